@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Test: builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build/asan and runs every test through ctest.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+jobs="$(nproc)"
+cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_TESTS=ON -DKV_BENCH=ON
+cmake --build "$root/build/asan" -j "$jobs"
+cd "$root/build/asan"
+ctest --output-on-failure -j "$jobs" --timeout 600

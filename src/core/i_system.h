@@ -1,0 +1,57 @@
+// Console output, fatal errors and exit functions.
+#pragma once
+
+#include <cstddef>
+
+#include "core/kv_types.h"
+
+typedef enum : unsigned
+{
+    PRINT_ALWAYS = 0,
+    PRINT_ERROR = 1,
+    PRINT_WARNING = 2,
+    PRINT_INFO = 3,
+    PRINT_DEBUG = 4,
+    PRINT_ALL = 5,
+} print_level_t;
+
+// Highest level that is printed (PRINT_INFO at start).
+extern print_level_t verbosity;
+
+void I_Printf(print_level_t level, const char *format, ...) PRINTF_ATTR(2, 3);
+void I_PutChar(print_level_t level, int c);
+void M_ProgressBarStart(int total, const char *name);
+
+// Fatal error: appends the text to the error buffer, runs the exit functions
+// and ends the process with status 255.  Never returns.
+NORETURN void I_ErrorInternal(const char *function_name, const char *format, ...) PRINTF_ATTR(2, 3);
+#define I_Error(...) I_ErrorInternal(__func__, __VA_ARGS__)
+
+// The accumulated text of fatal errors (for tests and the exit screen).
+const char *I_ErrorText(void);
+
+void I_MessageBox(const char *format, ...) PRINTF_ATTR(1, 2);
+
+typedef void (*atexit_func_t)(void);
+
+// Registers an exit function at priority 0..3.  Within one priority the
+// newest runs first; with a non-zero exit status only functions registered
+// with run_on_error run.
+void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int priority);
+#define I_AtExit(func, run_on_error) I_AtExitPrio(func, run_on_error, #func, 2)
+
+NORETURN void I_SafeExit(int status);
+void I_ErrorMsg(void);
+void I_ShutdownPrintf(void);
+
+// Functions run from the fatal-signal handler, newest first.
+void I_AtSignal(atexit_func_t func);
+void I_SignalHandler(int sig);
+
+// realloc that never returns null for a non-zero size.
+void *I_Realloc(void *ptr, size_t size);
+
+// The program's arguments, kept by the entry point and read by the command
+// line helpers and the message-box checks.
+extern int myargc;
+extern char **myargv;

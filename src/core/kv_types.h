@@ -1,0 +1,26 @@
+// Basic types shared by every module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef uint8_t byte;
+
+// 16.16 fixed-point number: map coordinates, heights, speeds and scales.
+typedef int32_t fixed_t;
+constexpr int FRACBITS = 16;
+constexpr fixed_t FRACUNIT = 1 << FRACBITS;
+
+// Binary angle: a full turn is 2^32.
+typedef uint32_t angle_t;
+
+// printf-style format checking for the console and error routines.
+#if defined(__GNUC__)
+#define PRINTF_ATTR(fmt, first) __attribute__((format(printf, fmt, first)))
+#define NORETURN __attribute__((noreturn))
+#else
+#define PRINTF_ATTR(fmt, first)
+#define NORETURN
+#endif
+
+#define arrlen(array) (sizeof(array) / sizeof(*(array)))
