@@ -26,3 +26,7 @@ void *Z_ChangeTag(void *ptr, zone_tag_t tag);
 
 // The size that was requested for a live block.
 size_t Z_BlockSize(const void *ptr);
+
+// Test hook: the next count heap allocations of the zone fail as if the heap
+// were exhausted (0 ends the simulation).
+void Z_FailNextMallocs(unsigned count);

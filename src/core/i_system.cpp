@@ -1,0 +1,369 @@
+// Console output, fatal errors, exit functions and the fatal-signal handler.
+
+#include "core/i_system.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+
+#include "core/kv_version.h"
+
+int myargc;
+char **myargv;
+
+print_level_t verbosity = PRINT_INFO;
+
+// -1 not yet known, 0 not a terminal, 1 both standard output and standard
+// error are terminals.
+static int terminal_state = -1;
+
+// 1 when the last console output ended a line.
+static int whole_line = 1;
+
+// The text of every fatal error so far, one per line.
+static char errmsg[2048];
+
+struct exit_func_t
+{
+    atexit_func_t func;
+    int run_on_error;
+    exit_func_t *next;
+    const char *name;
+};
+
+static exit_func_t *exit_funcs[4];
+static unsigned exit_priority;
+
+static exit_func_t *atsignal_funcs;
+
+// How long the at-signal functions may take before the process is ended
+// anyway (a function that hangs on a damaged heap must not keep a crashed
+// program alive).
+static constexpr unsigned signal_watchdog_seconds = 10;
+
+static bool BothTerminals(void)
+{
+    if (terminal_state < 0)
+    {
+        terminal_state = (isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) ? 1 : 0;
+    }
+    return terminal_state == 1;
+}
+
+static bool NoGuiArgument(void)
+{
+    if (myargv == nullptr)
+    {
+        return false;
+    }
+    for (int i = 1; i < myargc; ++i)
+    {
+        if (myargv[i] != nullptr && strcasecmp(myargv[i], "-nogui") == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct level_style_t
+{
+    FILE *(*stream)(void);
+    const char *colour; // 5 bytes, or null for plain text
+    bool close_line;    // a line left open is closed first
+};
+
+static FILE *StdOut(void)
+{
+    return stdout;
+}
+
+static FILE *StdErr(void)
+{
+    return stderr;
+}
+
+static constexpr level_style_t level_styles[] = {
+    {StdOut, nullptr, true},     // PRINT_ALWAYS
+    {StdErr, "\033[31m", true},  // PRINT_ERROR
+    {StdErr, "\033[33m", true},  // PRINT_WARNING
+    {StdOut, nullptr, false},    // PRINT_INFO
+    {StdErr, "\033[36m", false}, // PRINT_DEBUG
+    {StdOut, nullptr, false},    // PRINT_ALL
+};
+
+void I_Printf(print_level_t level, const char *format, ...)
+{
+    if (level > verbosity || level >= arrlen(level_styles))
+    {
+        return;
+    }
+
+    const level_style_t &style = level_styles[level];
+    FILE *stream = style.stream();
+    size_t length = strlen(format);
+
+    va_list args;
+    va_start(args, format);
+
+    if (BothTerminals() && style.colour != nullptr)
+    {
+        if (style.close_line && !whole_line)
+        {
+            fputc('\n', stream);
+        }
+        fwrite(style.colour, 1, 5, stream);
+        vfprintf(stream, format, args);
+        fwrite("\033[0m", 1, 4, stream);
+    }
+    else
+    {
+        if (style.close_line && !whole_line)
+        {
+            fputc('\n', stream);
+        }
+        vfprintf(stream, format, args);
+    }
+
+    va_end(args);
+
+    if (length > 0 && format[length - 1] != ' ')
+    {
+        fputc('\n', stream);
+        whole_line = 1;
+    }
+    else
+    {
+        whole_line = 0;
+    }
+}
+
+void I_PutChar(print_level_t level, int c)
+{
+    if (level <= verbosity)
+    {
+        putchar(c);
+        whole_line = (c == '\n');
+    }
+}
+
+void M_ProgressBarStart(int total, const char *name)
+{
+    I_Printf(PRINT_INFO, " %s: ", name);
+    I_PutChar(PRINT_INFO, '[');
+
+    // Computed in 64 bits so that a total near the integer limit cannot
+    // overflow; a very negative total gives an empty bar.
+    long long width = ((long long)total + 255) / 128 + 1;
+
+    for (long long i = 0; i < width; ++i)
+    {
+        I_PutChar(PRINT_INFO, ' ');
+    }
+    I_PutChar(PRINT_INFO, ']');
+    for (long long i = 0; i < width; ++i)
+    {
+        I_PutChar(PRINT_INFO, '\b');
+    }
+}
+
+const char *I_ErrorText(void)
+{
+    return errmsg;
+}
+
+void I_ErrorInternal(const char *function_name, const char *format, ...)
+{
+    (void)function_name;
+
+    size_t n = strlen(errmsg);
+    constexpr size_t limit = sizeof(errmsg) - 1; // 2047 characters
+
+    if (n < limit)
+    {
+        size_t room = limit - n; // bytes for the text and its terminator
+        va_list args;
+        va_start(args, format);
+        int written = vsnprintf(errmsg + n, room, format, args);
+        va_end(args);
+
+        if (written < 0)
+        {
+            // Nothing usable was formatted; keep the earlier text intact.
+            errmsg[n] = '\0';
+        }
+    }
+
+    I_Printf(PRINT_ERROR, "%s", errmsg + n);
+
+    size_t len = strlen(errmsg);
+    if (len + 1 < sizeof(errmsg))
+    {
+        errmsg[len] = '\n';
+        errmsg[len + 1] = '\0';
+    }
+
+    I_SafeExit(-1);
+}
+
+void I_MessageBox(const char *format, ...)
+{
+    char msgbuf[2048];
+
+    va_list args;
+    va_start(args, format);
+    int written = vsnprintf(msgbuf, sizeof(msgbuf), format, args);
+    va_end(args);
+    if (written < 0)
+    {
+        msgbuf[0] = '\0';
+    }
+
+    if (BothTerminals())
+    {
+        I_Printf(PRINT_INFO, "%s", msgbuf);
+    }
+
+    if (!NoGuiArgument())
+    {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, PROJECT_STRING, msgbuf, nullptr);
+    }
+}
+
+void I_ErrorMsg(void)
+{
+    if (errmsg[0] == '\0' || NoGuiArgument() || BothTerminals())
+    {
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, PROJECT_STRING, errmsg, nullptr);
+}
+
+void I_ShutdownPrintf(void)
+{
+    // Nothing to restore on this platform.
+}
+
+void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int priority)
+{
+    if (priority < 0 || priority >= (int)arrlen(exit_funcs))
+    {
+        I_Error("invalid exit priority %d for %s", priority, name);
+    }
+
+    exit_func_t *record = static_cast<exit_func_t *>(I_Realloc(nullptr, sizeof(exit_func_t)));
+    record->func = func;
+    record->run_on_error = run_on_error ? 1 : 0;
+    record->name = name;
+    record->next = exit_funcs[priority];
+    exit_funcs[priority] = record;
+}
+
+void I_SafeExit(int status)
+{
+    // Every record is unlinked before it runs, and the priority only grows,
+    // so an exit function that ends the program itself (a fatal error) does
+    // not run again: the nested call carries on with what remains.
+    while (exit_priority < arrlen(exit_funcs))
+    {
+        exit_func_t *entry = exit_funcs[exit_priority];
+        if (entry == nullptr)
+        {
+            ++exit_priority;
+            continue;
+        }
+        exit_funcs[exit_priority] = entry->next;
+
+        // The record is released before its function runs, since that
+        // function may end the program without coming back.
+        exit_func_t record = *entry;
+        free(entry);
+
+        if (status != 0 && !record.run_on_error)
+        {
+            continue;
+        }
+
+        I_Printf(PRINT_DEBUG, "Exit Sequence[%d]: %s (%d)", (int)exit_priority, record.name, status);
+        record.func();
+    }
+
+    exit(status);
+}
+
+void I_AtSignal(atexit_func_t func)
+{
+    exit_func_t *record = static_cast<exit_func_t *>(I_Realloc(nullptr, sizeof(exit_func_t)));
+    record->func = func;
+    record->run_on_error = 1;
+    record->name = nullptr;
+    record->next = atsignal_funcs;
+    atsignal_funcs = record;
+}
+
+// The signal being handled, for the watchdog.
+static volatile sig_atomic_t handled_signal;
+
+// Runs when the at-signal functions took too long: end the process by the
+// default action of the original signal.
+static void SignalWatchdog(int)
+{
+    int sig = handled_signal;
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+void I_SignalHandler(int sig)
+{
+    static volatile sig_atomic_t in_handler = 0;
+
+    signal(sig, SIG_DFL);
+
+    // A second fatal signal while the at-signal functions run (one of them
+    // crashed) must not run them again: the default action ends the process
+    // as soon as this handler returns.
+    if (in_handler)
+    {
+        raise(sig);
+        return;
+    }
+    in_handler = 1;
+    handled_signal = sig;
+
+    struct sigaction watchdog = {};
+    watchdog.sa_handler = SignalWatchdog;
+    sigemptyset(&watchdog.sa_mask);
+    sigaction(SIGALRM, &watchdog, nullptr);
+    alarm(signal_watchdog_seconds);
+
+    while (atsignal_funcs != nullptr)
+    {
+        exit_func_t *entry = atsignal_funcs;
+        atsignal_funcs = entry->next;
+        entry->func();
+    }
+
+    alarm(0);
+    raise(sig);
+}
+
+void *I_Realloc(void *ptr, size_t size)
+{
+    void *result = realloc(ptr, size);
+    if (size != 0 && result == nullptr)
+    {
+        I_Error("failed on reallocation");
+    }
+    return result;
+}

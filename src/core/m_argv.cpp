@@ -1,0 +1,206 @@
+// Command-line look-up and the start-up check of the known options.
+
+#include "core/m_argv.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+#include "core/i_system.h"
+
+// Options that take no parameter.
+static const char *const params[] = {
+    "-devparm", "-help", "-nomusic", "-nosfx", "-nosound", "-quiet", "-verbose", "-version",
+    "-beta", "-coop_spawns", "-dog", "-fast", "-nm", "-nomo", "-nomonsters", "-pistolstart",
+    "-respawn", "-uv", "-1", "-2", "-3", "-fullscreen", "-noblit", "-nodraw",
+    "-nograbmouse", "-nouncapped", "-uncapped", "-window", "-altdeath", "-autojoin", "-avg",
+    "-deathmatch", "-dedicated", "-dm3", "-left", "-oldsync", "-privateserver", "-right",
+    "-server", "-solo-net", "-blockmap", "-bsp", "-force_old_orbisk_nodes", "-noautoload",
+    "-nocheats", "-nodeh", "-nomapinfo", "-nooptions", "-reject_pad_with_ff", "-tranmap",
+    "-levelstat", "-longtics", "-shorttics", "-tas", "-nogui", "-cdrom",
+};
+
+// Options that take parameters.
+static const char *const params_with_args[] = {
+    "-config", "-file", "-iwad", "-save", "-shotdir", "-dogs", "-episode", "-loadgame",
+    "-skill", "-speed", "-turbo", "-warp", "-connect", "-dup", "-extratics", "-frags",
+    "-nodes", "-port", "-servername", "-timer", "-deh", "-dumptranmap", "-fastdemo",
+    "-maxdemo", "-playdemo", "-record", "-recordfrom", "-recordfromto", "-skipsec",
+    "-timedemo", "-cl", "-complevel", "-gameversion", "-setmem", "-spechit", "-statdump",
+};
+
+int M_CheckParmWithArgs(const char *name, int num_args)
+{
+    if (num_args < 0)
+    {
+        num_args = 0;
+    }
+    for (int i = 1; i < myargc - num_args; ++i)
+    {
+        if (myargv[i] && strcasecmp(name, myargv[i]) == 0)
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
+int M_CheckParm(const char *name)
+{
+    return M_CheckParmWithArgs(name, 0);
+}
+
+bool M_ParmExists(const char *name)
+{
+    return M_CheckParm(name) != 0;
+}
+
+int ArgToInt(int index, int offset)
+{
+    const char *option = (index >= 0 && index < myargc) ? myargv[index] : "";
+    long arg = static_cast<long>(index) + offset;
+    if (arg < 0 || arg >= myargc)
+    {
+        I_Error("No parameter for '%s'.", option);
+    }
+
+    // The " %d" conversion: leading blanks, an optional sign and at least
+    // one digit; anything after the digits is ignored.
+    const char *text = myargv[arg];
+    char *end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (end == text)
+    {
+        I_Error("Invalid parameter '%s' for %s, must be a number.", text, option);
+    }
+    return static_cast<int>(value);
+}
+
+int M_ParmArgToInt(int index)
+{
+    return ArgToInt(index, 1);
+}
+
+static bool IsIn(const char *arg, const char *const *table, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (strcasecmp(arg, table[i]) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+static bool Is(const char *arg, const char *name)
+{
+    return strcasecmp(arg, name) == 0;
+}
+
+static bool IsOption(int i)
+{
+    return myargv[i][0] == '-';
+}
+
+static bool ReadsAsSeconds(const char *text)
+{
+    float minutes, seconds;
+    return sscanf(text, "%f:%f", &minutes, &seconds) == 2 || sscanf(text, "%f", &seconds) == 1;
+}
+
+void M_CheckCommandLine(void)
+{
+    int i = 1;
+    while (i < myargc)
+    {
+        const char *arg = myargv[i];
+
+        // Response files are expanded later.
+        if (arg[0] == '@')
+        {
+            ++i;
+            continue;
+        }
+
+        // One or more parameters, up to the next option.
+        if (Is(arg, "-file") || Is(arg, "-deh"))
+        {
+            int next = i + 1;
+            while (next < myargc && !IsOption(next))
+            {
+                ++next;
+            }
+            if (next == i + 1)
+            {
+                I_Error("No parameter for '%s'.", arg);
+            }
+            i = next;
+            continue;
+        }
+
+        if (IsIn(arg, params_with_args, arrlen(params_with_args)))
+        {
+            int n = (Is(arg, "-warp") || Is(arg, "-recordfrom") || Is(arg, "-recordfromto") || Is(arg, "-dumptranmap"))
+                        ? 2
+                        : 1;
+
+            bool complete = i + n < myargc;
+            for (int k = 1; complete && k <= n; ++k)
+            {
+                complete = !IsOption(i + k);
+            }
+            if (complete)
+            {
+                i += 1 + n;
+                continue;
+            }
+
+            bool has_next = i + 1 < myargc;
+            if (Is(arg, "-warp"))
+            {
+                // A single map number ("-warp 12") is allowed too.
+                if (has_next && !IsOption(i + 1))
+                {
+                    i += 2;
+                    continue;
+                }
+                I_Error("No parameter for '-warp'.");
+            }
+            if (Is(arg, "-skipsec"))
+            {
+                // Negative numbers begin with '-'.
+                if (!has_next)
+                {
+                    I_Error("No parameter for '%s'.", arg);
+                }
+                if (ReadsAsSeconds(myargv[i + 1]))
+                {
+                    i += 2;
+                    continue;
+                }
+                I_Error("No parameter for '-skipsec'.");
+            }
+            if (Is(arg, "-turbo") || Is(arg, "-dogs"))
+            {
+                // The parameter is optional; the next argument is an option.
+                ++i;
+                continue;
+            }
+            if (Is(arg, "-statdump") && has_next && Is(myargv[i + 1], "-"))
+            {
+                i += 2;
+                continue;
+            }
+            I_Error("No parameter for '%s'.", arg);
+        }
+
+        if (IsIn(arg, params, arrlen(params)))
+        {
+            ++i;
+            continue;
+        }
+
+        I_Error("No such option '%s'.", arg);
+    }
+}

@@ -1,0 +1,505 @@
+// Configuration file: reading, writing and the line parser shared with the
+// OPTIONS lumps of add-on files.
+#include "core/m_cfgfile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "core/i_system.h"
+#include "core/m_argv.h"
+#include "core/m_config.h"
+#include "core/m_misc.h"
+#include "frame/d_files.h"
+#include "frame/m_input.h"
+
+char *defaultfile = nullptr;
+char *basedefault = nullptr;
+int defaults_loaded = 0;
+
+// Compatibility level of the game in progress (game flow).
+extern int demo_version;
+
+namespace
+{
+constexpr const char *PROGRAM_NAME = "kestro-vark";
+
+// Flags of an options-screen row that the parser reads and sets.
+constexpr uint64_t ROW_CHANGED_BY_WAD = 0x20000;
+constexpr uint64_t ROW_WAD_ANY_VERSION = 0x40000;
+
+uint64_t *RowFlags(setup_item_t *item)
+{
+    return &reinterpret_cast<setup_item_head_t *>(item)->flags;
+}
+
+char *CopyString(const char *text)
+{
+    char *copy = strdup(text);
+    if (!copy)
+    {
+        I_Error("Failed to duplicate string");
+    }
+    return copy;
+}
+
+// The last registered entry of a key, without the unknown-key warning.
+default_t *FindEntryQuietly(const char *name)
+{
+    default_t *found = nullptr;
+    for (default_t *d = defaults; d && d->name; ++d)
+    {
+        if (!strcasecmp(d->name, name))
+        {
+            found = d;
+        }
+    }
+    return found;
+}
+
+// "%i": decimal, hexadecimal with "0x" or octal with a leading 0; text after
+// the number is ignored.  Values outside the int range count as unreadable.
+bool ReadNumber(const char *text, int *value)
+{
+    char *end;
+    errno = 0;
+    const long parsed = strtol(text, &end, 0);
+    if (end == text || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+    {
+        return false;
+    }
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+bool WithinLimits(const default_t *d, int value)
+{
+    if (d->min_value != CFG_UNBOUNDED && value < d->min_value)
+    {
+        return false;
+    }
+    if (d->max_value != CFG_UNBOUNDED && value > d->max_value)
+    {
+        return false;
+    }
+    return true;
+}
+
+// The text of a string value: after the opening quote, up to the last
+// non-blank character, without a final double quote there.
+std::string CutStringValue(const char *value)
+{
+    std::string text(value + 1);
+    size_t end = text.size();
+    while (end > 0 && isspace(static_cast<unsigned char>(text[end - 1])))
+    {
+        --end;
+    }
+    if (end > 0 && text[end - 1] == '"')
+    {
+        --end;
+    }
+    text.resize(end);
+    return text;
+}
+
+void ApplyNumber(default_t *d, const char *value, bool from_wad)
+{
+    int parsed;
+    if (!ReadNumber(value, &parsed) || !WithinLimits(d, parsed))
+    {
+        return;
+    }
+    if (!from_wad)
+    {
+        *d->variable.i = parsed;
+        return;
+    }
+    if (!d->wad_changed)
+    {
+        d->saved_value.i = *d->variable.i;
+        d->wad_changed = 1;
+    }
+    if (d->current.i)
+    {
+        *d->current.i = parsed;
+    }
+    *d->variable.i = parsed;
+}
+
+void ApplyString(default_t *d, const char *value, bool from_wad)
+{
+    const std::string text = CutStringValue(value);
+    if (!from_wad || d->wad_changed)
+    {
+        free(*d->variable.s);
+    }
+    else
+    {
+        // The user's string stays alive for the file written at exit.
+        d->saved_value.s = *d->variable.s;
+        d->wad_changed = 1;
+    }
+    *d->variable.s = CopyString(text.c_str());
+    if (d->current.s)
+    {
+        free(*d->current.s);
+        *d->current.s = CopyString(text.c_str());
+    }
+}
+
+[[noreturn]] void WriteFailed(const char *tmpfile, int error)
+{
+    I_Error("Could not write defaults to %s: %s\n%s left unchanged\n", tmpfile,
+            error ? strerror(error) : "(Unknown Error)", defaultfile);
+}
+
+// Copies the temporary file over the configuration file (used only when
+// renaming is impossible, e.g. across file systems).
+bool CopyFileOver(const char *from, const char *to)
+{
+    FILE *in = fopen(from, "rb");
+    if (!in)
+    {
+        return false;
+    }
+    FILE *out = fopen(to, "wb");
+    if (!out)
+    {
+        fclose(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[8192];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0)
+    {
+        if (fwrite(buffer, 1, n, out) != n)
+        {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && !ferror(in) && fflush(out) == 0 && fsync(fileno(out)) == 0;
+    fclose(in);
+    ok = (fclose(out) == 0) && ok;
+    return ok;
+}
+
+int KeyWidth(void)
+{
+    int width = 0;
+    for (const default_t *d = defaults; d && d->name; ++d)
+    {
+        const int length = static_cast<int>(strlen(d->name));
+        if (length < 80 && length > width)
+        {
+            width = length;
+        }
+    }
+    return width;
+}
+
+// Writes the comment line of an entry (config_help set).
+int WriteComment(FILE *f, const default_t *d)
+{
+    int result;
+    if (d->kind == CFG_STRING)
+    {
+        result = fprintf(f, "[(\"%s\")]", d->default_value.s);
+    }
+    else
+    {
+        const bool no_min = d->min_value == CFG_UNBOUNDED;
+        const bool no_max = d->max_value == CFG_UNBOUNDED;
+        if (no_min && no_max)
+        {
+            result = fprintf(f, "[?-?(%d)]", d->default_value.i);
+        }
+        else if (no_min)
+        {
+            result = fprintf(f, "[?-%d(%d)]", d->max_value, d->default_value.i);
+        }
+        else if (no_max)
+        {
+            result = fprintf(f, "[%d-?(%d)]", d->min_value, d->default_value.i);
+        }
+        else
+        {
+            result = fprintf(f, "[%d-%d(%d)]", d->min_value, d->max_value, d->default_value.i);
+        }
+    }
+    if (result < 0)
+    {
+        return result;
+    }
+    return fprintf(f, " %s%s\n", d->help ? d->help : "", d->wad_settable ? " *" : "");
+}
+
+int WriteEntry(FILE *f, const default_t *d, int width)
+{
+    if (fputs("\n", f) < 0)
+    {
+        return -1;
+    }
+    if (config_help && WriteComment(f, d) < 0)
+    {
+        return -1;
+    }
+    switch (d->kind)
+    {
+    case CFG_STRING: {
+        const char *value = d->wad_changed ? d->saved_value.s : *d->variable.s;
+        return fprintf(f, "%-*s \"%s\"\n", width, d->name, value ? value : "");
+    }
+    case CFG_INPUT:
+        return fprintf(f, "%-*s %s\n", width, d->name, M_InputToText(d->input_number).c_str());
+    default:
+        return fprintf(f, "%-*s %i\n", width, d->name, d->wad_changed ? d->saved_value.i : *d->variable.i);
+    }
+}
+} // namespace
+
+void M_ParseOption(const char *line, bool from_wad)
+{
+    const char *p = line;
+    while (*p && isspace(static_cast<unsigned char>(*p)))
+    {
+        ++p;
+    }
+
+    // The key: at most 79 characters of one word.
+    char key[80];
+    size_t key_length = 0;
+    while (*p && !isspace(static_cast<unsigned char>(*p)) && key_length < sizeof(key) - 1)
+    {
+        key[key_length++] = *p++;
+    }
+    key[key_length] = '\0';
+    while (*p && *p != '\n' && isspace(static_cast<unsigned char>(*p)))
+    {
+        ++p;
+    }
+    // The value: the rest of the line, whatever its length.
+    const std::string value(p, strcspn(p, "\n"));
+
+    if (key_length == 0 || value.empty() || !isalnum(static_cast<unsigned char>(key[0])))
+    {
+        return;
+    }
+
+    default_t *d = M_LookupDefault(key);
+    if (!d)
+    {
+        return;
+    }
+    if ((value[0] == '"') != (d->kind == CFG_STRING))
+    {
+        return;
+    }
+    if (from_wad && !d->wad_settable)
+    {
+        return;
+    }
+
+    if (!strncasecmp(key, "mapcolor_", 9) || !strncasecmp(key, "hudcolor_titl", 13))
+    {
+        // These entries share the row of the automap colour preset.
+        if (const default_t *preset = FindEntryQuietly("mapcolor_preset"))
+        {
+            d->menu_item = preset->menu_item;
+        }
+    }
+
+    if (demo_version <= 202 && d->menu_item && !(*RowFlags(d->menu_item) & ROW_WAD_ANY_VERSION))
+    {
+        return;
+    }
+
+    switch (d->kind)
+    {
+    case CFG_NUMBER: {
+        int parsed;
+        if (!ReadNumber(value.c_str(), &parsed))
+        {
+            return;
+        }
+        ApplyNumber(d, value.c_str(), from_wad);
+        break;
+    }
+    case CFG_STRING:
+        ApplyString(d, value.c_str(), from_wad);
+        break;
+    case CFG_INPUT:
+        M_InputFromText(d->input_number, value.c_str());
+        break;
+    case CFG_MENU:
+        break;
+    }
+
+    if (from_wad && d->menu_item)
+    {
+        *RowFlags(d->menu_item) |= ROW_CHANGED_BY_WAD;
+    }
+}
+
+void M_ParseOptionsText(const char *data, size_t size)
+{
+    size_t start = 0;
+    while (start < size)
+    {
+        size_t end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\0')
+        {
+            ++end;
+        }
+        const std::string line(data + start, end - start);
+        M_ParseOption(line.c_str(), true);
+        start = end + 1;
+    }
+}
+
+void M_LoadDefaults(void)
+{
+    for (default_t *d = defaults; d && d->name; ++d)
+    {
+        switch (d->kind)
+        {
+        case CFG_STRING:
+            if (d->wad_changed)
+            {
+                free(d->saved_value.s);
+            }
+            free(*d->variable.s);
+            *d->variable.s = CopyString(d->default_value.s ? d->default_value.s : "");
+            break;
+        case CFG_NUMBER:
+            *d->variable.i = d->default_value.i;
+            break;
+        case CFG_INPUT:
+            InputSet(d->input_number, default_inputs[d->input_number].data(), 4);
+            break;
+        case CFG_MENU:
+            break;
+        }
+        d->wad_changed = 0;
+        d->saved_value = {};
+    }
+
+    M_SetFixedInputs();
+
+    if (!defaultfile)
+    {
+        const int p = M_CheckParmWithArgs("-config", 1);
+        if (p > 0)
+        {
+            defaultfile = CopyString(myargv[p + 1]);
+        }
+        else if (basedefault)
+        {
+            defaultfile = CopyString(basedefault);
+        }
+        else
+        {
+            defaultfile = M_StringJoin(D_VarkPrefDir(), "/", PROGRAM_NAME, ".cfg");
+        }
+    }
+
+    I_Printf(PRINT_INFO, "M_LoadDefaults: Load system defaults.");
+
+    FILE *f = fopen(defaultfile, "r");
+    if (!f)
+    {
+        I_Printf(PRINT_WARNING, " Warning: Cannot read %s -- using built-in defaults", defaultfile);
+    }
+    else
+    {
+        I_Printf(PRINT_INFO, " config file: %s", defaultfile);
+        // Whole lines, whatever their length.
+        char *line = nullptr;
+        size_t capacity = 0;
+        ssize_t length;
+        while ((length = getline(&line, &capacity, f)) >= 0)
+        {
+            M_ParseOption(line, false);
+        }
+        free(line);
+        fclose(f);
+    }
+
+    defaults_loaded = 1;
+}
+
+void M_SaveDefaults(void)
+{
+    if (!defaults_loaded || !defaultfile)
+    {
+        return;
+    }
+
+    const int width = KeyWidth();
+    char *tmpfile = M_StringJoin(D_VarkPrefDir(), "/", "tmp", PROGRAM_NAME, ".cfg");
+
+    errno = 0;
+    FILE *f = fopen(tmpfile, "w");
+    if (!f)
+    {
+        WriteFailed(tmpfile, errno);
+    }
+
+    if (config_help &&
+        fprintf(f,
+                ";%s.cfg format:\n;[min-max(default)] description of variable\n"
+                ";* at end indicates variable is settable in wads\n;variable   value\n",
+                PROGRAM_NAME) < 0)
+    {
+        const int error = errno;
+        fclose(f);
+        WriteFailed(tmpfile, error);
+    }
+
+    for (const default_t *d = defaults; d && d->name; ++d)
+    {
+        if (d->kind == CFG_MENU)
+        {
+            continue;
+        }
+        if (WriteEntry(f, d, width) < 0)
+        {
+            const int error = errno;
+            fclose(f);
+            WriteFailed(tmpfile, error);
+        }
+    }
+
+    // The data reaches the disk before the new file replaces the old one, so
+    // a crash leaves either the old or the new file.
+    if (fflush(f) != 0 || fsync(fileno(f)) != 0)
+    {
+        const int error = errno;
+        fclose(f);
+        WriteFailed(tmpfile, error);
+    }
+    if (fclose(f) != 0)
+    {
+        WriteFailed(tmpfile, errno);
+    }
+
+    errno = 0;
+    if (rename(tmpfile, defaultfile) != 0)
+    {
+        if (!CopyFileOver(tmpfile, defaultfile) || remove(tmpfile) != 0)
+        {
+            const int error = errno;
+            I_Error("Could not write defaults to %s: %s\n", defaultfile,
+                    error ? strerror(error) : "(Unknown Error)");
+        }
+    }
+    free(tmpfile);
+}

@@ -1,0 +1,30 @@
+// Configuration file: the registry stored as "name value" lines, and the
+// OPTIONS lumps of add-on files, which may change the wad-settable entries
+// for the run without reaching the file.
+#pragma once
+
+#include <cstddef>
+
+// Path of the configuration file: the argument of -config, else basedefault.
+// Set on the first load and kept.
+extern char *defaultfile;
+// Preferences folder + "/kestro-vark.cfg", set by the base data file
+// identification.
+extern char *basedefault;
+// 1 once M_LoadDefaults has run; the file is only written when set.
+extern int defaults_loaded;
+
+// Fills every entry with its default, sets the fixed bindings and reads the
+// configuration file.
+void M_LoadDefaults(void);
+
+// Writes the configuration file through a temporary file in the preferences
+// folder.  Fatal "Could not write defaults to ..." when that fails.
+void M_SaveDefaults(void);
+
+// Applies one "name value" line; from_wad is set for OPTIONS lump lines,
+// which only change wad-settable entries.
+void M_ParseOption(const char *line, bool from_wad);
+
+// Applies the text of an OPTIONS lump: lines end at "\n" or a zero byte.
+void M_ParseOptionsText(const char *data, size_t size);

@@ -1,0 +1,136 @@
+// Configuration registry: every user setting is a plain global registered
+// once at start-up as an entry of `defaults`.  The registry drives the
+// configuration file, the OPTIONS lumps of add-on files and the options
+// screens.
+#pragma once
+
+#include <cstdint>
+
+// A limit that is not enforced on that side.
+constexpr int CFG_UNBOUNDED = -123456789;
+
+typedef enum : int
+{
+    CFG_NUMBER = 0, // integer; on/off switches are numbers limited to 0..1
+    CFG_STRING = 1, // malloc'ed string
+    CFG_INPUT = 2,  // list of bindings of one input number
+    CFG_MENU = 3,   // kept for an options screen only; never in the file
+} config_kind_t;
+
+// The options screen that owns an entry; restoring a screen's defaults
+// resets exactly the entries that name it.
+typedef enum : int
+{
+    SETUP_SCREEN_NONE = -1,
+    SETUP_SCREEN_KEYS = 0,
+    SETUP_SCREEN_WEAP = 1,
+    SETUP_SCREEN_STAT = 2,
+    SETUP_SCREEN_AUTO = 3,
+    SETUP_SCREEN_ENEM = 4,
+    SETUP_SCREEN_GEN = 5,
+    SETUP_SCREEN_COMP = 6,
+    SETUP_SCREEN_SFX = 7,
+    SETUP_SCREEN_MUSIC = 8,
+    SETUP_SCREEN_EQ = 9,
+    SETUP_SCREEN_PADADV = 10,
+    SETUP_SCREEN_GYRO = 11,
+    SETUP_SCREEN_CUSTOMSKILL = 12,
+    SETUP_SCREEN_VIEW = 13,
+    SETUP_SCREEN_DISPLAY = 14,
+    SETUP_SCREEN_HUDCOL = 15,
+    SETUP_SCREEN_MAPKEYS = 16,
+    SETUP_SCREEN_CHEATKEYS = 17,
+} setup_screen_t;
+
+// Options-screen row bound to an entry; defined by the menus.  Its first two
+// fields are the label and the 64-bit flag word, which the configuration
+// reads and marks through setup_item_head_t.
+struct setup_item_t;
+
+typedef struct
+{
+    const char *text;
+    uint64_t flags;
+} setup_item_head_t;
+
+// Where an entry's value lives: an int for numbers and menu entries, a
+// malloc'ed string pointer for strings.
+typedef union
+{
+    int *i;
+    char **s;
+    void *p;
+} config_location_t;
+
+typedef union
+{
+    int i;
+    const char *s;
+} config_default_t;
+
+typedef union
+{
+    int i;
+    char *s;
+} config_saved_t;
+
+typedef struct default_s
+{
+    const char *name;
+    config_location_t variable; // null for input entries
+    config_location_t current;  // value in use during play, or null
+    config_default_t default_value;
+    int min_value;
+    int max_value;
+    config_kind_t kind;
+    setup_screen_t screen;
+    int wad_settable;
+    const char *help;
+    int input_number;
+    struct default_s *hash_head;
+    struct default_s *hash_next;
+    int wad_changed;            // set once an OPTIONS lump changed the value
+    config_saved_t saved_value; // the user's value before the first OPTIONS change
+    setup_item_t *menu_item;
+} default_t;
+
+// The registry: a growable array ended by an all-zero entry once
+// M_InitConfig has run.
+extern default_t *defaults;
+
+// Values of the program's own entries.
+extern int config_help;
+extern int kestro_devmode;
+extern int fail_safe;
+
+// Binders: each appends one entry to `defaults`.
+void M_BindNum(const char *name, int *variable, int *current, int default_value, int min_value,
+               int max_value, setup_screen_t screen, int wad_settable, const char *help);
+// Common form: not settable by OPTIONS lumps.
+void M_BindNum(const char *name, int *variable, int *current, int default_value, int min_value,
+               int max_value, setup_screen_t screen, const char *help);
+void M_BindBool(const char *name, int *variable, int *current, bool default_value, setup_screen_t screen,
+                int wad_settable, const char *help);
+void M_BindStr(const char *name, char **variable, const char *default_value, int wad_settable,
+               const char *help);
+void M_BindInput(const char *name, int input_number, const char *help);
+void M_BindMenuNum(const char *name, int *variable, int max_value);
+
+// Entry of a key (compared without regard to case), or null with the warning
+// "Unknown config key: %s".
+default_t *M_LookupDefault(const char *name);
+
+// Registers every entry in the fixed order and ends the registry.
+void M_InitConfig(void);
+
+// Binders of the subsystems, called by M_InitConfig in this order.
+void R_BindRenderVariables(void);
+void I_TVQ_BindVariables(void);
+void I_OAL_BindSoundVariables(void);
+void I_OAL_BindVariables(void);
+void I_MID_BindVariables(void);
+void I_BindGamepadVariables(void);
+void M_BindInputVariables(void);
+void G_BindCompVariables(void);
+void G_BindWeapVariables(void);
+void AM_BindAutomapVariables(void);

@@ -1,0 +1,42 @@
+// Column patches: the picture format drawn column by column (wall patches,
+// sprites, status bar and menu graphics, fonts).
+#pragma once
+
+#include <cstdint>
+
+#include "core/kv_types.h"
+#include "core/z_zone.h"
+
+// A column patch, as stored in lumps and in memory; all fields little-endian.
+// Each column offset is the byte offset of the column's posts from the start
+// of the patch.  A post is: top delta, length, an unused byte, length pixels
+// and another unused byte; a top delta of 255 ends the column.  In tall
+// pictures a top delta not above the previous post's top is relative to it.
+typedef struct
+{
+    int16_t width;
+    int16_t height;
+    int16_t leftoffset;  // how far the origin lies right of the left edge
+    int16_t topoffset;   // how far the origin lies below the top edge
+    uint32_t columnofs[];
+} patch_t;
+
+// The lump as a column patch in a zone block of the tag, owned by the lump's
+// cache entry.  PNG pictures are converted once; undecodable ones become a
+// copy of the empty sprite picture.  Other lumps are returned unchecked.
+patch_t *V_CachePatchNum(int lump, zone_tag_t tag);
+
+// 1 when the lump's data is a plausible column patch (header and column
+// offsets; the posts are not examined).
+int V_LumpIsPatch(int lump);
+
+// Converts width x height palette indices (row by row) into a column patch
+// in a new zone block of the tag with the owner.  Pixels equal to
+// transparent are left out (-1: every pixel is opaque).  Stores the patch's
+// size through size_out when that is given.
+patch_t *V_LinearToTransPatch(const byte *pixels, int width, int height, int *size_out,
+                              int transparent, zone_tag_t tag, void **owner);
+
+// Stores a copy of the empty sprite picture "TNT1A0" as the lump's cached
+// data and returns it.
+patch_t *DummyPatch(int lump, zone_tag_t tag);

@@ -1,0 +1,310 @@
+// Configuration file: reading, writing and OPTIONS lump lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "core/m_cfgfile.h"
+#include "core/m_config.h"
+#include "frame/d_files.h"
+#include "frame/g_optbind.h"
+#include "frame/m_input.h"
+#include "support/test_env.h"
+
+extern int demo_version;
+
+namespace
+{
+// The preferences folder (and so the temporary file) lives in a folder of
+// the test's own.
+// Held by a global pointer: a death test's child ends without removing it.
+kvtest::TempDir *pref_root;
+
+class PrefFolder : public testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        pref_root = new kvtest::TempDir;
+        setenv("XDG_DATA_HOME", pref_root->path.c_str(), 1);
+        if (!defaults)
+        {
+            M_InitConfig();
+        }
+    }
+    void TearDown() override
+    {
+        delete pref_root;
+        pref_root = nullptr;
+    }
+};
+testing::Environment *const pref_env = testing::AddGlobalTestEnvironment(new PrefFolder);
+
+std::string ReadText(const std::string &path)
+{
+    const std::vector<uint8_t> bytes = kvtest::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string WriteText(const std::string &path, const std::string &text)
+{
+    return kvtest::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+int &Num(const char *key)
+{
+    return *M_LookupDefault(key)->variable.i;
+}
+
+const char *Str(const char *key)
+{
+    return *M_LookupDefault(key)->variable.s;
+}
+
+class ConfigFile : public testing::Test
+{
+  protected:
+    // Loads the given file text (no file when text is null) as the
+    // configuration file.
+    void Load(const char *text)
+    {
+        const std::string path = dir.File("kestro-vark.cfg");
+        if (text)
+        {
+            WriteText(path, text);
+        }
+        else
+        {
+            remove(path.c_str());
+        }
+        free(defaultfile);
+        defaultfile = strdup(path.c_str());
+        M_LoadDefaults();
+    }
+
+    std::string SaveAndRead()
+    {
+        M_SaveDefaults();
+        return ReadText(defaultfile);
+    }
+
+    kvtest::TempDir dir;
+};
+
+TEST_F(ConfigFile, RoundTripIsByteIdentical)
+{
+    for (const char *help : {"1", "0"})
+    {
+        SCOPED_TRACE(help);
+        Load((std::string("config_help ") + help +
+              "\nfov 100\nsavegame_dir \"/saves/with space\"\n"
+              "input_fire mouse1, <, num\\\ninput_use NONE\nchatmacro3 \"x\"\n; comment\nunknown_key 5\n")
+                 .c_str());
+        const std::string first = SaveAndRead();
+        EXPECT_NE(first.find("mouse1, <, num\\\n"), std::string::npos);
+        EXPECT_NE(first.find(" \"/saves/with space\"\n"), std::string::npos);
+        Load(first.c_str());
+        EXPECT_EQ(Num("fov"), 100);
+        EXPECT_EQ(SaveAndRead(), first);
+    }
+}
+
+TEST_F(ConfigFile, NumberLinesAppliedOnlyWhenWellFormedAndInLimits)
+{
+    struct Case
+    {
+        const char *line;
+        const char *key;
+        int expected;
+    };
+    const Case cases[] = {
+        {"fov 200", "fov", 90},           // above the limit of 140
+        {"fov 0x64", "fov", 100},         // hexadecimal
+        {"fov 0144", "fov", 100},         // octal
+        {"  FOV 100", "fov", 100},        // blanks before, key in capitals
+        {"fov \"100\"", "fov", 90},       // quoted number
+        {"fov abc", "fov", 90},           // not a number
+        {"fov", "fov", 90},               // no value
+        {"; fov 100", "fov", 90},         // comment
+        {"fov 99999999999", "fov", 90},   // beyond int
+        {"worker_threads -1", "worker_threads", -1}, // below its own limit: the default stays
+        {"worker_threads 300", "worker_threads", -1},
+        {"worker_threads 4", "worker_threads", 4},
+        {"weapon_inertia_scale_pct -200", "weapon_inertia_scale_pct", -200},
+        {"weapon_inertia_scale_pct -201", "weapon_inertia_scale_pct", 0},
+        {"max_player_corpse -5", "max_player_corpse", -5}, // unbounded
+        {"midi_player_menu 3", "midi_player_menu", 0},     // menu-only entries are never read
+    };
+    for (const Case &c : cases)
+    {
+        Load(nullptr);
+        Num("midi_player_menu") = 0;
+        M_ParseOption(c.line, false);
+        EXPECT_EQ(Num(c.key), c.expected) << c.line;
+    }
+}
+
+TEST_F(ConfigFile, StringLines)
+{
+    struct Case
+    {
+        const char *line;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"savegame_dir /no/quotes", ""},
+        {"savegame_dir \"a b\"", "a b"},
+        {"savegame_dir \"a b   ", "a b"},        // no closing quote: up to the last non-blank
+        {"savegame_dir \"say \"hi\"\"  ", "say \"hi\""},
+        {"savegame_dir \"\"", ""},
+    };
+    for (const Case &c : cases)
+    {
+        Load(nullptr);
+        M_ParseOption(c.line, false);
+        EXPECT_STREQ(Str("savegame_dir"), c.expected) << c.line;
+    }
+    Load(nullptr);
+    EXPECT_STREQ(Str("net_player_name"), "Player");
+}
+
+TEST_F(ConfigFile, LongStringValueSurvives)
+{
+    const std::string value(600, 'd');
+    Load(("savegame_dir \"" + value + "\"\nfov 100\n").c_str());
+    EXPECT_EQ(Str("savegame_dir"), value);
+    EXPECT_EQ(Num("fov"), 100);
+    Load(SaveAndRead().c_str());
+    EXPECT_EQ(Str("savegame_dir"), value);
+}
+
+TEST_F(ConfigFile, OptionsLumpChangesWadSettableEntriesForTheRunOnly)
+{
+    Load("comp_telefrag 0\nweapon_choice_1 6\npitched_sounds_range 120\nchatmacro0 \"mine\"\n");
+    const char lump[] = "comp_telefrag 1\nweapon_choice_1 3\0default_complevel 0\nemu_spechits 0\n"
+                        "pitched_sounds_range 150\nchatmacro0 \"wad\"\nchatmacro0 \"wad again\"\n"
+                        "friend_distance 2000\nsavegame_dir \"/elsewhere\"";
+    M_ParseOptionsText(lump, sizeof(lump) - 1);
+
+    EXPECT_EQ(default_comp[comp_telefrag], 1);
+    EXPECT_EQ(comp[comp_telefrag], 1);
+    EXPECT_EQ(weapon_preferences[0][0], 3);
+    EXPECT_EQ(Num("pitched_sounds_range"), 150);
+    EXPECT_STREQ(Str("chatmacro0"), "wad again");
+    EXPECT_EQ(Num("default_complevel"), 3); // not settable by add-ons
+    EXPECT_EQ(overflow[emu_spechits].enabled, 1);
+    EXPECT_EQ(Num("friend_distance"), 128); // out of limits
+    EXPECT_STREQ(Str("savegame_dir"), "");
+
+    const std::string file = SaveAndRead();
+    const int width = static_cast<int>(file.find(" 1\n", file.find("\nconfig_help")) - file.find("\nconfig_help") - 1);
+    auto line = [&](const char *key, const char *value) {
+        std::string padded = std::string("\n") + key;
+        padded.resize(static_cast<size_t>(width) + 1, ' ');
+        return padded + " " + value + "\n";
+    };
+    for (const std::string &expected :
+         {line("comp_telefrag", "0"), line("weapon_choice_1", "6"), line("pitched_sounds_range", "120"),
+          line("chatmacro0", "\"mine\""), line("default_complevel", "3")})
+    {
+        EXPECT_NE(file.find(expected), std::string::npos) << expected;
+    }
+}
+
+TEST_F(ConfigFile, OptionsLinesAndOptionRowsAtOldLevels)
+{
+    Load(nullptr);
+    setup_item_head_t plain_row{"plain", 0};
+    setup_item_head_t any_version_row{"any", 0x40000};
+    default_t *telefrag = M_LookupDefault("comp_telefrag");
+    default_t *dropoff = M_LookupDefault("comp_dropoff");
+    telefrag->menu_item = reinterpret_cast<setup_item_t *>(&plain_row);
+    dropoff->menu_item = reinterpret_cast<setup_item_t *>(&any_version_row);
+    const int saved_level = demo_version;
+
+    demo_version = 202;
+    M_ParseOption("comp_telefrag 1", true);
+    M_ParseOption("comp_dropoff 5", true); // out of limits, but the row is still marked
+    EXPECT_EQ(default_comp[comp_telefrag], 0);
+    EXPECT_EQ(plain_row.flags, 0u);
+    EXPECT_EQ(default_comp[comp_dropoff], 0);
+    EXPECT_EQ(any_version_row.flags, 0x40000u | 0x20000u);
+
+    demo_version = 221;
+    M_ParseOption("comp_telefrag 1", true);
+    EXPECT_EQ(default_comp[comp_telefrag], 1);
+    EXPECT_EQ(plain_row.flags, 0x20000u);
+
+    demo_version = saved_level;
+    telefrag->menu_item = nullptr;
+    dropoff->menu_item = nullptr;
+}
+
+TEST_F(ConfigFile, HelpCommentsAndLayout)
+{
+    Load(nullptr);
+    const std::string file = SaveAndRead();
+    EXPECT_EQ(file.rfind(";kestro-vark.cfg format:\n;[min-max(default)] description of variable\n"
+                         ";* at end indicates variable is settable in wads\n;variable   value\n\n"
+                         "[0-1(1)] Show help strings about each variable in the config file\nconfig_help ",
+                         0),
+              0u);
+    for (const char *comment :
+         {"\n[0-1(1)] Dead players can trigger linedef actions *\ncomp_zombie ",
+          "\n[?-?(32)] Maximum number of player corpses (< 0 = No limit)\nmax_player_corpse ",
+          "\n[200-?(600)] Vertical resolution\ncurrent_video_height ",
+          "\n[(\"\")] Path where savegames are stored\nsavegame_dir ",
+          "\n[-200-200(0)] Weapon-inertia scale percent *\nweapon_inertia_scale_pct "})
+    {
+        EXPECT_NE(file.find(comment), std::string::npos) << comment;
+    }
+    EXPECT_EQ(file.find("midi_player_menu"), std::string::npos);
+
+    Load("config_help 0\n");
+    const std::string bare = SaveAndRead();
+    EXPECT_EQ(bare.find(';'), std::string::npos);
+    EXPECT_EQ(bare.find('['), std::string::npos);
+    EXPECT_EQ(bare.rfind("\nconfig_help", 0), 0u);
+    EXPECT_NE(bare.find(" 0\n\nworker_threads"), std::string::npos);
+}
+
+TEST_F(ConfigFile, MissingFileWarnsAndKeepsDefaults)
+{
+    testing::internal::CaptureStderr();
+    Load(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" Warning: Cannot read " + std::string(defaultfile) + " -- using built-in defaults"),
+              std::string::npos);
+    EXPECT_EQ(Num("fov"), 90);
+    EXPECT_EQ(defaults_loaded, 1);
+}
+
+TEST_F(ConfigFile, WriteFailureIsFatalAndLeavesTheOldFile)
+{
+    Load("fov 100\n");
+    const std::string old_text = ReadText(defaultfile);
+    // A folder in the way of the temporary file makes opening it fail.
+    const std::string tmp = std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    Num("fov") = 120;
+    EXPECT_EXIT(M_SaveDefaults(), testing::ExitedWithCode(255),
+                "Could not write defaults to " + tmp + ": Is a directory\n" + std::string(defaultfile) +
+                    " left unchanged");
+    EXPECT_EQ(ReadText(defaultfile), old_text);
+    rmdir(tmp.c_str());
+}
+
+TEST_F(ConfigFile, SaveReplacesTheFileAndLeavesNoTemporaryFile)
+{
+    Load("fov 100\n");
+    Num("fov") = 120;
+    M_SaveDefaults();
+    struct stat st;
+    EXPECT_NE(stat((std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg").c_str(), &st), 0);
+    Load(ReadText(defaultfile).c_str());
+    EXPECT_EQ(Num("fov"), 120);
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// Worker thread pool.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_cpuinfo.h>
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/i_system.h"
+#include "core/i_threads.h"
+
+namespace {
+
+// Names of this process's threads.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int PoolThreadCount()
+{
+    const auto names = ThreadNames();
+    return int(std::count_if(names.begin(), names.end(),
+                             [](const std::string &n) { return n.rfind("KesThr", 0) == 0; }));
+}
+
+// The job under test: records every share and every unit it touches.
+thread_job_t job;
+std::mutex record_mutex;
+std::vector<std::pair<unsigned, unsigned>> shares;  // first, count
+std::vector<std::atomic<int>> touched(1000);
+std::atomic<int> calls;
+
+void RecordingJob(void)
+{
+    ++calls;
+    unsigned first, count;
+    I_TakeJobShare(&job, &first, &count);
+    for (unsigned u = first; u < first + count; ++u)
+    {
+        ++touched[u];
+    }
+    std::lock_guard<std::mutex> lock(record_mutex);
+    shares.emplace_back(first, count);
+}
+
+void ResetRecords(void)
+{
+    shares.clear();
+    for (auto &t : touched)
+    {
+        t = 0;
+    }
+    calls = 0;
+}
+
+class ThreadsTest : public testing::Test
+{
+  protected:
+    void StartPool(int threads)
+    {
+        cvar_worker_threads = threads;
+        I_InitThreading();
+    }
+    void TearDown() override
+    {
+        I_ShutdownThreading();
+        cvar_worker_threads = -1;
+    }
+};
+
+// Runs a job and checks that every unit ran exactly once, in shares whose
+// sizes (in unit order) are the expected ones.
+void ExpectShares(unsigned units, const std::vector<unsigned> &expected)
+{
+    ResetRecords();
+    I_RunJob(&job, units, RecordingJob);
+
+    EXPECT_EQ(calls, int(expected.size()));
+    for (unsigned u = 0; u < touched.size(); ++u)
+    {
+        ASSERT_EQ(touched[u], u < units ? 1 : 0) << "unit " << u;
+    }
+    std::sort(shares.begin(), shares.end());
+    std::vector<unsigned> sizes;
+    for (const auto &s : shares)
+    {
+        sizes.push_back(s.second);
+    }
+    EXPECT_EQ(sizes, expected);
+}
+
+TEST_F(ThreadsTest, JobSharesCoverEveryUnitOnce)
+{
+    StartPool(2);
+    ASSERT_EQ(num_threads, 3u);
+
+    const struct
+    {
+        unsigned units;
+        std::vector<unsigned> sizes;
+    } cases[] = {
+        {10, {4, 3, 3}},
+        {9, {3, 3, 3}},
+        {2, {1, 1}},  // fewer units than participants
+        {1, {1}},
+        {1000, {334, 333, 333}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.units);
+        ExpectShares(c.units, c.sizes);
+    }
+    // The pool is reused job after job.
+    for (int i = 0; i < 50; ++i)
+    {
+        ExpectShares(10, {4, 3, 3});
+    }
+}
+
+TEST_F(ThreadsTest, JobOverNoUnitsReturnsAtOnce)
+{
+    for (int threads : {0, 2})
+    {
+        StartPool(threads);
+        ResetRecords();
+        I_RunJob(&job, 0, RecordingJob);
+        EXPECT_EQ(calls, 0);
+        I_ShutdownThreading();
+    }
+}
+
+TEST_F(ThreadsTest, PoolThreadsAreNamedAndJoined)
+{
+    const auto before = ThreadNames();
+    testing::internal::CaptureStdout();
+    StartPool(3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("I_InitThreading: Using 4 threads."), std::string::npos) << out;
+
+    const auto names = ThreadNames();
+    for (const char *name : {"KesThr1", "KesThr2", "KesThr3"})
+    {
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    }
+    EXPECT_EQ(names.size(), before.size() + 3);
+
+    // Shutting down an idle pool joins every thread without running the
+    // job again.
+    ExpectShares(10, {3, 3, 2, 2});
+    const int ran = calls;
+    I_ShutdownThreading();
+    EXPECT_EQ(calls, ran);
+    EXPECT_EQ(ThreadNames(), before);
+    EXPECT_EQ(num_threads, 1u);
+    EXPECT_EQ(num_semaphores, 0);
+    EXPECT_EQ(worker_mutex, nullptr);
+}
+
+TEST_F(ThreadsTest, NoThreadsWithZeroWorkers)
+{
+    const auto before = ThreadNames();
+    testing::internal::CaptureStdout();
+    StartPool(0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("I_InitThreading"), std::string::npos) << out;
+    EXPECT_EQ(ThreadNames(), before);
+    EXPECT_EQ(worker_threads, 0);
+    EXPECT_EQ(num_threads, 1u);
+    EXPECT_EQ(num_semaphores, 0);
+    EXPECT_EQ(worker_mutex, nullptr);
+
+    // Jobs still run, on the main thread alone.
+    ExpectShares(10, {10});
+}
+
+TEST_F(ThreadsTest, AutomaticCountIsLogicalCoresMinusOne)
+{
+    StartPool(-1);
+    const int expected = std::max(SDL_GetCPUCount() - 1, 0);
+    EXPECT_EQ(worker_threads, expected);
+    EXPECT_EQ(num_threads, uint64_t(expected) + 1);
+    EXPECT_EQ(PoolThreadCount(), expected);
+}
+
+// At program exit the pool is joined before the later exit functions run.
+void ReportPoolThreads(void)
+{
+    fprintf(stderr, "pool threads at exit: %d\n", PoolThreadCount());
+}
+
+TEST_F(ThreadsTest, PoolIsJoinedAtExit)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (int status : {0, 1})
+    {
+        EXPECT_EXIT(
+            {
+                StartPool(2);
+                I_AtExitPrio(ReportPoolThreads, true, "ReportPoolThreads", 3);
+                I_SafeExit(status);
+            },
+            testing::ExitedWithCode(status), "pool threads at exit: 0");
+    }
+}
+
+} // namespace

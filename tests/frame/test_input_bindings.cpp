@@ -1,0 +1,273 @@
+// Input bindings: names in the configuration text, the binding lists and the
+// checks made against events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/m_array.h"
+#include "core/m_cfgfile.h"
+#include "core/m_config.h"
+#include "frame/m_input.h"
+#include "support/test_env.h"
+
+namespace
+{
+std::vector<input_t> Bindings(int number)
+{
+    std::vector<input_t> list;
+    array_foreach(p, composite_inputs[number])
+    {
+        list.push_back(*p);
+    }
+    return list;
+}
+
+input_t Key(int code) { return {INPUT_KEY, code}; }
+input_t Mouse(int button) { return {INPUT_MOUSE_BUTTON, button}; }
+input_t Pad(int button) { return {INPUT_GAMEPAD_BUTTON, button}; }
+
+std::string Describe(const std::vector<input_t> &list)
+{
+    std::string s;
+    for (const input_t &i : list)
+    {
+        s += "(" + std::to_string(i.type) + "," + std::to_string(i.value) + ")";
+    }
+    return s;
+}
+
+// The registry and the defaults, loaded once for the whole program with no
+// configuration file.
+class InputBindings : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        static kvtest::TempDir dir;
+        if (!defaults)
+        {
+            M_InitConfig();
+        }
+        free(defaultfile);
+        defaultfile = strdup(dir.File("absent.cfg").c_str());
+        M_LoadDefaults();
+    }
+};
+
+TEST_F(InputBindings, TextNamesKeysMouseAndGamepadButtons)
+{
+    struct Case
+    {
+        const char *text;
+        std::vector<input_t> expected;
+    };
+    const Case cases[] = {
+        {"mouse1, <, num\\", {Mouse(0), Key(','), Key(168)}},
+        {"ctrl, mouse1, rt", {Key(141), Mouse(0), Pad(28)}},
+        {"NONE", {}},
+        {"", {}},
+        {"bogus, w", {Key('w')}},                        // unknown names are skipped
+        {"none, a", {Key('a')}},                         // "none" binds nothing
+        {">, +, /", {Key('.'), Key('='), Key('/')}},     // the written forms of . and =
+        {"PADA, WheelDown, F12", {Pad(0), Mouse(6), Key(139)}}, // names ignore case
+        {"  spacebar  ,, tptouch", {Key(' '), Pad(26)}}, // blanks and empty pieces
+        {"\xe9", {Key(0xe9)}},                           // a high byte is an unsigned key code
+        {"w, w", {Key('w')}},                            // a binding is held once
+    };
+    for (const Case &c : cases)
+    {
+        M_InputFromText(input_fire, c.text);
+        EXPECT_EQ(Describe(Bindings(input_fire)), Describe(c.expected)) << "text: " << c.text;
+    }
+}
+
+TEST_F(InputBindings, TextWrittenForEveryNameReadsBack)
+{
+    std::vector<input_t> all;
+    for (const key_name_t &k : key_names)
+    {
+        if (k.code > 0)
+        {
+            all.push_back(Key(k.code));
+        }
+    }
+    for (int c = 33; c <= 126; ++c)
+    {
+        // "<", ">" and "+" stand for the comma, full-stop and equals keys.
+        if (c != '<' && c != '>' && c != '+')
+        {
+            all.push_back(Key(c));
+        }
+    }
+    for (int b = 0; b < NUM_MOUSE_BUTTONS; ++b)
+    {
+        all.push_back(Mouse(b));
+    }
+    for (int b = 0; b < NUM_GAMEPAD_BUTTONS; ++b)
+    {
+        all.push_back(Pad(b));
+    }
+    for (const input_t &binding : all)
+    {
+        InputSet(input_use, &binding, 1);
+        const std::string text = M_InputToText(input_use);
+        M_InputFromText(input_use, text.c_str());
+        EXPECT_EQ(Describe(Bindings(input_use)), Describe({binding})) << "written as " << text;
+    }
+}
+
+TEST_F(InputBindings, WrittenForms)
+{
+    const input_t list[] = {Key(','), Key('.'), Key('='), Key(' '), {input_type_t(0), 0}};
+    InputSet(input_use, list, 5);
+    EXPECT_EQ(M_InputToText(input_use), "<, >, +, spacebar");
+    InputSet(input_use, list + 4, 5);
+    EXPECT_EQ(M_InputToText(input_use), "NONE");
+    EXPECT_TRUE(Bindings(input_use).empty());
+}
+
+TEST_F(InputBindings, AddKeepsAtMostFourWithoutDuplicates)
+{
+    InputClear(input_use);
+    for (int c : {'a', 'b', 'c', 'd'})
+    {
+        EXPECT_EQ(InputAdd(input_use, INPUT_KEY, c), 1);
+    }
+    InputAdd(input_use, INPUT_KEY, 'b');
+    EXPECT_EQ(Describe(Bindings(input_use)), Describe({Key('a'), Key('b'), Key('c'), Key('d')}));
+    InputAdd(input_use, INPUT_MOUSE_BUTTON, 2);
+    EXPECT_EQ(Describe(Bindings(input_use)), Describe({Mouse(2)}));
+}
+
+TEST_F(InputBindings, DefaultsAndFixedMenuBindings)
+{
+    struct Case
+    {
+        int number;
+        std::vector<input_t> expected;
+    };
+    const Case cases[] = {
+        {input_fire, {Key(141), Mouse(0), Pad(28)}},
+        {input_forward, {Key('w'), Key(173)}},
+        {input_strafe, {Key(142), Mouse(1)}},
+        {input_map_zoomin, {Key('='), Mouse(5)}},
+        {input_lastweapon, {}},
+        {input_menu_right, {Key(174), Pad(14), Pad(32), Pad(10), Mouse(6)}},
+        {input_menu_left, {Key(172), Pad(13), Pad(31), Pad(9), Mouse(5)}},
+        {input_menu_enter, {Key(13), Pad(0), Mouse(0)}},
+        {input_menu_backspace, {Key(127), Pad(1), Mouse(1)}},
+        {input_menu_clear, {Key(152), Pad(3)}},
+        {input_escape, {Key(27)}},
+        {input_chat_enter, {Key(13)}},
+        {input_cast_help, {Key('h')}},
+        {input_cast_offset_down, {Key('s')}},
+    };
+    // A file that rebinds a menu input does not move the fixed bindings.
+    kvtest::TempDir dir;
+    free(defaultfile);
+    defaultfile = strdup(kvtest::WriteFile(dir.File("k.cfg"), {'i', 'n', 'p', 'u', 't', '_', 'f', 'i', 'r',
+                                                               'e', ' ', 'N', 'O', 'N', 'E', '\n'})
+                             .c_str());
+    M_LoadDefaults();
+    EXPECT_TRUE(Bindings(input_fire).empty());
+    M_InputFromText(input_menu_enter, "f");
+    gamepad_confirm = 1;
+    free(defaultfile);
+    defaultfile = strdup(dir.File("absent.cfg").c_str());
+    M_LoadDefaults();
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(Describe(Bindings(c.number)), Describe(c.expected)) << "input " << c.number;
+    }
+    EXPECT_EQ(gamepad_confirm, 0);
+    EXPECT_EQ(gamepad_cancel, 1);
+}
+
+TEST_F(InputBindings, ConfigurationLineBindsWhatItNames)
+{
+    M_ParseOption("input_fire mouse1, <, num\\", false);
+    EXPECT_EQ(Describe(Bindings(input_fire)), Describe({Mouse(0), Key(','), Key(168)}));
+    M_ParseOption("input_fire NONE", false);
+    EXPECT_TRUE(Bindings(input_fire).empty());
+    // A quoted value is not a binding list.
+    M_ParseOption("input_fire \"w\"", false);
+    EXPECT_TRUE(Bindings(input_fire).empty());
+}
+
+TEST_F(InputBindings, EventsMatchPressesAndReleasesOfTheirKind)
+{
+    const input_t list[] = {Key('w'), Mouse(2), Pad(28)};
+    InputSet(input_use, list, 3);
+    struct Case
+    {
+        event_t ev;
+        bool activated;
+        bool deactivated;
+    };
+    const Case cases[] = {
+        {{EVENT_KEY_DOWN, 'w', 0, 0, 0}, true, false},
+        {{EVENT_KEY_UP, 'w', 0, 0, 0}, false, true},
+        {{EVENT_KEY_DOWN, 'x', 0, 0, 0}, false, false},
+        {{EVENT_MOUSE_BUTTON_DOWN, 2, 1, 0, 0}, true, false},
+        {{EVENT_MOUSE_BUTTON_UP, 2, 0, 0, 0}, false, true},
+        {{EVENT_MOUSE_BUTTON_DOWN, 'w', 1, 0, 0}, false, false}, // value of another kind
+        {{EVENT_GAMEPAD_BUTTON_DOWN, 28, 0, 0, 0}, true, false},
+        {{EVENT_GAMEPAD_BUTTON_UP, 28, 0, 0, 0}, false, true},
+        {{EVENT_TEXT, 'w', 0, 0, 0}, false, false},
+    };
+    for (const Case &c : cases)
+    {
+        event = &c.ev;
+        EXPECT_EQ(M_InputActivated(input_use), c.activated) << "event type " << c.ev.type;
+        EXPECT_EQ(M_InputDeactivated(input_use), c.deactivated) << "event type " << c.ev.type;
+    }
+    event = nullptr;
+    EXPECT_FALSE(M_InputActivated(input_use));
+}
+
+TEST_F(InputBindings, HeldStateOfAnyBinding)
+{
+    const input_t list[] = {Key(0xe9), Mouse(8), Pad(36)};
+    InputSet(input_use, list, 3);
+    EXPECT_FALSE(M_InputGameActive(input_use));
+    gamekeydown[0xe9] = 1;
+    EXPECT_TRUE(M_InputGameActive(input_use));
+    gamekeydown[0xe9] = 0;
+    mousebuttons[8] = 1;
+    EXPECT_TRUE(M_InputGameActive(input_use));
+    mousebuttons[8] = 0;
+    joybuttons[36] = 1;
+    EXPECT_TRUE(M_InputGameActive(input_use));
+    joybuttons[36] = 0;
+}
+
+TEST_F(InputBindings, RemoveActivatedUnbindsThePressedBindingOnly)
+{
+    const input_t list[] = {Key('a'), Mouse('a' - 'a'), Key('b'), Pad(0)};
+    InputSet(input_use, list, 4);
+    const event_t release = {EVENT_KEY_UP, 'a', 0, 0, 0};
+    event = &release;
+    M_InputRemoveActivated(input_use);
+    EXPECT_EQ(Bindings(input_use).size(), 4u);
+    const event_t press = {EVENT_KEY_DOWN, 'a', 0, 0, 0};
+    event = &press;
+    M_InputRemoveActivated(input_use);
+    EXPECT_EQ(Describe(Bindings(input_use)), Describe({Mouse(0), Key('b'), Pad(0)}));
+    const event_t pad = {EVENT_GAMEPAD_BUTTON_DOWN, 0, 0, 0, 0};
+    event = &pad;
+    M_InputRemoveActivated(input_use);
+    EXPECT_EQ(Describe(Bindings(input_use)), Describe({Mouse(0), Key('b')}));
+    event = nullptr;
+}
+
+TEST(KeyNames, NamedKeysOnly)
+{
+    EXPECT_STREQ(M_GetNameForKey(168), "num\\");
+    EXPECT_STREQ(M_GetNameForKey(255), "pause");
+    EXPECT_EQ(M_GetNameForKey('a'), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// Temporary folders, files, environment variables and child processes.
+
+#include "support/test_env.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+extern char **environ;
+
+namespace kvtest
+{
+
+TempDir::TempDir()
+{
+    const char *base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/kvtest-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr)
+    {
+        throw std::runtime_error("mkdtemp failed: " + std::string(strerror(errno)));
+    }
+    path = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string TempDir::File(std::string_view name) const
+{
+    return path + "/" + std::string(name);
+}
+
+std::string WriteFile(const std::string &path, const std::vector<uint8_t> &data)
+{
+    std::filesystem::path p(path);
+    std::error_code ec;
+    if (p.has_parent_path())
+    {
+        std::filesystem::create_directories(p.parent_path(), ec);
+    }
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    if (out)
+    {
+        out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    if (!out)
+    {
+        ADD_FAILURE() << "cannot write " << path;
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
+
+std::vector<uint8_t> ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ScopedEnv::ScopedEnv(const char *name, const char *value) : name_(name)
+{
+    const char *old = getenv(name);
+    had_old_ = old != nullptr;
+    if (had_old_)
+    {
+        old_ = old;
+    }
+    if (value != nullptr)
+    {
+        setenv(name, value, 1);
+    }
+    else
+    {
+        unsetenv(name);
+    }
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (had_old_)
+    {
+        setenv(name_.c_str(), old_.c_str(), 1);
+    }
+    else
+    {
+        unsetenv(name_.c_str());
+    }
+}
+
+ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
+                         const std::string &cwd)
+{
+    ProcessResult result{-1, "", ""};
+    if (argv.empty())
+    {
+        ADD_FAILURE() << "RunProcess needs a program";
+        return result;
+    }
+
+    // Everything the child needs is prepared before fork.
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+    {
+        args.push_back(const_cast<char *>(a.c_str()));
+    }
+    args.push_back(nullptr);
+
+    std::map<std::string, std::string> env_map;
+    std::vector<std::string> env_order;
+    auto put = [&](const std::string &entry) {
+        std::string key = entry.substr(0, entry.find('='));
+        if (env_map.find(key) == env_map.end())
+        {
+            env_order.push_back(key);
+        }
+        env_map[key] = entry;
+    };
+    for (char **e = environ; e != nullptr && *e != nullptr; ++e)
+    {
+        put(*e);
+    }
+    for (const std::string &entry : extra_env)
+    {
+        put(entry);
+    }
+    std::vector<std::string> env_strings;
+    for (const std::string &key : env_order)
+    {
+        env_strings.push_back(env_map[key]);
+    }
+    std::vector<char *> envp;
+    for (const std::string &entry : env_strings)
+    {
+        envp.push_back(const_cast<char *>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0)
+    {
+        ADD_FAILURE() << "pipe: " << strerror(errno);
+        return result;
+    }
+    if (pipe2(err_pipe, O_CLOEXEC) != 0)
+    {
+        ADD_FAILURE() << "pipe: " << strerror(errno);
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        return result;
+    }
+
+    pid_t pid = fork();
+    if (pid < 0)
+    {
+        ADD_FAILURE() << "fork: " << strerror(errno);
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+        {
+            close(fd);
+        }
+        return result;
+    }
+
+    if (pid == 0)
+    {
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0)
+        {
+            dup2(devnull, STDIN_FILENO);
+        }
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+        {
+            static const char msg[] = "RunProcess: cannot change folder\n";
+            (void)!write(STDERR_FILENO, msg, sizeof(msg) - 1);
+            _exit(127);
+        }
+        execvpe(args[0], args.data(), envp.data());
+        static const char msg[] = "RunProcess: cannot start program\n";
+        (void)!write(STDERR_FILENO, msg, sizeof(msg) - 1);
+        _exit(127);
+    }
+
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result.out, &result.err};
+    int open_count = 2;
+    while (open_count > 0)
+    {
+        if (poll(fds, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            ADD_FAILURE() << "poll: " << strerror(errno);
+            break;
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+            {
+                continue;
+            }
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof(buf));
+            if (n > 0)
+            {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            }
+            else if (n == 0 || errno != EINTR)
+            {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    for (struct pollfd &p : fds)
+    {
+        if (p.fd >= 0)
+        {
+            close(p.fd);
+        }
+    }
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+        {
+            ADD_FAILURE() << "waitpid: " << strerror(errno);
+            return result;
+        }
+    }
+    if (WIFEXITED(status))
+    {
+        result.status = WEXITSTATUS(status);
+    }
+    else if (WIFSIGNALED(status))
+    {
+        result.status = 128 + WTERMSIG(status);
+    }
+    return result;
+}
+
+static std::string EnvOrFail(const char *name)
+{
+    const char *value = getenv(name);
+    if (value == nullptr || value[0] == '\0')
+    {
+        ADD_FAILURE() << name << " is not set";
+        return "";
+    }
+    return value;
+}
+
+std::string BuildDir()
+{
+    return EnvOrFail("KV_TEST_BINARY_DIR");
+}
+
+std::string Pk3Path()
+{
+    return EnvOrFail("KV_TEST_PK3");
+}
+
+} // namespace kvtest

@@ -1,0 +1,71 @@
+// Temporary folders, files, environment variables and child processes for
+// tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvtest
+{
+
+// A fresh folder under the system temporary folder, removed recursively
+// when the object goes out of scope.
+struct TempDir
+{
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    std::string path;
+
+    // path + "/" + name (the file is not created).
+    std::string File(std::string_view name) const;
+};
+
+// Writes data to path, creating the parent folders; returns path.  A failure
+// is reported as a test failure (and an exception).
+std::string WriteFile(const std::string &path, const std::vector<uint8_t> &data);
+
+// The whole content of a file; empty when it cannot be read (the failure is
+// reported).
+std::vector<uint8_t> ReadFile(const std::string &path);
+
+// Sets (or with nullptr unsets) an environment variable for the scope and
+// restores the old value afterwards.
+struct ScopedEnv
+{
+    ScopedEnv(const char *name, const char *value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+  private:
+    std::string name_;
+    std::string old_;
+    bool had_old_;
+};
+
+struct ProcessResult
+{
+    int status;       // exit status, or 128 + signal number
+    std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
+};
+
+// Runs argv[0] (searched in PATH when it has no slash) with the current
+// environment plus the "NAME=value" entries of extra_env (which override),
+// in cwd when it is not empty.  Standard input is /dev/null.
+ProcessResult RunProcess(const std::vector<std::string> &argv,
+                         const std::vector<std::string> &extra_env = {},
+                         const std::string &cwd = "");
+
+// $KV_TEST_BINARY_DIR: the build folder with the programs.
+std::string BuildDir();
+
+// $KV_TEST_PK3: the built resource package.
+std::string Pk3Path();
+
+} // namespace kvtest

@@ -1,0 +1,41 @@
+// Builders for WAD files and the lumps that go in them, so that tests make
+// their own data in code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvtest
+{
+
+struct Lump
+{
+    std::string name;           // up to 8 characters
+    std::vector<uint8_t> data;
+};
+
+// A whole WAD: "IWAD" or "PWAD" header, the lump data, then the directory.
+std::vector<uint8_t> BuildWad(const std::vector<Lump> &lumps, bool iwad = false);
+
+// count palettes of 768 bytes.  Palette 0 is a known, distinct ramp:
+// colour i is (i, 255 - i, (i * 7) & 255); palette n > 0 adds n * 16 to
+// every component (wrapping).
+std::vector<uint8_t> MakePlaypal(int count = 14);
+
+// count colour maps of 256 bytes; map n maps index i to (i + n) & 255.
+std::vector<uint8_t> MakeColormap(int count = 34);
+
+// Column patch of w x h; pixels[x + y * w] is a palette index, or -1 for a
+// transparent pixel.  Each column is a series of posts of opaque runs.
+std::vector<uint8_t> MakePatch(int w, int h, const std::vector<int> &pixels, int leftoffset = 0,
+                               int topoffset = 0);
+
+// Flat of size bytes with the pattern (base + i) & 255.
+std::vector<uint8_t> MakeFlat(uint8_t base = 0, int size = 4096);
+
+// The bytes of a string, without a terminator.
+std::vector<uint8_t> Bytes(std::string_view s);
+
+} // namespace kvtest
