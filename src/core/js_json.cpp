@@ -1,0 +1,882 @@
+// JSON layer over nlohmann-json.
+//
+// The parser's SAX events build the layer's own read-only tree: the
+// elements (or members) of each array (or object) lie in one contiguous
+// block, in document order, so that duplicate keys are kept and the first
+// one wins, and the three number kinds stay apart.  A document owns all of
+// its blocks and strings and frees them without walking the tree, so a
+// deeply nested text costs no recursion.
+
+#include "core/js_json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/w_wad.h"
+
+enum json_type_t : uint8_t
+{
+    JSON_NULL,
+    JSON_BOOL,
+    JSON_UINT,
+    JSON_SINT,
+    JSON_REAL,
+    JSON_STRING,
+    JSON_ARRAY,
+    JSON_OBJECT,
+};
+
+struct json_s
+{
+    json_type_t type;
+    bool boolean;
+    union
+    {
+        uint64_t u;
+        int64_t i;
+        double d;
+    } num;
+    const char *str;   // string text (NUL-terminated, owned by the document)
+    size_t str_len;
+    const char *key;   // member key when the value is an object member
+    size_t key_len;
+    json_t *items;     // elements or members of an array or object
+    size_t count;
+};
+
+struct json_doc_s
+{
+    json_t root;
+    std::deque<std::string> strings;               // element addresses never move
+    std::vector<std::unique_ptr<json_t[]>> blocks;
+};
+
+// Open documents, in the order opened.
+static js_doc_entry_t *docs = nullptr;
+
+// --- Parsing -------------------------------------------------------------
+
+namespace
+{
+
+struct TreeBuilder
+{
+    struct Frame
+    {
+        std::vector<json_t> items;
+        const char *key = nullptr; // key of the member being read
+        size_t key_len = 0;
+    };
+
+    json_doc_t *doc;
+    std::vector<Frame> stack;
+    bool have_root = false;
+
+    size_t error_offset = 0;
+    std::string error_message;
+
+    const std::string &Keep(std::string &text)
+    {
+        doc->strings.emplace_back(std::move(text));
+        return doc->strings.back();
+    }
+
+    bool Add(json_t value)
+    {
+        if (stack.empty())
+        {
+            doc->root = value;
+            have_root = true;
+            return true;
+        }
+        Frame &frame = stack.back();
+        value.key = frame.key;
+        value.key_len = frame.key_len;
+        frame.key = nullptr;
+        frame.key_len = 0;
+        frame.items.push_back(value);
+        return true;
+    }
+
+    static json_t Make(json_type_t type)
+    {
+        json_t v{};
+        v.type = type;
+        return v;
+    }
+
+    bool null()
+    {
+        return Add(Make(JSON_NULL));
+    }
+    bool boolean(bool b)
+    {
+        json_t v = Make(JSON_BOOL);
+        v.boolean = b;
+        return Add(v);
+    }
+    bool number_integer(int64_t i)
+    {
+        json_t v = Make(JSON_SINT);
+        v.num.i = i;
+        if (i >= 0)
+        {
+            v.type = JSON_UINT;
+            v.num.u = static_cast<uint64_t>(i);
+        }
+        return Add(v);
+    }
+    bool number_unsigned(uint64_t u)
+    {
+        json_t v = Make(JSON_UINT);
+        v.num.u = u;
+        return Add(v);
+    }
+    bool number_float(double d, const std::string &)
+    {
+        json_t v = Make(JSON_REAL);
+        v.num.d = d;
+        return Add(v);
+    }
+    bool string(std::string &text)
+    {
+        const std::string &kept = Keep(text);
+        json_t v = Make(JSON_STRING);
+        v.str = kept.c_str();
+        v.str_len = kept.size();
+        return Add(v);
+    }
+    bool binary(nlohmann::json::binary_t &)
+    {
+        return false; // never produced by a JSON text
+    }
+    bool start_object(size_t)
+    {
+        stack.emplace_back();
+        return true;
+    }
+    bool key(std::string &text)
+    {
+        const std::string &kept = Keep(text);
+        stack.back().key = kept.c_str();
+        stack.back().key_len = kept.size();
+        return true;
+    }
+    bool end_container(json_type_t type)
+    {
+        std::vector<json_t> items = std::move(stack.back().items);
+        stack.pop_back();
+        json_t v = Make(type);
+        if (!items.empty())
+        {
+            std::unique_ptr<json_t[]> block(new json_t[items.size()]);
+            std::copy(items.begin(), items.end(), block.get());
+            v.items = block.get();
+            v.count = items.size();
+            doc->blocks.push_back(std::move(block));
+        }
+        return Add(v);
+    }
+    bool end_object()
+    {
+        return end_container(JSON_OBJECT);
+    }
+    bool start_array(size_t)
+    {
+        stack.emplace_back();
+        return true;
+    }
+    bool end_array()
+    {
+        return end_container(JSON_ARRAY);
+    }
+    bool parse_error(size_t position, const std::string &, const nlohmann::json::exception &ex)
+    {
+        // position counts the characters read, the offending one included.
+        error_offset = position > 0 ? position - 1 : 0;
+        error_message = ex.what();
+        return false;
+    }
+};
+
+// The parser's message without its "[json.exception...] parse error at
+// line L, column C: " prefix: the layer prints its own position.
+std::string ReasonOf(const std::string &what)
+{
+    size_t start = 0;
+    if (!what.empty() && what[0] == '[')
+    {
+        const size_t close = what.find("] ");
+        if (close != std::string::npos)
+        {
+            start = close + 2;
+        }
+    }
+    const size_t column = what.find("column ", start);
+    if (column != std::string::npos)
+    {
+        const size_t colon = what.find(": ", column);
+        if (colon != std::string::npos)
+        {
+            start = colon + 2;
+        }
+    }
+    else if (what.compare(start, 13, "parse error: ") == 0)
+    {
+        start += 13;
+    }
+    return what.substr(start);
+}
+
+// Line and column (both from 1) of a byte offset; the column counts UTF-8
+// characters, not bytes.
+void LocatePosition(const char *text, size_t length, size_t offset, int *line, int *column)
+{
+    offset = std::min(offset, length);
+    long l = 1;
+    long c = 1;
+    for (size_t i = 0; i < offset; ++i)
+    {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch == '\n')
+        {
+            ++l;
+            c = 1;
+        }
+        else if ((ch & 0xC0) != 0x80)
+        {
+            ++c;
+        }
+    }
+    *line = static_cast<int>(std::min<long>(l, INT32_MAX));
+    *column = static_cast<int>(std::min<long>(c, INT32_MAX));
+}
+
+json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, const char *source_name)
+{
+    if (!text)
+    {
+        text = "";
+        length = 0;
+    }
+    json_doc_t *doc = nullptr;
+    try
+    {
+        doc = new json_doc_t();
+        doc->root = TreeBuilder::Make(JSON_NULL);
+        TreeBuilder builder{doc, {}, false, 0, {}};
+        const bool ok = nlohmann::json::sax_parse(text, text + length, &builder, nlohmann::json::input_format_t::json,
+                                                  true, allow_comments);
+        if (ok && builder.have_root)
+        {
+            return doc;
+        }
+        int line, column;
+        LocatePosition(text, length, builder.error_offset, &line, &column);
+        const std::string reason = builder.error_message.empty() ? std::string("invalid document")
+                                                                 : ReasonOf(builder.error_message);
+        I_Printf(PRINT_ERROR, "%s(%d:%d): read error: %s\n", source_name, line, column, reason.c_str());
+    }
+    catch (const std::bad_alloc &)
+    {
+        I_Printf(PRINT_ERROR, "%s(%d:%d): read error: %s\n", source_name, 0, 0, "out of memory");
+    }
+    delete doc;
+    return nullptr;
+}
+
+void RecordDocument(json_doc_t *doc, int lump)
+{
+    array_push(docs, js_doc_entry_t{doc, lump});
+}
+
+const json_t *Member(const json_t *object, const char *key)
+{
+    return JS_GetObject(object, key);
+}
+
+} // namespace
+
+json_t *JS_OpenString(const char *text, size_t length)
+{
+    json_doc_t *doc = ParseDocument(text, length, false, "JS_OpenString");
+    if (!doc)
+    {
+        return nullptr;
+    }
+    RecordDocument(doc, -1);
+    return &doc->root;
+}
+
+json_t *JS_OpenOptions(int lump, int allow_comments)
+{
+    const char *data = static_cast<const char *>(W_CacheLumpNum(lump, TAG_CACHE));
+    const int size = W_LumpLength(lump);
+    char name[9] = {0};
+    memcpy(name, lumpinfo[lump].name, 8);
+
+    json_doc_t *doc = ParseDocument(data, size > 0 ? static_cast<size_t>(size) : 0, allow_comments == 1, name);
+    if (!doc)
+    {
+        return nullptr;
+    }
+    RecordDocument(doc, lump);
+    return &doc->root;
+}
+
+// Reads "%d.%d.%d" the way scanf would (leading blanks and signs allowed,
+// trailing text ignored), but saturating instead of overflowing.
+static bool ParseVersion(const char *text, int out[3])
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i > 0)
+        {
+            if (*text != '.')
+            {
+                return false;
+            }
+            ++text;
+        }
+        char *end;
+        const long value = strtol(text, &end, 10);
+        if (end == text)
+        {
+            return false;
+        }
+        out[i] = static_cast<int>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+        text = end;
+    }
+    return true;
+}
+
+json_t *JS_Open(const char *lump, const char *type, js_version_t version)
+{
+    const int num = W_CheckNumForName(lump, LUMPNS_GLOBAL);
+    if (num < 0)
+    {
+        return nullptr;
+    }
+    json_t *root = JS_OpenOptions(num, 0);
+    if (!root)
+    {
+        return nullptr;
+    }
+
+    const char *found_type = JS_GetStringValue(root, "type");
+    if (!found_type)
+    {
+        I_Printf(PRINT_ERROR, "%s: no type string", lump);
+        JS_CloseOptions(num);
+        return nullptr;
+    }
+    if (strcmp(found_type, type) != 0)
+    {
+        I_Printf(PRINT_ERROR, "%s: wrong type %s", lump, found_type);
+        JS_CloseOptions(num);
+        return nullptr;
+    }
+
+    const char *found_version = JS_GetStringValue(root, "version");
+    int v[3];
+    if (!found_version || !ParseVersion(found_version, v))
+    {
+        I_Printf(PRINT_ERROR, "%s: no version string", lump);
+        JS_CloseOptions(num);
+        return nullptr;
+    }
+
+    const int supported[3] = {version.major, version.minor, version.patch};
+    if (std::lexicographical_compare(supported, supported + 3, v, v + 3))
+    {
+        I_Printf(PRINT_ERROR, "%s: max supported version %d.%d.%d", lump, version.major, version.minor,
+                 version.patch);
+        JS_CloseOptions(num);
+        return nullptr;
+    }
+    return root;
+}
+
+void JS_CloseOptions(int lump)
+{
+    const int count = array_size(docs);
+    for (int i = 0; i < count; ++i)
+    {
+        if (docs[i].lump != lump)
+        {
+            continue;
+        }
+        delete docs[i].document;
+        memmove(&docs[i], &docs[i + 1], sizeof(*docs) * static_cast<size_t>(count - i - 1));
+        array_ptr(docs)->length--;
+        return;
+    }
+}
+
+void JS_Close(const char *lump)
+{
+    const int num = W_CheckNumForName(lump, LUMPNS_GLOBAL);
+    if (num >= 0)
+    {
+        JS_CloseOptions(num);
+    }
+}
+
+// --- Getters -------------------------------------------------------------
+
+int JS_IsObject(const json_t *value)
+{
+    return value && value->type == JSON_OBJECT;
+}
+
+int JS_IsNull(const json_t *value)
+{
+    return value && value->type == JSON_NULL;
+}
+
+json_t *JS_GetObject(const json_t *object, const char *key)
+{
+    if (!object || !key || object->type != JSON_OBJECT || object->count == 0)
+    {
+        return nullptr;
+    }
+    const size_t len = strlen(key);
+    for (size_t i = 0; i < object->count; ++i)
+    {
+        json_t *member = &object->items[i];
+        if (member->key_len == len && memcmp(member->key, key, len) == 0)
+        {
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+double JS_GetNumberValue(const json_t *object, const char *key)
+{
+    return JS_GetNumber(Member(object, key));
+}
+
+int JS_GetIntegerValue(const json_t *object, const char *key)
+{
+    return JS_GetInteger(Member(object, key));
+}
+
+const char *JS_GetStringValue(const json_t *object, const char *key)
+{
+    return JS_GetString(Member(object, key));
+}
+
+static json_iter_t *NewIterator(const json_t *value, json_type_t type)
+{
+    json_iter_t *iter = static_cast<json_iter_t *>(calloc(1, sizeof(json_iter_t)));
+    if (iter && value && value->type == type)
+    {
+        iter->count = value->count;
+        iter->current = value->items;
+    }
+    return iter;
+}
+
+json_iter_t *JS_ArrayIterator(const json_t *value)
+{
+    return NewIterator(value, JSON_ARRAY);
+}
+
+json_iter_t *JS_ObjectIterator(const json_t *value)
+{
+    return NewIterator(value, JSON_OBJECT);
+}
+
+json_t *JS_IterNext(json_iter_t *iter)
+{
+    if (!iter || iter->index >= iter->count)
+    {
+        return nullptr;
+    }
+    json_t *value = iter->current;
+    iter->index++;
+    iter->current = iter->index < iter->count ? value + 1 : nullptr;
+    return value;
+}
+
+int JS_IsArray(const json_t *value)
+{
+    return value && value->type == JSON_ARRAY;
+}
+
+int JS_IsString(const json_t *value)
+{
+    return value && value->type == JSON_STRING;
+}
+
+int JS_IsNumber(const json_t *value)
+{
+    return value && (value->type == JSON_UINT || value->type == JSON_SINT || value->type == JSON_REAL);
+}
+
+int JS_IsInteger(const json_t *value)
+{
+    return value && (value->type == JSON_UINT || value->type == JSON_SINT);
+}
+
+int JS_IsBoolean(const json_t *value)
+{
+    return value && value->type == JSON_BOOL;
+}
+
+const char *JS_GetString(const json_t *value)
+{
+    return JS_IsString(value) ? value->str : nullptr;
+}
+
+size_t JS_GetStringLength(const json_t *value)
+{
+    return JS_IsString(value) ? value->str_len : 0;
+}
+
+int64_t JS_GetInteger64(const json_t *value)
+{
+    if (!value)
+    {
+        return 0;
+    }
+    switch (value->type)
+    {
+        case JSON_UINT: return static_cast<int64_t>(value->num.u);
+        case JSON_SINT: return value->num.i;
+        default: return 0;
+    }
+}
+
+int JS_GetInteger(const json_t *value)
+{
+    // The low 32 bits, computed without signed overflow.
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(JS_GetInteger64(value))));
+}
+
+double JS_GetReal(const json_t *value)
+{
+    return value && value->type == JSON_REAL ? value->num.d : 0.0;
+}
+
+double JS_GetNumber(const json_t *value)
+{
+    if (!value)
+    {
+        return 0.0;
+    }
+    switch (value->type)
+    {
+        case JSON_UINT: return static_cast<double>(value->num.u);
+        case JSON_SINT: return static_cast<double>(value->num.i);
+        case JSON_REAL: return value->num.d;
+        default: return 0.0;
+    }
+}
+
+int JS_GetBoolean(const json_t *value)
+{
+    return JS_IsBoolean(value) ? value->boolean : 0;
+}
+
+size_t JS_ArrayLength(const json_t *value)
+{
+    return JS_IsArray(value) ? value->count : 0;
+}
+
+const char *JS_GetKey(const json_t *member)
+{
+    return member ? member->key : nullptr;
+}
+
+// --- Writing -------------------------------------------------------------
+
+enum mut_type_t : uint8_t
+{
+    MUT_OBJECT,
+    MUT_ARRAY,
+    MUT_SINT,
+    MUT_UINT,
+    MUT_STRING,
+};
+
+struct json_mut_s
+{
+    json_mut_doc_t *doc;
+    mut_type_t type;
+    bool placed;   // already a member or element somewhere (or the root)
+    int64_t sint;
+    uint64_t uint;
+    std::string text;
+    std::vector<std::pair<std::string, json_mut_t *>> members;
+    std::vector<json_mut_t *> elements;
+};
+
+struct json_mut_doc_s
+{
+    std::deque<json_mut_t> values; // element addresses never move
+    json_mut_t *root;
+};
+
+static json_mut_t *NewValue(json_mut_doc_t *doc, mut_type_t type)
+{
+    doc->values.emplace_back();
+    json_mut_t *v = &doc->values.back();
+    v->doc = doc;
+    v->type = type;
+    return v;
+}
+
+json_mut_doc_t *JS_NewDocument(void)
+{
+    try
+    {
+        json_mut_doc_t *doc = new json_mut_doc_t();
+        doc->root = NewValue(doc, MUT_OBJECT);
+        doc->root->placed = true;
+        return doc;
+    }
+    catch (const std::bad_alloc &)
+    {
+        return nullptr;
+    }
+}
+
+json_mut_t *JS_DocumentRoot(json_mut_doc_t *doc)
+{
+    return doc ? doc->root : nullptr;
+}
+
+static json_mut_t *NewContainer(json_mut_doc_t *doc, mut_type_t type)
+{
+    if (!doc)
+    {
+        return nullptr;
+    }
+    try
+    {
+        return NewValue(doc, type);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return nullptr;
+    }
+}
+
+json_mut_t *JS_NewObject(json_mut_doc_t *doc)
+{
+    return NewContainer(doc, MUT_OBJECT);
+}
+
+json_mut_t *JS_NewArray(json_mut_doc_t *doc)
+{
+    return NewContainer(doc, MUT_ARRAY);
+}
+
+static bool IsTarget(const json_mut_doc_t *doc, const json_mut_t *target, mut_type_t type)
+{
+    return doc && target && target->doc == doc && target->type == type;
+}
+
+// Places a value as a member of the object (or an element of the array when
+// key is null).  A value can be placed only once, which also keeps cycles
+// out of the tree.
+static int Place(json_mut_t *target, const char *key, json_mut_t *value)
+{
+    try
+    {
+        if (key)
+        {
+            target->members.emplace_back(key, value);
+        }
+        else
+        {
+            target->elements.push_back(value);
+        }
+        value->placed = true;
+        return 1;
+    }
+    catch (const std::bad_alloc &)
+    {
+        return 0;
+    }
+}
+
+static int SetScalar(json_mut_doc_t *doc, json_mut_t *target, const char *key, mut_type_t type, int64_t sint,
+                     uint64_t uint, const char *text)
+{
+    try
+    {
+        json_mut_t *v = NewValue(doc, type);
+        v->sint = sint;
+        v->uint = uint;
+        if (text)
+        {
+            v->text = text;
+        }
+        return Place(target, key, v);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return 0;
+    }
+}
+
+int JS_SetInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value)
+{
+    if (!IsTarget(doc, object, MUT_OBJECT) || !key)
+    {
+        return 0;
+    }
+    return SetScalar(doc, object, key, MUT_SINT, value, 0, nullptr);
+}
+
+int JS_SetUInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, uint64_t value)
+{
+    if (!IsTarget(doc, object, MUT_OBJECT) || !key)
+    {
+        return 0;
+    }
+    return SetScalar(doc, object, key, MUT_UINT, 0, value, nullptr);
+}
+
+int JS_SetString(json_mut_doc_t *doc, json_mut_t *object, const char *key, const char *text)
+{
+    if (!IsTarget(doc, object, MUT_OBJECT) || !key || !text)
+    {
+        return 0;
+    }
+    return SetScalar(doc, object, key, MUT_STRING, 0, 0, text);
+}
+
+static bool Placeable(const json_mut_doc_t *doc, const json_mut_t *value)
+{
+    return value && value->doc == doc && !value->placed && (value->type == MUT_OBJECT || value->type == MUT_ARRAY);
+}
+
+int JS_SetObject(json_mut_doc_t *doc, json_mut_t *object, const char *key, json_mut_t *value)
+{
+    if (!IsTarget(doc, object, MUT_OBJECT) || !key || !Placeable(doc, value))
+    {
+        return 0;
+    }
+    return Place(object, key, value);
+}
+
+int JS_ArrayAddInt(json_mut_doc_t *doc, json_mut_t *array, int value)
+{
+    if (!IsTarget(doc, array, MUT_ARRAY))
+    {
+        return 0;
+    }
+    return SetScalar(doc, array, nullptr, MUT_SINT, value, 0, nullptr);
+}
+
+int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value)
+{
+    if (!IsTarget(doc, array, MUT_ARRAY) || !Placeable(doc, value))
+    {
+        return 0;
+    }
+    return Place(array, nullptr, value);
+}
+
+// A string as a JSON string literal; invalid UTF-8 becomes U+FFFD.
+static void WriteString(std::string &out, const std::string &text)
+{
+    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+static void WriteValue(std::string &out, const json_mut_t *v)
+{
+    char number[32];
+    switch (v->type)
+    {
+        case MUT_SINT:
+        {
+            const auto r = std::to_chars(number, number + sizeof(number), v->sint);
+            out.append(number, r.ptr);
+            break;
+        }
+        case MUT_UINT:
+        {
+            const auto r = std::to_chars(number, number + sizeof(number), v->uint);
+            out.append(number, r.ptr);
+            break;
+        }
+        case MUT_STRING:
+            WriteString(out, v->text);
+            break;
+        case MUT_OBJECT:
+            out += '{';
+            for (size_t i = 0; i < v->members.size(); ++i)
+            {
+                if (i > 0)
+                {
+                    out += ',';
+                }
+                WriteString(out, v->members[i].first);
+                out += ':';
+                WriteValue(out, v->members[i].second);
+            }
+            out += '}';
+            break;
+        case MUT_ARRAY:
+            out += '[';
+            for (size_t i = 0; i < v->elements.size(); ++i)
+            {
+                if (i > 0)
+                {
+                    out += ',';
+                }
+                WriteValue(out, v->elements[i]);
+            }
+            out += ']';
+            break;
+    }
+}
+
+char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length)
+{
+    if (!doc)
+    {
+        return nullptr;
+    }
+    try
+    {
+        std::string out;
+        WriteValue(out, doc->root);
+        char *text = static_cast<char *>(malloc(out.size() + 1));
+        if (!text)
+        {
+            return nullptr;
+        }
+        memcpy(text, out.c_str(), out.size() + 1);
+        if (length)
+        {
+            *length = out.size();
+        }
+        return text;
+    }
+    catch (const std::bad_alloc &)
+    {
+        return nullptr;
+    }
+}
+
+void JS_FreeDocument(json_mut_doc_t *doc)
+{
+    delete doc;
+}

@@ -1,0 +1,140 @@
+// JSON layer: every JSON text the program reads (definition lumps, save
+// games) is parsed here into a read-only document, and the save writers
+// build and write their documents here.
+//
+// Reading keeps the document as written: members of an object stay in
+// document order (duplicates included; a lookup returns the first), and
+// unsigned integers, signed integers and reals stay distinct.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A value of a read-only document.  Pointers stay valid until the document
+// is closed.
+typedef struct json_s json_t;
+// A parsed read-only document.
+typedef struct json_doc_s json_doc_t;
+
+// An open document: the lump it was parsed from, or -1 for a text.
+typedef struct
+{
+    json_doc_t *document;
+    int lump;
+} js_doc_entry_t;
+
+// Iterator over the elements of an array (or the members of an object).
+// Allocated by JS_ArrayIterator / JS_ObjectIterator; the caller frees it
+// with free().  Step: while index < count, take current, add one to index
+// and move current to the element after it (JS_IterNext does exactly that).
+typedef struct
+{
+    uint64_t index;
+    uint64_t count;
+    json_t *current;
+} json_iter_t;
+
+// The highest version of a lump kind a reader supports.
+typedef struct
+{
+    int major;
+    int minor;
+    int patch;
+} js_version_t;
+
+// --- Reading -------------------------------------------------------------
+
+// Parses strict JSON (no comments) from memory; the document is recorded
+// under lump -1.  A text that does not parse prints
+// "JS_OpenString(<line>:<column>): read error: <reason>" (the position of
+// the character at which reading stopped; lines and columns from 1, columns
+// in characters) and gives null.
+json_t *JS_OpenString(const char *text, size_t length);
+// Parses a lump; allow_comments 1 accepts "//" and "/* */" comments.  Read
+// errors are reported as above, under the lump's name.
+json_t *JS_OpenOptions(int lump, int allow_comments);
+// Opens the newest global lump of that name, which must carry the "type"
+// given and a "version" "%d.%d.%d" no newer than the one given.  Null when
+// the lump is absent (silently) or refused (with a message).
+json_t *JS_Open(const char *lump, const char *type, js_version_t version);
+// Frees the first open document recorded under the lump number.
+void JS_CloseOptions(int lump);
+// Frees the first open document of the newest global lump of that name.
+void JS_Close(const char *lump);
+
+int JS_IsObject(const json_t *value);
+// 1 only for a JSON null (a missing value is not null).
+int JS_IsNull(const json_t *value);
+
+// The first member of an object with exactly that key, or null.
+json_t *JS_GetObject(const json_t *object, const char *key);
+// A number member as double (0 when missing or not a number).
+double JS_GetNumberValue(const json_t *object, const char *key);
+// The low 32 bits of an integer member (0 when missing, not a number, or a
+// real number).
+int JS_GetIntegerValue(const json_t *object, const char *key);
+// The text of a string member, or null.
+const char *JS_GetStringValue(const json_t *object, const char *key);
+
+// Iterator over an array's elements (empty for null or a non-array); null
+// only when it cannot be allocated.
+json_iter_t *JS_ArrayIterator(const json_t *value);
+// Iterator over an object's members in document order (empty for null or a
+// non-object); JS_GetKey gives each member's key.
+json_iter_t *JS_ObjectIterator(const json_t *value);
+// Takes the current element and steps on; null at the end.
+json_t *JS_IterNext(json_iter_t *iter);
+
+// Single values.
+int JS_IsArray(const json_t *value);
+int JS_IsString(const json_t *value);
+int JS_IsNumber(const json_t *value);
+int JS_IsInteger(const json_t *value); // unsigned or signed integer
+int JS_IsBoolean(const json_t *value);
+// A string's text (null for other values) and its length in bytes.
+const char *JS_GetString(const json_t *value);
+size_t JS_GetStringLength(const json_t *value);
+// An integer's value cut to 32 bits (0 for reals and other values).
+int JS_GetInteger(const json_t *value);
+// An integer's full 64-bit value (unsigned ones reinterpreted); 0 otherwise.
+int64_t JS_GetInteger64(const json_t *value);
+// A real's value (0 for integers and other values).
+double JS_GetReal(const json_t *value);
+// Any number as double (0 for other values).
+double JS_GetNumber(const json_t *value);
+int JS_GetBoolean(const json_t *value);
+// The number of elements of an array (0 for other values).
+size_t JS_ArrayLength(const json_t *value);
+// The key of an object member taken from JS_ObjectIterator, else null.
+const char *JS_GetKey(const json_t *member);
+
+// --- Writing -------------------------------------------------------------
+
+// A writable document and its values.
+typedef struct json_mut_doc_s json_mut_doc_t;
+typedef struct json_mut_s json_mut_t;
+
+// A new writable document whose root is an empty object; null when it
+// cannot be allocated.
+json_mut_doc_t *JS_NewDocument(void);
+json_mut_t *JS_DocumentRoot(json_mut_doc_t *doc);
+// New empty object or array of the document, not yet placed anywhere.
+json_mut_t *JS_NewObject(json_mut_doc_t *doc);
+json_mut_t *JS_NewArray(json_mut_doc_t *doc);
+
+// Each appends after the existing members and returns 1, or 0 when the
+// document or the object is null or not an object (an array for the array
+// calls), or the value cannot be stored.
+int JS_SetInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value);
+int JS_SetUInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, uint64_t value);
+int JS_SetString(json_mut_doc_t *doc, json_mut_t *object, const char *key, const char *text);
+// value: an object or array of the same document that is not placed yet.
+int JS_SetObject(json_mut_doc_t *doc, json_mut_t *object, const char *key, json_mut_t *value);
+int JS_ArrayAddInt(json_mut_doc_t *doc, json_mut_t *array, int value);
+int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value);
+
+// The document as compact JSON text (malloc'd, NUL-terminated; *length gets
+// its length without the NUL).  Bytes of strings that are not valid UTF-8
+// are written as U+FFFD.  Null when it cannot be allocated.
+char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length);
+void JS_FreeDocument(json_mut_doc_t *doc);

@@ -1,0 +1,283 @@
+// Arena allocator over reserved address space.
+
+#include "core/m_arena.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "core/i_system.h"
+#include "core/m_array.h"
+
+static uintptr_t PageSize(void)
+{
+    static uintptr_t page_size = 0;
+    if (!page_size)
+    {
+        const long value = sysconf(_SC_PAGESIZE);
+        page_size = value > 0 ? static_cast<uintptr_t>(value) : 4096;
+    }
+    return page_size;
+}
+
+static uintptr_t RoundDown(uintptr_t value)
+{
+    return value & ~(PageSize() - 1);
+}
+
+static uintptr_t RoundUp(uintptr_t value)
+{
+    return RoundDown(value + PageSize() - 1);
+}
+
+// Makes the pages covering [start, end) readable and writable.
+static void Commit(unsigned char *start, unsigned char *end)
+{
+    const uintptr_t first = RoundDown(reinterpret_cast<uintptr_t>(start));
+    const uintptr_t last = RoundUp(reinterpret_cast<uintptr_t>(end));
+    if (last > first && mprotect(reinterpret_cast<void *>(first), last - first, PROT_READ | PROT_WRITE) != 0)
+    {
+        I_Error("Failed to commit region.");
+    }
+}
+
+static hashmap_t *NewBlockMap(void)
+{
+    return hashmap_init(1024, sizeof(arena_block_t));
+}
+
+arena_t *M_ArenaInit(int reserve, int commit)
+{
+    if (reserve <= 0 || commit < 0)
+    {
+        I_Error("Failed to reserve region.");
+    }
+    const size_t reserved_bytes = RoundUp(static_cast<uintptr_t>(reserve));
+    void *base = mmap(nullptr, reserved_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED)
+    {
+        I_Error("Failed to reserve region.");
+    }
+
+    arena_t *arena = static_cast<arena_t *>(I_Realloc(nullptr, sizeof(arena_t)));
+    memset(arena, 0, sizeof(*arena));
+    arena->base = static_cast<unsigned char *>(base);
+    arena->reserved = reserve;
+    Commit(arena->base, arena->base + commit);
+    arena->cursor = arena->base;
+    arena->committed_end = arena->base + commit;
+    arena->free_lists = nullptr;
+    arena->block_map = NewBlockMap();
+    return arena;
+}
+
+// Appends an address to a free list: a missing list gets room for 32, a
+// full one doubles.
+static void PushAddress(void **&list, void *block)
+{
+    if (!list)
+    {
+        array_grow(list, 32);
+    }
+    else if (array_size(list) == array_capacity(list))
+    {
+        array_grow(list, array_capacity(list));
+    }
+    list[array_ptr(list)->length++] = block;
+}
+
+void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
+{
+    // A block of no bytes still gets an address of its own, so that no two
+    // blocks share a block-map entry.
+    if (size == 0)
+    {
+        size = 1;
+    }
+    if (alignment == 0)
+    {
+        alignment = 1;
+    }
+    if (size > INT32_MAX || alignment > INT32_MAX)
+    {
+        I_Error("Out of memory");
+    }
+
+    array_foreach(record, arena->free_lists)
+    {
+        if (record->size == static_cast<int32_t>(size) && record->alignment == static_cast<int32_t>(alignment))
+        {
+            if (array_size(record->list) > 0)
+            {
+                void *block = record->list[--array_ptr(record->list)->length];
+                memset(block, 0, size);
+                return block;
+            }
+            break;
+        }
+    }
+
+    const uintptr_t cursor = reinterpret_cast<uintptr_t>(arena->cursor);
+    const uintptr_t mask = alignment - 1;
+    const uintptr_t gap = mask & (alignment - (cursor & mask));
+
+    // Grow by doubling the committed size.  The new pages are committed in
+    // place behind the old ones, which keep their contents.
+    while (static_cast<uintptr_t>(arena->committed_end - arena->cursor) < gap + size)
+    {
+        const uintptr_t n = static_cast<uintptr_t>(arena->committed_end - arena->base);
+        const uintptr_t grown = n > 0 ? 2 * n : PageSize();
+        if (static_cast<uintptr_t>(arena->reserved) < grown)
+        {
+            I_Error("Out of memory");
+        }
+        Commit(arena->committed_end, arena->base + grown);
+        arena->committed_end = arena->base + grown;
+    }
+
+    unsigned char *block = arena->cursor + gap;
+    arena->cursor = block + size;
+
+    const arena_block_t record = {static_cast<int32_t>(size), static_cast<int32_t>(alignment),
+                                  arena->block_map->count};
+    hashmap_put(arena->block_map, reinterpret_cast<uintptr_t>(block), &record);
+
+    memset(block, 0, size);
+    return block;
+}
+
+void arena_free(arena_t *arena, void *block)
+{
+    const void *value = hashmap_get(arena->block_map, reinterpret_cast<uintptr_t>(block));
+    if (!value)
+    {
+        I_Error("Freed a pointer not from arena");
+    }
+    arena_block_t info;
+    memcpy(&info, value, sizeof(info));
+
+    array_foreach(record, arena->free_lists)
+    {
+        if (record->size == info.size && record->alignment == info.alignment)
+        {
+            PushAddress(record->list, block);
+            return;
+        }
+    }
+
+    arena_free_list_t record = {nullptr, info.size, info.alignment};
+    PushAddress(record.list, block);
+    if (!arena->free_lists)
+    {
+        array_grow(arena->free_lists, 32);
+    }
+    else if (array_size(arena->free_lists) == array_capacity(arena->free_lists))
+    {
+        array_grow(arena->free_lists, array_capacity(arena->free_lists));
+    }
+    arena->free_lists[array_ptr(arena->free_lists)->length++] = record;
+}
+
+static void FreeFreeLists(arena_free_list_t *&free_lists)
+{
+    array_foreach(record, free_lists)
+    {
+        array_free(record->list);
+    }
+    array_free(free_lists);
+}
+
+void M_ArenaClear(arena_t *arena)
+{
+    arena->cursor = arena->base;
+    FreeFreeLists(arena->free_lists);
+    hashmap_free(arena->block_map);
+    arena->block_map = NewBlockMap();
+}
+
+void **M_ArenaTable(arena_t *arena)
+{
+    const int count = arena->block_map->count;
+    void **table = static_cast<void **>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(void *)));
+    if (!table)
+    {
+        I_Error("failed on reallocation");
+    }
+    for (hashmap_iterator_t it = hashmap_iterator(arena->block_map); hashmap_next(&it);)
+    {
+        arena_block_t info;
+        memcpy(&info, it.value, sizeof(info));
+        if (info.number >= 0 && info.number < count)
+        {
+            table[info.number] = reinterpret_cast<void *>(static_cast<uintptr_t>(it.key));
+        }
+    }
+    return table;
+}
+
+arena_free_list_t *CopyBlocks(const arena_free_list_t *free_lists)
+{
+    const int count = array_size(free_lists);
+    if (count == 0)
+    {
+        return nullptr;
+    }
+    arena_free_list_t *copy = nullptr;
+    array_grow(copy, count);
+    array_ptr(copy)->length = count;
+    for (int i = 0; i < count; ++i)
+    {
+        copy[i].size = free_lists[i].size;
+        copy[i].alignment = free_lists[i].alignment;
+        copy[i].list = nullptr;
+        const int length = array_size(free_lists[i].list);
+        if (length > 0)
+        {
+            // Capacity 16, or the first of 32, 64, ... that holds them.
+            array_resize(copy[i].list, length);
+            memcpy(copy[i].list, free_lists[i].list, sizeof(void *) * static_cast<size_t>(length));
+        }
+    }
+    return copy;
+}
+
+void M_ArenaSnapshot(const arena_t *arena, arena_copy_t *copy)
+{
+    copy->length = static_cast<size_t>(arena->cursor - arena->base);
+    copy->image = nullptr;
+    if (copy->length > 0)
+    {
+        copy->image = I_Realloc(nullptr, copy->length);
+        memcpy(copy->image, arena->base, copy->length);
+    }
+    copy->free_lists = CopyBlocks(arena->free_lists);
+    copy->block_map = M_HashMapCopy(arena->block_map);
+}
+
+void M_ArenaRestore(arena_t *arena, const arena_copy_t *copy)
+{
+    // The committed range only grows, so it holds any image of this arena.
+    if (copy->length > 0)
+    {
+        memcpy(arena->base, copy->image, copy->length);
+    }
+    arena->cursor = arena->base + copy->length;
+
+    FreeFreeLists(arena->free_lists);
+    arena->free_lists = CopyBlocks(copy->free_lists);
+
+    hashmap_free(arena->block_map);
+    arena->block_map = M_HashMapCopy(copy->block_map);
+}
+
+void M_ArenaFreeCopy(arena_copy_t *copy)
+{
+    free(copy->image);
+    copy->image = nullptr;
+    copy->length = 0;
+    FreeFreeLists(copy->free_lists);
+    hashmap_free(copy->block_map);
+    copy->block_map = nullptr;
+}

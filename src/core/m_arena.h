@@ -1,0 +1,74 @@
+// Arena allocator: a contiguous region of address space, reserved once and
+// committed page by page as it fills, from which level objects are carved.
+// Because every block lies inside one range, a snapshot of the used part
+// can be copied back in place later and every pointer stored inside it is
+// valid again (rewind key frames).  Freed blocks go to free lists by size
+// and alignment; every block ever handed out is recorded in a block map
+// with its allocation number, from which M_ArenaTable lists all blocks in
+// allocation order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/m_hashmap.h"
+
+// Blocks of one size and alignment that were freed and not yet reused.
+typedef struct
+{
+    void **list;       // growable array of block addresses (may be null)
+    int32_t size;
+    int32_t alignment;
+} arena_free_list_t;
+
+// Block map value (12 bytes).
+typedef struct
+{
+    int32_t size;
+    int32_t alignment;
+    int32_t number; // allocation number: 0, 1, 2, ... since the last clear
+} arena_block_t;
+
+typedef struct
+{
+    unsigned char *base;          // start of the reserved region
+    int32_t reserved;             // the reservation asked for (limit for committing)
+    unsigned char *cursor;        // first byte not yet handed out
+    unsigned char *committed_end; // readable and writable up to here
+    arena_free_list_t *free_lists; // growable array, null when there are none
+    hashmap_t *block_map;         // block address -> arena_block_t
+} arena_t;
+
+// A snapshot of an arena; it belongs to whoever made it.
+typedef struct
+{
+    void *image;                   // copy of the bytes from base to cursor
+    size_t length;
+    arena_free_list_t *free_lists; // CopyBlocks of the arena's free lists
+    hashmap_t *block_map;          // M_HashMapCopy of the block map
+} arena_copy_t;
+
+// A new arena reserving `reserve` bytes with `commit` bytes usable at once.
+arena_t *M_ArenaInit(int reserve, int commit);
+// A zero-filled block of `size` bytes at a multiple of `alignment` (a power
+// of two; most callers use 8).  A freed block of the same size and
+// alignment is reused first.  Fatal "Out of memory" past the reservation.
+void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment);
+// Puts a block on the free list of its size and alignment.
+void arena_free(arena_t *arena, void *block);
+// Forgets every block; the next allocation starts at the base again.
+void M_ArenaClear(arena_t *arena);
+// A new calloc array with the address of every block ever handed out since
+// the last clear (freed ones too), indexed by allocation number; the length
+// is the block map's count.  The caller frees it.
+void **M_ArenaTable(arena_t *arena);
+
+// Fills a snapshot of the arena: its used bytes, free lists and block map.
+void M_ArenaSnapshot(const arena_t *arena, arena_copy_t *copy);
+// Puts the arena back into the state of the snapshot, which stays usable.
+void M_ArenaRestore(arena_t *arena, const arena_copy_t *copy);
+// Frees what a snapshot holds (not the record itself).
+void M_ArenaFreeCopy(arena_copy_t *copy);
+
+// A deep copy of a free-list array, or null when it is null or empty.
+arena_free_list_t *CopyBlocks(const arena_free_list_t *free_lists);

@@ -1,0 +1,346 @@
+// The JSON layer: typed and versioned lumps, member lookups with their
+// number kinds and duplicates, read errors with line and column, comments,
+// the list of open documents and the writer.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/js_json.h"
+#include "core/w_wad.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+
+using kvtest::Bytes;
+using kvtest::Lump;
+
+namespace
+{
+
+// Parses a text and returns the error output it printed.
+std::string ReadErrorOf(const std::string &text)
+{
+    testing::internal::CaptureStderr();
+    json_t *root = JS_OpenString(text.data(), text.size());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(root, nullptr) << text;
+    return err;
+}
+
+TEST(Json, ReadErrorsGiveLineAndColumn)
+{
+    const struct
+    {
+        std::string text;
+        const char *position;
+    } cases[] = {
+        {"{\n  \"a\": 1,\n  \"b\":x\n}", "(3:7)"},
+        {"[1,\n2,]", "(2:3)"},                       // no trailing commas
+        {"{\"a\": 1} x", "(1:10)"},                  // nothing after the value
+        {"[\"\xc3\xa9\xc3\xa9\", @]", "(1:8)"},      // columns count characters
+        {"{\"a\": 1 // note\n}", "(1:9)"},           // no comments in strict JSON
+        {"[\"\xff\"]", "(1:3)"},                     // invalid UTF-8
+        {"", "(1:1)"},
+    };
+    for (const auto &c : cases)
+    {
+        const std::string err = ReadErrorOf(c.text);
+        EXPECT_EQ(err.rfind(std::string("JS_OpenString") + c.position + ": read error: ", 0), 0u)
+            << "text: " << c.text << "\nprinted: " << err;
+        EXPECT_GT(err.size(), strlen("JS_OpenString(1:1): read error: \n")) << err;
+    }
+}
+
+TEST(Json, MembersAndNumberKinds)
+{
+    const std::string text = R"({
+        "big": 4294967297, "neg": -2, "real": 35.0, "str": "2", "max": 18446744073709551615,
+        "exp": 1e2, "huge": 100000000000000000000, "min": -9223372036854775808,
+        "dup": 1, "dup": 2, "null": null, "yes": true, "obj": {"k": [1, 2.5, "s"]}
+    })";
+    json_t *root = JS_OpenString(text.data(), text.size());
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(JS_IsObject(root));
+
+    const struct
+    {
+        const char *key;
+        int integer;
+        double number;
+        bool is_integer;
+    } numbers[] = {
+        {"big", 1, 4294967297.0, true},
+        {"neg", -2, -2.0, true},
+        {"real", 0, 35.0, false},
+        {"str", 0, 0.0, false},
+        {"max", -1, 18446744073709551615.0, true},
+        {"exp", 0, 100.0, false},
+        {"huge", 0, 1e20, false},
+        {"min", 0, -9223372036854775808.0, true},
+        {"missing", 0, 0.0, false},
+        {"dup", 1, 1.0, true}, // the first of two members wins
+    };
+    for (const auto &n : numbers)
+    {
+        EXPECT_EQ(JS_GetIntegerValue(root, n.key), n.integer) << n.key;
+        EXPECT_EQ(JS_GetNumberValue(root, n.key), n.number) << n.key;
+        EXPECT_EQ(JS_IsInteger(JS_GetObject(root, n.key)), n.is_integer) << n.key;
+    }
+    EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "max")), -1);
+    EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "min")), INT64_MIN);
+    EXPECT_EQ(JS_GetReal(JS_GetObject(root, "real")), 35.0);
+    EXPECT_EQ(JS_GetReal(JS_GetObject(root, "neg")), 0.0);
+
+    EXPECT_STREQ(JS_GetStringValue(root, "str"), "2");
+    EXPECT_EQ(JS_GetStringValue(root, "big"), nullptr);
+    EXPECT_TRUE(JS_IsNull(JS_GetObject(root, "null")));
+    EXPECT_FALSE(JS_IsNull(JS_GetObject(root, "missing")));
+    EXPECT_TRUE(JS_GetBoolean(JS_GetObject(root, "yes")));
+    EXPECT_EQ(JS_GetObject(root, "DUP"), nullptr); // keys are case-sensitive
+    EXPECT_EQ(JS_GetObject(root, "du"), nullptr);
+    EXPECT_EQ(JS_GetObject(JS_GetObject(root, "str"), "x"), nullptr);
+    EXPECT_EQ(JS_GetObject(nullptr, "x"), nullptr);
+    EXPECT_EQ(JS_GetIntegerValue(nullptr, "x"), 0);
+
+    // Both duplicates stay, in document order.
+    std::vector<std::string> keys;
+    json_iter_t *members = JS_ObjectIterator(root);
+    while (json_t *m = JS_IterNext(members))
+    {
+        keys.push_back(JS_GetKey(m));
+    }
+    free(members);
+    EXPECT_EQ(keys, (std::vector<std::string>{"big", "neg", "real", "str", "max", "exp", "huge", "min", "dup", "dup",
+                                              "null", "yes", "obj"}));
+
+    // Arrays: the iterator's own step and a non-array.
+    json_t *array = JS_GetObject(JS_GetObject(root, "obj"), "k");
+    EXPECT_EQ(JS_ArrayLength(array), 3u);
+    json_iter_t *it = JS_ArrayIterator(array);
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->count, 3u);
+    EXPECT_EQ(JS_GetInteger(JS_IterNext(it)), 1);
+    EXPECT_EQ(JS_GetNumber(JS_IterNext(it)), 2.5);
+    EXPECT_STREQ(JS_GetString(JS_IterNext(it)), "s");
+    EXPECT_EQ(JS_IterNext(it), nullptr);
+    free(it);
+    for (json_t *not_array : {static_cast<json_t *>(nullptr), root, JS_GetObject(root, "str")})
+    {
+        json_iter_t *empty = JS_ArrayIterator(not_array);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->count, 0u);
+        EXPECT_EQ(JS_IterNext(empty), nullptr);
+        free(empty);
+    }
+    JS_CloseOptions(-1);
+}
+
+TEST(Json, DeepNestingParsesAndFrees)
+{
+    const std::string text = std::string(100000, '[') + std::string(100000, ']');
+    json_t *root = JS_OpenString(text.data(), text.size());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(JS_ArrayLength(root), 1u);
+    JS_CloseOptions(-1);
+}
+
+class JsonLumpTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        W_ResetDirectory();
+    }
+    void TearDown() override
+    {
+        W_ResetDirectory();
+    }
+
+    void Load(const std::vector<Lump> &lumps)
+    {
+        const std::string path = kvtest::WriteFile(dir.File("json.wad"), kvtest::BuildWad(lumps));
+        ASSERT_EQ(W_AddPath(path.c_str()), 1);
+        W_InitMultipleFiles();
+    }
+
+    kvtest::TempDir dir;
+};
+
+std::vector<uint8_t> Statusbar(const std::string &type, const std::string &version)
+{
+    return Bytes("{\"type\": " + type + ", \"version\": " + version + ", \"data\": {\"n\": 7}}");
+}
+
+TEST_F(JsonLumpTest, TypeAndVersionGate)
+{
+    const struct
+    {
+        const char *lump;
+        std::vector<uint8_t> data;
+        const char *message; // null when the lump opens
+    } cases[] = {
+        {"SB1", Statusbar("\"statusbar\"", "\"1.2.0\""), nullptr},
+        {"SB2", Statusbar("\"statusbar\"", "\"1.1.9\""), nullptr},
+        {"SB3", Statusbar("\"statusbar\"", "\"0.5.0\""), nullptr},
+        {"SB4", Statusbar("\"statusbar\"", "\"1.2.1\""), "SB4: max supported version 1.2.0\n"},
+        {"SB5", Statusbar("\"statusbar\"", "\"1.3.0\""), "SB5: max supported version 1.2.0\n"},
+        {"SB6", Statusbar("\"statusbar\"", "\"2.0.0\""), "SB6: max supported version 1.2.0\n"},
+        {"SB7", Statusbar("\"statusbar\"", "\"1.2\""), "SB7: no version string\n"},
+        {"SB8", Statusbar("\"statusbar\"", "120"), "SB8: no version string\n"},
+        {"SB9", Statusbar("\"statusbar\"", "\"99999999999.0.0\""), "SB9: max supported version 1.2.0\n"},
+        {"SBA", Statusbar("5", "\"1.0.0\""), "SBA: no type string\n"},
+        {"SBB", Bytes("{\"version\": \"1.0.0\"}"), "SBB: no type string\n"},
+        {"SBC", Statusbar("\"hud\"", "\"1.0.0\""), "SBC: wrong type hud\n"},
+        {"SBD", Bytes("{\"type\": \"statusbar\",\n \"version\" : }"), "SBD(2:14): read error: "},
+        {"SBE", Bytes("// statusbar\n{\"type\": \"statusbar\", \"version\": \"1.0.0\"}"), "SBE(1:1): read error: "},
+    };
+    std::vector<Lump> lumps;
+    for (const auto &c : cases)
+    {
+        lumps.push_back({c.lump, c.data});
+    }
+    Load(lumps);
+
+    for (const auto &c : cases)
+    {
+        testing::internal::CaptureStderr();
+        json_t *root = JS_Open(c.lump, "statusbar", {1, 2, 0});
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.message)
+        {
+            ASSERT_NE(root, nullptr) << c.lump;
+            EXPECT_EQ(err, "") << c.lump;
+            EXPECT_EQ(JS_GetIntegerValue(JS_GetObject(root, "data"), "n"), 7) << c.lump;
+            JS_Close(c.lump);
+        }
+        else
+        {
+            EXPECT_EQ(root, nullptr) << c.lump;
+            EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.lump << " printed: " << err;
+        }
+    }
+
+    // An absent lump is refused without a word.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(JS_Open("NOSUCH", "statusbar", {1, 2, 0}), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(JsonLumpTest, CommentsOnlyWhereAllowed)
+{
+    Load({{"TRAKINFO", Bytes("{ // tracks\n \"a\": /* one */ 1 }")}});
+    const int lump = W_CheckNumForName("TRAKINFO", LUMPNS_GLOBAL);
+    ASSERT_GE(lump, 0);
+
+    json_t *root = JS_OpenOptions(lump, 1);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(JS_GetIntegerValue(root, "a"), 1);
+    JS_CloseOptions(lump);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(JS_OpenOptions(lump, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("TRAKINFO(1:3): read error: ", 0), 0u);
+}
+
+TEST_F(JsonLumpTest, OpenDocumentsCloseInOrder)
+{
+    Load({{"ONE", Bytes("{\"n\": 1}")}, {"TWO", Bytes("{\"n\": 2}")}, {"THREE", Bytes("{\"n\": 3}")}});
+    const int one = W_CheckNumForName("ONE", LUMPNS_GLOBAL);
+    const int two = W_CheckNumForName("TWO", LUMPNS_GLOBAL);
+    const int three = W_CheckNumForName("THREE", LUMPNS_GLOBAL);
+
+    // The same lump twice: two documents; closing by name frees the first.
+    json_t *first = JS_OpenOptions(one, 0);
+    json_t *second = JS_OpenOptions(one, 0);
+    ASSERT_TRUE(first && second && first != second);
+    JS_Close("ONE");
+    EXPECT_EQ(JS_GetIntegerValue(second, "n"), 1); // still open (the sanitizer would see a freed one)
+    JS_Close("ONE");
+    JS_Close("ONE");     // nothing left: no effect
+    JS_Close("NOSUCH");  // no such lump: no effect
+
+    // Closing the middle one of three keeps the other two.
+    json_t *a = JS_OpenOptions(one, 0);
+    json_t *b = JS_OpenOptions(two, 0);
+    json_t *c = JS_OpenOptions(three, 0);
+    ASSERT_TRUE(a && b && c);
+    JS_CloseOptions(two);
+    EXPECT_EQ(JS_GetIntegerValue(a, "n"), 1);
+    EXPECT_EQ(JS_GetIntegerValue(c, "n"), 3);
+    JS_CloseOptions(one);
+    EXPECT_EQ(JS_GetIntegerValue(c, "n"), 3);
+    JS_CloseOptions(three);
+}
+
+std::string Written(json_mut_doc_t *doc)
+{
+    size_t length = 0;
+    char *text = JS_WriteDocument(doc, &length);
+    EXPECT_NE(text, nullptr);
+    std::string out(text ? text : "", text ? length : 0);
+    free(text);
+    return out;
+}
+
+TEST(JsonWriter, BuildsCompactTextInOrder)
+{
+    json_mut_doc_t *doc = JS_NewDocument();
+    ASSERT_NE(doc, nullptr);
+    json_mut_t *root = JS_DocumentRoot(doc);
+
+    EXPECT_TRUE(JS_SetString(doc, root, "name", "slot \"1\"\n"));
+    EXPECT_TRUE(JS_SetInt(doc, root, "n", -5));
+    EXPECT_TRUE(JS_SetUInt(doc, root, "seed", UINT64_MAX));
+    json_mut_t *array = JS_NewArray(doc);
+    json_mut_t *inner = JS_NewObject(doc);
+    EXPECT_TRUE(JS_SetObject(doc, root, "list", array)); // placed first, filled afterwards
+    EXPECT_TRUE(JS_ArrayAddInt(doc, array, 1));
+    EXPECT_TRUE(JS_ArrayAppend(doc, array, inner));
+    EXPECT_TRUE(JS_SetInt(doc, inner, "z", 0));
+    EXPECT_TRUE(JS_SetObject(doc, root, "empty", JS_NewObject(doc)));
+    EXPECT_TRUE(JS_SetString(doc, root, "bad", "a\xff" "b"));
+    EXPECT_TRUE(JS_SetInt(doc, root, "n", 6)); // appended, not replaced
+
+    // Wrong targets, values and documents are refused.
+    json_mut_doc_t *other = JS_NewDocument();
+    const struct
+    {
+        const char *what;
+        int result;
+    } refused[] = {
+        {"no document", JS_SetInt(nullptr, root, "x", 1)},
+        {"no object", JS_SetInt(doc, nullptr, "x", 1)},
+        {"array as object", JS_SetInt(doc, array, "x", 1)},
+        {"object as array", JS_ArrayAddInt(doc, inner, 1)},
+        {"other document", JS_SetInt(doc, JS_DocumentRoot(other), "x", 1)},
+        {"placed twice", JS_SetObject(doc, root, "again", inner)},
+        {"cycle", JS_ArrayAppend(doc, array, array)},
+        {"root as member", JS_SetObject(doc, inner, "r", root)},
+        {"null value", JS_SetObject(doc, root, "v", nullptr)},
+        {"null text", JS_SetString(doc, root, "s", nullptr)},
+    };
+    for (const auto &r : refused)
+    {
+        EXPECT_EQ(r.result, 0) << r.what;
+    }
+    JS_FreeDocument(other);
+
+    const std::string text = Written(doc);
+    EXPECT_EQ(text, "{\"name\":\"slot \\\"1\\\"\\n\",\"n\":-5,\"seed\":18446744073709551615,\"list\":[1,{\"z\":0}],"
+                    "\"empty\":{},\"bad\":\"a\xef\xbf\xbd" "b\",\"n\":6}");
+    JS_FreeDocument(doc);
+
+    // What is written reads back.
+    json_t *back = JS_OpenString(text.data(), text.size());
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(JS_GetStringValue(back, "name"), "slot \"1\"\n");
+    EXPECT_EQ(JS_GetInteger64(JS_GetObject(back, "seed")), -1);
+    EXPECT_EQ(JS_GetIntegerValue(back, "n"), -5);
+    EXPECT_EQ(JS_ArrayLength(JS_GetObject(back, "list")), 2u);
+    JS_CloseOptions(-1);
+}
+
+} // namespace
