@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/m_array.h"
 
 default_t *defaults = nullptr;
@@ -14,7 +15,7 @@ int kestro_devmode;
 int fail_safe;
 
 // Variables of the other modules bound here.
-extern int worker_threads, default_current_video_height, current_video_height, dynamic_resolution,
+extern int default_current_video_height, current_video_height, dynamic_resolution,
     correct_aspect_ratio, stretch_to_fit, fullscreen, use_vsync, default_uncapped, uncapped, fpslimit,
     fps_counter_update_time, default_widescreen, widescreen, lighting_mode, custom_fov, gamma2, gamma_off_fix,
     smooth_scaling, draw_to_texture, clear_every_frame, vga_porch_flash, disk_icon, video_display,
@@ -206,7 +207,7 @@ default_t *M_LookupDefault(const char *name)
 void M_InitConfig(void)
 {
     M_BindBool("config_help", &config_help, nullptr, 1, SETUP_SCREEN_NONE, 0, "Show help strings about each variable in the config file");
-    M_BindNum("worker_threads", &worker_threads, nullptr, -1, 0, 255, SETUP_SCREEN_NONE, "Number of additional threads to use (-1 = Auto)");
+    M_BindNum("worker_threads", &cvar_worker_threads, nullptr, -1, 0, 255, SETUP_SCREEN_NONE, "Number of additional threads to use (-1 = Auto)");
     M_BindStr("savegame_dir", &savegame_dir, "", 0, "Path where savegames are stored");
     M_BindStr("screenshot_dir", &screenshot_dir, "", 0, "Path where screenshots are stored");
     M_BindNum("current_video_height", &default_current_video_height, &current_video_height, 600, 200, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Vertical resolution");

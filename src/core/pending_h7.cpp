@@ -4,9 +4,6 @@
 #include "core/m_config.h"
 
 // Settings of program and video (frame: start-up, threads, video output, palettes); each moves to its module when that is built.
-[[gnu::weak]] int worker_threads;
-[[gnu::weak]] char *savegame_dir;
-[[gnu::weak]] char *screenshot_dir;
 [[gnu::weak]] int default_current_video_height;
 [[gnu::weak]] int current_video_height;
 [[gnu::weak]] int dynamic_resolution;
@@ -110,8 +107,6 @@
 [[gnu::weak]] int inter_ratio_stats;
 [[gnu::weak]] int inter_entering_delay;
 [[gnu::weak]] int palette_changes;
-[[gnu::weak]] int organize_savefiles;
-[[gnu::weak]] int organize_screenshots;
 [[gnu::weak]] char *net_player_name;
 [[gnu::weak]] char *pronouns;
 [[gnu::weak]] int colored_blood;

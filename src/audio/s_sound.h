@@ -1,0 +1,43 @@
+// Services of the audio module used by the program frame.
+#pragma once
+
+// A sound effect of the S_sfx table (only the fields the frame reads).
+typedef struct sfxinfo_s
+{
+    const char *name;
+    int lumpnum;   // -1 until looked up
+} sfxinfo_t;
+
+extern sfxinfo_t *S_sfx;
+extern int num_sfx;
+
+// Start-up: sound module, music output, front end.
+void I_InitSound(void);
+void I_StartMusicOutput(void);
+void S_Init(int sfxvolume, int musicvolume);
+extern int snd_SfxVolume;
+extern int snd_MusicVolume;
+
+// Parses one TRAKINFO lump (callback of W_ProcessInWads).
+void S_ParseTrakInfo(int lump);
+
+// Lump number of a sound, negative when missing.
+int I_GetSfxLumpNum(sfxinfo_t *sfx);
+
+// Per-batch update; channels.
+void S_UpdateSounds(void);
+void S_StopChannel(int channel);
+int S_ChannelPlaying(int channel);
+extern int snd_channels;
+
+// Music.
+void S_ChangeMusInfoMusic(int lumpnum, int looping);
+int S_MusicPlayingLump(void);     // lump of the music playing, -1 none
+void S_SetPendingMusInfo(int lumpnum);
+extern int mus_paused;
+
+// Mute/unmute effects and pause/resume the song (window focus).
+void I_MuteSound(void);
+void I_UnmuteSound(void);
+void I_PauseSong(void);
+void I_ResumeSong(void);

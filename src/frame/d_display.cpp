@@ -1,0 +1,410 @@
+// Frame composition.
+
+#include "frame/d_display.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/i_timer.h"
+#include "core/v_patch.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "frame/d_event.h"
+#include "frame/d_state.h"
+#include "frame/i_video.h"
+#include "frame/pending_w8.h"
+#include "screens/v_colors.h"
+
+int wipegamestate = GAMESTATE_DEMOSCREEN;
+int oldgamestate = -1;
+int menuactivestate = 0;
+int viewactivestate = 0;
+int borderdrawcount = 0;
+int go = 0;
+
+byte *wipe_scr_start = nullptr, *wipe_scr_end = nullptr, *wipe_scr = nullptr;
+pixel32_t *wipe_scr32_start = nullptr, *wipe_scr32_end = nullptr, *wipe_scr32 = nullptr;
+
+int screen_wipe = 1;
+int demobar = 1;
+int old_progress = 0;
+
+constexpr int NUM_WIPES = 5;
+
+// ---------------------------------------------------------------------------
+// Drawer families by colour depth and dithering
+
+typedef struct
+{
+    standin_drawer_t column, translated, tl, trtl, span, span_fog, bounded, cubes, shadow, sky;
+} drawer_family_t;
+
+static const drawer_family_t drawer_families[4] = {
+    {DrawColumn8, DrawTranslatedColumn8, DrawTLColumn8, DrawTRTLColumn8, DrawSpan8, DrawSpanWithRadialFog8,
+     DrawColumnBoundedLoop8, DrawColumnCubesLoop8, DrawColumnShadow8, DrawSkyColumn8},
+    {DrawColumnDithered8, DrawTranslatedColumnDithered8, DrawTLColumnDithered8, DrawTRTLColumnDithered8,
+     DrawSpanDithered8, DrawSpanDitheredWithRadialFog8, DrawColumnBoundedLoopDithered8, DrawColumnCubesLoopDithered8,
+     DrawColumnShadow8, DrawSkyColumn8},
+    {DrawColumn32, DrawTranslatedColumn32, DrawTLColumn32, DrawTRTLColumn32, DrawSpan32, DrawSpanWithRadialFog32,
+     DrawColumnBoundedLoop32, DrawColumnCubesLoop32, DrawColumnShadow32, DrawSkyColumn32},
+    {DrawColumnDithered32, DrawTranslatedColumnDithered32, DrawTLColumnDithered32, DrawTRTLColumnDithered32,
+     DrawSpanDithered32, DrawSpanDitheredWithRadialFog32, DrawColumnBoundedLoopDithered32,
+     DrawColumnCubesLoopDithered32, DrawColumnShadow32, DrawSkyColumn32},
+};
+
+static void ChooseDrawers(void)
+{
+    const drawer_family_t &f = drawer_families[(truecolor_rendering ? 2 : 0) + (dithered_lighting ? 1 : 0)];
+    R_DrawColumn = f.column;
+    colfunc = R_DrawColumn;
+    R_DrawTranslatedColumn = f.translated;
+    R_DrawTLColumn = f.tl;
+    R_DrawTRTLColumn = f.trtl;
+    R_DrawSpan = f.span;
+    R_DrawSpanWithRadialFog = f.span_fog;
+    DrawColumnBoundedLoop = f.bounded;
+    DrawColumnCubesLoop = f.cubes;
+    R_DrawColumnShadow = f.shadow;
+    R_DrawSkyColumn = f.sky;
+    VX_DrawColumn = bounded_voxels_rendering ? VX_DrawColumnBounded : VX_DrawColumnCubes;
+}
+
+// ---------------------------------------------------------------------------
+// Frame copies
+
+// Copies the frame (width x height at its pitch) into a new zone block
+// owned by *owner, replacing a block an unfinished wipe left behind.
+template <typename T>
+static void CaptureFrame(T **owner, const T *frame)
+{
+    if (*owner)
+    {
+        Z_Free(*owner);
+        *owner = nullptr;
+    }
+    const size_t w = size_t(video.width), h = size_t(video.height);
+    *owner = static_cast<T *>(Z_Malloc(sizeof(T) * w * h, TAG_STATIC, reinterpret_cast<void **>(owner)));
+    if (!frame)
+    {
+        std::memset(*owner, 0, sizeof(T) * w * h);
+        return;
+    }
+    for (size_t y = 0; y < h; y++)
+    {
+        std::memcpy(*owner + y * w, frame + y * size_t(video.pitch), sizeof(T) * w);
+    }
+}
+
+// Fills the whole frame with the darkest colour.
+static void FillFrameBlack(void)
+{
+    const size_t w = size_t(video.width);
+    for (int y = 0; y < video.height; y++)
+    {
+        if (truecolor_rendering && I_VideoBuffer32)
+        {
+            const pixel32_t c = palcolors ? palcolors[byte(v_darkest_color)] : 0;
+            std::fill_n(I_VideoBuffer32 + size_t(y) * size_t(video.pitch), w, c);
+        }
+        else if (!truecolor_rendering && I_VideoBuffer)
+        {
+            std::memset(I_VideoBuffer + size_t(y) * size_t(video.pitch), byte(v_darkest_color), w);
+        }
+    }
+}
+
+// The title page: its widescreen variant ("W_" and the first six letters of
+// the name) when one exists, else the page itself.  Black while no page
+// has been chosen.
+static void DrawTitlePage(void)
+{
+    if (!pagename || !pagename[0])
+    {
+        FillFrameBlack();
+        return;
+    }
+    char wide[9] = "W_";
+    std::strncat(wide, pagename, 6);
+    int lump = W_CheckNumForName(wide, LUMPNS_GLOBAL);
+    if (lump < 0)
+    {
+        lump = W_GetNumForName(pagename);
+    }
+    V_DrawPatchFullScreen(V_CachePatchNum(lump, TAG_CACHE));
+}
+
+static void DrawPause(void)
+{
+    patch_t *patch = V_CachePatchNum(W_GetNumForName("M_PAUSE"), TAG_CACHE);
+    const int x = scaledviewx + (scaledviewwidth - patch->width) / 2 - video.wide_delta;
+    const int y = automapactive ? 4 : scaledviewy + 4;
+    const crop_t no_crop = {};
+    V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, nullptr, no_crop, nullptr, nullptr);
+}
+
+static void DrawDemoBar(void)
+{
+    // The length of a demo is not always known; no bar then.
+    if (playback_totaltics <= 0 || !V_FillRect)
+    {
+        return;
+    }
+    int64_t length = int64_t(video.base_width) * playback_tic / playback_totaltics;
+    length = std::clamp<int64_t>(length, 0, video.base_width);
+    V_FillRect(0, SCREENHEIGHT - 2, int(length), 1, byte(v_darkest_color));
+    V_FillRect(0, SCREENHEIGHT - 1, int(length), 1, byte(v_lightest_color));
+    old_progress = std::max(old_progress, int(length));
+}
+
+// Per-frame mouse and stick reading, so that the view turns at the frame
+// rate rather than the tic rate.
+static void ReadFrameInput(void)
+{
+    static event_t ev = {EVENT_MOUSE_MOTION, 0, 0, 0, 0};
+    SDL_PumpEvents();
+    if (window_focused)
+    {
+        int x = 0, y = 0;
+        SDL_GetRelativeMouseState(&x, &y);
+        if (x || y)
+        {
+            ev.type = EVENT_MOUSE_MOTION;
+            ev.data1 = D_FloatToEventWord(float(x));
+            ev.data2 = D_FloatToEventWord(float(y));
+            D_PostEvent(&ev);
+            ev.data1 = 0;
+            ev.data2 = 0;
+        }
+    }
+    if (gamepad)
+    {
+        if (gyro_enable)
+        {
+            I_ReadGyro();
+        }
+        I_UpdateGamepad();
+    }
+}
+
+static void RunScreenWipe(void)
+{
+    if (truecolor_rendering)
+    {
+        CaptureFrame(&wipe_scr32_end, I_VideoBuffer32);
+        V_DrawBlock32(0, 0, video.width, video.height, wipe_scr32_start);
+    }
+    else
+    {
+        CaptureFrame(&wipe_scr_end, I_VideoBuffer);
+        V_DrawBlock(0, 0, video.width, video.height, wipe_scr_start);
+    }
+
+    int last = I_GetTime() - 1;
+    for (;;)
+    {
+        const int now = I_GetTime();
+        const int tics = now - last;
+        last = now;
+        fractionaltic = I_GetFracTime();
+        if (draw_to_texture && !in_update && !noblit)
+        {
+            LockFrameTexture();
+        }
+        int kind = screen_wipe_internal != -1 ? screen_wipe_internal : screen_wipe;
+        kind = std::clamp(kind, 0, NUM_WIPES - 1);
+        const wipe_t &row = wipes[kind];
+        if (!go)
+        {
+            go = 1;
+            wipe_scr = I_VideoBuffer;
+            wipe_scr32 = I_VideoBuffer32;
+            row.init(video.width, video.height, tics);
+        }
+        const int done = row.do_wipe(video.width, video.height, tics);
+        row.render(video.width, video.height, tics);
+        if (done)
+        {
+            row.exit(video.width, video.height, tics);
+            go = 0;
+        }
+        M_Drawer();
+        if (!noblit)
+        {
+            I_FinishUpdate();
+        }
+        if (done)
+        {
+            break;
+        }
+    }
+    screen_wipe_internal = -1;
+}
+
+// ---------------------------------------------------------------------------
+
+void D_Display(void)
+{
+    if (uncapped)
+    {
+        fractionaltic = I_GetFracTime();
+        if (gamestate == GAMESTATE_LEVEL && !menuactive && raw_input && (!paused || freecam_on))
+        {
+            ReadFrameInput();
+        }
+    }
+
+    bool wipe = true;
+    if (int(gamestate) == wipegamestate)
+    {
+        wipe = false;
+        if (resetneeded)
+        {
+            ApplyVideoReset();
+        }
+        else if (gamestate == GAMESTATE_LEVEL)
+        {
+            UpdateDynamicResolution();
+        }
+    }
+
+    if (int(gamestate) != oldgamestate && gamestate != GAMESTATE_LEVEL)
+    {
+        I_SetPalette(0);
+    }
+    else if (reset_palette_pending)
+    {
+        I_SetPalette(0);
+    }
+
+    if (init_colormaps)
+    {
+        R_InitColormaps();
+    }
+    if (init_light_tables)
+    {
+        R_InitLightTables();
+    }
+    if (setsizeneeded)
+    {
+        R_ExecuteSetViewSize();
+        oldgamestate = -1;
+        borderdrawcount = 1;
+    }
+    if (init_radfog)
+    {
+        R_InitDistLightTables();
+    }
+    if (init_draw_functions)
+    {
+        ChooseDrawers();
+    }
+
+    if (draw_to_texture && !noblit && !in_update)
+    {
+        LockFrameTexture();
+    }
+
+    if (wipe)
+    {
+        if (truecolor_rendering)
+        {
+            CaptureFrame(&wipe_scr32_start, I_VideoBuffer32);
+        }
+        else
+        {
+            CaptureFrame(&wipe_scr_start, I_VideoBuffer);
+        }
+    }
+
+    switch (gamestate)
+    {
+        case GAMESTATE_LEVEL:
+            if (gametic > 0)
+            {
+                if (sbardef && screenblocks <= 9)
+                {
+                    R_DrawViewBorder();
+                }
+                R_RenderPlayerView(&players[displayplayer]);
+            }
+            break;
+        case GAMESTATE_INTERMISSION:
+            WI_DrawIntermission();
+            break;
+        case GAMESTATE_FINALE:
+            F_DrawFinale();
+            break;
+        case GAMESTATE_DEMOSCREEN:
+            DrawTitlePage();
+            break;
+    }
+
+    if (gamestate == GAMESTATE_LEVEL)
+    {
+        if (oldgamestate != GAMESTATE_LEVEL)
+        {
+            viewactivestate = 0;
+            R_FillBackScreen();
+        }
+        const bool full_automap = automapactive && !automapoverlay;
+        if (!full_automap && scaledviewwidth != video.base_width)
+        {
+            if (menuactive || menuactivestate || !viewactivestate || borderdrawcount)
+            {
+                R_DrawViewBorder();
+                borderdrawcount = 0;
+            }
+        }
+        menuactivestate = menuactive;
+        viewactivestate = viewactive;
+        wipegamestate = oldgamestate = gamestate;
+        if (automapactive)
+        {
+            AM_Drawer();
+            if (automapoverlay)
+            {
+                viewactivestate = 0;
+            }
+        }
+        if (gametic > 0 && sbardef)
+        {
+            ST_DrawStatusBar();
+        }
+    }
+    else
+    {
+        wipegamestate = oldgamestate = gamestate;
+        menuactivestate = menuactive;
+        viewactivestate = viewactive;
+    }
+
+    if (wi_overlay)
+    {
+        WI_DrawOverlay();
+    }
+    if (paused)
+    {
+        DrawPause();
+    }
+    M_Drawer();
+    if (!singletics)
+    {
+        NetUpdate();
+    }
+    if (demobar && demoplayback)
+    {
+        DrawDemoBar();
+    }
+
+    if (!wipe)
+    {
+        if (!noblit)
+        {
+            I_FinishUpdate();
+        }
+        return;
+    }
+    RunScreenWipe();
+}

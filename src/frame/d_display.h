@@ -1,0 +1,31 @@
+// Frame composition: one call draws the picture of the game state, the
+// overlays, menus and demo bar, and presents it or runs a screen wipe.
+#pragma once
+
+#include "core/kv_types.h"
+#include "frame/i_palette.h"
+
+// The game state the last frame was composed for; a wipe starts when the
+// game state differs from it (others set it to -1 to force one).
+extern int wipegamestate;
+// The game state of the last frame for the view border (-1 after a view
+// size change).
+extern int oldgamestate;
+extern int menuactivestate;
+extern int viewactivestate;
+extern int borderdrawcount;
+// A wipe has been set up and has not finished.
+extern int go;
+
+// Captured start and end screens of a wipe, and the frame it draws into.
+extern byte *wipe_scr_start, *wipe_scr_end, *wipe_scr;
+extern pixel32_t *wipe_scr32_start, *wipe_scr32_end, *wipe_scr32;
+
+// Configuration: wipe kind ("screen_melt") and the demo progress bar.
+extern int screen_wipe;
+extern int demobar;
+
+// Longest demo progress bar drawn so far (virtual pixels).
+extern int old_progress;
+
+void D_Display(void);

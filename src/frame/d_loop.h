@@ -1,0 +1,43 @@
+// The main loop and the tic runner: real time becomes ticcmd sets and game
+// tics; the title-loop advance; the game speed; casual play.
+#pragma once
+
+#include "frame/d_state.h"
+#include "frame/d_ticcmd.h"
+
+constexpr int BACKUPTICS = 128;
+
+// One set of the tic buffer.
+typedef struct
+{
+    ticcmd_t cmds[NET_MAXPLAYERS];
+    int ingame[NET_MAXPLAYERS];
+} ticcmd_set_t;
+
+extern ticcmd_set_t ticdata[BACKUPTICS];
+extern int maketic;
+extern int lasttime;
+extern int skiptics;
+extern int oldentertics;
+extern ticcmd_t *netcmds;
+extern int realtic_clock_rate;
+extern int slow_motion_factor;
+extern int demobar;
+extern int nosfxparm;
+extern int nomusicparm;
+
+// The main loop; never returns.
+[[noreturn]] void D_MainLoop(void);
+// One pass of the main loop: run the due tics, then draw a frame.
+void D_RunFrame(void);
+void TryRunTics(void);
+void NetUpdate(void);
+// Pumps and dispatches the events, then builds one set; 1 when built.
+int BuildNewTic(void);
+// The input half of BuildNewTic (pump, per-tic readings, responders).
+void G_ProcessEvents(void);
+// The adjusted time (in tics) that NetUpdate builds sets against.
+int D_AdjustedTime(void);
+void D_DoAdvanceDemo(void);
+void G_SetTimeScale(void);
+void D_UpdateCasualPlay(void);

@@ -1,0 +1,57 @@
+// The program's start-up sequence.
+#pragma once
+
+#include "frame/d_state.h"
+
+// Start parameters.
+extern int startskill;      // -2 none given, -1 "-skill 0", else skill_t
+extern int startepisode;
+extern int startmap;
+extern int autostart;
+extern int startloadgame;   // save slot to load at start, -1 none
+
+// Game options and their command-line copies.
+extern int clnomonsters, clrespawnparm, clfastparm, clpistolstart, clcoopspawns;
+extern int coopspawns;
+extern int timelimit;       // minutes, 0 = none
+
+extern int beta_emulation;
+extern int hasgrellevels;
+extern int have_ssg;
+extern int pwad_help2;
+extern int bodyquesize;
+extern int default_bodyquesize;
+extern int zomusnum;
+extern int zmt_ambientsound;
+extern char *savegamename;
+extern int weapon_inertia_scale;
+extern int weapon_inertia_fire_scale;
+
+// Date flags.
+extern int cheese, src_ain, frights, flakes, allow_flakes, faint_flakes;
+
+constexpr int NUM_NOT_DEDICATED_OPTIONS = 25;
+extern const char *const not_dedicated_options[NUM_NOT_DEDICATED_OPTIONS];
+
+// The usage text of -help.
+extern const char usage_text[];
+
+// The start-up sequence and the main loop; never returns.
+[[noreturn]] void D_VarkMain(void);
+
+// The steps of the sequence, in order; D_VarkMain runs them all.
+void D_StartupEarly(void);      // exit functions .. response files
+[[noreturn]] void D_DedicatedServer(void);
+void CheckForClientOptions(void);
+void InitGameVersion(void);
+void D_InitDefinitionTables(void);
+void D_ReadGameOptions(void);
+void D_ApplyTurbo(void);
+void D_AddPackageFolders(void);
+void D_BuildAutoloadPaths(void);
+void D_AddFileArguments(void);
+void D_ReadStartOptions(void);
+void D_ReadDemoOptions(void);
+void D_SetDateFlags(int month, int day);
+void I_InitGamepad(void);
+void D_StartupToMainLoop(void);   // everything from the base data file on

@@ -1,0 +1,106 @@
+// The shared state of the game flow: game state and pending action, the
+// current game's episode, map and skill, the players, and the switches of
+// network play, demos and start-up that many modules read.  Plain globals
+// of the main thread.
+#pragma once
+
+#include "core/kv_types.h"
+#include "core/d_mode.h"
+#include "frame/d_ticcmd.h"
+#include "actors/p_player.h"
+
+typedef enum : int
+{
+    GAMESTATE_LEVEL = 0,
+    GAMESTATE_INTERMISSION = 1,
+    GAMESTATE_FINALE = 2,
+    GAMESTATE_DEMOSCREEN = 3,
+} gamestate_t;
+
+typedef enum : int
+{
+    GAMEACTION_NONE = 0,
+    GAMEACTION_LOAD_LEVEL = 1,
+    GAMEACTION_NEW_GAME = 2,
+    GAMEACTION_LOAD_GAME = 3,
+    GAMEACTION_SAVE_GAME = 4,
+    GAMEACTION_PLAY_DEMO = 5,
+    GAMEACTION_COMPLETED = 6,
+    GAMEACTION_VICTORY = 7,
+    GAMEACTION_WORLD_DONE = 8,
+    GAMEACTION_SCREENSHOT = 9,
+    GAMEACTION_RELOAD_LEVEL = 10,
+    GAMEACTION_LOAD_AUTOSAVE = 11,
+    GAMEACTION_SAVE_AUTOSAVE = 12,
+    GAMEACTION_REWIND = 13,
+} gameaction_t;
+
+typedef enum : int
+{
+    SKILL_NONE = -2,     // startskill: not given
+    SKILL_NOTHINGS = -1, // startskill: -skill 0
+    SKILL_1 = 0,
+    SKILL_2 = 1,
+    SKILL_3 = 2,
+    SKILL_4 = 3,
+    SKILL_5 = 4,
+    SKILL_CUSTOM = 5,
+} skill_t;
+
+// Players in the tic buffer and network sets.
+constexpr int NET_MAXPLAYERS = 8;
+
+// Game state and the one-slot request mailbox performed by the next tic.
+extern gamestate_t gamestate;
+extern gameaction_t gameaction;
+
+// The current game.
+extern skill_t gameskill;
+extern int gameepisode;   // from 1
+extern int gamemap;       // from 1
+extern int gametic;       // game tics run since start-up
+extern int leveltime;     // tics played in the current level
+extern int totalleveltimes; // tics of the completed levels of this game
+
+// Players.
+extern int consoleplayer;   // the player at this keyboard
+extern int displayplayer;   // the player whose view is shown
+extern int playeringame[MAXPLAYERS];
+extern player_t players[MAXPLAYERS];
+
+// Network play.
+extern int netgame;         // a network game runs (also solonet)
+extern int solonet;         // -solo-net: network rules, one player
+extern int deathmatch;      // 0 co-op, 1 deathmatch, 2 altdeath, 3
+extern int ticdup;          // game tics per network set, >= 1
+
+// Demos.
+extern int demoplayback;
+extern int demorecording;
+extern int netdemo;
+extern int singledemo;      // demo given on the command line
+extern int timingdemo;      // -timedemo
+extern int fastdemo;        // -fastdemo
+extern int singletics;      // one tic per call, no network polling
+
+// Compatibility and play rules.
+extern int demo_version;    // the compatibility level (complevel_t)
+extern int strictmode;      // only what a classic engine could produce
+extern int critical;        // demos, network play: no optional changes
+extern int casual_play;     // no demo, no network game, no fake demo
+
+// Monsters and start options of the command line.
+extern int respawnparm;
+extern int fastparm;
+extern int nomonsters;
+extern int devparm;
+extern int modifiedgame;    // add-on data files were loaded
+
+// Interface state.
+extern int paused;          // 1 game pause, 2 demo/title pause
+extern int menuactive;
+extern int usergame;        // a game the player started (may be saved)
+extern int viewactive;      // the 3D view, not only the automap
+extern int nodrawers;       // -nodraw: no frame composition
+extern int noblit;          // -noblit: frames are not presented
+extern int advancedemo;     // request: advance the title loop

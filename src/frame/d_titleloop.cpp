@@ -1,0 +1,292 @@
+// The title loop.
+#include "frame/d_titleloop.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "core/d_mode.h"
+#include "core/i_system.h"
+#include "core/js_json.h"
+#include "core/m_array.h"
+#include "core/m_misc.h"
+#include "core/w_wad.h"
+#include "frame/d_state.h"
+#include "frame/pending_w10.h"
+
+extern int menu_pause_demos;
+
+demoloop_entry_t *demoloop;
+int demoloop_count;
+int demosequence = -1;
+demoloop_entry_t *demoloop_point;
+demoloop_entry_t *demoloop_prev;
+const char *pagename;
+int pagetic;
+
+namespace
+{
+
+// Rows of the music table used by the built-in title pages.
+constexpr int MUS_INTRO = 38;
+constexpr int MUS_DM2TTL = 75;
+
+constexpr demoloop_entry_t builtin_commercial[7] = {
+    {"TITLEPIC", "", 385, DEMOLOOP_ART, -1}, {"DEMO1", "", 0, DEMOLOOP_DEMO, -1},
+    {"CREDIT", "", 200, DEMOLOOP_ART, -1},   {"DEMO2", "", 0, DEMOLOOP_DEMO, -1},
+    {"TITLEPIC", "", 385, DEMOLOOP_ART, -1}, {"DEMO3", "", 0, DEMOLOOP_DEMO, -1},
+    {"DEMO4", "", 0, DEMOLOOP_DEMO, -1},
+};
+
+constexpr demoloop_entry_t builtin_retail[7] = {
+    {"TITLEPIC", "", 170, DEMOLOOP_ART, -1}, {"DEMO1", "", 0, DEMOLOOP_DEMO, -1},
+    {"CREDIT", "", 200, DEMOLOOP_ART, -1},   {"DEMO2", "", 0, DEMOLOOP_DEMO, -1},
+    {"CREDIT", "", 200, DEMOLOOP_ART, -1},   {"DEMO3", "", 0, DEMOLOOP_DEMO, -1},
+    {"DEMO4", "", 0, DEMOLOOP_DEMO, -1},
+};
+
+constexpr demoloop_entry_t builtin_registered[6] = {
+    {"TITLEPIC", "", 170, DEMOLOOP_ART, -1}, {"DEMO1", "", 0, DEMOLOOP_DEMO, -1},
+    {"CREDIT", "", 200, DEMOLOOP_ART, -1},   {"DEMO2", "", 0, DEMOLOOP_DEMO, -1},
+    {"HELP2", "", 200, DEMOLOOP_ART, -1},    {"DEMO3", "", 0, DEMOLOOP_DEMO, -1},
+};
+
+// The tables in use; set-up edits them in place (music, HELP2, DMENUPIC).
+demoloop_entry_t demoloop_commercial[7];
+demoloop_entry_t demoloop_retail[7];
+demoloop_entry_t demoloop_registered[6];
+bool loop_from_lump;
+
+void CopyName(char *dest, const char *src)
+{
+    std::strncpy(dest, src, 8);
+    dest[8] = '\0';
+}
+
+bool LumpExists(const char *name)
+{
+    return W_CheckNumForName(name, LUMPNS_GLOBAL) >= 0;
+}
+
+void MusicName(char *dest, int track, const char *initial)
+{
+    const char *name = S_MusicTrackName(track);
+    char text[32];
+    M_snprintf(text, sizeof(text), "d_%s", name ? name : initial);
+    CopyName(dest, text);
+}
+
+void FreeLumpLoop(void)
+{
+    if (loop_from_lump)
+    {
+        array_free(demoloop);
+        loop_from_lump = false;
+    }
+    demoloop = nullptr;
+    demoloop_count = 0;
+}
+
+// Reads the DEMOLOOP lump; false (with the loop freed) when it cannot be used.
+bool ReadLumpLoop(void)
+{
+    json_t *json = JS_Open("DEMOLOOP", "demoloop", {1, 1, 0});
+    if (json == nullptr)
+    {
+        return false;
+    }
+
+    const json_t *data = JS_GetObject(json, "data");
+    if (data == nullptr || JS_IsNull(data) || !JS_IsObject(data))
+    {
+        I_Printf(PRINT_WARNING, "DEMOLOOP: data object not defined");
+        JS_Close("DEMOLOOP");
+        return false;
+    }
+    const json_t *entries = JS_GetObject(data, "entries");
+    if (entries == nullptr || JS_IsNull(entries) || !JS_IsArray(entries))
+    {
+        I_Printf(PRINT_WARNING, "DEMOLOOP: no entries defined");
+        JS_Close("DEMOLOOP");
+        return false;
+    }
+
+    json_iter_t *iter = JS_ArrayIterator(entries);
+    const char *failure = nullptr;
+    demoloop_entry_t *list = nullptr;
+    for (json_t *item = iter ? JS_IterNext(iter) : nullptr; item; item = JS_IterNext(iter))
+    {
+        demoloop_entry_t entry;
+        std::memset(&entry, 0, sizeof(entry));
+
+        const int type = JS_GetIntegerValue(item, "type");
+        if (type != DEMOLOOP_ART && type != DEMOLOOP_DEMO)
+        {
+            failure = "DEMOLOOP: invalid type";
+            break;
+        }
+        entry.type = static_cast<demoloop_type_t>(type);
+
+        const char *primary = JS_GetStringValue(item, "primarylump");
+        if (primary == nullptr || primary[0] == '\0')
+        {
+            failure = "DEMOLOOP: undefined primarylump";
+            break;
+        }
+        CopyName(entry.primary_lump, primary);
+
+        if (entry.type == DEMOLOOP_ART)
+        {
+            const char *secondary = JS_GetStringValue(item, "secondarylump");
+            if (secondary && secondary[0])
+            {
+                CopyName(entry.secondary_lump, secondary);
+                if (!LumpExists(entry.secondary_lump))
+                {
+                    failure = "DEMOLOOP: invalid secondarylump";
+                    break;
+                }
+            }
+            double t = JS_GetNumberValue(item, "duration") * 35.0;
+            if (!(t >= 0.0))
+            {
+                t = 0.0;
+            }
+            if (t > 2147483647.0)
+            {
+                t = 2147483647.0;
+            }
+            entry.duration = static_cast<int32_t>(std::round(t));
+        }
+
+        entry.outro_wipe = JS_GetIntegerValue(item, "outrowipe");
+        if (entry.outro_wipe < 0 || entry.outro_wipe > 4)
+        {
+            I_Printf(PRINT_WARNING, "DEMOLOOP: invalid outrowipe, using screen melt");
+            entry.outro_wipe = 1;
+        }
+        array_push(list, entry);
+    }
+    std::free(iter);
+
+    if (failure)
+    {
+        I_Printf(PRINT_WARNING, "%s", failure);
+        array_free(list);
+        JS_Close("DEMOLOOP");
+        return false;
+    }
+
+    demoloop = list;
+    demoloop_count = array_size(list);
+    loop_from_lump = list != nullptr;
+    JS_Close("DEMOLOOP");
+    return list != nullptr;
+}
+
+void BuiltinLoop(void)
+{
+    switch (gamemode)
+    {
+        case GAMEMODE_COMMERCIAL:
+            MusicName(demoloop_commercial[0].secondary_lump, MUS_DM2TTL, "dm2ttl");
+            MusicName(demoloop_commercial[4].secondary_lump, MUS_DM2TTL, "dm2ttl");
+            demoloop = demoloop_commercial;
+            demoloop_count = LumpExists("DEMO4") ? 7 : 6;
+            break;
+        case GAMEMODE_SHAREWARE:
+        case GAMEMODE_REGISTERED:
+            MusicName(demoloop_registered[0].secondary_lump, MUS_INTRO, "intro");
+            demoloop = demoloop_registered;
+            demoloop_count = 6;
+            break;
+        case GAMEMODE_RETAIL:
+            MusicName(demoloop_retail[0].secondary_lump, MUS_INTRO, "intro");
+            if (pwad_help2)
+            {
+                CopyName(demoloop_retail[4].primary_lump, "HELP2");
+            }
+            demoloop = demoloop_retail;
+            demoloop_count = 7;
+            break;
+        default:
+            I_ErrorInternal("D_GetDefaultDemoLoop", "Invalid gamemode");
+    }
+    D_TitlePicFix();
+}
+
+} // namespace
+
+void D_ResetDemoLoop(void)
+{
+    FreeLumpLoop();
+    std::memcpy(demoloop_commercial, builtin_commercial, sizeof(demoloop_commercial));
+    std::memcpy(demoloop_retail, builtin_retail, sizeof(demoloop_retail));
+    std::memcpy(demoloop_registered, builtin_registered, sizeof(demoloop_registered));
+    demosequence = -1;
+    demoloop_point = nullptr;
+    demoloop_prev = nullptr;
+    pagename = nullptr;
+    pagetic = 0;
+}
+
+void D_TitlePicFix(void)
+{
+    if (LumpExists("TITLEPIC") || !LumpExists("DMENUPIC"))
+    {
+        return;
+    }
+    for (int i = 0; demoloop && i < demoloop_count; ++i)
+    {
+        if (strcasecmp(demoloop[i].primary_lump, "TITLEPIC") == 0)
+        {
+            CopyName(demoloop[i].primary_lump, "DMENUPIC");
+        }
+    }
+}
+
+void D_SetupDemoLoop(void)
+{
+    if (demoloop_commercial[0].primary_lump[0] == '\0')
+    {
+        D_ResetDemoLoop();
+    }
+
+    if (ReadLumpLoop())
+    {
+        D_TitlePicFix();
+        bool valid = true;
+        for (int i = 0; i < demoloop_count; ++i)
+        {
+            if (!LumpExists(demoloop[i].primary_lump))
+            {
+                I_Printf(PRINT_WARNING, "DEMOLOOP: invalid primarylump");
+                valid = false;
+                break;
+            }
+        }
+        if (valid)
+        {
+            return;
+        }
+        FreeLumpLoop();
+    }
+    BuiltinLoop();
+}
+
+void D_TickTitlePage(void)
+{
+    if (menuactive && !netgame && menu_pause_demos)
+    {
+        return;
+    }
+    if (singledemo)
+    {
+        return;
+    }
+    if (--pagetic < 0)
+    {
+        advancedemo = 1;
+    }
+}

@@ -1,0 +1,49 @@
+// Level start and completion: new games, level loads, the end of a level
+// with its intermission record, the choice of the next level, and the
+// spawn helpers of players.
+#pragma once
+
+#include "frame/d_state.h"
+#include "frame/pending_w10.h"
+
+extern wminfo_t wminfo;
+extern int umapinfo_partimes;   // the intermission shows map-info par times
+
+// Par times in seconds.
+extern int qzx_pars[6][10];     // episodes 1-6, maps 1-9 (column 0 unused)
+extern int qzx_cpars[35];       // commercial maps 1-35
+
+// Statistics report capture (filled at completion with -statdump).
+constexpr int MAX_CAPTURES = 32;
+extern wminfo_t captured_stats[MAX_CAPTURES];
+extern int num_captured_stats;
+
+// Player corpses of network games.
+extern struct mobj_s **bodyque;
+extern int bodyqueslot;
+extern int bodyquesize;
+
+// Reset of the whole inventory at the next level load, and its skip.
+// The level's totals and how it was left.
+extern int secretexit;
+extern int totalkills, totalitems, totalsecret;
+extern int hasgrellevels;   // the base data has the hidden levels
+
+extern int reset_inventory;
+extern int ignore_pistolstart;
+
+void G_InitNew(int skill, int episode, int map);
+void G_InitNew(skill_t skill, int episode, int map);
+void G_DoLoadLevel(void);
+void G_DoCompleted(void);
+void G_WorldDone(void);
+int G_GotoNextLevel(int *pEpi, int *pMap);
+int G_CheckSpot(int playernum, mapthing_t *mthing);
+void G_DeathMatchSpawnPlayer(int playernum);
+void G_PlayerReborn(int player);
+void G_PlayerFinishLevel(int player);
+const char *G_GetLevelTitle(void);
+
+// The level time as the statistics line writes it: "1:35.00", "1:00:00.00".
+void G_FormatLevelTime(char *buffer, size_t size, int tics);
+

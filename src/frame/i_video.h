@@ -1,0 +1,153 @@
+// Video output: the window, renderer and streaming texture, the screen
+// geometry every drawing module reads, the frame buffers, presenting a
+// frame, the frame limiter, dynamic resolution and the video reset.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kv_types.h"
+#include "frame/i_palette.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+// Screen geometry.  Scales and steps are 16.16 fixed point.
+typedef struct
+{
+    int pitch;       // pixels from one frame-buffer row to the next
+    int width;       // frame width in pixels, always even
+    int height;      // frame height in pixels
+    int base_width;  // width of the virtual 2D screen (320 at 4:3, at most 864)
+    int wide_delta;  // (base_width - 320) / 2
+    int x_scale;     // width / base_width
+    int y_scale;     // height / 200
+    int x_step;      // base_width / width, plus 1
+    int y_step;      // 200 / height, plus 1
+} video_t;
+
+constexpr int MAX_BASE_WIDTH = 864;
+constexpr int SCREENHEIGHT = 200;
+
+extern video_t video;
+
+// Virtual-to-screen lookup: first and last screen column (row) covered by
+// each virtual column (row), with end entries at base_width (200).
+extern int x1lookup[MAX_BASE_WIDTH + 1];
+extern int x2lookup[MAX_BASE_WIDTH + 1];
+extern int y1lookup[SCREENHEIGHT + 1];
+extern int y2lookup[SCREENHEIGHT + 1];
+
+// Frame buffers (only the one of the current colour depth exists) and the
+// current target of 2D drawing with its row pitch in pixels.
+extern byte *I_VideoBuffer;
+extern pixel32_t *I_VideoBuffer32;
+extern byte *dest_screen;
+extern pixel32_t *dest_screen32;
+extern int linesize;
+
+// Geometry state.
+extern int actualheight;
+extern int unscaled_actualheight;
+extern int max_width, max_height;
+extern int max_height_adjusted;
+extern int scalefactor;
+extern const char *const widescreen_strings[6];
+extern int video_display_id;
+extern float display_refresh_rate;
+extern float targetrefresh;
+extern int use_limiter;
+extern uint64_t frametime_start;
+extern uint64_t frametime_withoutpresent;
+extern int fps;
+extern double average_frametime;
+
+// Settings (configuration entries; the default_ copies are what the
+// configuration file holds, the plain ones what is in use).
+extern int default_current_video_height, current_video_height;
+extern int dynamic_resolution;
+extern char *sdl_renderdriver;
+extern int correct_aspect_ratio;
+extern int stretch_to_fit;
+extern int fullscreen;
+extern int use_vsync;
+extern int default_uncapped, uncapped;
+extern int fpslimit;
+extern int fps_counter_update_time;
+extern int default_widescreen, widescreen;
+extern int smooth_scaling;
+extern int draw_to_texture;
+extern int clear_every_frame;
+extern int disk_icon;
+extern int video_display;
+extern int max_video_width, max_video_height;
+extern int default_window_width, window_width;
+extern int default_window_height, window_height;
+extern int grabmouse;
+
+// SDL objects.  palette is the 256-entry colour table of 8-bit mode: the
+// frame's palette indices are expanded through it when the frame is
+// copied into the texture.
+extern SDL_Window *screen;
+extern SDL_Renderer *renderer;
+extern SDL_Texture *texture;
+extern uint32_t palette[256];
+
+// Dynamic resolution.
+typedef struct
+{
+    double samples[60];
+    int sample_index;
+    int sample_count;
+    int cooldown;
+    int cooldown_length;
+} drs_t;
+
+extern drs_t drs;
+extern int drs_skip_frame;
+extern int needs_upscale;
+
+// Request flags and window state.
+extern int resetneeded;
+extern int setrefreshneeded;
+extern int toggle_fullscreen;
+extern int clearneeded;
+extern int in_update;
+extern int currently_grabbed;
+extern int disk_to_restore;
+
+// Start-up, presentation and shut-down.
+void I_InitGraphics(void);
+void I_FinishUpdate(void);
+void I_ResetTargetRefresh(void);
+void I_ToggleVsync(void);
+void I_UpdateHudAnchoring(void);
+void I_ShutdownGraphics(void);
+void I_QuitVideo(void);
+
+// Per-frame services of the frame composer.
+void ApplyVideoReset(void);
+void UpdateDynamicResolution(void);
+// Empties the dynamic-resolution measurement (after a long pause).
+void I_ResetDRS(void);
+void LockFrameTexture(void);
+
+// Internal steps, open to the screenshot writer and to tests.
+void ResetResolution(int height);
+void ResetLogicalSize(void);
+void CreateVideoBuffer(void);
+void UpdateRender(void);
+void AdjustWindowSize(void);
+int GetDisplayIDFromIndex(int index);
+void I_InitWindowIcon(void);
+
+// The video height the settings ask for (start-up and video reset).
+int I_ChooseVideoHeight(void);
+
+// The disk icon builders and the pointer to the one of the colour depth.
+void I_InitDiskFlash8(void);
+void I_InitDiskFlash32(void);
+extern void (*I_InitDiskFlash)(void);
+
+// Microseconds since the clock's base (the millisecond clock's base).
+uint64_t I_GetTimeUS(void);

@@ -1,0 +1,231 @@
+// Screenshots.
+
+#include "frame/m_screenshot.h"
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/d_mode.h"
+#include "core/i_system.h"
+#include "core/m_misc.h"
+#include "frame/d_files.h"
+#include "frame/d_state.h"
+#include "frame/i_video.h"
+#include "frame/pending_w8.h"
+
+int screenshot_palette = 1;
+int clean_screenshot = 0;
+
+constexpr int MAX_SCREENSHOT_NAMES = 10000;
+
+typedef enum
+{
+    WRITE_OK,
+    WRITE_FAILED,
+    WRITE_NAME_TAKEN, // something already exists under the path
+} write_result_t;
+
+// Reads the presented picture back as packed RGB rows.
+static bool ReadBackPicture(std::vector<byte> &rgb, int *width, int *height)
+{
+    if (!renderer)
+    {
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", "no renderer");
+        return false;
+    }
+    UpdateRender();
+
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    SDL_Rect viewport;
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetViewport(renderer, &viewport);
+    SDL_RenderGetScale(renderer, &sx, &sy);
+    int w = int(float(viewport.w) * sx + 0.5f), h = int(float(viewport.h) * sy + 0.5f);
+    w = std::min(w > 0 ? w : ow, ow);
+    h = std::min(h > 0 ? h : oh, oh);
+    if (w <= 0 || h <= 0)
+    {
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", "empty viewport");
+        return false;
+    }
+
+    // Rows of the whole output width, so that the read can never run past
+    // the buffer whatever rounding the renderer applies to its viewport.
+    const size_t pitch = size_t(ow) * 3;
+    std::vector<byte> full(pitch * size_t(oh), 0);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, full.data(), int(pitch)) != 0)
+    {
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", SDL_GetError());
+        return false;
+    }
+    rgb.resize(size_t(w) * 3 * size_t(h));
+    for (int y = 0; y < h; y++)
+    {
+        std::memcpy(rgb.data() + size_t(y) * size_t(w) * 3, full.data() + size_t(y) * pitch, size_t(w) * 3);
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
+static write_result_t WritePNG(const char *path)
+{
+    std::vector<byte> rgb;
+    int width = 0, height = 0;
+    if (!ReadBackPicture(rgb, &width, &height))
+    {
+        return WRITE_FAILED;
+    }
+
+    // A new file only: never follow or overwrite what is already there.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        return errno == EEXIST ? WRITE_NAME_TAKEN : WRITE_FAILED;
+    }
+    FILE *file = fdopen(fd, "wb");
+    if (!file)
+    {
+        close(fd);
+        unlink(path);
+        return WRITE_FAILED;
+    }
+
+    spng_ctx *ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    int rc = ctx ? spng_set_png_file(ctx, file) : SPNG_EMEM;
+    if (rc == 0)
+    {
+        struct spng_ihdr ihdr = {};
+        ihdr.width = uint32_t(width);
+        ihdr.height = uint32_t(height);
+        ihdr.bit_depth = 8;
+        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+        rc = spng_set_ihdr(ctx, &ihdr);
+    }
+    if (rc == 0)
+    {
+        rc = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
+    }
+    if (rc == 0)
+    {
+        rc = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    }
+    spng_ctx_free(ctx);
+
+    bool ok = rc == 0;
+    if (!ok)
+    {
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: spng_encode_image failed: %s\n", spng_strerror(rc));
+    }
+    if (fclose(file) != 0 && ok)
+    {
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: %s: %s\n", path, strerror(errno));
+        ok = false;
+    }
+    if (ok)
+    {
+        I_Printf(PRINT_INFO, "I_WritePNGfile: %s\n", path);
+    }
+    else
+    {
+        // Only the file this call created is removed.
+        unlink(path);
+    }
+    I_ResetDRS();
+    return ok ? WRITE_OK : WRITE_FAILED;
+}
+
+int I_WritePNGfile(const char *path)
+{
+    return WritePNG(path) == WRITE_OK ? 1 : 0;
+}
+
+// Renders the full-screen view without HUD, crosshair or weapon into the
+// frame, then asks for the player's own view size at the next frame.
+static void RenderCleanView(void)
+{
+    const int old_screenblocks = screenblocks;
+    const int old_crosshair = hud_crosshair;
+    const int old_hide_weapon = hide_weapon;
+    hud_crosshair = 0;
+    hide_weapon = 1;
+    setsizeneeded = 1;
+    setblocks = 11;
+    R_ExecuteSetViewSize();
+    R_RenderPlayerView(&players[displayplayer]);
+    hud_crosshair = old_crosshair;
+    hide_weapon = old_hide_weapon;
+    setsizeneeded = 1;
+    setblocks = old_screenblocks < 11 ? old_screenblocks : 11;
+}
+
+static bool TakeScreenShot(void)
+{
+    static int shot = 0;
+
+    if (clean_screenshot)
+    {
+        if (!(screenshot_palette & 2))
+        {
+            I_SetPalette(0);
+        }
+        if (gamestate == GAMESTATE_LEVEL)
+        {
+            RenderCleanView();
+        }
+        clean_screenshot = 0;
+    }
+    else if (!(screenshot_palette & 1))
+    {
+        I_SetPalette(0);
+    }
+
+    struct stat st;
+    if (!screenshotdir || stat(screenshotdir, &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        return false;
+    }
+
+    for (int tries = 0; tries < MAX_SCREENSHOT_NAMES; tries++)
+    {
+        char name[16];
+        M_snprintf(name, sizeof(name), "%.4s%04d.png", "kestro-vark", shot++);
+        char *path = M_StringJoin(screenshotdir, "/", name);
+        write_result_t result = WRITE_NAME_TAKEN;
+        if (lstat(path, &st) != 0)
+        {
+            result = WritePNG(path);
+        }
+        free(path);
+        if (result == WRITE_OK)
+        {
+            StartSoundEx(nullptr, gamemode == GAMEMODE_COMMERCIAL ? sfx_radio : sfx_tink, 0, 0);
+            return true;
+        }
+        if (result == WRITE_FAILED)
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
+void G_DoScreenShot(void)
+{
+    if (!TakeScreenShot())
+    {
+        varkprintf(nullptr, 0, "%s", "Could not take screenshot");
+        StartSoundEx(nullptr, sfx_oof, 0, 0);
+    }
+    gameaction = GAMEACTION_NONE;
+}

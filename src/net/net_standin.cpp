@@ -1,0 +1,35 @@
+// Entry points of network play called by the program frame.  Network play
+// is not built yet: each does nothing until its real definition replaces it.
+#include "frame/d_state.h"
+#include "net/net_client.h"
+
+struct net_module_s
+{
+    int unused;
+};
+[[gnu::weak]] net_module_t netlib_module;
+
+[[gnu::weak]] void NET_OpenLog(void) {}
+[[gnu::weak]] void NET_SV_Init(void) {}
+[[gnu::weak]] void NET_SV_AddModule(net_module_t *) {}
+[[gnu::weak]] void NET_SV_RegisterWithMaster(void) {}
+[[gnu::weak]] void NET_SV_Run(void) {}
+[[gnu::weak]] void NET_CL_Run(void) {}
+[[gnu::weak]] void NET_CL_QueueTiccmd(int, const ticcmd_t *) {}
+[[gnu::weak]] void D_ConnectNetGame(void) {}
+// Outside network play one local player takes part.
+[[gnu::weak]] void D_CheckNetGame(void)
+{
+    local_playeringame[0] = 1;
+    playeringame[0] = 1;
+}
+
+[[gnu::weak]] int server_initialized;
+[[gnu::weak]] int net_client_connected;
+[[gnu::weak]] int drone;
+[[gnu::weak]] int new_sync = 1;
+[[gnu::weak]] int localplayer;
+[[gnu::weak]] int local_playeringame[8];
+[[gnu::weak]] int recvtic;
+[[gnu::weak]] int offsetms;
+[[gnu::weak]] char *net_player_name;

@@ -1,0 +1,387 @@
+// Frame composition and presentation through the SDL renderer.  Runs under
+// the dummy video driver (and, by hand, under a real X server).
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/v_patch.h"
+#include "core/w_wad.h"
+#include "frame/d_display.h"
+#include "frame/d_state.h"
+#include "frame/i_video.h"
+#include "frame/pending_w8.h"
+#include "screens/v_colors.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+
+// ---------------------------------------------------------------------------
+// Test doubles of the drawing modules: they record what the frame asked for,
+// and the full-screen picture is copied into the frame so that the
+// presented window can be compared with it.
+
+namespace
+{
+std::vector<const patch_t *> fullscreen_patches;
+struct FillCall
+{
+    int x, y, w, h, colour;
+};
+std::vector<FillCall> fills;
+int view_renders = 0;
+int border_redraws = 0;
+std::vector<std::pair<int, int>> shadowed_positions;
+
+// Pixel of a column patch, or -1 where it is transparent.
+int PatchPixel(const patch_t *patch, int x, int y)
+{
+    const byte *column = reinterpret_cast<const byte *>(patch) + patch->columnofs[x];
+    while (column[0] != 0xFF)
+    {
+        const int top = column[0], length = column[1];
+        if (y >= top && y < top + length)
+        {
+            return column[3 + y - top];
+        }
+        column += length + 4;
+    }
+    return -1;
+}
+} // namespace
+
+void V_DrawPatchFullScreen(patch_t *patch)
+{
+    fullscreen_patches.push_back(patch);
+    for (int y = 0; y < std::min<int>(patch->height, 200); y++)
+    {
+        for (int x = 0; x < std::min<int>(patch->width, video.base_width); x++)
+        {
+            const int index = PatchPixel(patch, x, y);
+            if (index < 0)
+            {
+                continue;
+            }
+            for (int sy = y1lookup[y]; sy <= y2lookup[y]; sy++)
+            {
+                for (int sx = x1lookup[x]; sx <= x2lookup[x]; sx++)
+                {
+                    if (truecolor_rendering)
+                    {
+                        dest_screen32[sy * linesize + sx] = palcolors[index];
+                    }
+                    else
+                    {
+                        dest_screen[sy * linesize + sx] = byte(index);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void V_FillRect8(int x, int y, int w, int h, byte colour)
+{
+    fills.push_back({x, y, w, h, colour});
+}
+
+void V_FillRect32(int x, int y, int w, int h, byte colour)
+{
+    fills.push_back({x, y, w, h, colour});
+}
+
+void R_RenderPlayerView(player_t *)
+{
+    view_renders++;
+}
+
+void R_DrawViewBorder(void)
+{
+    border_redraws++;
+}
+
+void V_DrawPatchShadowed(int x, int y, int, int, patch_t *, const byte *, crop_t, const byte *, const byte *)
+{
+    shadowed_positions.push_back({x, y});
+}
+
+namespace
+{
+
+// The title picture: palette index (x + 2y) & 255 at each pixel.
+std::vector<uint8_t> TitlePattern(int w, int h, int shift)
+{
+    std::vector<int> pixels(size_t(w * h));
+    for (int y = 0; y < h; y++)
+    {
+        for (int x = 0; x < w; x++)
+        {
+            pixels[size_t(y * w + x)] = (x + 2 * y + shift) & 255;
+        }
+    }
+    return kvtest::MakePatch(w, h, pixels);
+}
+
+class Display : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        dir = new kvtest::TempDir;
+        const std::string wad = dir->File("base.wad");
+        std::vector<uint8_t> skytran(65536, 0);
+        kvtest::WriteFile(wad, kvtest::BuildWad({
+                                   {"PLAYPAL", kvtest::MakePlaypal(14)},
+                                   {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
+                                   {"SKYTRAN", skytran},
+                                   {"TITLEPIC", TitlePattern(320, 200, 0)},
+                                   {"W_TITLEP", TitlePattern(320, 200, 5)},
+                                   {"CREDIT", TitlePattern(320, 200, 9)},
+                                   {"M_PAUSE", kvtest::MakePatch(40, 10, std::vector<int>(400, 4))},
+                               },
+                                                true));
+        W_ResetDirectory();
+        ASSERT_EQ(W_AddPath(wad.c_str()), 1);
+        W_InitMultipleFiles();
+
+        // A window the size of the frame, so that window pixels are frame
+        // pixels.
+        fullscreen = 0;
+        correct_aspect_ratio = 0;
+        default_widescreen = widescreen = 0;
+        default_current_video_height = current_video_height = 200;
+        default_window_width = window_width = 320;
+        default_window_height = window_height = 200;
+        smooth_scaling = 0;
+        stretch_to_fit = 1;
+        use_vsync = 0;
+        gamma_off_fix = 1; // exact palette colours
+        lighting_mode = 0;
+        I_InitGraphics();
+    }
+
+    void SetUp() override
+    {
+        fullscreen_patches.clear();
+        fills.clear();
+        view_renders = 0;
+        border_redraws = 0;
+        shadowed_positions.clear();
+        gamestate = GAMESTATE_DEMOSCREEN;
+        wipegamestate = GAMESTATE_DEMOSCREEN;
+        oldgamestate = GAMESTATE_DEMOSCREEN;
+        pagename = "TITLEPIC";
+        paused = 0;
+        menuactive = 0;
+        demoplayback = 0;
+        noblit = 0;
+        resetneeded = 0;
+    }
+
+    // The colour the window shows at (x, y).
+    static uint32_t WindowPixel(int x, int y)
+    {
+        uint8_t rgb[3];
+        SDL_Rect r = {x, y, 1, 1};
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGB24, rgb, 3), 0) << SDL_GetError();
+        return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+
+    // The fixture palette's colour i is (i, 255 - i, 7i & 255).
+    static uint32_t PaletteColour(int i)
+    {
+        i &= 255;
+        return uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t((i * 7) & 255);
+    }
+
+    static void ExpectWindowShowsPattern(int shift)
+    {
+        for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {100, 50}, {319, 199}, {200, 120}})
+        {
+            EXPECT_EQ(WindowPixel(x, y), PaletteColour(x + 2 * y + shift)) << x << "," << y;
+        }
+    }
+
+    static kvtest::TempDir *dir;
+};
+
+kvtest::TempDir *Display::dir = nullptr;
+
+TEST_F(Display, TitlePageIsDrawnAndPresented)
+{
+    ASSERT_EQ(video.width, 320);
+    ASSERT_EQ(video.height, 200);
+    struct
+    {
+        const char *page;
+        const char *lump;
+        int shift;
+    } cases[] = {
+        {"TITLEPIC", "W_TITLEP", 5}, // its widescreen variant wins
+        {"CREDIT", "CREDIT", 9},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        fullscreen_patches.clear();
+        pagename = c.page;
+        D_Display();
+        ASSERT_EQ(fullscreen_patches.size(), 1u);
+        EXPECT_EQ(fullscreen_patches[0], V_CachePatchNum(W_GetNumForName(c.lump), TAG_CACHE));
+        ExpectWindowShowsPattern(c.shift);
+    }
+}
+
+TEST_F(Display, NoPageYetDrawsBlack)
+{
+    v_darkest_color = 7;
+    std::memset(I_VideoBuffer, 99, size_t(video.width) * video.height);
+    pagename = nullptr;
+    D_Display();
+    EXPECT_TRUE(fullscreen_patches.empty());
+    for (int i = 0; i < video.width * video.height; i++)
+    {
+        ASSERT_EQ(I_VideoBuffer[i], 7) << i;
+    }
+    EXPECT_EQ(WindowPixel(10, 10), PaletteColour(7));
+    v_darkest_color = 0;
+}
+
+TEST_F(Display, DemoBarLengthFollowsPlayback)
+{
+    v_darkest_color = 1;
+    v_lightest_color = 2;
+    demoplayback = 1;
+    demobar = 1;
+    struct
+    {
+        int tic, total;
+        int length; // -1: no bar
+    } cases[] = {{50, 200, 80}, {0, 200, 0}, {500, 200, 320}, {10, 0, -1}, {10, -5, -1}};
+    for (const auto &c : cases)
+    {
+        fills.clear();
+        old_progress = 0;
+        playback_tic = c.tic;
+        playback_totaltics = c.total;
+        D_Display();
+        if (c.length < 0)
+        {
+            EXPECT_TRUE(fills.empty()) << c.total;
+            continue;
+        }
+        ASSERT_EQ(fills.size(), 2u);
+        EXPECT_EQ(fills[0].x, 0);
+        EXPECT_EQ(fills[0].y, 198);
+        EXPECT_EQ(fills[0].w, c.length);
+        EXPECT_EQ(fills[0].colour, 1);
+        EXPECT_EQ(fills[1].y, 199);
+        EXPECT_EQ(fills[1].colour, 2);
+        EXPECT_EQ(old_progress, c.length);
+    }
+    demoplayback = 0;
+}
+
+TEST_F(Display, StateChangeWipesOnceAndDefersTheVideoReset)
+{
+    wipegamestate = GAMESTATE_LEVEL;
+    screen_wipe_internal = 2;
+    resetneeded = 1;
+    D_Display();
+    EXPECT_EQ(wipegamestate, GAMESTATE_DEMOSCREEN);
+    EXPECT_EQ(go, 0);
+    EXPECT_EQ(screen_wipe_internal, -1);
+    EXPECT_EQ(resetneeded, 1); // not in the frame that starts a wipe
+    ExpectWindowShowsPattern(5);
+
+    D_Display();
+    EXPECT_EQ(resetneeded, 0);
+    ExpectWindowShowsPattern(5);
+}
+
+TEST_F(Display, LevelFrameOrder)
+{
+    gamestate = GAMESTATE_LEVEL;
+    wipegamestate = GAMESTATE_LEVEL;
+    oldgamestate = GAMESTATE_LEVEL;
+    scaledviewwidth = 200; // a reduced view
+    viewactivestate = 1;
+    viewactive = 1;
+    menuactivestate = 0;
+    borderdrawcount = 0;
+    setsizeneeded = 0;
+    dynamic_resolution = 0;
+
+    gametic = 0;
+    D_Display();
+    EXPECT_EQ(view_renders, 0); // no view before the first tic
+    gametic = 5;
+    D_Display();
+    EXPECT_EQ(view_renders, 1);
+    EXPECT_EQ(border_redraws, 0);
+
+    menuactive = 1; // opening a menu restores the border
+    D_Display();
+    menuactive = 0;
+    D_Display(); // and so does closing it
+    D_Display();
+    EXPECT_EQ(border_redraws, 2);
+
+    paused = 1;
+    scaledviewx = 60;
+    scaledviewy = 10;
+    D_Display();
+    ASSERT_EQ(shadowed_positions.size(), 1u);
+    EXPECT_EQ(shadowed_positions[0], std::make_pair(60 + (200 - 40) / 2, 14));
+    paused = 0;
+    gametic = 0;
+    gamestate = GAMESTATE_DEMOSCREEN;
+}
+
+TEST_F(Display, ColourDepthSwitchesAtTheNextFrame)
+{
+    lighting_mode = 2;
+    I_DeferredInitColor();
+    EXPECT_EQ(truecolor_rendering, 0); // nothing changes before the frame
+    EXPECT_NE(I_VideoBuffer, nullptr);
+
+    D_Display();
+    EXPECT_EQ(truecolor_rendering, 1);
+    EXPECT_EQ(I_VideoBuffer, nullptr);
+    ASSERT_NE(I_VideoBuffer32, nullptr);
+    EXPECT_EQ(V_FillRect, &V_FillRect32);
+    EXPECT_EQ(DrawPlane, &DrawPlane32);
+    EXPECT_EQ(DrawPatchColumnTRTL, &DrawPatchColumn32TRTL);
+    EXPECT_EQ(R_DrawColumn, &DrawColumn32);
+    EXPECT_EQ(I_InitDiskFlash, &I_InitDiskFlash32);
+    ExpectWindowShowsPattern(5);
+    // The true-colour frame keeps palette indices in the top byte.
+    EXPECT_EQ(I_VideoBuffer32[0] >> 24, 5u);
+
+    lighting_mode = 0;
+    I_DeferredInitColor();
+    D_Display();
+    EXPECT_EQ(truecolor_rendering, 0);
+    EXPECT_NE(I_VideoBuffer, nullptr);
+    EXPECT_EQ(I_VideoBuffer32, nullptr);
+    EXPECT_EQ(V_FillRect, &V_FillRect8);
+    EXPECT_EQ(R_DrawColumn, &DrawColumn8);
+    ExpectWindowShowsPattern(5);
+}
+
+TEST_F(Display, PaletteChangeShowsAtTheNextPresent)
+{
+    red_intensity = 0;
+    reset_palette_pending = 1;
+    D_Display();
+    EXPECT_EQ(WindowPixel(100, 50) >> 16, 0u);
+    red_intensity = 100;
+    reset_palette_pending = 1;
+    D_Display();
+    ExpectWindowShowsPattern(5);
+}
+
+} // namespace

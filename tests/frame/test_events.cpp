@@ -1,0 +1,268 @@
+// The event pump: SDL events pushed under the dummy video driver become game
+// events in the 64-entry queue.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <vector>
+
+#include "frame/d_event.h"
+#include "frame/i_input.h"
+#include "frame/i_video.h"
+
+namespace
+{
+
+class EventPump : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    void SetUp() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        D_ClearEvents();
+        delay_event = {};
+        window_focused = 1;
+        screenvisible = 1;
+        vanilla_keyboard_mapping = 0;
+        fullscreen = 0;
+        toggle_fullscreen = 0;
+    }
+
+    // Pumps once and returns what was queued.
+    static std::vector<event_t> Pump()
+    {
+        I_GetEvent();
+        std::vector<event_t> out;
+        while (event_t *ev = D_PopEvent())
+        {
+            out.push_back(*ev);
+        }
+        return out;
+    }
+
+    static void PushKey(Uint32 type, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+};
+
+struct KeyCase
+{
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    int vanilla;
+    int data1;
+    int data2;
+};
+
+TEST_F(EventPump, KeysBecomeKeyCodes)
+{
+    const KeyCase cases[] = {
+        {SDL_SCANCODE_A, SDLK_a, 0, 'a', 'a'},
+        {SDL_SCANCODE_F1, SDLK_F1, 0, 128, 0},
+        {SDL_SCANCODE_F1, SDLK_F1, 1, 128, 128},
+        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, 255, 0},
+        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, 0, 140, 0},
+        {SDL_SCANCODE_RCTRL, SDLK_RCTRL, 0, 141, 0},
+        {SDL_SCANCODE_LALT, SDLK_LALT, 0, 142, 0},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, 13, 0},
+        {SDL_SCANCODE_KP_EQUALS, SDLK_KP_EQUALS, 0, 61, 0},
+        {SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, 0, 168, '<'},
+    };
+    for (const KeyCase &c : cases)
+    {
+        SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
+        vanilla_keyboard_mapping = c.vanilla;
+        PushKey(SDL_KEYDOWN, c.scancode, c.sym);
+        PushKey(SDL_KEYUP, c.scancode, c.sym);
+        const auto evs = Pump();
+        ASSERT_EQ(evs.size(), 2u);
+        EXPECT_EQ(evs[0].type, EVENT_KEY_DOWN);
+        EXPECT_EQ(evs[0].data1, c.data1);
+        EXPECT_EQ(evs[0].data2, c.data2);
+        EXPECT_EQ(evs[1].type, EVENT_KEY_UP);
+        EXPECT_EQ(evs[1].data1, c.data1);
+        EXPECT_EQ(evs[1].data2, 0);
+    }
+}
+
+TEST_F(EventPump, KeysWithoutCodePostNothing)
+{
+    for (SDL_Scancode sc : {SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI, SDL_SCANCODE_NONUSHASH,
+                            SDL_SCANCODE_APPLICATION, SDL_SCANCODE_F13})
+    {
+        PushKey(SDL_KEYDOWN, sc, 0);
+        PushKey(SDL_KEYUP, sc, 0);
+    }
+    EXPECT_TRUE(Pump().empty());
+}
+
+TEST_F(EventPump, AltEnterTogglesFullscreenAndPostsOnlyTheRelease)
+{
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    const auto evs = Pump();
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0].type, EVENT_KEY_UP);
+    EXPECT_EQ(evs[0].data1, 13);
+    EXPECT_EQ(toggle_fullscreen, 1);
+    EXPECT_EQ(fullscreen, 1);
+}
+
+TEST_F(EventPump, TextInputOnlySingleAsciiBytes)
+{
+    for (const char *text : {"a", "ab", "\xc3\xa9", "!"})
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+    const auto evs = Pump();
+    ASSERT_EQ(evs.size(), 2u);
+    EXPECT_EQ(evs[0].type, EVENT_TEXT);
+    EXPECT_EQ(evs[0].data1, 'a');
+    EXPECT_EQ(evs[1].data1, '!');
+}
+
+TEST_F(EventPump, MouseButtonsAreRenumberedAndIgnoredWithoutFocus)
+{
+    const int expected[][2] = {{SDL_BUTTON_LEFT, 0}, {SDL_BUTTON_MIDDLE, 2}, {SDL_BUTTON_RIGHT, 1},
+                               {SDL_BUTTON_X1, 3},   {SDL_BUTTON_X2, 4}};
+    for (const auto &row : expected)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = static_cast<Uint8>(row[0]);
+        e.button.clicks = 2;
+        SDL_PushEvent(&e);
+        e.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&e);
+        const auto evs = Pump();
+        ASSERT_EQ(evs.size(), 2u);
+        EXPECT_EQ(evs[0].type, EVENT_MOUSE_BUTTON_DOWN);
+        EXPECT_EQ(evs[0].data1, row[1]);
+        EXPECT_EQ(evs[0].data2, 2);
+        EXPECT_EQ(evs[1].type, EVENT_MOUSE_BUTTON_UP);
+        EXPECT_EQ(evs[1].data2, 0);
+    }
+
+    window_focused = 0;
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 1;
+    e.wheel.preciseY = 1.0f;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(Pump().empty());
+}
+
+TEST_F(EventPump, WheelPressesNowAndReleasesAtTheNextPump)
+{
+    struct
+    {
+        float x, y;
+        Uint32 direction;
+        int button;
+    } cases[] = {
+        {0, 1, SDL_MOUSEWHEEL_NORMAL, 5},  {0, -1, SDL_MOUSEWHEEL_NORMAL, 6},
+        {-1, 0, SDL_MOUSEWHEEL_NORMAL, 7}, {1, 0, SDL_MOUSEWHEEL_NORMAL, 8},
+        {1, 1, SDL_MOUSEWHEEL_NORMAL, 5},  {0, 1, SDL_MOUSEWHEEL_FLIPPED, 6},
+    };
+    for (const auto &c : cases)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = c.x;
+        e.wheel.preciseY = c.y;
+        e.wheel.x = static_cast<Sint32>(c.x);
+        e.wheel.y = static_cast<Sint32>(c.y);
+        e.wheel.direction = c.direction;
+        SDL_PushEvent(&e);
+
+        auto evs = Pump();
+        ASSERT_EQ(evs.size(), 1u);
+        EXPECT_EQ(evs[0].type, EVENT_MOUSE_BUTTON_DOWN);
+        EXPECT_EQ(evs[0].data1, c.button);
+        EXPECT_EQ(evs[0].data2, 0);
+
+        evs = Pump();
+        ASSERT_EQ(evs.size(), 1u);
+        EXPECT_EQ(evs[0].type, EVENT_MOUSE_BUTTON_UP);
+        EXPECT_EQ(evs[0].data1, c.button);
+
+        EXPECT_TRUE(Pump().empty());
+    }
+}
+
+TEST_F(EventPump, WindowEventsTrackVisibilityFocusAndSize)
+{
+    auto push = [](Uint8 event, int d1 = 0, int d2 = 0) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.data1 = d1;
+        e.window.data2 = d2;
+        SDL_PushEvent(&e);
+    };
+    push(SDL_WINDOWEVENT_MINIMIZED);
+    push(SDL_WINDOWEVENT_FOCUS_LOST);
+    push(SDL_WINDOWEVENT_RESIZED, 800, 500);
+    EXPECT_TRUE(Pump().empty());
+    EXPECT_EQ(screenvisible, 0);
+    EXPECT_EQ(window_focused, 0);
+    EXPECT_EQ(window_width, 800);
+    EXPECT_EQ(window_height, 500);
+
+    push(SDL_WINDOWEVENT_RESTORED);
+    push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    Pump();
+    EXPECT_EQ(screenvisible, 1);
+    EXPECT_EQ(window_focused, 1);
+}
+
+TEST(EventQueue, FullQueueKeepsTheOldestInOrder)
+{
+    D_ClearEvents();
+    for (int i = 0; i < MAXEVENTS; ++i)
+    {
+        event_t ev = {EVENT_KEY_DOWN, i + 1, 0, 0, 0};
+        D_PostEvent(&ev);
+    }
+    int expected = 1;
+    while (event_t *ev = D_PopEvent())
+    {
+        EXPECT_EQ(ev->data1, expected);
+        ++expected;
+    }
+    EXPECT_EQ(expected - 1, MAXEVENTS - 1);
+
+    // The ring goes on working after the overflow, across its wrap.
+    for (int round = 0; round < 3 * MAXEVENTS; ++round)
+    {
+        event_t ev = {EVENT_KEY_UP, round, 0, 0, 0};
+        D_PostEvent(&ev);
+        event_t *got = D_PopEvent();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->data1, round);
+    }
+    EXPECT_EQ(D_PopEvent(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// The tic runner driven by an injected clock: tics run at 35 per second
+// scaled by the game speed, never more than the build-ahead limit at once,
+// and an uncapped loop with nothing due returns at once.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/i_system.h"
+#include "core/i_timer.h"
+#include "frame/d_loop.h"
+#include "frame/d_state.h"
+#include "frame/i_input.h"
+#include "frame/i_video.h"
+#include "net/net_client.h"
+
+namespace
+{
+
+// A performance counter of 35000 counts per second: 1000 counts per tic.
+uint64_t fake_counter = 1;
+uint64_t FakeCounter(void)
+{
+    return fake_counter;
+}
+uint64_t FakeFrequency(void)
+{
+    return 35000;
+}
+
+void AdvanceTics(int tics)
+{
+    fake_counter += static_cast<uint64_t>(tics) * 1000;
+}
+
+class TicRunner : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        I_PerformanceCounter = FakeCounter;
+        I_PerformanceFrequency = FakeFrequency;
+        fake_counter = 1;
+        time_scale = 100;
+        I_InitTimer();
+        // Start the game clock half a tic past a tic boundary, so that
+        // whole-tic steps never land on a rounding edge.
+        I_GetTime();
+        fake_counter += 500;
+
+        gametic = 0;
+        maketic = 0;
+        ticdup = 1;
+        singletics = 0;
+        uncapped = 0;
+        screenvisible = 1;
+        new_sync = 1;
+        net_client_connected = 0;
+        drone = 0;
+        nosfxparm = 1;
+        strictmode = 0;
+        casual_play = 1;
+        realtic_clock_rate = 100;
+        oldentertics = I_GetTime();
+        lasttime = D_AdjustedTime();
+        skiptics = 0;
+        D_ClearEvents();
+    }
+};
+
+TEST_F(TicRunner, RunsEachElapsedTicOnce)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        AdvanceTics(1);
+        TryRunTics();
+        EXPECT_EQ(gametic, i + 1);
+        EXPECT_LE(maketic - gametic, 2);
+    }
+}
+
+TEST_F(TicRunner, StallRunsNoMoreThanTheBuildAheadLimit)
+{
+    AdvanceTics(10);
+    TryRunTics();
+    // Sets 0, 1 and 2 are built (at most 2 ahead of the game), the rest of
+    // the stall is dropped.
+    EXPECT_EQ(maketic, 3);
+    EXPECT_EQ(gametic, 3);
+
+    AdvanceTics(1);
+    TryRunTics();
+    EXPECT_EQ(gametic, 4);
+}
+
+TEST_F(TicRunner, UncappedWithNothingDueReturnsAtOnce)
+{
+    uncapped = 1;
+    TryRunTics();
+    EXPECT_EQ(gametic, 0);
+    EXPECT_EQ(maketic, 0);
+
+    AdvanceTics(1);
+    TryRunTics();
+    EXPECT_EQ(gametic, 1);
+}
+
+TEST_F(TicRunner, GameSpeedScalesTheClock)
+{
+    struct
+    {
+        int rate;
+        int seconds;
+        int tics;
+    } cases[] = {{100, 1, 35}, {200, 1, 70}, {50, 2, 35}, {10, 10, 35}, {1000, 1, 350}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        realtic_clock_rate = c.rate;
+        G_SetTimeScale();
+        const int start = I_GetTime();
+        fake_counter += static_cast<uint64_t>(c.seconds) * 35000;
+        EXPECT_EQ(I_GetTime() - start, c.tics);
+    }
+}
+
+TEST_F(TicRunner, StrictModeIgnoresTheGameSpeed)
+{
+    strictmode = 1;
+    realtic_clock_rate = 300;
+    G_SetTimeScale();
+    EXPECT_EQ(time_scale, 100);
+}
+
+TEST_F(TicRunner, SetRepeatedOverTicdupDeliversSpecialsOnce)
+{
+    ticdup = 2;
+    oldentertics = I_GetTime() / ticdup;
+    lasttime = D_AdjustedTime() / ticdup;
+    AdvanceTics(2);
+    // Build the set by hand so that it carries a chat character and a
+    // special button.
+    maketic = 1;
+    ticdata[0].cmds[0] = {};
+    ticdata[0].cmds[0].chatchar = 'x';
+    ticdata[0].cmds[0].buttons = BUTTON_SPECIAL | SPECIAL_PAUSE;
+    ticdata[0].ingame[0] = 1;
+    lasttime = D_AdjustedTime() / ticdup; // nothing more to build
+    TryRunTics();
+    EXPECT_EQ(gametic, 2);
+    EXPECT_EQ(ticdata[0].cmds[0].chatchar, 0);
+    EXPECT_EQ(ticdata[0].cmds[0].buttons, 0);
+}
+
+TEST(GameSpeedOption, OutOfRangeSpeedIsFatal)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    static char arg0[] = "kestro-vark", arg1[] = "-speed", arg2[] = "5";
+    static char *args[] = {arg0, arg1, arg2};
+    EXPECT_EXIT(
+        {
+            myargc = 3;
+            myargv = args;
+            strictmode = 0;
+            net_client_connected = 0;
+            G_SetTimeScale();
+        },
+        testing::ExitedWithCode(255), "Invalid parameter '5' for -speed, valid values are 10-1000.");
+}
+
+} // namespace

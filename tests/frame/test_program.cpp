@@ -1,0 +1,158 @@
+// The game program started as a process: version, usage, option check,
+// response files, the dedicated-server refusal, a missing resource package
+// and the order of the start-up steps.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+
+using kvtest::BuildWad;
+using kvtest::Lump;
+using kvtest::RunProcess;
+using kvtest::TempDir;
+using kvtest::WriteFile;
+
+namespace
+{
+
+std::string Program()
+{
+    return kvtest::BuildDir() + "/kestro-vark";
+}
+
+// A private home: preference, configuration and data folders inside a
+// temporary folder, with the resource package in the preference folder.
+struct Home
+{
+    TempDir dir;
+    std::vector<std::string> env;
+
+    explicit Home(bool with_package = true)
+    {
+        env = {"HOME=" + dir.path,
+               "XDG_DATA_HOME=" + dir.path + "/data",
+               "XDG_CONFIG_HOME=" + dir.path + "/config",
+               "SDL_VIDEODRIVER=dummy",
+               "SDL_AUDIODRIVER=dummy",
+               "VARKWADDIR=",
+               "VARKWADPATH="};
+        if (with_package)
+        {
+            std::filesystem::create_directories(dir.path + "/data/kestro-vark");
+            std::filesystem::copy_file(kvtest::Pk3Path(), dir.path + "/data/kestro-vark/kestro-vark.pk3");
+        }
+    }
+
+    std::string Iwad() const
+    {
+        const std::vector<Lump> lumps = {
+            {"PLAYPAL", kvtest::MakePlaypal()},
+            {"COLORMAP", kvtest::MakeColormap()},
+            {"MAP01", {}},
+        };
+        return WriteFile(dir.path + "/wads/vark2.wad", BuildWad(lumps, true));
+    }
+};
+
+TEST(Program, VersionPrintsTheBannerAndTouchesNothing)
+{
+    Home home(false);
+    for (const char *option : {"-version", "--version"})
+    {
+        const auto r = RunProcess({Program(), option}, home.env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Kestro Vark 6.1.0\n\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.dir.path + "/data"));
+}
+
+TEST(Program, HelpPrintsTheUsageText)
+{
+    Home home(false);
+    const auto r = RunProcess({Program(), "-help"}, home.env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Usage: kestro-vark [options] \n\nGeneral options: \n"
+                         "  -file <files>          Load the specified PWAD files.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("See CMDLINE.txt for a complete list of supported command line options."),
+              std::string::npos);
+}
+
+TEST(Program, FatalEndings)
+{
+    Home home(false);
+    const std::string rsp = WriteFile(home.dir.File("args.rsp"), kvtest::Bytes("-dedicated -Skill 3\n"));
+    struct
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-nogui", "-nosuchoption"}, "-nosuchoption"},
+        {{"-nogui", "-dedicated", "-SKILL", "3"},
+         "The command line parameter '-skill' was specified to a dedicated server.\n"
+         "Game parameters should be specified to the first player to join a server, \n"
+         "not to the server itself. "},
+        // Options of a response file are expanded (and not checked).
+        {{"-nogui", "@" + rsp},
+         "The command line parameter '-skill' was specified to a dedicated server."},
+        {{"-nogui", "-devparm", "-nosuchoption"}, "kestro-vark.pk3 not found"},
+    };
+    // A copy of the program in a folder of its own, so that no package
+    // beside the build is found.
+    const std::string program = home.dir.File("bin/kestro-vark");
+    std::filesystem::create_directories(home.dir.File("bin"));
+    std::filesystem::copy_file(Program(), program);
+    for (const auto &c : cases)
+    {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const auto r = RunProcess(argv, home.env);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
+    }
+}
+
+TEST(Program, StartupStepsRunInOrder)
+{
+    Home home;
+    // -skipsec with a bad value ends the run with a fatal error right after
+    // the subsystems have started, before the window opens.
+    const auto r = RunProcess(
+        {Program(), "-nogui", "-nosound", "-verbose", "-iwad", home.Iwad(), "-skipsec", "bad"}, home.env);
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_NE(r.err.find("Invalid parameter 'bad' for -skipsec, should be min:sec"), std::string::npos)
+        << r.err;
+
+    const char *const steps[] = {
+        "Kestro Vark 6.1.0",
+        "W_Init: Init WADfiles.",
+        "M_Init: Init miscellaneous info.",
+        "R_Init: Init VARK refresh daemon.",
+        "P_Init: Init Playloop state.",
+        "I_Init: Setting up machine state.",
+        "NET_Init: Init network subsystem.",
+        "D_CheckNetGame: Checking network game status.",
+        "S_Init: Setting up sound.",
+        "HU_Init: Setting up heads up display.",
+        "ST_Init: Init status bar.",
+        "VX_Init: ",
+    };
+    size_t at = 0;
+    for (const char *step : steps)
+    {
+        const size_t found = r.out.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << r.out;
+        at = found + 1;
+    }
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// Screenshots: names, the PNG written, and failures.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/d_mode.h"
+#include "core/w_wad.h"
+#include "frame/d_display.h"
+#include "frame/d_files.h"
+#include "frame/d_state.h"
+#include "frame/i_video.h"
+#include "frame/m_screenshot.h"
+#include "frame/pending_w8.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+
+// Test doubles: the messages and sounds the procedure gives.
+namespace
+{
+std::vector<std::string> messages;
+std::vector<int> sounds;
+} // namespace
+
+void varkprintf(struct player_s *, int, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    char text[256];
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    messages.push_back(text);
+}
+
+void StartSoundEx(void *origin, int sound, int, int)
+{
+    EXPECT_EQ(origin, nullptr);
+    sounds.push_back(sound);
+}
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct Png
+{
+    uint32_t width = 0, height = 0;
+    uint8_t colour_type = 0, bit_depth = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Png DecodePng(const std::string &path)
+{
+    const std::vector<uint8_t> data = kvtest::ReadFile(path);
+    Png png;
+    spng_ctx *ctx = spng_ctx_new(0);
+    EXPECT_EQ(spng_set_png_buffer(ctx, data.data(), data.size()), 0);
+    struct spng_ihdr ihdr;
+    EXPECT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
+    png.width = ihdr.width;
+    png.height = ihdr.height;
+    png.colour_type = ihdr.color_type;
+    png.bit_depth = ihdr.bit_depth;
+    size_t size = 0;
+    EXPECT_EQ(spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size), 0);
+    png.rgb.resize(size);
+    EXPECT_EQ(spng_decode_image(ctx, png.rgb.data(), size, SPNG_FMT_RGB8, 0), 0);
+    spng_ctx_free(ctx);
+    return png;
+}
+
+class Screenshots : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        data = new kvtest::TempDir;
+        const std::string wad = data->File("base.wad");
+        kvtest::WriteFile(wad, kvtest::BuildWad({{"PLAYPAL", kvtest::MakePlaypal(14)},
+                                                 {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
+                                                 {"SKYTRAN", std::vector<uint8_t>(65536, 0)}},
+                                                true));
+        W_ResetDirectory();
+        ASSERT_EQ(W_AddPath(wad.c_str()), 1);
+        W_InitMultipleFiles();
+        fullscreen = 0;
+        correct_aspect_ratio = 0;
+        default_widescreen = widescreen = 3;
+        default_current_video_height = current_video_height = 240;
+        default_window_width = window_width = 426;
+        default_window_height = window_height = 240;
+        smooth_scaling = 0;
+        stretch_to_fit = 1;
+        use_vsync = 0;
+        gamma_off_fix = 1;
+        I_InitGraphics();
+    }
+
+    void SetUp() override
+    {
+        messages.clear();
+        sounds.clear();
+        free(screenshotdir);
+        screenshotdir = strdup(shots.path.c_str());
+        gamemode = GAMEMODE_REGISTERED;
+        gameaction = GAMEACTION_SCREENSHOT;
+        // A known frame: index (3x + y) & 255.
+        for (int y = 0; y < video.height; y++)
+        {
+            for (int x = 0; x < video.width; x++)
+            {
+                I_VideoBuffer[y * video.pitch + x] = byte(3 * x + y);
+            }
+        }
+        I_SetPalette(0);
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(shots.path))
+        {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static kvtest::TempDir *data;
+    kvtest::TempDir shots;
+};
+
+kvtest::TempDir *Screenshots::data = nullptr;
+
+// Runs first: the name counter starts at 0 once per run.
+TEST_F(Screenshots, NextFreeNameAndTheFramePixels)
+{
+    for (int i = 0; i < 5; i++)
+    {
+        kvtest::WriteFile(shots.File("kest000" + std::to_string(i) + ".png"), {1});
+    }
+    G_DoScreenShot();
+    EXPECT_EQ(gameaction, GAMEACTION_NONE);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(sounds, std::vector<int>{sfx_tink});
+    ASSERT_TRUE(fs::exists(shots.File("kest0005.png")));
+
+    const Png png = DecodePng(shots.File("kest0005.png"));
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    EXPECT_EQ(png.width, uint32_t(ow));
+    EXPECT_EQ(png.height, uint32_t(oh));
+    EXPECT_EQ(png.colour_type, SPNG_COLOR_TYPE_TRUECOLOR);
+    EXPECT_EQ(png.bit_depth, 8);
+    ASSERT_EQ(png.width, uint32_t(video.width));
+    ASSERT_EQ(png.height, uint32_t(video.height));
+    for (int y = 0; y < video.height; y += 7)
+    {
+        for (int x = 0; x < video.width; x += 5)
+        {
+            const int i = (3 * x + y) & 255;
+            const uint8_t *p = &png.rgb[(size_t(y) * png.width + x) * 3];
+            ASSERT_EQ(p[0], i) << x << "," << y;
+            ASSERT_EQ(p[1], 255 - i) << x << "," << y;
+            ASSERT_EQ(p[2], (i * 7) & 255) << x << "," << y;
+        }
+    }
+
+    // The counter goes on from there without trying earlier names.
+    fs::remove(shots.File("kest0001.png"));
+    gamemode = GAMEMODE_COMMERCIAL;
+    G_DoScreenShot();
+    EXPECT_TRUE(fs::exists(shots.File("kest0006.png")));
+    EXPECT_FALSE(fs::exists(shots.File("kest0001.png")));
+    EXPECT_EQ(sounds.back(), sfx_radio);
+}
+
+TEST_F(Screenshots, TakenNamesAreNeverWrittenThrough)
+{
+    // Folders, links to a file outside and dangling links hold their names
+    // (past wherever the name counter stands): nothing is written through
+    // them and the next free name is used.
+    const std::string outside = data->File("outside.txt");
+    kvtest::WriteFile(outside, {'x'});
+    for (int i = 0; i < 20; i++)
+    {
+        char name[32];
+        snprintf(name, sizeof name, "kest%04d.png", i);
+        const std::string path = shots.File(name);
+        if (i % 3 == 0)
+        {
+            fs::create_directory(path);
+        }
+        else
+        {
+            ASSERT_EQ(symlink(i % 3 == 1 ? outside.c_str() : "/nonexistent/target", path.c_str()), 0);
+        }
+    }
+    G_DoScreenShot();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(shots.File("kest0020.png"))));
+    EXPECT_EQ(kvtest::ReadFile(outside), std::vector<uint8_t>{'x'});
+    EXPECT_FALSE(fs::exists("/nonexistent/target"));
+    EXPECT_TRUE(fs::is_directory(shots.File("kest0000.png")));
+}
+
+TEST_F(Screenshots, MissingFolderFailsWithAMessage)
+{
+    struct
+    {
+        const char *label;
+        bool file_instead;
+    } cases[] = {{"missing folder", false}, {"a file where the folder should be", true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        messages.clear();
+        sounds.clear();
+        const std::string path = shots.File(c.file_instead ? "plain" : "absent");
+        if (c.file_instead)
+        {
+            kvtest::WriteFile(path, {1});
+        }
+        free(screenshotdir);
+        screenshotdir = strdup(path.c_str());
+        gameaction = GAMEACTION_SCREENSHOT;
+        G_DoScreenShot();
+        EXPECT_EQ(messages, std::vector<std::string>{"Could not take screenshot"});
+        EXPECT_EQ(sounds, std::vector<int>{sfx_oof});
+        EXPECT_EQ(gameaction, GAMEACTION_NONE);
+    }
+}
+
+TEST_F(Screenshots, UnwritableFolderLeavesNothing)
+{
+    if (geteuid() == 0)
+    {
+        // root writes anywhere; use a folder that cannot hold files.
+        free(screenshotdir);
+        screenshotdir = strdup("/proc");
+    }
+    else
+    {
+        chmod(shots.path.c_str(), 0500);
+    }
+    G_DoScreenShot();
+    chmod(shots.path.c_str(), 0700);
+    EXPECT_EQ(messages, std::vector<std::string>{"Could not take screenshot"});
+    if (geteuid() != 0)
+    {
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+TEST_F(Screenshots, PaletteRuleByKind)
+{
+    // Tint palette 2 is in use; the rule decides whether the picture keeps
+    // it.  Read the red channel of index 0: palette n adds 16n.
+    struct
+    {
+        int setting;
+        bool clean;
+        int red;
+    } cases[] = {{0, false, 0}, {1, false, 32}, {1, true, 0}, {2, true, 32}, {2, false, 0}, {3, true, 32}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.setting << (c.clean ? " clean" : " normal"));
+        screenshot_palette = c.setting;
+        clean_screenshot = c.clean;
+        I_SetPalette(2);
+        std::memset(I_VideoBuffer, 0, size_t(video.pitch) * video.height);
+        const std::vector<std::string> before = Files();
+        G_DoScreenShot();
+        EXPECT_EQ(clean_screenshot, 0);
+        const std::vector<std::string> after = Files();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::string added;
+        for (const std::string &n : after)
+        {
+            if (std::find(before.begin(), before.end(), n) == before.end())
+            {
+                added = n;
+            }
+        }
+        const Png png = DecodePng(shots.File(added));
+        EXPECT_EQ(png.rgb[0], c.red);
+    }
+    screenshot_palette = 1;
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// Ticcmd building: held inputs and motion per tic to the ticcmd each tic
+// builds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "frame/d_state.h"
+#include "frame/g_ticcmd.h"
+#include "frame/g_weapon.h"
+#include "frame/m_input.h"
+#include "frame/pending_w9.h"
+
+namespace
+{
+constexpr int KEY_RIGHTARROW = 174;
+constexpr int KEY_SHIFT = 140;
+constexpr int KEY_ALT = 142;
+
+void Bind(int number, int key)
+{
+    InputClear(number);
+    InputAdd(number, INPUT_KEY, key);
+}
+
+class Ticcmd : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (int i = 1; i < NUM_INPUT_ID; i++)
+        {
+            InputClear(i);
+        }
+        Bind(input_forward, 'w');
+        Bind(input_backward, 's');
+        Bind(input_strafeleft, 'a');
+        Bind(input_straferight, 'd');
+        Bind(input_turnright, KEY_RIGHTARROW);
+        Bind(input_speed, KEY_SHIFT);
+        Bind(input_strafe, KEY_ALT);
+        Bind(input_use, ' ');
+        Bind(input_fire, 'f');
+        std::memset(gamekeydown, 0, sizeof gamekeydown);
+
+        strictmode = 0;
+        netgame = 0;
+        solonet = 0;
+        demorecording = 0;
+        demoplayback = 0;
+        uncapped = 0;
+        lowres_turn = 0;
+        fake_longtics = 0;
+        ticdup = 1;
+        autorun = 0;
+        novert = 1;
+        freelook = 0;
+        autostrafe50 = 0;
+        mouse_acceleration = 0;
+        mouse_sensitivity = 5; // 8 turn units per count
+        mouse_sensitivity_strafe = 11; // 3.2 side units per count
+        quickstart_cache_tics = 0;
+        death_use_action = 0;
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        consoleplayer = 0;
+        players[0] = player_t{};
+        players[0].readyweapon = WP_PISTOL;
+        players[0].pendingweapon = WP_NOCHANGE;
+        head = tail = 0;
+        sendpause = sendsave = sendreload = sendjoin = 0;
+        turnheld = 0;
+        G_UpdateMouseVariables();
+        G_UpdateSideMove();
+        G_UpdateAngleFunctions();
+        UpdateLocalView = ClearLocalView;
+        G_ClearInput();
+    }
+
+    ticcmd_t Build()
+    {
+        ticcmd_t cmd;
+        G_BuildTiccmd(&cmd);
+        return cmd;
+    }
+};
+
+TEST_F(Ticcmd, MovementSpeedsForWalkAndRun)
+{
+    struct Case
+    {
+        std::vector<int> keys;
+        int autorun;
+        int autostrafe50;
+        int forward, side;
+    };
+    const Case cases[] = {
+        {{'w'}, 0, 0, 25, 0},
+        {{'w'}, 1, 0, 50, 0},
+        {{'w', KEY_SHIFT}, 1, 0, 25, 0}, // run key with always-run walks
+        {{'w', KEY_SHIFT}, 0, 0, 50, 0},
+        {{'s', 'd'}, 0, 0, -25, 24},
+        {{'a'}, 1, 0, 0, -40},
+        {{'a'}, 1, 1, 0, -50},
+        {{'w', 's'}, 1, 0, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SetUp();
+        autorun = c.autorun;
+        autostrafe50 = c.autostrafe50;
+        G_UpdateSideMove();
+        for (int key : c.keys)
+        {
+            gamekeydown[key] = 1;
+        }
+        const ticcmd_t cmd = Build();
+        EXPECT_EQ(cmd.forwardmove, c.forward) << "case keys " << c.keys.size() << " autorun " << c.autorun;
+        EXPECT_EQ(cmd.sidemove, c.side) << "case keys " << c.keys.size() << " autorun " << c.autorun;
+    }
+}
+
+TEST_F(Ticcmd, TurnKeyStartsSlowThenTurnsAtFullSpeed)
+{
+    for (int run = 0; run < 2; run++)
+    {
+        SetUp();
+        autorun = run;
+        gamekeydown[KEY_RIGHTARROW] = 1;
+        std::vector<int> turns;
+        for (int tic = 0; tic < 7; tic++)
+        {
+            turns.push_back(Build().angleturn);
+        }
+        const int fast = run ? -1280 : -640;
+        EXPECT_EQ(turns, (std::vector<int>{-320, -320, -320, -320, -320, fast, fast}));
+
+        gamekeydown[KEY_RIGHTARROW] = 0;
+        Build();
+        gamekeydown[KEY_RIGHTARROW] = 1;
+        EXPECT_EQ(Build().angleturn, -320) << "releasing the key restarts the slow turn";
+    }
+}
+
+TEST_F(Ticcmd, MouseTurnCarriesFractionsToLaterTics)
+{
+    std::vector<int> turns;
+    for (int tic = 0; tic < 5; tic++)
+    {
+        mousex = -0.05f; // 0.4 units to the left
+        turns.push_back(Build().angleturn);
+    }
+    EXPECT_EQ(turns, (std::vector<int>{0, 1, 0, 1, 0}));
+}
+
+TEST_F(Ticcmd, LowResolutionTurnsSendMultiplesOf256AndKeepTheRest)
+{
+    lowres_turn = 1;
+    G_UpdateAngleFunctions();
+    int sent = 0;
+    double wanted = 0;
+    for (int tic = 0; tic < 20; tic++)
+    {
+        mousex = -12.5f; // 100 units per tic
+        wanted += 100;
+        const ticcmd_t cmd = Build();
+        EXPECT_EQ(cmd.angleturn % 256, 0);
+        sent += cmd.angleturn;
+        EXPECT_LE(std::abs(wanted - sent), 128.0) << "tic " << tic;
+    }
+}
+
+TEST_F(Ticcmd, StrafeModifierTurnsMouseMotionIntoStrafing)
+{
+    gamekeydown[KEY_ALT] = 1;
+    mousex = 1.0f;
+    ticcmd_t cmd = Build();
+    EXPECT_EQ(cmd.angleturn, 0);
+    EXPECT_EQ(cmd.sidemove, 3); // 3.2 rounded
+
+    // Strict strafing rounds to even values.
+    strictmode = 1;
+    G_UpdateSideMove();
+    G_ClearInput();
+    mousex = 1.0f;
+    cmd = Build();
+    EXPECT_EQ(cmd.sidemove, 4);
+}
+
+TEST_F(Ticcmd, ExtremeMotionSaturatesInsteadOfOverflowing)
+{
+    mouse_sensitivity = 2000000000;
+    G_UpdateMouseVariables();
+    mousex = -3.0e30f;
+    EXPECT_EQ(Build().angleturn, 32767);
+    mousex = 3.0e30f;
+    G_ClearInput();
+    mousex = 3.0e30f;
+    EXPECT_EQ(Build().angleturn, -32768);
+
+    mouse_sensitivity_y = 2000000000;
+    novert = 0;
+    G_UpdateMouseVariables();
+    mousey = 1.0e30f;
+    EXPECT_EQ(Build().forwardmove, 50) << "clamped to the run speed";
+}
+
+TEST_F(Ticcmd, SpecialButtonsReplaceTheTicsButtons)
+{
+    struct Case
+    {
+        int *request;
+        int slot;
+        int buttons;
+    };
+    const Case cases[] = {
+        {&sendpause, 0, 0x81},
+        {&sendsave, 5, 0x96},
+        {&sendsave, 0, 0x82},
+        {&sendreload, 0, 0x83},
+    };
+    for (const Case &c : cases)
+    {
+        SetUp();
+        gamekeydown['f'] = 1;
+        savegameslot = c.slot;
+        *c.request = 1;
+        EXPECT_EQ(Build().buttons, c.buttons);
+        EXPECT_EQ(*c.request, 0) << "a request is sent once";
+        EXPECT_EQ(Build().buttons, BUTTON_ATTACK);
+    }
+
+    // The join request adds to the buttons.
+    gamekeydown['f'] = 1;
+    sendjoin = 1;
+    EXPECT_EQ(Build().buttons, BUTTON_ATTACK | BUTTON_JOIN);
+
+    // No save goes into a played-back demo.
+    demoplayback = 1;
+    sendsave = 1;
+    EXPECT_EQ(Build().buttons, BUTTON_ATTACK);
+}
+
+TEST_F(Ticcmd, ChatCharactersGoOutOnePerTic)
+{
+    chatchars[0] = 'h';
+    chatchars[1] = 'i';
+    head = 2;
+    EXPECT_EQ(Build().chatchar, 'h');
+    EXPECT_EQ(Build().chatchar, 'i');
+    EXPECT_EQ(Build().chatchar, 0);
+}
+
+TEST_F(Ticcmd, UseWhileDeadFollowsTheDeathUseAction)
+{
+    players[0].playerstate = PLAYER_DEAD;
+    gamekeydown[' '] = 1;
+
+    death_use_action = 0;
+    EXPECT_EQ(Build().buttons & BUTTON_USE, BUTTON_USE);
+
+    death_use_action = 2;
+    EXPECT_EQ(Build().buttons & BUTTON_USE, 0);
+
+    death_use_action = 1;
+    death_use_state = 0;
+    EXPECT_EQ(Build().buttons & BUTTON_USE, 0);
+    EXPECT_EQ(death_use_state, 1) << "a reload of the last save is requested";
+
+    death_use_state = 0;
+    demorecording = 1;
+    EXPECT_EQ(Build().buttons & BUTTON_USE, 0);
+    EXPECT_EQ(death_use_state, 0) << "no reload while a demo is recorded";
+}
+
+TEST_F(Ticcmd, QuickstartReplaysTheCachedTurns)
+{
+    quickstart_cache_tics = 3;
+    const float motion[] = {-12.5f, -25.0f, -37.5f, -50.0f}; // 100, 200, 300, 400 units
+    for (float m : motion)
+    {
+        mousex = m;
+        mousex_tic = m;
+        Build();
+    }
+    quickstart_queued = 1;
+    EXPECT_EQ(Build().angleturn, 900) << "the last three tics: 200 + 300 + 400";
+    EXPECT_EQ(quickstart_queued, 0);
+}
+
+TEST_F(Ticcmd, StrictRecordingLetsOnlyTheFirstDeviceMove)
+{
+    strictmode = 1;
+    demorecording = 1;
+    first_event = 1;
+    enable_mouse = 0;
+    enable_gamepad = 0;
+
+    const event_t pad_button{EVENT_GAMEPAD_BUTTON_DOWN, 0, 0, 0, 0};
+    EXPECT_FALSE(G_MovementResponder(&pad_button)) << "the deciding button goes on";
+    EXPECT_EQ(enable_gamepad, 1);
+
+    const event_t motion{EVENT_MOUSE_MOTION, 10, 0, 0, 0};
+    EXPECT_TRUE(G_MovementResponder(&motion));
+    EXPECT_EQ(mousex, 0.0f) << "mouse motion is ignored once the gamepad was chosen";
+    const event_t mouse_button{EVENT_MOUSE_BUTTON_DOWN, 0, 0, 0, 0};
+    EXPECT_TRUE(G_MovementResponder(&mouse_button));
+
+    first_event = 1;
+    enable_gamepad = 0;
+}
+} // namespace

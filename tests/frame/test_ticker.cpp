@@ -1,0 +1,267 @@
+// The game ticker: the action mailbox, reborn handling, held tics, special
+// buttons, demo records, consistency, slow motion and auto-saves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/z_zone.h"
+#include "frame/d_loop.h"
+#include "frame/d_state.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+
+namespace
+{
+int loads, completions, saves;
+std::vector<char> read_back;
+} // namespace
+
+// Recording versions of services the ticker calls.
+void P_SetupLevel(int, int)
+{
+    ++loads;
+    for (int i = 0; i < MAXPLAYERS; ++i)
+    {
+        if (playeringame[i])
+        {
+            players[i].playerstate = PLAYER_LIVE;
+        }
+    }
+}
+
+void WI_BeginIntermission(wminfo_t *)
+{
+    ++completions;
+}
+
+extern int autosave, autosave_interval;
+
+// Every save restarts the periodic countdown.
+void DoSaveGame(char *)
+{
+    ++saves;
+    autosave_countdown = autosave_interval * 35;
+}
+
+char *G_SaveGameName(int)
+{
+    return static_cast<char *>(calloc(1, 1));
+}
+
+char *G_AutoSaveName(void)
+{
+    return static_cast<char *>(calloc(1, 1));
+}
+
+// Reads one record back as the demo reader does (short turning records).
+void G_ReadDemoTiccmd(ticcmd_t *cmd)
+{
+    cmd->forwardmove = static_cast<int8_t>(*demo_p++);
+    cmd->sidemove = static_cast<int8_t>(*demo_p++);
+    cmd->angleturn = static_cast<int16_t>(static_cast<unsigned>(*demo_p++) << 8);
+    cmd->buttons = *demo_p++;
+}
+
+namespace
+{
+
+class Ticker : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::memset(cmds, 0, sizeof(cmds));
+        netcmds = cmds;
+        std::memset(players, 0, sizeof(players));
+        std::memset(playeringame, 0, sizeof(playeringame));
+        playeringame[0] = 1;
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        gametic = 0;
+        paused = menuactive = netgame = demoplayback = demorecording = 0;
+        loads = completions = saves = 0;
+        G_ResetTickerState();
+    }
+    void TearDown() override
+    {
+        netcmds = nullptr;
+    }
+    ticcmd_t cmds[NET_MAXPLAYERS];
+};
+
+TEST_F(Ticker, RequestsRunAtTheNextTic)
+{
+    gameaction = GAMEACTION_LOAD_LEVEL;
+    gameaction = GAMEACTION_COMPLETED;   // the later request wins
+    EXPECT_EQ(loads, 0);
+    G_Ticker();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(gamestate, GAMESTATE_INTERMISSION);
+    EXPECT_EQ(gameaction, GAMEACTION_NONE);
+}
+
+TEST_F(Ticker, RebornReloadsTheLevelUnlessRestartPending)
+{
+    players[0].playerstate = PLAYER_REBORN;
+    G_Ticker();
+    EXPECT_EQ(loads, 1);
+
+    players[0].playerstate = PLAYER_REBORN;
+    gameaction = GAMEACTION_RELOAD_LEVEL;
+    gameskill = SKILL_3;
+    G_Ticker();
+    EXPECT_EQ(loads, 2);   // one restart, not a load as well
+    EXPECT_EQ(gameaction, GAMEACTION_NONE);
+}
+
+TEST_F(Ticker, MenuHoldsTheTicOutsideNetGames)
+{
+    struct Case
+    {
+        int menu, net, pause;
+        bool held;
+    } cases[] = {{1, 0, 0, true}, {1, 1, 0, false}, {0, 0, 2, true}, {0, 0, 1, false}};
+    for (const Case &c : cases)
+    {
+        menuactive = c.menu;
+        netgame = c.net;
+        paused = c.pause;
+        true_basetic = 0;
+        cmds[0].forwardmove = 9;
+        players[0].cmd.forwardmove = 0;
+        G_Ticker();
+        EXPECT_EQ(players[0].cmd.forwardmove, c.held ? 0 : 9);
+        EXPECT_EQ(true_basetic, c.held ? 1 : 0);
+    }
+}
+
+TEST_F(Ticker, SpecialButtons)
+{
+    cmds[0].buttons = BUTTON_SPECIAL | SPECIAL_SAVE | (5 << BUTTON_SAVE_SHIFT);
+    savedescription[0] = '\0';
+    G_Ticker();
+    EXPECT_EQ(gameaction, GAMEACTION_SAVE_GAME);
+    EXPECT_EQ(savegameslot, 5);
+    EXPECT_STREQ(savedescription, "NET GAME");
+    cmds[0].buttons = 0;
+    G_Ticker();
+    EXPECT_EQ(saves, 1);
+
+    cmds[0].buttons = BUTTON_SPECIAL | SPECIAL_PAUSE;
+    G_Ticker();
+    EXPECT_EQ(paused, 1);
+    G_Ticker();
+    EXPECT_EQ(paused, 0);
+
+    cmds[0].buttons = BUTTON_SPECIAL | SPECIAL_RESTART;
+    G_Ticker();
+    EXPECT_EQ(gameaction, GAMEACTION_RELOAD_LEVEL);
+}
+
+TEST_F(Ticker, RecordedCommandIsWhatTheDemoHolds)
+{
+    demorecording = 1;
+    longtics = 0;
+    maxdemosize = 20;
+    demobuffer = static_cast<byte *>(Z_Malloc(maxdemosize, TAG_STATIC, nullptr));
+    demo_p = demobuffer;
+    cmds[0].forwardmove = 25;
+    cmds[0].sidemove = -3;
+    cmds[0].angleturn = 1000;
+    cmds[0].buttons = BUTTON_ATTACK;
+    for (int tic = 0; tic < 10; ++tic)
+    {
+        G_Ticker();
+        EXPECT_EQ(players[0].cmd.angleturn, 1024);   // (1000 + 128) >> 8, times 256
+        EXPECT_EQ(players[0].cmd.forwardmove, 25);
+        EXPECT_EQ(players[0].cmd.sidemove, -3);
+    }
+    EXPECT_EQ(demo_p - demobuffer, 40);
+    EXPECT_GE(maxdemosize, 40u + 16u);
+    EXPECT_EQ(demobuffer[36], 25);
+    Z_Free(demobuffer);
+    demobuffer = demo_p = nullptr;
+    maxdemosize = 0;
+    demorecording = 0;
+}
+
+TEST_F(Ticker, ConsistencyFailureIsFatalAfterTic128)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    netgame = 1;
+    mobj_t body = {};
+    body.x = 0x1234;
+    players[0].mo = &body;
+    gametic = 100;
+    cmds[0].consistancy = 77;   // not tested yet
+    G_Ticker();
+    EXPECT_EQ(consistancy[0][100], 0x34);
+    gametic = 228;               // same slot, tested now
+    EXPECT_EXIT(G_Ticker(), testing::ExitedWithCode(255), "consistency failure \\(77 should be 52\\)");
+    cmds[0].consistancy = 0x34;
+    G_Ticker();
+    players[0].mo = nullptr;
+    netgame = 0;
+}
+
+TEST_F(Ticker, SlowMotionEases)
+{
+    const int down[] = {83250, 70688, 61266, 54200, 48900, 44925, 41944, 39444, 36944, 34444, 33000, 33000};
+    slow_motion_factor = 100000;
+    slow_motion = 1;
+    for (int expected : down)
+    {
+        G_Ticker();
+        EXPECT_EQ(slow_motion_factor, expected);
+    }
+    slow_motion = 0;
+    G_Ticker();
+    EXPECT_EQ(slow_motion_factor, 49750);
+    G_Ticker();
+    EXPECT_EQ(slow_motion_factor, 62312);
+    for (int i = 0; i < 20; ++i)
+    {
+        G_Ticker();
+    }
+    EXPECT_EQ(slow_motion_factor, 100000);
+}
+
+TEST_F(Ticker, WorldDoneQueuesLevelStartAutosave)
+{
+    autosave = 1;
+    autosave_interval = 0;
+    casual_play = 1;
+    wminfo.next_episode = 0;
+    wminfo.next = 4;
+    gamestate = GAMESTATE_INTERMISSION;
+    gameaction = GAMEACTION_WORLD_DONE;
+    G_Ticker();
+    EXPECT_EQ(gamestate, GAMESTATE_LEVEL);
+    EXPECT_EQ(gamemap, 5);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(gameaction, GAMEACTION_SAVE_AUTOSAVE);
+    G_Ticker();
+    EXPECT_EQ(saves, 1);   // written at the start of the second tic
+    autosave = 0;
+}
+
+TEST_F(Ticker, PeriodicAutosaveCountsPlayedTics)
+{
+    autosave = 1;
+    autosave_interval = 1;   // 35 tics
+    casual_play = 1;
+    autosave_countdown = 3;
+    for (int i = 0; i < 6; ++i)
+    {
+        ++leveltime;         // the level ran during this tic
+        G_Ticker();
+    }
+    EXPECT_EQ(saves, 1);
+    autosave = 0;
+    autosave_interval = 0;
+}
+
+} // namespace
