@@ -116,3 +116,22 @@ typedef struct player_s
     angle_t flinch, oldflinch;
     int hudevent_type;
 } player_t;
+
+// Used by the program frame.
+bool P_CheckAmmo(player_t *player);
+int P_SwitchWeapon(player_t *player);
+void P_Ticker(void);
+void P_SpawnPlayer(mapthing_t *mthing);
+struct mobj_s *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type);
+void P_RemoveMobj(struct mobj_s *mobj);
+extern int deh_max_health;
+extern int deh_max_health_bonus;
+extern bool deh_set_maxhealth;
+extern bool deh_set_blood_color;
+extern int deh_initial_health;
+extern int deh_initial_bullets;
+const char *DEH_StringColorized(const char *text);
+extern const char *strings_players[MAXPLAYERS];
+extern int death_use_state;
+// Bit of mobj_t::flags_extra that marks a crouching player body.
+extern uint32_t crouching_flag;

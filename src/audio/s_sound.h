@@ -41,3 +41,30 @@ void I_MuteSound(void);
 void I_UnmuteSound(void);
 void I_PauseSong(void);
 void I_ResumeSong(void);
+
+// Pause and resume all sounds and the music.
+void S_PauseSound(void);
+void S_ResumeSound(void);
+
+void StartSoundEx(void *origin, int sound, int pitch_mode, int rumble);
+void S_StartSoundPitchOptional(int sound, int fallback, int pitch);
+bool S_MusicPlaying(void);            // a song is playing
+void I_StopAllRumble(void);           // empties the rumble queue and stops the gamepad
+// Sounds used by the screenshots and the hot keys.
+enum
+{
+    sfx_oof = 34,
+    sfx_tink = 87,
+    sfx_radio = 108,
+    sfx_swtchn = 23,
+    sfx_swtchx = 24,
+    sfx_mnuopn = 121,
+    sfx_mnucls = 122,
+    sfx_mnuerr = 126,
+    sfx_mnusli = 127,
+};
+void S_StopAllChannels(void);
+void S_UpdateListener(void);
+const char *S_MusicTrackName(int track);
+void S_StartSound(const void *origin, int sfx_id);
+void S_StartSoundPitchEffect(const void *origin, int sfx_id, int pitch, int rumble);

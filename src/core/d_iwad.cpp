@@ -21,7 +21,6 @@ gamemode_t gamemode = GAMEMODE_UNDETERMINED;
 gamemission_t gamemission = MISSION_VARK;
 // Belongs with the game parameters; defined here (weak) until that module
 // defines it.
-[[gnu::weak]] gameversion_t gameversion = GAMEVERSION_1_9;
 
 const char *gamedescription = nullptr;
 

@@ -14,7 +14,25 @@
 #include "frame/d_event.h"
 #include "frame/d_state.h"
 #include "frame/i_video.h"
-#include "frame/pending_w8.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
 #include "screens/v_colors.h"
 
 int wipegamestate = GAMESTATE_DEMOSCREEN;
@@ -184,7 +202,7 @@ static void ReadFrameInput(void)
         {
             I_ReadGyro();
         }
-        I_UpdateGamepad();
+        I_UpdateGamepad(EVENT_GAMEPAD_AXES, false);
     }
 }
 
@@ -408,3 +426,5 @@ void D_Display(void)
     }
     RunScreenWipe();
 }
+
+int fractionaltic;

@@ -29,3 +29,5 @@ extern int demobar;
 extern int old_progress;
 
 void D_Display(void);
+
+extern int fractionaltic;

@@ -5,9 +5,31 @@
 #include <cstdint>
 #include <cstring>
 
-// event_t and event_type_t live with the input bindings, which were built
-// first; this header is the event pump's view of them.
-#include "frame/m_input.h"
+// Kinds of event handed to the responders.
+typedef enum : int
+{
+    EVENT_KEY_DOWN = 0,
+    EVENT_KEY_UP = 1,
+    EVENT_MOUSE_BUTTON_DOWN = 2,
+    EVENT_MOUSE_BUTTON_UP = 3,
+    EVENT_MOUSE_MOTION = 4,
+    EVENT_MOUSE_POSITION = 5,
+    EVENT_GAMEPAD_BUTTON_DOWN = 6,
+    EVENT_GAMEPAD_BUTTON_UP = 7,
+    EVENT_GAMEPAD_AXES = 8,
+    EVENT_GAMEPAD_AXES_MENU = 9,
+    EVENT_GYRO = 10,
+    EVENT_TEXT = 11,
+} event_type_t;
+
+typedef struct
+{
+    event_type_t type;
+    int data1;
+    int data2;
+    int data3;
+    int data4;
+} event_t;
 
 constexpr int MAXEVENTS = 64;
 

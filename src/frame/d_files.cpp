@@ -2,6 +2,7 @@
 // autoload folders, and the save and screenshot folders.
 
 #include "frame/d_files.h"
+#include "world/p_setup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +22,6 @@
 #include "core/m_array.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
-
-// The map-information lumps' entries: how many there are and the map name of
-// one of them.
-int G_MapInfoCount(void);
-const char *G_MapInfoMapName(int index);
 
 char **autoload_paths = nullptr;
 
@@ -773,3 +769,5 @@ void D_SetSavegameDirectory(void)
     I_Printf(PRINT_INFO, "Savegame directory: %s", basesavegame);
     I_Printf(PRINT_INFO, "Screenshot directory: %s\n", screenshotdir);
 }
+
+int mainwadfile = 0;

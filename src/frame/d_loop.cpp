@@ -12,7 +12,17 @@
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"
 #include "frame/i_video.h"
-#include "frame/pending_w7.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/i_palette.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
 #include "render/r_main.h"
@@ -26,16 +36,14 @@ int lasttime;
 int skiptics;
 int oldentertics;
 ticcmd_t *netcmds = ticdata[0].cmds;
-[[gnu::weak]] int realtic_clock_rate = 100;
+int realtic_clock_rate = 100;
 int slow_motion_factor = 100000;
-[[gnu::weak]] int demobar = 1;
 int nosfxparm;
 int nomusicparm;
 
 static int frameon;
 static int frameskip[4];
 static int oldnettics;
-[[gnu::weak]] int old_progress; // also kept by the frame composition
 
 // Sets may be built this many ahead of the game.
 static int BuildAheadLimit(void)
@@ -45,16 +53,6 @@ static int BuildAheadLimit(void)
         return 4;
     }
     return net_client_connected ? 8 : 2;
-}
-
-// Input half of BuildNewTic until the responder chain replaces it: pump the
-// platform and empty the queue.
-[[gnu::weak]] void G_ProcessEvents(void)
-{
-    I_GetEvent();
-    while (D_PopEvent())
-    {
-    }
 }
 
 int BuildNewTic(void)

@@ -22,7 +22,6 @@ extern int oldentertics;
 extern ticcmd_t *netcmds;
 extern int realtic_clock_rate;
 extern int slow_motion_factor;
-extern int demobar;
 extern int nosfxparm;
 extern int nomusicparm;
 

@@ -32,7 +32,14 @@
 #include "frame/d_loop.h"
 #include "frame/g_compat.h"
 #include "frame/g_ticcmd.h"
-#include "frame/pending_w7.h"
+#include "frame/frame_standin.h"
+#include "frame/d_main.h"
+#include "frame/d_display.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/i_video.h"
+#include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
 #include "render/r_main.h"
@@ -40,33 +47,39 @@
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
 
-[[gnu::weak]] int startskill = SKILL_NONE;
+int startskill = SKILL_NONE;
+const gameversion_row_t gameversions[] = {
+    {"Classic 1.9", "1.9", GAMEVERSION_1_9},
+    {"Classic with fourth episode", "ultimate", GAMEVERSION_ULTIMATE},
+    {"Final edition", "final", GAMEVERSION_FINAL},
+    {"Final edition, later release", "final2", GAMEVERSION_FINAL2},
+    {"Plom edition", "plom", GAMEVERSION_PLOM},
+    {nullptr, nullptr, GAMEVERSION_1_9},
+};
 int startepisode = 1;
 int startmap = 1;
 int autostart;
 int startloadgame = -1;
 
 int clnomonsters, clrespawnparm, clfastparm, clpistolstart, clcoopspawns;
-[[gnu::weak]] int coopspawns;
-[[gnu::weak]] int timelimit;
+int timelimit;
 
-[[gnu::weak]] int beta_emulation;
-[[gnu::weak]] int hasgrellevels;
-[[gnu::weak]] int have_ssg;
-[[gnu::weak]] int pwad_help2;
-[[gnu::weak]] int bodyquesize;
-[[gnu::weak]] int default_bodyquesize = 32;
-[[gnu::weak]] int zomusnum = -1;
-[[gnu::weak]] int zmt_ambientsound;
+int beta_emulation;
+int hasgrellevels;
+int have_ssg;
+int pwad_help2;
+int default_bodyquesize = 32;
+int zomusnum = -1;
+int zmt_ambientsound;
 char *savegamename;
-[[gnu::weak]] int weapon_inertia_scale;
-[[gnu::weak]] int weapon_inertia_fire_scale;
+int weapon_inertia_scale;
+int weapon_inertia_fire_scale;
 extern int weapon_inertia_scale_pct;
 extern int weapon_inertia_fire_scale_pct;
 extern int pistolstart;
 extern int fail_safe;
 
-[[gnu::weak]] int cheese, src_ain, frights, flakes, allow_flakes, faint_flakes;
+int cheese, src_ain, frights, flakes, allow_flakes, faint_flakes;
 
 
 const char *const not_dedicated_options[NUM_NOT_DEDICATED_OPTIONS] = {
@@ -1305,3 +1318,13 @@ void D_VarkMain(void)
     D_StartupToMainLoop();
     D_MainLoop();
 }
+
+int screen_wipe_internal;
+void (*CalcViewAngle)(void);
+int lowres_turn;
+int default_pistolstart;
+int pistolstart;
+int vark1_ssg;
+int weapon_inertia_scale_pct;
+int weapon_inertia_fire_scale_pct;
+int freelook_mode;

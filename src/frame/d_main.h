@@ -1,6 +1,7 @@
 // The program's start-up sequence.
 #pragma once
 
+#include "core/d_mode.h"
 #include "frame/d_state.h"
 
 // Start parameters.
@@ -19,7 +20,6 @@ extern int beta_emulation;
 extern int hasgrellevels;
 extern int have_ssg;
 extern int pwad_help2;
-extern int bodyquesize;
 extern int default_bodyquesize;
 extern int zomusnum;
 extern int zmt_ambientsound;
@@ -55,3 +55,19 @@ void D_ReadDemoOptions(void);
 void D_SetDateFlags(int month, int day);
 void I_InitGamepad(void);
 void D_StartupToMainLoop(void);   // everything from the base data file on
+
+extern int screen_wipe_internal;
+extern void (*CalcViewAngle)(void);
+extern int lowres_turn;
+extern int pwad_help2;
+
+// One -gameversion choice.
+typedef struct
+{
+    const char *description;
+    const char *key;
+    gameversion_t version;
+} gameversion_row_t;
+
+// The -gameversion choices, ended by a row with a null key.
+extern const gameversion_row_t gameversions[];

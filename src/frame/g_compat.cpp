@@ -12,7 +12,12 @@
 #include "core/w_wad.h"
 #include "frame/g_optbind.h"
 #include "frame/g_ticcmd.h"
-#include "frame/pending_w10.h"
+#include "frame/d_main.h"
+#include "render/r_main.h"
+#include <initializer_list>
+#include "world/p_setup.h"
+#include "actors/p_player.h"
+#include "saves/g_demo.h"
 
 // Configuration values registered by the option binders.
 extern int default_skill, colored_blood, autostrafe50, default_complevel;
@@ -23,7 +28,7 @@ extern int default_monster_friction, monster_friction, default_help_friends, hel
 extern int default_monkeys, monkeys;
 
 int force_complevel = -1;
-int startskill = SKILL_NONE;
+gameversion_t gameversion = GAMEVERSION_1_9;
 skill_t d_skill = SKILL_3;
 
 int thingspawns, coopspawns, realnomonsters, doubleammo, halfplayerdamage, slowbrain, fastmonsters,
@@ -32,24 +37,9 @@ int thingspawns, coopspawns, realnomonsters, doubleammo, halfplayerdamage, slowb
 custom_skill_t custom_skill = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 initial_loadout_t initial_loadout;
 
-[[gnu::weak]] int clrespawnparm; // set by the start options; move there when built
-[[gnu::weak]] int clfastparm;
-[[gnu::weak]] int clnomonsters;
-[[gnu::weak]] int clpistolstart;
-[[gnu::weak]] int clcoopspawns;
-
 int compatibility;
-int beta_emulation;
 uint64_t rngseed = 1993;
 
-const gameversion_row_t gameversions[] = {
-    {"Classic 1.9", "1.9", GAMEVERSION_1_9},
-    {"Classic with fourth episode", "ultimate", GAMEVERSION_ULTIMATE},
-    {"Final edition", "final", GAMEVERSION_FINAL},
-    {"Final edition, later release", "final2", GAMEVERSION_FINAL2},
-    {"Plom edition", "plom", GAMEVERSION_PLOM},
-    {nullptr, nullptr, GAMEVERSION_1_9},
-};
 
 namespace
 {
@@ -484,11 +474,6 @@ void G_ReloadDefaults(int keep_level)
     }
 }
 
-void G_ReloadDefaults(bool keep_level)
-{
-    G_ReloadDefaults(static_cast<int>(keep_level));
-}
-
 void G_SetFastParms(int fast)
 {
     fast = fast != 0;
@@ -583,3 +568,25 @@ void D_SetBloodColor(void)
 {
     SetBloodColors();
 }
+
+int default_complevel;
+int autostrafe50;
+int default_weapon_recoil;
+int weapon_recoil;
+int default_player_bobbing;
+int player_bobbing;
+int default_classic_bfg;
+int classic_bfg;
+int demo_insurance = 0;  // owned by the game parameters
+int colored_blood;
+int default_skill;
+int custom_skill_things;
+int custom_skill_coopspawns;
+int custom_skill_nomonsters;
+int custom_skill_doubleammo;
+int custom_skill_halfdamage;
+int custom_skill_slowbrain;
+int custom_skill_fast;
+int custom_skill_respawn;
+int custom_skill_aggressive;
+int custom_skill_x2monsters;

@@ -3,6 +3,8 @@
 // it, the demo-recording rules of strict mode, and the skill parameters.
 #pragma once
 
+#include "frame/d_main.h"
+
 #include "core/d_mode.h"
 #include "frame/d_state.h"
 
@@ -19,20 +21,9 @@ typedef enum
 // came from the configured default).
 extern int force_complevel;
 
-// One -gameversion choice.
-typedef struct
-{
-    const char *description;
-    const char *key;
-    gameversion_t version;
-} gameversion_row_t;
-
-// The -gameversion choices, ended by a row with a null key.
-extern const gameversion_row_t gameversions[];
 
 // Skills: the first game's skill (SKILL_NONE when not given, SKILL_NOTHINGS
 // for "-skill 0") and the skill a requested new game starts with.
-extern int startskill;
 extern skill_t d_skill;
 
 // Skill parameters read by the play simulation.
@@ -72,18 +63,13 @@ typedef struct
 static_assert(sizeof(initial_loadout_t) == 24 * sizeof(int), "24 ints");
 extern initial_loadout_t initial_loadout;
 
-// Start options of the command line, copied into the game by each reset.
-extern int clrespawnparm, clfastparm, clnomonsters, clpistolstart, clcoopspawns;
-
 // Game-wide switches set here.
 extern int compatibility;     // vanilla level: every comp switch on
-extern int beta_emulation;
 extern uint64_t rngseed;      // seed of the next new game
 
 // Chooses the level anew (keep_level 0) or keeps demo_version, the forced
 // level and strict mode, then resets every option that depends on them.
 void G_ReloadDefaults(int keep_level);
-void G_ReloadDefaults(bool keep_level);
 
 // The demo_version of a named level (case ignored), or -1.  Sets
 // gameversion when the name implies one.

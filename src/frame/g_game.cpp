@@ -1,5 +1,15 @@
 // The game ticker.
 #include "frame/g_game.h"
+#include "frame/i_video.h"
+#include "frame/d_main.h"
+#include "frame/d_loop.h"
+#include "frame/m_screenshot.h"
+#include "frame/g_ticcmd.h"
+#include "frame/frame_standin.h"
+#include "render/r_main.h"
+#include "menus/m_menu.h"
+#include "audio/s_sound.h"
+#include "net/net_client.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -13,12 +23,11 @@
 #include "core/m_array.h"
 #include "core/z_zone.h"
 #include "core/m_misc.h"
-#include "frame/d_loop.h"
+#include "core/m_random.h"
 #include "frame/d_titleloop.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "frame/m_input.h"
-#include "render/r_main.h"
 #include "screens/st_stuff.h"
 
 extern int autosave, autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
@@ -847,3 +856,20 @@ void G_Ticker(void)
     StateTicker();
     FreeCamera();
 }
+
+int d_episode;
+int d_map;
+int qmr_cheating;
+int true_basetic;
+int sarn_basetic;
+int slow_motion;
+int quickstart_queued;
+ticcmd_t current_ticcmd;
+int zoom_fov;             // renderer
+int menu_pause_demos;
+int autosave;
+int autosave_interval;
+int rewind_interval;
+int rewind_timeout;
+int rewind_multiframe_timeout;
+int rewind_auto;

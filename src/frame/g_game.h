@@ -5,7 +5,16 @@
 #pragma once
 
 #include "frame/d_state.h"
-#include "frame/pending_w10.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
 
 // Expected low byte of each player's x coordinate per tic slot.
 extern byte consistancy[MAXPLAYERS][128];
@@ -46,3 +55,11 @@ void G_ShowMessage(const char *format, ...) PRINTF_ATTR(1, 2);
 
 // Test support: forgets the latches and remembered values of the ticker.
 void G_ResetTickerState(void);
+
+extern int d_episode;
+extern int d_map;
+extern int qmr_cheating;
+extern int true_basetic;
+extern int slow_motion;
+extern int quickstart_queued;
+extern ticcmd_t current_ticcmd;

@@ -1,5 +1,12 @@
 // Level start and completion.
 #include "frame/g_level.h"
+#include "core/d_iwad.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/g_ticcmd.h"
+#include "frame/frame_standin.h"
+#include "audio/s_sound.h"
 
 #include <cmath>
 #include <cstdio>
@@ -412,11 +419,6 @@ void G_InitNew(int skill, int episode, int map)
     G_UpdateInitialLoadout();
 }
 
-// The start-up sequence calls the game start with a skill_t.
-void G_InitNew(skill_t skill, int episode, int map)
-{
-    G_InitNew(static_cast<int>(skill), episode, map);
-}
 
 void G_DoLoadLevel(void)
 {
@@ -1210,3 +1212,5 @@ const char *G_GetLevelTitle(void)
     }
     return DEH_String(text);
 }
+
+int checksight12;

@@ -4,7 +4,16 @@
 #pragma once
 
 #include "frame/d_state.h"
-#include "frame/pending_w10.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
 
 extern wminfo_t wminfo;
 extern int umapinfo_partimes;   // the intermission shows map-info par times
@@ -27,13 +36,11 @@ extern int bodyquesize;
 // The level's totals and how it was left.
 extern int secretexit;
 extern int totalkills, totalitems, totalsecret;
-extern int hasgrellevels;   // the base data has the hidden levels
 
 extern int reset_inventory;
 extern int ignore_pistolstart;
 
 void G_InitNew(int skill, int episode, int map);
-void G_InitNew(skill_t skill, int episode, int map);
 void G_DoLoadLevel(void);
 void G_DoCompleted(void);
 void G_WorldDone(void);

@@ -221,3 +221,12 @@ void G_BindWeapVariables(void)
     M_BindBool("classic_bfg", &default_classic_bfg, &classic_bfg, false, SETUP_SCREEN_WEAP, 1,
                "Use pre-beta BFG2704");
 }
+
+int hide_weapon;
+int manual_pickup;
+int comp_longautoaim;
+int comp_choppers;
+int comp_flamst;
+int comp_powerrunout;
+int smart_autoaim;
+int no_hor_autoaim;

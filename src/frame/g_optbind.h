@@ -81,3 +81,6 @@ extern int default_complevel, autostrafe50, hangsolid, over_under, jump_crouch, 
 // Register the entries of the game options and of the weapon options.
 void G_BindCompVariables(void);
 void G_BindWeapVariables(void);
+
+extern int hide_weapon;
+extern int manual_pickup;

@@ -9,10 +9,30 @@
 #include "core/i_timer.h"
 #include "core/w_wad.h"
 #include "frame/d_state.h"
+#include "frame/g_optbind.h"
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
-#include "frame/pending_w9.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
+#include "frame/i_video.h"
 
 const char *const gamma_strings[18] = {"-4",   "-3.6", "-3.2", "-2.8", "-2.4", "-2.0", "-1.6", "-1.2", "-0.8",
                                        "0",    "0.5",  "1",    "1.5",  "2",    "2.5",  "3",    "3.5",  "4"};
@@ -870,3 +890,6 @@ bool G_Responder(event_t *ev)
     event = nullptr;
     return taken;
 }
+
+int quit_prompt;
+int one_key_saveload;

@@ -8,7 +8,27 @@
 #include "frame/d_state.h"
 #include "frame/g_optbind.h"
 #include "frame/m_input.h"
-#include "frame/pending_w9.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
+#include "frame/i_video.h"
 
 // Settings owned by weapon selection.
 int weapon_slots_activation = 0;
@@ -895,3 +915,5 @@ void G_WeaponTiccmd(ticcmd_t *cmd)
     }
     slot_state.list = nullptr;
 }
+
+int weapon_preferences[2][9]; // weapon selection

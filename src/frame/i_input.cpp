@@ -11,7 +11,22 @@
 #include "frame/d_state.h"
 #include "frame/g_ticcmd.h"
 #include "frame/i_video.h"
-#include "frame/pending_w7.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/i_palette.h"
 #include "menus/m_menu.h"
 
 // ---------------------------------------------------------------------------
@@ -172,8 +187,8 @@ int TranslateKey(int scancode)
 event_t delay_event;
 int window_focused = 1;
 int screenvisible = 1;
-[[gnu::weak]] int vanilla_keyboard_mapping;
-[[gnu::weak]] int mute_unfocused = 1;
+int vanilla_keyboard_mapping;
+int mute_unfocused = 1;
 
 static uint32_t touch_time;
 static uint64_t last_gyro_timestamp;

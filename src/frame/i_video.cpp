@@ -9,6 +9,8 @@
 
 #include "frame/i_video.h"
 
+#include <cerrno>
+#include <iterator>
 #include <SDL2/SDL.h>
 #include <strings.h>
 #include <time.h>
@@ -27,7 +29,26 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_state.h"
-#include "frame/pending_w8.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
 
 video_t video;
 
@@ -1355,3 +1376,5 @@ void I_QuitVideo(void)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }
+
+int base_width = 320;

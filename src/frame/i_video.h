@@ -151,3 +151,5 @@ extern void (*I_InitDiskFlash)(void);
 
 // Microseconds since the clock's base (the millisecond clock's base).
 uint64_t I_GetTimeUS(void);
+
+extern int base_width;

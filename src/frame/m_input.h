@@ -7,34 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// ---------------------------------------------------------------------------
-// Events handed to the responders.  These belong to the event pump; they are
-// declared here until that module has its own header.
-typedef enum : int
-{
-    EVENT_KEY_DOWN = 0,
-    EVENT_KEY_UP = 1,
-    EVENT_MOUSE_BUTTON_DOWN = 2,
-    EVENT_MOUSE_BUTTON_UP = 3,
-    EVENT_MOUSE_MOTION = 4,
-    EVENT_MOUSE_POSITION = 5,
-    EVENT_GAMEPAD_BUTTON_DOWN = 6,
-    EVENT_GAMEPAD_BUTTON_UP = 7,
-    EVENT_GAMEPAD_AXES = 8,
-    EVENT_GAMEPAD_AXES_MENU = 9,
-    EVENT_GYRO = 10,
-    EVENT_TEXT = 11,
-} event_type_t;
-
-typedef struct
-{
-    event_type_t type;
-    int data1;
-    int data2;
-    int data3;
-    int data4;
-} event_t;
-// ---------------------------------------------------------------------------
+#include "frame/d_event.h"
 
 typedef enum : int
 {

@@ -1,6 +1,8 @@
 // Services of the menus used by the program frame.
 #pragma once
 
+#include "frame/d_event.h"
+
 // Options-screen start-up; run-time choice lists (after video start).
 void M_Init(void);
 void MN_InitMenuStrings(void);
@@ -31,3 +33,45 @@ extern short whichSkull;
 extern int text_input_enabled;
 // Extra spacing of the big menu font.
 extern int menu_font_kerning;
+
+// Options pages holding the video rows and the status-bar rows.
+extern int setup_page_display;
+extern int setup_page_statusbar;
+void M_Drawer(void);
+typedef struct menu_s
+{
+    struct menu_s *prevMenu;
+    int lastOn;
+} menu_t;
+extern menu_t ReadDef1, ReadDef2, SaveDef, SoundDef, QuickLoadDef;
+extern menu_t *currentMenu;
+extern int itemOn;
+extern int highlight_item;
+extern int delete_verify;
+extern int messageToPrint;
+extern const char *messageString;
+extern void (*messageRoutine)(int response);
+extern int messageNeedsInput;
+extern int messageLastMenuActive;
+extern int showing_autosave_slot;
+extern char savegamestrings[10][24];
+extern char tempstring[84];
+bool M_Responder(const event_t *ev);
+void MN_StartControlPanel(void);
+void M_ReadSaveStrings(void);
+void M_LoadGame(int choice);
+void M_LoadSelect(int slot);
+void M_PauseSound(void);
+void M_QuitVARK(int choice);
+void M_SizeDisplay(void);
+void M_QuickSaveResponse(int key);
+void M_QuickLoadResponse(int key);
+void M_EndGameResponse(int key);
+void MN_UpdateFreeLook(void);
+void UpdateCrosshairItems(void);
+void SetDefaultSaveName(char *name, const char *append);
+extern int quickSaveSlot;
+extern int quickSavePage;
+extern int savepage;
+extern int menu_on_autosave_load;   // the load menu with the auto-save row is open
+extern int alt_interpic_on;

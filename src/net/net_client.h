@@ -25,3 +25,6 @@ extern int local_playeringame[8];
 extern int recvtic;
 extern int offsetms;          // 16.16 milliseconds to the server
 extern char *net_player_name;
+
+extern int net_client_connected;
+extern int net_players_present;   // players the client counts as present

@@ -1,5 +1,6 @@
-// Entry points of network play called by the program frame.  Network play
-// is not built yet: each does nothing until its real definition replaces it.
+// Stand-ins for network play entry points until it is built: each is weak and
+// does nothing (or holds its neutral value) until the real definition
+// replaces it.
 #include "frame/d_state.h"
 #include "net/net_client.h"
 
@@ -8,7 +9,6 @@ struct net_module_s
     int unused;
 };
 [[gnu::weak]] net_module_t netlib_module;
-
 [[gnu::weak]] void NET_OpenLog(void) {}
 [[gnu::weak]] void NET_SV_Init(void) {}
 [[gnu::weak]] void NET_SV_AddModule(net_module_t *) {}
@@ -17,13 +17,11 @@ struct net_module_s
 [[gnu::weak]] void NET_CL_Run(void) {}
 [[gnu::weak]] void NET_CL_QueueTiccmd(int, const ticcmd_t *) {}
 [[gnu::weak]] void D_ConnectNetGame(void) {}
-// Outside network play one local player takes part.
 [[gnu::weak]] void D_CheckNetGame(void)
 {
     local_playeringame[0] = 1;
     playeringame[0] = 1;
 }
-
 [[gnu::weak]] int server_initialized;
 [[gnu::weak]] int net_client_connected;
 [[gnu::weak]] int drone;
@@ -33,3 +31,4 @@ struct net_module_s
 [[gnu::weak]] int recvtic;
 [[gnu::weak]] int offsetms;
 [[gnu::weak]] char *net_player_name;
+[[gnu::weak]] int net_players_present; // players the client counts as present

@@ -1,6 +1,10 @@
 // Services of the renderer used by the program frame.
 #pragma once
 
+#include "core/kv_types.h"
+#include "frame/i_palette.h"
+#include "actors/p_player.h"
+
 // Renderer start-up; voxel models.
 void R_Init(void);
 void VX_Init(void);
@@ -13,3 +17,139 @@ void CalcViewAngle_LerpFakeLongTics(void);
 // View zoom state (0, 1, -1 = cleared) and the free camera.
 extern int zoomed;
 extern int freecam_on;
+
+// Drawer members of one colour depth; the families are chosen by InitColor
+// and D_Display.
+typedef void (*standin_drawer_t)(void);
+// Visplane hash: 128 chains and the free list.
+struct visplane_s;
+extern visplane_s *visplanes[128];
+extern visplane_s *freetail;
+extern visplane_s **freehead;
+extern int init_colormaps;
+extern int init_light_tables;
+extern int init_draw_functions;
+extern int init_radfog;
+extern int dithered_lighting;
+extern int bounded_voxels_rendering;
+extern int allow_truecolor_dithering;
+extern int sky_projection;
+extern pixel32_t ***pal_colormaps;
+extern pixel32_t **colormaps32;
+extern pixel32_t *fullcolormap32;
+extern byte *skytran;
+// Per-resolution tables of the renderer.
+extern angle_t *xtoviewangle;
+extern angle_t *linearskyangle;
+extern angle_t *xtoskyangle;
+extern int *negonearray;
+extern int *screenheightarray;
+extern int *clipbot;
+extern int *cliptop;
+extern int *columnofs;
+extern byte **ylookup;
+extern pixel32_t **ylookup32;
+extern byte *solidcol;
+extern int *floorclip;
+extern int *ceilingclip;
+extern int *spanstart;
+extern fixed_t *cachedheight;
+extern fixed_t *cacheddistance;
+extern fixed_t *cachedxstep;
+extern fixed_t *cachedystep;
+extern angle_t *cachedrotation;
+extern fixed_t *yslope;
+extern int *openings;
+extern int maxopenings;
+extern int setsizeneeded;
+extern int setblocks;
+extern int screenblocks;
+extern int scaledviewx;
+extern int scaledviewy;
+extern int scaledviewwidth;
+extern fixed_t vx_max_dist;
+extern int freecam_mode;
+void R_InitYLookup(void);
+void R_InitColormaps(void);
+void R_InitLightTables(void);
+void R_ExecuteSetViewSize(void);
+void R_InitDistLightTables(void);
+void R_DrawViewBorder(void);
+void R_FillBackScreen(void);
+void R_RenderPlayerView(player_t *player);
+extern standin_drawer_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
+void DrawHOMDetector8(void);
+void DrawPlane8(void);
+void CalculateLighting8(void);
+void DrawVisSpriteLoop8(void);
+void DrawHOMDetector32(void);
+void DrawPlane32(void);
+void CalculateLighting32(void);
+void DrawVisSpriteLoop32(void);
+extern standin_drawer_t DrawColumnCubesLoop, DrawColumnBoundedLoop, VX_DrawColumn;
+void DrawColumnCubesLoop8(void);
+void DrawColumnBoundedLoop8(void);
+void DrawColumnCubesLoopDithered8(void);
+void DrawColumnBoundedLoopDithered8(void);
+void DrawColumnCubesLoop32(void);
+void DrawColumnBoundedLoop32(void);
+void DrawColumnCubesLoopDithered32(void);
+void DrawColumnBoundedLoopDithered32(void);
+void VX_DrawColumnBounded(void);
+void VX_DrawColumnCubes(void);
+extern standin_drawer_t R_DrawColumn, colfunc, R_DrawTranslatedColumn, R_DrawTLColumn, R_DrawTRTLColumn,
+    R_DrawSpan, R_DrawSpanWithRadialFog, R_DrawColumnShadow, R_DrawSkyColumn;
+void DrawColumn8(void);
+void DrawColumnDithered8(void);
+void DrawColumn32(void);
+void DrawColumnDithered32(void);
+void DrawTranslatedColumn8(void);
+void DrawTranslatedColumnDithered8(void);
+void DrawTranslatedColumn32(void);
+void DrawTranslatedColumnDithered32(void);
+void DrawTLColumn8(void);
+void DrawTLColumnDithered8(void);
+void DrawTLColumn32(void);
+void DrawTLColumnDithered32(void);
+void DrawTRTLColumn8(void);
+void DrawTRTLColumnDithered8(void);
+void DrawTRTLColumn32(void);
+void DrawTRTLColumnDithered32(void);
+void DrawSpan8(void);
+void DrawSpanDithered8(void);
+void DrawSpan32(void);
+void DrawSpanDithered32(void);
+void DrawSpanWithRadialFog8(void);
+void DrawSpanDitheredWithRadialFog8(void);
+void DrawSpanWithRadialFog32(void);
+void DrawSpanDitheredWithRadialFog32(void);
+void DrawColumnShadow8(void);
+void DrawColumnShadow32(void);
+void DrawSkyColumn8(void);
+void DrawSkyColumn32(void);
+// Automap drawing pointers and their members.
+extern standin_drawer_t AM_clearFB, PutWuDot, PutDot, PutLine;
+// 2D patch column drawers.
+extern standin_drawer_t DrawPatchColumn, DrawPatchColumnTR, DrawPatchColumnTRTR, DrawPatchColumnTL,
+    DrawPatchColumnTRTL, DrawPatchColumnTRTRTL, DrawPatchColumnShadow;
+extern standin_drawer_t V_ShadeRect, V_ShadowRect, V_TileBlock64;
+float R_FovFxChange(void);            // current change of the field of view, degrees
+angle_t R_FreecamAngle(void);         // the free camera's view angle
+extern int chasecam_mode;             // 0 off, 1 behind, 2 in front
+extern int maxscreenblocks;
+void P_InitFakeContrast(void);
+void R_InvulMode(void);
+void R_ClearLevelskies(void);
+void R_AddLevelsky(const char *texture, line_t *transfer);
+void R_ClearFOVFX(void);
+void R_UpdateFreecam(fixed_t x, fixed_t y, fixed_t z, angle_t angle, angle_t ticangle, angle_t pitch,
+                     int center, int select);
+void R_FreecamReleaseLock(void);
+void R_FreecamRequestReset(int kind);
+int R_FreecamHasLock(void);
+void R_StartTeleportZoom(double fov);
+extern int chasecam_on;
+extern int teleporter_zoom;
+extern int fov;
+extern int flip_levels;
+extern int lowres_turn_format;

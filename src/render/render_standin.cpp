@@ -1,6 +1,8 @@
-// Entry points of the renderer called by the program frame.  The renderer
-// is not built yet: each does nothing until its real definition replaces it.
+// Stand-ins for the software renderer entry points until it is built: each is weak and
+// does nothing (or holds its neutral value) until the real definition
+// replaces it.
 #include "render/r_main.h"
+#include "core/m_config.h"
 
 [[gnu::weak]] void R_Init(void) {}
 [[gnu::weak]] void VX_Init(void) {}
@@ -9,3 +11,146 @@
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
 [[gnu::weak]] int zoomed;
 [[gnu::weak]] int freecam_on;
+[[gnu::weak]] void R_BindRenderVariables(void)
+{
+}
+[[gnu::weak]] void R_InitYLookup(void) {}
+[[gnu::weak]] void R_InitColormaps(void) { init_colormaps = 0; } // done: nothing to rebuild yet
+[[gnu::weak]] void R_InitLightTables(void) { init_light_tables = 0; } // done: nothing to rebuild yet
+[[gnu::weak]] void R_ExecuteSetViewSize(void) { setsizeneeded = 0; } // done: nothing to rebuild yet
+[[gnu::weak]] void R_InitDistLightTables(void) { init_radfog = 0; } // done: nothing to rebuild yet
+[[gnu::weak]] void R_DrawViewBorder(void) {}
+[[gnu::weak]] void R_FillBackScreen(void) {}
+[[gnu::weak]] void R_RenderPlayerView(player_t *) {}
+[[gnu::weak]] void DrawHOMDetector8(void) {}
+[[gnu::weak]] void DrawPlane8(void) {}
+[[gnu::weak]] void CalculateLighting8(void) {}
+[[gnu::weak]] void DrawVisSpriteLoop8(void) {}
+[[gnu::weak]] void DrawHOMDetector32(void) {}
+[[gnu::weak]] void DrawPlane32(void) {}
+[[gnu::weak]] void CalculateLighting32(void) {}
+[[gnu::weak]] void DrawVisSpriteLoop32(void) {}
+[[gnu::weak]] void DrawColumnCubesLoop8(void) {}
+[[gnu::weak]] void DrawColumnBoundedLoop8(void) {}
+[[gnu::weak]] void DrawColumnCubesLoopDithered8(void) {}
+[[gnu::weak]] void DrawColumnBoundedLoopDithered8(void) {}
+[[gnu::weak]] void DrawColumnCubesLoop32(void) {}
+[[gnu::weak]] void DrawColumnBoundedLoop32(void) {}
+[[gnu::weak]] void DrawColumnCubesLoopDithered32(void) {}
+[[gnu::weak]] void DrawColumnBoundedLoopDithered32(void) {}
+[[gnu::weak]] void VX_DrawColumnBounded(void) {}
+[[gnu::weak]] void VX_DrawColumnCubes(void) {}
+[[gnu::weak]] void DrawColumn8(void) {}
+[[gnu::weak]] void DrawColumnDithered8(void) {}
+[[gnu::weak]] void DrawColumn32(void) {}
+[[gnu::weak]] void DrawColumnDithered32(void) {}
+[[gnu::weak]] void DrawTranslatedColumn8(void) {}
+[[gnu::weak]] void DrawTranslatedColumnDithered8(void) {}
+[[gnu::weak]] void DrawTranslatedColumn32(void) {}
+[[gnu::weak]] void DrawTranslatedColumnDithered32(void) {}
+[[gnu::weak]] void DrawTLColumn8(void) {}
+[[gnu::weak]] void DrawTLColumnDithered8(void) {}
+[[gnu::weak]] void DrawTLColumn32(void) {}
+[[gnu::weak]] void DrawTLColumnDithered32(void) {}
+[[gnu::weak]] void DrawTRTLColumn8(void) {}
+[[gnu::weak]] void DrawTRTLColumnDithered8(void) {}
+[[gnu::weak]] void DrawTRTLColumn32(void) {}
+[[gnu::weak]] void DrawTRTLColumnDithered32(void) {}
+[[gnu::weak]] void DrawSpan8(void) {}
+[[gnu::weak]] void DrawSpanDithered8(void) {}
+[[gnu::weak]] void DrawSpan32(void) {}
+[[gnu::weak]] void DrawSpanDithered32(void) {}
+[[gnu::weak]] void DrawSpanWithRadialFog8(void) {}
+[[gnu::weak]] void DrawSpanDitheredWithRadialFog8(void) {}
+[[gnu::weak]] void DrawSpanWithRadialFog32(void) {}
+[[gnu::weak]] void DrawSpanDitheredWithRadialFog32(void) {}
+[[gnu::weak]] void DrawColumnShadow8(void) {}
+[[gnu::weak]] void DrawColumnShadow32(void) {}
+[[gnu::weak]] void DrawSkyColumn8(void) {}
+[[gnu::weak]] void DrawSkyColumn32(void) {}
+[[gnu::weak]] visplane_s *visplanes[128];
+[[gnu::weak]] visplane_s *freetail;
+[[gnu::weak]] visplane_s **freehead = &freetail;
+[[gnu::weak]] int init_colormaps;
+[[gnu::weak]] int init_light_tables;
+[[gnu::weak]] int init_draw_functions;
+[[gnu::weak]] int init_radfog;
+[[gnu::weak]] int dithered_lighting;
+[[gnu::weak]] int bounded_voxels_rendering;
+[[gnu::weak]] int allow_truecolor_dithering;
+[[gnu::weak]] int sky_projection;
+[[gnu::weak]] pixel32_t ***pal_colormaps;
+[[gnu::weak]] pixel32_t **colormaps32;
+[[gnu::weak]] pixel32_t *fullcolormap32;
+[[gnu::weak]] byte *skytran;
+[[gnu::weak]] angle_t *xtoviewangle;
+[[gnu::weak]] angle_t *linearskyangle;
+[[gnu::weak]] angle_t *xtoskyangle;
+[[gnu::weak]] int *negonearray;
+[[gnu::weak]] int *screenheightarray;
+[[gnu::weak]] int *clipbot;
+[[gnu::weak]] int *cliptop;
+[[gnu::weak]] int *columnofs;
+[[gnu::weak]] byte **ylookup;
+[[gnu::weak]] pixel32_t **ylookup32;
+[[gnu::weak]] byte *solidcol;
+[[gnu::weak]] int *floorclip;
+[[gnu::weak]] int *ceilingclip;
+[[gnu::weak]] int *spanstart;
+[[gnu::weak]] fixed_t *cachedheight;
+[[gnu::weak]] fixed_t *cacheddistance;
+[[gnu::weak]] fixed_t *cachedxstep;
+[[gnu::weak]] fixed_t *cachedystep;
+[[gnu::weak]] angle_t *cachedrotation;
+[[gnu::weak]] fixed_t *yslope;
+[[gnu::weak]] int *openings;
+[[gnu::weak]] int maxopenings;
+[[gnu::weak]] int setsizeneeded;
+[[gnu::weak]] int setblocks = 10;
+[[gnu::weak]] int screenblocks = 10;
+[[gnu::weak]] int scaledviewx;
+[[gnu::weak]] int scaledviewy;
+[[gnu::weak]] int scaledviewwidth;
+[[gnu::weak]] fixed_t vx_max_dist = 2048 * FRACUNIT;
+[[gnu::weak]] int freecam_mode;
+[[gnu::weak]] standin_drawer_t DrawHOMDetector;
+[[gnu::weak]] standin_drawer_t DrawPlane;
+[[gnu::weak]] standin_drawer_t CalculateLighting;
+[[gnu::weak]] standin_drawer_t DrawVisSpriteLoop;
+[[gnu::weak]] standin_drawer_t DrawColumnCubesLoop;
+[[gnu::weak]] standin_drawer_t DrawColumnBoundedLoop;
+[[gnu::weak]] standin_drawer_t VX_DrawColumn;
+[[gnu::weak]] standin_drawer_t R_DrawColumn;
+[[gnu::weak]] standin_drawer_t colfunc;
+[[gnu::weak]] standin_drawer_t R_DrawTranslatedColumn;
+[[gnu::weak]] standin_drawer_t R_DrawTLColumn;
+[[gnu::weak]] standin_drawer_t R_DrawTRTLColumn;
+[[gnu::weak]] standin_drawer_t R_DrawSpan;
+[[gnu::weak]] standin_drawer_t R_DrawSpanWithRadialFog;
+[[gnu::weak]] standin_drawer_t R_DrawColumnShadow;
+[[gnu::weak]] standin_drawer_t R_DrawSkyColumn;
+[[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }
+[[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
+[[gnu::weak]] int chasecam_mode;
+[[gnu::weak]] int maxscreenblocks = 12;
+[[gnu::weak]] void P_InitFakeContrast(void) {}
+[[gnu::weak]] void R_InvulMode(void) {}
+[[gnu::weak]] void R_ClearLevelskies(void) {}
+[[gnu::weak]] void R_AddLevelsky(const char *, line_t *) {}
+[[gnu::weak]] void R_ClearFOVFX(void) {}
+[[gnu::weak]] void R_UpdateFreecam(fixed_t, fixed_t, fixed_t, angle_t, angle_t, angle_t, int, int) {}
+[[gnu::weak]] void R_FreecamReleaseLock(void) {}
+[[gnu::weak]] void R_FreecamRequestReset(int) {}
+[[gnu::weak]] int R_FreecamHasLock(void) { return 0; }
+[[gnu::weak]] void R_StartTeleportZoom(double) {}
+[[gnu::weak]] int chasecam_on;
+[[gnu::weak]] int teleporter_zoom;
+[[gnu::weak]] int fov = 90;
+[[gnu::weak]] int flip_levels;
+[[gnu::weak]] int lowres_turn_format;
+[[gnu::weak]] int pspr_invis_translucent;
+[[gnu::weak]] int pspr_translucency_pct;
+[[gnu::weak]] int sx_fix;
+[[gnu::weak]] int custom_fov;
+[[gnu::weak]] int hud_menu_shadows;
+[[gnu::weak]] int hud_menu_shadows_filter_pct;

@@ -1,6 +1,11 @@
 // Services of saves, rewind and demos used by the program frame.
 #pragma once
 
+#include <cstddef>
+
+#include "core/kv_types.h"
+#include "frame/d_ticcmd.h"
+
 void G_CheckDemoRecordingStatus(void);
 void G_RecordDemo(const char *name);
 void G_DeferedPlayDemo(const char *name);
@@ -19,3 +24,36 @@ extern int playback_nextlevel;
 extern int playback_tic;
 extern int playback_totaltics;
 extern int fauxdemo;
+
+extern int playback_levelstarttic;
+void G_EnableWarp(int on);
+void G_EndDemoSkip(void);             // restores drawing, music and sound after a skip
+int DoLoadGame(int autosave);
+void DoSaveGame(char *name);
+char *G_SaveGameName(int slot);
+char *G_AutoSaveName(void);
+void G_DoPlayDemo(void);
+void G_LoadAutoKeyframe(void);
+void G_ReadDemoTiccmd(ticcmd_t *cmd);
+void G_RecordDemo(const char *name);
+void G_BeginRecording(void);
+void G_CheckDemoStatus(void);
+struct keyframe_s *P_SaveKeyframe(int tic);
+void P_PushKeyframe(struct keyframe_s *frame);
+void P_FreeAllKeyframes(void);
+extern byte *demo_p;
+extern byte *demobuffer;
+extern size_t maxdemosize;
+extern int longtics;
+extern char *demoname;
+extern char *demoname_orig;
+extern char *defdemoname;
+extern int playback_tic;
+extern int starttime;
+extern int savegameslot;
+extern char savedescription[32];
+extern int sendsave;
+extern void *dirty_lines;   // growable arrays of dirty_line_t / dirty_side_t
+extern void *dirty_sides;
+extern size_t dirty_line_size;
+extern size_t dirty_side_size;

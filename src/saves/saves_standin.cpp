@@ -1,7 +1,8 @@
-// Entry points of saves and demos called by the program frame.  The module
-// is not built yet: each does nothing until its real definition replaces it.
+// Stand-ins for saves, rewind and demos entry points until it is built: each is weak and
+// does nothing (or holds its neutral value) until the real definition
+// replaces it.
+#include <cstddef>
 #include <cstdlib>
-
 #include "core/m_misc.h"
 #include "saves/g_demo.h"
 
@@ -20,3 +21,30 @@
 [[gnu::weak]] int playback_tic;
 [[gnu::weak]] int playback_totaltics;
 [[gnu::weak]] int fauxdemo;
+[[gnu::weak]] int playback_levelstarttic;
+[[gnu::weak]] void G_EnableWarp(int) {}
+[[gnu::weak]] void G_EndDemoSkip(void) {}
+[[gnu::weak]] int DoLoadGame(int) { return 0; }
+[[gnu::weak]] void DoSaveGame(char *) {}
+[[gnu::weak]] void G_DoPlayDemo(void) {}
+[[gnu::weak]] void G_LoadAutoKeyframe(void) {}
+[[gnu::weak]] void G_ReadDemoTiccmd(ticcmd_t *) {}
+[[gnu::weak]] struct keyframe_s * P_SaveKeyframe(int) { return nullptr; }
+[[gnu::weak]] void P_PushKeyframe(struct keyframe_s *) {}
+[[gnu::weak]] void P_FreeAllKeyframes(void) {}
+[[gnu::weak]] byte *demo_p;
+[[gnu::weak]] byte *demobuffer;
+[[gnu::weak]] size_t maxdemosize;
+[[gnu::weak]] int longtics;
+[[gnu::weak]] char *demoname;
+[[gnu::weak]] char *demoname_orig;
+[[gnu::weak]] char *defdemoname;
+[[gnu::weak]] int starttime;
+[[gnu::weak]] int savegameslot;
+[[gnu::weak]] char savedescription[32];
+[[gnu::weak]] int sendsave;
+[[gnu::weak]] void *dirty_lines; // growable arrays of dirty_line_t / dirty_side_t
+[[gnu::weak]] void *dirty_sides;
+[[gnu::weak]] size_t dirty_line_size = 1;
+[[gnu::weak]] size_t dirty_side_size = 1;
+[[gnu::weak]] int rewind_depth;

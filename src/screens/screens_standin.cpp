@@ -1,10 +1,220 @@
-// Entry points of the screens module called by the program frame.  The
-// module is not built yet: each does nothing until its real definition
+// Stand-ins for the screens and HUD entry points until it is built: each is weak and
+// does nothing (or holds its neutral value) until the real definition
 // replaces it.
 #include "screens/st_stuff.h"
+#include "core/m_config.h"
 
 [[gnu::weak]] void ST_Init(void) {}
 [[gnu::weak]] void V_InitColorTranslation(void) {}
 [[gnu::weak]] default_t keshud_defaults[1];
 [[gnu::weak]] void M_KeshudParseOption(const char *) {}
 [[gnu::weak]] void varkprintf(struct player_s *, int, const char *, ...) {}
+[[gnu::weak]] void AM_BindAutomapVariables(void)
+{
+}
+[[gnu::weak]] void AM_clearFB8(void) {}
+[[gnu::weak]] void PutWuDot8(void) {}
+[[gnu::weak]] void PutDot8(void) {}
+[[gnu::weak]] void PutLine8(void) {}
+[[gnu::weak]] void AM_clearFB32(void) {}
+[[gnu::weak]] void PutWuDot32(void) {}
+[[gnu::weak]] void PutDot32(void) {}
+[[gnu::weak]] void PutLine32(void) {}
+[[gnu::weak]] void DrawPatchColumn8(void) {}
+[[gnu::weak]] void DrawPatchColumn8TR(void) {}
+[[gnu::weak]] void DrawPatchColumn8TRTR(void) {}
+[[gnu::weak]] void DrawPatchColumn8TL(void) {}
+[[gnu::weak]] void DrawPatchColumn8TRTL(void) {}
+[[gnu::weak]] void DrawPatchColumn8TRTRTL(void) {}
+[[gnu::weak]] void DrawPatchColumn8Shadow(void) {}
+[[gnu::weak]] void DrawPatchColumn32(void) {}
+[[gnu::weak]] void DrawPatchColumn32TR(void) {}
+[[gnu::weak]] void DrawPatchColumn32TRTR(void) {}
+[[gnu::weak]] void DrawPatchColumn32TL(void) {}
+[[gnu::weak]] void DrawPatchColumn32TRTL(void) {}
+[[gnu::weak]] void DrawPatchColumn32TRTRTL(void) {}
+[[gnu::weak]] void DrawPatchColumn32Shadow(void) {}
+[[gnu::weak]] void V_FillRect8(int, int, int, int, byte) {}
+[[gnu::weak]] void V_FillRect32(int, int, int, int, byte) {}
+[[gnu::weak]] void V_ShadeRect8(void) {}
+[[gnu::weak]] void V_ShadowRect8(void) {}
+[[gnu::weak]] void V_TileBlock64_8(void) {}
+[[gnu::weak]] void V_ShadeRect32(void) {}
+[[gnu::weak]] void V_ShadowRect32(void) {}
+[[gnu::weak]] void V_TileBlock64_32(void) {}
+[[gnu::weak]] void V_DrawPatch(int, int, patch_t *) {}
+[[gnu::weak]] void V_DrawPatchFullScreen(patch_t *) {}
+[[gnu::weak]] void V_DrawPatchShadowed(int, int, int, int, patch_t *, const byte *, crop_t, const byte *, const byte *) {}
+[[gnu::weak]] void V_DrawBlock(int, int, int, int, const byte *) {}
+[[gnu::weak]] void V_DrawBlock32(int, int, int, int, const pixel32_t *) {}
+[[gnu::weak]] void AM_ResetScreenSize(void) {}
+[[gnu::weak]] void AM_Drawer(void) {}
+[[gnu::weak]] void ST_InitRes(void) {}
+[[gnu::weak]] void ST_DrawStatusBar(void) {}
+[[gnu::weak]] void WI_DrawIntermission(void) {}
+[[gnu::weak]] void WI_DrawOverlay(void) {}
+[[gnu::weak]] void F_DrawFinale(void) {}
+[[gnu::weak]] standin_drawer_t AM_clearFB;
+[[gnu::weak]] standin_drawer_t PutWuDot;
+[[gnu::weak]] standin_drawer_t PutDot;
+[[gnu::weak]] standin_drawer_t PutLine;
+[[gnu::weak]] standin_drawer_t DrawPatchColumn;
+[[gnu::weak]] standin_drawer_t DrawPatchColumnTR;
+[[gnu::weak]] standin_drawer_t DrawPatchColumnTRTR;
+[[gnu::weak]] standin_drawer_t DrawPatchColumnTL;
+[[gnu::weak]] standin_drawer_t DrawPatchColumnTRTL;
+[[gnu::weak]] standin_drawer_t DrawPatchColumnTRTRTL;
+[[gnu::weak]] standin_drawer_t DrawPatchColumnShadow;
+[[gnu::weak]] standin_drawer_t V_ShadeRect;
+[[gnu::weak]] standin_drawer_t V_ShadowRect;
+[[gnu::weak]] standin_drawer_t V_TileBlock64;
+[[gnu::weak]] int automapactive;
+[[gnu::weak]] int automapoverlay;
+[[gnu::weak]] int st_wide_shift;
+[[gnu::weak]] int st_refresh_background;
+[[gnu::weak]] void *sbardef;
+[[gnu::weak]] int hud_anchoring;
+[[gnu::weak]] int hud_crosshair;
+[[gnu::weak]] int wi_overlay;
+// Until the wipes exist every kind finishes at once.
+static int WipeStandIn(int, int, int)
+{
+    return 1;
+}
+[[gnu::weak]] wipe_t wipes[5] = {
+    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn},
+    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn},
+    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn},
+};
+[[gnu::weak]] fillrect_t V_FillRect;
+[[gnu::weak]] bool HU_HandleChatInput(const event_t *) { return false; }
+[[gnu::weak]] bool AM_Responder(const event_t *) { return false; }
+[[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
+[[gnu::weak]] void AM_initVariables(void) {}
+[[gnu::weak]] void HU_StartCrosshair(void) {}
+[[gnu::weak]] int chat_on;
+[[gnu::weak]] char chatchars[128];
+[[gnu::weak]] int head;
+[[gnu::weak]] int tail;
+[[gnu::weak]] int finalestage;
+[[gnu::weak]] int last_index = -1;
+[[gnu::weak]] int last_time;
+[[gnu::weak]] int distance;
+[[gnu::weak]] int duration;
+[[gnu::weak]] void ST_Start(void) {}
+[[gnu::weak]] void ST_Ticker(void) {}
+[[gnu::weak]] void AM_Ticker(void) {}
+[[gnu::weak]] void AM_Stop(void) {}
+[[gnu::weak]] void AM_ApplyColors(void) {}
+[[gnu::weak]] void WI_TickIntermission(void) {}
+[[gnu::weak]] void WI_BeginIntermission(wminfo_t *) {}
+[[gnu::weak]] void F_TickFinale(void) {}
+[[gnu::weak]] void F_StartFinale(void) {}
+[[gnu::weak]] void HU_UpdateCommandHistory(const ticcmd_t *) {}
+[[gnu::weak]] void HU_ResetCommandHistory(void) {}
+[[gnu::weak]] void HU_ClearMessages(void) {}
+[[gnu::weak]] int markpointnum;
+[[gnu::weak]] int hud_command_history;
+[[gnu::weak]] int oneshot_wipe = -1;
+[[gnu::weak]] int minimap_double_press; // automap
+[[gnu::weak]] int fancy_teleport;       // automap
+[[gnu::weak]] int sp_chat;              // chat
+[[gnu::weak]] int comp_godface;
+[[gnu::weak]] int comp_unusedpals;
+[[gnu::weak]] int menu_backdrop;
+[[gnu::weak]] int menu_background_all;
+[[gnu::weak]] int no_menu_tint;
+[[gnu::weak]] int hud_menu_allow_lowercase;
+[[gnu::weak]] int wipe_speed_percentage;
+[[gnu::weak]] int alt_interpic;
+[[gnu::weak]] int inter_ratio_stats;
+[[gnu::weak]] int inter_entering_delay;
+[[gnu::weak]] int hud_level_stats;
+[[gnu::weak]] int hud_stats_format;
+[[gnu::weak]] int hud_stats_format_map;
+[[gnu::weak]] int hud_stats_kills;
+[[gnu::weak]] int hud_stats_items;
+[[gnu::weak]] int hud_stats_secrets;
+[[gnu::weak]] int hud_stats_kills_map;
+[[gnu::weak]] int hud_stats_items_map;
+[[gnu::weak]] int hud_stats_secrets_map;
+[[gnu::weak]] int hud_level_time;
+[[gnu::weak]] int hud_player_coords;
+[[gnu::weak]] int hud_command_history_size;
+[[gnu::weak]] int hud_hide_empty_commands;
+[[gnu::weak]] int hud_time_use;
+[[gnu::weak]] int hud_widget_font;
+[[gnu::weak]] int hud_time_teleport;
+[[gnu::weak]] int hud_time_keypickup;
+[[gnu::weak]] int hud_power_timers;
+[[gnu::weak]] int hud_power_timers_notime;
+[[gnu::weak]] int hud_allow_icons;
+[[gnu::weak]] int hudcolor_titl;
+[[gnu::weak]] int hudcolor_xyco;
+[[gnu::weak]] int hudcolor_time_scale;
+[[gnu::weak]] int hudcolor_total_time;
+[[gnu::weak]] int hudcolor_time;
+[[gnu::weak]] int hudcolor_event_timer;
+[[gnu::weak]] int hudcolor_kills;
+[[gnu::weak]] int hudcolor_items;
+[[gnu::weak]] int hudcolor_secrets;
+[[gnu::weak]] int hudcolor_ms_incomp;
+[[gnu::weak]] int hudcolor_ms_comp;
+[[gnu::weak]] int show_messages;
+[[gnu::weak]] int hud_secret_message;
+[[gnu::weak]] int hud_map_announce;
+[[gnu::weak]] int announce_milestones;
+[[gnu::weak]] int announce_milestone_kills;
+[[gnu::weak]] int announce_milestone_items;
+[[gnu::weak]] int announce_milestone_secrets;
+[[gnu::weak]] int show_toggle_messages;
+[[gnu::weak]] int show_pickup_messages;
+[[gnu::weak]] int show_obituary_messages;
+[[gnu::weak]] int show_save_messages;
+[[gnu::weak]] int hudcolor_obituary;
+[[gnu::weak]] int message_centered;
+[[gnu::weak]] int message_colorized;
+[[gnu::weak]] int message_flash;
+[[gnu::weak]] int hud_msg_duration;
+[[gnu::weak]] int hud_chat_duration;
+[[gnu::weak]] int hud_msg_lines;
+[[gnu::weak]] int hud_msg_review_lines;
+[[gnu::weak]] int hud_msg_group;
+[[gnu::weak]] int hud_msg_scrollup;
+[[gnu::weak]] char *chatmacro0;
+[[gnu::weak]] char *chatmacro1;
+[[gnu::weak]] char *chatmacro2;
+[[gnu::weak]] char *chatmacro3;
+[[gnu::weak]] char *chatmacro4;
+[[gnu::weak]] char *chatmacro5;
+[[gnu::weak]] char *chatmacro6;
+[[gnu::weak]] char *chatmacro7;
+[[gnu::weak]] char *chatmacro8;
+[[gnu::weak]] char *chatmacro9;
+[[gnu::weak]] int sts_colored_numbers;
+[[gnu::weak]] int sts_pct_always_gray;
+[[gnu::weak]] int st_solidbackground;
+[[gnu::weak]] int hud_armor_type;
+[[gnu::weak]] int hud_animated_counts;
+[[gnu::weak]] int sts_show_berserk;
+[[gnu::weak]] int hud_blink_keys;
+[[gnu::weak]] int health_red;
+[[gnu::weak]] int health_yellow;
+[[gnu::weak]] int health_green;
+[[gnu::weak]] int armor_red;
+[[gnu::weak]] int armor_yellow;
+[[gnu::weak]] int armor_green;
+[[gnu::weak]] int ammo_red;
+[[gnu::weak]] int ammo_yellow;
+[[gnu::weak]] int hud_crosshair_on;
+[[gnu::weak]] int hud_crosshair_tran_pct;
+[[gnu::weak]] int hud_crosshair_health;
+[[gnu::weak]] int hud_crosshair_target;
+[[gnu::weak]] int hud_crosshair_lockon;
+[[gnu::weak]] int hud_crosshair_bars;
+[[gnu::weak]] int hud_crosshair_indicators;
+[[gnu::weak]] int hud_crosshair_fuzzy;
+[[gnu::weak]] int hud_crosshair_color;
+[[gnu::weak]] int hud_crosshair_target_color;
+[[gnu::weak]] int weapon_carousel;
+[[gnu::weak]] int minimap;

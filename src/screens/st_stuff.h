@@ -4,6 +4,13 @@
 
 #include "core/m_config.h"
 #include "core/kv_types.h"
+#include "core/v_patch.h"
+#include "render/r_main.h"
+#include "frame/d_event.h"
+#include "frame/d_ticcmd.h"
+#include "frame/i_palette.h"
+#include "actors/p_player.h"
+#include "world/p_setup.h"
 
 // Status bar and HUD start-up.
 void ST_Init(void);
@@ -20,3 +27,136 @@ void M_KeshudParseOption(const char *line);
 struct player_s;
 // Formats a message into a player's message line (null: display player).
 void varkprintf(struct player_s *player, int message_class, const char *format, ...) PRINTF_ATTR(3, 4);
+
+typedef void (*fillrect_t)(int x, int y, int width, int height, byte color);
+extern fillrect_t V_FillRect;
+void AM_clearFB8(void);
+void PutWuDot8(void);
+void PutDot8(void);
+void PutLine8(void);
+void AM_clearFB32(void);
+void PutWuDot32(void);
+void PutDot32(void);
+void PutLine32(void);
+void DrawPatchColumn8(void);
+void DrawPatchColumn8TR(void);
+void DrawPatchColumn8TRTR(void);
+void DrawPatchColumn8TL(void);
+void DrawPatchColumn8TRTL(void);
+void DrawPatchColumn8TRTRTL(void);
+void DrawPatchColumn8Shadow(void);
+void DrawPatchColumn32(void);
+void DrawPatchColumn32TR(void);
+void DrawPatchColumn32TRTR(void);
+void DrawPatchColumn32TL(void);
+void DrawPatchColumn32TRTL(void);
+void DrawPatchColumn32TRTRTL(void);
+void DrawPatchColumn32Shadow(void);
+// 2D rectangles: (x, y, width, height, colour index) in virtual units.
+void V_FillRect8(int x, int y, int width, int height, byte color);
+void V_FillRect32(int x, int y, int width, int height, byte color);
+void V_ShadeRect8(void);
+void V_ShadowRect8(void);
+void V_TileBlock64_8(void);
+void V_ShadeRect32(void);
+void V_ShadowRect32(void);
+void V_TileBlock64_32(void);
+// Crop rectangle of the general patch call.
+typedef struct
+{
+    int left, top, width, height, midoffset;
+} crop_t;
+void V_DrawPatch(int x, int y, patch_t *patch);
+void V_DrawPatchFullScreen(patch_t *patch);
+void V_DrawPatchShadowed(int x, int y, int leftoffset, int topoffset, patch_t *patch, const byte *translation,
+                         crop_t crop, const byte *translation2, const byte *tranmap);
+void V_DrawBlock(int x, int y, int width, int height, const byte *src);
+void V_DrawBlock32(int x, int y, int width, int height, const pixel32_t *src);
+void AM_ResetScreenSize(void);
+void AM_Drawer(void);
+extern int automapactive;
+extern int automapoverlay;
+void ST_InitRes(void);
+void ST_DrawStatusBar(void);
+extern int st_wide_shift;
+extern int st_refresh_background;
+extern void *sbardef; // the loaded status bar definition, null when none
+extern int hud_anchoring;
+extern int hud_crosshair;
+void WI_DrawIntermission(void);
+void WI_DrawOverlay(void);
+extern int wi_overlay;
+void F_DrawFinale(void);
+// Screen wipes: (width, height, tics) -> int; do is non-zero when finished.
+typedef struct
+{
+    int (*init)(int width, int height, int tics);
+    int (*do_wipe)(int width, int height, int tics);
+    int (*render)(int width, int height, int tics);
+    int (*exit)(int width, int height, int tics);
+} wipe_t;
+extern wipe_t wipes[5];
+enum
+{
+    MESSAGE_NONE = 0,
+    MESSAGE_TOGGLE = 1,
+};
+bool HU_HandleChatInput(const event_t *ev);
+bool AM_Responder(const event_t *ev);
+bool F_HandleFinaleInput(const event_t *ev);
+void AM_initVariables(void);
+void HU_StartCrosshair(void);
+extern int chat_on;
+extern char chatchars[128];
+extern int head, tail;                 // chat queue: writer and reader index
+extern int minimap;
+extern int finalestage;               // 2: the cast call
+extern int hud_level_stats, hud_level_time;
+extern int hud_crosshair_on;
+extern int last_index, last_time, distance, duration; // weapon carousel
+extern int show_messages;
+typedef struct
+{
+    int in_game;
+    int kills;
+    int items;
+    int secrets;
+    int time;
+    int frags[MAXPLAYERS];
+    int score;
+} wbplayerstruct_t;
+typedef struct
+{
+    int episode;
+    int didsecret;
+    int last;
+    int next;
+    int next_episode;
+    mapinfo_t *last_mapinfo;
+    mapinfo_t *next_mapinfo;
+    int max_kills;
+    int max_items;
+    int max_secrets;
+    int max_frags;
+    int par_time;
+    int player_number;
+    wbplayerstruct_t plyr[MAXPLAYERS];
+    int total_time;
+    level_t *visited;
+} wbstartstruct_t;
+typedef wbstartstruct_t wminfo_t;
+void ST_Start(void);
+void ST_Ticker(void);
+void AM_Ticker(void);
+void AM_Stop(void);
+void AM_ApplyColors(void);
+void WI_TickIntermission(void);
+void WI_BeginIntermission(wminfo_t *wbstartstruct);
+void F_TickFinale(void);
+void F_StartFinale(void);
+void HU_UpdateCommandHistory(const ticcmd_t *cmd);
+void HU_ResetCommandHistory(void);
+void HU_ClearMessages(void);
+extern int markpointnum;
+extern int hud_command_history;
+extern int oneshot_wipe;

@@ -8,39 +8,12 @@
 
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "support/command_line.h"
 
 namespace
 {
 
-// Installs a command line (argument 0 is the program) for one scope.
-class CommandLine
-{
-  public:
-    CommandLine(std::vector<std::string> args) : strings_(std::move(args))
-    {
-        strings_.insert(strings_.begin(), "kestro-vark");
-        for (auto &s : strings_)
-        {
-            pointers_.push_back(s.data());
-        }
-        pointers_.push_back(nullptr);
-        old_argc_ = myargc;
-        old_argv_ = myargv;
-        myargc = static_cast<int>(strings_.size());
-        myargv = pointers_.data();
-    }
-    ~CommandLine()
-    {
-        myargc = old_argc_;
-        myargv = old_argv_;
-    }
-
-  private:
-    std::vector<std::string> strings_;
-    std::vector<char *> pointers_;
-    int old_argc_;
-    char **old_argv_;
-};
+using kvtest::CommandLine;
 
 std::string Join(const std::vector<std::string> &args)
 {

@@ -13,8 +13,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,7 +35,6 @@ enum class Outputs
 // with status 0 when body returns.
 ProcessResult RunInChild(const std::function<void()> &body, Outputs outputs = Outputs::Pipes)
 {
-    ProcessResult result{-1, "", ""};
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
     int master = -1;
@@ -99,39 +96,7 @@ ProcessResult RunInChild(const std::function<void()> &body, Outputs outputs = Ou
         }
     }
 
-    pollfd fds[2] = {{out_read, POLLIN, 0}, {err_read, POLLIN, 0}};
-    std::string *sinks[2] = {&result.out, &result.err};
-    while (fds[0].fd >= 0 || fds[1].fd >= 0)
-    {
-        if (poll(fds, 2, -1) < 0)
-        {
-            continue;
-        }
-        for (int i = 0; i < 2; ++i)
-        {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-            {
-                continue;
-            }
-            char buf[4096];
-            ssize_t n = read(fds[i].fd, buf, sizeof(buf));
-            if (n > 0)
-            {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            }
-            else
-            {
-                // End of a pipe, or EIO on the terminal once the child is gone.
-                close(fds[i].fd);
-                fds[i].fd = -1;
-            }
-        }
-    }
-
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return kvtest::CollectChild(pid, out_read, err_read);
 }
 
 // Program arguments for the message-box checks.

@@ -19,6 +19,7 @@
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/w_wad.h"
+#include "support/command_line.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"
@@ -27,36 +28,12 @@ using kvtest::BuildWad;
 using kvtest::Lump;
 using kvtest::ScopedEnv;
 using kvtest::TempDir;
+using kvtest::RegexQuote;
+using kvtest::WadWith;
 using kvtest::WriteFile;
 
 namespace
 {
-
-// A WAD holding empty lumps of the given names.
-std::vector<uint8_t> WadWith(const std::vector<std::string> &names)
-{
-    std::vector<Lump> lumps;
-    for (const std::string &name : names)
-    {
-        lumps.push_back({name, {}});
-    }
-    return BuildWad(lumps, true);
-}
-
-// Escapes a text for a POSIX extended regular expression.
-std::string Quote(const std::string &text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-        {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out;
-}
 
 // Temporary home, data and system folders, a working folder, and a
 // environment that points at them and at nothing else.
@@ -96,18 +73,7 @@ void EnterChild(const Sandbox &box, const std::vector<std::string> &args)
     {
         _exit(2);
     }
-    static std::vector<std::string> keep;
-    static std::vector<char *> argv;
-    keep = args;
-    keep.insert(keep.begin(), "kestro-vark");
-    argv.clear();
-    for (std::string &arg : keep)
-    {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    myargc = static_cast<int>(keep.size());
-    myargv = argv.data();
+    kvtest::SetCommandLine(args);
 }
 
 [[noreturn]] void LeaveChild(void)
@@ -128,9 +94,9 @@ void EnterChild(const Sandbox &box, const std::vector<std::string> &args)
 
 std::string Result(int mode, int mission, const std::string &desc, const std::string &file)
 {
-    return " - \"" + Quote(desc) + "\" version.*RESULT mode=" + std::to_string(mode) +
-           " mission=" + std::to_string(mission) + " desc=\\[" + Quote(desc) + "\\] file=\\[" +
-           Quote(file) + "\\]";
+    return " - \"" + RegexQuote(desc) + "\" version.*RESULT mode=" + std::to_string(mode) +
+           " mission=" + std::to_string(mission) + " desc=\\[" + RegexQuote(desc) + "\\] file=\\[" +
+           RegexQuote(file) + "\\]";
 }
 
 // Prints the search list, one entry a line, for the parent to match.
@@ -151,7 +117,7 @@ std::string DirLines(const std::vector<std::string> &dirs)
     std::string out;
     for (const std::string &dir : dirs)
     {
-        out += "DIR\\[" + Quote(dir) + "\\]\n";
+        out += "DIR\\[" + RegexQuote(dir) + "\\]\n";
     }
     return out;
 }
@@ -176,7 +142,7 @@ TEST(IdentifyVersion, TableRowsByName)
         SCOPED_TRACE(row.name);
         Sandbox box;
         // Maps that would classify it otherwise if the name were ignored.
-        WriteFile(box.cwd + "/" + row.name, WadWith({"E1M1"}));
+        WriteFile(box.cwd + "/" + row.name, WadWith({"E1M1"}, true));
         EXPECT_EXIT(
             {
                 EnterChild(box, {});
@@ -228,7 +194,7 @@ TEST(IdentifyVersion, ClassifiedByMaps)
     {
         SCOPED_TRACE(std::string(c.file) + " " + c.description);
         Sandbox box;
-        const std::string path = WriteFile(box.root.File("wads/") + c.file, WadWith(c.lumps));
+        const std::string path = WriteFile(box.root.File("wads/") + c.file, WadWith(c.lumps, true));
         EXPECT_EXIT(
             {
                 EnterChild(box, {"-iwad", path});
@@ -243,9 +209,9 @@ TEST(IdentifyVersion, ClassifiedByMaps)
 TEST(IdentifyVersion, RowOrderBeatsFolderOrder)
 {
     Sandbox box;
-    WriteFile(box.cwd + "/vark.wad", WadWith({"E1M1"}));
-    WriteFile(box.cwd + "/plom.wad", WadWith({"E1M1"}));
-    WriteFile(box.data + "/games/vark/VARK2.WAD", WadWith({"MAP01"}));
+    WriteFile(box.cwd + "/vark.wad", WadWith({"E1M1"}, true));
+    WriteFile(box.cwd + "/plom.wad", WadWith({"E1M1"}, true));
+    WriteFile(box.data + "/games/vark/VARK2.WAD", WadWith({"MAP01"}, true));
     EXPECT_EXIT(
         {
             EnterChild(box, {});
@@ -276,11 +242,11 @@ TEST(IdentifyVersion, SearchFolderOrder)
     };
     std::string pattern = "BEGIN\n" + DirLines(expected);
     // Two classic-edition folders, then fourteen Steam folders.
-    pattern += "DIR\\[" + Quote(box.sys1) + "/[^]\n]+\\]\n";
-    pattern += "DIR\\[" + Quote(box.sys2) + "/[^]\n]+\\]\n";
+    pattern += "DIR\\[" + RegexQuote(box.sys1) + "/[^]\n]+\\]\n";
+    pattern += "DIR\\[" + RegexQuote(box.sys2) + "/[^]\n]+\\]\n";
     for (int i = 0; i < 14; ++i)
     {
-        pattern += "DIR\\[" + Quote(box.home) + "/\\.steam/root/steamapps/common/[^]\n]+/[^]\n]+\\]\n";
+        pattern += "DIR\\[" + RegexQuote(box.home) + "/\\.steam/root/steamapps/common/[^]\n]+/[^]\n]+\\]\n";
     }
     EXPECT_EXIT(
         {
@@ -306,8 +272,8 @@ TEST(IdentifyVersion, IwadFolderJoinsSearchList)
 {
     Sandbox box;
     const std::string folder = box.root.File("mine");
-    WriteFile(folder + "/base.wad", WadWith({"MAP01"}));
-    WriteFile(folder + "/addon.wad", WadWith({"MAP02"}));
+    WriteFile(folder + "/base.wad", WadWith({"MAP01"}, true));
+    WriteFile(folder + "/addon.wad", WadWith({"MAP02"}, true));
     EXPECT_EXIT(
         {
             EnterChild(box, {"-iwad", folder + "/base"});
@@ -318,7 +284,7 @@ TEST(IdentifyVersion, IwadFolderJoinsSearchList)
             LeaveChild();
         },
         testing::ExitedWithCode(0),
-        "LAST\\[" + Quote(folder) + "\\] ADDON\\[" + Quote(folder) + "/addon\\.wad\\]");
+        "LAST\\[" + RegexQuote(folder) + "\\] ADDON\\[" + RegexQuote(folder) + "/addon\\.wad\\]");
 }
 
 // VARKWADDIR naming a file: the file is taken for the first row tried and
@@ -326,7 +292,7 @@ TEST(IdentifyVersion, IwadFolderJoinsSearchList)
 TEST(IdentifyVersion, SearchEntryThatIsAFile)
 {
     Sandbox box;
-    const std::string file = WriteFile(box.root.File("any/mine.wad"), WadWith({"MAP01"}));
+    const std::string file = WriteFile(box.root.File("any/mine.wad"), WadWith({"MAP01"}, true));
     ScopedEnv wad_dir("VARKWADDIR", file.c_str());
     EXPECT_EXIT(
         {
@@ -340,7 +306,7 @@ TEST(IdentifyVersion, SearchEntryThatIsAFile)
             fprintf(stderr, "FOUND[%s]\n", D_FindWADByName("whatever.wad"));
             LeaveChild();
         },
-        testing::ExitedWithCode(0), "FOUND\\[" + Quote(file) + "\\]");
+        testing::ExitedWithCode(0), "FOUND\\[" + RegexQuote(file) + "\\]");
 }
 
 TEST(IdentifyVersion, AddIWADPathSplitsAtColons)
@@ -415,7 +381,7 @@ TEST(FindWAD, TryFindWADByName)
         const std::string folder = box.root.File("mods");
         for (const std::string &file : c.files)
         {
-            WriteFile(folder + "/" + file, WadWith({"X"}));
+            WriteFile(folder + "/" + file, WadWith({"X"}, true));
         }
         ScopedEnv wad_path("VARKWADPATH", folder.c_str());
         const std::string expected = c.found ? folder + "/" + c.found : c.name;
@@ -425,14 +391,14 @@ TEST(FindWAD, TryFindWADByName)
                 fprintf(stderr, "FOUND[%s]\n", D_TryFindWADByName(c.name));
                 LeaveChild();
             },
-            testing::ExitedWithCode(0), "FOUND\\[" + Quote(expected) + "\\]");
+            testing::ExitedWithCode(0), "FOUND\\[" + RegexQuote(expected) + "\\]");
     }
 }
 
 TEST(IdentifyVersionDeath, NoBaseDataFileAnywhere)
 {
     Sandbox box;
-    WriteFile(box.cwd + "/mine.wad", WadWith({"MAP01"}));
+    WriteFile(box.cwd + "/mine.wad", WadWith({"MAP01"}, true));
     EXPECT_EXIT(
         {
             EnterChild(box, {});
@@ -441,7 +407,7 @@ TEST(IdentifyVersionDeath, NoBaseDataFileAnywhere)
         testing::ExitedWithCode(255),
         "IWAD not found!\n\nPlace an IWAD file \\(e\\.g\\. vark\\.wad, vark2\\.wad\\)\n"
         "in one of the IWAD search directories, e\\.g\\.\n" +
-            Quote(box.PrefDir()));
+            RegexQuote(box.PrefDir()));
 }
 
 TEST(IdentifyVersionDeath, InvalidBaseDataFiles)
@@ -453,10 +419,10 @@ TEST(IdentifyVersionDeath, InvalidBaseDataFiles)
         const char *message;
     };
     Sandbox box;
-    WriteFile(box.cwd + "/nomaps.wad", WadWith({"PLAYPAL", "E5M1", "MAP1"}));
+    WriteFile(box.cwd + "/nomaps.wad", WadWith({"PLAYPAL", "E5M1", "MAP1"}, true));
     WriteFile(box.cwd + "/empty.wad", BuildWad({}, true));
     WriteFile(box.cwd + "/notes.txt", kvtest::Bytes("not a data file"));
-    kvtest::WriteZip(box.cwd + "/noroot.pk3", {{"maps/inner.wad", WadWith({"MAP01"})},
+    kvtest::WriteZip(box.cwd + "/noroot.pk3", {{"maps/inner.wad", WadWith({"MAP01"}, true)},
                                                {"readme.txt", kvtest::Bytes("hello")}});
     const Case cases[] = {
         {"no map lumps", {"-iwad", "nomaps.wad"}, "Unknown or invalid IWAD file\\."},

@@ -11,6 +11,7 @@
 #include "core/i_system.h"
 #include "core/m_misc.h"
 #include "core/z_zone.h"
+#include "support/command_line.h"
 #include "support/test_env.h"
 
 namespace
@@ -28,35 +29,7 @@ std::string Take(char *s)
     return copy;
 }
 
-// Installs a command line (argument 0 is the program) for one scope.
-class CommandLine
-{
-  public:
-    CommandLine(std::vector<std::string> args) : strings_(std::move(args))
-    {
-        strings_.insert(strings_.begin(), "kestro-vark");
-        for (auto &s : strings_)
-        {
-            pointers_.push_back(s.data());
-        }
-        pointers_.push_back(nullptr);
-        old_argc_ = myargc;
-        old_argv_ = myargv;
-        myargc = static_cast<int>(strings_.size());
-        myargv = pointers_.data();
-    }
-    ~CommandLine()
-    {
-        myargc = old_argc_;
-        myargv = old_argv_;
-    }
-
-  private:
-    std::vector<std::string> strings_;
-    std::vector<char *> pointers_;
-    int old_argc_;
-    char **old_argv_;
-};
+using kvtest::CommandLine;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "core/v_png.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "support/lump_directory.h"
 #include "support/png_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -193,13 +194,7 @@ std::vector<uint8_t> TestPlaypal()
 
 std::vector<uint8_t> PaletteOf(const std::vector<int> &indices)
 {
-    const std::vector<uint8_t> pal = TestPlaypal();
-    std::vector<uint8_t> out;
-    for (int i : indices)
-    {
-        out.insert(out.end(), pal.begin() + i * 3, pal.begin() + i * 3 + 3);
-    }
-    return out;
+    return kvtest::PaletteEntries(TestPlaypal(), indices);
 }
 
 class PatchLumpTest : public ::testing::Test
@@ -215,10 +210,7 @@ class PatchLumpTest : public ::testing::Test
             all.push_back({"TNT1A0", EmptySprite()});
             all.push_back({"S_END", {}});
         }
-        W_ResetDirectory();
-        const std::string path = kvtest::WriteFile(dir.File("test.wad"), kvtest::BuildWad(all));
-        ASSERT_EQ(W_AddPath(path.c_str()), 1);
-        W_InitMultipleFiles();
+        kvtest::LoadWad(dir.File("test.wad"), all);
     }
 
     static std::vector<uint8_t> EmptySprite() { return kvtest::MakePatch(2, 2, {-1, -1, -1, -1}, 1, 1); }

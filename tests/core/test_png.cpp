@@ -11,6 +11,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "screens/v_colors.h"
+#include "support/lump_directory.h"
 #include "support/png_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -38,13 +39,7 @@ std::vector<uint8_t> TestPlaypal()
 
 std::vector<uint8_t> PaletteOf(const std::vector<int> &indices)
 {
-    const std::vector<uint8_t> pal = TestPlaypal();
-    std::vector<uint8_t> out;
-    for (int i : indices)
-    {
-        out.insert(out.end(), pal.begin() + i * 3, pal.begin() + i * 3 + 3);
-    }
-    return out;
+    return kvtest::PaletteEntries(TestPlaypal(), indices);
 }
 
 class PngTest : public ::testing::Test
@@ -72,10 +67,7 @@ class PngTest : public ::testing::Test
             all.push_back({"PLAYPAL", TestPlaypal()});
         }
         all.insert(all.end(), lumps.begin(), lumps.end());
-        W_ResetDirectory();
-        const std::string path = kvtest::WriteFile(dir.File("test.wad"), kvtest::BuildWad(all));
-        ASSERT_EQ(W_AddPath(path.c_str()), 1);
-        W_InitMultipleFiles();
+        kvtest::LoadWad(dir.File("test.wad"), all);
     }
 
     int Num(const char *name)

@@ -7,9 +7,12 @@
 #include "actors/p_info.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
+#include "frame/d_main.h"
 #include "frame/g_compat.h"
 #include "frame/g_optbind.h"
 #include "frame/d_state.h"
+#include "support/command_line.h"
+#include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -26,44 +29,7 @@ extern int default_monkeys, monkeys, default_dogs, dogs, default_skill;
 namespace
 {
 
-// Replaces the command line for the scope.
-class CommandLine
-{
-  public:
-    explicit CommandLine(std::vector<std::string> args) : strings_(std::move(args))
-    {
-        strings_.insert(strings_.begin(), "kestro-vark");
-        for (auto &s : strings_)
-        {
-            pointers_.push_back(s.data());
-        }
-        pointers_.push_back(nullptr);
-        old_argc_ = myargc;
-        old_argv_ = myargv;
-        myargc = static_cast<int>(strings_.size());
-        myargv = pointers_.data();
-    }
-    ~CommandLine()
-    {
-        myargc = old_argc_;
-        myargv = old_argv_;
-    }
-
-  private:
-    std::vector<std::string> strings_;
-    std::vector<char *> pointers_;
-    int old_argc_;
-    char **old_argv_;
-};
-
-// Loads a WAD of the given lumps as the whole lump directory.
-void LoadLumps(const kvtest::TempDir &dir, const std::vector<kvtest::Lump> &lumps)
-{
-    W_ResetDirectory();
-    const std::string path = kvtest::WriteFile(dir.File("data.wad"), kvtest::BuildWad(lumps));
-    ASSERT_EQ(W_AddPath(path.c_str()), 1);
-    W_InitMultipleFiles();
-}
+using kvtest::CommandLine;
 
 class Complevel : public testing::Test
 {
@@ -120,7 +86,7 @@ TEST_F(Complevel, ChosenFromOptionLumpOrDefault)
         {
             lumps.push_back({"COMPLVL", Bytes(c.complvl)});
         }
-        LoadLumps(dir, lumps);
+        kvtest::LoadWad(dir.File("data.wad"), lumps);
         G_ResetCompatState();
         gameversion = GAMEVERSION_1_9;
         default_complevel = c.default_level;
@@ -140,7 +106,7 @@ TEST_F(Complevel, GameversLumpFollowsVanillaLump)
     };
     for (const auto &[text, expected] : cases)
     {
-        LoadLumps(dir, {{"COMPLVL", Bytes("vanilla")}, {"GAMEVERS", Bytes(text)}});
+        kvtest::LoadWad(dir.File("data.wad"), {{"COMPLVL", Bytes("vanilla")}, {"GAMEVERS", Bytes(text)}});
         gameversion = GAMEVERSION_FINAL2;
         CommandLine cl({});
         G_ReloadDefaults(0);
@@ -155,7 +121,7 @@ TEST_F(Complevel, CompSwitchesPerLevel)
         c = 0;
     }
     default_comp[comp_vile] = 1;
-    LoadLumps(dir, {{"DUMMY", Bytes("x")}});
+    kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
 
     {
         CommandLine cl({"-complevel", "vanilla"});
@@ -197,7 +163,7 @@ TEST_F(Complevel, CompSwitchesPerLevel)
 
 TEST_F(Complevel, StrictRecordingForcesOptions)
 {
-    LoadLumps(dir, {{"DUMMY", Bytes("x")}});
+    kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
     default_comp[comp_vile] = 1;
     default_monkeys = 1;
     default_weapon_recoil = 1;
@@ -233,7 +199,7 @@ struct FatalCase
 TEST_F(Complevel, InvalidCombinationsAreFatal)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    LoadLumps(dir, {{"DUMMY", Bytes("x")}});
+    kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
     const FatalCase cases[] = {
         {{"-complevel", "7"}, SKILL_3, "Invalid parameter '7' for -complevel, valid values are vanilla"},
         {{"-record", "demo", "-skill", "4"}, SKILL_4, "You must specify a compatibility level when recording"},
@@ -266,7 +232,7 @@ TEST_F(Complevel, InvalidCombinationsAreFatal)
 
 TEST_F(Complevel, DogsFromCommandLine)
 {
-    LoadLumps(dir, {{"DUMMY", Bytes("x")}});
+    kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
     default_dogs = 2;
     const std::pair<std::vector<std::string>, int> cases[] = {
         {{"-complevel", "tvq21"}, 2},

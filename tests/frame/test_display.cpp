@@ -14,8 +14,27 @@
 #include "frame/d_display.h"
 #include "frame/d_state.h"
 #include "frame/i_video.h"
-#include "frame/pending_w8.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
 #include "screens/v_colors.h"
+#include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -131,21 +150,18 @@ class Display : public ::testing::Test
     static void SetUpTestSuite()
     {
         dir = new kvtest::TempDir;
-        const std::string wad = dir->File("base.wad");
         std::vector<uint8_t> skytran(65536, 0);
-        kvtest::WriteFile(wad, kvtest::BuildWad({
-                                   {"PLAYPAL", kvtest::MakePlaypal(14)},
-                                   {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
-                                   {"SKYTRAN", skytran},
-                                   {"TITLEPIC", TitlePattern(320, 200, 0)},
-                                   {"W_TITLEP", TitlePattern(320, 200, 5)},
-                                   {"CREDIT", TitlePattern(320, 200, 9)},
-                                   {"M_PAUSE", kvtest::MakePatch(40, 10, std::vector<int>(400, 4))},
-                               },
+        ASSERT_NO_FATAL_FAILURE(kvtest::LoadWad(dir->File("base.wad"),
+                                                {
+                                                    {"PLAYPAL", kvtest::MakePlaypal(14)},
+                                                    {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
+                                                    {"SKYTRAN", skytran},
+                                                    {"TITLEPIC", TitlePattern(320, 200, 0)},
+                                                    {"W_TITLEP", TitlePattern(320, 200, 5)},
+                                                    {"CREDIT", TitlePattern(320, 200, 9)},
+                                                    {"M_PAUSE", kvtest::MakePatch(40, 10, std::vector<int>(400, 4))},
+                                                },
                                                 true));
-        W_ResetDirectory();
-        ASSERT_EQ(W_AddPath(wad.c_str()), 1);
-        W_InitMultipleFiles();
 
         // A window the size of the frame, so that window pixels are frame
         // pixels.

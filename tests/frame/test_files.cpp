@@ -22,6 +22,7 @@
 #include "core/m_array.h"
 #include "core/w_wad.h"
 #include "frame/d_files.h"
+#include "support/command_line.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"
@@ -30,52 +31,12 @@ using kvtest::BuildWad;
 using kvtest::Lump;
 using kvtest::ScopedEnv;
 using kvtest::TempDir;
+using kvtest::RegexQuote;
+using kvtest::WadWith;
 using kvtest::WriteFile;
 
 namespace
 {
-
-std::vector<uint8_t> WadWith(const std::vector<std::string> &names, bool iwad = false)
-{
-    std::vector<Lump> lumps;
-    for (const std::string &name : names)
-    {
-        lumps.push_back({name, {}});
-    }
-    return BuildWad(lumps, iwad);
-}
-
-std::string Quote(const std::string &text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-        {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out;
-}
-
-// Sets myargc/myargv to the program name followed by args; the strings live
-// until the next call.
-void SetArgs(const std::vector<std::string> &args)
-{
-    static std::vector<std::string> keep;
-    static std::vector<char *> argv;
-    keep = args;
-    keep.insert(keep.begin(), "kestro-vark");
-    argv.clear();
-    for (std::string &arg : keep)
-    {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    myargc = static_cast<int>(keep.size());
-    myargv = argv.data();
-}
 
 // The arguments after the program name.
 std::vector<std::string> GetArgs()
@@ -97,7 +58,7 @@ std::string Joined(const std::vector<std::string> &args)
 
 std::string ArgsLine(const std::vector<std::string> &args)
 {
-    return "ARGS\\[" + Quote(Joined(args)) + "\\]";
+    return "ARGS\\[" + RegexQuote(Joined(args)) + "\\]";
 }
 
 [[noreturn]] void PrintArgsAndLeave()
@@ -173,7 +134,7 @@ TEST(LooseFiles, BecomeOptions)
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(
             {
-                SetArgs(c.args);
+                kvtest::SetCommandLine(c.args);
                 M_AddLooseFiles();
                 PrintArgsAndLeave();
             },
@@ -218,7 +179,7 @@ TEST(LooseFiles, DemoHeaderCheck)
         const std::string path = WriteFile(dir.File("demo.lmp"), c.bytes);
         EXPECT_EXIT(
             {
-                SetArgs({path});
+                kvtest::SetCommandLine({path});
                 M_AddLooseFiles();
                 PrintArgsAndLeave();
             },
@@ -244,7 +205,7 @@ struct SavedArgs
     bool starts_quoted = false;
     void Set(const std::vector<std::string> &args)
     {
-        SetArgs(args);
+        kvtest::SetCommandLine(args);
         given = myargv;
     }
     ~SavedArgs()
@@ -343,7 +304,7 @@ TEST(ResponseFileDeath, MissingFile)
     TempDir dir;
     EXPECT_EXIT(
         {
-            SetArgs({"@" + dir.File("nosuch")});
+            kvtest::SetCommandLine({"@" + dir.File("nosuch")});
             FindResponseFile();
         },
         testing::ExitedWithCode(255), "No such response file!");
@@ -358,12 +319,12 @@ TEST(VarkDirs, ProgramFolderIsTheRunningProgramsFolder)
         std::filesystem::canonical("/proc/self/exe").parent_path().string();
     EXPECT_EXIT(
         {
-            SetArgs({});
+            kvtest::SetCommandLine({});
             myargv[0] = const_cast<char *>("elsewhere/kestro-vark");
             fprintf(stderr, "EXE[%s]\n", D_VarkExeDir());
             _exit(0);
         },
-        testing::ExitedWithCode(0), "EXE\\[" + Quote(expected) + "\\]");
+        testing::ExitedWithCode(0), "EXE\\[" + RegexQuote(expected) + "\\]");
 }
 
 TEST(VarkDirs, PreferenceFolder)
@@ -407,7 +368,7 @@ TEST(VarkDirs, PreferenceFolder)
                 _exit(0);
             },
             testing::ExitedWithCode(0),
-            c.expected ? "PREF\\[" + Quote(expected) + "\\] MADE\\[1\\]" : std::string("SAME\\[1\\]"));
+            c.expected ? "PREF\\[" + RegexQuote(expected) + "\\] MADE\\[1\\]" : std::string("SAME\\[1\\]"));
     }
 }
 
@@ -664,7 +625,7 @@ std::string Expand(std::string text, const std::string &t)
     {
         args.push_back(Expand(arg, t));
     }
-    SetArgs(args);
+    kvtest::SetCommandLine(args);
     static std::string save_dir, shot_dir;
     save_dir = Expand(c.savegame_dir, t);
     shot_dir = Expand(c.screenshot_dir, t);
@@ -733,16 +694,16 @@ TEST(SavegameDirectory, Choices)
             WriteFile(t + "/data/kestro-vark/old.DSG", {1});
         }
 
-        std::string expected = "SAVE\\[" + Quote(Expand(c.save, t)) + "\\] SHOT\\[" +
-                               Quote(Expand(c.shot, t)) + "\\] ORG\\[" +
+        std::string expected = "SAVE\\[" + RegexQuote(Expand(c.save, t)) + "\\] SHOT\\[" +
+                               RegexQuote(Expand(c.shot, t)) + "\\] ORG\\[" +
                                std::to_string(c.organize_after) + "\\]";
         for (const std::string &path : c.made)
         {
-            expected += ".*MADE\\[" + Quote(Expand(path, t)) + "\\]=1";
+            expected += ".*MADE\\[" + RegexQuote(Expand(path, t)) + "\\]=1";
         }
         for (const std::string &path : c.not_made)
         {
-            expected += ".*MADE\\[" + Quote(Expand(path, t)) + "\\]=0";
+            expected += ".*MADE\\[" + RegexQuote(Expand(path, t)) + "\\]=0";
         }
 
         EXPECT_EXIT(RunSaveCase(c, t), testing::ExitedWithCode(0), expected);
@@ -761,12 +722,12 @@ TEST(SavegameDirectory, PrintsBothFolders)
     setvbuf(stdout, nullptr, _IONBF, 0);
             W_AddPath(dir.File("vark2.wad").c_str());
             W_InitMultipleFiles();
-            SetArgs({"-save", dir.File("S"), "-shotdir", dir.File("T")});
+            kvtest::SetCommandLine({"-save", dir.File("S"), "-shotdir", dir.File("T")});
             D_SetSavegameDirectory();
             fflush(stdout);
             _exit(0);
         },
         testing::ExitedWithCode(0),
-        "Savegame directory: " + Quote(dir.File("S")) + "\nScreenshot directory: " +
-            Quote(dir.File("T")) + "\n\n");
+        "Savegame directory: " + RegexQuote(dir.File("S")) + "\nScreenshot directory: " +
+            RegexQuote(dir.File("T")) + "\n\n");
 }

@@ -15,6 +15,8 @@
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"
+#include "support/command_line.h"
+#include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -58,44 +60,7 @@ namespace
 using kvtest::Bytes;
 using kvtest::Lump;
 
-// Replaces the command line for the scope.
-class CommandLine
-{
-  public:
-    explicit CommandLine(std::vector<std::string> args) : strings_(std::move(args))
-    {
-        strings_.insert(strings_.begin(), "kestro-vark");
-        for (auto &s : strings_)
-        {
-            pointers_.push_back(s.data());
-        }
-        pointers_.push_back(nullptr);
-        old_argc_ = myargc;
-        old_argv_ = myargv;
-        myargc = static_cast<int>(strings_.size());
-        myargv = pointers_.data();
-    }
-    ~CommandLine()
-    {
-        myargc = old_argc_;
-        myargv = old_argv_;
-    }
-
-  private:
-    std::vector<std::string> strings_;
-    std::vector<char *> pointers_;
-    int old_argc_;
-    char **old_argv_;
-};
-
-// Loads a WAD of the given lumps as the whole lump directory.
-void LoadLumps(const kvtest::TempDir &dir, const std::vector<kvtest::Lump> &lumps)
-{
-    W_ResetDirectory();
-    const std::string path = kvtest::WriteFile(dir.File("data.wad"), kvtest::BuildWad(lumps));
-    ASSERT_EQ(W_AddPath(path.c_str()), 1);
-    W_InitMultipleFiles();
-}
+using kvtest::CommandLine;
 
 std::vector<Lump> MapLumps(bool commercial)
 {
@@ -128,7 +93,7 @@ class LevelFlow : public testing::Test
     void Start(gamemode_t mode, int episode, int map)
     {
         gamemode = mode;
-        LoadLumps(dir, MapLumps(mode == GAMEMODE_COMMERCIAL));
+        kvtest::LoadWad(dir.File("data.wad"), MapLumps(mode == GAMEMODE_COMMERCIAL));
         demo_version = 221;
         strictmode = 0;
         playeringame[0] = 1;
@@ -266,7 +231,7 @@ TEST_F(LevelFlow, NewGameClampsMissingLevels)
     for (const Case &c : cases)
     {
         gamemode = c.mode;
-        LoadLumps(dir, {{"DUMMY", Bytes("x")}});
+        kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
         G_InitNew(SKILL_3, c.episode, c.map);
         EXPECT_EQ(gameepisode, c.want_episode);
         EXPECT_EQ(gamemap, c.want_map);

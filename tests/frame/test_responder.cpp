@@ -13,7 +13,27 @@
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
-#include "frame/pending_w9.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
+#include "frame/i_video.h"
+#include "support/input_keys.h"
 
 // Recording stand-ins of the other responders and of the message line.
 static std::vector<std::string> calls;
@@ -61,27 +81,18 @@ namespace
 constexpr int KEY_F11 = 138;
 constexpr int KEY_F8 = 135;
 
-void Bind(int number, int key)
-{
-    InputClear(number);
-    InputAdd(number, INPUT_KEY, key);
-}
-
 class Responder : public testing::Test
 {
   protected:
     void SetUp() override
     {
-        for (int i = 1; i < NUM_INPUT_ID; i++)
-        {
-            InputClear(i);
-        }
-        Bind(input_forward, 'w');
-        Bind(input_gamma, KEY_F11);
-        Bind(input_messages, KEY_F8);
-        Bind(input_speed_up, ']');
-        Bind(input_zoomin, '=');
-        Bind(input_pause, 'p');
+        kvtest::ClearAllInputs();
+        kvtest::BindKey(input_forward, 'w');
+        kvtest::BindKey(input_gamma, KEY_F11);
+        kvtest::BindKey(input_messages, KEY_F8);
+        kvtest::BindKey(input_speed_up, ']');
+        kvtest::BindKey(input_zoomin, '=');
+        kvtest::BindKey(input_pause, 'p');
         std::memset(gamekeydown, 0, sizeof gamekeydown);
         calls.clear();
         messages.clear();
@@ -264,7 +275,7 @@ TEST_F(Responder, CastCallTakesPressesButNotReleases)
 
 TEST_F(Responder, QuickSaveWithoutSlotOpensTheSaveMenu)
 {
-    Bind(input_quicksave, 'k');
+    kvtest::BindKey(input_quicksave, 'k');
     usergame = 1;
     quickSaveSlot = -1;
     one_key_saveload = 0;

@@ -21,7 +21,26 @@
 #include "frame/d_state.h"
 #include "frame/i_video.h"
 #include "frame/m_screenshot.h"
-#include "frame/pending_w8.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
+#include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -86,14 +105,12 @@ class Screenshots : public ::testing::Test
     static void SetUpTestSuite()
     {
         data = new kvtest::TempDir;
-        const std::string wad = data->File("base.wad");
-        kvtest::WriteFile(wad, kvtest::BuildWad({{"PLAYPAL", kvtest::MakePlaypal(14)},
-                                                 {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
-                                                 {"SKYTRAN", std::vector<uint8_t>(65536, 0)}},
-                                                true));
-        W_ResetDirectory();
-        ASSERT_EQ(W_AddPath(wad.c_str()), 1);
-        W_InitMultipleFiles();
+        ASSERT_NO_FATAL_FAILURE(
+            kvtest::LoadWad(data->File("base.wad"),
+                            {{"PLAYPAL", kvtest::MakePlaypal(14)},
+                             {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
+                             {"SKYTRAN", std::vector<uint8_t>(65536, 0)}},
+                            true));
         fullscreen = 0;
         correct_aspect_ratio = 0;
         default_widescreen = widescreen = 3;

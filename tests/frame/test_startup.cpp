@@ -12,32 +12,10 @@
 #include "frame/d_main.h"
 #include "frame/g_ticcmd.h"
 #include "saves/g_demo.h"
+#include "support/command_line.h"
 
 namespace
 {
-
-// Holds an argument vector for myargc/myargv.
-struct Args
-{
-    std::vector<std::string> strings;
-    std::vector<char *> pointers;
-
-    Args(std::initializer_list<const char *> list)
-    {
-        strings.emplace_back("kestro-vark");
-        for (const char *s : list)
-        {
-            strings.emplace_back(s);
-        }
-        for (std::string &s : strings)
-        {
-            pointers.push_back(s.data());
-        }
-        pointers.push_back(nullptr);
-        myargc = static_cast<int>(strings.size());
-        myargv = pointers.data();
-    }
-};
 
 TEST(Startup, TurboScalesTheSpeedTables)
 {
@@ -54,7 +32,7 @@ TEST(Startup, TurboScalesTheSpeedTables)
     };
     for (const auto &c : cases)
     {
-        Args args(c.args);
+        kvtest::CommandLine args(c.args);
         forwardmove[0] = 25;
         forwardmove[1] = 50;
         default_sidemove[0] = 24;
@@ -87,7 +65,7 @@ TEST(Startup, StartOptions)
     };
     for (const auto &c : cases)
     {
-        Args args(c.args);
+        kvtest::CommandLine args(c.args);
         SCOPED_TRACE(myargc > 1 ? myargv[1] : "(none)");
         gamemode = c.mode;
         D_ReadStartOptions();
@@ -103,19 +81,19 @@ TEST(Startup, BadStartOptionsAreFatal)
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {
-            Args args({"-skill", "7"});
+            kvtest::CommandLine args({"-skill", "7"});
             D_ReadStartOptions();
         },
         testing::ExitedWithCode(255), "Invalid parameter '7' for -skill, valid values are 1-6");
     EXPECT_EXIT(
         {
-            Args args({"-episode", "100"});
+            kvtest::CommandLine args({"-episode", "100"});
             D_ReadStartOptions();
         },
         testing::ExitedWithCode(255), "Invalid parameter '100' for -episode, valid values are 1-99.");
     EXPECT_EXIT(
         {
-            Args args({"-gameversion", "foo"});
+            kvtest::CommandLine args({"-gameversion", "foo"});
             InitGameVersion();
         },
         testing::ExitedWithCode(255), "Unknown game version 'foo'");
@@ -139,7 +117,7 @@ TEST(Startup, GameVersionFollowsTheModeUnlessGiven)
     };
     for (const auto &c : cases)
     {
-        Args args(c.args);
+        kvtest::CommandLine args(c.args);
         gamemode = c.mode;
         gamemission = c.mission;
         gameversion = GAMEVERSION_1_9;

@@ -9,7 +9,27 @@
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
-#include "frame/pending_w9.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
+#include "frame/i_video.h"
+#include "support/input_keys.h"
 
 namespace
 {
@@ -17,30 +37,21 @@ constexpr int KEY_RIGHTARROW = 174;
 constexpr int KEY_SHIFT = 140;
 constexpr int KEY_ALT = 142;
 
-void Bind(int number, int key)
-{
-    InputClear(number);
-    InputAdd(number, INPUT_KEY, key);
-}
-
 class Ticcmd : public testing::Test
 {
   protected:
     void SetUp() override
     {
-        for (int i = 1; i < NUM_INPUT_ID; i++)
-        {
-            InputClear(i);
-        }
-        Bind(input_forward, 'w');
-        Bind(input_backward, 's');
-        Bind(input_strafeleft, 'a');
-        Bind(input_straferight, 'd');
-        Bind(input_turnright, KEY_RIGHTARROW);
-        Bind(input_speed, KEY_SHIFT);
-        Bind(input_strafe, KEY_ALT);
-        Bind(input_use, ' ');
-        Bind(input_fire, 'f');
+        kvtest::ClearAllInputs();
+        kvtest::BindKey(input_forward, 'w');
+        kvtest::BindKey(input_backward, 's');
+        kvtest::BindKey(input_strafeleft, 'a');
+        kvtest::BindKey(input_straferight, 'd');
+        kvtest::BindKey(input_turnright, KEY_RIGHTARROW);
+        kvtest::BindKey(input_speed, KEY_SHIFT);
+        kvtest::BindKey(input_strafe, KEY_ALT);
+        kvtest::BindKey(input_use, ' ');
+        kvtest::BindKey(input_fire, 'f');
         std::memset(gamekeydown, 0, sizeof gamekeydown);
 
         strictmode = 0;

@@ -8,7 +8,27 @@
 #include "core/i_system.h"
 #include "frame/d_state.h"
 #include "frame/i_video.h"
-#include "frame/pending_w8.h"
+#include "frame/frame_standin.h"
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
+#include "frame/d_display.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/g_compat.h"
+#include "frame/g_game.h"
+#include "frame/g_level.h"
+#include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
+#include "frame/i_palette.h"
+#include "support/command_line.h"
 
 namespace
 {
@@ -143,15 +163,7 @@ TEST(VideoTiming, TargetRateAndLimiter)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> argv_storage = {"kestro-vark"};
-        argv_storage.insert(argv_storage.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv;
-        for (std::string &s : argv_storage)
-        {
-            argv.push_back(s.data());
-        }
-        myargc = int(argv.size());
-        myargv = argv.data();
+        kvtest::CommandLine command_line(c.args);
 
         default_uncapped = c.default_uncapped;
         fpslimit = c.fpslimit;
@@ -170,8 +182,6 @@ TEST(VideoTiming, TargetRateAndLimiter)
         use_limiter = -1;
         I_ToggleVsync();
         EXPECT_EQ(use_limiter, c.limiter);
-        myargc = 0;
-        myargv = nullptr;
     }
 }
 

@@ -157,4 +157,14 @@ std::vector<uint8_t> MakeIndexedPng(uint32_t width, uint32_t height, const std::
     return MakePng(img);
 }
 
+std::vector<uint8_t> PaletteEntries(const std::vector<uint8_t> &palette, const std::vector<int> &indices)
+{
+    std::vector<uint8_t> out;
+    for (int i : indices)
+    {
+        out.insert(out.end(), palette.begin() + i * 3, palette.begin() + i * 3 + 3);
+    }
+    return out;
+}
+
 } // namespace kvtest

@@ -49,4 +49,8 @@ std::vector<uint8_t> MakeIndexedPng(uint32_t width, uint32_t height,
                                     const std::vector<uint8_t> &indices,
                                     const std::vector<uint8_t> &palette);
 
+// The R G B triples of the given entries of palette (R G B triples), in
+// order: a PLTE chunk that picks those colours.
+std::vector<uint8_t> PaletteEntries(const std::vector<uint8_t> &palette, const std::vector<int> &indices);
+
 } // namespace kvtest

@@ -204,10 +204,15 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector
 
     close(out_pipe[1]);
     close(err_pipe[1]);
+    return CollectChild(pid, out_pipe[0], err_pipe[0]);
+}
 
-    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd)
+{
+    ProcessResult result{-1, "", ""};
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
-    int open_count = 2;
+    int open_count = (out_fd >= 0) + (err_fd >= 0);
     while (open_count > 0)
     {
         if (poll(fds, 2, -1) < 0)
@@ -233,6 +238,7 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector
             }
             else if (n == 0 || errno != EINTR)
             {
+                // End of a pipe, or EIO on a terminal once the child is gone.
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open_count;
@@ -265,6 +271,20 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector
         result.status = 128 + WTERMSIG(status);
     }
     return result;
+}
+
+std::string RegexQuote(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+        {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
 }
 
 static std::string EnvOrFail(const char *name)

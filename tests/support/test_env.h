@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace kvtest
 {
 
@@ -48,6 +50,10 @@ struct ScopedEnv
     bool had_old_;
 };
 
+// text with every character that is special in a POSIX extended regular
+// expression escaped, so that a pattern matches it literally.
+std::string RegexQuote(const std::string &text);
+
 struct ProcessResult
 {
     int status;       // exit status, or 128 + signal number
@@ -61,6 +67,10 @@ struct ProcessResult
 ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::vector<std::string> &extra_env = {},
                          const std::string &cwd = "");
+
+// Reads out_fd and err_fd (either may be -1) to their end into out and err,
+// closes them, then waits for the child pid and gives its status.
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd);
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();

@@ -61,6 +61,16 @@ std::vector<uint8_t> BuildWad(const std::vector<Lump> &lumps, bool iwad)
     return out;
 }
 
+std::vector<uint8_t> WadWith(const std::vector<std::string> &names, bool iwad)
+{
+    std::vector<Lump> lumps;
+    for (const std::string &name : names)
+    {
+        lumps.push_back({name, {}});
+    }
+    return BuildWad(lumps, iwad);
+}
+
 std::vector<uint8_t> MakePlaypal(int count)
 {
     std::vector<uint8_t> out;

@@ -19,6 +19,9 @@ struct Lump
 // A whole WAD: "IWAD" or "PWAD" header, the lump data, then the directory.
 std::vector<uint8_t> BuildWad(const std::vector<Lump> &lumps, bool iwad = false);
 
+// A WAD holding empty lumps of the given names.
+std::vector<uint8_t> WadWith(const std::vector<std::string> &names, bool iwad = false);
+
 // count palettes of 768 bytes.  Palette 0 is a known, distinct ramp:
 // colour i is (i, 255 - i, (i * 7) & 255); palette n > 0 adds n * 16 to
 // every component (wrapping).

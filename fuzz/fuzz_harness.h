@@ -1,0 +1,102 @@
+// Shared pieces of the fuzz targets that feed their input to the lump
+// directory as a file: a temporary input file, a way back from fatal errors
+// and a walk over the finished directory.
+//
+// Fatal errors are a designed outcome for damaged files; an exit function
+// jumps back into the harness instead of ending the process.  Run with
+// -detect_leaks=0: a fatal error leaves what it was building.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "core/i_system.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+
+namespace kvfuzz
+{
+
+inline jmp_buf fatal_jump;
+inline bool exit_hook_armed = false;
+
+inline void JumpBack(void)
+{
+    exit_hook_armed = false;
+    longjmp(fatal_jump, 1);
+}
+
+// name in a temporary folder made once per run.
+inline std::string TempPath(const char *name)
+{
+    static std::string folder;
+    if (folder.empty())
+    {
+        char pattern[] = "/tmp/kv-fuzz-XXXXXX";
+        if (!mkdtemp(pattern))
+        {
+            abort();
+        }
+        folder = pattern;
+    }
+    return folder + "/" + name;
+}
+
+inline void WriteInput(const std::string &path, const uint8_t *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
+    {
+        abort();
+    }
+}
+
+// Runs body; a fatal error inside it returns here instead of ending the
+// process.
+template <typename Body> void RunCatchingFatal(Body body)
+{
+    if (setjmp(fatal_jump) == 0)
+    {
+        if (!exit_hook_armed)
+        {
+            I_AtExitPrio(JumpBack, true, "JumpBack", 0);
+            exit_hook_armed = true;
+        }
+        body();
+    }
+}
+
+// Adds the file at path as a source, finalises the directory, searches it
+// and reads every lump for which may_read(lump) holds.
+template <typename MayRead> void AddAndReadAll(const std::string &path, MayRead may_read)
+{
+    if (!W_AddPath(path.c_str()))
+    {
+        return;
+    }
+    W_InitMultipleFiles();
+    W_CheckNumForName("PLAYPAL", LUMPNS_GLOBAL);
+    W_ProcessInWads("DEHACKED", [](int lump) { W_LumpLength(lump); }, 3);
+    for (int i = 0; i < numlumps; ++i)
+    {
+        char name[9] = {};
+        for (int j = 0; j < 8; ++j)
+        {
+            name[j] = lumpinfo[i].name[j];
+        }
+        if (W_CheckNumForName(name, lumpinfo[i].lump_ns) < i)
+        {
+            abort(); // the newest lump of a name must be found
+        }
+        if (may_read(i))
+        {
+            W_CacheLumpNum(i, TAG_CACHE);
+        }
+    }
+}
+
+} // namespace kvfuzz

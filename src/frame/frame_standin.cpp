@@ -1,0 +1,73 @@
+// Stand-ins for the gamepad, gyro, cheats, exit screen, statistics report
+// and presence entry points until they are built: each is weak and does
+// nothing (or holds its neutral value) until the real definition replaces it.
+#include "core/m_config.h"
+#include "frame/frame_standin.h"
+
+[[gnu::weak]] void I_BindGamepadVariables(void)
+{
+}
+[[gnu::weak]] void I_ReadGyro(void) {}
+[[gnu::weak]] void I_UpdateGamepad(event_type_t, bool) {}
+[[gnu::weak]] int gyro_enable;
+[[gnu::weak]] int show_envark;
+[[gnu::weak]] void G_PrepGamepadTiccmd(void) {}
+[[gnu::weak]] void G_PrepGyroTiccmd(void) {}
+[[gnu::weak]] int joy_enable;
+[[gnu::weak]] int joy_device;
+[[gnu::weak]] int last_joy_device;
+[[gnu::weak]] int joy_rumble;
+[[gnu::weak]] void *gamepad;
+[[gnu::weak]] void UpdatePlatform(void) {}
+[[gnu::weak]] void DisableGamepadEvents(void) {}
+[[gnu::weak]] void I_OpenGamepad(int) {}
+[[gnu::weak]] void CloseGamepad(void) {}
+[[gnu::weak]] void I_ShutdownGamepad(void) {}
+[[gnu::weak]] int I_GamepadDeviceCount(void) { return 0; }
+[[gnu::weak]] int I_GamepadInstanceId(void) { return -1; }
+[[gnu::weak]] int I_GamepadPositionInList(int) { return 0; }
+[[gnu::weak]] void I_SetGyroAccel(float, float, float) {}
+[[gnu::weak]] void D_EndVark(void) {}
+[[gnu::weak]] int fast_exit;
+[[gnu::weak]] void StatDump(void) {}
+[[gnu::weak]] void I_UpdateDiscordPresence(const char *, const char *) {}
+[[gnu::weak]] bool CheatResponder(const event_t *) { return false; }
+[[gnu::weak]] float axes[4];
+[[gnu::weak]] float gyro_axes[2];
+[[gnu::weak]] float axis_turn_tic;
+[[gnu::weak]] float gyro_turn_tic;
+[[gnu::weak]] int gyro_supported;
+[[gnu::weak]] int joy_invert_forward;
+[[gnu::weak]] int joy_invert_strafe;
+[[gnu::weak]] int joy_invert_turn;
+[[gnu::weak]] void I_StoreGamepadAxes(const event_t *) {}
+[[gnu::weak]] void I_CalcGamepadAxes(bool) {}
+[[gnu::weak]] void I_CalcGyroAxes(bool) {}
+[[gnu::weak]] void I_UpdateGyroData(const event_t *) {}
+[[gnu::weak]] void I_ResetGamepadState(void) {}
+[[gnu::weak]] bool I_GetPointerInputs(float *, float *, float *, float *) { return false; }
+[[gnu::weak]] void I_ReadRelativeMouse(int *dx, int *dy) { *dx = 0; *dy = 0; }
+[[gnu::weak]] void I_ClearHeldInput(void) {}
+[[gnu::weak]] int joy_flick_mode;
+[[gnu::weak]] int joy_flick_time;
+[[gnu::weak]] int joy_flick_rotation_smooth;
+[[gnu::weak]] int joy_flick_rotation_speed;
+[[gnu::weak]] int joy_flick_deadzone;
+[[gnu::weak]] int joy_flick_forward_deadzone;
+[[gnu::weak]] int joy_flick_snap;
+[[gnu::weak]] int gyro_space;
+[[gnu::weak]] int gyro_local_roll;
+[[gnu::weak]] int gyro_button_action;
+[[gnu::weak]] int gyro_stick_action;
+[[gnu::weak]] int gyro_turn_sensitivity;
+[[gnu::weak]] int gyro_look_sensitivity;
+[[gnu::weak]] int gyro_acceleration;
+[[gnu::weak]] int gyro_accel_min_threshold;
+[[gnu::weak]] int gyro_accel_max_threshold;
+[[gnu::weak]] int gyro_smooth_threshold;
+[[gnu::weak]] int gyro_smooth_time;
+[[gnu::weak]] int gyro_tightening;
+[[gnu::weak]] int gyro_calibration_a;
+[[gnu::weak]] int gyro_calibration_x;
+[[gnu::weak]] int gyro_calibration_y;
+[[gnu::weak]] int gyro_calibration_z;
