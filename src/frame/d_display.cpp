@@ -115,6 +115,21 @@ static void CaptureFrame(T **owner, const T *frame)
     }
 }
 
+// Copies a captured screen (rows of video.width pixels) back into the frame.
+template <typename T>
+static void RestoreFrame(T *frame, const T *captured)
+{
+    if (!frame || !captured)
+    {
+        return;
+    }
+    const size_t w = size_t(video.width), h = size_t(video.height);
+    for (size_t y = 0; y < h; y++)
+    {
+        std::memcpy(frame + y * size_t(video.pitch), captured + y * w, sizeof(T) * w);
+    }
+}
+
 // Fills the whole frame with the darkest colour.
 static void FillFrameBlack(void)
 {
@@ -158,7 +173,6 @@ static void DrawPause(void)
     patch_t *patch = V_CachePatchNum(W_GetNumForName("M_PAUSE"), TAG_CACHE);
     const int x = scaledviewx + (scaledviewwidth - patch->width) / 2 - video.wide_delta;
     const int y = automapactive ? 4 : scaledviewy + 4;
-    const crop_t no_crop = {};
     V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, nullptr, no_crop, nullptr, nullptr);
 }
 
@@ -211,12 +225,12 @@ static void RunScreenWipe(void)
     if (truecolor_rendering)
     {
         CaptureFrame(&wipe_scr32_end, I_VideoBuffer32);
-        V_DrawBlock32(0, 0, video.width, video.height, wipe_scr32_start);
+        RestoreFrame(I_VideoBuffer32, wipe_scr32_start);
     }
     else
     {
         CaptureFrame(&wipe_scr_end, I_VideoBuffer);
-        V_DrawBlock(0, 0, video.width, video.height, wipe_scr_start);
+        RestoreFrame(I_VideoBuffer, wipe_scr_start);
     }
 
     int last = I_GetTime() - 1;

@@ -367,7 +367,17 @@ static void InitDiskFlash(int pixel_size)
         dest_screen32 = diskflash32;
     }
     linesize = disk.sw;
-    V_DrawPatch(-video.wide_delta, 0, patch);
+    // The icon buffer covers 16 x 16 virtual pixels; a bigger or shifted
+    // STDISK from an add-on would be drawn past its end, so it is left out.
+    const int left = -patch->leftoffset, top = -patch->topoffset;
+    if (left >= 0 && top >= 0 && left + patch->width <= disk.w && top + patch->height <= disk.h)
+    {
+        V_DrawPatch(-video.wide_delta, 0, patch);
+    }
+    else
+    {
+        I_Printf(PRINT_WARNING, "STDISK does not fit in %dx%d pixels: no disk icon", disk.w, disk.h);
+    }
 
     dest_screen = I_VideoBuffer;
     dest_screen32 = I_VideoBuffer32;

@@ -129,10 +129,6 @@ void DrawSkyColumn8(void);
 void DrawSkyColumn32(void);
 // Automap drawing pointers and their members.
 extern standin_drawer_t AM_clearFB, PutWuDot, PutDot, PutLine;
-// 2D patch column drawers.
-extern standin_drawer_t DrawPatchColumn, DrawPatchColumnTR, DrawPatchColumnTRTR, DrawPatchColumnTL,
-    DrawPatchColumnTRTL, DrawPatchColumnTRTRTL, DrawPatchColumnShadow;
-extern standin_drawer_t V_ShadeRect, V_ShadowRect, V_TileBlock64;
 float R_FovFxChange(void);            // current change of the field of view, degrees
 angle_t R_FreecamAngle(void);         // the free camera's view angle
 extern int chasecam_mode;             // 0 off, 1 behind, 2 in front

@@ -3,9 +3,16 @@
 // replaces it.
 #include "screens/st_stuff.h"
 #include "core/m_config.h"
+#include "frame/d_display.h"
+#include "frame/i_palette.h"
+#include "frame/i_video.h"
+
+#include <cstring>
 
 [[gnu::weak]] void ST_Init(void) {}
-[[gnu::weak]] void V_InitColorTranslation(void) {}
+// Until the colour ranges are built, start-up builds only the shadow tables
+// that 2D drawing reads.
+[[gnu::weak]] void V_InitColorTranslation(void) { V_InitShadowColormaps(); }
 [[gnu::weak]] default_t keshud_defaults[1];
 [[gnu::weak]] void M_KeshudParseOption(const char *) {}
 [[gnu::weak]] void varkprintf(struct player_s *, int, const char *, ...) {}
@@ -20,33 +27,6 @@
 [[gnu::weak]] void PutWuDot32(void) {}
 [[gnu::weak]] void PutDot32(void) {}
 [[gnu::weak]] void PutLine32(void) {}
-[[gnu::weak]] void DrawPatchColumn8(void) {}
-[[gnu::weak]] void DrawPatchColumn8TR(void) {}
-[[gnu::weak]] void DrawPatchColumn8TRTR(void) {}
-[[gnu::weak]] void DrawPatchColumn8TL(void) {}
-[[gnu::weak]] void DrawPatchColumn8TRTL(void) {}
-[[gnu::weak]] void DrawPatchColumn8TRTRTL(void) {}
-[[gnu::weak]] void DrawPatchColumn8Shadow(void) {}
-[[gnu::weak]] void DrawPatchColumn32(void) {}
-[[gnu::weak]] void DrawPatchColumn32TR(void) {}
-[[gnu::weak]] void DrawPatchColumn32TRTR(void) {}
-[[gnu::weak]] void DrawPatchColumn32TL(void) {}
-[[gnu::weak]] void DrawPatchColumn32TRTL(void) {}
-[[gnu::weak]] void DrawPatchColumn32TRTRTL(void) {}
-[[gnu::weak]] void DrawPatchColumn32Shadow(void) {}
-[[gnu::weak]] void V_FillRect8(int, int, int, int, byte) {}
-[[gnu::weak]] void V_FillRect32(int, int, int, int, byte) {}
-[[gnu::weak]] void V_ShadeRect8(void) {}
-[[gnu::weak]] void V_ShadowRect8(void) {}
-[[gnu::weak]] void V_TileBlock64_8(void) {}
-[[gnu::weak]] void V_ShadeRect32(void) {}
-[[gnu::weak]] void V_ShadowRect32(void) {}
-[[gnu::weak]] void V_TileBlock64_32(void) {}
-[[gnu::weak]] void V_DrawPatch(int, int, patch_t *) {}
-[[gnu::weak]] void V_DrawPatchFullScreen(patch_t *) {}
-[[gnu::weak]] void V_DrawPatchShadowed(int, int, int, int, patch_t *, const byte *, crop_t, const byte *, const byte *) {}
-[[gnu::weak]] void V_DrawBlock(int, int, int, int, const byte *) {}
-[[gnu::weak]] void V_DrawBlock32(int, int, int, int, const pixel32_t *) {}
 [[gnu::weak]] void AM_ResetScreenSize(void) {}
 [[gnu::weak]] void AM_Drawer(void) {}
 [[gnu::weak]] void ST_InitRes(void) {}
@@ -58,16 +38,6 @@
 [[gnu::weak]] standin_drawer_t PutWuDot;
 [[gnu::weak]] standin_drawer_t PutDot;
 [[gnu::weak]] standin_drawer_t PutLine;
-[[gnu::weak]] standin_drawer_t DrawPatchColumn;
-[[gnu::weak]] standin_drawer_t DrawPatchColumnTR;
-[[gnu::weak]] standin_drawer_t DrawPatchColumnTRTR;
-[[gnu::weak]] standin_drawer_t DrawPatchColumnTL;
-[[gnu::weak]] standin_drawer_t DrawPatchColumnTRTL;
-[[gnu::weak]] standin_drawer_t DrawPatchColumnTRTRTL;
-[[gnu::weak]] standin_drawer_t DrawPatchColumnShadow;
-[[gnu::weak]] standin_drawer_t V_ShadeRect;
-[[gnu::weak]] standin_drawer_t V_ShadowRect;
-[[gnu::weak]] standin_drawer_t V_TileBlock64;
 [[gnu::weak]] int automapactive;
 [[gnu::weak]] int automapoverlay;
 [[gnu::weak]] int st_wide_shift;
@@ -76,17 +46,33 @@
 [[gnu::weak]] int hud_anchoring;
 [[gnu::weak]] int hud_crosshair;
 [[gnu::weak]] int wi_overlay;
-// Until the wipes exist every kind finishes at once.
+// Until the wipes exist every kind finishes at once, leaving the end screen
+// in the frame.
 static int WipeStandIn(int, int, int)
 {
     return 1;
 }
+static int WipeStandInExit(int width, int height, int)
+{
+    for (int y = 0; y < height; y++)
+    {
+        const size_t to = size_t(y) * size_t(video.pitch), from = size_t(y) * size_t(width);
+        if (truecolor_rendering && wipe_scr32 && wipe_scr32_end)
+        {
+            std::memcpy(wipe_scr32 + to, wipe_scr32_end + from, sizeof(pixel32_t) * size_t(width));
+        }
+        else if (!truecolor_rendering && wipe_scr && wipe_scr_end)
+        {
+            std::memcpy(wipe_scr + to, wipe_scr_end + from, size_t(width));
+        }
+    }
+    return 1;
+}
 [[gnu::weak]] wipe_t wipes[5] = {
-    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn},
-    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn},
-    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandIn},
+    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
+    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
+    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
 };
-[[gnu::weak]] fillrect_t V_FillRect;
 [[gnu::weak]] bool HU_HandleChatInput(const event_t *) { return false; }
 [[gnu::weak]] bool AM_Responder(const event_t *) { return false; }
 [[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }

@@ -9,6 +9,7 @@
 #include "frame/d_event.h"
 #include "frame/d_ticcmd.h"
 #include "frame/i_palette.h"
+#include "screens/v_video.h"
 #include "actors/p_player.h"
 #include "world/p_setup.h"
 
@@ -28,8 +29,6 @@ struct player_s;
 // Formats a message into a player's message line (null: display player).
 void varkprintf(struct player_s *player, int message_class, const char *format, ...) PRINTF_ATTR(3, 4);
 
-typedef void (*fillrect_t)(int x, int y, int width, int height, byte color);
-extern fillrect_t V_FillRect;
 void AM_clearFB8(void);
 void PutWuDot8(void);
 void PutDot8(void);
@@ -38,40 +37,6 @@ void AM_clearFB32(void);
 void PutWuDot32(void);
 void PutDot32(void);
 void PutLine32(void);
-void DrawPatchColumn8(void);
-void DrawPatchColumn8TR(void);
-void DrawPatchColumn8TRTR(void);
-void DrawPatchColumn8TL(void);
-void DrawPatchColumn8TRTL(void);
-void DrawPatchColumn8TRTRTL(void);
-void DrawPatchColumn8Shadow(void);
-void DrawPatchColumn32(void);
-void DrawPatchColumn32TR(void);
-void DrawPatchColumn32TRTR(void);
-void DrawPatchColumn32TL(void);
-void DrawPatchColumn32TRTL(void);
-void DrawPatchColumn32TRTRTL(void);
-void DrawPatchColumn32Shadow(void);
-// 2D rectangles: (x, y, width, height, colour index) in virtual units.
-void V_FillRect8(int x, int y, int width, int height, byte color);
-void V_FillRect32(int x, int y, int width, int height, byte color);
-void V_ShadeRect8(void);
-void V_ShadowRect8(void);
-void V_TileBlock64_8(void);
-void V_ShadeRect32(void);
-void V_ShadowRect32(void);
-void V_TileBlock64_32(void);
-// Crop rectangle of the general patch call.
-typedef struct
-{
-    int left, top, width, height, midoffset;
-} crop_t;
-void V_DrawPatch(int x, int y, patch_t *patch);
-void V_DrawPatchFullScreen(patch_t *patch);
-void V_DrawPatchShadowed(int x, int y, int leftoffset, int topoffset, patch_t *patch, const byte *translation,
-                         crop_t crop, const byte *translation2, const byte *tranmap);
-void V_DrawBlock(int x, int y, int width, int height, const byte *src);
-void V_DrawBlock32(int x, int y, int width, int height, const pixel32_t *src);
 void AM_ResetScreenSize(void);
 void AM_Drawer(void);
 extern int automapactive;

@@ -147,14 +147,14 @@ std::vector<uint8_t> TitlePattern(int w, int h, int shift)
 class Display : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
+    // The suite's base data file, with the given disk icon.
+    static void LoadBaseWad(const std::vector<uint8_t> &stdisk)
     {
-        dir = new kvtest::TempDir;
         std::vector<uint8_t> skytran(65536, 0);
         ASSERT_NO_FATAL_FAILURE(kvtest::LoadWad(dir->File("base.wad"),
                                                 {
                                                     {"PLAYPAL", kvtest::MakePlaypal(14)},
-                                                    {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
+                                                    {"STDISK", stdisk},
                                                     {"SKYTRAN", skytran},
                                                     {"TITLEPIC", TitlePattern(320, 200, 0)},
                                                     {"W_TITLEP", TitlePattern(320, 200, 5)},
@@ -162,6 +162,17 @@ class Display : public ::testing::Test
                                                     {"M_PAUSE", kvtest::MakePatch(40, 10, std::vector<int>(400, 4))},
                                                 },
                                                 true));
+    }
+
+    static std::vector<uint8_t> DiskIcon(int size)
+    {
+        return kvtest::MakePatch(size, size, std::vector<int>(size_t(size * size), 3));
+    }
+
+    static void SetUpTestSuite()
+    {
+        dir = new kvtest::TempDir;
+        ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
 
         // A window the size of the frame, so that window pixels are frame
         // pixels.
@@ -249,6 +260,17 @@ TEST_F(Display, TitlePageIsDrawnAndPresented)
         EXPECT_EQ(fullscreen_patches[0], V_CachePatchNum(W_GetNumForName(c.lump), TAG_CACHE));
         ExpectWindowShowsPattern(c.shift);
     }
+}
+
+TEST_F(Display, DiskIconLargerThanItsBufferIsLeftOut)
+{
+    // The icon buffer holds 16 x 16 virtual pixels; an add-on's bigger
+    // STDISK must not be drawn past it (the sanitizer would stop here).
+    ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(32)));
+    I_InitDiskFlash8();
+    I_InitDiskFlash32();
+    ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
+    I_InitDiskFlash8();
 }
 
 TEST_F(Display, NoPageYetDrawsBlack)

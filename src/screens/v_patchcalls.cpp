@@ -1,0 +1,34 @@
+// The shadowed and full-screen patch calls, in an object of their own so
+// that a program linking the library may supply its own versions of them.
+
+#include "frame/i_video.h"
+#include "screens/v_colors.h"
+#include "screens/v_video.h"
+
+void V_DrawPatchShadowed(int x, int y, int leftoffset, int topoffset, patch_t *patch, const byte *translation1,
+                         crop_t crop, const byte *translation2_, const byte *tranmap_)
+{
+    if (hud_menu_shadows && shadows_on)
+    {
+        drawing_shadow = 1;
+        DrawPatchInternal(x + 1, y + 1, leftoffset, topoffset, nullptr, nullptr, nullptr, crop, patch, 0);
+        drawing_shadow = 0;
+    }
+    DrawPatchInternal(x, y, leftoffset, topoffset, tranmap_, translation1, translation2_, crop, patch, 0);
+}
+
+void V_DrawPatchFullScreen(patch_t *patch)
+{
+    if (V_FillRect)
+    {
+        V_FillRect(0, 0, video.base_width, SCREENHEIGHT, (byte)v_darkest_color);
+    }
+    if (!V_PatchHasHeader(patch))
+    {
+        return;
+    }
+    // Centred, the odd half column rounded away from zero.
+    const int d = video.base_width - patch->width;
+    const int x = d >= 0 ? (d + 1) / 2 : (d - 1) / 2;
+    DrawPatchInternal(x - video.wide_delta, 0, 0, 0, nullptr, nullptr, nullptr, no_crop, patch, 0);
+}

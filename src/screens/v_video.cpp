@@ -1,0 +1,404 @@
+// Patch drawing on the virtual screen and the column drawers of both depths.
+
+#include "screens/v_video.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/i_system.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "frame/i_video.h"
+#include "screens/v_colors.h"
+
+const crop_t no_crop = {0, 0, 0, 0, 0};
+
+const byte *translation;
+const byte *translation2;
+patch_column_drawer_t drawcolfunc;
+int drawing_shadow;
+int shadows_on = 1;
+
+byte *shadow_colormaps[11];
+byte *shadow_colormap;
+
+int hud_menu_shadows = 1;
+int hud_menu_shadows_filter_pct = 66;
+
+patch_column_drawer_t DrawPatchColumn, DrawPatchColumnTR, DrawPatchColumnTRTR, DrawPatchColumnTL,
+    DrawPatchColumnTRTL, DrawPatchColumnTRTRTL, DrawPatchColumnShadow;
+
+// Owned by modules that may not be built yet (see pending_s1.cpp).
+extern int message_fadeout;
+extern int carousel_fadeout;
+
+// ---------------------------------------------------------------------------
+// Column drawers
+
+// Refuses a column outside the real frame: the placement never asks for one,
+// so this only catches a corrupt lookup table or target.
+static inline bool ColumnInFrame(const patch_column_t *c, const char *name)
+{
+    if (c->y2 < c->y1)
+    {
+        return false;
+    }
+    if ((unsigned)c->x >= (unsigned)video.width || (unsigned)c->y1 >= (unsigned)video.height ||
+        (unsigned)c->y2 >= (unsigned)video.height)
+    {
+        I_ErrorInternal(name, "%i to %i at %i", c->y1, c->y2, c->x);
+    }
+    return true;
+}
+
+// One drawer body for every effect: Result(source index, destination index)
+// gives the palette index written.
+template <typename Result>
+static inline void DrawColumn8(const patch_column_t *c, const char *name, Result result)
+{
+    if (!ColumnInFrame(c, name))
+    {
+        return;
+    }
+    byte *dest = dest_screen + (ptrdiff_t)c->y1 * linesize + c->x;
+    uint32_t frac = ((uint32_t)c->y1 * (uint32_t)c->step & 0xffffu) + (uint32_t)c->frac;
+    const uint32_t step = (uint32_t)c->step;
+    for (int count = c->y2 - c->y1 + 1; count > 0; count--)
+    {
+        *dest = result(c->source[frac >> 16], *dest);
+        dest += linesize;
+        frac += step;
+    }
+}
+
+template <typename Result>
+static inline void DrawColumn32(const patch_column_t *c, const char *name, Result result)
+{
+    if (!ColumnInFrame(c, name))
+    {
+        return;
+    }
+    pixel32_t *dest = dest_screen32 + (ptrdiff_t)c->y1 * linesize + c->x;
+    uint32_t frac = ((uint32_t)c->y1 * (uint32_t)c->step & 0xffffu) + (uint32_t)c->frac;
+    const uint32_t step = (uint32_t)c->step;
+    for (int count = c->y2 - c->y1 + 1; count > 0; count--)
+    {
+        *dest = palcolors[result(c->source[frac >> 16], (byte)(*dest >> 24))];
+        dest += linesize;
+        frac += step;
+    }
+}
+
+static inline byte Plain(byte s, byte)
+{
+    return s;
+}
+static inline byte TR(byte s, byte)
+{
+    return translation[s];
+}
+static inline byte TRTR(byte s, byte)
+{
+    return translation2[translation[s]];
+}
+static inline byte TL(byte s, byte d)
+{
+    return tranmap[d * 256 + s];
+}
+static inline byte TRTL(byte s, byte d)
+{
+    return tranmap[d * 256 + translation[s]];
+}
+static inline byte TRTRTL(byte s, byte d)
+{
+    return tranmap[d * 256 + translation2[translation[s]]];
+}
+static inline byte Shadow(byte, byte d)
+{
+    return shadow_colormap[d];
+}
+
+#define DEFINE_DRAWERS(effect, name8, name32)                                                            \
+    void name8(const patch_column_t *column)                                                            \
+    {                                                                                                   \
+        DrawColumn8(column, #name8, effect);                                                            \
+    }                                                                                                   \
+    void name32(const patch_column_t *column)                                                           \
+    {                                                                                                   \
+        DrawColumn32(column, #name32, effect);                                                          \
+    }
+
+DEFINE_DRAWERS(Plain, DrawPatchColumn8, DrawPatchColumn32)
+DEFINE_DRAWERS(TR, DrawPatchColumn8TR, DrawPatchColumn32TR)
+DEFINE_DRAWERS(TRTR, DrawPatchColumn8TRTR, DrawPatchColumn32TRTR)
+DEFINE_DRAWERS(TL, DrawPatchColumn8TL, DrawPatchColumn32TL)
+DEFINE_DRAWERS(TRTL, DrawPatchColumn8TRTL, DrawPatchColumn32TRTL)
+DEFINE_DRAWERS(TRTRTL, DrawPatchColumn8TRTRTL, DrawPatchColumn32TRTRTL)
+DEFINE_DRAWERS(Shadow, DrawPatchColumn8Shadow, DrawPatchColumn32Shadow)
+
+#undef DEFINE_DRAWERS
+
+// ---------------------------------------------------------------------------
+// Patch placement
+
+// Draws the posts of one source column into real column realx.  The picture's
+// visible rows are [t, b) in virtual rows; ybase is the virtual row of the
+// picture's top.  Posts are read only while they lie inside the patch's block
+// of size bytes: a column running past it ends there.
+static void DrawPosts(const byte *data, size_t size, size_t pos, int realx, int64_t ybase, int t, int b)
+{
+    int lasttop = -1;
+    patch_column_t column;
+    column.x = realx;
+    column.step = video.y_step;
+
+    while (pos < size && data[pos] != 0xff)
+    {
+        if (size - pos < 3 || size - pos - 3 < data[pos + 1])
+        {
+            return;
+        }
+        const int delta = data[pos];
+        const int length = data[pos + 1];
+        // Pictures taller than 254 rows continue with posts whose top is
+        // relative to the previous post's.
+        const int top = delta <= lasttop ? lasttop + delta : delta;
+        lasttop = top;
+
+        const int64_t r = ybase + top;
+        const int64_t last = r + length - 1;
+        column.source = data + pos + 3;
+        pos += (size_t)length + 4;
+
+        if (last < t)
+        {
+            continue; // wholly above the visible rows
+        }
+        if (r < t)
+        {
+            column.frac = (fixed_t)((t - r) << FRACBITS);
+            column.y1 = y1lookup[t];
+        }
+        else if (r >= b)
+        {
+            return; // later posts are lower still
+        }
+        else
+        {
+            column.frac = 0;
+            column.y1 = y1lookup[r];
+        }
+
+        if (last < b)
+        {
+            column.y2 = y2lookup[last];
+        }
+        else
+        {
+            column.y2 = y2lookup[b - 1];
+        }
+
+        if (column.y2 >= video.height)
+        {
+            column.y2 = video.height - 1;
+        }
+        if (column.y2 < column.y1 || length == 0)
+        {
+            continue;
+        }
+        drawcolfunc(&column);
+    }
+}
+
+// The placement shared by every patch call; drawcolfunc is already chosen.
+static void DrawPatchColumns(int x, int y, int leftoffset, int topoffset, crop_t crop, const patch_t *patch,
+                             int flip)
+{
+    if (patch == nullptr || drawcolfunc == nullptr)
+    {
+        return;
+    }
+    const byte *data = reinterpret_cast<const byte *>(patch);
+    const size_t size = Z_BlockSize(patch);
+    if (size < 8)
+    {
+        return;
+    }
+    const int width = patch->width;
+    const int height = patch->height;
+    if (width <= 0 || height <= 0 || (size - 8) / 4 < (size_t)width)
+    {
+        return;
+    }
+
+    const int64_t w = crop.width != 0 && crop.width < width ? crop.width : width;
+    const int64_t h = crop.height != 0 && crop.height < height ? crop.height : height;
+    if (w <= 0 || h <= 0)
+    {
+        return;
+    }
+    int64_t cropleft = crop.left;
+    int64_t croptop = crop.top;
+    if (crop.center)
+    {
+        cropleft += width / 2;
+        croptop += height / 2;
+    }
+
+    // Rows: the picture is shifted up by the crop's top and keeps h rows.
+    const int64_t ybase = (int64_t)y - topoffset;
+    if (ybase >= SCREENHEIGHT || ybase + h <= 0)
+    {
+        return;
+    }
+    const int t = (int)std::clamp<int64_t>(ybase, 0, SCREENHEIGHT - 1);
+    const int b = (int)std::clamp<int64_t>(ybase + h, 0, SCREENHEIGHT);
+
+    // Columns.
+    int64_t vx0, vx1;
+    if (flip)
+    {
+        vx1 = (int64_t)x + leftoffset + video.wide_delta;
+        vx0 = vx1 - (w - 1);
+    }
+    else
+    {
+        vx0 = (int64_t)x + video.wide_delta - leftoffset;
+        vx1 = vx0 + w - 1;
+    }
+    if (vx1 < 0 || vx0 >= video.base_width)
+    {
+        return;
+    }
+
+    // Real columns: from the first one of virtual column vx0 (or the frame's
+    // left edge) to the last one of vx1.  The source position follows the
+    // virtual column of each real column, in the phase it would have if the
+    // frame extended past its left edge.
+    const int64_t x1 = vx0 >= 0 ? x1lookup[vx0] : 0;
+    const int64_t x2 = x2lookup[std::min<int64_t>(vx1, video.base_width - 1)];
+    if (x1 > x2)
+    {
+        return;
+    }
+    int64_t xfrac, xstep;
+    if (flip)
+    {
+        xfrac = (w + vx0) * FRACUNIT - 1 - x1 * video.x_step;
+        xstep = -(int64_t)video.x_step;
+    }
+    else
+    {
+        xfrac = x1 * video.x_step - vx0 * FRACUNIT;
+        xstep = video.x_step;
+    }
+
+    const uint32_t *columnofs = patch->columnofs;
+    for (int64_t c = x1; c <= x2; c++, xfrac += xstep)
+    {
+        const int64_t s = (xfrac >> FRACBITS) + cropleft;
+        if (s < 0)
+        {
+            continue;
+        }
+        if (s >= width)
+        {
+            break;
+        }
+        DrawPosts(data, size, columnofs[s], (int)c, ybase - croptop, t, b);
+    }
+}
+
+void DrawPatchInternal(int x, int y, int leftoffset, int topoffset, const byte *tranmap_,
+                       const byte *translation1, const byte *translation2_, crop_t crop, patch_t *patch,
+                       int flip)
+{
+    tranmap = tranmap_;
+    translation = translation1;
+    translation2 = translation2_;
+    if (translation == nullptr && translation2 != nullptr)
+    {
+        translation = translation2;
+        translation2 = nullptr;
+    }
+
+    if (drawing_shadow)
+    {
+        drawcolfunc = shadow_colormap ? DrawPatchColumnShadow : nullptr;
+    }
+    else if (translation && translation2)
+    {
+        drawcolfunc = tranmap ? DrawPatchColumnTRTRTL : DrawPatchColumnTRTR;
+    }
+    else if (translation)
+    {
+        drawcolfunc = tranmap ? DrawPatchColumnTRTL : DrawPatchColumnTR;
+    }
+    else
+    {
+        drawcolfunc = tranmap ? DrawPatchColumnTL : DrawPatchColumn;
+    }
+
+    DrawPatchColumns(x, y, leftoffset, topoffset, crop, patch, flip);
+
+    translation = nullptr;
+    translation2 = nullptr;
+    tranmap = main_tranmap;
+}
+
+// The patch has at least its header (the block may hold damaged data).
+bool V_PatchHasHeader(const patch_t *patch)
+{
+    return patch != nullptr && Z_BlockSize(patch) >= 8;
+}
+
+void V_DrawPatch(int x, int y, patch_t *patch)
+{
+    if (!V_PatchHasHeader(patch))
+    {
+        return;
+    }
+    DrawPatchInternal(x, y, patch->leftoffset, patch->topoffset, nullptr, nullptr, nullptr, no_crop, patch, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Shadow tables
+
+void V_InitShadowColormaps(void)
+{
+    static int lowest_built = 11;
+
+    const int first = (message_fadeout || carousel_fadeout) ? 0 : 10;
+    if (lowest_built <= first)
+    {
+        return;
+    }
+
+    // The first palette of PLAYPAL, zero-padded if the lump is short.
+    const int lump = W_GetNumForName("PLAYPAL");
+    byte palette[768] = {};
+    const int length = std::min(W_LumpLength(lump), 768);
+    if (length > 0)
+    {
+        std::memcpy(palette, W_CacheLumpNum(lump, TAG_CACHE), (size_t)length);
+    }
+
+    for (int level = first; level < lowest_built; level++)
+    {
+        const int k = level * hud_menu_shadows_filter_pct;
+        const float f = (float)(99 - k / 11) / 100.0f;
+        byte *table = static_cast<byte *>(Z_Malloc(256, TAG_STATIC, nullptr));
+        for (int i = 0; i < 256; i++)
+        {
+            const byte *rgb = palette + i * 3;
+            table[i] = (byte)I_GetNearestColor(palette, (int)(rgb[0] * f), (int)(rgb[1] * f), (int)(rgb[2] * f));
+        }
+        shadow_colormaps[level] = table;
+    }
+    lowest_built = first;
+
+    if (shadow_colormap == nullptr)
+    {
+        shadow_colormap = shadow_colormaps[10];
+    }
+}
