@@ -154,3 +154,9 @@
 [[gnu::weak]] int custom_fov;
 [[gnu::weak]] int hud_menu_shadows;
 [[gnu::weak]] int hud_menu_shadows_filter_pct;
+
+// Tables of the renderer read by the 2D drawers.
+[[gnu::weak]] const byte *tranmap;      // translucency maps
+[[gnu::weak]] const byte *main_tranmap;
+[[gnu::weak]] byte **colormaps;         // light tables
+[[gnu::weak]] int firstflat;            // flat directory

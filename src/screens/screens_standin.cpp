@@ -204,3 +204,7 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] int hud_crosshair_target_color;
 [[gnu::weak]] int weapon_carousel;
 [[gnu::weak]] int minimap;
+
+// Settings of the HUD messages and the weapon carousel.
+[[gnu::weak]] int message_fadeout;
+[[gnu::weak]] int carousel_fadeout = 1;
