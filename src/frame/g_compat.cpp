@@ -229,6 +229,17 @@ void G_ResetCompatState(void)
     fast_switch = 0;
 }
 
+// Compatibility switches that the older levels always play with.
+void G_ForceOlderCompSwitches(void)
+{
+    comp[comp_respawn] = 1;
+    comp[comp_soul] = 1;
+    comp[comp_ledgeblock] = 0;
+    comp[comp_friendlyspawn] = 1;
+    comp[comp_voodooscroller] = 1;
+    comp[comp_reservedlineflag] = 0;
+}
+
 void G_ReloadDefaults(int keep_level)
 {
     // Options from their configured defaults.
@@ -405,12 +416,7 @@ void G_ReloadDefaults(int keep_level)
 
     if (demo_version <= 220)
     {
-        comp[comp_respawn] = 1;
-        comp[comp_soul] = 1;
-        comp[comp_ledgeblock] = 0;
-        comp[comp_friendlyspawn] = 1;
-        comp[comp_voodooscroller] = 1;
-        comp[comp_reservedlineflag] = 0;
+        G_ForceOlderCompSwitches();
     }
 
     demo_insurance = 0;

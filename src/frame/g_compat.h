@@ -69,6 +69,7 @@ extern uint64_t rngseed;      // seed of the next new game
 
 // Chooses the level anew (keep_level 0) or keeps demo_version, the forced
 // level and strict mode, then resets every option that depends on them.
+void G_ForceOlderCompSwitches(void);
 void G_ReloadDefaults(int keep_level);
 
 // The demo_version of a named level (case ignored), or -1.  Sets

@@ -403,12 +403,7 @@ void G_InitNew(int skill, int episode, int map)
 
     if (demo_version == 203)
     {
-        comp[comp_respawn] = 1;
-        comp[comp_soul] = 1;
-        comp[comp_ledgeblock] = 0;
-        comp[comp_friendlyspawn] = 1;
-        comp[comp_voodooscroller] = 1;
-        comp[comp_reservedlineflag] = 0;
+        G_ForceOlderCompSwitches();
     }
 
     G_ResetRewind();
