@@ -83,3 +83,7 @@
 [[gnu::weak]] int snd_eq_high_cutoff;
 [[gnu::weak]] void S_StartSound(const void *, int) {}
 [[gnu::weak]] void S_StartSoundPitchEffect(const void *, int, int, int) {}
+
+[[gnu::weak]] void S_RestartMusic(void)
+{
+}

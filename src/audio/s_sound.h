@@ -26,6 +26,7 @@ int I_GetSfxLumpNum(sfxinfo_t *sfx);
 
 // Per-batch update; channels.
 void S_UpdateSounds(void);
+void S_RestartMusic(void);
 void S_StopChannel(int channel);
 int S_ChannelPlaying(int channel);
 extern int snd_channels;

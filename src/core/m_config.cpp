@@ -281,7 +281,7 @@ void M_InitConfig(void)
     M_BindBool("menu_background_all", &menu_background_all, nullptr, 0, SETUP_SCREEN_NONE, 0, "Backdrop for all menus");
     M_BindBool("no_menu_tint", &no_menu_tint, nullptr, 0, SETUP_SCREEN_GEN, 0, "Disable palette tint in menus");
     M_BindBool("hud_menu_shadows", &hud_menu_shadows, nullptr, 1, SETUP_SCREEN_GEN, 1, "Shadows for HUD/menu graphics");
-    M_BindNum("hud_menu_shadows_filter_pct", &hud_menu_shadows_filter_pct, nullptr, 66, 0, 100, SETUP_SCREEN_NONE, 0, "HUD/menu-shadows opacity percent");
+    M_BindNum("hud_menu_shadows_filter_pct", &hud_menu_shadows_filter_pct, nullptr, 66, 0, 100, SETUP_SCREEN_NONE, 1, "HUD/menu-shadows opacity percent");
     M_BindBool("hud_menu_allow_lowercase", &hud_menu_allow_lowercase, nullptr, 0, SETUP_SCREEN_NONE, 0, "Allow lowercase letters in HUD/menu texts");
     M_BindBool("menu_help", &menu_help, nullptr, 1, SETUP_SCREEN_GEN, 0, "Show menu help line");
     M_BindMenuNum("freelook_mode", &freelook_mode, 3);

@@ -242,7 +242,14 @@ static void RunScreenWipe(void)
         fractionaltic = I_GetFracTime();
         if (draw_to_texture && !in_update && !noblit)
         {
+            // Presenting unlocked the texture; the new lock may place the
+            // frame elsewhere, so the wipe follows it.
             LockFrameTexture();
+            if (go)
+            {
+                wipe_scr = I_VideoBuffer;
+                wipe_scr32 = I_VideoBuffer32;
+            }
         }
         int kind = screen_wipe_internal != -1 ? screen_wipe_internal : screen_wipe;
         kind = std::clamp(kind, 0, NUM_WIPES - 1);

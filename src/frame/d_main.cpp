@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "frame/d_loop.h"
 #include "frame/g_compat.h"
 #include "frame/g_ticcmd.h"
+#include "frame/g_weapon.h"
 #include "frame/frame_standin.h"
 #include "frame/d_main.h"
 #include "frame/d_display.h"
@@ -49,11 +51,11 @@
 
 int startskill = SKILL_NONE;
 const gameversion_row_t gameversions[] = {
-    {"Classic 1.9", "1.9", GAMEVERSION_1_9},
-    {"Classic with fourth episode", "ultimate", GAMEVERSION_ULTIMATE},
-    {"Final edition", "final", GAMEVERSION_FINAL},
-    {"Final edition, later release", "final2", GAMEVERSION_FINAL2},
-    {"Plom edition", "plom", GAMEVERSION_PLOM},
+    {"Vark 1.9", "1.9", GAMEVERSION_1_9},
+    {"Vark Retail", "ultimate", GAMEVERSION_ULTIMATE},
+    {"Final Vark", "final", GAMEVERSION_FINAL},
+    {"Final Vark (alt)", "final2", GAMEVERSION_FINAL2},
+    {"Plom Quest", "plom", GAMEVERSION_PLOM},
     {nullptr, nullptr, GAMEVERSION_1_9},
 };
 int startepisode = 1;
@@ -644,18 +646,21 @@ void D_ReadDemoOptions(void)
         float min, sec;
         char extra;
         const char *value = myargv[p + 1];
+        double tics = std::nan("");
         if (sscanf(value, "%f:%f%c", &min, &sec, &extra) == 2)
         {
-            playback_skiptics = static_cast<int>((60 * min + sec) * 35);
+            tics = (60.0 * min + sec) * 35;
         }
         else if (sscanf(value, "%f%c", &sec, &extra) == 1)
         {
-            playback_skiptics = static_cast<int>(sec * 35);
+            tics = static_cast<double>(sec) * 35;
         }
-        else
+        // A time beyond the tic counter (or not a number) is as bad as text.
+        if (!(tics > INT_MIN && tics < INT_MAX))
         {
             I_ErrorInternal("D_VarkMain", "Invalid parameter '%s' for -skipsec, should be min:sec", value);
         }
+        playback_skiptics = static_cast<int>(tics);
     }
 
     if ((p = M_CheckParmWithArgs("-recordfrom", 2)))
@@ -795,7 +800,7 @@ static void PrintPatchedText(const char *text)
     }
 }
 
-static const char *StartupBanner(int *before, int *after)
+static const char *BannerText(int *before, int *after)
 {
     *after = 27;
     switch (gamemode)
@@ -816,7 +821,7 @@ static const char *StartupBanner(int *before, int *after)
         case GAMEMODE_RETAIL:
             *before = 25;
             *after = 24;
-            return "The Ultimate VARK Startup v%i.%i";
+            return "VARK Retail Startup v%i.%i";
         case GAMEMODE_REGISTERED:
             *before = 28;
             return "VARK Registered Startup v%i.%i";
@@ -829,8 +834,17 @@ static const char *StartupBanner(int *before, int *after)
     }
 }
 
-// A patched banner: the first "%i" becomes "1" and the next "9".
-static char *BannerWithVersion(const char *text)
+const char *D_StartupBanner(void)
+{
+    // The banner as it is shown: centred between spaces.
+    static std::string banner;
+    int before, after;
+    const char *text = BannerText(&before, &after);
+    banner = std::string(before, ' ') + text + std::string(after, ' ');
+    return banner.c_str();
+}
+
+char *D_BannerWithVersion(const char *text)
 {
     std::string s = text;
     const size_t first = s.find("%i");
@@ -844,6 +858,32 @@ static char *BannerWithVersion(const char *text)
         }
     }
     return CleanString(M_StringDuplicate(s.c_str()));
+}
+
+// The double-barrelled shotgun's flash lasts 4 tics unless a patch
+// changed its chain.
+void D_FixFlashState(void)
+{
+    int s = 47;
+    for (int visited = 0; visited < 100 && s >= 0 && s < num_states; ++visited)
+    {
+        const state_t *st = &states[s];
+        const bool light_only =
+            !st->action || st->action == A_Light0 || st->action == A_Light1 || st->action == A_Light2;
+        if (st->tics == -1 || (light_only && st->nextstate == 0))
+        {
+            if (states[47].tics == 5)
+            {
+                states[47].tics = 4;
+            }
+            break;
+        }
+        if (!light_only)
+        {
+            break;
+        }
+        s = st->nextstate;
+    }
 }
 
 static void ApplyPatches(void)
@@ -891,11 +931,10 @@ static void ApplyPatches(void)
                         "Mismatch between bfgcells and bfg ammo per shot modifications! Check your dehacked.");
     }
 
-    int before, after;
-    const char *banner = StartupBanner(&before, &after);
+    const char *banner = D_StartupBanner();
     if (DEH_HasStringReplacement(banner))
     {
-        gamedescription = BannerWithVersion(DEH_String(banner));
+        gamedescription = D_BannerWithVersion(DEH_String(banner));
     }
 
     if (deh_loaded)
@@ -903,26 +942,7 @@ static void ApplyPatches(void)
         DEH_ValidateStateArgs();
     }
 
-    // The double-barrelled shotgun's flash lasts 4 tics unless a patch
-    // changed its chain.
-    int s = 47;
-    for (int visited = 0; visited < 100 && s >= 0 && s < num_states; ++visited)
-    {
-        const state_t *st = &states[s];
-        if (st->tics == -1 || st->nextstate == 0)
-        {
-            if (states[47].tics == 5)
-            {
-                states[47].tics = 4;
-            }
-            break;
-        }
-        if (st->action && st->action != A_Light0 && st->action != A_Light1 && st->action != A_Light2)
-        {
-            break;
-        }
-        s = st->nextstate;
-    }
+    D_FixFlashState();
 
     W_ProcessInWads("DECLARE", DECL_Parse, PROCESS_IWAD | PROCESS_PWADS);
     DECL_Install();
@@ -1016,12 +1036,14 @@ static void ChooseViewFunctions(void)
     if (lowres_turn && fake_longtics && (!netgame || solonet))
     {
         UpdateLocalView = UpdateLocalView_FakeLongTics;
+        G_UpdateGamepadVariables();
         G_UpdateMouseVariables();
         CalcViewAngle = raw_input ? CalcViewAngle_RawInput : CalcViewAngle_LerpFakeLongTics;
     }
     else
     {
         UpdateLocalView = ClearLocalView;
+        G_UpdateGamepadVariables();
         G_UpdateMouseVariables();
         if (raw_input)
         {
@@ -1036,6 +1058,17 @@ static void ChooseViewFunctions(void)
             CalcViewAngle = nullptr;
         }
     }
+}
+
+void D_InitInput(void)
+{
+    G_UpdateSideMove();
+    G_UpdateAngleFunctions();
+    ChooseViewFunctions();
+    WS_UpdateSelection();
+    WS_UpdateSlots();
+    WS_Reset();
+    G_SetTimeScale();
 }
 
 static void LimitFreelookRows(void)
@@ -1246,10 +1279,7 @@ void D_StartupToMainLoop(void)
     I_Printf(PRINT_INFO, "D_CheckNetGame: Checking network game status.");
     D_CheckNetGame();
 
-    G_UpdateSideMove();
-    G_UpdateAngleFunctions();
-    ChooseViewFunctions();
-    G_SetTimeScale();
+    D_InitInput();
 
     I_Printf(PRINT_INFO, "S_Init: Setting up sound.");
     S_Init(snd_SfxVolume, snd_MusicVolume);

@@ -53,8 +53,18 @@ void D_AddFileArguments(void);
 void D_ReadStartOptions(void);
 void D_ReadDemoOptions(void);
 void D_SetDateFlags(int month, int day);
+// The start-up banner of the game mode, padded as shown (the text a patch
+// replaces), and a patched banner with its version written as 1.9.
+const char *D_StartupBanner(void);
+char *D_BannerWithVersion(const char *text);
+// The flash of the double-barrelled shotgun lasts 4 tics unless a patch
+// changed its chain.
+void D_FixFlashState(void);
 void I_InitGamepad(void);
+void D_InitInput(void);          // speed tables, view functions, weapon slots, game speed
 void D_StartupToMainLoop(void);   // everything from the base data file on
+
+// Recomputes the gamepad's derived settings (gamepad input module).
 
 extern int screen_wipe_internal;
 extern void (*CalcViewAngle)(void);

@@ -71,3 +71,7 @@
 [[gnu::weak]] int gyro_calibration_x;
 [[gnu::weak]] int gyro_calibration_y;
 [[gnu::weak]] int gyro_calibration_z;
+
+[[gnu::weak]] void G_UpdateGamepadVariables(void)
+{
+}

@@ -14,6 +14,7 @@ void DisableGamepadEvents(void);
 void I_OpenGamepad(int device_index);
 void CloseGamepad(void);
 void I_ShutdownGamepad(void);
+void G_UpdateGamepadVariables(void);
 int I_GamepadDeviceCount(void);          // connected gamepads
 int I_GamepadInstanceId(void);           // instance of the open one, -1 none
 int I_GamepadPositionInList(int instance); // from 1, 0 when absent

@@ -61,6 +61,8 @@ constexpr named_complevel_t named_complevels[] = {
 int named_row = -1;        // row of the last successful look-up
 int prev_strict = -1;      // strict setting of the previous reset, -1 none
 int fast_switch = 0;       // fast monsters applied to the tables
+bool patched_max_health_seen = false;
+int patched_max_health;    // maximum health a patch gave
 
 int ForceFromVersion(int version)
 {
@@ -227,6 +229,7 @@ void G_ResetCompatState(void)
     named_row = -1;
     prev_strict = -1;
     fast_switch = 0;
+    patched_max_health_seen = false;
 }
 
 // Compatibility switches that the older levels always play with.
@@ -396,6 +399,13 @@ void G_ReloadDefaults(int keep_level)
         UseSideSpeeds(netgame && !solonet);
     }
 
+    // The vanilla level overwrites deh_max_health, so keep the patched value
+    // for a later change to a level that uses it.
+    if (deh_set_maxhealth && !patched_max_health_seen)
+    {
+        patched_max_health_seen = true;
+        patched_max_health = deh_max_health;
+    }
     if (demo_version < 200)
     {
         deh_max_health = 100;
@@ -403,7 +413,8 @@ void G_ReloadDefaults(int keep_level)
     }
     else if (deh_set_maxhealth)
     {
-        deh_max_health_bonus = deh_max_health * 2;
+        deh_max_health = patched_max_health;
+        deh_max_health_bonus = static_cast<int>(static_cast<unsigned>(deh_max_health) * 2u);
     }
     else
     {

@@ -504,7 +504,8 @@ void RunTiccmds(void)
             const int slot = (gametic / ticdup) & 127;
             if (gametic > 128 && cmd->consistancy != consistancy[i][slot])
             {
-                I_Error("consistency failure (%i should be %i)", cmd->consistancy, consistancy[i][slot]);
+                I_ErrorInternal("G_Ticker", "consistency failure (%i should be %i)", cmd->consistancy,
+                                consistancy[i][slot]);
             }
             consistancy[i][slot] = players[i].mo ? static_cast<byte>(players[i].mo->x & 0xff) : 0;
         }
@@ -534,7 +535,7 @@ void RunTiccmds(void)
                 if (paused == 0)
                 {
                     S_ResumeSound();
-                    if (mus_paused)
+                    if (S_MusicPlaying() && mus_paused)
                     {
                         I_ResumeSong();
                         mus_paused = 0;
@@ -543,7 +544,7 @@ void RunTiccmds(void)
                 else
                 {
                     S_PauseSound();
-                    if (!mus_paused)
+                    if (S_MusicPlaying() && !mus_paused)
                     {
                         I_PauseSong();
                         mus_paused = 1;

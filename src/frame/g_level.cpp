@@ -330,6 +330,11 @@ void G_InitNew(int skill, int episode, int map)
     {
         paused = 0;
         S_ResumeSound();
+        if (S_MusicPlaying() && mus_paused)
+        {
+            I_ResumeSong();
+            mus_paused = 0;
+        }
     }
 
     if (skill > SKILL_CUSTOM)
@@ -356,7 +361,7 @@ void G_InitNew(int skill, int episode, int map)
                 episode = 1;
                 break;
             default:
-                if (gamemode != GAMEMODE_COMMERCIAL && episode > 3) episode = 3;
+                if (episode > 3) episode = 3;
                 break;
         }
         if (map < 1) map = 1;

@@ -505,7 +505,8 @@ void G_PrepMouseTiccmd(void)
 // Building a command.
 
 // The end of a demo skip: the skip counts from the demo's start, or from the
-// level's start when it is part of a warp.
+// level's start when it is part of a warp.  The clock, the switches saved
+// when the skip began and the music are restored.
 static void CheckDemoSkipEnd(void)
 {
     static bool from_levelstart;
@@ -540,7 +541,10 @@ static void CheckDemoSkipEnd(void)
         {
             I_SetFastdemoTimer(0);
         }
-        G_EndDemoSkip();
+        nodrawers = nodrawers_old;
+        nomusicparm = nomusicparm_old;
+        nosfxparm = nosfxparm_old;
+        S_RestartMusic();
     }
 }
 

@@ -65,33 +65,46 @@ static bool ReadBackPicture(std::vector<byte> &rgb, int *width, int *height)
     UpdateRender();
 
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    SDL_Rect viewport;
-    float sx = 1.0f, sy = 1.0f;
-    SDL_RenderGetViewport(renderer, &viewport);
-    SDL_RenderGetScale(renderer, &sx, &sy);
-    int w = int(float(viewport.w) * sx + 0.5f), h = int(float(viewport.h) * sy + 0.5f);
-    w = std::min(w > 0 ? w : ow, ow);
-    h = std::min(h > 0 ? h : oh, oh);
+    if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0)
+    {
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", SDL_GetError());
+        return false;
+    }
+
+    // The renderer reads its viewport in output pixels, whose exact size it
+    // does not report (the logical viewport it gives back is rounded down).
+    // Read twice into buffers of the whole output, prefilled with 0x00 and
+    // with 0xFF: a byte the read wrote is the same in both, one it did not
+    // write differs, which marks the width and height of the picture.
+    const size_t pitch = size_t(ow) * 3;
+    std::vector<byte> low(pitch * size_t(oh), 0x00), high(pitch * size_t(oh), 0xFF);
+    for (std::vector<byte> *buffer : {&low, &high})
+    {
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, buffer->data(), int(pitch)) != 0)
+        {
+            I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", SDL_GetError());
+            return false;
+        }
+    }
+    int w = 0, h = 0;
+    while (w < ow && low[size_t(w) * 3] == high[size_t(w) * 3])
+    {
+        w++;
+    }
+    while (h < oh && low[size_t(h) * pitch] == high[size_t(h) * pitch])
+    {
+        h++;
+    }
     if (w <= 0 || h <= 0)
     {
         I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", "empty viewport");
         return false;
     }
 
-    // Rows of the whole output width, so that the read can never run past
-    // the buffer whatever rounding the renderer applies to its viewport.
-    const size_t pitch = size_t(ow) * 3;
-    std::vector<byte> full(pitch * size_t(oh), 0);
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, full.data(), int(pitch)) != 0)
-    {
-        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", SDL_GetError());
-        return false;
-    }
     rgb.resize(size_t(w) * 3 * size_t(h));
     for (int y = 0; y < h; y++)
     {
-        std::memcpy(rgb.data() + size_t(y) * size_t(w) * 3, full.data() + size_t(y) * pitch, size_t(w) * 3);
+        std::memcpy(rgb.data() + size_t(y) * size_t(w) * 3, low.data() + size_t(y) * pitch, size_t(w) * 3);
     }
     *width = w;
     *height = h;
@@ -221,10 +234,17 @@ static bool TakeScreenShot(void)
         char name[16];
         M_snprintf(name, sizeof(name), "%.4s%04d.png", "kestro-vark", shot++);
         char *path = M_StringJoin(screenshotdir, "/", name);
+        // Anything but a folder holds its name.  A folder does not: writing
+        // the picture there fails, and so does the screenshot.
         write_result_t result = WRITE_NAME_TAKEN;
-        if (lstat(path, &st) != 0)
+        const bool exists = lstat(path, &st) == 0;
+        if (!exists || S_ISDIR(st.st_mode))
         {
             result = WritePNG(path);
+            if (exists && result == WRITE_NAME_TAKEN)
+            {
+                result = WRITE_FAILED;
+            }
         }
         free(path);
         if (result == WRITE_OK)

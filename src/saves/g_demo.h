@@ -27,7 +27,8 @@ extern int fauxdemo;
 
 extern int playback_levelstarttic;
 void G_EnableWarp(int on);
-void G_EndDemoSkip(void);             // restores drawing, music and sound after a skip
+// The drawing, music and sound switches saved when a demo skip or warp began.
+extern int nodrawers_old, nomusicparm_old, nosfxparm_old;
 int DoLoadGame(int autosave);
 void DoSaveGame(char *name);
 char *G_SaveGameName(int slot);

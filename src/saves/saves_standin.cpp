@@ -23,7 +23,9 @@
 [[gnu::weak]] int fauxdemo;
 [[gnu::weak]] int playback_levelstarttic;
 [[gnu::weak]] void G_EnableWarp(int) {}
-[[gnu::weak]] void G_EndDemoSkip(void) {}
+[[gnu::weak]] int nodrawers_old;
+[[gnu::weak]] int nomusicparm_old;
+[[gnu::weak]] int nosfxparm_old;
 [[gnu::weak]] int DoLoadGame(int) { return 0; }
 [[gnu::weak]] void DoSaveGame(char *) {}
 [[gnu::weak]] void G_DoPlayDemo(void) {}

@@ -148,6 +148,31 @@ TEST_F(Registry, RowsAsRegistered)
         {"classic_bfg", 0, 0, 1, SETUP_SCREEN_WEAP, 1, true, CFG_NUMBER},
         {"zoom_fov", 20, 20, 140, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
         {"input_fire", 0, U, U, SETUP_SCREEN_KEYS, 0, false, CFG_INPUT},
+        {"window_width", 1065, 0, U, SETUP_SCREEN_NONE, 0, true, CFG_NUMBER},
+        {"window_height", 600, 0, U, SETUP_SCREEN_NONE, 0, true, CFG_NUMBER},
+        {"fpslimit", 0, 0, 500, SETUP_SCREEN_GEN, 0, false, CFG_NUMBER},
+        {"gamma_off_fix", 0, 0, 1, SETUP_SCREEN_NONE, 1, false, CFG_NUMBER},
+        {"video_display", 0, 0, U, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
+        {"sfx_volume", 8, 0, 15, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
+        {"music_volume", 8, 0, 15, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
+        {"snd_equalizer", 0, 0, 4, SETUP_SCREEN_EQ, 0, true, CFG_NUMBER},
+        {"resolution_scale", 0, 0, U, SETUP_SCREEN_NONE, 0, false, CFG_MENU},
+        {"hud_menu_shadows_filter_pct", 66, 0, 100, SETUP_SCREEN_NONE, 1, false, CFG_NUMBER},
+        {"organize_savefiles", -1, -1, 1, SETUP_SCREEN_GEN, 0, false, CFG_NUMBER},
+        {"realtic_clock_rate", 100, 10, 1000, SETUP_SCREEN_GEN, 0, false, CFG_NUMBER},
+        {"rewind_interval", 1000, 100, 600000, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
+        {"rewind_depth", 60, 10, 3000, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
+        {"mouse_sensitivity", 15, 0, U, SETUP_SCREEN_GEN, 0, false, CFG_NUMBER},
+        {"gyro_calibration_x", 0, U, U, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
+        {"monsters_remember", 1, 0, 1, SETUP_SCREEN_NONE, 1, true, CFG_NUMBER},
+        {"friend_distance", 128, 0, 999, SETUP_SCREEN_NONE, 1, true, CFG_NUMBER},
+        {"weapon_slots_1_1", 9, 0, 9, SETUP_SCREEN_WEAP, 0, false, CFG_NUMBER},
+        {"hudcolor_titl", 5, 0, 14, SETUP_SCREEN_NONE, 1, false, CFG_NUMBER},
+        {"hud_msg_duration", 0, 0, U, SETUP_SCREEN_STAT, 0, false, CFG_NUMBER},
+        {"hud_anchoring", 53, 0, 121, SETUP_SCREEN_STAT, 0, false, CFG_NUMBER},
+        {"health_red", 25, 0, 200, SETUP_SCREEN_NONE, 1, false, CFG_NUMBER},
+        {"kestro_devmode", 0, 0, 1, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
+        {"fail_safe", 0, 0, 1, SETUP_SCREEN_NONE, 0, false, CFG_NUMBER},
     };
     for (const Row &row : rows)
     {
@@ -164,6 +189,8 @@ TEST_F(Registry, RowsAsRegistered)
     }
     EXPECT_STREQ(M_LookupDefault("pronouns")->default_value.s, "they/them/their/theirs/they're");
     EXPECT_STREQ(M_LookupDefault("savegame_dir")->default_value.s, "");
+    EXPECT_EQ(M_LookupDefault("chatmacro0")->wad_settable, 1);
+    EXPECT_EQ(M_LookupDefault("net_player_name")->wad_settable, 0);
     EXPECT_EQ(M_LookupDefault("weapon_choice_9")->variable.i, &weapon_preferences[0][8]);
     EXPECT_EQ(M_LookupDefault("emu_donut")->variable.i, &overflow[emu_donut].enabled);
 }

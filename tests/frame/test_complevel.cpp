@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actors/p_info.h"
+#include "actors/p_player.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "frame/d_main.h"
@@ -158,6 +159,32 @@ TEST_F(Complevel, CompSwitchesPerLevel)
         EXPECT_EQ(comp[comp_vile], 1);
         EXPECT_EQ(comp[comp_stairs], 0);
         EXPECT_EQ(demo_version, 221);
+    }
+}
+
+TEST_F(Complevel, PatchedMaximumHealthSurvivesVanillaLevel)
+{
+    kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
+    deh_set_maxhealth = true;
+    deh_max_health = 150;
+    struct
+    {
+        const char *level;
+        int health, bonus;
+    } const cases[] = {{"vanilla", 100, 100}, {"tvq21", 150, 300}, {"sarn", 150, 300}};
+    for (const auto &c : cases)
+    {
+        CommandLine cl({"-complevel", c.level});
+        G_ReloadDefaults(0);
+        EXPECT_EQ(deh_max_health, c.health) << c.level;
+        EXPECT_EQ(deh_max_health_bonus, c.bonus) << c.level;
+    }
+    deh_set_maxhealth = false;
+    {
+        CommandLine cl({"-complevel", "tvq21"});
+        G_ReloadDefaults(0);
+        EXPECT_EQ(deh_max_health, 100);
+        EXPECT_EQ(deh_max_health_bonus, 200);
     }
 }
 

@@ -227,6 +227,7 @@ TEST_F(LevelFlow, NewGameClampsMissingLevels)
         {GAMEMODE_RETAIL, 7, 0, 4, 1},
         {GAMEMODE_REGISTERED, 5, 3, 3, 3},
         {GAMEMODE_COMMERCIAL, 0, 40, 1, 40},
+        {GAMEMODE_COMMERCIAL, 5, 0, 3, 1},
     };
     for (const Case &c : cases)
     {

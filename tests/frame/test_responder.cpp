@@ -34,6 +34,8 @@
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "support/input_keys.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
 
 // Recording stand-ins of the other responders and of the message line.
 static std::vector<std::string> calls;
@@ -291,4 +293,56 @@ TEST_F(Responder, QuickSaveWithoutSlotOpensTheSaveMenu)
     EXPECT_EQ(messageNeedsInput, 1);
     EXPECT_STREQ(messageString, "quicksave over your game named\n\n'base'?\n\npress y or n.");
 }
+TEST_F(Responder, PreviousLevelKeyFindsTheLevelLeadingHere)
+{
+    struct Case
+    {
+        gamemode_t mode;
+        int episode, map;
+        std::vector<std::string> lumps;
+        bool found;
+        int to_episode, to_map;
+        const char *message;
+    };
+    const Case cases[] = {
+        // E2M0 would also lead to E2M1 but has no lump.
+        {GAMEMODE_REGISTERED, 2, 1, {"E1M8", "E2M1"}, true, 1, 8, nullptr},
+        {GAMEMODE_REGISTERED, 1, 1, {"E1M1", "E4M8"}, false, 0, 0, "Previous level not found for E1M1"},
+        {GAMEMODE_COMMERCIAL, 1, 31, {"MAP15", "MAP30", "MAP31"}, true, 1, 15, nullptr},
+    };
+    kvtest::TempDir dir;
+    for (const Case &c : cases)
+    {
+        SetUp();
+        kvtest::BindKey(input_menu_prevlevel, '[');
+        std::vector<kvtest::Lump> lumps;
+        for (const std::string &name : c.lumps)
+        {
+            lumps.push_back({name, kvtest::Bytes("x")});
+        }
+        kvtest::LoadWad(dir.File("levels.wad"), lumps);
+        gamemode = c.mode;
+        hasgrellevels = 1;
+        gameepisode = c.episode;
+        gamemap = c.map;
+        gamemapinfo = nullptr;
+        gameskill = SKILL_4;
+        deathmatch = 0;
+        d_episode = d_map = 0;
+
+        EXPECT_EQ(Send(EVENT_KEY_DOWN, '['), c.found) << c.lumps[0];
+        EXPECT_EQ(gameaction, c.found ? GAMEACTION_NEW_GAME : GAMEACTION_NONE) << c.lumps[0];
+        EXPECT_EQ(d_episode, c.to_episode) << c.lumps[0];
+        EXPECT_EQ(d_map, c.to_map) << c.lumps[0];
+        if (c.found)
+        {
+            EXPECT_EQ(d_skill, SKILL_4);
+        }
+        EXPECT_EQ(messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(gameepisode, c.episode) << "the current level is kept";
+        EXPECT_EQ(gamemap, c.map) << "the current level is kept";
+    }
+    gameaction = GAMEACTION_NONE;
+}
+
 } // namespace

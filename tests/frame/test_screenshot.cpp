@@ -205,9 +205,9 @@ TEST_F(Screenshots, NextFreeNameAndTheFramePixels)
 
 TEST_F(Screenshots, TakenNamesAreNeverWrittenThrough)
 {
-    // Folders, links to a file outside and dangling links hold their names
-    // (past wherever the name counter stands): nothing is written through
-    // them and the next free name is used.
+    // Links to a file outside and dangling links hold their names (past
+    // wherever the name counter stands): nothing is written through them
+    // and the next free name is used.
     const std::string outside = data->File("outside.txt");
     kvtest::WriteFile(outside, {'x'});
     for (int i = 0; i < 20; i++)
@@ -215,21 +215,85 @@ TEST_F(Screenshots, TakenNamesAreNeverWrittenThrough)
         char name[32];
         snprintf(name, sizeof name, "kest%04d.png", i);
         const std::string path = shots.File(name);
-        if (i % 3 == 0)
-        {
-            fs::create_directory(path);
-        }
-        else
-        {
-            ASSERT_EQ(symlink(i % 3 == 1 ? outside.c_str() : "/nonexistent/target", path.c_str()), 0);
-        }
+        ASSERT_EQ(symlink(i % 2 ? outside.c_str() : "/nonexistent/target", path.c_str()), 0);
     }
     G_DoScreenShot();
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(shots.File("kest0020.png"))));
     EXPECT_EQ(kvtest::ReadFile(outside), std::vector<uint8_t>{'x'});
     EXPECT_FALSE(fs::exists("/nonexistent/target"));
-    EXPECT_TRUE(fs::is_directory(shots.File("kest0000.png")));
+}
+
+TEST_F(Screenshots, FolderUnderTheNextNameFailsOnce)
+{
+    // Learn where the counter stands, then put a folder under the next name:
+    // it is not skipped, the screenshot fails, and the one after goes on
+    // with the following name.
+    G_DoScreenShot();
+    ASSERT_EQ(Files().size(), 1u);
+    const int n = std::stoi(Files()[0].substr(4, 4));
+    auto name = [](int i) {
+        char text[32];
+        snprintf(text, sizeof text, "kest%04d.png", i);
+        return std::string(text);
+    };
+    fs::create_directory(shots.File(name(n + 1)));
+
+    gameaction = GAMEACTION_SCREENSHOT;
+    G_DoScreenShot();
+    EXPECT_EQ(messages, std::vector<std::string>{"Could not take screenshot"});
+    EXPECT_EQ(sounds.back(), sfx_oof);
+    EXPECT_EQ(gameaction, GAMEACTION_NONE);
+    EXPECT_TRUE(fs::is_directory(shots.File(name(n + 1))));
+    EXPECT_TRUE(fs::is_empty(shots.File(name(n + 1))));
+
+    gameaction = GAMEACTION_SCREENSHOT;
+    G_DoScreenShot();
+    EXPECT_TRUE(fs::is_regular_file(shots.File(name(n + 2))));
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(Screenshots, LetterboxedPictureIsReadWhole)
+{
+    // A window whose size is no whole multiple of the frame: the picture
+    // fills the viewport, and the file holds all of it, up to its right
+    // and bottom edges.
+    struct
+    {
+        int w, h;
+    } windows[] = {{1001, 601}, {777, 333}, {640, 480}};
+    int ow0 = 0, oh0 = 0;
+    SDL_GetWindowSize(screen, &ow0, &oh0);
+    for (const auto &c : windows)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        SDL_SetWindowSize(screen, c.w, c.h);
+        SDL_PumpEvents();
+        SDL_RenderSetLogicalSize(renderer, video.width, video.height);
+        std::memset(I_VideoBuffer, 200, size_t(video.pitch) * video.height); // colour (200, 55, 120)
+        const std::vector<std::string> before = Files();
+        gameaction = GAMEACTION_SCREENSHOT;
+        G_DoScreenShot();
+        std::string added;
+        for (const std::string &n : Files())
+        {
+            if (std::find(before.begin(), before.end(), n) == before.end())
+            {
+                added = n;
+            }
+        }
+        ASSERT_FALSE(added.empty());
+        const Png png = DecodePng(shots.File(added));
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        EXPECT_TRUE(png.width == uint32_t(ow) || png.height == uint32_t(oh)) << png.width << "x" << png.height;
+        const uint8_t *last = &png.rgb[((size_t(png.height) - 1) * png.width + png.width - 1) * 3];
+        EXPECT_EQ(last[0], 200);
+        EXPECT_EQ(last[1], 55);
+    }
+    SDL_SetWindowSize(screen, ow0, oh0);
+    SDL_PumpEvents();
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
 }
 
 TEST_F(Screenshots, MissingFolderFailsWithAMessage)

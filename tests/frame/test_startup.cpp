@@ -1,16 +1,22 @@
 // Steps of the start-up sequence run in-process: the turbo scale, the start
-// options, the game version choice and the date flags.
+// options, the game version choice, the banner, the flash fix-up, the demo
+// options, the input set-up and the date flags.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "actors/p_deh.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_config.h"
 #include "frame/d_main.h"
 #include "frame/g_ticcmd.h"
+#include "frame/g_weapon.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "support/command_line.h"
 
@@ -151,6 +157,174 @@ TEST(Startup, DateFlags)
         EXPECT_EQ(allow_flakes, c.allow);
         EXPECT_EQ(faint_flakes, c.faint);
     }
+}
+
+TEST(Startup, GameVersionTable)
+{
+    const struct
+    {
+        const char *key;
+        gameversion_t version;
+    } keys[] = {{"1.9", GAMEVERSION_1_9},
+                {"ultimate", GAMEVERSION_ULTIMATE},
+                {"final", GAMEVERSION_FINAL},
+                {"final2", GAMEVERSION_FINAL2},
+                {"plom", GAMEVERSION_PLOM}};
+    for (size_t i = 0; i < std::size(keys); ++i)
+    {
+        ASSERT_NE(gameversions[i].key, nullptr);
+        EXPECT_STREQ(gameversions[i].key, keys[i].key);
+        EXPECT_EQ(gameversions[i].version, keys[i].version);
+    }
+    EXPECT_EQ(gameversions[std::size(keys)].key, nullptr);
+    EXPECT_STREQ(gameversions[0].description, "Vark 1.9");
+    EXPECT_EQ(std::string(gameversions[3].description), std::string(gameversions[2].description) + " (alt)");
+    EXPECT_STREQ(gameversions[4].description, "Plom Quest");
+}
+
+TEST(Startup, BannerIsLookedUpPaddedAndPatchedWithVersion19)
+{
+    struct
+    {
+        gamemode_t mode;
+        gamemission_t mission;
+        const char *text;
+        int before, after;
+    } cases[] = {
+        {GAMEMODE_COMMERCIAL, MISSION_SORVANTA, "VARK 2: Sorvanta Experiment v%i.%i", 19, 27},
+        {GAMEMODE_COMMERCIAL, MISSION_WQZ, "VARK 2: WQZ - Vortaleen v%i.%i", 21, 27},
+        {GAMEMODE_COMMERCIAL, MISSION_VARK2, "VARK 2: Ashen Reach v%i.%i", 25, 27},
+        {GAMEMODE_REGISTERED, MISSION_VARK, "VARK Registered Startup v%i.%i", 28, 27},
+        {GAMEMODE_SHAREWARE, MISSION_VARK, "VARK Shareware Startup v%i.%i", 28, 27},
+        {GAMEMODE_UNDETERMINED, MISSION_NONE, "Public VARK - v%i.%i", 21, 27},
+    };
+    for (const auto &c : cases)
+    {
+        gamemode = c.mode;
+        gamemission = c.mission;
+        EXPECT_EQ(D_StartupBanner(), std::string(c.before, ' ') + c.text + std::string(c.after, ' '));
+    }
+    gamemode = GAMEMODE_RETAIL;
+    const std::string retail = D_StartupBanner();
+    EXPECT_EQ(retail.find_first_not_of(' '), 25u);
+    EXPECT_EQ(retail.size() - retail.find_last_not_of(' ') - 1, 24u);
+
+    char *patched = D_BannerWithVersion("   My Own Mod v%i.%i (%i)   ");
+    EXPECT_STREQ(patched, "My Own Mod v1.9 (%i)");
+    free(patched);
+}
+
+// An action a patch put into the flash chain.
+void OtherAction(void)
+{
+}
+
+TEST(Startup, FlashFixUpFollowsTheChain)
+{
+    struct Link
+    {
+        int tics;
+        actionf_t action;
+        int next;
+    };
+    struct
+    {
+        const char *name;
+        std::vector<Link> chain; // states 47, 48, ...
+        int tics47;
+    } cases[] = {
+        {"built-in chain", {{5, A_Light1, 48}, {4, A_Light2, 0}}, 4},
+        {"ends in a lasting state", {{5, A_Light1, 48}, {-1, nullptr, 48}}, 4},
+        {"patched action", {{5, A_Light1, 48}, {4, OtherAction, 49}, {1, nullptr, 0}}, 5},
+        {"patched action on the last state", {{5, A_Light1, 48}, {4, OtherAction, 0}}, 5},
+        {"other duration kept", {{6, A_Light1, 0}}, 6},
+        {"loop", {{5, nullptr, 48}, {1, nullptr, 47}}, 5},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<state_t> table(47 + c.chain.size());
+        for (size_t i = 0; i < c.chain.size(); ++i)
+        {
+            table[47 + i].tics = c.chain[i].tics;
+            table[47 + i].action = c.chain[i].action;
+            table[47 + i].nextstate = c.chain[i].next;
+        }
+        state_t *const saved = states;
+        const int saved_count = num_states;
+        states = table.data();
+        num_states = static_cast<int>(table.size());
+        D_FixFlashState();
+        EXPECT_EQ(states[47].tics, c.tics47);
+        states = saved;
+        num_states = saved_count;
+    }
+}
+
+TEST(Startup, SkipsecReadsMinutesAndSeconds)
+{
+    struct
+    {
+        std::initializer_list<const char *> args;
+        int skiptics;
+    } cases[] = {
+        {{"-playdemo", "d", "-skipsec", "1:30"}, 3150},
+        {{"-playdemo", "d", "-skipsec", "2.5"}, 87},
+        {{"-skipsec", "10"}, 0}, // no demo: nothing to skip
+    };
+    for (const auto &c : cases)
+    {
+        kvtest::CommandLine args(c.args);
+        playback_skiptics = 0;
+        D_ReadDemoOptions();
+        EXPECT_EQ(playback_skiptics, c.skiptics);
+    }
+
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const char *bad : {"soon", "1e30", "1:1e30", "nan", "1:2:3"})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_EXIT(
+            {
+                kvtest::CommandLine args({"-playdemo", "d", "-skipsec", bad});
+                D_ReadDemoOptions();
+            },
+            testing::ExitedWithCode(255), "for -skipsec, should be min:sec");
+    }
+}
+
+TEST(Startup, InputSetUpChoosesViewFunctionsAndSlots)
+{
+    struct
+    {
+        int lowres, fake, net, solo, raw;
+        void (*local)(void);
+        void (*angle)(void);
+    } cases[] = {
+        {1, 1, 0, 0, 0, UpdateLocalView_FakeLongTics, CalcViewAngle_LerpFakeLongTics},
+        {1, 1, 1, 1, 1, UpdateLocalView_FakeLongTics, CalcViewAngle_RawInput},
+        {1, 1, 1, 0, 0, ClearLocalView, CalcViewAngle_LerpFakeLongTics},
+        {1, 0, 0, 0, 0, ClearLocalView, nullptr},
+        {0, 1, 0, 0, 0, ClearLocalView, nullptr},
+        {0, 1, 0, 0, 1, ClearLocalView, CalcViewAngle_RawInput},
+    };
+    kvtest::CommandLine args({});
+    for (const auto &c : cases)
+    {
+        lowres_turn = c.lowres;
+        fake_longtics = c.fake;
+        netgame = c.net;
+        solonet = c.solo;
+        raw_input = c.raw;
+        net_client_connected = 0;
+        weapon_slots_selection = 2;
+        slots[0].button = 0;
+        D_InitInput();
+        EXPECT_EQ(UpdateLocalView, c.local);
+        EXPECT_EQ(CalcViewAngle, c.angle);
+        EXPECT_EQ(slots[0].button, '1'); // the weapon slots were set up
+    }
+    netgame = solonet = 0;
 }
 
 } // namespace

@@ -29,7 +29,10 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
+#include "core/i_timer.h"
 #include "support/input_keys.h"
+
+extern int nodrawers_old, nomusicparm_old, nosfxparm_old;
 
 namespace
 {
@@ -320,4 +323,46 @@ TEST_F(Ticcmd, StrictRecordingLetsOnlyTheFirstDeviceMove)
     first_event = 1;
     enable_gamepad = 0;
 }
+TEST_F(Ticcmd, DemoSkipEndsPastItsTargetAndRestoresTheSwitches)
+{
+    struct Case
+    {
+        int warp_first; // playback_warp of an earlier tic, -1 none
+        int skip, tic, levelstart;
+        bool ends;
+    };
+    const Case cases[] = {
+        {-1, 100, 100, 0, false},
+        {-1, 100, 101, 0, true},
+        {-1, -400, 101, 0, true},   // counted back from the end of 500 tics
+        {-1, -400, 100, 0, false},
+        {2, 60, 100, 50, false},    // after a warp, counted from the level's start
+        {2, 60, 111, 50, true},
+    };
+    for (const Case &c : cases)
+    {
+        SetUp();
+        playback_totaltics = 500;
+        playback_levelstarttic = c.levelstart;
+        playback_skiptics = c.skip;
+        if (c.warp_first >= 0)
+        {
+            playback_warp = c.warp_first;
+            Build();
+        }
+        playback_warp = -1;
+        playback_tic = c.tic;
+        nodrawers = nomusicparm = nosfxparm = 1;
+        nodrawers_old = nomusicparm_old = nosfxparm_old = 0;
+        I_SetFastdemoTimer(1);
+        Build();
+        EXPECT_EQ(playback_skiptics == 0, c.ends) << "skip " << c.skip << " tic " << c.tic;
+        EXPECT_EQ(nodrawers + nomusicparm + nosfxparm, c.ends ? 0 : 3) << "skip " << c.skip << " tic " << c.tic;
+        EXPECT_EQ(I_GetTime == I_GetTime_FastDemo, !c.ends) << "skip " << c.skip << " tic " << c.tic;
+        I_SetFastdemoTimer(0);
+    }
+    playback_skiptics = playback_totaltics = 0;
+    nodrawers = nomusicparm = nosfxparm = 0;
+}
+
 } // namespace

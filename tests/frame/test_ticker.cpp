@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/s_sound.h"
 #include "core/z_zone.h"
 #include "frame/d_loop.h"
 #include "frame/d_state.h"
@@ -151,8 +152,10 @@ TEST_F(Ticker, SpecialButtons)
     EXPECT_EQ(saves, 1);
 
     cmds[0].buttons = BUTTON_SPECIAL | SPECIAL_PAUSE;
+    mus_paused = 0;
     G_Ticker();
     EXPECT_EQ(paused, 1);
+    EXPECT_EQ(mus_paused, 0);   // no song is playing, so none is marked paused
     G_Ticker();
     EXPECT_EQ(paused, 0);
 
