@@ -1349,7 +1349,7 @@ void D_VarkMain(void)
     D_MainLoop();
 }
 
-int screen_wipe_internal;
+int screen_wipe_internal = -1; // one-shot wipe kind; -1 when none
 void (*CalcViewAngle)(void);
 int lowres_turn;
 int default_pistolstart;
