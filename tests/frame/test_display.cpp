@@ -423,3 +423,109 @@ TEST_F(Display, PaletteChangeShowsAtTheNextPresent)
 }
 
 } // namespace
+
+namespace
+{
+
+// The rectangle of the window that is not black after a present: the
+// presented frame (no fixture palette colour is black).
+SDL_Rect PresentedArea(void)
+{
+    int w = 0, h = 0;
+    EXPECT_EQ(SDL_GetRendererOutputSize(renderer, &w, &h), 0) << SDL_GetError();
+    // Read the whole output, not just the letterboxed viewport.
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0) << SDL_GetError();
+    ResetLogicalSize();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; y++)
+    {
+        for (int x = 0; x < w; x++)
+        {
+            const uint8_t *p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            if (p[0] | p[1] | p[2])
+            {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+    }
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+} // namespace
+
+// With aspect-ratio correction the 200-row frame is shown 240 rows tall and
+// keeps that shape in a window (or fullscreen display) of another ratio:
+// black bars fill the rest unless stretching to fit is asked for.
+TEST_F(Display, FrameKeepsItsAspectInTheWindow)
+{
+    struct
+    {
+        const char *label;
+        int widescreen, window_w, window_h, stretch, full; // window size unless fullscreen
+        SDL_Rect shown;
+    } cases[] = {
+        {"4:3 in a wide window", 0, 800, 400, 0, 0, {133, 0, 533, 400}},
+        {"4:3 in a tall window", 0, 640, 720, 0, 0, {0, 120, 640, 480}},
+        {"16:9 in a 4:3 window", 3, 640, 480, 0, 0, {0, 60, 640, 360}},
+        {"stretched to the window", 0, 800, 400, 1, 0, {0, 0, 800, 400}},
+        // The dummy display is 1024 x 768.
+        {"16:9 fullscreen on 4:3", 3, 0, 0, 0, 1, {0, 95, 1024, 577}},
+    };
+    correct_aspect_ratio = 1;
+    unscaled_actualheight = 240;
+    for (const int smooth : {0, 1})
+    {
+        for (const auto &c : cases)
+        {
+            SCOPED_TRACE(std::string(c.label) + (smooth ? ", smooth" : ", sharp"));
+            smooth_scaling = smooth;
+            stretch_to_fit = c.stretch;
+            default_widescreen = c.widescreen;
+            resetneeded = 1;
+            D_Display(); // video reset
+            ASSERT_EQ(actualheight, 240);
+            if (c.full)
+            {
+                fullscreen = 1;
+                toggle_fullscreen = 1;
+            }
+            else
+            {
+                // A window the user resized to another shape.
+                SDL_SetWindowSize(screen, c.window_w, c.window_h);
+                int w = 0, h = 0;
+                SDL_GetWindowSize(screen, &w, &h);
+                ASSERT_EQ(w, c.window_w);
+                ASSERT_EQ(h, c.window_h);
+            }
+            D_Display();
+            const SDL_Rect r = PresentedArea();
+            EXPECT_NEAR(r.x, c.shown.x, 1);
+            EXPECT_NEAR(r.y, c.shown.y, 1);
+            EXPECT_NEAR(r.w, c.shown.w, 1);
+            EXPECT_NEAR(r.h, c.shown.h, 1);
+            if (c.full)
+            {
+                fullscreen = 0;
+                toggle_fullscreen = 1;
+                D_Display();
+            }
+        }
+    }
+
+    // Back to the suite's window the size of the frame.
+    correct_aspect_ratio = 0;
+    unscaled_actualheight = 200;
+    smooth_scaling = 0;
+    stretch_to_fit = 1;
+    default_widescreen = 0;
+    window_width = 320;
+    window_height = 200;
+    resetneeded = 1;
+    D_Display();
+    ASSERT_EQ(video.width, 320);
+    ExpectWindowShowsPattern(5);
+}
