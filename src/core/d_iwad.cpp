@@ -19,8 +19,6 @@
 
 gamemode_t gamemode = GAMEMODE_UNDETERMINED;
 gamemission_t gamemission = MISSION_VARK;
-// Belongs with the game parameters; defined here (weak) until that module
-// defines it.
 
 const char *gamedescription = nullptr;
 

@@ -335,6 +335,29 @@ json_t *JS_OpenOptions(int lump, int allow_comments)
     return &doc->root;
 }
 
+// Frees the document of entry i and removes the entry, keeping the order of
+// the others.
+static void RemoveEntry(int i)
+{
+    const int count = array_size(docs);
+    delete docs[i].document;
+    memmove(&docs[i], &docs[i + 1], sizeof(*docs) * static_cast<size_t>(count - i - 1));
+    array_ptr(docs)->length--;
+}
+
+// Frees the document whose root this is (the newest entry holding it).
+static void CloseRoot(const json_t *root)
+{
+    for (int i = array_size(docs) - 1; i >= 0; --i)
+    {
+        if (docs[i].document && &docs[i].document->root == root)
+        {
+            RemoveEntry(i);
+            return;
+        }
+    }
+}
+
 // Reads "%d.%d.%d" the way scanf would (leading blanks and signs allowed,
 // trailing text ignored), but saturating instead of overflowing.
 static bool ParseVersion(const char *text, int out[3])
@@ -378,13 +401,13 @@ json_t *JS_Open(const char *lump, const char *type, js_version_t version)
     if (!found_type)
     {
         I_Printf(PRINT_ERROR, "%s: no type string", lump);
-        JS_CloseOptions(num);
+        CloseRoot(root);
         return nullptr;
     }
     if (strcmp(found_type, type) != 0)
     {
         I_Printf(PRINT_ERROR, "%s: wrong type %s", lump, found_type);
-        JS_CloseOptions(num);
+        CloseRoot(root);
         return nullptr;
     }
 
@@ -393,7 +416,7 @@ json_t *JS_Open(const char *lump, const char *type, js_version_t version)
     if (!found_version || !ParseVersion(found_version, v))
     {
         I_Printf(PRINT_ERROR, "%s: no version string", lump);
-        JS_CloseOptions(num);
+        CloseRoot(root);
         return nullptr;
     }
 
@@ -402,7 +425,7 @@ json_t *JS_Open(const char *lump, const char *type, js_version_t version)
     {
         I_Printf(PRINT_ERROR, "%s: max supported version %d.%d.%d", lump, version.major, version.minor,
                  version.patch);
-        JS_CloseOptions(num);
+        CloseRoot(root);
         return nullptr;
     }
     return root;
@@ -413,14 +436,11 @@ void JS_CloseOptions(int lump)
     const int count = array_size(docs);
     for (int i = 0; i < count; ++i)
     {
-        if (docs[i].lump != lump)
+        if (docs[i].lump == lump)
         {
-            continue;
+            RemoveEntry(i);
+            return;
         }
-        delete docs[i].document;
-        memmove(&docs[i], &docs[i + 1], sizeof(*docs) * static_cast<size_t>(count - i - 1));
-        array_ptr(docs)->length--;
-        return;
     }
 }
 

@@ -75,9 +75,12 @@ inline void array_push(T *&array, V &&value)
     {
         array = static_cast<T *>(M_ArrayGrow(nullptr, sizeof(T), 8));
     }
-    else if (array_ptr(array)->length == array_ptr(array)->capacity)
+    else if (array_ptr(array)->length >= array_ptr(array)->capacity)
     {
-        array = static_cast<T *>(M_ArrayGrow(array, sizeof(T), array_ptr(array)->capacity));
+        // Doubling a block made with no room (array_grow by 0) would leave
+        // it without room: such a block gets 8 like a null array.
+        const int capacity = array_ptr(array)->capacity;
+        array = static_cast<T *>(M_ArrayGrow(array, sizeof(T), capacity > 0 ? capacity : 8));
     }
     array[array_ptr(array)->length] = element;
     array_ptr(array)->length++;

@@ -20,7 +20,7 @@ extern int default_current_video_height, current_video_height, dynamic_resolutio
     fps_counter_update_time, default_widescreen, widescreen, lighting_mode, custom_fov, gamma2, gamma_off_fix,
     smooth_scaling, draw_to_texture, clear_every_frame, vga_porch_flash, disk_icon, video_display,
     max_video_width, max_video_height, default_window_width, window_width, default_window_height,
-    window_height, grabmouse, mute_unfocused, smooth_palette_tinting, red_intensity, green_intensity,
+    window_height, default_grabmouse, grabmouse, mute_unfocused, smooth_palette_tinting, red_intensity, green_intensity,
     blue_intensity, color_saturation, color_contrast, snd_SfxVolume, snd_MusicVolume, pitched_sounds,
     pitched_sounds_range, full_sounds, s_clipping_dist_x2, snd_channels, snd_limiter, snd_channels_per_sfx,
     snd_volume_per_sfx, snd_module, midi_player_menu, extra_music, default_equalizer, snd_equalizer,
@@ -235,7 +235,7 @@ void M_InitConfig(void)
     M_BindNum("max_video_height", &max_video_height, nullptr, 0, 200, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Maximum vertical resolution (0 = Native)");
     M_BindNum("window_width", &default_window_width, &window_width, 1065, 0, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Window width");
     M_BindNum("window_height", &default_window_height, &window_height, 600, 0, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Window height");
-    M_BindBool("grabmouse", &grabmouse, nullptr, 1, SETUP_SCREEN_GEN, 0, "Grab mouse during play");
+    M_BindBool("grabmouse", &default_grabmouse, &grabmouse, 1, SETUP_SCREEN_GEN, 0, "Grab mouse during play");
     M_BindBool("mute_unfocused", &mute_unfocused, nullptr, 1, SETUP_SCREEN_GEN, 0, "Mute audio when the window is not focused");
     M_BindBool("smooth_palette_tinting", &smooth_palette_tinting, nullptr, 0, SETUP_SCREEN_GEN, 0, "Smooth palette tinting");
     M_BindNum("red_intensity", &red_intensity, nullptr, 100, 0, 200, SETUP_SCREEN_GEN, "Red intensity percent");

@@ -98,6 +98,12 @@ void MD5Init(md5_context_t *context)
 
 void MD5Update(md5_context_t *context, const byte *data, uint32_t length)
 {
+    // Nothing to feed; the data pointer of an empty buffer may be null.
+    if (length == 0)
+    {
+        return;
+    }
+
     // Bytes already waiting in the block.
     uint32_t used = context->bytes[0] & 0x3f;
 

@@ -73,12 +73,13 @@ long mem_fread(void *buffer, size_t count, mem_stream_t *stream)
 // Makes room for `needed` bytes at the position, doubling the capacity.
 static bool Reserve(mem_stream_t *stream, uint64_t needed)
 {
-    uint64_t end = static_cast<uint64_t>(stream->position) + needed;
-    if (end > MAX_STREAM_SIZE)
+    // Compared before adding, so that a huge count cannot wrap around.
+    if (needed > MAX_STREAM_SIZE - stream->position)
     {
         stream->error = 1;
         return false;
     }
+    uint64_t end = static_cast<uint64_t>(stream->position) + needed;
     if (end <= stream->capacity)
     {
         return true;
@@ -143,11 +144,14 @@ int mem_fseek(mem_stream_t *stream, long offset, int whence)
             return -1;
     }
 
-    int64_t target = base + static_cast<int64_t>(offset);
-    if (target < 0 || static_cast<uint64_t>(target) > stream->length)
+    // base is at most 2^32, so the offset is checked against the room on
+    // either side before adding (an offset near LONG_MAX would overflow).
+    int64_t length = static_cast<int64_t>(stream->length);
+    if (offset < -base || offset > length - base)
     {
         return -1;
     }
+    int64_t target = base + static_cast<int64_t>(offset);
     stream->position = static_cast<uint32_t>(target);
     stream->eof = 0;
     stream->error = 0;

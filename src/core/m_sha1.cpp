@@ -86,6 +86,12 @@ void SHA1_Init(sha1_context_t *context)
 
 void SHA1_Update(sha1_context_t *context, const byte *data, size_t length)
 {
+    // Nothing to feed; the data pointer of an empty buffer may be null.
+    if (length == 0)
+    {
+        return;
+    }
+
     if (context->count)
     {
         const size_t space = 64 - size_t(context->count);

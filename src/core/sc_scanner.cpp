@@ -219,6 +219,7 @@ static int NoToken(scanner_t *s, int expand)
 {
     s->next.token = TOKEN_NONE;
     s->next.scan_position = s->position;
+    SetStateString(&s->next, "", 0);
     if (expand)
     {
         ExpandState(s);
@@ -561,6 +562,7 @@ void SC_GetNextRawString(scanner_t *s)
     if (AtEnd(s, s->position))
     {
         s->next.scan_position = s->position;
+        SetStateString(&s->next, "", 0);
         ExpandState(s);
         return;
     }
@@ -637,7 +639,11 @@ scanner_t *SC_Open(const char *text, int length, const char *script_name)
         SetStateString(state, "", 0);
     }
     CheckForWhitespace(s);
+    // Before the first token, current stands for the start of the text, so
+    // that a rewind over the first token resumes there on the right line.
     s->current.scan_position = s->position;
+    s->current.line = s->line;
+    s->current.column = s->position - s->line_start;
     const char *name = script_name ? script_name : "";
     const size_t name_len = strlen(name);
     s->script_name = static_cast<char *>(I_Realloc(nullptr, name_len + 1));

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "core/i_system.h"
 #include "core/w_wad.h"
@@ -88,6 +87,8 @@ int InitPNG(png_image_t *image, const void *bytes, size_t size)
 {
     memset(image, 0, sizeof(*image));
     image->transparent = -1;
+    image->bytes = static_cast<const byte *>(bytes);
+    image->bytes_size = size;
 
     spng_ctx *ctx = spng_ctx_new(0);
     // Damaged CRCs are accepted: the data is used as it is.
@@ -371,6 +372,37 @@ static int32_t ReadBE32(const byte *p)
                      | (uint32_t)p[3]);
 }
 
+// The data of the first "grAb" chunk of 8 bytes in a PNG file, or null.
+// Chunks are walked from the signature to "IEND" or to the first one that
+// does not fit in the file; CRCs are not checked (damaged ones are used).
+static const byte *FindGrab(const byte *bytes, size_t size)
+{
+    if (bytes == nullptr || size < sizeof(png_signature))
+    {
+        return nullptr;
+    }
+    size_t at = sizeof(png_signature);
+    while (size - at >= 12)
+    {
+        const uint32_t length = (uint32_t)ReadBE32(bytes + at);
+        const byte *type = bytes + at + 4;
+        if (length > size - at - 12)
+        {
+            return nullptr;
+        }
+        if (memcmp(type, "grAb", 4) == 0 && length == 8)
+        {
+            return bytes + at + 8;
+        }
+        if (memcmp(type, "IEND", 4) == 0)
+        {
+            return nullptr;
+        }
+        at += 12 + (size_t)length;
+    }
+    return nullptr;
+}
+
 int PNG_GetOffsets(png_image_t *image, int32_t *leftoffset, int32_t *topoffset)
 {
     *leftoffset = 0;
@@ -388,28 +420,14 @@ int PNG_GetOffsets(png_image_t *image, int32_t *leftoffset, int32_t *topoffset)
         return 0;
     }
 
-    std::vector<struct spng_unknown_chunk> chunks(n_chunks);
-    err = spng_get_unknown_chunks(image->ctx, chunks.data(), &n_chunks);
-    if (err == SPNG_ECHUNKAVAIL)
+    // The decoder's list of these chunks holds only the first one intact
+    // (the others come back without type or data), so the chunk is looked
+    // up in the file itself.
+    const byte *grab = FindGrab(image->bytes, image->bytes_size);
+    if (grab != nullptr)
     {
-        return 1;
-    }
-    if (err)
-    {
-        I_Printf(PRINT_ERROR, "V_CachePatchNum: spng_get_unknown_chunks %s", spng_strerror(err));
-        return 0;
-    }
-
-    for (uint32_t i = 0; i < n_chunks && i < chunks.size(); i++)
-    {
-        const struct spng_unknown_chunk &c = chunks[i];
-        if (memcmp(c.type, "grAb", 4) == 0 && c.length == 8 && c.data != nullptr)
-        {
-            const byte *d = static_cast<const byte *>(c.data);
-            *leftoffset = ReadBE32(d);
-            *topoffset = ReadBE32(d + 4);
-            break;
-        }
+        *leftoffset = ReadBE32(grab);
+        *topoffset = ReadBE32(grab + 4);
     }
     return 1;
 }

@@ -24,6 +24,8 @@ typedef struct
     uint32_t width;
     uint32_t height;
     int transparent;        // transparent index, -1 for none
+    const byte *bytes;      // the file's bytes, as given to InitPNG
+    size_t bytes_size;
 } png_image_t;
 
 // Sets up a decoding context over bytes (which must stay valid while the

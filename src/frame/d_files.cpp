@@ -4,6 +4,7 @@
 #include "frame/d_files.h"
 #include "world/p_setup.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -690,6 +691,15 @@ static bool IsEmpty(const char *text)
 // Whether the folder holds no save file (or cannot be listed).
 static bool HasNoSaves(const char *folder)
 {
+    // The listing itself stops the program on a folder it cannot read, so
+    // look first whether this one can be opened.
+    DIR *dir = opendir(folder);
+    if (dir == nullptr)
+    {
+        return true;
+    }
+    closedir(dir);
+
     i_glob_t *glob = I_StartGlob(folder, "*.dsg", GLOB_FLAG_NOCASE | GLOB_FLAG_SORTED);
     const bool none = glob == nullptr || I_NextGlob(glob) == nullptr;
     I_EndGlob(glob);

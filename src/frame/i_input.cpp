@@ -287,13 +287,8 @@ static void HandleWheel(const SDL_MouseWheelEvent &wheel)
     {
         return;
     }
-    float x = wheel.preciseX;
-    float y = wheel.preciseY;
-    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
-    {
-        x = -x;
-        y = -y;
-    }
+    const float x = wheel.preciseX;
+    const float y = wheel.preciseY;
     int button;
     if (y > 0)
     {
@@ -365,7 +360,11 @@ static void HandleSensor(const SDL_ControllerSensorEvent &sensor)
         uint64_t timestamp = sensor.timestamp_us * 1000u;
         if (timestamp == 0)
         {
-            timestamp = SDL_GetPerformanceCounter() * 1000000000u / SDL_GetPerformanceFrequency();
+            // Whole seconds and the remainder apart, so that the product
+            // cannot wrap however long the machine has been up.
+            const uint64_t counter = SDL_GetPerformanceCounter();
+            const uint64_t frequency = SDL_GetPerformanceFrequency();
+            timestamp = counter / frequency * 1000000000u + counter % frequency * 1000000000u / frequency;
         }
         double dt = static_cast<double>(timestamp - last_gyro_timestamp) * 1e-9;
         if (timestamp < last_gyro_timestamp || last_gyro_timestamp == 0 || dt > 0.05)
@@ -380,7 +379,8 @@ static void HandleSensor(const SDL_ControllerSensorEvent &sensor)
 
 static void HandleWindow(const SDL_WindowEvent &window)
 {
-    if (screen && window.windowID != SDL_GetWindowID(screen))
+    // Without a game window no event is for it.
+    if (screen == nullptr || window.windowID != SDL_GetWindowID(screen))
     {
         return;
     }
@@ -393,10 +393,18 @@ static void HandleWindow(const SDL_WindowEvent &window)
             {
                 I_ErrorInternal("UpdateDisplayIndex", "Failed to get display: %s", SDL_GetError());
             }
-            if (index != video_display_id)
+            // Display identifiers are indices plus one (0 means none).
+            const int id = index + 1;
+            if (id != video_display_id)
             {
-                video_display_id = index;
-                video_display = index;
+                video_display_id = id;
+                const int count = SDL_GetNumVideoDisplays();
+                if (count < 0)
+                {
+                    I_ErrorInternal("GetDisplayIndexFromID", "Failed to get display list: %s",
+                                    SDL_GetError());
+                }
+                video_display = index < count ? index : 0;
             }
             break;
         }

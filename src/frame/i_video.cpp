@@ -97,7 +97,8 @@ int video_display = 0;
 int max_video_width = 0, max_video_height = 0;
 int default_window_width = 1065, window_width = 1065;
 int default_window_height = 600, window_height = 600;
-int grabmouse = 1;
+int default_grabmouse = 1; // configuration value
+int grabmouse = 1;         // in use; -grabmouse/-nograbmouse change only this one
 
 SDL_Window *screen = nullptr;
 SDL_Renderer *renderer = nullptr;
@@ -107,6 +108,11 @@ uint32_t palette[256];
 // Used area of the texture (smaller than the texture under dynamic
 // resolution).
 static SDL_Rect rect;
+
+// Whether the streaming texture is locked (for direct drawing, or while a
+// frame is copied into it).  in_update is cleared at the start of
+// I_FinishUpdate, before the texture is released, so it cannot tell.
+static bool texture_locked = false;
 
 // Target texture of the integer up-scale (pixel-art scaling) and its factor.
 static SDL_Texture *upscale_texture = nullptr;
@@ -144,6 +150,38 @@ constexpr unsigned DISK_FLASH_BYTES = 20480;
 static bool DirectDrawing(void)
 {
     return draw_to_texture && truecolor_rendering;
+}
+
+static bool LockTexture(void **pixels, int *pitch_bytes)
+{
+    if (!texture || texture_locked || SDL_LockTexture(texture, &rect, pixels, pitch_bytes) != 0)
+    {
+        return false;
+    }
+    texture_locked = true;
+    return true;
+}
+
+static void UnlockTexture(void)
+{
+    if (texture && texture_locked)
+    {
+        SDL_UnlockTexture(texture);
+    }
+    texture_locked = false;
+}
+
+// Releases a texture locked for direct drawing (the texture stays locked
+// between frames only then); the frame-buffer pointers into it go with it.
+static void ReleaseDirectFrame(void)
+{
+    if (texture_locked)
+    {
+        UnlockTexture();
+        I_VideoBuffer32 = nullptr;
+        dest_screen32 = nullptr;
+    }
+    in_update = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -464,7 +502,9 @@ void AdjustWindowSize(void)
 
 static void FreeFrameBuffers(void)
 {
-    if (!in_update)
+    // While the texture is locked for direct drawing the true-colour frame
+    // buffer is the texture's memory.
+    if (!texture_locked)
     {
         std::free(I_VideoBuffer);
         std::free(I_VideoBuffer32);
@@ -484,11 +524,7 @@ void CreateVideoBuffer(void)
 {
     if (texture)
     {
-        if (in_update)
-        {
-            SDL_UnlockTexture(texture);
-            in_update = 0;
-        }
+        ReleaseDirectFrame();
         SDL_DestroyTexture(texture);
         texture = nullptr;
     }
@@ -611,12 +647,9 @@ void ResetLogicalSize(void)
             I_Printf(PRINT_ERROR, "Failed to set logical size: %s\n", SDL_GetError());
         }
     }
-    if (DirectDrawing() && in_update)
+    if (DirectDrawing() && texture_locked)
     {
-        in_update = 0;
-        SDL_UnlockTexture(texture);
-        I_VideoBuffer32 = nullptr;
-        dest_screen32 = nullptr;
+        ReleaseDirectFrame();
     }
 }
 
@@ -626,9 +659,13 @@ void LockFrameTexture(void)
     {
         return;
     }
+    if (texture_locked)
+    {
+        return; // already drawing into it
+    }
     void *pixels = nullptr;
     int pitch_bytes = 0;
-    if (SDL_LockTexture(texture, &rect, &pixels, &pitch_bytes) != 0)
+    if (!LockTexture(&pixels, &pitch_bytes))
     {
         I_Error("Failed to lock texture: %s", SDL_GetError());
     }
@@ -698,19 +735,18 @@ void UpdateRender(void)
     }
     if (DirectDrawing())
     {
+        // in_update is already cleared by I_FinishUpdate: the lock itself
+        // says whether the frame is still held.
         I_VideoBuffer32 = nullptr;
         dest_screen32 = nullptr;
-        if (in_update)
-        {
-            SDL_UnlockTexture(texture);
-            in_update = 0;
-        }
+        UnlockTexture();
+        in_update = 0;
     }
-    else
+    else if (truecolor_rendering ? I_VideoBuffer32 != nullptr : I_VideoBuffer != nullptr)
     {
         void *pixels = nullptr;
         int pitch_bytes = 0;
-        if (SDL_LockTexture(texture, &rect, &pixels, &pitch_bytes) == 0)
+        if (LockTexture(&pixels, &pitch_bytes))
         {
             for (int y = 0; y < rect.h; y++)
             {
@@ -728,7 +764,7 @@ void UpdateRender(void)
                     }
                 }
             }
-            SDL_UnlockTexture(texture);
+            UnlockTexture();
         }
     }
 
@@ -813,7 +849,7 @@ void I_FinishUpdate(void)
     {
         counter_frames++;
         const uint64_t elapsed = frametime_start - counter_last_update;
-        if (elapsed >= uint64_t(fps_counter_update_time) * 1000u)
+        if (elapsed > 0 && elapsed >= uint64_t(fps_counter_update_time) * 1000u)
         {
             fps = int(counter_frames * 1000000u / elapsed);
             average_frametime = (double(elapsed) / 1000.0) / double(counter_frames);
@@ -1122,22 +1158,21 @@ static void I_InitVideoParms(void)
     window_width = default_window_width;
     window_height = default_window_height;
     widescreen = default_widescreen;
+    grabmouse = default_grabmouse;
     display_refresh_rate = float(display_mode.refresh_rate);
 }
 
-// The scale option (-1, -2 or -3) in effect, or 0.  A number that is the
-// value of -skipsec is not a scale option.
-static int ScaleOption(void)
+// The scale option (-1, -2 or -3) in effect, or 0.  Only the first of
+// them present counts, and not when it is the value of -skipsec.
+int ScaleOption(void)
 {
     static const char *const options[] = {"-1", "-2", "-3"};
     for (int n = 1; n <= 3; n++)
     {
-        for (int i = 1; i < myargc; i++)
+        const int p = M_CheckParm(options[n - 1]);
+        if (p)
         {
-            if (strcmp(myargv[i], options[n - 1]) == 0 && strcasecmp(myargv[i - 1], "-skipsec") != 0)
-            {
-                return n;
-            }
+            return strcasecmp(myargv[p - 1], "-skipsec") == 0 ? 0 : n;
         }
     }
     return 0;
@@ -1352,6 +1387,7 @@ void I_ShutdownGraphics(void)
     }
     if (texture)
     {
+        ReleaseDirectFrame();
         SDL_DestroyTexture(texture);
         texture = nullptr;
     }

@@ -83,7 +83,7 @@ extern int video_display;
 extern int max_video_width, max_video_height;
 extern int default_window_width, window_width;
 extern int default_window_height, window_height;
-extern int grabmouse;
+extern int default_grabmouse, grabmouse;
 
 // SDL objects.  palette is the 256-entry colour table of 8-bit mode: the
 // frame's palette indices are expanded through it when the frame is
@@ -143,6 +143,8 @@ void I_InitWindowIcon(void);
 
 // The video height the settings ask for (start-up and video reset).
 int I_ChooseVideoHeight(void);
+// The scale factor given by -1, -2 or -3 on the command line, or 0.
+int ScaleOption(void);
 
 // The disk icon builders and the pointer to the one of the colour depth.
 void I_InitDiskFlash8(void);

@@ -237,6 +237,16 @@ void InputClear(int number)
     }
 }
 
+// Appends one binding to a list; a new list starts with room for four.
+static void PushBinding(input_t *&list, input_t binding)
+{
+    if (!list)
+    {
+        array_grow(list, 4);
+    }
+    array_push(list, binding);
+}
+
 void InputSet(int number, const input_t *bindings, int n)
 {
     if (!ValidNumber(number))
@@ -246,7 +256,7 @@ void InputSet(int number, const input_t *bindings, int n)
     array_clear(composite_inputs[number]);
     for (int i = 0; i < n && bindings[i].type != 0; ++i)
     {
-        array_push(composite_inputs[number], bindings[i]);
+        PushBinding(composite_inputs[number], bindings[i]);
     }
 }
 
@@ -268,7 +278,7 @@ int InputAdd(int number, input_type_t type, int value)
     {
         array_clear(list);
     }
-    array_push(list, input_t{type, value});
+    PushBinding(list, input_t{type, value});
     return 1;
 }
 
@@ -367,6 +377,8 @@ void M_InputRemoveActivated(int number)
     }
     input_t *list = composite_inputs[number];
     int length = array_size(list);
+    // The binding that moves into a freed place is checked too, so that no
+    // copy of the pressed binding stays behind.
     for (int i = 0; i < length;)
     {
         if (list[i].type == type && list[i].value == event->data1)

@@ -71,6 +71,19 @@ TEST(Array, GrowKeepsLengthAndContents)
     EXPECT_EQ(array_size(a), 1);
     EXPECT_EQ(a[0], int64_t{1} << 40);
     array_free(a);
+
+    // A block made with no room gets room on the first push.
+    int *empty = nullptr;
+    array_grow(empty, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(array_capacity(empty), 0);
+    for (int i = 0; i < 9; ++i)
+    {
+        array_push(empty, i);
+    }
+    EXPECT_EQ(array_capacity(empty), 16);
+    EXPECT_EQ(empty[8], 8);
+    array_free(empty);
 }
 
 TEST(Array, ResizeFromNull)

@@ -118,6 +118,32 @@ TEST(Checksum, DigestDoesNotDependOnHowInputIsSplit)
     }
 }
 
+TEST(Checksum, EmptyUpdatesWithoutDataChangeNothing)
+{
+    // An empty lump has no data pointer; feeding it between partial blocks
+    // must neither touch memory nor change the digest.
+    const DigestCase &c = digest_cases[2];  // "abc"
+    md5_context_t md5;
+    sha1_context_t sha1;
+    MD5Init(&md5);
+    SHA1_Init(&sha1);
+    MD5Update(&md5, nullptr, 0);
+    SHA1_Update(&sha1, nullptr, 0);
+    for (char ch : c.input)
+    {
+        MD5Update(&md5, reinterpret_cast<const byte *>(&ch), 1);
+        SHA1_Update(&sha1, reinterpret_cast<const byte *>(&ch), 1);
+        MD5Update(&md5, nullptr, 0);
+        SHA1_Update(&sha1, nullptr, 0);
+    }
+    md5_digest_t md5_digest;
+    sha1_digest_t sha1_digest;
+    MD5Final(md5_digest, &md5);
+    SHA1_Final(&sha1, sha1_digest);
+    EXPECT_EQ(Hex(md5_digest, sizeof(md5_digest)), c.md5);
+    EXPECT_EQ(Hex(sha1_digest, sizeof(sha1_digest)), c.sha1);
+}
+
 TEST(Checksum, MD5FinalClearsContext)
 {
     md5_context_t ctx;

@@ -223,6 +223,16 @@ TEST_F(JsonLumpTest, TypeAndVersionGate)
         }
     }
 
+    // A refused lump closes only the document it opened, not one opened
+    // earlier from the same lump.
+    json_t *kept = JS_OpenOptions(W_CheckNumForName("SBC", LUMPNS_GLOBAL), 0);
+    ASSERT_NE(kept, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(JS_Open("SBC", "statusbar", {1, 2, 0}), nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(JS_GetStringValue(kept, "type"), "hud");
+    JS_Close("SBC");
+
     // An absent lump is refused without a word.
     testing::internal::CaptureStderr();
     EXPECT_EQ(JS_Open("NOSUCH", "statusbar", {1, 2, 0}), nullptr);

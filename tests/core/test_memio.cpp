@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -52,6 +54,12 @@ TEST(MemStream, WriteGrowsAndPatches)
 
         char c;
         EXPECT_EQ(mem_fread(&c, 1, s), -1);
+
+        // A count that cannot fit is refused before anything is copied.
+        EXPECT_FALSE(mem_ferror(s));
+        EXPECT_EQ(mem_fwrite("x", SIZE_MAX, s), -1);
+        EXPECT_TRUE(mem_ferror(s));
+        EXPECT_EQ(Contents(s), expected + "end");
         mem_fclose(s);
     }
 }
@@ -97,6 +105,8 @@ TEST(MemStream, ReadFlagsAndSeek)
         {3, SEEK_SET, 0, 3},   {2, SEEK_CUR, 0, 5},   {-1, SEEK_END, 0, 9},  {11, SEEK_SET, -1, 9},
         {2, SEEK_CUR, -1, 9},  {-10, SEEK_CUR, -1, 9}, {1, SEEK_END, -1, 9}, {0, 42, -1, 9},
         {10, SEEK_SET, 0, 10}, {-10, SEEK_END, 0, 0},
+        // Offsets at the ends of the range are refused, not wrapped.
+        {LONG_MAX, SEEK_END, -1, 0}, {LONG_MIN, SEEK_END, -1, 0}, {LONG_MAX, SEEK_CUR, -1, 0},
     };
     for (const auto &k : seeks)
     {

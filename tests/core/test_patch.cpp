@@ -295,11 +295,15 @@ TEST_F(PatchLumpTest, IndexedPngBecomesATranslatedPatchWithOffsets)
     untouched.trns.reset();
     PngImage damaged_crc = img;
     damaged_crc.bad_crc = true;
+    // Other private chunks, and a "grAb" of the wrong length, before the
+    // offsets: the first "grAb" of 8 bytes counts.
+    PngImage after_others = img;
+    after_others.extra = {{"abCd", {1, 2, 3, 4}}, {"grAb", {0, 0, 0, 9}}, {"zzZz", {}}};
 
     Load({{"PIC", kvtest::MakePng(img)}, {"PLAIN", kvtest::MakePng(untouched)},
-          {"BADCRC", kvtest::MakePng(damaged_crc)}});
+          {"BADCRC", kvtest::MakePng(damaged_crc)}, {"OTHERS", kvtest::MakePng(after_others)}});
 
-    for (const char *name : {"PIC", "BADCRC"})
+    for (const char *name : {"PIC", "BADCRC", "OTHERS"})
     {
         const auto patch = Picture(name);
         EXPECT_EQ(LE16(patch.data() + 4), -5) << name;

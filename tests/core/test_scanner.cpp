@@ -53,6 +53,7 @@ std::vector<Token> Scan(const std::string &text)
         tokens.push_back(Current(s));
     }
     EXPECT_EQ(s->current.token, TOKEN_NONE);
+    EXPECT_STREQ(s->current.string, ""); // the end token carries no text
     SC_Close(s);
     return tokens;
 }
@@ -150,6 +151,19 @@ TEST(Scanner, LinesAndColumns)
     EXPECT_FALSE(SC_GetNextToken(s, 1));
     EXPECT_EQ(s->position, static_cast<int>(text.size()));
     SC_Close(s);
+
+    // Rewinding over the first token keeps the line count of what follows.
+    const std::string text2 = "\n a\nb";
+    s = SC_Open(text2.data(), static_cast<int>(text2.size()), "test");
+    ASSERT_TRUE(SC_GetNextToken(s, 1));
+    SC_Rewind(s);
+    EXPECT_EQ(s->current.line, 2);
+    ASSERT_TRUE(SC_GetNextToken(s, 1));
+    EXPECT_STREQ(s->current.string, "a");
+    ASSERT_TRUE(SC_GetNextToken(s, 1));
+    EXPECT_STREQ(s->current.string, "b");
+    EXPECT_EQ(s->current.line, 3);
+    SC_Close(s);
 }
 
 TEST(Scanner, LookAheadAndRewind)
@@ -197,6 +211,7 @@ TEST(Scanner, RawStrings)
     }
     SC_GetNextRawString(s);
     EXPECT_EQ(s->current.token, TOKEN_NONE);
+    EXPECT_STREQ(s->current.string, "");
     SC_Close(s);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/d_event.h"
+#include "frame/frame_standin.h"
 #include "frame/i_input.h"
 #include "frame/i_video.h"
 
@@ -183,7 +184,8 @@ TEST_F(EventPump, WheelPressesNowAndReleasesAtTheNextPump)
     } cases[] = {
         {0, 1, SDL_MOUSEWHEEL_NORMAL, 5},  {0, -1, SDL_MOUSEWHEEL_NORMAL, 6},
         {-1, 0, SDL_MOUSEWHEEL_NORMAL, 7}, {1, 0, SDL_MOUSEWHEEL_NORMAL, 8},
-        {1, 1, SDL_MOUSEWHEEL_NORMAL, 5},  {0, 1, SDL_MOUSEWHEEL_FLIPPED, 6},
+        // The amounts count as reported, whatever the direction setting.
+        {1, 1, SDL_MOUSEWHEEL_NORMAL, 5},  {0, 1, SDL_MOUSEWHEEL_FLIPPED, 5},
     };
     for (const auto &c : cases)
     {
@@ -211,30 +213,104 @@ TEST_F(EventPump, WheelPressesNowAndReleasesAtTheNextPump)
     }
 }
 
-TEST_F(EventPump, WindowEventsTrackVisibilityFocusAndSize)
+TEST_F(EventPump, WindowEventsTrackVisibilityFocusSizeAndDisplay)
 {
-    auto push = [](Uint8 event, int d1 = 0, int d2 = 0) {
+    SDL_Window *window = SDL_CreateWindow("events", 0, 0, 320, 200, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    const Uint32 id = SDL_GetWindowID(window);
+    auto push = [](Uint32 window_id, Uint8 event, int d1 = 0, int d2 = 0) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window_id;
         e.window.event = event;
         e.window.data1 = d1;
         e.window.data2 = d2;
         SDL_PushEvent(&e);
     };
-    push(SDL_WINDOWEVENT_MINIMIZED);
-    push(SDL_WINDOWEVENT_FOCUS_LOST);
-    push(SDL_WINDOWEVENT_RESIZED, 800, 500);
+
+    // Events of other windows, or while there is no game window, are dropped.
+    screen = nullptr;
+    push(id, SDL_WINDOWEVENT_MINIMIZED);
+    push(id, SDL_WINDOWEVENT_MOVED);
+    Pump();
+    EXPECT_EQ(screenvisible, 1);
+    screen = window;
+    push(id + 1, SDL_WINDOWEVENT_MINIMIZED);
+    Pump();
+    EXPECT_EQ(screenvisible, 1);
+
+    push(id, SDL_WINDOWEVENT_MINIMIZED);
+    push(id, SDL_WINDOWEVENT_FOCUS_LOST);
+    push(id, SDL_WINDOWEVENT_RESIZED, 800, 500);
     EXPECT_TRUE(Pump().empty());
     EXPECT_EQ(screenvisible, 0);
     EXPECT_EQ(window_focused, 0);
     EXPECT_EQ(window_width, 800);
     EXPECT_EQ(window_height, 500);
 
-    push(SDL_WINDOWEVENT_RESTORED);
-    push(SDL_WINDOWEVENT_FOCUS_GAINED);
+    push(id, SDL_WINDOWEVENT_RESTORED);
+    push(id, SDL_WINDOWEVENT_FOCUS_GAINED);
     Pump();
     EXPECT_EQ(screenvisible, 1);
     EXPECT_EQ(window_focused, 1);
+
+    // A move keeps the display identifier (index + 1) and the index in step.
+    video_display_id = 7;
+    video_display = 3;
+    push(id, SDL_WINDOWEVENT_MOVED);
+    Pump();
+    EXPECT_EQ(video_display_id, SDL_GetWindowDisplayIndex(window) + 1);
+    EXPECT_EQ(video_display, SDL_GetWindowDisplayIndex(window));
+
+    screen = nullptr;
+    SDL_DestroyWindow(window);
+}
+
+TEST_F(EventPump, GyroReportsCarryTheTimeSinceThePreviousOne)
+{
+    const int saved_uncapped = uncapped;
+    uncapped = 0;
+    static int device;
+    gamepad = &device;
+    const struct
+    {
+        Uint64 timestamp_us;
+        float seconds;
+    } reports[] = {
+        {1000000, 0.05f}, // the first report
+        {1010000, 0.01f},
+        {1005000, 0.05f}, // backwards
+        {1300000, 0.05f}, // limited
+        {1320000, 0.02f},
+    };
+    for (const auto &r : reports)
+    {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERSENSORUPDATE;
+        e.csensor.sensor = SDL_SENSOR_GYRO;
+        e.csensor.data[0] = 1.5f;
+        e.csensor.data[1] = -2.0f;
+        e.csensor.data[2] = 0.25f;
+        e.csensor.timestamp_us = r.timestamp_us;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        const auto evs = Pump();
+        ASSERT_EQ(evs.size(), 1u);
+        EXPECT_EQ(evs[0].type, EVENT_GYRO);
+        EXPECT_EQ(D_EventWordToFloat(evs[0].data1), 1.5f);
+        EXPECT_EQ(D_EventWordToFloat(evs[0].data2), -2.0f);
+        EXPECT_EQ(D_EventWordToFloat(evs[0].data3), 0.25f);
+        EXPECT_NEAR(D_EventWordToFloat(evs[0].data4), r.seconds, 1e-6f) << r.timestamp_us;
+    }
+
+    // Without an open gamepad, sensor reports are dropped.
+    gamepad = nullptr;
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERSENSORUPDATE;
+    e.csensor.sensor = SDL_SENSOR_GYRO;
+    e.csensor.timestamp_us = 2000000;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(Pump().empty());
+    uncapped = saved_uncapped;
 }
 
 TEST(EventQueue, FullQueueKeepsTheOldestInOrder)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -730,4 +731,32 @@ TEST(SavegameDirectory, PrintsBothFolders)
         testing::ExitedWithCode(0),
         "Savegame directory: " + RegexQuote(dir.File("S")) + "\nScreenshot directory: " +
             RegexQuote(dir.File("T")) + "\n\n");
+}
+
+// A save folder that cannot be listed counts as one without saves: the saves
+// are organised, and start-up goes on.
+TEST(SavegameDirectory, UnlistableFolderCountsAsWithoutSaves)
+{
+    TempDir dir;
+    ScopedEnv env_data("XDG_DATA_HOME", dir.File("data").c_str());
+    WriteFile(dir.File("D/old.dsg"), {1});
+    EXPECT_EXIT(
+        {
+            kvtest::SetCommandLine({});
+            static std::string save_dir;
+            save_dir = dir.File("D");
+            savegame_dir = save_dir.data();
+            organize_savefiles = -1;
+            D_VarkPrefDir();
+            // No file can be opened any more, so no folder can be listed.
+            const int lowest_free = dup(2);
+            close(lowest_free);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(lowest_free);
+            setrlimit(RLIMIT_NOFILE, &limit);
+            D_SetSavegameDirectory();
+            fprintf(stderr, "ORG[%d]\n", organize_savefiles);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "ORG\\[1\\]");
 }

@@ -131,11 +131,13 @@ TEST_F(InputBindings, WrittenForms)
 
 TEST_F(InputBindings, AddKeepsAtMostFourWithoutDuplicates)
 {
-    InputClear(input_use);
+    array_free(composite_inputs[input_use]);
     for (int c : {'a', 'b', 'c', 'd'})
     {
         EXPECT_EQ(InputAdd(input_use, INPUT_KEY, c), 1);
     }
+    // A new list has room for exactly the four bindings.
+    EXPECT_EQ(array_capacity(composite_inputs[input_use]), 4);
     InputAdd(input_use, INPUT_KEY, 'b');
     EXPECT_EQ(Describe(Bindings(input_use)), Describe({Key('a'), Key('b'), Key('c'), Key('d')}));
     InputAdd(input_use, INPUT_MOUSE_BUTTON, 2);
@@ -260,6 +262,13 @@ TEST_F(InputBindings, RemoveActivatedUnbindsThePressedBindingOnly)
     event = &pad;
     M_InputRemoveActivated(input_use);
     EXPECT_EQ(Describe(Bindings(input_use)), Describe({Mouse(0), Key('b')}));
+    // Every copy of the pressed binding goes, also one that moves into the
+    // place just freed.
+    const input_t twice[] = {Key('a'), Key('a'), Key('b'), Key('a'), Key('a')};
+    InputSet(input_use, twice, 5);
+    event = &press;
+    M_InputRemoveActivated(input_use);
+    EXPECT_EQ(Describe(Bindings(input_use)), Describe({Key('b')}));
     event = nullptr;
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,39 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "support/command_line.h"
+#include "support/lump_directory.h"
+#include "support/wad_builder.h"
+#include "support/test_env.h"
+
+// The texture lock calls are watched: every lock must be released once,
+// and a texture is never locked twice.
+namespace
+{
+std::set<SDL_Texture *> locked_textures;
+int lock_faults = 0;
+} // namespace
+
+extern "C" int SDL_LockTexture(SDL_Texture *texture, const SDL_Rect *rect, void **pixels, int *pitch)
+{
+    using lock_fn = int (*)(SDL_Texture *, const SDL_Rect *, void **, int *);
+    static const auto real = reinterpret_cast<lock_fn>(dlsym(RTLD_NEXT, "SDL_LockTexture"));
+    if (!locked_textures.insert(texture).second)
+    {
+        lock_faults++;
+    }
+    return real(texture, rect, pixels, pitch);
+}
+
+extern "C" void SDL_UnlockTexture(SDL_Texture *texture)
+{
+    using unlock_fn = void (*)(SDL_Texture *);
+    static const auto real = reinterpret_cast<unlock_fn>(dlsym(RTLD_NEXT, "SDL_UnlockTexture"));
+    if (locked_textures.erase(texture) == 0)
+    {
+        lock_faults++;
+    }
+    real(texture);
+}
 
 namespace
 {
@@ -185,6 +223,28 @@ TEST(VideoTiming, TargetRateAndLimiter)
     }
 }
 
+TEST(VideoGeometry, ScaleOption)
+{
+    struct
+    {
+        std::vector<std::string> args;
+        int expected;
+    } cases[] = {
+        {{}, 0},
+        {{"-2"}, 2},
+        {{"-3", "-1"}, 1},              // -1 is looked for first
+        {{"-skipsec", "-2"}, 0},        // the value of -skipsec
+        {{"-SKIPSEC", "-3"}, 0},
+        {{"-skipsec", "5", "-2"}, 2},
+        {{"-skipsec", "-1", "-2"}, 0},  // only the first scale option counts
+    };
+    for (const auto &c : cases)
+    {
+        kvtest::CommandLine command_line(c.args);
+        EXPECT_EQ(ScaleOption(), c.expected) << ::testing::PrintToString(c.args);
+    }
+}
+
 class DynamicResolution : public ::testing::Test
 {
   protected:
@@ -290,6 +350,76 @@ TEST_F(DynamicResolution, InactiveWhenOffLowOrInMenus)
         EXPECT_EQ(video.height, 1000) << c.dynamic << " " << c.configured << " " << c.menu;
     }
     menuactive = 0;
+}
+
+// Drawing straight into the texture in true colour: the frame drawn into
+// the locked texture reaches the window, the lock is released by every
+// present, and a video reset while the texture is locked neither frees the
+// texture's memory nor leaves it locked.
+TEST(VideoDirectDrawing, FramesReachTheWindowAndTheLockIsReleased)
+{
+    kvtest::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(kvtest::LoadWad(dir.File("base.wad"),
+                                            {
+                                                {"PLAYPAL", kvtest::MakePlaypal(14)},
+                                                {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
+                                                {"SKYTRAN", std::vector<uint8_t>(65536, 0)},
+                                            },
+                                            true));
+    fullscreen = 0;
+    correct_aspect_ratio = 0;
+    default_widescreen = widescreen = 0;
+    default_current_video_height = current_video_height = 200;
+    default_window_width = window_width = 320;
+    default_window_height = window_height = 200;
+    smooth_scaling = 0;
+    stretch_to_fit = 1;
+    use_vsync = 0;
+    lighting_mode = 3; // true colour
+    draw_to_texture = 1;
+    disk_icon = 0;
+    I_InitGraphics();
+    ASSERT_EQ(truecolor_rendering, 1);
+    ASSERT_EQ(I_VideoBuffer32, nullptr); // no heap frame buffer
+
+    const uint32_t colours[] = {0x00ff8000u, 0x000040ffu};
+    for (uint32_t colour : colours)
+    {
+        LockFrameTexture();
+        ASSERT_EQ(in_update, 1);
+        ASSERT_NE(I_VideoBuffer32, nullptr);
+        EXPECT_EQ(dest_screen32, I_VideoBuffer32);
+        EXPECT_GE(video.pitch, video.width);
+        EXPECT_EQ(linesize, video.pitch);
+        for (int y = 0; y < video.height; y++)
+        {
+            std::fill_n(I_VideoBuffer32 + size_t(y) * size_t(video.pitch), video.width, colour);
+        }
+        I_FinishUpdate();
+        EXPECT_EQ(I_VideoBuffer32, nullptr);
+        EXPECT_TRUE(locked_textures.empty());
+
+        uint8_t rgb[3] = {};
+        SDL_Rect r = {100, 50, 1, 1};
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGB24, rgb, 3), 0) << SDL_GetError();
+        EXPECT_EQ(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2], colour);
+    }
+
+    // A video reset in the middle of drawing.
+    LockFrameTexture();
+    ApplyVideoReset();
+    EXPECT_EQ(in_update, 0);
+    EXPECT_EQ(I_VideoBuffer32, nullptr);
+    EXPECT_TRUE(locked_textures.empty());
+    LockFrameTexture();
+    EXPECT_NE(I_VideoBuffer32, nullptr);
+    I_FinishUpdate();
+    EXPECT_TRUE(locked_textures.empty());
+    EXPECT_EQ(lock_faults, 0);
+
+    I_ShutdownGraphics();
+    draw_to_texture = 0;
+    lighting_mode = 0;
 }
 
 } // namespace
