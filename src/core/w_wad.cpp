@@ -382,7 +382,7 @@ int W_AddPath(const char *path)
 void W_AddMarker(const char *name)
 {
     lumpinfo_t entry = {};
-    strncpy(entry.name, name, 8);
+    memcpy(entry.name, name, strnlen(name, 8));
     W_AppendLump(&entry);
 }
 
@@ -420,7 +420,7 @@ static void W_CoalesceMarkedResource(const char *start, const char *end, lump_na
             if (gathered.empty())
             {
                 lumpinfo_t marker = {};
-                strncpy(marker.name, start, 8);
+                memcpy(marker.name, start, strnlen(start, 8));
                 gathered.push_back(marker);
             }
         }

@@ -79,8 +79,9 @@ bool loop_from_lump;
 
 void CopyName(char *dest, const char *src)
 {
-    std::strncpy(dest, src, 8);
-    dest[8] = '\0';
+    const size_t n = strnlen(src, 8);
+    std::memcpy(dest, src, n);
+    dest[n] = '\0';
 }
 
 bool LumpExists(const char *name)

@@ -108,7 +108,7 @@ TEST(WadNames, ExtractFileBase)
         memset(out, 'x', sizeof(out));
         W_ExtractFileBase(c.path, out);
         char expected[8] = {};
-        strncpy(expected, c.name, 8);
+        memcpy(expected, c.name, strnlen(c.name, 8));
         EXPECT_EQ(0, memcmp(out, expected, 8)) << c.path;
     }
 }
