@@ -158,6 +158,18 @@ static int OpenWad(const char *path, FILE *stream, int64_t file_size, int source
     return 2;
 }
 
+// Adds a whole file as one lump named after it, of the file being added.
+static void AppendFileLump(w_file_t *file, const char *path, off_t size, int priority)
+{
+    lumpinfo_t entry = {};
+    W_ExtractFileBase(path, entry.name);
+    entry.size = (int32_t)size;
+    entry.module = &w_file_module;
+    entry.handle = {file, 0, priority};
+    entry.file_number = numfiles - 1;
+    W_AppendLump(&entry);
+}
+
 int W_FILE_Open(const char *path, w_handle_t *handle)
 {
     struct stat st;
@@ -198,14 +210,7 @@ int W_FILE_Open(const char *path, w_handle_t *handle)
 
     w_file_t *file = NewFileRecord(path, stream);
     array_push(descriptors, file);
-
-    lumpinfo_t entry = {};
-    W_ExtractFileBase(path, entry.name);
-    entry.size = (int32_t)st.st_size;
-    entry.module = &w_file_module;
-    entry.handle = {file, 0, handle->priority};
-    entry.file_number = numfiles - 1;
-    W_AppendLump(&entry);
+    AppendFileLump(file, path, st.st_size, handle->priority);
     return 2;
 }
 
@@ -266,14 +271,7 @@ int W_FILE_AddDir(w_handle_t handle, const char *folder, const char *start_marke
 
         w_file_t *file = NewFileRecord(filename, nullptr);
         array_push(folder_files, file);
-
-        lumpinfo_t entry = {};
-        W_ExtractFileBase(filename, entry.name);
-        entry.size = (int32_t)st.st_size;
-        entry.module = &w_file_module;
-        entry.handle = {file, 0, handle.priority};
-        entry.file_number = numfiles - 1;
-        W_AppendLump(&entry);
+        AppendFileLump(file, filename, st.st_size, handle.priority);
     }
     I_EndGlob(glob);
 

@@ -398,17 +398,6 @@ void InitColor(void)
         DrawPlane = DrawPlane8;
         CalculateLighting = CalculateLighting8;
         DrawVisSpriteLoop = DrawVisSpriteLoop8;
-        DrawPatchColumn = DrawPatchColumn8;
-        DrawPatchColumnTR = DrawPatchColumn8TR;
-        DrawPatchColumnTRTR = DrawPatchColumn8TRTR;
-        DrawPatchColumnTL = DrawPatchColumn8TL;
-        DrawPatchColumnTRTL = DrawPatchColumn8TRTL;
-        DrawPatchColumnTRTRTL = DrawPatchColumn8TRTRTL;
-        DrawPatchColumnShadow = DrawPatchColumn8Shadow;
-        V_FillRect = V_FillRect8;
-        V_ShadeRect = V_ShadeRect8;
-        V_ShadowRect = V_ShadowRect8;
-        V_TileBlock64 = V_TileBlock64_8;
         DrawColumnCubesLoop = dithered_lighting ? DrawColumnCubesLoopDithered8 : DrawColumnCubesLoop8;
         DrawColumnBoundedLoop = dithered_lighting ? DrawColumnBoundedLoopDithered8 : DrawColumnBoundedLoop8;
     }
@@ -423,21 +412,11 @@ void InitColor(void)
         DrawPlane = DrawPlane32;
         CalculateLighting = CalculateLighting32;
         DrawVisSpriteLoop = DrawVisSpriteLoop32;
-        DrawPatchColumn = DrawPatchColumn32;
-        DrawPatchColumnTR = DrawPatchColumn32TR;
-        DrawPatchColumnTRTR = DrawPatchColumn32TRTR;
-        DrawPatchColumnTL = DrawPatchColumn32TL;
-        DrawPatchColumnTRTL = DrawPatchColumn32TRTL;
-        DrawPatchColumnTRTRTL = DrawPatchColumn32TRTRTL;
-        DrawPatchColumnShadow = DrawPatchColumn32Shadow;
-        V_FillRect = V_FillRect32;
-        V_ShadeRect = V_ShadeRect32;
-        V_ShadowRect = V_ShadowRect32;
-        V_TileBlock64 = V_TileBlock64_32;
         DrawColumnCubesLoop = dithered_lighting ? DrawColumnCubesLoopDithered32 : DrawColumnCubesLoop32;
         DrawColumnBoundedLoop = dithered_lighting ? DrawColumnBoundedLoopDithered32 : DrawColumnBoundedLoop32;
     }
 
+    V_SelectDrawers(truecolor_rendering);
     VX_DrawColumn = bounded_voxels_rendering ? VX_DrawColumnBounded : VX_DrawColumnCubes;
     R_SetFuzzColumnMode();
 

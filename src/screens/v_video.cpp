@@ -402,3 +402,18 @@ void V_InitShadowColormaps(void)
         shadow_colormap = shadow_colormaps[10];
     }
 }
+
+void V_SelectDrawers(bool truecolor)
+{
+    DrawPatchColumn = truecolor ? DrawPatchColumn32 : DrawPatchColumn8;
+    DrawPatchColumnTR = truecolor ? DrawPatchColumn32TR : DrawPatchColumn8TR;
+    DrawPatchColumnTRTR = truecolor ? DrawPatchColumn32TRTR : DrawPatchColumn8TRTR;
+    DrawPatchColumnTL = truecolor ? DrawPatchColumn32TL : DrawPatchColumn8TL;
+    DrawPatchColumnTRTL = truecolor ? DrawPatchColumn32TRTL : DrawPatchColumn8TRTL;
+    DrawPatchColumnTRTRTL = truecolor ? DrawPatchColumn32TRTRTL : DrawPatchColumn8TRTRTL;
+    DrawPatchColumnShadow = truecolor ? DrawPatchColumn32Shadow : DrawPatchColumn8Shadow;
+    V_FillRect = truecolor ? V_FillRect32 : V_FillRect8;
+    V_ShadeRect = truecolor ? V_ShadeRect32 : V_ShadeRect8;
+    V_ShadowRect = truecolor ? V_ShadowRect32 : V_ShadowRect8;
+    V_TileBlock64 = truecolor ? V_TileBlock64_32 : V_TileBlock64_8;
+}

@@ -133,5 +133,9 @@ bool V_PatchHasHeader(const patch_t *patch);
 // Tiles the named flat over the whole virtual screen.
 void V_DrawBackground(const char *name);
 
+// Points the patch column drawers and the rectangle operations at their
+// 8-bit or 32-bit members.
+void V_SelectDrawers(bool truecolor);
+
 // Builds the shadow tables that are needed from PLAYPAL's first palette.
 void V_InitShadowColormaps(void);

@@ -36,6 +36,7 @@
 #include "screens/v_colors.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "support/video_window.h"
 #include "support/wad_builder.h"
 
 // ---------------------------------------------------------------------------
@@ -174,17 +175,7 @@ class Display : public ::testing::Test
         dir = new kvtest::TempDir;
         ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
 
-        // A window the size of the frame, so that window pixels are frame
-        // pixels.
-        fullscreen = 0;
-        correct_aspect_ratio = 0;
-        default_widescreen = widescreen = 0;
-        default_current_video_height = current_video_height = 200;
-        default_window_width = window_width = 320;
-        default_window_height = window_height = 200;
-        smooth_scaling = 0;
-        stretch_to_fit = 1;
-        use_vsync = 0;
+        kvtest::UseFrameSizedWindow();
         gamma_off_fix = 1; // exact palette colours
         lighting_mode = 0;
         I_InitGraphics();

@@ -37,6 +37,7 @@
 #include "support/lump_directory.h"
 #include "support/wad_builder.h"
 #include "support/test_env.h"
+#include "support/video_window.h"
 
 // The texture lock calls are watched: every lock must be released once,
 // and a texture is never locked twice.
@@ -366,15 +367,7 @@ TEST(VideoDirectDrawing, FramesReachTheWindowAndTheLockIsReleased)
                                                 {"SKYTRAN", std::vector<uint8_t>(65536, 0)},
                                             },
                                             true));
-    fullscreen = 0;
-    correct_aspect_ratio = 0;
-    default_widescreen = widescreen = 0;
-    default_current_video_height = current_video_height = 200;
-    default_window_width = window_width = 320;
-    default_window_height = window_height = 200;
-    smooth_scaling = 0;
-    stretch_to_fit = 1;
-    use_vsync = 0;
+    kvtest::UseFrameSizedWindow();
     lighting_mode = 3; // true colour
     draw_to_texture = 1;
     disk_icon = 0;

@@ -84,34 +84,7 @@ struct Frame
         dest_screen32 = buf32.data();
         Fill([](int, int) { return BACKGROUND; });
 
-        if (tc)
-        {
-            DrawPatchColumn = DrawPatchColumn32;
-            DrawPatchColumnTR = DrawPatchColumn32TR;
-            DrawPatchColumnTRTR = DrawPatchColumn32TRTR;
-            DrawPatchColumnTL = DrawPatchColumn32TL;
-            DrawPatchColumnTRTL = DrawPatchColumn32TRTL;
-            DrawPatchColumnTRTRTL = DrawPatchColumn32TRTRTL;
-            DrawPatchColumnShadow = DrawPatchColumn32Shadow;
-            V_FillRect = V_FillRect32;
-            V_ShadowRect = V_ShadowRect32;
-            V_ShadeRect = V_ShadeRect32;
-            V_TileBlock64 = V_TileBlock64_32;
-        }
-        else
-        {
-            DrawPatchColumn = DrawPatchColumn8;
-            DrawPatchColumnTR = DrawPatchColumn8TR;
-            DrawPatchColumnTRTR = DrawPatchColumn8TRTR;
-            DrawPatchColumnTL = DrawPatchColumn8TL;
-            DrawPatchColumnTRTL = DrawPatchColumn8TRTL;
-            DrawPatchColumnTRTRTL = DrawPatchColumn8TRTRTL;
-            DrawPatchColumnShadow = DrawPatchColumn8Shadow;
-            V_FillRect = V_FillRect8;
-            V_ShadowRect = V_ShadowRect8;
-            V_ShadeRect = V_ShadeRect8;
-            V_TileBlock64 = V_TileBlock64_8;
-        }
+        V_SelectDrawers(tc);
     }
 
     static int VCol(int x) { return int((int64_t(x) * video.x_step) >> 16); }
