@@ -51,9 +51,9 @@
     text[len] = '\0';
     return text;
 }
-[[gnu::weak]] void A_Light0(void) {}
-[[gnu::weak]] void A_Light1(void) {}
-[[gnu::weak]] void A_Light2(void) {}
+[[gnu::weak]] void A_Light0(player_t *, psprite_t *) {}
+[[gnu::weak]] void A_Light1(player_t *, psprite_t *) {}
+[[gnu::weak]] void A_Light2(player_t *, psprite_t *) {}
 [[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 [[gnu::weak]] bool P_CheckAmmo(player_t *) { return true; }
 [[gnu::weak]] int P_SwitchWeapon(player_t *) { return WP_NOCHANGE; }

@@ -45,10 +45,10 @@ int QSPH_ThingTranslate(int number);
 // Trims white space in place.
 char *CleanString(char *text);
 
-// Weapon actions compared by identity by the start-up state fix-up.
-void A_Light0(void);
-void A_Light1(void);
-void A_Light2(void);
+// Weapon actions that only set the extra light.
+void A_Light0(struct player_s *player, struct pspdef_s *psp);
+void A_Light1(struct player_s *player, struct pspdef_s *psp);
+void A_Light2(struct player_s *player, struct pspdef_s *psp);
 
 // Walks one state chain of a weapon into its analysis results.
 void WANL_AnalyzeStates(int weapon, int state);

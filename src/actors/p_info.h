@@ -10,16 +10,14 @@ struct mobj_s;
 struct player_s;
 struct pspdef_s;
 
-// Action function of a state; things and weapon sprites call it with
-// different arguments, so it is stored untyped.
-typedef void (*actionf_t)(void);
+#include "actors/p_action.h"
 
 typedef struct state_s
 {
     int sprite;      // index into sprnames
     int frame;       // frame in the low 15 bits; 0x8000 full bright
     int tics;        // -1 = for ever
-    actionf_t action;
+    actionid_t action; // ACT_NULL = none
     int nextstate;
     int misc1, misc2;
     int args[8];

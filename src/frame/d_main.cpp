@@ -869,7 +869,8 @@ void D_FixFlashState(void)
     {
         const state_t *st = &states[s];
         const bool light_only =
-            !st->action || st->action == A_Light0 || st->action == A_Light1 || st->action == A_Light2;
+            st->action == ACT_NULL || st->action == ACT_Light0 || st->action == ACT_Light1
+            || st->action == ACT_Light2;
         if (st->tics == -1 || (light_only && st->nextstate == 0))
         {
             if (states[47].tics == 5)

@@ -214,17 +214,15 @@ TEST(Startup, BannerIsLookedUpPaddedAndPatchedWithVersion19)
     free(patched);
 }
 
-// An action a patch put into the flash chain.
-void OtherAction(void)
-{
-}
+// An action a patch put into the flash chain: any but the light ones.
+constexpr auto OtherAction = static_cast<actionid_t>(ACT_Light2 + 100);
 
 TEST(Startup, FlashFixUpFollowsTheChain)
 {
     struct Link
     {
         int tics;
-        actionf_t action;
+        actionid_t action;
         int next;
     };
     struct
@@ -233,12 +231,12 @@ TEST(Startup, FlashFixUpFollowsTheChain)
         std::vector<Link> chain; // states 47, 48, ...
         int tics47;
     } cases[] = {
-        {"built-in chain", {{5, A_Light1, 48}, {4, A_Light2, 0}}, 4},
-        {"ends in a lasting state", {{5, A_Light1, 48}, {-1, nullptr, 48}}, 4},
-        {"patched action", {{5, A_Light1, 48}, {4, OtherAction, 49}, {1, nullptr, 0}}, 5},
-        {"patched action on the last state", {{5, A_Light1, 48}, {4, OtherAction, 0}}, 5},
-        {"other duration kept", {{6, A_Light1, 0}}, 6},
-        {"loop", {{5, nullptr, 48}, {1, nullptr, 47}}, 5},
+        {"built-in chain", {{5, ACT_Light1, 48}, {4, ACT_Light2, 0}}, 4},
+        {"ends in a lasting state", {{5, ACT_Light1, 48}, {-1, ACT_NULL, 48}}, 4},
+        {"patched action", {{5, ACT_Light1, 48}, {4, OtherAction, 49}, {1, ACT_NULL, 0}}, 5},
+        {"patched action on the last state", {{5, ACT_Light1, 48}, {4, OtherAction, 0}}, 5},
+        {"other duration kept", {{6, ACT_Light1, 0}}, 6},
+        {"loop", {{5, ACT_NULL, 48}, {1, ACT_NULL, 47}}, 5},
     };
     for (const auto &c : cases)
     {
