@@ -181,9 +181,18 @@ void BuildIWADDirList(void)
     }
 }
 
-// Looks for name in the search folders: an entry that is itself a file is
-// taken whatever the name, else the folder's file of that name.
-static char *SearchIWADDirs(const char *name)
+static const char *BaseNameOf(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// Looks for name in the search folders, else the folder's file of that
+// name.  An entry that is itself a file is taken whatever the name when the
+// base data file is sought (that is what naming a file there is for); for
+// an add-on it matches only a name equal to its own base name, so that a
+// missing add-on is not replaced by the base data file.
+static char *SearchIWADDirs(const char *name, bool addon)
 {
     BuildIWADDirList();
 
@@ -192,7 +201,12 @@ static char *SearchIWADDirs(const char *name)
         char *found = M_FileCaseExists(iwad_dirs[i]);
         if (found != nullptr)
         {
-            return found;
+            if (!addon || strcasecmp(BaseNameOf(iwad_dirs[i]), BaseNameOf(name)) == 0)
+            {
+                return found;
+            }
+            free(found);
+            continue;
         }
 
         char *path = M_StringJoin(iwad_dirs[i], "/", name);
@@ -213,14 +227,24 @@ char *D_FindWADByName(const char *name)
     {
         return found;
     }
-    return SearchIWADDirs(name);
+    return SearchIWADDirs(name, false);
+}
+
+char *D_FindAddonByName(const char *name)
+{
+    char *found = M_FileCaseExists(name);
+    if (found != nullptr)
+    {
+        return found;
+    }
+    return SearchIWADDirs(name, true);
 }
 
 char *D_TryFindWADByName(const char *name)
 {
     if (strchr(M_BaseName(name), '.') != nullptr)
     {
-        char *found = D_FindWADByName(name);
+        char *found = D_FindAddonByName(name);
         return found != nullptr ? found : M_StringDuplicate(name);
     }
 
@@ -228,7 +252,7 @@ char *D_TryFindWADByName(const char *name)
     for (const char *ext : extensions)
     {
         char *with_ext = M_StringJoin(name, ext);
-        char *found = D_FindWADByName(with_ext);
+        char *found = D_FindAddonByName(with_ext);
         free(with_ext);
         if (found != nullptr)
         {
@@ -263,7 +287,7 @@ static char *FindIWADFromTable(void)
         char *found = M_FileCaseExists(row.name);
         if (found == nullptr)
         {
-            found = SearchIWADDirs(row.name);
+            found = SearchIWADDirs(row.name, false);
         }
         if (found != nullptr)
         {

@@ -45,7 +45,11 @@ void AddIWADPath(const char *list, const char *suffix);
 // search folders; a new string, or null.
 char *D_FindWADByName(const char *name);
 
-// Like D_FindWADByName, but a name without an extension is tried with
+// Like D_FindWADByName, for an add-on: a search-list entry that is a file
+// matches only a name equal to its base name.
+char *D_FindAddonByName(const char *name);
+
+// Like D_FindAddonByName, but a name without an extension is tried with
 // ".wad", ".zip" and ".lmp".  Never null: when nothing is found, a copy of
 // the name itself.
 char *D_TryFindWADByName(const char *name);

@@ -2,6 +2,7 @@
 
 #include "core/i_glob.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -123,8 +124,33 @@ static int Compare(const char *a, const char *b, int flags)
 // the right one in the classic form; both parts are disjoint, so handling
 // them from an explicit stack gives the same arrangement without deep
 // recursion on already-sorted listings.
+// The classic quicksort below is quadratic on sorted or reversed listings.
+// Where no two names compare equal, every correct sort leaves the same
+// arrangement, so a sort of n log n does the work; only names that differ
+// in case alone need the classic arrangement.
+static bool SortWithoutTies(char **names, int count, int flags)
+{
+    std::vector<char *> sorted(names, names + count);
+    std::sort(sorted.begin(), sorted.end(),
+              [flags](const char *a, const char *b) { return Compare(a, b, flags) < 0; });
+    for (int i = 1; i < count; ++i)
+    {
+        if (Compare(sorted[i - 1], sorted[i], flags) == 0)
+        {
+            return false;
+        }
+    }
+    std::copy(sorted.begin(), sorted.end(), names);
+    return true;
+}
+
 void SortFilenames(char **names, int count, int flags)
 {
+    if (count > 1 && SortWithoutTies(names, count, flags))
+    {
+        return;
+    }
+
     std::vector<std::pair<int, int>> pending; // (first index, element count)
     pending.emplace_back(0, count);
 
@@ -172,8 +198,14 @@ static void Callback(i_glob_t *glob, const char *directory, const char *name)
     {
         if (MatchesGlob(name, glob->patterns[i], glob->flags))
         {
-            glob->paths = static_cast<char **>(
-                I_Realloc(glob->paths, (static_cast<size_t>(glob->num_paths) + 1) * sizeof(char *)));
+            // Doubling: growing by one entry would move the whole list each
+            // time, quadratic in the size of the folder.
+            if (glob->num_paths >= glob->paths_capacity)
+            {
+                glob->paths_capacity = glob->paths_capacity ? glob->paths_capacity * 2 : 64;
+                glob->paths = static_cast<char **>(
+                    I_Realloc(glob->paths, static_cast<size_t>(glob->paths_capacity) * sizeof(char *)));
+            }
             glob->paths[glob->num_paths++] = path;
             return;
         }
@@ -185,6 +217,7 @@ static void ReadAllFilenames(i_glob_t *glob)
 {
     glob->paths = nullptr;
     glob->num_paths = 0;
+    glob->paths_capacity = 0;
     glob->next_index = 0;
 
     DIR *dir = opendir(glob->directory);

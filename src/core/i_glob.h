@@ -18,6 +18,7 @@ typedef struct
     char *directory;
     char **paths;
     int num_paths;
+    int paths_capacity; // room in paths
     int next_index; // -1 until the directory has been read
 } i_glob_t;
 

@@ -2,6 +2,8 @@
 
 #include "core/i_system.h"
 
+#include <string>
+
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -98,6 +100,26 @@ static constexpr level_style_t level_styles[] = {
     {StdOut, nullptr, false},    // PRINT_ALL
 };
 
+// Writes a formatted message.  Messages carry text from data files (lump
+// names, file names, keys of definition lumps), so control bytes other
+// than line breaks and tabs are written as visible escapes ("\x1b"): an
+// escape sequence in a data file must not retitle or clear the terminal.
+static void WriteVisible(FILE *stream, const char *text, size_t length)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f)
+        {
+            fwrite(text + start, 1, i - start, stream);
+            fprintf(stream, "\\x%02x", c);
+            start = i + 1;
+        }
+    }
+    fwrite(text + start, 1, length - start, stream);
+}
+
 void I_Printf(print_level_t level, const char *format, ...)
 {
     if (level > verbosity || level >= arrlen(level_styles))
@@ -109,29 +131,42 @@ void I_Printf(print_level_t level, const char *format, ...)
     FILE *stream = style.stream();
     size_t length = strlen(format);
 
+    char small[1024];
+    std::string large;
+    const char *text = small;
     va_list args;
     va_start(args, format);
-
-    if (BothTerminals() && style.colour != nullptr)
+    va_list again;
+    va_copy(again, args);
+    int written = vsnprintf(small, sizeof(small), format, args);
+    va_end(args);
+    if (written < 0)
     {
-        if (style.close_line && !whole_line)
-        {
-            fputc('\n', stream);
-        }
+        written = 0;
+        small[0] = '\0';
+    }
+    else if (static_cast<size_t>(written) >= sizeof(small))
+    {
+        large.resize(static_cast<size_t>(written) + 1);
+        vsnprintf(large.data(), large.size(), format, again);
+        text = large.c_str();
+    }
+    va_end(again);
+
+    if (style.close_line && !whole_line)
+    {
+        fputc('\n', stream);
+    }
+    const bool colour = BothTerminals() && style.colour != nullptr;
+    if (colour)
+    {
         fwrite(style.colour, 1, 5, stream);
-        vfprintf(stream, format, args);
+    }
+    WriteVisible(stream, text, static_cast<size_t>(written));
+    if (colour)
+    {
         fwrite("\033[0m", 1, 4, stream);
     }
-    else
-    {
-        if (style.close_line && !whole_line)
-        {
-            fputc('\n', stream);
-        }
-        vfprintf(stream, format, args);
-    }
-
-    va_end(args);
 
     if (length > 0 && format[length - 1] != ' ')
     {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -156,6 +157,8 @@ void ApplyString(default_t *d, const char *value, bool from_wad)
 
 [[noreturn]] void WriteFailed(const char *tmpfile, int error)
 {
+    // unlink, not remove: a folder in the way of the temporary file stays.
+    unlink(tmpfile);
     I_Error("Could not write defaults to %s: %s\n%s left unchanged\n", tmpfile,
             error ? strerror(error) : "(Unknown Error)", defaultfile);
 }
@@ -190,6 +193,38 @@ bool CopyFileOver(const char *from, const char *to)
     fclose(in);
     ok = (fclose(out) == 0) && ok;
     return ok;
+}
+
+// The file a save replaces: a symbolic link is followed to its target, so
+// that the link stays a link and its target receives the change.
+std::string SaveTarget(const char *path)
+{
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth)
+    {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        {
+            break;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = readlink(current.c_str(), link.data(), link.size() - 1);
+        if (n <= 0)
+        {
+            break;
+        }
+        link.resize(static_cast<size_t>(n));
+        if (link[0] == '/')
+        {
+            current = link;
+        }
+        else
+        {
+            const size_t slash = current.rfind('/');
+            current = (slash == std::string::npos) ? link : current.substr(0, slash + 1) + link;
+        }
+    }
+    return current;
 }
 
 int KeyWidth(void)
@@ -413,7 +448,12 @@ void M_LoadDefaults(void)
 
     I_Printf(PRINT_INFO, "M_LoadDefaults: Load system defaults.");
 
-    FILE *f = fopen(defaultfile, "r");
+    bool not_regular = false;
+    FILE *f = M_OpenRegularFile(defaultfile, &not_regular);
+    if (not_regular)
+    {
+        I_Error("%s is not a regular file", defaultfile);
+    }
     if (!f)
     {
         I_Printf(PRINT_WARNING, " Warning: Cannot read %s -- using built-in defaults", defaultfile);
@@ -444,7 +484,20 @@ void M_SaveDefaults(void)
     }
 
     const int width = KeyWidth();
-    char *tmpfile = M_StringJoin(D_VarkPrefDir(), "/", "tmp", PROGRAM_NAME, ".cfg");
+    const std::string target = SaveTarget(defaultfile);
+    char *tmpfile;
+    if (target == defaultfile)
+    {
+        tmpfile = M_StringJoin(D_VarkPrefDir(), "/", "tmp", PROGRAM_NAME, ".cfg");
+    }
+    else
+    {
+        // Beside the link's target, so the rename stays on its file system.
+        const size_t slash = target.rfind('/');
+        const std::string dir = (slash == std::string::npos) ? "." : target.substr(0, slash);
+        const std::string base = (slash == std::string::npos) ? target : target.substr(slash + 1);
+        tmpfile = M_StringJoin(dir.c_str(), "/tmp", base.c_str());
+    }
 
     errno = 0;
     FILE *f = fopen(tmpfile, "w");
@@ -492,11 +545,13 @@ void M_SaveDefaults(void)
     }
 
     errno = 0;
-    if (rename(tmpfile, defaultfile) != 0)
+    if (rename(tmpfile, target.c_str()) != 0)
     {
-        if (!CopyFileOver(tmpfile, defaultfile) || remove(tmpfile) != 0)
+        const bool copied = CopyFileOver(tmpfile, target.c_str());
+        const int error = errno;
+        unlink(tmpfile);
+        if (!copied)
         {
-            const int error = errno;
             I_Error("Could not write defaults to %s: %s\n", defaultfile,
                     error ? strerror(error) : "(Unknown Error)");
         }

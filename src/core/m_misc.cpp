@@ -14,6 +14,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/i_system.h"
@@ -255,9 +256,47 @@ int64_t M_FileLength(const char *path)
     return static_cast<int64_t>(st.st_size);
 }
 
+FILE *M_OpenRegularFile(const char *path, bool *not_regular)
+{
+    if (not_regular)
+    {
+        *not_regular = false;
+    }
+    // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; the
+    // descriptor is checked before anything is read from it.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        const int error = errno;
+        if (not_regular)
+        {
+            *not_regular = true;
+        }
+        close(fd);
+        errno = error ? error : EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+    {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    FILE *file = fdopen(fd, "rb");
+    if (!file)
+    {
+        close(fd);
+    }
+    return file;
+}
+
 int M_ReadFile(const char *path, byte **buffer)
 {
-    FILE *file = fopen(path, "rb");
+    FILE *file = M_OpenRegularFile(path, nullptr);
     if (!file)
     {
         I_Error("Couldn't read file %s", path);

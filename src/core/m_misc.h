@@ -4,6 +4,8 @@
 // (that is fatal).
 #pragma once
 
+#include <cstdio>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +49,13 @@ char *AddDefaultExtension(const char *path, const char *extension);
 // case, upper case with lower-case extension, capitalised) under which a
 // file that is not a directory exists, or null.
 char *M_FileCaseExists(const char *path);
+
+// Opens a file for reading ("rb") only when it is a regular file, without
+// ever blocking: a FIFO, a device or a socket is not opened for reading
+// (open() on a FIFO waits for a writer for ever).  Null when the file is
+// missing, unreadable or not regular; *not_regular (may be null) tells the
+// last case apart so the caller can name it.
+FILE *M_OpenRegularFile(const char *path, bool *not_regular);
 
 // Size of the file in bytes; fatal when it cannot be queried.
 int64_t M_FileLength(const char *path);

@@ -181,9 +181,14 @@ int W_FILE_Open(const char *path, w_handle_t *handle)
         return 1;
     }
 
-    FILE *stream = fopen(path, "rb");
+    bool not_regular = false;
+    FILE *stream = M_OpenRegularFile(path, &not_regular);
     if (!stream)
     {
+        if (not_regular)
+        {
+            I_Printf(PRINT_WARNING, "%s is neither a regular file nor a folder: not added", path);
+        }
         return 0;
     }
 
@@ -254,7 +259,7 @@ int W_FILE_AddDir(w_handle_t handle, const char *folder, const char *start_marke
         }
 
         // The file must be readable now; it is opened again on every read.
-        FILE *stream = fopen(filename, "rb");
+        FILE *stream = M_OpenRegularFile(filename, nullptr);
         if (!stream)
         {
             I_ErrorInternal("W_FILE_AddDir", "Error opening %s", filename);
@@ -288,7 +293,7 @@ void W_FILE_Read(w_handle_t handle, void *buffer, int size)
     FILE *stream = file->stream;
     if (!stream)
     {
-        stream = fopen(file->path, "rb");
+        stream = M_OpenRegularFile(file->path, nullptr);
         if (!stream)
         {
             I_ErrorInternal("W_FILE_Read", "Error opening %s", file->path);

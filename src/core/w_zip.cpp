@@ -75,6 +75,36 @@ static bool ExtractToMem(zip_t *archive, int index, void *buffer, uint64_t size)
     return ok;
 }
 
+// Whether an entry's claimed size can come out of its compressed data: a
+// stored entry holds exactly its bytes, and deflate never expands more than
+// 1032 to 1.  An archive of a few kilobytes claiming gigabytes would
+// otherwise make the reader allocate them before the data runs out.
+static bool EntrySizeIsPlausible(const zip_stat_t &zs, uint64_t archive_size)
+{
+    if (!(zs.valid & ZIP_STAT_COMP_SIZE))
+    {
+        return true;
+    }
+    if (zs.comp_size > archive_size)
+    {
+        return false;
+    }
+    if (!(zs.valid & ZIP_STAT_COMP_METHOD))
+    {
+        return true;
+    }
+    switch (zs.comp_method)
+    {
+    case ZIP_CM_STORE:
+        return zs.size <= zs.comp_size;
+    case ZIP_CM_DEFLATE:
+    case ZIP_CM_DEFLATE64:
+        return zs.size / 1032 <= zs.comp_size;
+    default:
+        return true;
+    }
+}
+
 int W_ZIP_Open(const char *path, w_handle_t *handle)
 {
     // Only a non-empty regular file can be an archive (an empty file would
@@ -90,6 +120,17 @@ int W_ZIP_Open(const char *path, w_handle_t *handle)
     zip_t *archive = zip_open(path, ZIP_RDONLY, &error);
     if (!archive)
     {
+        // Only a file named as an archive is expected to be one; the file
+        // module adds anything else as a lump of its own.
+        static const char *const archive_extensions[] = {".zip", ".pk3"};
+        if (W_HasExtension(path, archive_extensions, 2))
+        {
+            zip_error_t reason;
+            zip_error_init_with_code(&reason, error);
+            I_Printf(PRINT_WARNING, "%s is not a readable archive (%s)", path,
+                     zip_error_strerror(&reason));
+            zip_error_fini(&reason);
+        }
         return 0;
     }
 
@@ -102,6 +143,12 @@ int W_ZIP_Open(const char *path, w_handle_t *handle)
         if (zip_stat_index(archive, (zip_uint64_t)i, ZIP_FL_ENC_RAW, &zs) != 0
             || !(zs.valid & ZIP_STAT_NAME) || !(zs.valid & ZIP_STAT_SIZE))
         {
+            continue;
+        }
+        if (!EntrySizeIsPlausible(zs, (uint64_t)st.st_size))
+        {
+            I_Printf(PRINT_WARNING, "%s: entry %s claims %llu bytes, more than its data can hold; skipped",
+                     path, zs.name, (unsigned long long)zs.size);
             continue;
         }
         zip_entry_t entry = {};

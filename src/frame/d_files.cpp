@@ -170,7 +170,7 @@ int CompareByFileType(const void *a, const void *b)
 // a file too short for the header of its version is no demo.
 static bool IsDemoFile(const char *path)
 {
-    FILE *file = fopen(path, "rb");
+    FILE *file = M_OpenRegularFile(path, nullptr);
     if (file == nullptr)
     {
         return false;
@@ -429,7 +429,16 @@ void FindResponseFile(void)
     }
 
     char *filename = AddDefaultExtension(myargv[at] + 1, ".rsp");
-    FILE *handle = fopen(filename, "rb");
+    bool not_regular = false;
+    FILE *handle = M_OpenRegularFile(filename, &not_regular);
+    if (not_regular)
+    {
+        // A folder, FIFO or device is never opened for reading (a FIFO would
+        // wait for a writer for ever); the "@" argument stays.
+        I_Printf(PRINT_WARNING, "Response file %s is not a regular file; ignored.", filename);
+        free(filename);
+        return;
+    }
     if (handle == nullptr)
     {
         I_ErrorInternal("FindResponseFile", "No such response file!");

@@ -1174,7 +1174,7 @@ void D_StartupToMainLoop(void)
 
     if (beta_emulation)
     {
-        char *path = D_FindWADByName("betagrph.wad");
+        char *path = D_FindAddonByName("betagrph.wad");
         if (!path)
         {
             I_ErrorInternal("D_VarkMain",

@@ -368,6 +368,27 @@ void I_UpdateHudAnchoring(void)
 // ---------------------------------------------------------------------------
 // Disk icon
 
+// The newest STDISK that is a picture at all; a damaged one from an add-on
+// falls back to the one before it (in the end the resource package's).
+static patch_t *CacheDiskPatch(void)
+{
+    for (int lump = numlumps - 1; lump >= 0; --lump)
+    {
+        if (lumpinfo[lump].lump_ns != LUMPNS_GLOBAL || !W_LumpExistsWithName(lump, "STDISK"))
+        {
+            continue;
+        }
+        patch_t *patch = V_CachePatchNum(lump, TAG_CACHE);
+        if (V_PatchHasHeader(patch))
+        {
+            return patch;
+        }
+        I_Printf(PRINT_WARNING, "STDISK in %s is not a picture: ignored",
+                 lumpinfo[lump].wad_file ? lumpinfo[lump].wad_file : "memory");
+    }
+    return nullptr;
+}
+
 static void InitDiskFlash(int pixel_size)
 {
     disk.x = 0;
@@ -391,7 +412,7 @@ static void InitDiskFlash(int pixel_size)
     void *icon = Z_Calloc(1, bytes, TAG_STATIC);
     void *saved = Z_Calloc(1, bytes, TAG_STATIC);
 
-    patch_t *patch = V_CachePatchNum(W_GetNumForName("STDISK"), TAG_CACHE);
+    patch_t *patch = CacheDiskPatch();
     if (pixel_size == 1)
     {
         diskflash = static_cast<byte *>(icon);
@@ -407,8 +428,8 @@ static void InitDiskFlash(int pixel_size)
     linesize = disk.sw;
     // The icon buffer covers 16 x 16 virtual pixels; a bigger or shifted
     // STDISK from an add-on would be drawn past its end, so it is left out.
-    const int left = -patch->leftoffset, top = -patch->topoffset;
-    if (left >= 0 && top >= 0 && left + patch->width <= disk.w && top + patch->height <= disk.h)
+    const int left = patch ? -patch->leftoffset : 0, top = patch ? -patch->topoffset : 0;
+    if (patch && left >= 0 && top >= 0 && left + patch->width <= disk.w && top + patch->height <= disk.h)
     {
         V_DrawPatch(-video.wide_delta, 0, patch);
     }

@@ -1,5 +1,8 @@
 // Configuration file: reading, writing and OPTIONS lump lines.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
 
 #include <cstdlib>
 #include <cstring>
@@ -305,6 +308,61 @@ TEST_F(ConfigFile, SaveReplacesTheFileAndLeavesNoTemporaryFile)
     EXPECT_NE(stat((std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg").c_str(), &st), 0);
     Load(ReadText(defaultfile).c_str());
     EXPECT_EQ(Num("fov"), 120);
+}
+
+TEST_F(ConfigFile, SymbolicLinkStaysALinkAndItsTargetReceivesTheChange)
+{
+    // Settings kept in a shared folder, linked from the configuration path.
+    std::filesystem::create_directories(dir.File("shared"));
+    WriteText(dir.File("shared/real.cfg"), "fov 100\n");
+    const std::string link = dir.File("kestro-vark.cfg");
+    ASSERT_EQ(symlink("shared/real.cfg", link.c_str()), 0);
+    free(defaultfile);
+    defaultfile = strdup(link.c_str());
+    M_LoadDefaults();
+    EXPECT_EQ(Num("fov"), 100);
+
+    Num("fov") = 120;
+    M_SaveDefaults();
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_THAT(ReadText(dir.File("shared/real.cfg")), testing::ContainsRegex("\nfov +120\n"));
+    EXPECT_NE(stat(dir.File("shared/tmpreal.cfg").c_str(), &st), 0);
+}
+
+TEST_F(ConfigFile, FailedSaveLeavesNoTemporaryFile)
+{
+    const std::string tmp = std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg";
+    struct
+    {
+        const char *name;
+        std::string path;
+    } cases[] = {
+        {"a folder", dir.File("folder.cfg")},
+        {"in a missing folder", dir.File("missing/kestro-vark.cfg")},
+    };
+    std::filesystem::create_directories(dir.File("folder.cfg"));
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Load("fov 100\n");
+        free(defaultfile);
+        defaultfile = strdup(c.path.c_str());
+        EXPECT_EXIT(M_SaveDefaults(), testing::ExitedWithCode(255),
+                    "Could not write defaults to " + c.path);
+        struct stat st;
+        EXPECT_NE(stat(tmp.c_str(), &st), 0);
+    }
+}
+
+TEST_F(ConfigFile, FifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = dir.File("fifo.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    free(defaultfile);
+    defaultfile = strdup(fifo.c_str());
+    EXPECT_EXIT(M_LoadDefaults(), testing::ExitedWithCode(255), fifo + " is not a regular file");
 }
 
 } // namespace

@@ -183,6 +183,11 @@ const std::vector<PrintCase> &PrintCases()
          {{PRINT_WARNING, "w"}, {PRINT_INFO, "i"}, {PRINT_INFO, ".", true}, {PRINT_DEBUG, "d"},
           {PRINT_ERROR, "e"}, {PRINT_ALWAYS, "a"}},
          "a\n", "e\n"},
+        // Text from data files must not drive the terminal: control bytes
+        // are shown as escapes, line breaks and tabs stay.
+        {"control_bytes_shown_as_escapes", PRINT_INFO,
+         {{PRINT_WARNING, "key \x1b]0;title\x07 and \x1b[2J\tend\x7f"}, {PRINT_INFO, "a\nb\r"}},
+         "a\nb\\x0d\n", "key \\x1b]0;title\\x07 and \\x1b[2J\tend\\x7f\n"},
         {"silenced_message_keeps_line_state", PRINT_ERROR,
          {{PRINT_ALWAYS, "a "}, {PRINT_INFO, "hidden"}, {PRINT_ERROR, "e"}}, "a ", "\ne\n"},
     };

@@ -307,6 +307,15 @@ TEST(IdentifyVersion, SearchEntryThatIsAFile)
             LeaveChild();
         },
         testing::ExitedWithCode(0), "FOUND\\[" + RegexQuote(file) + "\\]");
+    // An add-on is not replaced by the file: only its own name finds it.
+    EXPECT_EXIT(
+        {
+            EnterChild(box, {});
+            fprintf(stderr, "ADDON[%s] SAME[%s]\n", D_TryFindWADByName("no-such-addon.wad"),
+                    D_TryFindWADByName("MINE.wad"));
+            LeaveChild();
+        },
+        testing::ExitedWithCode(0), "ADDON\\[no-such-addon\\.wad\\] SAME\\[" + RegexQuote(file) + "\\]");
 }
 
 TEST(IdentifyVersion, AddIWADPathSplitsAtColons)

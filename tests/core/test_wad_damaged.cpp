@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,79 @@ TEST_F(WadDamagedTest, LargeFolderUnderALowDescriptorLimit)
             _exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Sets the uncompressed size that the central directory claims for the
+// first entry of an archive written by the ZIP builder.
+void ClaimSize(std::vector<uint8_t> &zip, uint32_t size)
+{
+    for (size_t at = 0; at + 46 <= zip.size(); ++at)
+    {
+        if (zip[at] == 0x50 && zip[at + 1] == 0x4b && zip[at + 2] == 0x01 && zip[at + 3] == 0x02)
+        {
+            PutLE32(zip, at + 24, (int32_t)size);
+            return;
+        }
+    }
+}
+
+// Files named as archives that are none, and archives whose entries claim
+// more than their data can hold: each is named in a warning and nothing of
+// the claim is allocated.
+TEST_F(WadDamagedTest, ArchivesThatLieAreNamed)
+{
+    const std::vector<uint8_t> good =
+        kvtest::ReadFile(kvtest::WriteZip(dir.File("good.zip"), {{"DATA.lmp", Filled(64, 1)}}));
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + (long)good.size() / 2);
+    std::vector<uint8_t> garbage = kvtest::Bytes("PK\x03\x04");
+    garbage.resize(300, 0x5a);
+    // An end record that promises one entry of a directory that is not there.
+    std::vector<uint8_t> end_only = {0x50, 0x4b, 0x05, 0x06, 0, 0, 0, 0, 1, 0, 1, 0, 46, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> stored = kvtest::ReadFile(
+        kvtest::WriteZip(dir.File("s.zip"), {{"HUGE.lmp", Filled(100, 2)}, {"OK.lmp", Filled(4, 3)}}, true));
+    ClaimSize(stored, 0x7fffffffu);
+    std::vector<uint8_t> deflated = kvtest::ReadFile(kvtest::WriteZip(
+        dir.File("d.zip"), {{"maps.wad", kvtest::BuildWad({{"MAP01", Filled(1000, 4)}})}}));
+    ClaimSize(deflated, 0x7fffffffu);
+
+    struct
+    {
+        const char *name;
+        std::vector<uint8_t> data;
+        const char *message;
+        int lumps; // lumps added
+    } cases[] = {
+        {"truncated.pk3", truncated, "is not a readable archive", 1},
+        {"garbage.zip", garbage, "is not a readable archive", 1},
+        {"endonly.pk3", end_only, "is not a readable archive", 1},
+        {"stored.pk3", stored, "entry HUGE.lmp claims 2147483647 bytes", 1},
+        {"deflated.pk3", deflated, "entry maps.wad claims 2147483647 bytes", 0},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        W_ResetDirectory();
+        const std::string path = kvtest::WriteFile(dir.File(c.name), c.data);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(W_AddPath(path.c_str()), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(path), std::string::npos) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(numlumps, c.lumps);
+    }
+}
+
+// A FIFO, given as a file, is refused at once: opening it for reading would
+// wait for a writer for ever.
+TEST_F(WadDamagedTest, FifoIsNamedAndNotOpened)
+{
+    const std::string fifo = dir.File("pipe.wad");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(W_AddPath(fifo.c_str()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(fifo + " is neither a regular file nor a folder"), std::string::npos) << err;
+    EXPECT_EQ(numlumps, 0);
 }
 
 } // namespace

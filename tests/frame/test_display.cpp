@@ -264,6 +264,21 @@ TEST_F(Display, DiskIconLargerThanItsBufferIsLeftOut)
     I_InitDiskFlash8();
 }
 
+TEST_F(Display, DiskIconShorterThanAPictureHeaderIsLeftOut)
+{
+    // 0 to 7 bytes cannot hold a picture header; reading its offsets
+    // would run past the lump (the sanitizer would stop here).
+    for (size_t size = 0; size < 8; ++size)
+    {
+        SCOPED_TRACE(size);
+        ASSERT_NO_FATAL_FAILURE(LoadBaseWad(std::vector<uint8_t>(size, 1)));
+        I_InitDiskFlash8();
+        I_InitDiskFlash32();
+    }
+    ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
+    I_InitDiskFlash8();
+}
+
 TEST_F(Display, NoPageYetDrawsBlack)
 {
     v_darkest_color = 7;
