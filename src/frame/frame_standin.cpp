@@ -45,9 +45,6 @@
 [[gnu::weak]] void I_CalcGyroAxes(bool) {}
 [[gnu::weak]] void I_UpdateGyroData(const event_t *) {}
 [[gnu::weak]] void I_ResetGamepadState(void) {}
-[[gnu::weak]] bool I_GetPointerInputs(float *, float *, float *, float *) { return false; }
-[[gnu::weak]] void I_ReadRelativeMouse(int *dx, int *dy) { *dx = 0; *dy = 0; }
-[[gnu::weak]] void I_ClearHeldInput(void) {}
 [[gnu::weak]] int joy_flick_mode;
 [[gnu::weak]] int joy_flick_time;
 [[gnu::weak]] int joy_flick_rotation_smooth;
