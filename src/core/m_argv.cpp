@@ -18,8 +18,8 @@ static const char *const params[] = {
     "-server", "-solo-net", "-blockmap", "-bsp", "-force_old_orbisk_nodes", "-noautoload",
     "-nocheats", "-nodeh", "-nomapinfo", "-nooptions", "-reject_pad_with_ff", "-tranmap",
     "-levelstat", "-longtics", "-shorttics", "-tas", "-nogui", "-cdrom",
-    // Read by the video start-up.
-    "-grabmouse", "-borderless",
+    // Read by the video start-up and by the network game set-up.
+    "-grabmouse", "-borderless", "-drone",
 };
 
 // Options that take parameters.

@@ -95,7 +95,7 @@ TEST(ArgvDeathTest, CommandLineCheckAccepts)
         {"-setmem", "dos622", "-devparm"},
         // Options read by the video start-up, the start options and the
         // network debug log.
-        {"-grabmouse", "-borderless"},
+        {"-grabmouse", "-borderless", "-drone"},
         {"-wart", "1", "2"},
         {"-WART", "12", "-fast"},
         {"-netlog", "net.log"},
