@@ -6,6 +6,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
+// Waits for the built-in definition tables: states, things, sprites, weapons.
 [[gnu::weak]] state_t original_states[NUM_ORIGINAL_STATES];
 [[gnu::weak]] mobjinfo_t original_mobjinfo[NUM_ORIGINAL_MOBJTYPES];
 [[gnu::weak]] const char *original_sprnames[NUM_ORIGINAL_SPRITES];
@@ -22,6 +23,8 @@
 [[gnu::weak]] int max_thing_number;
 [[gnu::weak]] int max_sfx_number;
 [[gnu::weak]] int max_sprite_number;
+// Waits for the patch reader: text replacements, patch lumps and files,
+// patched values.
 [[gnu::weak]] const char *DEH_String(const char *text) { return text; }
 [[gnu::weak]] bool DEH_HasStringReplacement(const char *) { return false; }
 [[gnu::weak]] void DEH_LoadLump(int) {}
@@ -31,9 +34,11 @@
 [[gnu::weak]] bool deh_loaded;
 [[gnu::weak]] int deh_bfgcells = 40;
 [[gnu::weak]] bool deh_bfgcells_modified;
+// Waits for the DECLARE definition lumps and appended thing types.
 [[gnu::weak]] void DECL_Parse(int) {}
 [[gnu::weak]] void DECL_Install(void) {}
 [[gnu::weak]] int QSPH_ThingTranslate(int number) { return number; }
+// Waits for the patch reader's text cleaning.
 [[gnu::weak]] char *CleanString(char *text)
 {
     char *start = text;
@@ -51,16 +56,19 @@
     text[len] = '\0';
     return text;
 }
+// Waits for the weapon actions and the weapon state analysis.
 [[gnu::weak]] void A_Light0(player_t *, psprite_t *) {}
 [[gnu::weak]] void A_Light1(player_t *, psprite_t *) {}
 [[gnu::weak]] void A_Light2(player_t *, psprite_t *) {}
 [[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
+// Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] bool P_CheckAmmo(player_t *) { return true; }
 [[gnu::weak]] int P_SwitchWeapon(player_t *) { return WP_NOCHANGE; }
 [[gnu::weak]] void P_Ticker(void) {}
 [[gnu::weak]] void P_SpawnPlayer(mapthing_t *) {}
 [[gnu::weak]] struct mobj_s * P_SpawnMobj(fixed_t, fixed_t, fixed_t, int) { return nullptr; }
 [[gnu::weak]] void P_RemoveMobj(struct mobj_s *) {}
+// Waits for the patch reader: patched health, ammunition and texts.
 [[gnu::weak]] int deh_max_health = 100;
 [[gnu::weak]] int deh_max_health_bonus = 200;
 [[gnu::weak]] bool deh_set_maxhealth;
@@ -69,6 +77,8 @@
 [[gnu::weak]] int deh_initial_bullets = 50;
 [[gnu::weak]] const char * DEH_StringColorized(const char *text) { return text; }
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
+// Waits for the player thinker (reload on use while dead) and the player,
+// weapon and monster settings.
 [[gnu::weak]] int death_use_state;
 [[gnu::weak]] uint32_t crouching_flag;
 [[gnu::weak]] int jump_crouch;

@@ -4,6 +4,7 @@
 #include "audio/s_sound.h"
 #include "core/m_config.h"
 
+// Waits for the sound table and the sound and music modules.
 [[gnu::weak]] sfxinfo_t *S_sfx;
 [[gnu::weak]] int num_sfx;
 [[gnu::weak]] void I_InitSound(void) {}
@@ -25,6 +26,7 @@
 [[gnu::weak]] void I_UnmuteSound(void) {}
 [[gnu::weak]] void I_PauseSong(void) {}
 [[gnu::weak]] void I_ResumeSong(void) {}
+// Waits for the sound and music settings.
 [[gnu::weak]] void I_TVQ_BindVariables(void)
 {
 }
@@ -37,6 +39,7 @@
 [[gnu::weak]] void I_MID_BindVariables(void)
 {
 }
+// Waits for sound playback, pausing and the rumble queue.
 [[gnu::weak]] void StartSoundEx(void *, int, int, int) {}
 [[gnu::weak]] void S_PauseSound(void) {}
 [[gnu::weak]] void S_ResumeSound(void) {}
@@ -46,6 +49,7 @@
 [[gnu::weak]] void S_StopAllChannels(void) {}
 [[gnu::weak]] void S_UpdateListener(void) {}
 [[gnu::weak]] const char * S_MusicTrackName(int) { return nullptr; }
+// Waits for the sound, music and equalizer settings.
 [[gnu::weak]] int pitched_sounds;
 [[gnu::weak]] int pitched_sounds_range;
 [[gnu::weak]] int full_sounds;
@@ -81,6 +85,7 @@
 [[gnu::weak]] int snd_eq_high_gain;
 [[gnu::weak]] int default_high_cutoff;
 [[gnu::weak]] int snd_eq_high_cutoff;
+// Waits for sound playback and restarting the music.
 [[gnu::weak]] void S_StartSound(const void *, int) {}
 [[gnu::weak]] void S_StartSoundPitchEffect(const void *, int, int, int) {}
 

@@ -18,6 +18,8 @@ static const char *const params[] = {
     "-server", "-solo-net", "-blockmap", "-bsp", "-force_old_orbisk_nodes", "-noautoload",
     "-nocheats", "-nodeh", "-nomapinfo", "-nooptions", "-reject_pad_with_ff", "-tranmap",
     "-levelstat", "-longtics", "-shorttics", "-tas", "-nogui", "-cdrom",
+    // Read by the video start-up and by the network game set-up.
+    "-grabmouse", "-borderless", "-drone",
 };
 
 // Options that take parameters.
@@ -27,6 +29,8 @@ static const char *const params_with_args[] = {
     "-nodes", "-port", "-servername", "-timer", "-deh", "-dumptranmap", "-fastdemo",
     "-maxdemo", "-playdemo", "-record", "-recordfrom", "-recordfromto", "-skipsec",
     "-timedemo", "-cl", "-complevel", "-gameversion", "-setmem", "-spechit", "-statdump",
+    // The start-up's other spelling of -warp, and the network debug log.
+    "-wart", "-netlog",
 };
 
 int M_CheckParmWithArgs(const char *name, int num_args)
@@ -141,9 +145,8 @@ void M_CheckCommandLine(void)
 
         if (IsIn(arg, params_with_args, arrlen(params_with_args)))
         {
-            int n = (Is(arg, "-warp") || Is(arg, "-recordfrom") || Is(arg, "-recordfromto") || Is(arg, "-dumptranmap"))
-                        ? 2
-                        : 1;
+            const bool warp = Is(arg, "-warp") || Is(arg, "-wart");
+            int n = (warp || Is(arg, "-recordfrom") || Is(arg, "-recordfromto") || Is(arg, "-dumptranmap")) ? 2 : 1;
 
             bool complete = i + n < myargc;
             for (int k = 1; complete && k <= n; ++k)
@@ -157,7 +160,7 @@ void M_CheckCommandLine(void)
             }
 
             bool has_next = i + 1 < myargc;
-            if (Is(arg, "-warp"))
+            if (warp)
             {
                 // A single map number ("-warp 12") is allowed too.
                 if (has_next && !IsOption(i + 1))
@@ -165,7 +168,7 @@ void M_CheckCommandLine(void)
                     i += 2;
                     continue;
                 }
-                I_Error("No parameter for '-warp'.");
+                I_Error("No parameter for '%s'.", Is(arg, "-warp") ? "-warp" : "-wart");
             }
             if (Is(arg, "-skipsec"))
             {

@@ -198,13 +198,13 @@ static void ReadFrameInput(void)
     SDL_PumpEvents();
     if (window_focused)
     {
-        int x = 0, y = 0;
-        SDL_GetRelativeMouseState(&x, &y);
-        if (x || y)
+        float x = 0, y = 0;
+        I_ReadRelativeMouse(&x, &y);
+        if (x != 0 || y != 0)
         {
             ev.type = EVENT_MOUSE_MOTION;
-            ev.data1 = D_FloatToEventWord(float(x));
-            ev.data2 = D_FloatToEventWord(float(y));
+            ev.data1 = D_FloatToEventWord(x);
+            ev.data2 = D_FloatToEventWord(y);
             D_PostEvent(&ev);
             ev.data1 = 0;
             ev.data2 = 0;
@@ -212,7 +212,7 @@ static void ReadFrameInput(void)
     }
     if (gamepad)
     {
-        if (gyro_enable)
+        if (gyro_enable && gyro_supported)
         {
             I_ReadGyro();
         }

@@ -512,9 +512,10 @@ void G_SetTimeScale(void)
     {
         if (!strcasecmp(myargv[i], "-speed"))
         {
+            // The leading integer counts; anything after it is ignored.
             char *end = nullptr;
             const long value = strtol(myargv[i + 1], &end, 10);
-            if (end == myargv[i + 1] || *end != '\0' || value < 10 || value > 1000)
+            if (end == myargv[i + 1] || value < 10 || value > 1000)
             {
                 I_ErrorInternal("G_SetTimeScale", "Invalid parameter '%ld' for -speed, valid values are 10-1000.",
                                 end == myargv[i + 1] ? 0L : value);

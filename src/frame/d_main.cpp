@@ -643,15 +643,16 @@ void D_ReadDemoOptions(void)
     int p = M_CheckParmWithArgs("-skipsec", 1);
     if (p)
     {
+        // Minutes and seconds, else seconds: the leading numbers count and
+        // anything after them is ignored ("1:30abc", "5:", "90s").
         float min, sec;
-        char extra;
         const char *value = myargv[p + 1];
         double tics = std::nan("");
-        if (sscanf(value, "%f:%f%c", &min, &sec, &extra) == 2)
+        if (sscanf(value, "%f:%f", &min, &sec) == 2)
         {
             tics = (60.0 * min + sec) * 35;
         }
-        else if (sscanf(value, "%f%c", &sec, &extra) == 1)
+        else if (sscanf(value, "%f", &sec) == 1)
         {
             tics = static_cast<double>(sec) * 35;
         }

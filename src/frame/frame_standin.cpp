@@ -1,18 +1,18 @@
-// Stand-ins for the gamepad, gyro, cheats, exit screen, statistics report
-// and presence entry points until they are built: each is weak and does
-// nothing (or holds its neutral value) until the real definition replaces it.
+// Stand-ins for the frame services that are not built yet: the gamepad, the
+// gyro, the exit screen, the statistics report, rich presence and the
+// cheats.  Each is weak and does nothing (or holds its neutral value) until
+// the real definition replaces it; each group names the feature it waits for.
 #include "core/m_config.h"
 #include "frame/frame_standin.h"
 
+// Waits for gamepad support: opening, hot-plug and the device list, stick
+// dead zones and curves, the flick stick, trigger and stick buttons, rumble
+// and the gamepad settings.
 [[gnu::weak]] void I_BindGamepadVariables(void)
 {
 }
-[[gnu::weak]] void I_ReadGyro(void) {}
 [[gnu::weak]] void I_UpdateGamepad(event_type_t, bool) {}
-[[gnu::weak]] int gyro_enable;
-[[gnu::weak]] int show_envark;
 [[gnu::weak]] void G_PrepGamepadTiccmd(void) {}
-[[gnu::weak]] void G_PrepGyroTiccmd(void) {}
 [[gnu::weak]] int joy_enable;
 [[gnu::weak]] int joy_device;
 [[gnu::weak]] int last_joy_device;
@@ -26,28 +26,14 @@
 [[gnu::weak]] int I_GamepadDeviceCount(void) { return 0; }
 [[gnu::weak]] int I_GamepadInstanceId(void) { return -1; }
 [[gnu::weak]] int I_GamepadPositionInList(int) { return 0; }
-[[gnu::weak]] void I_SetGyroAccel(float, float, float) {}
-[[gnu::weak]] void D_EndVark(void) {}
-[[gnu::weak]] int fast_exit;
-[[gnu::weak]] void StatDump(void) {}
-[[gnu::weak]] void I_UpdateDiscordPresence(const char *, const char *) {}
-[[gnu::weak]] bool CheatResponder(const event_t *) { return false; }
 [[gnu::weak]] float axes[4];
-[[gnu::weak]] float gyro_axes[2];
 [[gnu::weak]] float axis_turn_tic;
-[[gnu::weak]] float gyro_turn_tic;
-[[gnu::weak]] int gyro_supported;
 [[gnu::weak]] int joy_invert_forward;
 [[gnu::weak]] int joy_invert_strafe;
 [[gnu::weak]] int joy_invert_turn;
 [[gnu::weak]] void I_StoreGamepadAxes(const event_t *) {}
 [[gnu::weak]] void I_CalcGamepadAxes(bool) {}
-[[gnu::weak]] void I_CalcGyroAxes(bool) {}
-[[gnu::weak]] void I_UpdateGyroData(const event_t *) {}
 [[gnu::weak]] void I_ResetGamepadState(void) {}
-[[gnu::weak]] bool I_GetPointerInputs(float *, float *, float *, float *) { return false; }
-[[gnu::weak]] void I_ReadRelativeMouse(int *dx, int *dy) { *dx = 0; *dy = 0; }
-[[gnu::weak]] void I_ClearHeldInput(void) {}
 [[gnu::weak]] int joy_flick_mode;
 [[gnu::weak]] int joy_flick_time;
 [[gnu::weak]] int joy_flick_rotation_smooth;
@@ -55,6 +41,21 @@
 [[gnu::weak]] int joy_flick_deadzone;
 [[gnu::weak]] int joy_flick_forward_deadzone;
 [[gnu::weak]] int joy_flick_snap;
+[[gnu::weak]] void G_UpdateGamepadVariables(void)
+{
+}
+
+// Waits for gyro aiming: sensor reading, calibration, smoothing and the gyro
+// settings.
+[[gnu::weak]] void I_ReadGyro(void) {}
+[[gnu::weak]] int gyro_enable;
+[[gnu::weak]] void G_PrepGyroTiccmd(void) {}
+[[gnu::weak]] void I_SetGyroAccel(float, float, float) {}
+[[gnu::weak]] float gyro_axes[2];
+[[gnu::weak]] float gyro_turn_tic;
+[[gnu::weak]] int gyro_supported;
+[[gnu::weak]] void I_CalcGyroAxes(bool) {}
+[[gnu::weak]] void I_UpdateGyroData(const event_t *) {}
 [[gnu::weak]] int gyro_space;
 [[gnu::weak]] int gyro_local_roll;
 [[gnu::weak]] int gyro_button_action;
@@ -72,6 +73,16 @@
 [[gnu::weak]] int gyro_calibration_y;
 [[gnu::weak]] int gyro_calibration_z;
 
-[[gnu::weak]] void G_UpdateGamepadVariables(void)
-{
-}
+// Waits for the exit screen shown when the program quits.
+[[gnu::weak]] int show_envark;
+[[gnu::weak]] void D_EndVark(void) {}
+[[gnu::weak]] int fast_exit;
+
+// Waits for the level statistics report written at exit.
+[[gnu::weak]] void StatDump(void) {}
+
+// Waits for rich presence.
+[[gnu::weak]] void I_UpdateDiscordPresence(const char *, const char *) {}
+
+// Waits for the cheats.
+[[gnu::weak]] bool CheatResponder(const event_t *) { return false; }

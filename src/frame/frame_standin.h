@@ -41,10 +41,3 @@ void I_CalcGamepadAxes(bool strafe);
 void I_CalcGyroAxes(bool strafe);
 void I_UpdateGyroData(const event_t *ev);
 void I_ResetGamepadState(void);
-// Mouse position in window points, the window's pixel density and the
-// renderer's logical presentation rectangle (x, y, width, height in
-// pixels); false when there is no window.
-bool I_GetPointerInputs(float *mouse_x, float *mouse_y, float *density, float rect[4]);
-// Relative mouse motion since the last reading.
-void I_ReadRelativeMouse(int *dx, int *dy);
-void I_ClearHeldInput(void);

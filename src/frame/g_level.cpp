@@ -5,6 +5,7 @@
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
 #include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
 #include "frame/frame_standin.h"
 #include "audio/s_sound.h"
 

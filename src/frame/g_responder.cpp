@@ -96,11 +96,11 @@ void G_ProcessEvents(void)
     {
         if (window_focused)
         {
-            int dx = 0, dy = 0;
+            float dx = 0, dy = 0;
             I_ReadRelativeMouse(&dx, &dy);
-            if (dx || dy)
+            if (dx != 0 || dy != 0)
             {
-                event_t ev{EVENT_MOUSE_MOTION, dx, dy, 0, 0};
+                event_t ev{EVENT_MOUSE_MOTION, D_FloatToEventWord(dx), D_FloatToEventWord(dy), 0, 0};
                 D_PostEvent(&ev);
             }
         }

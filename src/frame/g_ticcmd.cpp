@@ -97,8 +97,9 @@ enum
 };
 
 // ---------------------------------------------------------------------------
-// Rounding.  Values far outside the 16-bit range only come from extreme
-// settings; they saturate instead of overflowing the conversion.
+// Rounding.  Movement and look values far outside the 16-bit range only come
+// from extreme settings; they saturate instead of overflowing the conversion
+// (turns wrap, below).
 
 static double Nearest(double x)
 {
@@ -172,43 +173,75 @@ int RoundSide_Full(double value)
 }
 
 // ---------------------------------------------------------------------------
-// Turn carry variants.
+// Turn carry variants.  A turn is sent as a signed 16-bit count of 1/65536
+// turns, so the whole turn wraps around: a half turn of 32768 goes out as
+// -32768, the same direction.  The wrap is taken on the exact rounded value,
+// never through an out-of-range conversion.
 
-static int16_t LowRes(int r)
+// nearest(v) and its value as signed 16 bit.  A value that is not a number
+// (or infinite) turns nothing.
+struct rounded_turn_t
 {
-    return static_cast<int16_t>((r + 128) & ~0xff);
+    double r;     // nearest(v), exact
+    int16_t r16;  // r wrapped to 16 bits
+};
+
+static rounded_turn_t RoundTurn(double v)
+{
+    const double r = Nearest(v);
+    if (!std::isfinite(r))
+    {
+        return {0.0, 0};
+    }
+    // fmod of an integral double is exact and lies within +-65535.
+    const int low = static_cast<int>(std::fmod(r, 65536.0));
+    return {r, static_cast<int16_t>(static_cast<uint16_t>(low))};
+}
+
+// The low-resolution turn of a rounded turn: (r + 128) with the low 8 bits
+// cleared, as signed 16 bit.
+static int16_t LowRes(int16_t r16)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>((r16 + 128) & ~0xff));
+}
+
+// v - x without carrying a value that is not a number into later tics.
+static double Remainder(double v, double x)
+{
+    const double c = v - x;
+    return std::isfinite(c) ? c : 0.0;
 }
 
 int16_t CarryAngleTic_Full(double angle)
 {
     const double v = angle + prevcarry.angle;
-    const int r = G_RoundInt16(v);
-    carry.angle = v - r;
-    return static_cast<int16_t>(r);
+    const rounded_turn_t t = RoundTurn(v);
+    carry.angle = Remainder(v, t.r);
+    return t.r16;
 }
 
 int16_t CarryAngle_Full(double angle)
 {
     const double v = angle + prevcarry.angle;
-    const int r = G_RoundInt16(v);
-    carry.angle = v - r;
-    localview.rawangle = ShiftAngle(r);
-    return static_cast<int16_t>(r);
+    const rounded_turn_t t = RoundTurn(v);
+    carry.angle = Remainder(v, t.r);
+    localview.rawangle = ShiftAngle(t.r16);
+    return t.r16;
 }
 
 int16_t CarryAngleTic_LowRes(double angle)
 {
     const double v = angle + prevcarry.angle;
-    const int16_t q = LowRes(G_RoundInt16(v));
-    carry.angle = v - q;
+    const int16_t q = LowRes(RoundTurn(v).r16);
+    carry.angle = Remainder(v, q);
     return q;
 }
 
 int16_t CarryAngle_LowRes(double angle)
 {
     const double v = angle + prevcarry.angle;
-    const int16_t q = LowRes(G_RoundInt16(v));
-    carry.angle = v - q;
+    const int16_t q = LowRes(RoundTurn(v).r16);
+    carry.angle = Remainder(v, q);
     localview.rawangle = ShiftAngle(q);
     return q;
 }
@@ -216,10 +249,10 @@ int16_t CarryAngle_LowRes(double angle)
 int16_t CarryAngle_FakeLongTics(double angle)
 {
     const double v = angle + prevcarry.angle;
-    const int r = G_RoundInt16(v);
-    const int16_t q = LowRes(r);
-    carry.angle = v - r;
-    localview.rawangle = ShiftAngle(r);
+    const rounded_turn_t t = RoundTurn(v);
+    const int16_t q = LowRes(t.r16);
+    carry.angle = Remainder(v, t.r);
+    localview.rawangle = ShiftAngle(t.r16);
     localview.ticangleturn = q;
     return q;
 }
@@ -355,11 +388,14 @@ void G_ComputeTurnModifiers(void)
 // ---------------------------------------------------------------------------
 // Motion events.
 
+// Mouse motion events carry their x and y as floats.
 static void AddMouseMotion(const event_t *ev)
 {
-    mousex += ev->data1;
-    mousex_tic += ev->data1;
-    mousey -= ev->data2;
+    const float x = D_EventWordToFloat(ev->data1);
+    const float y = D_EventWordToFloat(ev->data2);
+    mousex += x;
+    mousex_tic += x;
+    mousey -= y;
 }
 
 static bool GyroMoved(void)

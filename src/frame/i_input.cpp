@@ -3,7 +3,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "audio/s_sound.h"
 #include "core/i_system.h"
@@ -27,6 +29,7 @@
 #include "frame/g_game.h"
 #include "frame/g_level.h"
 #include "frame/i_palette.h"
+#include "frame/m_input.h"
 #include "menus/m_menu.h"
 
 // ---------------------------------------------------------------------------
@@ -560,4 +563,66 @@ void I_GetEvent(void)
             HandleEvent(sdlevents[i]);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Readings taken once per tic or frame rather than per platform event.
+
+void I_ReadRelativeMouse(float *dx, float *dy)
+{
+    int x = 0, y = 0;
+    SDL_GetRelativeMouseState(&x, &y);
+    *dx = static_cast<float>(x);
+    *dy = static_cast<float>(y);
+}
+
+bool I_GetPointerInputs(float *mouse_x, float *mouse_y, float *density, float rect[4])
+{
+    if (screen == nullptr || renderer == nullptr)
+    {
+        return false;
+    }
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    *mouse_x = static_cast<float>(x);
+    *mouse_y = static_cast<float>(y);
+
+    int window_w = 0, window_h = 0, output_w = 0, output_h = 0;
+    SDL_GetWindowSize(screen, &window_w, &window_h);
+    if (SDL_GetRendererOutputSize(renderer, &output_w, &output_h) != 0)
+    {
+        output_w = window_w;
+        output_h = window_h;
+    }
+    *density = window_w > 0 && output_w > 0 ? static_cast<float>(output_w) / static_cast<float>(window_w) : 1.0f;
+
+    // Without a logical size the frame covers the whole output; with one,
+    // the viewport (kept in logical units) times the scale gives the
+    // letterboxed rectangle in output pixels.
+    int logical_w = 0, logical_h = 0;
+    SDL_RenderGetLogicalSize(renderer, &logical_w, &logical_h);
+    if (logical_w <= 0 || logical_h <= 0)
+    {
+        rect[0] = 0.0f;
+        rect[1] = 0.0f;
+        rect[2] = static_cast<float>(output_w);
+        rect[3] = static_cast<float>(output_h);
+        return true;
+    }
+    SDL_Rect viewport = {};
+    float scale_x = 1.0f, scale_y = 1.0f;
+    SDL_RenderGetViewport(renderer, &viewport);
+    SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+    rect[0] = static_cast<float>(viewport.x) * scale_x;
+    rect[1] = static_cast<float>(viewport.y) * scale_y;
+    rect[2] = static_cast<float>(viewport.w) * scale_x;
+    rect[3] = static_cast<float>(viewport.h) * scale_y;
+    return true;
+}
+
+void I_ClearHeldInput(void)
+{
+    std::fill(std::begin(gamekeydown), std::end(gamekeydown), 0);
+    std::fill(std::begin(mousebuttons), std::end(mousebuttons), 0);
+    std::fill(std::begin(joybuttons), std::end(joybuttons), 0);
 }

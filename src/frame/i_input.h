@@ -20,3 +20,16 @@ extern int window_focused;
 extern int screenvisible;
 extern int vanilla_keyboard_mapping;
 extern int mute_unfocused;
+
+// Relative mouse motion since the last reading, in pixels (0 when the
+// platform has nothing to report).
+void I_ReadRelativeMouse(float *dx, float *dy);
+
+// Mouse position in window points, the window's pixel density (output
+// pixels per window point) and the renderer's presentation rectangle of the
+// frame (x, y, width, height in output pixels); false when there is no
+// window.
+bool I_GetPointerInputs(float *mouse_x, float *mouse_y, float *density, float rect[4]);
+
+// Releases every held key, mouse button and gamepad button.
+void I_ClearHeldInput(void);

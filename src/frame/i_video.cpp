@@ -352,7 +352,7 @@ void ResetResolution(int height)
         I_InitDiskFlash();
     }
 
-    I_Printf(PRINT_DEBUG, "ResetResolution: %dx%d (%s)\n", video.width, video.height,
+    I_Printf(PRINT_DEBUG, "ResetResolution: %dx%d (%s)", video.width, video.height,
              widescreen_strings[std::clamp(widescreen, 0, 5)]);
     drs_skip_frame = 1;
     clearneeded = 60;
@@ -665,7 +665,7 @@ void ResetLogicalSize(void)
                                       : SDL_RenderSetLogicalSize(renderer, video.width, actualheight);
         if (rc != 0)
         {
-            I_Printf(PRINT_ERROR, "Failed to set logical size: %s\n", SDL_GetError());
+            I_Printf(PRINT_ERROR, "Failed to set logical size: %s", SDL_GetError());
         }
     }
     if (DirectDrawing() && texture_locked)
@@ -1160,7 +1160,7 @@ static void I_InitVideoParms(void)
         }
         if (double(max_video_height) * 4.0 / 3.0 > double(max_video_width))
         {
-            I_Printf(PRINT_ERROR, "Aspect ratio not supported, set other resolution\n");
+            I_Printf(PRINT_ERROR, "Aspect ratio not supported, set other resolution");
             max_video_width = display_mode.w;
             max_video_height = display_mode.h;
         }
@@ -1255,7 +1255,7 @@ static void I_InitGraphicsMode(void)
     SDL_VERSION(&version);
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
-    I_Printf(PRINT_DEBUG, "SDL %d.%d.%d (%s) render driver: %s (%s)\n", version.major, version.minor, version.patch,
+    I_Printf(PRINT_DEBUG, "SDL %d.%d.%d (%s) render driver: %s (%s)", version.major, version.minor, version.patch,
              SDL_GetPlatform(), info.name, SDL_GetCurrentVideoDriver());
 }
 

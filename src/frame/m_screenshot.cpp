@@ -59,7 +59,7 @@ static bool ReadBackPicture(std::vector<byte> &rgb, int *width, int *height)
 {
     if (!renderer)
     {
-        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", "no renderer");
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s", "no renderer");
         return false;
     }
     UpdateRender();
@@ -67,7 +67,7 @@ static bool ReadBackPicture(std::vector<byte> &rgb, int *width, int *height)
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0)
     {
-        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", SDL_GetError());
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s", SDL_GetError());
         return false;
     }
 
@@ -82,7 +82,7 @@ static bool ReadBackPicture(std::vector<byte> &rgb, int *width, int *height)
     {
         if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, buffer->data(), int(pitch)) != 0)
         {
-            I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", SDL_GetError());
+            I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s", SDL_GetError());
             return false;
         }
     }
@@ -97,7 +97,7 @@ static bool ReadBackPicture(std::vector<byte> &rgb, int *width, int *height)
     }
     if (w <= 0 || h <= 0)
     {
-        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s\n", "empty viewport");
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: SDL_RenderReadPixels failed: %s", "empty viewport");
         return false;
     }
 
@@ -162,12 +162,12 @@ static write_result_t WritePNG(const char *path)
     }
     if (fclose(file) != 0 && ok)
     {
-        I_Printf(PRINT_ERROR, "I_WritePNGfile: %s: %s\n", path, strerror(errno));
+        I_Printf(PRINT_ERROR, "I_WritePNGfile: %s: %s", path, strerror(errno));
         ok = false;
     }
     if (ok)
     {
-        I_Printf(PRINT_INFO, "I_WritePNGfile: %s\n", path);
+        I_Printf(PRINT_INFO, "I_WritePNGfile: %s", path);
     }
     else
     {

@@ -4,6 +4,8 @@
 #include "menus/m_menu.h"
 #include "frame/d_state.h"
 
+// Waits for the menus: set-up, options pages, drawing, prompts, the save
+// and load pages and the menu settings.
 [[gnu::weak]] void M_Init(void) {}
 [[gnu::weak]] void MN_InitMenuStrings(void) {}
 [[gnu::weak]] int MN_StringWidth(const char *) { return 0; }

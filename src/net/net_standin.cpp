@@ -4,6 +4,8 @@
 #include "frame/d_state.h"
 #include "net/net_client.h"
 
+// Waits for network play: the server, the client, the debug log and the
+// network game set-up.
 struct net_module_s
 {
     int unused;

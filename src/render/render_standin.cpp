@@ -4,6 +4,8 @@
 #include "render/r_main.h"
 #include "core/m_config.h"
 
+// Waits for the renderer's start-up, voxels, view angles and the free and
+// chase cameras.
 [[gnu::weak]] void R_Init(void) {}
 [[gnu::weak]] void VX_Init(void) {}
 [[gnu::weak]] void R_SetFuzzColumnMode(void) {}
@@ -11,9 +13,11 @@
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
 [[gnu::weak]] int zoomed;
 [[gnu::weak]] int freecam_on;
+// Waits for the renderer's settings.
 [[gnu::weak]] void R_BindRenderVariables(void)
 {
 }
+// Waits for the renderer's tables, view size, border and player view.
 [[gnu::weak]] void R_InitYLookup(void) {}
 [[gnu::weak]] void R_InitColormaps(void) { init_colormaps = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_InitLightTables(void) { init_light_tables = 0; } // done: nothing to rebuild yet
@@ -22,6 +26,7 @@
 [[gnu::weak]] void R_DrawViewBorder(void) {}
 [[gnu::weak]] void R_FillBackScreen(void) {}
 [[gnu::weak]] void R_RenderPlayerView(player_t *) {}
+// Waits for the renderer's column, span, plane and sprite drawers.
 [[gnu::weak]] void DrawHOMDetector8(void) {}
 [[gnu::weak]] void DrawPlane8(void) {}
 [[gnu::weak]] void CalculateLighting8(void) {}
@@ -68,6 +73,8 @@
 [[gnu::weak]] void DrawColumnShadow32(void) {}
 [[gnu::weak]] void DrawSkyColumn8(void) {}
 [[gnu::weak]] void DrawSkyColumn32(void) {}
+// Waits for the renderer's planes, light tables, view geometry and drawer
+// choice.
 [[gnu::weak]] visplane_s *visplanes[128];
 [[gnu::weak]] visplane_s *freetail;
 [[gnu::weak]] visplane_s **freehead = &freetail;
@@ -129,6 +136,8 @@
 [[gnu::weak]] standin_drawer_t R_DrawSpanWithRadialFog;
 [[gnu::weak]] standin_drawer_t R_DrawColumnShadow;
 [[gnu::weak]] standin_drawer_t R_DrawSkyColumn;
+// Waits for the view effects (zoom, teleport zoom, field of view), the
+// skies, mirrored levels and the free camera.
 [[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }
 [[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
 [[gnu::weak]] int chasecam_mode;
@@ -155,7 +164,8 @@
 [[gnu::weak]] int hud_menu_shadows;
 [[gnu::weak]] int hud_menu_shadows_filter_pct;
 
-// Tables of the renderer read by the 2D drawers.
+// Tables of the renderer read by the 2D drawers; they wait for the
+// translucency maps, the light tables and the flat directory.
 [[gnu::weak]] const byte *tranmap;      // translucency maps
 [[gnu::weak]] const byte *main_tranmap;
 [[gnu::weak]] byte **colormaps;         // light tables

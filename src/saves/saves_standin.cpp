@@ -6,6 +6,7 @@
 #include "core/m_misc.h"
 #include "saves/g_demo.h"
 
+// Waits for demo recording and playback, save games and auto-saves.
 [[gnu::weak]] void G_CheckDemoRecordingStatus(void) {}
 [[gnu::weak]] void G_RecordDemo(const char *) {}
 [[gnu::weak]] void G_DeferedPlayDemo(const char *) {}
@@ -26,6 +27,7 @@
 [[gnu::weak]] int nodrawers_old;
 [[gnu::weak]] int nomusicparm_old;
 [[gnu::weak]] int nosfxparm_old;
+// Waits for loading and saving games, demo tics and rewind key frames.
 [[gnu::weak]] int DoLoadGame(int) { return 0; }
 [[gnu::weak]] void DoSaveGame(char *) {}
 [[gnu::weak]] void G_DoPlayDemo(void) {}
@@ -34,6 +36,7 @@
 [[gnu::weak]] struct keyframe_s * P_SaveKeyframe(int) { return nullptr; }
 [[gnu::weak]] void P_PushKeyframe(struct keyframe_s *) {}
 [[gnu::weak]] void P_FreeAllKeyframes(void) {}
+// Waits for the demo buffers, save slots and the rewind settings.
 [[gnu::weak]] byte *demo_p;
 [[gnu::weak]] byte *demobuffer;
 [[gnu::weak]] size_t maxdemosize;

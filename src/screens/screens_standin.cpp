@@ -9,13 +9,17 @@
 
 #include <cstring>
 
+// Waits for the status bar.
 [[gnu::weak]] void ST_Init(void) {}
 // Until the colour ranges are built, start-up builds only the shadow tables
 // that 2D drawing reads.
+// Waits for the colour ranges and translations.
 [[gnu::weak]] void V_InitColorTranslation(void) { V_InitShadowColormaps(); }
+// Waits for the alternative status bar layout and the HUD messages.
 [[gnu::weak]] default_t keshud_defaults[1];
 [[gnu::weak]] void M_KeshudParseOption(const char *) {}
 [[gnu::weak]] void varkprintf(struct player_s *, int, const char *, ...) {}
+// Waits for the automap.
 [[gnu::weak]] void AM_BindAutomapVariables(void)
 {
 }
@@ -29,11 +33,13 @@
 [[gnu::weak]] void PutLine32(void) {}
 [[gnu::weak]] void AM_ResetScreenSize(void) {}
 [[gnu::weak]] void AM_Drawer(void) {}
+// Waits for the status bar, intermission and finale drawing.
 [[gnu::weak]] void ST_InitRes(void) {}
 [[gnu::weak]] void ST_DrawStatusBar(void) {}
 [[gnu::weak]] void WI_DrawIntermission(void) {}
 [[gnu::weak]] void WI_DrawOverlay(void) {}
 [[gnu::weak]] void F_DrawFinale(void) {}
+// Waits for the automap and the status bar.
 [[gnu::weak]] standin_drawer_t AM_clearFB;
 [[gnu::weak]] standin_drawer_t PutWuDot;
 [[gnu::weak]] standin_drawer_t PutDot;
@@ -46,6 +52,7 @@
 [[gnu::weak]] int hud_anchoring;
 [[gnu::weak]] int hud_crosshair;
 [[gnu::weak]] int wi_overlay;
+// Waits for the screen wipes.
 // Until the wipes exist every kind finishes at once, leaving the end screen
 // in the frame.
 static int WipeStandIn(int, int, int)
@@ -73,6 +80,7 @@ static int WipeStandInExit(int width, int height, int)
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
 };
+// Waits for chat, the automap keys, the finale keys and the crosshair.
 [[gnu::weak]] bool HU_HandleChatInput(const event_t *) { return false; }
 [[gnu::weak]] bool AM_Responder(const event_t *) { return false; }
 [[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
@@ -87,6 +95,7 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] int last_time;
 [[gnu::weak]] int distance;
 [[gnu::weak]] int duration;
+// Waits for the status bar, automap, intermission, finale and HUD tickers.
 [[gnu::weak]] void ST_Start(void) {}
 [[gnu::weak]] void ST_Ticker(void) {}
 [[gnu::weak]] void AM_Ticker(void) {}
@@ -99,6 +108,8 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] void HU_UpdateCommandHistory(const ticcmd_t *) {}
 [[gnu::weak]] void HU_ResetCommandHistory(void) {}
 [[gnu::weak]] void HU_ClearMessages(void) {}
+// Waits for the settings of the automap, HUD, messages, menus, intermission
+// and status bar.
 [[gnu::weak]] int markpointnum;
 [[gnu::weak]] int hud_command_history;
 [[gnu::weak]] int oneshot_wipe = -1;

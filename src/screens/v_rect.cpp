@@ -255,7 +255,7 @@ void V_DrawBackground(const char *name)
     int lump = W_CheckNumForName(name, LUMPNS_FLATS);
     if (lump < 0)
     {
-        I_Printf(PRINT_WARNING, "R_FlatNumForName: %.8s not found\n", name);
+        I_Printf(PRINT_WARNING, "R_FlatNumForName: %.8s not found", name);
         lump = firstflat - 1;
     }
     if (lump < 0 || lump >= numlumps || V_TileBlock64 == nullptr)

@@ -147,7 +147,6 @@ DEFINE_DRAWERS(Shadow, DrawPatchColumn8Shadow, DrawPatchColumn32Shadow)
 // of size bytes: a column running past it ends there.
 static void DrawPosts(const byte *data, size_t size, size_t pos, int realx, int64_t ybase, int t, int b)
 {
-    int lasttop = -1;
     patch_column_t column;
     column.x = realx;
     column.step = video.y_step;
@@ -158,12 +157,10 @@ static void DrawPosts(const byte *data, size_t size, size_t pos, int realx, int6
         {
             return;
         }
-        const int delta = data[pos];
+        // The top row is the post's row within the picture, whatever the
+        // posts before it.
+        const int top = data[pos];
         const int length = data[pos + 1];
-        // Pictures taller than 254 rows continue with posts whose top is
-        // relative to the previous post's.
-        const int top = delta <= lasttop ? lasttop + delta : delta;
-        lasttop = top;
 
         const int64_t r = ybase + top;
         const int64_t last = r + length - 1;

@@ -3,10 +3,12 @@
 // replaces it.
 #include "world/p_setup.h"
 
+// Waits for level loading, map information and the compatibility database.
 [[gnu::weak]] void P_Init(void) {}
 [[gnu::weak]] void P_SetupLevel(int, int) {}
 [[gnu::weak]] void G_ParseMapInfo(int) {}
 [[gnu::weak]] void G_ParseCompDatabase(void) {}
+// Waits for the level data of a loaded map.
 [[gnu::weak]] vertex_t *vertexes;
 [[gnu::weak]] int numvertexes;
 [[gnu::weak]] sector_t *sectors;
@@ -26,6 +28,7 @@
 [[gnu::weak]] int EpiCustom;
 [[gnu::weak]] mapinfo_t * G_LookupMapinfo(int, int) { return nullptr; }
 [[gnu::weak]] int G_ValidateMapName(const char *, int *, int *) { return 0; }
+// Waits for movement, sight checks and deathmatch starts.
 [[gnu::weak]] struct mobj_s *tmthing;
 [[gnu::weak]] struct msecnode_s *headsecnode;
 [[gnu::weak]] mapthing_t *deathmatchstarts; // growable array
@@ -35,6 +38,7 @@
 [[gnu::weak]] bool P_CheckSight_12(struct mobj_s *, struct mobj_s *) { return true; }
 [[gnu::weak]] bool P_CheckPosition(struct mobj_s *, fixed_t, fixed_t) { return true; }
 [[gnu::weak]] subsector_t * R_PointInSubsector(fixed_t, fixed_t) { return nullptr; }
+// Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
 [[gnu::weak]] int variable_friction = 1;
 [[gnu::weak]] int hangsolid;
@@ -48,6 +52,7 @@
 [[gnu::weak]] int comp_manualdoor;
 [[gnu::weak]] int comp_keynoway;
 [[gnu::weak]] int hitscan_trail_interval;
+// Waits for map information.
 [[gnu::weak]] int G_MapInfoCount(void)
 {
     return 0;

@@ -93,6 +93,12 @@ TEST(ArgvDeathTest, CommandLineCheckAccepts)
         {"@response.rsp", "-nogui"},
         {"-RecordFromTo", "a.lmp", "b.lmp", "-COMPLEVEL", "vanilla"},
         {"-setmem", "dos622", "-devparm"},
+        // Options read by the video start-up, the start options and the
+        // network debug log.
+        {"-grabmouse", "-borderless", "-drone"},
+        {"-wart", "1", "2"},
+        {"-WART", "12", "-fast"},
+        {"-netlog", "net.log"},
     };
     for (const auto &args : accepted)
     {
@@ -121,6 +127,9 @@ TEST(ArgvDeathTest, CommandLineCheckRejects)
         {{"-setmem", "1", "2"}, "No such option '2'\\."},
         {{"-warp", "-fast"}, "No parameter for '-warp'\\."},
         {{"-warp"}, "No parameter for '-warp'\\."},
+        {{"-wart", "-fast"}, "No parameter for '-wart'\\."},
+        {{"-netlog"}, "No parameter for '-netlog'\\."},
+        {{"-borderless", "1"}, "No such option '1'\\."},
         {{"-file", "-nomonsters"}, "No parameter for '-file'\\."},
         {{"-deh"}, "No parameter for '-deh'\\."},
         {{"-iwad"}, "No parameter for '-iwad'\\."},

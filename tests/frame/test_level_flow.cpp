@@ -15,6 +15,9 @@
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"
+#include "frame/g_ticcmd.h"
+#include "frame/m_input.h"
+#include "support/input_keys.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
@@ -245,6 +248,42 @@ TEST_F(LevelFlow, NewGameClampsMissingLevels)
     EXPECT_EQ(gameskill, SKILL_5);
     strictmode = 0;
     default_skill = 3;
+}
+
+// Keys, mouse buttons and gamepad buttons held while a level loads are
+// released: none of them acts in the new level's first tic.
+TEST_F(LevelFlow, LevelLoadReleasesHeldInput)
+{
+    struct Case
+    {
+        const char *label;
+        int *held;
+    };
+    const Case cases[] = {
+        {"key", &gamekeydown['f']},
+        {"mouse button", &mousebuttons[0]},
+        {"gamepad button", &joybuttons[0]},
+    };
+    kvtest::ClearAllInputs();
+    kvtest::BindKey(input_fire, 'f');
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        *c.held = 1;
+        Start(GAMEMODE_COMMERCIAL, 1, 1);
+        EXPECT_EQ(*c.held, 0);
+    }
+
+    gamekeydown['f'] = 1;
+    Start(GAMEMODE_COMMERCIAL, 1, 2);
+    ticcmd_t cmd;
+    G_BuildTiccmd(&cmd);
+    EXPECT_EQ(cmd.buttons & BUTTON_ATTACK, 0);
+    gamekeydown['f'] = 1;
+    G_BuildTiccmd(&cmd);
+    EXPECT_NE(cmd.buttons & BUTTON_ATTACK, 0) << "a press after the load fires";
+    gamekeydown['f'] = 0;
+    kvtest::ClearAllInputs();
 }
 
 TEST_F(LevelFlow, NextLevelKey)

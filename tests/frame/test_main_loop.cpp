@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/i_system.h"
 #include "core/i_timer.h"
@@ -152,20 +153,64 @@ TEST_F(TicRunner, SetRepeatedOverTicdupDeliversSpecialsOnce)
     EXPECT_EQ(ticdata[0].cmds[0].buttons, 0);
 }
 
-TEST(GameSpeedOption, OutOfRangeSpeedIsFatal)
+TEST(GameSpeedOption, LeadingNumberIsTheSpeed)
+{
+    static char arg0[] = "kestro-vark", arg1[] = "-speed";
+    struct Case
+    {
+        const char *value;
+        int scale;
+    };
+    const Case cases[] = {{"50", 50}, {"50x", 50}, {"200%", 200}, {" 10", 10}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        std::string value = c.value;
+        char *args[] = {arg0, arg1, value.data()};
+        myargc = 3;
+        myargv = args;
+        strictmode = 0;
+        net_client_connected = 0;
+        realtic_clock_rate = 100;
+        G_SetTimeScale();
+        EXPECT_EQ(time_scale, c.scale);
+    }
+    myargc = 0;
+    myargv = nullptr;
+    G_SetTimeScale();
+}
+
+void RunWithSpeed(const char *text)
+{
+    static char arg0[] = "kestro-vark", arg1[] = "-speed";
+    std::string value = text;
+    char *args[] = {arg0, arg1, value.data()};
+    myargc = 3;
+    myargv = args;
+    strictmode = 0;
+    net_client_connected = 0;
+    G_SetTimeScale();
+}
+
+TEST(GameSpeedOption, OutOfRangeOrUnreadableSpeedIsFatal)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    static char arg0[] = "kestro-vark", arg1[] = "-speed", arg2[] = "5";
-    static char *args[] = {arg0, arg1, arg2};
-    EXPECT_EXIT(
-        {
-            myargc = 3;
-            myargv = args;
-            strictmode = 0;
-            net_client_connected = 0;
-            G_SetTimeScale();
-        },
-        testing::ExitedWithCode(255), "Invalid parameter '5' for -speed, valid values are 10-1000.");
+    struct Case
+    {
+        const char *value;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"5", "Invalid parameter '5' for -speed, valid values are 10-1000."},
+        {"5x", "Invalid parameter '5' for -speed, valid values are 10-1000."},
+        {"1001", "Invalid parameter '1001' for -speed, valid values are 10-1000."},
+        {"fast", "Invalid parameter '0' for -speed, valid values are 10-1000."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        EXPECT_EXIT(RunWithSpeed(c.value), testing::ExitedWithCode(255), c.message);
+    }
 }
 
 } // namespace

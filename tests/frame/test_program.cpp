@@ -155,4 +155,37 @@ TEST(Program, StartupStepsRunInOrder)
     }
 }
 
+// Options that the video start-up, the start options and the network read
+// pass the option check: the program starts, opens its window and runs
+// until it is stopped.  Its start-up lines each end once.
+TEST(Program, OptionsReadElsewhereStart)
+{
+    Home home;
+    const std::string iwad = home.Iwad();
+    const std::vector<std::vector<std::string>> options = {
+        {"-grabmouse"},
+        {"-borderless"},
+        {"-wart", "1"},
+        {"-netlog", home.dir.File("net.log")},
+    };
+    for (const auto &option : options)
+    {
+        SCOPED_TRACE(option[0]);
+        std::vector<std::string> argv = {"timeout", "5", Program(), "-nogui", "-nosound", "-verbose", "-iwad", iwad};
+        argv.insert(argv.end(), option.begin(), option.end());
+        const auto r = RunProcess(argv, home.env);
+        EXPECT_EQ(r.status, 124) << "still running when stopped\n" << r.out << r.err;
+        EXPECT_EQ((r.out + r.err).find("No such option"), std::string::npos) << r.err;
+        for (const char *line : {"SDL ", "ResetResolution: "})
+        {
+            // Debug lines go to the error stream.
+            const size_t at = r.err.find(line);
+            ASSERT_NE(at, std::string::npos) << "the window opened\n" << r.out << r.err;
+            const size_t end = r.err.find('\n', at);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_NE(r.err.compare(end, 2, "\n\n"), 0) << line;
+        }
+    }
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 // input state.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,11 +44,14 @@
 static std::vector<std::string> calls;
 static std::string taker;
 static std::vector<std::string> messages;
-static int mouse_dx;
+static int mouse_dx, mouse_dy;
 
-bool M_Responder(const event_t *)
+static std::vector<event_t> menu_events;
+
+bool M_Responder(const event_t *ev)
 {
     calls.push_back("menu");
+    menu_events.push_back(*ev);
     return taker == "menu";
 }
 bool HU_HandleChatInput(const event_t *)
@@ -72,10 +78,26 @@ void varkprintf(struct player_s *, int, const char *format, ...)
     va_end(args);
     messages.push_back(buf);
 }
-void I_ReadRelativeMouse(int *dx, int *dy)
+// The platform's relative mouse reading, as the game program sees it: a
+// motion armed by the test, else the real reading.
+extern "C" Uint32 SDL_GetRelativeMouseState(int *x, int *y)
 {
-    *dx = mouse_dx;
-    *dy = 0;
+    using read_fn = Uint32 (*)(int *, int *);
+    static const auto real = reinterpret_cast<read_fn>(dlsym(RTLD_NEXT, "SDL_GetRelativeMouseState"));
+    if (mouse_dx == 0 && mouse_dy == 0)
+    {
+        return real(x, y);
+    }
+    if (x)
+    {
+        *x = mouse_dx;
+    }
+    if (y)
+    {
+        *y = mouse_dy;
+    }
+    mouse_dx = mouse_dy = 0;
+    return 0;
 }
 
 namespace
@@ -97,6 +119,7 @@ class Responder : public testing::Test
         kvtest::BindKey(input_pause, 'p');
         std::memset(gamekeydown, 0, sizeof gamekeydown);
         calls.clear();
+        menu_events.clear();
         messages.clear();
         taker.clear();
         gamestate = GAMESTATE_LEVEL;
@@ -109,7 +132,7 @@ class Responder : public testing::Test
         weapon_slots_activation = 0;
         window_focused = 1;
         uncapped = 0;
-        mouse_dx = 0;
+        mouse_dx = mouse_dy = 0;
         G_ClearInput();
     }
 
@@ -189,6 +212,124 @@ TEST_F(Responder, MouseMotionIsReadOnlyWhileFocused)
     window_focused = 1;
     G_ProcessEvents();
     EXPECT_EQ(mousex, 40.0f);
+}
+
+// Mouse motion reaches the turn of the tic at its size on every route: read
+// per tic and queued, read per tic and handled at once (uncapped raw input),
+// and posted by the per-frame reading.  3 units at sensitivity 15 turn 48.
+TEST_F(Responder, MouseMotionTurnsByItsSizeOnEveryRoute)
+{
+    struct Case
+    {
+        const char *label;
+        int uncapped, raw_input;
+        bool per_frame;
+        float dx;
+        int angleturn;
+    };
+    const Case cases[] = {
+        {"per tic, capped", 0, 1, false, 3, -48},
+        {"per tic, capped, leftwards", 0, 1, false, -3, 48},
+        {"per tic, uncapped raw input", 1, 1, false, 3, -48},
+        {"per tic, uncapped, raw input off", 1, 0, false, 3, -48},
+        {"per frame, uncapped raw input", 1, 1, true, 3, -48},
+        {"per frame, a fraction", 1, 1, true, 0.5f, -8},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        uncapped = c.uncapped;
+        raw_input = c.raw_input;
+        mouse_sensitivity = 15;
+        mouse_acceleration = 0;
+        lowres_turn = 0;
+        G_UpdateMouseVariables();
+        G_UpdateAngleFunctions();
+        consoleplayer = 0;
+        players[0] = player_t{};
+        players[0].readyweapon = WP_PISTOL;
+        players[0].pendingweapon = WP_NOCHANGE;
+        if (c.per_frame)
+        {
+            // As the frame composition posts it: floats in data1 and data2.
+            const event_t ev{EVENT_MOUSE_MOTION, D_FloatToEventWord(c.dx), D_FloatToEventWord(0.0f), 0, 0};
+            D_PostEvent(&ev);
+            G_ProcessEvents();
+        }
+        else
+        {
+            mouse_dx = static_cast<int>(c.dx);
+            G_ProcessEvents();
+        }
+        ticcmd_t cmd;
+        G_BuildTiccmd(&cmd);
+        EXPECT_EQ(cmd.angleturn, c.angleturn);
+    }
+    uncapped = 0;
+    raw_input = 1;
+    G_UpdateAngleFunctions();
+}
+
+// While a menu is open the pointer is posted in virtual-screen units,
+// measured inside the frame's presentation rectangle and clamped to it;
+// an unchanged position is not posted again, so neighbouring rows differ.
+TEST_F(Responder, MenuPointerIsPlacedInThePresentedFrame)
+{
+    struct Case
+    {
+        const char *label;
+        int window_w, window_h;
+        bool letterbox;
+        int mouse_x, mouse_y;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"frame-sized window", 320, 200, true, 160, 50, 160.0f, 50.0f},
+        {"stretched over a larger window", 640, 400, false, 480, 300, 240.0f, 150.0f},
+        {"left of a pillarboxed frame", 800, 200, true, 100, 100, 0.0f, 100.0f},
+        {"inside a pillarboxed frame", 800, 200, true, 400, 100, 160.0f, 100.0f},
+        {"below a letterboxed frame", 320, 400, true, 160, 350, 160.0f, 200.0f},
+    };
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const video_t saved_video = video;
+    video.base_width = 320;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        screen = SDL_CreateWindow("pointer", 0, 0, c.window_w, c.window_h, 0);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(screen, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+        if (c.letterbox)
+        {
+            SDL_RenderSetLogicalSize(renderer, 320, 200);
+        }
+        SDL_WarpMouseInWindow(screen, c.mouse_x, c.mouse_y);
+        menuactive = 1;
+        G_ProcessEvents();
+        menuactive = 0;
+
+        const event_t *pointer = nullptr;
+        for (const event_t &ev : menu_events)
+        {
+            if (ev.type == EVENT_MOUSE_POSITION)
+            {
+                pointer = &ev;
+            }
+        }
+        ASSERT_NE(pointer, nullptr);
+        EXPECT_FLOAT_EQ(D_EventWordToFloat(pointer->data2), c.x);
+        EXPECT_FLOAT_EQ(D_EventWordToFloat(pointer->data3), c.y);
+
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(screen);
+        renderer = nullptr;
+        screen = nullptr;
+    }
+    video = saved_video;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(Responder, GammaKeyStepsAndWraps)

@@ -323,6 +323,40 @@ TEST_F(Screenshots, MissingFolderFailsWithAMessage)
     }
 }
 
+// The writer's console lines end once: no empty line after them.
+TEST_F(Screenshots, WriterLinesEndOnce)
+{
+    struct Case
+    {
+        const char *label;
+        bool with_renderer;
+        std::string line;
+    };
+    const std::string path = shots.File("one.png");
+    const Case cases[] = {
+        {"written", true, "I_WritePNGfile: " + path},
+        {"no picture to read", false, "I_WritePNGfile: SDL_RenderReadPixels failed: no renderer"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        SDL_Renderer *const saved = renderer;
+        if (!c.with_renderer)
+        {
+            renderer = nullptr;
+        }
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int written = I_WritePNGfile(path.c_str());
+        const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        renderer = saved;
+        EXPECT_EQ(written, c.with_renderer ? 1 : 0);
+        const size_t at = printed.find(c.line + "\n");
+        ASSERT_NE(at, std::string::npos) << printed;
+        EXPECT_NE(printed.compare(at + c.line.size(), 2, "\n\n"), 0) << printed;
+    }
+}
+
 TEST_F(Screenshots, UnwritableFolderLeavesNothing)
 {
     if (geteuid() == 0)

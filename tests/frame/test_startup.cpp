@@ -269,9 +269,15 @@ TEST(Startup, SkipsecReadsMinutesAndSeconds)
         {{"-playdemo", "d", "-skipsec", "1:30"}, 3150},
         {{"-playdemo", "d", "-skipsec", "2.5"}, 87},
         {{"-skipsec", "10"}, 0}, // no demo: nothing to skip
+        // The leading numbers count; the rest is ignored.
+        {{"-playdemo", "d", "-skipsec", "1:30abc"}, 3150},
+        {{"-playdemo", "d", "-skipsec", "5:"}, 175},
+        {{"-playdemo", "d", "-skipsec", "90s"}, 3150},
+        {{"-playdemo", "d", "-skipsec", "1:2:3"}, 2170},
     };
     for (const auto &c : cases)
     {
+        SCOPED_TRACE(*(c.args.end() - 1));
         kvtest::CommandLine args(c.args);
         playback_skiptics = 0;
         D_ReadDemoOptions();
@@ -279,7 +285,7 @@ TEST(Startup, SkipsecReadsMinutesAndSeconds)
     }
 
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    for (const char *bad : {"soon", "1e30", "1:1e30", "nan", "1:2:3"})
+    for (const char *bad : {"soon", "1e30", "1:1e30", "nan", ":30"})
     {
         SCOPED_TRACE(bad);
         EXPECT_EXIT(

@@ -201,22 +201,78 @@ TEST_F(Ticcmd, StrafeModifierTurnsMouseMotionIntoStrafing)
     EXPECT_EQ(cmd.sidemove, 4);
 }
 
-TEST_F(Ticcmd, ExtremeMotionSaturatesInsteadOfOverflowing)
+TEST_F(Ticcmd, ExtremeMotionWrapsTurnsAndSaturatesMovement)
 {
+    // A turn is sent modulo a full turn: two turns and 300 units go out as
+    // 300 units.
+    mousex = -(2 * 65536 + 300) / 8.0f;
+    EXPECT_EQ(Build().angleturn, 300);
+
+    // Turns far beyond any integer wrap without overflowing a conversion.
     mouse_sensitivity = 2000000000;
     G_UpdateMouseVariables();
-    mousex = -3.0e30f;
-    EXPECT_EQ(Build().angleturn, 32767);
-    mousex = 3.0e30f;
-    G_ClearInput();
-    mousex = 3.0e30f;
-    EXPECT_EQ(Build().angleturn, -32768);
+    for (float x : {-3.0e30f, 3.0e30f})
+    {
+        SCOPED_TRACE(x);
+        G_ClearInput();
+        mousex = x;
+        EXPECT_EQ(Build().angleturn, 0) << "a whole number of full turns";
+    }
 
     mouse_sensitivity_y = 2000000000;
     novert = 0;
     G_UpdateMouseVariables();
     mousey = 1.0e30f;
     EXPECT_EQ(Build().forwardmove, 50) << "clamped to the run speed";
+}
+
+// The half-turn key sends half a turn as -32768 and carries nothing that
+// disturbs the turns after it, at full and at low resolution in every turn
+// variant.  The mouse then turns 300 units right per tic.
+TEST_F(Ticcmd, HalfTurnKeyThenMouseTurnsAreSentAsExpected)
+{
+    struct Case
+    {
+        const char *label;
+        int16_t (*carry_angle)(double);
+        int16_t (*carry_angle_tic)(double);
+        void (*update_local_view)(void);
+        std::vector<int> turns;
+    };
+    const std::vector<int> full = {-32768, -300, -300, -300, -300};
+    const std::vector<int> low = {-32768, -256, -256, -512, -256};
+    const Case cases[] = {
+        {"full resolution", CarryAngleTic_Full, CarryAngleTic_Full, ClearLocalView, full},
+        {"full resolution, view turned per event", CarryAngle_Full, CarryAngleTic_Full, ClearLocalView, full},
+        {"low resolution", CarryAngleTic_LowRes, CarryAngleTic_LowRes, ClearLocalView, low},
+        {"low resolution, view turned per event", CarryAngle_LowRes, CarryAngleTic_LowRes, ClearLocalView, low},
+        {"low resolution, faked high resolution", CarryAngle_FakeLongTics, CarryAngleTic_LowRes,
+         UpdateLocalView_FakeLongTics, low},
+    };
+    constexpr int KEY_BACKSPACE = 127;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        kvtest::BindKey(input_reverse, KEY_BACKSPACE);
+        G_CarryAngle = c.carry_angle;
+        G_CarryAngleTic = c.carry_angle_tic;
+        UpdateLocalView = c.update_local_view;
+
+        std::vector<int> turns;
+        gamekeydown[KEY_BACKSPACE] = 1;
+        const ticcmd_t half = Build();
+        EXPECT_EQ(half.ticangleturn, -32768);
+        EXPECT_EQ(gamekeydown[KEY_BACKSPACE], 0) << "one press turns once";
+        turns.push_back(half.angleturn);
+        for (int tic = 0; tic < 4; tic++)
+        {
+            mousex = 300 / 8.0f;
+            turns.push_back(Build().angleturn);
+        }
+        EXPECT_EQ(turns, c.turns);
+    }
+    UpdateLocalView = ClearLocalView;
 }
 
 TEST_F(Ticcmd, SpecialButtonsReplaceTheTicsButtons)
@@ -314,7 +370,7 @@ TEST_F(Ticcmd, StrictRecordingLetsOnlyTheFirstDeviceMove)
     EXPECT_FALSE(G_MovementResponder(&pad_button)) << "the deciding button goes on";
     EXPECT_EQ(enable_gamepad, 1);
 
-    const event_t motion{EVENT_MOUSE_MOTION, 10, 0, 0, 0};
+    const event_t motion{EVENT_MOUSE_MOTION, D_FloatToEventWord(10.0f), 0, 0, 0};
     EXPECT_TRUE(G_MovementResponder(&motion));
     EXPECT_EQ(mousex, 0.0f) << "mouse motion is ignored once the gamepad was chosen";
     const event_t mouse_button{EVENT_MOUSE_BUTTON_DOWN, 0, 0, 0, 0};

@@ -69,6 +69,23 @@ extern "C" void SDL_UnlockTexture(SDL_Texture *texture)
     real(texture);
 }
 
+// Setting the logical size can be made to fail.
+namespace
+{
+bool refuse_logical_size = false;
+} // namespace
+
+extern "C" int SDL_RenderSetLogicalSize(SDL_Renderer *r, int w, int h)
+{
+    using set_fn = int (*)(SDL_Renderer *, int, int);
+    static const auto real = reinterpret_cast<set_fn>(dlsym(RTLD_NEXT, "SDL_RenderSetLogicalSize"));
+    if (refuse_logical_size)
+    {
+        return SDL_SetError("refused");
+    }
+    return real(r, w, h);
+}
+
 namespace
 {
 
@@ -413,6 +430,52 @@ TEST(VideoDirectDrawing, FramesReachTheWindowAndTheLockIsReleased)
     I_ShutdownGraphics();
     draw_to_texture = 0;
     lighting_mode = 0;
+}
+
+// Each console line of the video output ends once: the console closes the
+// line, so no message leaves an empty line after it.
+TEST(VideoMessages, EachLineEndsOnce)
+{
+    kvtest::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(kvtest::LoadWad(dir.File("base.wad"),
+                                            {
+                                                {"PLAYPAL", kvtest::MakePlaypal(14)},
+                                                {"STDISK", kvtest::MakePatch(16, 16, std::vector<int>(256, 3))},
+                                                {"SKYTRAN", std::vector<uint8_t>(65536, 0)},
+                                            },
+                                            true));
+    kvtest::UseFrameSizedWindow();
+    const print_level_t saved_verbosity = verbosity;
+    verbosity = PRINT_DEBUG;
+    max_video_width = max_video_height = 300; // narrower than 4:3
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    I_InitGraphics();
+    refuse_logical_size = true;
+    ResetLogicalSize();
+    refuse_logical_size = false;
+    const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+
+    I_ShutdownGraphics();
+    verbosity = saved_verbosity;
+    max_video_width = max_video_height = 0;
+
+    const char *const lines[] = {
+        "Aspect ratio not supported, set other resolution",
+        "SDL ",
+        "ResetResolution: 320x200 (Off)",
+        "Failed to set logical size: refused",
+    };
+    for (const char *line : lines)
+    {
+        SCOPED_TRACE(line);
+        const size_t at = printed.find(line);
+        ASSERT_NE(at, std::string::npos) << printed;
+        const size_t end = printed.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(printed.compare(end, 2, "\n\n"), 0) << printed.substr(at, end + 2 - at);
+    }
 }
 
 } // namespace

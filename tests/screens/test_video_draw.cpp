@@ -496,6 +496,67 @@ TEST_F(VideoDraw, DamagedPatchesAreNotReadPastTheirBlock)
     }
 }
 
+// A post's top row is its row in the picture, also when it is not below the
+// post before it.
+TEST_F(VideoDraw, PostTopsArePlainRowsOfThePicture)
+{
+    struct Post
+    {
+        int top;
+        std::vector<int> pixels;
+    };
+    struct Case
+    {
+        const char *label;
+        std::vector<Post> posts;
+        std::vector<std::pair<int, int>> rows; // virtual row, index
+    };
+    const Case cases[] = {
+        {"descending", {{10, {50, 51}}, {5, {60, 61}}}, {{5, 60}, {6, 61}, {10, 50}, {11, 51}}},
+        {"same top, the later post wins", {{8, {50, 51}}, {8, {60}}}, {{8, 60}, {9, 51}}},
+        {"ascending", {{2, {40}}, {12, {41}}}, {{2, 40}, {12, 41}}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        // One column, 20 rows: header, one column offset, the posts.
+        std::vector<uint8_t> bytes = {1, 0, 20, 0, 0, 0, 0, 0, 12, 0, 0, 0};
+        for (const Post &post : c.posts)
+        {
+            bytes.push_back(uint8_t(post.top));
+            bytes.push_back(uint8_t(post.pixels.size()));
+            bytes.push_back(0);
+            for (int i : post.pixels)
+            {
+                bytes.push_back(uint8_t(i));
+            }
+            bytes.push_back(0);
+        }
+        bytes.push_back(0xff);
+        patch_t *patch = Picture::Store(bytes);
+        for (bool tc : {false, true})
+        {
+            frame.Setup(resolutions[1], tc);
+            V_DrawPatch(0, 0, patch);
+            EXPECT_TRUE(frame.Matches([&](int x, int y) {
+                if (Frame::VCol(x) != 0)
+                {
+                    return int(BACKGROUND);
+                }
+                for (const auto &[row, index] : c.rows)
+                {
+                    if (Frame::VRow(y) == row)
+                    {
+                        return index;
+                    }
+                }
+                return int(BACKGROUND);
+            })) << (tc ? "32-bit" : "8-bit");
+        }
+        Z_Free(patch);
+    }
+}
+
 TEST_F(VideoDraw, DrawerOutsideTheFrameIsFatal)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -752,6 +813,7 @@ TEST_F(Background, MissingFlatFallsBackToTheLumpBeforeTheFlatsWithoutOverreading
     V_DrawBackground("NOSUCH");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("R_FlatNumForName: NOSUCH not found"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not found\n\n"), std::string::npos) << "the line ends once";
     // The empty start marker tiles as index 0.
     EXPECT_TRUE(frame.Matches([](int, int) { return 0; }));
 }
