@@ -5,6 +5,8 @@
 #pragma once
 
 #include "core/m_arena.h"
+#include "world/p_blockmap.h"
+#include "world/p_nodebuild.h"
 #include "world/p_records.h"
 #include "world/p_setup.h"
 
@@ -13,23 +15,8 @@ extern arena_t *world_arena;
 extern arena_t *thinkers_arena;
 extern arena_t *msecnodes_arena;
 
-// Blockmap: loads the BLOCKMAP lump (negative: none) or builds one; returns
-// the blockmap state (0 classic, 1 XBM1, 2 built).
-int P_LoadBlockMap(int lump);
-extern fixed_t bmaporgx, bmaporgy;
-extern int bmapwidth, bmapheight;
-extern const char *const bmap_format_names[3];
-
 // Extended and GL nodes: builds segs, subsectors and nodes from the lump.
 void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format);
-
-// The internal node builder, driven by LoadMap.
-typedef struct bspnode_s bspnode_t;
-bspnode_t *BSP_SubdivideSegs(seg_t *list);
-void BSP_CountStuff(bspnode_t *node);
-int BSP_WriteNode(bspnode_t *node, fixed_t *bbox);
-void BSP_CalcOffset(seg_t *seg);
-extern int nano_seg_index;
 
 // Side tests of the play simulation, chosen per level.
 typedef struct divline_s divline_t;

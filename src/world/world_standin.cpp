@@ -55,20 +55,11 @@
 [[gnu::weak]] compdb_entry_t *comp_database;
 [[gnu::weak]] int max_kill_requirement;
 
-// Level arenas, blockmap, extended nodes and the node builder.
+// Level arenas and extended nodes.
 [[gnu::weak]] arena_t *world_arena;
 [[gnu::weak]] arena_t *thinkers_arena;
 [[gnu::weak]] arena_t *msecnodes_arena;
-[[gnu::weak]] int P_LoadBlockMap(int) { return 2; }
-[[gnu::weak]] fixed_t bmaporgx, bmaporgy;
-[[gnu::weak]] int bmapwidth, bmapheight;
-[[gnu::weak]] extern const char *const bmap_format_names[3] = {"", "+XBM1", "+SarnBlockmap"};
 [[gnu::weak]] void P_LoadBSPTree_XLBSP(int, nodeformat_t) {}
-[[gnu::weak]] bspnode_t *BSP_SubdivideSegs(seg_t *) { return nullptr; }
-[[gnu::weak]] void BSP_CountStuff(bspnode_t *) {}
-[[gnu::weak]] int BSP_WriteNode(bspnode_t *, fixed_t *) { return 0; }
-[[gnu::weak]] void BSP_CalcOffset(seg_t *) {}
-[[gnu::weak]] int nano_seg_index;
 
 // Side tests of the play simulation.
 [[gnu::weak]] int P_PointOnLineSide_Classic(fixed_t, fixed_t, const line_t *) { return 0; }
