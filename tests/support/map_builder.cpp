@@ -272,33 +272,6 @@ uint16_t BuildTree(BspState &st, std::vector<BuildSeg> list, Box *box)
     return static_cast<uint16_t>(st.out.nodes.size() - 1);
 }
 
-// --- Blockmap: does the closed segment meet the half-open cell?
-bool SegmentInCell(double x1, double y1, double x2, double y2, double cx, double cy)
-{
-    const double eps = 1e-7;
-    double lo = 0, hi = 1;
-    double dx = x2 - x1, dy = y2 - y1;
-    auto clip = [&](double p, double q) {
-        // p * t <= q
-        if (p == 0)
-        {
-            return q >= 0;
-        }
-        double r = q / p;
-        if (p < 0)
-        {
-            lo = std::max(lo, r);
-        }
-        else
-        {
-            hi = std::min(hi, r);
-        }
-        return lo <= hi;
-    };
-    return clip(-dx, x1 - cx) && clip(dx, cx + 128 - eps - x1) && clip(-dy, y1 - cy) &&
-           clip(dy, cy + 128 - eps - y1);
-}
-
 std::vector<uint8_t> BuildBlockmap(const MapData &map)
 {
     if (map.vertices.empty())
@@ -318,17 +291,138 @@ std::vector<uint8_t> BuildBlockmap(const MapData &map)
     std::vector<std::vector<int>> cells(static_cast<size_t>(cols) * rows);
     for (size_t l = 0; l < map.lines.size(); ++l)
     {
+        const int line = static_cast<int>(l);
         const MapVertex &a = map.vertices.at(map.lines[l].v1);
         const MapVertex &b = map.vertices.at(map.lines[l].v2);
-        int c0 = (std::min(a.x, b.x) - minx) >> 7, c1 = (std::max(a.x, b.x) - minx) >> 7;
-        int r0 = (std::min(a.y, b.y) - miny) >> 7, r1 = (std::max(a.y, b.y) - miny) >> 7;
-        for (int r = r0; r <= r1; ++r)
-        {
-            for (int c = c0; c <= c1; ++c)
+        const int64_t x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+        const int64_t dx = x2 - x1, dy = y2 - y1;
+        const int64_t lminx = std::min(x1, x2), lmaxx = std::max(x1, x2);
+        const int64_t lminy = std::min(y1, y2), lmaxy = std::max(y1, y2);
+        const bool negative = dx == 0 ? dy < 0 : dy == 0 ? dx < 0 : (dx < 0) != (dy < 0);
+        auto add = [&](int64_t col, int64_t row) {
+            std::vector<int> &cell = cells[static_cast<size_t>(row * cols + col)];
+            if (cell.empty() || cell.back() != line)
             {
-                if (SegmentInCell(a.x, a.y, b.x, b.y, minx + 128.0 * c, miny + 128.0 * r))
+                cell.push_back(line);
+            }
+        };
+        std::set<int64_t> done;
+        auto add_once = [&](int64_t col, int64_t row) {
+            if (done.insert(row * cols + col).second)
+            {
+                add(col, row);
+            }
+        };
+        add_once((x1 - minx) >> 7, (y1 - miny) >> 7);
+        add_once((x2 - minx) >> 7, (y2 - miny) >> 7);
+        if (dx != 0)
+        {
+            // Crossings of the column boundaries.
+            for (int64_t i = 0; i < cols; ++i)
+            {
+                const int64_t xb = minx + 128 * i;
+                if (xb < lminx || xb > lmaxx)
                 {
-                    cells[static_cast<size_t>(r) * cols + c].push_back(static_cast<int>(l));
+                    continue;
+                }
+                const int64_t y = y1 + ((xb - x1) * dy) / dx;
+                const int64_t ry = y - miny, row = ry >> 7;
+                if (ry < 0 || row >= rows)
+                {
+                    continue;
+                }
+                add_once(i, row);
+                const bool on_row = ry % 128 == 0;
+                if (negative)
+                {
+                    if (on_row && row > 0 && y > lminy)
+                    {
+                        add_once(i, row - 1);
+                    }
+                    if (i > 0 && xb > lminx)
+                    {
+                        add_once(i - 1, row);
+                    }
+                }
+                else if (dx != dy)
+                {
+                    if (on_row)
+                    {
+                        if (xb > lminx && i > 0 && row > 0)
+                        {
+                            add_once(i - 1, row - 1);
+                        }
+                    }
+                    else if (xb > lminx && i > 0)
+                    {
+                        add_once(i - 1, row);
+                    }
+                }
+                else if (!on_row && xb > lminx && i > 0)
+                {
+                    add_once(i - 1, row);
+                }
+            }
+        }
+        if (dy != 0)
+        {
+            // Crossings of the row boundaries.
+            for (int64_t j = 0; j < rows; ++j)
+            {
+                const int64_t yb = miny + 128 * j;
+                if (yb < lminy || yb > lmaxy)
+                {
+                    continue;
+                }
+                if (dx == 0 && !negative)
+                {
+                    const int64_t rx = x1 - minx, col = rx >> 7;
+                    if (rx >= 0 && col < cols)
+                    {
+                        add_once(col, j);
+                        if (yb > lminy && j > 0)
+                        {
+                            add_once(col, j - 1);
+                        }
+                    }
+                    continue;
+                }
+                const int64_t x = x1 + ((yb - y1) * dx) / dy;
+                const int64_t rx = x - minx, col = rx >> 7;
+                if (rx < 0 || col >= cols)
+                {
+                    continue;
+                }
+                add_once(col, j);
+                const bool on_col = rx % 128 == 0;
+                if (negative)
+                {
+                    if (on_col)
+                    {
+                        if (j > 0 && yb > lminy)
+                        {
+                            add_once(col, j - 1);
+                        }
+                        if (col > 0 && x > lminx)
+                        {
+                            add_once(col - 1, j);
+                        }
+                    }
+                    else if (j > 0 && yb > lminy)
+                    {
+                        add_once(col, j - 1);
+                    }
+                }
+                else if (on_col)
+                {
+                    if (dx != dy && j > 0 && col > 0 && yb > lminy)
+                    {
+                        add_once(col - 1, j - 1);
+                    }
+                }
+                else if (yb > lminy && j > 0)
+                {
+                    add_once(col, j - 1);
                 }
             }
         }

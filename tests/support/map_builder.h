@@ -5,9 +5,11 @@
 // The BSP written into NODES/SEGS/SSECTORS comes from a small recursive
 // builder of its own (partition along a seg, split, recurse), independent of
 // the engine's node builder so that tests can compare the two.  The BLOCKMAP
-// it writes places each line in every 128-unit cell its segment passes
-// through (cells are half open: a point on a cell's left or bottom edge
-// belongs to that cell), with the origin at the smallest vertex coordinates.
+// it writes has its origin at the smallest vertex coordinates and lists each
+// line in the cells of its end points and in the cells beside each crossing
+// of a cell boundary, by the classic construction (lines lying on a
+// boundary are also listed in some cells on its other side, depending on
+// their direction); each list runs 0, the lines in increasing order, 0xFFFF.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // geometry, sector grouping, reject loading and padding, seg and node rules,
 // side-texture specials and the node builder's side test.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -565,6 +566,107 @@ TEST(MapLoadBuilderSide, PointOnSide)
         SCOPED_TRACE(c.label);
         vertex_t a{c.x1, c.y1, c.x1, c.y1}, b{c.x2, c.y2, c.x2, c.y2};
         EXPECT_EQ(BSP_PointOnSide(&a, &b, c.x, c.y), c.side);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The sector at (x, y) (map units) by the classic walk of the loaded nodes.
+const sector_t *LoadedSectorAt(int x, int y)
+{
+    int32_t child = numnodes ? numnodes - 1 : (int32_t)0x80000000u;
+    while (child != -1 && !((uint32_t)child & 0x80000000u))
+    {
+        const node_t &n = nodes[child];
+        const int64_t cross = (int64_t)(n.dx >> FRACBITS) * (y - (n.y >> FRACBITS)) -
+                              (int64_t)(n.dy >> FRACBITS) * (x - (n.x >> FRACBITS));
+        child = n.children[cross < 0 ? 0 : 1];
+    }
+    return subsectors[child == -1 ? 0 : (child & 0x7FFFFFFF)].sector;
+}
+
+TEST_F(MapLoad, BuiltNodesLocateLikeTheLumpNodes)
+{
+    const int cols = 6, rows = 5;
+    const MapData level = kvtest::GridMap("MAP01", cols, rows, 128, true);
+    // Points of every cell away from its lines and its pillar (48 to 80).
+    std::vector<std::pair<int, int>> points;
+    for (int j = 0; j < rows; ++j)
+    {
+        for (int i = 0; i < cols; ++i)
+        {
+            for (auto [dx, dy] : {std::pair{10, 10}, {100, 30}, {30, 110}, {118, 118}, {64, 20}})
+            {
+                points.push_back({i * 128 + dx, j * 128 + dy});
+            }
+        }
+    }
+    Load(level);
+    ASSERT_EQ(map.nodeformat, NODES_VANILLA);
+    std::vector<int> from_lump;
+    for (auto [x, y] : points)
+    {
+        from_lump.push_back((int)(LoadedSectorAt(x, y) - sectors));
+    }
+    {
+        kvtest::CommandLine bsp({"-bsp"});
+        Load(level);
+    }
+    ASSERT_EQ(map.nodeformat, NODES_BUILD);
+    ASSERT_GT(numnodes, 0);
+    for (size_t p = 0; p < points.size(); ++p)
+    {
+        const auto [x, y] = points[p];
+        SCOPED_TRACE(testing::Message() << "point " << x << "," << y);
+        EXPECT_EQ(LoadedSectorAt(x, y) - sectors, from_lump[p]);
+        EXPECT_EQ(from_lump[p], (y / 128) * cols + x / 128);
+    }
+}
+
+// Each cell's lines, as a sorted list, from the blockmap in memory.
+std::vector<std::vector<int32_t>> CellLines()
+{
+    std::vector<std::vector<int32_t>> cells((size_t)bmapwidth * bmapheight);
+    for (size_t c = 0; c < cells.size(); ++c)
+    {
+        for (int32_t i = blockmap[c] + 1; blockmaplump[i] != -1; ++i)
+        {
+            cells[c].push_back(blockmaplump[i]);
+        }
+        std::sort(cells[c].begin(), cells[c].end());
+    }
+    return cells;
+}
+
+TEST_F(MapLoad, BuiltBlockmapEqualsTheLump)
+{
+    struct Case
+    {
+        const char *label;
+        MapData level;
+    };
+    for (const Case &c : {Case{"door rooms", kvtest::DoorRoomsMap()}, Case{"stair", kvtest::StairMap("MAP01", 7)},
+                          Case{"grid", kvtest::GridMap("MAP01", 7, 4, 128, true)}})
+    {
+        SCOPED_TRACE(c.label);
+        Load(c.level);
+        ASSERT_EQ(map.blockmap_state, 0);
+        const fixed_t orgx = bmaporgx, orgy = bmaporgy;
+        const int width = bmapwidth, height = bmapheight;
+        const auto from_lump = CellLines();
+        {
+            kvtest::CommandLine build({"-blockmap"});
+            Load(c.level);
+        }
+        ASSERT_EQ(map.blockmap_state, 2);
+        EXPECT_EQ(bmaporgx, orgx);
+        EXPECT_EQ(bmaporgy, orgy);
+        EXPECT_EQ(bmapwidth, width);
+        EXPECT_EQ(bmapheight, height);
+        EXPECT_EQ(CellLines(), from_lump);
     }
 }
 
