@@ -648,9 +648,9 @@ static void PlaceSnowSpots(void)
                 top = v->y > top ? v->y : top;
             }
         }
-        const int64_t step = 32 * FRACUNIT;
-        auto round_up = [step](int64_t v) { return v >= 0 ? (v + step - 1) / step * step : -((-v) / step * step); };
-        auto round_down = [step](int64_t v) { return v >= 0 ? v / step * step : -((-v + step - 1) / step * step); };
+        constexpr int64_t step = 32 * FRACUNIT;
+        auto round_up = [](int64_t v) { return v >= 0 ? (v + step - 1) / step * step : -((-v) / step * step); };
+        auto round_down = [](int64_t v) { return v >= 0 ? v / step * step : -((-v + step - 1) / step * step); };
         left = round_up(left);
         bottom = round_up(bottom);
         right = round_down(right);
