@@ -408,7 +408,7 @@ static void SetSegRenderFields(void)
         seg_t *seg = &segs[i];
         const double dx = (double)seg->v2->r_x - seg->v1->r_x;
         const double dy = (double)seg->v2->r_y - seg->v1->r_y;
-        seg->r_length = (int32_t)(0.5 * std::sqrt(dx * dx + dy * dy));
+        seg->r_length = P_TruncToInt32(0.5 * std::sqrt(dx * dx + dy * dy));
         viewx = seg->v1->r_x;
         viewy = seg->v1->r_y;
         angle_t angle = R_PointToAngleFendal(seg->v2->r_x, seg->v2->r_y);
