@@ -368,8 +368,15 @@ TEST_F(NodeBuilder, LineSidesMakeSegs)
         EXPECT_EQ(s.backsector, front ? s.linedef->backsector : s.linedef->frontsector);
     }
     EXPECT_EQ(shared, 2);
-    EXPECT_EQ(numnodes, 1);
-    EXPECT_EQ(numsubsectors, 2);
+    // Counting numbers the back subtree first; writing puts the front
+    // subtree's segs first.
+    ASSERT_EQ(numnodes, 1);
+    ASSERT_EQ(numsubsectors, 2);
+    EXPECT_EQ((uint32_t)nodes[0].children[0], 0x80000001u);
+    EXPECT_EQ((uint32_t)nodes[0].children[1], 0x80000000u);
+    EXPECT_EQ(subsectors[1].firstline, 0);
+    EXPECT_EQ(subsectors[0].firstline, subsectors[1].numlines);
+    EXPECT_EQ(subsectors[0].numlines + subsectors[1].numlines, 8);
 }
 
 // Checks the written tree: the root is the last node, every subsector and
