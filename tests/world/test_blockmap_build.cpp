@@ -346,6 +346,7 @@ TEST_F(BlockmapBuild, BuiltListsAtCellBoundaries)
         {"down along a column boundary", 256, 320, 256, 64, {{2, 0}, {2, 1}, {2, 2}}},
         {"up inside a column", 200, 10, 200, 400, {{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
         {"down inside a column", 200, 400, 200, 10, {{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
+        {"rising from a row boundary", 10, 128, 100, 300, {{0, 1}, {0, 2}}},
         {"no length", 450, 450, 450, 450, {{3, 3}}},
     };
     for (const Case &c : cases)
