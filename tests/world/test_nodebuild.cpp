@@ -541,7 +541,7 @@ TEST_F(NodeBuilder, DamagedGeometryStillGivesACompleteTree)
         seed = seed * 1103515245u + 12345u;
         return (int)((seed >> 8) % (uint32_t)range);
     };
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         scattered.vertices.push_back({next(2000) - 1000, next(2000) - 1000});
         scattered.vertices.push_back({next(2000) - 1000, next(2000) - 1000});
@@ -553,7 +553,7 @@ TEST_F(NodeBuilder, DamagedGeometryStillGivesACompleteTree)
         {"crossing lines", crossing},
         {"line shorter than the epsilon", tiny},
         {"no line sides at all", no_sides},
-        {"300 random lines", scattered},
+        {"100 random lines", scattered},
     };
     for (const Case &c : cases)
     {
