@@ -317,6 +317,15 @@ void P_ProcessSideDefs(side_t *sd, const char *bottom, const char *mid, const ch
     }
 }
 
+int32_t P_TruncToInt32(double value)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+    {
+        return INT32_MIN;
+    }
+    return (int32_t)value;
+}
+
 int BSP_PointOnSide(const vertex_t *start, const vertex_t *end, fixed_t x, fixed_t y)
 {
     const fixed_t dx = WrapSub(end->x, start->x), dy = WrapSub(end->y, start->y);

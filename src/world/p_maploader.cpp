@@ -299,7 +299,7 @@ static fixed_t SegOffset(const seg_t *seg, const vertex_t *from)
 {
     float fx = (float)(int32_t)((uint32_t)seg->v1->x - (uint32_t)from->x) * (1.0f / 65536.0f);
     float fy = (float)(int32_t)((uint32_t)seg->v1->y - (uint32_t)from->y) * (1.0f / 65536.0f);
-    return (fixed_t)(65536.0 * std::sqrt((double)(fx * fx + fy * fy)));
+    return P_TruncToInt32(65536.0 * std::sqrt((double)(fx * fx + fy * fy)));
 }
 
 // One seg record; deep selects the DeePBSP V4 rules.

@@ -408,7 +408,7 @@ static void SetSegRenderFields(void)
         seg_t *seg = &segs[i];
         const double dx = (double)seg->v2->r_x - seg->v1->r_x;
         const double dy = (double)seg->v2->r_y - seg->v1->r_y;
-        seg->r_length = (int32_t)(0.5 * std::sqrt(dx * dx + dy * dy));
+        seg->r_length = P_TruncToInt32(0.5 * std::sqrt(dx * dx + dy * dy));
         viewx = seg->v1->r_x;
         viewy = seg->v1->r_y;
         angle_t angle = R_PointToAngleFendal(seg->v2->r_x, seg->v2->r_y);
@@ -648,9 +648,9 @@ static void PlaceSnowSpots(void)
                 top = v->y > top ? v->y : top;
             }
         }
-        const int64_t step = 32 * FRACUNIT;
-        auto round_up = [step](int64_t v) { return v >= 0 ? (v + step - 1) / step * step : -((-v) / step * step); };
-        auto round_down = [step](int64_t v) { return v >= 0 ? v / step * step : -((-v + step - 1) / step * step); };
+        constexpr int64_t step = 32 * FRACUNIT;
+        auto round_up = [](int64_t v) { return v >= 0 ? (v + step - 1) / step * step : -((-v) / step * step); };
+        auto round_down = [](int64_t v) { return v >= 0 ? v / step * step : -((-v + step - 1) / step * step); };
         left = round_up(left);
         bottom = round_up(bottom);
         right = round_down(right);

@@ -62,6 +62,11 @@ int BSP_PointOnSide(const vertex_t *start, const vertex_t *end, fixed_t x, fixed
 // missed-back-side emulation is on.
 extern sector_t null_sector;
 
+// A double truncated toward zero to 32 bits; a value outside the range
+// gives INT32_MIN, as the processor's conversion does, instead of undefined
+// behaviour (lengths beyond 32768 units).
+int32_t P_TruncToInt32(double value);
+
 // --- Line geometry, sector grouping and reject.
 void P_LinedefInit(line_t *line);
 // Gives subsectors their sector and sectors their lines, boxes and sound

@@ -671,3 +671,31 @@ TEST_F(MapLoad, BuiltBlockmapEqualsTheLump)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MapLoadGeometry, LengthsBeyondTheRangeGiveTheProcessorValue)
+{
+    struct Case
+    {
+        const char *label;
+        double value;
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"truncates", 5.9, 5},
+        {"toward zero", -5.9, -5},
+        {"largest", 2147483647.5, INT32_MAX},
+        {"a line of 46341 units", 46341.0 * 65536.0, INT32_MIN},
+        {"below the range", -3e9, INT32_MIN},
+        {"not a number", std::nan(""), INT32_MIN},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(P_TruncToInt32(c.value), c.expected);
+    }
+}
+
+} // namespace
