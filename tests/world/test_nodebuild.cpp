@@ -163,6 +163,14 @@ TEST_F(NodeBuilder, OffsetMeasuresFromTheLineEndTheSegRunsAwayFrom)
     far->v1 = &far_start;
     BSP_CalcOffset(far);
     EXPECT_EQ(far->offset, 123456791);
+
+    // About 42425 units does not fit: the out-of-range value, as for
+    // loaded segs.
+    seg_t *huge = Seg(-15000 * U, -15000 * U, 15000 * U, 15000 * U);
+    vertex_t beyond = {14999 * U, 14999 * U, 14999 * U, 14999 * U};
+    huge->v1 = &beyond;
+    BSP_CalcOffset(huge);
+    EXPECT_EQ(huge->offset, INT32_MIN);
 }
 
 TEST_F(NodeBuilder, PartitionEvaluation)
