@@ -27,10 +27,6 @@ int skipblstart;
 struct mobj_s **blocklinks;
 size_t blocklinks_size;
 
-// Level set-up creates the arena at start-up and defines it; until then
-// this empty one keeps the program linkable.
-[[gnu::weak]] arena_t *world_arena;
-
 namespace
 {
 

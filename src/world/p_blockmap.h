@@ -41,7 +41,7 @@ extern int skipblstart;
 extern struct mobj_s **blocklinks;
 extern size_t blocklinks_size;
 
-// The arena of the level tables (created at start-up by P_Init).
+// The arena of the level tables, made ready by level set-up.
 extern arena_t *world_arena;
 
 // Loads the blockmap from lump (negative: none), or builds it when there is

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/z_zone.h"
+#include "world/p_setup.h"
 
 int nano_seg_index;
 
@@ -388,8 +389,9 @@ void BSP_CalcOffset(seg_t *seg)
     const float xx = dxf * dxf;
     const float yy = dyf * dyf;
     const float s = xx + yy;
-    const double offset = std::sqrt((double)s) * 65536.0;
-    seg->offset = offset >= 2147483647.0 ? INT32_MAX : (fixed_t)offset;
+    // Beyond 32768 units the conversion gives the processor's out-of-range
+    // value, as the loaded segs' offsets do.
+    seg->offset = P_TruncToInt32(std::sqrt((double)s) * 65536.0);
 }
 
 bool BSP_EvalPartition(const seg_t *part, const seg_t *list, int *back, int *front, int *splits)

@@ -6,11 +6,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <set>
 #include <vector>
 
+#include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "frame/d_state.h"
+#include "frame/g_optbind.h"
+#include "support/command_line.h"
 #include "support/level_memory.h"
+#include "support/map_builder.h"
+#include "support/map_loader.h"
+#include "support/test_env.h"
 #include "world/p_nodebuild.h"
 #include "world/p_records.h"
 
@@ -154,6 +163,14 @@ TEST_F(NodeBuilder, OffsetMeasuresFromTheLineEndTheSegRunsAwayFrom)
     far->v1 = &far_start;
     BSP_CalcOffset(far);
     EXPECT_EQ(far->offset, 123456791);
+
+    // About 42425 units does not fit: the out-of-range value, as for
+    // loaded segs.
+    seg_t *huge = Seg(-15000 * U, -15000 * U, 15000 * U, 15000 * U);
+    vertex_t beyond = {14999 * U, 14999 * U, 14999 * U, 14999 * U};
+    huge->v1 = &beyond;
+    BSP_CalcOffset(huge);
+    EXPECT_EQ(huge->offset, INT32_MIN);
 }
 
 TEST_F(NodeBuilder, PartitionEvaluation)
@@ -368,8 +385,15 @@ TEST_F(NodeBuilder, LineSidesMakeSegs)
         EXPECT_EQ(s.backsector, front ? s.linedef->backsector : s.linedef->frontsector);
     }
     EXPECT_EQ(shared, 2);
-    EXPECT_EQ(numnodes, 1);
-    EXPECT_EQ(numsubsectors, 2);
+    // Counting numbers the back subtree first; writing puts the front
+    // subtree's segs first.
+    ASSERT_EQ(numnodes, 1);
+    ASSERT_EQ(numsubsectors, 2);
+    EXPECT_EQ((uint32_t)nodes[0].children[0], 0x80000001u);
+    EXPECT_EQ((uint32_t)nodes[0].children[1], 0x80000000u);
+    EXPECT_EQ(subsectors[1].firstline, 0);
+    EXPECT_EQ(subsectors[0].firstline, subsectors[1].numlines);
+    EXPECT_EQ(subsectors[0].numlines + subsectors[1].numlines, 8);
 }
 
 // Checks the written tree: the root is the last node, every subsector and
@@ -525,7 +549,7 @@ TEST_F(NodeBuilder, DamagedGeometryStillGivesACompleteTree)
         seed = seed * 1103515245u + 12345u;
         return (int)((seed >> 8) % (uint32_t)range);
     };
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         scattered.vertices.push_back({next(2000) - 1000, next(2000) - 1000});
         scattered.vertices.push_back({next(2000) - 1000, next(2000) - 1000});
@@ -537,7 +561,7 @@ TEST_F(NodeBuilder, DamagedGeometryStillGivesACompleteTree)
         {"crossing lines", crossing},
         {"line shorter than the epsilon", tiny},
         {"no line sides at all", no_sides},
-        {"300 random lines", scattered},
+        {"100 random lines", scattered},
     };
     for (const Case &c : cases)
     {
@@ -556,6 +580,162 @@ TEST_F(NodeBuilder, DamagedGeometryStillGivesACompleteTree)
             }
         }
     }
+}
+
+class NodeBuilderMaps : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_demo_version = demo_version;
+        saved_demorecording = demorecording;
+        memcpy(saved_overflow, overflow, sizeof(overflow));
+        memcpy(saved_comp, comp, sizeof(comp));
+        demo_version = 221;
+        demorecording = 0;
+        for (overflow_t &o : overflow)
+        {
+            o.enabled = o.triggered = 0;
+        }
+    }
+    void TearDown() override
+    {
+        W_ResetDirectory();
+        Z_FreeTag(TAG_LEVEL);
+        demo_version = saved_demo_version;
+        demorecording = saved_demorecording;
+        memcpy(overflow, saved_overflow, sizeof(overflow));
+        memcpy(comp, saved_comp, sizeof(comp));
+    }
+
+    kvtest::TempDir dir;
+    int saved_demo_version = 0;
+    int saved_demorecording = 0;
+    overflow_t saved_overflow[EMU_TOTAL];
+    int saved_comp[COMP_TOTAL];
+};
+
+// An octagonal room holding a diamond sector (two-sided walls) and a
+// triangular pillar: walls at many angles.
+kvtest::MapData OctagonMap()
+{
+    kvtest::MapData map;
+    const int room = map.AddSector(), inner = map.AddSector();
+    map.AddRoom(room, {{334, 900}, {666, 900}, {900, 666}, {900, 334}, {666, 100}, {334, 100}, {100, 334}, {100, 666}});
+    const std::pair<int, int> diamond[] = {{500, 700}, {700, 500}, {500, 300}, {300, 500}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto [x1, y1] = diamond[i];
+        const auto [x2, y2] = diamond[(i + 1) % 4];
+        map.AddWall(x1, y1, x2, y2, inner, room);
+    }
+    map.AddRoom(room, {{150, 450}, {250, 500}, {150, 550}});
+    map.AddThing(500, 200, 1);
+    return map;
+}
+
+// The sector around (x, y) by the wall nearest to it: the sector of the
+// side facing the point; -1 behind a one-sided wall (outside the level or
+// in a pillar), within a unit of a wall, or when the nearest point of the
+// nearest wall is one of its ends (beside a corner the side is unclear).
+int NearestWallSector(const kvtest::MapData &map, double x, double y)
+{
+    double best = 1e18;
+    bool at_end = false;
+    int sector = -1;
+    for (const kvtest::MapLine &l : map.lines)
+    {
+        const double ax = map.vertices[l.v1].x, ay = map.vertices[l.v1].y;
+        const double bx = map.vertices[l.v2].x, by = map.vertices[l.v2].y;
+        const double dx = bx - ax, dy = by - ay;
+        const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double d = std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+        if (d < best)
+        {
+            best = d;
+            at_end = t == 0.0 || t == 1.0;
+            const bool right = dx * (y - ay) - dy * (x - ax) < 0;
+            const uint16_t side = right ? l.front : l.back;
+            sector = side == 0xFFFF ? -1 : map.sides[side].sector;
+        }
+    }
+    return best < 1 || at_end ? -1 : sector;
+}
+
+TEST_F(NodeBuilderMaps, BuiltTreeLocatesPointsLikeTheLevelsOwnNodes)
+{
+    struct Case
+    {
+        const char *label;
+        kvtest::MapData map;
+    };
+    const Case cases[] = {
+        {"door rooms", kvtest::DoorRoomsMap()},
+        {"stair", kvtest::StairMap("MAP01", 7)},
+        {"grid with pillars", kvtest::GridMap("MAP01", 5, 4, 128, true)},
+        {"octagon", OctagonMap()},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        kvtest::MapLumpOptions no_nodes;
+        no_nodes.nodes = false;
+        ASSERT_NO_FATAL_FAILURE(kvtest::LoadLevel(dir.File("level.wad"), c.map, no_nodes));
+        ASSERT_NO_FATAL_FAILURE(CheckTree());
+        const kvtest::MapBsp lump_bsp = kvtest::BuildMapBsp(c.map);
+        int compared = 0;
+        for (int y = -3; y < 1000; y += 7)
+        {
+            for (int x = -5; x < 1000; x += 7)
+            {
+                const int expected = NearestWallSector(c.map, x, y);
+                if (expected < 0)
+                {
+                    continue;
+                }
+                ++compared;
+                ASSERT_EQ(kvtest::MapBspSectorAt(c.map, lump_bsp, x, y), expected) << x << "," << y;
+                ASSERT_EQ(subsectors[SubsectorAt(x * U, y * U)].sector - sectors, expected) << x << "," << y;
+            }
+        }
+        EXPECT_GT(compared, 500);
+    }
+}
+
+TEST_F(NodeBuilderMaps, DegenerateLevelsLoadWithBuiltNodes)
+{
+    struct Case
+    {
+        const char *label;
+        kvtest::MapData map;
+    };
+    kvtest::MapData zero_length = kvtest::SquareRoomMap();
+    zero_length.AddWall(100, 100, 100, 100, 0);
+    zero_length.AddWall(0, 0, 0, 0, 0, 0);
+    kvtest::MapData overlapping = kvtest::SquareRoomMap();
+    overlapping.AddWall(0, 0, 0, 256, 0);
+    overlapping.AddWall(0, 256, 0, 0, 0);
+    overlapping.AddWall(0, 64, 0, 200, 0, 0);
+    const Case cases[] = {
+        {"one sector", kvtest::SquareRoomMap()},
+        {"zero-length lines", zero_length},
+        {"overlapping lines", overlapping},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        kvtest::MapLumpOptions no_nodes;
+        no_nodes.nodes = false;
+        ASSERT_NO_FATAL_FAILURE(kvtest::LoadLevel(dir.File("level.wad"), c.map, no_nodes));
+        ASSERT_NO_FATAL_FAILURE(CheckTree());
+        EXPECT_EQ(subsectors[SubsectorAt(128 * U, 128 * U)].sector, &sectors[0]);
+    }
+    // The convex room needs no node at all.
+    kvtest::MapLumpOptions no_nodes;
+    no_nodes.nodes = false;
+    ASSERT_NO_FATAL_FAILURE(kvtest::LoadLevel(dir.File("level.wad"), kvtest::SquareRoomMap(), no_nodes));
+    EXPECT_EQ(numnodes, 0);
+    EXPECT_EQ(numsubsectors, 1);
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+// Node building and blockmap building over a generated level of about
+// 10,000 lines and 1,700 sectors: a grid of rooms joined by two-sided
+// lines, each room with a diamond pillar.
+
+#include <benchmark/benchmark.h>
+
+#include "core/m_arena.h"
+#include "core/z_zone.h"
+#include "support/level_memory.h"
+#include "world/p_blockmap.h"
+#include "world/p_records.h"
+
+namespace
+{
+
+const kvtest::MemLevel &LargeLevel()
+{
+    static const kvtest::MemLevel level = kvtest::GridLevel(41, 42, 256, true);
+    return level;
+}
+
+void BM_NodeBuildLargeGrid(benchmark::State &state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Z_FreeTag(TAG_LEVEL);
+        kvtest::FillLevel(LargeLevel());
+        state.ResumeTiming();
+        kvtest::BuildNodes();
+        benchmark::DoNotOptimize(numnodes);
+    }
+    state.counters["lines"] = numlines;
+    state.counters["sectors"] = numsectors;
+    state.counters["segs"] = numsegs;
+    state.counters["nodes"] = numnodes;
+    Z_FreeTag(TAG_LEVEL);
+}
+BENCHMARK(BM_NodeBuildLargeGrid)->Unit(benchmark::kMillisecond);
+
+void BM_BlockmapBuildLargeGrid(benchmark::State &state)
+{
+    if (!world_arena)
+    {
+        world_arena = M_ArenaInit(64 * 1024 * 1024, 1024 * 1024);
+    }
+    Z_FreeTag(TAG_LEVEL);
+    kvtest::FillLevel(LargeLevel());
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(P_LoadBlockMap(-1));
+        state.PauseTiming();
+        Z_Free(blockmaplump);
+        M_ArenaClear(world_arena);
+        state.ResumeTiming();
+    }
+    Z_FreeTag(TAG_LEVEL);
+}
+BENCHMARK(BM_BlockmapBuildLargeGrid)->Unit(benchmark::kMillisecond);
+
+} // namespace
