@@ -930,86 +930,86 @@ state_t original_states[NUM_ORIGINAL_STATES] = {
     /*  916 */ {SPR_SHOT, 0, -1, ACT_NULL, 916}, // SHOT SHOT
     /*  917 */ {SPR_SGN2, 0, -1, ACT_NULL, 917}, // SGN2 SGN2
     /*  918 */ {SPR_COLU, BRIGHT | 0, -1, ACT_NULL, 918}, // COLU COLU
-    /*  919 */ {SPR_SMT2, 0, -1, ACT_NULL, 919}, // SMT2 SMT2
-    /*  920 */ {SPR_GOR1, 0, 10, ACT_NULL, 921}, // GOR1 GOR1
-    /*  921 */ {SPR_GOR1, 1, 15, ACT_NULL, 922}, // GOR1
-    /*  922 */ {SPR_GOR1, 2, 8, ACT_NULL, 923}, // GOR1
-    /*  923 */ {SPR_GOR1, 1, 6, ACT_NULL, 920}, // GOR1
-    /*  924 */ {SPR_POL2, 0, -1, ACT_NULL, 924}, // POL2 POL2
-    /*  925 */ {SPR_POL4, 0, -1, ACT_NULL, 925}, // POL4 POL4
-    /*  926 */ {SPR_POL1, 0, -1, ACT_NULL, 926}, // POL1 POL1
-    /*  927 */ {SPR_GOR2, 0, -1, ACT_NULL, 927}, // GOR2 GOR2
-    /*  928 */ {SPR_GOR3, 0, -1, ACT_NULL, 928}, // GOR3 GOR3
-    /*  929 */ {SPR_GOR4, 0, -1, ACT_NULL, 929}, // GOR4 GOR4
-    /*  930 */ {SPR_GOR5, 0, -1, ACT_NULL, 930}, // GOR5 GOR5
-    /*  931 */ {SPR_SMIT, 0, -1, ACT_NULL, 931}, // SMIT SMIT
-    /*  932 */ {SPR_COL1, 0, -1, ACT_NULL, 932}, // COL1 COL1
-    /*  933 */ {SPR_COL2, 0, -1, ACT_NULL, 933}, // COL2 COL2
-    /*  934 */ {SPR_COL3, 0, -1, ACT_NULL, 934}, // COL3 COL3
-    /*  935 */ {SPR_COL4, 0, -1, ACT_NULL, 935}, // COL4 COL4
-    /*  936 */ {SPR_COL6, 0, -1, ACT_NULL, 936}, // COL6 COL6
-    /*  937 */ {SPR_TRE1, 0, -1, ACT_NULL, 937}, // TRE1 TRE1
-    /*  938 */ {SPR_TRE2, 0, -1, ACT_NULL, 938}, // TRE2 TRE2
-    /*  939 */ {SPR_HDB1, 0, -1, ACT_NULL, 939}, // HDB1 HDB1
-    /*  940 */ {SPR_HDB2, 0, -1, ACT_NULL, 940}, // HDB2 HDB2
-    /*  941 */ {SPR_HDB3, 0, -1, ACT_NULL, 941}, // HDB3 HDB3
-    /*  942 */ {SPR_HDB4, 0, -1, ACT_NULL, 942}, // HDB4 HDB4
-    /*  943 */ {SPR_HDB5, 0, -1, ACT_NULL, 943}, // HDB5 HDB5
-    /*  944 */ {SPR_HDB6, 0, -1, ACT_NULL, 944}, // HDB6 HDB6
-    /*  945 */ {SPR_POB1, 0, -1, ACT_NULL, 945}, // POB1 POB1
-    /*  946 */ {SPR_POB2, 0, -1, ACT_NULL, 946}, // POB2 POB2
-    /*  947 */ {SPR_BRS1, 0, -1, ACT_NULL, 947}, // BRS1 BRS1
-    /*  948 */ {SPR_POL3, BRIGHT | 0, 6, ACT_NULL, 949}, // POL3 POL3
-    /*  949 */ {SPR_POL3, BRIGHT | 1, 6, ACT_NULL, 948}, // POL3
-    /*  950 */ {SPR_POL6, 0, 6, ACT_NULL, 951}, // POL6 POL6
-    /*  951 */ {SPR_POL6, 1, 8, ACT_NULL, 950}, // POL6
-    /*  952 */ {SPR_CAND, BRIGHT | 0, -1, ACT_NULL, 952}, // CAND CAND
-    /*  953 */ {SPR_CBRA, BRIGHT | 0, -1, ACT_NULL, 953}, // CBRA CBRA
-    /*  954 */ {SPR_ELEC, BRIGHT | 0, -1, ACT_NULL, 954}, // ELEC ELEC
-    /*  955 */ {SPR_CEYE, BRIGHT | 0, 6, ACT_NULL, 956}, // CEYE CEYE
-    /*  956 */ {SPR_CEYE, BRIGHT | 1, 6, ACT_NULL, 957}, // CEYE
-    /*  957 */ {SPR_CEYE, BRIGHT | 2, 6, ACT_NULL, 958}, // CEYE
-    /*  958 */ {SPR_CEYE, BRIGHT | 1, 6, ACT_NULL, 955}, // CEYE
-    /*  959 */ {SPR_FSKU, BRIGHT | 0, 6, ACT_NULL, 960}, // FSKU FSKU
-    /*  960 */ {SPR_FSKU, BRIGHT | 1, 6, ACT_NULL, 961}, // FSKU
-    /*  961 */ {SPR_FSKU, BRIGHT | 2, 6, ACT_NULL, 959}, // FSKU
-    /*  962 */ {SPR_COL5, 0, 14, ACT_NULL, 963}, // COL5 COL5
-    /*  963 */ {SPR_COL5, 1, 14, ACT_NULL, 962}, // COL5
-    /*  964 */ {SPR_TBLU, BRIGHT | 0, 4, ACT_NULL, 965}, // TBLU TBLU
-    /*  965 */ {SPR_TBLU, BRIGHT | 1, 4, ACT_NULL, 966}, // TBLU
-    /*  966 */ {SPR_TBLU, BRIGHT | 2, 4, ACT_NULL, 967}, // TBLU
-    /*  967 */ {SPR_TBLU, BRIGHT | 3, 4, ACT_NULL, 964}, // TBLU
-    /*  968 */ {SPR_TGRN, BRIGHT | 0, 4, ACT_NULL, 969}, // TGRN TGRN
-    /*  969 */ {SPR_TGRN, BRIGHT | 1, 4, ACT_NULL, 970}, // TGRN
-    /*  970 */ {SPR_TGRN, BRIGHT | 2, 4, ACT_NULL, 971}, // TGRN
-    /*  971 */ {SPR_TGRN, BRIGHT | 3, 4, ACT_NULL, 968}, // TGRN
-    /*  972 */ {SPR_TRED, BRIGHT | 0, 4, ACT_NULL, 973}, // TRED TRED
-    /*  973 */ {SPR_TRED, BRIGHT | 1, 4, ACT_NULL, 974}, // TRED
-    /*  974 */ {SPR_TRED, BRIGHT | 2, 4, ACT_NULL, 975}, // TRED
-    /*  975 */ {SPR_TRED, BRIGHT | 3, 4, ACT_NULL, 972}, // TRED
-    /*  976 */ {SPR_SMBT, BRIGHT | 0, 4, ACT_NULL, 977}, // SMBT SMBT
-    /*  977 */ {SPR_SMBT, BRIGHT | 1, 4, ACT_NULL, 978}, // SMBT
-    /*  978 */ {SPR_SMBT, BRIGHT | 2, 4, ACT_NULL, 979}, // SMBT
-    /*  979 */ {SPR_SMBT, BRIGHT | 3, 4, ACT_NULL, 976}, // SMBT
-    /*  980 */ {SPR_SMGT, BRIGHT | 0, 4, ACT_NULL, 981}, // SMGT SMGT
-    /*  981 */ {SPR_SMGT, BRIGHT | 1, 4, ACT_NULL, 982}, // SMGT
-    /*  982 */ {SPR_SMGT, BRIGHT | 2, 4, ACT_NULL, 983}, // SMGT
-    /*  983 */ {SPR_SMGT, BRIGHT | 3, 4, ACT_NULL, 980}, // SMGT
-    /*  984 */ {SPR_SMRT, BRIGHT | 0, 4, ACT_NULL, 985}, // SMRT SMRT
-    /*  985 */ {SPR_SMRT, BRIGHT | 1, 4, ACT_NULL, 986}, // SMRT
-    /*  986 */ {SPR_SMRT, BRIGHT | 2, 4, ACT_NULL, 987}, // SMRT
-    /*  987 */ {SPR_SMRT, BRIGHT | 3, 4, ACT_NULL, 984}, // SMRT
-    /*  988 */ {SPR_TLMP, BRIGHT | 0, 4, ACT_NULL, 989}, // TLMP TLMP
-    /*  989 */ {SPR_TLMP, BRIGHT | 1, 4, ACT_NULL, 990}, // TLMP
-    /*  990 */ {SPR_TLMP, BRIGHT | 2, 4, ACT_NULL, 991}, // TLMP
-    /*  991 */ {SPR_TLMP, BRIGHT | 3, 4, ACT_NULL, 988}, // TLMP
-    /*  992 */ {SPR_TLP2, BRIGHT | 0, 4, ACT_NULL, 993}, // TLP2 TLP2
-    /*  993 */ {SPR_TLP2, BRIGHT | 1, 4, ACT_NULL, 994}, // TLP2
-    /*  994 */ {SPR_TLP2, BRIGHT | 2, 4, ACT_NULL, 995}, // TLP2
-    /*  995 */ {SPR_TLP2, BRIGHT | 3, 4, ACT_NULL, 992}, // TLP2
-    /*  996 */ {SPR_FCAN, BRIGHT | 0, 4, ACT_NULL, 997}, // FCAN FCAN
-    /*  997 */ {SPR_FCAN, BRIGHT | 1, 4, ACT_NULL, 998}, // FCAN
-    /*  998 */ {SPR_FCAN, BRIGHT | 2, 4, ACT_NULL, 996}, // FCAN
+    /*  919 */ {SPR_GOR1, 0, 10, ACT_NULL, 920}, // GOR1 GOR1
+    /*  920 */ {SPR_GOR1, 1, 15, ACT_NULL, 921}, // GOR1
+    /*  921 */ {SPR_GOR1, 2, 8, ACT_NULL, 922}, // GOR1
+    /*  922 */ {SPR_GOR1, 1, 6, ACT_NULL, 919}, // GOR1
+    /*  923 */ {SPR_POL2, 0, -1, ACT_NULL, 923}, // POL2 POL2
+    /*  924 */ {SPR_POL4, 0, -1, ACT_NULL, 924}, // POL4 POL4
+    /*  925 */ {SPR_POL1, 0, -1, ACT_NULL, 925}, // POL1 POL1
+    /*  926 */ {SPR_GOR2, 0, -1, ACT_NULL, 926}, // GOR2 GOR2
+    /*  927 */ {SPR_GOR3, 0, -1, ACT_NULL, 927}, // GOR3 GOR3
+    /*  928 */ {SPR_GOR4, 0, -1, ACT_NULL, 928}, // GOR4 GOR4
+    /*  929 */ {SPR_GOR5, 0, -1, ACT_NULL, 929}, // GOR5 GOR5
+    /*  930 */ {SPR_SMIT, 0, -1, ACT_NULL, 930}, // SMIT SMIT
+    /*  931 */ {SPR_COL1, 0, -1, ACT_NULL, 931}, // COL1 COL1
+    /*  932 */ {SPR_COL2, 0, -1, ACT_NULL, 932}, // COL2 COL2
+    /*  933 */ {SPR_COL3, 0, -1, ACT_NULL, 933}, // COL3 COL3
+    /*  934 */ {SPR_COL4, 0, -1, ACT_NULL, 934}, // COL4 COL4
+    /*  935 */ {SPR_COL6, 0, -1, ACT_NULL, 935}, // COL6 COL6
+    /*  936 */ {SPR_TRE1, 0, -1, ACT_NULL, 936}, // TRE1 TRE1
+    /*  937 */ {SPR_TRE2, 0, -1, ACT_NULL, 937}, // TRE2 TRE2
+    /*  938 */ {SPR_HDB1, 0, -1, ACT_NULL, 938}, // HDB1 HDB1
+    /*  939 */ {SPR_HDB2, 0, -1, ACT_NULL, 939}, // HDB2 HDB2
+    /*  940 */ {SPR_HDB3, 0, -1, ACT_NULL, 940}, // HDB3 HDB3
+    /*  941 */ {SPR_HDB4, 0, -1, ACT_NULL, 941}, // HDB4 HDB4
+    /*  942 */ {SPR_HDB5, 0, -1, ACT_NULL, 942}, // HDB5 HDB5
+    /*  943 */ {SPR_HDB6, 0, -1, ACT_NULL, 943}, // HDB6 HDB6
+    /*  944 */ {SPR_POB1, 0, -1, ACT_NULL, 944}, // POB1 POB1
+    /*  945 */ {SPR_POB2, 0, -1, ACT_NULL, 945}, // POB2 POB2
+    /*  946 */ {SPR_BRS1, 0, -1, ACT_NULL, 946}, // BRS1 BRS1
+    /*  947 */ {SPR_POL3, BRIGHT | 0, 6, ACT_NULL, 948}, // POL3 POL3
+    /*  948 */ {SPR_POL3, BRIGHT | 1, 6, ACT_NULL, 947}, // POL3
+    /*  949 */ {SPR_POL6, 0, 6, ACT_NULL, 950}, // POL6 POL6
+    /*  950 */ {SPR_POL6, 1, 8, ACT_NULL, 949}, // POL6
+    /*  951 */ {SPR_CAND, BRIGHT | 0, -1, ACT_NULL, 951}, // CAND CAND
+    /*  952 */ {SPR_CBRA, BRIGHT | 0, -1, ACT_NULL, 952}, // CBRA CBRA
+    /*  953 */ {SPR_ELEC, BRIGHT | 0, -1, ACT_NULL, 953}, // ELEC ELEC
+    /*  954 */ {SPR_CEYE, BRIGHT | 0, 6, ACT_NULL, 955}, // CEYE CEYE
+    /*  955 */ {SPR_CEYE, BRIGHT | 1, 6, ACT_NULL, 956}, // CEYE
+    /*  956 */ {SPR_CEYE, BRIGHT | 2, 6, ACT_NULL, 957}, // CEYE
+    /*  957 */ {SPR_CEYE, BRIGHT | 1, 6, ACT_NULL, 954}, // CEYE
+    /*  958 */ {SPR_FSKU, BRIGHT | 0, 6, ACT_NULL, 959}, // FSKU FSKU
+    /*  959 */ {SPR_FSKU, BRIGHT | 1, 6, ACT_NULL, 960}, // FSKU
+    /*  960 */ {SPR_FSKU, BRIGHT | 2, 6, ACT_NULL, 958}, // FSKU
+    /*  961 */ {SPR_COL5, 0, 14, ACT_NULL, 962}, // COL5 COL5
+    /*  962 */ {SPR_COL5, 1, 14, ACT_NULL, 961}, // COL5
+    /*  963 */ {SPR_TBLU, BRIGHT | 0, 4, ACT_NULL, 964}, // TBLU TBLU
+    /*  964 */ {SPR_TBLU, BRIGHT | 1, 4, ACT_NULL, 965}, // TBLU
+    /*  965 */ {SPR_TBLU, BRIGHT | 2, 4, ACT_NULL, 966}, // TBLU
+    /*  966 */ {SPR_TBLU, BRIGHT | 3, 4, ACT_NULL, 963}, // TBLU
+    /*  967 */ {SPR_TGRN, BRIGHT | 0, 4, ACT_NULL, 968}, // TGRN TGRN
+    /*  968 */ {SPR_TGRN, BRIGHT | 1, 4, ACT_NULL, 969}, // TGRN
+    /*  969 */ {SPR_TGRN, BRIGHT | 2, 4, ACT_NULL, 970}, // TGRN
+    /*  970 */ {SPR_TGRN, BRIGHT | 3, 4, ACT_NULL, 967}, // TGRN
+    /*  971 */ {SPR_TRED, BRIGHT | 0, 4, ACT_NULL, 972}, // TRED TRED
+    /*  972 */ {SPR_TRED, BRIGHT | 1, 4, ACT_NULL, 973}, // TRED
+    /*  973 */ {SPR_TRED, BRIGHT | 2, 4, ACT_NULL, 974}, // TRED
+    /*  974 */ {SPR_TRED, BRIGHT | 3, 4, ACT_NULL, 971}, // TRED
+    /*  975 */ {SPR_SMBT, BRIGHT | 0, 4, ACT_NULL, 976}, // SMBT SMBT
+    /*  976 */ {SPR_SMBT, BRIGHT | 1, 4, ACT_NULL, 977}, // SMBT
+    /*  977 */ {SPR_SMBT, BRIGHT | 2, 4, ACT_NULL, 978}, // SMBT
+    /*  978 */ {SPR_SMBT, BRIGHT | 3, 4, ACT_NULL, 975}, // SMBT
+    /*  979 */ {SPR_SMGT, BRIGHT | 0, 4, ACT_NULL, 980}, // SMGT SMGT
+    /*  980 */ {SPR_SMGT, BRIGHT | 1, 4, ACT_NULL, 981}, // SMGT
+    /*  981 */ {SPR_SMGT, BRIGHT | 2, 4, ACT_NULL, 982}, // SMGT
+    /*  982 */ {SPR_SMGT, BRIGHT | 3, 4, ACT_NULL, 979}, // SMGT
+    /*  983 */ {SPR_SMRT, BRIGHT | 0, 4, ACT_NULL, 984}, // SMRT SMRT
+    /*  984 */ {SPR_SMRT, BRIGHT | 1, 4, ACT_NULL, 985}, // SMRT
+    /*  985 */ {SPR_SMRT, BRIGHT | 2, 4, ACT_NULL, 986}, // SMRT
+    /*  986 */ {SPR_SMRT, BRIGHT | 3, 4, ACT_NULL, 983}, // SMRT
+    /*  987 */ {SPR_TLMP, BRIGHT | 0, 4, ACT_NULL, 988}, // TLMP TLMP
+    /*  988 */ {SPR_TLMP, BRIGHT | 1, 4, ACT_NULL, 989}, // TLMP
+    /*  989 */ {SPR_TLMP, BRIGHT | 2, 4, ACT_NULL, 990}, // TLMP
+    /*  990 */ {SPR_TLMP, BRIGHT | 3, 4, ACT_NULL, 987}, // TLMP
+    /*  991 */ {SPR_TLP2, BRIGHT | 0, 4, ACT_NULL, 992}, // TLP2 TLP2
+    /*  992 */ {SPR_TLP2, BRIGHT | 1, 4, ACT_NULL, 993}, // TLP2
+    /*  993 */ {SPR_TLP2, BRIGHT | 2, 4, ACT_NULL, 994}, // TLP2
+    /*  994 */ {SPR_TLP2, BRIGHT | 3, 4, ACT_NULL, 991}, // TLP2
+    /*  995 */ {SPR_FCAN, BRIGHT | 0, 4, ACT_NULL, 996}, // FCAN FCAN
+    /*  996 */ {SPR_FCAN, BRIGHT | 1, 4, ACT_NULL, 997}, // FCAN
+    /*  997 */ {SPR_FCAN, BRIGHT | 2, 4, ACT_NULL, 998}, // FCAN
+    /*  998 */ {SPR_FCAN, BRIGHT | 1, 4, ACT_NULL, 995}, // FCAN
     /*  999 */ {SPR_BFGG, 0, 10, ACT_BFGsound, 1000}, // oldbfg OLDBFG
     /* 1000 */ {SPR_BFGG, 1, 1, ACT_FireOldBFG, 1001}, // oldbfg
     /* 1001 */ {SPR_BFGG, 1, 1, ACT_FireOldBFG, 1002}, // oldbfg
