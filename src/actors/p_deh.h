@@ -20,6 +20,20 @@ extern int max_thing_number;
 extern int max_sfx_number;
 extern int max_sprite_number;
 
+// The built-in texts by mnemonic (a patch's [STRINGS] keys).
+typedef struct
+{
+    const char *mnemonic;
+    const char *text;
+} qzx_mnemonic_t;
+
+constexpr int NUM_QZX_MNEMONICS = 372;
+extern const qzx_mnemonic_t qzx_mnemonic_table[NUM_QZX_MNEMONICS];
+
+// The built-in text of a mnemonic (case-blind); fatal for a null or an
+// unknown mnemonic.
+const char *DEH_StringForMnemonic(const char *mnemonic);
+
 // The replacement of a patchable text, or the text itself.
 const char *DEH_String(const char *text);
 // Whether a patch replaced the text.
