@@ -8,7 +8,10 @@
 // Rows give the leading fields; the rest start at zero.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-#define BRIGHT 0x8000
+namespace
+{
+constexpr int BRIGHT = 0x8000; // frame bit: drawn full bright
+} // namespace
 
 state_t original_states[NUM_ORIGINAL_STATES] = {
     /*    0 */ {SPR_TROO, 0, -1, ACT_NULL, 0}, // null NULL
