@@ -428,7 +428,7 @@ TEST(InfoTables, SpriteNamesFollowTheDataAndEndWithFreeNames)
     }
     for (int k = 0; k < 100; ++k)
     {
-        char name[8];
+        char name[16];
         snprintf(name, sizeof name, "SP%02d", k);
         EXPECT_STREQ(original_sprnames[145 + k], name);
     }
