@@ -99,6 +99,7 @@ TEST_F(NumTrans, StartUpCopiesTheTablesWithTheirDefaults)
 TEST_F(NumTrans, BetaLostSoulTakesTheBetaStates)
 {
     kvtest::CommandLine args{"-beta"};
+    FreeTables();
     D_InitDefinitionTables();
     const mobjinfo_t &soul = mobjinfo[MT_LostSoul];
     EXPECT_EQ(soul.spawnstate, 1056);
