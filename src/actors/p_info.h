@@ -403,9 +403,6 @@ constexpr int WEAPON_FLEEMELEE = 8;
 constexpr int WEAPON_AUTOSWITCHFROM = 16;
 constexpr int WEAPON_NOAUTOSWITCHTO = 32;
 
-// Bit of mobjinfo_t::flags_extra: the corpse may be drawn mirrored.
-constexpr uint32_t MIRROREDCORPSE = 2;
-
 typedef struct
 {
     ammotype_t ammo;

@@ -16,6 +16,8 @@
 namespace
 {
 
+constexpr uint32_t kMirroredCorpse = 2; // flags_extra: corpse may be drawn mirrored
+
 void FreeTables()
 {
     for (int i = 0; i < array_size(sprnames); ++i)
@@ -91,9 +93,9 @@ TEST_F(NumTrans, StartUpCopiesTheTablesWithTheirDefaults)
         EXPECT_EQ(info.meleerange, 64 * FRACUNIT);
         EXPECT_EQ(info.scale, FRACUNIT);
     }
-    EXPECT_EQ(mobjinfo[MT_Demon].flags_extra & MIRROREDCORPSE, MIRROREDCORPSE);
-    EXPECT_EQ(mobjinfo[MT_Cyberdemon].flags_extra & MIRROREDCORPSE, 0u);
-    EXPECT_EQ(mobjinfo[MT_TVQHelperDog].flags_extra & MIRROREDCORPSE, MIRROREDCORPSE);
+    EXPECT_EQ(mobjinfo[MT_Demon].flags_extra & kMirroredCorpse, kMirroredCorpse);
+    EXPECT_EQ(mobjinfo[MT_Cyberdemon].flags_extra & kMirroredCorpse, 0u);
+    EXPECT_EQ(mobjinfo[MT_TVQHelperDog].flags_extra & kMirroredCorpse, kMirroredCorpse);
 }
 
 TEST_F(NumTrans, BetaLostSoulTakesTheBetaStates)
