@@ -4,6 +4,8 @@
 #include "actors/p_later.h"
 #include "world/p_maputl.h"
 
+// Waits for thing movement and the per-tic state countdown.
+[[gnu::weak]] void P_MobjThinker(thinker_t *) {}
 // Waits for the player's per-tic movement and view code.
 [[gnu::weak]] void P_PlayerThink(player_t *) {}
 // Waits for the weapon sprite code.
