@@ -276,7 +276,7 @@ void RespawnItem()
     fixed_t x = mthing->x;
     fixed_t y = mthing->y;
 
-    subsector_t *ss = R_PointInSubsector(x, y);
+    subsector_t *ss = numnodes > 0 ? R_PointInSubsector(x, y) : subsectors;
     if (ss && ss->sector)
     {
         mobj_t *fog = P_SpawnMobj(x, y, ss->sector->floorheight, THING_ItemFog);

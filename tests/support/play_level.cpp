@@ -258,6 +258,16 @@ PlayTables::~PlayTables()
 
 void ResetPlayState()
 {
+    // Links of things in the level's sectors and cells.
+    for (int i = 0; sectors && i < numsectors; ++i)
+    {
+        sectors[i].thinglist = nullptr;
+        sectors[i].touching_thinglist = nullptr;
+    }
+    for (int i = 0; blocklinks && i < bmapwidth * bmapheight; ++i)
+    {
+        blocklinks[i] = nullptr;
+    }
     P_InitThinkers();
     if (thinkers_arena)
     {
