@@ -92,21 +92,33 @@ mobj_t *NewThingBlock()
 {
     if (!thinkers_arena)
     {
-        thinkers_arena = M_ArenaInit(256 << 20, 1 << 20);
+        thinkers_arena = M_ArenaInit(128 << 20, 2 << 20);
     }
     return static_cast<mobj_t *>(M_ArenaAlloc(thinkers_arena, sizeof(mobj_t), 8));
 }
 
+// The seen marks: the table made at start-up, or one of our own when there
+// is none yet or the state table has grown past it.
+bool seenstate_owned;
+
 int *SeenTable()
 {
-    if (num_states > seenstate_size)
+    if (seenstate_tab && seenstate_size == 0 && !seenstate_owned)
     {
-        free(seenstate_tab);
-        seenstate_tab = static_cast<int *>(calloc(static_cast<size_t>(num_states), sizeof(int)));
+        seenstate_size = num_states;
+    }
+    if (!seenstate_tab || num_states > seenstate_size)
+    {
+        if (seenstate_owned)
+        {
+            free(seenstate_tab);
+        }
+        seenstate_tab = static_cast<int *>(calloc(static_cast<size_t>(num_states > 0 ? num_states : 1), sizeof(int)));
         if (!seenstate_tab)
         {
             I_Error("Out of memory");
         }
+        seenstate_owned = true;
         seenstate_size = num_states;
     }
     return seenstate_tab;

@@ -190,6 +190,7 @@ extern int levelTimer, levelTimeCount, levelFragLimit, levelFragLimitCount;
 // The freeze cheat.
 extern int frozen_mode;
 
+// Level start: empty thinker and class lists, and no things by tid.
 void P_InitThinkers(void);
 thinker_t *P_AddThinker(thinker_t *thinker);
 void P_RelinkThinkerClass(thinker_t *thinker);

@@ -331,6 +331,10 @@ void P_InitThinkers(void)
     }
     thinkercap.prev = thinkercap.next = &thinkercap;
     currentthinker = nullptr;
+    for (mobj_t *&chain : tidhash)
+    {
+        chain = nullptr;
+    }
 }
 
 thinker_t *P_AddThinker(thinker_t *thinker)

@@ -124,7 +124,7 @@ void AddSecnode(sector_t *sec, mobj_t *thing)
     {
         if (!msecnodes_arena)
         {
-            msecnodes_arena = M_ArenaInit(64 << 20, 64 << 10);
+            msecnodes_arena = M_ArenaInit(32 << 20, 1 << 20);
         }
         node = static_cast<msecnode_t *>(M_ArenaAlloc(msecnodes_arena, sizeof(msecnode_t), 8));
     }
