@@ -356,6 +356,17 @@ TEST_F(MapThings, SpawnPointDataShapesTheThing)
     mapthing_t item = Spot(2011, 100, 100);
     P_SpawnMapThing(&item);
     EXPECT_EQ(totalitems, 1);
+
+    // A tid whose low 16 bits are 0 leaves tid 0 but still chains the
+    // thing; its removal must take it off the chain all the same.
+    mapthing_t wrapped = Spot(3004, 120, 40);
+    wrapped.tid = 0x10000;
+    P_SpawnMapThing(&wrapped);
+    mobj_t *chained = ThingsOfType(MONSTER).back();
+    EXPECT_EQ(chained->tid, 0);
+    EXPECT_EQ(tidhash[0], chained);
+    P_RemoveMobj(chained);
+    EXPECT_EQ(tidhash[0], nullptr);
 }
 
 TEST_F(MapThings, EditorNumberRemaps)

@@ -398,6 +398,19 @@ TEST_F(ThinkerTic, DeathmatchItemsReturnAfterThirtySecondsOneATic)
             EXPECT_EQ(back->angle, 0x40000000u);   // 100 degrees rounds down to 90
         }
     }
+
+    // A queued spawn point whose editor number names no type is dropped
+    // after its fog instead of spawning a type beyond the table.
+    kvtest::ResetPlayState();
+    deathmatch = 2;
+    mobj_t *stray = P_SpawnMobj(32 * U, 64 * U, SPAWN_ON_FLOOR, ITEM);
+    stray->spawnpoint.type = 9999;
+    P_RemoveMobj(stray);
+    leveltime = 1050;
+    P_Ticker();
+    EXPECT_EQ(iquetail, 1);
+    EXPECT_EQ(CountThings(ITEM), 0);
+    EXPECT_EQ(CountThings(THING_ItemFog), 1);
 }
 
 TEST_F(ThinkerTic, AnimatedRangesSwitchTimersAndFuzz)
