@@ -11,7 +11,7 @@
 struct mobj_s;
 
 // A directed line through (x, y) with direction (dx, dy).
-typedef struct
+typedef struct divline_s
 {
     fixed_t x, y, dx, dy;
 } divline_t;
