@@ -102,8 +102,17 @@ typedef enum
 constexpr int ML_BLOCKING = 1;
 constexpr int ML_BLOCKMONSTERS = 2;
 constexpr int ML_TWOSIDED = 4;
+constexpr int ML_DONTPEGTOP = 8;
+constexpr int ML_DONTPEGBOTTOM = 16;
 constexpr int ML_SECRET = 32;
+constexpr int ML_BLOCKSOUND = 64;
+constexpr int ML_DONTDRAW = 128;
 constexpr int ML_MAPPED = 256;
+constexpr int ML_PASSUSE = 512;
+constexpr int ML_MIDTEX3D = 1024;
+constexpr int ML_RESERVED = 2048;
+constexpr int ML_BLOCKLANDMONSTERS = 4096;
+constexpr int ML_BLOCKPLAYERS = 8192;
 
 typedef struct line_s
 {
@@ -169,6 +178,17 @@ typedef struct
     byte *tranmap;
 } mapthing_t;
 
+// One line of a subsector, as the sight walk reads it: the seg that first
+// met the line in the subsector, the line, its vertices (play positions)
+// and its box.
+typedef struct
+{
+    seg_t *seg;
+    line_t *linedef;
+    fixed_t v1x, v1y, v2x, v2y;
+    fixed_t bbox[4];
+} ssline_t;
+
 // The level's arrays and counts.
 extern vertex_t *vertexes;
 extern int numvertexes;
@@ -185,3 +205,8 @@ extern int numsubsectors;
 extern node_t *nodes;
 extern int numnodes;
 extern mapthing_t playerstarts[4];
+// Subsector i owns sslines[sslines_indexes[i]] up to sslines[sslines_indexes[i + 1]].
+extern ssline_t *sslines;
+extern int *sslines_indexes;
+// REJECT: bit s1 * numsectors + s2 set when nothing in s1 can see s2.
+extern byte *rejectmatrix;

@@ -4,6 +4,121 @@
 
 #include "world/p_records.h"
 
+// --- Map and node formats and the level's lump numbers (CheckMapFormat).
+typedef enum : int32_t
+{
+    MAPFORMAT_INVALID = 0,
+    MAPFORMAT_VARK = 1,
+    MAPFORMAT_VOLAN = 2,
+    MAPFORMAT_UDMF = 3,
+} mapformat_t;
+
+typedef enum : int32_t
+{
+    NODES_VANILLA = 0,
+    NODES_DEEPBSPV4 = 1,
+    NODES_XNOD = 2,
+    NODES_ZNOD = 3,
+    NODES_XGLN = 4,
+    NODES_ZGLN = 5,
+    NODES_XGL2 = 6,
+    NODES_ZGL2 = 7,
+    NODES_XGL3 = 8,
+    NODES_ZGL3 = 9,
+    NODES_BUILD = 10,
+} nodeformat_t;
+
+// The lump directory of the level being loaded; lump numbers are -1 when
+// absent.
+typedef struct
+{
+    mapformat_t format;
+    nodeformat_t nodeformat;
+    int32_t blockmap_state;   // index into bmap_format_names
+    int32_t reject_padded;    // 1: the reject matrix was padded
+    int32_t marker;
+    int32_t vertexes, linedefs, sidedefs, sectors, things, textmap, nodes, ssectors, segs, znodes,
+        blockmap, reject, behavior, dialogue, lightmap;
+} maplumps_t;
+extern maplumps_t map;
+
+// Report names of the map and node formats.
+extern const char *const map_format_names[4];
+extern const char *const bsp_format_names[11];
+
+// Looks at the lumps after the marker and fills map.
+void CheckMapFormat(int marker);
+
+// --- Binary map loader.
+// Builds every map array of a classic level from the lumps named by map.
+void LoadMap(void);
+// Fills a side's texture numbers and special values from its three names;
+// the side's special and sector must be set.
+void P_ProcessSideDefs(side_t *side, const char *bottom, const char *mid, const char *top);
+// The node builder's side test: 1 right (front), -1 left (back), 0 within
+// 1/64 unit of the partition from start to end.
+int BSP_PointOnSide(const vertex_t *start, const vertex_t *end, fixed_t x, fixed_t y);
+// The sector behind a two-sided line that lost its back side, when the
+// missed-back-side emulation is on.
+extern sector_t null_sector;
+
+// --- Line geometry, sector grouping and reject.
+void P_LinedefInit(line_t *line);
+// Gives subsectors their sector and sectors their lines, boxes and sound
+// origins; returns the total of all sector line counts.
+int P_GroupLines(void);
+// Loads or pads the reject matrix; 1 when padded.
+int P_LoadReject(int lump, int total);
+
+// --- Level set-up state kept across levels: the compatibility settings a
+// database entry replaced.
+extern int restore_comp;
+extern int old_comp[32];
+extern int old_demo_version;
+extern int current_musicnum;
+extern int idmusnum;
+extern int duplicatespawns;
+extern int complete_milestones;
+extern int st_keyorskull[3];
+extern int iquehead, iquetail;
+
+// The MUSINFO state of the level: the music-changer things, the current
+// item (lump number, -1 while the level music rules) and the lump of each
+// MUSINFO number (entry 0 is the level's own music).
+constexpr int MAX_MUS_ENTRIES = 65;
+typedef struct
+{
+    struct mobj_s *mapthing, *lastmapthing;
+    int tics;
+    int current_item;
+    int items[MAX_MUS_ENTRIES];
+} musinfo_t;
+extern musinfo_t musinfo;
+
+// The compatibility database: levels by checksum, with the compatibility
+// level and switches they need.
+typedef struct
+{
+    int index;   // into comp
+    int value;
+} compdb_option_t;
+typedef struct
+{
+    byte md5[16];
+    char *complevel;            // or null
+    compdb_option_t *options;   // growable array, or null
+} compdb_entry_t;
+extern compdb_entry_t *comp_database;   // growable array
+extern int max_kill_requirement;
+
+// A snow spawn spot: a point under a sky ceiling.
+typedef struct
+{
+    fixed_t x, y, z;
+    sector_t *sector;
+} flaker_t;
+extern flaker_t *flakers;   // growable array
+
 // Start-up of the world (switch and animation lumps, sprites).
 void P_Init(void);
 // Loads a level: resets level state, loads the map, spawns things.

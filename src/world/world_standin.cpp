@@ -1,26 +1,13 @@
-// Stand-ins for the world and level loading entry points until it is built: each is weak and
-// does nothing (or holds its neutral value) until the real definition
+// Stand-ins for what the world module uses before it is built: each is weak
+// and does nothing (or holds its neutral value) until the real definition
 // replaces it.
+#include "core/m_arena.h"
+#include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 
 [[gnu::weak]] void P_Init(void) {}
-[[gnu::weak]] void P_SetupLevel(int, int) {}
 [[gnu::weak]] void G_ParseMapInfo(int) {}
 [[gnu::weak]] void G_ParseCompDatabase(void) {}
-[[gnu::weak]] vertex_t *vertexes;
-[[gnu::weak]] int numvertexes;
-[[gnu::weak]] sector_t *sectors;
-[[gnu::weak]] int numsectors;
-[[gnu::weak]] side_t *sides;
-[[gnu::weak]] int numsides;
-[[gnu::weak]] line_t *lines;
-[[gnu::weak]] int numlines;
-[[gnu::weak]] seg_t *segs;
-[[gnu::weak]] int numsegs;
-[[gnu::weak]] subsector_t *subsectors;
-[[gnu::weak]] int numsubsectors;
-[[gnu::weak]] node_t *nodes;
-[[gnu::weak]] int numnodes;
 [[gnu::weak]] mapthing_t playerstarts[4];
 [[gnu::weak]] mapinfo_t *gamemapinfo;
 [[gnu::weak]] int EpiCustom;
@@ -57,3 +44,57 @@
     (void)index;
     return nullptr;
 }
+
+// Level set-up state of other subsystems.
+[[gnu::weak]] int current_musicnum;
+[[gnu::weak]] int idmusnum = -1;
+[[gnu::weak]] int duplicatespawns;
+[[gnu::weak]] int complete_milestones;
+[[gnu::weak]] int st_keyorskull[3];
+[[gnu::weak]] int iquehead, iquetail;
+[[gnu::weak]] compdb_entry_t *comp_database;
+[[gnu::weak]] int max_kill_requirement;
+
+// Level arenas and extended nodes.
+[[gnu::weak]] arena_t *world_arena;
+[[gnu::weak]] arena_t *thinkers_arena;
+[[gnu::weak]] arena_t *msecnodes_arena;
+[[gnu::weak]] void P_LoadBSPTree_XLBSP(int, nodeformat_t) {}
+
+// Side tests of the play simulation.
+[[gnu::weak]] int P_PointOnLineSide_Classic(fixed_t, fixed_t, const line_t *) { return 0; }
+[[gnu::weak]] int P_PointOnLineSide_Precise(fixed_t, fixed_t, const line_t *) { return 0; }
+[[gnu::weak]] int P_PointOnDivlineSide_Classic(fixed_t, fixed_t, const divline_t *) { return 0; }
+[[gnu::weak]] int P_PointOnDivlineSide_Precise(fixed_t, fixed_t, const divline_t *) { return 0; }
+[[gnu::weak]] int (*P_PointOnLineSide)(fixed_t, fixed_t, const line_t *) = P_PointOnLineSide_Classic;
+[[gnu::weak]] int (*P_PointOnDivlineSide)(fixed_t, fixed_t, const divline_t *) = P_PointOnDivlineSide_Classic;
+
+// Renderer geometry and names.
+[[gnu::weak]] angle_t R_PointToAngle2(fixed_t, fixed_t, fixed_t, fixed_t) { return 0; }
+[[gnu::weak]] angle_t R_PointToAngleFendal(fixed_t, fixed_t) { return 0; }
+[[gnu::weak]] fixed_t viewx, viewy;
+[[gnu::weak]] int R_PointOnSide_Classic(fixed_t, fixed_t, const node_t *) { return 0; }
+[[gnu::weak]] int R_PointOnSide_Precise(fixed_t, fixed_t, const node_t *) { return 0; }
+[[gnu::weak]] int (*R_PointOnSide)(fixed_t, fixed_t, const node_t *) = R_PointOnSide_Classic;
+[[gnu::weak]] int R_FlatNumForName(const char *) { return 0; }
+[[gnu::weak]] int R_TextureNumForName(const char *) { return 0; }
+[[gnu::weak]] int firstcolormaplump;
+[[gnu::weak]] int skyflatnum = -1;
+[[gnu::weak]] int LIGHTBRIGHT = 1;
+[[gnu::weak]] int fake_contrast = 1;
+[[gnu::weak]] int precache;
+
+// Things, specials and the level start of other subsystems.
+[[gnu::weak]] void P_SpawnMapThing(mapthing_t *) {}
+[[gnu::weak]] void P_DegenMobjThinker(void *) {}
+[[gnu::weak]] int P_FindVarkedNum(int) { return -1; }
+[[gnu::weak]] void P_SpawnBrainTargets(void) {}
+[[gnu::weak]] void P_SpawnSpecials(void) {}
+[[gnu::weak]] void P_InitThinkers(void) {}
+[[gnu::weak]] void SpawnFlake(const flaker_t *) {}
+[[gnu::weak]] void S_ChangeMusic(int, int) {}
+[[gnu::weak]] void S_ForgetMusInfoLump(void) {}
+[[gnu::weak]] void UDMF_LoadMap(void) {}
+[[gnu::weak]] void UDMF_SpawnThings(void) {}
+[[gnu::weak]] void P_SetupSkies(void) {}
+[[gnu::weak]] void P_PrecacheLevel(void) {}

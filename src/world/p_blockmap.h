@@ -1,0 +1,68 @@
+// The blockmap: the level cut into square cells of 128 map units, each with
+// the list of lines that pass through it and the head of the list of things
+// whose centre lies in it.  Loaded from the BLOCKMAP lump (16-bit classic or
+// 32-bit "XBM1") or built from the lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/kv_types.h"
+#include "core/m_arena.h"
+#include "world/p_records.h"
+
+struct mobj_s;
+
+// Where the blockmap of the current level came from (the result of
+// P_LoadBlockMap).
+enum
+{
+    BLOCKMAP_CLASSIC = 0,
+    BLOCKMAP_XBM1 = 1,
+    BLOCKMAP_BUILT = 2,
+};
+
+// Display names of the three sources, indexed as above.
+extern const char *const bmap_format_names[3];
+
+// Map coordinates of the lower left corner of cell (0, 0).
+extern fixed_t bmaporgx, bmaporgy;
+// Columns and rows.
+extern int bmapwidth, bmapheight;
+// Four header values, one list offset per cell, then the lists (zone block
+// of tag TAG_LEVEL).
+extern int32_t *blockmaplump;
+// blockmaplump + 4: blockmap[cell] is the index in blockmaplump at which the
+// cell's line list begins; cell = row * bmapwidth + column.
+extern int32_t *blockmap;
+// 1 when every cell list begins with the 0 entry that stands for no line.
+extern int skipblstart;
+// Head of each cell's thing list (from world_arena) and its size in bytes.
+extern struct mobj_s **blocklinks;
+extern size_t blocklinks_size;
+
+// The arena of the level tables (created at start-up by P_Init).
+extern arena_t *world_arena;
+
+// Loads the blockmap from lump (negative: none), or builds it when there is
+// no usable lump or "-blockmap" is given.  Sets every global above and
+// returns the blockmap source.
+int P_LoadBlockMap(int lump);
+
+// Builder step: pushes line at the head of cell's list unless the cell's
+// done flag says the current line is there already.  lists[cell] is the
+// index of the list's head entry in the builder's entry pool, counts[cell]
+// the list's length, done[cell] the number + 1 of the last line added (so
+// moving to the next line clears every flag at once).
+void AddBlockLine(int32_t *lists, int32_t *counts, int32_t *done, int cell, int line);
+
+// The cell line walk: the index in blockmaplump of the first entry of the
+// cell's list that is handed to a per-line step, by the rule of the current
+// demo_version (never_skip: the leading entry is always read, as the older
+// sight test does).  The entries from there up to the -1 are line numbers.
+int P_BlockListStart(int cell, bool never_skip);
+
+// Walks the line list of cell (x, y) and calls func on each line in order,
+// stopping with false when it returns false; true for a cell outside the
+// blockmap.  func does its own validcount stamping.
+bool P_BlockLinesIterator(int x, int y, bool (*func)(line_t *line));

@@ -1,0 +1,227 @@
+// Map and node format detection.  A level is a marker lump followed by the
+// lumps that make it up; CheckMapFormat reads the names (and the first bytes
+// of the node lumps) after the marker, decides how the level is stored and
+// where its nodes come from, and records every lump number in `map`, which
+// the loaders and the level report read afterwards.
+
+#include <cstring>
+
+#include "core/m_argv.h"
+#include "core/w_wad.h"
+#include "world/p_setup.h"
+
+maplumps_t map;
+
+const char *const map_format_names[4] = {"Invalid", "Vark", "Volan", "UDMF"};
+const char *const bsp_format_names[11] = {"VarkBSP", "DeepBSPV4", "XNOD", "ZNOD", "XGLN", "ZGLN",
+                                          "XGL2",    "ZGL2",      "XGL3", "ZGL3", "RidiVIZ"};
+
+static bool LumpIs(int lump, const char *name)
+{
+    return W_LumpExistsWithName(lump, name) != 0;
+}
+
+// The first bytes of a lump (fewer when it is shorter); the cached copy is
+// released again at once.
+static int LumpStart(int lump, byte *out, int count)
+{
+    int length = W_LumpLength(lump);
+    int n = length < count ? length : count;
+    if (n > 0)
+    {
+        memcpy(out, W_CacheLumpNum(lump, TAG_CACHE), (size_t)n);
+    }
+    return n;
+}
+
+// The extended format a 4-byte magic names, or -1.
+static int ExtendedFormat(const byte *magic, bool gl_only)
+{
+    static const struct
+    {
+        char magic[5];
+        nodeformat_t format;
+        bool gl;
+    } formats[] = {
+        {"XNOD", NODES_XNOD, false}, {"ZNOD", NODES_ZNOD, false}, {"XGLN", NODES_XGLN, true},
+        {"ZGLN", NODES_ZGLN, true},  {"XGL2", NODES_XGL2, true},  {"ZGL2", NODES_ZGL2, true},
+        {"XGL3", NODES_XGL3, true},  {"ZGL3", NODES_ZGL3, true},
+    };
+    for (const auto &f : formats)
+    {
+        if ((f.gl || !gl_only) && memcmp(magic, f.magic, 4) == 0)
+        {
+            return f.format;
+        }
+    }
+    return -1;
+}
+
+void CheckMapFormat(int marker)
+{
+    map.format = MAPFORMAT_INVALID;
+    map.nodeformat = NODES_BUILD;
+    map.blockmap_state = 2;
+    map.reject_padded = 0;
+    map.marker = marker;
+    map.vertexes = map.linedefs = map.sidedefs = map.sectors = map.things = map.textmap = -1;
+    map.nodes = map.ssectors = map.segs = map.znodes = map.blockmap = map.reject = -1;
+    map.behavior = map.dialogue = map.lightmap = -1;
+
+    const int m = marker;
+    if (m < 0 || m + 1 >= numlumps)
+    {
+        return;
+    }
+
+    static const char *const full[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                       "SSECTORS", "NODES",   "SECTORS",  "REJECT",   "BLOCKMAP"};
+    bool is_full = true;
+    for (int i = 0; i < 10 && is_full; ++i)
+    {
+        is_full = LumpIs(m + 1 + i, full[i]);
+    }
+
+    if (is_full)
+    {
+        map.format = MAPFORMAT_VARK;
+        map.nodeformat = NODES_VANILLA;
+        map.things = m + 1;
+        map.linedefs = m + 2;
+        map.sidedefs = m + 3;
+        map.vertexes = m + 4;
+        map.segs = m + 5;
+        map.ssectors = m + 6;
+        map.nodes = m + 7;
+        map.sectors = m + 8;
+        map.reject = m + 9;
+        map.blockmap = m + 10;
+
+        const bool force_old = M_CheckParm("-force_old_orbisk_nodes") != 0;
+        bool nodes_test = true;
+        bool short_ssectors_test = false;
+        if (M_CheckParm("-bsp"))
+        {
+            map.nodeformat = NODES_BUILD;
+            nodes_test = false;
+        }
+        else if (!force_old)
+        {
+            if (W_LumpLength(map.ssectors) <= 3)
+            {
+                map.nodeformat = NODES_BUILD;
+            }
+            else
+            {
+                byte magic[4];
+                LumpStart(map.ssectors, magic, 4);
+                int format = ExtendedFormat(magic, true);
+                if (format >= 0)
+                {
+                    map.nodeformat = (nodeformat_t)format;
+                    map.znodes = map.ssectors;
+                    nodes_test = false;
+                    short_ssectors_test = true;
+                }
+            }
+        }
+
+        if (nodes_test)
+        {
+            if (W_LumpLength(map.nodes) > 27)
+            {
+                byte start[8];
+                LumpStart(map.nodes, start, 8);
+                if (memcmp(start, "xNd4\0\0\0\0", 8) == 0)
+                {
+                    map.nodeformat = NODES_DEEPBSPV4;
+                }
+                else if (memcmp(start, "XNOD", 4) == 0)
+                {
+                    map.nodeformat = NODES_XNOD;
+                    map.znodes = map.nodes;
+                }
+                else if (memcmp(start, "ZNOD", 4) == 0)
+                {
+                    map.nodeformat = NODES_ZNOD;
+                    map.znodes = map.nodes;
+                }
+            }
+            else
+            {
+                map.nodeformat = NODES_BUILD;
+                short_ssectors_test = true;
+            }
+        }
+
+        if (short_ssectors_test && !force_old && W_LumpLength(map.ssectors) == 4)
+        {
+            // One classic subsector needs no node.
+            map.nodeformat = NODES_VANILLA;
+        }
+
+        if (LumpIs(m + 11, "BEHAVIOR"))
+        {
+            map.format = MAPFORMAT_VOLAN;
+            map.behavior = m + 11;
+        }
+    }
+
+    if (map.format == MAPFORMAT_INVALID && LumpIs(m + 1, "THINGS") && LumpIs(m + 2, "LINEDEFS") &&
+        LumpIs(m + 3, "SIDEDEFS") && LumpIs(m + 4, "VERTEXES") && LumpIs(m + 5, "SECTORS"))
+    {
+        map.format = MAPFORMAT_VARK;
+        map.nodeformat = NODES_BUILD;
+        map.things = m + 1;
+        map.linedefs = m + 2;
+        map.sidedefs = m + 3;
+        map.vertexes = m + 4;
+        map.sectors = m + 5;
+        if (LumpIs(m + 6, "BEHAVIOR"))
+        {
+            map.format = MAPFORMAT_VOLAN;
+            map.behavior = m + 6;
+        }
+    }
+
+    if (LumpIs(m + 1, "TEXTMAP"))
+    {
+        map.format = MAPFORMAT_UDMF;
+        map.textmap = m + 1;
+        for (int i = m + 2; i <= m + 16 && i < numlumps; ++i)
+        {
+            if (LumpIs(i, "ENDMAP"))
+            {
+                break;
+            }
+            static const struct
+            {
+                const char *name;
+                int32_t maplumps_t::*field;
+            } optional[] = {
+                {"ZNODES", &maplumps_t::znodes},     {"REJECT", &maplumps_t::reject},
+                {"BLOCKMAP", &maplumps_t::blockmap}, {"BEHAVIOR", &maplumps_t::behavior},
+                {"DIALOGUE", &maplumps_t::dialogue}, {"LIGHTMAP", &maplumps_t::lightmap},
+            };
+            for (const auto &o : optional)
+            {
+                if (LumpIs(i, o.name))
+                {
+                    map.*o.field = i;
+                }
+            }
+        }
+        if (map.znodes >= 0)
+        {
+            byte magic[4] = {};
+            if (LumpStart(map.znodes, magic, 4) == 4)
+            {
+                int format = ExtendedFormat(magic, false);
+                if (format >= 0)
+                {
+                    map.nodeformat = (nodeformat_t)format;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+// Loading fixture levels into the engine.
+
+#include "support/map_loader.h"
+
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "support/lump_directory.h"
+#include "world/p_levelsvc.h"
+#include "world/p_setup.h"
+
+namespace kvtest
+{
+
+void ResetLevelMemory()
+{
+    Z_FreeTag(TAG_LEVEL);
+    arena_t **arenas[] = {&world_arena, &thinkers_arena, &msecnodes_arena};
+    for (arena_t **arena : arenas)
+    {
+        if (*arena)
+        {
+            M_ArenaClear(*arena);
+        }
+        else
+        {
+            *arena = M_ArenaInit(128 << 20, 1 << 20);
+        }
+    }
+}
+
+void LoadLevelLumps(const std::string &path, const std::vector<Lump> &lumps)
+{
+    LoadWad(path, lumps);
+    ResetLevelMemory();
+    CheckMapFormat(W_GetNumForName(lumps.at(0).name.c_str()));
+    LoadMap();
+}
+
+void LoadLevel(const std::string &path, const MapData &map, const MapLumpOptions &options)
+{
+    LoadLevelLumps(path, BuildMapLumps(map, options));
+}
+
+} // namespace kvtest
