@@ -76,17 +76,6 @@ extern fixed_t viewx, viewy, viewz;
 // The translucency map of a percent opacity (built on first use).
 byte *R_GetGenericTranMap(int percent);
 
-// Music changes by music-changer things.
-typedef struct
-{
-    mobj_t *mapthing;
-    mobj_t *lastmapthing;
-    int tics;
-    int items[65];
-    int current_item;
-} musinfo_t;
-extern musinfo_t musinfo;
-
 // Sounds: the switch and item-respawn sounds, and the channel that plays
 // from a removed thing (kept playing in place or stopped).
 constexpr int sfx_itmbk = 90;

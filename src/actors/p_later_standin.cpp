@@ -48,8 +48,7 @@
 // Wait for the view set-up and the translucency maps.
 [[gnu::weak]] fixed_t viewx, viewy, viewz;
 [[gnu::weak]] byte *R_GetGenericTranMap(int) { return nullptr; }
-// Wait for the music and sound code.
-[[gnu::weak]] musinfo_t musinfo;
+// Wait for the sound code.
 [[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
 [[gnu::weak]] int S_SoundLength(int) { return 0; }
 // Wait for the DECLARE reader.

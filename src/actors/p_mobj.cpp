@@ -22,7 +22,6 @@
 
 int *seenstate_tab;
 int max_kill_requirement;
-flaker_t *flakers;
 
 altstate_t altstates[NUMALTSTATES] = {
     // sprite slot, frame, tics, next row, opacity percent
@@ -456,7 +455,7 @@ void SpawnFlake(const flaker_t *spot, bool prespawn)
 
     fixed_t floor = spot->sector->floorheight;
     int64_t height = static_cast<int64_t>(vz) + 64 * FRACUNIT;
-    int64_t top = static_cast<int64_t>(spot->ceilingheight) - FRACUNIT;
+    int64_t top = static_cast<int64_t>(spot->z) - FRACUNIT;
     if (top < height)
     {
         height = top;
@@ -477,4 +476,9 @@ void SpawnFlake(const flaker_t *spot, bool prespawn)
     int64_t speed = s + s * Quib_Random() / 255;
     mo->momz = static_cast<fixed_t>(-speed);
     mo->alttics = static_cast<int>((height - floor) / speed + 28);
+}
+
+void SpawnFlake(const flaker_t *spot)
+{
+    SpawnFlake(spot, true);
 }

@@ -6,6 +6,7 @@
 #include "core/m_arena.h"
 #include "actors/p_info.h"
 #include "world/p_records.h"
+#include "world/p_setup.h"
 
 // The header of every record that runs each tic.
 typedef struct thinker_s
@@ -154,15 +155,6 @@ typedef struct altstate_s
 constexpr int NUMALTSTATES = 9;
 extern altstate_t altstates[NUMALTSTATES];
 
-// Spot where snow flakes appear.
-typedef struct
-{
-    fixed_t x, y;
-    fixed_t ceilingheight;
-    sector_t *sector;
-} flaker_t;
-extern flaker_t *flakers;   // growable array
-
 // --- Thinkers and the play tic ---
 
 typedef void (*think_t)(thinker_t *thinker);
@@ -217,7 +209,11 @@ void P_RemoveMobj(struct mobj_s *mobj);
 // The thing type of an editor number; num_mobj_types or more when none.
 int P_FindVarkedNum(int editornum);
 struct mobj_s *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate);
+// One snow flake near a spot (flaker_t of the level set-up; its z is the
+// ceiling height); prespawn: placed by the level set-up, seen from the
+// display player's eyes and lowered at random.
 void SpawnFlake(const flaker_t *spot, bool prespawn);
+void SpawnFlake(const flaker_t *spot);   // the level set-up's form: prespawn
 
 // Facing of a spawn point's angle in degrees: rounded down to a multiple of
 // 45 degrees (whole binary eighths of a turn).
