@@ -13,7 +13,14 @@
 #include "frame/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
+#include "core/d_mode.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "support/lump_directory.h"
+#include "support/map_builder.h"
+#include "support/map_loader.h"
 #include "support/play_level.h"
+#include "support/test_env.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
@@ -414,6 +421,132 @@ TEST_F(MapThings, KeysOfTheLevelAreNoted)
     EXPECT_EQ(st_keyorskull[0], 1);
     EXPECT_EQ(st_keyorskull[1], 2);
     EXPECT_EQ(st_keyorskull[2], 3);
+}
+
+// A level written with the map builder and loaded by the level set-up.
+class MapThingsLevel : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        kvtest::ResetPlayState();
+        saved_gamemode = gamemode;
+        saved = {demo_version, netgame, deathmatch, thingspawns, coopspawns, realnomonsters, dogs};
+        saved_skill = gameskill;
+        gamemode = GAMEMODE_COMMERCIAL;
+        demo_version = 221;
+        coopspawns = realnomonsters = dogs = 0;
+        tmthing = nullptr;
+        kvtest::ResetLevelMemory();
+    }
+
+    void TearDown() override
+    {
+        W_ResetDirectory();
+        Z_FreeTag(TAG_LEVEL);
+        kvtest::ResetPlayState();
+        gamemode = saved_gamemode;
+        demo_version = saved.demo_version;
+        netgame = saved.netgame;
+        deathmatch = saved.deathmatch;
+        thingspawns = saved.thingspawns;
+        coopspawns = saved.coopspawns;
+        realnomonsters = saved.realnomonsters;
+        dogs = saved.dogs;
+        gameskill = saved_skill;
+        deathmatch_p = deathmatchstarts;
+    }
+
+    kvtest::TempDir dir;
+    gamemode_t saved_gamemode = GAMEMODE_UNDETERMINED;
+    struct
+    {
+        int demo_version, netgame, deathmatch, thingspawns, coopspawns, realnomonsters, dogs;
+    } saved{};
+    skill_t saved_skill = SKILL_3;
+};
+
+TEST_F(MapThingsLevel, ThingsOfALoadedLevelPassTheFilters)
+{
+    kvtest::MapData map = kvtest::SquareRoomMap("MAP01", 512);
+    map.AddThing(64, 64, 3004, 0, 1);             // easy
+    map.AddThing(96, 64, 3005, 0, 2);             // normal
+    map.AddThing(128, 64, 3006, 0, 4);            // hard
+    map.AddThing(160, 64, 2011, 0, 7 | 0x10);     // not in single player
+    map.AddThing(192, 64, 2012, 0, 7);
+    map.AddThing(224, 64, 2013, 0, 7 | 0x20);     // not in deathmatch
+    map.AddThing(256, 64, 2014, 0, 7 | 0x40);     // not in co-op
+    for (int i = 0; i < 4; ++i)
+    {
+        map.AddThing(64 + 96 * i, 400, 11);
+    }
+    map.AddThing(300, 300, 2, 90);                // player 2 is not playing
+    kvtest::LoadWad(dir.File("things.wad"), kvtest::BuildMapLumps(map));
+
+    struct Case
+    {
+        const char *label;
+        int net, dm, spawn_skill;
+        skill_t skill;
+        std::vector<int> present;
+    };
+    const std::vector<Case> cases = {
+        {"single player, skill 1", 0, 0, 0, SKILL_1, {3004, 2012, 2013, 2014}},
+        {"single player, skill 2", 0, 0, 1, SKILL_2, {3004, 2012, 2013, 2014}},
+        {"single player, skill 3", 0, 0, 2, SKILL_3, {3005, 2012, 2013, 2014}},
+        {"single player, skill 4", 0, 0, 3, SKILL_4, {3006, 2012, 2013, 2014}},
+        {"single player, skill 5", 0, 0, 4, SKILL_5, {3006, 2012, 2013, 2014}},
+        {"co-op, skill 3", 1, 0, 2, SKILL_3, {3005, 2011, 2012, 2013}},
+        {"deathmatch, skill 3", 1, 1, 2, SKILL_3, {3005, 2011, 2012, 2014}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        netgame = c.net;
+        deathmatch = c.dm;
+        thingspawns = c.spawn_skill;
+        gameskill = c.skill;
+        for (int i = 0; i < MAXPLAYERS; ++i)
+        {
+            players[i] = player_t{};
+            playeringame[i] = i == 0;
+        }
+        kvtest::PlayTables tables(8, 16);
+        const int editornums[] = {3004, 3005, 3006, 2011, 2012, 2013, 2014};
+        for (int i = 0; i < 7; ++i)
+        {
+            mobjinfo[1 + i].editornum = editornums[i];
+        }
+
+        testing::internal::CaptureStdout();
+        P_SetupLevel(1, 1);
+        testing::internal::GetCapturedStdout();
+
+        std::vector<int> present;
+        for (thinker_t *t = thinkercap.next; t != &thinkercap; t = t->next)
+        {
+            const mobj_t *mo = reinterpret_cast<const mobj_t *>(t);
+            if (t->function == P_MobjThinker && mo->type >= 1 && mo->type <= 7)
+            {
+                present.push_back(mobjinfo[mo->type].editornum);
+            }
+        }
+        EXPECT_EQ(present, c.present);
+        EXPECT_EQ(deathmatch_p - deathmatchstarts, 4);
+        EXPECT_EQ(playerstarts[1].x, 300 * U);
+        ASSERT_NE(players[0].mo, nullptr);
+        EXPECT_EQ(players[0].mo->player, &players[0]);
+        if (!c.dm)
+        {
+            EXPECT_EQ(players[0].mo->x, playerstarts[0].x);
+            EXPECT_EQ(players[0].mo->y, playerstarts[0].y);
+        }
+        EXPECT_EQ(players[1].mo, nullptr);
+        for (int i = 0; i < MAXPLAYERS; ++i)
+        {
+            players[i].mo = nullptr;
+        }
+    }
 }
 
 } // namespace
