@@ -6,22 +6,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
-[[gnu::weak]] state_t original_states[NUM_ORIGINAL_STATES];
-[[gnu::weak]] mobjinfo_t original_mobjinfo[NUM_ORIGINAL_MOBJTYPES];
-[[gnu::weak]] const char *original_sprnames[NUM_ORIGINAL_SPRITES];
-[[gnu::weak]] state_t *states;
-[[gnu::weak]] int num_states;
-[[gnu::weak]] mobjinfo_t *mobjinfo;
-[[gnu::weak]] int num_mobj_types;
-[[gnu::weak]] char **sprnames;
-[[gnu::weak]] int num_sprites;
-[[gnu::weak]] weaponinfo_t weaponinfo[NUMWEAPONS + 1];
-[[gnu::weak]] int maxammo[NUMAMMO] = {200, 50, 300, 50};
 [[gnu::weak]] thinker_t thinkercap;
-[[gnu::weak]] int max_frame_number;
-[[gnu::weak]] int max_thing_number;
-[[gnu::weak]] int max_sfx_number;
-[[gnu::weak]] int max_sprite_number;
 [[gnu::weak]] const char *DEH_String(const char *text) { return text; }
 [[gnu::weak]] bool DEH_HasStringReplacement(const char *) { return false; }
 [[gnu::weak]] void DEH_LoadLump(int) {}
@@ -33,7 +18,6 @@
 [[gnu::weak]] bool deh_bfgcells_modified;
 [[gnu::weak]] void DECL_Parse(int) {}
 [[gnu::weak]] void DECL_Install(void) {}
-[[gnu::weak]] int QSPH_ThingTranslate(int number) { return number; }
 [[gnu::weak]] char *CleanString(char *text)
 {
     char *start = text;
@@ -51,9 +35,6 @@
     text[len] = '\0';
     return text;
 }
-[[gnu::weak]] void A_Light0(player_t *, psprite_t *) {}
-[[gnu::weak]] void A_Light1(player_t *, psprite_t *) {}
-[[gnu::weak]] void A_Light2(player_t *, psprite_t *) {}
 [[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 [[gnu::weak]] bool P_CheckAmmo(player_t *) { return true; }
 [[gnu::weak]] int P_SwitchWeapon(player_t *) { return WP_NOCHANGE; }
@@ -124,3 +105,120 @@
 [[gnu::weak]] int bloodier_gibbing;
 [[gnu::weak]] int bloodier_gibbing_splats;
 [[gnu::weak]] int tossdrop;
+
+// Actions of states, each waiting for the code of its behaviour.
+[[gnu::weak]] void A_Light0(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_Light1(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_Light2(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_WeaponReady(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_Lower(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_Raise(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_Punch(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_ReFire(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_FirePistol(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_FireShotgun(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_FireShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_CheckReload(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_OpenShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_LoadShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_CloseShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_FireCGun(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_GunFlash(player_t *, psprite_t *) {} // waits for the weapon sprite code
+[[gnu::weak]] void A_FireMissile(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_Saw(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_FirePlasma(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_BFGsound(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_FireBFG(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_BFGSpray(mobj_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_Explode(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_Pain(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_PlayerScream(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_Fall(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_XScream(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_Look(mobj_t *) {} // waits for monster movement
+[[gnu::weak]] void A_Chase(mobj_t *) {} // waits for monster movement
+[[gnu::weak]] void A_FaceTarget(mobj_t *) {} // waits for monster movement
+[[gnu::weak]] void A_PosAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_Scream(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_SPosAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_VileChase(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_VileStart(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_VileTarget(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_VileAttack(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_StartFire(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_Fire(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_FireCrackle(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_Tracer(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_SkelWhoosh(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_SkelFist(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_SkelMissile(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_FatRaise(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_FatAttack1(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_FatAttack2(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_FatAttack3(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_BossDeath(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_CPosAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_CPosRefire(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_TroopAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_SargAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_HeadAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_BruisAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_SkullAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_Metal(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_SpidRefire(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_BabyMetal(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_BspiAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_Hoof(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_CyberAttack(mobj_t *) {} // waits for the monster attacks
+[[gnu::weak]] void A_PainAttack(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_PainDie(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_PiraDie(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_BrainPain(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_BrainScream(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_BrainDie(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_BrainAwake(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_BrainSpit(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_SpawnSound(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_SpawnFly(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_BrainExplode(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
+[[gnu::weak]] void A_Detonate(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_Mushroom(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_Die(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_Spawn(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_Turn(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_Face(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_Scratch(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_PlaySound(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_RandomJump(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_LineEffect(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_FireOldBFG(player_t *, psprite_t *) {} // waits for the weapon attacks
+[[gnu::weak]] void A_BetaSkullAttack(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_Stop(mobj_t *) {} // waits for the misc-parameter thing actions
+[[gnu::weak]] void A_SpawnObject(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_MonsterProjectile(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_MonsterBulletAttack(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_MonsterMeleeAttack(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_RadiusDamage(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_NoiseAlert(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_HealChase(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_SeekTracer(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_FindTracer(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_ClearTracer(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_JumpIfHealthBelow(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_JumpIfTargetInSight(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_JumpIfTargetCloser(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_JumpIfTracerInSight(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_JumpIfTracerCloser(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_JumpIfFlagsSet(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_AddFlags(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_RemoveFlags(mobj_t *) {} // waits for the argument thing actions
+[[gnu::weak]] void A_WeaponProjectile(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_WeaponBulletAttack(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_WeaponMeleeAttack(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_WeaponSound(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_WeaponAlert(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_WeaponJump(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_ConsumeAmmo(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_CheckAmmo(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_RefireTo(player_t *, psprite_t *) {} // waits for the argument weapon actions
+[[gnu::weak]] void A_GunFlashTo(player_t *, psprite_t *) {} // waits for the argument weapon actions

@@ -1,0 +1,167 @@
+// Number translation.  Patches and DECLARE lumps may name states, thing
+// types, sounds and sprites beyond the built-in tables.  The first time such
+// a number is seen it gets a new row at the end of its growable table; the
+// same number gives the same row for the rest of the run.  Numbers inside
+// the built-in range are used as they are.  So a patch may use state 5000
+// and the table grows by exactly one row, and the row a new number gets
+// depends only on the order in which new numbers are first seen.
+#include <initializer_list>
+
+#include "actors/p_deh.h"
+#include "audio/s_sound.h"
+#include "core/m_array.h"
+#include "core/m_hashmap.h"
+
+// Highest numbers named so far (patches and DECLARE), starting at the
+// built-in sizes; start-up sets them again when it copies the tables.
+int max_frame_number = NUM_ORIGINAL_STATES - 1;
+int max_thing_number = NUM_ORIGINAL_MOBJTYPES - 1;
+int max_sfx_number = NUM_ORIGINAL_SFX - 1;
+int max_sprite_number = NUM_ORIGINAL_SPRITES - 1;
+
+namespace
+{
+
+hashmap_t *state_map;
+hashmap_t *thing_map;
+hashmap_t *sound_map;
+hashmap_t *sprite_map;
+
+// Steps shared by every kind: the row already given to the number, or a
+// new row made by append().
+int Translate(hashmap_t *&map, int initial_capacity, int number, int (*append)(void))
+{
+    if (!map)
+    {
+        map = hashmap_init(initial_capacity, sizeof(int));
+    }
+    const uint64_t key = static_cast<uint32_t>(number);
+    if (const int *row = static_cast<const int *>(hashmap_get(map, key)))
+    {
+        return *row;
+    }
+    const int row = append();
+    hashmap_put(map, key, &row);
+    return row;
+}
+
+int AppendState(void)
+{
+    const int row = num_states;
+    state_t state{};
+    state.sprite = SPR_TNT1;
+    state.tics = -1;
+    state.nextstate = row;
+    array_push(states, state);
+    num_states = array_size(states);
+    return row;
+}
+
+int AppendThing(void)
+{
+    const int row = num_mobj_types;
+    mobjinfo_t info{};
+    info.dropitem = -1;
+    info.altspeed = -1;
+    info.meleerange = 64 * FRACUNIT;
+    info.scale = FRACUNIT;
+    array_push(mobjinfo, info);
+    num_mobj_types = array_size(mobjinfo);
+    return row;
+}
+
+// A sound row with no name, not looked up yet; its priority (127) belongs
+// to the full sound record of the audio module.
+int AppendSound(void)
+{
+    const int row = num_sfx;
+    sfxinfo_t sfx{};
+    sfx.name = nullptr;
+    sfx.lumpnum = -1;
+    array_push(S_sfx, sfx);
+    num_sfx = array_size(S_sfx);
+    return row;
+}
+
+// A sprite with no name yet ([SPRITES] or DECLARE fills it).
+int AppendSprite(void)
+{
+    const int row = num_sprites;
+    array_push(sprnames, static_cast<char *>(nullptr));
+    num_sprites = array_size(sprnames);
+    return row;
+}
+
+} // namespace
+
+int QSPH_StateTranslateTail(int number)
+{
+    return Translate(state_map, 2048, number, AppendState);
+}
+
+int QSPH_ThingTranslateTail(int number)
+{
+    return Translate(thing_map, 256, number, AppendThing);
+}
+
+int QSPH_SoundTranslateTail(int number)
+{
+    return Translate(sound_map, 1024, number, AppendSound);
+}
+
+int QSPH_SpriteTranslateTail(int number)
+{
+    return Translate(sprite_map, 1024, number, AppendSprite);
+}
+
+int QSPH_StateTranslate(int number)
+{
+    if (number > max_frame_number)
+    {
+        max_frame_number = number;
+    }
+    return number < NUM_ORIGINAL_STATES ? number : QSPH_StateTranslateTail(number);
+}
+
+int QSPH_ThingTranslate(int number)
+{
+    if (number > max_thing_number)
+    {
+        max_thing_number = number;
+    }
+    return number < NUM_ORIGINAL_MOBJTYPES ? number : QSPH_ThingTranslateTail(number);
+}
+
+int QSPH_SoundTranslate(int number)
+{
+    if (number > max_sfx_number)
+    {
+        max_sfx_number = number;
+    }
+    return number < NUM_ORIGINAL_SFX ? number : QSPH_SoundTranslateTail(number);
+}
+
+int QSPH_SpriteTranslate(int number)
+{
+    if (number > max_sprite_number)
+    {
+        max_sprite_number = number;
+    }
+    return number < NUM_ORIGINAL_SPRITES ? number : QSPH_SpriteTranslateTail(number);
+}
+
+void QSPH_Reset(void)
+{
+    for (hashmap_t **map : {&state_map, &thing_map, &sound_map, &sprite_map})
+    {
+        if (*map)
+        {
+            hashmap_free(*map);
+            *map = nullptr;
+        }
+    }
+    max_frame_number = NUM_ORIGINAL_STATES - 1;
+    max_thing_number = NUM_ORIGINAL_MOBJTYPES - 1;
+    max_sfx_number = NUM_ORIGINAL_SFX - 1;
+    max_sprite_number = NUM_ORIGINAL_SPRITES - 1;
+}
