@@ -3,8 +3,10 @@
 #pragma once
 
 #include "core/kv_types.h"
+#include "core/m_arena.h"
 #include "actors/p_info.h"
 #include "world/p_records.h"
+#include "world/p_setup.h"
 
 // The header of every record that runs each tic.
 typedef struct thinker_s
@@ -26,18 +28,61 @@ typedef enum
     NUMTHCLASS = 4,
 } thinker_class_t;
 
-// Thing flags used outside the actors module.
+// Thing flags (mobj_t::flags).
 constexpr uint32_t MF_SPECIAL = 0x1;
 constexpr uint32_t MF_SOLID = 0x2;
 constexpr uint32_t MF_SHOOTABLE = 0x4;
 constexpr uint32_t MF_NOSECTOR = 0x8;
 constexpr uint32_t MF_NOBLOCKMAP = 0x10;
+constexpr uint32_t MF_AMBUSH = 0x20;
+constexpr uint32_t MF_JUSTHIT = 0x40;
+constexpr uint32_t MF_JUSTATTACKED = 0x80;
+constexpr uint32_t MF_SPAWNCEILING = 0x100;
 constexpr uint32_t MF_NOGRAVITY = 0x200;
+constexpr uint32_t MF_DROPOFF = 0x400;
+constexpr uint32_t MF_PICKUP = 0x800;
 constexpr uint32_t MF_NOCLIP = 0x1000;
+constexpr uint32_t MF_SLIDE = 0x2000;
+constexpr uint32_t MF_FLOAT = 0x4000;
+constexpr uint32_t MF_TELEPORT = 0x8000;
+constexpr uint32_t MF_MISSILE = 0x10000;
+constexpr uint32_t MF_DROPPED = 0x20000;
 constexpr uint32_t MF_SHADOW = 0x40000;
+constexpr uint32_t MF_NOBLOOD = 0x80000;
+constexpr uint32_t MF_CORPSE = 0x100000;
+constexpr uint32_t MF_INFLOAT = 0x200000;
 constexpr uint32_t MF_COUNTKILL = 0x400000;
 constexpr uint32_t MF_COUNTITEM = 0x800000;
+constexpr uint32_t MF_SKULLFLY = 0x1000000;
+constexpr uint32_t MF_NOTDMATCH = 0x2000000;
+constexpr uint32_t MF_TRANSLATION1 = 0x4000000;
+constexpr uint32_t MF_TRANSLATION2 = 0x8000000;
+constexpr uint32_t MF_TRANSLATION = MF_TRANSLATION1 | MF_TRANSLATION2;
+constexpr int MF_TRANSSHIFT = 26;
+constexpr uint32_t MF_TOUCHY = 0x10000000;
+constexpr uint32_t MF_BOUNCES = 0x20000000;
 constexpr uint32_t MF_FRIEND = 0x40000000;
+constexpr uint32_t MF_TRANSLUCENT = 0x80000000;
+
+// mobj_t::flags_extra: a corpse that may be drawn mirrored.
+constexpr uint32_t MFX_MIRROREDCORPSE = 0x2;
+
+// mobj_t::intflags.
+constexpr uint32_t MIF_TOPPLING = 0x1;
+constexpr uint32_t MIF_SETTLED = 0x2;
+constexpr uint32_t MIF_SCROLLED = 0x8;
+constexpr uint32_t MIF_MIRRORED = 0x10;
+constexpr uint32_t MIF_FLAKE = 0x40000;
+
+// Built-in thing types the thing code names.
+constexpr int THING_Player = 0;
+constexpr int THING_LostSoul = 18;
+constexpr int THING_ItemFog = 40;
+constexpr int THING_TeleportDest = 41;
+constexpr int THING_InvulnerabilitySphere = 56;
+constexpr int THING_BlurSphere = 58;
+constexpr int THING_TVQHelperDog = 139;
+constexpr int THING_MusicChanger = 144;
 
 constexpr fixed_t SPAWN_ON_FLOOR = INT32_MIN;
 constexpr fixed_t SPAWN_ON_CEILING = INT32_MAX;
@@ -50,11 +95,11 @@ typedef struct mobj_s
 {
     thinker_t thinker;
     fixed_t x, y, z;
-    struct mobj_s *sector_next, *sector_prev;
+    struct mobj_s *sector_next, **sector_prev; // sector_prev: the link that points here
     angle_t angle;
     int sprite;
     int frame;
-    struct mobj_s *block_next, *block_prev;
+    struct mobj_s *block_next, **block_prev;   // block_prev: the link that points here
     struct subsector_s *subsector;
     fixed_t floorz, ceilingz, dropoffz;
     fixed_t radius, height;
@@ -98,5 +143,100 @@ typedef struct mobj_s
     uint8_t gentranmap_pct;
 } mobj_t;
 
-// The thinker list and the level's thing arena.
+// One row of the alternative animation of visual-only things.
+typedef struct altstate_s
+{
+    int sprite;   // slot of the alternative sprite names
+    int frame;    // frame, 0x8000 full bright
+    int tics;     // -1 for ever
+    int nextstate;
+    int opacity;  // percent; 0 keep, -1 opaque
+} altstate_t;
+constexpr int NUMALTSTATES = 9;
+extern altstate_t altstates[NUMALTSTATES];
+
+// --- Thinkers and the play tic ---
+
+typedef void (*think_t)(thinker_t *thinker);
+
+// The main list, the four class lists and the thinker being run.
 extern thinker_t thinkercap;
+extern thinker_t thinkerclasscap[NUMTHCLASS];
+extern thinker_t *currentthinker;
+// Every thing and mover of the level is carved from this arena.
+extern arena_t *thinkers_arena;
+
+// Thinker functions numbered for saved games: a thinker's kind is the index
+// of its function here; a null entry ends the table.
+constexpr int NUMTHINKERKINDS = 22;
+extern const think_t thinker_kinds[NUMTHINKERKINDS + 1];
+
+// Deathmatch item respawning.
+constexpr int ITEMQUESIZE = 128;
+extern mapthing_t itemrespawnque[ITEMQUESIZE];
+extern int itemrespawntime[ITEMQUESIZE];
+extern int iquehead, iquetail;
+
+// Level end conditions (set at level start).
+extern int levelTimer, levelTimeCount, levelFragLimit, levelFragLimitCount;
+// The freeze cheat.
+extern int frozen_mode;
+
+// Level start: empty thinker and class lists, and no things by tid.
+void P_InitThinkers(void);
+thinker_t *P_AddThinker(thinker_t *thinker);
+void P_RelinkThinkerClass(thinker_t *thinker);
+void P_SetCountedRef(struct mobj_s **field, struct mobj_s *thing);
+// Deferred removal, one routine per kind of retired record.
+void P_RemoveMobjThinkerDelayed(thinker_t *thinker);
+void P_RemoveCeilingThinkerDelayed(thinker_t *thinker);
+void P_RemoveDoorThinkerDelayed(thinker_t *thinker);
+void P_RemoveFloorThinkerDelayed(thinker_t *thinker);
+void P_RemoveElevatorThinkerDelayed(thinker_t *thinker);
+void P_RemovePlatThinkerDelayed(thinker_t *thinker);
+// Function of sector and line sound origins; never to be called.
+void P_DegenMobjThinker(void *origin);
+void P_Ticker(void);
+
+// --- Things ---
+
+// Per tic update of a thing (movement).
+void P_MobjThinker(thinker_t *thinker);
+
+struct mobj_s *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type);
+void P_SetMobjState(struct mobj_s *mobj, int state);
+void P_RemoveMobj(struct mobj_s *mobj);
+// The thing type of an editor number; num_mobj_types or more when none.
+int P_FindVarkedNum(int editornum);
+struct mobj_s *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate);
+// One snow flake near a spot (flaker_t of the level set-up; its z is the
+// ceiling height); prespawn: placed by the level set-up, seen from the
+// display player's eyes and lowered at random.
+void SpawnFlake(const flaker_t *spot, bool prespawn);
+void SpawnFlake(const flaker_t *spot);   // the level set-up's form: prespawn
+
+// Facing of a spawn point's angle in degrees: rounded down to a multiple of
+// 45 degrees (whole binary eighths of a turn).
+inline angle_t P_SpawnPointAngle(int degrees)
+{
+    return static_cast<angle_t>(static_cast<uint32_t>(degrees / 45) * 0x20000000u);
+}
+
+// --- Map things and player starts ---
+
+void P_SpawnMapThing(mapthing_t *mthing);
+// Deathmatch starts: zone array of num_deathmatchstarts entries, filled up
+// to deathmatch_p (declared with the level records).
+extern int num_deathmatchstarts;
+// Things by map thing identifier (tid modulo TIDHASHSIZE).
+constexpr int TIDHASHSIZE = 131;
+extern struct mobj_s *tidhash[TIDHASHSIZE];
+// Keys of the level, blue, yellow, red: bit 1 key card, bit 2 skull key.
+extern int st_keyorskull[3];
+
+// One int per state: the marks of the zero-tic chain being followed.
+extern int *seenstate_tab;
+// Counted monsters the level asks for.
+extern int max_kill_requirement;
+// Type number of the ambient sound emitter (appended at start-up).
+extern int zmt_ambientsound;

@@ -1,0 +1,68 @@
+// Stand-ins for the services of p_later.h and the blockmap globals until
+// their own modules define them: each is weak and does nothing (or holds
+// its neutral value), and the real definition replaces it at link time.
+#include "actors/p_later.h"
+#include "world/p_maputl.h"
+
+// Waits for thing movement and the per-tic state countdown.
+[[gnu::weak]] void P_MobjThinker(thinker_t *) {}
+// Waits for the player's per-tic movement and view code.
+[[gnu::weak]] void P_PlayerThink(player_t *) {}
+// Waits for the weapon sprite code.
+[[gnu::weak]] void P_BringUpWeapon(player_t *) {}
+// Waits for the settings of the player view.
+[[gnu::weak]] int viewheight_value = 41;
+// Wait for the movement and collision code.
+[[gnu::weak]] bool P_TryMove(mobj_t *, fixed_t, fixed_t, int) { return true; }
+[[gnu::weak]] bool Check_Sides(mobj_t *, fixed_t, fixed_t) { return false; }
+// Wait for the world's movers, lights, scrollers and ambient sounds.
+[[gnu::weak]] void T_MoveCeilingAdapter(thinker_t *) {}
+[[gnu::weak]] void T_VerticalDoorAdapter(thinker_t *) {}
+[[gnu::weak]] void T_MoveFloorAdapter(thinker_t *) {}
+[[gnu::weak]] void T_PlatRaiseAdapter(thinker_t *) {}
+[[gnu::weak]] void T_LightFlashAdapter(thinker_t *) {}
+[[gnu::weak]] void T_StrobeFlashAdapter(thinker_t *) {}
+[[gnu::weak]] void T_GlowAdapter(thinker_t *) {}
+[[gnu::weak]] void T_MoveElevatorAdapter(thinker_t *) {}
+[[gnu::weak]] void T_ScrollAdapter(thinker_t *) {}
+[[gnu::weak]] void T_PusherAdapter(thinker_t *) {}
+[[gnu::weak]] void T_FireFlickerAdapter(thinker_t *) {}
+[[gnu::weak]] void T_FrictionAdapter(thinker_t *) {}
+[[gnu::weak]] void T_AmbientSoundAdapter(thinker_t *) {}
+[[gnu::weak]] void T_ParamScrollFloorAdapter(thinker_t *) {}
+[[gnu::weak]] void T_ParamScrollCeilingAdapter(thinker_t *) {}
+// Wait for the animated texture ranges and the texture tables.
+[[gnu::weak]] anim_t *anims;
+[[gnu::weak]] anim_t *lastanim;
+[[gnu::weak]] int *texturetranslation;
+[[gnu::weak]] int *flattranslation;
+[[gnu::weak]] int r_swirl;
+// Wait for the switch code and the key-frame recorder.
+[[gnu::weak]] button_t buttonlist[MAXBUTTONS];
+[[gnu::weak]] void P_DirtySide(side_t *) {}
+// Wait for the partial-invisibility drawer.
+[[gnu::weak]] int fuzzpos;
+[[gnu::weak]] int fuzzpos_tic;
+// Waits for the sky code.
+[[gnu::weak]] void R_TickLevelskies(void) {}
+// Wait for the view set-up and the translucency maps.
+[[gnu::weak]] fixed_t viewx, viewy, viewz;
+[[gnu::weak]] byte *R_GetGenericTranMap(int) { return nullptr; }
+// Wait for the sound code.
+[[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
+[[gnu::weak]] int S_SoundLength(int) { return 0; }
+// Wait for the DECLARE reader.
+[[gnu::weak]] hashmap_t *ambient_data;
+[[gnu::weak]] int snd_ambient;
+// Wait for the game flow's spawn settings and level set-up.
+[[gnu::weak]] int helper_type = -1;
+[[gnu::weak]] int duplicatespawns;
+// Waits for the definition tables' start-up (the appended emitter type).
+[[gnu::weak]] int zmt_ambientsound = -1;
+// Wait for the blockmap loader.
+[[gnu::weak]] fixed_t bmaporgx, bmaporgy;
+[[gnu::weak]] int bmapwidth, bmapheight;
+[[gnu::weak]] int32_t *blockmaplump;
+[[gnu::weak]] int32_t *blockmap;
+[[gnu::weak]] mobj_t **blocklinks;
+[[gnu::weak]] int skipblstart;

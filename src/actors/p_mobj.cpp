@@ -1,0 +1,484 @@
+// Things: creating them from their type, moving them through their states
+// (following zero-tic chains and cutting state cycles), retiring them, and
+// finding a type by its editor number.  Also the visual-only things (hitscan
+// trails and snow flakes) that live outside the type table and never draw
+// from the play simulation's random numbers.
+#include <cstdlib>
+#include <cstring>
+
+#include "actors/p_later.h"
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "core/i_system.h"
+#include "core/m_random.h"
+#include "core/z_zone.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_state.h"
+#include "frame/g_compat.h"
+#include "screens/st_stuff.h"
+#include "world/p_maputl.h"
+#include "world/p_setup.h"
+
+int *seenstate_tab;
+int max_kill_requirement;
+
+altstate_t altstates[NUMALTSTATES] = {
+    // sprite slot, frame, tics, next row, opacity percent
+    {0, 0, -1, 0, 0},      // 0: empty
+    {3, 0x8000, 3, 2, 0},  // 1-7: hitscan trail puff
+    {3, 1, 2, 3, 15},
+    {3, 2, 2, 4, 0},
+    {3, 3, 2, 5, 0},
+    {3, 4, 2, 6, 0},
+    {3, 5, 2, 7, 0},
+    {3, 6, 2, 0, 0},
+    {4, 0, -1, 0, 0},      // 8: snow flake
+};
+
+namespace
+{
+
+constexpr int EMPTY_SPRITE = 138;
+constexpr fixed_t DEFAULT_FRICTION = 0xE800;
+
+// The type row of visual-only things: all zero but the scale.
+mobjinfo_t visual_info = [] {
+    mobjinfo_t info{};
+    info.scale = FRACUNIT;
+    return info;
+}();
+
+// Size of the allocation behind seenstate_tab.
+int seenstate_size;
+int setstate_nesting;
+
+// Editor-number lookup: first[bucket] and next[type], -1 ending a chain.
+typedef struct
+{
+    int count;
+    int data[1];   // first[count], then next[count]
+} varkednum_table_t;
+varkednum_table_t *varkednum_table;
+
+subsector_t *LocateSubsector(fixed_t x, fixed_t y)
+{
+    subsector_t *ss = numnodes > 0 ? R_PointInSubsector(x, y) : nullptr;
+    return ss ? ss : subsectors;
+}
+
+void PlaceInLevel(mobj_t *mobj, fixed_t z)
+{
+    P_SetThingPosition(mobj);
+    mobj->floorz = mobj->subsector->sector->floorheight;
+    mobj->ceilingz = mobj->subsector->sector->ceilingheight;
+    mobj->dropoffz = mobj->floorz;
+    if (z == SPAWN_ON_FLOOR)
+    {
+        mobj->z = mobj->floorz;
+    }
+    else if (z == SPAWN_ON_CEILING)
+    {
+        mobj->z = static_cast<fixed_t>(static_cast<uint32_t>(mobj->ceilingz) - static_cast<uint32_t>(mobj->height));
+    }
+    else
+    {
+        mobj->z = z;
+    }
+}
+
+mobj_t *NewThingBlock()
+{
+    if (!thinkers_arena)
+    {
+        thinkers_arena = M_ArenaInit(128 << 20, 2 << 20);
+    }
+    return static_cast<mobj_t *>(M_ArenaAlloc(thinkers_arena, sizeof(mobj_t), 8));
+}
+
+// The seen marks: the table made at start-up, or one of our own when there
+// is none yet or the state table has grown past it.
+bool seenstate_owned;
+
+int *SeenTable()
+{
+    if (seenstate_tab && seenstate_size == 0 && !seenstate_owned)
+    {
+        seenstate_size = num_states;
+    }
+    if (!seenstate_tab || num_states > seenstate_size)
+    {
+        if (seenstate_owned)
+        {
+            free(seenstate_tab);
+        }
+        seenstate_tab = static_cast<int *>(calloc(static_cast<size_t>(num_states > 0 ? num_states : 1), sizeof(int)));
+        if (!seenstate_tab)
+        {
+            I_Error("Out of memory");
+        }
+        seenstate_owned = true;
+        seenstate_size = num_states;
+    }
+    return seenstate_tab;
+}
+
+void BuildVarkedNumTable()
+{
+    int n = num_mobj_types;
+    size_t size = sizeof(varkednum_table_t) + sizeof(int) * (2 * static_cast<size_t>(n));
+    Z_Malloc(size, TAG_CACHE, reinterpret_cast<void **>(&varkednum_table));
+    varkednum_table->count = n;
+    int *first = varkednum_table->data;
+    int *next = first + n;
+    for (int i = 0; i < n; ++i)
+    {
+        first[i] = -1;
+    }
+    for (int type = 0; type < n; ++type)
+    {
+        if (mobjinfo[type].editornum == -1)
+        {
+            continue;
+        }
+        int bucket = static_cast<int>(static_cast<uint32_t>(mobjinfo[type].editornum) % static_cast<uint32_t>(n));
+        next[type] = first[bucket];
+        first[bucket] = type;
+    }
+}
+
+void EnterAltChain(mobj_t *mobj, int row)
+{
+    for (int step = 0; step < NUMALTSTATES; ++step)
+    {
+        if (row < 0 || row >= NUMALTSTATES)
+        {
+            row = 0;
+        }
+        altstate_t *as = &altstates[row];
+        mobj->altstate = as;
+        mobj->altsprite = as->sprite;
+        mobj->altframe = as->frame;
+        mobj->alttics = as->tics;
+        if (as->opacity > 0)
+        {
+            mobj->gentranmap_pct = static_cast<uint8_t>(as->opacity);
+            mobj->tranmap = R_GetGenericTranMap(as->opacity);
+        }
+        else if (as->opacity == -1)
+        {
+            mobj->gentranmap_pct = 255;
+            mobj->tranmap = nullptr;
+        }
+        if (as->tics != 0)
+        {
+            return;
+        }
+        row = as->nextstate;
+    }
+}
+
+} // namespace
+
+mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
+{
+    mobj_t *mobj = NewThingBlock();
+    mobjinfo_t *info = &mobjinfo[type];
+
+    mobj->type = type;
+    mobj->info = info;
+    mobj->x = x;
+    mobj->y = y;
+    mobj->radius = info->radius;
+    mobj->height = info->height;
+    mobj->flags = info->flags;
+    mobj->flags2 = info->flags2;
+    mobj->flags_extra = info->flags_extra;
+    mobj->tint = -1;
+
+    if (demo_version <= 202)
+    {
+        mobj->flags &= ~(MF_TOUCHY | MF_BOUNCES | MF_FRIEND);
+    }
+    else if (type == THING_Player)
+    {
+        mobj->flags |= MF_FRIEND;
+    }
+
+    mobj->health = info->health;
+    mobj->reactiontime = static_cast<int16_t>((gameskill == SKILL_5 || aggromonsters) ? 0 : info->reactiontime);
+
+    if (type != zmt_ambientsound)
+    {
+        mobj->lastlook = static_cast<int16_t>(P_Random(10) % MAXPLAYERS);
+    }
+
+    state_t *st = &states[info->spawnstate];
+    mobj->state = st;
+    mobj->tics = st->tics;
+    mobj->sprite = st->sprite;
+    mobj->frame = st->frame;
+    mobj->touching_sectorlist = nullptr;
+
+    PlaceInLevel(mobj, z);
+
+    mobj->interp = 0;
+    mobj->oldx = mobj->x;
+    mobj->oldy = mobj->y;
+    mobj->oldz = mobj->z;
+    mobj->oldangle = mobj->angle;
+    mobj->thinker.function = P_MobjThinker;
+    mobj->friction = DEFAULT_FRICTION;
+    mobj->movefactor = 0;
+    mobj->above_thing = nullptr;
+    mobj->below_thing = nullptr;
+
+    if ((mobj->flags_extra & MFX_MIRROREDCORPSE) && !(mobj->flags & MF_SHOOTABLE))
+    {
+        if (Quib_Random() & 1)
+        {
+            mobj->intflags |= MIF_MIRRORED;
+        }
+    }
+
+    mobj->altsprite = -1;
+    mobj->altframe = -1;
+    mobj->alttics = -1;
+    mobj->gentranmap_pct = 255;
+
+    P_AddThinker(&mobj->thinker);
+
+    if ((mobj->flags & MF_COUNTKILL) && !(mobj->flags & MF_FRIEND))
+    {
+        ++max_kill_requirement;
+    }
+    return mobj;
+}
+
+void P_SetMobjState(mobj_t *mobj, int state)
+{
+    int *seen = nullptr;
+    if (setstate_nesting > 0)
+    {
+        seen = static_cast<int *>(calloc(static_cast<size_t>(num_states > 0 ? num_states : 1), sizeof(int)));
+        if (!seen)
+        {
+            I_Error("Out of memory");
+        }
+    }
+    else
+    {
+        seen = SeenTable();
+    }
+    ++setstate_nesting;
+
+    int first = state;
+    bool removed = false;
+    do
+    {
+        if (state == 0)
+        {
+            mobj->state = nullptr;
+            P_RemoveMobj(mobj);
+            removed = true;
+            break;
+        }
+        state_t *st = &states[state];
+        mobj->state = st;
+        mobj->tics = st->tics;
+        mobj->sprite = st->sprite;
+        mobj->frame = st->frame;
+        if (st->action > ACT_NULL && st->action < NUMACTIONS && actiondefs[st->action].thing)
+        {
+            actiondefs[st->action].thing(mobj);
+        }
+        seen[state] = st->nextstate + 1;
+        state = st->nextstate;
+    } while (!mobj->tics && !seen[state]);
+
+    if (!removed && !mobj->tics)
+    {
+        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+    }
+
+    --setstate_nesting;
+    if (setstate_nesting > 0)
+    {
+        free(seen);
+    }
+    else
+    {
+        // Follow the marks from the first state, clearing each.
+        for (int i = first, j; i >= 0 && i < num_states && (j = seen[i]) != 0; i = j - 1)
+        {
+            seen[i] = 0;
+        }
+    }
+}
+
+void P_RemoveMobj(mobj_t *mobj)
+{
+    if ((mobj->flags & MF_SPECIAL) && !(mobj->flags & MF_DROPPED) && mobj->type != THING_InvulnerabilitySphere
+        && mobj->type != THING_BlurSphere)
+    {
+        itemrespawnque[iquehead] = mobj->spawnpoint;
+        itemrespawntime[iquehead] = leveltime;
+        iquehead = (iquehead + 1) & (ITEMQUESIZE - 1);
+        if (iquehead == iquetail)
+        {
+            iquetail = (iquetail + 1) & (ITEMQUESIZE - 1);
+        }
+    }
+
+    if (mobj->tid_pprev)
+    {
+        *mobj->tid_pprev = mobj->tid_next;
+        if (mobj->tid_next)
+        {
+            mobj->tid_next->tid_pprev = mobj->tid_pprev;
+        }
+        mobj->tid_next = nullptr;
+        mobj->tid_pprev = nullptr;
+    }
+    mobj->tid = 0;
+
+    P_UnsetThingPosition(mobj);
+    P_DelSeclist(sector_list);
+    sector_list = nullptr;
+
+    if (!nosfxparm)
+    {
+        S_UnlinkSound(mobj);
+    }
+
+    if (demo_version > 202)
+    {
+        P_SetCountedRef(&mobj->target, nullptr);
+        P_SetCountedRef(&mobj->tracer, nullptr);
+        P_SetCountedRef(&mobj->lastenemy, nullptr);
+    }
+
+    mobj->thinker.function = P_RemoveMobjThinkerDelayed;
+    P_RelinkThinkerClass(&mobj->thinker);
+}
+
+int P_FindVarkedNum(int editornum)
+{
+    int n = num_mobj_types;
+    if (n <= 0)
+    {
+        return 0;
+    }
+    if (!varkednum_table || varkednum_table->count != n)
+    {
+        if (varkednum_table)
+        {
+            Z_Free(varkednum_table);
+        }
+        BuildVarkedNumTable();
+    }
+    const int *first = varkednum_table->data;
+    const int *next = first + n;
+    int bucket = static_cast<int>(static_cast<uint32_t>(editornum) % static_cast<uint32_t>(n));
+    for (int type = first[bucket]; type >= 0; type = next[type])
+    {
+        if (mobjinfo[type].editornum == editornum)
+        {
+            return type;
+        }
+    }
+    return n;
+}
+
+mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
+{
+    mobj_t *mobj = NewThingBlock();
+    mobj->x = mobj->oldx = x;
+    mobj->y = mobj->oldy = y;
+    mobj->radius = FRACUNIT / 2;
+    mobj->height = FRACUNIT;
+    mobj->flags = MF_NOBLOCKMAP;
+    mobj->sprite = EMPTY_SPRITE;
+    mobj->tics = -1;
+    mobj->type = -1;
+    mobj->tint = -1;
+    mobj->info = &visual_info;
+    mobj->gentranmap_pct = 255;
+    mobj->isvisual = 1;
+
+    EnterAltChain(mobj, altstate);
+
+    PlaceInLevel(mobj, z);
+    mobj->oldz = mobj->z;
+    mobj->thinker.function = P_MobjThinker;
+    mobj->friction = DEFAULT_FRICTION;
+    P_AddThinker(&mobj->thinker);
+    return mobj;
+}
+
+void SpawnFlake(const flaker_t *spot, bool prespawn)
+{
+    fixed_t vx, vy, vz;
+    if (prespawn)
+    {
+        const player_t *player = &players[displayplayer];
+        if (!player->mo)
+        {
+            return;
+        }
+        vx = player->mo->x;
+        vy = player->mo->y;
+        vz = static_cast<fixed_t>(static_cast<int64_t>(player->mo->z) + player->viewheight);
+    }
+    else
+    {
+        vx = viewx;
+        vy = viewy;
+        vz = viewz;
+    }
+
+    int64_t adx = std::llabs(static_cast<int64_t>(spot->x) - vx);
+    int64_t ady = std::llabs(static_cast<int64_t>(spot->y) - vy);
+    int64_t dist = adx > ady ? adx + (ady >> 1) : ady + (adx >> 1);
+    if (dist > 4096 * static_cast<int64_t>(FRACUNIT))
+    {
+        return;
+    }
+
+    fixed_t x = spot->x + (Quib_Random() << 21) / 255 - 16 * FRACUNIT;
+    fixed_t y = spot->y + (Quib_Random() << 21) / 255 - 16 * FRACUNIT;
+    subsector_t *ss = LocateSubsector(x, y);
+    if (!ss || ss->sector != spot->sector)
+    {
+        return;
+    }
+
+    fixed_t floor = spot->sector->floorheight;
+    int64_t height = static_cast<int64_t>(vz) + 64 * FRACUNIT;
+    int64_t top = static_cast<int64_t>(spot->z) - FRACUNIT;
+    if (top < height)
+    {
+        height = top;
+    }
+    if (prespawn)
+    {
+        height -= (height - floor) * Quib_Random() / 255;
+    }
+
+    mobj_t *mo = P_SpawnVisualMobj(x, y, static_cast<fixed_t>(height), 8);
+    mo->flags |= MF_NOGRAVITY;
+    mo->intflags |= MIF_FLAKE;
+    int pct = faint_flakes ? 5 : 40;
+    mo->gentranmap_pct = static_cast<uint8_t>(pct);
+    mo->tranmap = R_GetGenericTranMap(pct);
+
+    int64_t s = dist / 3000 + FRACUNIT;
+    int64_t speed = s + s * Quib_Random() / 255;
+    mo->momz = static_cast<fixed_t>(-speed);
+    mo->alttics = static_cast<int>((height - floor) / speed + 28);
+}
+
+void SpawnFlake(const flaker_t *spot)
+{
+    SpawnFlake(spot, true);
+}

@@ -1,0 +1,492 @@
+// Thinkers and the play tic.  Everything in a level that changes from tic
+// to tic hangs on one circular thinker list, and the monsters' searches use
+// four further class lists (removed, misc, friends, enemies) so that they
+// never walk the whole list.  Things are never freed at once: they are
+// retired and freed by their deferred-removal routine once no counted
+// pointer holds them.  P_Ticker runs one tic of the play simulation in a
+// fixed order that recordings replay.
+#include <cstring>
+
+#include "actors/p_later.h"
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "audio/s_sound.h"
+#include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/m_random.h"
+#include "core/w_wad.h"
+#include "frame/d_main.h"
+#include "frame/d_state.h"
+#include "frame/g_level.h"
+#include "world/p_maputl.h"
+#include "world/p_setup.h"
+
+extern int menu_pause_demos;
+
+thinker_t thinkercap;
+thinker_t thinkerclasscap[NUMTHCLASS];
+thinker_t *currentthinker;
+arena_t *thinkers_arena;
+
+mapthing_t itemrespawnque[ITEMQUESIZE];
+int itemrespawntime[ITEMQUESIZE];
+int iquehead, iquetail;
+
+int levelTimer, levelTimeCount, levelFragLimit, levelFragLimitCount;
+int frozen_mode;
+
+const think_t thinker_kinds[NUMTHINKERKINDS + 1] = {
+    P_MobjThinker,
+    P_RemoveMobjThinkerDelayed,
+    T_MoveCeilingAdapter,
+    P_RemoveCeilingThinkerDelayed,
+    T_VerticalDoorAdapter,
+    P_RemoveDoorThinkerDelayed,
+    T_MoveFloorAdapter,
+    P_RemoveFloorThinkerDelayed,
+    T_PlatRaiseAdapter,
+    P_RemovePlatThinkerDelayed,
+    T_LightFlashAdapter,
+    T_StrobeFlashAdapter,
+    T_GlowAdapter,
+    T_MoveElevatorAdapter,
+    P_RemoveElevatorThinkerDelayed,
+    T_ScrollAdapter,
+    T_PusherAdapter,
+    T_FireFlickerAdapter,
+    T_FrictionAdapter,
+    T_AmbientSoundAdapter,
+    T_ParamScrollFloorAdapter,
+    T_ParamScrollCeilingAdapter,
+    nullptr,
+};
+
+namespace
+{
+
+thinker_class_t ClassOf(const thinker_t *thinker)
+{
+    if (thinker->function == P_RemoveMobjThinkerDelayed)
+    {
+        return THINKER_CLASS_REMOVED;
+    }
+    if (thinker->function == P_MobjThinker)
+    {
+        const mobj_t *mo = reinterpret_cast<const mobj_t *>(thinker);
+        if (mo->health > 0 && ((mo->flags & MF_COUNTKILL) || mo->type == THING_LostSoul))
+        {
+            return (mo->flags & MF_FRIEND) ? THINKER_CLASS_FRIEND : THINKER_CLASS_ENEMY;
+        }
+    }
+    return THINKER_CLASS_MISC;
+}
+
+void LinkToClass(thinker_t *thinker)
+{
+    thinker_t *cap = &thinkerclasscap[ClassOf(thinker)];
+    thinker->cprev = cap->cprev;
+    thinker->cnext = cap;
+    cap->cprev->cnext = thinker;
+    cap->cprev = thinker;
+}
+
+void UnlinkFromClass(thinker_t *thinker)
+{
+    if (thinker->cnext && thinker->cprev)
+    {
+        thinker->cnext->cprev = thinker->cprev;
+        thinker->cprev->cnext = thinker->cnext;
+    }
+    thinker->cnext = nullptr;
+    thinker->cprev = nullptr;
+}
+
+// The common behaviour of every deferred-removal routine.
+void RemoveDelayed(thinker_t *thinker)
+{
+    if (thinker->references != 0)
+    {
+        return;
+    }
+    thinker_t *next = thinker->next;
+    thinker_t *prev = thinker->prev;
+    next->prev = prev;
+    prev->next = next;
+    currentthinker = prev;
+    UnlinkFromClass(thinker);
+    arena_free(thinkers_arena, thinker);
+}
+
+bool MenuPauses()
+{
+    return menuactive && (!demoplayback || menu_pause_demos) && !netgame
+           && players[consoleplayer].viewz != 1;
+}
+
+void RunMusInfo()
+{
+    if (musinfo.tics < 0 || !musinfo.mapthing)
+    {
+        return;
+    }
+    if (musinfo.tics > 0)
+    {
+        --musinfo.tics;
+        return;
+    }
+    if (musinfo.lastmapthing != musinfo.mapthing)
+    {
+        int index = musinfo.mapthing->args[0];
+        if (index >= 0 && index <= 64)
+        {
+            int lump = musinfo.items[index];
+            if (lump > 0 && lump < numlumps)
+            {
+                S_ChangeMusInfoMusic(lump, 1);
+            }
+        }
+        musinfo.tics = -1;
+    }
+}
+
+void EndLevel()
+{
+    secretexit = 0;
+    gameaction = GAMEACTION_COMPLETED;
+}
+
+void CheckFragLimit()
+{
+    for (int k = 0; k < MAXPLAYERS; ++k)
+    {
+        if (!playeringame[k])
+        {
+            continue;
+        }
+        int total = 0;
+        for (int other = 0; other < MAXPLAYERS; ++other)
+        {
+            if (other != k && playeringame[other])
+            {
+                total += players[k].frags[other];
+            }
+        }
+        total -= players[k].frags[k];
+        if (total >= levelFragLimitCount)
+        {
+            EndLevel();
+            return;
+        }
+    }
+}
+
+void AnimateRanges()
+{
+    if (!anims)
+    {
+        return;
+    }
+    for (anim_t *anim = anims; anim < lastanim; ++anim)
+    {
+        if (anim->num_pics <= 0 || anim->speed <= 0)
+        {
+            continue;
+        }
+        for (int j = 0; j < anim->num_pics; ++j)
+        {
+            int pic = anim->first_pic + (leveltime / anim->speed + j) % anim->num_pics;
+            if (anim->is_texture)
+            {
+                if (texturetranslation)
+                {
+                    texturetranslation[anim->first_pic + j] = pic;
+                }
+            }
+            else if (flattranslation)
+            {
+                flattranslation[anim->first_pic + j] = pic;
+                if (anim->speed > 65535 || anim->num_pics == 1 || r_swirl)
+                {
+                    flattranslation[anim->first_pic + j] = -1;
+                }
+            }
+        }
+    }
+}
+
+void RunSwitchTimers()
+{
+    for (button_t &button : buttonlist)
+    {
+        if (button.btimer == 0)
+        {
+            continue;
+        }
+        if (--button.btimer != 0)
+        {
+            continue;
+        }
+        line_t *line = button.line;
+        if (line && line->sidenum[0] >= 0 && line->sidenum[0] < numsides)
+        {
+            side_t *side = &sides[line->sidenum[0]];
+            if (!side->dirty)
+            {
+                P_DirtySide(side);
+            }
+            switch (button.where)
+            {
+            case 0:
+                side->toptexture = static_cast<int16_t>(button.btexture);
+                break;
+            case 1:
+                side->midtexture = static_cast<int16_t>(button.btexture);
+                break;
+            case 2:
+                side->bottomtexture = static_cast<int16_t>(button.btexture);
+                break;
+            default:
+                break;
+            }
+            S_StartSound(&line->soundorg, sfx_swtchn);
+        }
+        button.line = nullptr;
+        button.where = 0;
+        button.btexture = 0;
+        button.btimer = 0;
+    }
+}
+
+void AdvanceFuzz()
+{
+    if (fuzzpos == fuzzpos_tic)
+    {
+        fuzzpos = (fuzzpos + 1) % 50;
+    }
+    fuzzpos_tic = fuzzpos;
+}
+
+void RespawnItem()
+{
+    if (iquehead == iquetail || leveltime - itemrespawntime[iquetail] <= 1049)
+    {
+        return;
+    }
+    mapthing_t *mthing = &itemrespawnque[iquetail];
+    fixed_t x = mthing->x;
+    fixed_t y = mthing->y;
+
+    subsector_t *ss = numnodes > 0 ? R_PointInSubsector(x, y) : subsectors;
+    if (ss && ss->sector)
+    {
+        mobj_t *fog = P_SpawnMobj(x, y, ss->sector->floorheight, THING_ItemFog);
+        S_StartSound(fog, sfx_itmbk);
+    }
+
+    int type = P_FindVarkedNum(mthing->type);
+    if (type >= 0 && type < num_mobj_types)
+    {
+        fixed_t z = (mobjinfo[type].flags & MF_SPAWNCEILING) ? SPAWN_ON_CEILING : SPAWN_ON_FLOOR;
+        mobj_t *mo = P_SpawnMobj(x, y, z, type);
+        mo->spawnpoint = *mthing;
+        mo->angle = P_SpawnPointAngle(mthing->angle);
+    }
+    iquetail = (iquetail + 1) & (ITEMQUESIZE - 1);
+}
+
+void SpawnFlakes()
+{
+    if (!flakes || nodrawers || leveltime <= 1 || !flakers)
+    {
+        return;
+    }
+    for (int i = 0; i < array_size(flakers); ++i)
+    {
+        if (P_Random(48) != 4)
+        {
+            continue;
+        }
+        if (!faint_flakes)
+        {
+            SpawnFlake(&flakers[i], false);
+        }
+        else if (!(leveltime & 1))
+        {
+            int value = P_Random(48);
+            if (value == Quib_Random())
+            {
+                SpawnFlake(&flakers[i], false);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void P_InitThinkers(void)
+{
+    for (thinker_t &cap : thinkerclasscap)
+    {
+        cap.cprev = cap.cnext = &cap;
+    }
+    thinkercap.prev = thinkercap.next = &thinkercap;
+    currentthinker = nullptr;
+    for (mobj_t *&chain : tidhash)
+    {
+        chain = nullptr;
+    }
+}
+
+thinker_t *P_AddThinker(thinker_t *thinker)
+{
+    thinkercap.prev->next = thinker;
+    thinker->next = &thinkercap;
+    thinker->prev = thinkercap.prev;
+    thinkercap.prev = thinker;
+    thinker->references = 0;
+    thinker->cnext = thinker->cprev = nullptr;
+    LinkToClass(thinker);
+    return thinker;
+}
+
+void P_RelinkThinkerClass(thinker_t *thinker)
+{
+    UnlinkFromClass(thinker);
+    LinkToClass(thinker);
+}
+
+void P_SetCountedRef(mobj_t **field, mobj_t *thing)
+{
+    if (*field)
+    {
+        --(*field)->thinker.references;
+    }
+    *field = thing;
+    if (thing)
+    {
+        ++thing->thinker.references;
+    }
+}
+
+void P_RemoveMobjThinkerDelayed(thinker_t *thinker)
+{
+    RemoveDelayed(thinker);
+}
+
+void P_RemoveCeilingThinkerDelayed(thinker_t *thinker)
+{
+    RemoveDelayed(thinker);
+}
+
+void P_RemoveDoorThinkerDelayed(thinker_t *thinker)
+{
+    RemoveDelayed(thinker);
+}
+
+void P_RemoveFloorThinkerDelayed(thinker_t *thinker)
+{
+    RemoveDelayed(thinker);
+}
+
+void P_RemoveElevatorThinkerDelayed(thinker_t *thinker)
+{
+    RemoveDelayed(thinker);
+}
+
+void P_RemovePlatThinkerDelayed(thinker_t *thinker)
+{
+    RemoveDelayed(thinker);
+}
+
+void P_DegenMobjThinker(void *)
+{
+    I_Error("This function should never get called.");
+}
+
+void P_Ticker(void)
+{
+    if (paused || MenuPauses())
+    {
+        return;
+    }
+
+    if (tmthing)
+    {
+        I_Error("tmthing set!");
+    }
+
+    if (frozen_mode)
+    {
+        if (gamestate == GAMESTATE_LEVEL)
+        {
+            for (int i = 0; i < MAXPLAYERS; ++i)
+            {
+                if (playeringame[i])
+                {
+                    P_PlayerThink(&players[i]);
+                }
+            }
+            for (int i = 0; i < MAXPLAYERS; ++i)
+            {
+                if (playeringame[i] && players[i].mo)
+                {
+                    P_MobjThinker(&players[i].mo->thinker);
+                }
+            }
+        }
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th) != players[displayplayer].mo)
+            {
+                reinterpret_cast<mobj_t *>(th)->interp = 0;
+            }
+        }
+        tmthing = nullptr;
+        ++leveltime;
+        return;
+    }
+
+    if (gamestate == GAMESTATE_LEVEL)
+    {
+        for (int i = 0; i < MAXPLAYERS; ++i)
+        {
+            if (playeringame[i])
+            {
+                P_PlayerThink(&players[i]);
+            }
+        }
+    }
+
+    for (currentthinker = thinkercap.next; currentthinker != &thinkercap; currentthinker = currentthinker->next)
+    {
+        if (currentthinker->function)
+        {
+            currentthinker->function(currentthinker);
+        }
+    }
+
+    RunMusInfo();
+
+    if (levelTimer == 1 && --levelTimeCount == 0)
+    {
+        EndLevel();
+    }
+    if (levelFragLimit == 1)
+    {
+        CheckFragLimit();
+    }
+
+    AnimateRanges();
+    RunSwitchTimers();
+    AdvanceFuzz();
+    R_TickLevelskies();
+
+    if (deathmatch == 2 || deathmatch == 3)
+    {
+        RespawnItem();
+    }
+    SpawnFlakes();
+
+    tmthing = nullptr;
+    ++leveltime;
+}

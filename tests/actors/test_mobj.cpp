@@ -1,0 +1,472 @@
+// Things: spawning from a type, state chains with cycle cutting, retiring
+// (respawn queue, tid chains, counted pointers), editor-number lookup, and
+// the visual-only things of trails and snow.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "actors/p_later.h"
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "core/m_random.h"
+#include "frame/d_main.h"
+#include "frame/d_state.h"
+#include "frame/g_compat.h"
+#include "support/play_level.h"
+#include "world/p_maputl.h"
+#include "world/p_setup.h"
+
+namespace
+{
+
+constexpr fixed_t U = FRACUNIT;
+
+class MobjLife : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        kvtest::ResetPlayState();
+        saved_version = demo_version;
+        saved_skill = gameskill;
+        saved_aggro = aggromonsters;
+        saved_ambient = zmt_ambientsound;
+        saved_rng = rng;
+        saved_wrndindex = wrndindex;
+        demo_version = 221;
+        gameskill = SKILL_3;
+        aggromonsters = 0;
+        level = new kvtest::PlayLevel(2, 1, 128);
+        tables = new kvtest::PlayTables(16, 16);
+        sectors[0].floorheight = 8 * U;
+        sectors[0].ceilingheight = 100 * U;
+    }
+
+    void TearDown() override
+    {
+        kvtest::ResetPlayState();
+        delete tables;
+        delete level;
+        demo_version = saved_version;
+        gameskill = saved_skill;
+        aggromonsters = saved_aggro;
+        zmt_ambientsound = saved_ambient;
+        rng = saved_rng;
+        wrndindex = saved_wrndindex;
+    }
+
+    void SetState(int n, int tics, int next, int sprite = 0)
+    {
+        tables->statelist[static_cast<size_t>(n)].tics = tics;
+        tables->statelist[static_cast<size_t>(n)].nextstate = next;
+        tables->statelist[static_cast<size_t>(n)].sprite = sprite;
+    }
+
+    kvtest::PlayLevel *level = nullptr;
+    kvtest::PlayTables *tables = nullptr;
+    int saved_version = 0, saved_aggro = 0, saved_ambient = 0, saved_wrndindex = 0;
+    skill_t saved_skill = SKILL_3;
+    rng_t saved_rng{};
+};
+
+TEST_F(MobjLife, SpawnTakesTheTypeAndPlacesTheThing)
+{
+    mobjinfo_t &info = mobjinfo[3];
+    info.flags = MF_SOLID | MF_SHOOTABLE;
+    info.flags2 = 0x20000;
+    info.flags_extra = 0x4;
+    info.health = 60;
+    info.radius = 20 * U;
+    info.height = 40 * U;
+    info.reactiontime = 8;
+    SetState(1, 7, 1, 5);
+    tables->statelist[1].frame = 0x8002;
+
+    struct Case
+    {
+        const char *label;
+        fixed_t z, expected;
+    };
+    const Case cases[] = {
+        {"on the floor", SPAWN_ON_FLOOR, 8 * U},
+        {"hung from the ceiling", SPAWN_ON_CEILING, 60 * U},
+        {"at a given height", 33 * U, 33 * U},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        mobj_t *mo = P_SpawnMobj(64 * U, 32 * U, c.z, 3);
+        EXPECT_EQ(mo->z, c.expected);
+        EXPECT_EQ(mo->oldz, c.expected);
+        EXPECT_EQ(mo->floorz, 8 * U);
+        EXPECT_EQ(mo->ceilingz, 100 * U);
+        EXPECT_EQ(mo->dropoffz, 8 * U);
+        EXPECT_EQ(mo->info, &info);
+        EXPECT_EQ(mo->flags, MF_SOLID | MF_SHOOTABLE);
+        EXPECT_EQ(mo->flags2, 0x20000u);
+        EXPECT_EQ(mo->flags_extra, 0x4u);
+        EXPECT_EQ(mo->health, 60);
+        EXPECT_EQ(mo->radius, 20 * U);
+        EXPECT_EQ(mo->height, 40 * U);
+        EXPECT_EQ(mo->reactiontime, 8);
+        EXPECT_EQ(mo->state, &states[1]);
+        EXPECT_EQ(mo->tics, 7);
+        EXPECT_EQ(mo->sprite, 5);
+        EXPECT_EQ(mo->frame, 0x8002);
+        EXPECT_EQ(mo->tint, -1);
+        EXPECT_EQ(mo->friction, 0xE800);
+        EXPECT_EQ(mo->altsprite, -1);
+        EXPECT_EQ(mo->alttics, -1);
+        EXPECT_EQ(mo->gentranmap_pct, 255);
+        EXPECT_EQ(mo->thinker.function, P_MobjThinker);
+        EXPECT_EQ(sectors[0].thinglist, mo);
+        EXPECT_EQ(thinkercap.prev, &mo->thinker);
+    }
+}
+
+TEST_F(MobjLife, SpawnFlagsReactionAndKillCountFollowTheRules)
+{
+    struct Case
+    {
+        const char *label;
+        int version, type;
+        uint32_t flags;
+        skill_t skill;
+        int aggro;
+        uint32_t expected_flags;
+        int reaction, kills;
+    };
+    const uint32_t newer = MF_TOUCHY | MF_BOUNCES | MF_FRIEND | MF_SOLID;
+    const Case cases[] = {
+        {"sarn level clears the newer flags", 202, 3, newer, SKILL_3, 0, MF_SOLID, 8, 0},
+        {"newer level keeps them", 203, 3, newer, SKILL_3, 0, newer, 8, 0},
+        {"the player is a friend above sarn", 203, 0, MF_SOLID, SKILL_3, 0, MF_SOLID | MF_FRIEND, 8, 0},
+        {"but not at sarn", 202, 0, MF_SOLID, SKILL_3, 0, MF_SOLID, 8, 0},
+        {"fifth skill reacts at once", 221, 3, MF_COUNTKILL, SKILL_5, 0, MF_COUNTKILL, 0, 1},
+        {"aggressive monsters react at once", 221, 3, MF_COUNTKILL, SKILL_3, 1, MF_COUNTKILL, 0, 1},
+        {"a friendly monster is not required", 221, 3, MF_COUNTKILL | MF_FRIEND, SKILL_3, 0,
+         MF_COUNTKILL | MF_FRIEND, 8, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        demo_version = c.version;
+        gameskill = c.skill;
+        aggromonsters = c.aggro;
+        mobjinfo[c.type].flags = c.flags;
+        mobjinfo[c.type].reactiontime = 8;
+        max_kill_requirement = 0;
+        mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, c.type);
+        EXPECT_EQ(mo->flags, c.expected_flags);
+        EXPECT_EQ(mo->reactiontime, c.reaction);
+        EXPECT_EQ(max_kill_requirement, c.kills);
+    }
+}
+
+TEST_F(MobjLife, SpawnDrawsOnePlayRandomExceptForAmbientEmitters)
+{
+    zmt_ambientsound = 9;
+    mobjinfo[4].flags_extra = MFX_MIRROREDCORPSE;   // a placed corpse
+    mobjinfo[5].flags_extra = MFX_MIRROREDCORPSE;
+    mobjinfo[5].flags = MF_SHOOTABLE;
+
+    struct Case
+    {
+        const char *label;
+        int type;
+        int play_draws, menu_draws;
+    };
+    const Case cases[] = {
+        {"ordinary thing", 3, 1, 0},
+        {"ambient emitter", 9, 0, 0},
+        {"placed corpse", 4, 1, 1},
+        {"shootable thing with the corpse flag", 5, 1, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        rng_t before = rng;
+        int menu_before = wrndindex;
+        std::vector<int> expected;
+        for (int i = 0; i < c.play_draws; ++i)
+        {
+            expected.push_back(P_Random(10));
+        }
+        int next_after = P_Random(10);
+        rng = before;
+
+        mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, c.type);
+        if (c.play_draws)
+        {
+            EXPECT_EQ(mo->lastlook, expected[0] % 4);
+        }
+        EXPECT_EQ(P_Random(10), next_after);
+        EXPECT_EQ((wrndindex - menu_before) & 0xff, c.menu_draws);
+    }
+}
+
+TEST_F(MobjLife, StateChainsFollowZeroTicsAndCutCycles)
+{
+    SetState(1, 0, 2, 1);
+    SetState(2, 0, 3, 2);
+    SetState(3, 5, 1, 3);
+    SetState(4, 0, 5, 4);
+    SetState(5, 0, 4, 5);
+    SetState(6, 0, 0, 6);
+
+    mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+    P_SetMobjState(mo, 1);
+    EXPECT_EQ(mo->state, &states[3]);
+    EXPECT_EQ(mo->tics, 5);
+    EXPECT_EQ(mo->sprite, 3);
+
+    // A cycle of zero-tic states stops in the last state entered; the marks
+    // are cleared, so the same chain behaves the same the next time.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        P_SetMobjState(mo, 4);
+        EXPECT_EQ(mo->state, &states[5]);
+        EXPECT_EQ(mo->tics, 0);
+        for (int i = 0; i < num_states; ++i)
+        {
+            EXPECT_EQ(seenstate_tab[i], 0);
+        }
+    }
+    EXPECT_EQ(mo->thinker.function, P_MobjThinker);
+
+    // Reaching the null state retires the thing.
+    P_SetMobjState(mo, 6);
+    EXPECT_EQ(mo->state, nullptr);
+    EXPECT_EQ(mo->thinker.function, P_RemoveMobjThinkerDelayed);
+}
+
+TEST_F(MobjLife, RemovedItemsQueueForRespawn)
+{
+    struct Case
+    {
+        const char *label;
+        int type;
+        uint32_t flags;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"placed item", 3, MF_SPECIAL, true},
+        {"dropped item", 3, MF_SPECIAL | MF_DROPPED, false},
+        {"invulnerability sphere", THING_InvulnerabilitySphere, MF_SPECIAL, false},
+        {"partial invisibility", THING_BlurSphere, MF_SPECIAL, false},
+        {"not an item", 3, MF_SOLID, false},
+    };
+    kvtest::PlayTables big(16, 64);
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        iquehead = iquetail = 0;
+        mobjinfo[c.type].flags = c.flags;
+        mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, c.type);
+        mo->spawnpoint.type = 2011;
+        leveltime = 77;
+        P_RemoveMobj(mo);
+        EXPECT_EQ(iquehead, c.queued ? 1 : 0);
+        if (c.queued)
+        {
+            EXPECT_EQ(itemrespawnque[0].type, 2011);
+            EXPECT_EQ(itemrespawntime[0], 77);
+        }
+    }
+
+    // A full queue loses its oldest entry.
+    iquehead = iquetail = 0;
+    mobjinfo[3].flags = MF_SPECIAL;
+    for (int i = 0; i < ITEMQUESIZE; ++i)
+    {
+        P_RemoveMobj(P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3));
+    }
+    EXPECT_EQ(iquehead, 0);
+    EXPECT_EQ(iquetail, 1);
+}
+
+TEST_F(MobjLife, RemovalReleasesCountedPointersAboveSarnOnly)
+{
+    struct Case
+    {
+        const char *label;
+        int version;
+        int refs_left;
+    };
+    const Case cases[] = {
+        {"newer level", 203, 0},
+        {"sarn level keeps them", 202, 1},
+        {"vanilla level keeps them", 109, 1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        demo_version = c.version;
+        mobj_t *a = P_SpawnMobj(32 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+        mobj_t *b = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+        mobj_t *c3 = P_SpawnMobj(96 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+        mobj_t *shooter = P_SpawnMobj(128 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+        P_SetCountedRef(&shooter->target, a);
+        P_SetCountedRef(&shooter->tracer, b);
+        P_SetCountedRef(&shooter->lastenemy, c3);
+        P_RemoveMobj(shooter);
+        EXPECT_EQ(a->thinker.references, c.refs_left);
+        EXPECT_EQ(b->thinker.references, c.refs_left);
+        EXPECT_EQ(c3->thinker.references, c.refs_left);
+    }
+}
+
+TEST_F(MobjLife, RemovalUnlinksTidChainAndTouchingNodes)
+{
+    mobj_t *things[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        things[i] = P_SpawnMobj(128 * U, (30 + 20 * i) * U, SPAWN_ON_FLOOR, 3);
+        things[i]->tid = 7;
+        things[i]->tid_next = tidhash[7];
+        if (tidhash[7])
+        {
+            tidhash[7]->tid_pprev = &things[i]->tid_next;
+        }
+        things[i]->tid_pprev = &tidhash[7];
+        tidhash[7] = things[i];
+    }
+    ASSERT_NE(sectors[1].touching_thinglist, nullptr);
+
+    P_RemoveMobj(things[1]);
+    EXPECT_EQ(things[1]->tid, 0);
+    EXPECT_EQ(tidhash[7], things[2]);
+    EXPECT_EQ(things[2]->tid_next, things[0]);
+    EXPECT_EQ(things[0]->tid_pprev, &things[2]->tid_next);
+    P_RemoveMobj(things[2]);
+    EXPECT_EQ(tidhash[7], things[0]);
+    EXPECT_EQ(things[0]->tid_pprev, &tidhash[7]);
+
+    P_RemoveMobj(things[0]);
+    EXPECT_EQ(tidhash[7], nullptr);
+    EXPECT_EQ(sectors[0].touching_thinglist, nullptr);
+    EXPECT_EQ(sectors[1].touching_thinglist, nullptr);
+    EXPECT_EQ(sectors[0].thinglist, nullptr);
+    EXPECT_EQ(sector_list, nullptr);
+}
+
+TEST_F(MobjLife, EditorNumberLookup)
+{
+    mobjinfo[3].editornum = 3001;
+    mobjinfo[7].editornum = 3001;   // the higher type wins
+    mobjinfo[2].editornum = 17;     // 17 and 33 share a bucket of 16
+    mobjinfo[4].editornum = 33;
+    mobjinfo[5].editornum = 5;
+    struct Case
+    {
+        const char *label;
+        int editornum, expected;
+    };
+    const Case cases[] = {
+        {"shared number", 3001, 7}, {"same bucket, first", 17, 2}, {"same bucket, second", 33, 4},
+        {"plain", 5, 5},            {"unknown", 9999, 16},         {"not placeable", -1, 16},
+        {"negative number", -3001, 16},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(P_FindVarkedNum(c.editornum), c.expected);
+    }
+}
+
+TEST_F(MobjLife, VisualThingsRunTheirAltChainWithoutPlayRandom)
+{
+    rng_t before = rng;
+    mobj_t *puff = P_SpawnVisualMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 1);
+    EXPECT_EQ(memcmp(&before, &rng, sizeof(rng)), 0);
+    EXPECT_EQ(puff->altstate, &altstates[1]);
+    EXPECT_EQ(puff->altsprite, 3);
+    EXPECT_EQ(puff->altframe, 0x8000);
+    EXPECT_EQ(puff->alttics, 3);
+    EXPECT_EQ(puff->gentranmap_pct, 255);
+    EXPECT_EQ(puff->sprite, 138);
+    EXPECT_EQ(puff->type, -1);
+    EXPECT_EQ(puff->tics, -1);
+    EXPECT_EQ(puff->flags, MF_NOBLOCKMAP);
+    EXPECT_EQ(puff->isvisual, 1);
+    EXPECT_EQ(puff->info->scale, FRACUNIT);
+    EXPECT_EQ(puff->radius, FRACUNIT / 2);
+    EXPECT_EQ(puff->z, 8 * U);
+    EXPECT_EQ(puff->thinker.function, P_MobjThinker);
+    EXPECT_EQ(level->links[0], nullptr);
+
+    // A zero-tic row moves straight on, taking the next row's opacity.
+    altstate_t saved = altstates[1];
+    altstates[1].tics = 0;
+    mobj_t *quick = P_SpawnVisualMobj(64 * U, 64 * U, 20 * U, 1);
+    altstates[1] = saved;
+    EXPECT_EQ(quick->altstate, &altstates[2]);
+    EXPECT_EQ(quick->alttics, 2);
+    EXPECT_EQ(quick->gentranmap_pct, 15);
+    EXPECT_EQ(quick->z, 20 * U);
+}
+
+TEST_F(MobjLife, FlakesNeedANearViewerAndAPointInTheirSector)
+{
+    struct Case
+    {
+        const char *label;
+        fixed_t view_x;
+        int spot_sector;
+        bool prespawn;
+        int spawned, menu_draws;
+    };
+    const Case cases[] = {
+        {"near spot in its sector", 64 * U, 0, false, 1, 3},
+        {"spawned at level set-up", 64 * U, 0, true, 1, 4},
+        {"viewer too far", 64 * U + 4200 * U, 0, false, 0, 0},
+        {"point outside the spot's sector", 64 * U, 1, false, 0, 2},
+    };
+    mobj_t body{};
+    body.x = 64 * U;
+    body.y = 64 * U;
+    body.z = 8 * U;
+    players[displayplayer].mo = &body;
+    players[displayplayer].viewheight = 41 * U;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        if (c.prespawn)
+        {
+            body.x = c.view_x;
+        }
+        viewx = c.view_x;
+        viewy = 64 * U;
+        viewz = 49 * U;
+        flaker_t spot{64 * U, 64 * U, 100 * U, &sectors[c.spot_sector]};
+        thinker_t *last = thinkercap.prev;
+        int menu_before = wrndindex;
+        SpawnFlake(&spot, c.prespawn);
+        EXPECT_EQ((wrndindex - menu_before) & 0xff, c.menu_draws);
+        EXPECT_EQ(thinkercap.prev != last, c.spawned == 1);
+        if (c.spawned)
+        {
+            mobj_t *flake = reinterpret_cast<mobj_t *>(thinkercap.prev);
+            EXPECT_TRUE(flake->intflags & MIF_FLAKE);
+            EXPECT_TRUE(flake->flags & MF_NOGRAVITY);
+            EXPECT_EQ(flake->altstate, &altstates[8]);
+            EXPECT_LT(flake->momz, 0);
+            EXPECT_GT(flake->alttics, 28);
+            // The lower of eye height + 64 and the ceiling - 1; lowered
+            // at random when spawned with the level.
+            if (c.prespawn)
+            {
+                EXPECT_LE(flake->z, 99 * U);
+            }
+            else
+            {
+                EXPECT_EQ(flake->z, 99 * U);
+            }
+        }
+    }
+    players[displayplayer].mo = nullptr;
+}
+
+} // namespace
