@@ -14,6 +14,14 @@ void R_SetFuzzColumnMode(void);
 void CalcViewAngle_RawInput(void);
 void CalcViewAngle_LerpFakeLongTics(void);
 
+// The view of the frame being drawn: eye position and direction, and the
+// player whose view it is.
+extern fixed_t viewx, viewy, viewz;
+extern angle_t viewangle;
+extern player_t *viewplayer;
+// Vertical and horizontal scale constant of the projection (16.16).
+extern fixed_t projection;
+
 // View zoom state (0, 1, -1 = cleared) and the free camera.
 extern int zoomed;
 extern int freecam_on;

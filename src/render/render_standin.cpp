@@ -9,6 +9,10 @@
 [[gnu::weak]] void R_SetFuzzColumnMode(void) {}
 [[gnu::weak]] void CalcViewAngle_RawInput(void) {}
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
+[[gnu::weak]] fixed_t viewx, viewy, viewz;
+[[gnu::weak]] angle_t viewangle;
+[[gnu::weak]] player_t *viewplayer;
+[[gnu::weak]] fixed_t projection;
 [[gnu::weak]] int zoomed;
 [[gnu::weak]] int freecam_on;
 [[gnu::weak]] void R_BindRenderVariables(void)
