@@ -4,6 +4,7 @@
 #include "core/kv_types.h"
 #include "frame/i_palette.h"
 #include "actors/p_player.h"
+#include "render/r_colormap.h"
 
 // Renderer start-up; voxel models.
 void R_Init(void);

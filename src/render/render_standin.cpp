@@ -19,7 +19,6 @@
 {
 }
 [[gnu::weak]] void R_InitYLookup(void) {}
-[[gnu::weak]] void R_InitColormaps(void) { init_colormaps = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_InitLightTables(void) { init_light_tables = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_ExecuteSetViewSize(void) { setsizeneeded = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_InitDistLightTables(void) { init_radfog = 0; } // done: nothing to rebuild yet
@@ -75,7 +74,6 @@
 [[gnu::weak]] visplane_s *visplanes[128];
 [[gnu::weak]] visplane_s *freetail;
 [[gnu::weak]] visplane_s **freehead = &freetail;
-[[gnu::weak]] int init_colormaps;
 [[gnu::weak]] int init_light_tables;
 [[gnu::weak]] int init_draw_functions;
 [[gnu::weak]] int init_radfog;
@@ -83,9 +81,6 @@
 [[gnu::weak]] int bounded_voxels_rendering;
 [[gnu::weak]] int allow_truecolor_dithering;
 [[gnu::weak]] int sky_projection;
-[[gnu::weak]] pixel32_t ***pal_colormaps;
-[[gnu::weak]] pixel32_t **colormaps32;
-[[gnu::weak]] pixel32_t *fullcolormap32;
 [[gnu::weak]] byte *skytran;
 [[gnu::weak]] angle_t *xtoviewangle;
 [[gnu::weak]] angle_t *linearskyangle;
@@ -138,7 +133,6 @@
 [[gnu::weak]] int chasecam_mode;
 [[gnu::weak]] int maxscreenblocks = 12;
 [[gnu::weak]] void P_InitFakeContrast(void) {}
-[[gnu::weak]] void R_InvulMode(void) {}
 [[gnu::weak]] void R_ClearLevelskies(void) {}
 [[gnu::weak]] void R_AddLevelsky(const char *, line_t *) {}
 [[gnu::weak]] void R_ClearFOVFX(void) {}
@@ -162,5 +156,12 @@
 // Tables of the renderer read by the 2D drawers.
 [[gnu::weak]] const byte *tranmap;      // translucency maps
 [[gnu::weak]] const byte *main_tranmap;
-[[gnu::weak]] byte **colormaps;         // light tables
 [[gnu::weak]] int firstflat;            // flat directory
+
+// Renderer settings (registered with the renderer's configuration).
+[[gnu::weak]] int invul_mode = 1;
+[[gnu::weak]] int sprite_shadows_tran_pct = 50;
+// Gray invulnerability and night-vision maps of the screens' colour
+// translations; null until those are built.
+[[gnu::weak]] byte *invul_gray;
+[[gnu::weak]] byte *nightvision;
