@@ -19,13 +19,13 @@ constexpr int DBITS = FRACBITS - SLOPEBITS;
 
 // Sine of the centre of each fine angle, 16.16, a turn and a quarter so that
 // finecosine (= finesine + FINEANGLES / 4) needs no wrap.
-extern fixed_t finesine[5 * FINEANGLES / 4];
-extern fixed_t *const finecosine;
+extern const fixed_t finesine[5 * FINEANGLES / 4];
+extern const fixed_t *const finecosine;
 // Tangent of the centre of each fine angle of the half turn from -90 to
 // +90 degrees, 16.16.
-extern fixed_t finetangent[FINEANGLES / 2];
+extern const fixed_t finetangent[FINEANGLES / 2];
 // Angle whose tangent is i / 2048, for i = 0..2048.
-extern angle_t tantoangle[SLOPERANGE + 1];
+extern const angle_t tantoangle[SLOPERANGE + 1];
 
 // Index into tantoangle of the slope num / den (both non-negative).
 inline int SlopeDiv(unsigned num, unsigned den)
