@@ -5,6 +5,7 @@
 #include "frame/i_palette.h"
 #include "actors/p_player.h"
 #include "render/r_colormap.h"
+#include "render/r_lights.h"
 
 // Renderer start-up; voxel models.
 void R_Init(void);

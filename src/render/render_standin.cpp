@@ -17,8 +17,6 @@
 [[gnu::weak]] void R_BindRenderVariables(void)
 {
 }
-[[gnu::weak]] void R_InitLightTables(void) { init_light_tables = 0; } // done: nothing to rebuild yet
-[[gnu::weak]] void R_InitDistLightTables(void) { init_radfog = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_DrawViewBorder(void) {}
 [[gnu::weak]] void R_FillBackScreen(void) {}
 [[gnu::weak]] void R_RenderPlayerView(player_t *) {}
@@ -71,9 +69,6 @@
 [[gnu::weak]] visplane_s *visplanes[128];
 [[gnu::weak]] visplane_s *freetail;
 [[gnu::weak]] visplane_s **freehead = &freetail;
-[[gnu::weak]] int init_light_tables;
-[[gnu::weak]] int init_draw_functions;
-[[gnu::weak]] int dithered_lighting;
 [[gnu::weak]] int bounded_voxels_rendering;
 [[gnu::weak]] int allow_truecolor_dithering;
 [[gnu::weak]] int sky_projection;
@@ -116,7 +111,6 @@
 [[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
 [[gnu::weak]] int chasecam_mode;
 [[gnu::weak]] int maxscreenblocks = 12;
-[[gnu::weak]] void P_InitFakeContrast(void) {}
 [[gnu::weak]] void R_ClearLevelskies(void) {}
 [[gnu::weak]] void R_AddLevelsky(const char *, line_t *) {}
 [[gnu::weak]] void R_ClearFOVFX(void) {}
@@ -163,3 +157,14 @@
 [[gnu::weak]] pixel32_t *background_buffer32;
 // Level skies.
 [[gnu::weak]] void R_UpdateStretchSkies(void) {}
+// Lighting settings of the renderer's configuration.
+[[gnu::weak]] int cvar_dithered_lighting;
+[[gnu::weak]] int radial_fog;
+[[gnu::weak]] int diminishing_lighting = 1;
+[[gnu::weak]] int radial_plane_fog_fidelity = 2;
+[[gnu::weak]] int fake_contrast = 1;
+// Secant of each fine angle, built with the texture tables at start-up.
+[[gnu::weak]] float floatsecant[8192];
+// Whether the loaded level is a UDMF map: the world module answers from its
+// map record (map.format == MAPFORMAT_UDMF).
+[[gnu::weak]] int P_LevelIsUDMF(void) { return 0; }
