@@ -133,7 +133,6 @@
 
 // Tables of the renderer read by the 2D drawers.
 [[gnu::weak]] const byte *tranmap;      // translucency maps
-[[gnu::weak]] const byte *main_tranmap;
 [[gnu::weak]] int firstflat;            // flat directory
 
 // Renderer settings (registered with the renderer's configuration).
