@@ -46,7 +46,8 @@ int num_planedistlight;
 uint16_t **planedistlight;
 uint16_t **planedistlight_ditherlevel;
 
-int init_light_tables;
+// Raised from the start, so the first frame builds the tables.
+int init_light_tables = 1;
 int init_draw_functions;
 int dithered_lighting;
 
