@@ -1,0 +1,309 @@
+// Translucency maps and their disk cache.  A map costs 65536 nearest-colour
+// searches, so maps are kept in memory per percent and on disk in a folder
+// per palette (named by the MD5 of PLAYPAL) under the preferences folder.  A
+// cache file is used only when it holds exactly 65536 bytes; one that is
+// short, long, a folder or unreadable is ignored and rewritten.  Cache files
+// are written to a temporary name and renamed, so a failed or interrupted
+// write never leaves a damaged file under the real name.
+#include "render/r_tranmap.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/i_system.h"
+#include "core/m_md5.h"
+#include "core/m_misc.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "frame/d_files.h"
+#include "frame/i_palette.h"
+#include "screens/v_video.h"
+
+const byte *main_tranmap;
+const byte *main_addimap;
+byte *normal_tranmap[100];
+byte *generic_tranmaps[101];
+char *playpal_dir;
+char *gt_playpal_dir;
+char playpal_string[33];
+
+extern int pspr_invis_translucent;
+extern int pspr_translucency_pct;
+
+namespace
+{
+
+// A copy of the first palette of the newest PLAYPAL.
+void ReadPlaypal(byte out[PALETTE_BYTES])
+{
+    const int lump = W_GetNumForName("PLAYPAL");
+    if (W_LumpLength(lump) < PALETTE_BYTES)
+        I_Error("PLAYPAL holds %d bytes, fewer than one palette", W_LumpLength(lump));
+    memcpy(out, W_CacheLumpNum(lump, TAG_CACHE), PALETTE_BYTES);
+}
+
+// Nearest palette colour by squared distance; the lowest index wins ties and
+// an exact match ends the search.
+int NearestLowest(const byte *pal, int r, int g, int b)
+{
+    int best = 0;
+    int best_dist = INT32_MAX;
+    for (int c = 0; c < 256; c++)
+    {
+        const int dr = pal[c * 3] - r, dg = pal[c * 3 + 1] - g, db = pal[c * 3 + 2] - b;
+        const int dist = dr * dr + dg * dg + db * db;
+        if (dist < best_dist)
+        {
+            best = c;
+            best_dist = dist;
+            if (dist == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+double ToLinear(int v8)
+{
+    const double v = v8 / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+int FromLinear(double m)
+{
+    const double v = m <= 0.0031308 ? m * 12.92 : 1.055 * std::pow(m, 1.0 / 2.4) - 0.055;
+    if (v < 0)
+        return 0;
+    if (v > 1)
+        return 255;
+    return (int)(v * 255 + 0.5);
+}
+
+std::string NormalCacheName(int percent)
+{
+    char name[32];
+    M_snprintf(name, sizeof(name), "tranmap_%02d.dat", percent);
+    return std::string(playpal_dir) + "/" + name;
+}
+
+std::string GenericCacheName(int percent)
+{
+    const size_t size = strlen(gt_playpal_dir) + 32;
+    std::string path(size, '\0');
+    M_snprintf(path.data(), size, "%s/%s_%03d.dat", gt_playpal_dir, "gentranmap", percent);
+    path.resize(strlen(path.c_str()));
+    return path;
+}
+
+// A cache file holding exactly one map, read into a new block; null when it
+// is missing, a folder, of another size or unreadable.
+byte *ReadCacheFile(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || st.st_size != TRANMAP_SIZE)
+        return nullptr;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return nullptr;
+    byte *map = static_cast<byte *>(Z_Malloc(TRANMAP_SIZE, TAG_STATIC, nullptr));
+    const bool ok = fread(map, 1, TRANMAP_SIZE, f) == (size_t)TRANMAP_SIZE && fgetc(f) == EOF;
+    fclose(f);
+    if (!ok)
+    {
+        Z_Free(map);
+        return nullptr;
+    }
+    return map;
+}
+
+// Writes the map to a temporary file beside the cache file and renames it
+// into place; on failure the temporary file is removed and the error
+// printed.
+void WriteCacheFile(const std::string &path, const byte *map)
+{
+    const std::string temp = path + ".tmp" + std::to_string((long)getpid());
+    FILE *f = fopen(temp.c_str(), "wb");
+    int error = f == nullptr ? errno : 0;
+    if (f != nullptr)
+    {
+        if (fwrite(map, 1, TRANMAP_SIZE, f) != (size_t)TRANMAP_SIZE)
+            error = errno ? errno : EIO;
+        if (fclose(f) != 0 && error == 0)
+            error = errno ? errno : EIO;
+        if (error == 0 && rename(temp.c_str(), path.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            remove(temp.c_str());
+    }
+    if (error != 0)
+        I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path.c_str(), strerror(error));
+}
+
+char *DuplicatePath(const std::string &path)
+{
+    char *copy = strdup(path.c_str());
+    if (copy == nullptr)
+        I_Error("Failed to duplicate string (length %ld)\n", (long)path.size());
+    return copy;
+}
+
+void MakeFolder(const std::string &path)
+{
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        I_Printf(PRINT_WARNING, "Couldn't create folder %s: %s", path.c_str(), strerror(errno));
+}
+
+} // namespace
+
+void CreateTranMapPaletteDir(void)
+{
+    if (playpal_string[0] == '\0')
+    {
+        byte pal[PALETTE_BYTES];
+        ReadPlaypal(pal);
+        md5_context_t md5;
+        byte digest[16];
+        MD5Init(&md5);
+        MD5Update(&md5, pal, PALETTE_BYTES);
+        MD5Final(digest, &md5);
+        for (int i = 0; i < 16; i++)
+            M_snprintf(playpal_string + 2 * i, 3, "%02x", digest[i]);
+    }
+    const std::string tranmaps = std::string(D_VarkPrefDir()) + "/tranmaps";
+    MakeFolder(tranmaps);
+    const std::string folder = tranmaps + "/" + playpal_string;
+    MakeFolder(folder);
+    playpal_dir = DuplicatePath(folder);
+    gt_playpal_dir = DuplicatePath(folder);
+}
+
+byte *GenerateTranmapData(double a, double b)
+{
+    byte pal[PALETTE_BYTES];
+    ReadPlaypal(pal);
+    double linear[PALETTE_BYTES];
+    for (int i = 0; i < PALETTE_BYTES; i++)
+        linear[i] = ToLinear(pal[i]);
+
+    byte *map = static_cast<byte *>(Z_Malloc(TRANMAP_SIZE, TAG_STATIC, nullptr));
+    for (int i = 0; i < 256; i++)
+    {
+        const double *bg = &linear[i * 3];
+        for (int j = 0; j < 256; j++)
+        {
+            const double *fg = &linear[j * 3];
+            const int r = FromLinear(a * fg[0] + b * bg[0]);
+            const int g = FromLinear(a * fg[1] + b * bg[1]);
+            const int bl = FromLinear(a * fg[2] + b * bg[2]);
+            map[i * 256 + j] = (byte)NearestLowest(pal, r, g, bl);
+        }
+        if (i == 15 || i == 79 || i == 143 || i == 207)
+            disk_to_draw += 20480;
+    }
+    return map;
+}
+
+const byte *R_NormalTranMap(int percent, int rebuild)
+{
+    if (percent < 0 || percent > 99)
+        return nullptr;
+    if (!rebuild && normal_tranmap[percent] != nullptr)
+        return normal_tranmap[percent];
+
+    if (playpal_dir == nullptr)
+        CreateTranMapPaletteDir();
+    const std::string path = NormalCacheName(percent);
+    byte *map = rebuild ? nullptr : ReadCacheFile(path);
+    if (map == nullptr)
+    {
+        map = GenerateTranmapData(percent / 100.0, 1.0 - percent / 100.0);
+        WriteCacheFile(path, map);
+    }
+    normal_tranmap[percent] = map;
+    return map;
+}
+
+byte *InitGenericTranMap(int percent)
+{
+    if (gt_playpal_dir == nullptr)
+        CreateTranMapPaletteDir();
+    const std::string path = GenericCacheName(percent);
+    byte *map = ReadCacheFile(path);
+    if (map != nullptr)
+        return map;
+
+    I_Printf(PRINT_DEBUG, "%s: %i%%", "InitGenericTranMap", percent);
+    byte pal[PALETTE_BYTES];
+    ReadPlaypal(pal);
+    map = static_cast<byte *>(Z_Malloc(TRANMAP_SIZE, TAG_STATIC, nullptr));
+
+    const int64_t w1 = ((int64_t)percent * 1024) / 25;
+    const int64_t w2 = 4096 - w1;
+    int64_t tot[256];
+    int64_t weighted[256][3];
+    for (int c = 0; c < 256; c++)
+    {
+        const int64_t r = pal[c * 3], g = pal[c * 3 + 1], b = pal[c * 3 + 2];
+        tot[c] = (r * r + g * g + b * b) * 2048;
+        weighted[c][0] = r * w1;
+        weighted[c][1] = g * w1;
+        weighted[c][2] = b * w1;
+    }
+    for (int i = 0; i < 256; i++)
+    {
+        const int64_t br = pal[i * 3] * w2, bg = pal[i * 3 + 1] * w2, bb = pal[i * 3 + 2] * w2;
+        for (int j = 0; j < 256; j++)
+        {
+            const int64_t tr = weighted[j][0] + br, tg = weighted[j][1] + bg, tb = weighted[j][2] + bb;
+            int best = 255;
+            int64_t best_value = INT64_MAX;
+            for (int c = 255; c >= 0; c--)
+            {
+                const int64_t value = tot[c] - pal[c * 3] * tr - pal[c * 3 + 1] * tg - pal[c * 3 + 2] * tb;
+                if (value < best_value)
+                {
+                    best_value = value;
+                    best = c;
+                }
+            }
+            map[i * 256 + j] = (byte)best;
+        }
+    }
+    WriteCacheFile(path, map);
+    return map;
+}
+
+void R_GetGenericTranMap(int percent)
+{
+    if (percent < 0 || percent > 100)
+        return;
+    if (generic_tranmaps[percent] == nullptr)
+        generic_tranmaps[percent] = InitGenericTranMap(percent);
+}
+
+void R_InitFadeoutTranMaps(void)
+{
+    for (int percent = 0; percent < 100; percent += 10)
+        R_GetGenericTranMap(percent);
+    if (hud_menu_shadows)
+        V_InitShadowColormaps();
+}
+
+void R_InitWeaponTranMaps(void)
+{
+    if (pspr_invis_translucent)
+        R_GetGenericTranMap(50);
+    if (pspr_translucency_pct != 100)
+    {
+        R_GetGenericTranMap(pspr_translucency_pct);
+        if (pspr_invis_translucent)
+            R_GetGenericTranMap(pspr_translucency_pct / 2);
+    }
+}
