@@ -165,12 +165,12 @@ struct Directory
         {
             return;
         }
-        data = static_cast<const byte *>(W_CacheLumpNum(lump, TAG_STATIC));
         length = W_LumpLength(lump);
         if (length < 4)
         {
             I_Error("bad texture directory");
         }
+        data = static_cast<const byte *>(W_CacheLumpNum(lump, TAG_STATIC));
         const int32_t n = ReadLE32(data);
         if (n < 0 || 4 + 4 * (int64_t)n > length)
         {
@@ -302,12 +302,12 @@ void R_InitTextures(void)
 {
     // Patch lookup: PNAMES, then one entry per TX_ lump.
     const int pnames_lump = W_GetNumForName("PNAMES");
-    const byte *pnames = static_cast<const byte *>(W_CacheLumpNum(pnames_lump, TAG_STATIC));
     const int64_t pnames_length = W_LumpLength(pnames_lump);
     if (pnames_length < 4)
     {
         I_Error("bad PNAMES");
     }
+    const byte *pnames = static_cast<const byte *>(W_CacheLumpNum(pnames_lump, TAG_STATIC));
     const int32_t nummappatches = ReadLE32(pnames);
     if (nummappatches < 0 || 4 + 8 * (int64_t)nummappatches > pnames_length)
     {
