@@ -39,7 +39,7 @@ pixel32_t PaletteColour(int index)
 
 // The whole drawing environment: two frame buffers, their rows, light
 // rows, tables and one 128-texel source column.
-struct DrawerFixture : testing::Test
+struct Drawers : testing::Test
 {
     std::vector<byte> frame8 = std::vector<byte>(WIDTH * HEIGHT);
     std::vector<pixel32_t> frame32 = std::vector<pixel32_t>(WIDTH * HEIGHT);
@@ -215,7 +215,7 @@ const ColumnMember column_members[] = {
 
 // Column 1, rows 2..9, texture rows 0..7 (texels 10..17, 12 bright), dither
 // pattern 4 (a checkerboard): each member's pixels by its rule.
-TEST_F(DrawerFixture, DrawersColumnMembersFollowTheirPixelRules)
+TEST_F(Drawers, DrawersColumnMembersFollowTheirPixelRules)
 {
     const byte *pattern = dither_patterns + 16 * 4;
     for (const ColumnMember &m : column_members)
@@ -262,7 +262,7 @@ TEST_F(DrawerFixture, DrawersColumnMembersFollowTheirPixelRules)
 
 // Anchors of the rule table, written out: DrawColumn8 and DrawTLColumn8 on
 // rows 2..4 (texels 10, 11, 12; 12 is bright).
-TEST_F(DrawerFixture, DrawersColumnAnchors)
+TEST_F(Drawers, DrawersColumnAnchors)
 {
     dc_x = 0;
     dc_yl = 2;
@@ -280,7 +280,7 @@ TEST_F(DrawerFixture, DrawersColumnAnchors)
 }
 
 // Texture rows read by the run, for odd and power-of-two heights.
-TEST_F(DrawerFixture, DrawersColumnWrapsVertically)
+TEST_F(Drawers, DrawersColumnWrapsVertically)
 {
     struct Case
     {
@@ -334,7 +334,7 @@ TEST_F(DrawerFixture, DrawersColumnWrapsVertically)
 
 // Runs outside the screen stop the program with the rows and column; an
 // empty run draws nothing and is not checked.
-TEST_F(DrawerFixture, DrawersColumnRangeCheck)
+TEST_F(Drawers, DrawersColumnRangeCheck)
 {
     struct Case
     {
@@ -381,7 +381,7 @@ TEST_F(DrawerFixture, DrawersColumnRangeCheck)
 
 // Dither level 4 alternates the rows in a checkerboard over a 4x4 block;
 // level 0 never takes the next row.
-TEST_F(DrawerFixture, DrawersColumnDitherPatterns)
+TEST_F(Drawers, DrawersColumnDitherPatterns)
 {
     dc_brightmap = nobrightmap;
     dc_texheight = 128;
@@ -418,7 +418,7 @@ TEST_F(DrawerFixture, DrawersColumnDitherPatterns)
 
 // A translucent true-colour column blends by the index in the top byte,
 // whatever the colour bits of the background pixel.
-TEST_F(DrawerFixture, DrawersTranslucentTrueColourBlendsByIndex)
+TEST_F(Drawers, DrawersTranslucentTrueColourBlendsByIndex)
 {
     for (pixel32_t junk : {0x00000000u, 0x00FFFFFFu, 0x00123456u})
     {
@@ -433,7 +433,7 @@ TEST_F(DrawerFixture, DrawersTranslucentTrueColourBlendsByIndex)
     }
 }
 
-TEST_F(DrawerFixture, DrawersShadowDarkensWhatIsThere)
+TEST_F(Drawers, DrawersShadowDarkensWhatIsThere)
 {
     dc_x = 4;
     dc_yl = 3;
@@ -456,7 +456,7 @@ TEST_F(DrawerFixture, DrawersShadowDarkensWhatIsThere)
 // A sky whose top lies 10 rows below the run's first row at a step of 1.0:
 // 8 rows of fill, one of the double blend, one of the single, then the
 // texture.  The fill index is lit through row 0 like every texel.
-TEST_F(DrawerFixture, DrawersSkyFadesFromTheFillColour)
+TEST_F(Drawers, DrawersSkyFadesFromTheFillColour)
 {
     const int fill = 200 + LIT;
     const int top = 10 + LIT;
@@ -521,7 +521,7 @@ TEST_F(DrawerFixture, DrawersSkyFadesFromTheFillColour)
 // ---------------------------------------------------------------------------
 // Spans
 
-struct SpanFixture : DrawerFixture
+struct DrawersSpan : Drawers
 {
     std::vector<uint16_t> distlight = std::vector<uint16_t>(WIDTH);
     std::vector<uint16_t> distdither = std::vector<uint16_t>(WIDTH);
@@ -533,7 +533,7 @@ struct SpanFixture : DrawerFixture
 
     void SetUp() override
     {
-        DrawerFixture::SetUp();
+        Drawers::SetUp();
         // A colormap of 4 rows: row r maps i to i + 10 r.
         for (int r = 0; r < 4; r++)
         {
@@ -578,7 +578,7 @@ struct SpanMember
 
 // Row 5, columns 1..6, flat column x = 60 + k (wrapping past 63), row 3:
 // lit, next and bright rows by texel, dither pattern 4.
-TEST_F(SpanFixture, DrawersSpanMembersFollowTheirPixelRules)
+TEST_F(DrawersSpan, DrawersSpanMembersFollowTheirPixelRules)
 {
     const SpanMember members[] = {
         {"DrawSpan8", DrawSpan8, false, false},
@@ -628,7 +628,7 @@ TEST_F(SpanFixture, DrawersSpanMembersFollowTheirPixelRules)
 }
 
 // Flat coordinates wrap modulo 64 both ways; one pixel and empty spans.
-TEST_F(SpanFixture, DrawersSpanWrapsAndLimits)
+TEST_F(DrawersSpan, DrawersSpanWrapsAndLimits)
 {
     struct Case
     {
@@ -669,7 +669,7 @@ TEST_F(SpanFixture, DrawersSpanWrapsAndLimits)
 
 // Radial fog: each pixel takes the light row of its own column's distance
 // index; with dithering the pattern comes from that column's dither level.
-TEST_F(SpanFixture, DrawersSpanRadialFogLightsEachColumn)
+TEST_F(DrawersSpan, DrawersSpanRadialFogLightsEachColumn)
 {
     const SpanMember members[] = {
         {"DrawSpanWithRadialFog8", DrawSpanWithRadialFog8, false, false},

@@ -151,7 +151,7 @@ std::vector<Post> RawPosts(const byte *column, const byte *end)
     return posts;
 }
 
-struct TextureFixture : testing::Test
+struct Textures : testing::Test
 {
     kvtest::TempDir dir;
     print_level_t saved_verbosity;
@@ -206,7 +206,7 @@ struct TextureFixture : testing::Test
 // (1, -1).  Column 0 is A alone (its origin row ignored), column 1 is A and
 // B (both origins honoured, B drawn over A, B's cut row lost from the
 // bottom), column 2 is B alone, column 3 has no patch.
-TEST_F(TextureFixture, TexturesCompositesMatchHandWorkedColumns)
+TEST_F(Textures, TexturesCompositesMatchHandWorkedColumns)
 {
     const std::string log = Load(DataSet({
         {"PNAMES", PNames({"PATCHA", "PATCHB"})},
@@ -255,7 +255,7 @@ TEST_F(TextureFixture, TexturesCompositesMatchHandWorkedColumns)
 
 // Tall textures: up to row 253 posts carry absolute tops, later ones the
 // distance from the previous top, with empty posts bridging long gaps.
-TEST_F(TextureFixture, TexturesTallCompositesUseRelativePosts)
+TEST_F(Textures, TexturesTallCompositesUseRelativePosts)
 {
     Load(DataSet({
         {"PNAMES", PNames({"FULL300", "BAND600"})},
@@ -297,7 +297,7 @@ TEST_F(TextureFixture, TexturesTallCompositesUseRelativePosts)
 // A column whose posts run on past three bytes per row is cut where the
 // counting stopped: overlapping posts first, then single rows that would
 // need more room than was counted (nothing may be written past it).
-TEST_F(TextureFixture, TexturesBadColumnIsCutWhereCountingStopped)
+TEST_F(Textures, TexturesBadColumnIsCutWhereCountingStopped)
 {
     std::vector<uint8_t> patch;
     PutLE16(patch, 2);
@@ -335,7 +335,7 @@ TEST_F(TextureFixture, TexturesBadColumnIsCutWhereCountingStopped)
     }
 }
 
-TEST_F(TextureFixture, TexturesNamesResolveToTheFirstDefinition)
+TEST_F(Textures, TexturesNamesResolveToTheFirstDefinition)
 {
     const std::string log = Load(DataSet({
         {"PNAMES", PNames({"WALL"})},
@@ -404,7 +404,7 @@ TEST_F(TextureFixture, TexturesNamesResolveToTheFirstDefinition)
 
 // Missing, invalid and damaged pictures give their messages and are drawn
 // as the empty sprite; bad sizes are made 1.
-TEST_F(TextureFixture, TexturesReplaceBadPicturesWithTheEmptySprite)
+TEST_F(Textures, TexturesReplaceBadPicturesWithTheEmptySprite)
 {
     std::vector<uint8_t> runaway = Picture(2, 4, [](int, int) { return 3; });
     runaway.pop_back(); // column 1 no longer ends inside the lump
@@ -481,7 +481,7 @@ TEST_F(TextureFixture, TexturesReplaceBadPicturesWithTheEmptySprite)
 
 // Damaged directories stop the program with their message; none may read
 // outside the lump.
-TEST_F(TextureFixture, TexturesDamagedLumpsAreFatal)
+TEST_F(Textures, TexturesDamagedLumpsAreFatal)
 {
     const std::vector<uint8_t> texture1 =
         TextureLump({{"FIRST", 8, 8, {{0, 0, 0}, {2, 2, 0}}}, {"SECOND", 8, 8, {{0, 0, 0}}}});
@@ -530,7 +530,7 @@ TEST_F(TextureFixture, TexturesDamagedLumpsAreFatal)
 
 // Columns are brought into range by a mask for power-of-two widths and by a
 // real modulo otherwise.
-TEST_F(TextureFixture, TexturesColumnsWrapByMaskOrModulo)
+TEST_F(Textures, TexturesColumnsWrapByMaskOrModulo)
 {
     Load(DataSet({
         {"PNAMES", PNames({"WALL"})},
@@ -563,7 +563,7 @@ TEST_F(TextureFixture, TexturesColumnsWrapByMaskOrModulo)
 
 // Sprite pictures give their sizes and offsets in 16.16; a damaged one is
 // replaced by the empty sprite with a warning.
-TEST_F(TextureFixture, TexturesSpritePictureTables)
+TEST_F(Textures, TexturesSpritePictureTables)
 {
     std::vector<uint8_t> damaged = Picture(2, 2, [](int, int) { return 1; });
     damaged.resize(damaged.size() - 2);
