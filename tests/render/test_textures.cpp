@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/i_system.h"
+#include "core/m_md5.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "render/r_data.h"
@@ -18,6 +20,14 @@
 #include "support/wad_builder.h"
 
 using kvtest::Lump;
+
+extern int setsizeneeded;
+extern int setblocks;
+extern int screenblocks;
+extern const byte *main_tranmap;
+extern byte translationtables[3 * 256];
+extern byte RGB32k[32][32][32];
+extern uint32_t Col2RGB8[65][256];
 
 namespace
 {
@@ -603,6 +613,106 @@ TEST_F(Textures, TexturesSpritePictureTables)
     EXPECT_EQ(num_hires_lumps, 1);
     EXPECT_EQ(first_hires_lump, W_CheckNumForName("HIRES1", LUMPNS_HIRES));
     EXPECT_EQ(hires_graphic_widths[0], -1);
+}
+
+// The start-up over a small data set: tables set, the palette's checksum
+// printed, the translucency map taken from TRANMAP only when it is whole.
+TEST_F(Textures, TexturesStartupFillsItsTables)
+{
+    const std::vector<uint8_t> playpal = kvtest::MakePlaypal();
+    md5_context_t context;
+    md5_digest_t digest;
+    MD5Init(&context);
+    MD5Update(&context, playpal.data(), 768);
+    MD5Final(digest, &context);
+    std::string checksum;
+    for (byte b : digest)
+    {
+        char hex[3];
+        snprintf(hex, sizeof(hex), "%02x", b);
+        checksum += hex;
+    }
+
+    struct Case
+    {
+        const char *label;
+        size_t tranmap_size;
+        bool from_lump;
+        int screenblocks, setblocks;
+    };
+    const Case cases[] = {
+        {"whole TRANMAP", 65536, true, 10, 10},
+        {"short TRANMAP", 1000, false, 12, 11},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        kvtest::LoadWad(dir.File("startup.wad"),
+                        DataSet({{"PLAYPAL", playpal},
+                                 {"TRANMAP", std::vector<uint8_t>(c.tranmap_size, 9)},
+                                 {"PNAMES", PNames({})},
+                                 {"TEXTURE1", TextureLump({{"AASHOWN", 8, 8, {}}})}}));
+        screenblocks = c.screenblocks;
+        setsizeneeded = 0;
+        main_tranmap = nullptr;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        R_Init();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_NE(out.find("Playpal checksum: " + checksum), std::string::npos) << out;
+        EXPECT_EQ(main_tranmap != nullptr && main_tranmap[0] == 9, c.from_lump);
+        EXPECT_EQ(err.find("TRANMAP holds 1000 bytes") != std::string::npos, !c.from_lump) << err;
+        EXPECT_EQ(skyflatnum, 1);
+        EXPECT_EQ(setsizeneeded, 1);
+        EXPECT_EQ(setblocks, c.setblocks);
+        EXPECT_EQ(numtextures, 1);
+        EXPECT_EQ(numspritelumps, 2);
+    }
+    main_tranmap = nullptr;
+    screenblocks = 10;
+    setblocks = 10;
+    setsizeneeded = 0;
+
+    // Player colours: the green ramp to gray, brown and red.
+    struct Translation
+    {
+        int table, from, to;
+    };
+    for (const Translation &t : {Translation{0, 0x70, 0x60}, Translation{1, 0x7F, 0x4F}, Translation{2, 0x75, 0x25},
+                                 Translation{0, 0x6F, 0x6F}, Translation{2, 0x80, 0x80}})
+    {
+        EXPECT_EQ(translationtables[t.table * 256 + t.from], t.to) << t.table << " " << t.from;
+    }
+
+    // Blend tables: colour c is (c, 255 - c, 7c & 255) in the fixture palette.
+    for (int c : {0, 1, 100, 255})
+    {
+        SCOPED_TRACE(c);
+        const uint32_t r = uint32_t(c), g = uint32_t(255 - c), b = uint32_t((c * 7) & 255);
+        EXPECT_EQ(Col2RGB8[0][c], 0u);
+        EXPECT_EQ(Col2RGB8[64][c], (r << 2) << 20 | (b << 2) << 10 | (g << 2));
+        EXPECT_EQ(Col2RGB8[16][c], r << 20 | b << 10 | g);
+    }
+    // The nearest colour of each 5-bit grid point, red first, then green.
+    for (const auto &[r5, g5, b5] : {std::tuple{0, 31, 0}, std::tuple{31, 0, 31}, std::tuple{12, 19, 21}})
+    {
+        const int r = (r5 << 3) | (r5 >> 2), g = (g5 << 3) | (g5 >> 2), bl = (b5 << 3) | (b5 >> 2);
+        int best = 0, best_distance = 1 << 30;
+        for (int i = 0; i < 256; i++)
+        {
+            const int d = (playpal[size_t(3 * i)] - r) * (playpal[size_t(3 * i)] - r) +
+                          (playpal[size_t(3 * i + 1)] - g) * (playpal[size_t(3 * i + 1)] - g) +
+                          (playpal[size_t(3 * i + 2)] - bl) * (playpal[size_t(3 * i + 2)] - bl);
+            if (d < best_distance)
+            {
+                best = i;
+                best_distance = d;
+            }
+        }
+        EXPECT_EQ(RGB32k[r5][g5][b5], best) << r5 << "," << g5 << "," << b5;
+    }
 }
 
 } // namespace
