@@ -4,6 +4,7 @@
 #include "core/kv_types.h"
 #include "frame/i_palette.h"
 #include "actors/p_player.h"
+#include "render/r_colormap.h"
 
 // Renderer start-up; voxel models.
 void R_Init(void);
@@ -13,6 +14,14 @@ void R_SetFuzzColumnMode(void);
 // The two view-angle variants the start-up may put behind CalcViewAngle.
 void CalcViewAngle_RawInput(void);
 void CalcViewAngle_LerpFakeLongTics(void);
+
+// The view of the frame being drawn: eye position and direction, and the
+// player whose view it is.
+extern fixed_t viewx, viewy, viewz;
+extern angle_t viewangle;
+extern player_t *viewplayer;
+// Vertical and horizontal scale constant of the projection (16.16).
+extern fixed_t projection;
 
 // View zoom state (0, 1, -1 = cleared) and the free camera.
 extern int zoomed;
@@ -69,6 +78,43 @@ extern int scaledviewy;
 extern int scaledviewwidth;
 extern fixed_t vx_max_dist;
 extern int freecam_mode;
+// View window (unscaled and in screen pixels) and projection constants.
+extern int scaledviewheight;
+extern int scaledviewwidth_nonwide;
+extern int viewwindowx, viewwindowy, viewwidth, viewheight;
+extern int viewwidth_nonwide;
+extern fixed_t viewheightfrac;
+extern int centerx, centery;
+extern fixed_t centerxfrac, centerxfrac_nonwide, centeryfrac;
+extern fixed_t focallength;
+extern fixed_t lightfocallength;
+extern angle_t clipangle;
+extern angle_t vx_clipangle;
+extern int max_project_slope;
+extern fixed_t pspritescale, pspriteiscale;
+extern fixed_t skyiscale, skyiscalediff;
+// View-centre offset of the alternative status bar, 16.16 rows.
+extern fixed_t keshud_viewpitch;
+// For each fine angle of the half circle ((angle + 90 degrees) >> 19), the
+// view column where it is drawn.
+extern int viewangletox[4096];
+void R_InitTextureMapping(void);
+void R_SetupFreelook(void);
+// Field of view the projection was last built for, and the total look
+// pitch of the view (signed angle units).
+extern float r_fov;
+extern int viewpitch;
+// Status bar heights in unscaled rows, and the alternative bar's state.
+extern int st_height;
+extern int st_height_screenblocks10;
+extern int st_keshud;
+extern int keshud_viewoffset;
+// The saved border background of either depth.
+extern byte *background_buffer;
+extern pixel32_t *background_buffer32;
+// Restores and re-stretches the level skies.
+void R_UpdateStretchSkies(void);
+extern int custom_fov;
 void R_InitYLookup(void);
 void R_InitColormaps(void);
 void R_InitLightTables(void);

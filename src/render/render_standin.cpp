@@ -9,15 +9,15 @@
 [[gnu::weak]] void R_SetFuzzColumnMode(void) {}
 [[gnu::weak]] void CalcViewAngle_RawInput(void) {}
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
+[[gnu::weak]] fixed_t viewx, viewy, viewz;
+[[gnu::weak]] angle_t viewangle;
+[[gnu::weak]] player_t *viewplayer;
 [[gnu::weak]] int zoomed;
 [[gnu::weak]] int freecam_on;
 [[gnu::weak]] void R_BindRenderVariables(void)
 {
 }
-[[gnu::weak]] void R_InitYLookup(void) {}
-[[gnu::weak]] void R_InitColormaps(void) { init_colormaps = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_InitLightTables(void) { init_light_tables = 0; } // done: nothing to rebuild yet
-[[gnu::weak]] void R_ExecuteSetViewSize(void) { setsizeneeded = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_InitDistLightTables(void) { init_radfog = 0; } // done: nothing to rebuild yet
 [[gnu::weak]] void R_DrawViewBorder(void) {}
 [[gnu::weak]] void R_FillBackScreen(void) {}
@@ -71,28 +71,17 @@
 [[gnu::weak]] visplane_s *visplanes[128];
 [[gnu::weak]] visplane_s *freetail;
 [[gnu::weak]] visplane_s **freehead = &freetail;
-[[gnu::weak]] int init_colormaps;
 [[gnu::weak]] int init_light_tables;
 [[gnu::weak]] int init_draw_functions;
-[[gnu::weak]] int init_radfog;
 [[gnu::weak]] int dithered_lighting;
 [[gnu::weak]] int bounded_voxels_rendering;
 [[gnu::weak]] int allow_truecolor_dithering;
 [[gnu::weak]] int sky_projection;
-[[gnu::weak]] pixel32_t ***pal_colormaps;
-[[gnu::weak]] pixel32_t **colormaps32;
-[[gnu::weak]] pixel32_t *fullcolormap32;
 [[gnu::weak]] byte *skytran;
-[[gnu::weak]] angle_t *xtoviewangle;
-[[gnu::weak]] angle_t *linearskyangle;
 [[gnu::weak]] angle_t *xtoskyangle;
 [[gnu::weak]] int *negonearray;
-[[gnu::weak]] int *screenheightarray;
 [[gnu::weak]] int *clipbot;
 [[gnu::weak]] int *cliptop;
-[[gnu::weak]] int *columnofs;
-[[gnu::weak]] byte **ylookup;
-[[gnu::weak]] pixel32_t **ylookup32;
 [[gnu::weak]] byte *solidcol;
 [[gnu::weak]] int *floorclip;
 [[gnu::weak]] int *ceilingclip;
@@ -102,15 +91,9 @@
 [[gnu::weak]] fixed_t *cachedxstep;
 [[gnu::weak]] fixed_t *cachedystep;
 [[gnu::weak]] angle_t *cachedrotation;
-[[gnu::weak]] fixed_t *yslope;
 [[gnu::weak]] int *openings;
 [[gnu::weak]] int maxopenings;
-[[gnu::weak]] int setsizeneeded;
-[[gnu::weak]] int setblocks = 10;
 [[gnu::weak]] int screenblocks = 10;
-[[gnu::weak]] int scaledviewx;
-[[gnu::weak]] int scaledviewy;
-[[gnu::weak]] int scaledviewwidth;
 [[gnu::weak]] fixed_t vx_max_dist = 2048 * FRACUNIT;
 [[gnu::weak]] int freecam_mode;
 [[gnu::weak]] standin_drawer_t DrawHOMDetector;
@@ -134,7 +117,6 @@
 [[gnu::weak]] int chasecam_mode;
 [[gnu::weak]] int maxscreenblocks = 12;
 [[gnu::weak]] void P_InitFakeContrast(void) {}
-[[gnu::weak]] void R_InvulMode(void) {}
 [[gnu::weak]] void R_ClearLevelskies(void) {}
 [[gnu::weak]] void R_AddLevelsky(const char *, line_t *) {}
 [[gnu::weak]] void R_ClearFOVFX(void) {}
@@ -158,5 +140,26 @@
 // Tables of the renderer read by the 2D drawers.
 [[gnu::weak]] const byte *tranmap;      // translucency maps
 [[gnu::weak]] const byte *main_tranmap;
-[[gnu::weak]] byte **colormaps;         // light tables
 [[gnu::weak]] int firstflat;            // flat directory
+
+// Renderer settings (registered with the renderer's configuration).
+[[gnu::weak]] int invul_mode = 1;
+[[gnu::weak]] int sprite_shadows_tran_pct = 50;
+// Gray invulnerability and night-vision maps of the screens' colour
+// translations; null until those are built.
+[[gnu::weak]] byte *invul_gray;
+[[gnu::weak]] byte *nightvision;
+
+// The view of the frame (field of view and look pitch).
+[[gnu::weak]] float r_fov = 90.0f;
+[[gnu::weak]] int viewpitch;
+// Status bar heights and the alternative bar (owned by the screens).
+[[gnu::weak]] int st_height = 32;
+[[gnu::weak]] int st_height_screenblocks10 = 32;
+[[gnu::weak]] int st_keshud;
+[[gnu::weak]] int keshud_viewoffset;
+// The saved border background.
+[[gnu::weak]] byte *background_buffer;
+[[gnu::weak]] pixel32_t *background_buffer32;
+// Level skies.
+[[gnu::weak]] void R_UpdateStretchSkies(void) {}
