@@ -28,9 +28,10 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_state.h"
+#include "render/r_colormap.h"
+#include "render/r_tables.h"
 
 // Tables of other modules used by the start-up.
-extern const fixed_t finesine[];
 extern int custom_fov;
 extern int setsizeneeded;
 extern int setblocks;
@@ -53,11 +54,9 @@ extern uint32_t Col2RGB8[65][256];
 void R_ParseBrightmaps(int lump);
 const byte *R_NormalTranMap(int percent, int rebuild);
 byte *GenerateTranmapData(double a, double b);
-void R_InitColormaps(void);
 struct skydefs_s;
 skydefs_s *R_ParseSkyDefs(void);
 void R_GetGenericTranMap(int percent);
-void R_InitSpriteShadowsColormap(void);
 void R_InitFadeoutTranMaps(void);
 void R_InitWeaponTranMaps(void);
 void R_InitPlanes(void);

@@ -7,6 +7,8 @@
 
 #include "core/kv_types.h"
 #include "frame/i_palette.h"
+#include "render/r_colormap.h"
+#include "render/r_main.h"
 
 // Column drawing state, set by the caller before each call.
 extern int dc_x;
@@ -31,15 +33,12 @@ extern const byte *dither_pattern;
 // n/8 of the pixels.
 extern const byte dither_patterns[8 * 16];
 
-// Tables of other renderer modules read by the drawers.
-extern int centery;
+// Tables of other renderer modules read by the drawers (the view rows and
+// columns, centery and the sprite-shadow map come with r_main.h and
+// r_colormap.h).
 extern const byte *tranmap;
 extern const byte *main_tranmap;
-extern byte sprite_shadows_colormap[256];
 extern const byte nobrightmap[256];
-extern byte **ylookup;
-extern pixel32_t **ylookup32;
-extern int *columnofs;
 
 typedef void (*drawer_t)(void);
 

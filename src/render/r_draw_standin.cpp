@@ -5,8 +5,6 @@
 #include "render/r_draw.h"
 #include "render/r_span.h"
 
-[[gnu::weak]] int centery;
-[[gnu::weak]] byte sprite_shadows_colormap[256];
 [[gnu::weak]] extern const byte nobrightmap[256] = {};
 [[gnu::weak]] const int *planezlightoffset;
 [[gnu::weak]] const int *planezlight_nextcolormap;
@@ -15,8 +13,6 @@
 // Light and translucency tables and start-up steps of other renderer
 // modules that R_Init calls or fills.
 struct skydefs_s;
-extern const fixed_t finesine[10240];
-[[gnu::weak]] extern const fixed_t finesine[10240] = {};
 [[gnu::weak]] const byte *main_addimap;
 [[gnu::weak]] int sprite_shadows;
 [[gnu::weak]] byte translationtables[3 * 256];
@@ -28,7 +24,6 @@ extern const fixed_t finesine[10240];
 [[gnu::weak]] byte *GenerateTranmapData(double, double) { return nullptr; }
 [[gnu::weak]] skydefs_s *R_ParseSkyDefs(void) { return nullptr; }
 [[gnu::weak]] void R_GetGenericTranMap(int) {}
-[[gnu::weak]] void R_InitSpriteShadowsColormap(void) {}
 [[gnu::weak]] void R_InitFadeoutTranMaps(void) {}
 [[gnu::weak]] void R_InitWeaponTranMaps(void) {}
 [[gnu::weak]] void R_InitPlanes(void) {}

@@ -649,6 +649,9 @@ TEST_F(Textures, TexturesStartupFillsItsTables)
         SCOPED_TRACE(c.label);
         kvtest::LoadWad(dir.File("startup.wad"),
                         DataSet({{"PLAYPAL", playpal},
+                                 {"COLORMAP", kvtest::MakeColormap()},
+                                 {"C_START", {}},
+                                 {"C_END", {}},
                                  {"TRANMAP", std::vector<uint8_t>(c.tranmap_size, 9)},
                                  {"PNAMES", PNames({})},
                                  {"TEXTURE1", TextureLump({{"AASHOWN", 8, 8, {}}})}}));
