@@ -15,6 +15,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "render/r_data.h"
+#include "render/r_tables.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -22,6 +23,7 @@
 using kvtest::Lump;
 
 extern int setsizeneeded;
+extern int custom_fov;
 extern int setblocks;
 extern int screenblocks;
 extern const byte *main_tranmap;
@@ -673,6 +675,19 @@ TEST_F(Textures, TexturesStartupFillsItsTables)
         EXPECT_EQ(numtextures, 1);
         EXPECT_EQ(numspritelumps, 2);
     }
+    // Float trigonometry from the fixed-point sine, the cosine a quarter
+    // turn on.
+    for (int i : {0, 1000, 2048, 6000, 8191})
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(floatsine[i], float(finesine[i]) / 65536.0f);
+        EXPECT_EQ(floatcosine[i], float(finesine[i + 2048]) / 65536.0f);
+        EXPECT_EQ(floatsecant[i], 65536.0f / float(finesine[i + 2048]));
+    }
+    EXPECT_NEAR(floatsine[2048], 1.0f, 1e-4f);
+    EXPECT_NEAR(floatcosine[4096], -1.0f, 1e-4f);
+    EXPECT_EQ(r_fov, float(custom_fov));
+
     main_tranmap = nullptr;
     screenblocks = 10;
     setblocks = 10;
