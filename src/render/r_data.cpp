@@ -933,31 +933,37 @@ void InitTranslationAndBlendTables(void)
     Z_ChangeTag(const_cast<byte *>(playpal), TAG_CACHE);
 }
 
-// -dumptranmap <percent> <file>: writes one generated map and exits.
+// -dumptranmap <percent> <file>: writes one generated map and exits.  A
+// file that could not be written whole is removed.
 void DumpTranMap(int arg)
 {
     const int percent = std::clamp(atoi(myargv[arg + 1]), 0, 99);
     const byte *map = R_NormalTranMap(percent, 1);
     char *path = AddDefaultExtension(myargv[arg + 2], ".lmp");
+    int error = 0;
     FILE *file = fopen(path, "wb");
-    bool written = file != nullptr && map != nullptr;
-    const int error = file == nullptr ? errno : EIO;
-    if (written && fwrite(map, 1, 65536, file) != 65536)
+    if (file == nullptr)
     {
-        written = false;
+        error = errno;
     }
-    const int write_error = errno;
-    if (file != nullptr && fclose(file) != 0)
+    else
     {
-        written = false;
-    }
-    if (!written)
-    {
-        if (file != nullptr)
+        if (map == nullptr || fwrite(map, 1, 65536, file) != 65536)
+        {
+            error = errno != 0 ? errno : EIO;
+        }
+        if (fclose(file) != 0 && error == 0)
+        {
+            error = errno;
+        }
+        if (error != 0)
         {
             remove(path);
         }
-        I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path, strerror(file == nullptr ? error : write_error));
+    }
+    if (error != 0)
+    {
+        I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path, strerror(error));
     }
     free(path);
     I_SafeExit(0);

@@ -16,6 +16,7 @@
 #include "core/z_zone.h"
 #include "render/r_data.h"
 #include "render/r_tables.h"
+#include "support/command_line.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -731,6 +732,23 @@ TEST_F(Textures, TexturesStartupFillsItsTables)
         }
         EXPECT_EQ(RGB32k[r5][g5][b5], best) << r5 << "," << g5 << "," << b5;
     }
+}
+
+// -dumptranmap ends the program after its file, written or not; a file
+// that cannot be made is named with the reason.
+TEST_F(Textures, TexturesStartupDumpsTheTranslucencyMapAndExits)
+{
+    const std::vector<Lump> lumps = DataSet({{"PLAYPAL", kvtest::MakePlaypal()},
+                                             {"COLORMAP", kvtest::MakeColormap()},
+                                             {"C_START", {}},
+                                             {"C_END", {}},
+                                             {"PNAMES", PNames({})},
+                                             {"TEXTURE1", TextureLump({{"AASHOWN", 8, 8, {}}})}});
+    kvtest::LoadWad(dir.File("dump.wad"), lumps);
+    const std::string missing = dir.path + "/no/such/folder/map";
+    kvtest::CommandLine args({"-dumptranmap", "50", missing.c_str()});
+    EXPECT_EXIT(R_Init(), testing::ExitedWithCode(0),
+                kvtest::RegexQuote("Couldn't write file " + missing + ".lmp: No such file or directory"));
 }
 
 } // namespace
