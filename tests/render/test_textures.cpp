@@ -492,6 +492,28 @@ TEST_F(Textures, TexturesReplaceBadPicturesWithTheEmptySprite)
     }
 }
 
+// Every cut of a picture short of its end byte is refused with the warning
+// and drawn as the empty sprite, never read past its end.
+TEST_F(Textures, TexturesEveryCutOfAPictureIsReplaced)
+{
+    const std::vector<uint8_t> whole =
+        Picture(3, 6, [](int x, int y) { return (x + y) % 3 == 0 ? -1 : 40 + x * 6 + y; });
+    for (size_t length = 0; length <= whole.size(); length++)
+    {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::string log = Load(DataSet({
+            {"PNAMES", PNames({"CUT"})},
+            {"TEXTURE1", TextureLump({{"USER1", 3, 6, {{0, 0, 0}}}})},
+            {"CUT", std::vector<uint8_t>(whole.begin(), whole.begin() + long(length))},
+        }));
+        const bool sound = length == whole.size();
+        EXPECT_EQ(log.find("R_InitTextures: patch CUT, index 0 is invalid") == std::string::npos, sound) << log;
+        const std::vector<uint8_t> plain = Plain(0, 1);
+        EXPECT_EQ(plain, sound ? (std::vector<uint8_t>{46, 47, 0, 49, 50, 0}) : std::vector<uint8_t>(6, 0));
+        Z_FreeTag(TAG_LEVEL);
+    }
+}
+
 // Damaged directories stop the program with their message; none may read
 // outside the lump.
 TEST_F(Textures, TexturesDamagedLumpsAreFatal)
