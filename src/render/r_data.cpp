@@ -56,6 +56,8 @@ const byte *R_NormalTranMap(int percent, int rebuild);
 byte *GenerateTranmapData(double a, double b);
 struct skydefs_s;
 skydefs_s *R_ParseSkyDefs(void);
+// The sky definitions, kept for the run.
+extern skydefs_s *skydefs;
 void R_GetGenericTranMap(int percent);
 void R_InitFadeoutTranMaps(void);
 void R_InitWeaponTranMaps(void);
@@ -102,12 +104,8 @@ float floatcosine[8192];
 float floatsecant[8192];
 float r_fov;
 
-skydefs_s *skydefs;
-
 namespace
 {
-
-constexpr int PATCH_HEADER = 8;
 
 int32_t ReadLE32(const byte *p)
 {

@@ -23,6 +23,7 @@ struct skydefs_s;
 [[gnu::weak]] const byte *R_NormalTranMap(int, int) { return nullptr; }
 [[gnu::weak]] byte *GenerateTranmapData(double, double) { return nullptr; }
 [[gnu::weak]] skydefs_s *R_ParseSkyDefs(void) { return nullptr; }
+[[gnu::weak]] skydefs_s *skydefs;
 [[gnu::weak]] void R_GetGenericTranMap(int) {}
 [[gnu::weak]] void R_InitFadeoutTranMaps(void) {}
 [[gnu::weak]] void R_InitWeaponTranMaps(void) {}
