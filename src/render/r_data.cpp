@@ -290,8 +290,6 @@ int R_PatchIsSound(int lump)
     return 1;
 }
 
-const byte *R_TextureBrightmap(const char *);
-
 // ---------------------------------------------------------------------------
 // Textures
 
