@@ -1,0 +1,293 @@
+// Column drawers.  Every vertical run of the 3D view goes through one of
+// these: wall columns, masked middle textures, skies, sprite posts.  Each
+// family is written once, as a template over the colour depth (which says
+// what a pixel is, where rows start, which light rows apply and how a pixel
+// turns back into a palette index) and over its light lookup (plain or
+// dithered); the named members are its instantiations, and drawer_depths
+// lists them by depth so that one call points every family at one depth.
+
+#include "render/r_draw.h"
+
+#include "core/i_system.h"
+#include "frame/i_video.h"
+#include "render/r_draw_depth.h"
+#include "render/r_span.h"
+
+int dc_x;
+int dc_yl;
+int dc_yh;
+fixed_t dc_iscale;
+fixed_t dc_texturemid;
+int dc_texheight;
+const byte *dc_source;
+const byte *dc_colormap[2];
+const pixel32_t *dc_colormap32[2];
+const byte *dc_nextcolormap[2];
+const pixel32_t *dc_nextcolormap32[2];
+const byte *dc_brightmap = nobrightmap;
+const byte *dc_translation;
+byte dc_skycolor;
+
+// clang-format off
+const byte dither_patterns[8 * 16] = {
+    0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0,0,
+    0,0,1,0, 0,0,0,0, 1,0,0,0, 0,0,0,0,
+    1,0,1,0, 0,0,0,0, 1,0,1,0, 0,0,0,0,
+    1,0,1,0, 0,1,0,0, 1,0,1,0, 0,0,0,0,
+    1,0,1,0, 0,1,0,1, 1,0,1,0, 0,1,0,1,
+    0,1,0,1, 1,0,1,1, 0,1,0,1, 1,1,1,0,
+    0,1,0,1, 1,1,1,1, 0,1,0,1, 1,1,1,1,
+    0,1,1,1, 1,1,1,1, 1,1,0,1, 1,1,1,1,
+};
+// clang-format on
+
+const byte *dither_pattern = dither_patterns;
+
+drawer_t R_DrawColumn;
+drawer_t colfunc;
+drawer_t R_DrawTranslatedColumn;
+drawer_t R_DrawTLColumn;
+drawer_t R_DrawTRTLColumn;
+drawer_t R_DrawColumnShadow;
+drawer_t R_DrawSkyColumn;
+
+namespace
+{
+
+using namespace r_depth;
+
+// A run outside the screen is fatal; an empty or inverted run is not drawn
+// and not checked.  Returns the row count.
+inline int CheckedCount(void)
+{
+    const int count = dc_yh - dc_yl + 1;
+    if (count <= 0)
+    {
+        return 0;
+    }
+    if ((unsigned)dc_x >= (unsigned)video.width || dc_yl < 0 || dc_yh >= video.height)
+    {
+        I_Error("%i to %i at %i", dc_yl, dc_yh, dc_x);
+    }
+    return count;
+}
+
+// Texture row (16.16) falling on the first row of the run, wrapping in 32
+// bits.
+inline int32_t StartFrac(void)
+{
+    return (int32_t)((uint32_t)dc_texturemid + (uint32_t)(dc_yl - centery) * (uint32_t)dc_iscale);
+}
+
+// The plain, translucent, translated and translucent-translated families:
+// the common loop, with the member's pixel rule.
+template <typename D, typename L, bool translated, bool translucent>
+void ColumnLoop(void)
+{
+    int count = CheckedCount();
+    if (count == 0)
+    {
+        return;
+    }
+
+    typename D::pixel *dest = D::Rows()[dc_yl] + columnofs[dc_x];
+    const int pitch = linesize;
+    const fixed_t step = dc_iscale;
+    const byte *const source = dc_source;
+    const byte *const brightmap = dc_brightmap;
+    const byte *const translation = dc_translation;
+    const byte *const blend = tranmap;
+    const L light(dc_yl);
+    int32_t frac = StartFrac();
+
+    const auto put = [&](byte texel, int row) {
+        const byte colour = translated ? translation[texel] : texel;
+        const typename D::pixel lit = light.Row(row)[brightmap[texel]][colour];
+        if constexpr (translucent)
+        {
+            *dest = D::FromIndex(blend[(D::Index(*dest) << 8) + D::Index(lit)]);
+        }
+        else
+        {
+            *dest = lit;
+        }
+        dest += pitch;
+    };
+
+    const int height = dc_texheight;
+    if (height & (height - 1))
+    {
+        const int32_t heightmask = height << FRACBITS;
+        frac = Wrap(frac, heightmask);
+        for (int row = 0; row < count; row++)
+        {
+            put(source[frac >> FRACBITS], row);
+            frac = Step(frac, step, heightmask);
+        }
+    }
+    else
+    {
+        const int mask = height - 1;
+        for (int row = 0; row < count; row++)
+        {
+            put(source[(frac >> FRACBITS) & mask], row);
+            frac = (int32_t)((uint32_t)frac + (uint32_t)step);
+        }
+    }
+}
+
+template <typename D>
+void ShadowLoop(void)
+{
+    int count = CheckedCount();
+    if (count == 0)
+    {
+        return;
+    }
+    typename D::pixel *dest = D::Rows()[dc_yl] + columnofs[dc_x];
+    const int pitch = linesize;
+    while (count--)
+    {
+        *dest = D::FromIndex(sprite_shadows_colormap[D::Index(*dest)]);
+        dest += pitch;
+    }
+}
+
+// Rows of the run, from the first, whose frac stays below limit.
+inline int RowsBelow(int64_t frac, int64_t step, int64_t limit, int left)
+{
+    const int64_t rows = (step - frac + limit - 1) / step;
+    return rows < 0 ? 0 : rows > left ? left : (int)rows;
+}
+
+// A sky shorter than the view: fill colour above the texture, then a
+// double and a single blend of the top texel with it, then the texture.
+template <typename D>
+void SkyLoop(void)
+{
+    int count = CheckedCount();
+    if (count == 0)
+    {
+        return;
+    }
+    typename D::pixel *dest = D::Rows()[dc_yl] + columnofs[dc_x];
+    const int pitch = linesize;
+    const fixed_t step = dc_iscale;
+    const typename D::pixel *const lights = D::Colormap()[0];
+    const typename D::pixel fill = lights[dc_skycolor];
+    const byte *const source = dc_source;
+    const byte *const blend = main_tranmap;
+    int32_t frac = StartFrac();
+
+    if (step > 0)
+    {
+        const int fill_index = D::Index(fill);
+        const int top_index = D::Index(lights[source[0]]);
+
+        int rows = RowsBelow(frac, step, -0x20000, count);
+        count -= rows;
+        frac = (int32_t)(frac + (int64_t)rows * step);
+        while (rows--)
+        {
+            *dest = fill;
+            dest += pitch;
+        }
+
+        rows = RowsBelow(frac, step, -0x10000, count);
+        count -= rows;
+        frac = (int32_t)(frac + (int64_t)rows * step);
+        const typename D::pixel twice = D::FromIndex(blend[(blend[(top_index << 8) + fill_index] << 8) + fill_index]);
+        while (rows--)
+        {
+            *dest = twice;
+            dest += pitch;
+        }
+
+        rows = RowsBelow(frac, step, 0, count);
+        count -= rows;
+        frac = (int32_t)(frac + (int64_t)rows * step);
+        const typename D::pixel once = D::FromIndex(blend[(top_index << 8) + fill_index]);
+        while (rows--)
+        {
+            *dest = once;
+            dest += pitch;
+        }
+    }
+
+    // The texture itself; a step of 0 or less (never set by the sky code)
+    // wraps both ways instead of reading outside the column.
+    const int height = dc_texheight;
+    if (height & (height - 1))
+    {
+        const int32_t heightmask = height << FRACBITS;
+        frac = Wrap(frac, heightmask);
+        while (count--)
+        {
+            *dest = lights[source[frac >> FRACBITS]];
+            dest += pitch;
+            frac = Step(frac, step, heightmask);
+        }
+    }
+    else
+    {
+        const int mask = height - 1;
+        while (count--)
+        {
+            *dest = lights[source[(frac >> FRACBITS) & mask]];
+            dest += pitch;
+            frac = (int32_t)((uint32_t)frac + (uint32_t)step);
+        }
+    }
+}
+
+} // namespace
+
+void DrawColumn8(void) { ColumnLoop<Depth8, PlainColumnLight<Depth8>, false, false>(); }
+void DrawColumnDithered8(void) { ColumnLoop<Depth8, DitheredColumnLight<Depth8>, false, false>(); }
+void DrawColumn32(void) { ColumnLoop<Depth32, PlainColumnLight<Depth32>, false, false>(); }
+void DrawColumnDithered32(void) { ColumnLoop<Depth32, DitheredColumnLight<Depth32>, false, false>(); }
+
+void DrawTranslatedColumn8(void) { ColumnLoop<Depth8, PlainColumnLight<Depth8>, true, false>(); }
+void DrawTranslatedColumnDithered8(void) { ColumnLoop<Depth8, DitheredColumnLight<Depth8>, true, false>(); }
+void DrawTranslatedColumn32(void) { ColumnLoop<Depth32, PlainColumnLight<Depth32>, true, false>(); }
+void DrawTranslatedColumnDithered32(void) { ColumnLoop<Depth32, DitheredColumnLight<Depth32>, true, false>(); }
+
+void DrawTLColumn8(void) { ColumnLoop<Depth8, PlainColumnLight<Depth8>, false, true>(); }
+void DrawTLColumnDithered8(void) { ColumnLoop<Depth8, DitheredColumnLight<Depth8>, false, true>(); }
+void DrawTLColumn32(void) { ColumnLoop<Depth32, PlainColumnLight<Depth32>, false, true>(); }
+void DrawTLColumnDithered32(void) { ColumnLoop<Depth32, DitheredColumnLight<Depth32>, false, true>(); }
+
+void DrawTRTLColumn8(void) { ColumnLoop<Depth8, PlainColumnLight<Depth8>, true, true>(); }
+void DrawTRTLColumnDithered8(void) { ColumnLoop<Depth8, DitheredColumnLight<Depth8>, true, true>(); }
+void DrawTRTLColumn32(void) { ColumnLoop<Depth32, PlainColumnLight<Depth32>, true, true>(); }
+void DrawTRTLColumnDithered32(void) { ColumnLoop<Depth32, DitheredColumnLight<Depth32>, true, true>(); }
+
+void DrawColumnShadow8(void) { ShadowLoop<Depth8>(); }
+void DrawColumnShadow32(void) { ShadowLoop<Depth32>(); }
+void DrawSkyColumn8(void) { SkyLoop<Depth8>(); }
+void DrawSkyColumn32(void) { SkyLoop<Depth32>(); }
+
+const drawer_depth_t drawer_depths[4] = {
+    {DrawColumn8, DrawTranslatedColumn8, DrawTLColumn8, DrawTRTLColumn8, DrawColumnShadow8, DrawSkyColumn8,
+     DrawSpan8, DrawSpanWithRadialFog8},
+    {DrawColumnDithered8, DrawTranslatedColumnDithered8, DrawTLColumnDithered8, DrawTRTLColumnDithered8,
+     DrawColumnShadow8, DrawSkyColumn8, DrawSpanDithered8, DrawSpanDitheredWithRadialFog8},
+    {DrawColumn32, DrawTranslatedColumn32, DrawTLColumn32, DrawTRTLColumn32, DrawColumnShadow32, DrawSkyColumn32,
+     DrawSpan32, DrawSpanWithRadialFog32},
+    {DrawColumnDithered32, DrawTranslatedColumnDithered32, DrawTLColumnDithered32, DrawTRTLColumnDithered32,
+     DrawColumnShadow32, DrawSkyColumn32, DrawSpanDithered32, DrawSpanDitheredWithRadialFog32},
+};
+
+void R_SelectDepth(int truecolor, int dithered)
+{
+    const drawer_depth_t &d = drawer_depths[(truecolor ? 2 : 0) + (dithered ? 1 : 0)];
+    R_DrawColumn = d.column;
+    colfunc = d.column;
+    R_DrawTranslatedColumn = d.translated;
+    R_DrawTLColumn = d.tl;
+    R_DrawTRTLColumn = d.trtl;
+    R_DrawColumnShadow = d.shadow;
+    R_DrawSkyColumn = d.sky;
+    R_DrawSpan = d.span;
+    R_DrawSpanWithRadialFog = d.span_fog;
+}

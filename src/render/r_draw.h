@@ -1,0 +1,87 @@
+// Column drawers: the state every vertical run of the 3D view is drawn
+// from, the dither patterns, the drawer families of both colour depths and
+// the depth table that points the families at one depth.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kv_types.h"
+#include "frame/i_palette.h"
+#include "render/r_colormap.h"
+#include "render/r_main.h"
+
+// Column drawing state, set by the caller before each call.
+extern int dc_x;
+extern int dc_yl;
+extern int dc_yh;
+extern fixed_t dc_iscale;
+extern fixed_t dc_texturemid;
+extern int dc_texheight;
+extern const byte *dc_source;
+extern const byte *dc_colormap[2];
+extern const pixel32_t *dc_colormap32[2];
+extern const byte *dc_nextcolormap[2];
+extern const pixel32_t *dc_nextcolormap32[2];
+extern const byte *dc_brightmap;
+extern const byte *dc_translation;
+extern byte dc_skycolor;
+
+// The 4x4 pattern in use: entry [(column & 3) * 4 + (row & 3)] is 1 where
+// the next light row is mixed in.  Points into dither_patterns.
+extern const byte *dither_pattern;
+// Eight patterns of 16 entries; pattern n mixes in the next row at about
+// n/8 of the pixels.
+extern const byte dither_patterns[8 * 16];
+
+// Tables of other renderer modules read by the drawers (the view rows and
+// columns, centery and the sprite-shadow map come with r_main.h and
+// r_colormap.h).
+extern const byte *tranmap;
+extern const byte *main_tranmap;
+extern const byte nobrightmap[256];
+
+typedef void (*drawer_t)(void);
+
+// Family pointers; colfunc is the one the masked and sprite code uses now.
+extern drawer_t R_DrawColumn;
+extern drawer_t colfunc;
+extern drawer_t R_DrawTranslatedColumn;
+extern drawer_t R_DrawTLColumn;
+extern drawer_t R_DrawTRTLColumn;
+extern drawer_t R_DrawColumnShadow;
+extern drawer_t R_DrawSkyColumn;
+
+// Members.
+void DrawColumn8(void);
+void DrawColumnDithered8(void);
+void DrawColumn32(void);
+void DrawColumnDithered32(void);
+void DrawTranslatedColumn8(void);
+void DrawTranslatedColumnDithered8(void);
+void DrawTranslatedColumn32(void);
+void DrawTranslatedColumnDithered32(void);
+void DrawTLColumn8(void);
+void DrawTLColumnDithered8(void);
+void DrawTLColumn32(void);
+void DrawTLColumnDithered32(void);
+void DrawTRTLColumn8(void);
+void DrawTRTLColumnDithered8(void);
+void DrawTRTLColumn32(void);
+void DrawTRTLColumnDithered32(void);
+void DrawColumnShadow8(void);
+void DrawColumnShadow32(void);
+void DrawSkyColumn8(void);
+void DrawSkyColumn32(void);
+
+// The members of one colour depth and lighting style.
+typedef struct
+{
+    drawer_t column, translated, tl, trtl, shadow, sky, span, span_fog;
+} drawer_depth_t;
+
+// Rows: 0 8-bit, 1 8-bit dithered, 2 true colour, 3 true colour dithered.
+extern const drawer_depth_t drawer_depths[4];
+
+// Points every column and span family (and colfunc) at the members of the
+// depth and lighting style.
+void R_SelectDepth(int truecolor, int dithered);
