@@ -254,6 +254,22 @@ TEST_F(NodeBuilder, FirstOfEqualCandidatesWinsAndShortPartitionsAreStretched)
     }
 }
 
+TEST_F(NodeBuilder, FullSearchTakesTheCheapestPartition)
+{
+    // Parallel segs at y = 10 .. 80: the one at 40 halves the others (cost
+    // 0).  The seg at 50 is met first (cost 4), and the one at 40 sees
+    // three of the segs in front before the rest balance them.
+    seg_t *list = nullptr;
+    for (int y : {80, 70, 60, 40, 30, 20, 10, 50})
+    {
+        Seg(0, y * U, 64 * U, y * U, &list);
+    }
+    bspnode_t *root = BSP_SubdivideSegs(list);
+    ASSERT_FALSE(root->is_leaf);
+    EXPECT_EQ(root->x, 0);
+    EXPECT_EQ(root->y, 40 * U);
+}
+
 TEST_F(NodeBuilder, LongListsTryTheMiddleAxisSegsAndPreferVerticalOnTies)
 {
     // A ring of 128 diagonal segs, symmetric under a quarter turn, crossed by
