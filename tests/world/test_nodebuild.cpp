@@ -137,16 +137,16 @@ TEST_F(NodeBuilder, OffsetMeasuresFromTheLineEndTheSegRunsAwayFrom)
     BSP_CalcOffset(front);
     EXPECT_EQ(front->offset, 0);
 
-    // A piece from the middle onwards, running the line's way: 25 units
+    // The part from the middle onwards, running the line's way: 25 units
     // from the line's start.
     vertex_t mid = {15 * U, 20 * U, 15 * U, 20 * U};
-    seg_t piece = *front;
-    piece.v1 = &mid;
-    BSP_CalcOffset(&piece);
-    EXPECT_EQ(piece.offset, 25 * U);
+    seg_t tail = *front;
+    tail.v1 = &mid;
+    BSP_CalcOffset(&tail);
+    EXPECT_EQ(tail.offset, 25 * U);
 
     // The back side's seg runs from the line's end: offset 0 there, and a
-    // piece of it starting in the middle is 25 units from the line's end.
+    // tail of it starting in the middle is 25 units from the line's end.
     seg_t back = *front;
     back.v1 = front->linedef->v2;
     back.v2 = front->linedef->v1;
