@@ -3,6 +3,7 @@
 // side-texture specials and the node builder's side test.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -695,6 +696,98 @@ TEST(MapLoadGeometry, LengthsBeyondTheRangeGiveTheProcessorValue)
     {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(P_TruncToInt32(c.value), c.expected);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+uint32_t Le16(const std::vector<uint8_t> &d, size_t at)
+{
+    return (uint32_t)d[at] | ((uint32_t)d[at + 1] << 8);
+}
+
+void PutLe(std::vector<uint8_t> &out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+    {
+        out.push_back((uint8_t)(v >> (8 * i)));
+    }
+}
+
+// The same BSP in the DeePBSP V4 layout.
+void ToDeepNodes(std::vector<Lump> &lumps)
+{
+    const std::vector<uint8_t> &vn = kvtest::FindLump(lumps, "NODES")->data;
+    const std::vector<uint8_t> &vs = kvtest::FindLump(lumps, "SSECTORS")->data;
+    const std::vector<uint8_t> &vg = kvtest::FindLump(lumps, "SEGS")->data;
+    std::vector<uint8_t> dn = {'x', 'N', 'd', '4', 0, 0, 0, 0}, ds, dg;
+    for (size_t at = 0; at + 28 <= vn.size(); at += 28)
+    {
+        dn.insert(dn.end(), vn.begin() + (long)at, vn.begin() + (long)at + 24);
+        for (int c = 0; c < 2; ++c)
+        {
+            const uint32_t child = Le16(vn, at + 24 + 2 * c);
+            PutLe(dn, child & 0x8000 ? 0x80000000u | (child & 0x7FFF) : child, 4);
+        }
+    }
+    for (size_t at = 0; at + 4 <= vs.size(); at += 4)
+    {
+        PutLe(ds, Le16(vs, at), 2);
+        PutLe(ds, Le16(vs, at + 2), 4);
+    }
+    for (size_t at = 0; at + 12 <= vg.size(); at += 12)
+    {
+        PutLe(dg, Le16(vg, at), 4);
+        PutLe(dg, Le16(vg, at + 2), 4);
+        for (int f = 4; f < 12; f += 2)
+        {
+            PutLe(dg, Le16(vg, at + f), 2);
+        }
+    }
+    kvtest::FindLump(lumps, "NODES")->data = dn;
+    kvtest::FindLump(lumps, "SSECTORS")->data = ds;
+    kvtest::FindLump(lumps, "SEGS")->data = dg;
+}
+
+TEST_F(MapLoad, DeepNodesLoadLikeVanillaNodes)
+{
+    const MapData level = kvtest::GridMap("MAP01", 4, 3, 128, true);
+    std::vector<Lump> lumps = kvtest::BuildMapLumps(level);
+    Load(lumps);
+    ASSERT_EQ(map.nodeformat, NODES_VANILLA);
+    const std::vector<node_t> vanilla_nodes(nodes, nodes + numnodes);
+    const std::vector<subsector_t> vanilla_subsectors(subsectors, subsectors + numsubsectors);
+    std::vector<std::array<int64_t, 6>> vanilla_segs;
+    for (int i = 0; i < numsegs; ++i)
+    {
+        vanilla_segs.push_back({segs[i].v1 - vertexes, segs[i].v2 - vertexes, segs[i].linedef - lines,
+                                segs[i].sidedef - sides, (int64_t)segs[i].angle, segs[i].offset});
+    }
+
+    ToDeepNodes(lumps);
+    Load(lumps);
+    ASSERT_EQ(map.nodeformat, NODES_DEEPBSPV4);
+    ASSERT_EQ(numnodes, (int)vanilla_nodes.size());
+    for (int i = 0; i < numnodes; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "node " << i);
+        EXPECT_EQ(0, memcmp(&nodes[i], &vanilla_nodes[i], sizeof(node_t)));
+    }
+    ASSERT_EQ(numsubsectors, (int)vanilla_subsectors.size());
+    for (int i = 0; i < numsubsectors; ++i)
+    {
+        EXPECT_EQ(subsectors[i].firstline, vanilla_subsectors[i].firstline) << i;
+        EXPECT_EQ(subsectors[i].numlines, vanilla_subsectors[i].numlines) << i;
+    }
+    ASSERT_EQ(numsegs, (int)vanilla_segs.size());
+    for (int i = 0; i < numsegs; ++i)
+    {
+        const std::array<int64_t, 6> deep = {segs[i].v1 - vertexes, segs[i].v2 - vertexes, segs[i].linedef - lines,
+                                             segs[i].sidedef - sides, (int64_t)segs[i].angle, segs[i].offset};
+        EXPECT_EQ(deep, vanilla_segs[i]) << "seg " << i;
     }
 }
 
