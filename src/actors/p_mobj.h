@@ -205,8 +205,8 @@ struct mobj_s *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate);
 void SpawnFlake(const flaker_t *spot, bool prespawn);
 void SpawnFlake(const flaker_t *spot);   // the level set-up's form: prespawn
 
-// Facing of a spawn point's angle in degrees: rounded down to a multiple of
-// 45 degrees (whole binary eighths of a turn).
+// Facing of a spawn point's angle in degrees: the angle divided by 45
+// (integer division) in whole eighths of a turn.
 inline angle_t P_SpawnPointAngle(int degrees)
 {
     return static_cast<angle_t>(static_cast<uint32_t>(degrees / 45) * 0x20000000u);
