@@ -74,16 +74,6 @@ constexpr uint32_t MIF_SCROLLED = 0x8;
 constexpr uint32_t MIF_MIRRORED = 0x10;
 constexpr uint32_t MIF_FLAKE = 0x40000;
 
-// Built-in thing types the thing code names.
-constexpr int THING_Player = 0;
-constexpr int THING_LostSoul = 18;
-constexpr int THING_ItemFog = 40;
-constexpr int THING_TeleportDest = 41;
-constexpr int THING_InvulnerabilitySphere = 56;
-constexpr int THING_BlurSphere = 58;
-constexpr int THING_TVQHelperDog = 139;
-constexpr int THING_MusicChanger = 144;
-
 constexpr fixed_t SPAWN_ON_FLOOR = INT32_MIN;
 constexpr fixed_t SPAWN_ON_CEILING = INT32_MAX;
 
@@ -215,8 +205,8 @@ struct mobj_s *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate);
 void SpawnFlake(const flaker_t *spot, bool prespawn);
 void SpawnFlake(const flaker_t *spot);   // the level set-up's form: prespawn
 
-// Facing of a spawn point's angle in degrees: rounded down to a multiple of
-// 45 degrees (whole binary eighths of a turn).
+// Facing of a spawn point's angle in degrees: the angle divided by 45
+// (integer division) in whole eighths of a turn.
 inline angle_t P_SpawnPointAngle(int degrees)
 {
     return static_cast<angle_t>(static_cast<uint32_t>(degrees / 45) * 0x20000000u);
