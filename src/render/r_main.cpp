@@ -82,6 +82,17 @@ bool ScaledWindow(int blocks, int *x, int *y, int *width, int *height, int *widt
     return true;
 }
 
+// A double in the 32-bit range, so that extreme fields of view on very wide
+// screens convert without overflow.
+fixed_t Saturate(double v)
+{
+    if (!(v > INT32_MIN))
+        return INT32_MIN;
+    if (v >= INT32_MAX)
+        return INT32_MAX;
+    return (fixed_t)v;
+}
+
 } // namespace
 
 void R_ExecuteSetViewSize(void)
@@ -138,8 +149,8 @@ void R_ExecuteSetViewSize(void)
     if (r_fov == 90.0f)
         skyiscale = (320 << FRACBITS) / nonwide;
     else
-        skyiscale = (fixed_t)(std::tan(r_fov * M_PI / 360.0) * 320.0 / nonwide * FRACUNIT);
-    skyiscalediff = custom_fov == 90 ? FRACUNIT : (fixed_t)(std::tan(custom_fov * M_PI / 360.0) * FRACUNIT);
+        skyiscale = Saturate(std::tan(r_fov * M_PI / 360.0) * 320.0 / nonwide * FRACUNIT);
+    skyiscalediff = custom_fov == 90 ? FRACUNIT : Saturate(std::tan(custom_fov * M_PI / 360.0) * FRACUNIT);
 
     R_UpdateStretchSkies();
 
@@ -170,13 +181,13 @@ void R_InitTextureMapping(void)
         const double t = std::tan(r_fov * M_PI / 360.0);
         const double s = t * centerxfrac / centerxfrac_nonwide;
         const double a = std::atan(s);
-        lightfocallength = FixedDiv(centerxfrac, (fixed_t)(std::tan(a + M_PI / 8192.0) * FRACUNIT));
+        lightfocallength = FixedDiv(centerxfrac, Saturate(std::tan(a + M_PI / 8192.0) * FRACUNIT));
         fov_fine = (int)(a * 8192.0 / M_PI);
         if (fov_fine > FINEANGLES / 2 - 2)
             fov_fine = FINEANGLES / 2 - 2;
         limit = finetangent[FINEANGLES / 4 + fov_fine / 2];
         focallength = FixedDiv(centerxfrac, limit);
-        projection = (fixed_t)(centerxfrac / s);
+        projection = Saturate(centerxfrac / s);
         fov_angle = (angle_t)fov_fine << ANGLETOFINESHIFT;
     }
 

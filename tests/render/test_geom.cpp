@@ -122,6 +122,21 @@ TEST(GeomPointToAngle, Octants)
     }
 }
 
+TEST(GeomPointToAngle, FollowsTheTrueDirectionAllAround)
+{
+    // Within one fine angle of the true direction, in every octant.
+    for (int k = 0; k < 720; k++)
+    {
+        const double a = (k + 0.37) * M_PI / 360.0;
+        const fixed_t dx = (fixed_t)std::lround(std::cos(a) * 1000 * U);
+        const fixed_t dy = (fixed_t)std::lround(std::sin(a) * 1000 * U);
+        const double expected = std::atan2((double)dy, (double)dx) / (2 * M_PI) * 4294967296.0;
+        const double got = (double)(int32_t)R_PointToAngle2(0, 0, dx, dy);
+        double diff = std::fmod(got - expected + 6442450944.0, 4294967296.0) - 2147483648.0;
+        ASSERT_LT(std::fabs(diff), (double)(1 << 19)) << "direction " << k;
+    }
+}
+
 struct GeomView : ::testing::Test
 {
     void SetUp() override

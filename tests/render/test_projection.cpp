@@ -74,7 +74,7 @@ struct ProjectionFixture : ::testing::Test
 
 // Checks shared by every window: each column's angle, the angle-to-column
 // table covering every column, and the derived arrays.
-void CheckTables(const char *name)
+void CheckTables(const char *name, bool every_column_covered = true)
 {
     SCOPED_TRACE(name);
     EXPECT_EQ(clipangle, xtoviewangle[0]);
@@ -94,7 +94,7 @@ void CheckTables(const char *name)
         ASSERT_LE(viewangletox[i], viewwidth);
         covered[viewangletox[i]] = true;
     }
-    for (int x = 0; x < viewwidth; x++)
+    for (int x = 0; x < viewwidth && every_column_covered; x++)
         EXPECT_TRUE(covered[x]) << "column " << x;
 }
 
@@ -188,6 +188,23 @@ TEST_F(ProjectionFixture, FieldOfView)
         EXPECT_EQ(skyiscale, (fixed_t)(t * 320.0 / 320 * 65536));
         EXPECT_EQ(skyiscalediff, (fixed_t)(t * 65536));
         CheckTables(c.name);
+    }
+}
+
+TEST_F(ProjectionFixture, ExtremeFieldsOfViewOnAVeryWideScreen)
+{
+    for (float fov : {1.0f, 179.0f})
+    {
+        SCOPED_TRACE(fov);
+        Screen(1080, 5); // 32:9
+        r_fov = fov;
+        R_ExecuteSetViewSize();
+        EXPECT_GT(projection, 0);
+        if (fov == 1.0f)
+            EXPECT_EQ(projection, INT32_MAX); // the true value does not fit
+        // With so few fine angles per column (or so many columns per fine
+        // angle at the edges) not every column has an angle of its own.
+        CheckTables("extreme", false);
     }
 }
 
