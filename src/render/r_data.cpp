@@ -723,7 +723,9 @@ int R_TextureNumForName(const char *name)
         return 0;
     }
     const Name wanted(name);
-    for (int i = textures[W_LumpNameHash(wanted.text) % (uint32_t)numtextures]->index; i != -1;
+    // Before the texture tables exist (no R_Init yet) nothing can match.
+    for (int i = numtextures > 0 ? textures[W_LumpNameHash(wanted.text) % (uint32_t)numtextures]->index : -1;
+         i != -1;
          i = textures[i]->next)
     {
         if (strncasecmp(textures[i]->name, wanted.text, 8) == 0)

@@ -42,11 +42,15 @@ struct HostileHome
                "VARKWADPATH="};
         std::filesystem::create_directories(dir.path + "/data/kestro-vark");
         std::filesystem::copy_file(kvtest::Pk3Path(), dir.path + "/data/kestro-vark/kestro-vark.pk3");
-        iwad = WriteFile(dir.path + "/wads/vark2.wad",
-                         kvtest::BuildWad({{"PLAYPAL", kvtest::MakePlaypal()},
+        std::vector<kvtest::Lump> lumps = {{"PLAYPAL", kvtest::MakePlaypal()},
                                            {"COLORMAP", kvtest::MakeColormap()},
-                                           {"MAP01", {}}},
-                                          true));
+                                           {"MAP01", {}},
+                                           {"F_START", {}},
+                                           {"FLAT1", kvtest::MakeFlat()},
+                                           {"F_END", {}}};
+        const std::vector<kvtest::Lump> textures = kvtest::MakeTextureLumps({});
+        lumps.insert(lumps.end(), textures.begin(), textures.end());
+        iwad = WriteFile(dir.path + "/wads/vark2.wad", kvtest::BuildWad(lumps, true));
         fifo = dir.File("pipe.wad");
         mkfifo(fifo.c_str(), 0600);
     }

@@ -52,19 +52,17 @@ struct Home
 
     std::string Iwad() const
     {
-        const std::vector<Lump> lumps = {
+        std::vector<Lump> lumps = {
             {"PLAYPAL", kvtest::MakePlaypal()},
             {"COLORMAP", kvtest::MakeColormap()},
             {"MAP01", {}},
-            // What the renderer's start-up requires: the patch names, one
-            // texture (8 x 8, no patches) and the flats.
-            {"PNAMES", {0, 0, 0, 0}},
-            {"TEXTURE1", {1, 0, 0, 0, 8, 0, 0, 0, 'A', 'A', 'S', 'T', 'I', 'N', 'K', 'Y', 0, 0, 0, 0, 8, 0, 8, 0,
-                          0, 0, 0, 0, 0, 0}},
             {"F_START", {}},
             {"FLAT1", kvtest::MakeFlat()},
             {"F_END", {}},
         };
+        // What the renderer's start-up requires besides the flats.
+        const std::vector<Lump> textures = kvtest::MakeTextureLumps({});
+        lumps.insert(lumps.end(), textures.begin(), textures.end());
         return WriteFile(dir.path + "/wads/vark2.wad", BuildWad(lumps, true));
     }
 };

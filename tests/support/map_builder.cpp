@@ -719,6 +719,24 @@ std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const Ma
             flats.insert(s.ceilingpic);
         }
     }
+    // Wall textures named by the sides, so the renderer's start-up and the
+    // level's texture lookups find them.
+    std::set<std::string> walls;
+    for (const MapData &map : maps)
+    {
+        for (const MapSide &side : map.sides)
+        {
+            for (const std::string *name : {&side.top, &side.bottom, &side.mid})
+            {
+                if (!name->empty() && (*name)[0] != '-')
+                {
+                    walls.insert(*name);
+                }
+            }
+        }
+    }
+    const std::vector<Lump> textures = MakeTextureLumps(std::vector<std::string>(walls.begin(), walls.end()));
+    lumps.insert(lumps.end(), textures.begin(), textures.end());
     lumps.push_back({"F_START", {}});
     uint8_t base = 0;
     for (const std::string &flat : flats)

@@ -189,4 +189,63 @@ std::vector<uint8_t> Bytes(std::string_view s)
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+std::vector<Lump> MakeTextureLumps(const std::vector<std::string> &names, int w, int h)
+{
+    auto put16 = [](std::vector<uint8_t> &d, int v) {
+        d.push_back(uint8_t(v & 255));
+        d.push_back(uint8_t((v >> 8) & 255));
+    };
+    auto put32 = [](std::vector<uint8_t> &d, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+        {
+            d.push_back(uint8_t((uint32_t(v) >> (8 * i)) & 255));
+        }
+    };
+    auto put_name = [](std::vector<uint8_t> &d, const std::string &name) {
+        for (size_t i = 0; i < 8; ++i)
+        {
+            d.push_back(i < name.size() ? uint8_t(name[i]) : 0);
+        }
+    };
+
+    std::vector<uint8_t> pnames;
+    put32(pnames, 1);
+    put_name(pnames, "KVWALL");
+
+    std::vector<int> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+    {
+        for (int x = 0; x < w; ++x)
+        {
+            pixels[size_t(y) * size_t(w) + size_t(x)] = 100 + x % 50;
+        }
+    }
+
+    std::vector<std::string> all = {"AASTINKY"};
+    all.insert(all.end(), names.begin(), names.end());
+    const int count = int(all.size());
+    std::vector<uint8_t> texture1;
+    put32(texture1, count);
+    const int record = 8 + 4 + 2 + 2 + 4 + 2 + 10;
+    for (int i = 0; i < count; ++i)
+    {
+        put32(texture1, 4 + 4 * count + i * record);
+    }
+    for (const std::string &name : all)
+    {
+        put_name(texture1, name);
+        put32(texture1, 0); // masked
+        put16(texture1, w);
+        put16(texture1, h);
+        put32(texture1, 0); // column directory (unused)
+        put16(texture1, 1); // one patch
+        put16(texture1, 0); // origin x
+        put16(texture1, 0); // origin y
+        put16(texture1, 0); // patch 0 of PNAMES
+        put16(texture1, 1); // step direction
+        put16(texture1, 0); // colormap
+    }
+    return {{"PNAMES", pnames}, {"KVWALL", MakePatch(w, h, pixels)}, {"TEXTURE1", texture1}};
+}
+
 } // namespace kvtest

@@ -38,6 +38,13 @@ std::vector<uint8_t> MakePatch(int w, int h, const std::vector<int> &pixels, int
 // Flat of size bytes with the pattern (base + i) & 255.
 std::vector<uint8_t> MakeFlat(uint8_t base = 0, int size = 4096);
 
+// What the renderer's start-up needs for wall textures: PNAMES naming one
+// patch "KVWALL", that patch (w x h, every pixel index 100 + n % 50 of its
+// column n), and TEXTURE1 with a texture "AASTINKY" (number 0, the one that
+// means "no texture") followed by one texture per name, each w x h and made
+// of the patch.  Three lumps, in that order.
+std::vector<Lump> MakeTextureLumps(const std::vector<std::string> &names, int w = 64, int h = 128);
+
 // The bytes of a string, without a terminator.
 std::vector<uint8_t> Bytes(std::string_view s);
 
