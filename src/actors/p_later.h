@@ -73,8 +73,9 @@ void R_TickLevelskies(void);
 
 // The last rendered view.
 extern fixed_t viewx, viewy, viewz;
-// The translucency map of a percent opacity (built on first use).
-byte *R_GetGenericTranMap(int percent);
+// Translucency maps by percent opacity, built on first use.
+extern byte *generic_tranmaps[101];
+void R_GetGenericTranMap(int percent);
 
 // Sounds: the switch and item-respawn sounds, and the channel that plays
 // from a removed thing (kept playing in place or stopped).

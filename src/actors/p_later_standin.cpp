@@ -46,7 +46,8 @@
 [[gnu::weak]] void R_TickLevelskies(void) {}
 // Wait for the view set-up and the translucency maps.
 [[gnu::weak]] fixed_t viewx, viewy, viewz;
-[[gnu::weak]] byte *R_GetGenericTranMap(int) { return nullptr; }
+[[gnu::weak]] byte *generic_tranmaps[101];
+[[gnu::weak]] void R_GetGenericTranMap(int) {}
 // Wait for the sound code.
 [[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
 [[gnu::weak]] int S_SoundLength(int) { return 0; }

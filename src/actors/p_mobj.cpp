@@ -147,6 +147,12 @@ void BuildVarkedNumTable()
     }
 }
 
+byte *GenericTranMap(int percent)
+{
+    R_GetGenericTranMap(percent);
+    return generic_tranmaps[percent];
+}
+
 void EnterAltChain(mobj_t *mobj, int row)
 {
     for (int step = 0; step < NUMALTSTATES; ++step)
@@ -163,7 +169,7 @@ void EnterAltChain(mobj_t *mobj, int row)
         if (as->opacity > 0)
         {
             mobj->gentranmap_pct = static_cast<uint8_t>(as->opacity);
-            mobj->tranmap = R_GetGenericTranMap(as->opacity);
+            mobj->tranmap = GenericTranMap(as->opacity);
         }
         else if (as->opacity == -1)
         {
@@ -470,7 +476,7 @@ void SpawnFlake(const flaker_t *spot, bool prespawn)
     mo->intflags |= MIF_FLAKE;
     int pct = faint_flakes ? 5 : 40;
     mo->gentranmap_pct = static_cast<uint8_t>(pct);
-    mo->tranmap = R_GetGenericTranMap(pct);
+    mo->tranmap = GenericTranMap(pct);
 
     int64_t s = dist / 3000 + FRACUNIT;
     int64_t speed = s + s * Quib_Random() / 255;
