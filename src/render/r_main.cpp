@@ -221,11 +221,13 @@ void R_InitTextureMapping(void)
     {
         for (int x = 0; x <= viewwidth; x++)
         {
+            // Computed in 64 bits; the angle keeps the low 32 bits of the
+            // (only on extreme fields of view) larger values.
             const double v = (0.5 - (double)x / viewwidth) * ((double)limit / FRACUNIT) * 1073741824.0;
-            int32_t a = (int32_t)v;
+            int64_t a = (int64_t)v;
             if (a < 0)
                 a -= 1;
-            linearskyangle[x] = (angle_t)a;
+            linearskyangle[x] = (angle_t)(uint64_t)a;
         }
     }
 

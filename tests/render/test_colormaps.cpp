@@ -181,7 +181,9 @@ TEST_F(ColormapFixture, ShortLumpsAreFilledIn)
         ASSERT_EQ(numcolormaps, 2);
         EXPECT_EQ(colormaps[1][c.row * 256 + c.entry], c.extra_value);
         if (c.colormap_value >= 0)
+        {
             EXPECT_EQ(colormaps[0][COLORMAP_INVUL_ROW * 256 + c.entry], c.colormap_value);
+        }
     }
     // The two filling rules in detail.
     colormaps = nullptr;

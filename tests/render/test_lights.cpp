@@ -216,7 +216,9 @@ TEST_F(LightFixture, DitheringInTrueColourNeedsPermission)
         EXPECT_EQ(dithered_lighting, c.effective);
         EXPECT_EQ(zlight_ditherlevel != nullptr, c.effective != 0);
         if (previous >= 0)
+        {
             EXPECT_EQ(init_draw_functions, previous != c.effective ? 1 : 0);
+        }
         previous = c.effective;
     }
 }

@@ -201,7 +201,9 @@ TEST_F(ProjectionFixture, ExtremeFieldsOfViewOnAVeryWideScreen)
         R_ExecuteSetViewSize();
         EXPECT_GT(projection, 0);
         if (fov == 1.0f)
+        {
             EXPECT_EQ(projection, INT32_MAX); // the true value does not fit
+        }
         // With so few fine angles per column (or so many columns per fine
         // angle at the edges) not every column has an angle of its own.
         CheckTables("extreme", false);

@@ -271,9 +271,13 @@ TEST_F(TranmapFixture, GenericMaps)
                 }
                 ASSERT_EQ(map[i * 256 + j], best) << i << "," << j;
                 if (c.percent == 100)
+                {
                     EXPECT_EQ(map[i * 256 + j], j);
+                }
                 if (c.percent == 0)
+                {
                     EXPECT_EQ(map[i * 256 + j], i);
+                }
             }
         char name[32];
         snprintf(name, sizeof(name), "/gentranmap_%03d.dat", c.percent);
