@@ -6,7 +6,6 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
-[[gnu::weak]] thinker_t thinkercap;
 [[gnu::weak]] const char *DEH_String(const char *text) { return text; }
 [[gnu::weak]] bool DEH_HasStringReplacement(const char *) { return false; }
 [[gnu::weak]] void DEH_LoadLump(int) {}
@@ -40,10 +39,6 @@
 // Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] bool P_CheckAmmo(player_t *) { return true; }
 [[gnu::weak]] int P_SwitchWeapon(player_t *) { return WP_NOCHANGE; }
-[[gnu::weak]] void P_Ticker(void) {}
-[[gnu::weak]] void P_SpawnPlayer(mapthing_t *) {}
-[[gnu::weak]] struct mobj_s * P_SpawnMobj(fixed_t, fixed_t, fixed_t, int) { return nullptr; }
-[[gnu::weak]] void P_RemoveMobj(struct mobj_s *) {}
 // Waits for the patch reader: patched health, ammunition and texts.
 [[gnu::weak]] int deh_max_health = 100;
 [[gnu::weak]] int deh_max_health_bonus = 200;

@@ -33,8 +33,6 @@
 // Wait for the animated texture ranges and the texture tables.
 [[gnu::weak]] anim_t *anims;
 [[gnu::weak]] anim_t *lastanim;
-[[gnu::weak]] int *texturetranslation;
-[[gnu::weak]] int *flattranslation;
 [[gnu::weak]] int r_swirl;
 // Wait for the switch code and the key-frame recorder.
 [[gnu::weak]] button_t buttonlist[MAXBUTTONS];
@@ -46,8 +44,6 @@
 [[gnu::weak]] void R_TickLevelskies(void) {}
 // Wait for the view set-up and the translucency maps.
 [[gnu::weak]] fixed_t viewx, viewy, viewz;
-[[gnu::weak]] byte *generic_tranmaps[101];
-[[gnu::weak]] void R_GetGenericTranMap(int) {}
 // Wait for the sound code.
 [[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
 [[gnu::weak]] int S_SoundLength(int) { return 0; }
