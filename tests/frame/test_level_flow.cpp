@@ -22,6 +22,8 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "actors/p_mobj.h"
+#include "world/p_setup.h"
 
 extern int default_skill;
 
@@ -47,6 +49,7 @@ void WI_BeginIntermission(wminfo_t *)
 // Spawning the players makes them live.
 void P_SetupLevel(int, int)
 {
+    P_InitThinkers();
     ++levels_set_up;
     for (int i = 0; i < MAXPLAYERS; ++i)
     {
@@ -56,6 +59,12 @@ void P_SetupLevel(int, int)
         }
     }
 }
+
+// Level state that belongs to the real level set-up (the MUSINFO state and
+// the snow spots), which the thinkers reached from the movement code would
+// otherwise pull into this program beside the recording set-up above.
+musinfo_t musinfo;
+flaker_t *flakers;
 
 namespace
 {
