@@ -82,6 +82,8 @@ class Ticker : public testing::Test
   protected:
     void SetUp() override
     {
+        // The play tic walks the thinker lists: start them empty.
+        P_InitThinkers();
         std::memset(cmds, 0, sizeof(cmds));
         netcmds = cmds;
         std::memset(players, 0, sizeof(players));
