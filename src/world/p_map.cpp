@@ -109,9 +109,9 @@ sector_t *SectorAt(fixed_t x, fixed_t y)
     return ss ? ss->sector : nullptr;
 }
 
-// Steps 1 to 4 of the position check (shared with the teleport move and the
-// over/under test).
-void BeginCheck(mobj_t *thing, fixed_t x, fixed_t y)
+// Steps 1 to 4 of the position check (shared with the teleport move, which
+// clears only ceilingline, and the over/under test).
+void BeginCheck(mobj_t *thing, fixed_t x, fixed_t y, bool all_lines)
 {
     tmthing = thing;
     tmflags = thing->flags;
@@ -119,7 +119,11 @@ void BeginCheck(mobj_t *thing, fixed_t x, fixed_t y)
     tmy = y;
     SetBox(tmbbox, x, y, thing->radius);
     sector_t *sec = SectorAt(x, y);
-    ceilingline = blockline = floorline = nullptr;
+    ceilingline = nullptr;
+    if (all_lines)
+    {
+        blockline = floorline = nullptr;
+    }
     numspechit = 0;
     ++validcount;
     tmfloorz = tmdropoffz = sec ? sec->floorheight : 0;
@@ -627,7 +631,7 @@ void P_LineOpening(const line_t *line)
 
 bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
 {
-    BeginCheck(thing, x, y);
+    BeginCheck(thing, x, y, true);
     tmunstuck = thing->player && thing->player->mo == thing && demo_version > 202;
     if (tmflags & MF_NOCLIP)
     {
@@ -774,7 +778,7 @@ bool P_TeleportMove(mobj_t *thing, fixed_t x, fixed_t y, bool boss)
     {
         telefrag = boss;
     }
-    BeginCheck(thing, x, y);
+    BeginCheck(thing, x, y, false);
     if (!WalkThingCells(PIT_StompThing, true))
     {
         return false;
@@ -1085,7 +1089,7 @@ int P_CheckOverUnderMobj(mobj_t *thing)
         return 0;
     }
     const mobj_t saved = *thing;
-    BeginCheck(thing, thing->x, thing->y);
+    BeginCheck(thing, thing->x, thing->y, true);
     if (thing->flags & MF_NOCLIP)
     {
         return 0;
