@@ -20,6 +20,7 @@
 #include "support/input_keys.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
+#include "support/play_level.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "actors/p_mobj.h"
@@ -421,6 +422,9 @@ TEST_F(LevelFlow, CheckSpotOnFirstSpawn)
 TEST_F(LevelFlow, CheckSpotFogStaysInTable)
 {
     Start(GAMEMODE_RETAIL, 1, 1);
+    // The fog is a real thing now: a small level and tables to spawn it in.
+    kvtest::PlayLevel level(1, 1, 512);
+    kvtest::PlayTables tables(2, 40);
     mobj_t body = {};
     players[0].mo = &body;
     bodyquesize = 2;
