@@ -17,12 +17,10 @@
 namespace kvtest
 {
 
-namespace
-{
-// Things find their subsector by the renderer's node walk: referring to the
-// module that holds it links it in ahead of the do-nothing stand-in.
-[[maybe_unused]] angle_t (*const link_node_walk)(fixed_t, fixed_t) = R_PointToAngle;
-} // namespace
+// Things find their subsector by the renderer's node walk: this reference
+// (kept, having external linkage) links the module that holds it in ahead
+// of the do-nothing stand-in.
+angle_t (*link_node_walk)(fixed_t, fixed_t) = R_PointToAngle;
 
 TicHarness::TicHarness(const MapData &map, int numstates, int numtypes) : saved_leveltime_(leveltime)
 {
