@@ -495,6 +495,12 @@ void R_StoreWallRange(int start, int stop)
     }
     if (openings + maxopenings - lastopening < 4 * int64_t(stop - start + 1))
     {
+        static bool warned;
+        if (!warned)
+        {
+            warned = true;
+            I_Printf(PRINT_WARNING, "R_StoreWallRange: no room for the clip rows of a wall; walls are dropped");
+        }
         return;
     }
 
