@@ -103,9 +103,16 @@ const deh_section_t *FindSection(const char *word)
     return nullptr;
 }
 
+// The line number and the line-end flag go back with the position, so a
+// line read twice is still reported under its own number.
+int saved_line_number;
+bool saved_last_was_newline;
+
 void SaveLineStart(deh_context_t *context)
 {
     context->last_line_start = static_cast<int64_t>(context->read_position);
+    saved_line_number = context->line_number;
+    saved_last_was_newline = context->last_was_newline;
 }
 
 void RewindToLineStart(deh_context_t *context)
@@ -113,6 +120,8 @@ void RewindToLineStart(deh_context_t *context)
     if (context->last_line_start >= 0)
     {
         context->read_position = static_cast<size_t>(context->last_line_start);
+        context->line_number = saved_line_number;
+        context->last_was_newline = saved_last_was_newline;
     }
 }
 

@@ -151,7 +151,8 @@ bool Conversions(const char *format, char *out, size_t size)
         {
             return false; // %n, or unknown
         }
-        spec[n++] = *p;
+        // Conversions that take the same argument type are the same.
+        spec[n++] = strchr("diouxXc", *p) ? 'd' : strchr("eEfFgGaA", *p) ? 'f' : *p;
         spec[n] = '\0';
         const int wrote = snprintf(out + used, size - used, "%s,", spec);
         if (wrote < 0 || static_cast<size_t>(wrote) >= size - used)
