@@ -613,6 +613,12 @@ void LoadMap(void)
 
     map.blockmap_state = P_LoadBlockMap(map.blockmap);
 
+    // Nothing of the last level's BSP may survive a node source that fills
+    // in less than it should.
+    segs = nullptr;
+    subsectors = nullptr;
+    nodes = nullptr;
+    numsegs = numsubsectors = numnodes = 0;
     switch (map.nodeformat)
     {
     case NODES_VANILLA:
