@@ -1,8 +1,12 @@
 // Node building and blockmap building over a generated level of about
 // 10,000 lines and 1,700 sectors: a grid of rooms joined by two-sided
-// lines, each room with a diamond pillar.
+// lines, each room with a diamond pillar; and node building over the same
+// grid turned so that no wall is axis-aligned (the slow path of the
+// partition choice).
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "core/m_arena.h"
 #include "core/z_zone.h"
@@ -57,5 +61,45 @@ void BM_BlockmapBuildLargeGrid(benchmark::State &state)
     Z_FreeTag(TAG_LEVEL);
 }
 BENCHMARK(BM_BlockmapBuildLargeGrid)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace
+{
+
+// The same grid turned by 30 degrees: no seg is axis-aligned, so every list
+// pays for the full search of partitions.
+const kvtest::MemLevel &TurnedLevel()
+{
+    static const kvtest::MemLevel level = [] {
+        kvtest::MemLevel turned = kvtest::GridLevel(41, 42, 256, true);
+        const double c = 0.8660254037844386, s = 0.5;
+        for (auto &[x, y] : turned.vertices)
+        {
+            const double tx = x * c - y * s, ty = x * s + y * c;
+            x = (int)std::lround(tx);
+            y = (int)std::lround(ty);
+        }
+        return turned;
+    }();
+    return level;
+}
+
+void BM_NodeBuildTurnedGrid(benchmark::State &state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Z_FreeTag(TAG_LEVEL);
+        kvtest::FillLevel(TurnedLevel());
+        state.ResumeTiming();
+        kvtest::BuildNodes();
+        benchmark::DoNotOptimize(numnodes);
+    }
+    state.counters["segs"] = numsegs;
+    state.counters["nodes"] = numnodes;
+    Z_FreeTag(TAG_LEVEL);
+}
+BENCHMARK(BM_NodeBuildTurnedGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

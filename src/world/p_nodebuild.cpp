@@ -38,20 +38,85 @@ enum
     SEG_SPLIT,
 };
 
+// A partition line with what the side rule needs of it worked out once:
+// whether distances are measured along x (vertical or steep lines) or
+// along y, and the slope factor q of that measure (unused for lines along
+// an axis).
 typedef struct
 {
     fixed_t x, y;
     int64_t dx, dy;
+    bool along_x;
+    int32_t q;
 } partition_t;
+
+partition_t MakePartition(fixed_t x, fixed_t y, int64_t dx, int64_t dy)
+{
+    partition_t p = {x, y, dx, dy, false, 0};
+    p.along_x = dx == 0 || (dy != 0 && std::llabs(dx) < std::llabs(dy));
+    if (p.along_x)
+    {
+        if (dx != 0)
+        {
+            p.q = (int32_t)(dx * 65536 / dy);
+        }
+    }
+    else if (dy != 0)
+    {
+        if ((std::llabs(dy) >> 14) >= std::llabs(dx))
+        {
+            p.q = (dx < 0) != (dy < 0) ? INT32_MIN : INT32_MAX;
+        }
+        else
+        {
+            p.q = (int32_t)(dy * 65536 / dx);
+        }
+    }
+    return p;
+}
 
 partition_t PartitionOf(const seg_t *seg)
 {
-    return {seg->v1->x, seg->v1->y, (int64_t)seg->v2->x - seg->v1->x, (int64_t)seg->v2->y - seg->v1->y};
+    return MakePartition(seg->v1->x, seg->v1->y, (int64_t)seg->v2->x - seg->v1->x,
+                         (int64_t)seg->v2->y - seg->v1->y);
+}
+
+// Distance of (x, y) from the partition, measured along x or y.
+int64_t Distance(const partition_t &p, fixed_t x, fixed_t y)
+{
+    const int64_t a = (int64_t)x - p.x;
+    const int64_t b = (int64_t)y - p.y;
+    if (p.along_x)
+    {
+        return p.dx == 0 ? a : a - ((p.q * b) >> 16);
+    }
+    return p.dy == 0 ? b : b - ((a * p.q) >> 16);
 }
 
 int Side(const partition_t &p, fixed_t x, fixed_t y)
 {
-    return BSP_PointSide(x, y, p.x, p.y, p.dx, p.dy);
+    const int64_t d = Distance(p, x, y);
+    if (p.along_x)
+    {
+        if (d > BSP_EPSILON)
+        {
+            return p.dy > 0 ? 1 : -1;
+        }
+        if (d < -BSP_EPSILON)
+        {
+            return p.dy < 0 ? 1 : -1;
+        }
+        return 0;
+    }
+    if (d < -BSP_EPSILON)
+    {
+        return p.dx > 0 ? 1 : -1;
+    }
+    if (d > BSP_EPSILON)
+    {
+        return p.dx < 0 ? 1 : -1;
+    }
+    return 0;
 }
 
 int Classify(const partition_t &p, const seg_t *seg)
@@ -85,35 +150,7 @@ int64_t Cost(int back, int front, int splits)
 // as an absolute value.
 int64_t AxisDistance(const partition_t &p, fixed_t x, fixed_t y)
 {
-    const int64_t a = (int64_t)x - p.x;
-    const int64_t b = (int64_t)y - p.y;
-    int64_t d;
-    if (p.dx == 0)
-    {
-        d = a;
-    }
-    else if (p.dy == 0)
-    {
-        d = b;
-    }
-    else if (std::llabs(p.dx) < std::llabs(p.dy))
-    {
-        const int32_t q = (int32_t)(p.dx * 65536 / p.dy);
-        d = a - ((q * b) >> 16);
-    }
-    else
-    {
-        int32_t q;
-        if ((std::llabs(p.dy) >> 14) >= std::llabs(p.dx))
-        {
-            q = (p.dx < 0) != (p.dy < 0) ? INT32_MIN : INT32_MAX;
-        }
-        else
-        {
-            q = (int32_t)(p.dy * 65536 / p.dx);
-        }
-        d = b - ((a * q) >> 16);
-    }
+    const int64_t d = Distance(p, x, y);
     return d < 0 ? -d : d;
 }
 
@@ -162,10 +199,54 @@ bool Evaluate(const seg_t *part, const seg_t *list, int64_t *cost)
     return true;
 }
 
+// The cost of part as a partition of list (count segs) when it is usable
+// and below limit.  Gives up as soon as the segs still to classify can no
+// longer bring the cost below limit, so the full search skips most of the
+// work for poor candidates and picks exactly the seg a complete evaluation
+// of every candidate would.
+bool EvaluateBelow(const seg_t *part, const seg_t *list, int count, int64_t limit, int64_t *cost)
+{
+    const partition_t p = PartitionOf(part);
+    if (std::llabs(p.dx) <= MIN_PARTITION_EXTENT && std::llabs(p.dy) <= MIN_PARTITION_EXTENT)
+    {
+        return false;
+    }
+    int back = 0, front = 0, splits = 0, left = count;
+    for (const seg_t *s = list; s; s = s->next)
+    {
+        const int kind = s == part ? SEG_FRONT : Classify(p, s);
+        if (kind == SEG_FRONT)
+        {
+            ++front;
+        }
+        else if (kind == SEG_BACK)
+        {
+            ++back;
+        }
+        else
+        {
+            ++splits;
+        }
+        --left;
+        const int64_t least = (int64_t)std::max(0, std::abs(back - front) - left) * 2 + (int64_t)splits * 11;
+        if (least >= limit)
+        {
+            return false;
+        }
+    }
+    if (splits == 0 && (back == 0 || front == 0))
+    {
+        return false;
+    }
+    *cost = Cost(back, front, splits);
+    return true;
+}
+
 // The partition seg for list, or none when the list is a convex region.
 seg_t *ChoosePartition(seg_t *list)
 {
-    if (CountSegs(list) >= AXIS_CANDIDATE_SEGS)
+    const int count = CountSegs(list);
+    if (count >= AXIS_CANDIDATE_SEGS)
     {
         fixed_t minx = INT_MAX, miny = INT_MAX, maxx = INT_MIN, maxy = INT_MIN;
         for (const seg_t *s = list; s; s = s->next)
@@ -227,7 +308,7 @@ seg_t *ChoosePartition(seg_t *list)
     for (seg_t *s = list; s; s = s->next)
     {
         int64_t cost;
-        if (Evaluate(s, list, &cost) && cost < best_cost)
+        if (EvaluateBelow(s, list, count, best_cost, &cost))
         {
             best_cost = cost;
             best = s;
@@ -320,52 +401,7 @@ bspnode_t *Divide(seg_t *list, seg_t **front_list, seg_t **back_list)
 
 int BSP_PointSide(fixed_t x, fixed_t y, fixed_t px, fixed_t py, int64_t pdx, int64_t pdy)
 {
-    const int64_t a = (int64_t)x - px;
-    const int64_t b = (int64_t)y - py;
-    if (pdx == 0 || (pdy != 0 && std::llabs(pdx) < std::llabs(pdy)))
-    {
-        // Horizontal distance.
-        int64_t d = a;
-        if (pdx != 0)
-        {
-            const int32_t q = (int32_t)(pdx * 65536 / pdy);
-            d = a - ((q * b) >> 16);
-        }
-        if (d > BSP_EPSILON)
-        {
-            return pdy > 0 ? 1 : -1;
-        }
-        if (d < -BSP_EPSILON)
-        {
-            return pdy < 0 ? 1 : -1;
-        }
-        return 0;
-    }
-
-    // Vertical distance.
-    int64_t e = b;
-    if (pdy != 0)
-    {
-        int32_t q;
-        if ((std::llabs(pdy) >> 14) >= std::llabs(pdx))
-        {
-            q = (pdx < 0) != (pdy < 0) ? INT32_MIN : INT32_MAX;
-        }
-        else
-        {
-            q = (int32_t)(pdy * 65536 / pdx);
-        }
-        e = b - ((a * q) >> 16);
-    }
-    if (e < -BSP_EPSILON)
-    {
-        return pdx > 0 ? 1 : -1;
-    }
-    if (e > BSP_EPSILON)
-    {
-        return pdx < 0 ? 1 : -1;
-    }
-    return 0;
+    return Side(MakePartition(px, py, pdx, pdy), x, y);
 }
 
 void BSP_CalcOffset(seg_t *seg)

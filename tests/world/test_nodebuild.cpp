@@ -137,16 +137,16 @@ TEST_F(NodeBuilder, OffsetMeasuresFromTheLineEndTheSegRunsAwayFrom)
     BSP_CalcOffset(front);
     EXPECT_EQ(front->offset, 0);
 
-    // A piece from the middle onwards, running the line's way: 25 units
+    // The part from the middle onwards, running the line's way: 25 units
     // from the line's start.
     vertex_t mid = {15 * U, 20 * U, 15 * U, 20 * U};
-    seg_t piece = *front;
-    piece.v1 = &mid;
-    BSP_CalcOffset(&piece);
-    EXPECT_EQ(piece.offset, 25 * U);
+    seg_t tail = *front;
+    tail.v1 = &mid;
+    BSP_CalcOffset(&tail);
+    EXPECT_EQ(tail.offset, 25 * U);
 
     // The back side's seg runs from the line's end: offset 0 there, and a
-    // piece of it starting in the middle is 25 units from the line's end.
+    // tail of it starting in the middle is 25 units from the line's end.
     seg_t back = *front;
     back.v1 = front->linedef->v2;
     back.v2 = front->linedef->v1;
@@ -252,6 +252,22 @@ TEST_F(NodeBuilder, FirstOfEqualCandidatesWinsAndShortPartitionsAreStretched)
         EXPECT_EQ(root->front->seg_list, a_first ? a : b);
         EXPECT_EQ(root->back->seg_list, a_first ? b : a);
     }
+}
+
+TEST_F(NodeBuilder, FullSearchTakesTheCheapestPartition)
+{
+    // Parallel segs at y = 10 .. 80: the one at 40 halves the others (cost
+    // 0).  The seg at 50 is met first (cost 4), and the one at 40 sees
+    // three of the segs in front before the rest balance them.
+    seg_t *list = nullptr;
+    for (int y : {80, 70, 60, 40, 30, 20, 10, 50})
+    {
+        Seg(0, y * U, 64 * U, y * U, &list);
+    }
+    bspnode_t *root = BSP_SubdivideSegs(list);
+    ASSERT_FALSE(root->is_leaf);
+    EXPECT_EQ(root->x, 0);
+    EXPECT_EQ(root->y, 40 * U);
 }
 
 TEST_F(NodeBuilder, LongListsTryTheMiddleAxisSegsAndPreferVerticalOnTies)
