@@ -1,8 +1,7 @@
-// Stand-ins for the services of p_later.h and the blockmap globals until
-// their own modules define them: each is weak and does nothing (or holds
-// its neutral value), and the real definition replaces it at link time.
+// Stand-ins for the services of p_later.h until their own modules define
+// them: each is weak and does nothing (or holds its neutral value), and the
+// real definition replaces it at link time.
 #include "actors/p_later.h"
-#include "world/p_maputl.h"
 
 // Waits for thing movement and the per-tic state countdown.
 [[gnu::weak]] void P_MobjThinker(thinker_t *) {}
@@ -57,12 +56,3 @@
 // Wait for the game flow's spawn settings and level set-up.
 [[gnu::weak]] int helper_type = -1;
 [[gnu::weak]] int duplicatespawns;
-// Waits for the definition tables' start-up (the appended emitter type).
-[[gnu::weak]] int zmt_ambientsound = -1;
-// Wait for the blockmap loader.
-[[gnu::weak]] fixed_t bmaporgx, bmaporgy;
-[[gnu::weak]] int bmapwidth, bmapheight;
-[[gnu::weak]] int32_t *blockmaplump;
-[[gnu::weak]] int32_t *blockmap;
-[[gnu::weak]] mobj_t **blocklinks;
-[[gnu::weak]] int skipblstart;

@@ -174,7 +174,7 @@ void P_SpawnPlayer(mapthing_t *mthing)
         G_PlayerReborn(n);
     }
 
-    mobj_t *mobj = P_SpawnMobj(mthing->x, mthing->y, SPAWN_ON_FLOOR, THING_Player);
+    mobj_t *mobj = P_SpawnMobj(mthing->x, mthing->y, SPAWN_ON_FLOOR, MT_VarkPlayer);
     if (n > 0)
     {
         mobj->flags |= static_cast<uint32_t>(n) << MF_TRANSSHIFT;
@@ -237,7 +237,7 @@ void P_SpawnMapThing(mapthing_t *mthing)
         {
             p->secretcount = 1;
             mthing->options |= MTF_FRIEND;
-            type = helper_type >= 0 ? helper_type : THING_TVQHelperDog;
+            type = helper_type >= 0 ? helper_type : MT_TVQHelperDog;
         }
         else
         {
@@ -267,7 +267,7 @@ void P_SpawnMapThing(mapthing_t *mthing)
         if (mthing->type >= 14100 && mthing->type <= 14164)
         {
             mthing->args[0] = mthing->type - 14100;
-            mthing->type = static_cast<int16_t>(mobjinfo[THING_MusicChanger].editornum);
+            mthing->type = static_cast<int16_t>(mobjinfo[MT_MusicChanger].editornum);
         }
         else if (mthing->type >= 14001 && mthing->type <= 14064 && zmt_ambientsound >= 0
                  && zmt_ambientsound < num_mobj_types)
@@ -295,7 +295,7 @@ void P_SpawnMapThing(mapthing_t *mthing)
         {
             return;
         }
-        if (realnomonsters && (type == THING_LostSoul || (mobjinfo[type].flags & MF_COUNTKILL)))
+        if (realnomonsters && (type == MT_LostSoul || (mobjinfo[type].flags & MF_COUNTKILL)))
         {
             return;
         }

@@ -200,7 +200,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
     {
         mobj->flags &= ~(MF_TOUCHY | MF_BOUNCES | MF_FRIEND);
     }
-    else if (type == THING_Player)
+    else if (type == MT_VarkPlayer)
     {
         mobj->flags |= MF_FRIEND;
     }
@@ -318,8 +318,8 @@ void P_SetMobjState(mobj_t *mobj, int state)
 
 void P_RemoveMobj(mobj_t *mobj)
 {
-    if ((mobj->flags & MF_SPECIAL) && !(mobj->flags & MF_DROPPED) && mobj->type != THING_InvulnerabilitySphere
-        && mobj->type != THING_BlurSphere)
+    if ((mobj->flags & MF_SPECIAL) && !(mobj->flags & MF_DROPPED) && mobj->type != MT_InvulnerabilitySphere
+        && mobj->type != MT_BlurSphere)
     {
         itemrespawnque[iquehead] = mobj->spawnpoint;
         itemrespawntime[iquehead] = leveltime;

@@ -74,16 +74,6 @@ constexpr uint32_t MIF_SCROLLED = 0x8;
 constexpr uint32_t MIF_MIRRORED = 0x10;
 constexpr uint32_t MIF_FLAKE = 0x40000;
 
-// Built-in thing types the thing code names.
-constexpr int THING_Player = 0;
-constexpr int THING_LostSoul = 18;
-constexpr int THING_ItemFog = 40;
-constexpr int THING_TeleportDest = 41;
-constexpr int THING_InvulnerabilitySphere = 56;
-constexpr int THING_BlurSphere = 58;
-constexpr int THING_TVQHelperDog = 139;
-constexpr int THING_MusicChanger = 144;
-
 constexpr fixed_t SPAWN_ON_FLOOR = INT32_MIN;
 constexpr fixed_t SPAWN_ON_CEILING = INT32_MAX;
 

@@ -73,7 +73,7 @@ thinker_class_t ClassOf(const thinker_t *thinker)
     if (thinker->function == P_MobjThinker)
     {
         const mobj_t *mo = reinterpret_cast<const mobj_t *>(thinker);
-        if (mo->health > 0 && ((mo->flags & MF_COUNTKILL) || mo->type == THING_LostSoul))
+        if (mo->health > 0 && ((mo->flags & MF_COUNTKILL) || mo->type == MT_LostSoul))
         {
             return (mo->flags & MF_FRIEND) ? THINKER_CLASS_FRIEND : THINKER_CLASS_ENEMY;
         }
@@ -279,7 +279,7 @@ void RespawnItem()
     subsector_t *ss = numnodes > 0 ? R_PointInSubsector(x, y) : subsectors;
     if (ss && ss->sector)
     {
-        mobj_t *fog = P_SpawnMobj(x, y, ss->sector->floorheight, THING_ItemFog);
+        mobj_t *fog = P_SpawnMobj(x, y, ss->sector->floorheight, MT_ItemFog);
         S_StartSound(fog, sfx_itmbk);
     }
 

@@ -469,7 +469,7 @@ void P_UnsetThingPosition(mobj_t *thing)
         }
     }
 
-    if (thing->type == MT_TELEPORTDEST)
+    if (thing->type == MT_TeleportDest)
     {
         ClearTeleptEntry(thing);
     }
@@ -577,7 +577,7 @@ void P_SetThingPosition(mobj_t *thing)
         }
     }
 
-    if (thing->type == MT_TELEPORTDEST)
+    if (thing->type == MT_TeleportDest)
     {
         ClearTeleptEntry(thing);
     }

@@ -45,9 +45,6 @@ enum
 // Blockmap cells are 128 map units: a shift of 16 + 7.
 constexpr int MAPBLOCKSHIFT = FRACBITS + 7;
 
-// Thing type of a teleport destination.
-constexpr int MT_TELEPORTDEST = 41;
-
 fixed_t P_AproxDistance(fixed_t dx, fixed_t dy);
 
 int P_PointOnLineSide_Classic(fixed_t x, fixed_t y, const line_t *line);

@@ -86,10 +86,10 @@ class MapThings : public testing::Test
         mobjinfo[ITEM].flags = MF_SPECIAL | MF_COUNTITEM;
         mobjinfo[HANGING].editornum = 49;
         mobjinfo[HANGING].flags = MF_SPAWNCEILING | MF_NOGRAVITY;
-        mobjinfo[THING_LostSoul].editornum = 3006;
-        mobjinfo[THING_TVQHelperDog].editornum = 888;
-        mobjinfo[THING_TVQHelperDog].flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
-        mobjinfo[THING_MusicChanger].editornum = 14164;
+        mobjinfo[MT_LostSoul].editornum = 3006;
+        mobjinfo[MT_TVQHelperDog].editornum = 888;
+        mobjinfo[MT_TVQHelperDog].flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
+        mobjinfo[MT_MusicChanger].editornum = 14164;
         mobjinfo[EMITTER].editornum = 14065;
         zmt_ambientsound = EMITTER;
         deathmatch_p = deathmatchstarts;
@@ -248,14 +248,14 @@ TEST_F(MapThings, PlayersAppearAtTheirStartsAndDeathmatchStartsAreCollected)
     EXPECT_EQ(players[1].cards[0], 0);
     EXPECT_EQ(playerstarts[2].x, 100 * U);
     EXPECT_EQ(players[2].mo, nullptr);
-    EXPECT_EQ(ThingsOfType(THING_Player).size(), 2u);
+    EXPECT_EQ(ThingsOfType(MT_VarkPlayer).size(), 2u);
 
     // In deathmatch the starts are only recorded; a spawned player holds every key.
     deathmatch = 1;
     mapthing_t again = Spot(1, 10, 10);
     P_SpawnMapThing(&again);
     EXPECT_EQ(playerstarts[0].x, 10 * U);
-    EXPECT_EQ(ThingsOfType(THING_Player).size(), 2u);
+    EXPECT_EQ(ThingsOfType(MT_VarkPlayer).size(), 2u);
     P_SpawnPlayer(&again);
     EXPECT_EQ(players[0].mo->x, 10 * U);
     EXPECT_EQ(players[0].cards[5], 1);
@@ -299,7 +299,7 @@ TEST_F(MapThings, HelperDogTakesTheFirstFreeStart)
     P_SpawnMapThing(&third);
     P_SpawnMapThing(&start3);
 
-    std::vector<mobj_t *> found = ThingsOfType(THING_TVQHelperDog);
+    std::vector<mobj_t *> found = ThingsOfType(MT_TVQHelperDog);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->x, 100 * U);
     EXPECT_TRUE(found[0]->flags & MF_FRIEND);
@@ -385,8 +385,8 @@ TEST_F(MapThings, EditorNumberRemaps)
         int type, editor_after, arg;
     };
     const Case cases[] = {
-        {"music changer 5", 14105, THING_MusicChanger, 14164, 5},
-        {"music changer 64", 14164, THING_MusicChanger, 14164, 64},
+        {"music changer 5", 14105, MT_MusicChanger, 14164, 5},
+        {"music changer 64", 14164, MT_MusicChanger, 14164, 64},
         {"ambient emitter 3", 14003, EMITTER, 14065, 3},
     };
     for (const Case &c : cases)

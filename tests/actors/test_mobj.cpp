@@ -254,8 +254,8 @@ TEST_F(MobjLife, RemovedItemsQueueForRespawn)
     const Case cases[] = {
         {"placed item", 3, MF_SPECIAL, true},
         {"dropped item", 3, MF_SPECIAL | MF_DROPPED, false},
-        {"invulnerability sphere", THING_InvulnerabilitySphere, MF_SPECIAL, false},
-        {"partial invisibility", THING_BlurSphere, MF_SPECIAL, false},
+        {"invulnerability sphere", MT_InvulnerabilitySphere, MF_SPECIAL, false},
+        {"partial invisibility", MT_BlurSphere, MF_SPECIAL, false},
         {"not an item", 3, MF_SOLID, false},
     };
     kvtest::PlayTables big(16, 64);

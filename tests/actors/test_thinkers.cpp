@@ -155,7 +155,7 @@ TEST_F(ThinkerTic, ClassFollowsFunctionHealthFlagsAndType)
     const Case cases[] = {
         {"living counted monster", P_MobjThinker, 100, MF_COUNTKILL, 3, THINKER_CLASS_ENEMY},
         {"living friendly monster", P_MobjThinker, 100, MF_COUNTKILL | MF_FRIEND, 3, THINKER_CLASS_FRIEND},
-        {"lost soul without the kill flag", P_MobjThinker, 100, 0, THING_LostSoul, THINKER_CLASS_ENEMY},
+        {"lost soul without the kill flag", P_MobjThinker, 100, 0, MT_LostSoul, THINKER_CLASS_ENEMY},
         {"dead monster", P_MobjThinker, 0, MF_COUNTKILL, 3, THINKER_CLASS_MISC},
         {"decoration", P_MobjThinker, 100, MF_SOLID, 3, THINKER_CLASS_MISC},
         {"retired thing", P_RemoveMobjThinkerDelayed, 100, MF_COUNTKILL, 3, THINKER_CLASS_REMOVED},
@@ -386,7 +386,7 @@ TEST_F(ThinkerTic, DeathmatchItemsReturnAfterThirtySecondsOneATic)
         EXPECT_EQ(CountThings(ITEM), 0);
         P_Ticker();   // leveltime 1050
         EXPECT_EQ(CountThings(ITEM), c.returns ? 1 : 0);
-        EXPECT_EQ(CountThings(THING_ItemFog), c.returns ? 1 : 0);
+        EXPECT_EQ(CountThings(MT_ItemFog), c.returns ? 1 : 0);
         P_Ticker();
         EXPECT_EQ(CountThings(ITEM), c.returns ? 2 : 0);
         EXPECT_EQ(iquetail, c.returns ? 2 : 0);
@@ -410,7 +410,7 @@ TEST_F(ThinkerTic, DeathmatchItemsReturnAfterThirtySecondsOneATic)
     P_Ticker();
     EXPECT_EQ(iquetail, 1);
     EXPECT_EQ(CountThings(ITEM), 0);
-    EXPECT_EQ(CountThings(THING_ItemFog), 1);
+    EXPECT_EQ(CountThings(MT_ItemFog), 1);
 }
 
 TEST_F(ThinkerTic, AnimatedRangesSwitchTimersAndFuzz)

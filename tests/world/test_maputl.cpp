@@ -339,7 +339,7 @@ TEST_F(MapUtilLinking, CollisionGlobalsAfterSetFollowTheLevel)
 TEST_F(MapUtilLinking, TeleportDestinationClearsTheCacheOfItsSector)
 {
     kvtest::PlayLevel level(2, 1, 128);
-    mobj_t *dest = Place(64 * U, 64 * U, 16 * U, 0, THING_TeleportDest);
+    mobj_t *dest = Place(64 * U, 64 * U, 16 * U, 0, MT_TeleportDest);
     ASSERT_NE(sectors_telept, nullptr);
     sectors_telept[0].valid = 1;
     sectors_telept[1].valid = 1;
