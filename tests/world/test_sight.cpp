@@ -27,9 +27,6 @@ namespace
 
 constexpr fixed_t U = FRACUNIT;
 
-// Links the renderer's geometry (point location) into this program in place
-// of the world's stand-ins.
-[[maybe_unused]] angle_t (*const renderer_geometry)(fixed_t, fixed_t) = R_PointToAngle;
 
 // Along x, 256 units deep: room A (sector 0, 0..256), a window (sector 1,
 // 256..320, floor 64, ceiling 96), room B (sector 2, 320..576), a closed
@@ -122,6 +119,9 @@ class SightLevel : public testing::Test
     void SetUp() override
     {
         kvtest::ResetPlayState();
+        // The renderer's geometry (angles, point location) is linked in place of
+        // the world's stand-ins by calling it.
+        (void)R_PointToAngle(FRACUNIT, FRACUNIT);
         saved_demo_version = demo_version;
         saved_critical = critical;
         saved_strictmode = strictmode;

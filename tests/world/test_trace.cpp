@@ -35,9 +35,6 @@ namespace
 
 constexpr fixed_t U = FRACUNIT;
 
-// Links the renderer's geometry (angles, point location) into this program
-// in place of the world's stand-ins.
-[[maybe_unused]] angle_t (*const renderer_geometry)(fixed_t, fixed_t) = R_PointToAngle;
 
 // A corridor 512 units long and 128 wide, cut by two-sided lines at x = 128,
 // 256 and 384 into sectors 0..3; a pillar (one-sided lines) stands in
@@ -108,6 +105,9 @@ class TraceLevel : public testing::Test
     void SetUp() override
     {
         kvtest::ResetPlayState();
+        // The renderer's geometry (angles, point location) is linked in place of
+        // the world's stand-ins by calling it.
+        (void)R_PointToAngle(FRACUNIT, FRACUNIT);
         saved_demo_version = demo_version;
         saved_casual = casual_play;
         saved_hitbox = hitbox_hitscan;
