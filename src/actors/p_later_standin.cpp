@@ -12,8 +12,6 @@
 // Waits for the settings of the player view.
 [[gnu::weak]] int viewheight_value = 41;
 // Wait for the movement and collision code.
-[[gnu::weak]] bool P_TryMove(mobj_t *, fixed_t, fixed_t, int) { return true; }
-[[gnu::weak]] bool Check_Sides(mobj_t *, fixed_t, fixed_t) { return false; }
 // Wait for the world's movers, lights, scrollers and ambient sounds.
 [[gnu::weak]] void T_MoveCeilingAdapter(thinker_t *) {}
 [[gnu::weak]] void T_VerticalDoorAdapter(thinker_t *) {}
@@ -51,5 +49,4 @@
 [[gnu::weak]] hashmap_t *ambient_data;
 [[gnu::weak]] int snd_ambient;
 // Wait for the game flow's spawn settings and level set-up.
-[[gnu::weak]] int helper_type = -1;
 [[gnu::weak]] int duplicatespawns;

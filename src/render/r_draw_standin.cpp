@@ -19,7 +19,4 @@ struct skydefs_s;
 [[gnu::weak]] uint32_t Col2RGB8[65][256];
 [[gnu::weak]] void R_ParseBrightmaps(int) {}
 [[gnu::weak]] const byte *R_TextureBrightmap(const char *) { return nobrightmap; }
-[[gnu::weak]] skydefs_s *R_ParseSkyDefs(void) { return nullptr; }
 [[gnu::weak]] skydefs_s *skydefs;
-[[gnu::weak]] void R_GetGenericTranMap(int) {}
-[[gnu::weak]] void R_InitPlanes(void) {}

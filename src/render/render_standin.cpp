@@ -23,13 +23,7 @@
 [[gnu::weak]] void R_FillBackScreen(void) {}
 [[gnu::weak]] void R_RenderPlayerView(player_t *) {}
 // Waits for the renderer's column, span, plane and sprite drawers.
-[[gnu::weak]] void DrawHOMDetector8(void) {}
-[[gnu::weak]] void DrawPlane8(void) {}
-[[gnu::weak]] void CalculateLighting8(void) {}
 [[gnu::weak]] void DrawVisSpriteLoop8(void) {}
-[[gnu::weak]] void DrawHOMDetector32(void) {}
-[[gnu::weak]] void DrawPlane32(void) {}
-[[gnu::weak]] void CalculateLighting32(void) {}
 [[gnu::weak]] void DrawVisSpriteLoop32(void) {}
 [[gnu::weak]] void DrawColumnCubesLoop8(void) {}
 [[gnu::weak]] void DrawColumnBoundedLoop8(void) {}
@@ -43,9 +37,6 @@
 [[gnu::weak]] void VX_DrawColumnCubes(void) {}
 // Waits for the renderer's planes, light tables, view geometry and drawer
 // choice.
-[[gnu::weak]] visplane_s *visplanes[128];
-[[gnu::weak]] visplane_s *freetail;
-[[gnu::weak]] visplane_s **freehead = &freetail;
 [[gnu::weak]] int bounded_voxels_rendering;
 [[gnu::weak]] int allow_truecolor_dithering;
 [[gnu::weak]] int sky_projection;
@@ -81,8 +72,6 @@
 [[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
 [[gnu::weak]] int chasecam_mode;
 [[gnu::weak]] int maxscreenblocks = 12;
-[[gnu::weak]] void R_ClearLevelskies(void) {}
-[[gnu::weak]] void R_AddLevelsky(const char *, line_t *) {}
 [[gnu::weak]] void R_ClearFOVFX(void) {}
 [[gnu::weak]] void R_UpdateFreecam(fixed_t, fixed_t, fixed_t, angle_t, angle_t, angle_t, int, int) {}
 [[gnu::weak]] void R_FreecamReleaseLock(void) {}
@@ -122,7 +111,6 @@
 [[gnu::weak]] byte *background_buffer;
 [[gnu::weak]] pixel32_t *background_buffer32;
 // Level skies.
-[[gnu::weak]] void R_UpdateStretchSkies(void) {}
 // Lighting settings of the renderer's configuration.
 [[gnu::weak]] int cvar_dithered_lighting;
 [[gnu::weak]] int radial_fog;

@@ -14,6 +14,5 @@
 // Wait for the cheats and the patch reader.
 [[gnu::weak]] int zogaf;
 [[gnu::weak]] int riotmode;
-[[gnu::weak]] int deh_species_infighting;
 // Waits for the blood colour translations.
 [[gnu::weak]] int bloodcolor[NUMBLOODCOLORS];

@@ -5,7 +5,6 @@
 
 // Waits for the movement code's line opening (top, bottom, lower floor and
 // height of the gap under the last line examined).
-[[gnu::weak]] fixed_t lowfloor, openbottom, opentop, openrange;
 // Waits for the traced attacks: the autoaim slope, and the start height,
 // aim slope and range of the shot in progress.
 [[gnu::weak]] fixed_t bulletslope;

@@ -14,10 +14,6 @@
 [[gnu::weak]] mapinfo_t * G_LookupMapinfo(int, int) { return nullptr; }
 [[gnu::weak]] int G_ValidateMapName(const char *, int *, int *) { return 0; }
 // Waits for movement, sight checks and deathmatch starts.
-[[gnu::weak]] bool (*P_CheckSight)(struct mobj_s *t1, struct mobj_s *t2) = P_CheckSight_TVQ;
-[[gnu::weak]] bool P_CheckSight_TVQ(struct mobj_s *, struct mobj_s *) { return true; }
-[[gnu::weak]] bool P_CheckSight_12(struct mobj_s *, struct mobj_s *) { return true; }
-[[gnu::weak]] bool P_CheckPosition(struct mobj_s *, fixed_t, fixed_t) { return true; }
 // Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
 [[gnu::weak]] int variable_friction = 1;
