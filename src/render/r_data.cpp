@@ -723,6 +723,11 @@ int R_TextureNumForName(const char *name)
         return 0;
     }
     const Name wanted(name);
+    if (numtextures <= 0)
+    {
+        // No texture directory loaded yet: every name is unknown.
+        return 0;
+    }
     for (int i = textures[W_LumpNameHash(wanted.text) % (uint32_t)numtextures]->index; i != -1;
          i = textures[i]->next)
     {

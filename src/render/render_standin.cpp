@@ -11,18 +11,11 @@
 [[gnu::weak]] void R_SetFuzzColumnMode(void) {}
 [[gnu::weak]] void CalcViewAngle_RawInput(void) {}
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
-[[gnu::weak]] fixed_t viewx, viewy, viewz;
-[[gnu::weak]] angle_t viewangle;
-[[gnu::weak]] player_t *viewplayer;
-[[gnu::weak]] int zoomed;
 [[gnu::weak]] int freecam_on;
 // Waits for the renderer's settings.
 [[gnu::weak]] void R_BindRenderVariables(void)
 {
 }
-[[gnu::weak]] void R_DrawViewBorder(void) {}
-[[gnu::weak]] void R_FillBackScreen(void) {}
-[[gnu::weak]] void R_RenderPlayerView(player_t *) {}
 // Waits for the renderer's column, span, plane and sprite drawers.
 [[gnu::weak]] void DrawHOMDetector8(void) {}
 [[gnu::weak]] void DrawPlane8(void) {}
@@ -160,9 +153,6 @@
 [[gnu::weak]] int st_height_screenblocks10 = 32;
 [[gnu::weak]] int st_keshud;
 [[gnu::weak]] int keshud_viewoffset;
-// The saved border background.
-[[gnu::weak]] byte *background_buffer;
-[[gnu::weak]] pixel32_t *background_buffer32;
 // Level skies.
 [[gnu::weak]] void R_UpdateStretchSkies(void) {}
 // Lighting settings of the renderer's configuration.
