@@ -34,6 +34,11 @@ namespace
 
 constexpr int NF_SUBSECTOR = INT32_MIN;
 
+// Pulls the renderer's geometry into every program that walks the tree, so
+// that its exact angle and side functions replace the do-nothing forms the
+// world module links while the renderer is absent.
+[[gnu::used]] fixed_t (*const link_geometry)(angle_t) = R_ScaleFromGlobalAngle;
+
 // The substitute copy of the back sector; valid until the next seg.
 sector_t back_copy;
 

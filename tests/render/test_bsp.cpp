@@ -12,6 +12,13 @@
 #include "render/r_bsp.h"
 #include "render/r_main.h"
 #include "world/p_records.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "render/r_geom.h"
+#include "support/map_builder.h"
+#include "support/map_loader.h"
+#include "support/test_env.h"
+#include "world/p_maputl.h"
 
 namespace
 {
@@ -124,6 +131,115 @@ TEST_F(BspSectorFixture, HeightTransferFromAboveAndBelow)
         EXPECT_EQ(drawn->floorpic, c.floorpic);
         EXPECT_EQ(floorlight, c.light);
     }
+}
+
+// A 320x200 full-screen view with the renderer's per-resolution arrays.
+struct BspWalkFixture : ::testing::Test
+{
+    kvtest::TempDir dir;
+    std::vector<angle_t> xangles, skyangles;
+    std::vector<int> colofs, heights;
+    std::vector<byte *> rows;
+    std::vector<fixed_t> slopes;
+    std::vector<byte> frame, solid;
+
+    void SetUp() override { Reset(); }
+    void TearDown() override
+    {
+        W_ResetDirectory();
+        Z_FreeTag(TAG_LEVEL);
+        Reset();
+    }
+    void Reset()
+    {
+        xtoviewangle = linearskyangle = nullptr;
+        columnofs = screenheightarray = nullptr;
+        ylookup = nullptr;
+        yslope = nullptr;
+        I_VideoBuffer = nullptr;
+        solidcol = nullptr;
+        truecolor_rendering = 0;
+        r_fov = 90.0f;
+        custom_fov = 90;
+        viewpitch = 0;
+        setblocks = 10;
+        widescreen = 0;
+        viewplayer = nullptr;
+        uncapped = 0;
+    }
+    void Screen()
+    {
+        ResetResolution(200);
+        const size_t w = (size_t)video.width, h = (size_t)video.height;
+        xangles.assign(w + 1, 0);
+        skyangles.assign(w + 1, 0);
+        colofs.assign(w, 0);
+        heights.assign(w, 0);
+        rows.assign(h, nullptr);
+        slopes.assign(h, 0);
+        frame.assign((size_t)video.pitch * h, 0);
+        solid.assign(w, 0);
+        xtoviewangle = xangles.data();
+        linearskyangle = skyangles.data();
+        columnofs = colofs.data();
+        screenheightarray = heights.data();
+        ylookup = rows.data();
+        yslope = slopes.data();
+        I_VideoBuffer = frame.data();
+        solidcol = solid.data();
+        setblocks = 11;
+        R_ExecuteSetViewSize();
+    }
+};
+
+// From the middle of the first room looking east through the door: the
+// room behind is walked only while the door is open, and every column ends
+// solid either way.
+TEST_F(BspWalkFixture, ClosedDoorHidesTheRoomBehind)
+{
+    Screen();
+    for (int ceiling : {0, 128})
+    {
+        SCOPED_TRACE(ceiling == 0 ? "closed" : "open");
+        kvtest::MapData map = kvtest::DoorRoomsMap();
+        map.sectors[1].ceiling = (int16_t)ceiling;
+        kvtest::LoadLevel(dir.File("door.wad"), map);
+        viewx = 128 << 16;
+        viewy = 128 << 16;
+        viewz = 41 << 16;
+        viewangle = 0;
+        std::fill(solid.begin(), solid.end(), 0);
+        validcount++;
+        R_RenderBSPNode(numnodes - 1);
+        EXPECT_EQ(sectors[0].validcount, validcount);
+        EXPECT_EQ(sectors[2].validcount == validcount, ceiling != 0);
+        std::string open;
+        for (int x = 0; x < viewwidth; x++)
+            if (solid[(size_t)x] == 0)
+                open += " " + std::to_string(x);
+        EXPECT_EQ(open, "") << "viewwidth " << viewwidth;
+    }
+}
+
+// A level without nodes draws its one subsector.
+TEST_F(BspWalkFixture, LevelWithoutNodesDrawsItsSubsector)
+{
+    Screen();
+    std::vector<sector_t> sec(1);
+    sec[0].ceilingheight = 128 << 16;
+    sec[0].heightsec = sec[0].floorlightsec = sec[0].ceilinglightsec = -1;
+    subsector_t sub{&sec[0], 0, 0};
+    sectors = sec.data();
+    numsectors = 1;
+    subsectors = &sub;
+    numsubsectors = 1;
+    numnodes = 0;
+    validcount++;
+    R_RenderBSPNode(-1);
+    EXPECT_EQ(sec[0].validcount, validcount);
+    sectors = nullptr;
+    subsectors = nullptr;
+    numsectors = numsubsectors = 0;
 }
 
 TEST(BspAngles, InterpolationTakesTheShortWay)

@@ -295,8 +295,10 @@ TEST_F(SetupLevel, SlimeTrailsAndRenderFields)
         EXPECT_EQ(segs[0].fakecontrast, LIGHTBRIGHT) << "vertical";
         EXPECT_EQ(segs[3].fakecontrast, -LIGHTBRIGHT) << "horizontal";
         EXPECT_EQ(segs[1].fakecontrast, 0) << "diagonal";
-        EXPECT_EQ(segs[0].r_angle, segs[0].angle);
-        EXPECT_EQ(segs[3].r_angle, segs[3].angle);
+        // Along an axis the direction table gives one unit short of the
+        // axis angle the seg lump stores.
+        EXPECT_EQ(segs[0].r_angle, segs[0].angle - 1);
+        EXPECT_EQ(segs[3].r_angle, segs[3].angle - 1);
     }
 }
 
