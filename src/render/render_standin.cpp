@@ -10,18 +10,11 @@
 [[gnu::weak]] void R_SetFuzzColumnMode(void) {}
 [[gnu::weak]] void CalcViewAngle_RawInput(void) {}
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
-[[gnu::weak]] fixed_t viewx, viewy, viewz;
-[[gnu::weak]] angle_t viewangle;
-[[gnu::weak]] player_t *viewplayer;
-[[gnu::weak]] int zoomed;
 [[gnu::weak]] int freecam_on;
 // Waits for the renderer's settings.
 [[gnu::weak]] void R_BindRenderVariables(void)
 {
 }
-[[gnu::weak]] void R_DrawViewBorder(void) {}
-[[gnu::weak]] void R_FillBackScreen(void) {}
-[[gnu::weak]] void R_RenderPlayerView(player_t *) {}
 // Waits for the renderer's column, span, plane and sprite drawers.
 [[gnu::weak]] void DrawVisSpriteLoop8(void) {}
 [[gnu::weak]] void DrawVisSpriteLoop32(void) {}
@@ -107,9 +100,6 @@
 [[gnu::weak]] int st_height_screenblocks10 = 32;
 [[gnu::weak]] int st_keshud;
 [[gnu::weak]] int keshud_viewoffset;
-// The saved border background.
-[[gnu::weak]] byte *background_buffer;
-[[gnu::weak]] pixel32_t *background_buffer32;
 // Level skies.
 // Lighting settings of the renderer's configuration.
 [[gnu::weak]] int cvar_dithered_lighting;
