@@ -5,15 +5,10 @@
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 
-// Waits for level loading, map information and the compatibility database.
+// Waits for level loading and the compatibility database.
 [[gnu::weak]] void P_Init(void) {}
-[[gnu::weak]] void G_ParseMapInfo(int) {}
 [[gnu::weak]] void G_ParseCompDatabase(void) {}
 [[gnu::weak]] mapthing_t playerstarts[4];
-[[gnu::weak]] mapinfo_t *gamemapinfo;
-[[gnu::weak]] int EpiCustom;
-[[gnu::weak]] mapinfo_t * G_LookupMapinfo(int, int) { return nullptr; }
-[[gnu::weak]] int G_ValidateMapName(const char *, int *, int *) { return 0; }
 // Waits for movement, sight checks and deathmatch starts.
 [[gnu::weak]] struct mobj_s *tmthing;
 [[gnu::weak]] struct msecnode_s *headsecnode;
@@ -38,16 +33,6 @@
 [[gnu::weak]] int comp_manualdoor;
 [[gnu::weak]] int comp_keynoway;
 [[gnu::weak]] int hitscan_trail_interval;
-// Waits for map information.
-[[gnu::weak]] int G_MapInfoCount(void)
-{
-    return 0;
-}
-[[gnu::weak]] const char *G_MapInfoMapName(int index)
-{
-    (void)index;
-    return nullptr;
-}
 
 // Level set-up state of other subsystems.
 [[gnu::weak]] int current_musicnum;
