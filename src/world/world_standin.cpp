@@ -5,9 +5,8 @@
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 
-// Waits for level loading and the compatibility database.
+// Waits for level loading.
 [[gnu::weak]] void P_Init(void) {}
-[[gnu::weak]] void G_ParseCompDatabase(void) {}
 [[gnu::weak]] mapthing_t playerstarts[4];
 // Waits for movement, sight checks and deathmatch starts.
 [[gnu::weak]] struct mobj_s *tmthing;
@@ -41,7 +40,6 @@
 [[gnu::weak]] int complete_milestones;
 [[gnu::weak]] int st_keyorskull[3];
 [[gnu::weak]] int iquehead, iquetail;
-[[gnu::weak]] compdb_entry_t *comp_database;
 [[gnu::weak]] int max_kill_requirement;
 
 // Level arenas and extended nodes.
