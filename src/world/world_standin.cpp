@@ -5,14 +5,8 @@
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 
-// Waits for level loading, map information and the compatibility database.
+// Waits for level loading.
 [[gnu::weak]] void P_Init(void) {}
-[[gnu::weak]] void G_ParseMapInfo(int) {}
-[[gnu::weak]] void G_ParseCompDatabase(void) {}
-[[gnu::weak]] mapinfo_t *gamemapinfo;
-[[gnu::weak]] int EpiCustom;
-[[gnu::weak]] mapinfo_t * G_LookupMapinfo(int, int) { return nullptr; }
-[[gnu::weak]] int G_ValidateMapName(const char *, int *, int *) { return 0; }
 // Waits for movement, sight checks and deathmatch starts.
 // Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
@@ -28,23 +22,12 @@
 [[gnu::weak]] int comp_manualdoor;
 [[gnu::weak]] int comp_keynoway;
 [[gnu::weak]] int hitscan_trail_interval;
-// Waits for map information.
-[[gnu::weak]] int G_MapInfoCount(void)
-{
-    return 0;
-}
-[[gnu::weak]] const char *G_MapInfoMapName(int index)
-{
-    (void)index;
-    return nullptr;
-}
 
 // Level set-up state of other subsystems.
 [[gnu::weak]] int current_musicnum;
 [[gnu::weak]] int idmusnum = -1;
 [[gnu::weak]] int duplicatespawns;
 [[gnu::weak]] int complete_milestones;
-[[gnu::weak]] compdb_entry_t *comp_database;
 
 // Level arenas and extended nodes.
 [[gnu::weak]] arena_t *world_arena;
