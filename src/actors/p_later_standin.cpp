@@ -41,7 +41,6 @@
 // Waits for the sky code.
 [[gnu::weak]] void R_TickLevelskies(void) {}
 // Wait for the view set-up and the translucency maps.
-[[gnu::weak]] fixed_t viewx, viewy, viewz;
 // Wait for the sound code.
 [[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
 [[gnu::weak]] int S_SoundLength(int) { return 0; }

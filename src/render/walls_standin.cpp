@@ -6,12 +6,6 @@
 
 // Wait for the BSP walk: the seg being drawn, its sectors, the closed-door
 // test and the planes the walk looked up for the subsector.
-[[gnu::weak]] seg_t *curline;
-[[gnu::weak]] sector_t *frontsector;
-[[gnu::weak]] sector_t *backsector;
-[[gnu::weak]] int doorclosed;
-[[gnu::weak]] visplane_t *floorplane;
-[[gnu::weak]] visplane_t *ceilingplane;
 // Waits for the height-transfer substitution of the BSP walk: until then
 // every sector is drawn as it is.
 [[gnu::weak]] sector_t *R_FakeFlat(sector_t *sec, sector_t *, int *floorlightlevel, int *ceilinglightlevel, int)
@@ -28,10 +22,6 @@
 }
 // Wait for the frame sequence: statistics, the view's extra light and
 // fixed colormap row.
-[[gnu::weak]] int rendered_segs;
-[[gnu::weak]] int rendered_visplanes;
-[[gnu::weak]] int extralight;
-[[gnu::weak]] int fixedcolormapoffset;
 // Waits for the masked pass, which draws the posts of a column.
 [[gnu::weak]] void R_DrawMaskedColumn(const byte *) {}
 // Wait for the brightmaps and the renderer's settings.

@@ -36,7 +36,6 @@
 // Side tests of the play simulation.
 
 // Renderer geometry and names.
-[[gnu::weak]] fixed_t viewx, viewy;
 [[gnu::weak]] int fake_contrast = 1;
 [[gnu::weak]] int precache;
 
