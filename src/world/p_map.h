@@ -103,7 +103,8 @@ void P_SpawnBlood(fixed_t x, fixed_t y, fixed_t z, int damage, mobj_t *target);
 void P_TouchItem(mobj_t *special, mobj_t *toucher);
 void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction);
 // Cheat and patch switches.
-extern int zogaf, riotmode, deh_species_infighting;
+extern int zogaf, riotmode;
+extern bool deh_species_infighting; // set by a patch
 // Colour translation of each blood colour number.
 constexpr int NUMBLOODCOLORS = 16;
 extern int bloodcolor[NUMBLOODCOLORS];
