@@ -33,7 +33,7 @@ class Umapinfo : public ::testing::Test
         saved_mode = gamemode;
         gamemode = GAMEMODE_COMMERCIAL;
         saved_name = actor_names[15];
-        actor_names[15] = "BaronOfHell";
+        actor_names[15] = "HornedBrute";
         sc_error_hook = ThrowUmapinfoError;
     }
     void TearDown() override
@@ -66,29 +66,29 @@ class Umapinfo : public ::testing::Test
 TEST_F(Umapinfo, EntryFieldsAreWhatTheGameFlowReads)
 {
     Parse("map MAP07 {\n"
-          " levelname = \"Dead Simple\"\n label = \"L7\"\n author = \"Someone\"\n"
-          " music = \"d_romero\"\n skytexture = \"sky3\"\n partime = 180\n"
-          " levelpic = \"cwilv06\"\n exitpic = \"inter1\"\n enterpic = \"inter2\"\n"
+          " levelname = \"Low Bridge\"\n label = \"L7\"\n author = \"Someone\"\n"
+          " music = \"d_tune7\"\n skytexture = \"sky3\"\n partime = 180\n"
+          " levelpic = \"lvpic06\"\n exitpic = \"inter1\"\n enterpic = \"inter2\"\n"
           " intertext = \"first\", \"second\"\n nextsecret = \"MAP31\"\n"
-          " interbackdrop = \"floor4_8\"\n intermusic = \"d_read_m\"\n nointermission = true\n"
+          " interbackdrop = \"floor4_8\"\n intermusic = \"d_calm\"\n nointermission = true\n"
           " unknownkey = 1, 2, 3\n"
           "}\n");
     ASSERT_EQ(G_MapInfoCount(), 1);
     mapinfo_t *mi = G_LookupMapinfo(1, 7);
     ASSERT_NE(mi, nullptr);
-    EXPECT_STREQ(mi->levelname, "Dead Simple");
+    EXPECT_STREQ(mi->levelname, "Low Bridge");
     EXPECT_STREQ(mi->label, "L7");
     EXPECT_STREQ(mi->author, "Someone");
-    EXPECT_STREQ(mi->music, "D_ROMERO");
+    EXPECT_STREQ(mi->music, "D_TUNE7");
     EXPECT_STREQ(mi->skytexture, "SKY3");
     EXPECT_EQ(mi->partime, 180);
-    EXPECT_STREQ(mi->levelpic, "CWILV06");
+    EXPECT_STREQ(mi->levelpic, "LVPIC06");
     EXPECT_STREQ(mi->exitpic, "INTER1");
     EXPECT_STREQ(mi->enterpic, "INTER2");
     EXPECT_STREQ(mi->intertext, "first\nsecond");
     EXPECT_STREQ(mi->nextsecret, "MAP31");
     EXPECT_STREQ(mi->interbackdrop, "FLOOR4_8");
-    EXPECT_STREQ(mi->intermusic, "D_READ_M");
+    EXPECT_STREQ(mi->intermusic, "D_CALM");
     EXPECT_STREQ(mi->nextmap, "MAP08"); // the built-in continuation
     EXPECT_TRUE(mi->flags & MI_NO_INTERMISSION);
     ASSERT_EQ(array_size(secretlevels), 1);
@@ -156,8 +156,8 @@ TEST_F(Umapinfo, LaterLumpsReplaceInPlace)
 
 TEST_F(Umapinfo, BossActions)
 {
-    Parse("map MAP07 { bossaction = baronofhell, 23, 0 bossaction = BaronOfHell, 11, 0"
-          " bossaction = BaronOfHell, 23, 666 }");
+    Parse("map MAP07 { bossaction = hornedbrute, 23, 0 bossaction = HornedBrute, 11, 0"
+          " bossaction = HornedBrute, 23, 666 }");
     const bossaction_t *ba = static_cast<const bossaction_t *>(umapinfo[0].bossactions);
     ASSERT_EQ(array_size(ba), 2);
     EXPECT_EQ(ba[0].special, 11);
