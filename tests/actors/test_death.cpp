@@ -485,6 +485,7 @@ TEST_F(DeathOfThings, BloodierGibbingSplats)
         const mobj_t *mo = reinterpret_cast<mobj_t *>(th);
         if (th->function == P_MobjThinker && mo->type == MT_Blood)
         {
+            EXPECT_FALSE(mo->flags & MF_NOCLIP);
             EXPECT_EQ(mo->flags & (MF_TELEPORT | MF_DROPOFF), MF_TELEPORT | MF_DROPOFF);
             EXPECT_EQ(mo->momz, 0);
             EXPECT_GE(mo->tics, 1);
@@ -498,10 +499,19 @@ TEST_F(DeathOfThings, BloodierGibbingSplats)
     P_DamageMobjBy(robot, nullptr, nullptr, 100, DAMAGE_KIND_NONE);
     EXPECT_EQ(CountThings(MT_BulletPuff), 5);
 
+    // The oldest levels let splats pass through walls.
+    comp_nonbleeders = 0;
+    demo_version = 199;
+    P_DamageMobjBy(Spawn(T_MONSTER, 800), nullptr, nullptr, 100, DAMAGE_KIND_NONE);
+    mobj_t *last = reinterpret_cast<mobj_t *>(thinkercap.prev);
+    ASSERT_EQ(last->type, MT_Blood);
+    EXPECT_TRUE(last->flags & MF_NOCLIP);
+    EXPECT_EQ(CountThings(MT_Blood), 10);
+
     // Without bloodier gibbing a gory death makes no splats.
     bloodier_gibbing = 0;
     P_DamageMobjBy(Spawn(T_MONSTER, 700), nullptr, nullptr, 100, DAMAGE_KIND_NONE);
-    EXPECT_EQ(CountThings(MT_Blood), 5);
+    EXPECT_EQ(CountThings(MT_Blood), 10);
 }
 
 TEST_F(DeathOfThings, DroppedItems)
