@@ -1,0 +1,153 @@
+// Sector movers: the records of the ceiling, door, floor and platform
+// thinkers, the shared plane mover and the sector searches they use.
+#pragma once
+
+#include "core/kv_types.h"
+#include "core/m_arena.h"
+#include "actors/p_mobj.h"
+#include "actors/info_sounds.h"
+#include "world/p_records.h"
+
+// --- Shared plane mover ---
+
+typedef enum
+{
+    PLANE_OK = 0,
+    PLANE_CRUSHED = 1,
+    PLANE_PASTDEST = 2,
+} plane_result_t;
+
+typedef enum
+{
+    PLANE_FLOOR = 0,
+    PLANE_CEILING = 1,
+} plane_t;
+
+// Moves one plane of the sector one step toward dest and re-fits its things.
+plane_result_t P_MoveSectorPlane(sector_t *sector, fixed_t speed, fixed_t dest, int crush, int plane,
+                                 int direction);
+
+// Re-fits the things of a sector after a plane moved; true when one did not
+// fit.  Both belong to the collision code.
+bool P_CheckSector(sector_t *sector, int crush);
+bool P_ChangeSector(sector_t *sector, int crush);
+
+// Lights tagged like the line, set part of the way between their darkest
+// neighbour and their brightest (fraction in fixed point, 0 to 1).
+int EV_LightTurnOnPartway(line_t *line, fixed_t level);
+
+// --- Sector searches ---
+
+typedef enum
+{
+    MOVER_FLOOR = 0,
+    MOVER_CEILING = 1,
+} mover_kind_t;
+
+sector_t *P_AdjacentSector(line_t *line, sector_t *sector);
+fixed_t P_HighestSurroundingCeiling(sector_t *sector);
+fixed_t P_LowestSurroundingCeiling(sector_t *sector);
+fixed_t P_HighestSurroundingFloor(sector_t *sector);
+fixed_t P_LowestSurroundingFloor(sector_t *sector);
+bool P_SectorHasMover(const sector_t *sector, int kind);
+// Next sector index after `start` carrying the line's tag, -1 at the end;
+// start with -1.
+int P_FindSectorFromLineTag(const line_t *line, int start);
+
+// --- Ceilings and crushers ---
+
+typedef enum
+{
+    CEIL_LOWER_TO_FLOOR = 0,
+    CEIL_RAISE_TO_HIGHEST = 1,
+    CEIL_LOWER_TO_LOWEST = 2,
+    CEIL_LOWER_TO_MAX_FLOOR = 3,
+    CEIL_LOWER_AND_CRUSH = 4,
+    CEIL_CRUSH_AND_RAISE = 5,
+    CEIL_FAST_CRUSH_AND_RAISE = 6,
+    CEIL_SILENT_CRUSH_AND_RAISE = 7,
+    CEIL_GEN = 8,
+    CEIL_GEN_CHANGE_TEXTURE = 9,
+    CEIL_GEN_CHANGE_ZERO = 10,
+    CEIL_GEN_CHANGE_TYPE = 11,
+    CEIL_GEN_CRUSHER = 12,
+    CEIL_GEN_SILENT_CRUSHER = 13,
+} ceiling_type_t;
+
+struct ceilinglist_s;
+
+typedef struct
+{
+    thinker_t thinker;
+    int type;
+    sector_t *sector;
+    fixed_t bottomheight, topheight;
+    fixed_t speed, oldspeed;
+    int crush;
+    int newspecial, oldspecial;
+    int16_t texture;
+    int direction;
+    int tag;
+    int olddirection;
+    struct ceilinglist_s *list;
+} ceiling_t;
+
+typedef struct ceilinglist_s
+{
+    ceiling_t *ceiling;
+    struct ceilinglist_s *next;
+    struct ceilinglist_s **prev;
+} ceilinglist_t;
+
+extern ceilinglist_t *activeceilings;
+extern arena_t *activeceilings_arena;
+
+// Level start: an empty active-ceiling list (and its arena).
+void P_ClearActiveCeilings(void);
+void P_AddActiveCeiling(ceiling_t *ceiling);
+void P_RemoveActiveCeiling(ceiling_t *ceiling);
+bool EV_DoCeiling(line_t *line, int type);
+bool EV_CeilingCrushStop(line_t *line);
+void T_MoveCeilingAdapter(thinker_t *thinker);
+
+// --- Doors ---
+
+typedef enum
+{
+    DOOR_NORMAL = 0,
+    DOOR_CLOSE_WAIT_OPEN = 1,
+    DOOR_CLOSE = 2,
+    DOOR_OPEN = 3,
+    DOOR_RAISE_IN_5_MINS = 4,
+    DOOR_BLAZE_RAISE = 5,
+    DOOR_BLAZE_OPEN = 6,
+    DOOR_BLAZE_CLOSE = 7,
+    DOOR_GEN_RAISE = 8,
+    DOOR_GEN_BLAZE_RAISE = 9,
+    DOOR_GEN_OPEN = 10,
+    DOOR_GEN_BLAZE_OPEN = 11,
+    DOOR_GEN_CLOSE = 12,
+    DOOR_GEN_BLAZE_CLOSE = 13,
+    DOOR_GEN_CLOSE_WAIT_OPEN = 14,
+    DOOR_GEN_BLAZE_CLOSE_WAIT_OPEN = 15,
+} door_type_t;
+
+constexpr fixed_t VDOORSPEED = 0x20000;
+constexpr int VDOORWAIT = 150;
+
+typedef struct
+{
+    thinker_t thinker;
+    int type;
+    sector_t *sector;
+    fixed_t topheight;
+    fixed_t speed;
+    int direction;
+    int topwait;
+    int topcountdown;
+    line_t *line;
+    int lighttag;
+} door_t;
+
+bool EV_DoDoor(line_t *line, int type);
+void T_VerticalDoorAdapter(thinker_t *thinker);
