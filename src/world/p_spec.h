@@ -151,3 +151,46 @@ typedef struct
 
 bool EV_DoDoor(line_t *line, int type);
 void T_VerticalDoorAdapter(thinker_t *thinker);
+
+// --- Floors ---
+
+typedef enum
+{
+    FLOOR_LOWER = 0,
+    FLOOR_LOWER_TO_LOWEST = 1,
+    FLOOR_TURBO_LOWER = 2,
+    FLOOR_RAISE = 3,
+    FLOOR_RAISE_TO_NEAREST = 4,
+    FLOOR_LOWER_TO_NEAREST = 5,
+    FLOOR_RAISE_TO_TEXTURE = 8,
+    FLOOR_LOWER_AND_CHANGE = 9,
+    FLOOR_RAISE_24 = 10,
+    FLOOR_RAISE_24_AND_CHANGE = 12,
+    FLOOR_RAISE_CRUSH = 13,
+    FLOOR_RAISE_TURBO = 14,
+    FLOOR_DONUT_RAISE = 15,
+    FLOOR_RAISE_512 = 16,
+    FLOOR_GEN = 17,
+    FLOOR_GEN_CHANGE_TEXTURE = 18,
+    FLOOR_GEN_CHANGE_ZERO = 19,
+    FLOOR_GEN_CHANGE_TYPE = 20,
+    FLOOR_BUILD_STAIR = 21,
+    FLOOR_GEN_BUILD_STAIR = 22,
+} floor_type_t;
+
+typedef struct
+{
+    thinker_t thinker;
+    int type;
+    int crush;
+    sector_t *sector;
+    int direction;
+    int newspecial, oldspecial;
+    int16_t texture;
+    fixed_t floordestheight;
+    fixed_t speed;
+} floormover_t;
+
+void T_MoveFloorAdapter(thinker_t *thinker);
+// Frees the stair lock of a step that arrived once every step arrived.
+void P_ReleaseStairLock(sector_t *sector);

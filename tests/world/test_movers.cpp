@@ -371,4 +371,40 @@ TEST_F(MoversLevel, FloorRisingIntoTheCeiling)
     }
 }
 
+TEST_F(MoversLevel, FloorRisesStopsAndFreesTheStairLock)
+{
+    // Two steps of one stair, both still moving.
+    secs[0].prevsec = -1;
+    secs[0].nextsec = 1;
+    secs[1].prevsec = 0;
+    secs[1].nextsec = -1;
+    secs[0].stairlock = secs[1].stairlock = -2;
+    secs[0].ceilingheight = 10 * U;
+    auto *floor = static_cast<floormover_t *>(M_ArenaAlloc(thinkers_arena, sizeof(floormover_t), 8));
+    floor->thinker.function = T_MoveFloorAdapter;
+    P_AddThinker(&floor->thinker);
+    secs[0].floordata = &floor->thinker;
+    floor->sector = &secs[0];
+    floor->type = FLOOR_BUILD_STAIR;
+    floor->direction = 1;
+    floor->speed = U;
+    floor->floordestheight = 3 * U;
+    std::vector<double> heights;
+    for (int tic = 1; tic <= 4; ++tic)
+    {
+        leveltime = tic;
+        ++gametic;
+        T_MoveFloorAdapter(&floor->thinker);
+        heights.push_back(secs[0].floorheight / double(U));
+    }
+    EXPECT_EQ(heights, (std::vector<double>{1, 2, 3, 3}));
+    EXPECT_EQ(heard, (std::vector<SoundEvent>{{4, sfx_pstop}}));
+    EXPECT_EQ(secs[0].floordata, nullptr);
+    EXPECT_EQ(secs[0].stairlock, -1) << "the next step still moves";
+    EXPECT_EQ(secs[1].stairlock, -2);
+    P_ReleaseStairLock(&secs[1]);
+    EXPECT_EQ(secs[0].stairlock, 0);
+    EXPECT_EQ(secs[1].stairlock, 0);
+}
+
 } // namespace
