@@ -4,6 +4,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
+# Core is the ground floor: it includes no header of another folder.
+if grep -rn '#include "' "$root/src/core" | grep -v '#include "core/'; then
+    echo "src/core includes a header from above core" >&2
+    exit 1
+fi
 jobs="$(nproc)"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_TESTS=ON -DKV_BENCH=ON
 cmake --build "$root/build/asan" -j "$jobs"

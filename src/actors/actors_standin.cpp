@@ -6,52 +6,15 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
-[[gnu::weak]] thinker_t thinkercap;
-[[gnu::weak]] const char *DEH_String(const char *text) { return text; }
-[[gnu::weak]] bool DEH_HasStringReplacement(const char *) { return false; }
-[[gnu::weak]] void DEH_LoadLump(int) {}
-[[gnu::weak]] void DEH_LoadFile(const char *) {}
-[[gnu::weak]] void DEH_AutoLoadPatches(const char *) {}
-[[gnu::weak]] void DEH_ValidateStateArgs(void) {}
-[[gnu::weak]] bool deh_loaded;
-[[gnu::weak]] int deh_bfgcells = 40;
-[[gnu::weak]] bool deh_bfgcells_modified;
 // Waits for the DECLARE definition lumps and appended thing types.
 [[gnu::weak]] void DECL_Parse(int) {}
 [[gnu::weak]] void DECL_Install(void) {}
-[[gnu::weak]] char *CleanString(char *text)
-{
-    char *start = text;
-    while (*start == ' ' || *start == '\t' || *start == '\n' || *start == '\r')
-    {
-        ++start;
-    }
-    size_t len = strlen(start);
-    while (len > 0 && (start[len - 1] == ' ' || start[len - 1] == '\t' || start[len - 1] == '\n'
-                       || start[len - 1] == '\r'))
-    {
-        --len;
-    }
-    memmove(text, start, len);
-    text[len] = '\0';
-    return text;
-}
 [[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 // Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] bool P_CheckAmmo(player_t *) { return true; }
 [[gnu::weak]] int P_SwitchWeapon(player_t *) { return WP_NOCHANGE; }
-[[gnu::weak]] void P_Ticker(void) {}
-[[gnu::weak]] void P_SpawnPlayer(mapthing_t *) {}
-[[gnu::weak]] struct mobj_s * P_SpawnMobj(fixed_t, fixed_t, fixed_t, int) { return nullptr; }
-[[gnu::weak]] void P_RemoveMobj(struct mobj_s *) {}
-// Waits for the patch reader: patched health, ammunition and texts.
-[[gnu::weak]] int deh_max_health = 100;
+// Waits for the game-start health rules.
 [[gnu::weak]] int deh_max_health_bonus = 200;
-[[gnu::weak]] bool deh_set_maxhealth;
-[[gnu::weak]] bool deh_set_blood_color;
-[[gnu::weak]] int deh_initial_health = 100;
-[[gnu::weak]] int deh_initial_bullets = 50;
-[[gnu::weak]] const char * DEH_StringColorized(const char *text) { return text; }
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
 // Waits for the player thinker (reload on use while dead) and the player,
 // weapon and monster settings.

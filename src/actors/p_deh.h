@@ -40,7 +40,7 @@ const char *DEH_String(const char *text);
 bool DEH_HasStringReplacement(const char *text);
 // Loads one patch lump / file; patch files of one autoload folder.
 void DEH_LoadLump(int lump);
-void DEH_LoadFile(const char *path);
+int DEH_LoadFile(const char *path);
 void DEH_AutoLoadPatches(const char *folder);
 // Checks the arguments of patched states (after any patch).
 void DEH_ValidateStateArgs(void);
@@ -102,3 +102,110 @@ char *CleanString(char *text);
 
 // Walks one state chain of a weapon into its analysis results.
 void WANL_AnalyzeStates(int weapon, int state);
+
+// ---------------------------------------------------------------------------
+// Patch reader.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/i_system.h"
+#include "core/m_sha1.h"
+
+// One patch being read: a file or a lump, read as a text line by line.
+typedef struct deh_context_s
+{
+    int kind;                 // 0 = file, 1 = lump
+    const byte *data;         // the lump, or the file's content
+    size_t length;
+    size_t read_position;     // offset of the next byte
+    int lump;                 // lump input; -1 for a file
+    byte *file_data;          // owned content of a file
+    int line_number;          // the first line is line 1
+    bool last_was_newline;
+    char *line;               // owned line buffer
+    size_t line_size;
+    int64_t last_line_start;  // -1 before the first line
+    char *filename;           // owned path, or the lump's name
+} deh_context_t;
+
+// One section kind; every operation may be absent.  A start operation
+// returns the tag handed to the line operations (-1: section refused).
+typedef struct
+{
+    const char *name;
+    void (*init)(void);
+    int (*start)(deh_context_t *context, char *line);
+    void (*line_parser)(deh_context_t *context, char *line, int tag);
+    void (*end)(deh_context_t *context, int tag);
+    void (*sha1_sum)(sha1_context_t *context);
+} deh_section_t;
+
+constexpr int NUM_DEH_SECTIONS = 17;
+extern const deh_section_t deh_section_types[NUM_DEH_SECTIONS];
+extern const char *const deh_signatures[2];
+
+extern bool deh_initialized;
+extern bool deh_apply_cheats;    // cleared by -nocheats
+extern char **deh_filenames;     // growable, null-terminated paths of patch files read
+extern bool qzx_nested;          // an INCLUDEd file is being read
+extern bool qzx_notext;          // ... and its Text sections are skipped
+
+int DEH_ParseContext(deh_context_t *context);
+int DEH_GetChar(deh_context_t *context);
+char *DEH_ReadLine(deh_context_t *context, bool extended);
+void DEH_PrintMessage(deh_context_t *context, print_level_t level, const char *format, ...) PRINTF_ATTR(3, 4);
+// Reads a patch held in memory under a name (tests, tools).
+void DEH_LoadBuffer(const char *name, const void *data, size_t length);
+
+// Text replacements.
+void DEH_AddStringReplacement(const char *from_text, const char *to_text);
+const char *DEH_StringColorized(const char *text);
+// The replacement of a built-in text that is used as a printf format: taken
+// only when its conversions are those of the built-in text (same order, no
+// %n); otherwise the built-in text, with a warning the first time.
+const char *DEH_FormatString(const char *format);
+// snprintf over DEH_FormatString(format).
+int DEH_snprintf(char *buffer, size_t size, const char *format, ...);
+// Whether two formats take the same arguments (and neither has %n).
+bool DEH_SameConversions(const char *format, const char *other);
+
+// Pairs of plain and coloured messages (status bar start-up).
+typedef struct
+{
+    const char *plain;
+    const char *colored;
+} color_string_t;
+extern color_string_t *color_strings; // growable
+
+// Set once a patch gave a par time (the tables are the level code's).
+extern bool qzx_partimes;
+extern int helper_type;
+
+// Flags for other parts of the game.
+extern bool deh_set_maxhealth;
+extern bool deh_set_blood_color;
+extern bool deh_species_infighting;
+extern int deh_initial_health, deh_initial_bullets, deh_max_health, deh_max_armor;
+extern int deh_green_armor_class, deh_blue_armor_class, deh_max_soulsphere, deh_soulsphere_health;
+extern int deh_megasphere_health, deh_god_mode_health, deh_zofa_armor, deh_zofa_armor_class;
+extern int deh_zokfa_armor, deh_zokfa_armor_class;
+
+// Forgets every patch effect held by the reader itself (tests): the text
+// replacements, the argument marks, the file list and the reader flags.
+void DEH_Reset(void);
+
+// Services of other modules a patch changes (waiting stand-ins in
+// patch_standin.cpp until those modules exist).
+// The built-in name of a sound row 1..NUM_ORIGINAL_SFX-1, or null.
+const char *S_OriginalSfxName(int sound);
+// The name slot of a music row 0..76 (the name is an owned text once a
+// patch changed it), or null while there is no music table.
+char **S_MusicNameSlot(int row);
+// The first cheat row carrying the patch name (case-blind), or -1.
+int M_FindCheatByDehName(const char *name);
+// The argument field of a cheat row.
+int M_CheatArgument(int row);
+// Replaces a cheat row's code by an owned copy and sets its length.
+void M_SetCheatCode(int row, const char *code);

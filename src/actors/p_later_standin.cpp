@@ -12,8 +12,6 @@
 // Waits for the settings of the player view.
 [[gnu::weak]] int viewheight_value = 41;
 // Wait for the movement and collision code.
-[[gnu::weak]] bool P_TryMove(mobj_t *, fixed_t, fixed_t, int) { return true; }
-[[gnu::weak]] bool Check_Sides(mobj_t *, fixed_t, fixed_t) { return false; }
 // Wait for the world's movers, lights, scrollers and ambient sounds.
 [[gnu::weak]] void T_MoveCeilingAdapter(thinker_t *) {}
 [[gnu::weak]] void T_VerticalDoorAdapter(thinker_t *) {}
@@ -33,8 +31,6 @@
 // Wait for the animated texture ranges and the texture tables.
 [[gnu::weak]] anim_t *anims;
 [[gnu::weak]] anim_t *lastanim;
-[[gnu::weak]] int *texturetranslation;
-[[gnu::weak]] int *flattranslation;
 [[gnu::weak]] int r_swirl;
 // Wait for the switch code and the key-frame recorder.
 [[gnu::weak]] button_t buttonlist[MAXBUTTONS];
@@ -45,9 +41,6 @@
 // Waits for the sky code.
 [[gnu::weak]] void R_TickLevelskies(void) {}
 // Wait for the view set-up and the translucency maps.
-[[gnu::weak]] fixed_t viewx, viewy, viewz;
-[[gnu::weak]] byte *generic_tranmaps[101];
-[[gnu::weak]] void R_GetGenericTranMap(int) {}
 // Wait for the sound code.
 [[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
 [[gnu::weak]] int S_SoundLength(int) { return 0; }
@@ -55,5 +48,4 @@
 [[gnu::weak]] hashmap_t *ambient_data;
 [[gnu::weak]] int snd_ambient;
 // Wait for the game flow's spawn settings and level set-up.
-[[gnu::weak]] int helper_type = -1;
 [[gnu::weak]] int duplicatespawns;

@@ -23,7 +23,9 @@
 
 extern int menu_pause_demos;
 
-thinker_t thinkercap;
+// An empty circular list from the start, so a tic before the first level
+// finds nothing to run instead of following null links.
+thinker_t thinkercap = {&thinkercap, &thinkercap, nullptr, nullptr, nullptr, 0};
 thinker_t thinkerclasscap[NUMTHCLASS];
 thinker_t *currentthinker;
 arena_t *thinkers_arena;

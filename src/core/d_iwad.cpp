@@ -15,7 +15,7 @@
 #include "core/m_cfgfile.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
-#include "frame/d_files.h"
+#include "core/i_paths.h"
 
 gamemode_t gamemode = GAMEMODE_UNDETERMINED;
 gamemission_t gamemission = MISSION_VARK;

@@ -17,8 +17,7 @@
 #include "core/m_argv.h"
 #include "core/m_config.h"
 #include "core/m_misc.h"
-#include "frame/d_files.h"
-#include "frame/m_input.h"
+#include "core/i_paths.h"
 
 char *defaultfile = nullptr;
 char *basedefault = nullptr;
@@ -26,6 +25,8 @@ int defaults_loaded = 0;
 
 // Compatibility level of the game in progress (game flow).
 extern int demo_version;
+
+config_input_t config_input;
 
 namespace
 {
@@ -294,7 +295,7 @@ int WriteEntry(FILE *f, const default_t *d, int width)
         return fprintf(f, "%-*s \"%s\"\n", width, d->name, value ? value : "");
     }
     case CFG_INPUT:
-        return fprintf(f, "%-*s %s\n", width, d->name, M_InputToText(d->input_number).c_str());
+        return fprintf(f, "%-*s %s\n", width, d->name, (config_input.to_text ? config_input.to_text(d->input_number) : std::string()).c_str());
     default:
         return fprintf(f, "%-*s %i\n", width, d->name, d->wad_changed ? d->saved_value.i : *d->variable.i);
     }
@@ -372,7 +373,10 @@ void M_ParseOption(const char *line, bool from_wad)
         ApplyString(d, value.c_str(), from_wad);
         break;
     case CFG_INPUT:
-        M_InputFromText(d->input_number, value.c_str());
+        if (config_input.from_text)
+        {
+            config_input.from_text(d->input_number, value.c_str());
+        }
         break;
     case CFG_MENU:
         break;
@@ -418,7 +422,10 @@ void M_LoadDefaults(void)
             *d->variable.i = d->default_value.i;
             break;
         case CFG_INPUT:
-            InputSet(d->input_number, default_inputs[d->input_number].data(), 4);
+            if (config_input.set_default)
+            {
+                config_input.set_default(d->input_number);
+            }
             break;
         case CFG_MENU:
             break;
@@ -427,7 +434,10 @@ void M_LoadDefaults(void)
         d->saved_value = {};
     }
 
-    M_SetFixedInputs();
+    if (config_input.set_fixed)
+    {
+        config_input.set_fixed();
+    }
 
     if (!defaultfile)
     {

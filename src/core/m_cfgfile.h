@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Path of the configuration file: the argument of -config, else basedefault.
 // Set on the first load and kept.
@@ -28,3 +29,16 @@ void M_ParseOption(const char *line, bool from_wad);
 
 // Applies the text of an OPTIONS lump: lines end at "\n" or a zero byte.
 void M_ParseOptionsText(const char *data, size_t size);
+
+// How input bindings are written to and read from the configuration file.
+// The input subsystem above core owns the names of keys and buttons, so it
+// fills this table when it binds its variables; until then bindings are
+// neither written nor read.
+typedef struct
+{
+    std::string (*to_text)(int input_number);
+    void (*from_text)(int input_number, const char *text);
+    void (*set_fixed)(void); // the bindings no file may change
+    void (*set_default)(int input_number);
+} config_input_t;
+extern config_input_t config_input;

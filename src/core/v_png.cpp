@@ -7,7 +7,6 @@
 
 #include "core/i_system.h"
 #include "core/w_wad.h"
-#include "screens/v_colors.h"
 
 static constexpr size_t PNG_CHUNK_LIMIT = 64u << 20;
 static constexpr size_t PALETTE_BYTES = 768;
@@ -23,6 +22,8 @@ static bool rgb2pal_built;
 // The flat shown in place of an undecodable PNG flat (TAG_LEVEL; the zone
 // clears the pointer when the level's memory is freed).
 static byte *checkerboard;
+
+void (*V_CheckerColors)(byte *dark, byte *light) = nullptr;
 
 int V_IsPNG(const void *data, size_t size)
 {
@@ -435,10 +436,11 @@ int PNG_GetOffsets(png_image_t *image, int32_t *leftoffset, int32_t *topoffset)
 static void BuildCheckerboard(void)
 {
     Z_Malloc(FLAT_BYTES, TAG_LEVEL, reinterpret_cast<void **>(&checkerboard));
-    const byte dark = (byte)v_darkest_color;
-    // Before the colour ranges exist the light squares stay untranslated.
-    const byte *purple = colrngs[CR_PURPLE];
-    const byte light = purple != nullptr ? purple[(byte)v_lightest_color] : (byte)v_lightest_color;
+    byte dark = 0, light = 4;
+    if (V_CheckerColors)
+    {
+        V_CheckerColors(&dark, &light);
+    }
     for (int y = 0; y < 64; y++)
     {
         for (int x = 0; x < 64; x++)

@@ -56,3 +56,8 @@ int V_IsPNG(const void *data, size_t size);
 // the lump's cache entry.  Flats shorter than 4096 bytes are padded to 4096;
 // larger decoded flats keep their size, given by the lump's cache_size.
 byte *V_CacheFlatNum(int lump, zone_tag_t tag);
+
+// The two palette indices of the missing-picture checkerboard (dark and
+// light squares).  The colour ranges above core install it; until then the
+// squares are 0 and 4.
+extern void (*V_CheckerColors)(byte *dark, byte *light);

@@ -17,7 +17,7 @@
 #include "core/w_internal.h"
 #include "core/w_zip.h"
 #include "core/z_zone.h"
-#include "frame/d_files.h"
+#include "core/i_paths.h"
 
 lumpinfo_t *lumpinfo = nullptr;
 int numlumps = 0;

@@ -21,6 +21,7 @@
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_array.h"
+#include "core/i_paths.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 
@@ -35,27 +36,11 @@ char *screenshot_dir = nullptr;
 int organize_savefiles = -1;
 int organize_screenshots = 0;
 
-static char *exe_dir = nullptr;
-static char *pref_dir = nullptr;
 
 // Whether M_AddLooseFiles has seen a base data file and a demo yet.
 static int iwad_found = 0;
 static int demo_found = 0;
 
-// Creates a folder and its missing parents; failures are ignored (a later
-// open reports what it must).
-static void MakeDirectories(const char *path, mode_t mode)
-{
-    const std::string full(path);
-
-    for (size_t pos = 1; pos <= full.size(); ++pos)
-    {
-        if (pos == full.size() || full[pos] == '/')
-        {
-            (void)mkdir(full.substr(0, pos).c_str(), mode);
-        }
-    }
-}
 
 static void LowerCaseASCII(char *text)
 {
@@ -68,71 +53,8 @@ static void LowerCaseASCII(char *text)
     }
 }
 
-// A copy of text cut before its last '/', or "." when it has none.
-static char *CutAtLastSlash(const char *text)
-{
-    const char *slash = strrchr(text, '/');
-    if (slash == nullptr)
-    {
-        return M_StringDuplicate(".");
-    }
-    char *copy = M_StringDuplicate(text);
-    copy[slash - text] = '\0';
-    return copy;
-}
 
-const char *D_VarkExeDir(void)
-{
-    if (exe_dir != nullptr)
-    {
-        return exe_dir;
-    }
 
-    // The kernel's link to the running program is immune to how the program
-    // was started (a PATH search, a relative path, a changed argv[0]).
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length > 0 && static_cast<size_t>(length) < sizeof(buffer) - 1)
-    {
-        buffer[length] = '\0';
-        exe_dir = CutAtLastSlash(buffer);
-    }
-    else
-    {
-        exe_dir = M_DirName(myargc > 0 && myargv != nullptr && myargv[0] != nullptr ? myargv[0] : "");
-    }
-    return exe_dir;
-}
-
-const char *D_VarkPrefDir(void)
-{
-    if (pref_dir != nullptr)
-    {
-        return pref_dir;
-    }
-
-    // $XDG_DATA_HOME/kestro-vark, else $HOME/.local/share/kestro-vark; an
-    // empty variable counts as unset.
-    const char *data_home = getenv("XDG_DATA_HOME");
-    const char *home = getenv("HOME");
-    if (data_home != nullptr && *data_home != '\0')
-    {
-        pref_dir = M_StringJoin(data_home, "/", "kestro-vark");
-    }
-    else if (home != nullptr && *home != '\0')
-    {
-        pref_dir = M_StringJoin(home, "/.local/share/", "kestro-vark");
-    }
-
-    if (pref_dir == nullptr)
-    {
-        // No per-user folder: share the program folder's very string.
-        pref_dir = const_cast<char *>(D_VarkExeDir());
-    }
-
-    MakeDirectories(pref_dir, 0700);
-    return pref_dir;
-}
 
 // --------------------------------------------------------------------------
 // Loose file arguments
@@ -495,15 +417,6 @@ void FindResponseFile(void)
 // --------------------------------------------------------------------------
 // Add-on data files and autoload folders
 
-void D_AddFile(const char *name)
-{
-    char *path = D_TryFindWADByName(name);
-    if (!W_AddPath(path))
-    {
-        I_ErrorInternal("D_AddFile", "Failed to load %s", name);
-    }
-    free(path);
-}
 
 int AutoLoadWADs(const char *folder)
 {
@@ -533,7 +446,7 @@ char *GetAutoloadDir(const char *root, const char *name)
     char *path = M_StringJoin(root, "/", lower);
     free(lower);
 
-    MakeDirectories(path, 0755);
+    M_MakeDirectories(path, 0755);
     return path;
 }
 
@@ -727,7 +640,7 @@ void D_SetSavegameDirectory(void)
     {
         free(basesavegame);
         basesavegame = M_StringDuplicate(myargv[p + 1]);
-        MakeDirectories(basesavegame, 0755);
+        M_MakeDirectories(basesavegame, 0755);
         free(screenshotdir);
         screenshotdir = M_StringDuplicate(basesavegame);
     }
@@ -737,7 +650,7 @@ void D_SetSavegameDirectory(void)
         {
             free(basesavegame);
             basesavegame = M_StringDuplicate(savegame_dir);
-            MakeDirectories(basesavegame, 0755);
+            M_MakeDirectories(basesavegame, 0755);
         }
 
         if (organize_savefiles == -1)
@@ -751,7 +664,7 @@ void D_SetSavegameDirectory(void)
             {
                 AppendFolder(&basesavegame, "savegames");
             }
-            MakeDirectories(basesavegame, 0755);
+            M_MakeDirectories(basesavegame, 0755);
             // The save code creates the last folder when it writes a save.
             AppendFolder(&basesavegame, MapFileName());
         }
@@ -762,7 +675,7 @@ void D_SetSavegameDirectory(void)
     {
         free(screenshotdir);
         screenshotdir = M_StringDuplicate(myargv[p + 1]);
-        MakeDirectories(screenshotdir, 0755);
+        M_MakeDirectories(screenshotdir, 0755);
     }
     else
     {
@@ -770,7 +683,7 @@ void D_SetSavegameDirectory(void)
         {
             free(screenshotdir);
             screenshotdir = M_StringDuplicate(screenshot_dir);
-            MakeDirectories(screenshotdir, 0755);
+            M_MakeDirectories(screenshotdir, 0755);
         }
 
         if (organize_screenshots)
@@ -779,9 +692,9 @@ void D_SetSavegameDirectory(void)
             {
                 AppendFolder(&screenshotdir, "screenshots");
             }
-            MakeDirectories(screenshotdir, 0755);
+            M_MakeDirectories(screenshotdir, 0755);
             AppendFolder(&screenshotdir, MapFileName());
-            MakeDirectories(screenshotdir, 0755);
+            M_MakeDirectories(screenshotdir, 0755);
         }
     }
 

@@ -3,13 +3,7 @@
 // screenshot folders.
 #pragma once
 
-// The folder of the program, without a trailing '/'.  Kept for the run.
-const char *D_VarkExeDir(void);
-
-// The per-user preference folder, without a trailing '/'; created on the
-// first call.  When the system offers none it is the very same string as
-// D_VarkExeDir() returns, so the two pointers can be compared.
-const char *D_VarkPrefDir(void);
+#include "core/i_paths.h"
 
 // Turns a command line made only of file paths into -iwad, -file, -deh and
 // -playdemo options.  Rewrites myargc/myargv.
@@ -19,9 +13,6 @@ void M_AddLooseFiles(void);
 // response file.  Rewrites myargc/myargv.
 void FindResponseFile(void);
 
-// Resolves name with D_TryFindWADByName and adds it to the lump directory;
-// fatal "Failed to load %s" when nothing can be added.
-void D_AddFile(const char *name);
 
 // Adds every *.wad, *.zip and *.pk3 of a folder, then the folder itself.
 // Returns the result of the last add (callers ignore it).

@@ -1,6 +1,7 @@
 // Input bindings: lists of keys, mouse buttons and gamepad buttons per input
 // number, their defaults and names, and the checks the responders use.
 #include "frame/m_input.h"
+#include "core/m_cfgfile.h"
 
 #include <array>
 #include <cstdio>
@@ -543,8 +544,15 @@ void M_InputFromText(int number, const char *text)
     }
 }
 
+// Puts an input's bindings back to the built-in ones.
+static void SetDefaultInput(int number)
+{
+    InputSet(number, default_inputs[number].data(), 4);
+}
+
 void M_BindInputVariables(void)
 {
+    config_input = {M_InputToText, M_InputFromText, M_SetFixedInputs, SetDefaultInput};
     M_BindInput("input_forward", input_forward, "Move forward");
     M_BindInput("input_backward", input_backward, "Move backward");
     M_BindInput("input_turnright", input_turnright, "Turn right");

@@ -13,18 +13,10 @@
 // Light and translucency tables and start-up steps of other renderer
 // modules that R_Init calls or fills.
 struct skydefs_s;
-[[gnu::weak]] const byte *main_addimap;
 [[gnu::weak]] int sprite_shadows;
 [[gnu::weak]] byte translationtables[3 * 256];
 [[gnu::weak]] byte RGB32k[32][32][32];
 [[gnu::weak]] uint32_t Col2RGB8[65][256];
 [[gnu::weak]] void R_ParseBrightmaps(int) {}
 [[gnu::weak]] const byte *R_TextureBrightmap(const char *) { return nobrightmap; }
-[[gnu::weak]] const byte *R_NormalTranMap(int, int) { return nullptr; }
-[[gnu::weak]] byte *GenerateTranmapData(double, double) { return nullptr; }
-[[gnu::weak]] skydefs_s *R_ParseSkyDefs(void) { return nullptr; }
 [[gnu::weak]] skydefs_s *skydefs;
-[[gnu::weak]] void R_GetGenericTranMap(int) {}
-[[gnu::weak]] void R_InitFadeoutTranMaps(void) {}
-[[gnu::weak]] void R_InitWeaponTranMaps(void) {}
-[[gnu::weak]] void R_InitPlanes(void) {}

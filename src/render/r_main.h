@@ -123,6 +123,8 @@ void R_ExecuteSetViewSize(void);
 void R_InitDistLightTables(void);
 void R_DrawViewBorder(void);
 void R_FillBackScreen(void);
+// Draws the bevelled frame around a rectangle of unscaled coordinates.
+void R_DrawBorder(int x, int y, int width, int height);
 void R_RenderPlayerView(player_t *player);
 extern standin_drawer_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
 void DrawHOMDetector8(void);
@@ -196,3 +198,55 @@ extern int teleporter_zoom;
 extern int fov;
 extern int flip_levels;
 extern int lowres_turn_format;
+
+// --- The frame.
+// Sine and cosine of the view angle, the light rows added this frame, the
+// whole-view light row (null when lighting is normal) and its offset.
+extern fixed_t viewsin, viewcos;
+extern int extralight;
+extern byte *fixedcolormap;
+extern pixel32_t *fixedcolormap32;
+extern int fixedcolormapoffset;
+// How far the chase camera moved and turned the eye this frame.
+extern fixed_t chasexofs, chaseyofs;
+extern angle_t chaseaofs;
+// Statistics of the frame.
+extern int rendered_segs, rendered_visplanes, rendered_vissprites, rendered_voxels;
+// Field-of-view effects: the value of the previous tic, the value shown and
+// the value of the current tic, in degrees.
+typedef struct
+{
+    float old, current, now;
+} fovfx_t;
+enum
+{
+    FOVFX_ZOOM,
+    FOVFX_SLOWMO,
+    FOVFX_TELEPORT,
+    NUMFOVFX
+};
+extern fovfx_t fovfx[NUMFOVFX];
+// 0, or 90 or 270 degrees for side-screen views.
+extern angle_t viewangleoffset;
+extern int sprite_shadows_on;
+// Copies of the viewed thing and player at the final eye, for sound and play.
+extern mobj_t povmobj;
+extern player_t povplayer;
+// An angle between two tics: f is 16.16, the shorter way round.
+angle_t R_InterpolateAngle(angle_t oldangle, angle_t newangle, fixed_t frac);
+// Rebuilds the view window from blocks of the low-resolution pixel size.
+void R_LowResPixels(void);
+// The passes of the other parts of the renderer run by the frame.
+void R_ClearDrawSegs(void);
+void R_ClearPlanes(void);
+void R_DrawPlanes(void);
+void R_DrawMaskedPass(void);
+void R_DrawPlayerSprites(void);
+extern int num_vissprite, num_visvoxels;
+// Settings read by the frame.
+extern int autodetect_hom;
+extern int death_camera;
+extern int a11y_weapon_flash;
+extern int extra_level_brightness;
+extern int sprite_shadows;
+extern int lowres_pixel_width, lowres_pixel_height;

@@ -6,31 +6,17 @@
 
 // Waits for the renderer's start-up, voxels, view angles and the free and
 // chase cameras.
-[[gnu::weak]] void R_Init(void) {}
 [[gnu::weak]] void VX_Init(void) {}
 [[gnu::weak]] void R_SetFuzzColumnMode(void) {}
 [[gnu::weak]] void CalcViewAngle_RawInput(void) {}
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
-[[gnu::weak]] fixed_t viewx, viewy, viewz;
-[[gnu::weak]] angle_t viewangle;
-[[gnu::weak]] player_t *viewplayer;
-[[gnu::weak]] int zoomed;
 [[gnu::weak]] int freecam_on;
 // Waits for the renderer's settings.
 [[gnu::weak]] void R_BindRenderVariables(void)
 {
 }
-[[gnu::weak]] void R_DrawViewBorder(void) {}
-[[gnu::weak]] void R_FillBackScreen(void) {}
-[[gnu::weak]] void R_RenderPlayerView(player_t *) {}
 // Waits for the renderer's column, span, plane and sprite drawers.
-[[gnu::weak]] void DrawHOMDetector8(void) {}
-[[gnu::weak]] void DrawPlane8(void) {}
-[[gnu::weak]] void CalculateLighting8(void) {}
 [[gnu::weak]] void DrawVisSpriteLoop8(void) {}
-[[gnu::weak]] void DrawHOMDetector32(void) {}
-[[gnu::weak]] void DrawPlane32(void) {}
-[[gnu::weak]] void CalculateLighting32(void) {}
 [[gnu::weak]] void DrawVisSpriteLoop32(void) {}
 [[gnu::weak]] void DrawColumnCubesLoop8(void) {}
 [[gnu::weak]] void DrawColumnBoundedLoop8(void) {}
@@ -42,39 +28,8 @@
 [[gnu::weak]] void DrawColumnBoundedLoopDithered32(void) {}
 [[gnu::weak]] void VX_DrawColumnBounded(void) {}
 [[gnu::weak]] void VX_DrawColumnCubes(void) {}
-[[gnu::weak]] void DrawColumn8(void) {}
-[[gnu::weak]] void DrawColumnDithered8(void) {}
-[[gnu::weak]] void DrawColumn32(void) {}
-[[gnu::weak]] void DrawColumnDithered32(void) {}
-[[gnu::weak]] void DrawTranslatedColumn8(void) {}
-[[gnu::weak]] void DrawTranslatedColumnDithered8(void) {}
-[[gnu::weak]] void DrawTranslatedColumn32(void) {}
-[[gnu::weak]] void DrawTranslatedColumnDithered32(void) {}
-[[gnu::weak]] void DrawTLColumn8(void) {}
-[[gnu::weak]] void DrawTLColumnDithered8(void) {}
-[[gnu::weak]] void DrawTLColumn32(void) {}
-[[gnu::weak]] void DrawTLColumnDithered32(void) {}
-[[gnu::weak]] void DrawTRTLColumn8(void) {}
-[[gnu::weak]] void DrawTRTLColumnDithered8(void) {}
-[[gnu::weak]] void DrawTRTLColumn32(void) {}
-[[gnu::weak]] void DrawTRTLColumnDithered32(void) {}
-[[gnu::weak]] void DrawSpan8(void) {}
-[[gnu::weak]] void DrawSpanDithered8(void) {}
-[[gnu::weak]] void DrawSpan32(void) {}
-[[gnu::weak]] void DrawSpanDithered32(void) {}
-[[gnu::weak]] void DrawSpanWithRadialFog8(void) {}
-[[gnu::weak]] void DrawSpanDitheredWithRadialFog8(void) {}
-[[gnu::weak]] void DrawSpanWithRadialFog32(void) {}
-[[gnu::weak]] void DrawSpanDitheredWithRadialFog32(void) {}
-[[gnu::weak]] void DrawColumnShadow8(void) {}
-[[gnu::weak]] void DrawColumnShadow32(void) {}
-[[gnu::weak]] void DrawSkyColumn8(void) {}
-[[gnu::weak]] void DrawSkyColumn32(void) {}
 // Waits for the renderer's planes, light tables, view geometry and drawer
 // choice.
-[[gnu::weak]] visplane_s *visplanes[128];
-[[gnu::weak]] visplane_s *freetail;
-[[gnu::weak]] visplane_s **freehead = &freetail;
 [[gnu::weak]] int bounded_voxels_rendering;
 [[gnu::weak]] int allow_truecolor_dithering;
 [[gnu::weak]] int sky_projection;
@@ -104,23 +59,12 @@
 [[gnu::weak]] standin_drawer_t DrawColumnCubesLoop;
 [[gnu::weak]] standin_drawer_t DrawColumnBoundedLoop;
 [[gnu::weak]] standin_drawer_t VX_DrawColumn;
-[[gnu::weak]] standin_drawer_t R_DrawColumn;
-[[gnu::weak]] standin_drawer_t colfunc;
-[[gnu::weak]] standin_drawer_t R_DrawTranslatedColumn;
-[[gnu::weak]] standin_drawer_t R_DrawTLColumn;
-[[gnu::weak]] standin_drawer_t R_DrawTRTLColumn;
-[[gnu::weak]] standin_drawer_t R_DrawSpan;
-[[gnu::weak]] standin_drawer_t R_DrawSpanWithRadialFog;
-[[gnu::weak]] standin_drawer_t R_DrawColumnShadow;
-[[gnu::weak]] standin_drawer_t R_DrawSkyColumn;
 // Waits for the view effects (zoom, teleport zoom, field of view), the
 // skies, mirrored levels and the free camera.
 [[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }
 [[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
 [[gnu::weak]] int chasecam_mode;
 [[gnu::weak]] int maxscreenblocks = 12;
-[[gnu::weak]] void R_ClearLevelskies(void) {}
-[[gnu::weak]] void R_AddLevelsky(const char *, line_t *) {}
 [[gnu::weak]] void R_ClearFOVFX(void) {}
 [[gnu::weak]] void R_UpdateFreecam(fixed_t, fixed_t, fixed_t, angle_t, angle_t, angle_t, int, int) {}
 [[gnu::weak]] void R_FreecamReleaseLock(void) {}
@@ -136,13 +80,10 @@
 [[gnu::weak]] int pspr_translucency_pct;
 [[gnu::weak]] int sx_fix;
 [[gnu::weak]] int custom_fov;
-[[gnu::weak]] int hud_menu_shadows;
-[[gnu::weak]] int hud_menu_shadows_filter_pct;
 
 // Tables of the renderer read by the 2D drawers; they wait for the
 // translucency maps, the light tables and the flat directory.
 [[gnu::weak]] const byte *tranmap;      // translucency maps
-[[gnu::weak]] int firstflat;            // flat directory
 
 // Renderer settings (registered with the renderer's configuration).
 [[gnu::weak]] int invul_mode = 1;
@@ -153,18 +94,13 @@
 [[gnu::weak]] byte *nightvision;
 
 // The view of the frame (field of view and look pitch).
-[[gnu::weak]] float r_fov = 90.0f;
 [[gnu::weak]] int viewpitch;
 // Status bar heights and the alternative bar (owned by the screens).
 [[gnu::weak]] int st_height = 32;
 [[gnu::weak]] int st_height_screenblocks10 = 32;
 [[gnu::weak]] int st_keshud;
 [[gnu::weak]] int keshud_viewoffset;
-// The saved border background.
-[[gnu::weak]] byte *background_buffer;
-[[gnu::weak]] pixel32_t *background_buffer32;
 // Level skies.
-[[gnu::weak]] void R_UpdateStretchSkies(void) {}
 // Lighting settings of the renderer's configuration.
 [[gnu::weak]] int cvar_dithered_lighting;
 [[gnu::weak]] int radial_fog;
@@ -172,7 +108,6 @@
 [[gnu::weak]] int radial_plane_fog_fidelity = 2;
 [[gnu::weak]] int fake_contrast = 1;
 // Secant of each fine angle, built with the texture tables at start-up.
-[[gnu::weak]] float floatsecant[8192];
 // Whether the loaded level is a UDMF map: the world module answers from its
 // map record (map.format == MAPFORMAT_UDMF).
 [[gnu::weak]] int P_LevelIsUDMF(void) { return 0; }

@@ -20,8 +20,11 @@
 #include "support/input_keys.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
+#include "support/play_level.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "actors/p_mobj.h"
+#include "world/p_setup.h"
 
 extern int default_skill;
 
@@ -47,6 +50,7 @@ void WI_BeginIntermission(wminfo_t *)
 // Spawning the players makes them live.
 void P_SetupLevel(int, int)
 {
+    P_InitThinkers();
     ++levels_set_up;
     for (int i = 0; i < MAXPLAYERS; ++i)
     {
@@ -56,6 +60,12 @@ void P_SetupLevel(int, int)
         }
     }
 }
+
+// Level state that belongs to the real level set-up (the MUSINFO state and
+// the snow spots), which the thinkers reached from the movement code would
+// otherwise pull into this program beside the recording set-up above.
+musinfo_t musinfo;
+flaker_t *flakers;
 
 namespace
 {
@@ -412,6 +422,9 @@ TEST_F(LevelFlow, CheckSpotOnFirstSpawn)
 TEST_F(LevelFlow, CheckSpotFogStaysInTable)
 {
     Start(GAMEMODE_RETAIL, 1, 1);
+    // The fog is a real thing now: a small level and tables to spawn it in.
+    kvtest::PlayLevel level(1, 1, 512);
+    kvtest::PlayTables tables(2, 40);
     mobj_t body = {};
     players[0].mo = &body;
     bodyquesize = 2;

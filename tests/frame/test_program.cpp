@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/map_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -50,20 +51,11 @@ struct Home
         }
     }
 
+    // A base data file with one playable level (a square room with a
+    // player start), its flats and wall textures.
     std::string Iwad() const
     {
-        std::vector<Lump> lumps = {
-            {"PLAYPAL", kvtest::MakePlaypal()},
-            {"COLORMAP", kvtest::MakeColormap()},
-            {"MAP01", {}},
-            {"F_START", {}},
-            {"FLAT1", kvtest::MakeFlat()},
-            {"F_END", {}},
-        };
-        // What the renderer's start-up requires besides the flats.
-        const std::vector<Lump> textures = kvtest::MakeTextureLumps({});
-        lumps.insert(lumps.end(), textures.begin(), textures.end());
-        return WriteFile(dir.path + "/wads/vark2.wad", BuildWad(lumps, true));
+        return WriteFile(dir.path + "/wads/vark2.wad", kvtest::BuildBaseDataWad({kvtest::SquareRoomMap()}));
     }
 };
 

@@ -12,6 +12,8 @@
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"
+#include "actors/p_mobj.h"
+#include "world/p_setup.h"
 
 namespace
 {
@@ -22,6 +24,7 @@ std::vector<char> read_back;
 // Recording versions of services the ticker calls.
 void P_SetupLevel(int, int)
 {
+    P_InitThinkers();
     ++loads;
     for (int i = 0; i < MAXPLAYERS; ++i)
     {
@@ -31,6 +34,12 @@ void P_SetupLevel(int, int)
         }
     }
 }
+
+// Level state that belongs to the real level set-up (the MUSINFO state and
+// the snow spots), which the thinkers reached from the movement code would
+// otherwise pull into this program beside the recording set-up above.
+musinfo_t musinfo;
+flaker_t *flakers;
 
 void WI_BeginIntermission(wminfo_t *)
 {
@@ -73,6 +82,8 @@ class Ticker : public testing::Test
   protected:
     void SetUp() override
     {
+        // The play tic walks the thinker lists: start them empty.
+        P_InitThinkers();
         std::memset(cmds, 0, sizeof(cmds));
         netcmds = cmds;
         std::memset(players, 0, sizeof(players));

@@ -11,6 +11,9 @@
 #include "frame/d_state.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
 
 namespace kvtest
 {
@@ -296,6 +299,10 @@ void ResetPlayState()
         players[i] = player_t{};
         playeringame[i] = 0;
     }
+    // Translucent things build their translucency maps from the palette,
+    // so the lump directory holds one.
+    static kvtest::TempDir palette_dir;
+    kvtest::LoadWad(palette_dir.File("palette.wad"), {{"PLAYPAL", kvtest::MakePlaypal()}});
 }
 
 } // namespace kvtest

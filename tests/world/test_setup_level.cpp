@@ -295,8 +295,11 @@ TEST_F(SetupLevel, SlimeTrailsAndRenderFields)
         EXPECT_EQ(segs[0].fakecontrast, LIGHTBRIGHT) << "vertical";
         EXPECT_EQ(segs[3].fakecontrast, -LIGHTBRIGHT) << "horizontal";
         EXPECT_EQ(segs[1].fakecontrast, 0) << "diagonal";
-        EXPECT_EQ(segs[0].r_angle, segs[0].angle);
-        EXPECT_EQ(segs[3].r_angle, segs[3].angle);
+        // The renderer's angle is computed from the vertices through the
+        // angle table (straight up is one unit short of a quarter turn); the
+        // play angle is the SEGS lump's.
+        EXPECT_LE(int64_t(segs[0].angle) - int64_t(segs[0].r_angle), 1);
+        EXPECT_LE(int64_t(segs[3].angle) - int64_t(segs[3].r_angle), 1);
     }
 }
 
@@ -355,7 +358,7 @@ TEST_F(SetupLevel, SnowSpotsUnderTheSky)
     MapData level = kvtest::SquareRoomMap("MAP01", 100);
     Wad(kvtest::BuildMapLumps(level));
     allow_flakes = 1;
-    skyflatnum = 0;  // every flat of the fixture is flat 0 here
+    skyflatnum = -1; // the fixture has no flats: every flat name gives -1
     Setup(1, 1);
     // 0 to 96 in steps of 32 in both directions.
     ASSERT_EQ(array_size(flakers), 16);
@@ -377,11 +380,13 @@ TEST_F(SetupLevel, FatalPaths)
     };
     std::vector<Lump> volan = kvtest::BuildMapLumps(kvtest::SquareRoomMap());
     volan.push_back({"BEHAVIOR", {0}});
+    MapData empty_room = kvtest::SquareRoomMap();
+    empty_room.things.clear();
     const std::vector<Case> cases = {
         {"no such map", kvtest::BuildMapLumps(kvtest::SquareRoomMap("MAP02")), false, "MAP01 not found!"},
         {"unknown format", {{"MAP01", {}}, {"THINGS", {}}}, false, "Unknown level format in MAP01"},
         {"Volan format", volan, false, "Unsupported Volan level format in MAP01"},
-        {"no player start", kvtest::BuildMapLumps(kvtest::SquareRoomMap()), true, "missing player 1 start"},
+        {"no player start", kvtest::BuildMapLumps(empty_room), true, "missing player 1 start"},
     };
     for (const Case &c : cases)
     {

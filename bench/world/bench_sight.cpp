@@ -1,0 +1,164 @@
+// Sight tests and traces across a generated level of 16 x 16 rooms with
+// pillars: both sight tests between a fixed looker and targets spread over
+// the level, and line-only and line-and-thing traces over the same pairs.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "actors/p_mobj.h"
+#include "core/w_wad.h"
+#include "render/r_geom.h"
+#include "support/map_builder.h"
+#include "support/map_loader.h"
+#include "support/test_env.h"
+#include "world/p_records.h"
+#include "world/p_sight.h"
+#include "world/p_trace.h"
+
+namespace
+{
+
+
+std::vector<ssline_t> table;
+std::vector<int> table_indexes;
+std::vector<mobj_t> targets;
+mobj_t looker;
+
+// Loads the level once, with its per-subsector line table and the things.
+void PrepareLevel()
+{
+    static bool done;
+    if (done)
+    {
+        return;
+    }
+    done = true;
+    // The renderer's geometry (angles, point location) is linked in place of
+    // the world's stand-ins by calling it.
+    (void)R_PointToAngle(FRACUNIT, FRACUNIT);
+    static kvtest::TempDir dir;
+    kvtest::MapData map = kvtest::GridMap("MAP01", 16, 16, 128, true);
+    for (kvtest::MapSide &side : map.sides)
+    {
+        side.top = side.bottom = side.mid = "-";
+    }
+    kvtest::LoadLevel(dir.File("sight.wad"), map);
+
+    table_indexes.assign((size_t)numsubsectors + 1, 0);
+    for (int i = 0; i < numsubsectors; ++i)
+    {
+        table_indexes[(size_t)i] = (int)table.size();
+        std::vector<const line_t *> seen;
+        for (int j = 0; j < subsectors[i].numlines; ++j)
+        {
+            seg_t *seg = &segs[subsectors[i].firstline + j];
+            line_t *ld = seg->linedef;
+            if (!ld || std::find(seen.begin(), seen.end(), ld) != seen.end())
+            {
+                continue;
+            }
+            seen.push_back(ld);
+            ssline_t sl{};
+            sl.seg = seg;
+            sl.linedef = ld;
+            sl.v1x = ld->v1->x;
+            sl.v1y = ld->v1->y;
+            sl.v2x = ld->v2->x;
+            sl.v2y = ld->v2->y;
+            memcpy(sl.bbox, ld->bbox, sizeof(sl.bbox));
+            table.push_back(sl);
+        }
+    }
+    table_indexes[(size_t)numsubsectors] = (int)table.size();
+    sslines = table.data();
+    sslines_indexes = table_indexes.data();
+
+    auto place = [](mobj_t &mo, int x, int y) {
+        mo = mobj_t{};
+        mo.x = x * FRACUNIT;
+        mo.y = y * FRACUNIT;
+        mo.height = 56 * FRACUNIT;
+        mo.radius = 16 * FRACUNIT;
+        mo.subsector = R_PointInSubsector(mo.x, mo.y);
+    };
+    place(looker, 20, 20);
+    targets.resize(64);
+    for (int i = 0; i < 64; ++i)
+    {
+        place(targets[(size_t)i], 20 + (i % 8) * 256, 20 + (i / 8) * 256);
+    }
+}
+
+void BM_SightDefault(benchmark::State &state)
+{
+    PrepareLevel();
+    int visible = 0;
+    for (auto _ : state)
+    {
+        for (mobj_t &t : targets)
+        {
+            visible += P_CheckSight_TVQ(&looker, &t);
+        }
+    }
+    benchmark::DoNotOptimize(visible);
+    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+}
+BENCHMARK(BM_SightDefault);
+
+void BM_SightOlder(benchmark::State &state)
+{
+    PrepareLevel();
+    int visible = 0;
+    for (auto _ : state)
+    {
+        for (mobj_t &t : targets)
+        {
+            visible += P_CheckSight_12(&looker, &t);
+        }
+    }
+    benchmark::DoNotOptimize(visible);
+    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+}
+BENCHMARK(BM_SightOlder);
+
+int crossings;
+bool CountCrossing(intercept_t *)
+{
+    ++crossings;
+    return true;
+}
+
+void BM_TraceLines(benchmark::State &state)
+{
+    PrepareLevel();
+    for (auto _ : state)
+    {
+        for (mobj_t &t : targets)
+        {
+            P_PathTraverseLines(looker.x, looker.y, t.x, t.y, CountCrossing);
+        }
+    }
+    benchmark::DoNotOptimize(crossings);
+    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+}
+BENCHMARK(BM_TraceLines);
+
+void BM_TraceLinesAndThings(benchmark::State &state)
+{
+    PrepareLevel();
+    for (auto _ : state)
+    {
+        for (mobj_t &t : targets)
+        {
+            P_PathTraverse(looker.x, looker.y, t.x, t.y, CountCrossing);
+        }
+    }
+    benchmark::DoNotOptimize(crossings);
+    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+}
+BENCHMARK(BM_TraceLinesAndThings);
+
+} // namespace

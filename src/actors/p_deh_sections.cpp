@@ -1,0 +1,1131 @@
+// The classic patch sections: Thing, Frame, Pointer, Weapon, Ammo, Sound,
+// Misc and Cheat.  Each has a start operation that reads the section's
+// first line and gives the record number, and a line operation applying one
+// "key = value" line to that record through a field map.  Numbers beyond
+// the built-in tables go through the number translation, which appends
+// rows.  Values that would index outside a table (negative numbers, unknown
+// ammunition types, short translucency maps) are refused with the line
+// reported, so no patch can make the game read outside its tables.  Also
+// here: the argument pass over all states after the patches, and the
+// checksums of the patched tables.
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "actors/p_deh.h"
+#include "actors/p_deh_internal.h"
+#include "audio/s_sound.h"
+#include "core/m_array.h"
+#include "core/m_hashmap.h"
+#include "core/m_misc.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+
+int deh_initial_health = 100;
+int deh_initial_bullets = 50;
+int deh_max_health = 200;
+int deh_max_armor = 200;
+int deh_green_armor_class = 1;
+int deh_blue_armor_class = 2;
+int deh_max_soulsphere = 200;
+int deh_soulsphere_health = 100;
+int deh_megasphere_health = 200;
+int deh_god_mode_health = 100;
+int deh_zofa_armor = 200;
+int deh_zofa_armor_class = 2;
+int deh_zokfa_armor = 200;
+int deh_zokfa_armor_class = 2;
+int deh_bfgcells = 40;
+bool deh_bfgcells_modified;
+bool deh_set_maxhealth;
+bool deh_set_blood_color;
+bool deh_species_infighting;
+
+namespace
+{
+
+hashmap_t *defined_args;
+char **owned_texts; // texts a patch stored in table records
+
+enum index_kind_t
+{
+    INDEX_NONE,
+    INDEX_STATE,
+    INDEX_SOUND,
+    INDEX_SPRITE,
+    INDEX_AMMO,
+};
+
+typedef struct
+{
+    const char *key;
+    ptrdiff_t location; // -1: known, not supported
+    int size;
+    bool is_string;
+    index_kind_t index; // what a number stored here indexes
+} deh_mapping_entry_t;
+
+constexpr ptrdiff_t kNone = -1;
+
+#define STATE_FIELD(key, field, index) {key, offsetof(state_t, field), 4, false, index}
+#define STATE_ARG(key, n) {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_NONE}
+#define UNSUPPORTED(key) {key, kNone, 0, false, INDEX_NONE}
+
+const deh_mapping_entry_t state_mapping[] = {
+    STATE_FIELD("Sprite number", sprite, INDEX_SPRITE),
+    STATE_FIELD("Sprite subnumber", frame, INDEX_NONE),
+    STATE_FIELD("Duration", tics, INDEX_NONE),
+    STATE_FIELD("Next frame", nextstate, INDEX_STATE),
+    STATE_FIELD("Unknown 1", misc1, INDEX_NONE),
+    STATE_FIELD("Unknown 2", misc2, INDEX_NONE),
+    UNSUPPORTED("Codep frame"),
+    STATE_FIELD("TVQ21 Bits", flags, INDEX_NONE),
+    STATE_ARG("Args1", 0),
+    STATE_ARG("Args2", 1),
+    STATE_ARG("Args3", 2),
+    STATE_ARG("Args4", 3),
+    STATE_ARG("Args5", 4),
+    STATE_ARG("Args6", 5),
+    STATE_ARG("Args7", 6),
+    STATE_ARG("Args8", 7),
+    {"Tranmap", offsetof(state_t, tranmap), 8, false, INDEX_NONE},
+    UNSUPPORTED("TVQ2y Bits"),
+    UNSUPPORTED("Min brightness"),
+    {nullptr, 0, 0, false, INDEX_NONE},
+};
+
+#define THING_FIELD(key, field, index) {key, offsetof(mobjinfo_t, field), 4, false, index}
+#define THING_TEXT(key, field) {key, offsetof(mobjinfo_t, field), 8, true, INDEX_NONE}
+
+const deh_mapping_entry_t thing_mapping[] = {
+    THING_FIELD("ID #", editornum, INDEX_NONE),
+    THING_FIELD("Initial frame", spawnstate, INDEX_STATE),
+    THING_FIELD("Hit points", health, INDEX_NONE),
+    THING_FIELD("First moving frame", seestate, INDEX_STATE),
+    THING_FIELD("Alert sound", seesound, INDEX_SOUND),
+    THING_FIELD("Reaction time", reactiontime, INDEX_NONE),
+    THING_FIELD("Attack sound", attacksound, INDEX_SOUND),
+    THING_FIELD("Injury frame", painstate, INDEX_STATE),
+    THING_FIELD("Pain chance", painchance, INDEX_NONE),
+    THING_FIELD("Pain sound", painsound, INDEX_SOUND),
+    THING_FIELD("Close attack frame", meleestate, INDEX_STATE),
+    THING_FIELD("Far attack frame", missilestate, INDEX_STATE),
+    THING_FIELD("Death frame", deathstate, INDEX_STATE),
+    THING_FIELD("Exploding frame", xdeathstate, INDEX_STATE),
+    THING_FIELD("Death sound", deathsound, INDEX_SOUND),
+    THING_FIELD("Speed", speed, INDEX_NONE),
+    THING_FIELD("Width", radius, INDEX_NONE),
+    THING_FIELD("Height", height, INDEX_NONE),
+    THING_FIELD("Mass", mass, INDEX_NONE),
+    THING_FIELD("Missile damage", damage, INDEX_NONE),
+    THING_FIELD("Action sound", activesound, INDEX_SOUND),
+    THING_FIELD("Bits", flags, INDEX_NONE),
+    THING_FIELD("Respawn frame", raisestate, INDEX_STATE),
+    THING_FIELD("Dropped item", dropitem, INDEX_NONE),
+    THING_FIELD("TVQ21 Bits", flags2, INDEX_NONE),
+    THING_FIELD("Infighting group", infightinggroup, INDEX_NONE),
+    THING_FIELD("Projectile group", projectilegroup, INDEX_NONE),
+    THING_FIELD("Splash group", splashgroup, INDEX_NONE),
+    THING_FIELD("Fast speed", altspeed, INDEX_NONE),
+    THING_FIELD("Melee range", meleerange, INDEX_NONE),
+    THING_FIELD("Rip sound", ripsound, INDEX_SOUND),
+    UNSUPPORTED("ZO24 Bits"),
+    UNSUPPORTED("Min respawn tics"),
+    UNSUPPORTED("Respawn dice"),
+    UNSUPPORTED("Pickup ammo type"),
+    UNSUPPORTED("Pickup ammo category"),
+    UNSUPPORTED("Pickup weapon type"),
+    UNSUPPORTED("Pickup item type"),
+    UNSUPPORTED("Pickup bonus count"),
+    UNSUPPORTED("Pickup sound"),
+    UNSUPPORTED("Pickup message"),
+    UNSUPPORTED("Translation"),
+    UNSUPPORTED("TVQ2y Bits"),
+    UNSUPPORTED("Melee threshold"),
+    UNSUPPORTED("Max target range"),
+    UNSUPPORTED("Min missile chance"),
+    UNSUPPORTED("Missile chance multiplier"),
+    UNSUPPORTED("Projectile collision group"),
+    UNSUPPORTED("Pickup health amount"),
+    UNSUPPORTED("Pickup armor amount"),
+    UNSUPPORTED("Pickup powerup duration"),
+    UNSUPPORTED("Gib Health"),
+    UNSUPPORTED("Blood Thing"),
+    UNSUPPORTED("Crush State"),
+    THING_TEXT("Obituary", obituary),
+    THING_TEXT("Melee obituary", hitobituary),
+    THING_TEXT("Self obituary", selfobituary),
+    THING_FIELD("Blood Color", bloodcolor, INDEX_NONE),
+    THING_FIELD("Quib Bits", flags_extra, INDEX_NONE),
+    THING_FIELD("Scale", scale, INDEX_NONE),
+    {nullptr, 0, 0, false, INDEX_NONE},
+};
+
+#define WEAPON_FIELD(key, field, index) {key, offsetof(weaponinfo_t, field), 4, false, index}
+
+const deh_mapping_entry_t weapon_mapping[] = {
+    WEAPON_FIELD("Ammo type", ammo, INDEX_AMMO),
+    WEAPON_FIELD("Deselect frame", raisingstate, INDEX_STATE),
+    WEAPON_FIELD("Select frame", loweringstate, INDEX_STATE),
+    WEAPON_FIELD("Bobbing frame", readystate, INDEX_STATE),
+    WEAPON_FIELD("Shooting frame", attackstate, INDEX_STATE),
+    WEAPON_FIELD("Firing frame", flashstate, INDEX_STATE),
+    WEAPON_FIELD("TVQ21 Bits", flags, INDEX_NONE),
+    WEAPON_FIELD("Ammo per shot", ammopershot, INDEX_NONE),
+    UNSUPPORTED("Slot"),
+    UNSUPPORTED("Slot Priority"),
+    UNSUPPORTED("Switch Priority"),
+    UNSUPPORTED("Initial Owned"),
+    UNSUPPORTED("Initial Raised"),
+    {"Carousel Icon", offsetof(weaponinfo_t, carouselicon), 8, true, INDEX_NONE},
+    UNSUPPORTED("Allow switch with owned weapon"),
+    UNSUPPORTED("No switch with owned weapon"),
+    UNSUPPORTED("Allow switch with owned item"),
+    UNSUPPORTED("No switch with owned item"),
+    UNSUPPORTED("TVQ2y Bits"),
+    {nullptr, 0, 0, false, INDEX_NONE},
+};
+
+// The sound record of this build holds only the name and the lump, so the
+// singularity and priority keys are known but have nowhere to go yet.
+const deh_mapping_entry_t sound_mapping[] = {
+    UNSUPPORTED("Offset"),  UNSUPPORTED("Zero/One"), UNSUPPORTED("Value"),
+    UNSUPPORTED("Zero 1"),  UNSUPPORTED("Zero 2"),   UNSUPPORTED("Zero 3"),
+    UNSUPPORTED("Zero 4"),  UNSUPPORTED("Neg. One 1"), UNSUPPORTED("Neg. One 2"),
+    {nullptr, 0, 0, false, INDEX_NONE},
+};
+
+typedef struct
+{
+    const char *key;
+    int *variable;
+} misc_setting_t;
+
+const misc_setting_t misc_settings[] = {
+    {"Initial Health", &deh_initial_health},
+    {"Initial Bullets", &deh_initial_bullets},
+    {"Max Health", &deh_max_health},
+    {"Max Armor", &deh_max_armor},
+    {"Green Armor Class", &deh_green_armor_class},
+    {"Blue Armor Class", &deh_blue_armor_class},
+    {"Max Soulsphere", &deh_max_soulsphere},
+    {"Soulsphere Health", &deh_soulsphere_health},
+    {"Megasphere Health", &deh_megasphere_health},
+    {"God Mode Health", &deh_god_mode_health},
+    {"ZOFA Armor", &deh_zofa_armor},
+    {"ZOFA Armor Class", &deh_zofa_armor_class},
+    {"ZOKFA Armor", &deh_zokfa_armor},
+    {"ZOKFA Armor Class", &deh_zokfa_armor_class},
+    {"BFG Cells/Shot", &deh_bfgcells},
+    {"Max Green Armor", nullptr},
+    {"No Autofreeze", nullptr},
+    {"Monsters Ignore Each Other", nullptr},
+    {"Rocket Explosion Alpha", nullptr},
+    {"Rocket Explosion Style", nullptr},
+    {"Powerup Color Invulnerability", nullptr},
+    {"Powerup Color Berserk", nullptr},
+    {"Powerup Color Invisibility", nullptr},
+    {"Powerup Color Radiation Suit", nullptr},
+    {"Powerup Color Infrared", nullptr},
+    {"Powerup Color Speed", nullptr},
+    {"Powerup Color Strength", nullptr},
+    {"Powerup Color Shield", nullptr},
+    {"Powerup Color Flight", nullptr},
+    {" ", nullptr}, // no trimmed key equals this
+};
+constexpr int kMiscVariables = 15;
+
+// Stores text in *slot, freeing the previous text when a patch put it there.
+} // namespace
+
+void DEH_StoreOwnedText(char **slot, const char *text)
+{
+    for (int i = 0; i < array_size(owned_texts); ++i)
+    {
+        if (owned_texts[i] == *slot)
+        {
+            free(owned_texts[i]);
+            owned_texts[i] = owned_texts[array_size(owned_texts) - 1];
+            array_ptr(owned_texts)->length--;
+            break;
+        }
+    }
+    *slot = M_StringDuplicate(text);
+    array_push(owned_texts, *slot);
+}
+
+namespace
+{
+
+// Checks a number that indexes a table; false (with a message) when it is
+// outside it.  State, sound and sprite numbers are translated.
+bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, int *value)
+{
+    switch (kind)
+    {
+    case INDEX_NONE:
+        return true;
+    case INDEX_AMMO:
+        if ((*value >= 0 && *value < NUMAMMO) || *value == AMMO_NONE)
+        {
+            return true;
+        }
+        break;
+    case INDEX_STATE:
+        if (*value >= 0)
+        {
+            *value = QSPH_StateTranslate(*value);
+            return *value < num_states;
+        }
+        break;
+    case INDEX_SOUND:
+        if (*value >= 0)
+        {
+            *value = QSPH_SoundTranslate(*value);
+            if (*value < num_sfx || *value == 0)
+            {
+                return true;
+            }
+        }
+        break;
+    case INDEX_SPRITE:
+        if (*value >= 0)
+        {
+            *value = QSPH_SpriteTranslate(*value);
+            return *value < num_sprites;
+        }
+        break;
+    }
+    DEH_PrintMessage(context, PRINT_WARNING, "Invalid value for '%s': %i", key, *value);
+    return false;
+}
+
+bool SetMapping(deh_context_t *context, const deh_mapping_entry_t *mapping, void *record, const char *key,
+                int value, const char *text)
+{
+    const deh_mapping_entry_t *entry = mapping;
+    while (entry->key && strcasecmp(entry->key, key))
+    {
+        ++entry;
+    }
+    if (!entry->key)
+    {
+        DEH_PrintMessage(context, PRINT_DEBUG, "Field named '%s' not found", key);
+        return false;
+    }
+    if (entry->location == kNone)
+    {
+        DEH_PrintMessage(context, PRINT_DEBUG, "Field '%s' is unsupported", key);
+        return false;
+    }
+    byte *field = static_cast<byte *>(record) + entry->location;
+    if (entry->is_string)
+    {
+        char *slot;
+        memcpy(&slot, field, sizeof(slot));
+        DEH_StoreOwnedText(&slot, text);
+        memcpy(field, &slot, sizeof(slot));
+        return true;
+    }
+    if (!CheckIndex(context, entry->index, key, &value))
+    {
+        return false;
+    }
+    switch (entry->size)
+    {
+    case 1: {
+        const uint8_t v = static_cast<uint8_t>(value);
+        memcpy(field, &v, 1);
+        break;
+    }
+    case 2: {
+        const uint16_t v = static_cast<uint16_t>(value);
+        memcpy(field, &v, 2);
+        break;
+    }
+    case 4:
+        memcpy(field, &value, 4);
+        break;
+    default:
+        DEH_PrintMessage(context, PRINT_ERROR, "Unknown field type for '%s' (BUG)", key);
+        return false;
+    }
+    return true;
+}
+
+// Bits written as mnemonics: "SOLID+SHOOTABLE | COUNTKILL".
+uint32_t ParseFlagWords(const char *text, const qzx_flag_t *table, int count)
+{
+    uint32_t value = 0;
+    char *copy = M_StringDuplicate(text);
+    char *save = nullptr;
+    for (char *token = strtok_r(copy, ",+| \t\f\r", &save); token; token = strtok_r(nullptr, ",+| \t\f\r", &save))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (!strcasecmp(token, table[i].name))
+            {
+                value |= table[i].value;
+                break;
+            }
+        }
+    }
+    free(copy);
+    return value;
+}
+
+bool HasToken(const char *text, const char *word)
+{
+    char *copy = M_StringDuplicate(text);
+    char *save = nullptr;
+    bool found = false;
+    for (char *token = strtok_r(copy, ",+| \t\f\r", &save); token; token = strtok_r(nullptr, ",+| \t\f\r", &save))
+    {
+        found = found || !strcasecmp(token, word);
+    }
+    free(copy);
+    return found;
+}
+
+uint32_t VanillaFlag(const char *name)
+{
+    for (const qzx_flag_t &row : mobj_flags_vanilla)
+    {
+        if (!strcasecmp(row.name, name))
+        {
+            return row.value;
+        }
+    }
+    return 0;
+}
+
+// Decimal fraction times 65536, truncated; negative gives 0.
+int ParseScale(const char *text)
+{
+    double value = 0;
+    const char *end = text + strlen(text);
+    if (*text == '+')
+    {
+        ++text;
+    }
+    std::from_chars(text, end, value);
+    const double scaled = value * 65536.0;
+    if (!(scaled > 0))
+    {
+        return 0;
+    }
+    return scaled >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(scaled);
+}
+
+void SumMapping(sha1_context_t *sha1, const deh_mapping_entry_t *mapping, const void *record)
+{
+    for (const deh_mapping_entry_t *entry = mapping; entry->key; ++entry)
+    {
+        if (entry->location == kNone || entry->is_string || entry->size == 8)
+        {
+            continue;
+        }
+        const byte *field = static_cast<const byte *>(record) + entry->location;
+        uint32_t value = 0;
+        if (entry->size == 1)
+        {
+            value = field[0];
+        }
+        else if (entry->size == 2)
+        {
+            uint16_t v;
+            memcpy(&v, field, 2);
+            value = v;
+        }
+        else
+        {
+            memcpy(&value, field, 4);
+        }
+        SHA1_UpdateInt32(sha1, value);
+    }
+}
+
+} // namespace
+
+bool DEH_ParseAssignment(char *line, char **key, char **value)
+{
+    char *equals = strchr(line, '=');
+    if (!equals)
+    {
+        return false;
+    }
+    *equals = '\0';
+    *key = CleanString(line);
+    *value = CleanString(equals + 1);
+    return true;
+}
+
+int DEH_ParseInt(const char *text)
+{
+    errno = 0;
+    char *end = nullptr;
+    const long long value = strtoll(text, &end, 10);
+    if (end == text)
+    {
+        return 0;
+    }
+    if (value > INT_MAX)
+    {
+        return INT_MAX;
+    }
+    if (value < INT_MIN)
+    {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+int DEH_DefinedArgs(int state)
+{
+    if (!defined_args)
+    {
+        return -1;
+    }
+    const byte *bits = static_cast<const byte *>(hashmap_get(defined_args, static_cast<uint32_t>(state)));
+    return bits ? *bits : -1;
+}
+
+// Reads "key = value"; false (reported) when the line is not one.
+static bool SplitLine(deh_context_t *context, char *line, char **key, char **text, int *value)
+{
+    if (!DEH_ParseAssignment(line, key, text))
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Failed to parse assignment");
+        return false;
+    }
+    *value = DEH_ParseInt(*text);
+    return true;
+}
+
+// --- start operations -----------------------------------------------------
+
+int DEH_ZeroStart(deh_context_t *, char *)
+{
+    return 0;
+}
+
+int DEH_AmmoStart(deh_context_t *context, char *line)
+{
+    int number = 0;
+    if (sscanf(line, "Ammo %i", &number) != 1)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
+        return -1;
+    }
+    if (number < 0 || number >= NUMAMMO)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid ammo number: %i", number);
+        return -1;
+    }
+    return number;
+}
+
+int DEH_WeaponStart(deh_context_t *context, char *line)
+{
+    int number = 0;
+    if (sscanf(line, "Weapon %i", &number) != 1)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
+        return -1;
+    }
+    if (number < 0 || number >= NUMWEAPONS)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid weapon number: %i", number);
+        return -1;
+    }
+    return number;
+}
+
+int DEH_FrameStart(deh_context_t *context, char *line)
+{
+    int number = 0;
+    if (sscanf(line, "Frame %i", &number) != 1)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
+        return -1;
+    }
+    if (number < 0)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid frame number: %i", number);
+        return -1;
+    }
+    return QSPH_StateTranslate(number);
+}
+
+int DEH_PointerStart(deh_context_t *context, char *line)
+{
+    int number = 0;
+    if (sscanf(line, "Pointer %*i (%*s %i)", &number) != 1)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
+        return -1;
+    }
+    if (number < 0)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid frame number: %i", number);
+        return -1;
+    }
+    return QSPH_StateTranslate(number);
+}
+
+int DEH_ThingStart(deh_context_t *context, char *line)
+{
+    int number = 0;
+    if (sscanf(line, "Thing %i", &number) != 1)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
+        return -1;
+    }
+    const long long type = static_cast<long long>(number) - 1;
+    if (type < 0)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid thing number: %lli", type);
+        return -1;
+    }
+    return QSPH_ThingTranslate(static_cast<int>(type));
+}
+
+int DEH_SoundStart(deh_context_t *context, char *line)
+{
+    int number = 0;
+    if (sscanf(line, "Sound %i", &number) != 1)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
+        return -1;
+    }
+    if (number < 0)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid sound number: %i", number);
+        return -1;
+    }
+    const int row = QSPH_SoundTranslate(number);
+    if (row >= num_sfx)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid sound number: %i", number);
+        return -1;
+    }
+    return row;
+}
+
+// --- line operations ------------------------------------------------------
+
+void DEH_AmmoParseLine(deh_context_t *context, char *line, int tag)
+{
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    if (!strcasecmp(key, "Per ammo"))
+    {
+        clipammo[tag] = value;
+    }
+    else if (!strcasecmp(key, "Max ammo"))
+    {
+        maxammo[tag] = value;
+    }
+    else
+    {
+        DEH_PrintMessage(context, PRINT_DEBUG, "Field named '%s' not found", key);
+    }
+}
+
+void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
+{
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    state_t *state = &states[tag];
+    if (!strcasecmp(key, "TVQ21 Bits") && value == 0 && HasToken(text, "SKILL5FAST"))
+    {
+        value = STATEF_SKILL5FAST;
+    }
+    if (!strcasecmp(key, "Tranmap"))
+    {
+        char name[9] = {};
+        strncpy(name, text, 8);
+        const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
+        if (lump < 0)
+        {
+            I_ErrorInternal("W_GetNumForName", "%.8s not found!", name);
+        }
+        if (W_LumpLength(lump) < 256 * 256)
+        {
+            DEH_PrintMessage(context, PRINT_WARNING, "Translucency map %.8s is too short", name);
+            return;
+        }
+        state->tranmap = static_cast<byte *>(W_CacheLumpNum(lump, TAG_STATIC));
+        return;
+    }
+    int k = 0;
+    char rest;
+    if (sscanf(key, "%*[Aa]%*[Rr]%*[Gg]%*[Ss]%d%c", &k, &rest) == 1 && strncasecmp(key, "args", 4) == 0 && k >= 1
+        && k <= 8)
+    {
+        if (!defined_args)
+        {
+            defined_args = hashmap_init(128, sizeof(byte));
+        }
+        byte *bits = static_cast<byte *>(hashmap_get(defined_args, static_cast<uint32_t>(tag)));
+        byte updated = static_cast<byte>((bits ? *bits : 0) | (1u << (k - 1)));
+        hashmap_put(defined_args, static_cast<uint32_t>(tag), &updated);
+    }
+    SetMapping(context, state_mapping, state, key, value, text);
+}
+
+void DEH_PointerParseLine(deh_context_t *context, char *line, int tag)
+{
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    if (strcasecmp(key, "Codep frame"))
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Unknown variable name '%s'", key);
+        return;
+    }
+    if (value < 0)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid state '%i'", value);
+        return;
+    }
+    if (value >= NUM_ORIGINAL_STATES)
+    {
+        QSPH_StateTranslate(value);
+        return;
+    }
+    states[tag].action = original_states[value].action;
+}
+
+void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
+{
+    static const char *const ignored[] = {
+        "Name", "Plural", "Name1", "Plural1", "Name2", "Plural2", "Name3", "Plural3",
+        "Retro Bits", "Pickup Width", "Fullbright", "Shadow Offset", "Bits2", "Bits3", "Tag", "No Ice Death",
+        "Alpha", "Render Style", "Translucency", "Decal", "Physical height", "Projectile pass height",
+    };
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    for (const char *name : ignored)
+    {
+        if (!strcasecmp(key, name))
+        {
+            return;
+        }
+    }
+    if (!strcasecmp(key, "Scale"))
+    {
+        value = ParseScale(text);
+    }
+    else if (!strcasecmp(key, "Bits"))
+    {
+        if (value == 0)
+        {
+            value = static_cast<int>(ParseFlagWords(text, mobj_flags_vanilla, NUM_MOBJ_FLAGS_VANILLA));
+        }
+        const uint32_t bits = static_cast<uint32_t>(value);
+        if ((bits & VanillaFlag("MISSILE")) && !(bits & VanillaFlag("NOBLOCKMAP")))
+        {
+            DEH_PrintMessage(context, PRINT_DEBUG, "Thing %ld has MF_MISSILE without MF_NOBLOCKMAP",
+                             static_cast<long>(tag) + 1);
+        }
+    }
+    else if (!strcasecmp(key, "TVQ21 Bits"))
+    {
+        if (value == 0)
+        {
+            value = static_cast<int>(ParseFlagWords(text, mobj_flags_tvq21, NUM_MOBJ_FLAGS_TVQ21));
+        }
+    }
+    else if (!strcasecmp(key, "Quib Bits"))
+    {
+        if (value == 0 && HasToken(text, "MIRROREDCORPSE"))
+        {
+            value = 2;
+        }
+    }
+    else if (!strcasecmp(key, "Dropped item"))
+    {
+        if (value < 0)
+        {
+            DEH_PrintMessage(context, PRINT_DEBUG, "Dropped item should be >= 0 (check your dehacked)");
+            value = -1;
+        }
+        else if (value > 0)
+        {
+            value = QSPH_ThingTranslate(value - 1);
+        }
+        else
+        {
+            value = -1;
+        }
+    }
+    else if (!strcasecmp(key, "Infighting group"))
+    {
+        if (value < 0)
+        {
+            I_ErrorInternal("DEH_ThingParseLine", "Infighting groups must be >= 0 (check your dehacked)");
+        }
+        value = value == INT_MAX ? INT_MAX : value + 1;
+    }
+    else if (!strcasecmp(key, "Splash group"))
+    {
+        if (value < 0)
+        {
+            I_ErrorInternal("DEH_ThingParseLine", "Splash groups must be >= 0 (check your dehacked)");
+        }
+        value = value == INT_MAX ? INT_MAX : value + 1;
+    }
+    else if (!strcasecmp(key, "Projectile group"))
+    {
+        value = value < 0 ? -1 : (value > INT_MAX - 2 ? INT_MAX : value + 2);
+    }
+    else if (!strcasecmp(key, "Blood Color"))
+    {
+        deh_set_blood_color = true;
+    }
+    SetMapping(context, thing_mapping, &mobjinfo[tag], key, value, text);
+}
+
+void DEH_WeaponParseLine(deh_context_t *context, char *line, int tag)
+{
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    if (!strcasecmp(key, "Decal") || !strcasecmp(key, "Ammo use") || !strcasecmp(key, "Min ammo"))
+    {
+        return;
+    }
+    if (SetMapping(context, weapon_mapping, &weaponinfo[tag], key, value, text)
+        && !strcasecmp(key, "Ammo per shot"))
+    {
+        weaponinfo[tag].intflags |= 1;
+    }
+}
+
+void DEH_SoundParseLine(deh_context_t *context, char *line, int tag)
+{
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    SetMapping(context, sound_mapping, &S_sfx[tag], key, value, text);
+}
+
+void DEH_MiscParseLine(deh_context_t *context, char *line, int tag)
+{
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    if (!strcasecmp(key, "Monsters Infight"))
+    {
+        if (value == 202)
+        {
+            deh_species_infighting = false;
+        }
+        else if (value == 221)
+        {
+            deh_species_infighting = true;
+        }
+        else
+        {
+            DEH_PrintMessage(context, PRINT_WARNING, "Invalid value for 'Monsters Infight': %i", value);
+        }
+        return;
+    }
+    if (!strcasecmp(key, "Max Health"))
+    {
+        deh_set_maxhealth = true;
+    }
+    if (!strcasecmp(key, "BFG Cells/Shot"))
+    {
+        deh_bfgcells_modified = true;
+        weaponinfo[WP_BFG].ammopershot = value;
+    }
+    for (const misc_setting_t &row : misc_settings)
+    {
+        if (!strcasecmp(row.key, key))
+        {
+            if (!row.variable)
+            {
+                DEH_PrintMessage(context, PRINT_WARNING, "Known, unsupported Misc variable '%s'", key);
+                return;
+            }
+            *row.variable = value;
+            return;
+        }
+    }
+    DEH_PrintMessage(context, PRINT_WARNING, "Unknown Misc variable '%s'", key);
+}
+
+void DEH_CheatParseLine(deh_context_t *context, char *line, int tag)
+{
+    char *key, *text;
+    int value;
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    {
+        return;
+    }
+    const int row = M_FindCheatByDehName(key);
+    if (row < 0)
+    {
+        DEH_PrintMessage(context, PRINT_DEBUG, "Unknown cheat '%s'", key);
+        return;
+    }
+    char *end = strchr(text, '\xff');
+    if (end)
+    {
+        *end = '\0';
+    }
+    const long long limit = 25LL - M_CheatArgument(row);
+    if (static_cast<long long>(strlen(text)) >= limit)
+    {
+        DEH_PrintMessage(context, PRINT_ERROR, "Cheat sequence too long!");
+        return;
+    }
+    if (deh_apply_cheats)
+    {
+        M_SetCheatCode(row, text);
+    }
+}
+
+// --- argument pass --------------------------------------------------------
+
+namespace
+{
+
+// Where an action keeps a number: 0-4 args 0 (1: 1-based), 1, 2, 3; 5-6 misc1.
+typedef struct
+{
+    actionid_t action;
+    int location;
+} arg_location_t;
+
+const arg_location_t translate_states[] = {
+    {ACT_RandomJump, 5},          {ACT_HealChase, 0},         {ACT_JumpIfHealthBelow, 0},
+    {ACT_JumpIfTargetInSight, 0}, {ACT_JumpIfTargetCloser, 0}, {ACT_JumpIfTracerInSight, 0},
+    {ACT_JumpIfTracerCloser, 0},  {ACT_JumpIfFlagsSet, 0},    {ACT_WeaponJump, 0},
+    {ACT_CheckAmmo, 0},           {ACT_RefireTo, 0},          {ACT_GunFlashTo, 0},
+};
+const arg_location_t translate_things[] = {
+    {ACT_Spawn, 6}, {ACT_SpawnObject, 1}, {ACT_MonsterProjectile, 1}, {ACT_WeaponProjectile, 1},
+};
+const arg_location_t translate_sounds[] = {
+    {ACT_PlaySound, 5}, {ACT_MonsterMeleeAttack, 3}, {ACT_HealChase, 2}, {ACT_WeaponMeleeAttack, 4},
+    {ACT_WeaponSound, 0},
+};
+
+int *ArgAt(state_t *state, int location)
+{
+    switch (location)
+    {
+    case 0:
+    case 1:
+        return &state->args[0];
+    case 2:
+        return &state->args[1];
+    case 3:
+        return &state->args[2];
+    case 4:
+        return &state->args[3];
+    default:
+        return &state->misc1;
+    }
+}
+
+template <size_t N>
+int FindLocation(const arg_location_t (&table)[N], actionid_t action)
+{
+    for (const arg_location_t &row : table)
+    {
+        if (row.action == action)
+        {
+            return row.location;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void DEH_ValidateStateArgs(void)
+{
+    for (int i = 0; i < num_states; ++i)
+    {
+        state_t *state = &states[i];
+        const qzx_pointer_t *row = &qzx_pointer_null;
+        if (state->action != ACT_NULL)
+        {
+            for (const qzx_pointer_t &p : qzx_pointer_table)
+            {
+                if (!strcasecmp(p.mnemonic, "NULL"))
+                {
+                    break;
+                }
+                if (p.action == state->action)
+                {
+                    row = &p;
+                    break;
+                }
+            }
+        }
+        for (int k = 7; k >= row->argcount; --k)
+        {
+            if (state->args[k] != 0)
+            {
+                I_ErrorInternal("DEH_ValidateStateArgs",
+                                "Action %s on state %d expects no more than %d nonzero args (%d found). Check your "
+                                "dehacked.",
+                                row->mnemonic, i, row->argcount, k + 1);
+            }
+        }
+        const int defined = DEH_DefinedArgs(i);
+        for (int k = row->argcount - 1; k >= 0; --k)
+        {
+            if (defined < 0 || !(defined & (1 << k)))
+            {
+                state->args[k] = row->default_args[k];
+            }
+        }
+
+        int location = FindLocation(translate_states, state->action);
+        if (location >= 0)
+        {
+            int *arg = ArgAt(state, location);
+            if (*arg >= 0)
+            {
+                *arg = QSPH_StateTranslate(*arg);
+            }
+        }
+        location = FindLocation(translate_things, state->action);
+        if (location >= 0)
+        {
+            int *arg = ArgAt(state, location);
+            if (*arg > 0)
+            {
+                *arg = QSPH_ThingTranslate(*arg - 1) + 1;
+            }
+        }
+        location = FindLocation(translate_sounds, state->action);
+        if (location >= 0)
+        {
+            int *arg = ArgAt(state, location);
+            if (*arg >= 0)
+            {
+                *arg = QSPH_SoundTranslate(*arg);
+            }
+        }
+    }
+}
+
+// --- checksums ------------------------------------------------------------
+
+void DEH_AmmoSHA1Sum(sha1_context_t *sha1)
+{
+    for (int i = 0; i < NUMAMMO; ++i)
+    {
+        SHA1_UpdateInt32(sha1, static_cast<uint32_t>(clipammo[i]));
+        SHA1_UpdateInt32(sha1, static_cast<uint32_t>(maxammo[i]));
+    }
+}
+
+void DEH_FrameSHA1Sum(sha1_context_t *sha1)
+{
+    for (int i = 0; i < num_states; ++i)
+    {
+        SumMapping(sha1, state_mapping, &states[i]);
+    }
+}
+
+void DEH_ThingSHA1Sum(sha1_context_t *sha1)
+{
+    for (int i = 0; i < NUM_ORIGINAL_MOBJTYPES && i < num_mobj_types; ++i)
+    {
+        SumMapping(sha1, thing_mapping, &mobjinfo[i]);
+    }
+}
+
+void DEH_WeaponSHA1Sum(sha1_context_t *sha1)
+{
+    for (int i = 0; i < NUMWEAPONS; ++i)
+    {
+        SumMapping(sha1, weapon_mapping, &weaponinfo[i]);
+    }
+}
+
+void DEH_MiscSHA1Sum(sha1_context_t *sha1)
+{
+    for (int i = 0; i < kMiscVariables; ++i)
+    {
+        SHA1_UpdateInt32(sha1, static_cast<uint32_t>(*misc_settings[i].variable));
+    }
+}
+
+void DEH_ResetSections(void)
+{
+    if (defined_args)
+    {
+        hashmap_free(defined_args);
+        defined_args = nullptr;
+    }
+    for (int i = 0; i < array_size(owned_texts); ++i)
+    {
+        free(owned_texts[i]);
+    }
+    array_free(owned_texts);
+    owned_texts = nullptr;
+}
+
+const deh_section_t deh_section_types[NUM_DEH_SECTIONS] = {
+    {"Ammo", nullptr, DEH_AmmoStart, DEH_AmmoParseLine, nullptr, DEH_AmmoSHA1Sum},
+    {"Cheat", nullptr, DEH_ZeroStart, DEH_CheatParseLine, nullptr, nullptr},
+    {"Frame", nullptr, DEH_FrameStart, DEH_FrameParseLine, nullptr, DEH_FrameSHA1Sum},
+    {"Misc", nullptr, DEH_ZeroStart, DEH_MiscParseLine, nullptr, DEH_MiscSHA1Sum},
+    {"Pointer", nullptr, DEH_PointerStart, DEH_PointerParseLine, nullptr, nullptr},
+    {"Sound", nullptr, DEH_SoundStart, DEH_SoundParseLine, nullptr, nullptr},
+    {"Text", nullptr, DEH_TextStart, nullptr, nullptr, nullptr},
+    {"Thing", nullptr, DEH_ThingStart, DEH_ThingParseLine, nullptr, DEH_ThingSHA1Sum},
+    {"Weapon", nullptr, DEH_WeaponStart, DEH_WeaponParseLine, nullptr, DEH_WeaponSHA1Sum},
+    {"[CODEPTR]", nullptr, DEH_CodeptrStart, DEH_CodeptrParseLine, nullptr, nullptr},
+    {"INCLUDE", nullptr, DEH_IncludeStart, nullptr, nullptr, nullptr},
+    {"[PARS]", nullptr, DEH_ParsStart, DEH_ParsParseLine, nullptr, nullptr},
+    {"[STRINGS]", nullptr, DEH_StringsStart, DEH_StringsParseLine, nullptr, nullptr},
+    {"[HELPER]", nullptr, DEH_HelperStart, DEH_HelperParseLine, nullptr, nullptr},
+    {"[MUSIC]", nullptr, DEH_MusicStart, DEH_MusicParseLine, nullptr, nullptr},
+    {"[SOUNDS]", nullptr, DEH_SoundsStart, DEH_SoundsParseLine, nullptr, nullptr},
+    {"[SPRITES]", nullptr, DEH_SpritesStart, DEH_SpritesParseLine, nullptr, nullptr},
+};
+
+void DEH_Reset(void)
+{
+    DEH_ResetReader();
+    DEH_ResetSections();
+    DEH_ResetStrings();
+}

@@ -1,0 +1,13 @@
+// Stand-ins for the services of other modules that patches change: the
+// built-in sound names, the music table and the cheat table.  Each is weak
+// and finds nothing until the module that owns the table defines it.
+#include "actors/p_deh.h"
+
+// Waits for the sound table of the audio module (built-in sound names).
+[[gnu::weak]] const char *S_OriginalSfxName(int) { return nullptr; }
+// Waits for the music table of the audio module.
+[[gnu::weak]] char **S_MusicNameSlot(int) { return nullptr; }
+// Waits for the cheat table of the cheat input code.
+[[gnu::weak]] int M_FindCheatByDehName(const char *) { return -1; }
+[[gnu::weak]] int M_CheatArgument(int) { return 0; }
+[[gnu::weak]] void M_SetCheatCode(int, const char *) {}

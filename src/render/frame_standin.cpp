@@ -1,0 +1,36 @@
+// Stand-ins for the parts of the renderer the frame and the BSP walk call
+// before they are built: each is weak and does nothing (or holds its
+// neutral value) until the real definition replaces it.
+#include "render/r_bsp.h"
+#include "render/r_main.h"
+
+// Waits for the visplanes: finding and clearing planes, and the planes pass.
+[[gnu::weak]] visplane_s *R_FindPlane(fixed_t, int, int, fixed_t, fixed_t, angle_t, int) { return nullptr; }
+[[gnu::weak]] void R_ClearPlanes(void) {}
+[[gnu::weak]] void R_DrawPlanes(void) {}
+// Waits for the walls and their drawsegs.
+[[gnu::weak]] void R_StoreWallRange(int, int) {}
+[[gnu::weak]] void R_ClearDrawSegs(void) {}
+// Waits for the sprites, voxels, the masked pass and the weapon sprites.
+[[gnu::weak]] void R_ProjectSprite(struct mobj_s *, int) {}
+[[gnu::weak]] bool VX_ProjectVoxel(struct mobj_s *, int) { return false; }
+[[gnu::weak]] void R_NearbySprites(void) {}
+[[gnu::weak]] void R_DrawMaskedPass(void) {}
+[[gnu::weak]] void R_DrawPlayerSprites(void) {}
+[[gnu::weak]] int num_vissprite;
+[[gnu::weak]] int num_visvoxels;
+// Waits for the free camera.
+[[gnu::weak]] struct mobj_s *R_FreecamMobj(void) { return nullptr; }
+// Waits for the renderer's settings.
+[[gnu::weak]] int draw_nearby_sprites = 1;
+[[gnu::weak]] int autodetect_hom;
+[[gnu::weak]] int death_camera;
+[[gnu::weak]] int a11y_weapon_flash = 1;
+[[gnu::weak]] int extra_level_brightness;
+[[gnu::weak]] int lowres_pixel_width = 1;
+[[gnu::weak]] int lowres_pixel_height = 1;
+// Wait for the texture and flat directory of the renderer's start-up.
+[[gnu::weak]] int skyflatnum = -1;
+[[gnu::weak]] float r_fov = 90.0f;
+// Keeps the renderer's start-up a stand-in until its data is in place.
+[[gnu::weak]] void R_Init(void) {}

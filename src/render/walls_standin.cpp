@@ -1,0 +1,34 @@
+// Stand-ins for the frame sequence, the BSP walk, the masked pass and the
+// renderer settings that the walls, planes and skies read: each is weak and
+// holds its neutral value until its owner's definition replaces it.
+#include "render/r_segs.h"
+#include "render/r_sky.h"
+
+// Wait for the BSP walk: the seg being drawn, its sectors, the closed-door
+// test and the planes the walk looked up for the subsector.
+// Waits for the height-transfer substitution of the BSP walk: until then
+// every sector is drawn as it is.
+[[gnu::weak]] sector_t *R_FakeFlat(sector_t *sec, sector_t *, int *floorlightlevel, int *ceilinglightlevel, int)
+{
+    if (floorlightlevel)
+    {
+        *floorlightlevel = sec->lightlevel;
+    }
+    if (ceilinglightlevel)
+    {
+        *ceilinglightlevel = sec->lightlevel;
+    }
+    return sec;
+}
+// Wait for the frame sequence: statistics, the view's extra light and
+// fixed colormap row.
+// Waits for the masked pass, which draws the posts of a column.
+[[gnu::weak]] void R_DrawMaskedColumn(const byte *) {}
+// Wait for the brightmaps and the renderer's settings.
+[[gnu::weak]] int brightmaps;
+[[gnu::weak]] int force_brightmaps;
+[[gnu::weak]] const byte **flats_bm;
+[[gnu::weak]] int stretchsky;
+[[gnu::weak]] int fov_stretchsky;
+// Waits for the screenshots, which note the tic of the last one.
+[[gnu::weak]] int lastshottic = -1000;

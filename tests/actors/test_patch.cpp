@@ -1,0 +1,555 @@
+// Patches: the reader (line ends, sections, comments, bracketed
+// continuation, files, folders, INCLUDE), every section kind read back from
+// the tables, text replacements, damaged patches and their messages, the
+// state argument pass and the table checksums.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+#include "actors/p_deh.h"
+#include "actors/p_deh_internal.h"
+#include "audio/s_sound.h"
+#include "core/m_array.h"
+#include "frame/d_main.h"
+#include "frame/g_level.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
+
+extern int message_colorized;
+
+namespace
+{
+
+void FreeTables()
+{
+    for (int i = 0; i < array_size(sprnames); ++i)
+    {
+        free(sprnames[i]);
+    }
+    array_free(sprnames);
+    array_free(states);
+    array_free(mobjinfo);
+    array_free(S_sfx);
+    num_sprites = num_states = num_mobj_types = num_sfx = 0;
+}
+
+// Fresh tables and no patch effects; the static tables a patch changes
+// are restored afterwards.
+class PatchTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        memcpy(saved_weapons, weaponinfo, sizeof(weaponinfo));
+        memcpy(saved_max, maxammo, sizeof(maxammo));
+        memcpy(saved_clip, clipammo, sizeof(clipammo));
+        memcpy(saved_pars, qzx_pars, sizeof(qzx_pars));
+        memcpy(saved_cpars, qzx_cpars, sizeof(qzx_cpars));
+        saved_health = deh_initial_health;
+        saved_infight = deh_species_infighting;
+        saved_verbosity = verbosity;
+        verbosity = PRINT_DEBUG;
+        FreeTables();
+        QSPH_Reset();
+        DEH_Reset();
+        D_InitDefinitionTables();
+        array_resize(S_sfx, NUM_ORIGINAL_SFX);
+        num_sfx = NUM_ORIGINAL_SFX;
+        max_sfx_number = NUM_ORIGINAL_SFX - 1;
+    }
+    void TearDown() override
+    {
+        DEH_Reset();
+        FreeTables();
+        QSPH_Reset();
+        memcpy(weaponinfo, saved_weapons, sizeof(weaponinfo));
+        memcpy(maxammo, saved_max, sizeof(maxammo));
+        memcpy(clipammo, saved_clip, sizeof(clipammo));
+        memcpy(qzx_pars, saved_pars, sizeof(qzx_pars));
+        memcpy(qzx_cpars, saved_cpars, sizeof(qzx_cpars));
+        deh_initial_health = saved_health;
+        deh_species_infighting = saved_infight;
+        deh_set_blood_color = false;
+        deh_set_maxhealth = false;
+        deh_bfgcells_modified = false;
+        deh_bfgcells = 40;
+        message_colorized = 0;
+        array_free(color_strings);
+        color_strings = nullptr;
+        verbosity = saved_verbosity;
+    }
+
+    weaponinfo_t saved_weapons[NUMWEAPONINFO];
+    int saved_max[NUMAMMO], saved_clip[NUMAMMO];
+    int saved_pars[6][10], saved_cpars[35];
+    int saved_health;
+    bool saved_infight;
+    print_level_t saved_verbosity;
+};
+
+// Reads a patch and gives everything it printed.
+std::string Load(const std::string &text, const char *name = "test.deh")
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DEH_LoadBuffer(name, text.data(), text.size());
+    std::string out = testing::internal::GetCapturedStdout();
+    return out + testing::internal::GetCapturedStderr();
+}
+
+// Reads a patch that is expected to stop the program.
+void LoadFatal(const char *text)
+{
+    DEH_LoadBuffer("test.deh", text, strlen(text));
+}
+
+std::string LoadFile(const std::string &path)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DEH_LoadFile(path.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    return out + testing::internal::GetCapturedStderr();
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    kvtest::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+struct FieldCase
+{
+    const char *label;
+    const char *patch;
+    std::function<long long()> read;
+    long long expected;
+};
+
+using PatchSections = PatchTest;
+
+TEST_F(PatchSections, EachSectionChangesItsField)
+{
+    const FieldCase cases[] = {
+        {"thing hit points", "Thing 2\nHit points = 77\n", [] { return mobjinfo[1].health; }, 77},
+        {"thing bits by name", "Thing 2\nBits = SOLID+SHOOTABLE | COUNTKILL\n",
+         [] { return static_cast<long long>(mobjinfo[1].flags); }, 0x400006},
+        {"thing bits by number", "Thing 2\nBits = 4194310\n", [] { return static_cast<long long>(mobjinfo[1].flags); },
+         4194310},
+        {"thing state translated", "Thing 2\nInitial frame = 3000\n", [] { return mobjinfo[1].spawnstate; },
+         NUM_ORIGINAL_STATES},
+        {"dropped item none", "Thing 2\nDropped item = 0\n", [] { return mobjinfo[1].dropitem; }, -1},
+        {"dropped item 64", "Thing 2\nDropped item = 64\n", [] { return mobjinfo[1].dropitem; }, 63},
+        {"projectile group", "Thing 2\nProjectile group = 0\n", [] { return mobjinfo[1].projectilegroup; }, 2},
+        {"infighting group", "Thing 2\nInfighting group = 0\n", [] { return mobjinfo[1].infightinggroup; }, 1},
+        {"scale", "Thing 2\nScale = 1.5\n", [] { return mobjinfo[1].scale; }, 98304},
+        {"negative scale", "Thing 2\nScale = -2\n", [] { return mobjinfo[1].scale; }, 0},
+        {"blood colour", "Thing 2\nBlood Color = 3\n", [] { return mobjinfo[1].bloodcolor * 10 + deh_set_blood_color; },
+         31},
+        {"huge number clamps", "Thing 2\nHit points = 99999999999999\n", [] { return mobjinfo[1].health; }, INT_MAX},
+        {"frame duration", "Frame 10\nDuration = 99\n", [] { return states[10].tics; }, 99},
+        {"frame skill5fast", "Frame 10\nTVQ21 Bits = SKILL5FAST\n", [] { return states[10].flags; }, STATEF_SKILL5FAST},
+        {"frame args", "Frame 10\nArgs2 = 7\n", [] { return states[10].args[1] * 100 + DEH_DefinedArgs(10); }, 702},
+        {"pointer", "Pointer 0 (Frame 12)\nCodep frame = 185\n",
+         [] { return static_cast<long long>(states[12].action == original_states[185].action); }, 1},
+        {"weapon ammo per shot", "Weapon 3\nAmmo per shot = 2\n",
+         [] { return weaponinfo[3].ammopershot * 10 + (weaponinfo[3].intflags & 1); }, 21},
+        {"weapon state", "Weapon 3\nShooting frame = 20\n", [] { return weaponinfo[3].attackstate; }, 20},
+        {"ammo max", "Ammo 1\nMax ammo = 99\n", [] { return maxammo[1]; }, 99},
+        {"ammo per", "Ammo 2\nPer ammo = 9\n", [] { return clipammo[2]; }, 9},
+        {"misc variable", "Misc\nInitial Health = 150\n", [] { return deh_initial_health; }, 150},
+        {"misc infight", "Misc\nMonsters Infight = 221\n", [] { return deh_species_infighting; }, 1},
+        {"misc bfg cells", "Misc\nBFG Cells/Shot = 30\n",
+         [] { return deh_bfgcells * 1000 + weaponinfo[WP_BFG].ammopershot * 10 + deh_bfgcells_modified; }, 30301},
+        {"codeptr appends", "[CODEPTR]\nFRAME 1200 = Look\n",
+         [] { return static_cast<long long>(states[NUM_ORIGINAL_STATES].action == ACT_Look); }, 1},
+        {"pars episode", "[PARS]\npar 1 2 100\n", [] { return qzx_pars[0][2] * 10 + qzx_partimes; }, 1001},
+        {"pars map", "[PARS]\npar 5 200\n", [] { return qzx_cpars[4]; }, 200},
+        {"helper", "[HELPER]\ntype = 3\n", [] { return helper_type; }, 2},
+        {"sprite by name", "[SPRITES]\nTROO = ABCD\n", [] { return static_cast<long long>(!strcmp(sprnames[0], "ABCD")); },
+         1},
+        {"sprite appended", "[SPRITES]\n300 = WXYZ\n",
+         [] { return static_cast<long long>(!strcmp(sprnames[NUM_ORIGINAL_SPRITES], "WXYZ")); }, 1},
+        {"sound by number", "[SOUNDS]\n5 = newsnd\n",
+         [] { return static_cast<long long>(S_sfx[5].name && !strcmp(S_sfx[5].name, "newsnd")); }, 1},
+        {"obituary by actor", "[STRINGS]\nObituary_Deh_Actor_3_Melee = %o was bitten\n",
+         [] {
+             return static_cast<long long>(mobjinfo[3].hitobituary && !strcmp(mobjinfo[3].hitobituary, "%o was bitten"));
+         },
+         1},
+    };
+    for (const FieldCase &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        Load(c.patch);
+        EXPECT_EQ(c.read(), c.expected);
+    }
+}
+
+TEST_F(PatchSections, FrameChainAppendsAndLinks)
+{
+    Load("Frame 1100\nNext frame = 1200\n");
+    ASSERT_EQ(num_states, NUM_ORIGINAL_STATES + 2);
+    EXPECT_EQ(states[NUM_ORIGINAL_STATES].nextstate, NUM_ORIGINAL_STATES + 1);
+
+    Load("Pointer 0 (Frame 5)\nCodep frame = 2000\n");
+    EXPECT_EQ(num_states, NUM_ORIGINAL_STATES + 3);
+    EXPECT_EQ(states[5].action, original_states[5].action);
+}
+
+TEST_F(PatchSections, ObituaryAndIconTextsAreOwnedCopies)
+{
+    Load("Thing 5\nObituary = %o met a wall\nObituary = %o met two walls\n\nWeapon 2\nCarousel Icon = ICON\n");
+    EXPECT_STREQ(mobjinfo[4].obituary, "%o met two walls");
+    EXPECT_STREQ(weaponinfo[2].carouselicon, "ICON");
+}
+
+struct MessageCase
+{
+    const char *label;
+    const char *patch;
+    const char *message;
+};
+
+using PatchDamaged = PatchTest;
+
+TEST_F(PatchDamaged, EachEndsWithItsMessageAndChangesNothing)
+{
+    const MessageCase cases[] = {
+        {"thing zero", "Thing 0\nHit points = 5\n", "test.deh:1: Invalid thing number: -1"},
+        {"negative frame", "Frame -5\nDuration = 1\n", "Invalid frame number: -5"},
+        {"negative next frame", "Frame 3\nNext frame = -5\n", "test.deh:2: Invalid value for 'Next frame': -5"},
+        {"negative sprite", "Frame 3\nSprite number = -1\n", "Invalid value for 'Sprite number': -1"},
+        {"negative sound", "Thing 2\nAlert sound = -3\n", "Invalid value for 'Alert sound': -3"},
+        {"ammo type", "Weapon 1\nAmmo type = 7\n", "Invalid value for 'Ammo type': 7"},
+        {"weapon number", "Weapon 9\nAmmo per shot = 3\n", "Invalid weapon number: 9"},
+        {"ammo number", "Ammo 4\nMax ammo = 3\n", "Invalid ammo number: 4"},
+        {"no equals", "Thing 2\nHit points 5\n", "test.deh:2: Failed to parse assignment"},
+        {"bad start", "Thing two\nHit points = 5\n", "test.deh:1: Parse error on section start"},
+        {"bad mnemonic", "[CODEPTR]\nFRAME 10 = NoSuch\n", "Invalid mnemonic 'NoSuch'"},
+        {"codeptr key", "[CODEPTR]\nFRAMES10 = Look\n", "Failed to parse assignment: FRAMES10"},
+        {"text too long", "Text 5 100\nabcdefgh\n", "Text section longer than the input"},
+        {"text negative", "Text -1 3\nabc\n", "Parse error on section start"},
+        {"include lower case", "include other.deh\n", "Parse error on section start"},
+        {"pars episode", "[PARS]\npar 7 1 30\n", "Invalid episode or map: E7M1"},
+        {"pars map", "[PARS]\npar 40 30\n", "Invalid map: MAP40"},
+        {"music length", "[MUSIC]\nrunnin = toolongname\n", "Invalid music string length"},
+        {"sprite length", "[SPRITES]\nTROO = AB\n", "Invalid sprite string length"},
+        {"sprite no equals", "[SPRITES]\nTROO AB\n", "Failed to parse sprite assignment"},
+        {"helper zero", "[HELPER]\ntype = 0\n", "Unknown helper replacemnt 0 for type"},
+        {"misc unknown", "Misc\nNo Such Thing = 3\n", "Unknown Misc variable 'No Such Thing'"},
+        {"misc known", "Misc\nNo Autofreeze = 1\n", "Known, unsupported Misc variable 'No Autofreeze'"},
+        {"infight value", "Misc\nMonsters Infight = 5\n", "Invalid value for 'Monsters Infight': 5"},
+        {"unsupported key", "Weapon 1\nSlot = 3\n", "Field 'Slot' is unsupported"},
+        {"unknown key", "Thing 2\nNo Such Key = 3\n", "Field named 'No Such Key' not found"},
+        {"missile bits", "Thing 2\nBits = MISSILE\n", "Thing 2 has MF_MISSILE without MF_NOBLOCKMAP"},
+        {"pointer key", "Pointer 0 (Frame 12)\nOther = 3\n", "Unknown variable name 'Other'"},
+        {"pointer negative", "Pointer 0 (Frame 12)\nCodep frame = -4\n", "Invalid state '-4'"},
+        {"bracket capitals", "[strings]\nGOTARMOR = x\n", "Parse error on section start"},
+    };
+    for (const MessageCase &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        const int health = mobjinfo[1].health;
+        const int next = states[3].nextstate;
+        const int sprite = states[3].sprite;
+        const ammotype_t ammo = weaponinfo[1].ammo;
+        const std::string out = Load(c.patch);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(mobjinfo[1].health, health);
+        EXPECT_EQ(states[3].nextstate, next);
+        EXPECT_EQ(states[3].sprite, sprite);
+        EXPECT_EQ(weaponinfo[1].ammo, ammo);
+    }
+}
+
+TEST_F(PatchDamaged, FatalValues)
+{
+    EXPECT_EXIT(LoadFatal("Thing 2\nInfighting group = -1\n"), testing::ExitedWithCode(255),
+                "Infighting groups must be >= 0 \\(check your dehacked\\)");
+    EXPECT_EXIT(LoadFatal("Thing 2\nSplash group = -1\n"), testing::ExitedWithCode(255),
+                "Splash groups must be >= 0 \\(check your dehacked\\)");
+    EXPECT_EXIT(LoadFatal("Frame 2\nTranmap = NOSUCH\n"), testing::ExitedWithCode(255), "NOSUCH not found!");
+}
+
+TEST_F(PatchDamaged, ShortTranslucencyMapIsRefused)
+{
+    kvtest::TempDir dir;
+    kvtest::LoadWad(dir.File("t.wad"), {{"SHORTMAP", std::vector<uint8_t>(100, 1)},
+                                        {"FULLMAP", std::vector<uint8_t>(65536, 2)}});
+    EXPECT_NE(Load("Frame 2\nTranmap = SHORTMAP\n").find("Translucency map SHORTMAP is too short"), std::string::npos);
+    EXPECT_EQ(states[2].tranmap, nullptr);
+    Load("Frame 2\nTranmap = fullmap\n");
+    ASSERT_NE(states[2].tranmap, nullptr);
+    EXPECT_EQ(states[2].tranmap[65535], 2);
+}
+
+using PatchReader = PatchTest;
+
+TEST_F(PatchReader, LineEndsSignatureCommentsAndBlankLines)
+{
+    const struct
+    {
+        const char *label;
+        const char *patch;
+        int health, speed;
+    } cases[] = {
+        {"lf", "Thing 2\nHit points = 11\nSpeed = 4\n", 11, 4},
+        {"cr lf with signature", "Patch File for DeHackEd v3.0\r\nThing 2\r\nHit points = 11\r\nSpeed = 4\r\n", 11, 4},
+        {"comment inside section", "Thing 2\n# note\nHit points = 11\nSpeed = 4\n", 11, 4},
+        {"blank line ends section", "Thing 2\nHit points = 11\n\nSpeed = 4\n", 11, -1},
+        {"no final line end", "Thing 2\nHit points = 11\nSpeed = 4", 11, 4},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        const int speed = mobjinfo[1].speed;
+        Load(c.patch);
+        EXPECT_EQ(mobjinfo[1].health, c.health);
+        EXPECT_EQ(mobjinfo[1].speed, c.speed < 0 ? speed : c.speed);
+    }
+}
+
+TEST_F(PatchReader, BracketedSectionsContinueAfterBlankLines)
+{
+    const char *armor = DEH_StringForMnemonic("GOTARMOR");
+    const char *mega = DEH_StringForMnemonic("GOTMEGA");
+    Load("[STRINGS]\nGOTARMOR = Vest\n\nGOTMEGA = Mega\n\nThing 2\nHit points = 3\n\nSpeed = 9\n");
+    EXPECT_STREQ(DEH_String(armor), "Vest");
+    EXPECT_STREQ(DEH_String(mega), "Mega");
+    EXPECT_EQ(mobjinfo[1].health, 3);
+    EXPECT_NE(mobjinfo[1].speed, 9);
+}
+
+TEST_F(PatchReader, StringEscapesAndLoneCarriageReturn)
+{
+    const char *armor = DEH_StringForMnemonic("GOTARMOR");
+    const char *mega = DEH_StringForMnemonic("GOTMEGA");
+    const char *stim = DEH_StringForMnemonic("GOTSTIM");
+    Load("[STRINGS]\nGOTARMOR = one\\ntwo\nGOTMEGA = joined \\\n     here\nGOTSTIM = a\rb\n");
+    EXPECT_STREQ(DEH_String(armor), "one\ntwo");
+    EXPECT_STREQ(DEH_String(mega), "joined here");
+    EXPECT_STREQ(DEH_String(stim), "a\rb");
+}
+
+TEST_F(PatchReader, TextSectionCountsCharacters)
+{
+    Load("Text 6 4\r\nHello\r\nBye!\r\n\r\nThing 2\r\nHit points = 5\r\n");
+    EXPECT_STREQ(DEH_String("Hello\n"), "Bye!");
+    EXPECT_EQ(mobjinfo[1].health, 5);
+}
+
+TEST_F(PatchReader, FilesFoldersAndStartUpOrder)
+{
+    kvtest::TempDir dir;
+    WriteText(dir.File("auto/b.DEH"), "Text 3 1\nabcB\n");
+    WriteText(dir.File("auto/a.deh"), "Text 3 1\nabcA\n");
+    WriteText(dir.File("auto/c.qzx"), "Thing 2\nHit points = 8\n");
+    WriteText(dir.File("auto/d.txt"), "Thing 2\nHit points = 9\n");
+    DEH_AutoLoadPatches(dir.File("auto").c_str());
+    ASSERT_EQ(array_size(deh_filenames), 4);
+    EXPECT_NE(std::string(deh_filenames[0]).find("a.deh"), std::string::npos);
+    EXPECT_NE(std::string(deh_filenames[1]).find("b.DEH"), std::string::npos);
+    EXPECT_NE(std::string(deh_filenames[2]).find("c.qzx"), std::string::npos);
+    EXPECT_EQ(deh_filenames[3], nullptr);
+    EXPECT_STREQ(DEH_String("abc"), "B"); // the later file wins
+    EXPECT_EQ(mobjinfo[1].health, 8);
+    EXPECT_TRUE(deh_loaded);
+
+    DEH_AutoLoadPatches(dir.File("auto/a.deh").c_str()); // not a folder
+    EXPECT_EQ(array_size(deh_filenames), 4);
+
+    const std::string missing = LoadFile(dir.File("none.deh"));
+    EXPECT_NE(missing.find("DEH_LoadFile: Unable to open '" + dir.File("none.deh") + "'."), std::string::npos);
+    ASSERT_EQ(mkfifo(dir.File("pipe.deh").c_str(), 0600), 0);
+    EXPECT_EQ(DEH_LoadFile(dir.File("pipe.deh").c_str()), 0);
+}
+
+TEST_F(PatchReader, IncludeRules)
+{
+    kvtest::TempDir dir;
+    WriteText(dir.File("inner.deh"), "Thing 2\nHit points = 21\n\nText 3 2\nabcxy\n");
+    WriteText(dir.File("nested.deh"), "INCLUDE inner.deh\n");
+    ASSERT_EQ(mkfifo(dir.File("pipe.deh").c_str(), 0600), 0);
+    WriteText(dir.File("main.deh"), "INCLUDE NOTEXT inner.deh\n\nINCLUDE nested.deh\n\nINCLUDE missing.deh\n\n"
+                                    "INCLUDE pipe.deh\n");
+    const std::string out = LoadFile(dir.File("main.deh"));
+    EXPECT_EQ(mobjinfo[1].health, 21);
+    EXPECT_FALSE(DEH_HasStringReplacement("abc")); // NOTEXT
+    EXPECT_NE(out.find("nested.deh:1: Included files may not include other files"), std::string::npos) << out;
+    EXPECT_NE(out.find("main.deh:5: Could not include \"missing.deh\""), std::string::npos) << out;
+    EXPECT_NE(out.find("Could not include \"pipe.deh\""), std::string::npos) << out;
+    EXPECT_FALSE(qzx_nested);
+    EXPECT_FALSE(qzx_notext);
+
+    kvtest::LoadWad(dir.File("i.wad"), {{"DEHACKED", {'I', 'N', 'C', 'L', 'U', 'D', 'E', ' ', 'x', '\n'}}});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DEH_LoadLump(0);
+    const std::string lump = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(lump.find("DEHACKED:1: DEHACKED lumps may not include files"), std::string::npos) << lump;
+}
+
+using PatchStrings = PatchTest;
+
+TEST_F(PatchStrings, TableLookupGrowthAndLaterWins)
+{
+    EXPECT_STREQ(DEH_String("plain"), "plain");
+    EXPECT_FALSE(DEH_HasStringReplacement("plain"));
+    char from[16], to[16];
+    for (int i = 0; i < 13; ++i)
+    {
+        snprintf(from, sizeof(from), "old%d", i);
+        snprintf(to, sizeof(to), "new%d", i);
+        DEH_AddStringReplacement(from, to);
+        EXPECT_EQ(DEH_HashTableLength(), i < 12 ? 16 : 32) << i;
+    }
+    for (int i = 0; i < 13; ++i)
+    {
+        snprintf(from, sizeof(from), "old%d", i);
+        snprintf(to, sizeof(to), "new%d", i);
+        EXPECT_STREQ(DEH_String(from), to);
+    }
+    const char *armor = DEH_StringForMnemonic("GOTARMOR");
+    Load("[STRINGS]\nGOTARMOR = first\n");
+    const std::string text = std::string("Text ") + std::to_string(strlen(armor)) + " 6\n" + armor + "second\n";
+    Load(text);
+    EXPECT_STREQ(DEH_String(armor), "second");
+}
+
+TEST_F(PatchStrings, FormatsKeepTheirConversions)
+{
+    const struct
+    {
+        const char *label;
+        const char *builtin;
+        const char *replacement;
+        bool taken;
+    } cases[] = {
+        {"same", "Health %i/%i", "HP %d of %d", true},
+        {"same with width", "Saved %s", "Stored %-10s!", true},
+        {"extra argument", "Saved %s", "Stored %s %s", false},
+        {"other kind", "Health %i", "Health %s", false},
+        {"writes memory", "Health %i", "Health %i%n", false},
+        {"percent sign", "100%% done %s", "all %s done 100%%", true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        DEH_AddStringReplacement(c.builtin, c.replacement);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const char *used = DEH_FormatString(c.builtin);
+        const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(used, c.taken ? DEH_String(c.builtin) : c.builtin);
+        EXPECT_EQ(out.find("takes other arguments") != std::string::npos, !c.taken);
+        EXPECT_STREQ(DEH_String(c.builtin), c.replacement); // shown as plain text either way
+    }
+    char buffer[64];
+    DEH_snprintf(buffer, sizeof(buffer), "Health %i/%i", 5, 9);
+    EXPECT_STREQ(buffer, "HP 5 of 9");
+}
+
+TEST_F(PatchStrings, ColouredVariants)
+{
+    DEH_AddStringReplacement("Got it", "Had it");
+    array_push(color_strings, color_string_t{"got it", "\x1b" "2Got it"});
+    EXPECT_STREQ(DEH_StringColorized("Got it"), "Had it");
+    message_colorized = 1;
+    EXPECT_STREQ(DEH_StringColorized("Got it"), "\x1b" "2Got it");
+    EXPECT_STREQ(DEH_StringColorized("Other"), "Other");
+}
+
+using PatchArgs = PatchTest;
+
+TEST_F(PatchArgs, DefaultsAndTranslations)
+{
+    Load("[CODEPTR]\nFRAME 10 = MonsterBulletAttack\nFRAME 11 = MonsterBulletAttack\n"
+         "FRAME 12 = WeaponMeleeAttack\nFRAME 13 = SpawnObject\n\n"
+         "Frame 11\nArgs4 = 0\n\nFrame 12\nArgs4 = 800\n\nFrame 13\nArgs1 = 200\n");
+    const int before = num_states;
+    DEH_ValidateStateArgs();
+    const int bullet[8] = {0, 0, 1, 3, 5, 0, 0, 0};
+    const int explicit_zero[8] = {0, 0, 1, 0, 5, 0, 0, 0};
+    for (int k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(states[10].args[k], bullet[k]);
+        EXPECT_EQ(states[11].args[k], explicit_zero[k]);
+    }
+    EXPECT_EQ(states[12].args[3], num_sfx - 1);
+    EXPECT_EQ(num_sfx, NUM_ORIGINAL_SFX + 1);
+    EXPECT_EQ(states[13].args[0], num_mobj_types); // appended type index + 1
+    EXPECT_EQ(num_states, before);
+}
+
+TEST_F(PatchArgs, TooManyArgumentsIsFatal)
+{
+    Load("[CODEPTR]\nFRAME 20 = Scream\n\nFrame 20\nArgs3 = 1\n");
+    EXPECT_EXIT(DEH_ValidateStateArgs(), testing::ExitedWithCode(255),
+                "Action Scream on state 20 expects no more than 0 nonzero args \\(3 found\\)\\. Check your dehacked\\.");
+}
+
+using PatchChecksum = PatchTest;
+
+TEST_F(PatchChecksum, SumsFollowTheTables)
+{
+    const auto sum = [](void (*op)(sha1_context_t *)) {
+        sha1_context_t sha1;
+        SHA1_Init(&sha1);
+        op(&sha1);
+        byte digest[20];
+        SHA1_Final(&sha1, digest);
+        return std::string(reinterpret_cast<char *>(digest), 20);
+    };
+    for (int i = 0; i < NUM_DEH_SECTIONS; ++i)
+    {
+        SCOPED_TRACE(deh_section_types[i].name);
+        const bool has = deh_section_types[i].sha1_sum != nullptr;
+        const std::string name = deh_section_types[i].name;
+        EXPECT_EQ(has, name == "Ammo" || name == "Frame" || name == "Misc" || name == "Thing" || name == "Weapon");
+    }
+    const struct
+    {
+        const char *label;
+        void (*op)(sha1_context_t *);
+        const char *patch;
+    } cases[] = {
+        {"ammo", DEH_AmmoSHA1Sum, "Ammo 0\nMax ammo = 7\n"},
+        {"frame", DEH_FrameSHA1Sum, "Frame 7\nDuration = 77\n"},
+        {"thing", DEH_ThingSHA1Sum, "Thing 7\nMass = 77\n"},
+        {"weapon", DEH_WeaponSHA1Sum, "Weapon 7\nAmmo per shot = 7\n"},
+        {"misc", DEH_MiscSHA1Sum, "Misc\nInitial Health = 70\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string before = sum(c.op);
+        EXPECT_EQ(sum(c.op), before);
+        Load(c.patch);
+        EXPECT_NE(sum(c.op), before);
+    }
+    // Ammo: clip then max of each type, 32-bit big-endian.
+    sha1_context_t sha1;
+    SHA1_Init(&sha1);
+    for (int i = 0; i < NUMAMMO; ++i)
+    {
+        SHA1_UpdateInt32(&sha1, static_cast<uint32_t>(clipammo[i]));
+        SHA1_UpdateInt32(&sha1, static_cast<uint32_t>(maxammo[i]));
+    }
+    byte digest[20];
+    SHA1_Final(&sha1, digest);
+    EXPECT_EQ(sum(DEH_AmmoSHA1Sum), std::string(reinterpret_cast<char *>(digest), 20));
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// The scripted-tic harness: a map-builder level loaded by the engine and
+// things stepped through the movement code one tic at a time.
+
+#include "support/tic_harness.h"
+
+#include "core/i_system.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "frame/d_state.h"
+#include "render/r_geom.h"
+#include "support/lump_directory.h"
+#include "support/map_loader.h"
+#include "world/p_map.h"
+#include "world/p_maputl.h"
+#include "world/p_setup.h"
+
+namespace kvtest
+{
+
+// Things find their subsector by the renderer's node walk: this reference
+// (kept, having external linkage) links the module that holds it in ahead
+// of the do-nothing stand-in.
+angle_t (*link_node_walk)(fixed_t, fixed_t) = R_PointToAngle;
+
+TicHarness::TicHarness(const MapData &map, int numstates, int numtypes) : saved_leveltime_(leveltime)
+{
+    ResetPlayState();
+    // The play simulation reads no textures or flats: the level goes in
+    // without them, and the loader's look-ups stay quiet.
+    MapData bare = map;
+    for (MapSide &side : bare.sides)
+    {
+        side.top = side.bottom = side.mid = "-";
+    }
+    const print_level_t saved_verbosity = verbosity;
+    verbosity = PRINT_ERROR;
+    LoadLevel(dir.File("tics.wad"), bare);
+    verbosity = saved_verbosity;
+    P_InitThinkers();
+    tables = std::make_unique<PlayTables>(numstates, numtypes);
+    leveltime = 0;
+}
+
+TicHarness::~TicHarness()
+{
+    ResetPlayState();
+    tables.reset();
+    W_ResetDirectory();
+    Z_FreeTag(TAG_LEVEL);
+    tmthing = nullptr;
+    leveltime = saved_leveltime_;
+}
+
+mobj_t *TicHarness::Spawn(int x, int y, int type, fixed_t z)
+{
+    return P_SpawnMobj(x * FRACUNIT, y * FRACUNIT, z, type);
+}
+
+int TicHarness::Step(mobj_t *mo, int tics, int dropoff)
+{
+    int moved = 0;
+    for (int i = 0; i < tics; ++i, ++leveltime)
+    {
+        if (mo->momx == 0 && mo->momy == 0)
+        {
+            continue;
+        }
+        const fixed_t x = static_cast<fixed_t>(static_cast<uint32_t>(mo->x) + static_cast<uint32_t>(mo->momx));
+        const fixed_t y = static_cast<fixed_t>(static_cast<uint32_t>(mo->y) + static_cast<uint32_t>(mo->momy));
+        if (!P_TryMove(mo, x, y, dropoff))
+        {
+            mo->momx = mo->momy = 0;
+            continue;
+        }
+        // Things walked off a ledge land on their new floor.
+        if (!(mo->flags & MF_NOGRAVITY) && mo->z > mo->floorz)
+        {
+            mo->z = mo->floorz;
+        }
+        if (mo->z < mo->floorz)
+        {
+            mo->z = mo->floorz;
+        }
+        ++moved;
+    }
+    return moved;
+}
+
+void TicHarness::RunTics(int tics)
+{
+    for (int i = 0; i < tics; ++i)
+    {
+        P_Ticker();
+        ++leveltime;
+    }
+}
+
+bool TicHarness::MoveFloor(int sector, fixed_t height, int crunch)
+{
+    sectors[sector].floorheight = height;
+    return P_CheckSector(&sectors[sector], crunch);
+}
+
+bool TicHarness::MoveCeiling(int sector, fixed_t height, int crunch)
+{
+    sectors[sector].ceilingheight = height;
+    return P_CheckSector(&sectors[sector], crunch);
+}
+
+} // namespace kvtest

@@ -1,0 +1,52 @@
+// A scripted-tic harness for the play simulation: a level from the map
+// builder loaded by the engine's own loader (nodes and blockmap included),
+// small definition tables, and helpers to spawn things, give them momenta,
+// step them tic by tic through the movement code and read where they end.
+// Everything the harness changes is put back when it goes away.
+#pragma once
+
+#include <memory>
+
+#include "actors/p_mobj.h"
+#include "support/map_builder.h"
+#include "support/play_level.h"
+#include "support/test_env.h"
+
+namespace kvtest
+{
+
+struct TicHarness
+{
+    // Loads the level; numstates and numtypes size the definition tables
+    // (the defaults hold the gibs state and the blood and puff types).
+    explicit TicHarness(const MapData &map, int numstates = 900, int numtypes = 40);
+    ~TicHarness();
+    TicHarness(const TicHarness &) = delete;
+    TicHarness &operator=(const TicHarness &) = delete;
+
+    // A thing of the given type at (x, y) in map units; on the floor unless
+    // z (fixed point) is given.
+    mobj_t *Spawn(int x, int y, int type, fixed_t z = SPAWN_ON_FLOOR);
+
+    // Moves the thing by its momenta for up to tics tics through P_TryMove
+    // with the drop-off mode given.  A refused move stops the thing (its
+    // momenta become 0).  Returns the number of tics it moved; leveltime
+    // advances by one per tic.
+    int Step(mobj_t *mo, int tics, int dropoff = 1);
+
+    // Runs whole play tics: every thinker, then leveltime advances.
+    void RunTics(int tics);
+
+    // Raises or lowers a sector's floor or ceiling and re-fits its things
+    // as a mover does (P_CheckSector); returns whether something did not fit.
+    bool MoveFloor(int sector, fixed_t height, int crunch);
+    bool MoveCeiling(int sector, fixed_t height, int crunch);
+
+    TempDir dir;
+    std::unique_ptr<PlayTables> tables;
+
+  private:
+    int saved_leveltime_;
+};
+
+} // namespace kvtest
