@@ -67,7 +67,7 @@ void T_MoveFloorAdapter(thinker_t *thinker)
         P_MoveSectorPlane(sector, floor->speed, floor->floordestheight, floor->crush, PLANE_FLOOR, floor->direction);
     if (leveltime % 8 == 0)
     {
-        StartSoundEx(&sector->soundorg, sfx_stnmov, 2, 0);
+        P_MoverSound(sector, sfx_stnmov, 2);
     }
     if (r != PLANE_PASTDEST)
     {
@@ -94,5 +94,5 @@ void T_MoveFloorAdapter(thinker_t *thinker)
     floor->thinker.function = P_RemoveFloorThinkerDelayed;
     P_RelinkThinkerClass(&floor->thinker);
     P_ReleaseStairLock(sector);
-    StartSoundEx(&sector->soundorg, sfx_pstop, 0, 0);
+    P_MoverSound(sector, sfx_pstop, 0);
 }
