@@ -14,11 +14,18 @@
 #include "core/m_misc.h"
 #include "frame/d_main.h"
 #include "frame/d_state.h"
+#include "frame/g_level.h"
 #include "frame/g_optbind.h"
 #include "render/r_data.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
+#include "saves/g_demo.h"
+#include "world/p_setup.h"
 #include "world/p_spec.h"
+
+extern int hud_secret_message;
+extern int announce_milestones;
+extern int announce_milestone_secrets;
 
 namespace
 {
@@ -1164,6 +1171,139 @@ TEST_F(Movers, PartialLight)
         EV_LightTurnOnPartway(&tag1, row.fraction);
         EXPECT_EQ(sectors[1].lightlevel, row.light);
     }
+}
+
+// --- Music lines ---
+
+TEST_F(Movers, MusicLines)
+{
+    struct Row
+    {
+        const char *label;
+        int special;
+        int side;
+        int front_music, back_music;
+        int playing;        // the level's music item afterwards (-1 none)
+        int special_after;  // the line's special afterwards
+    };
+    // The level's default music is lump 77.
+    const Row rows[] = {
+        {"W1 looping from the front", 2057, 0, 40, 41, 40, 0},
+        {"W1 without music on the crossed side is disarmed", 2057, 1, 40, 0, -1, 0},
+        {"WR crossed from the back plays the lower texture's music", 2058, 1, 40, 41, 41, 2058},
+        {"G1 play once", 2067, 0, 40, 41, 40, 0},
+        {"SR without music changes nothing", 2060, 0, 0, 41, -1, 2060},
+        {"W1 with default: no music falls back to the level's", 2087, 0, 0, 0, 77, 0},
+        {"GR with default", 2092, 1, 40, 41, 41, 2092},
+    };
+    const int saved_warp = playback_warp;
+    const musinfo_t saved_musinfo = musinfo;
+    playback_warp = 0;   // fast-forward: the music is only recorded
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        Load(RowMap({{0}, {0}}));
+        musinfo.current_item = -1;
+        musinfo.items[0] = 77;
+        line_t *line = sectors[0].lines[3];   // the two-sided line
+        line->special = static_cast<int16_t>(row.special);
+        side_t *front = &sides[line->sidenum[0]];
+        front->special_top = row.front_music;
+        front->special_bottom = row.back_music;
+        EV_ChangeMusic(line, row.side);
+        EXPECT_EQ(musinfo.current_item, row.playing);
+        EXPECT_EQ(static_cast<uint16_t>(line->special), row.special_after);
+    }
+    playback_warp = saved_warp;
+    musinfo = saved_musinfo;
+}
+
+// --- Secrets ---
+
+class MoverSecrets : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_players_[0] = players[0];
+        saved_players_[1] = players[1];
+        memcpy(saved_ingame_, playeringame, sizeof(playeringame));
+        saved_[0] = consoleplayer;
+        saved_[1] = displayplayer;
+        saved_[2] = totalsecret;
+        saved_[3] = complete_milestones;
+        saved_[4] = hud_secret_message;
+        saved_[5] = announce_milestones;
+        saved_[6] = announce_milestone_secrets;
+        memset(playeringame, 0, sizeof(playeringame));
+        playeringame[0] = playeringame[1] = 1;
+        players[0].secretcount = players[1].secretcount = 0;
+        players[0].announcement = players[1].announcement = nullptr;
+        consoleplayer = displayplayer = 0;
+        totalsecret = 3;
+        complete_milestones = 0;
+        hud_secret_message = 2;
+        announce_milestones = announce_milestone_secrets = 1;
+    }
+    void TearDown() override
+    {
+        players[0] = saved_players_[0];
+        players[1] = saved_players_[1];
+        memcpy(playeringame, saved_ingame_, sizeof(playeringame));
+        consoleplayer = saved_[0];
+        displayplayer = saved_[1];
+        totalsecret = saved_[2];
+        complete_milestones = saved_[3];
+        hud_secret_message = saved_[4];
+        announce_milestones = saved_[5];
+        announce_milestone_secrets = saved_[6];
+    }
+    player_t saved_players_[2];
+    int saved_ingame_[MAXPLAYERS] = {};
+    int saved_[7] = {};
+};
+
+TEST_F(MoverSecrets, AnnouncementsUntilTheLastSecret)
+{
+    players[0].secretcount = 1;
+    P_SecretRevealed(&players[0]);
+    ASSERT_NE(players[0].announcement, nullptr);
+    EXPECT_STREQ(players[0].announcement, "Secret 1 of 3 revealed!");
+    EXPECT_EQ(complete_milestones & 4, 0);
+
+    players[1].announcement = nullptr;
+    players[1].secretcount = 1;
+    P_SecretRevealed(&players[1]);
+    EXPECT_EQ(players[1].announcement, nullptr) << "only the console player is told";
+
+    hud_secret_message = 1;
+    players[1].secretcount = 0;
+    players[0].secretcount = 2;
+    P_SecretRevealed(&players[0]);
+    EXPECT_STREQ(players[0].announcement, "A secret is revealed!");
+
+    // Both players together found all three.
+    players[0].announcement = nullptr;
+    players[1].secretcount = 1;
+    players[0].secretcount = 2;
+    hud_secret_message = 0;
+    P_SecretRevealed(&players[0]);
+    EXPECT_NE(complete_milestones & 4, 0);
+    ASSERT_NE(players[0].announcement, nullptr);
+    EXPECT_STREQ(players[0].announcement, "All secrets revealed!");
+}
+
+TEST_F(MoverSecrets, QuietSettings)
+{
+    players[0].secretcount = 3;
+    announce_milestone_secrets = 0;
+    hud_secret_message = 0;
+    P_SecretRevealed(&players[0]);
+    EXPECT_NE(complete_milestones & 4, 0) << "the milestone counts even unannounced";
+    EXPECT_EQ(players[0].announcement, nullptr);
+    hud_secret_message = 3;
+    P_SecretRevealed(&players[0]);
+    EXPECT_EQ(players[0].announcement, nullptr);
 }
 
 } // namespace
