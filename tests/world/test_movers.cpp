@@ -12,6 +12,7 @@
 #include "actors/p_info.h"
 #include "core/i_system.h"
 #include "core/m_misc.h"
+#include "core/m_random.h"
 #include "frame/d_main.h"
 #include "frame/d_state.h"
 #include "frame/g_level.h"
@@ -971,11 +972,15 @@ TEST_F(Movers, PerpetualPlatformStopsAndRestarts)
 {
     Load(RowMap({{0}, {8, 128, 1}, {16}}));
     line_t tag1 = Trigger(1);
+    // The first direction is the next draw of random class 16.
+    const rng_t before = rng;
+    const int expected = P_Random(16) & 1;
+    rng = before;
     ASSERT_TRUE(EV_DoPlat(&tag1, PLAT_PERPETUAL_RAISE, 0));
     auto *plat = reinterpret_cast<plat_t *>(sectors[1].floordata);
     EXPECT_EQ(plat->low, 0);
     EXPECT_EQ(plat->high, 16 * U);
-    EXPECT_TRUE(plat->status == PLAT_UP || plat->status == PLAT_DOWN);
+    EXPECT_EQ(plat->status, expected);
     const int status = plat->status;
     Run(2, 1);
     EXPECT_TRUE(EV_StopPlat(&tag1));
