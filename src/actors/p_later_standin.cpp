@@ -13,14 +13,9 @@
 [[gnu::weak]] int viewheight_value = 41;
 // Wait for the movement and collision code.
 // Wait for the world's movers, lights, scrollers and ambient sounds.
-[[gnu::weak]] void T_MoveCeilingAdapter(thinker_t *) {}
-[[gnu::weak]] void T_VerticalDoorAdapter(thinker_t *) {}
-[[gnu::weak]] void T_MoveFloorAdapter(thinker_t *) {}
-[[gnu::weak]] void T_PlatRaiseAdapter(thinker_t *) {}
 [[gnu::weak]] void T_LightFlashAdapter(thinker_t *) {}
 [[gnu::weak]] void T_StrobeFlashAdapter(thinker_t *) {}
 [[gnu::weak]] void T_GlowAdapter(thinker_t *) {}
-[[gnu::weak]] void T_MoveElevatorAdapter(thinker_t *) {}
 [[gnu::weak]] void T_FireFlickerAdapter(thinker_t *) {}
 [[gnu::weak]] void T_AmbientSoundAdapter(thinker_t *) {}
 // Wait for the animated texture ranges and the texture tables.
