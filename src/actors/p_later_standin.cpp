@@ -17,15 +17,10 @@
 [[gnu::weak]] void T_VerticalDoorAdapter(thinker_t *) {}
 [[gnu::weak]] void T_MoveFloorAdapter(thinker_t *) {}
 [[gnu::weak]] void T_PlatRaiseAdapter(thinker_t *) {}
-[[gnu::weak]] void T_LightFlashAdapter(thinker_t *) {}
-[[gnu::weak]] void T_StrobeFlashAdapter(thinker_t *) {}
-[[gnu::weak]] void T_GlowAdapter(thinker_t *) {}
 [[gnu::weak]] void T_MoveElevatorAdapter(thinker_t *) {}
 [[gnu::weak]] void T_ScrollAdapter(thinker_t *) {}
 [[gnu::weak]] void T_PusherAdapter(thinker_t *) {}
-[[gnu::weak]] void T_FireFlickerAdapter(thinker_t *) {}
 [[gnu::weak]] void T_FrictionAdapter(thinker_t *) {}
-[[gnu::weak]] void T_AmbientSoundAdapter(thinker_t *) {}
 [[gnu::weak]] void T_ParamScrollFloorAdapter(thinker_t *) {}
 [[gnu::weak]] void T_ParamScrollCeilingAdapter(thinker_t *) {}
 // Wait for the animated texture ranges and the texture tables.
