@@ -13,11 +13,6 @@
 [[gnu::weak]] int viewheight_value = 41;
 // Wait for the movement and collision code.
 // Wait for the world's movers, lights, scrollers and ambient sounds.
-[[gnu::weak]] void T_MoveCeilingAdapter(thinker_t *) {}
-[[gnu::weak]] void T_VerticalDoorAdapter(thinker_t *) {}
-[[gnu::weak]] void T_MoveFloorAdapter(thinker_t *) {}
-[[gnu::weak]] void T_PlatRaiseAdapter(thinker_t *) {}
-[[gnu::weak]] void T_MoveElevatorAdapter(thinker_t *) {}
 [[gnu::weak]] void T_ScrollAdapter(thinker_t *) {}
 [[gnu::weak]] void T_PusherAdapter(thinker_t *) {}
 [[gnu::weak]] void T_FrictionAdapter(thinker_t *) {}

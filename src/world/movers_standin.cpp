@@ -2,10 +2,6 @@
 // modules that own them exist.
 #include "world/p_spec.h"
 
-// Waits for the collision code's re-fit of a sector's things after a plane
-// moved: until then every thing fits.
-[[gnu::weak]] bool P_CheckSector(sector_t *, int) { return false; }
-// Waits for the collision code's crushing re-fit of a sector's things.
-[[gnu::weak]] bool P_ChangeSector(sector_t *, int) { return false; }
-// Waits for the light specials: lights that follow a door's opening.
-[[gnu::weak]] int EV_LightTurnOnPartway(line_t *, fixed_t) { return 0; }
+// Waits for the saves' changed-line tracking: until then a music line that
+// clears its special is not recorded.
+[[gnu::weak]] void P_DirtyLine(line_t *) {}

@@ -128,10 +128,22 @@ plane_result_t MoveCeiling(sector_t *sector, fixed_t speed, fixed_t dest, int cr
 
 void PlaySectorSound(sector_t *sector, int sound, int pitch_mode)
 {
-    StartSoundEx(&sector->soundorg, sound, pitch_mode, 0);
+    P_MoverSound(sector, sound, pitch_mode);
+}
+
+void StartMoverSound(void *origin, int sound, int pitch_mode)
+{
+    StartSoundEx(origin, sound, pitch_mode, 0);
 }
 
 } // namespace
+
+void (*P_MoverSoundHook)(void *origin, int sound, int pitch_mode) = StartMoverSound;
+
+void P_MoverSound(sector_t *sector, int sound, int pitch_mode)
+{
+    P_MoverSoundHook(&sector->soundorg, sound, pitch_mode);
+}
 
 plane_result_t P_MoveSectorPlane(sector_t *sector, fixed_t speed, fixed_t dest, int crush, int plane,
                                  int direction)
@@ -155,72 +167,6 @@ plane_result_t P_MoveSectorPlane(sector_t *sector, fixed_t speed, fixed_t dest, 
     }
     return plane == PLANE_FLOOR ? MoveFloor(sector, speed, dest, crush, direction)
                                 : MoveCeiling(sector, speed, dest, crush, direction);
-}
-
-// --- Sector searches ---
-
-sector_t *P_AdjacentSector(line_t *line, sector_t *sector)
-{
-    if (comp[comp_model])
-    {
-        if (!(line->flags & ML_TWOSIDED))
-        {
-            return nullptr;
-        }
-        return line->frontsector == sector ? line->backsector : line->frontsector;
-    }
-    if (line->frontsector != sector)
-    {
-        return line->frontsector;
-    }
-    if (line->backsector && line->backsector != sector)
-    {
-        return line->backsector;
-    }
-    return nullptr;
-}
-
-namespace
-{
-
-// Folds one height of every neighbour into `best` with `better`.
-template <typename Pick>
-fixed_t FoldNeighbours(sector_t *sector, fixed_t best, Pick pick)
-{
-    for (int i = 0; i < sector->linecount; ++i)
-    {
-        sector_t *other = sector->lines ? P_AdjacentSector(sector->lines[i], sector) : nullptr;
-        if (other)
-        {
-            best = pick(best, other);
-        }
-    }
-    return best;
-}
-
-} // namespace
-
-fixed_t P_HighestSurroundingCeiling(sector_t *sector)
-{
-    const fixed_t start = comp[comp_model] ? 0 : static_cast<fixed_t>(0x83000000u);
-    return FoldNeighbours(sector, start, [](fixed_t h, const sector_t *o) { return o->ceilingheight > h ? o->ceilingheight : h; });
-}
-
-fixed_t P_LowestSurroundingCeiling(sector_t *sector)
-{
-    const fixed_t start = comp[comp_model] ? 0x7FFFFFFF : 0x7D000000;
-    return FoldNeighbours(sector, start, [](fixed_t h, const sector_t *o) { return o->ceilingheight < h ? o->ceilingheight : h; });
-}
-
-fixed_t P_HighestSurroundingFloor(sector_t *sector)
-{
-    const fixed_t start = comp[comp_model] ? static_cast<fixed_t>(0xFE0C0000u) : static_cast<fixed_t>(0x83000000u);
-    return FoldNeighbours(sector, start, [](fixed_t h, const sector_t *o) { return o->floorheight > h ? o->floorheight : h; });
-}
-
-fixed_t P_LowestSurroundingFloor(sector_t *sector)
-{
-    return FoldNeighbours(sector, sector->floorheight, [](fixed_t h, const sector_t *o) { return o->floorheight < h ? o->floorheight : h; });
 }
 
 bool P_SectorHasMover(const sector_t *sector, int kind)

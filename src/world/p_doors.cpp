@@ -17,7 +17,7 @@ constexpr int CLOSE_WAIT_OPEN_TICS = 1050;
 
 void DoorSound(door_t *door, int sound)
 {
-    StartSoundEx(&door->sector->soundorg, sound, 0, 0);
+    P_MoverSound(door->sector, sound, 0);
 }
 
 // The blazing-door switch: the game's value in strict mode, else the

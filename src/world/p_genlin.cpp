@@ -8,14 +8,11 @@
 
 #include <cstring>
 
-#include "audio/s_sound.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
 #include "frame/d_state.h"
 #include "frame/g_optbind.h"
 #include "render/r_data.h"
-
-void (*genlin_start_sound)(void *origin, int sound, int pitch_mode, int rumble) = StartSoundEx;
 
 namespace
 {
@@ -148,7 +145,7 @@ T *NewThinker(void (*function)(thinker_t *))
 
 void SectorSound(sector_t *sector, int sound)
 {
-    genlin_start_sound(&sector->soundorg, sound, 0, 0);
+    P_MoverSound(sector, sound, 0);
 }
 
 // The door-light switch: its game value in strict mode, else the

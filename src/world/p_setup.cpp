@@ -36,6 +36,7 @@
 #include "saves/g_demo.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_spec.h"
 
 ssline_t *sslines;
 int *sslines_indexes;
@@ -709,6 +710,9 @@ void P_SetupLevel(int episode, int mapnum)
     StartLevelMusic(episode, mapnum);
     FreeLevelMemory();
     P_InitThinkers();
+    // Stopped crushers and platforms of the last level are gone with it.
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
 
     char mapname[16];
     if (gamemode == GAMEMODE_COMMERCIAL)

@@ -194,3 +194,134 @@ typedef struct
 void T_MoveFloorAdapter(thinker_t *thinker);
 // Frees the stair lock of a step that arrived once every step arrived.
 void P_ReleaseStairLock(sector_t *sector);
+
+// Floor starts of the line specials; each returns whether a mover started.
+bool EV_DoFloor(line_t *line, int type);
+// Floor flats and specials of the tagged sectors change without moving:
+// kind 0 from the line's front sector, kind 1 from a neighbour at the
+// sector's floor height.
+bool EV_DoChange(line_t *line, int kind);
+
+// Stair kinds: slow 8-unit steps and fast 16-unit steps.
+typedef enum
+{
+    STAIRS_BUILD_8 = 0,
+    STAIRS_TURBO_16 = 1,
+} stair_kind_t;
+
+bool EV_BuildStairs(line_t *line, int kind);
+bool EV_DoDonut(line_t *line);
+
+// --- Elevators: floor and ceiling move together ---
+
+typedef enum
+{
+    ELEV_UP = 0,        // to the next higher floor
+    ELEV_DOWN = 1,      // to the next lower floor
+    ELEV_CURRENT = 2,   // to the floor of the line's front sector
+} elevator_type_t;
+
+typedef struct
+{
+    thinker_t thinker;
+    int type;
+    sector_t *sector;
+    int direction;
+    fixed_t floordestheight;
+    fixed_t ceilingdestheight;
+    fixed_t speed;
+} elevator_t;
+
+bool EV_DoElevator(line_t *line, int type);
+void T_MoveElevatorAdapter(thinker_t *thinker);
+
+// --- Platforms ---
+
+typedef enum
+{
+    PLAT_PERPETUAL_RAISE = 0,
+    PLAT_DOWN_WAIT_UP_STAY = 1,
+    PLAT_RAISE_AND_CHANGE = 2,
+    PLAT_RAISE_TO_NEAREST_AND_CHANGE = 3,
+    PLAT_BLAZE_DWUS = 4,
+    PLAT_GEN_LIFT = 5,
+    PLAT_GEN_PERPETUAL = 6,
+    PLAT_TOGGLE_UP_DOWN = 7,
+} plat_type_t;
+
+typedef enum
+{
+    PLAT_UP = 0,
+    PLAT_DOWN = 1,
+    PLAT_WAITING = 2,
+    PLAT_IN_STASIS = 3,
+} plat_status_t;
+
+constexpr int PLATWAIT = 105;   // tics at either end
+constexpr fixed_t PLATSPEED = 0x10000;
+
+struct platlist_s;
+
+typedef struct
+{
+    thinker_t thinker;
+    sector_t *sector;
+    fixed_t speed;
+    fixed_t low, high;
+    int wait;
+    int count;
+    int status;
+    int oldstatus;
+    int crush;
+    int tag;
+    int type;
+    struct platlist_s *list;
+} plat_t;
+
+typedef struct platlist_s
+{
+    plat_t *plat;
+    struct platlist_s *next;
+    struct platlist_s **prev;
+} platlist_t;
+
+extern platlist_t *activeplats;
+extern arena_t *activeplats_arena;
+
+// Level start: an empty active-platform list (and its arena).
+void P_ClearActivePlats(void);
+void P_AddActivePlat(plat_t *plat);
+void P_RemoveActivePlat(plat_t *plat);
+bool EV_DoPlat(line_t *line, int type, int amount);
+bool EV_StopPlat(line_t *line);
+void T_PlatRaiseAdapter(thinker_t *thinker);
+
+// --- Searches for destination heights and model sectors ---
+
+// The lowest neighbouring floor strictly above height, else height.
+fixed_t P_FindNextHighestFloor(sector_t *sector, fixed_t height);
+// The highest neighbouring floor strictly below height, else height.
+fixed_t P_FindNextLowestFloor(sector_t *sector, fixed_t height);
+// The first neighbour (by the sides of the sector's lines) whose floor or
+// ceiling is at height, or nullptr.
+sector_t *P_FindModelFloorSector(fixed_t height, int secnum);
+sector_t *P_FindModelCeilingSector(fixed_t height, int secnum);
+
+// --- Music lines and secrets ---
+
+// Plays the music stored on the line's first side for the side crossed
+// (0 front, 1 back), by the line's special.
+void EV_ChangeMusic(line_t *line, int side);
+
+struct player_s;
+// Announces a secret the player found.
+void P_SecretRevealed(struct player_s *player);
+
+// Every sound a sector mover starts goes through this (default: the sound
+// front end), so tests can listen.
+extern void (*P_MoverSoundHook)(void *origin, int sound, int pitch_mode);
+void P_MoverSound(sector_t *sector, int sound, int pitch_mode);
+
+// Changed-line tracking of the saves: records the line before its special
+// changes (callers test line->dirty first).
+void P_DirtyLine(line_t *line);

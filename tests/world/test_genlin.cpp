@@ -27,7 +27,7 @@ struct Heard
 };
 std::vector<Heard> heard;
 
-void RecordSound(void *origin, int sound, int, int)
+void RecordSound(void *origin, int sound, int)
 {
     heard.push_back({sound, origin});
 }
@@ -124,9 +124,11 @@ struct GenLevel
 struct GenlinBase : ::testing::Test
 {
     GenLevel level;
+    void (*saved_sound_hook)(void *, int, int) = nullptr;
 
     void SetUp() override
     {
+        saved_sound_hook = P_MoverSoundHook;
         if (!thinkers_arena)
         {
             thinkers_arena = M_ArenaInit(16 << 20, 1 << 16);
@@ -140,7 +142,7 @@ struct GenlinBase : ::testing::Test
         P_InitThinkers();
         P_ClearActiveCeilings();
         heard.clear();
-        genlin_start_sound = RecordSound;
+        P_MoverSoundHook = RecordSound;
         demo_version = 221;
         strictmode = 0;
         beta_emulation = 0;
@@ -154,7 +156,7 @@ struct GenlinBase : ::testing::Test
 
     void TearDown() override
     {
-        genlin_start_sound = StartSoundEx;
+        P_MoverSoundHook = saved_sound_hook;
         sectors = nullptr;
         numsectors = 0;
         lines = nullptr;
