@@ -141,6 +141,7 @@ struct GenlinBase : ::testing::Test
         M_ArenaClear(thinkers_arena);
         P_InitThinkers();
         P_ClearActiveCeilings();
+        P_ClearActivePlats();
         heard.clear();
         P_MoverSoundHook = RecordSound;
         demo_version = 221;
@@ -170,6 +171,7 @@ struct GenlinBase : ::testing::Test
         rng_override = -1;
         P_InitThinkers();
         P_ClearActiveCeilings();
+        P_ClearActivePlats();
     }
 
     sector_t &S(int i) { return level.secs[i]; }
@@ -289,6 +291,8 @@ TEST_F(GenlinTable, SpecialNumbersStartTheirMovers)
         {"0x6047 floor PR up to highest neighbour floor on the sector behind", 0x6047, 2,
          {"floor", FLOOR_GEN, U, 32 * U, 1, 0, 1, {}}},
         {"0x6243 floor SR up to own ceiling", 0x6243, 3, {"floor", FLOOR_GEN, U, 64 * U, 1, 0, 1, {}}},
+        {"0x6141 floor WR up to next neighbour floor", 0x6141, 3, {"floor", FLOOR_GEN, U, 32 * U, 1, 0, 1, {}}},
+        {"0x6101 floor WR down to next neighbour floor", 0x6101, 3, {"floor", FLOOR_GEN, U, -16 * U, -1, 0, 1, {}}},
         {"0x4053 ceiling SR 4/tic up to highest neighbour ceiling", 0x4053, 3,
          {"ceiling", CEIL_GEN, 4 * U, 128 * U, 1, 0, 101, {}}},
         {"0x5202 ceiling S1 down to own floor, crushing", 0x5202, 3, {"ceiling", CEIL_GEN, U, 0, -1, 1, 101, {}}},
@@ -303,6 +307,8 @@ TEST_F(GenlinTable, SpecialNumbersStartTheirMovers)
         {"0x2F9A crusher S1 8/tic", 0x2F9A, 3, {"ceiling", CEIL_GEN_CRUSHER, 8 * U, 8 * U, -1, 1, 101, {}}},
         {"0x344B lift SR 4/tic wait 105 to lowest floor", 0x344B, 3,
          {"plat", PLAT_GEN_LIFT, 4 * U, 0, PLAT_DOWN, 105, -16, {sfx_pstart}}},
+        {"0x3503 lift SR 2/tic wait 35 to next lower floor", 0x3503, 3,
+         {"plat", PLAT_GEN_LIFT, 2 * U, 0, PLAT_DOWN, 35, -16, {sfx_pstart}}},
         {"0x3680 lift W1 2/tic wait 175 to lowest ceiling (above: the floor)", 0x3680, 3,
          {"plat", PLAT_GEN_LIFT, 2 * U, 0, PLAT_DOWN, 175, 0, {sfx_pstart}}},
         {"0x3741 perpetual lift WR wait 105 between -16 and 32", 0x3741, 3,
@@ -360,6 +366,59 @@ TEST_F(GenlinTable, ChangeTypesCarryTheModelSpecials)
     EXPECT_EQ(c->newspecial, 0);
     EXPECT_EQ(c->tag, 1);
     EXPECT_EQ(activeceilings ? activeceilings->ceiling : nullptr, c);
+}
+
+TEST_F(GenlinTable, NumericModelsAreSearchedAtTheDestination)
+{
+    const struct
+    {
+        const char *label;
+        unsigned special;
+        int neighbour_ceiling;   // of sector 1
+        int type;
+        int texture;
+    } rows[] = {
+        {"floor to highest floor (32): sector 2 lies there", 0x6861, 128, FLOOR_GEN_CHANGE_TEXTURE, 3},
+        {"floor up 24: no neighbour floor there, no change", 0x6B61, 128, FLOOR_GEN, 1},
+        {"floor to own ceiling: searched by ceiling height, floor flat copied", 0x6A61, 64,
+         FLOOR_GEN_CHANGE_TEXTURE, 2},
+        {"floor to own ceiling, no neighbour ceiling there", 0x6A61, 128, FLOOR_GEN, 1},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        ResetWorld();
+        Build();
+        S(1).ceilingheight = row.neighbour_ceiling * U;
+        level.lns[3].special = static_cast<int16_t>(row.special);
+        ASSERT_TRUE(EV_DoGenFloor(&level.lns[3]));
+        auto *f = reinterpret_cast<floormover_t *>(S(0).floordata);
+        EXPECT_EQ(f->type, row.type);
+        EXPECT_EQ(f->texture, row.texture);
+    }
+}
+
+TEST_F(GenlinTable, PerpetualLiftLineRestartsStoppedPlatforms)
+{
+    Build();
+    line_t *line = &level.lns[3];
+    line->special = static_cast<int16_t>(0x3741);
+    rng_override = 0;
+    ASSERT_TRUE(EV_DoGenLift(line));
+    auto *plat = reinterpret_cast<plat_t *>(S(0).floordata);
+    EXPECT_EQ(plat->status, PLAT_UP);
+    ASSERT_EQ(activeplats ? activeplats->plat : nullptr, plat);
+    ASSERT_TRUE(EV_StopPlat(line));
+    EXPECT_EQ(plat->status, PLAT_IN_STASIS);
+    // Restarted, but no sector was free: false.
+    EXPECT_FALSE(EV_DoGenLift(line));
+    EXPECT_EQ(plat->status, PLAT_UP);
+    EXPECT_EQ(plat->thinker.function, T_PlatRaiseAdapter);
+    // Other lift targets restart nothing.
+    ASSERT_TRUE(EV_StopPlat(line));
+    line->special = static_cast<int16_t>(0x3441);
+    EXPECT_FALSE(EV_DoGenLift(line));
+    EXPECT_EQ(plat->status, PLAT_IN_STASIS);
 }
 
 TEST_F(GenlinTable, NumericModelWithoutChangeTakesNoModel)
