@@ -460,6 +460,7 @@ TEST_F(GenlinTable, SelectionBusyAndPushRules)
     // At the oldest levels any mover makes a sector busy for every kind.
     ResetWorld();
     Build();
+    tagged = &level.lns[3];
     demo_version = 109;
     tagged->special = static_cast<int16_t>(0x6001);
     ASSERT_TRUE(EV_DoGenFloor(tagged));
