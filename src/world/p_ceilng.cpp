@@ -1,7 +1,7 @@
 // Ceilings and crushers, and the pieces every sector mover shares: the
 // plane mover that steps a floor or ceiling and re-fits the sector's
-// things, the searches over a sector's neighbours, the tag walk and the
-// list of active ceilings through which stopped crushers are restarted.
+// things, the sound of a mover, the busy test, the tag walk and the list of
+// active ceilings through which stopped crushers are restarted.
 #include "world/p_spec.h"
 
 #include "audio/s_sound.h"
