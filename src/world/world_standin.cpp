@@ -43,7 +43,5 @@
 [[gnu::weak]] void P_SpawnSpecials(void) {}
 [[gnu::weak]] void S_ChangeMusic(int, int) {}
 [[gnu::weak]] void S_ForgetMusInfoLump(void) {}
-[[gnu::weak]] void UDMF_LoadMap(void) {}
-[[gnu::weak]] void UDMF_SpawnThings(void) {}
 [[gnu::weak]] void P_SetupSkies(void) {}
 [[gnu::weak]] void P_PrecacheLevel(void) {}
