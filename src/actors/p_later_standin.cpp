@@ -19,8 +19,6 @@
 [[gnu::weak]] void T_ParamScrollFloorAdapter(thinker_t *) {}
 [[gnu::weak]] void T_ParamScrollCeilingAdapter(thinker_t *) {}
 // Wait for the animated texture ranges and the texture tables.
-[[gnu::weak]] anim_t *anims;
-[[gnu::weak]] anim_t *lastanim;
 [[gnu::weak]] int r_swirl;
 // Wait for the switch code and the key-frame recorder.
 [[gnu::weak]] button_t buttonlist[MAXBUTTONS];

@@ -192,6 +192,27 @@ void T_MoveFloorAdapter(thinker_t *thinker)
 bool EV_DoFloor(line_t *line, int type)
 {
     bool started = false;
+    switch (type)
+    {
+    case FLOOR_LOWER:
+    case FLOOR_LOWER_TO_LOWEST:
+    case FLOOR_TURBO_LOWER:
+    case FLOOR_RAISE:
+    case FLOOR_RAISE_TO_NEAREST:
+    case FLOOR_LOWER_TO_NEAREST:
+    case FLOOR_RAISE_TO_TEXTURE:
+    case FLOOR_LOWER_AND_CHANGE:
+    case FLOOR_RAISE_24:
+    case FLOOR_RAISE_24_AND_CHANGE:
+    case FLOOR_RAISE_CRUSH:
+    case FLOOR_RAISE_TURBO:
+    case FLOOR_RAISE_512:
+        break;
+    default:
+        // Other kinds have starts of their own; a mover without a
+        // direction would hold the sector for good.
+        return false;
+    }
     for (int s = P_FindSectorFromLineTag(line, -1); s >= 0; s = P_FindSectorFromLineTag(line, s))
     {
         sector_t *sector = &sectors[s];

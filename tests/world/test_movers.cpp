@@ -488,6 +488,16 @@ TEST_F(Movers, FloorsTicByTic)
         ASSERT_TRUE(EV_DoFloor(&tag1, FLOOR_RAISE_TO_TEXTURE));
         EXPECT_EQ(reinterpret_cast<floormover_t *>(sectors[1].floordata)->floordestheight, 32000 * U);
     }
+    {
+        SCOPED_TRACE("a kind without a classic start starts nothing");
+        Load(RowMap({{0}, {0, 128, 1}, {0}}));
+        line_t tag1 = Trigger(1);
+        for (int type : {6, 7, 11, int(FLOOR_DONUT_RAISE), int(FLOOR_GEN), int(FLOOR_BUILD_STAIR)})
+        {
+            EXPECT_FALSE(EV_DoFloor(&tag1, type)) << type;
+        }
+        EXPECT_EQ(sectors[1].floordata, nullptr);
+    }
 }
 
 TEST_F(Movers, RaiseToTheShortestLowerTexture)
