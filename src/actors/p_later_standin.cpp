@@ -13,11 +13,6 @@
 [[gnu::weak]] int viewheight_value = 41;
 // Wait for the movement and collision code.
 // Wait for the world's movers, lights, scrollers and ambient sounds.
-[[gnu::weak]] void T_ScrollAdapter(thinker_t *) {}
-[[gnu::weak]] void T_PusherAdapter(thinker_t *) {}
-[[gnu::weak]] void T_FrictionAdapter(thinker_t *) {}
-[[gnu::weak]] void T_ParamScrollFloorAdapter(thinker_t *) {}
-[[gnu::weak]] void T_ParamScrollCeilingAdapter(thinker_t *) {}
 // Wait for the animated texture ranges and the texture tables.
 [[gnu::weak]] int r_swirl;
 // Wait for the switch code and the key-frame recorder.
