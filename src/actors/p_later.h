@@ -108,6 +108,7 @@ typedef struct
     float offset;
     float last_offset;
     int last_leveltime;
+    int playing;   // a channel holds the sound; the sound code clears it
 } ambient_t;
 extern hashmap_t *ambient_data;
 extern int snd_ambient;

@@ -13,11 +13,6 @@
 [[gnu::weak]] int viewheight_value = 41;
 // Wait for the movement and collision code.
 // Wait for the world's movers, lights, scrollers and ambient sounds.
-[[gnu::weak]] void T_LightFlashAdapter(thinker_t *) {}
-[[gnu::weak]] void T_StrobeFlashAdapter(thinker_t *) {}
-[[gnu::weak]] void T_GlowAdapter(thinker_t *) {}
-[[gnu::weak]] void T_FireFlickerAdapter(thinker_t *) {}
-[[gnu::weak]] void T_AmbientSoundAdapter(thinker_t *) {}
 // Wait for the animated texture ranges and the texture tables.
 [[gnu::weak]] int r_swirl;
 // Wait for the switch code and the key-frame recorder.

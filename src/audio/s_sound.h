@@ -6,6 +6,7 @@ typedef struct sfxinfo_s
 {
     const char *name;
     int lumpnum;   // -1 until looked up
+    float length;  // seconds; measured for ambient sounds only, else 0
 } sfxinfo_t;
 
 extern sfxinfo_t *S_sfx;
@@ -69,3 +70,6 @@ void S_UpdateListener(void);
 const char *S_MusicTrackName(int track);
 void S_StartSound(const void *origin, int sfx_id);
 void S_StartSoundPitchEffect(const void *origin, int sfx_id, int pitch, int rumble);
+// The same with an ambient emitter whose distances, volume and offset the
+// sound code reads; nonzero when the sound started.
+int StartSoundEx(void *origin, int sound, int pitch_mode, int rumble, void *ambient);
