@@ -26,6 +26,7 @@
 #include "core/m_array.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
+#include "frame/m_settings.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
