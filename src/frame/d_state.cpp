@@ -7,7 +7,6 @@ gameaction_t gameaction = GAMEACTION_NONE;
 skill_t gameskill = SKILL_3;
 int gameepisode = 1;
 int gamemap = 1;
-int gametic = 0;
 int leveltime = 0;
 int totalleveltimes = 0;
 
@@ -29,7 +28,6 @@ int timingdemo = 0;
 int fastdemo = 0;
 int singletics = 0;
 
-int demo_version = 109;
 int strictmode = 0;
 int critical = 0;
 int casual_play = 1;

@@ -594,7 +594,6 @@ int default_player_bobbing;
 int player_bobbing;
 int default_classic_bfg;
 int classic_bfg;
-int demo_insurance = 0;  // owned by the game parameters
 int colored_blood;
 int default_skill;
 int custom_skill_things;

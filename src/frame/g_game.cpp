@@ -862,7 +862,6 @@ int d_episode;
 int d_map;
 int qmr_cheating;
 int true_basetic;
-int sarn_basetic;
 int slow_motion;
 int quickstart_queued;
 ticcmd_t current_ticcmd;

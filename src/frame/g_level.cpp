@@ -421,6 +421,8 @@ void G_InitNew(int skill, int episode, int map)
 }
 
 
+void (*setup_level_hook)(int episode, int map) = P_SetupLevel;
+
 void G_DoLoadLevel(void)
 {
     if (!nosfxparm)
@@ -504,7 +506,7 @@ void G_DoLoadLevel(void)
 
     G_ClearDirtyLists();
 
-    P_SetupLevel(gameepisode, gamemap);
+    setup_level_hook(gameepisode, gamemap);
     MN_UpdateFreeLook();
 
     if (gameaction == GAMEACTION_PLAY_DEMO || demoplayback)

@@ -55,6 +55,11 @@ extern int reset_palette_pending;
 void InitPalettes(void);
 // Chooses the colour depth from lighting_mode and repoints the drawers.
 void InitColor(void);
+
+// The one switch of the colour depth: every subsystem points its drawers at
+// its table of that depth (the frame's disk flash, the 2D drawers, the
+// automap and the renderer).
+void I_SetColourDepth(bool truecolor);
 // 768 corrected RGB bytes of palette n.
 void I_GetPalette(byte *out, int n);
 // Makes palette n the one shown.

@@ -37,6 +37,21 @@ void AM_clearFB32(void);
 void PutWuDot32(void);
 void PutDot32(void);
 void PutLine32(void);
+
+// The automap's drawers of one colour depth.
+typedef struct
+{
+    void (*clear)(void);
+    void (*wu_dot)(void);
+    void (*dot)(void);
+    void (*line)(void);
+} am_depth_drawers_t;
+
+// The tables: [0] 8-bit, [1] true colour.  A test may swap an entry.
+extern const am_depth_drawers_t *am_depth_drawers[2];
+
+// Points the automap's drawers at the table of the depth.
+void AM_SelectDepth(bool truecolor);
 void AM_ResetScreenSize(void);
 void AM_Drawer(void);
 extern int automapactive;
