@@ -1,4 +1,9 @@
-// Frame composition.
+// Frame composition: D_Display draws one frame from the game state (the
+// level view, automap, HUD, intermission, finale or title page), the menus
+// and messages over it, the demo bar and the pause picture, and runs the
+// screen wipe between game states.  It also applies the deferred video,
+// colour and drawer changes at the start of a frame, so that no drawing is
+// ever done half in the old and half in the new mode.
 
 #include "frame/d_display.h"
 

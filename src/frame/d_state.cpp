@@ -1,4 +1,7 @@
-// The shared state of the game flow (see d_state.h).
+// The shared state of the game flow (see d_state.h): game state, episode,
+// map, skill, tics, players in game and the demo and network switches that
+// the start-up, the ticker, the responders and the drawers all read.  The
+// random generator's clock and compatibility level live with it in core.
 #include "frame/d_state.h"
 
 gamestate_t gamestate = GAMESTATE_DEMOSCREEN;

@@ -1,4 +1,7 @@
-// Palettes and colour modes.
+// Palettes and colour modes: the PLAYPAL palettes with the user's gamma,
+// intensity and saturation applied, the palette shown on screen, and the one
+// switch of the colour depth (I_SetColourDepth), which asks each subsystem
+// to select its drawers from its own table.
 
 #include "frame/i_palette.h"
 

@@ -7,10 +7,6 @@
 
 #include "core/kv_types.h"
 
-// True-colour pixel: blue, green and red in the low 24 bits and the colour's
-// palette index in the top 8 bits.
-typedef uint32_t pixel32_t;
-
 // Size of one palette: 256 colours of red, green and blue bytes.
 constexpr int PALETTE_BYTES = 768;
 // Number of palettes a PLAYPAL lump must hold.
