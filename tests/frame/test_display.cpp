@@ -1,7 +1,9 @@
 // Frame composition and presentation through the SDL renderer.  Runs under
-// the dummy video driver (and, by hand, under a real X server).
+// the dummy video driver, which the tests choose themselves.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <SDL2/SDL.h>
 
@@ -168,8 +170,29 @@ class Display : public ::testing::Test
         return kvtest::MakePatch(size, size, std::vector<int>(size_t(size * size), 3));
     }
 
+    // The expected pictures assume the dummy driver's 1024 x 768 screen,
+    // whatever driver the environment names.
+    static inline std::string saved_driver;
+    static inline bool had_driver;
+
+    static void TearDownTestSuite()
+    {
+        if (had_driver)
+        {
+            setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
+        }
+        else
+        {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+    }
+
     static void SetUpTestSuite()
     {
+        const char *driver = getenv("SDL_VIDEODRIVER");
+        had_driver = driver != nullptr;
+        saved_driver = driver != nullptr ? driver : "";
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         dir = new kvtest::TempDir;
         ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
 
