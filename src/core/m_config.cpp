@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "core/i_system.h"
 #include "core/i_threads.h"
@@ -16,6 +17,16 @@ int fail_safe;
 
 static void AddEntry(const default_t &entry)
 {
+    if (entry.name)
+    {
+        for (int i = 0; i < array_size(defaults) && defaults[i].name; ++i)
+        {
+            if (!strcasecmp(defaults[i].name, entry.name))
+            {
+                I_Error("Config key %s registered twice", entry.name);
+            }
+        }
+    }
     array_push(defaults, entry);
 }
 
@@ -180,6 +191,7 @@ void M_RegisterRows(std::span<const config_row_t> rows)
                       row.screen, row.wad_settable, row.help);
             break;
         }
+        defaults[array_size(defaults) - 1].action = row.action;
     }
 }
 

@@ -94,6 +94,9 @@ typedef struct default_s
     int wad_changed;            // set once an OPTIONS lump changed the value
     config_saved_t saved_value; // the user's value before the first OPTIONS change
     setup_item_t *menu_item;
+    // Work of the owning subsystem run when the value changes on an options
+    // screen (rebuilt tables and the like), or null.
+    void (*action)(void);
 } default_t;
 
 // The registry: a growable array ended by an all-zero entry once
@@ -105,7 +108,9 @@ extern int config_help;
 extern int kestro_devmode;
 extern int fail_safe;
 
-// Binders: each appends one entry to `defaults`.
+// Binders: each appends one entry to `defaults`.  A key has one owner: a
+// second registration of a key (compared without regard to case) is a fatal
+// error naming it.
 void M_BindNum(const char *name, int *variable, int *current, int default_value, int min_value,
                int max_value, setup_screen_t screen, int wad_settable, const char *help);
 // Common form: not settable by OPTIONS lumps.
@@ -137,13 +142,14 @@ typedef struct
     setup_screen_t screen;
     int wad_settable;
     const char *help;
+    void (*action)(void); // see default_t; null for none
 } config_row_t;
 
 constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
                                int max_value, setup_screen_t screen, int wad_settable, const char *help)
 {
     return {CFG_NUMBER, name, {.i = variable}, current, {.i = default_value}, min_value, max_value, screen,
-            wad_settable, help};
+            wad_settable, help, nullptr};
 }
 // Common form: not settable by OPTIONS lumps.
 constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
@@ -160,11 +166,18 @@ constexpr config_row_t CFG_Str(const char *name, char **variable, const char *de
                                const char *help)
 {
     return {CFG_STRING, name, {.s = variable}, nullptr, {.s = default_value}, 0, 0, SETUP_SCREEN_NONE,
-            wad_settable, help};
+            wad_settable, help, nullptr};
+}
+// The row with the work its subsystem runs when the value changes.
+constexpr config_row_t CFG_Action(config_row_t row, void (*action)(void))
+{
+    row.action = action;
+    return row;
 }
 constexpr config_row_t CFG_Menu(const char *name, int *variable, int max_value)
 {
-    return {CFG_MENU, name, {.i = variable}, nullptr, {.i = 0}, 0, max_value, SETUP_SCREEN_NONE, 0, nullptr};
+    return {CFG_MENU, name, {.i = variable}, nullptr, {.i = 0}, 0, max_value, SETUP_SCREEN_NONE, 0, nullptr,
+            nullptr};
 }
 
 // Appends the rows, in their order, through the binders above.
