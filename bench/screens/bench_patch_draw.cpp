@@ -51,7 +51,7 @@ void DrawPicture(benchmark::State &state, bool truecolor)
     std::vector<pixel32_t> buf32(size_t(video.width) * video.height);
     dest_screen = buf8.data();
     dest_screen32 = buf32.data();
-    V_SelectDrawers(truecolor);
+    V_SelectDepth(truecolor);
 
     for (auto _ : state)
     {

@@ -43,36 +43,6 @@
 [[gnu::weak]] int weaponsquat;
 [[gnu::weak]] int palette_changes;
 [[gnu::weak]] char *pronouns;
-[[gnu::weak]] int default_dogs;
-[[gnu::weak]] int dogs;
-[[gnu::weak]] int ghost_monsters;
-[[gnu::weak]] int default_monsters_remember;
-[[gnu::weak]] int monsters_remember;
-[[gnu::weak]] int default_monster_infighting;
-[[gnu::weak]] int monster_infighting;
-[[gnu::weak]] int default_monster_backing;
-[[gnu::weak]] int monster_backing;
-[[gnu::weak]] int default_monster_avoid_hazards;
-[[gnu::weak]] int monster_avoid_hazards;
-[[gnu::weak]] int default_monkeys;
-[[gnu::weak]] int monkeys;
-[[gnu::weak]] int default_monster_friction;
-[[gnu::weak]] int monster_friction;
-[[gnu::weak]] int default_help_friends;
-[[gnu::weak]] int help_friends;
-[[gnu::weak]] int default_distfriend;
-[[gnu::weak]] int distfriend;
-[[gnu::weak]] int default_dog_jumping;
-[[gnu::weak]] int dog_jumping;
-[[gnu::weak]] int extra_gibbing;
-[[gnu::weak]] int extra_gibbing_fist;
-[[gnu::weak]] int extra_gibbing_csaw;
-[[gnu::weak]] int extra_gibbing_ssg;
-[[gnu::weak]] int extra_gibbing_bfg;
-[[gnu::weak]] int extra_gibbing_proj;
-[[gnu::weak]] int bloodier_gibbing;
-[[gnu::weak]] int bloodier_gibbing_splats;
-[[gnu::weak]] int tossdrop;
 
 // Actions of states, each waiting for the code of its behaviour.
 [[gnu::weak]] void A_Light0(player_t *, psprite_t *) {} // waits for the weapon sprite code

@@ -10,11 +10,9 @@
 // Waits for the weapon sprite code.
 [[gnu::weak]] void P_BringUpWeapon(player_t *) {}
 // Waits for the settings of the player view.
-[[gnu::weak]] int viewheight_value = 41;
 // Wait for the movement and collision code.
 // Wait for the world's movers, lights, scrollers and ambient sounds.
 // Wait for the animated texture ranges and the texture tables.
-[[gnu::weak]] int r_swirl;
 // Wait for the switch code and the key-frame recorder.
 [[gnu::weak]] button_t buttonlist[MAXBUTTONS];
 [[gnu::weak]] void P_DirtySide(side_t *) {}

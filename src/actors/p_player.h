@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/kv_types.h"
-#include "frame/d_ticcmd.h"
+#include "core/d_ticcmd.h"
 #include "actors/p_mobj.h"
 
 constexpr int MAXPLAYERS = 4;

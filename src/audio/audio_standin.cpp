@@ -10,14 +10,11 @@
 [[gnu::weak]] void I_InitSound(void) {}
 [[gnu::weak]] void I_StartMusicOutput(void) {}
 [[gnu::weak]] void S_Init(int, int) {}
-[[gnu::weak]] int snd_SfxVolume = 8;
-[[gnu::weak]] int snd_MusicVolume = 8;
 [[gnu::weak]] void S_ParseTrakInfo(int) {}
 [[gnu::weak]] int I_GetSfxLumpNum(sfxinfo_t *) { return -1; }
 [[gnu::weak]] void S_UpdateSounds(void) {}
 [[gnu::weak]] void S_StopChannel(int) {}
 [[gnu::weak]] int S_ChannelPlaying(int) { return 0; }
-[[gnu::weak]] int snd_channels = 8;
 [[gnu::weak]] void S_ChangeMusInfoMusic(int, int) {}
 [[gnu::weak]] int S_MusicPlayingLump(void) { return -1; }
 [[gnu::weak]] void S_SetPendingMusInfo(int) {}
@@ -50,41 +47,6 @@
 [[gnu::weak]] void S_UpdateListener(void) {}
 [[gnu::weak]] const char * S_MusicTrackName(int) { return nullptr; }
 // Waits for the sound, music and equalizer settings.
-[[gnu::weak]] int pitched_sounds;
-[[gnu::weak]] int pitched_sounds_range;
-[[gnu::weak]] int full_sounds;
-[[gnu::weak]] int s_clipping_dist_x2;
-[[gnu::weak]] int snd_limiter;
-[[gnu::weak]] int snd_channels_per_sfx;
-[[gnu::weak]] int snd_volume_per_sfx;
-[[gnu::weak]] int snd_module;
-[[gnu::weak]] int midi_player_menu;
-[[gnu::weak]] char *midi_player_string;
-[[gnu::weak]] int extra_music;
-[[gnu::weak]] int default_equalizer;
-[[gnu::weak]] int snd_equalizer;
-[[gnu::weak]] int default_preamp;
-[[gnu::weak]] int snd_eq_preamp;
-[[gnu::weak]] int default_low_gain;
-[[gnu::weak]] int snd_eq_low_gain;
-[[gnu::weak]] int default_low_cutoff;
-[[gnu::weak]] int snd_eq_low_cutoff;
-[[gnu::weak]] int default_mid1_gain;
-[[gnu::weak]] int snd_eq_mid1_gain;
-[[gnu::weak]] int default_mid1_center;
-[[gnu::weak]] int snd_eq_mid1_center;
-[[gnu::weak]] int default_mid1_width;
-[[gnu::weak]] int snd_eq_mid1_width;
-[[gnu::weak]] int default_mid2_gain;
-[[gnu::weak]] int snd_eq_mid2_gain;
-[[gnu::weak]] int default_mid2_center;
-[[gnu::weak]] int snd_eq_mid2_center;
-[[gnu::weak]] int default_mid2_width;
-[[gnu::weak]] int snd_eq_mid2_width;
-[[gnu::weak]] int default_high_gain;
-[[gnu::weak]] int snd_eq_high_gain;
-[[gnu::weak]] int default_high_cutoff;
-[[gnu::weak]] int snd_eq_high_cutoff;
 // Waits for sound playback and restarting the music.
 [[gnu::weak]] void S_StartSound(const void *, int) {}
 [[gnu::weak]] void S_StartSoundPitchEffect(const void *, int, int, int) {}

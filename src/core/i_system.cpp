@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
@@ -44,10 +45,17 @@ static unsigned exit_priority;
 
 static exit_func_t *atsignal_funcs;
 
-// How long the at-signal functions may take before the process is ended
-// anyway (a function that hangs on a damaged heap must not keep a crashed
-// program alive).
-static constexpr unsigned signal_watchdog_seconds = 10;
+unsigned i_signal_watchdog_ms = 10000;
+
+// Arms (or with 0 disarms) the watchdog's timer; a system call, so safe in a
+// signal handler.
+static void SetWatchdogTimer(unsigned ms)
+{
+    struct itimerval timer = {};
+    timer.it_value.tv_sec = ms / 1000;
+    timer.it_value.tv_usec = (ms % 1000) * 1000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
 
 static bool BothTerminals(void)
 {
@@ -380,7 +388,7 @@ void I_SignalHandler(int sig)
     watchdog.sa_handler = SignalWatchdog;
     sigemptyset(&watchdog.sa_mask);
     sigaction(SIGALRM, &watchdog, nullptr);
-    alarm(signal_watchdog_seconds);
+    SetWatchdogTimer(i_signal_watchdog_ms);
 
     while (atsignal_funcs != nullptr)
     {
@@ -389,7 +397,7 @@ void I_SignalHandler(int sig)
         entry->func();
     }
 
-    alarm(0);
+    SetWatchdogTimer(0);
     raise(sig);
 }
 

@@ -47,6 +47,10 @@ void I_ShutdownPrintf(void);
 // Functions run from the fatal-signal handler, newest first.
 void I_AtSignal(atexit_func_t func);
 void I_SignalHandler(int sig);
+// How long the at-signal functions may take before the process is ended
+// anyway by the signal's default action (a function that hangs on a damaged
+// heap must not keep a crashed program alive): 10 seconds.
+extern unsigned i_signal_watchdog_ms;
 
 // realloc that never returns null for a non-zero size.
 void *I_Realloc(void *ptr, size_t size);

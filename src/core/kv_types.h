@@ -14,6 +14,10 @@ constexpr fixed_t FRACUNIT = 1 << FRACBITS;
 // Binary angle: a full turn is 2^32.
 typedef uint32_t angle_t;
 
+// True-colour pixel: blue, green and red in the low 24 bits and the colour's
+// palette index in the top 8 bits.
+typedef uint32_t pixel32_t;
+
 // printf-style format checking for the console and error routines.
 #if defined(__GNUC__)
 #define PRINTF_ATTR(fmt, first) __attribute__((format(printf, fmt, first)))

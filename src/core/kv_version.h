@@ -3,5 +3,6 @@
 
 #define PROJECT_NAME "Kestro Vark"
 #define PROJECT_SHORTNAME "kestro-vark"
-#define PROJECT_VERSION_TEXT "6.1.0"
+// The version comes from the build (the project's VERSION), its one place.
+#define PROJECT_VERSION_TEXT KV_VERSION_STRING
 #define PROJECT_STRING PROJECT_NAME " " PROJECT_VERSION_TEXT

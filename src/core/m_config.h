@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 // A limit that is not enforced on that side.
 constexpr int CFG_UNBOUNDED = -123456789;
@@ -92,6 +94,9 @@ typedef struct default_s
     int wad_changed;            // set once an OPTIONS lump changed the value
     config_saved_t saved_value; // the user's value before the first OPTIONS change
     setup_item_t *menu_item;
+    // Work of the owning subsystem run when the value changes on an options
+    // screen (rebuilt tables and the like), or null.
+    void (*action)(void);
 } default_t;
 
 // The registry: a growable array ended by an all-zero entry once
@@ -103,7 +108,9 @@ extern int config_help;
 extern int kestro_devmode;
 extern int fail_safe;
 
-// Binders: each appends one entry to `defaults`.
+// Binders: each appends one entry to `defaults`.  A key has one owner: a
+// second registration of a key (compared without regard to case) is a fatal
+// error naming it.
 void M_BindNum(const char *name, int *variable, int *current, int default_value, int min_value,
                int max_value, setup_screen_t screen, int wad_settable, const char *help);
 // Common form: not settable by OPTIONS lumps.
@@ -120,17 +127,66 @@ void M_BindMenuNum(const char *name, int *variable, int max_value);
 // "Unknown config key: %s".
 default_t *M_LookupDefault(const char *name);
 
-// Registers every entry in the fixed order and ends the registry.
-void M_InitConfig(void);
+// One row of a subsystem's settings table: the arguments of one of the
+// binders above.  Each subsystem keeps its rows in a table of its own and
+// registers them with M_RegisterRows from its binder.
+typedef struct
+{
+    config_kind_t kind;        // CFG_NUMBER, CFG_STRING or CFG_MENU
+    const char *name;
+    config_location_t variable;
+    int *current;
+    config_default_t default_value;
+    int min_value;
+    int max_value;
+    setup_screen_t screen;
+    int wad_settable;
+    const char *help;
+    void (*action)(void); // see default_t; null for none
+} config_row_t;
 
-// Binders of the subsystems, called by M_InitConfig in this order.
-void R_BindRenderVariables(void);
-void I_TVQ_BindVariables(void);
-void I_OAL_BindSoundVariables(void);
-void I_OAL_BindVariables(void);
-void I_MID_BindVariables(void);
-void I_BindGamepadVariables(void);
-void M_BindInputVariables(void);
-void G_BindCompVariables(void);
-void G_BindWeapVariables(void);
-void AM_BindAutomapVariables(void);
+constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
+                               int max_value, setup_screen_t screen, int wad_settable, const char *help)
+{
+    return {CFG_NUMBER, name, {.i = variable}, current, {.i = default_value}, min_value, max_value, screen,
+            wad_settable, help, nullptr};
+}
+// Common form: not settable by OPTIONS lumps.
+constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
+                               int max_value, setup_screen_t screen, const char *help)
+{
+    return CFG_Num(name, variable, current, default_value, min_value, max_value, screen, 0, help);
+}
+constexpr config_row_t CFG_Bool(const char *name, int *variable, int *current, bool default_value,
+                                setup_screen_t screen, int wad_settable, const char *help)
+{
+    return CFG_Num(name, variable, current, default_value ? 1 : 0, 0, 1, screen, wad_settable, help);
+}
+constexpr config_row_t CFG_Str(const char *name, char **variable, const char *default_value, int wad_settable,
+                               const char *help)
+{
+    return {CFG_STRING, name, {.s = variable}, nullptr, {.s = default_value}, 0, 0, SETUP_SCREEN_NONE,
+            wad_settable, help, nullptr};
+}
+// The row with the work its subsystem runs when the value changes.
+constexpr config_row_t CFG_Action(config_row_t row, void (*action)(void))
+{
+    row.action = action;
+    return row;
+}
+constexpr config_row_t CFG_Menu(const char *name, int *variable, int max_value)
+{
+    return {CFG_MENU, name, {.i = variable}, nullptr, {.i = 0}, 0, max_value, SETUP_SCREEN_NONE, 0, nullptr,
+            nullptr};
+}
+
+// Appends the rows, in their order, through the binders above.
+void M_RegisterRows(std::span<const config_row_t> rows);
+
+// The registry's own entries: the first ones, and the last ones before the
+// end.  M_InitConfig (start-up) calls every subsystem's binder between them.
+void M_BindConfigVariables(void);
+void M_BindDeveloperVariables(void);
+
+// Ends the registry with the all-zero entry every walk stops at.
+void M_EndRegistry(void);

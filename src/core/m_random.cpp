@@ -6,6 +6,14 @@ rng_t rng;
 int rng_override = -1;
 int wrndindex;
 
+// The game flow's clock and compatibility level, which every draw depends
+// on.  They live here, beside the generator that reads them; the game flow
+// sets them.
+int demo_version = 109;
+int demo_insurance = 0;
+int gametic = 0;
+int sarn_basetic;
+
 // clang-format off
 const byte rndtable[256] = {
     0, 8, 109, 220, 222, 241, 149, 107, 75, 248, 254, 140, 16, 66, 74, 21,

@@ -30,7 +30,7 @@ extern int rng_override;
 // Table index of Quib_Random; not part of the saved state.
 extern int wrndindex;
 
-// Inputs owned by the game flow.
+// Inputs set by the game flow (defined with the generator).
 extern int demo_version;
 extern int demo_insurance;
 extern int gametic;

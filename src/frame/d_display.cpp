@@ -1,4 +1,9 @@
-// Frame composition.
+// Frame composition: D_Display draws one frame from the game state (the
+// level view, automap, HUD, intermission, finale or title page), the menus
+// and messages over it, the demo bar and the pause picture, and runs the
+// screen wipe between game states.  It also applies the deferred video,
+// colour and drawer changes at the start of a frame, so that no drawing is
+// ever done half in the old and half in the new mode.
 
 #include "frame/d_display.h"
 
@@ -20,6 +25,7 @@
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
+#include "render/r_draw.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
@@ -51,43 +57,7 @@ int old_progress = 0;
 
 constexpr int NUM_WIPES = 5;
 
-// ---------------------------------------------------------------------------
-// Drawer families by colour depth and dithering
-
-typedef struct
-{
-    standin_drawer_t column, translated, tl, trtl, span, span_fog, bounded, cubes, shadow, sky;
-} drawer_family_t;
-
-static const drawer_family_t drawer_families[4] = {
-    {DrawColumn8, DrawTranslatedColumn8, DrawTLColumn8, DrawTRTLColumn8, DrawSpan8, DrawSpanWithRadialFog8,
-     DrawColumnBoundedLoop8, DrawColumnCubesLoop8, DrawColumnShadow8, DrawSkyColumn8},
-    {DrawColumnDithered8, DrawTranslatedColumnDithered8, DrawTLColumnDithered8, DrawTRTLColumnDithered8,
-     DrawSpanDithered8, DrawSpanDitheredWithRadialFog8, DrawColumnBoundedLoopDithered8, DrawColumnCubesLoopDithered8,
-     DrawColumnShadow8, DrawSkyColumn8},
-    {DrawColumn32, DrawTranslatedColumn32, DrawTLColumn32, DrawTRTLColumn32, DrawSpan32, DrawSpanWithRadialFog32,
-     DrawColumnBoundedLoop32, DrawColumnCubesLoop32, DrawColumnShadow32, DrawSkyColumn32},
-    {DrawColumnDithered32, DrawTranslatedColumnDithered32, DrawTLColumnDithered32, DrawTRTLColumnDithered32,
-     DrawSpanDithered32, DrawSpanDitheredWithRadialFog32, DrawColumnBoundedLoopDithered32,
-     DrawColumnCubesLoopDithered32, DrawColumnShadow32, DrawSkyColumn32},
-};
-
-static void ChooseDrawers(void)
-{
-    const drawer_family_t &f = drawer_families[(truecolor_rendering ? 2 : 0) + (dithered_lighting ? 1 : 0)];
-    R_DrawColumn = f.column;
-    colfunc = R_DrawColumn;
-    R_DrawTranslatedColumn = f.translated;
-    R_DrawTLColumn = f.tl;
-    R_DrawTRTLColumn = f.trtl;
-    R_DrawSpan = f.span;
-    R_DrawSpanWithRadialFog = f.span_fog;
-    DrawColumnBoundedLoop = f.bounded;
-    DrawColumnCubesLoop = f.cubes;
-    R_DrawColumnShadow = f.shadow;
-    R_DrawSkyColumn = f.sky;
-    VX_DrawColumn = bounded_voxels_rendering ? VX_DrawColumnBounded : VX_DrawColumnCubes;
-}
+display_calls_t display_calls = {R_RenderPlayerView, R_DrawViewBorder, V_DrawPatchFullScreen, V_DrawPatchShadowed};
 
 // ---------------------------------------------------------------------------
 // Frame copies
@@ -165,7 +135,7 @@ static void DrawTitlePage(void)
     {
         lump = W_GetNumForName(pagename);
     }
-    V_DrawPatchFullScreen(V_CachePatchNum(lump, TAG_CACHE));
+    display_calls.draw_patch_full_screen(V_CachePatchNum(lump, TAG_CACHE));
 }
 
 static void DrawPause(void)
@@ -173,7 +143,7 @@ static void DrawPause(void)
     patch_t *patch = V_CachePatchNum(W_GetNumForName("M_PAUSE"), TAG_CACHE);
     const int x = scaledviewx + (scaledviewwidth - patch->width) / 2 - video.wide_delta;
     const int y = automapactive ? 4 : scaledviewy + 4;
-    V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, nullptr, no_crop, nullptr, nullptr);
+    display_calls.draw_patch_shadowed(x, y, patch->leftoffset, patch->topoffset, patch, nullptr, no_crop, nullptr, nullptr);
 }
 
 static void DrawDemoBar(void)
@@ -337,7 +307,7 @@ void D_Display(void)
     }
     if (init_draw_functions)
     {
-        ChooseDrawers();
+        R_SelectDepth(truecolor_rendering, dithered_lighting);
     }
 
     if (draw_to_texture && !noblit && !in_update)
@@ -364,9 +334,9 @@ void D_Display(void)
             {
                 if (sbardef && screenblocks <= 9)
                 {
-                    R_DrawViewBorder();
+                    display_calls.draw_view_border();
                 }
-                R_RenderPlayerView(&players[displayplayer]);
+                display_calls.render_player_view(&players[displayplayer]);
             }
             break;
         case GAMESTATE_INTERMISSION:
@@ -392,7 +362,7 @@ void D_Display(void)
         {
             if (menuactive || menuactivestate || !viewactivestate || borderdrawcount)
             {
-                R_DrawViewBorder();
+                display_calls.draw_view_border();
                 borderdrawcount = 0;
             }
         }

@@ -4,6 +4,8 @@
 
 #include "core/kv_types.h"
 #include "frame/i_palette.h"
+#include "actors/p_player.h"
+#include "screens/v_video.h"
 
 // The game state the last frame was composed for; a wipe starts when the
 // game state differs from it (others set it to -1 to force one).
@@ -29,5 +31,18 @@ extern int demobar;
 extern int old_progress;
 
 void D_Display(void);
+
+// What the display draws the view, its border and the title and pause
+// pictures with: the renderer's and the 2D drawers' functions.  A test may
+// point an entry at a recording version.
+typedef struct
+{
+    void (*render_player_view)(player_t *player);
+    void (*draw_view_border)(void);
+    void (*draw_patch_full_screen)(patch_t *patch);
+    void (*draw_patch_shadowed)(int x, int y, int leftoffset, int topoffset, patch_t *patch,
+                                const byte *translation1, crop_t crop, const byte *translation2, const byte *tint);
+} display_calls_t;
+extern display_calls_t display_calls;
 
 extern int fractionaltic;

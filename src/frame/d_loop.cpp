@@ -1,4 +1,8 @@
-// The main loop and the tic runner.
+// The main loop and the tic runner: D_MainLoop runs frames until the program
+// quits; each frame builds the local players' commands for the tics that
+// real time has made due (NetUpdate), runs the game tics that every player's
+// commands are in for (TryRunTics), and draws.  Time scaling, slow motion and
+// the casual-play flag live here because they change how tics are counted.
 #include "frame/d_loop.h"
 
 #include <SDL2/SDL.h>

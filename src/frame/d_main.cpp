@@ -1,4 +1,9 @@
-// The start-up sequence of the game program.
+// The start-up sequence of the game program: command line and response
+// files, the base data file and add-ons, the configuration, the game
+// parameters from options and lumps, each subsystem's start in its fixed
+// order, and the hand-over to the main loop.  The order is part of the
+// program's behaviour (later steps read what earlier ones set), so it lives
+// in one place.
 #include "frame/d_main.h"
 
 #include <SDL2/SDL.h>
@@ -26,6 +31,7 @@
 #include "core/m_array.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
+#include "frame/m_settings.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"

@@ -1,4 +1,7 @@
-// The shared state of the game flow (see d_state.h).
+// The shared state of the game flow (see d_state.h): game state, episode,
+// map, skill, tics, players in game and the demo and network switches that
+// the start-up, the ticker, the responders and the drawers all read.  The
+// random generator's clock and compatibility level live with it in core.
 #include "frame/d_state.h"
 
 gamestate_t gamestate = GAMESTATE_DEMOSCREEN;
@@ -7,7 +10,6 @@ gameaction_t gameaction = GAMEACTION_NONE;
 skill_t gameskill = SKILL_3;
 int gameepisode = 1;
 int gamemap = 1;
-int gametic = 0;
 int leveltime = 0;
 int totalleveltimes = 0;
 
@@ -29,7 +31,6 @@ int timingdemo = 0;
 int fastdemo = 0;
 int singletics = 0;
 
-int demo_version = 109;
 int strictmode = 0;
 int critical = 0;
 int casual_play = 1;

@@ -1,4 +1,6 @@
-// The title loop.
+// The title loop: the sequence of title pages, demos and music shown while no
+// game runs, read from the add-on's own loop lump when it has one and built
+// in otherwise, and the ticking of the current page.
 #include "frame/d_titleloop.h"
 
 #include <cmath>

@@ -16,7 +16,6 @@
 [[gnu::weak]] int joy_enable;
 [[gnu::weak]] int joy_device;
 [[gnu::weak]] int last_joy_device;
-[[gnu::weak]] int joy_rumble;
 [[gnu::weak]] void *gamepad;
 [[gnu::weak]] void UpdatePlatform(void) {}
 [[gnu::weak]] void DisableGamepadEvents(void) {}
@@ -34,13 +33,6 @@
 [[gnu::weak]] void I_StoreGamepadAxes(const event_t *) {}
 [[gnu::weak]] void I_CalcGamepadAxes(bool) {}
 [[gnu::weak]] void I_ResetGamepadState(void) {}
-[[gnu::weak]] int joy_flick_mode;
-[[gnu::weak]] int joy_flick_time;
-[[gnu::weak]] int joy_flick_rotation_smooth;
-[[gnu::weak]] int joy_flick_rotation_speed;
-[[gnu::weak]] int joy_flick_deadzone;
-[[gnu::weak]] int joy_flick_forward_deadzone;
-[[gnu::weak]] int joy_flick_snap;
 [[gnu::weak]] void G_UpdateGamepadVariables(void)
 {
 }
@@ -48,7 +40,6 @@
 // Waits for gyro aiming: sensor reading, calibration, smoothing and the gyro
 // settings.
 [[gnu::weak]] void I_ReadGyro(void) {}
-[[gnu::weak]] int gyro_enable;
 [[gnu::weak]] void G_PrepGyroTiccmd(void) {}
 [[gnu::weak]] void I_SetGyroAccel(float, float, float) {}
 [[gnu::weak]] float gyro_axes[2];
@@ -56,25 +47,8 @@
 [[gnu::weak]] int gyro_supported;
 [[gnu::weak]] void I_CalcGyroAxes(bool) {}
 [[gnu::weak]] void I_UpdateGyroData(const event_t *) {}
-[[gnu::weak]] int gyro_space;
-[[gnu::weak]] int gyro_local_roll;
-[[gnu::weak]] int gyro_button_action;
-[[gnu::weak]] int gyro_stick_action;
-[[gnu::weak]] int gyro_turn_sensitivity;
-[[gnu::weak]] int gyro_look_sensitivity;
-[[gnu::weak]] int gyro_acceleration;
-[[gnu::weak]] int gyro_accel_min_threshold;
-[[gnu::weak]] int gyro_accel_max_threshold;
-[[gnu::weak]] int gyro_smooth_threshold;
-[[gnu::weak]] int gyro_smooth_time;
-[[gnu::weak]] int gyro_tightening;
-[[gnu::weak]] int gyro_calibration_a;
-[[gnu::weak]] int gyro_calibration_x;
-[[gnu::weak]] int gyro_calibration_y;
-[[gnu::weak]] int gyro_calibration_z;
 
 // Waits for the exit screen shown when the program quits.
-[[gnu::weak]] int show_envark;
 [[gnu::weak]] void D_EndVark(void) {}
 [[gnu::weak]] int fast_exit;
 

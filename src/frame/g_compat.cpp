@@ -1,4 +1,8 @@
-// Compatibility level and game parameters.
+// Compatibility level and game parameters: which level of the original
+// behaviour a game emulates (from the options, the data's lumps or the demo
+// being played), and the parameters it fixes at the start of a game (skill,
+// fast monsters, respawning, blood colours, the compatibility switches).
+// Demos replay only if these are chosen exactly as when they were recorded.
 #include "frame/g_compat.h"
 
 #include <cstring>
@@ -594,7 +598,6 @@ int default_player_bobbing;
 int player_bobbing;
 int default_classic_bfg;
 int classic_bfg;
-int demo_insurance = 0;  // owned by the game parameters
 int colored_blood;
 int default_skill;
 int custom_skill_things;

@@ -1,4 +1,8 @@
-// The game ticker.
+// The game ticker: G_Ticker runs one game tic for every player (the deferred
+// game actions first, then the commands, then the state's own ticker), and
+// around it the things that happen per tic: joining a played-back demo, the
+// rewind key frames, periodic auto-saves, slow motion and zoom, and the
+// free camera.
 #include "frame/g_game.h"
 #include "frame/i_video.h"
 #include "frame/d_main.h"
@@ -382,44 +386,6 @@ void StoreKeyframe(void)
             G_ShowMessage("Slow key framing: storing stopped");
         }
     }
-}
-
-void RecordTiccmd(ticcmd_t *cmd)
-{
-    if (M_InputGameActive(input_demo_quit))
-    {
-        G_CheckDemoStatus();
-    }
-    if (demobuffer == nullptr || demo_p == nullptr)
-    {
-        return;
-    }
-    // Keep room for one more record.
-    const size_t used = static_cast<size_t>(demo_p - demobuffer);
-    if (maxdemosize < used + 16)
-    {
-        byte *grown = static_cast<byte *>(Z_Malloc(maxdemosize + 0x20010, TAG_STATIC, nullptr));
-        std::memcpy(grown, demobuffer, maxdemosize);
-        Z_Free(demobuffer);
-        demobuffer = grown;
-        maxdemosize += 0x20010;
-        demo_p = demobuffer + used;
-    }
-    byte *p = demo_p;
-    *p++ = static_cast<byte>(cmd->forwardmove);
-    *p++ = static_cast<byte>(cmd->sidemove);
-    if (longtics)
-    {
-        *p++ = static_cast<byte>(cmd->angleturn & 0xff);
-        *p++ = static_cast<byte>((cmd->angleturn >> 8) & 0xff);
-    }
-    else
-    {
-        *p++ = static_cast<byte>((cmd->angleturn + 128) >> 8);
-    }
-    *p++ = cmd->buttons;
-    (void)p;
-    G_ReadDemoTiccmd(cmd);
 }
 
 void JoinDemo(void)
@@ -862,7 +828,6 @@ int d_episode;
 int d_map;
 int qmr_cheating;
 int true_basetic;
-int sarn_basetic;
 int slow_motion;
 int quickstart_queued;
 ticcmd_t current_ticcmd;

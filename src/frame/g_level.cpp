@@ -1,4 +1,9 @@
-// Level start and completion.
+// Level start and completion: starting a new game (G_InitNew), loading a
+// level with its players and music (G_DoLoadLevel), finishing one into the
+// intermission with its statistics (G_DoCompleted), choosing the next level
+// or the finale (G_WorldDone), and placing players who are reborn.  The
+// order of these steps and the random draws inside them are what demos
+// replay, so they follow the original sequence exactly.
 #include "frame/g_level.h"
 #include "core/d_iwad.h"
 #include "frame/d_display.h"
@@ -421,6 +426,8 @@ void G_InitNew(int skill, int episode, int map)
 }
 
 
+void (*setup_level_hook)(int episode, int map) = P_SetupLevel;
+
 void G_DoLoadLevel(void)
 {
     if (!nosfxparm)
@@ -504,7 +511,7 @@ void G_DoLoadLevel(void)
 
     G_ClearDirtyLists();
 
-    P_SetupLevel(gameepisode, gamemap);
+    setup_level_hook(gameepisode, gamemap);
     MN_UpdateFreeLook();
 
     if (gameaction == GAMEACTION_PLAY_DEMO || demoplayback)

@@ -42,6 +42,9 @@ extern int ignore_pistolstart;
 
 void G_InitNew(int skill, int episode, int map);
 void G_DoLoadLevel(void);
+// What G_DoLoadLevel sets the level up with: P_SetupLevel (a test may
+// point it at a recording version).
+extern void (*setup_level_hook)(int episode, int map);
 void G_DoCompleted(void);
 void G_WorldDone(void);
 int G_GotoNextLevel(int *pEpi, int *pMap);

@@ -1,4 +1,7 @@
-// The responder chain and the game's hot keys.
+// The responder chain and the game's hot keys: each queued event is offered
+// to the menus, chat, cheats, automap and the game in that order until one
+// takes it; the game's own keys (pause, screenshots, time scale, level
+// skipping, quick save and load) are handled here.
 #include "frame/g_responder.h"
 
 #include <algorithm>

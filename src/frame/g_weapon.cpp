@@ -1,4 +1,6 @@
-// Weapon selection and weapon slots.
+// Weapon selection and weapon slots: which weapon a key, the next/previous
+// keys or a slot asks for, given what the player owns and the compatibility
+// level, turned into the weapon bits of the player's command.
 #include "frame/g_weapon.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
-// The platform event pump and the game's event queue.
+// The platform event pump and the game's event queue: the window system's
+// keyboard, mouse and text events are translated into the game's own events
+// and queued for the responders, which empty the queue before each tic.
 #include "frame/i_input.h"
 
 #include <SDL2/SDL.h>

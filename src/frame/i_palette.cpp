@@ -1,4 +1,7 @@
-// Palettes and colour modes.
+// Palettes and colour modes: the PLAYPAL palettes with the user's gamma,
+// intensity and saturation applied, the palette shown on screen, and the one
+// switch of the colour depth (I_SetColourDepth), which asks each subsystem
+// to select its drawers from its own table.
 
 #include "frame/i_palette.h"
 
@@ -17,6 +20,7 @@
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
+#include "render/r_draw.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
@@ -378,6 +382,14 @@ int I_GetNearestColor(const byte *pal, int r, int g, int b)
 // ---------------------------------------------------------------------------
 // Colour depth
 
+void I_SetColourDepth(bool truecolor)
+{
+    I_InitDiskFlash = truecolor ? I_InitDiskFlash32 : I_InitDiskFlash8;
+    V_SelectDepth(truecolor);
+    AM_SelectDepth(truecolor);
+    R_SelectDepth(truecolor, dithered_lighting);
+}
+
 void InitColor(void)
 {
     init_color_pending = 0;
@@ -387,37 +399,7 @@ void InitColor(void)
     init_light_tables = 1;
     init_draw_functions = 1;
 
-    if (!truecolor_rendering)
-    {
-        I_InitDiskFlash = I_InitDiskFlash8;
-        AM_clearFB = AM_clearFB8;
-        PutWuDot = PutWuDot8;
-        PutDot = PutDot8;
-        PutLine = PutLine8;
-        DrawHOMDetector = DrawHOMDetector8;
-        DrawPlane = DrawPlane8;
-        CalculateLighting = CalculateLighting8;
-        DrawVisSpriteLoop = DrawVisSpriteLoop8;
-        DrawColumnCubesLoop = dithered_lighting ? DrawColumnCubesLoopDithered8 : DrawColumnCubesLoop8;
-        DrawColumnBoundedLoop = dithered_lighting ? DrawColumnBoundedLoopDithered8 : DrawColumnBoundedLoop8;
-    }
-    else
-    {
-        I_InitDiskFlash = I_InitDiskFlash32;
-        AM_clearFB = AM_clearFB32;
-        PutWuDot = PutWuDot32;
-        PutDot = PutDot32;
-        PutLine = PutLine32;
-        DrawHOMDetector = DrawHOMDetector32;
-        DrawPlane = DrawPlane32;
-        CalculateLighting = CalculateLighting32;
-        DrawVisSpriteLoop = DrawVisSpriteLoop32;
-        DrawColumnCubesLoop = dithered_lighting ? DrawColumnCubesLoopDithered32 : DrawColumnCubesLoop32;
-        DrawColumnBoundedLoop = dithered_lighting ? DrawColumnBoundedLoopDithered32 : DrawColumnBoundedLoop32;
-    }
-
-    V_SelectDrawers(truecolor_rendering);
-    VX_DrawColumn = bounded_voxels_rendering ? VX_DrawColumnBounded : VX_DrawColumnCubes;
+    I_SetColourDepth(truecolor_rendering);
     R_SetFuzzColumnMode();
 
     DisableItem(truecolor_rendering && !allow_truecolor_dithering, setup_page_display, "dithered_lighting");

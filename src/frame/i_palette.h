@@ -7,10 +7,6 @@
 
 #include "core/kv_types.h"
 
-// True-colour pixel: blue, green and red in the low 24 bits and the colour's
-// palette index in the top 8 bits.
-typedef uint32_t pixel32_t;
-
 // Size of one palette: 256 colours of red, green and blue bytes.
 constexpr int PALETTE_BYTES = 768;
 // Number of palettes a PLAYPAL lump must hold.
@@ -55,6 +51,11 @@ extern int reset_palette_pending;
 void InitPalettes(void);
 // Chooses the colour depth from lighting_mode and repoints the drawers.
 void InitColor(void);
+
+// The one switch of the colour depth: every subsystem points its drawers at
+// its table of that depth (the frame's disk flash, the 2D drawers, the
+// automap and the renderer).
+void I_SetColourDepth(bool truecolor);
 // 768 corrected RGB bytes of palette n.
 void I_GetPalette(byte *out, int n);
 // Makes palette n the one shown.

@@ -1,4 +1,5 @@
-// Screenshots.
+// Screenshots: the shown frame written as a PNG file with the next free
+// number in the screenshot folder, with a message and a sound either way.
 
 #include "frame/m_screenshot.h"
 

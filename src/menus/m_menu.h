@@ -1,7 +1,7 @@
 // Services of the menus used by the program frame.
 #pragma once
 
-#include "frame/d_event.h"
+#include "core/d_event.h"
 
 // Options-screen start-up; run-time choice lists (after video start).
 void M_Init(void);

@@ -1,7 +1,7 @@
 // Services of network play used by the program frame.
 #pragma once
 
-#include "frame/d_ticcmd.h"
+#include "core/d_ticcmd.h"
 
 typedef struct net_module_s net_module_t;
 extern net_module_t netlib_module;

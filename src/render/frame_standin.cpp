@@ -22,13 +22,7 @@
 // Waits for the free camera.
 [[gnu::weak]] struct mobj_s *R_FreecamMobj(void) { return nullptr; }
 // Waits for the renderer's settings.
-[[gnu::weak]] int draw_nearby_sprites = 1;
 [[gnu::weak]] int autodetect_hom;
-[[gnu::weak]] int death_camera;
-[[gnu::weak]] int a11y_weapon_flash = 1;
-[[gnu::weak]] int extra_level_brightness;
-[[gnu::weak]] int lowres_pixel_width = 1;
-[[gnu::weak]] int lowres_pixel_height = 1;
 // Wait for the texture and flat directory of the renderer's start-up.
 [[gnu::weak]] int skyflatnum = -1;
 [[gnu::weak]] float r_fov = 90.0f;

@@ -269,13 +269,19 @@ void DrawSkyColumn32(void) { SkyLoop<Depth32>(); }
 
 const drawer_depth_t drawer_depths[4] = {
     {DrawColumn8, DrawTranslatedColumn8, DrawTLColumn8, DrawTRTLColumn8, DrawColumnShadow8, DrawSkyColumn8,
-     DrawSpan8, DrawSpanWithRadialFog8},
+     DrawSpan8, DrawSpanWithRadialFog8, DrawColumnBoundedLoop8, DrawColumnCubesLoop8, DrawHOMDetector8, DrawPlane8,
+     CalculateLighting8, DrawVisSpriteLoop8},
     {DrawColumnDithered8, DrawTranslatedColumnDithered8, DrawTLColumnDithered8, DrawTRTLColumnDithered8,
-     DrawColumnShadow8, DrawSkyColumn8, DrawSpanDithered8, DrawSpanDitheredWithRadialFog8},
+     DrawColumnShadow8, DrawSkyColumn8, DrawSpanDithered8, DrawSpanDitheredWithRadialFog8,
+     DrawColumnBoundedLoopDithered8, DrawColumnCubesLoopDithered8, DrawHOMDetector8, DrawPlane8, CalculateLighting8,
+     DrawVisSpriteLoop8},
     {DrawColumn32, DrawTranslatedColumn32, DrawTLColumn32, DrawTRTLColumn32, DrawColumnShadow32, DrawSkyColumn32,
-     DrawSpan32, DrawSpanWithRadialFog32},
+     DrawSpan32, DrawSpanWithRadialFog32, DrawColumnBoundedLoop32, DrawColumnCubesLoop32, DrawHOMDetector32,
+     DrawPlane32, CalculateLighting32, DrawVisSpriteLoop32},
     {DrawColumnDithered32, DrawTranslatedColumnDithered32, DrawTLColumnDithered32, DrawTRTLColumnDithered32,
-     DrawColumnShadow32, DrawSkyColumn32, DrawSpanDithered32, DrawSpanDitheredWithRadialFog32},
+     DrawColumnShadow32, DrawSkyColumn32, DrawSpanDithered32, DrawSpanDitheredWithRadialFog32,
+     DrawColumnBoundedLoopDithered32, DrawColumnCubesLoopDithered32, DrawHOMDetector32, DrawPlane32,
+     CalculateLighting32, DrawVisSpriteLoop32},
 };
 
 void R_SelectDepth(int truecolor, int dithered)
@@ -290,4 +296,11 @@ void R_SelectDepth(int truecolor, int dithered)
     R_DrawSkyColumn = d.sky;
     R_DrawSpan = d.span;
     R_DrawSpanWithRadialFog = d.span_fog;
+    DrawColumnBoundedLoop = d.bounded;
+    DrawColumnCubesLoop = d.cubes;
+    DrawHOMDetector = d.hom_detector;
+    DrawPlane = d.plane;
+    CalculateLighting = d.lighting;
+    DrawVisSpriteLoop = d.vissprite_loop;
+    VX_DrawColumn = bounded_voxels_rendering ? VX_DrawColumnBounded : VX_DrawColumnCubes;
 }

@@ -77,11 +77,15 @@ void DrawSkyColumn32(void);
 typedef struct
 {
     drawer_t column, translated, tl, trtl, shadow, sky, span, span_fog;
+    // The voxel column loops, the hall-of-mirrors fill, the plane and wall
+    // lighting and the sprite loop of the same depth.
+    drawer_t bounded, cubes, hom_detector, plane, lighting, vissprite_loop;
 } drawer_depth_t;
 
 // Rows: 0 8-bit, 1 8-bit dithered, 2 true colour, 3 true colour dithered.
 extern const drawer_depth_t drawer_depths[4];
 
 // Points every column and span family (and colfunc) at the members of the
-// depth and lighting style.
+// depth and lighting style, and the voxel drawer at bounded_voxels_rendering's:
+// the renderer's one drawer switch (I_SetColourDepth asks).
 void R_SelectDepth(int truecolor, int dithered);

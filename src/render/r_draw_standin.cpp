@@ -13,7 +13,6 @@
 // Light and translucency tables and start-up steps of other renderer
 // modules that R_Init calls or fills.
 struct skydefs_s;
-[[gnu::weak]] int sprite_shadows;
 [[gnu::weak]] byte translationtables[3 * 256];
 [[gnu::weak]] byte RGB32k[32][32][32];
 [[gnu::weak]] uint32_t Col2RGB8[65][256];

@@ -11,10 +11,6 @@
 [[gnu::weak]] void CalcViewAngle_RawInput(void) {}
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
 [[gnu::weak]] int freecam_on;
-// Waits for the renderer's settings.
-[[gnu::weak]] void R_BindRenderVariables(void)
-{
-}
 // Waits for the renderer's column, span, plane and sprite drawers.
 [[gnu::weak]] void DrawVisSpriteLoop8(void) {}
 [[gnu::weak]] void DrawVisSpriteLoop32(void) {}
@@ -30,9 +26,6 @@
 [[gnu::weak]] void VX_DrawColumnCubes(void) {}
 // Waits for the renderer's planes, light tables, view geometry and drawer
 // choice.
-[[gnu::weak]] int bounded_voxels_rendering;
-[[gnu::weak]] int allow_truecolor_dithering;
-[[gnu::weak]] int sky_projection;
 [[gnu::weak]] byte *skytran;
 [[gnu::weak]] angle_t *xtoskyangle;
 [[gnu::weak]] int *negonearray;
@@ -49,7 +42,6 @@
 [[gnu::weak]] angle_t *cachedrotation;
 [[gnu::weak]] int *openings;
 [[gnu::weak]] int maxopenings;
-[[gnu::weak]] int screenblocks = 10;
 [[gnu::weak]] fixed_t vx_max_dist = 2048 * FRACUNIT;
 [[gnu::weak]] int freecam_mode;
 [[gnu::weak]] standin_drawer_t DrawHOMDetector;
@@ -63,7 +55,6 @@
 // skies, mirrored levels and the free camera.
 [[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }
 [[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
-[[gnu::weak]] int chasecam_mode;
 [[gnu::weak]] int maxscreenblocks = 12;
 [[gnu::weak]] void R_ClearFOVFX(void) {}
 [[gnu::weak]] void R_UpdateFreecam(fixed_t, fixed_t, fixed_t, angle_t, angle_t, angle_t, int, int) {}
@@ -72,9 +63,7 @@
 [[gnu::weak]] int R_FreecamHasLock(void) { return 0; }
 [[gnu::weak]] void R_StartTeleportZoom(double) {}
 [[gnu::weak]] int chasecam_on;
-[[gnu::weak]] int teleporter_zoom;
 [[gnu::weak]] int fov = 90;
-[[gnu::weak]] int flip_levels;
 [[gnu::weak]] int lowres_turn_format;
 [[gnu::weak]] int pspr_invis_translucent;
 [[gnu::weak]] int pspr_translucency_pct;
@@ -86,8 +75,6 @@
 [[gnu::weak]] const byte *tranmap;      // translucency maps
 
 // Renderer settings (registered with the renderer's configuration).
-[[gnu::weak]] int invul_mode = 1;
-[[gnu::weak]] int sprite_shadows_tran_pct = 50;
 // Gray invulnerability and night-vision maps of the screens' colour
 // translations; null until those are built.
 [[gnu::weak]] byte *invul_gray;
@@ -102,11 +89,6 @@
 [[gnu::weak]] int keshud_viewoffset;
 // Level skies.
 // Lighting settings of the renderer's configuration.
-[[gnu::weak]] int cvar_dithered_lighting;
-[[gnu::weak]] int radial_fog;
-[[gnu::weak]] int diminishing_lighting = 1;
-[[gnu::weak]] int radial_plane_fog_fidelity = 2;
-[[gnu::weak]] int fake_contrast = 1;
 // Secant of each fine angle, built with the texture tables at start-up.
 // Whether the loaded level is a UDMF map: the world module answers from its
 // map record (map.format == MAPFORMAT_UDMF).

@@ -25,10 +25,7 @@
 // Waits for the masked pass, which draws the posts of a column.
 [[gnu::weak]] void R_DrawMaskedColumn(const byte *) {}
 // Wait for the brightmaps and the renderer's settings.
-[[gnu::weak]] int brightmaps;
 [[gnu::weak]] int force_brightmaps;
 [[gnu::weak]] const byte **flats_bm;
-[[gnu::weak]] int stretchsky;
-[[gnu::weak]] int fov_stretchsky;
 // Waits for the screenshots, which note the tic of the last one.
 [[gnu::weak]] int lastshottic = -1000;

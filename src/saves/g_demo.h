@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/kv_types.h"
-#include "frame/d_ticcmd.h"
+#include "core/d_ticcmd.h"
 
 void G_CheckDemoRecordingStatus(void);
 void G_RecordDemo(const char *name);
@@ -36,6 +36,9 @@ char *G_AutoSaveName(void);
 void G_DoPlayDemo(void);
 void G_LoadAutoKeyframe(void);
 void G_ReadDemoTiccmd(ticcmd_t *cmd);
+// Appends the command to the demo being recorded (growing the buffer) and
+// reads it back into cmd as playback will; the demo-quit key ends recording.
+void RecordTiccmd(ticcmd_t *cmd);
 void G_RecordDemo(const char *name);
 void G_BeginRecording(void);
 void G_CheckDemoStatus(void);

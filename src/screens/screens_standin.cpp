@@ -49,8 +49,6 @@
 [[gnu::weak]] int st_wide_shift;
 [[gnu::weak]] int st_refresh_background;
 [[gnu::weak]] void *sbardef;
-[[gnu::weak]] int hud_anchoring;
-[[gnu::weak]] int hud_crosshair;
 [[gnu::weak]] int wi_overlay;
 // Waits for the screen wipes.
 // Until the wipes exist every kind finishes at once, leaving the end screen
@@ -111,7 +109,6 @@ static int WipeStandInExit(int width, int height, int)
 // Waits for the settings of the automap, HUD, messages, menus, intermission
 // and status bar.
 [[gnu::weak]] int markpointnum;
-[[gnu::weak]] int hud_command_history;
 [[gnu::weak]] int oneshot_wipe = -1;
 [[gnu::weak]] int minimap_double_press; // automap
 [[gnu::weak]] int fancy_teleport;       // automap
@@ -126,96 +123,5 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] int alt_interpic;
 [[gnu::weak]] int inter_ratio_stats;
 [[gnu::weak]] int inter_entering_delay;
-[[gnu::weak]] int hud_level_stats;
-[[gnu::weak]] int hud_stats_format;
-[[gnu::weak]] int hud_stats_format_map;
-[[gnu::weak]] int hud_stats_kills;
-[[gnu::weak]] int hud_stats_items;
-[[gnu::weak]] int hud_stats_secrets;
-[[gnu::weak]] int hud_stats_kills_map;
-[[gnu::weak]] int hud_stats_items_map;
-[[gnu::weak]] int hud_stats_secrets_map;
-[[gnu::weak]] int hud_level_time;
-[[gnu::weak]] int hud_player_coords;
-[[gnu::weak]] int hud_command_history_size;
-[[gnu::weak]] int hud_hide_empty_commands;
-[[gnu::weak]] int hud_time_use;
-[[gnu::weak]] int hud_widget_font;
-[[gnu::weak]] int hud_time_teleport;
-[[gnu::weak]] int hud_time_keypickup;
-[[gnu::weak]] int hud_power_timers;
-[[gnu::weak]] int hud_power_timers_notime;
-[[gnu::weak]] int hud_allow_icons;
-[[gnu::weak]] int hudcolor_titl;
-[[gnu::weak]] int hudcolor_xyco;
-[[gnu::weak]] int hudcolor_time_scale;
-[[gnu::weak]] int hudcolor_total_time;
-[[gnu::weak]] int hudcolor_time;
-[[gnu::weak]] int hudcolor_event_timer;
-[[gnu::weak]] int hudcolor_kills;
-[[gnu::weak]] int hudcolor_items;
-[[gnu::weak]] int hudcolor_secrets;
-[[gnu::weak]] int hudcolor_ms_incomp;
-[[gnu::weak]] int hudcolor_ms_comp;
-[[gnu::weak]] int show_messages;
-[[gnu::weak]] int hud_secret_message;
-[[gnu::weak]] int hud_map_announce;
-[[gnu::weak]] int announce_milestones;
-[[gnu::weak]] int announce_milestone_kills;
-[[gnu::weak]] int announce_milestone_items;
-[[gnu::weak]] int announce_milestone_secrets;
-[[gnu::weak]] int show_toggle_messages;
-[[gnu::weak]] int show_pickup_messages;
-[[gnu::weak]] int show_obituary_messages;
-[[gnu::weak]] int show_save_messages;
-[[gnu::weak]] int hudcolor_obituary;
-[[gnu::weak]] int message_centered;
-[[gnu::weak]] int message_colorized;
-[[gnu::weak]] int message_flash;
-[[gnu::weak]] int hud_msg_duration;
-[[gnu::weak]] int hud_chat_duration;
-[[gnu::weak]] int hud_msg_lines;
-[[gnu::weak]] int hud_msg_review_lines;
-[[gnu::weak]] int hud_msg_group;
-[[gnu::weak]] int hud_msg_scrollup;
-[[gnu::weak]] char *chatmacro0;
-[[gnu::weak]] char *chatmacro1;
-[[gnu::weak]] char *chatmacro2;
-[[gnu::weak]] char *chatmacro3;
-[[gnu::weak]] char *chatmacro4;
-[[gnu::weak]] char *chatmacro5;
-[[gnu::weak]] char *chatmacro6;
-[[gnu::weak]] char *chatmacro7;
-[[gnu::weak]] char *chatmacro8;
-[[gnu::weak]] char *chatmacro9;
-[[gnu::weak]] int sts_colored_numbers;
-[[gnu::weak]] int sts_pct_always_gray;
-[[gnu::weak]] int st_solidbackground;
-[[gnu::weak]] int hud_armor_type;
-[[gnu::weak]] int hud_animated_counts;
-[[gnu::weak]] int sts_show_berserk;
-[[gnu::weak]] int hud_blink_keys;
-[[gnu::weak]] int health_red;
-[[gnu::weak]] int health_yellow;
-[[gnu::weak]] int health_green;
-[[gnu::weak]] int armor_red;
-[[gnu::weak]] int armor_yellow;
-[[gnu::weak]] int armor_green;
-[[gnu::weak]] int ammo_red;
-[[gnu::weak]] int ammo_yellow;
-[[gnu::weak]] int hud_crosshair_on;
-[[gnu::weak]] int hud_crosshair_tran_pct;
-[[gnu::weak]] int hud_crosshair_health;
-[[gnu::weak]] int hud_crosshair_target;
-[[gnu::weak]] int hud_crosshair_lockon;
-[[gnu::weak]] int hud_crosshair_bars;
-[[gnu::weak]] int hud_crosshair_indicators;
-[[gnu::weak]] int hud_crosshair_fuzzy;
-[[gnu::weak]] int hud_crosshair_color;
-[[gnu::weak]] int hud_crosshair_target_color;
-[[gnu::weak]] int weapon_carousel;
-[[gnu::weak]] int minimap;
 
 // Settings of the HUD messages and the weapon carousel.
-[[gnu::weak]] int message_fadeout;
-[[gnu::weak]] int carousel_fadeout = 1;

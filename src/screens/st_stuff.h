@@ -6,8 +6,8 @@
 #include "core/kv_types.h"
 #include "core/v_patch.h"
 #include "render/r_main.h"
-#include "frame/d_event.h"
-#include "frame/d_ticcmd.h"
+#include "core/d_event.h"
+#include "core/d_ticcmd.h"
 #include "frame/i_palette.h"
 #include "screens/v_video.h"
 #include "actors/p_player.h"
@@ -37,6 +37,21 @@ void AM_clearFB32(void);
 void PutWuDot32(void);
 void PutDot32(void);
 void PutLine32(void);
+
+// The automap's drawers of one colour depth.
+typedef struct
+{
+    void (*clear)(void);
+    void (*wu_dot)(void);
+    void (*dot)(void);
+    void (*line)(void);
+} am_depth_drawers_t;
+
+// The tables: [0] 8-bit, [1] true colour.  A test may swap an entry.
+extern const am_depth_drawers_t *am_depth_drawers[2];
+
+// Points the automap's drawers at the table of the depth.
+void AM_SelectDepth(bool truecolor);
 void AM_ResetScreenSize(void);
 void AM_Drawer(void);
 extern int automapactive;

@@ -400,17 +400,35 @@ void V_InitShadowColormaps(void)
     }
 }
 
-void V_SelectDrawers(bool truecolor)
+// ---------------------------------------------------------------------------
+// Drawers by colour depth
+
+static const v_depth_drawers_t v_drawers8 = {
+    DrawPatchColumn8,     DrawPatchColumn8TR,     DrawPatchColumn8TRTR, DrawPatchColumn8TL,
+    DrawPatchColumn8TRTL, DrawPatchColumn8TRTRTL, DrawPatchColumn8Shadow,
+    V_FillRect8,          V_ShadeRect8,           V_ShadowRect8,        V_TileBlock64_8,
+};
+
+static const v_depth_drawers_t v_drawers32 = {
+    DrawPatchColumn32,     DrawPatchColumn32TR,     DrawPatchColumn32TRTR, DrawPatchColumn32TL,
+    DrawPatchColumn32TRTL, DrawPatchColumn32TRTRTL, DrawPatchColumn32Shadow,
+    V_FillRect32,          V_ShadeRect32,           V_ShadowRect32,        V_TileBlock64_32,
+};
+
+const v_depth_drawers_t *v_depth_drawers[2] = {&v_drawers8, &v_drawers32};
+
+void V_SelectDepth(bool truecolor)
 {
-    DrawPatchColumn = truecolor ? DrawPatchColumn32 : DrawPatchColumn8;
-    DrawPatchColumnTR = truecolor ? DrawPatchColumn32TR : DrawPatchColumn8TR;
-    DrawPatchColumnTRTR = truecolor ? DrawPatchColumn32TRTR : DrawPatchColumn8TRTR;
-    DrawPatchColumnTL = truecolor ? DrawPatchColumn32TL : DrawPatchColumn8TL;
-    DrawPatchColumnTRTL = truecolor ? DrawPatchColumn32TRTL : DrawPatchColumn8TRTL;
-    DrawPatchColumnTRTRTL = truecolor ? DrawPatchColumn32TRTRTL : DrawPatchColumn8TRTRTL;
-    DrawPatchColumnShadow = truecolor ? DrawPatchColumn32Shadow : DrawPatchColumn8Shadow;
-    V_FillRect = truecolor ? V_FillRect32 : V_FillRect8;
-    V_ShadeRect = truecolor ? V_ShadeRect32 : V_ShadeRect8;
-    V_ShadowRect = truecolor ? V_ShadowRect32 : V_ShadowRect8;
-    V_TileBlock64 = truecolor ? V_TileBlock64_32 : V_TileBlock64_8;
+    const v_depth_drawers_t *d = v_depth_drawers[truecolor ? 1 : 0];
+    DrawPatchColumn = d->column;
+    DrawPatchColumnTR = d->column_tr;
+    DrawPatchColumnTRTR = d->column_trtr;
+    DrawPatchColumnTL = d->column_tl;
+    DrawPatchColumnTRTL = d->column_trtl;
+    DrawPatchColumnTRTRTL = d->column_trtrtl;
+    DrawPatchColumnShadow = d->column_shadow;
+    V_FillRect = d->fill_rect;
+    V_ShadeRect = d->shade_rect;
+    V_ShadowRect = d->shadow_rect;
+    V_TileBlock64 = d->tile_block;
 }

@@ -133,9 +133,22 @@ bool V_PatchHasHeader(const patch_t *patch);
 // Tiles the named flat over the whole virtual screen.
 void V_DrawBackground(const char *name);
 
-// Points the patch column drawers and the rectangle operations at their
-// 8-bit or 32-bit members.
-void V_SelectDrawers(bool truecolor);
+// The 2D drawers of one colour depth.
+typedef struct
+{
+    patch_column_drawer_t column, column_tr, column_trtr, column_tl, column_trtl, column_trtrtl, column_shadow;
+    fillrect_t fill_rect;
+    shaderect_t shade_rect;
+    shadowrect_t shadow_rect;
+    tileblock_t tile_block;
+} v_depth_drawers_t;
+
+// The tables by depth: [0] 8-bit, [1] true colour.  A test may point an
+// entry at a table of its own before the depth is chosen.
+extern const v_depth_drawers_t *v_depth_drawers[2];
+
+// Points the 2D drawers at the table of the depth (I_SetColourDepth asks).
+void V_SelectDepth(bool truecolor);
 
 // Builds the shadow tables that are needed from PLAYPAL's first palette.
 void V_InitShadowColormaps(void);

@@ -34,7 +34,6 @@
 // Side tests of the play simulation.
 
 // Renderer geometry and names.
-[[gnu::weak]] int fake_contrast = 1;
 [[gnu::weak]] int precache;
 
 // Things, specials and the level start of other subsystems.

@@ -547,7 +547,9 @@ TEST(Signal, SecondSignalInsideTheHandlerEndsTheProcess)
 
 TEST(Signal, HungAtSignalFunctionIsEndedByTheWatchdog)
 {
+    EXPECT_EQ(i_signal_watchdog_ms, 10000u); // the program's own limit; the child shortens it
     ProcessResult r = RunInChild([] {
+        i_signal_watchdog_ms = 50;
         I_AtSignal(Hang);
         signal(SIGFPE, I_SignalHandler);
         raise(SIGFPE);

@@ -10,7 +10,6 @@
 #include "core/v_png.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "screens/v_colors.h"
 #include "support/lump_directory.h"
 #include "support/png_builder.h"
 #include "support/test_env.h"
@@ -45,16 +44,21 @@ std::vector<uint8_t> PaletteOf(const std::vector<int> &indices)
 class PngTest : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
+    // The checkerboard's squares as the colour ranges above core give them:
+    // dark checker_dark (3 unless a test changes it), light 55.
+    static inline byte checker_dark;
+    static void CheckerColors(byte *dark, byte *light)
     {
-        static byte purple[256];
-        for (int i = 0; i < 256; i++)
-        {
-            purple[i] = (byte)(255 - i);
-        }
-        colrngs[CR_PURPLE] = purple;
-        v_darkest_color = 3;
-        v_lightest_color = 200;  // light squares: purple[200] = 55
+        *dark = checker_dark;
+        *light = 55;
+    }
+    void SetUp() override
+    {
+        saved_checker = V_CheckerColors;
+        V_CheckerColors = CheckerColors;
+        checker_dark = 3;
+        // A checkerboard of an earlier test is made again with these colours.
+        Z_FreeTag(TAG_LEVEL);
     }
 
     // Loads a WAD holding PLAYPAL (unless left out) and the lumps; returns
@@ -86,7 +90,13 @@ class PngTest : public ::testing::Test
         return std::vector<uint8_t>(flat, flat + size);
     }
 
-    void TearDown() override { W_ResetDirectory(); }
+    void TearDown() override
+    {
+        W_ResetDirectory();
+        V_CheckerColors = saved_checker;
+    }
+
+    void (*saved_checker)(byte *, byte *) = nullptr;
 
     kvtest::TempDir dir;
 };
@@ -313,12 +323,10 @@ TEST_F(PngTest, CheckerboardIsRebuiltAfterTheLevelIsFreed)
     EXPECT_EQ(Flat("BAD1")[0], 3);
 
     Z_FreeTag(TAG_LEVEL);
-    v_darkest_color = 4;
+    checker_dark = 4;
     EXPECT_EQ(Flat("BAD2")[0], 4);
     // The first copy keeps its colours.
     EXPECT_EQ(Flat("BAD1")[0], 3);
-    Z_FreeTag(TAG_LEVEL);
-    v_darkest_color = 3;
 }
 
 TEST_F(PngTest, RgbaPicturesChooseTheLowestUnusedIndexAsTransparent)

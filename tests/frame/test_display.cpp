@@ -1,7 +1,9 @@
 // Frame composition and presentation through the SDL renderer.  Runs under
-// the dummy video driver (and, by hand, under a real X server).
+// the dummy video driver, which the tests choose themselves.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <SDL2/SDL.h>
 
@@ -40,7 +42,8 @@
 #include "support/wad_builder.h"
 
 // ---------------------------------------------------------------------------
-// Test doubles of the drawing modules: they record what the frame asked for,
+// Recording versions of the drawing calls, installed through the display's
+// and the 2D drawers' tables: they record what the frame asked for,
 // and the full-screen picture is copied into the frame so that the
 // presented window can be compared with it.
 
@@ -71,9 +74,7 @@ int PatchPixel(const patch_t *patch, int x, int y)
     }
     return -1;
 }
-} // namespace
-
-void V_DrawPatchFullScreen(patch_t *patch)
+void RecordFullScreen(patch_t *patch)
 {
     fullscreen_patches.push_back(patch);
     for (int y = 0; y < std::min<int>(patch->height, 200); y++)
@@ -103,30 +104,26 @@ void V_DrawPatchFullScreen(patch_t *patch)
     }
 }
 
-void V_FillRect8(int x, int y, int w, int h, byte colour)
-{
-    fills.push_back({x, y, w, h, colour});
-}
-
-void V_FillRect32(int x, int y, int w, int h, byte colour)
-{
-    fills.push_back({x, y, w, h, colour});
-}
-
-void R_RenderPlayerView(player_t *)
+void RecordView(player_t *)
 {
     view_renders++;
 }
 
-void R_DrawViewBorder(void)
+void RecordBorder(void)
 {
     border_redraws++;
 }
 
-void V_DrawPatchShadowed(int x, int y, int, int, patch_t *, const byte *, crop_t, const byte *, const byte *)
+void RecordShadowed(int x, int y, int, int, patch_t *, const byte *, crop_t, const byte *, const byte *)
 {
     shadowed_positions.push_back({x, y});
 }
+
+void RecordFill(int x, int y, int w, int h, byte colour)
+{
+    fills.push_back({x, y, w, h, colour});
+}
+} // namespace
 
 namespace
 {
@@ -173,8 +170,29 @@ class Display : public ::testing::Test
         return kvtest::MakePatch(size, size, std::vector<int>(size_t(size * size), 3));
     }
 
+    // The expected pictures assume the dummy driver's 1024 x 768 screen,
+    // whatever driver the environment names.
+    static inline std::string saved_driver;
+    static inline bool had_driver;
+
+    static void TearDownTestSuite()
+    {
+        if (had_driver)
+        {
+            setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
+        }
+        else
+        {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+    }
+
     static void SetUpTestSuite()
     {
+        const char *driver = getenv("SDL_VIDEODRIVER");
+        had_driver = driver != nullptr;
+        saved_driver = driver != nullptr ? driver : "";
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         dir = new kvtest::TempDir;
         ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
 
@@ -184,8 +202,23 @@ class Display : public ::testing::Test
         I_InitGraphics();
     }
 
+    // The frame's drawing calls and the 2D fills of both depths recorded.
+    static inline display_calls_t real_calls;
+    static inline const v_depth_drawers_t *real_drawers[2];
+    static inline v_depth_drawers_t recording_drawers[2];
+
     void SetUp() override
     {
+        real_calls = display_calls;
+        display_calls = {RecordView, RecordBorder, RecordFullScreen, RecordShadowed};
+        for (int depth = 0; depth < 2; depth++)
+        {
+            real_drawers[depth] = v_depth_drawers[depth];
+            recording_drawers[depth] = *real_drawers[depth];
+            recording_drawers[depth].fill_rect = RecordFill;
+            v_depth_drawers[depth] = &recording_drawers[depth];
+        }
+        V_SelectDepth(truecolor_rendering);
         fullscreen_patches.clear();
         fills.clear();
         view_renders = 0;
@@ -200,6 +233,16 @@ class Display : public ::testing::Test
         demoplayback = 0;
         noblit = 0;
         resetneeded = 0;
+    }
+
+    void TearDown() override
+    {
+        display_calls = real_calls;
+        for (int depth = 0; depth < 2; depth++)
+        {
+            v_depth_drawers[depth] = real_drawers[depth];
+        }
+        V_SelectDepth(truecolor_rendering);
     }
 
     // The colour the window shows at (x, y).
@@ -399,7 +442,7 @@ TEST_F(Display, ColourDepthSwitchesAtTheNextFrame)
     EXPECT_EQ(truecolor_rendering, 1);
     EXPECT_EQ(I_VideoBuffer, nullptr);
     ASSERT_NE(I_VideoBuffer32, nullptr);
-    EXPECT_EQ(V_FillRect, &V_FillRect32);
+    EXPECT_EQ(V_FillRect, v_depth_drawers[1]->fill_rect);
     EXPECT_EQ(DrawPlane, &DrawPlane32);
     EXPECT_EQ(DrawPatchColumnTRTL, &DrawPatchColumn32TRTL);
     EXPECT_EQ(R_DrawColumn, &DrawColumn32);
@@ -414,7 +457,7 @@ TEST_F(Display, ColourDepthSwitchesAtTheNextFrame)
     EXPECT_EQ(truecolor_rendering, 0);
     EXPECT_NE(I_VideoBuffer, nullptr);
     EXPECT_EQ(I_VideoBuffer32, nullptr);
-    EXPECT_EQ(V_FillRect, &V_FillRect8);
+    EXPECT_EQ(V_FillRect, v_depth_drawers[0]->fill_rect);
     EXPECT_EQ(R_DrawColumn, &DrawColumn8);
     ExpectWindowShowsPattern(5);
 }

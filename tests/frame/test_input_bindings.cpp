@@ -10,6 +10,7 @@
 #include "core/m_array.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
+#include "frame/m_settings.h"
 #include "frame/m_input.h"
 #include "support/test_env.h"
 

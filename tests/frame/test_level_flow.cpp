@@ -15,6 +15,7 @@
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"
+#include "frame_doubles.h"
 #include "frame/g_ticcmd.h"
 #include "frame/m_input.h"
 #include "support/input_keys.h"
@@ -34,21 +35,8 @@ namespace
 int finales_started;
 int intermissions_started;
 int levels_set_up;
-} // namespace
-
-void F_StartFinale(void)
-{
-    ++finales_started;
-    gamestate = GAMESTATE_FINALE;
-}
-
-void WI_BeginIntermission(wminfo_t *)
-{
-    ++intermissions_started;
-}
-
 // Spawning the players makes them live.
-void P_SetupLevel(int, int)
+void SetupLevel(int, int)
 {
     P_InitThinkers();
     ++levels_set_up;
@@ -60,12 +48,7 @@ void P_SetupLevel(int, int)
         }
     }
 }
-
-// Level state that belongs to the real level set-up (the MUSINFO state and
-// the snow spots), which the thinkers reached from the movement code would
-// otherwise pull into this program beside the recording set-up above.
-musinfo_t musinfo;
-flaker_t *flakers;
+} // namespace
 
 namespace
 {
@@ -114,8 +97,19 @@ class LevelFlow : public testing::Test
         finales_started = intermissions_started = levels_set_up = 0;
         G_InitNew(SKILL_3, episode, map);
     }
+    void SetUp() override
+    {
+        kvtest::doubles::start_finale = [] {
+            ++finales_started;
+            gamestate = GAMESTATE_FINALE;
+        };
+        kvtest::doubles::begin_intermission = [] { ++intermissions_started; };
+        setup_level_hook = SetupLevel;
+    }
     void TearDown() override
     {
+        kvtest::doubles::Reset();
+        setup_level_hook = P_SetupLevel;
         W_ResetDirectory();
         gamemode = GAMEMODE_UNDETERMINED;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kv_version.h"
 #include "support/map_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -66,7 +67,7 @@ TEST(Program, VersionPrintsTheBannerAndTouchesNothing)
     {
         const auto r = RunProcess({Program(), option}, home.env);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "Kestro Vark 6.1.0\n\n");
+        EXPECT_EQ(r.out, PROJECT_STRING "\n\n");
     }
     EXPECT_FALSE(std::filesystem::exists(home.dir.path + "/data"));
 }
@@ -131,7 +132,7 @@ TEST(Program, StartupStepsRunInOrder)
         << r.err;
 
     const char *const steps[] = {
-        "Kestro Vark 6.1.0",
+        PROJECT_STRING,
         "W_Init: Init WADfiles.",
         "M_Init: Init miscellaneous info.",
         "R_Init: Init VARK refresh daemon.",

@@ -36,6 +36,7 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
+#include "frame_doubles.h"
 #include "support/input_keys.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
@@ -48,35 +49,16 @@ static int mouse_dx, mouse_dy;
 
 static std::vector<event_t> menu_events;
 
-bool M_Responder(const event_t *ev)
+// Every other responder records its turn and takes the event when the test
+// named it the taker; the menu keeps the events it saw.
+static bool OtherResponder(const char *who, const event_t *ev)
 {
-    calls.push_back("menu");
-    menu_events.push_back(*ev);
-    return taker == "menu";
-}
-bool HU_HandleChatInput(const event_t *)
-{
-    calls.push_back("chat");
-    return taker == "chat";
-}
-bool CheatResponder(const event_t *)
-{
-    calls.push_back("cheat");
-    return taker == "cheat";
-}
-bool AM_Responder(const event_t *)
-{
-    calls.push_back("automap");
-    return taker == "automap";
-}
-void varkprintf(struct player_s *, int, const char *format, ...)
-{
-    char buf[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    messages.push_back(buf);
+    calls.push_back(who);
+    if (std::string(who) == "menu")
+    {
+        menu_events.push_back(*ev);
+    }
+    return taker == who;
 }
 // The platform's relative mouse reading, as the game program sees it: a
 // motion armed by the test, else the real reading.
@@ -122,6 +104,8 @@ class Responder : public testing::Test
         menu_events.clear();
         messages.clear();
         taker.clear();
+        kvtest::doubles::responder = OtherResponder;
+        kvtest::doubles::message = [](const std::string &text) { messages.push_back(text); };
         gamestate = GAMESTATE_LEVEL;
         gameaction = GAMEACTION_NONE;
         menuactive = chat_on = 0;
@@ -135,6 +119,7 @@ class Responder : public testing::Test
         mouse_dx = mouse_dy = 0;
         G_ClearInput();
     }
+    void TearDown() override { kvtest::doubles::Reset(); }
 
     bool Send(event_type_t type, int data1, int data2 = 0)
     {

@@ -40,6 +40,7 @@
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
+#include "frame_doubles.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -50,22 +51,6 @@ namespace
 std::vector<std::string> messages;
 std::vector<int> sounds;
 } // namespace
-
-void varkprintf(struct player_s *, int, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    char text[256];
-    vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    messages.push_back(text);
-}
-
-void StartSoundEx(void *origin, int sound, int, int)
-{
-    EXPECT_EQ(origin, nullptr);
-    sounds.push_back(sound);
-}
 
 namespace
 {
@@ -124,10 +109,17 @@ class Screenshots : public ::testing::Test
         I_InitGraphics();
     }
 
+    void TearDown() override { kvtest::doubles::Reset(); }
+
     void SetUp() override
     {
         messages.clear();
         sounds.clear();
+        kvtest::doubles::message = [](const std::string &text) { messages.push_back(text); };
+        kvtest::doubles::start_sound = [](void *origin, int sound) {
+            EXPECT_EQ(origin, nullptr);
+            sounds.push_back(sound);
+        };
         free(screenshotdir);
         screenshotdir = strdup(shots.path.c_str());
         gamemode = GAMEMODE_REGISTERED;

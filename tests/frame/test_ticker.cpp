@@ -12,6 +12,7 @@
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"
+#include "frame_doubles.h"
 #include "actors/p_mobj.h"
 #include "world/p_setup.h"
 
@@ -21,8 +22,12 @@ int loads, completions, saves;
 std::vector<char> read_back;
 } // namespace
 
+extern int autosave, autosave_interval;
+
+namespace
+{
 // Recording versions of services the ticker calls.
-void P_SetupLevel(int, int)
+void SetupLevel(int, int)
 {
     P_InitThinkers();
     ++loads;
@@ -35,44 +40,22 @@ void P_SetupLevel(int, int)
     }
 }
 
-// Level state that belongs to the real level set-up (the MUSINFO state and
-// the snow spots), which the thinkers reached from the movement code would
-// otherwise pull into this program beside the recording set-up above.
-musinfo_t musinfo;
-flaker_t *flakers;
-
-void WI_BeginIntermission(wminfo_t *)
-{
-    ++completions;
-}
-
-extern int autosave, autosave_interval;
-
 // Every save restarts the periodic countdown.
-void DoSaveGame(char *)
+void SaveGame(void)
 {
     ++saves;
     autosave_countdown = autosave_interval * 35;
 }
 
-char *G_SaveGameName(int)
-{
-    return static_cast<char *>(calloc(1, 1));
-}
-
-char *G_AutoSaveName(void)
-{
-    return static_cast<char *>(calloc(1, 1));
-}
-
 // Reads one record back as the demo reader does (short turning records).
-void G_ReadDemoTiccmd(ticcmd_t *cmd)
+void ReadDemoTiccmd(ticcmd_t *cmd)
 {
     cmd->forwardmove = static_cast<int8_t>(*demo_p++);
     cmd->sidemove = static_cast<int8_t>(*demo_p++);
     cmd->angleturn = static_cast<int16_t>(static_cast<unsigned>(*demo_p++) << 8);
     cmd->buttons = *demo_p++;
 }
+} // namespace
 
 namespace
 {
@@ -95,10 +78,16 @@ class Ticker : public testing::Test
         paused = menuactive = netgame = demoplayback = demorecording = 0;
         loads = completions = saves = 0;
         G_ResetTickerState();
+        setup_level_hook = SetupLevel;
+        kvtest::doubles::begin_intermission = [] { ++completions; };
+        kvtest::doubles::save_game = SaveGame;
+        kvtest::doubles::read_demo_ticcmd = ReadDemoTiccmd;
     }
     void TearDown() override
     {
         netcmds = nullptr;
+        setup_level_hook = P_SetupLevel;
+        kvtest::doubles::Reset();
     }
     ticcmd_t cmds[NET_MAXPLAYERS];
 };

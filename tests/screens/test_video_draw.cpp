@@ -84,7 +84,7 @@ struct Frame
         dest_screen32 = buf32.data();
         Fill([](int, int) { return BACKGROUND; });
 
-        V_SelectDrawers(tc);
+        V_SelectDepth(tc);
     }
 
     static int VCol(int x) { return int((int64_t(x) * video.x_step) >> 16); }

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "core/m_config.h"
+#include "frame/m_settings.h"
 #include "frame/g_optbind.h"
 #include "frame/m_input.h"
 

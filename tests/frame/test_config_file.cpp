@@ -11,6 +11,7 @@
 
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
+#include "frame/m_settings.h"
 #include "frame/d_files.h"
 #include "frame/g_optbind.h"
 #include "frame/m_input.h"

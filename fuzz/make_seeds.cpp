@@ -1,0 +1,203 @@
+// Writes the fuzz targets' starting inputs, made by the tests' fixture
+// builders: small valid files of each kind, so that a run begins inside the
+// readers instead of at their first refusal.  Run it from the build folder:
+//   tests/kv_make_fuzz_seeds <source>/fuzz/seeds
+// and commit what it writes.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/map_builder.h"
+#include "support/png_builder.h"
+#include "support/wad_builder.h"
+#include "support/zip_builder.h"
+
+namespace
+{
+
+using kvtest::Lump;
+
+std::string root;
+
+void Write(const std::string &target, const std::string &name, const std::vector<uint8_t> &data)
+{
+    const std::filesystem::path folder = std::filesystem::path(root) / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+void WriteText(const std::string &target, const std::string &name, const std::string &text)
+{
+    Write(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> SmallPatch()
+{
+    return kvtest::MakePatch(4, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 1, 2);
+}
+
+std::vector<uint8_t> SmallPng()
+{
+    kvtest::PngImage image;
+    image.width = 4;
+    image.height = 2;
+    image.color_type = 3;
+    image.samples = {0, 1, 2, 3, 3, 2, 1, 0};
+    image.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    image.trns = std::vector<uint8_t>{255, 0};
+    image.grab = std::make_pair(3, -2);
+    return kvtest::MakePng(image);
+}
+
+void WadSeeds()
+{
+    Write("fuzz_wad", "pwad_markers.wad",
+          kvtest::BuildWad({{"MAP01", {}},
+                            {"THINGS", std::vector<uint8_t>(20, 1)},
+                            {"F_START", {}},
+                            {"FLOOR1", kvtest::MakeFlat(7, 64)},
+                            {"F_END", {}},
+                            {"S_START", {}},
+                            {"TROOA1", SmallPatch()},
+                            {"S_END", {}}}));
+    Write("fuzz_wad", "iwad_palette.wad",
+          kvtest::BuildWad({{"PLAYPAL", kvtest::MakePlaypal(1)}, {"COLORMAP", kvtest::MakeColormap(2)}}, true));
+}
+
+void ZipSeeds()
+{
+    const std::string tmp = std::filesystem::temp_directory_path() / "kv_seed.pk3";
+    const std::vector<kvtest::ZipEntry> entries = {
+        {"flats/", {}},
+        {"flats/floor1.lmp", kvtest::MakeFlat(3, 64)},
+        {"sprites/trooa1.lmp", SmallPatch()},
+        {"graphics/title.png", SmallPng()},
+        {"filter/vark2/lumps/info.txt", kvtest::Bytes("text")},
+        {"inner.wad", kvtest::BuildWad({{"LUMP1", kvtest::Bytes("abc")}})},
+        {"readme.txt", kvtest::Bytes("a plain lump")},
+    };
+    kvtest::WriteZip(tmp, entries, false);
+    Write("fuzz_zip", "deflated.pk3", ReadFile(tmp));
+    kvtest::WriteZip(tmp, entries, true);
+    Write("fuzz_zip", "stored.pk3", ReadFile(tmp));
+    std::filesystem::remove(tmp);
+}
+
+void PictureSeeds()
+{
+    Write("fuzz_picture", "patch.lmp", SmallPatch());
+    Write("fuzz_picture", "indexed.png", SmallPng());
+    Write("fuzz_picture", "flat.lmp", kvtest::MakeFlat(9, 4096));
+}
+
+void JsonSeeds()
+{
+    WriteText("fuzz_json", "document.json",
+              "{\"type\": \"seed\", \"version\": {\"major\": 1, \"minor\": 0},\n"
+              " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n");
+}
+
+void ScannerSeeds()
+{
+    // The first byte chooses the order of the scanner's requests; each text
+    // is given under several orders.
+    const std::pair<const char *, std::string> texts[] = {
+        {"mapinfo",
+         "map MAP01 \"Entry\"\n{\n    next = \"MAP02\"\n    par = 30\n    music = \"D_RUNNIN\"\n"
+         "    // comment\n    sky1 = \"SKY1\", 0.5\n}\n/* block */ include \"other\" -1 0x1F\n"},
+        {"numbers", "x = 1; y = -2.5e+3; z = 0x7fffffff; w = 010; v = .5; u = 3.; b = true; c = false;\n"},
+        {"scopes", "actor::state { goto spawn::loop; } \"esc\\\"aped\\n\" name_2 {}\n"},
+        {"unclosed", "key = \"no end\n/* open comment\n"},
+        {"escapes", "s = \"tab\\tcr\\rnl\\nq\\\"x\\\\\"; h = 0x1e; H = 0XFF; f = 1.5e-3; g = 2E+2; t = TRUE;"
+                    " F = False; a::b::c; [1,2]; (x) <y> !z & | ^ % + - * / ? : . ,\n"},
+        {"trailing", "word \"ends in backslash\\"},
+    };
+    for (const auto &[name, text] : texts)
+    {
+        for (const char ops : {'\x00', '\x03', '\x07', '\x10', '\x2a'})
+        {
+            WriteText("fuzz_scanner", std::string(name) + "_" + std::to_string(int(ops)) + ".txt",
+                      std::string(1, ops) + text);
+        }
+    }
+}
+
+
+// The map loader's input: ten 16-bit lengths, then the lumps of one level
+// (THINGS to BLOCKMAP) one after another; a set bit in the eleventh pair asks
+// for the node builder.
+void MapSeeds()
+{
+    const std::pair<const char *, kvtest::MapData> maps[] = {
+        {"square_room", kvtest::SquareRoomMap()},
+        {"door_rooms", kvtest::DoorRoomsMap()},
+        {"stairs", kvtest::StairMap("MAP01", 4)},
+    };
+    for (const auto &[name, map] : maps)
+    {
+        const std::vector<Lump> lumps = kvtest::BuildMapLumps(map);
+        std::vector<uint8_t> header, body;
+        // lumps[0] is the marker.
+        for (size_t i = 1; i < lumps.size() && i <= 10; ++i)
+        {
+            const size_t size = lumps[i].data.size();
+            header.push_back(static_cast<uint8_t>(size));
+            header.push_back(static_cast<uint8_t>(size >> 8));
+            body.insert(body.end(), lumps[i].data.begin(), lumps[i].data.end());
+        }
+        std::vector<uint8_t> seed = header;
+        seed.insert(seed.end(), body.begin(), body.end());
+        Write("fuzz_mapload", std::string(name) + ".bin", seed);
+        // The same level through the node builder.
+        std::vector<uint8_t> built = header;
+        built.push_back(1);
+        built.push_back(0);
+        built.insert(built.end(), body.begin(), body.end());
+        Write("fuzz_mapload", std::string(name) + "_bsp.bin", built);
+    }
+}
+
+// Map information: the first byte chooses the game mode.
+void MapInfoSeeds()
+{
+    const char *const text = "map MAP01\n{\n  levelname = \"Entryway\"\n  label = \"E1\"\n  next = \"MAP02\"\n"
+                             "  nextsecret = \"MAP31\"\n  par = 30\n  music = \"D_RUNNIN\"\n  sky1 = \"SKY1\"\n"
+                             "  intertext = \"The end\", \"of the line\"\n  bossaction = Fatso, 23, 666\n}\n"
+                             "map E1M8\n{\n  endgame = true\n  episode = clear\n}\n";
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        std::string seed(1, static_cast<char>(mode));
+        seed += text;
+        WriteText("fuzz_umapinfo", "maps_" + std::to_string(mode) + ".txt", seed);
+    }
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s SEED-FOLDER\n", argv[0]);
+        return 2;
+    }
+    root = argv[1];
+    WadSeeds();
+    ZipSeeds();
+    PictureSeeds();
+    JsonSeeds();
+    ScannerSeeds();
+    MapSeeds();
+    MapInfoSeeds();
+    return 0;
+}

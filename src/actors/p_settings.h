@@ -1,0 +1,4 @@
+// Registration of the actor settings (monsters, friends, gore).
+#pragma once
+
+void P_BindActorVariables(void);

@@ -1,0 +1,48 @@
+// Demo recording: each tic's command appended to the demo buffer in the
+// demo's format, beside the demo reading that plays it back (the freshly
+// written record is read back at once, so that the game runs on exactly what
+// a later playback will see).
+
+#include <cstring>
+
+#include "core/z_zone.h"
+#include "frame/m_input.h"
+#include "saves/g_demo.h"
+
+void RecordTiccmd(ticcmd_t *cmd)
+{
+    if (M_InputGameActive(input_demo_quit))
+    {
+        G_CheckDemoStatus();
+    }
+    if (demobuffer == nullptr || demo_p == nullptr)
+    {
+        return;
+    }
+    // Keep room for one more record.
+    const size_t used = static_cast<size_t>(demo_p - demobuffer);
+    if (maxdemosize < used + 16)
+    {
+        byte *grown = static_cast<byte *>(Z_Malloc(maxdemosize + 0x20010, TAG_STATIC, nullptr));
+        std::memcpy(grown, demobuffer, maxdemosize);
+        Z_Free(demobuffer);
+        demobuffer = grown;
+        maxdemosize += 0x20010;
+        demo_p = demobuffer + used;
+    }
+    byte *p = demo_p;
+    *p++ = static_cast<byte>(cmd->forwardmove);
+    *p++ = static_cast<byte>(cmd->sidemove);
+    if (longtics)
+    {
+        *p++ = static_cast<byte>(cmd->angleturn & 0xff);
+        *p++ = static_cast<byte>((cmd->angleturn >> 8) & 0xff);
+    }
+    else
+    {
+        *p++ = static_cast<byte>((cmd->angleturn + 128) >> 8);
+    }
+    *p++ = cmd->buttons;
+    (void)p;
+    G_ReadDemoTiccmd(cmd);
+}

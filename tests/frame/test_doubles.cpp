@@ -1,0 +1,113 @@
+// The frame's test program's one version of each service that frame_doubles.h
+// lists: the waiting stand-in's behaviour, or the recorder a test installed.
+
+#include "frame_doubles.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/d_state.h"
+#include "audio/s_sound.h"
+#include "frame/frame_standin.h"
+#include "menus/m_menu.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+
+namespace kvtest::doubles
+{
+void (*start_finale)(void);
+void (*begin_intermission)(void);
+bool (*responder)(const char *who, const event_t *);
+void (*message)(const std::string &text);
+void (*start_sound)(void *origin, int sound);
+void (*save_game)(void);
+void (*read_demo_ticcmd)(ticcmd_t *cmd);
+
+void Reset()
+{
+    start_finale = nullptr;
+    begin_intermission = nullptr;
+    responder = nullptr;
+    message = nullptr;
+    start_sound = nullptr;
+    save_game = nullptr;
+    read_demo_ticcmd = nullptr;
+}
+} // namespace kvtest::doubles
+
+using namespace kvtest::doubles;
+
+void F_StartFinale(void)
+{
+    if (start_finale)
+    {
+        start_finale();
+    }
+}
+
+void WI_BeginIntermission(wminfo_t *)
+{
+    if (begin_intermission)
+    {
+        begin_intermission();
+    }
+}
+
+bool M_Responder(const event_t *ev)
+{
+    return responder && responder("menu", ev);
+}
+
+bool HU_HandleChatInput(const event_t *ev)
+{
+    return responder && responder("chat", ev);
+}
+
+bool CheatResponder(const event_t *ev)
+{
+    return responder && responder("cheat", ev);
+}
+
+bool AM_Responder(const event_t *ev)
+{
+    return responder && responder("automap", ev);
+}
+
+void varkprintf(struct player_s *, int, const char *format, ...)
+{
+    if (!message)
+    {
+        return;
+    }
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    message(text);
+}
+
+void StartSoundEx(void *origin, int sound, int, int)
+{
+    if (start_sound)
+    {
+        start_sound(origin, sound);
+    }
+}
+
+void DoSaveGame(char *)
+{
+    if (save_game)
+    {
+        save_game();
+    }
+}
+
+void G_ReadDemoTiccmd(ticcmd_t *cmd)
+{
+    if (read_demo_ticcmd)
+    {
+        read_demo_ticcmd(cmd);
+    }
+}
