@@ -135,3 +135,6 @@ extern const char *strings_players[MAXPLAYERS];
 extern int death_use_state;
 // Bit of mobj_t::flags_extra that marks a crouching player body.
 extern uint32_t crouching_flag;
+
+// Set by the player's tic: the body stands on its floor this tic.
+extern int onground;
