@@ -20,6 +20,7 @@
 #include "support/tic_harness.h"
 #include "world/p_hitscan.h"
 #include "world/p_setup.h"
+#include "world/p_sight.h"
 
 extern int skyflatnum;
 
@@ -153,6 +154,7 @@ class Hitscan : public testing::Test
         saved_shake_h_ = screen_shake_hitscan;
         saved_shake_e_ = screen_shake_explosions;
         saved_gametic_ = gametic;
+        saved_sight_ = P_CheckSight;
         demo_version = 221;
         casual_play = 0;
         skyflatnum = kSkyPic;
@@ -188,6 +190,7 @@ class Hitscan : public testing::Test
         screen_shake_hitscan = saved_shake_h_;
         screen_shake_explosions = saved_shake_e_;
         gametic = saved_gametic_;
+        P_CheckSight = saved_sight_;
         explosive_shot = false;
         linetarget = nullptr;
         shootthing = usething = bombspot = bombsource = nullptr;
@@ -214,6 +217,7 @@ class Hitscan : public testing::Test
     std::unique_ptr<kvtest::TicHarness> harness_;
     int saved_version_ = 0, saved_casual_ = 0, saved_sky_ = 0, saved_override_ = 0, saved_interval_ = 0;
     int saved_trails_ = 0, saved_shake_h_ = 0, saved_shake_e_ = 0, saved_gametic_ = 0;
+    bool (*saved_sight_)(mobj_t *, mobj_t *) = nullptr;
 };
 
 TEST_F(Hitscan, ShotHitsAThingWithBloodAndDamage)
@@ -518,6 +522,8 @@ TEST_F(Hitscan, RadiusDamageByDistance)
 TEST_F(Hitscan, RadiusDamageStopsAtWallsAndSparesBosses)
 {
     kvtest::TicHarness &h = Load(TwoRooms());
+    // The harness loads no sight tables of the newer test: the older one.
+    P_CheckSight = P_CheckSight_12;
     mobj_t *spot = h.Spawn(100, 128, 0);
     mobj_t *behind_wall = h.Spawn(170, 128, kThing);
     mobj_t *in_room = h.Spawn(60, 200, kThing);
