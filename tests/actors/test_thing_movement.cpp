@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "actors/p_mobj.h"
+#include "actors/p_later.h"
 #include "actors/p_player.h"
 #include "core/d_mode.h"
 #include "core/m_fixed.h"
@@ -233,7 +234,6 @@ TEST_F(ThingMovement, PlayerSlidesAlongAWall)
             EXPECT_LE(mo->x, 240 * U);
             EXPECT_GT(mo->y, y + 5 * U);
         }
-        player->mo = nullptr;
     }
 }
 
@@ -399,7 +399,6 @@ TEST_F(ThingMovement, PlayerLandingHardDipsTheView)
         EXPECT_EQ(mo->z, 0);
         EXPECT_EQ(mo->momz, 0);
         EXPECT_EQ(player->deltaviewheight, c.delta);
-        player->mo = nullptr;
     }
 }
 
@@ -512,6 +511,80 @@ TEST_F(ThingMovement, NightmareMonstersRespawnUnlessTheirSpotIsTaken)
         }
         EXPECT_EQ(at_spot, blocked ? 0 : 1);
     }
+}
+
+TEST_F(ThingMovement, IceTurnsWallHitsIntoBouncesAboveSarn)
+{
+    constexpr int kIce = 0xF900;
+    for (int level : {202, 221})
+    {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        kvtest::TicHarness &h = Load(Annexed());
+        demo_version = level;
+        sectors[0].special |= 0x100;
+        sectors[0].friction = kIce;
+
+        // A thing: reflected (and averaged with the wall's direction, 0 on
+        // x), then the ice's friction; at sarn it just stops.
+        mobj_t *mo = h.Spawn(230, 20, kThing);
+        mo->momx = 20 * U;
+        Think(mo, 1);
+        EXPECT_EQ(mo->momx, level == 221 ? FixedMul(-10 * U, kIce) : 0);
+
+        // A player's body slides up to the wall and bounces back off it with
+        // half the rest of its move.
+        mobj_t *body = h.Spawn(230, 200, kThing);
+        player_t *player = &players[0];
+        body->player = player;
+        player->mo = body;
+        player->cmd.forwardmove = 50;
+        body->momx = 24 * U;
+        body->momy = 2 * U;
+        Think(body, 1);
+        if (level == 221)
+        {
+            EXPECT_LT(body->momx, 0);
+            EXPECT_LT(body->x, 236 * U);
+        }
+        else
+        {
+            EXPECT_EQ(body->momx, 0);
+            EXPECT_GT(body->x, 239 * U);
+        }
+    }
+}
+
+TEST_F(ThingMovement, LiftsAreFoundByTheirMoverOrTheirTaggedLines)
+{
+    Load(Annexed());
+    mobj_t *mo = harness_->Spawn(100, 100, kThing);
+    sector_t *sec = mo->subsector->sector;
+    EXPECT_FALSE(P_IsOnLift(mo));   // tag 0
+
+    // Tag 5 on the sector; the tag chain of the lines by hand: bucket
+    // 5 % numlines holds line 2, then line 6.
+    sec->tag = 5;
+    for (int i = 0; i < numlines; ++i)
+    {
+        lines[i].tag_chain_head = lines[i].tag_chain_next = -1;
+    }
+    lines[5 % numlines].tag_chain_head = 2;
+    lines[2].tag_chain_next = 6;
+    lines[2].tag = 5;
+    lines[6].tag = 5;
+    lines[6].special = 88;   // a lift line
+    EXPECT_TRUE(P_IsOnLift(mo));
+    lines[6].special = 1;    // a door
+    EXPECT_FALSE(P_IsOnLift(mo));
+    lines[6].tag = 4;        // in the bucket but another tag
+    lines[6].special = 88;
+    EXPECT_FALSE(P_IsOnLift(mo));
+
+    // A running lift on the sector floor.
+    static thinker_t lift;
+    lift.function = T_PlatRaiseAdapter;
+    sec->floordata = &lift;
+    EXPECT_TRUE(P_IsOnLift(mo));
 }
 
 } // namespace
