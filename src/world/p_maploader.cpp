@@ -295,7 +295,7 @@ static sector_t *NullSector(void)
 }
 
 // Seg offset: distance from the line's start on this side to the seg's v1.
-static fixed_t SegOffset(const seg_t *seg, const vertex_t *from)
+fixed_t P_SegOffset(const seg_t *seg, const vertex_t *from)
 {
     float fx = (float)(int32_t)((uint32_t)seg->v1->x - (uint32_t)from->x) * (1.0f / 65536.0f);
     float fy = (float)(int32_t)((uint32_t)seg->v1->y - (uint32_t)from->y) * (1.0f / 65536.0f);
@@ -382,7 +382,7 @@ static void LoadSeg(int i, unsigned v1, unsigned v2, int angle, unsigned linenum
         seg->v1 = &vertexes[v1];
         seg->v2 = &vertexes[v2];
     }
-    seg->offset = SegOffset(seg, side ? ld->v2 : ld->v1);
+    seg->offset = P_SegOffset(seg, side ? ld->v2 : ld->v1);
 }
 
 static void LoadSegs(bool deep)

@@ -31,7 +31,6 @@
 
 // Level arenas and extended nodes.
 [[gnu::weak]] arena_t *world_arena;
-[[gnu::weak]] void P_LoadBSPTree_XLBSP(int, nodeformat_t) {}
 
 // Side tests of the play simulation.
 
