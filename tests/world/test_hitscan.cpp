@@ -19,6 +19,7 @@
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_hitscan.h"
+#include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 
@@ -155,6 +156,7 @@ class Hitscan : public testing::Test
         saved_shake_e_ = screen_shake_explosions;
         saved_gametic_ = gametic;
         saved_sight_ = P_CheckSight;
+        firing_player_projectile = false;
         demo_version = 221;
         casual_play = 0;
         skyflatnum = kSkyPic;
@@ -191,6 +193,7 @@ class Hitscan : public testing::Test
         screen_shake_explosions = saved_shake_e_;
         gametic = saved_gametic_;
         P_CheckSight = saved_sight_;
+        firing_player_projectile = false;
         explosive_shot = false;
         linetarget = nullptr;
         shootthing = usething = bombspot = bombsource = nullptr;
@@ -556,6 +559,56 @@ TEST_F(Hitscan, ExplosionsShakeOncePerThirteenTics)
     gametic = 124;
     P_RadiusAttack(spot, nullptr, 128, 128);
     EXPECT_EQ(shakes, 2);
+}
+
+TEST_F(Hitscan, SmartAutoaimRejectsTargetsTheProjectileCannotReach)
+{
+    struct Case
+    {
+        const char *what;
+        bool pillar;       // a pillar hides the upper corners of the box
+        uint32_t thing;    // flags of a thing standing there instead (0: none)
+        bool smart;
+        bool aimed;
+    };
+    const Case cases[] = {
+        {"open", false, 0, true, true},
+        {"pillar, plain autoaim", true, 0, false, true},
+        {"pillar, smart autoaim", true, 0, true, false},
+        {"shootable thing in front", false, MF_SOLID | MF_SHOOTABLE, true, true},
+        {"solid thing in front", false, MF_SOLID, true, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        kvtest::MapData map;
+        map.AddSector({0, 128});
+        map.AddRoom(0, {{0, 0}, {0, 256}, {384, 256}, {384, 0}});
+        if (c.pillar)
+        {
+            map.AddRoom(0, {{90, 138}, {100, 138}, {100, 148}, {90, 148}});
+        }
+        map.AddThing(64, 64, 1);
+        kvtest::TicHarness &h = Load(map);
+        mobj_t *shooter = h.Spawn(30, 128, kThing);
+        mobj_t *target = h.Spawn(200, 128, kThing);
+        if (c.thing)
+        {
+            mobj_t *block = h.Spawn(95, 143, kThing);
+            P_UnsetThingPosition(block);
+            block->radius = 5 * U;
+            block->flags = c.thing;
+            P_SetThingPosition(block);
+        }
+        firing_player_projectile = c.smart;
+        sa_x = shooter->x;
+        sa_y = shooter->y;
+        sa_z = 32 * U;
+        sa_r = 11 * U;
+        sa_h = 8 * U;
+        P_AimLineAttack(shooter, 0, 1024 * U, 0);
+        EXPECT_EQ(linetarget, c.aimed ? target : nullptr);
+    }
 }
 
 } // namespace
