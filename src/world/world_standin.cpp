@@ -6,7 +6,6 @@
 #include "world/p_setup.h"
 
 // Waits for level loading.
-[[gnu::weak]] void P_Init(void) {}
 // Waits for movement, sight checks and deathmatch starts.
 // Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
@@ -43,7 +42,5 @@
 [[gnu::weak]] void P_SpawnSpecials(void) {}
 [[gnu::weak]] void S_ChangeMusic(int, int) {}
 [[gnu::weak]] void S_ForgetMusInfoLump(void) {}
-[[gnu::weak]] void UDMF_LoadMap(void) {}
-[[gnu::weak]] void UDMF_SpawnThings(void) {}
 [[gnu::weak]] void P_SetupSkies(void) {}
 [[gnu::weak]] void P_PrecacheLevel(void) {}
