@@ -131,6 +131,7 @@ typedef struct mobj_s
     int isvisual;
     byte *tranmap;
     uint8_t gentranmap_pct;
+    int lastshake_tic;   // gametic of the thing's last radius attack
 } mobj_t;
 
 // One row of the alternative animation of visual-only things.
@@ -232,3 +233,21 @@ extern int max_kill_requirement;
 extern int zmt_ambientsound;
 // A new missile's first half step; false when it exploded at once.
 bool P_CheckMissileSpawn(struct mobj_s *th);
+
+// --- Thing movement, vertical movement and missiles ---
+
+// Thing flags2: low gravity.
+constexpr uint32_t MF2_LOGRAV = 0x1;
+// The slide move in progress: the part of the move left for the wall.
+extern fixed_t tmxmove, tmymove;
+// Traces the wall slide from (x1, y1) to (x2, y2) with the slide callback
+// of the collision code (lines only).
+void P_SlideTrace(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2);
+void P_ZMovement(struct mobj_s *mo);
+void P_ExplodeMissile(struct mobj_s *mo);
+bool P_IsOnLift(const struct mobj_s *actor);
+// Missiles, puffs and blood.
+void P_SpawnPuff(fixed_t x, fixed_t y, fixed_t z);
+// Settings of the explosions and the player's view.
+extern int screen_shake_projectiles;
+extern int flinching;

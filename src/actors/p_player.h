@@ -139,3 +139,6 @@ extern uint32_t crouching_flag;
 void P_SetPspritePtr(player_t *player, int position, int stnum);
 // Per weapon: {thrust, pitch} of the recoil.
 extern const int recoil_values[NUMWEAPONS][2];
+
+// Set by the player's tic: the body stands on its floor this tic.
+extern int onground;

@@ -250,3 +250,6 @@ extern int a11y_weapon_flash;
 extern int extra_level_brightness;
 extern int sprite_shadows;
 extern int lowres_pixel_width, lowres_pixel_height;
+
+// Shakes the view for an explosion at (x, y) of the given strengths.
+void R_ExplosionShake(fixed_t x, fixed_t y, int strength, int range);

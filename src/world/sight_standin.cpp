@@ -5,7 +5,5 @@
 
 // Waits for the movement code's line opening (top, bottom, lower floor and
 // height of the gap under the last line examined).
-// Waits for the traced attacks: the autoaim slope, and the start height,
-// aim slope and range of the shot in progress.
+// Waits for the weapon attacks: the autoaim slope.
 [[gnu::weak]] fixed_t bulletslope;
-[[gnu::weak]] fixed_t shootz, aimslope, attackrange;
