@@ -5,8 +5,6 @@
 
 // Waits for thing movement and the per-tic state countdown.
 [[gnu::weak]] void P_MobjThinker(thinker_t *) {}
-// Waits for the player's per-tic movement and view code.
-[[gnu::weak]] void P_PlayerThink(player_t *) {}
 // Waits for the weapon sprite code.
 [[gnu::weak]] void P_BringUpWeapon(player_t *) {}
 // Waits for the settings of the player view.

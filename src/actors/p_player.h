@@ -135,3 +135,5 @@ extern const char *strings_players[MAXPLAYERS];
 extern int death_use_state;
 // Bit of mobj_t::flags_extra that marks a crouching player body.
 extern uint32_t crouching_flag;
+// Counts the weapon sprites' states down and places the weapon (once per tic).
+void P_MovePsprites(player_t *player);

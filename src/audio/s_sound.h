@@ -69,3 +69,5 @@ void S_UpdateListener(void);
 const char *S_MusicTrackName(int track);
 void S_StartSound(const void *origin, int sfx_id);
 void S_StartSoundPitchEffect(const void *origin, int sfx_id, int pitch, int rumble);
+// Lump numbers of the optional sounds (rows 121 to 144), -1 when missing.
+extern int optional_sounds[24];

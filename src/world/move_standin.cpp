@@ -7,8 +7,6 @@
 [[gnu::weak]] void P_DamageMobjBy(mobj_t *, mobj_t *, mobj_t *, int, int) {}
 // Waits for missiles, puffs and blood.
 [[gnu::weak]] void P_SpawnBlood(fixed_t, fixed_t, fixed_t, int, mobj_t *) {}
-// Waits for item pickups.
-[[gnu::weak]] void P_TouchItem(mobj_t *, mobj_t *) {}
 // Waits for the walk-over line specials.
 [[gnu::weak]] void P_CrossSpecialLine(line_t *, int, mobj_t *, bool) {}
 // Wait for the cheats and the patch reader.
