@@ -24,6 +24,8 @@
 #include "frame/g_ticcmd.h"
 #include "render/r_geom.h"
 #include "render/r_tables.h"
+#include "frame/m_input.h"
+#include "support/input_keys.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_setup.h"
@@ -563,6 +565,76 @@ TEST_F(PlayerTic, DeathViewTurnsTowardTheKiller)
     EXPECT_EQ(player_->playerstate, PLAYER_DEAD);
     Tic(Cmd(0, 0, BUTTON_USE));
     EXPECT_EQ(player_->playerstate, PLAYER_REBORN);
+}
+
+TEST_F(PlayerTic, JumpAndCrouchInCasualPlay)
+{
+    casual_play = 1;
+    jump_crouch = 1;
+    kvtest::ClearAllInputs();
+    kvtest::BindKey(input_jump, 'j');
+    kvtest::BindKey(input_crouch, 'c');
+    std::fill(std::begin(gamekeydown), std::end(gamekeydown), 0);
+
+    // A jump needs free space above the body.
+    body_->ceilingz = body_->height;
+    gamekeydown['j'] = 1;
+    player_->cmd = Cmd(0);
+    P_PlayerThink(player_);
+    EXPECT_EQ(body_->momz, 0);
+    body_->ceilingz = 128 * U;
+    P_PlayerThink(player_);
+    EXPECT_EQ(body_->momz, 8 * U);
+    EXPECT_EQ(player_->jumptics, 20);
+    // Back on the ground with the key still held: not before 20 tics.
+    body_->momz = 0;
+    P_PlayerThink(player_);
+    EXPECT_EQ(body_->momz, 0);
+    gamekeydown['j'] = 0;
+    player_->jumptics = 0;
+
+    // Crouching: half height, the eye half a view height lower, half speed.
+    player_->cmd = Cmd(25);
+    P_PlayerThink(player_);
+    const fixed_t walk = body_->momx;
+    // Friction is the movement code's: the effort is cleared by hand.
+    body_->momx = body_->momy = 0;
+    player_->momx = player_->momy = 0;
+    gamekeydown['c'] = 1;
+    for (int i = 0; i < 12; ++i)
+    {
+        player_->cmd = Cmd(0);
+        P_PlayerThink(player_);
+    }
+    gamekeydown['c'] = 0;
+    EXPECT_EQ(body_->height, 28 * U);
+    EXPECT_EQ(player_->crouchoffset, VH / 2);
+    EXPECT_EQ(player_->viewz, VH / 2);
+    player_->cmd = Cmd(25);
+    P_PlayerThink(player_);
+    EXPECT_NEAR(static_cast<double>(body_->momx) / walk, 12.0 / 25.0, 0.001);
+    // No jump while crouched.
+    body_->momx = body_->momy = 0;
+    player_->momx = player_->momy = 0;
+    player_->cmd = Cmd(0);
+    gamekeydown['j'] = 1;
+    P_PlayerThink(player_);
+    EXPECT_EQ(body_->momz, 0);
+    gamekeydown['j'] = 0;
+
+    // A second press stands up again.
+    gamekeydown['c'] = 1;
+    P_PlayerThink(player_);
+    gamekeydown['c'] = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        player_->cmd = Cmd(0);
+        P_PlayerThink(player_);
+    }
+    EXPECT_EQ(body_->height, 56 * U);
+    EXPECT_EQ(player_->crouchoffset, 0);
+    EXPECT_EQ(player_->viewz, VH);
+    kvtest::ClearAllInputs();
 }
 
 } // namespace
