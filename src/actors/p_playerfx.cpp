@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "actors/p_cheats.h"
+#include "actors/p_deh.h"
 #include "actors/info_sounds.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
@@ -252,7 +253,7 @@ void ShowLineTarget(player_t *player)
     if (linetarget != nullptr)
     {
         char text[80];
-        std::snprintf(text, sizeof text, "Type: %i - Health: %i/%i", linetarget->type, linetarget->health,
+        DEH_snprintf(text, sizeof text, "Type: %i - Health: %i/%i", linetarget->type, linetarget->health,
                       linetarget->info != nullptr ? linetarget->info->health : 0);
         p_player_message(player, 0, text);
     }
@@ -266,7 +267,7 @@ void ShowPosition(player_t *player)
     }
     const mobj_t *mo = player->mo;
     char text[120];
-    std::snprintf(text, sizeof text, "X=%.10f Y=%.10f A=%-.0f", mo->x / 65536.0, mo->y / 65536.0,
+    DEH_snprintf(text, sizeof text, "X=%.10f Y=%.10f A=%-.0f", mo->x / 65536.0, mo->y / 65536.0,
                   mo->angle * (360.0 / 4294967296.0));
     p_player_message(player, 0, text);
 }
