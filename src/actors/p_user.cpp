@@ -79,6 +79,12 @@ angle_t ClampPitch(int64_t pitch)
     return static_cast<angle_t>(static_cast<int32_t>(pitch));
 }
 
+// A move times a factor from the level's data, wrapping as 32-bit.
+fixed_t Product(int move, int factor)
+{
+    return static_cast<fixed_t>(static_cast<uint32_t>(static_cast<int64_t>(move) * factor));
+}
+
 void Thrust(mobj_t *mo, angle_t angle, fixed_t move)
 {
     const unsigned fine = angle >> ANGLETOFINESHIFT;
@@ -330,18 +336,18 @@ void Move(player_t *player)
         }
         if (forward)
         {
-            Thrust(mo, mo->angle, forward * movefactor);
+            Thrust(mo, mo->angle, Product(forward, movefactor));
             if (demo_version > COMPLEVEL_SARN)
             {
-                Bob(player, mo->angle, forward * bobfactor);
+                Bob(player, mo->angle, Product(forward, bobfactor));
             }
         }
         if (side)
         {
-            Thrust(mo, mo->angle - ANG90, side * movefactor);
+            Thrust(mo, mo->angle - ANG90, Product(side, movefactor));
             if (demo_version > COMPLEVEL_SARN)
             {
-                Bob(player, mo->angle - ANG90, side * bobfactor);
+                Bob(player, mo->angle - ANG90, Product(side, bobfactor));
             }
         }
     }
@@ -392,19 +398,19 @@ void P_CalcHeight(player_t *player)
     {
         if (player_bobbing)
         {
-            bob = static_cast<fixed_t>((static_cast<uint32_t>(FixedMul(player->momx, player->momx)) +
-                                        static_cast<uint32_t>(FixedMul(player->momy, player->momy))) >> 2);
+            bob = static_cast<int32_t>(static_cast<uint32_t>(FixedMul(player->momx, player->momx)) +
+                                       static_cast<uint32_t>(FixedMul(player->momy, player->momy))) >> 2;
         }
     }
     else if (demo_version < 200 || player_bobbing)
     {
-        bob = static_cast<fixed_t>((static_cast<uint32_t>(FixedMul(mo->momx, mo->momx)) +
-                                    static_cast<uint32_t>(FixedMul(mo->momy, mo->momy))) >> 2);
+        bob = static_cast<int32_t>(static_cast<uint32_t>(FixedMul(mo->momx, mo->momx)) +
+                                   static_cast<uint32_t>(FixedMul(mo->momy, mo->momy))) >> 2;
     }
     const fixed_t maxbob = (demo_version == COMPLEVEL_SARN || demo_version == COMPLEVEL_TVQ) && mo->friction > ORIG_FRICTION
                                ? MAXBOB_ICE
                                : MAXBOB;
-    if (bob > maxbob || bob < 0)
+    if (bob > maxbob)
     {
         bob = maxbob;
     }
