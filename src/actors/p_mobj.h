@@ -230,3 +230,5 @@ extern int *seenstate_tab;
 extern int max_kill_requirement;
 // Type number of the ambient sound emitter (appended at start-up).
 extern int zmt_ambientsound;
+// A new missile's first half step; false when it exploded at once.
+bool P_CheckMissileSpawn(struct mobj_s *th);

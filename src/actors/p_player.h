@@ -137,3 +137,7 @@ extern int death_use_state;
 extern uint32_t crouching_flag;
 // Counts the weapon sprites' states down and places the weapon (once per tic).
 void P_MovePsprites(player_t *player);
+// Enters a state chain on one of the player's weapon sprites.
+void P_SetPspritePtr(player_t *player, int position, int stnum);
+// Per weapon: {thrust, pitch} of the recoil.
+extern const int recoil_values[NUMWEAPONS][2];

@@ -65,6 +65,7 @@ enum
 {
     MESSAGE_NONE = 0,
     MESSAGE_TOGGLE = 1,
+    MESSAGE_OBITUARY = 3,
 };
 bool HU_HandleChatInput(const event_t *ev);
 bool AM_Responder(const event_t *ev);

@@ -3,14 +3,8 @@
 // value), and the real definition replaces it at link time.
 #include "world/p_map.h"
 
-// Waits for damage and the death of a thing.
-[[gnu::weak]] void P_DamageMobjBy(mobj_t *, mobj_t *, mobj_t *, int, int) {}
-// Waits for missiles, puffs and blood.
-[[gnu::weak]] void P_SpawnBlood(fixed_t, fixed_t, fixed_t, int, mobj_t *) {}
 // Waits for the walk-over line specials.
 [[gnu::weak]] void P_CrossSpecialLine(line_t *, int, mobj_t *, bool) {}
 // Wait for the cheats and the patch reader.
 [[gnu::weak]] int zogaf;
 [[gnu::weak]] int riotmode;
-// Waits for the blood colour translations.
-[[gnu::weak]] int bloodcolor[NUMBLOODCOLORS];

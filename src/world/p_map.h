@@ -108,3 +108,8 @@ extern bool deh_species_infighting; // set by a patch
 // Colour translation of each blood colour number.
 constexpr int NUMBLOODCOLORS = 16;
 extern int bloodcolor[NUMBLOODCOLORS];
+// Aiming trace of shots and player missiles: the slope to the first
+// shootable thing within range along the angle, which it leaves in
+// linetarget (null when none).
+fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags);
+extern mobj_t *linetarget;
