@@ -3,8 +3,6 @@
 // real definition replaces it at link time.
 #include "actors/p_later.h"
 
-// Waits for the player's per-tic movement and view code.
-[[gnu::weak]] void P_PlayerThink(player_t *) {}
 // Waits for the weapon sprite code.
 [[gnu::weak]] void P_BringUpWeapon(player_t *) {}
 // Waits for the settings of the player view.

@@ -73,3 +73,5 @@ void S_StartSoundPitchEffect(const void *origin, int sfx_id, int pitch, int rumb
 // The same with an ambient emitter whose distances, volume and offset the
 // sound code reads; nonzero when the sound started.
 int StartSoundEx(void *origin, int sound, int pitch_mode, int rumble, void *ambient);
+// Lump numbers of the optional sounds (rows 121 to 144), -1 when missing.
+extern int optional_sounds[24];

@@ -61,3 +61,9 @@ extern void *dirty_lines;   // growable arrays of dirty_line_t / dirty_side_t
 extern void *dirty_sides;
 extern size_t dirty_line_size;
 extern size_t dirty_side_size;
+// The file a requested load reads, and the load requests of the command line.
+extern char *savename;
+extern int forced_loadgame;
+extern int command_loadgame;
+// Loading after death prefers a newer auto-save.
+extern int autosave;

@@ -3,8 +3,6 @@
 // value), and the real definition replaces it at link time.
 #include "world/p_map.h"
 
-// Waits for item pickups.
-[[gnu::weak]] void P_TouchItem(mobj_t *, mobj_t *) {}
 // Waits for the walk-over line specials.
 [[gnu::weak]] void P_CrossSpecialLine(line_t *, int, mobj_t *, bool) {}
 // Wait for the cheats and the patch reader.

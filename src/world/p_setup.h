@@ -205,3 +205,7 @@ extern int variable_friction;
 // of them (0 <= index < G_MapInfoCount()).
 int G_MapInfoCount(void);
 const char *G_MapInfoMapName(int index);
+
+// Announces a secret the player found.
+struct player_s;
+void P_SecretRevealed(struct player_s *player);

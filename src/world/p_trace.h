@@ -99,3 +99,12 @@ struct mobj_s *RoughBlockCheck(struct mobj_s *mo, int index, angle_t fov);
 // level (the blockmap globals may have been changed by an overflow
 // emulation).
 int P_BlockCellIndex(int col, int row);
+
+// The use press: the thing pressing use, and the line callbacks that use a
+// special line and then test whether a wall blocks the way.
+extern struct mobj_s *usething;
+bool PTR_UseTraverse(intercept_t *in);
+bool PTR_NoWayTraverse(intercept_t *in);
+// Slope to the first acceptable target along an angle; sets linetarget.
+fixed_t P_AimLineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, int flags);
+extern struct mobj_s *linetarget;

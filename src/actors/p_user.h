@@ -1,0 +1,103 @@
+// The player's side of the play tic: the per-tic think and eye height, the
+// sector effects, weapon change and use presses, the power counters and the
+// fixed colormap, the death view, and the item pickups with the ammunition
+// and weapon gifts.  Also the hooks through which these reach damage, the
+// use traces, the HUD messages and the sounds, so that tests can watch them.
+#pragma once
+
+#include "core/kv_types.h"
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+
+// --- The player's tic (p_user.cpp) ---
+
+// One tic of a player (declared with the services of p_later.h as well).
+void P_PlayerThink(player_t *player);
+// Sets bob and viewz from the body and the view height.
+void P_CalcHeight(player_t *player);
+// The body stands on its floor this tic.
+extern int onground;
+
+// --- Sector effects, buttons, counters and the death view (p_playerfx.cpp) ---
+
+void P_PlayerSectorEffects(player_t *player);
+// Weapon change and use presses of this tic's command.
+void P_PlayerButtons(player_t *player);
+// Power, flash and event counters, the per-tic cheats and the fixed colormap.
+void P_PlayerCounters(player_t *player);
+// What a dead player sees until they respawn or the last save loads.
+void P_DeathThink(player_t *player);
+// The use press: traces 64 units ahead for a line to use.
+void P_UseLines(player_t *player);
+// Step 6 of the tic: the view pitch follows the aim target.
+void P_VerticalLockon(player_t *player);
+// Step 7: the slow-motion input (casual play).
+void P_SlowMotionInput(void);
+// Tangent of a look pitch.
+fixed_t P_PitchSlope(angle_t pitch);
+// The colormap a player's powers call for (0 normal, 1 full bright, 32
+// inverse, 33 night vision).
+int P_FixedColormap(const player_t *player);
+
+// --- Item pickups (p_pickup.cpp) ---
+
+// Gives clips of an ammunition type (0: half a clip); nonzero when given.
+int P_GiveAmmo(player_t *player, int ammo, int clips);
+// Gives a weapon; nonzero when the item is to be removed.
+int P_GiveWeapon(player_t *player, int weapon, bool dropped);
+// Whether a player owns a status-bar item number (1 or 0).
+int P_EvaluateItemOwned(int item, player_t *player);
+void P_TouchItem(mobj_t *special, mobj_t *toucher);
+
+// Message classes of the HUD messages.
+constexpr int MESSAGE_PICKUP = 2;
+
+// Pitch modes of the sound starts.
+constexpr int SFX_PITCH_FULL = 0;
+constexpr int SFX_PITCH_HALF = 1;
+constexpr int SFX_PITCH_NONE = 2;
+
+// --- Hooks: the calls the player code makes to other modules go through
+// these; each defaults to the real service. ---
+
+// Damage dealt by sector effects.
+extern void (*p_player_damage)(mobj_t *target, mobj_t *inflictor, mobj_t *source, int damage, int kind);
+// The two line callbacks of the use press: in actors/p_usetrace.h.
+// A HUD message for a player, already formatted.
+extern void (*p_player_message)(player_t *player, int message_class, const char *text);
+// A sound from a thing (or none) with its pitch mode and rumble kind.
+extern void (*p_player_sound)(mobj_t *origin, int sfx, int pitch_mode, int rumble);
+
+// --- Settings of the player and view read here (bound by the settings code). ---
+
+extern int vertical_lockon;            // the view pitch follows the aim target
+extern int vertical_lockon_speed_pct;  // speed of that pitch change
+extern int vertical_aiming;            // 1: direct aim along the view pitch
+extern angle_t max_pitch_angle;        // largest view pitch
+extern int breathing;                  // the eye rises and sinks slowly at rest
+extern int hud_time;                   // show the level time of use presses
+extern int bonuscount_cap;             // -1 uncapped
+extern int a11y_invul_colormap;        // invulnerability shows its colormap
+extern int nightvision_visor;          // the light visor shows night vision
+extern int disable_nuke;               // damaging floors do not hurt
+extern int have_crouch_sprites;        // the crouch sprites are in the data
+extern int view_bobbing_pct;
+extern int palette_changes;
+extern int comp_keypal;
+extern int switch_on_pickup;
+extern int jump_crouch;
+extern int weaponsquat;
+extern int joy_rumble;
+extern int viewheight_value;           // eye height of the player, whole units
+
+// Sounds of the optional rows (121 to 144): each plays only when its lump
+// is in the data (optional_sounds[sfx - 121] not negative).
+constexpr int SFX_OPTIONAL_FIRST = 121;
+constexpr int sfx_pljump = 123;
+constexpr int sfx_keyup = 129;
+constexpr int sfx_secret = 130;
+constexpr int sfx_milest = 131;
+constexpr int sfx_ktslon = 142;
+constexpr int sfx_ktslof = 143;
+// Whether an optional sound has its lump.
+bool P_OptionalSoundExists(int sfx);
