@@ -16,8 +16,6 @@
 {
 }
 // Waits for the renderer's column, span, plane and sprite drawers.
-[[gnu::weak]] void DrawVisSpriteLoop8(void) {}
-[[gnu::weak]] void DrawVisSpriteLoop32(void) {}
 [[gnu::weak]] void DrawColumnCubesLoop8(void) {}
 [[gnu::weak]] void DrawColumnBoundedLoop8(void) {}
 [[gnu::weak]] void DrawColumnCubesLoopDithered8(void) {}
@@ -55,7 +53,6 @@
 [[gnu::weak]] standin_drawer_t DrawHOMDetector;
 [[gnu::weak]] standin_drawer_t DrawPlane;
 [[gnu::weak]] standin_drawer_t CalculateLighting;
-[[gnu::weak]] standin_drawer_t DrawVisSpriteLoop;
 [[gnu::weak]] standin_drawer_t DrawColumnCubesLoop;
 [[gnu::weak]] standin_drawer_t DrawColumnBoundedLoop;
 [[gnu::weak]] standin_drawer_t VX_DrawColumn;
