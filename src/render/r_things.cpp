@@ -243,7 +243,9 @@ int R_NewVisSpriteIndex(void)
 
 vissprite_t *R_NewVisSprite(void)
 {
-    return &vissprites[R_NewVisSpriteIndex()];
+    // The index first: the pool may move while it is made.
+    const int i = R_NewVisSpriteIndex();
+    return &vissprites[i];
 }
 
 angle_t R_InterpolateThingAngle(angle_t a, angle_t b, double f)
