@@ -4,9 +4,14 @@
 #include "core/m_arena.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "render/r_things.h"
 
-// Waits for level loading.
-[[gnu::weak]] void P_Init(void) {}
+// Waits for the rest of the play loop's start-up; until then only its step
+// that builds the sprite frame tables runs.
+[[gnu::weak]] void P_Init(void)
+{
+    R_InitSprites();
+}
 // Waits for movement, sight checks and deathmatch starts.
 // Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
