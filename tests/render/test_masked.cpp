@@ -153,9 +153,9 @@ struct MaskedPass : ::testing::Test
     }
 };
 
-// Equal scales draw newest first... that is, in creation order on top:
-// the later record is drawn last.  A shadow (scale one below its thing) is
-// drawn before the thing; farther records before nearer ones.
+// Of two records of equal scale the one made later is drawn last, on top;
+// a shadow (scale one below its thing) is drawn before the thing, and
+// farther records before nearer ones.
 TEST_F(MaskedPass, DrawingOrder)
 {
     Picture(4, 4);
@@ -297,10 +297,10 @@ TEST_F(MaskedPass, DrawerChoice)
     }
 }
 
-// A mirrored record whose first columns lie left of the view starts at a
-// negative texture column and skips those columns; the rest run backwards
-// through the picture.
-TEST_F(MaskedPass, MirroredRecordLeftOfTheView)
+// Texture columns outside the picture: a mirrored record runs backwards
+// and stops drawing once its column turns negative; a record whose first
+// columns lie left of the picture (start column below 0) skips them.
+TEST_F(MaskedPass, ColumnsOutsideThePicture)
 {
     Picture(4, 2);
     vissprite_t &v = NewRecord(0, 5);
