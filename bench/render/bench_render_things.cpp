@@ -35,6 +35,19 @@
 namespace
 {
 
+// The tables for the installed names and the alternative names after
+// them, as the play loop's start-up asks for them.
+void BuildSpriteTables()
+{
+    std::vector<const char *> list;
+    for (int i = 0; i < num_sprites; i++)
+        list.push_back(sprnames[i]);
+    for (const char *name : alt_sprite_names)
+        list.push_back(name);
+    list.push_back(nullptr);
+    R_InitSpriteDefs(list.data());
+}
+
 constexpr int THINGS = 500;
 
 struct ThingsScene
@@ -78,7 +91,7 @@ struct ThingsScene
         R_InitTextures();
         R_InitSpriteLumps();
         R_InitFloatTables();
-        R_InitSprites();
+        BuildSpriteTables();
         kvtest::ResetLevelMemory();
         CheckMapFormat(W_GetNumForName("MAP01"));
         LoadMap();

@@ -92,6 +92,9 @@ visplane_t *NewPlane(void)
 void ClearColumns(visplane_t *pl)
 {
     std::fill(pl->top - 1, pl->top + video.width + 1, PLANE_FREE);
+    // A free column's bottom must not pass for a row when the spans are
+    // emitted: the block may hold anything from its last use.
+    std::fill(pl->bottom - 1, pl->bottom + video.width + 1, uint16_t(0));
 }
 
 void BuildSwirlTable(void)

@@ -16,6 +16,7 @@
 #include "render/r_data.h"
 #include "render/r_main.h"
 #include "render/r_things.h"
+#include "world/p_init.h"
 
 const char *const alt_sprite_names[NUM_ALT_SPRITES] = {"PLYC", "KTCH", "KTCL", "KTTR", "KTFL"};
 spritedef_t *sprites;
@@ -38,14 +39,27 @@ uint32_t SpriteHash(const char *name, uint32_t n)
     return (uint32_t)(c0 + 4 * c3 + 2 * c2 - 6 * c1) % n;
 }
 
-void R_InitSpriteDefs(void)
+} // namespace
+
+void R_InitSpriteDefs(const char **namelist)
 {
+    if (negonearray != nullptr)
+    {
+        for (int i = 0; i < video.width; i++)
+        {
+            negonearray[i] = -1;
+        }
+    }
     const int n = lastspritelump - firstspritelump + 1;
-    if (n <= 0 || sprnames == nullptr || num_sprites <= 0 || sprnames[0] == nullptr)
+    if (n <= 0 || namelist == nullptr || namelist[0] == nullptr)
     {
         return;
     }
-    const int total = num_sprites + NUM_ALT_SPRITES;
+    int total = 0;
+    while (namelist[total] != nullptr)
+    {
+        total++;
+    }
     sprites = static_cast<spritedef_t *>(Z_Calloc((size_t)total, sizeof(spritedef_t), TAG_STATIC));
 
     // Chains of lump numbers (relative), later lumps first.
@@ -64,11 +78,7 @@ void R_InitSpriteDefs(void)
 
     for (int k = 0; k < total; k++)
     {
-        const char *defname = k < num_sprites ? sprnames[k] : alt_sprite_names[k - num_sprites];
-        if (defname == nullptr)
-        {
-            continue;
-        }
+        const char *defname = namelist[k];
         const char *letters = DEH_String(defname);
         if (letters == nullptr || strlen(letters) < 4)
         {
@@ -129,12 +139,10 @@ void R_InitSpriteDefs(void)
         memcpy(sprites[k].spriteframes, sprtemp, (size_t)numframes * sizeof(spriteframe_t));
     }
 
-    have_crouch_sprites = sprites[num_sprites].numframes > 0;
+    have_crouch_sprites = num_sprites < total && sprites[num_sprites].numframes > 0;
     Z_Free(head);
     Z_Free(next);
 }
-
-} // namespace
 
 // Frame and rotation are taken unsigned, so that characters below 'A' or
 // '0' are refused like those above the range instead of indexing before the
@@ -180,14 +188,3 @@ void R_InstallSpriteLump(int lump, unsigned frame, unsigned rotation, bool flipp
     }
 }
 
-void R_InitSprites(void)
-{
-    if (negonearray != nullptr)
-    {
-        for (int i = 0; i < video.width; i++)
-        {
-            negonearray[i] = -1;
-        }
-    }
-    R_InitSpriteDefs();
-}

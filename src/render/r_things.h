@@ -40,9 +40,10 @@ extern spritedef_t *sprites;
 // 1 when the crouching player's sprite has at least one frame.
 extern int have_crouch_sprites;
 
-// Builds the frame tables from the sprite lumps (a start-up step of the
-// play code's initialisation) and fills negonearray.
-void R_InitSprites(void);
+// Builds the frame tables from the sprite lumps for a null-terminated list
+// of names (the definition table's, then the alternative names), a step of
+// the play loop's start-up, and fills negonearray.
+void R_InitSpriteDefs(const char **namelist);
 // Enters one lump into the frame table under construction.
 void R_InstallSpriteLump(int lump, unsigned frame, unsigned rotation, bool flipped);
 

@@ -4,14 +4,8 @@
 #include "core/m_arena.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
-#include "render/r_things.h"
 
-// Waits for the rest of the play loop's start-up; until then only its step
-// that builds the sprite frame tables runs.
-[[gnu::weak]] void P_Init(void)
-{
-    R_InitSprites();
-}
+// Waits for level loading.
 // Waits for movement, sight checks and deathmatch starts.
 // Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
@@ -36,7 +30,6 @@
 
 // Level arenas and extended nodes.
 [[gnu::weak]] arena_t *world_arena;
-[[gnu::weak]] void P_LoadBSPTree_XLBSP(int, nodeformat_t) {}
 
 // Side tests of the play simulation.
 
@@ -49,7 +42,5 @@
 [[gnu::weak]] void P_SpawnSpecials(void) {}
 [[gnu::weak]] void S_ChangeMusic(int, int) {}
 [[gnu::weak]] void S_ForgetMusInfoLump(void) {}
-[[gnu::weak]] void UDMF_LoadMap(void) {}
-[[gnu::weak]] void UDMF_SpawnThings(void) {}
 [[gnu::weak]] void P_SetupSkies(void) {}
 [[gnu::weak]] void P_PrecacheLevel(void) {}

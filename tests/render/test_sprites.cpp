@@ -81,6 +81,19 @@ struct SpriteNames
     }
 };
 
+// The tables for the installed names and the alternative names after
+// them, as the play loop's start-up asks for them.
+void BuildSpriteTables()
+{
+    std::vector<const char *> list;
+    for (int i = 0; i < num_sprites; i++)
+        list.push_back(sprnames[i]);
+    for (const char *name : alt_sprite_names)
+        list.push_back(name);
+    list.push_back(nullptr);
+    R_InitSpriteDefs(list.data());
+}
+
 void ResetSpriteTables()
 {
     sprites = nullptr;
@@ -113,7 +126,7 @@ struct SpriteDefs : ::testing::Test
         all.push_back({"S_END", {}});
         kvtest::LoadWad(dir.File("sprites.wad"), all);
         R_InitSpriteLumps();
-        R_InitSprites();
+        BuildSpriteTables();
     }
     int RelLump(const char *name) { return W_CheckNumForName(name, LUMPNS_SPRITES) - firstspritelump; }
 };
@@ -257,6 +270,7 @@ struct SpriteFrames : ::testing::Test
         W_ResetDirectory();
         Z_FreeTag(TAG_LEVEL);
         ClearFrameLists();
+        Z_FreeTag(TAG_VISPLANE);
         num_vissprite = 0;
         Reset();
     }
@@ -384,7 +398,7 @@ struct SpriteFrames : ::testing::Test
         R_InitTextures();
         R_InitSpriteLumps();
         R_InitFloatTables();
-        R_InitSprites();
+        BuildSpriteTables();
         kvtest::ResetLevelMemory();
         CheckMapFormat(W_GetNumForName("MAP01"));
         LoadMap();
@@ -425,7 +439,8 @@ struct SpriteFrames : ::testing::Test
     }
 
     // The frame's clearing of drawsegs and visplanes is still a stand-in
-    // that does nothing: the fixture empties them before each frame.
+    // that does nothing: the fixture empties them before each frame.  The
+    // planes of earlier frames stay allocated until the test ends.
     void ClearFrameLists()
     {
         ds_p = drawsegs;
@@ -434,7 +449,6 @@ struct SpriteFrames : ::testing::Test
             chain = nullptr;
         freetail = nullptr;
         freehead = &freetail;
-        Z_FreeTag(TAG_VISPLANE);
     }
 
     void Render(int x, int y, angle_t angle)
