@@ -132,6 +132,9 @@ typedef struct mobj_s
     byte *tranmap;
     uint8_t gentranmap_pct;
     int lastshake_tic;   // gametic of the thing's last radius attack
+    // Renderer only: the frame (validcount) in which the thing was last
+    // projected from the queue of things near visited sectors.
+    int sprite_validcount;
 } mobj_t;
 
 // One row of the alternative animation of visual-only things.

@@ -11,13 +11,9 @@
 // Waits for the walls and their drawsegs.
 [[gnu::weak]] void R_StoreWallRange(int, int) {}
 [[gnu::weak]] void R_ClearDrawSegs(void) {}
-// Waits for the sprites, voxels, the masked pass and the weapon sprites.
-[[gnu::weak]] void R_ProjectSprite(struct mobj_s *, int) {}
+// Waits for the voxels and the weapon sprites.
 [[gnu::weak]] bool VX_ProjectVoxel(struct mobj_s *, int) { return false; }
-[[gnu::weak]] void R_NearbySprites(void) {}
-[[gnu::weak]] void R_DrawMaskedPass(void) {}
 [[gnu::weak]] void R_DrawPlayerSprites(void) {}
-[[gnu::weak]] int num_vissprite;
 [[gnu::weak]] int num_visvoxels;
 // Waits for the free camera.
 [[gnu::weak]] struct mobj_s *R_FreecamMobj(void) { return nullptr; }

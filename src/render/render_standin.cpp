@@ -12,8 +12,6 @@
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
 [[gnu::weak]] int freecam_on;
 // Waits for the renderer's column, span, plane and sprite drawers.
-[[gnu::weak]] void DrawVisSpriteLoop8(void) {}
-[[gnu::weak]] void DrawVisSpriteLoop32(void) {}
 [[gnu::weak]] void DrawColumnCubesLoop8(void) {}
 [[gnu::weak]] void DrawColumnBoundedLoop8(void) {}
 [[gnu::weak]] void DrawColumnCubesLoopDithered8(void) {}
@@ -47,7 +45,6 @@
 [[gnu::weak]] standin_drawer_t DrawHOMDetector;
 [[gnu::weak]] standin_drawer_t DrawPlane;
 [[gnu::weak]] standin_drawer_t CalculateLighting;
-[[gnu::weak]] standin_drawer_t DrawVisSpriteLoop;
 [[gnu::weak]] standin_drawer_t DrawColumnCubesLoop;
 [[gnu::weak]] standin_drawer_t DrawColumnBoundedLoop;
 [[gnu::weak]] standin_drawer_t VX_DrawColumn;

@@ -22,8 +22,6 @@
 }
 // Wait for the frame sequence: statistics, the view's extra light and
 // fixed colormap row.
-// Waits for the masked pass, which draws the posts of a column.
-[[gnu::weak]] void R_DrawMaskedColumn(const byte *) {}
 // Wait for the brightmaps and the renderer's settings.
 [[gnu::weak]] int force_brightmaps;
 [[gnu::weak]] const byte **flats_bm;

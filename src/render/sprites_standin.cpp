@@ -1,0 +1,25 @@
+// Stand-ins for what the sprite code reads from parts not built yet: each
+// is weak and holds its neutral value until its owner's definition replaces
+// it.
+#include "actors/p_mobj.h"
+#include "render/r_masked.h"
+#include "render/r_things.h"
+
+// Wait for the renderer's settings.
+[[gnu::weak]] int flipcorpses;
+[[gnu::weak]] int allow_hires_graphics = 1;
+[[gnu::weak]] int thing_lighting_mode;
+[[gnu::weak]] int translucency = 1;
+// Wait for the brightmaps of states and sprites.
+[[gnu::weak]] const byte **states_bm;
+[[gnu::weak]] const byte **sprites_bm;
+// Wait for the crosshair of the heads-up display and its lock-on.
+[[gnu::weak]] mobj_t *crosshair_target;
+[[gnu::weak]] void HU_UpdateCrosshairLock(int, int) {}
+// Wait for the colour ranges of the screens' colour translations.
+[[gnu::weak]] byte *red2col[14];
+// Waits for the partial-invisibility drawers; until then such things are
+// drawn like any other.
+[[gnu::weak]] drawer_t R_DrawFuzzColumn;
+// Waits for voxel models.
+[[gnu::weak]] void VX_DrawVoxel(vissprite_t *) {}
