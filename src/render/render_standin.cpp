@@ -7,7 +7,6 @@
 // Waits for the renderer's start-up, voxels, view angles and the free and
 // chase cameras.
 [[gnu::weak]] void VX_Init(void) {}
-[[gnu::weak]] void R_SetFuzzColumnMode(void) {}
 [[gnu::weak]] void CalcViewAngle_RawInput(void) {}
 [[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
 [[gnu::weak]] int freecam_on;
