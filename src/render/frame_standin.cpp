@@ -19,8 +19,6 @@
 [[gnu::weak]] void R_DrawPlayerSprites(void) {}
 [[gnu::weak]] int num_vissprite;
 [[gnu::weak]] int num_visvoxels;
-// Waits for the free camera.
-[[gnu::weak]] struct mobj_s *R_FreecamMobj(void) { return nullptr; }
 // Waits for the renderer's settings.
 [[gnu::weak]] int draw_nearby_sprites = 1;
 [[gnu::weak]] int autodetect_hom;

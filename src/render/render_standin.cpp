@@ -4,12 +4,8 @@
 #include "render/r_main.h"
 #include "core/m_config.h"
 
-// Waits for the renderer's start-up, voxels, view angles and the free and
-// chase cameras.
+// Waits for the renderer's start-up and voxels.
 [[gnu::weak]] void VX_Init(void) {}
-[[gnu::weak]] void CalcViewAngle_RawInput(void) {}
-[[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
-[[gnu::weak]] int freecam_on;
 // Waits for the renderer's settings.
 [[gnu::weak]] void R_BindRenderVariables(void)
 {
@@ -50,7 +46,6 @@
 [[gnu::weak]] int maxopenings;
 [[gnu::weak]] int screenblocks = 10;
 [[gnu::weak]] fixed_t vx_max_dist = 2048 * FRACUNIT;
-[[gnu::weak]] int freecam_mode;
 [[gnu::weak]] standin_drawer_t DrawHOMDetector;
 [[gnu::weak]] standin_drawer_t DrawPlane;
 [[gnu::weak]] standin_drawer_t CalculateLighting;
@@ -61,16 +56,10 @@
 // Waits for the view effects (zoom, teleport zoom, field of view), the
 // skies, mirrored levels and the free camera.
 [[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }
-[[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
 [[gnu::weak]] int chasecam_mode;
 [[gnu::weak]] int maxscreenblocks = 12;
 [[gnu::weak]] void R_ClearFOVFX(void) {}
-[[gnu::weak]] void R_UpdateFreecam(fixed_t, fixed_t, fixed_t, angle_t, angle_t, angle_t, int, int) {}
-[[gnu::weak]] void R_FreecamReleaseLock(void) {}
-[[gnu::weak]] void R_FreecamRequestReset(int) {}
-[[gnu::weak]] int R_FreecamHasLock(void) { return 0; }
 [[gnu::weak]] void R_StartTeleportZoom(double) {}
-[[gnu::weak]] int chasecam_on;
 [[gnu::weak]] int teleporter_zoom;
 [[gnu::weak]] int fov = 90;
 [[gnu::weak]] int flip_levels;

@@ -99,3 +99,10 @@ struct mobj_s *RoughBlockCheck(struct mobj_s *mo, int index, angle_t fov);
 // level (the blockmap globals may have been changed by an overflow
 // emulation).
 int P_BlockCellIndex(int col, int row);
+
+// Traced attacks and probes: the autoaim trace (returns the slope to the
+// target it found, which it leaves in linetarget), and the chase camera's
+// wall stop, which fills chasecam.
+fixed_t P_AimLineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, int flags);
+extern struct mobj_s *linetarget;
+bool PTR_ChasecamTraverse(intercept_t *in);
