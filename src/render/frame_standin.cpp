@@ -4,13 +4,11 @@
 #include "render/r_bsp.h"
 #include "render/r_main.h"
 
-// Waits for the visplanes: finding and clearing planes, and the planes pass.
+// Waits for the visplanes: finding planes and the planes pass.
 [[gnu::weak]] visplane_s *R_FindPlane(fixed_t, int, int, fixed_t, fixed_t, angle_t, int) { return nullptr; }
-[[gnu::weak]] void R_ClearPlanes(void) {}
 [[gnu::weak]] void R_DrawPlanes(void) {}
-// Waits for the walls and their drawsegs.
+// Waits for the walls.
 [[gnu::weak]] void R_StoreWallRange(int, int) {}
-[[gnu::weak]] void R_ClearDrawSegs(void) {}
 // Waits for the sprites, voxels, the masked pass and the weapon sprites.
 [[gnu::weak]] void R_ProjectSprite(struct mobj_s *, int) {}
 [[gnu::weak]] bool VX_ProjectVoxel(struct mobj_s *, int) { return false; }

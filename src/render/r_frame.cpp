@@ -25,6 +25,8 @@
 #include "render/r_draw.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
+#include "render/r_plane.h"
+#include "render/r_segs.h"
 #include "render/r_tables.h"
 #include "render/r_view.h"
 #include "screens/st_stuff.h"
@@ -249,6 +251,30 @@ void LowResBlocks(Pixel *buffer)
 }
 
 } // namespace
+
+// Every visplane of the hash chains goes to the end of the free list and the
+// chains are emptied; the per-column store starts again from its beginning.
+void R_ClearPlanes(void)
+{
+    for (visplane_s *&chain : visplanes)
+    {
+        if (chain == nullptr)
+            continue;
+        *freehead = chain;
+        visplane_s *last = chain;
+        while (last->next != nullptr)
+            last = last->next;
+        freehead = &last->next;
+        chain = nullptr;
+    }
+    lastopening = openings;
+}
+
+// The drawsegs of the frame start again from the first entry.
+void R_ClearDrawSegs(void)
+{
+    ds_p = drawsegs;
+}
 
 void R_LowResPixels(void)
 {

@@ -92,6 +92,9 @@ visplane_t *NewPlane(void)
 void ClearColumns(visplane_t *pl)
 {
     std::fill(pl->top - 1, pl->top + video.width + 1, PLANE_FREE);
+    // A free column's bottom must stay below its top (0xFFFF) for the spans
+    // pass; the block's memory holds anything.
+    std::fill(pl->bottom - 1, pl->bottom + video.width + 1, uint16_t(0));
 }
 
 void BuildSwirlTable(void)
@@ -196,6 +199,10 @@ void DrawFlatPlane(visplane_t *pl)
 
     pl->top[pl->max_x + 1] = PLANE_FREE;
     pl->top[pl->min_x - 1] = PLANE_FREE;
+    // The edge columns' bottoms must not reach a free top, or the spans
+    // pass would close rows that never opened.
+    pl->bottom[pl->max_x + 1] = 0;
+    pl->bottom[pl->min_x - 1] = 0;
 
     const int index = std::clamp((pl->light_level >> LIGHTSEGSHIFT) + extralight, 0, LIGHTLEVELS - 1);
     planezlightoffset = zlightoffset[index];
