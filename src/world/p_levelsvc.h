@@ -17,6 +17,9 @@ extern arena_t *msecnodes_arena;
 
 // Extended and GL nodes: builds segs, subsectors and nodes from the lump.
 void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format);
+// A seg's offset: the distance from the line's vertex on the seg's side to
+// the seg's first vertex (single-precision steps, as the loaders share).
+fixed_t P_SegOffset(const seg_t *seg, const vertex_t *from);
 
 // Side tests of the play simulation, chosen per level.
 typedef struct divline_s divline_t;

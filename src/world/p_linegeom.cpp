@@ -242,7 +242,7 @@ static bool NameIs(const char *name, const char *what)
 }
 
 // The colormap index of a name ("COLORMAP" is 0), or -1 when it names none.
-static int ColormapIndex(const char *name)
+int P_ColormapIndex(const char *name)
 {
     if (NameIs(name, "COLORMAP"))
     {
@@ -255,7 +255,7 @@ static int ColormapIndex(const char *name)
 // A texture slot that may name a colormap instead.
 static void ColormapOrTexture(const char *name, int texture, int32_t *index, int16_t *slot)
 {
-    int colormap = ColormapIndex(name);
+    int colormap = P_ColormapIndex(name);
     *index = colormap < 0 ? 0 : colormap;
     *slot = (int16_t)(colormap < 0 ? texture : 0);
 }

@@ -114,6 +114,19 @@ static void LoadVertexes(void)
     ReleaseLump(data);
 }
 
+void P_InitSectorFields(sector_t *s)
+{
+    s->heightsec = s->floorlightsec = s->ceilinglightsec = -1;
+    s->prevsec = s->nextsec = -1;
+    s->tint = s->tintfloor = s->tintceiling = -1;
+    s->oldceilgametic = s->oldfloorgametic = -1;
+    s->oldceiloffsgametic = s->oldflooroffsgametic = -1;
+    s->friction = 0xE800;
+    s->movefactor = 0x800;
+    s->oldfloorheight = s->interpfloorheight = s->floorheight;
+    s->oldceilingheight = s->interpceilingheight = s->ceilingheight;
+}
+
 static void LoadSectors(void)
 {
     const byte *data = CacheRecords(map.sectors, 26, &numsectors);
@@ -137,15 +150,7 @@ static void LoadSectors(void)
         s->special = Get16(r + 22);
         s->oldspecial = s->special;
         s->tag = Get16(r + 24);
-        s->heightsec = s->floorlightsec = s->ceilinglightsec = -1;
-        s->prevsec = s->nextsec = -1;
-        s->tint = s->tintfloor = s->tintceiling = -1;
-        s->oldceilgametic = s->oldfloorgametic = -1;
-        s->oldceiloffsgametic = s->oldflooroffsgametic = -1;
-        s->friction = 0xE800;
-        s->movefactor = 0x800;
-        s->oldfloorheight = s->interpfloorheight = s->floorheight;
-        s->oldceilingheight = s->interpceilingheight = s->ceilingheight;
+        P_InitSectorFields(s);
     }
     ReleaseLump(data);
 }
@@ -234,6 +239,24 @@ static bool MissedBackSideEmulation(void)
     return demo_version <= 199 && overflow[emu_missedbackside].enabled;
 }
 
+void P_SpawnTranslucentLine(line_t *ld)
+{
+    int lump = sides[ld->sidenum[0]].special_tranmap;
+    byte *tranmap = lump ? (byte *)W_CacheLumpNum(lump - 1, TAG_LEVEL) : (byte *)main_tranmap;
+    if (ld->args[0] == 0)
+    {
+        ld->tranmap = tranmap;
+        return;
+    }
+    for (int j = 0; j < numlines; ++j)
+    {
+        if (lines[j].tag == ld->args[0])
+        {
+            lines[j].tranmap = tranmap;
+        }
+    }
+}
+
 static void CompleteLines(void)
 {
     for (int i = 0; i < numlines; ++i)
@@ -256,22 +279,7 @@ static void CompleteLines(void)
 
         if (ld->special == 260)
         {
-            int lump = sides[ld->sidenum[0]].special_tranmap;
-            byte *tranmap = lump ? (byte *)W_CacheLumpNum(lump - 1, TAG_LEVEL) : (byte *)main_tranmap;
-            if (ld->args[0] == 0)
-            {
-                ld->tranmap = tranmap;
-            }
-            else
-            {
-                for (int j = 0; j < numlines; ++j)
-                {
-                    if (lines[j].tag == ld->args[0])
-                    {
-                        lines[j].tranmap = tranmap;
-                    }
-                }
-            }
+            P_SpawnTranslucentLine(ld);
         }
     }
 }
@@ -295,7 +303,7 @@ static sector_t *NullSector(void)
 }
 
 // Seg offset: distance from the line's start on this side to the seg's v1.
-static fixed_t SegOffset(const seg_t *seg, const vertex_t *from)
+fixed_t P_SegOffset(const seg_t *seg, const vertex_t *from)
 {
     float fx = (float)(int32_t)((uint32_t)seg->v1->x - (uint32_t)from->x) * (1.0f / 65536.0f);
     float fy = (float)(int32_t)((uint32_t)seg->v1->y - (uint32_t)from->y) * (1.0f / 65536.0f);
@@ -382,7 +390,7 @@ static void LoadSeg(int i, unsigned v1, unsigned v2, int angle, unsigned linenum
         seg->v1 = &vertexes[v1];
         seg->v2 = &vertexes[v2];
     }
-    seg->offset = SegOffset(seg, side ? ld->v2 : ld->v1);
+    seg->offset = P_SegOffset(seg, side ? ld->v2 : ld->v1);
 }
 
 static void LoadSegs(bool deep)

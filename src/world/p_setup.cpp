@@ -440,7 +440,7 @@ static void SetSegRenderFields(void)
     }
 }
 
-static bool SkippedOutsideCommercial(int type)
+bool P_SkippedOutsideCommercial(int type)
 {
     return (type >= 64 && type <= 69) || type == 71 || type == 88 || type == 89;
 }
@@ -465,7 +465,7 @@ static void SpawnThings(void)
         const byte *r = data + i * 10;
         auto get16 = [r](int at) { return (int16_t)(uint16_t)(r[at] | (r[at + 1] << 8)); };
         const int type = (uint16_t)get16(6);
-        if (gamemode != GAMEMODE_COMMERCIAL && SkippedOutsideCommercial(type))
+        if (gamemode != GAMEMODE_COMMERCIAL && P_SkippedOutsideCommercial(type))
         {
             continue;
         }

@@ -66,6 +66,16 @@ extern sector_t null_sector;
 // gives INT32_MIN, as the processor's conversion does, instead of undefined
 // behaviour (lengths beyond 32768 units).
 int32_t P_TruncToInt32(double value);
+// The colormap index of a name: 0 for "COLORMAP", the index of a lump of the
+// colormaps namespace, else -1.
+int P_ColormapIndex(const char *name);
+// The load values every sector starts with besides those of its record.
+void P_InitSectorFields(sector_t *sector);
+// A line of the translucency special: the map its side named (or the main
+// one) given to itself, or to every line carrying its first argument as tag.
+void P_SpawnTranslucentLine(line_t *line);
+// Thing types that only commercial data files have.
+bool P_SkippedOutsideCommercial(int type);
 
 // --- Line geometry, sector grouping and reject.
 void P_LinedefInit(line_t *line);

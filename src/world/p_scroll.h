@@ -1,0 +1,41 @@
+// Records of the scrollers, friction sectors and pushers created at level
+// start (and by the text-map loader), read each tic by their thinkers.
+#pragma once
+
+#include "actors/p_mobj.h"
+#include "world/p_records.h"
+
+// A scroller: wall texture offsets (type 0), floor or ceiling flat offsets
+// (1, 2), things carried on a floor (3), or a single wall part (5, 6, 7).
+// The text-map floor and ceiling scrollers keep their mode bits in type.
+typedef struct
+{
+    thinker_t thinker;
+    fixed_t dx, dy;        // scroll per tic
+    int affectee;          // side number for wall scrollers, else sector number
+    int control;           // control sector number, -1 none
+    fixed_t last_height;   // control sector floor + ceiling height when created
+    fixed_t vdx, vdy;      // velocity of accelerative scrollers
+    int accel;             // 0/1
+    int type;
+} scroller_t;
+
+typedef struct
+{
+    thinker_t thinker;
+    int friction;          // 16.16
+    int movefactor;
+    int affectee;          // sector number
+} friction_t;
+
+typedef struct
+{
+    thinker_t thinker;
+    int type;              // 0 point pusher or puller, 2 wind, 3 current
+    struct mobj_s *source;
+    int x_mag, y_mag;      // whole units
+    int magnitude;         // whole units
+    fixed_t radius;
+    fixed_t x, y;
+    int affectee;          // sector number
+} pusher_t;
