@@ -1,6 +1,6 @@
-// Stand-ins for what the fuzz drawers, the weapon sprites and the cameras
-// read from modules that are not built yet: each is weak and holds its
-// neutral value (or does nothing) until its owner's definition replaces it.
+// Stand-ins for what the fuzz drawers and the cameras read from modules
+// that are not built yet: each is weak and holds its neutral value (or
+// does nothing) until its owner's definition replaces it.
 #include "render/r_draw.h"
 #include "render/r_view.h"
 #include "world/p_trace.h"

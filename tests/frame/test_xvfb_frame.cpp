@@ -94,12 +94,18 @@ TEST(XvfbFrame, LevelShowsInTheWindow)
     }
 
     const std::string program = kvtest::BuildDir() + "/kestro-vark";
+    // The screen file is copied once the window first shows something
+    // (slow builds take a while to start) and again a few seconds later,
+    // when the level has been drawn for a while.
+    const std::string fb = "\"" + home + "/fb/Xvfb_screen0\"";
+    const std::string shot_file = "\"" + home + "/shot.xwd\"";
     const std::string script =
-        "\"" + program + "\" -iwad \"" + iwad + "\" -config \"" + home +
-        "/window.cfg\" -warp 1 -nosound -window & pid=$!; sleep 8; "
-        "cp \"" + home + "/fb/Xvfb_screen0\" \"" + home + "/shot.xwd\"; kill $pid; wait $pid; exit 0";
+        "cp " + fb + " " + shot_file + "; \"" + program + "\" -iwad \"" + iwad + "\" -config \"" + home +
+        "/window.cfg\" -warp 1 -nosound -window & pid=$!; "
+        "i=0; while [ $i -lt 60 ] && cmp -s " + fb + " " + shot_file + "; do sleep 1; i=$((i+1)); done; "
+        "sleep 5; cp " + fb + " " + shot_file + "; kill $pid; wait $pid; exit 0";
     const auto r = kvtest::RunProcess(
-        {"timeout", "60", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
+        {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
          "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH="});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
