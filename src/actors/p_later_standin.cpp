@@ -21,16 +21,9 @@
 [[gnu::weak]] void T_StrobeFlashAdapter(thinker_t *) {}
 [[gnu::weak]] void T_GlowAdapter(thinker_t *) {}
 [[gnu::weak]] void T_MoveElevatorAdapter(thinker_t *) {}
-[[gnu::weak]] void T_ScrollAdapter(thinker_t *) {}
-[[gnu::weak]] void T_PusherAdapter(thinker_t *) {}
 [[gnu::weak]] void T_FireFlickerAdapter(thinker_t *) {}
-[[gnu::weak]] void T_FrictionAdapter(thinker_t *) {}
 [[gnu::weak]] void T_AmbientSoundAdapter(thinker_t *) {}
-[[gnu::weak]] void T_ParamScrollFloorAdapter(thinker_t *) {}
-[[gnu::weak]] void T_ParamScrollCeilingAdapter(thinker_t *) {}
 // Wait for the animated texture ranges and the texture tables.
-[[gnu::weak]] anim_t *anims;
-[[gnu::weak]] anim_t *lastanim;
 [[gnu::weak]] int r_swirl;
 // Wait for the switch code and the key-frame recorder.
 [[gnu::weak]] button_t buttonlist[MAXBUTTONS];

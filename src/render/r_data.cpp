@@ -716,7 +716,7 @@ const byte *R_GetMaskedColumn(int texnum, int column)
     return texturecomposite[texnum] + texturecolumnofs[texnum][R_TextureColumn(texnum, column)] - 3;
 }
 
-int R_TextureNumForName(const char *name)
+int R_CheckTextureNumForName(const char *name)
 {
     if (name[0] == '-')
     {
@@ -733,8 +733,18 @@ int R_TextureNumForName(const char *name)
             return i;
         }
     }
-    I_Printf(PRINT_WARNING, "R_TextureNumForName: %.8s not found", wanted.text);
-    return 0;
+    return -1;
+}
+
+int R_TextureNumForName(const char *name)
+{
+    int i = R_CheckTextureNumForName(name);
+    if (i < 0)
+    {
+        I_Printf(PRINT_WARNING, "R_TextureNumForName: %.8s not found", Name(name).text);
+        return 0;
+    }
+    return i;
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,8 @@ void R_GenerateComposite(int texnum);
 
 // 0 for "-" and names starting with '-'; 0 with a warning when not found.
 int R_TextureNumForName(const char *name);
+// The same without the warning: -1 when not found.
+int R_CheckTextureNumForName(const char *name);
 // -1 with a warning when not found.
 int R_FlatNumForName(const char *name);
 

@@ -39,3 +39,9 @@ typedef struct
     fixed_t x, y;
     int affectee;          // sector number
 } pusher_t;
+
+// The point pusher being processed by PIT_PushThing.
+extern pusher_t *tmpusher;
+
+void T_Scroll(scroller_t *s);
+bool PIT_PushThing(struct mobj_s *thing);

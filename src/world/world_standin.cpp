@@ -6,7 +6,6 @@
 #include "world/p_setup.h"
 
 // Waits for level loading.
-[[gnu::weak]] void P_Init(void) {}
 // Waits for movement, sight checks and deathmatch starts.
 // Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
