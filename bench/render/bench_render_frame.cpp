@@ -1,76 +1,63 @@
 // Milliseconds per frame of the large generated level from a fixed set of
-// camera positions, at 320x200 in 8 bits and 1080 rows in true colour,
-// beside the cost of one plain fill of the same frame measured in the same
-// run.  The frame allocates nothing after the first.
+// camera positions, at 320x200 in 8 bits and 1920x1080 in true colour,
+// with the renderer's real start-up on built data.  Each run also measures
+// one plain fill of the same frame buffer and reports it beside the frame
+// time (counters fill_ms and fills_per_frame), so the frame cost reads as
+// a multiple of the cheapest possible frame on the same machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "core/w_wad.h"
 #include "frame/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
+#include "render/r_colormap.h"
+#include "render/r_draw.h"
 #include "render/r_geom.h"
+#include "render/r_lights.h"
 #include "render/r_main.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
+#include "support/wad_builder.h"
+#include "world/p_setup.h"
 
 namespace
 {
 
-struct BenchScreen
-{
-    std::vector<angle_t> xangles, skyangles;
-    std::vector<int> colofs, heights, fclip, cclip;
-    std::vector<byte *> rows;
-    std::vector<pixel32_t *> rows32;
-    std::vector<fixed_t> slopes, cached;
-    std::vector<byte> frame, solid;
-    std::vector<pixel32_t> frame32;
+using Clock = std::chrono::steady_clock;
 
-    explicit BenchScreen(int height, bool truecolor)
-    {
-        truecolor_rendering = truecolor;
-        ResetResolution(height);
-        const size_t w = (size_t)video.width, h = (size_t)video.height;
-        xangles.assign(w + 1, 0);
-        skyangles.assign(w + 1, 0);
-        colofs.assign(w, 0);
-        heights.assign(w, 0);
-        fclip.assign(w, 0);
-        cclip.assign(w, 0);
-        rows.assign(h, nullptr);
-        rows32.assign(h, nullptr);
-        slopes.assign(h, 0);
-        cached.assign(h, 0);
-        frame.assign((size_t)video.pitch * h, 0);
-        frame32.assign((size_t)video.pitch * h, 0);
-        solid.assign(w, 0);
-        xtoviewangle = xangles.data();
-        linearskyangle = skyangles.data();
-        columnofs = colofs.data();
-        screenheightarray = heights.data();
-        floorclip = fclip.data();
-        ceilingclip = cclip.data();
-        cachedheight = cached.data();
-        ylookup = rows.data();
-        ylookup32 = rows32.data();
-        yslope = slopes.data();
-        I_VideoBuffer = frame.data();
-        I_VideoBuffer32 = frame32.data();
-        solidcol = solid.data();
-        setblocks = 11;
-        R_ExecuteSetViewSize();
-    }
-};
-
+// The grid level, its data and the renderer started on them, once.
 struct BenchLevel
 {
     kvtest::TempDir dir;
-    BenchLevel() { kvtest::LoadLevel(dir.File("grid.wad"), kvtest::GridMap()); }
+    BenchLevel()
+    {
+        W_ResetDirectory();
+        const std::string base = kvtest::WriteFile(dir.File("grid.wad"), kvtest::BuildBaseDataWad({kvtest::GridMap()}));
+        std::vector<uint8_t> skytran(65536);
+        for (size_t i = 0; i < skytran.size(); i++)
+            skytran[i] = (uint8_t)(i & 255);
+        const std::string extra = kvtest::WriteFile(
+            dir.File("extra.wad"),
+            kvtest::BuildWad({{"S_START", {}}, {"TNT1A0", kvtest::MakePatch(1, 1, {-1})}, {"S_END", {}},
+                              {"C_START", {}}, {"C_END", {}}, {"F_START", {}}, {"F_SKY1", kvtest::MakeFlat(200)},
+                              {"F_END", {}}, {"SKYTRAN", skytran}}));
+        W_AddPath(kvtest::Pk3Path().c_str());
+        W_AddPath(base.c_str());
+        W_AddPath(extra.c_str());
+        W_InitMultipleFiles();
+        R_Init();
+        kvtest::ResetLevelMemory();
+        gamemode = GAMEMODE_COMMERCIAL;
+        P_SetupLevel(1, 1);
+    }
 };
 
 BenchLevel &Level()
@@ -79,52 +66,94 @@ BenchLevel &Level()
     return level;
 }
 
+std::string state_label;
+
+void Screen(int height, bool truecolor)
+{
+    lighting_mode = truecolor ? 2 : 1;
+    InitPalettes();
+    InitColor();
+    ResetResolution(height);
+    CreateVideoBuffer();
+    I_SetPalette(0);
+    R_InitColormaps();
+    R_InitLightTables();
+    setblocks = 11;
+    custom_fov = 90;
+    r_fov = 90.0f;
+    R_ExecuteSetViewSize();
+    R_SelectDepth(truecolor_rendering, dithered_lighting);
+    state_label = std::to_string(video.width) + "x" + std::to_string(video.height);
+}
+
+// Milliseconds of one plain fill of the whole frame buffer (best of a few).
+double FillMilliseconds(void)
+{
+    const size_t n = (size_t)video.pitch * (size_t)video.height;
+    double best = 1e9;
+    for (int run = 0; run < 20; run++)
+    {
+        const auto start = Clock::now();
+        if (truecolor_rendering)
+            std::fill_n(I_VideoBuffer32, n, (pixel32_t)(0x01010101u * (unsigned)run));
+        else
+            std::fill_n(I_VideoBuffer, n, (byte)run);
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return best;
+}
+
 void RenderFrames(benchmark::State &state, int height, bool truecolor)
 {
     Level();
-    BenchScreen screen(height, truecolor);
+    Screen(height, truecolor);
     mobj_t mo{};
     player_t &player = players[consoleplayer];
     player.mo = &mo;
-    const fixed_t spots[][3] = {{64, 64, 0}, {2600, 2600, 1}, {5000, 300, 2}, {300, 5000, 3}};
+    player.playerstate = PLAYER_LIVE;
+    // Cell centres of the 41 x 41 grid of 128-unit cells, looking along and
+    // across it.
+    const int spots[][3] = {{96, 96, 0}, {2624, 2624, 1}, {5184, 320, 2}, {320, 5184, 3}, {2624, 96, 1}};
     size_t i = 0;
+    double frame_ms = 0;
     for (auto _ : state)
     {
-        const fixed_t *spot = spots[i++ % 4];
+        const int *spot = spots[i++ % 5];
         mo.x = spot[0] << 16;
         mo.y = spot[1] << 16;
-        mo.angle = (angle_t)spot[2] << 30;
+        mo.angle = (angle_t)spot[2] << 30 | 0x08000000u;
         mo.subsector = R_PointInSubsector(mo.x, mo.y);
-        player.viewz = (mo.subsector->sector->floorheight) + (41 << 16);
+        mo.z = mo.subsector->sector->floorheight;
+        player.viewz = mo.z + (41 << 16);
+        const auto start = Clock::now();
         R_RenderPlayerView(&player);
-        benchmark::DoNotOptimize(screen.frame.data());
+        frame_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        benchmark::ClobberMemory();
     }
+    const double fill = FillMilliseconds();
+    state.SetLabel(state_label);
+    state.counters["fill_ms"] = fill;
+    if (state.iterations() > 0 && fill > 0)
+        state.counters["fills_per_frame"] = frame_ms / (double)state.iterations() / fill;
     player.mo = nullptr;
 }
 
-void FillFrames(benchmark::State &state, int height, bool truecolor)
+void BM_RenderFrame_320x200_8bit(benchmark::State &state)
 {
-    BenchScreen screen(height, truecolor);
-    byte colour = 0;
-    for (auto _ : state)
-    {
-        if (truecolor)
-            std::fill(screen.frame32.begin(), screen.frame32.end(), (pixel32_t)colour++);
-        else
-            std::fill(screen.frame.begin(), screen.frame.end(), colour++);
-        benchmark::DoNotOptimize(screen.frame.data());
-        benchmark::DoNotOptimize(screen.frame32.data());
-    }
+    correct_aspect_ratio = 0;
+    widescreen = 2;  // 16:10: 320 columns at 200 rows
+    RenderFrames(state, 200, false);
+}
+void BM_RenderFrame_1920x1080_truecolor(benchmark::State &state)
+{
+    correct_aspect_ratio = 0;
+    widescreen = 3;  // 16:9: 1920 columns at 1080 rows
+    RenderFrames(state, 1080, true);
+    widescreen = 0;
 }
 
-void BM_RenderFrame_200_8bit(benchmark::State &state) { RenderFrames(state, 200, false); }
-void BM_FillFrame_200_8bit(benchmark::State &state) { FillFrames(state, 200, false); }
-void BM_RenderFrame_1080_truecolor(benchmark::State &state) { RenderFrames(state, 1080, true); }
-void BM_FillFrame_1080_truecolor(benchmark::State &state) { FillFrames(state, 1080, true); }
-
-BENCHMARK(BM_RenderFrame_200_8bit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillFrame_200_8bit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderFrame_1080_truecolor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillFrame_1080_truecolor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame_320x200_8bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame_1920x1080_truecolor)->Unit(benchmark::kMillisecond);
 
 } // namespace

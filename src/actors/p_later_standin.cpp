@@ -12,9 +12,6 @@
 // Wait for the switch code and the key-frame recorder.
 [[gnu::weak]] button_t buttonlist[MAXBUTTONS];
 [[gnu::weak]] void P_DirtySide(side_t *) {}
-// Wait for the partial-invisibility drawer.
-[[gnu::weak]] int fuzzpos;
-[[gnu::weak]] int fuzzpos_tic;
 // Waits for the sky code.
 [[gnu::weak]] void R_TickLevelskies(void) {}
 // Wait for the view set-up and the translucency maps.

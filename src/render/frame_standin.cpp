@@ -4,19 +4,15 @@
 #include "render/r_bsp.h"
 #include "render/r_main.h"
 
-// Waits for the visplanes: finding and clearing planes, and the planes pass.
+// Waits for the visplanes: finding planes and the planes pass.
 [[gnu::weak]] visplane_s *R_FindPlane(fixed_t, int, int, fixed_t, fixed_t, angle_t, int) { return nullptr; }
-[[gnu::weak]] void R_ClearPlanes(void) {}
 [[gnu::weak]] void R_DrawPlanes(void) {}
-// Waits for the walls and their drawsegs.
+// Waits for the walls.
 [[gnu::weak]] void R_StoreWallRange(int, int) {}
-[[gnu::weak]] void R_ClearDrawSegs(void) {}
 // Waits for the voxels and the weapon sprites.
 [[gnu::weak]] bool VX_ProjectVoxel(struct mobj_s *, int) { return false; }
 [[gnu::weak]] void R_DrawPlayerSprites(void) {}
 [[gnu::weak]] int num_visvoxels;
-// Waits for the free camera.
-[[gnu::weak]] struct mobj_s *R_FreecamMobj(void) { return nullptr; }
 // Waits for the renderer's settings.
 [[gnu::weak]] int autodetect_hom;
 // Wait for the texture and flat directory of the renderer's start-up.

@@ -89,3 +89,21 @@ extern const drawer_depth_t drawer_depths[4];
 // depth and lighting style, and the voxel drawer at bounded_voxels_rendering's:
 // the renderer's one drawer switch (I_SetColourDepth asks).
 void R_SelectDepth(int truecolor, int dithered);
+
+// Partial-invisibility drawers: the pixels already in the frame, darkened
+// and shifted by a row in a running pattern.  R_DrawFuzzColumn is the style
+// chosen by R_SetFuzzColumnMode from fuzzmode, the depth and the screen
+// height; only dc_x, dc_yl and dc_yh are read.
+extern drawer_t R_DrawFuzzColumn;
+extern int fuzzmode;
+extern int fuzzblocksize;
+extern const int fuzzoffset[50];
+extern const int fuzzdark[50];
+void DrawFuzzColumnOriginal(void);
+void DrawFuzzColumnBlocky(void);
+void DrawFuzzColumnRefraction(void);
+void DrawFuzzColumnShadow(void);
+void DrawFuzzColumn32Original(void);
+void DrawFuzzColumn32Blocky(void);
+void DrawFuzzColumn32Refraction(void);
+void DrawFuzzColumn32Shadow(void);

@@ -25,7 +25,10 @@
 #include "render/r_draw.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
+#include "render/r_plane.h"
+#include "render/r_segs.h"
 #include "render/r_tables.h"
+#include "render/r_view.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
 #include "world/p_maputl.h"
@@ -249,6 +252,30 @@ void LowResBlocks(Pixel *buffer)
 
 } // namespace
 
+// Every visplane of the hash chains goes to the end of the free list and the
+// chains are emptied; the per-column store starts again from its beginning.
+void R_ClearPlanes(void)
+{
+    for (visplane_s *&chain : visplanes)
+    {
+        if (chain == nullptr)
+            continue;
+        *freehead = chain;
+        visplane_s *last = chain;
+        while (last->next != nullptr)
+            last = last->next;
+        freehead = &last->next;
+        chain = nullptr;
+    }
+    lastopening = openings;
+}
+
+// The drawsegs of the frame start again from the first entry.
+void R_ClearDrawSegs(void)
+{
+    ds_p = drawsegs;
+}
+
 void R_LowResPixels(void)
 {
     if (truecolor_rendering && I_VideoBuffer32 != nullptr)
@@ -283,7 +310,10 @@ void R_RenderPlayerView(player_t *player)
 
     // 3. Camera.
     chasecam_on = 0;
-    if (!(gamestate == GAMESTATE_LEVEL && freecam_on) && !strictmode && chasecam_mode != 0)
+    const bool freecam_view = gamestate == GAMESTATE_LEVEL && freecam_on;
+    if (freecam_view)
+        player = R_FreecamView();
+    else if (!strictmode && chasecam_mode != 0)
     {
         if (!death_camera)
             chasecam_on = 1;
@@ -302,8 +332,12 @@ void R_RenderPlayerView(player_t *player)
 
     // 5. Interpolation.
     int pitch;
+    int look = (int)player->pitch;
+    fixed_t thingz = mo->z;
     const int offsets = (int)(player->recoilpitch + player->flinch);
-    if (leveltime > 1 && mo->interp == 1 && leveltime > oldleveltime)
+    const bool freecam_lerp = freecam_view && R_FreecamInterpolates();
+    const bool interpolating = (leveltime > 1 && mo->interp == 1 && leveltime > oldleveltime) || freecam_lerp;
+    if (interpolating)
     {
         if (!uncapped)
         {
@@ -314,14 +348,20 @@ void R_RenderPlayerView(player_t *player)
         }
         else
         {
-            viewx = (fixed_t)Lerp(mo->oldx, mo->x);
-            viewy = (fixed_t)Lerp(mo->oldy, mo->y);
-            viewz = (fixed_t)Lerp(player->oldviewz, player->viewz);
-            if (use_localview && CalcViewAngle != nullptr)
+            // A locked free camera interpolates its angle alone.
+            if (!(freecam_view && R_FreecamHasLock()))
+            {
+                viewx = (fixed_t)Lerp(mo->oldx, mo->x);
+                viewy = (fixed_t)Lerp(mo->oldy, mo->y);
+                viewz = (fixed_t)Lerp(player->oldviewz, player->viewz);
+                thingz = (fixed_t)Lerp(mo->oldz, mo->z);
+            }
+            const bool steered = freecam_view && freecam_mode == 1 && (!R_FreecamHasLock() || chasecam_on);
+            if ((steered || (!freecam_view && use_localview)) && CalcViewAngle != nullptr)
                 CalcViewAngle();
             else
                 viewangle = R_InterpolateAngle(mo->oldangle, mo->angle, fractionaltic);
-            const int look = (int)R_InterpolateAngle(player->oldpitch, player->pitch, fractionaltic);
+            look = (int)R_InterpolateAngle(player->oldpitch, player->pitch, fractionaltic);
             const int recoil = (int)R_InterpolateAngle(player->oldrecoilpitch, player->recoilpitch, fractionaltic);
             const int flinch = (int)R_InterpolateAngle(player->oldflinch, player->flinch, fractionaltic);
             pitch = look + recoil + flinch;
@@ -348,9 +388,8 @@ void R_RenderPlayerView(player_t *player)
     else
         intermission_target = viewangle;
 
-    // 7. Without the chase camera the eye stays at the player.
-    chasexofs = chaseyofs = 0;
-    chaseaofs = 0;
+    // 7. Shake, then the chase camera.
+    R_ShakeAndChase(player, thingz, look, &pitch, interpolating);
 
     // 8. View globals.
     if (pitch != viewpitch)

@@ -199,6 +199,10 @@ void DrawFlatPlane(visplane_t *pl)
 
     pl->top[pl->max_x + 1] = PLANE_FREE;
     pl->top[pl->min_x - 1] = PLANE_FREE;
+    // The edge columns' bottoms must not reach a free top, or the spans
+    // pass would close rows that never opened.
+    pl->bottom[pl->max_x + 1] = 0;
+    pl->bottom[pl->min_x - 1] = 0;
 
     const int index = std::clamp((pl->light_level >> LIGHTSEGSHIFT) + extralight, 0, LIGHTLEVELS - 1);
     planezlightoffset = zlightoffset[index];

@@ -4,13 +4,8 @@
 #include "render/r_main.h"
 #include "core/m_config.h"
 
-// Waits for the renderer's start-up, voxels, view angles and the free and
-// chase cameras.
+// Waits for the renderer's start-up and voxels.
 [[gnu::weak]] void VX_Init(void) {}
-[[gnu::weak]] void R_SetFuzzColumnMode(void) {}
-[[gnu::weak]] void CalcViewAngle_RawInput(void) {}
-[[gnu::weak]] void CalcViewAngle_LerpFakeLongTics(void) {}
-[[gnu::weak]] int freecam_on;
 // Waits for the renderer's column, span, plane and sprite drawers.
 [[gnu::weak]] void DrawColumnCubesLoop8(void) {}
 [[gnu::weak]] void DrawColumnBoundedLoop8(void) {}
@@ -41,7 +36,6 @@
 [[gnu::weak]] int *openings;
 [[gnu::weak]] int maxopenings;
 [[gnu::weak]] fixed_t vx_max_dist = 2048 * FRACUNIT;
-[[gnu::weak]] int freecam_mode;
 [[gnu::weak]] standin_drawer_t DrawHOMDetector;
 [[gnu::weak]] standin_drawer_t DrawPlane;
 [[gnu::weak]] standin_drawer_t CalculateLighting;
@@ -51,15 +45,9 @@
 // Waits for the view effects (zoom, teleport zoom, field of view), the
 // skies, mirrored levels and the free camera.
 [[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }
-[[gnu::weak]] angle_t R_FreecamAngle(void) { return 0; }
 [[gnu::weak]] int maxscreenblocks = 12;
 [[gnu::weak]] void R_ClearFOVFX(void) {}
-[[gnu::weak]] void R_UpdateFreecam(fixed_t, fixed_t, fixed_t, angle_t, angle_t, angle_t, int, int) {}
-[[gnu::weak]] void R_FreecamReleaseLock(void) {}
-[[gnu::weak]] void R_FreecamRequestReset(int) {}
-[[gnu::weak]] int R_FreecamHasLock(void) { return 0; }
 [[gnu::weak]] void R_StartTeleportZoom(double) {}
-[[gnu::weak]] int chasecam_on;
 [[gnu::weak]] int fov = 90;
 [[gnu::weak]] int lowres_turn_format;
 [[gnu::weak]] int pspr_invis_translucent;

@@ -108,3 +108,7 @@ bool PTR_NoWayTraverse(intercept_t *in);
 // Slope to the first acceptable target along an angle; sets linetarget.
 fixed_t P_AimLineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, int flags);
 extern struct mobj_s *linetarget;
+// Traced attacks and probes: the autoaim trace (returns the slope to the
+// target it found, which it leaves in linetarget), and the chase camera's
+// wall stop, which fills chasecam.
+bool PTR_ChasecamTraverse(intercept_t *in);

@@ -1,0 +1,256 @@
+// Whole frames of the builder's levels drawn headless with the renderer's
+// real start-up: a checksum per frame that is the same on every run, no
+// column left undrawn (no hall of mirrors) in 8-bit and true colour at
+// three resolutions, and a wall pixel compared with its texel and light row
+// worked out by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "frame/d_state.h"
+#include "frame/i_palette.h"
+#include "frame/i_video.h"
+#include "render/r_colormap.h"
+#include "render/r_data.h"
+#include "render/r_draw.h"
+#include "render/r_geom.h"
+#include "render/r_lights.h"
+#include "render/r_main.h"
+#include "render/r_plane.h"
+#include "support/map_builder.h"
+#include "support/map_loader.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+#include "world/p_setup.h"
+
+namespace
+{
+
+struct FrameChecksums : testing::Test
+{
+    kvtest::TempDir dir;
+    mobj_t mo{};
+    player_t saved_player{};
+
+    void SetUp() override
+    {
+        saved_player = players[consoleplayer];
+        players[consoleplayer] = player_t{};
+        autodetect_hom = 0;
+    }
+    void TearDown() override
+    {
+        players[consoleplayer] = saved_player;
+        W_ResetDirectory();
+        Z_FreeTag(TAG_LEVEL);
+        autodetect_hom = 0;
+        truecolor_rendering = 0;
+        lighting_mode = 1;
+    }
+    // The base data and the level as the lump directory, the renderer
+    // started on it, the level loaded.
+    void Load(const kvtest::MapData &map)
+    {
+        W_ResetDirectory();
+        const std::string path = kvtest::WriteFile(dir.File("base.wad"), kvtest::BuildBaseDataWad({map}));
+        ASSERT_EQ(W_AddPath(kvtest::Pk3Path().c_str()), 1);
+        ASSERT_EQ(W_AddPath(path.c_str()), 1);
+        // What the start-up needs beyond the levels' data: a sprite, the
+        // colormap section, the sky flat and the sky translation.
+        std::vector<uint8_t> skytran(65536);
+        for (int i = 0; i < 65536; i++)
+            skytran[(size_t)i] = (uint8_t)(i & 255);
+        const std::string sprites = kvtest::WriteFile(
+            dir.File("extra.wad"),
+            kvtest::BuildWad({{"S_START", {}}, {"TNT1A0", kvtest::MakePatch(1, 1, {-1})}, {"S_END", {}},
+                              {"C_START", {}}, {"C_END", {}}, {"F_START", {}}, {"F_SKY1", kvtest::MakeFlat(200)},
+                              {"F_END", {}}, {"SKYTRAN", skytran}}));
+        ASSERT_EQ(W_AddPath(sprites.c_str()), 1);
+        W_InitMultipleFiles();
+        R_Init();
+        kvtest::ResetLevelMemory();
+        gamemode = GAMEMODE_COMMERCIAL;
+        P_SetupLevel(1, 1);
+    }
+    // A screen of height rows in the depth, the view filling it.
+    void Screen(int height, int truecolor)
+    {
+        lighting_mode = truecolor ? 2 : 1;
+        InitPalettes();
+        InitColor();
+        ResetResolution(height);
+        CreateVideoBuffer();
+        I_SetPalette(0);
+        R_InitColormaps();
+        R_InitLightTables();
+        setblocks = 11;
+        custom_fov = 90;
+        r_fov = 90.0f;
+        R_ExecuteSetViewSize();
+        R_SelectDepth(truecolor_rendering, dithered_lighting);
+    }
+    // The eye at (x, y) (16.16), z units above the floor, facing angle.
+    player_t &Eye(fixed_t x, fixed_t y, int z, angle_t angle)
+    {
+        mo = mobj_t{};
+        mo.x = x;
+        mo.y = y;
+        mo.angle = angle;
+        mo.subsector = R_PointInSubsector(mo.x, mo.y);
+        mo.z = mo.subsector->sector->floorheight;
+        player_t &player = players[consoleplayer];
+        player.mo = &mo;
+        player.viewz = mo.z + (z << 16);
+        player.playerstate = PLAYER_LIVE;
+        return player;
+    }
+    void Fill(int value)
+    {
+        const size_t n = (size_t)video.pitch * (size_t)video.height;
+        if (truecolor_rendering)
+            std::fill_n(I_VideoBuffer32, n, (pixel32_t)value * 0x01010101u);
+        else
+            std::fill_n(I_VideoBuffer, n, (byte)value);
+    }
+    uint32_t At(int x, int y) const
+    {
+        const size_t i = (size_t)y * (size_t)video.pitch + (size_t)x;
+        return truecolor_rendering ? I_VideoBuffer32[i] : I_VideoBuffer[i];
+    }
+    uint64_t Checksum() const
+    {
+        uint64_t h = 1469598103934665603ull;
+        const size_t n = (size_t)video.pitch * (size_t)video.height;
+        const auto mix = [&](uint32_t v) {
+            h ^= v;
+            h *= 1099511628211ull;
+        };
+        for (size_t i = 0; i < n; i++)
+            mix(truecolor_rendering ? I_VideoBuffer32[i] : I_VideoBuffer[i]);
+        return h;
+    }
+};
+
+struct Scene
+{
+    const char *label;
+    kvtest::MapData (*map)();
+    fixed_t x, y;
+    angle_t angle;
+};
+
+kvtest::MapData Room() { return kvtest::SquareRoomMap(); }
+kvtest::MapData Door() { return kvtest::DoorRoomsMap(); }
+kvtest::MapData Stair() { return kvtest::StairMap(); }
+
+const Scene scenes[] = {
+    {"square room", Room, 128 << 16, 100 << 16, 0x10000000u},
+    {"two rooms and a closed door", Door, 64 << 16, 128 << 16, 0},
+    {"the stair", Stair, 64 << 16, 32 << 16, 0x40000000u},
+};
+
+// Every pixel of the view is drawn: a frame over a buffer filled with one
+// value equals the frame over a buffer filled with another, in 8-bit and
+// true colour at three resolutions; drawing it again, or after loading the
+// level and starting the renderer again, gives the same checksum.
+TEST_F(FrameChecksums, EveryPixelDrawnAndStable)
+{
+    for (const Scene &scene : scenes)
+    {
+        for (int truecolor : {0, 1})
+        {
+            for (int height : {400, 200, 720})
+            {
+                SCOPED_TRACE(testing::Message() << scene.label << (truecolor ? ", true colour, " : ", 8-bit, ")
+                                                << height << " lines");
+                Load(scene.map());
+                Screen(height, truecolor);
+                player_t &player = Eye(scene.x, scene.y, 41, scene.angle);
+                Fill(0x11);
+                R_RenderPlayerView(&player);
+                const uint64_t first = Checksum();
+                Fill(0xEE);
+                R_RenderPlayerView(&player);
+                int undrawn = 0;
+                for (int y = 0; y < video.height; y++)
+                    for (int x = 0; x < video.width; x++)
+                        undrawn += At(x, y) == (truecolor ? 0xEEEEEEEEu : 0xEEu);
+                EXPECT_EQ(Checksum(), first) << undrawn << " pixels left undrawn";
+
+                Load(scene.map());
+                Screen(height, truecolor);
+                Fill(0);
+                R_RenderPlayerView(&Eye(scene.x, scene.y, 41, scene.angle));
+                EXPECT_EQ(Checksum(), first) << "a second start-up draws the same frame";
+            }
+        }
+    }
+}
+
+// A wall straight ahead worked out by hand: 1024-unit room (floor 0,
+// ceiling 128), eye 41 units up, 512 units from the east wall, facing it,
+// at 320x200.  The wall spans rows centery - 87 x 160 / 512 (72.8) to
+// centery + 41 x 160 / 512 (112.8); the centre column meets the wall 490.5
+// units along it (the line runs from y = 1024 down), texture column 42,
+// whose texels are all index 142 (the builder's wall patch); the light row
+// row is the wall's at this distance, the same down the column.
+TEST_F(FrameChecksums, WallColumnWorkedOutByHand)
+{
+    Load(kvtest::SquareRoomMap("MAP01", 1024));
+    Screen(200, 0);
+    player_t &player = Eye(512 << 16, (533 << 16) + 0x8000, 41, 0);
+    Fill(0);
+    R_RenderPlayerView(&player);
+    const int x = 160;
+    const uint32_t wall = At(x, 90);
+    for (int y = 73; y <= 112; y++)
+        EXPECT_EQ(At(x, y), wall) << "row " << y;
+    EXPECT_NE(At(x, 72), wall) << "above the wall: the ceiling";
+    EXPECT_NE(At(x, 113), wall) << "below the wall: the floor";
+    // The builder's colormaps shift an index by their row number.
+    const int row = (int)wall - 142;
+    EXPECT_EQ(row, 14) << "light 160 is level 10, one brighter on an east-west facing wall: first row "
+                          "(15 - 11) x 4 = 16, less scale 0.3125 (index 5) / 2 = 2";
+}
+
+// After the first frames of a level nothing is allocated from the zone per
+// frame: with every zone allocation made to fail, frames from the same
+// places are drawn again unchanged.
+TEST_F(FrameChecksums, NoZoneAllocationAfterTheFirstFrame)
+{
+    Load(kvtest::DoorRoomsMap());
+    Screen(400, 1);
+    const fixed_t spots[][2] = {{64, 128}, {200, 40}, {128, 200}};
+    std::vector<uint64_t> sums;
+    for (const auto &spot : spots)
+        for (angle_t angle : {0u, 0x60000000u, 0xC0000000u})
+        {
+            R_RenderPlayerView(&Eye(spot[0] << 16, spot[1] << 16, 41, angle));
+            sums.push_back(Checksum());
+        }
+    EXPECT_EXIT(
+        {
+            Z_FailNextMallocs(1u << 30);
+            size_t i = 0;
+            for (const auto &spot : spots)
+                for (angle_t angle : {0u, 0x60000000u, 0xC0000000u})
+                {
+                    R_RenderPlayerView(&Eye(spot[0] << 16, spot[1] << 16, 41, angle));
+                    if (Checksum() != sums[i++])
+                        std::exit(2);
+                }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace
