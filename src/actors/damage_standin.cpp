@@ -5,18 +5,6 @@
 #include "world/p_map.h"
 
 // Waits for the hitscan and aiming traces: nothing is ever found.
-[[gnu::weak]] mobj_t *linetarget;
-[[gnu::weak]] fixed_t P_AimLineAttack(mobj_t *, angle_t, fixed_t, int)
-{
-    linetarget = nullptr;
-    return 0;
-}
-// Waits for the vertical movement and missile explosions: a new missile
-// always fits where it starts.
-[[gnu::weak]] bool P_CheckMissileSpawn(mobj_t *)
-{
-    return true;
-}
 // Waits for the weapon sprites.
 [[gnu::weak]] void P_SetPspritePtr(player_t *, int, int) {}
 // Waits for the weapon sprites (the recoil table they own).
@@ -24,8 +12,6 @@
     {10, 0}, {10, 2}, {30, 4}, {10, 2}, {100, 7}, {20, 2}, {100, 9}, {0, -1}, {80, 7},
 };
 // Wait for the game-play settings.
-[[gnu::weak]] int damagecount_cap = 100;
-[[gnu::weak]] int flinching;
 [[gnu::weak]] int vertical_aiming;
 [[gnu::weak]] int autoaim;
 // Waits for the cheats.

@@ -7,11 +7,6 @@
 #include "render/r_main.h"
 
 // Waits for the player's tic, which sets it each tic.
-[[gnu::weak]] int onground;
 // Wait for the settings of the explosions and the player's view.
-[[gnu::weak]] int screen_shake_projectiles;
-[[gnu::weak]] int flinching;
 // Waits for missiles, puffs and blood.
-[[gnu::weak]] void P_SpawnPuff(fixed_t, fixed_t, fixed_t) {}
 // Waits for the view shake of the renderer's frame set-up.
-[[gnu::weak]] void R_ExplosionShake(fixed_t, fixed_t, int, int) {}

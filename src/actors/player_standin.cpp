@@ -7,18 +7,7 @@
 #include "world/p_setup.h"
 #include "world/p_trace.h"
 
-// Wait for the use traces and the aim trace of the hitscan code.
-[[gnu::weak]] mobj_t *usething;
-[[gnu::weak]] bool PTR_UseTraverse(intercept_t *) { return true; }
-[[gnu::weak]] bool PTR_NoWayTraverse(intercept_t *) { return true; }
-[[gnu::weak]] mobj_t *linetarget;
-[[gnu::weak]] fixed_t P_AimLineAttack(mobj_t *, angle_t, fixed_t, int)
-{
-    linetarget = nullptr;
-    return 0;
-}
 // Waits for the found-secret announcement of the sector specials.
-[[gnu::weak]] void P_SecretRevealed(player_t *) {}
 // Waits for the weapon sprite movement and bob.
 [[gnu::weak]] void P_MovePsprites(player_t *) {}
 // Waits for the sound module's table of optional sounds (none present).
@@ -30,14 +19,7 @@
 [[gnu::weak]] int command_loadgame;
 // Wait for the settings of the player view, the HUD and the accessibility
 // options (their defaults until the settings code binds them).
-[[gnu::weak]] int vertical_lockon;
-[[gnu::weak]] int vertical_lockon_speed_pct = 100;
 [[gnu::weak]] int vertical_aiming;
 [[gnu::weak]] angle_t max_pitch_angle = 32u * 11930464u;
-[[gnu::weak]] int breathing;
 [[gnu::weak]] int hud_time;
-[[gnu::weak]] int bonuscount_cap = -1;
-[[gnu::weak]] int a11y_invul_colormap = 1;
-[[gnu::weak]] int nightvision_visor;
 [[gnu::weak]] int disable_nuke;
-[[gnu::weak]] int have_crouch_sprites;

@@ -99,7 +99,7 @@ void R_DrawMaskedColumn(const byte *column);
 
 // The sector to draw for a sector seen from the current view (height
 // transfers substituted), with its floor and ceiling light levels.
-sector_t *R_FakeFlat(sector_t *sec, sector_t *tempsec, int *floorlightlevel, int *ceilinglightlevel, int back);
+sector_t *R_FakeFlat(sector_t *sec, sector_t *tempsec, int *floorlightlevel, int *ceilinglightlevel, bool back);
 
 // View lighting of the frame.
 extern int extralight;

@@ -52,7 +52,6 @@ freecam_t freecam;
 int freecam_on;
 int freecam_mode = 1;
 int chasecam_on;
-chasecam_t chasecam;
 int shake;
 mobj_t dummymobj;
 player_t dummyplayer;

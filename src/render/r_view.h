@@ -6,6 +6,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/kv_types.h"
+#include "world/p_hitscan.h"
 
 typedef struct
 {
@@ -21,15 +22,8 @@ typedef struct
     mobj_t *mobj;              // the locked thing (one reference), or null
 } freecam_t;
 
-// Where the chase camera's trace stopped.
-typedef struct
-{
-    fixed_t x, y, z;
-    int hit;
-} chasecam_t;
 
 extern freecam_t freecam;
-extern chasecam_t chasecam;
 extern int shake;  // 0..50
 extern mobj_t dummymobj;
 extern player_t dummyplayer;

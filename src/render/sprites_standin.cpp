@@ -6,10 +6,6 @@
 #include "render/r_things.h"
 
 // Wait for the renderer's settings.
-[[gnu::weak]] int flipcorpses;
-[[gnu::weak]] int allow_hires_graphics = 1;
-[[gnu::weak]] int thing_lighting_mode;
-[[gnu::weak]] int translucency = 1;
 // Wait for the brightmaps of states and sprites.
 [[gnu::weak]] const byte **states_bm;
 [[gnu::weak]] const byte **sprites_bm;
@@ -20,6 +16,5 @@
 [[gnu::weak]] byte *red2col[14];
 // Waits for the partial-invisibility drawers; until then such things are
 // drawn like any other.
-[[gnu::weak]] drawer_t R_DrawFuzzColumn;
 // Waits for voxel models.
 [[gnu::weak]] void VX_DrawVoxel(vissprite_t *) {}

@@ -6,20 +6,6 @@
 
 // Wait for the BSP walk: the seg being drawn, its sectors, the closed-door
 // test and the planes the walk looked up for the subsector.
-// Waits for the height-transfer substitution of the BSP walk: until then
-// every sector is drawn as it is.
-[[gnu::weak]] sector_t *R_FakeFlat(sector_t *sec, sector_t *, int *floorlightlevel, int *ceilinglightlevel, int)
-{
-    if (floorlightlevel)
-    {
-        *floorlightlevel = sec->lightlevel;
-    }
-    if (ceilinglightlevel)
-    {
-        *ceilinglightlevel = sec->lightlevel;
-    }
-    return sec;
-}
 // Wait for the frame sequence: statistics, the view's extra light and
 // fixed colormap row.
 // Wait for the brightmaps and the renderer's settings.

@@ -8,6 +8,4 @@
 [[gnu::weak]] int P_UseSpecialLine(struct mobj_s *, line_t *, int, bool) { return 0; }
 // Wait for the settings of aiming, screen shake and the trails cheat.
 [[gnu::weak]] int vertical_aiming;
-[[gnu::weak]] int screen_shake_hitscan;
-[[gnu::weak]] int screen_shake_explosions;
 [[gnu::weak]] int show_hitscan_trails;

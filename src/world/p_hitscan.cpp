@@ -37,8 +37,8 @@ mobj_t *usething;
 mobj_t *bombspot, *bombsource;
 int bombdamage, bombdistance;
 
-bool firing_player_projectile;
-fixed_t sa_x, sa_y, sa_z, sa_r, sa_h;
+// firing_player_projectile and sa_x .. sa_h belong to the projectile
+// spawner, which sets them around its aim.
 int sa_fineangle;
 fixed_t sa_distance;
 fixed_t sa_topslope, sa_bottomslope;
@@ -259,7 +259,7 @@ bool HitsTwoSided(const line_t *li, fixed_t dist, fixed_t margin)
 
 } // namespace
 
-fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, uint32_t flags)
+fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags)
 {
     distance_travelled = distance;
     if (!t1)

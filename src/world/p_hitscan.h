@@ -31,7 +31,7 @@ extern int bombdamage, bombdistance;
 
 // Smart autoaim of player projectiles: set by the projectile spawner around
 // its aim call (origin, radius and height of the projectile's box).
-extern bool firing_player_projectile;
+extern int firing_player_projectile;
 extern fixed_t sa_x, sa_y, sa_z, sa_r, sa_h;
 extern int sa_fineangle;
 extern fixed_t sa_distance;
@@ -65,7 +65,7 @@ constexpr int MT_ROCKET = 33;
 // first acceptable target (and linetarget), or 0 with linetarget null.
 // flags bit 0: the player's own slope bounds the window under direct
 // aiming; MF_FRIEND: friends pass friendly non-player things by.
-fixed_t P_AimLineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, uint32_t flags);
+fixed_t P_AimLineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, int flags);
 void P_LineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, fixed_t slope, int damage);
 void P_SpawnHitscanTrail(fixed_t x, fixed_t y, fixed_t z, angle_t angle, fixed_t slope, fixed_t range,
                          fixed_t distance);
