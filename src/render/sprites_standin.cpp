@@ -6,9 +6,6 @@
 #include "render/r_things.h"
 
 // Wait for the renderer's settings.
-// Wait for the brightmaps of states and sprites.
-[[gnu::weak]] const byte **states_bm;
-[[gnu::weak]] const byte **sprites_bm;
 // Wait for the crosshair of the heads-up display and its lock-on.
 [[gnu::weak]] mobj_t *crosshair_target;
 [[gnu::weak]] void HU_UpdateCrosshairLock(int, int) {}
