@@ -13,5 +13,3 @@
 [[gnu::weak]] byte *red2col[14];
 // Waits for the partial-invisibility drawers; until then such things are
 // drawn like any other.
-// Waits for voxel models.
-[[gnu::weak]] void VX_DrawVoxel(vissprite_t *) {}
