@@ -25,6 +25,15 @@ voxel_t ***all_voxels;
 int voxels_found;
 byte dummy_translation[256];
 
+// The identity is in place before VX_Init for drawing without start-up.
+static const bool dummy_translation_ready = [] {
+    for (int i = 0; i < 256; ++i)
+    {
+        dummy_translation[i] = byte(i);
+    }
+    return true;
+}();
+
 namespace
 {
 

@@ -124,6 +124,10 @@ bool ColumnCorners(const visvoxel_t *vv, int x, int y, ColumnGeometry *g)
 // a + t(from, to) * (b - a) at screen position X, t saturating.
 fixed_t Lerp(int64_t X, int64_t from, int64_t to, fixed_t a, fixed_t b)
 {
+    if (to == from)
+    {
+        return b;
+    }
     const fixed_t t = FixedDiv(Clamp32(X - from), Clamp32(to - from));
     return Clamp32(a + (((int64_t)t * ((int64_t)b - a)) >> FRACBITS));
 }
