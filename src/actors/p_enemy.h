@@ -60,3 +60,8 @@ struct brain_s
 extern struct brain_s brain;
 
 void A_PainShootSkull(mobj_t *actor, angle_t angle);
+
+// The line-special calls of the map-information boss actions (default
+// P_UseSpecialLine and P_CrossSpecialLine).
+extern int (*p_bossaction_use)(mobj_t *thing, line_t *line, int side, bool bossaction);
+extern void (*p_bossaction_cross)(line_t *line, int side, mobj_t *thing, bool bossaction);

@@ -47,6 +47,9 @@ int numbraintargets;
 int numbraintargets_alloc;
 struct brain_s brain;
 
+int (*p_bossaction_use)(mobj_t *thing, line_t *line, int side, bool bossaction) = P_UseSpecialLine;
+void (*p_bossaction_cross)(line_t *line, int side, mobj_t *thing, bool bossaction) = P_CrossSpecialLine;
+
 namespace
 {
 
@@ -662,9 +665,9 @@ void A_BossDeath(mobj_t *actor)
                 line_t junk = lines[0];
                 junk.special = static_cast<int16_t>(list[i].special);
                 junk.tag = static_cast<int16_t>(list[i].tag);
-                if (!P_UseSpecialLine(actor, &junk, 0, true))
+                if (!p_bossaction_use(actor, &junk, 0, true))
                 {
-                    P_CrossSpecialLine(&junk, 0, actor, true);
+                    p_bossaction_cross(&junk, 0, actor, true);
                 }
             }
             return;
