@@ -6,9 +6,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
-// Waits for the DECLARE definition lumps and appended thing types.
-[[gnu::weak]] void DECL_Parse(int) {}
-[[gnu::weak]] void DECL_Install(void) {}
+// Waits for the weapon attack analysis.
 [[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 // Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] bool P_CheckAmmo(player_t *) { return true; }

@@ -18,8 +18,5 @@
 // Wait for the sound code.
 [[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
 [[gnu::weak]] int S_SoundLength(int) { return 0; }
-// Wait for the DECLARE reader.
-[[gnu::weak]] hashmap_t *ambient_data;
-[[gnu::weak]] int snd_ambient;
 // Wait for the game flow's spawn settings and level set-up.
 [[gnu::weak]] int duplicatespawns;

@@ -7,7 +7,18 @@ typedef struct sfxinfo_s
     const char *name;
     int lumpnum;   // -1 until looked up
     float length;  // seconds; measured for ambient sounds only, else 0
+    int flags;     // SFX_RANDOM, SFX_AMBIENT, SFX_FULL_NAME
+    int looping;   // 1: played looped, ends never faded (continuous ambient sounds)
 } sfxinfo_t;
+
+// Bits of sfxinfo_t::flags.
+constexpr int SFX_RANDOM = 1;    // a random set: random_sounds holds its members
+constexpr int SFX_AMBIENT = 2;   // played by ambient emitters
+constexpr int SFX_FULL_NAME = 4; // the name is the whole lump name (no "ds")
+
+// Clipping distance of ordinary sounds (map units); the default of ambient
+// definitions.
+extern int S_CLIPPING_DIST;
 
 extern sfxinfo_t *S_sfx;
 extern int num_sfx;

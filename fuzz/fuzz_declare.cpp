@@ -1,0 +1,49 @@
+// Fuzzes the DECLARE reader and its install: the input is read as one
+// DECLARE lump over fresh definition tables, then installed.  Fatal errors
+// (the reader's and the install's) are designed outcomes and jump back into
+// the harness.  Run with -detect_leaks=0.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "actors/p_declare.h"
+#include "actors/p_deh.h"
+#include "audio/s_sound.h"
+#include "core/m_array.h"
+#include "frame/d_main.h"
+#include "fuzz_harness.h"
+
+namespace
+{
+
+void FreeTables()
+{
+    for (int i = 0; i < array_size(sprnames); ++i)
+    {
+        free(sprnames[i]);
+    }
+    array_free(sprnames);
+    array_free(states);
+    array_free(mobjinfo);
+    array_free(S_sfx);
+    num_sprites = num_states = num_mobj_types = num_sfx = 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    verbosity = PRINT_ALWAYS;
+    DECL_Reset();
+    FreeTables();
+    QSPH_Reset();
+    D_InitDefinitionTables();
+    array_resize(S_sfx, NUM_ORIGINAL_SFX);
+    num_sfx = NUM_ORIGINAL_SFX;
+    max_sfx_number = NUM_ORIGINAL_SFX - 1;
+    kvfuzz::RunCatchingFatal([&] {
+        DECL_ParseBuffer(reinterpret_cast<const char *>(data), static_cast<int>(size), "FUZZ");
+        DECL_Install();
+    });
+    return 0;
+}

@@ -1,0 +1,409 @@
+// DECLARE reader: thing blocks (properties, flags, inheritance, replacing a
+// built-in type), state lines and their labels and actions, sound and
+// ambient blocks, includes, the metadata check, the reader's errors, and the
+// native lump of the resource package against the thing table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "actors/p_declare.h"
+#include "actors/p_deh.h"
+#include "audio/s_sound.h"
+#include "core/m_array.h"
+#include "core/sc_scanner.h"
+#include "core/w_wad.h"
+#include "frame/d_main.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
+
+namespace
+{
+
+struct DeclareError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+void ThrowDeclareError(const char *message)
+{
+    throw DeclareError(message);
+}
+
+void FreeDeclareTables()
+{
+    for (int i = 0; i < array_size(sprnames); ++i)
+    {
+        free(sprnames[i]);
+    }
+    array_free(sprnames);
+    array_free(states);
+    array_free(mobjinfo);
+    array_free(S_sfx);
+    num_sprites = num_states = num_mobj_types = num_sfx = 0;
+}
+
+const char *const header = "metadata { type = \"declarate\"; version = \"1.0.0\"; }\n";
+
+class DeclareParse : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        FreeDeclareTables();
+        QSPH_Reset();
+        DECL_Reset();
+        D_InitDefinitionTables();
+        array_resize(S_sfx, NUM_ORIGINAL_SFX);
+        num_sfx = NUM_ORIGINAL_SFX;
+        sc_error_hook = ThrowDeclareError;
+    }
+    void TearDown() override
+    {
+        sc_error_hook = nullptr;
+        DECL_Reset();
+        FreeDeclareTables();
+        QSPH_Reset();
+    }
+
+    // Parses the text as one lump; an error comes back as its message.
+    static std::string Parse(const std::string &text, bool with_header = true)
+    {
+        const std::string lump = (with_header ? header : "") + text;
+        try
+        {
+            DECL_ParseBuffer(lump.c_str(), static_cast<int>(lump.size()), "DECLARE");
+        }
+        catch (const DeclareError &e)
+        {
+            return e.what();
+        }
+        return "";
+    }
+
+    static decl_actor_t *Actor(const char *name)
+    {
+        decl_actor_t **found = actors ? static_cast<decl_actor_t **>(hashmap_get_str(actors, name)) : nullptr;
+        return found ? *found : nullptr;
+    }
+
+    static const decl_property_t *Property(const decl_actor_t *actor, const char *name)
+    {
+        for (int i = 0; i < array_size(actor->properties); ++i)
+        {
+            if (strcmp(decl_properties[actor->properties[i].index].name, name) == 0)
+            {
+                return &actor->properties[i];
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(DeclareParse, ThingBlockBuildsItsRecord)
+{
+    ASSERT_EQ(Parse("thing Walker 4100 {\n"
+                    "  MONSTER +FLOAT -SOLID +LOGRAV\n"
+                    "  Health 75 Speed 10 Radius 20.5 Height -1 DropItem \"ROCKET\"\n"
+                    "  InfightingGroup 0 ProjectileGroup -3 SplashGroup 2\n"
+                    "  RenderStyle \"fuzzy\" Translation 2 Obituary \"%o met a walker.\" SeeSound wsee\n"
+                    "  Health 80\n"
+                    "  states {\n"
+                    "    Spawn: See:\n"
+                    "      POSS AB 10 A_Look\n"
+                    "      POSS C 5 bright fast offset(1, -2) Look A 3\n"
+                    "      loop\n"
+                    "    Missile:\n"
+                    "      WLKR E -1 A_MonsterBulletAttack(1.5, -2, 4)\n"
+                    "      goto See + 1\n"
+                    "  }\n"
+                    "}\n"),
+              "");
+    const decl_actor_t *a = Actor("walker");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->name, "Walker");
+    EXPECT_EQ(a->editornum, 4100);
+    EXPECT_FALSE(a->native);
+    // MONSTER, FLOAT, SOLID cleared, fuzzy (SHADOW) and translation 2.
+    EXPECT_EQ(a->flags, (0x400006u | 0x4000u | 0x40000u | 0x8000000u) & ~0x2u);
+    EXPECT_EQ(a->flags2, 0x1u);
+
+    // The list keeps the order of first setting; a second Health replaces.
+    ASSERT_EQ(array_size(a->properties), 10);
+    EXPECT_STREQ(decl_properties[a->properties[0].index].name, "Health");
+    EXPECT_EQ(a->properties[0].value, 80);
+    EXPECT_EQ(Property(a, "Radius")->value, static_cast<int>(20.5 * 65536));
+    EXPECT_EQ(Property(a, "Height")->value, -65536);
+    EXPECT_EQ(Property(a, "DropItem")->value, MT_Rocket);
+    EXPECT_EQ(Property(a, "InfightingGroup")->value, 1);
+    EXPECT_EQ(Property(a, "ProjectileGroup")->value, -1);
+    EXPECT_EQ(Property(a, "SplashGroup")->value, 3);
+    EXPECT_STREQ(Property(a, "Obituary")->text, "%o met a walker.");
+    EXPECT_STREQ(Property(a, "SeeSound")->text, "wsee");
+
+    // POSS AB 10 A_Look is one line of two frames; "Look" (4 letters) is the
+    // sprite of the next line; WLKR is a new sprite.
+    ASSERT_EQ(array_size(a->states), 4);
+    EXPECT_EQ(a->states[0].sprite, SPR_POSS);
+    EXPECT_STREQ(a->states[0].frames, "AB");
+    EXPECT_EQ(a->states[0].action, ACT_Look);
+    EXPECT_EQ(a->states[1].action, ACT_NULL);
+    EXPECT_TRUE(a->states[1].bright);
+    EXPECT_TRUE(a->states[1].fast);
+    EXPECT_EQ(a->states[1].offset_y, -2);
+    EXPECT_STREQ(sprnames[a->states[2].sprite], "LOOK");
+    EXPECT_EQ(a->states[2].flow, DECL_FLOW_LOOP);
+    EXPECT_GE(a->states[3].sprite, NUM_ORIGINAL_SPRITES);
+    EXPECT_STREQ(sprnames[a->states[3].sprite], "WLKR");
+    EXPECT_EQ(a->states[3].tics, -1);
+    EXPECT_EQ(a->states[3].flow, DECL_FLOW_GOTO);
+    EXPECT_STREQ(a->states[3].goto_label, "See");
+    EXPECT_EQ(a->states[3].goto_offset, 1);
+
+    // Given arguments, then the row's defaults (1, 3, 5) for the rest.
+    const decl_state_t &attack = a->states[3];
+    EXPECT_EQ(attack.action_version, 2);
+    EXPECT_EQ(attack.args[0].value, 98304);
+    EXPECT_EQ(attack.args[1].value, -131072);
+    EXPECT_EQ(attack.args[2].value, 4);
+    EXPECT_EQ(attack.args[3].value, 3);
+    EXPECT_EQ(attack.args[4].value, 5);
+
+    ASSERT_EQ(array_size(a->labels), 3);
+    EXPECT_EQ(a->labels[0].state, 0);
+    EXPECT_EQ(a->labels[1].state, 0);
+    EXPECT_STREQ(a->labels[2].name, "Missile");
+    EXPECT_EQ(a->labels[2].state, 3);
+}
+
+TEST_F(DeclareParse, ActionArgumentsByKind)
+{
+    ASSERT_EQ(Parse("thing Shooter {\n states {\n"
+                    "  S: TROO A 1 A_Spawn(Imp, 8)\n"
+                    "  TROO B 1 A_RandomJump(S)\n"
+                    "  TROO C 1 A_JumpIfFlagsSet(S, SOLID | SHOOTABLE + LOGRAV)\n"
+                    "  TROO D 1 A_Die()\n"
+                    "  TROO E 1 A_Pain()\n"
+                    "  TROO F 1 A_Scratch\n"
+                    " }\n}\n"),
+              "");
+    const decl_actor_t *a = Actor("shooter");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(array_size(a->states), 6);
+    EXPECT_EQ(a->states[0].misc[0].type, DECL_ARG_THING);
+    EXPECT_STREQ(a->states[0].misc[0].name, "Imp");
+    EXPECT_EQ(a->states[0].misc[1].value, 8 * 65536);
+    // The second argument left out stays 0.
+    EXPECT_STREQ(a->states[1].misc[0].name, "S");
+    EXPECT_EQ(a->states[1].misc[1].value, 0);
+    EXPECT_EQ(a->states[2].args[1].type, DECL_ARG_FLAGS);
+    EXPECT_EQ(a->states[2].args[1].value, 0x6);
+    EXPECT_EQ(a->states[2].args[1].flags2, 0x1u);
+    EXPECT_EQ(a->states[3].action, ACT_Die);
+    EXPECT_EQ(a->states[4].action, ACT_Pain);
+    EXPECT_EQ(a->states[5].misc[1].type, DECL_ARG_SOUND);
+    EXPECT_EQ(a->states[5].misc[1].name, nullptr);
+}
+
+TEST_F(DeclareParse, InheritAndReplace)
+{
+    ASSERT_EQ(Parse("thing ZombieMan 3004 native {}\n"
+                    "thing Base 5000 { Health 10 Mass 7 +SOLID states { Spawn: TROO A -1 stop } }\n"
+                    "thing Child : Base { Health 30 states { See: TROO B 2 Spawn: TROO C -1 } }\n"
+                    "thing Ghoul : Base replaces ZombieMan 4444 {}\n"),
+              "");
+    const decl_actor_t *child = Actor("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->editornum, -1);
+    EXPECT_EQ(child->flags, 0x2u);
+    EXPECT_EQ(Property(child, "Health")->value, 30);
+    EXPECT_EQ(Property(child, "Mass")->value, 7);
+    ASSERT_EQ(array_size(child->states), 3);
+    // The inherited Spawn label moved to the new line; See was added.
+    ASSERT_EQ(array_size(child->labels), 2);
+    EXPECT_STREQ(child->labels[0].name, "Spawn");
+    EXPECT_EQ(child->labels[0].state, 2);
+    EXPECT_EQ(child->labels[1].state, 1);
+
+    // The replacement takes the replaced number over its own, and map
+    // things with that number no longer spawn the built-in type.
+    const decl_actor_t *ghoul = Actor("ghoul");
+    ASSERT_NE(ghoul, nullptr);
+    EXPECT_EQ(ghoul->editornum, 3004);
+    EXPECT_EQ(mobjinfo[MT_ZombieMan].editornum, -1);
+    EXPECT_TRUE(Actor("zombieman")->native);
+
+    // A later block of the same name replaces the earlier one.
+    ASSERT_EQ(Parse("thing base { Health 1 }\n"), "");
+    EXPECT_EQ(array_size(Actor("base")->states), 0);
+}
+
+TEST_F(DeclareParse, SoundAndAmbientBlocks)
+{
+    ASSERT_EQ(Parse("sound Growl { lump \"gr1\" lump \"GR2\", \"gr3\" prefix }\n"
+                    "ambient { index 3 sound growl type random minperiod 5 maxperiod 2 volume 0.5 }\n"
+                    "ambient { index 3 type periodic period 1 }\n"),
+              "");
+    decl_sound_t **sound = static_cast<decl_sound_t **>(hashmap_get_str(sounds, "growl"));
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE((*sound)->prefix);
+    ASSERT_EQ(array_size((*sound)->lumps), 2);
+    EXPECT_STREQ((*sound)->lumps[0], "GR2");
+    decl_ambient_t **ambient = static_cast<decl_ambient_t **>(hashmap_get(ambient_sounds, 3));
+    ASSERT_NE(ambient, nullptr);
+    EXPECT_EQ((*ambient)->mode, 2);
+    ASSERT_EQ(array_size((*ambient)->properties), 1);
+    EXPECT_EQ((*ambient)->properties[0].index, DECL_AMB_PERIOD);
+}
+
+TEST_F(DeclareParse, MetadataVersions)
+{
+    const struct
+    {
+        const char *version;
+        bool accepted;
+    } rows[] = {{"0.9.0", true}, {"1.0.0", true}, {"1.0.1", false}, {"1.1.0", false}, {"2.0.0", false}};
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.version);
+        const std::string text =
+            std::string("metadata { type = \"declarate\"; version = \"") + row.version + "\"; }\nthing A {}\n";
+        const std::string error = Parse(text, false);
+        if (row.accepted)
+        {
+            EXPECT_EQ(error, "");
+        }
+        else
+        {
+            EXPECT_NE(error.find("Max supported version 1.0.0"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(DeclareParse, ErrorsNameTheirCause)
+{
+    const struct
+    {
+        const char *label;
+        const char *text;
+        bool with_header;
+        const char *message;
+    } rows[] = {
+        {"no metadata", "thing A {}", false, "DECLARE(1:1): Expect metadata block."},
+        {"wrong type", "metadata { type = \"other\"; version = \"1.0.0\"; }", false,
+         "Wrong type 'other', expected 'declarate'."},
+        {"bad version", "metadata { type = \"declarate\"; version = \"1.x\"; }", false, "Error parsing version."},
+        {"missing type", "metadata { version = \"1.0.0\"; }", false, "Missed 'type' in metadata."},
+        {"missing version", "metadata { type = \"declarate\"; }", false, "Missed 'version' in metadata."},
+        {"metadata key", "metadata { colour = \"red\"; }", false, "Invalid keyword at this point."},
+        {"top level", "monster A {}", true, "Invalid keyword at this point."},
+        {"unknown parent", "thing A : B {}", true, "Unknown parent actor 'B'."},
+        {"unknown replaced", "thing A replaces B {}", true, "Actor 'B' is not found."},
+        {"unknown flag", "thing A { +SHINY }", true, "Unknown flag 'SHINY'."},
+        {"unknown property", "thing A { Colour 3 }", true, "Unknown property 'Colour'."},
+        {"int expected", "thing A { Health \"x\" }", true,
+         "Expected 'Integer Constant' but got 'String Constant' instead."},
+        {"float expected", "thing A { Radius + }", true, "Expected 'Float Constant' but got '+' instead."},
+        {"end of lump", "thing A { Health", true, "Unexpected end of script."},
+        {"infighting group", "thing A { InfightingGroup -1 }", true, "Infighting groups must be >= 0."},
+        {"splash group", "thing A { SplashGroup -2 }", true, "Splash groups must be >= 0."},
+        {"render style", "thing A { RenderStyle \"glow\" }", true, "Unknown render style 'glow'."},
+        {"translation", "thing A { Translation 4 }", true, "Translation out of range."},
+        {"loop first", "thing A { states { loop } }", true, "Loop found with no previous state."},
+        {"stop twice", "thing A { states { TROO A 1 stop stop } }", true, "Stop found with no previous state."},
+        {"wait first", "thing A { states { S: wait } }", true, "Wait found with no previous state."},
+        {"goto first", "thing A { states { goto S } }", true, "Goto found with no previous state."},
+        {"unknown action", "thing A { states { TROO A 1 A_Dance } }", true, "Unknown action function A_Dance."},
+        {"unknown flag argument", "thing A { states { TROO A 1 A_AddFlags(SOLID|SHINY) } }", true,
+         "Unknown flag 'SHINY'."},
+        {"missing parenthesis", "thing A { states { TROO A 1 A_Turn(3, 4) } }", true,
+         "Expected ')' but got ',' instead."},
+        {"dangling label", "thing A { states { TROO A 1 Death: } }", true, "Label 'Death' names no state."},
+        {"bad frame", "thing A { states { TROO \"A1\" 1 } }", true, "Bad frame '1'."},
+        {"sound item", "sound S { volume 3 }", true, "Unknown property 'volume'."},
+        {"ambient index", "ambient { index 65 }", true, "Index not in range 1 to 64 (found 65)."},
+        {"ambient type", "ambient { type loud }", true, "Invalid keyword at this point."},
+        {"ambient item", "ambient { pitch 2 }", true, "Unknown property 'pitch'."},
+        {"missing include", "#include \"NOSUCH\"", true, "Lump 'NOSUCH' is not found."},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        DECL_Reset();
+        const std::string error = Parse(row.text, row.with_header);
+        EXPECT_NE(error.find(row.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(DeclareParse, IncludesReadOtherLumpsAndRefuseLoops)
+{
+    kvtest::TempDir dir;
+    const std::string head = header;
+    const auto text = [](const std::string &t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    kvtest::LoadWad(dir.File("decl.wad"),
+                    {{"DECLARE", text(head + "#include \"DECLPART\"\nthing Outer : Inner {}\n")},
+                     {"DECLPART", text(head + "thing Inner { Health 9 }\n")},
+                     {"LOOPA", text(head + "#include \"LOOPB\"\n")},
+                     {"LOOPB", text(head + "thing B {}\n#include \"LOOPA\"\n")}});
+    DECL_Parse(W_GetNumForName("DECLARE"));
+    ASSERT_NE(Actor("outer"), nullptr);
+    EXPECT_EQ(Property(Actor("outer"), "Health")->value, 9);
+
+    std::string error;
+    try
+    {
+        DECL_Parse(W_GetNumForName("LOOPA"));
+    }
+    catch (const DeclareError &e)
+    {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("LOOPB(3:"), std::string::npos) << error;
+    EXPECT_NE(error.find("Lump 'LOOPA' includes itself."), std::string::npos) << error;
+    W_ResetDirectory();
+}
+
+// The resource package declares every built-in type native with its editor
+// number, named as in the thing table.
+TEST_F(DeclareParse, NativeLumpMatchesTheThingTable)
+{
+    const char *source = getenv("KV_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream lump_file(std::string(source) + "/resources/files/all-all/declare.txt");
+    std::ifstream table_file(std::string(source) + "/src/actors/p_info.h");
+    ASSERT_TRUE(lump_file && table_file);
+    std::stringstream lump, table;
+    lump << lump_file.rdbuf();
+    table << table_file.rdbuf();
+    ASSERT_EQ(Parse(lump.str(), false), "");
+
+    const std::string header_text = table.str();
+    const std::regex row(R"(MT_(\w+), // (\d+))");
+    int count = 0;
+    for (auto it = std::sregex_iterator(header_text.begin(), header_text.end(), row); it != std::sregex_iterator();
+         ++it)
+    {
+        const std::string name = (*it)[1];
+        const int type = std::stoi((*it)[2]);
+        SCOPED_TRACE(name);
+        std::string key = name;
+        for (char &c : key)
+        {
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        }
+        const decl_actor_t *actor = Actor(key.c_str());
+        ASSERT_NE(actor, nullptr);
+        EXPECT_TRUE(actor->native);
+        EXPECT_EQ(actor->editornum, original_mobjinfo[type].editornum);
+        ++count;
+    }
+    EXPECT_EQ(count, NUM_ORIGINAL_MOBJTYPES);
+    EXPECT_EQ(actors->count, NUM_ORIGINAL_MOBJTYPES);
+}
+
+} // namespace
