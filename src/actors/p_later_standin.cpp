@@ -10,7 +10,6 @@
 // Wait for the world's movers, lights, scrollers and ambient sounds.
 // Wait for the animated texture ranges and the texture tables.
 // Wait for the switch code and the key-frame recorder.
-[[gnu::weak]] button_t buttonlist[MAXBUTTONS];
 [[gnu::weak]] void P_DirtySide(side_t *) {}
 // Waits for the sky code.
 [[gnu::weak]] void R_TickLevelskies(void) {}

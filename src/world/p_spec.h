@@ -338,3 +338,35 @@ int EV_SilentLineTeleport(line_t *line, int side, mobj_t *thing, bool reverse);
 // Every teleport sound goes through this (default: the sound front end),
 // with the gamepad rumble flag, so tests can listen.
 extern void (*p_telept_sound)(mobj_t *origin, int sfx, int rumble);
+
+// --- Line triggers: walk-over, gun and use specials ---
+
+// The walk-over trigger of the movement code, declared as in p_map.h
+// (which cannot be included next to this header).
+void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction);
+
+// 1 when the line may act on its tag (a nonzero tag, a special that needs
+// none, or zero tags allowed by the compatibility switch).
+int P_CheckTag(line_t *line);
+// Flips the switch texture of the line's first side; with use_again 1 a
+// button puts it back after a second.
+void P_ChangeSwitchTexture(line_t *line, int use_again);
+// 1 when the player holds the key a generalised locked door asks for;
+// otherwise the message, the locked sound and the key blink, and 0.
+int P_CanUnlockGenDoor(int special, struct player_s *player);
+// The classic keyed fast doors opened by switch (the colour by the
+// line's special); 0 without a player or without the key.
+int EV_DoLockedDoor(line_t *line, struct player_s *player);
+// The door in the sector behind the used line: opened, reversed or closed.
+int EV_VerticalDoor(line_t *line, mobj_t *thing);
+
+// Sets the first matching switch texture of the line's first side to its
+// partner and, with arm, starts a button that puts it back in a second;
+// false when no texture of the side is a switch.
+bool P_FlipSwitchSide(line_t *line, int arm);
+
+// Every sound the line triggers start (switches, locked doors, exits)
+// goes through this (default: the sound front end), so tests can listen.
+extern void (*P_SpecialSoundHook)(const void *origin, int sound);
+
+
