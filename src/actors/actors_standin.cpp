@@ -73,9 +73,6 @@
 [[gnu::weak]] void A_PlayerScream(mobj_t *) {} // waits for the monster attacks
 [[gnu::weak]] void A_Fall(mobj_t *) {} // waits for the monster attacks
 [[gnu::weak]] void A_XScream(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_Look(mobj_t *) {} // waits for monster movement
-[[gnu::weak]] void A_Chase(mobj_t *) {} // waits for monster movement
-[[gnu::weak]] void A_FaceTarget(mobj_t *) {} // waits for monster movement
 [[gnu::weak]] void A_PosAttack(mobj_t *) {} // waits for the monster attacks
 [[gnu::weak]] void A_Scream(mobj_t *) {} // waits for the monster attacks
 [[gnu::weak]] void A_SPosAttack(mobj_t *) {} // waits for the monster attacks
