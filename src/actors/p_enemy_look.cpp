@@ -172,6 +172,23 @@ int P_LookForPlayers(mobj_t *actor, int allaround)
     }
 
     const bool remember = demo_version >= 200 && demo_version <= 202 && monsters_remember;
+    // With nobody in game the walk below would never meet its end: end it
+    // as when it gives up.
+    bool anyone_in_game = false;
+    for (int i = 0; i < MAXPLAYERS && i < 4; i++)
+    {
+        anyone_in_game = anyone_in_game || playeringame[i];
+    }
+    if (!anyone_in_game)
+    {
+        if (remember && actor->lastenemy && actor->lastenemy->health > 0)
+        {
+            P_SetCountedRef(&actor->target, actor->lastenemy);
+            P_SetCountedRef(&actor->lastenemy, nullptr);
+            return 1;
+        }
+        return 0;
+    }
     const int stop = (actor->lastlook - 1) & 3;
     const int limit = remember ? 4 : 2;
     int count = 0;

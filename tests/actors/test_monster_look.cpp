@@ -228,6 +228,7 @@ TEST_F(MonsterLook, ConeHidesThingsBehindUnlessClose)
         SCOPED_TRACE(testing::Message() << "x " << row.x << " angle " << row.angle);
         mobj_t *monster = h.Spawn(row.x, 128, kMonster);
         monster->angle = row.angle;
+        monster->lastlook = 0; // player 0 first
         EXPECT_EQ(P_LookForPlayers(monster, 0), row.seen ? 1 : 0);
         EXPECT_EQ(monster->target == player, row.seen);
         P_RemoveMobj(monster);
