@@ -17,6 +17,7 @@
 #include "support/map_builder.h"
 #include "support/sight_table.h"
 #include "support/tic_harness.h"
+#include "world/p_maputl.h"
 
 namespace
 {
@@ -70,6 +71,7 @@ void BM_WorldTicsChasing(benchmark::State &state)
         {
             A_Chase(mo);
         }
+        tmthing = nullptr; // as the end of a tic leaves it
         benchmark::DoNotOptimize(monsters[0]->x);
     }
     state.counters["tics_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
