@@ -66,9 +66,6 @@
 [[gnu::weak]] void A_BFGsound(player_t *, psprite_t *) {} // waits for the weapon attacks
 [[gnu::weak]] void A_FireBFG(player_t *, psprite_t *) {} // waits for the weapon attacks
 [[gnu::weak]] void A_BFGSpray(mobj_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_Look(mobj_t *) {} // waits for monster movement
-[[gnu::weak]] void A_Chase(mobj_t *) {} // waits for monster movement
-[[gnu::weak]] void A_FaceTarget(mobj_t *) {} // waits for monster movement
 [[gnu::weak]] void A_Detonate(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_Mushroom(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_Die(mobj_t *) {} // waits for the misc-parameter thing actions
