@@ -12,4 +12,3 @@
 [[gnu::weak]] int force_brightmaps;
 [[gnu::weak]] const byte **flats_bm;
 // Waits for the screenshots, which note the tic of the last one.
-[[gnu::weak]] int lastshottic = -1000;
