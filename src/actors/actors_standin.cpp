@@ -9,8 +9,6 @@
 // Waits for the weapon attack analysis.
 [[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 // Waits for the player's weapons, the play ticker and thing spawning.
-[[gnu::weak]] bool P_CheckAmmo(player_t *) { return true; }
-[[gnu::weak]] int P_SwitchWeapon(player_t *) { return WP_NOCHANGE; }
 // Waits for the game-start health rules.
 [[gnu::weak]] int deh_max_health_bonus = 200;
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
@@ -43,29 +41,6 @@
 [[gnu::weak]] char *pronouns;
 
 // Actions of states, each waiting for the code of its behaviour.
-[[gnu::weak]] void A_Light0(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_Light1(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_Light2(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_WeaponReady(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_Lower(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_Raise(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_Punch(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_ReFire(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_FirePistol(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_FireShotgun(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_FireShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_CheckReload(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_OpenShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_LoadShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_CloseShotgun2(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_FireCGun(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_GunFlash(player_t *, psprite_t *) {} // waits for the weapon sprite code
-[[gnu::weak]] void A_FireMissile(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_Saw(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_FirePlasma(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_BFGsound(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_FireBFG(player_t *, psprite_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_BFGSpray(mobj_t *) {} // waits for the weapon attacks
 [[gnu::weak]] void A_Detonate(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_Mushroom(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_Die(mobj_t *) {} // waits for the misc-parameter thing actions
@@ -76,7 +51,6 @@
 [[gnu::weak]] void A_PlaySound(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_RandomJump(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_LineEffect(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_FireOldBFG(player_t *, psprite_t *) {} // waits for the weapon attacks
 [[gnu::weak]] void A_BetaSkullAttack(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_Stop(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_SpawnObject(mobj_t *) {} // waits for the argument thing actions

@@ -116,3 +116,7 @@ extern int snd_ambient;
 // Spawn settings of the game flow.
 extern int helper_type;        // -1: the built-in helper dog
 extern int duplicatespawns;    // set while the second copy of every thing is placed
+
+// Monster hearing: wakes the monsters that can hear emitter's noise and
+// gives them target.
+void P_NoiseAlert(mobj_t *target, mobj_t *emitter);

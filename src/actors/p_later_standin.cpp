@@ -4,7 +4,6 @@
 #include "actors/p_later.h"
 
 // Waits for the weapon sprite code.
-[[gnu::weak]] void P_BringUpWeapon(player_t *) {}
 // Waits for the settings of the player view.
 // Wait for the movement and collision code.
 // Wait for the world's movers, lights, scrollers and ambient sounds.

@@ -9,7 +9,6 @@
 
 // Waits for the found-secret announcement of the sector specials.
 // Waits for the weapon sprite movement and bob.
-[[gnu::weak]] void P_MovePsprites(player_t *) {}
 // Waits for the sound module's table of optional sounds (none present).
 [[gnu::weak]] int optional_sounds[24] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

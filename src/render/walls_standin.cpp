@@ -10,4 +10,3 @@
 // fixed colormap row.
 
 // Waits for the screenshots, which note the tic of the last one.
-[[gnu::weak]] int lastshottic = -1000;

@@ -6,4 +6,3 @@
 // Waits for the movement code's line opening (top, bottom, lower floor and
 // height of the gap under the last line examined).
 // Waits for the weapon attacks: the autoaim slope.
-[[gnu::weak]] fixed_t bulletslope;

@@ -244,7 +244,9 @@ TEST_F(MapThings, PlayersAppearAtTheirStartsAndDeathmatchStartsAreCollected)
     EXPECT_EQ(players[1].mo->player, &players[1]);
     EXPECT_EQ(players[1].playerstate, PLAYER_LIVE);
     EXPECT_EQ(players[1].viewheight, 41 * U);
-    EXPECT_EQ(players[1].pendingweapon, 3);
+    // The weapon is brought up at once: the pending change is taken.
+    EXPECT_EQ(players[1].pendingweapon, WP_NOCHANGE);
+    EXPECT_EQ(players[1].readyweapon, 3);
     EXPECT_EQ(players[1].cards[0], 0);
     EXPECT_EQ(playerstarts[2].x, 100 * U);
     EXPECT_EQ(players[2].mo, nullptr);
