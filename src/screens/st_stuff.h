@@ -141,3 +141,29 @@ void HU_ClearMessages(void);
 extern int markpointnum;
 extern int hud_command_history;
 extern int oneshot_wipe;
+
+// The crosshair as the HUD leaves it for the renderer: picture, half size
+// and place in 320x200 units, colour translation (null: not shown), the
+// health and ammo bars beside it and the target indicators.
+typedef struct
+{
+    patch_t *patch;
+    int w, h;
+    int x, y;
+    const byte *cr;
+    patch_t *hb_patch;
+    patch_t *ab_patch;
+    int hb_shift;
+    int hb_yoffset;
+    int hb_crop;
+    int bar_spacing;
+    int ab_yoffset;
+    int ab_crop;
+    patch_t *lpatch, *rpatch;
+    int lx, ly;
+    int rx, ry;
+    int side;  // -1 left, 0 none, 1 right
+} crosshair_t;
+extern crosshair_t crosshair;
+// Weapon sprite height offset (units) of the alternative status bar.
+extern int keshud_weapheight;
