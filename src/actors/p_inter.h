@@ -54,6 +54,9 @@ extern const char *const playerstr[MAXPLAYERS];
 // The aiming trace the player missile calls (defaults to P_AimLineAttack;
 // tests may point it elsewhere).
 extern fixed_t (*P_MissileAimHook)(mobj_t *thing, angle_t angle, fixed_t range, int flags);
+// The new missile's first half step (P_CheckMissileSpawn); tests of the aim
+// replace it to look at the missile where it was spawned.
+extern bool (*P_MissileSpawnCheckHook)(mobj_t *missile);
 // The message printer of obituaries (defaults to varkprintf).
 extern void (*P_ObituaryPrintHook)(struct player_s *player, int message_class, const char *format, ...);
 

@@ -28,6 +28,7 @@ fixed_t sa_x, sa_y, sa_z, sa_r, sa_h;
 fixed_t sa_xofs, sa_yofs, sa_zofs;
 
 fixed_t (*P_MissileAimHook)(mobj_t *thing, angle_t angle, fixed_t range, int flags) = P_AimLineAttack;
+bool (*P_MissileSpawnCheckHook)(mobj_t *missile) = P_CheckMissileSpawn;
 
 // Colour range of each blood colour index (indexes past the built-in nine
 // are red).
@@ -156,7 +157,7 @@ mobj_t *P_SpawnMissile(mobj_t *source, mobj_t *dest, int type)
     }
     th->momz = static_cast<fixed_t>((destz - source->z) / t);
 
-    P_CheckMissileSpawn(th);
+    P_MissileSpawnCheckHook(th);
     return th;
 }
 
@@ -208,7 +209,7 @@ mobj_t *P_SpawnPlayerMissile(mobj_t *source, int type)
         player->recoilpitch = static_cast<angle_t>(static_cast<uint32_t>(pitch));
     }
 
-    return P_CheckMissileSpawn(th) ? th : nullptr;
+    return P_MissileSpawnCheckHook(th) ? th : nullptr;
 }
 
 void P_SpawnPuff(fixed_t x, fixed_t y, fixed_t z)

@@ -76,6 +76,7 @@ struct SavedMissileGlobals
     fixed_t range = attackrange;
     rng_t random = rng;
     fixed_t (*hook)(mobj_t *, angle_t, fixed_t, int) = P_MissileAimHook;
+    bool (*spawn_check)(mobj_t *) = P_MissileSpawnCheckHook;
     ~SavedMissileGlobals()
     {
         demo_version = version;
@@ -96,6 +97,7 @@ struct SavedMissileGlobals
         attackrange = range;
         rng = random;
         P_MissileAimHook = hook;
+        P_MissileSpawnCheckHook = spawn_check;
         linetarget = nullptr;
     }
 };
@@ -118,6 +120,9 @@ class CombatThings : public testing::Test
         displayplayer = 0;
         attackrange = 2048 * U;
         P_MissileAimHook = ScriptedAim;
+        // These tests look at the missile as spawned; its first half step
+        // belongs to the movement tests.
+        P_MissileSpawnCheckHook = [](mobj_t *) { return true; };
         script = AimScript{};
         mobjinfo[T_MONSTER].flags = MF_SOLID | MF_SHOOTABLE;
         mobjinfo[T_PLAYER].flags = MF_SOLID | MF_SHOOTABLE;
