@@ -68,57 +68,9 @@
 [[gnu::weak]] void A_BFGsound(player_t *, psprite_t *) {} // waits for the weapon attacks
 [[gnu::weak]] void A_FireBFG(player_t *, psprite_t *) {} // waits for the weapon attacks
 [[gnu::weak]] void A_BFGSpray(mobj_t *) {} // waits for the weapon attacks
-[[gnu::weak]] void A_Explode(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_Pain(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_PlayerScream(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_Fall(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_XScream(mobj_t *) {} // waits for the monster attacks
 [[gnu::weak]] void A_Look(mobj_t *) {} // waits for monster movement
 [[gnu::weak]] void A_Chase(mobj_t *) {} // waits for monster movement
 [[gnu::weak]] void A_FaceTarget(mobj_t *) {} // waits for monster movement
-[[gnu::weak]] void A_PosAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_Scream(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_SPosAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_VileChase(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_VileStart(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_VileTarget(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_VileAttack(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_StartFire(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_Fire(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_FireCrackle(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_Tracer(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_SkelWhoosh(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_SkelFist(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_SkelMissile(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_FatRaise(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_FatAttack1(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_FatAttack2(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_FatAttack3(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_BossDeath(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_CPosAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_CPosRefire(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_TroopAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_SargAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_HeadAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_BruisAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_SkullAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_Metal(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_SpidRefire(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_BabyMetal(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_BspiAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_Hoof(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_CyberAttack(mobj_t *) {} // waits for the monster attacks
-[[gnu::weak]] void A_PainAttack(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_PainDie(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_PiraDie(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_BrainPain(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_BrainScream(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_BrainDie(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_BrainAwake(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_BrainSpit(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_SpawnSound(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_SpawnFly(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
-[[gnu::weak]] void A_BrainExplode(mobj_t *) {} // waits for the arch-vile, boss brain, pain elemental and boss-death code
 [[gnu::weak]] void A_Detonate(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_Mushroom(mobj_t *) {} // waits for the misc-parameter thing actions
 [[gnu::weak]] void A_Die(mobj_t *) {} // waits for the misc-parameter thing actions

@@ -9,9 +9,6 @@
 [[gnu::weak]] void R_DrawPlanes(void) {}
 // Waits for the walls.
 [[gnu::weak]] void R_StoreWallRange(int, int) {}
-// Waits for the voxels.
-[[gnu::weak]] bool VX_ProjectVoxel(struct mobj_s *, int) { return false; }
-[[gnu::weak]] int num_visvoxels;
 // Waits for the renderer's settings.
 [[gnu::weak]] int autodetect_hom;
 // Wait for the texture and flat directory of the renderer's start-up.

@@ -5,7 +5,6 @@
 #include "render/r_draw.h"
 #include "render/r_span.h"
 
-[[gnu::weak]] extern const byte nobrightmap[256] = {};
 [[gnu::weak]] const int *planezlightoffset;
 [[gnu::weak]] const int *planezlight_nextcolormap;
 [[gnu::weak]] const byte *planezlight_ditherlevel;
@@ -16,6 +15,4 @@ struct skydefs_s;
 [[gnu::weak]] byte translationtables[3 * 256];
 [[gnu::weak]] byte RGB32k[32][32][32];
 [[gnu::weak]] uint32_t Col2RGB8[65][256];
-[[gnu::weak]] void R_ParseBrightmaps(int) {}
-[[gnu::weak]] const byte *R_TextureBrightmap(const char *) { return nobrightmap; }
 [[gnu::weak]] skydefs_s *skydefs;

@@ -3,4 +3,3 @@
 #include "render/r_settings.h"
 
 // Waits for voxel drawing: switching between cube and bounded voxels.
-[[gnu::weak]] void VX_SetVoxelRenderingMode(void) {}

@@ -5,18 +5,7 @@
 #include "core/m_config.h"
 
 // Waits for the renderer's start-up and voxels.
-[[gnu::weak]] void VX_Init(void) {}
 // Waits for the renderer's column, span, plane and sprite drawers.
-[[gnu::weak]] void DrawColumnCubesLoop8(void) {}
-[[gnu::weak]] void DrawColumnBoundedLoop8(void) {}
-[[gnu::weak]] void DrawColumnCubesLoopDithered8(void) {}
-[[gnu::weak]] void DrawColumnBoundedLoopDithered8(void) {}
-[[gnu::weak]] void DrawColumnCubesLoop32(void) {}
-[[gnu::weak]] void DrawColumnBoundedLoop32(void) {}
-[[gnu::weak]] void DrawColumnCubesLoopDithered32(void) {}
-[[gnu::weak]] void DrawColumnBoundedLoopDithered32(void) {}
-[[gnu::weak]] void VX_DrawColumnBounded(void) {}
-[[gnu::weak]] void VX_DrawColumnCubes(void) {}
 // Waits for the renderer's planes, light tables, view geometry and drawer
 // choice.
 [[gnu::weak]] byte *skytran;
@@ -35,13 +24,9 @@
 [[gnu::weak]] angle_t *cachedrotation;
 [[gnu::weak]] int *openings;
 [[gnu::weak]] int maxopenings;
-[[gnu::weak]] fixed_t vx_max_dist = 2048 * FRACUNIT;
 [[gnu::weak]] standin_drawer_t DrawHOMDetector;
 [[gnu::weak]] standin_drawer_t DrawPlane;
 [[gnu::weak]] standin_drawer_t CalculateLighting;
-[[gnu::weak]] standin_drawer_t DrawColumnCubesLoop;
-[[gnu::weak]] standin_drawer_t DrawColumnBoundedLoop;
-[[gnu::weak]] standin_drawer_t VX_DrawColumn;
 // Waits for the view effects (zoom, teleport zoom, field of view), the
 // skies, mirrored levels and the free camera.
 [[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }

@@ -6,9 +6,6 @@
 #include "render/r_things.h"
 
 // Wait for the renderer's settings.
-// Wait for the brightmaps of states and sprites.
-[[gnu::weak]] const byte **states_bm;
-[[gnu::weak]] const byte **sprites_bm;
 // Wait for the crosshair of the heads-up display and its lock-on.
 [[gnu::weak]] mobj_t *crosshair_target;
 [[gnu::weak]] void HU_UpdateCrosshairLock(int, int) {}
@@ -16,5 +13,3 @@
 [[gnu::weak]] byte *red2col[14];
 // Waits for the partial-invisibility drawers; until then such things are
 // drawn like any other.
-// Waits for voxel models.
-[[gnu::weak]] void VX_DrawVoxel(vissprite_t *) {}

@@ -8,8 +8,6 @@
 // test and the planes the walk looked up for the subsector.
 // Wait for the frame sequence: statistics, the view's extra light and
 // fixed colormap row.
-// Wait for the brightmaps and the renderer's settings.
-[[gnu::weak]] int force_brightmaps;
-[[gnu::weak]] const byte **flats_bm;
+
 // Waits for the screenshots, which note the tic of the last one.
 [[gnu::weak]] int lastshottic = -1000;

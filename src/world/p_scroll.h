@@ -45,3 +45,7 @@ extern pusher_t *tmpusher;
 
 void T_Scroll(scroller_t *s);
 bool PIT_PushThing(struct mobj_s *thing);
+
+// A wall scroller of side `affectee` (type 0); the control sector's heights
+// are remembered when control is not -1.
+void Add_Scroller(fixed_t dx, fixed_t dy, int control, int affectee, int accel);

@@ -325,3 +325,16 @@ void P_MoverSound(sector_t *sector, int sound, int pitch_mode);
 // Changed-line tracking of the saves: records the line before its special
 // changes (callers test line->dirty first).
 void P_DirtyLine(line_t *line);
+
+// --- Teleporters ---
+
+// The teleport destination of a sector (looked up once per level), or null.
+mobj_t *P_TeleptFromSector(int secnum);
+// Each returns 1 when the thing was moved; nothing happens from the line's
+// back side or for missiles.
+int EV_Teleport(line_t *line, int side, mobj_t *thing);
+int EV_SilentTeleport(line_t *line, int side, mobj_t *thing);
+int EV_SilentLineTeleport(line_t *line, int side, mobj_t *thing, bool reverse);
+// Every teleport sound goes through this (default: the sound front end),
+// with the gamepad rumble flag, so tests can listen.
+extern void (*p_telept_sound)(mobj_t *origin, int sfx, int rumble);

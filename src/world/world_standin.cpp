@@ -37,8 +37,6 @@
 [[gnu::weak]] int precache;
 
 // Things, specials and the level start of other subsystems.
-[[gnu::weak]] void P_SpawnBrainTargets(void) {}
-[[gnu::weak]] void P_SpawnSpecials(void) {}
 [[gnu::weak]] void S_ChangeMusic(int, int) {}
 [[gnu::weak]] void S_ForgetMusInfoLump(void) {}
 [[gnu::weak]] void P_SetupSkies(void) {}

@@ -170,7 +170,7 @@ TEST(Program, OptionsReadElsewhereStart)
     for (const auto &option : options)
     {
         SCOPED_TRACE(option[0]);
-        std::vector<std::string> argv = {"timeout", "5", Program(), "-nogui", "-nosound", "-verbose", "-iwad", iwad};
+        std::vector<std::string> argv = {"timeout", "15", Program(), "-nogui", "-nosound", "-verbose", "-iwad", iwad};
         argv.insert(argv.end(), option.begin(), option.end());
         const auto r = RunProcess(argv, home.env);
         EXPECT_EQ(r.status, 124) << "still running when stopped\n" << r.out << r.err;

@@ -1,0 +1,284 @@
+// Teleporters.  A thing that crosses or uses a teleport line moves to the
+// destination thing of a sector tagged like the line (with fog, sound and a
+// short freeze, or silently keeping its height above the floor, momentum and
+// facing relative to the line), or silently to the matching place along
+// another line with the same tag.  Each sector's destination is looked up
+// once per level and remembered.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "actors/p_info.h"
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "actors/p_user.h"
+#include "audio/s_sound.h"
+#include "core/d_mode.h"
+#include "core/m_fixed.h"
+#include "core/z_zone.h"
+#include "frame/d_main.h"
+#include "frame/d_state.h"
+#include "render/r_main.h"
+#include "render/r_tables.h"
+#include "world/p_levelsvc.h"
+// The collision header names the crushing sound the sector movers' sound
+// table names too.
+#define sfx_slop sfx_slop_map
+#include "world/p_map.h"
+#undef sfx_slop
+#include "world/p_maputl.h"
+#include "world/p_setup.h"
+#include "world/p_spec.h"
+
+extern int hud_time_teleport;   // the split time shows on teleporting
+
+namespace
+{
+
+void StartTeleportSound(mobj_t *origin, int sfx, int rumble)
+{
+    StartSoundEx(origin, sfx, SFX_PITCH_FULL, rumble);
+}
+
+constexpr int TELEFOG_DISTANCE = 20;
+constexpr int PLAYER_FREEZE_TICS = 18;
+constexpr int BETA_FREEZE_TICS = 4;
+constexpr float TELEPORT_ZOOM_DEGREES = 50.0f;
+
+// The thing's player when the player's own body is this thing (a second
+// body of the player gets nothing the view shows).
+player_t *OwnPlayer(mobj_t *thing)
+{
+    return thing->player && thing->player->mo == thing ? thing->player : nullptr;
+}
+
+bool Ignored(int side, const mobj_t *thing)
+{
+    return side != 0 || (thing->flags & MF_MISSILE);
+}
+
+// The destination of the first sector tagged like the line that has one.
+mobj_t *FindDestination(const line_t *line)
+{
+    for (int s = P_FindSectorFromLineTag(line, -1); s >= 0; s = P_FindSectorFromLineTag(line, s))
+    {
+        if (mobj_t *dest = P_TeleptFromSector(s))
+        {
+            return dest;
+        }
+    }
+    return nullptr;
+}
+
+void RotateMomentum(mobj_t *thing, angle_t turn)
+{
+    const fixed_t s = finesine[turn >> ANGLETOFINESHIFT];
+    const fixed_t c = finecosine[turn >> ANGLETOFINESHIFT];
+    const fixed_t mx = thing->momx, my = thing->momy;
+    thing->momx = FixedMul(mx, c) - FixedMul(my, s);
+    thing->momy = FixedMul(mx, s) + FixedMul(my, c);
+}
+
+// A view height for the new place, without the eye's bob of a landing.
+void RecalcViewHeight(mobj_t *thing)
+{
+    if (player_t *player = OwnPlayer(thing))
+    {
+        const fixed_t delta = player->deltaviewheight;
+        player->deltaviewheight = 0;
+        P_CalcHeight(player);
+        player->deltaviewheight = delta;
+    }
+}
+
+bool Viewed(const mobj_t *thing)
+{
+    return thing == players[displayplayer].mo;
+}
+
+fixed_t Abs(fixed_t v)
+{
+    return v < 0 ? -v : v;
+}
+
+} // namespace
+
+void (*p_telept_sound)(mobj_t *origin, int sfx, int rumble) = StartTeleportSound;
+
+mobj_t *P_TeleptFromSector(int secnum)
+{
+    if (secnum < 0 || secnum >= numsectors)
+    {
+        return nullptr;
+    }
+    if (!sectors_telept)
+    {
+        const size_t size = sizeof(telept_t) * static_cast<size_t>(numsectors);
+        Z_Malloc(size, TAG_LEVEL, reinterpret_cast<void **>(&sectors_telept));
+        std::memset(sectors_telept, 0, size);
+    }
+    telept_t &entry = sectors_telept[secnum];
+    if (!entry.valid)
+    {
+        entry.valid = 1;
+        entry.thing = nullptr;
+        for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+        {
+            if (th->function != P_MobjThinker)
+            {
+                continue;
+            }
+            auto *mo = reinterpret_cast<mobj_t *>(th);
+            if (mo->type == MT_TeleportDest && mo->subsector && mo->subsector->sector == &sectors[secnum])
+            {
+                entry.thing = mo;
+                break;
+            }
+        }
+    }
+    return entry.thing;
+}
+
+int EV_Teleport(line_t *line, int side, mobj_t *thing)
+{
+    if (Ignored(side, thing))
+    {
+        return 0;
+    }
+    mobj_t *dest = FindDestination(line);
+    if (!dest)
+    {
+        return 0;
+    }
+    player_t *player = OwnPlayer(thing);
+    const fixed_t oldx = thing->x, oldy = thing->y, oldz = thing->z;
+    if (!P_TeleportMove(thing, dest->x, dest->y, false))
+    {
+        return 0;
+    }
+    if (!(demo_version <= 199 && gameversion == GAMEVERSION_FINAL))
+    {
+        thing->z = thing->floorz;
+    }
+    if (player)
+    {
+        player->viewz = thing->z + player->viewheight - player->crouchoffset;
+        player->centering = 1;
+        if (!strictmode)
+        {
+            if (hud_time_teleport)
+            {
+                player->hudevent_type = 1;
+                player->hudevent_tics = 88;
+                player->hudevent_time = leveltime + 1;
+            }
+            if (player == &players[displayplayer] && teleporter_zoom)
+            {
+                zoomed = -1;
+                fovfx[FOVFX_TELEPORT].current = TELEPORT_ZOOM_DEGREES;
+            }
+        }
+    }
+
+    mobj_t *fog = P_SpawnMobj(oldx, oldy, oldz, MT_TeleportFog);
+    p_telept_sound(fog, sfx_telept, 0);
+
+    const unsigned an = dest->angle >> ANGLETOFINESHIFT;
+    fog = P_SpawnMobj(dest->x + TELEFOG_DISTANCE * finecosine[an], dest->y + TELEFOG_DISTANCE * finesine[an], thing->z,
+                      MT_TeleportFog);
+    p_telept_sound(fog, sfx_telept, joy_rumble && Viewed(thing) ? 1 : 0);
+
+    if (thing->player)
+    {
+        thing->reactiontime = beta_emulation ? BETA_FREEZE_TICS : PLAYER_FREEZE_TICS;
+    }
+    thing->momx = thing->momy = thing->momz = 0;
+    thing->angle = dest->angle;
+    if (player)
+    {
+        player->momx = player->momy = 0;
+    }
+    return 1;
+}
+
+int EV_SilentTeleport(line_t *line, int side, mobj_t *thing)
+{
+    if (Ignored(side, thing))
+    {
+        return 0;
+    }
+    mobj_t *dest = FindDestination(line);
+    if (!dest)
+    {
+        return 0;
+    }
+    const fixed_t z = thing->z - thing->floorz;
+    const angle_t turn = R_PointToAngle2(0, 0, line->dx, line->dy) - dest->angle + ANG90;
+    const fixed_t momx = thing->momx, momy = thing->momy;
+    if (!P_TeleportMove(thing, dest->x, dest->y, false))
+    {
+        return 0;
+    }
+    thing->angle += turn;
+    thing->z = z + thing->floorz;
+    thing->momx = momx;
+    thing->momy = momy;
+    RotateMomentum(thing, turn);
+    RecalcViewHeight(thing);
+    return 1;
+}
+
+int EV_SilentLineTeleport(line_t *line, int side, mobj_t *thing, bool reverse)
+{
+    if (Ignored(side, thing) || numlines <= 0)
+    {
+        return 0;
+    }
+    const uint32_t bucket = static_cast<uint32_t>(static_cast<int32_t>(line->tag)) % static_cast<uint32_t>(numlines);
+    int i = lines[bucket].tag_chain_head;
+    for (int steps = 0; i >= 0 && i < numlines && steps <= numlines; ++steps, i = lines[i].tag_chain_next)
+    {
+        line_t *l = &lines[i];
+        if (l == line || l->tag != line->tag || !l->backsector)
+        {
+            continue;
+        }
+
+        fixed_t pos = Abs(line->dx) > Abs(line->dy) ? FixedDiv(thing->x - line->v1->x, line->dx)
+                                                    : FixedDiv(thing->y - line->v1->y, line->dy);
+        const angle_t turn =
+            R_PointToAngle2(0, 0, l->dx, l->dy) - R_PointToAngle2(0, 0, line->dx, line->dy) + (reverse ? 0 : ANG180);
+        const int stepdown = l->frontsector->floorheight < l->backsector->floorheight;
+        const int exit_side = reverse || (stepdown && OwnPlayer(thing));
+        if (reverse)
+        {
+            pos = FRACUNIT - pos;
+        }
+        fixed_t x = l->v2->x - FixedMul(pos, l->dx);
+        fixed_t y = l->v2->y - FixedMul(pos, l->dy);
+
+        for (int fudge = 0; P_PointOnLineSide(x, y, l) != exit_side && fudge < 10; ++fudge)
+        {
+            if (Abs(l->dx) > Abs(l->dy))
+            {
+                y -= (l->dx < 0) != exit_side ? -1 : 1;
+            }
+            else
+            {
+                x += (l->dy < 0) != exit_side ? -1 : 1;
+            }
+        }
+
+        const fixed_t z = thing->z - thing->floorz;
+        if (!P_TeleportMove(thing, x, y, false))
+        {
+            return 0;
+        }
+        thing->z = z + (stepdown ? l->backsector : l->frontsector)->floorheight;
+        thing->angle += turn;
+        RotateMomentum(thing, turn);
+        RecalcViewHeight(thing);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,303 @@
+// Voxel models: a 2x2x2 KVX built in code decodes with the right column
+// offsets and palette mapping; damaged copies are rejected; the model is
+// drawn in cube and bounded mode into a small frame, far columns first.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/i_video.h"
+#include "render/r_draw.h"
+#include "render/r_masked.h"
+#include "render/r_tables.h"
+#include "render/r_main.h"
+#include "render/r_segs.h"
+#include "render/r_settings.h"
+#include "render/r_things.h"
+#include "render/r_voxel.h"
+
+namespace
+{
+
+void PutLong(std::vector<byte> &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = byte(v >> (8 * i));
+}
+
+// A 2x2x2 model: every column holds one slab of two voxels (top z 0, all
+// faces visible) of KVX colours 10 + column and 20 + column; pivot at the
+// centre of the base square, z pivot at the top.
+std::vector<byte> BuildKvx()
+{
+    const int xs = 2, ys = 2, zs = 2;
+    const size_t tables = 4 * (xs + 1) + 2 * xs * (ys + 1);
+    std::vector<byte> slabs;
+    std::vector<uint16_t> runs;
+    std::vector<uint32_t> starts;
+    for (int x = 0; x < xs; ++x)
+    {
+        starts.push_back(uint32_t(tables + slabs.size()));
+        uint16_t within = 0;
+        for (int y = 0; y < ys; ++y)
+        {
+            runs.push_back(within);
+            const int column = x * 2 + y;
+            const byte slab[] = {0, 2, 63, byte(10 + column), byte(20 + column)};
+            slabs.insert(slabs.end(), slab, slab + 5);
+            within = uint16_t(within + 5);
+        }
+        runs.push_back(within);
+    }
+    starts.push_back(uint32_t(tables + slabs.size()));
+    std::vector<byte> b(28 + tables + slabs.size() + 768 + 40, 0);
+    PutLong(b, 0, uint32_t(24 + tables + slabs.size()));
+    PutLong(b, 4, xs);
+    PutLong(b, 8, ys);
+    PutLong(b, 12, zs);
+    PutLong(b, 16, 1 << 8);
+    PutLong(b, 20, 1 << 8);
+    PutLong(b, 24, 2 << 8);
+    for (int i = 0; i <= xs; ++i)
+        PutLong(b, 28 + 4 * i, starts[size_t(i)]);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        b[28 + 4 * (xs + 1) + 2 * i] = byte(runs[i]);
+        b[28 + 4 * (xs + 1) + 2 * i + 1] = byte(runs[i] >> 8);
+    }
+    memcpy(&b[28 + tables], slabs.data(), slabs.size());
+    // KVX palette: colour k is (k & 63) grey; the game palette below maps it.
+    byte *pal = &b[b.size() - 768];
+    for (int k = 0; k < 256; ++k)
+        pal[3 * k] = pal[3 * k + 1] = pal[3 * k + 2] = byte(k & 63);
+    return b;
+}
+
+// Game palette: index i is grey 4 * (i / 2), so two entries share each
+// grey and the lower one must win.
+std::vector<byte> GamePalette()
+{
+    std::vector<byte> p(768);
+    for (int i = 0; i < 256; ++i)
+        p[size_t(3 * i)] = p[size_t(3 * i + 1)] = p[size_t(3 * i + 2)] = byte(4 * (i / 2));
+    return p;
+}
+
+struct VoxelModels : testing::Test
+{
+    std::vector<voxel_t *> made;
+    void TearDown() override
+    {
+        for (voxel_t *v : made)
+            VX_FreeModel(v);
+    }
+    voxel_t *Decode(const std::vector<byte> &b)
+    {
+        voxel_t *v = VX_DecodeWithPalette(b.data(), int(b.size()), GamePalette().data());
+        if (v)
+            made.push_back(v);
+        return v;
+    }
+};
+
+TEST_F(VoxelModels, VoxelDecodeFixture)
+{
+    voxel_t *v = Decode(BuildKvx());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->xsize, 2);
+    EXPECT_EQ(v->ysize, 2);
+    EXPECT_EQ(v->zsize, 2);
+    EXPECT_EQ(v->xpivot, FRACUNIT);
+    EXPECT_EQ(v->zpivot, 2 * FRACUNIT);
+    // Entries index y * xsize + x; columns of x = 0 come first in data.
+    const int expected[6] = {0, 10, 5, 15, 10, 20};
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(v->offsets[i], expected[i]);
+    }
+    // Column (1, 0): KVX colours 12 and 22 are greys 48 and 88, each held
+    // by two game entries; the lower index wins.
+    const byte *slab = v->data + v->offsets[1];
+    EXPECT_EQ(slab[1], 2);
+    EXPECT_EQ(slab[3], 24);
+    EXPECT_EQ(slab[4], 44);
+}
+
+TEST_F(VoxelModels, VoxelDamagedModelsSkipped)
+{
+    const std::vector<byte> good = BuildKvx();
+    const size_t tables = 4 * 3 + 2 * 2 * 3;
+    struct Row
+    {
+        const char *what;
+        void (*damage)(std::vector<byte> &, size_t);
+    } rows[] = {
+        {"807 bytes", [](std::vector<byte> &b, size_t) { b.resize(807); }},
+        {"x size 256", [](std::vector<byte> &b, size_t) { PutLong(b, 4, 256); }},
+        {"z size 0", [](std::vector<byte> &b, size_t) { PutLong(b, 12, 0); }},
+        {"tables past the palette", [](std::vector<byte> &b, size_t) { PutLong(b, 8, 255); }},
+        {"column start past the data", [](std::vector<byte> &b, size_t) { PutLong(b, 28 + 4, 0xFFFFFF); }},
+        {"column start inside the tables", [](std::vector<byte> &b, size_t) { PutLong(b, 28, 2); }},
+        {"entries out of order", [](std::vector<byte> &b, size_t) { b[28 + 12 + 2] = 9; }},
+        {"slab longer than its column", [](std::vector<byte> &b, size_t t) { b[28 + t + 1] = 200; }},
+        {"no slab data", [](std::vector<byte> &b, size_t) {
+             for (int i = 0; i < 3; ++i) PutLong(b, 28 + 4 * size_t(i), 4 * 3 + 2 * 2 * 3);
+             for (int i = 0; i < 6; ++i) b[28 + 12 + 2 * size_t(i)] = b[28 + 12 + 2 * size_t(i) + 1] = 0;
+         }},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::vector<byte> b = good;
+        row.damage(b, tables);
+        EXPECT_EQ(Decode(b), nullptr);
+    }
+    // Every truncation is rejected or decoded without reading past the end.
+    for (size_t n = 0; n < good.size(); ++n)
+    {
+        std::vector<byte> b(good.begin(), good.begin() + long(n));
+        Decode(b);
+    }
+}
+
+// Draws the fixture into a 32x32 8-bit frame with the eye 64 units in
+// front of it, full light and identity colormaps.
+struct VoxelDraw : VoxelModels
+{
+    static constexpr int W = 32, H = 32;
+    std::vector<byte> frame = std::vector<byte>(W * H, 0);
+    std::vector<byte *> rows = std::vector<byte *>(H);
+    std::vector<int> columns = std::vector<int>(W);
+    std::vector<int> floorclip_rows = std::vector<int>(W, H);
+    std::vector<int> ceilclip_rows = std::vector<int>(W, -1);
+    byte light[256];
+    video_t saved_video;
+
+    void SetUp() override
+    {
+        saved_video = video;
+        video.width = W;
+        video.height = H;
+        for (int y = 0; y < H; ++y)
+            rows[size_t(y)] = frame.data() + y * W;
+        for (int x = 0; x < W; ++x)
+            columns[size_t(x)] = x;
+        for (int i = 0; i < 256; ++i)
+            light[i] = byte(i);
+        ylookup = rows.data();
+        columnofs = columns.data();
+        fullcolormap = light;
+        mfloorclip = floorclip_rows.data();
+        mceilingclip = ceilclip_rows.data();
+        viewwidth = W;
+        viewheight = H;
+        centerxfrac = (W / 2) << FRACBITS;
+        centeryfrac = (H / 2) << FRACBITS;
+        projection = 256 << FRACBITS;
+        viewx = viewy = 0;
+        viewz = 0;
+        viewangle = 0;
+        dithered_lighting = 0;
+        truecolor_rendering = 0;
+    }
+
+    void TearDown() override
+    {
+        video = saved_video;
+        ylookup = nullptr;
+        columnofs = nullptr;
+        fullcolormap = nullptr;
+        mfloorclip = mceilingclip = nullptr;
+        num_visvoxels = 0;
+        bounded_voxels_rendering = 0;
+        VX_SetVoxelRenderingMode();
+        VoxelModels::TearDown();
+    }
+
+    // A record for the model standing 64 units ahead (along +x), its top
+    // at eye level + 1, facing the eye.
+    std::string Draw(voxel_t *v, int bounded)
+    {
+        bounded_voxels_rendering = bounded;
+        VX_SetVoxelRenderingMode();
+        std::fill(frame.begin(), frame.end(), 0);
+        num_visvoxels = 1;
+        static visvoxel_t record;
+        visvoxels = &record;
+        record.model = v;
+        record.angle = ANG180;
+        record.cos = FRACUNIT;
+        record.sin = 0;
+        // Corner (0, 0) at lateral -1, depth 64 + 1: model x runs right,
+        // model y towards the eye.
+        record.corner_x = -FRACUNIT;
+        record.corner_z = 65 * FRACUNIT;
+        vissprite_t vis = {};
+        vis.voxel = 0;
+        vis.x1 = 0;
+        vis.x2 = W - 1;
+        vis.world_x = 64 * FRACUNIT;
+        vis.world_y = 0;
+        vis.world_top = FRACUNIT;
+        vis.tint = -1;
+        vis.brightmap = nobrightmap;
+        VX_DrawVoxel(&vis);
+        visvoxels = nullptr;
+        std::string picture;
+        for (int y = 0; y < H; ++y)
+        {
+            bool any = false;
+            std::string line;
+            for (int x = 0; x < W; ++x)
+            {
+                const byte p = frame[size_t(y * W + x)];
+                any |= p != 0;
+                line += p ? char('a' + p % 26) : '.';
+            }
+            if (any)
+                picture += line + "\n";
+        }
+        return picture;
+    }
+};
+
+TEST_F(VoxelDraw, VoxelDrawsInBothModes)
+{
+    voxel_t *v = Decode(BuildKvx());
+    ASSERT_NE(v, nullptr);
+    const std::string cubes = Draw(v, 0);
+    const std::string bounded = Draw(v, 1);
+    SCOPED_TRACE("cubes:\n" + cubes + "bounded:\n" + bounded);
+    // The face towards the eye: column x = 0 left of x = 1, each column's
+    // top voxel (KVX 11 and 13 -> game 22 'w' and 26 'a') above its bottom
+    // one (21 and 23 -> 42 'q' and 46 'u'), about four rows per voxel at
+    // scale 4; the two modes round the middle edge differently.
+    const std::string top = "............wwwwaaaaa...........\n", bottom = "............qqqquuuuu...........\n";
+    EXPECT_EQ(cubes, top + top + top + top + top + bottom + bottom + bottom + bottom);
+    EXPECT_EQ(bounded, top + top + top + top + bottom + bottom + bottom + bottom + bottom);
+}
+
+TEST_F(VoxelDraw, VoxelColumnsDrawnFarToNear)
+{
+    voxel_t *v = Decode(BuildKvx());
+    ASSERT_NE(v, nullptr);
+    std::vector<std::pair<int, int>> order;
+    static std::vector<std::pair<int, int>> *log;
+    log = &order;
+    const standin_drawer_t saved = VX_DrawColumn;
+    VX_DrawColumn = [] { log->emplace_back(vx_column_x, vx_column_y); };
+    vissprite_t vis = {};
+        vx_eye_x = FRACUNIT / 2;
+    vx_eye_y = 5 * FRACUNIT + FRACUNIT / 2;
+    VX_RecursiveDraw(&vis, 0, 0, 2, 2);
+    VX_DrawColumn = saved;
+    // The eye lies within x 0 .. 1 and beyond y 1: column x = 1 is drawn
+    // before x = 0, and within each y = 0 before y = 1.
+    const std::vector<std::pair<int, int>> expected = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
+    EXPECT_EQ(order, expected);
+}
+
+} // namespace
