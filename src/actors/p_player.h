@@ -144,3 +144,9 @@ extern const int recoil_values[NUMWEAPONS][2];
 
 // Set by the player's tic: the body stands on its floor this tic.
 extern int onground;
+
+// Left by the weapon's placement each tic for the weapon-sprite drawing: 1
+// when the weapon sprite may be interpolated between tics, 1 while the
+// weapon inertia offsets are in use.
+extern int psp_interp;
+extern int weapon_inertia;

@@ -4,4 +4,3 @@
 #include "actors/p_later.h"
 
 // Waits for the monsters' hearing (sound propagation through sectors).
-[[gnu::weak]] void P_NoiseAlert(mobj_t *, mobj_t *) {}

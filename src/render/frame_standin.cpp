@@ -9,8 +9,6 @@
 [[gnu::weak]] void R_DrawPlanes(void) {}
 // Waits for the walls.
 [[gnu::weak]] void R_StoreWallRange(int, int) {}
-// Waits for the voxels and the weapon sprites.
-[[gnu::weak]] void R_DrawPlayerSprites(void) {}
 // Waits for the renderer's settings.
 [[gnu::weak]] int autodetect_hom;
 // Wait for the texture and flat directory of the renderer's start-up.

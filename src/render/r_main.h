@@ -253,3 +253,6 @@ extern int lowres_pixel_width, lowres_pixel_height;
 
 // Shakes the view for an explosion at (x, y) of the given strengths.
 void R_ExplosionShake(fixed_t x, fixed_t y, int strength, int range);
+// Draws one weapon sprite record (R_DrawVisSprite; tests may record here).
+struct vissprite_s;
+extern void (*R_DrawPSpriteRecord)(struct vissprite_s *vis);

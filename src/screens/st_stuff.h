@@ -144,3 +144,29 @@ extern int oneshot_wipe;
 // Makes the status bar blink key icons (per colour: 0 none, 1 card,
 // 2 skull, 3 card and skull, 4 card or skull).
 void ST_SetKeyBlink(struct player_s *player, int blue, int yellow, int red);
+
+// The crosshair as the HUD leaves it for the renderer: picture, half size
+// and place in 320x200 units, colour translation (null: not shown), the
+// health and ammo bars beside it and the target indicators.
+typedef struct
+{
+    patch_t *patch;
+    int w, h;
+    int x, y;
+    const byte *cr;
+    patch_t *hb_patch;
+    patch_t *ab_patch;
+    int hb_shift;
+    int hb_yoffset;
+    int hb_crop;
+    int bar_spacing;
+    int ab_yoffset;
+    int ab_crop;
+    patch_t *lpatch, *rpatch;
+    int lx, ly;
+    int rx, ry;
+    int side;  // -1 left, 0 none, 1 right
+} crosshair_t;
+extern crosshair_t crosshair;
+// Weapon sprite height offset (units) of the alternative status bar.
+extern int keshud_weapheight;

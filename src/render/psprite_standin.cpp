@@ -1,0 +1,10 @@
+// Stand-ins for what the weapon-sprite layer reads from parts not built
+// yet: each is weak and holds its neutral value until the real definition
+// replaces it.
+#include "actors/p_player.h"
+#include "screens/st_stuff.h"
+
+// Wait for the weapon's placement each tic (interpolation and inertia).
+// Wait for the HUD's crosshair and the alternative status bar's settings.
+[[gnu::weak]] crosshair_t crosshair;
+[[gnu::weak]] int keshud_weapheight;
