@@ -4,7 +4,6 @@
 #include "actors/p_player.h"
 #include "screens/st_stuff.h"
 
-// Wait for the weapon's placement each tic (interpolation and inertia).
 // Wait for the HUD's crosshair and the alternative status bar's settings.
 [[gnu::weak]] crosshair_t crosshair;
 [[gnu::weak]] int keshud_weapheight;

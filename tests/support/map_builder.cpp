@@ -745,6 +745,14 @@ std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const Ma
         base = static_cast<uint8_t>(base + 16);
     }
     lumps.push_back({"F_END", {}});
+    // The weapon the player starts with (fists and pistol) and the pistol's
+    // flash: the view draws them from the first frame of a level.
+    lumps.push_back({"S_START", {}});
+    for (const char *sprite : {"PUNGA0", "PISGA0", "PISFA0"})
+    {
+        lumps.push_back({sprite, MakePatch(8, 8, std::vector<int>(64, 96), -156, -160)});
+    }
+    lumps.push_back({"S_END", {}});
     for (const MapData &map : maps)
     {
         std::vector<Lump> one = BuildMapLumps(map, options);

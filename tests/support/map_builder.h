@@ -104,8 +104,9 @@ std::vector<Lump> BuildMapLumps(const MapData &map, const MapLumpOptions &option
 std::vector<uint8_t> BuildMapWad(const std::vector<MapData> &maps, const MapLumpOptions &options = {},
                                  bool iwad = false);
 
-// A base data file for start-up: PLAYPAL, COLORMAP, the flats the levels
-// name between F_START and F_END, and the levels.
+// A base data file for start-up: PLAYPAL, COLORMAP, the wall textures and
+// the flats the levels name, the starting weapon sprites between S_START and
+// S_END, and the levels.
 std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const MapLumpOptions &options = {});
 
 // The lump of that name in a lump list (first match), or nullptr.
