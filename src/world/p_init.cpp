@@ -22,6 +22,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "render/r_data.h"
+#include "render/r_things.h"
 #include "world/p_init.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"

@@ -9,13 +9,12 @@ extern int numswitches;
 extern int max_numswitches;
 extern int maxanims;
 
-// Level-lifetime arenas of the movers' active lists.
+// Level-lifetime arenas of the movers' active lists (owned by the ceiling
+// and platform code; declared here too because their header cannot be
+// included beside the actors' later-services header).
 extern arena_t *activeceilings_arena;
 extern arena_t *activeplats_arena;
 
 void P_InitSwitchList(void);
 void P_InitPicAnims(void);
 void P_Init(void);
-
-// The sprite frame tables from the names (null-terminated list).
-void R_InitSpriteDefs(const char **namelist);

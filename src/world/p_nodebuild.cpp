@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/z_zone.h"
+#include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 
 int nano_seg_index;
@@ -418,16 +419,9 @@ void BSP_CalcOffset(seg_t *seg)
     }
     const vertex_t *ref = same_way ? line->v1 : line->v2;
 
-    const int32_t dx = (int32_t)((uint32_t)seg->v1->x - (uint32_t)ref->x);
-    const int32_t dy = (int32_t)((uint32_t)seg->v1->y - (uint32_t)ref->y);
-    const float dxf = (float)dx * (1.0f / 65536.0f);
-    const float dyf = (float)dy * (1.0f / 65536.0f);
-    const float xx = dxf * dxf;
-    const float yy = dyf * dyf;
-    const float s = xx + yy;
     // Beyond 32768 units the conversion gives the processor's out-of-range
     // value, as the loaded segs' offsets do.
-    seg->offset = P_TruncToInt32(std::sqrt((double)s) * 65536.0);
+    seg->offset = P_SegOffset(seg, ref);
 }
 
 bool BSP_EvalPartition(const seg_t *part, const seg_t *list, int *back, int *front, int *splits)
