@@ -18,10 +18,7 @@
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
-
-// Range of the hitscan attack in progress (the trace code; its header
-// clashes with the movement code's over the intercept record).
-extern fixed_t attackrange;
+#include "world/p_trace.h"
 
 int firing_player_projectile;
 fixed_t sa_x, sa_y, sa_z, sa_r, sa_h;

@@ -918,7 +918,7 @@ bool PTR_SlideTraverse(intercept_t *in)
     {
         I_Error("not a line?");
     }
-    line_t *li = in->d.line;
+    line_t *li = in->crossed.line;
     bool blocks;
     if (!(li->flags & ML_TWOSIDED))
     {

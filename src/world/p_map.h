@@ -12,18 +12,7 @@
 #include "actors/p_mobj.h"
 #include "core/kv_types.h"
 #include "world/p_records.h"
-
-// One crossing of a trace: the fraction along it and the line or thing met.
-typedef struct intercept_s
-{
-    fixed_t frac;
-    int isaline;
-    union
-    {
-        struct mobj_s *thing;
-        line_t *line;
-    } d;
-} intercept_t;
+#include "world/p_trace.h"
 
 // Heights and distances of the move rules.
 constexpr fixed_t STEPHEIGHT = 24 * FRACUNIT;

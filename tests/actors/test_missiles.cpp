@@ -23,9 +23,6 @@
 #include "support/tic_harness.h"
 #include "world/p_map.h"
 
-// Range of the hitscan attack in progress (the trace code's).
-extern fixed_t attackrange;
-
 namespace
 {
 

@@ -473,7 +473,7 @@ TEST_F(Movement, SlideTraverseKeepsTheNearestBlockingLine)
         intercept_t in = {};
         in.frac = c.frac;
         in.isaline = 1;
-        in.d.line = &lines[c.line];
+        in.crossed.line = &lines[c.line];
         EXPECT_EQ(PTR_SlideTraverse(&in), c.goes_on);
         EXPECT_EQ(bestslideline, c.best < 0 ? nullptr : &lines[c.best]);
     }
@@ -484,7 +484,7 @@ TEST_F(Movement, SlideTraverseKeepsTheNearestBlockingLine)
     slidemo = outside;
     intercept_t in = {};
     in.isaline = 1;
-    in.d.line = &lines[1];
+    in.crossed.line = &lines[1];
     EXPECT_TRUE(PTR_SlideTraverse(&in));
     EXPECT_DEATH(
         {
