@@ -19,7 +19,7 @@
 #include "actors/p_declare.h"
 #include "actors/p_deh.h"
 #include "actors/p_info.h"
-#include "actors/p_later.h"
+#include "world/p_ambient.h"
 #include "actors/p_mobj.h"
 #include "audio/s_sound.h"
 #include "core/i_system.h"

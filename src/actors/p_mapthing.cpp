@@ -8,6 +8,10 @@
 #include <cstring>
 
 #include "actors/p_later.h"
+#include "world/p_ambient.h"
+#include "actors/p_user.h"
+#include "actors/p_pspr.h"
+#include "world/p_map.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "actors/p_later.h"
+#include "render/r_tranmap.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"

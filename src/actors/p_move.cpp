@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "actors/info_sounds.h"
 #include "actors/p_cheats.h"
-#include "actors/p_later.h"
+#include "render/r_tranmap.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -38,7 +39,6 @@ constexpr int S_PLAY = 149;
 constexpr int S_PLAY_RUN1 = 150;
 constexpr int S_PLAY_RUN4 = 153;
 constexpr int RUMBLE_OOF = 4;
-constexpr int sfx_telept = 35;
 
 bool Retired(const mobj_t *mo)
 {

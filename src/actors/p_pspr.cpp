@@ -6,10 +6,11 @@
 // The order of every step follows what recordings replay.
 #include <cstdint>
 
+#include "actors/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
 #include "actors/p_info.h"
-#include "actors/p_later.h"
+#include "actors/p_enemy.h"
 #include "actors/p_pspr.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
@@ -46,8 +47,6 @@ constexpr int S_BFG1 = 84;
 constexpr int S_OLDBFG1 = 999;
 constexpr int S_SAW = 67;
 constexpr int BT_ATTACK = 1;
-constexpr int sfx_sawup = 10;
-constexpr int sfx_sawidl = 11;
 
 bool SxFix()
 {

@@ -39,3 +39,6 @@ void P_BulletSlope(struct mobj_s *mo);
 
 // Hooks of the weapon code, defaulting to the engine's own services.
 extern void (*p_weapon_noise)(struct mobj_s *target, struct mobj_s *emitter);
+
+// Starts raising the pending weapon (or the ready one).
+void P_BringUpWeapon(player_t *player);

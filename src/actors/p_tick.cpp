@@ -8,6 +8,16 @@
 #include <cstring>
 
 #include "actors/p_later.h"
+#include "world/p_init.h"
+#include "render/r_data.h"
+#include "render/r_settings.h"
+#include "world/p_spec.h"
+#include "render/r_draw.h"
+#include "actors/info_sounds.h"
+#include "actors/p_user.h"
+#include "world/p_lights.h"
+#include "world/p_scroll.h"
+#include "world/p_ambient.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"

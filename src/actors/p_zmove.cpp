@@ -6,7 +6,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "actors/p_later.h"
+#include "actors/p_user.h"
+#include "world/p_spec.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -27,7 +28,6 @@ namespace
 constexpr fixed_t GRAVITY = FRACUNIT;
 constexpr int RUMBLE_FLOORHIT = 6;
 constexpr int RUMBLE_EXPLOSION = 8;
-constexpr int SFX_PITCH_NONE = 2;
 
 bool Retired(const mobj_t *mo)
 {

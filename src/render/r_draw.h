@@ -107,3 +107,7 @@ void DrawFuzzColumn32Original(void);
 void DrawFuzzColumn32Blocky(void);
 void DrawFuzzColumn32Refraction(void);
 void DrawFuzzColumn32Shadow(void);
+
+// The fuzz pattern position, and its value at the start of the tic.
+extern int fuzzpos;
+extern int fuzzpos_tic;

@@ -17,7 +17,6 @@
 #include "frame/d_state.h"
 #include "frame/g_game.h"
 #include "menus/m_menu.h"
-#include "actors/p_later.h"
 #include "frame/g_ticcmd.h"
 #include "frame/i_video.h"
 #include "render/r_bsp.h"

@@ -6,7 +6,6 @@
 // tic's value before the sprites so frames within one tic look the same.
 #include <algorithm>
 
-#include "actors/p_later.h"
 #include "core/i_system.h"
 #include "frame/d_state.h"
 #include "frame/i_palette.h"

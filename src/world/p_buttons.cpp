@@ -4,6 +4,7 @@
 // record's header cannot share a file with the movers' header; the play
 // tic counts the timers down and restores the textures.
 #include "actors/p_later.h"
+#include "world/p_spec.h"
 
 #include "core/i_system.h"
 #include "world/p_init.h"

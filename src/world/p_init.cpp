@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "actors/p_info.h"
-#include "actors/p_later.h"
+#include "world/p_spec.h"
 #include "actors/p_mobj.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"

@@ -9,12 +9,18 @@ extern int numswitches;
 extern int max_numswitches;
 extern int maxanims;
 
-// Level-lifetime arenas of the movers' active lists (owned by the ceiling
-// and platform code; declared here too because their header cannot be
-// included beside the actors' later-services header).
-extern arena_t *activeceilings_arena;
-extern arena_t *activeplats_arena;
-
 void P_InitSwitchList(void);
 void P_InitPicAnims(void);
 void P_Init(void);
+
+// Animated texture and flat ranges.
+typedef struct
+{
+    int is_texture;
+    int last_pic;
+    int first_pic;
+    int num_pics;
+    int speed;
+} anim_t;
+extern anim_t *anims;      // growable array, used up to lastanim
+extern anim_t *lastanim;

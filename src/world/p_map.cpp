@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "actors/info_sounds.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
 #include "core/i_system.h"

@@ -32,7 +32,6 @@ constexpr uint32_t MFX_COLOREDBLOOD = 0x1;
 constexpr int S_GIBS = 895;
 constexpr int MT_PUFF = 37;
 constexpr int MT_BLOOD = 38;
-constexpr int sfx_slop = 31;
 // Damage kinds (they pick the obituary).
 constexpr int DAMAGE_CRUSH = 3;
 constexpr int DAMAGE_TELEFRAG = 4;

@@ -49,3 +49,10 @@ bool PIT_PushThing(struct mobj_s *thing);
 // A wall scroller of side `affectee` (type 0); the control sector's heights
 // are remembered when control is not -1.
 void Add_Scroller(fixed_t dx, fixed_t dy, int control, int affectee, int accel);
+
+// Thinker functions of the scrollers, pushers and friction sectors.
+void T_ScrollAdapter(thinker_t *thinker);
+void T_PusherAdapter(thinker_t *thinker);
+void T_FrictionAdapter(thinker_t *thinker);
+void T_ParamScrollFloorAdapter(thinker_t *thinker);
+void T_ParamScrollCeilingAdapter(thinker_t *thinker);

@@ -11,11 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// The switch timers and thinker functions come from the header of later
-// services, whose sound constant the movers' sound table also names.
-#define sfx_itmbk sfx_itmbk_later
-#include "actors/p_later.h"
-#undef sfx_itmbk
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"

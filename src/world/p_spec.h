@@ -341,8 +341,7 @@ extern void (*p_telept_sound)(mobj_t *origin, int sfx, int rumble);
 
 // --- Line triggers: walk-over, gun and use specials ---
 
-// The walk-over trigger of the movement code, declared as in p_map.h
-// (which cannot be included next to this header).
+// The walk-over trigger that the movement code calls.
 void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction);
 
 // 1 when the line may act on its tag (a nonzero tag, a special that needs
@@ -369,4 +368,13 @@ bool P_FlipSwitchSide(line_t *line, int arm);
 // goes through this (default: the sound front end), so tests can listen.
 extern void (*P_SpecialSoundHook)(const void *origin, int sound);
 
-
+// Pressed-switch timers.
+typedef struct
+{
+    line_t *line;
+    int where;      // 0 top, 1 middle, 2 bottom texture
+    int btexture;
+    int btimer;     // 0: slot free
+} button_t;
+constexpr int MAXBUTTONS = 16;
+extern button_t buttonlist[MAXBUTTONS];

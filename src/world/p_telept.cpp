@@ -21,11 +21,7 @@
 #include "render/r_main.h"
 #include "render/r_tables.h"
 #include "world/p_levelsvc.h"
-// The collision header names the crushing sound the sector movers' sound
-// table names too.
-#define sfx_slop sfx_slop_map
 #include "world/p_map.h"
-#undef sfx_slop
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"

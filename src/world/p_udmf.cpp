@@ -20,7 +20,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "actors/p_later.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_array.h"

@@ -12,7 +12,7 @@
 
 #include "actors/p_declare.h"
 #include "actors/p_deh.h"
-#include "actors/p_later.h"
+#include "world/p_ambient.h"
 #include "audio/s_sound.h"
 #include "core/m_array.h"
 #include "core/sc_scanner.h"

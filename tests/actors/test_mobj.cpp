@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "actors/p_later.h"
+#include "render/r_main.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/m_random.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "actors/p_mobj.h"
-#include "actors/p_later.h"
+#include "world/p_spec.h"
 #include "actors/p_player.h"
 #include "core/d_mode.h"
 #include "core/m_fixed.h"

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "actors/p_later.h"
+#include "world/p_init.h"
+#include "render/r_data.h"
+#include "render/r_settings.h"
+#include "world/p_spec.h"
+#include "render/r_draw.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/m_array.h"

@@ -8,7 +8,6 @@
 
 #include <vector>
 
-#include "actors/p_later.h"
 #include "frame/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"

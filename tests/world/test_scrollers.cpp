@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "actors/p_later.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "frame/d_state.h"

@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#define sfx_itmbk sfx_itmbk_later   // named by both headers of thinker services
-#include "actors/p_later.h"
-#undef sfx_itmbk
 #include "actors/p_mobj.h"
 #include "frame/d_main.h"
 #include "frame/d_state.h"

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "actors/p_later.h"
 #include "core/d_mode.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "actors/p_later.h"
 #include "actors/p_mobj.h"
 #include "core/m_array.h"
 #include "core/w_wad.h"
