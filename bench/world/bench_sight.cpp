@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "actors/p_mobj.h"
@@ -22,8 +20,6 @@ namespace
 {
 
 
-std::vector<ssline_t> table;
-std::vector<int> table_indexes;
 std::vector<mobj_t> targets;
 mobj_t looker;
 
@@ -47,34 +43,7 @@ void PrepareLevel()
     }
     kvtest::LoadLevel(dir.File("sight.wad"), map);
 
-    table_indexes.assign((size_t)numsubsectors + 1, 0);
-    for (int i = 0; i < numsubsectors; ++i)
-    {
-        table_indexes[(size_t)i] = (int)table.size();
-        std::vector<const line_t *> seen;
-        for (int j = 0; j < subsectors[i].numlines; ++j)
-        {
-            seg_t *seg = &segs[subsectors[i].firstline + j];
-            line_t *ld = seg->linedef;
-            if (!ld || std::find(seen.begin(), seen.end(), ld) != seen.end())
-            {
-                continue;
-            }
-            seen.push_back(ld);
-            ssline_t sl{};
-            sl.seg = seg;
-            sl.linedef = ld;
-            sl.v1x = ld->v1->x;
-            sl.v1y = ld->v1->y;
-            sl.v2x = ld->v2->x;
-            sl.v2y = ld->v2->y;
-            memcpy(sl.bbox, ld->bbox, sizeof(sl.bbox));
-            table.push_back(sl);
-        }
-    }
-    table_indexes[(size_t)numsubsectors] = (int)table.size();
-    sslines = table.data();
-    sslines_indexes = table_indexes.data();
+    P_BuildSightLines();
 
     auto place = [](mobj_t &mo, int x, int y) {
         mo = mobj_t{};

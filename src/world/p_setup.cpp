@@ -36,6 +36,7 @@
 #include "saves/g_demo.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_sight.h"
 #include "world/p_spec.h"
 
 ssline_t *sslines;
@@ -287,64 +288,6 @@ static void ApplyCompDatabase(void)
             }
         }
         break;
-    }
-}
-
-// Sight lines: each subsector's distinct lines, in the order its segs meet
-// them.
-static void BuildSightLines(void)
-{
-    free(sslines_indexes);
-    free(sslines);
-    sslines_indexes = (int *)calloc((size_t)numsubsectors + 1, sizeof(int));
-    int total = 0;
-    for (int i = 0; i < numsubsectors; ++i)
-    {
-        sslines_indexes[i] = total;
-        const subsector_t *ss = &subsectors[i];
-        for (int j = 0; j < ss->numlines; ++j)
-        {
-            line_t *ld = segs[ss->firstline + j].linedef;
-            if (ld && ld->validcount != i + 1)
-            {
-                ld->validcount = i + 1;
-                ++total;
-            }
-        }
-    }
-    sslines_indexes[numsubsectors] = total;
-    for (int i = 0; i < numlines; ++i)
-    {
-        lines[i].validcount = 0;
-    }
-
-    sslines = (ssline_t *)calloc(total ? (size_t)total : 1, sizeof(ssline_t));
-    int n = 0;
-    for (int i = 0; i < numsubsectors; ++i)
-    {
-        const subsector_t *ss = &subsectors[i];
-        for (int j = 0; j < ss->numlines; ++j)
-        {
-            seg_t *seg = &segs[ss->firstline + j];
-            line_t *ld = seg->linedef;
-            if (!ld || ld->validcount == i + 1)
-            {
-                continue;
-            }
-            ld->validcount = i + 1;
-            ssline_t *sl = &sslines[n++];
-            sl->seg = seg;
-            sl->linedef = ld;
-            sl->v1x = ld->v1->x;
-            sl->v1y = ld->v1->y;
-            sl->v2x = ld->v2->x;
-            sl->v2y = ld->v2->y;
-            memcpy(sl->bbox, ld->bbox, sizeof(sl->bbox));
-        }
-    }
-    for (int i = 0; i < numlines; ++i)
-    {
-        lines[i].validcount = 0;
     }
 }
 
@@ -755,7 +698,7 @@ void P_SetupLevel(int episode, int mapnum)
         UDMF_LoadMap();
     }
 
-    BuildSightLines();
+    P_BuildSightLines();
 
     R_PointOnSide = map.nodeformat < NODES_XGL3 ? R_PointOnSide_Classic : R_PointOnSide_Precise;
     if (map.nodeformat != NODES_BUILD)

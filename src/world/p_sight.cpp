@@ -8,10 +8,13 @@
 // older test walks the blockmap cells along the sight line, gathers the
 // crossed two-sided lines in the shared crossing array and narrows the same
 // kind of window in order of distance.  Both start by the REJECT table.
+// The line table itself is built here too, once per level by the set-up.
 #include "world/p_sight.h"
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
@@ -574,4 +577,66 @@ bool P_CheckSight_12(mobj_t *t1, mobj_t *t2)
         next->frac = INT_MAX;
     }
     return true;
+}
+
+void P_BuildSightLines(void)
+{
+    // A line is marked with the number (plus one) of the subsector that
+    // last counted it; the marks start clear and are cleared again after.
+    for (int i = 0; i < numlines; ++i)
+    {
+        lines[i].validcount = 0;
+    }
+    free(sslines_indexes);
+    free(sslines);
+    sslines_indexes = (int *)calloc((size_t)numsubsectors + 1, sizeof(int));
+    int total = 0;
+    for (int i = 0; i < numsubsectors; ++i)
+    {
+        sslines_indexes[i] = total;
+        const subsector_t *ss = &subsectors[i];
+        for (int j = 0; j < ss->numlines; ++j)
+        {
+            line_t *ld = segs[ss->firstline + j].linedef;
+            if (ld && ld->validcount != i + 1)
+            {
+                ld->validcount = i + 1;
+                ++total;
+            }
+        }
+    }
+    sslines_indexes[numsubsectors] = total;
+    for (int i = 0; i < numlines; ++i)
+    {
+        lines[i].validcount = 0;
+    }
+
+    sslines = (ssline_t *)calloc(total ? (size_t)total : 1, sizeof(ssline_t));
+    int n = 0;
+    for (int i = 0; i < numsubsectors; ++i)
+    {
+        const subsector_t *ss = &subsectors[i];
+        for (int j = 0; j < ss->numlines; ++j)
+        {
+            seg_t *seg = &segs[ss->firstline + j];
+            line_t *ld = seg->linedef;
+            if (!ld || ld->validcount == i + 1)
+            {
+                continue;
+            }
+            ld->validcount = i + 1;
+            ssline_t *sl = &sslines[n++];
+            sl->seg = seg;
+            sl->linedef = ld;
+            sl->v1x = ld->v1->x;
+            sl->v1y = ld->v1->y;
+            sl->v2x = ld->v2->x;
+            sl->v2y = ld->v2->y;
+            memcpy(sl->bbox, ld->bbox, sizeof(sl->bbox));
+        }
+    }
+    for (int i = 0; i < numlines; ++i)
+    {
+        lines[i].validcount = 0;
+    }
 }

@@ -39,3 +39,8 @@ bool P_SightBlockLinesIterator(int col, int row);
 
 // The eye height and the slope window of the older test.
 extern fixed_t sightzstart, topslope, bottomslope;
+
+// Builds the sight-line table of the loaded level (sslines and
+// sslines_indexes): each subsector's distinct lines in the order its segs
+// meet them, with the first seg on each.  The previous table is freed.
+void P_BuildSightLines(void);

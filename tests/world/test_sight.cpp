@@ -4,9 +4,7 @@
 // back side of the classic levels; and the choice of test.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "actors/p_mobj.h"
 #include "core/w_wad.h"
@@ -70,44 +68,6 @@ kvtest::MapData SightMap()
     return m;
 }
 
-// The per-subsector line table as the level set-up builds it: for each
-// subsector, each distinct line of its segs once, with the first seg on it.
-std::vector<ssline_t> table;
-std::vector<int> table_indexes;
-
-void BuildSightTable()
-{
-    table.clear();
-    table_indexes.assign((size_t)numsubsectors + 1, 0);
-    for (int i = 0; i < numsubsectors; ++i)
-    {
-        table_indexes[(size_t)i] = (int)table.size();
-        std::vector<const line_t *> done;
-        for (int j = 0; j < subsectors[i].numlines; ++j)
-        {
-            seg_t *seg = &segs[subsectors[i].firstline + j];
-            line_t *ld = seg->linedef;
-            if (!ld || std::find(done.begin(), done.end(), ld) != done.end())
-            {
-                continue;
-            }
-            done.push_back(ld);
-            ssline_t sl{};
-            sl.seg = seg;
-            sl.linedef = ld;
-            sl.v1x = ld->v1->x;
-            sl.v1y = ld->v1->y;
-            sl.v2x = ld->v2->x;
-            sl.v2y = ld->v2->y;
-            memcpy(sl.bbox, ld->bbox, sizeof(sl.bbox));
-            table.push_back(sl);
-        }
-    }
-    table_indexes[(size_t)numsubsectors] = (int)table.size();
-    sslines = table.data();
-    sslines_indexes = table_indexes.data();
-}
-
 struct Spot
 {
     int x, y, z, height;
@@ -128,15 +88,13 @@ class SightLevel : public testing::Test
         saved_checksight12 = checksight12;
         saved_sight = P_CheckSight;
         memcpy(saved_overflow, overflow, sizeof(overflow));
-        saved_sslines = sslines;
-        saved_indexes = sslines_indexes;
         demo_version = 221;
         for (overflow_t &o : overflow)
         {
             o.enabled = o.triggered = 0;
         }
         kvtest::LoadLevel(dir.File("sight.wad"), SightMap());
-        BuildSightTable();
+        P_BuildSightLines();
     }
 
     void TearDown() override
@@ -147,8 +105,6 @@ class SightLevel : public testing::Test
         checksight12 = saved_checksight12;
         P_CheckSight = saved_sight;
         memcpy(overflow, saved_overflow, sizeof(overflow));
-        sslines = saved_sslines;
-        sslines_indexes = saved_indexes;
         kvtest::ResetPlayState();
         W_ResetDirectory();
     }
@@ -182,8 +138,6 @@ class SightLevel : public testing::Test
     int saved_demo_version = 0, saved_critical = 0, saved_strictmode = 0, saved_checksight12 = 0;
     bool (*saved_sight)(mobj_t *, mobj_t *) = nullptr;
     overflow_t saved_overflow[EMU_TOTAL] = {};
-    ssline_t *saved_sslines = nullptr;
-    int *saved_indexes = nullptr;
 };
 
 TEST_F(SightLevel, PairsOfPointsForBothTests)
