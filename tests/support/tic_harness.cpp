@@ -91,7 +91,6 @@ void TicHarness::RunTics(int tics)
     for (int i = 0; i < tics; ++i)
     {
         P_Ticker();
-        ++leveltime;
     }
 }
 

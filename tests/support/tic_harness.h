@@ -34,7 +34,8 @@ struct TicHarness
     // advances by one per tic.
     int Step(mobj_t *mo, int tics, int dropoff = 1);
 
-    // Runs whole play tics: every thinker, then leveltime advances.
+    // Runs whole play tics through the play ticker (which advances
+    // leveltime by one a tic).
     void RunTics(int tics);
 
     // Raises or lowers a sector's floor or ceiling and re-fits its things

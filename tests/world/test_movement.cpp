@@ -130,6 +130,15 @@ TEST_F(Movement, StepsUpTwentyFourAndRefusesTwentyFive)
     }
 }
 
+// One play tic of the harness is one step of the level clock, as in the game.
+TEST_F(Movement, HarnessTicIsOneLevelTimeStep)
+{
+    kvtest::TicHarness &h = Load(TwoRooms(0, 128));
+    const int start = leveltime;
+    h.RunTics(3);
+    EXPECT_EQ(leveltime, start + 3);
+}
+
 TEST_F(Movement, LowCeilingRefusesTheMoveButLeavesFloatok)
 {
     kvtest::TicHarness &h = Load(TwoRooms(0, 40));
