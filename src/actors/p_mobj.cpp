@@ -189,6 +189,12 @@ void EnterAltChain(mobj_t *mobj, int row)
 
 mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
 {
+    // Types reach here from patches, definition lumps and map data; every
+    // caller goes on with the new thing, so a type with no row is fatal.
+    if (type < 0 || type >= num_mobj_types)
+    {
+        I_Error("P_SpawnMobj: thing type %d is not in the thing table (0 to %d)", type, num_mobj_types - 1);
+    }
     mobj_t *mobj = NewThingBlock();
     mobjinfo_t *info = &mobjinfo[type];
 

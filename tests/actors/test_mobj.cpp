@@ -125,6 +125,16 @@ TEST_F(MobjLife, SpawnTakesTheTypeAndPlacesTheThing)
     }
 }
 
+TEST_F(MobjLife, SpawnRefusesATypeOutsideTheTable)
+{
+    for (int type : {-1, num_mobj_types, 40000})
+    {
+        SCOPED_TRACE(type);
+        EXPECT_DEATH(P_SpawnMobj(64 * U, 32 * U, SPAWN_ON_FLOOR, type),
+                     "P_SpawnMobj: thing type -?[0-9]+ is not in the thing table");
+    }
+}
+
 TEST_F(MobjLife, SpawnFlagsReactionAndKillCountFollowTheRules)
 {
     struct Case
