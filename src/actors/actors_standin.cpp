@@ -15,7 +15,6 @@
 // Waits for the player thinker (reload on use while dead) and the player,
 // weapon and monster settings.
 [[gnu::weak]] int death_use_state;
-[[gnu::weak]] uint32_t crouching_flag;
 [[gnu::weak]] int jump_crouch;
 [[gnu::weak]] int comp_bruistarget;
 [[gnu::weak]] int comp_nomeleesnap;

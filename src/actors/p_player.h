@@ -133,8 +133,8 @@ extern int deh_initial_bullets;
 const char *DEH_StringColorized(const char *text);
 extern const char *strings_players[MAXPLAYERS];
 extern int death_use_state;
-// Bit of mobj_t::flags_extra that marks a crouching player body.
-extern uint32_t crouching_flag;
+// Bit of mobj_t::intflags that marks a crouching player body.
+extern const uint32_t crouching_flag;
 // Counts the weapon sprites' states down and places the weapon (once per tic).
 void P_MovePsprites(player_t *player);
 // Enters a state chain on one of the player's weapon sprites.

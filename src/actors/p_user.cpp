@@ -378,6 +378,8 @@ void Move(player_t *player)
 
 } // namespace
 
+const uint32_t crouching_flag = MIF_CROUCHING;
+
 fixed_t P_PitchSlope(angle_t pitch)
 {
     if (pitch == 0)

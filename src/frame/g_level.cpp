@@ -1154,7 +1154,7 @@ void G_PlayerFinishLevel(int player)
     if (p->mo)
     {
         p->mo->flags &= ~MF_SHADOW;
-        p->mo->flags_extra &= ~crouching_flag;
+        p->mo->intflags &= ~crouching_flag;
         if (p->mo->info)
         {
             p->mo->height = p->mo->info->height;

@@ -394,6 +394,36 @@ TEST_F(LevelFlow, LevelTitles)
     gamemission = MISSION_VARK;
 }
 
+class LevelFlowFinish : public testing::Test
+{
+  protected:
+    void SetUp() override { saved_player_ = players[0]; }
+    void TearDown() override { players[0] = saved_player_; }
+    player_t saved_player_{};
+};
+
+// Leaving a level stands a crouching body up: its crouch bit in intflags
+// goes, the other bits of both flag words stay and the height comes back.
+TEST_F(LevelFlowFinish, FinishingALevelStandsTheBodyUp)
+{
+    mobjinfo_t info = {};
+    info.height = 56 << 16;
+    mobj_t body = {};
+    body.info = &info;
+    body.height = 28 << 16;
+    body.intflags = 0x10000 | 0x2;
+    body.flags_extra = 0x10001;
+    body.flags = MF_SHADOW | MF_SOLID;
+    players[0].mo = &body;
+    players[0].crouchoffset = 12 << 16;
+    G_PlayerFinishLevel(0);
+    EXPECT_EQ(body.intflags, 0x2u);
+    EXPECT_EQ(body.flags_extra, 0x10001u);
+    EXPECT_EQ(body.flags, MF_SOLID);
+    EXPECT_EQ(body.height, 56 << 16);
+    EXPECT_EQ(players[0].crouchoffset, 0);
+}
+
 TEST_F(LevelFlow, CheckSpotOnFirstSpawn)
 {
     Start(GAMEMODE_RETAIL, 1, 1);
