@@ -9,8 +9,6 @@
 // Waits for the weapon attack analysis.
 [[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 // Waits for the player's weapons, the play ticker and thing spawning.
-// Waits for the game-start health rules.
-[[gnu::weak]] int deh_max_health_bonus = 200;
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
 // Waits for the player thinker (reload on use while dead) and the player,
 // weapon and monster settings.

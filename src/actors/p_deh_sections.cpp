@@ -27,7 +27,11 @@
 
 int deh_initial_health = 100;
 int deh_initial_bullets = 50;
+// The misc values as they stand before any patch.  The two health caps are
+// set again at every game start from the compatibility level and whether a
+// patch gave "Max Health" (100 and 200 without one), which is what pickups use.
 int deh_max_health = 200;
+int deh_max_health_bonus = 200;
 int deh_max_armor = 200;
 int deh_green_armor_class = 1;
 int deh_blue_armor_class = 2;
