@@ -363,7 +363,12 @@ void V_DrawPatch(int x, int y, patch_t *patch)
 
 void V_InitShadowColormaps(void)
 {
-    static int lowest_built = 11;
+    // The tables built so far are always levels lowest_built to 10.
+    int lowest_built = 11;
+    while (lowest_built > 0 && shadow_colormaps[lowest_built - 1] != nullptr)
+    {
+        --lowest_built;
+    }
 
     const int first = (message_fadeout || carousel_fadeout) ? 0 : 10;
     if (lowest_built <= first)
@@ -392,7 +397,6 @@ void V_InitShadowColormaps(void)
         }
         shadow_colormaps[level] = table;
     }
-    lowest_built = first;
 
     if (shadow_colormap == nullptr)
     {

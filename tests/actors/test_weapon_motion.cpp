@@ -28,8 +28,10 @@ struct SavedMotionGlobals
     int center = center_weapon, always = always_bob, sbob = switch_bob, sxfix = sx_fix;
     int scale = weapon_inertia_scale, fire = weapon_inertia_fire_scale;
     player_t player0 = players[0];
+    weaponinfo_t pistol = weaponinfo[WP_PISTOL];
     ~SavedMotionGlobals()
     {
+        weaponinfo[WP_PISTOL] = pistol;
         strictmode = strict;
         bobbing_style = style;
         weapon_bobbing_pct = pct;

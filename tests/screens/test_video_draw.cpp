@@ -820,7 +820,41 @@ TEST_F(Background, MissingFlatFallsBackToTheLumpBeforeTheFlatsWithoutOverreading
 
 // --- Shadow tables --------------------------------------------------------------
 
-TEST(ShadowColormaps, LevelTenFirstAndTheLighterLevelsOnceAFadeIsOn)
+class ShadowColormaps : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_pct_ = hud_menu_shadows_filter_pct;
+        saved_message_ = message_fadeout;
+        saved_carousel_ = carousel_fadeout;
+        DropTables();
+    }
+    void TearDown() override
+    {
+        DropTables();
+        hud_menu_shadows_filter_pct = saved_pct_;
+        message_fadeout = saved_message_;
+        carousel_fadeout = saved_carousel_;
+        W_ResetDirectory();
+    }
+    // Forgets the tables built so far, so the next build starts again.
+    static void DropTables()
+    {
+        for (byte *&table : shadow_colormaps)
+        {
+            if (table == shadow_colormap)
+            {
+                shadow_colormap = nullptr;
+            }
+            Z_Free(table);
+            table = nullptr;
+        }
+    }
+    int saved_pct_ = 0, saved_message_ = 0, saved_carousel_ = 0;
+};
+
+TEST_F(ShadowColormaps, LevelTenFirstAndTheLighterLevelsOnceAFadeIsOn)
 {
     kvtest::TempDir dir;
     const std::vector<uint8_t> playpal = kvtest::MakePlaypal(14);
@@ -878,7 +912,6 @@ TEST(ShadowColormaps, LevelTenFirstAndTheLighterLevelsOnceAFadeIsOn)
             ASSERT_EQ(shadow_colormaps[level][i], expected(level, i)) << "level " << level << " index " << i;
         }
     }
-    W_ResetDirectory();
 }
 
 } // namespace
