@@ -86,6 +86,7 @@ ticcmd_t Cmd(int forward, int side = 0, int buttons = 0)
 class PlayerTic : public testing::Test
 {
   protected:
+    kvtest::SavedInputs saved_inputs_;
     void SetUp() override
     {
         for (int *v : ints_)

@@ -86,6 +86,7 @@ std::vector<Lump> MapLumps(bool commercial)
 class LevelFlow : public testing::Test
 {
   protected:
+    kvtest::SavedInputs saved_inputs_;
     void Start(gamemode_t mode, int episode, int map)
     {
         gamemode = mode;
@@ -110,6 +111,9 @@ class LevelFlow : public testing::Test
     {
         kvtest::doubles::Reset();
         setup_level_hook = P_SetupLevel;
+        // A spot check leaves the tested body behind; a level set-up would
+        // clear it, the stand-in set-up of these tests does not.
+        tmthing = nullptr;
         W_ResetDirectory();
         gamemode = GAMEMODE_UNDETERMINED;
     }

@@ -90,6 +90,7 @@ constexpr int KEY_F8 = 135;
 class Responder : public testing::Test
 {
   protected:
+    kvtest::SavedInputs saved_inputs_;
     void SetUp() override
     {
         kvtest::ClearAllInputs();

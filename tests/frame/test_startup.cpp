@@ -23,7 +23,27 @@
 namespace
 {
 
-TEST(Startup, TurboScalesTheSpeedTables)
+class StartupTurbo : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_[0] = forwardmove[0];
+        saved_[1] = forwardmove[1];
+        saved_[2] = default_sidemove[0];
+        saved_[3] = default_sidemove[1];
+    }
+    void TearDown() override
+    {
+        forwardmove[0] = saved_[0];
+        forwardmove[1] = saved_[1];
+        default_sidemove[0] = saved_[2];
+        default_sidemove[1] = saved_[3];
+    }
+    int saved_[4] = {};
+};
+
+TEST_F(StartupTurbo, TurboScalesTheSpeedTables)
 {
     struct
     {

@@ -43,6 +43,7 @@ constexpr int KEY_ALT = 142;
 class Ticcmd : public testing::Test
 {
   protected:
+    kvtest::SavedInputs saved_inputs_;
     void SetUp() override
     {
         kvtest::ClearAllInputs();

@@ -1,6 +1,7 @@
 // The title loop: built-in sequences, the DEMOLOOP lump and page timing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -69,14 +70,23 @@ class TitleLoop : public testing::Test
     {
         D_ResetDemoLoop();
         pwad_help2 = 0;
+        saved_menu_ = {menuactive, menu_pause_demos, netgame, singledemo};
+        menuactive = 0;
+        netgame = 0;
+        singledemo = 0;
     }
     void TearDown() override
     {
+        menuactive = saved_menu_[0];
+        menu_pause_demos = saved_menu_[1];
+        netgame = saved_menu_[2];
+        singledemo = saved_menu_[3];
         D_ResetDemoLoop();
         W_ResetDirectory();
         gamemode = GAMEMODE_UNDETERMINED;
     }
     kvtest::TempDir dir;
+    std::array<int, 4> saved_menu_{};
 };
 
 TEST_F(TitleLoop, BuiltInSequencePerGameMode)
@@ -195,7 +205,7 @@ TEST_F(TitleLoop, PageStaysDurationPlusOneTics)
         pagetic = duration;   // as the advance sets it
         advancedemo = 0;
         int tics = 0;
-        while (!advancedemo)
+        while (!advancedemo && tics <= duration + 1)
         {
             D_TickTitlePage();
             ++tics;

@@ -11,6 +11,7 @@
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
+#include "support/input_keys.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
@@ -53,6 +54,7 @@ int SentWeapon(const ticcmd_t &cmd)
 class Weapons : public testing::Test
 {
   protected:
+    kvtest::SavedInputs saved_inputs_;
     player_t &p = players[0];
 
     void SetUp() override
