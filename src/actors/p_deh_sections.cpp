@@ -517,68 +517,46 @@ int DEH_ZeroStart(deh_context_t *, char *)
     return 0;
 }
 
-int DEH_AmmoStart(deh_context_t *context, char *line)
+// The number of a section start line read by format (one %i): -1 with the
+// message when the line does not parse or the number is negative or not
+// below limit.
+static int SectionNumber(deh_context_t *context, const char *line, const char *format, const char *what,
+                         int limit)
 {
     int number = 0;
-    if (sscanf(line, "Ammo %i", &number) != 1)
+    if (sscanf(line, format, &number) != 1)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
         return -1;
     }
-    if (number < 0 || number >= NUMAMMO)
+    if (number < 0 || number >= limit)
     {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid ammo number: %i", number);
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid %s number: %i", what, number);
         return -1;
     }
     return number;
+}
+
+int DEH_AmmoStart(deh_context_t *context, char *line)
+{
+    return SectionNumber(context, line, "Ammo %i", "ammo", NUMAMMO);
 }
 
 int DEH_WeaponStart(deh_context_t *context, char *line)
 {
-    int number = 0;
-    if (sscanf(line, "Weapon %i", &number) != 1)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
-        return -1;
-    }
-    if (number < 0 || number >= NUMWEAPONS)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid weapon number: %i", number);
-        return -1;
-    }
-    return number;
+    return SectionNumber(context, line, "Weapon %i", "weapon", NUMWEAPONS);
 }
 
 int DEH_FrameStart(deh_context_t *context, char *line)
 {
-    int number = 0;
-    if (sscanf(line, "Frame %i", &number) != 1)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
-        return -1;
-    }
-    if (number < 0)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid frame number: %i", number);
-        return -1;
-    }
-    return QSPH_StateTranslate(number);
+    const int number = SectionNumber(context, line, "Frame %i", "frame", INT_MAX);
+    return number < 0 ? -1 : QSPH_StateTranslate(number);
 }
 
 int DEH_PointerStart(deh_context_t *context, char *line)
 {
-    int number = 0;
-    if (sscanf(line, "Pointer %*i (%*s %i)", &number) != 1)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
-        return -1;
-    }
-    if (number < 0)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid frame number: %i", number);
-        return -1;
-    }
-    return QSPH_StateTranslate(number);
+    const int number = SectionNumber(context, line, "Pointer %*i (%*s %i)", "frame", INT_MAX);
+    return number < 0 ? -1 : QSPH_StateTranslate(number);
 }
 
 int DEH_ThingStart(deh_context_t *context, char *line)
@@ -600,15 +578,9 @@ int DEH_ThingStart(deh_context_t *context, char *line)
 
 int DEH_SoundStart(deh_context_t *context, char *line)
 {
-    int number = 0;
-    if (sscanf(line, "Sound %i", &number) != 1)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
-        return -1;
-    }
+    const int number = SectionNumber(context, line, "Sound %i", "sound", INT_MAX);
     if (number < 0)
     {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid sound number: %i", number);
         return -1;
     }
     const int row = QSPH_SoundTranslate(number);
