@@ -1,6 +1,8 @@
 // Voxel models: a 2x2x2 KVX built in code decodes with the right column
-// offsets and palette mapping; damaged copies are rejected; the model is
-// drawn in cube and bounded mode into a small frame, far columns first.
+// offsets and palette mapping; damaged copies are rejected; start-up finds
+// the models of sprite frames by lump name and file age; a thing is
+// projected step by step on a known view; the model is drawn in cube and
+// bounded mode into a small frame, far columns first.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "actors/p_mobj.h"
+#include "core/w_wad.h"
+#include "frame/d_state.h"
+#include "frame/g_game.h"
 #include "frame/i_video.h"
+#include "render/r_data.h"
+#include "render/r_geom.h"
+#include "render/r_lights.h"
 #include "render/r_draw.h"
 #include "render/r_masked.h"
 #include "render/r_tables.h"
@@ -17,6 +26,9 @@
 #include "render/r_settings.h"
 #include "render/r_things.h"
 #include "render/r_voxel.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
 
 namespace
 {
@@ -161,6 +173,165 @@ TEST_F(VoxelModels, VoxelDamagedModelsSkipped)
         std::vector<byte> b(good.begin(), good.begin() + long(n));
         Decode(b);
     }
+}
+
+// --- Start-up: models for sprite frames.
+
+using kvtest::Lump;
+
+// A 2x2 sprite picture.
+Lump SpritePicture(const std::string &name)
+{
+    return {name, kvtest::MakePatch(2, 2, std::vector<int>(4, 1), 1, 2)};
+}
+
+struct VoxelInit : testing::Test
+{
+    kvtest::TempDir dir;
+    char **saved_names = nullptr;
+    int saved_count = 0;
+    std::vector<std::string> names = {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE"};
+    std::vector<char *> table;
+    spritedef_t *saved_sprites = nullptr;
+
+    void SetUp() override
+    {
+        saved_names = sprnames;
+        saved_count = num_sprites;
+        saved_sprites = sprites;
+        for (std::string &n : names)
+            table.push_back(n.data());
+        table.push_back(nullptr);
+        sprnames = table.data();
+        num_sprites = int(names.size());
+        sprites = nullptr;
+        voxels_found = 0;
+        all_voxels = nullptr;
+    }
+    void TearDown() override
+    {
+        sprnames = saved_names;
+        num_sprites = saved_count;
+        sprites = saved_sprites;
+        all_voxels = nullptr;
+        voxels_found = 0;
+        voxels_rendering = 0;
+        default_voxels_rendering = 1;
+        W_ResetDirectory();
+    }
+
+    // The files in order (oldest first), then the sprite tables and the
+    // models.
+    void Start(const std::vector<std::vector<Lump>> &files)
+    {
+        W_ResetDirectory();
+        int i = 0;
+        for (const std::vector<Lump> &lumps : files)
+        {
+            const std::string path = dir.File("f" + std::to_string(i++) + ".wad");
+            kvtest::WriteFile(path, kvtest::BuildWad(lumps, i == 1));
+            ASSERT_EQ(W_AddPath(path.c_str()), 1);
+        }
+        W_InitMultipleFiles();
+        R_InitSpriteLumps();
+        std::vector<const char *> list(sprnames, sprnames + num_sprites);
+        for (const char *alt : alt_sprite_names)
+            list.push_back(alt);
+        list.push_back(nullptr);
+        R_InitSpriteDefs(list.data());
+        VX_Init();
+    }
+
+    static std::vector<byte> Damaged()
+    {
+        std::vector<byte> b = BuildKvx();
+        PutLong(b, 12, 0);
+        return b;
+    }
+
+    // Frames of sprite s that have a model, as letters.
+    static std::string Models(int s)
+    {
+        std::string out;
+        for (int f = 0; f < VX_MAX_FRAMES; ++f)
+            if (all_voxels[s][f] != nullptr)
+                out += char('A' + f);
+        return out;
+    }
+};
+
+TEST_F(VoxelInit, VoxelInitFindsModelsByFrame)
+{
+    const std::vector<byte> kvx = BuildKvx();
+    std::vector<Lump> base = {
+        {"PLAYPAL", GamePalette()},
+        {"S_START", {}},
+        SpritePicture("AAAAA0"),
+        SpritePicture("BBBBA0"),
+        SpritePicture("BBBBB0"),
+        SpritePicture("CCCCA0"),
+        SpritePicture("CCCCB0"),
+        {"S_END", {}},
+        {"VX_START", {}},
+        // A: frame B has no model, so C is never looked at.
+        {"AAAAA", kvx},
+        {"AAAAC", kvx},
+        // C: older than the sprite an add-on redefines.
+        {"CCCCA", kvx},
+        {"CCCCB", kvx},
+        // D: a damaged model leaves its frame without one; the scan goes on.
+        {"DDDDA", Damaged()},
+        {"DDDDB", kvx},
+        {"VX_END", {}},
+    };
+    // E: every frame letter, '\' written '^'; the sprite has no pictures.
+    for (int f = 0; f < VX_MAX_FRAMES; ++f)
+    {
+        const char letter = char('A' + f);
+        base.insert(base.end() - 1, {std::string("EEEE") + (letter == '\\' ? '^' : letter), kvx});
+    }
+    const std::vector<Lump> addon = {
+        {"S_START", {}},
+        SpritePicture("CCCCA0"),
+        {"S_END", {}},
+        // B: models from a later file than the sprite replace it.
+        {"VX_START", {}},
+        {"BBBBA", kvx},
+        {"BBBBB", kvx},
+        {"VX_END", {}},
+    };
+    default_voxels_rendering = 1;
+    Start({base, addon});
+    EXPECT_EQ(Models(0), "A");
+    EXPECT_EQ(Models(1), "AB");
+    EXPECT_EQ(Models(2), "");
+    EXPECT_EQ(Models(3), "B");
+    EXPECT_EQ(Models(4), "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]");
+    EXPECT_EQ(voxels_found, 1);
+    EXPECT_EQ(voxels_rendering, 1);
+    // Colours are mapped through the game palette: the lower of two equal
+    // entries.
+    ASSERT_NE(all_voxels[1][0], nullptr);
+    EXPECT_EQ(all_voxels[1][0]->data[all_voxels[1][0]->offsets[1] + 3], 24);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(dummy_translation[i], i);
+}
+
+TEST_F(VoxelInit, VoxelInitWithoutModelsTurnsVoxelsOff)
+{
+    default_voxels_rendering = 1;
+    Start({{{"PLAYPAL", GamePalette()}, {"S_START", {}}, SpritePicture("AAAAA0"), {"S_END", {}}, {"VX_START", {}},
+            {"AAAAA", Damaged()}, {"VX_END", {}}}});
+    EXPECT_EQ(Models(0), "");
+    EXPECT_EQ(voxels_found, 0);
+    EXPECT_EQ(voxels_rendering, 0);
+}
+
+TEST_F(VoxelInit, VoxelDecodeNeedsThePalette)
+{
+    kvtest::LoadWad(dir.File("nopal.wad"), {{"VX_START", {}}, {"AAAAA", BuildKvx()}, {"VX_END", {}}});
+    const std::vector<byte> kvx = BuildKvx();
+    EXPECT_EXIT(VX_Decode(kvx.data(), int(kvx.size())), testing::ExitedWithCode(255), "PLAYPAL not found!");
 }
 
 // Draws the fixture into a 32x32 8-bit frame with the eye 64 units in
