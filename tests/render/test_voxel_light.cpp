@@ -288,7 +288,7 @@ TEST_F(VoxelLight, VoxelLightPerColumnSectors)
     }
 }
 
-// Fixed colormaps and fuzzy things keep the record's rows.
+// With a fixed colormap the record keeps its rows.
 TEST_F(VoxelLight, VoxelLightPerColumnSkipped)
 {
     ASSERT_NE(model, nullptr);
