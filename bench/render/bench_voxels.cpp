@@ -159,6 +159,7 @@ struct VoxelLevel
     char *names[2] = {name.data(), nullptr};
     spritedef_t *defs = nullptr;
     voxel_t ***models = nullptr;
+    void *set_aside[2] = {};
 
     VoxelLevel()
     {
@@ -180,12 +181,17 @@ struct VoxelLevel
         W_AddPath(base.c_str());
         W_AddPath(extra.c_str());
         W_InitMultipleFiles();
-        // Colormaps are loaded once and kept, and the video buffer is
-        // freed when it is made again; another benchmark of this program
-        // may have pointed them at storage of its own that is gone.
+        // Colormaps are loaded once and kept, the video buffer is freed
+        // when it is made again and the sprite tables' start-up fills
+        // negonearray; another benchmark of this program may have pointed
+        // them at storage of its own that is gone.  The old buffers are
+        // only set aside: whose they are is not known here.
         colormaps = nullptr;
+        set_aside[0] = I_VideoBuffer;
+        set_aside[1] = I_VideoBuffer32;
         I_VideoBuffer = nullptr;
         I_VideoBuffer32 = nullptr;
+        negonearray = nullptr;
         R_Init();
         std::vector<const char *> list = {names[0]};
         for (const char *alt : alt_sprite_names)
