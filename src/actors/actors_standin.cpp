@@ -6,8 +6,6 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
-// Waits for the weapon attack analysis.
-[[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 // Waits for the player's weapons, the play ticker and thing spawning.
 // Waits for the game-start health rules.
 [[gnu::weak]] int deh_max_health_bonus = 200;
@@ -71,13 +69,3 @@
 [[gnu::weak]] void A_JumpIfFlagsSet(mobj_t *) {} // waits for the argument thing actions
 [[gnu::weak]] void A_AddFlags(mobj_t *) {} // waits for the argument thing actions
 [[gnu::weak]] void A_RemoveFlags(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_WeaponProjectile(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponBulletAttack(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponMeleeAttack(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponSound(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponAlert(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponJump(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_ConsumeAmmo(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_CheckAmmo(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_RefireTo(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_GunFlashTo(player_t *, psprite_t *) {} // waits for the argument weapon actions
