@@ -93,7 +93,8 @@ fixed_t RecordAim(mobj_t *thing, angle_t angle, fixed_t range, int flags)
 struct SavedParamGlobals
 {
     int version = demo_version, override_value = rng_override, casual = casual_play, smart = smart_autoaim,
-        nosnap = comp_nomeleesnap, vaim = vertical_aiming, rpitch = weapon_recoilpitch, rumble = joy_rumble,
+        nosnap = comp_nomeleesnap, vaim = vertical_aiming, rpitch = weapon_recoilpitch,
+        rscale = weapon_recoilpitch_scale_pct, rumble = joy_rumble,
         display = displayplayer;
     rng_t random = rng;
     weaponinfo_t weapons[NUMWEAPONINFO];
@@ -114,6 +115,7 @@ struct SavedParamGlobals
         comp_nomeleesnap = nosnap;
         vertical_aiming = vaim;
         weapon_recoilpitch = rpitch;
+        weapon_recoilpitch_scale_pct = rscale;
         joy_rumble = rumble;
         displayplayer = display;
         rng = random;
@@ -227,6 +229,12 @@ TEST_F(WeaponParams, EachActionDoesWhatItsRowSays)
              EXPECT_EQ(calls.damage, 30);
              EXPECT_EQ(attackrange, 2048 * U);
          }},
+        {"volley: recoil pitch of the ready weapon, scaled", ACT_WeaponBulletAttack, {0, 0, 1, 5, 3},
+         [] {
+             weapon_recoilpitch = 1;
+             weapon_recoilpitch_scale_pct = 50;
+         },
+         [&] { EXPECT_EQ(player_->recoilpitch, 11930464u); }},
         {"volley: a dice of 0 deals the base", ACT_WeaponBulletAttack, {0, 0, 1, 4, 0}, [] {},
          [] { EXPECT_EQ(calls.damage, 4); }},
         {"blow: hits, sounds and turns to the target", ACT_WeaponMeleeAttack, {2, 10, U, 99, 0},
@@ -359,8 +367,9 @@ TEST_F(WeaponParams, EachActionDoesWhatItsRowSays)
         calls = Calls{};
         mo_->angle = 0;
         P_SetMobjState(mo_, 1);
-        casual_play = comp_nomeleesnap = joy_rumble = 0;
+        casual_play = comp_nomeleesnap = joy_rumble = weapon_recoilpitch = 0;
         player_->lookangle = 0;
+        player_->recoilpitch = 0;
         player_->powers[pw_strength] = 0;
         player_->cheats = 0;
         player_->cmd.buttons = 0;
