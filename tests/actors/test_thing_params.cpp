@@ -15,6 +15,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_inter.h"
 #include "actors/p_params.h"
+#include "actors/p_user.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "frame/d_state.h"
@@ -47,12 +48,14 @@ constexpr int S_HEAL = 32;
 
 std::vector<int> heard;
 std::vector<void *> heard_from;
+std::vector<int> heard_rumble;
 bool sight = true;
 
-void RecordSound(void *origin, int sfx, int, int)
+void RecordSound(void *origin, int sfx, int, int rumble)
 {
     heard.push_back(sfx);
     heard_from.push_back(origin);
+    heard_rumble.push_back(rumble);
 }
 
 bool SightHook(mobj_t *, mobj_t *)
@@ -146,7 +149,10 @@ class ThingParams : public testing::Test
         saved_sound_ = p_enemy_sound;
         saved_spawncheck_ = P_MissileSpawnCheckHook;
         saved_services_ = attack_services;
+        saved_rumble_ = joy_rumble;
+        saved_viewed_ = players[displayplayer].mo;
         demo_version = 221;
+        joy_rumble = 0;
         rng_override = -1;
         casual_play = over_under = 0;
         comp[comp_friendlyspawn] = 1;
@@ -172,8 +178,11 @@ class ThingParams : public testing::Test
         p_enemy_sound = saved_sound_;
         P_MissileSpawnCheckHook = saved_spawncheck_;
         attack_services = saved_services_;
+        joy_rumble = saved_rumble_;
+        players[displayplayer].mo = saved_viewed_;
         heard.clear();
         heard_from.clear();
+        heard_rumble.clear();
     }
 
     // A fresh level for one case, with the fixture's types and the actor
@@ -208,9 +217,12 @@ class ThingParams : public testing::Test
         mobjinfo[T_TARGET].raisestate = S_RAISE;
         heard.clear();
         heard_from.clear();
+        heard_rumble.clear();
         scene_.actor = scene_.Spawn(300, 512, T_ACTOR);
         scene_.target = scene_.Spawn(340, 512, T_TARGET);
         P_SetCountedRef(&scene_.actor->target, scene_.target);
+        players[displayplayer].mo = nullptr;
+        casual_play = over_under = 0;
         return scene_;
     }
 
@@ -221,6 +233,8 @@ class ThingParams : public testing::Test
     void (*saved_sound_)(void *, int, int, int);
     bool (*saved_spawncheck_)(mobj_t *);
     attack_services_t saved_services_;
+    int saved_rumble_;
+    mobj_t *saved_viewed_;
 };
 
 struct Row
@@ -247,6 +261,7 @@ void RunRows(ThingParams *, const std::vector<Row> &rows, const std::function<Sc
         }
         heard.clear();
         heard_from.clear();
+        heard_rumble.clear();
         s.Run(row.action, row.misc1, row.misc2, row.args);
         row.check(s);
     }
@@ -279,7 +294,20 @@ TEST_F(ThingParams, MiscFieldActionsDoWhatTheirParametersSay)
          [](Scene &) {
              EXPECT_EQ(heard, std::vector<int>{9});
              EXPECT_EQ(heard_from, std::vector<void *>{nullptr});
+             EXPECT_EQ(heard_rumble, std::vector<int>{0});
          }},
+        {"play sound of the viewed thing rumbles with rumble on", A_PlaySound, 9, 0, {},
+         [](Scene &s) {
+             joy_rumble = 1;
+             players[displayplayer].mo = s.actor;
+         },
+         [](Scene &) { EXPECT_EQ(heard_rumble, std::vector<int>{8}); }},
+        {"play sound of another thing does not rumble", A_PlaySound, 9, 0, {},
+         [](Scene &s) {
+             joy_rumble = 1;
+             players[displayplayer].mo = s.target;
+         },
+         [](Scene &) { EXPECT_EQ(heard_rumble, std::vector<int>{0}); }},
         {"random jump with chance 256 jumps even on draw 255", A_RandomJump, S_JUMP, 256, {},
          [](Scene &) { rng_override = 255; },
          [](Scene &s) { EXPECT_EQ(StateOf(s.actor), S_JUMP); }},
@@ -465,6 +493,12 @@ TEST_F(ThingParams, ArgumentActionsDoWhatTheirParametersSay)
              P_SetCountedRef(&s.actor->target, s.other = s.Spawn(400, 512, T_TARGET));
          },
          [](Scene &s) { EXPECT_EQ(1000 - s.other->health, 3); }},
+        {"melee misses a target above it under the over/under rule", A_MonsterMeleeAttack, 0, 0, {3, 8, 0, 0},
+         [](Scene &s) {
+             casual_play = over_under = 1;
+             P_SetCountedRef(&s.actor->target, s.other = s.Spawn(340, 512, T_TARGET, 100 * U));
+         },
+         [](Scene &s) { EXPECT_EQ(s.other->health, 1000); }},
         {"melee needs sight", A_MonsterMeleeAttack, 0, 0, {3, 8, 0, 0}, [](Scene &) { sight = false; },
          [](Scene &s) { EXPECT_EQ(s.target->health, 1000); }},
         {"radius damage reaches its radius only", A_RadiusDamage, 0, 0, {60, 60},
@@ -515,6 +549,15 @@ TEST_F(ThingParams, ArgumentActionsDoWhatTheirParametersSay)
              P_SetCountedRef(&s.actor->tracer, s.other);
          },
          [](Scene &s) { EXPECT_EQ(s.actor->angle, ANG180 + ANG90); }},
+        {"seek tracer of a type of speed 0 stays put", A_SeekTracer, 0, 0, {10 * DEG, 20 * DEG},
+         [](Scene &s) {
+             mobjinfo[T_ACTOR].speed = 0;
+             P_SetCountedRef(&s.actor->tracer, s.other = s.Spawn(300, 812, T_TARGET, 100 * U));
+         },
+         [](Scene &s) {
+             EXPECT_EQ(s.actor->momx, 0);
+             EXPECT_EQ(s.actor->momz, 0);
+         }},
         {"seek tracer drops a tracer that cannot be shot", A_SeekTracer, 0, 0, {10 * DEG, 20 * DEG},
          [](Scene &s) {
              s.other = s.Spawn(300, 812, T_TARGET);
