@@ -840,6 +840,8 @@ TEST_F(ThingParams, LineEffectFiresOnceOrEveryTime)
     const Case cases[] = {
         {"once-only light switch", 171, false},
         {"repeatable light switch", 138, true},
+        {"once-only walk-over light", 13, false},
+        {"repeatable walk-over light", 81, true},
     };
     for (const Case &c : cases)
     {
