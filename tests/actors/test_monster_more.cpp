@@ -21,6 +21,7 @@
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "frame/d_state.h"
+#include "frame/g_compat.h"
 #include "frame/g_optbind.h"
 #include "support/map_builder.h"
 #include "support/sight_table.h"
@@ -98,6 +99,7 @@ class MonsterMoreTest : public testing::Test
     void SetUp() override
     {
         saved_version_ = demo_version;
+        saved_compat_ = compatibility;
         memcpy(saved_comp_, comp, sizeof(comp));
         memcpy(saved_ingame_, playeringame, sizeof(playeringame));
         saved_player_ = players[0];
@@ -132,6 +134,7 @@ class MonsterMoreTest : public testing::Test
         unseen.clear();
         P_CheckSight = saved_sight_;
         demo_version = saved_version_;
+        compatibility = saved_compat_;
         memcpy(comp, saved_comp_, sizeof(comp));
         memcpy(playeringame, saved_ingame_, sizeof(playeringame));
         players[0] = saved_player_;
@@ -193,7 +196,7 @@ class MonsterMoreTest : public testing::Test
     }
     std::unique_ptr<kvtest::TicHarness> harness_;
     std::unique_ptr<kvtest::SightTable> sight_;
-    int saved_version_ = 0;
+    int saved_version_ = 0, saved_compat_ = 0;
     std::vector<int> saved_options_;
     int saved_comp_[COMP_TOTAL] = {};
     int saved_ingame_[MAXPLAYERS] = {};
@@ -260,6 +263,46 @@ TEST_F(MonsterMoreWalk, OpensADoorItWalksIntoButNotALockedOne)
             EXPECT_LT(east, 256 * U);
         }
         EXPECT_EQ(monster->target, player);
+    }
+}
+
+TEST_F(MonsterMoreWalk, DoorUsedInsteadOfAStepCountsAsOneByLevelAndDraw)
+{
+    // The monster's step east pushes its box into the closed door's face,
+    // the line that blocks it: it opens the door and stands still, and
+    // whether that counts as a step depends on the level and a draw.
+    struct Row
+    {
+        const char *name;
+        int level;
+        int doorstuck, compat;
+        int draw;
+        int result;
+    };
+    const Row rows[] = {
+        {"old levels: always a step", 109, 0, 0, 255, 1},
+        {"202, draw & 3 nonzero", 202, 0, 0, 1, 1},
+        {"202, draw & 3 zero", 202, 0, 0, 4, 0},
+        {"202, vanilla rules", 202, 0, 1, 4, 1},
+        {"221, draw below 230", 221, 0, 0, 229, 1},
+        {"221, draw 230 or more", 221, 0, 0, 230, 0},
+        {"221, doors never stick", 221, 1, 0, 230, 1},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        demo_version = row.level;
+        comp[comp_doorstuck] = row.doorstuck;
+        compatibility = row.compat;
+        Load(kvtest::DoorRoomsMap());
+        mobj_t *monster = Spawn(230, 128, kMonster, nullptr);
+        monster->movedir = DIR_EAST;
+        rng_override = row.draw;
+
+        EXPECT_EQ(P_Move(monster, 0), row.result);
+        EXPECT_EQ(monster->x, 230 * U);
+        EXPECT_EQ(monster->movedir, DIR_NONE);
+        EXPECT_NE(sectors[1].ceilingdata, nullptr); // the door moves
     }
 }
 
@@ -383,7 +426,6 @@ TEST_F(MonsterMoreWalk, StepOnIceBecomesMomentumAndSludgeShortensIt)
         EXPECT_EQ(monster->subsector, R_PointInSubsector(monster->x, monster->y));
         Remove(monster);
     }
-    sectors[0].special = 0;
 }
 
 TEST_F(MonsterMoreDeathTest, DirectionOutsideTheCompassIsFatal)
@@ -501,7 +543,6 @@ TEST_F(MonsterMoreFriends, FriendWithoutMissilesGoesBackToThePlayerWhenItReconsi
         EXPECT_EQ(mo->pursuecount, row.pursuecount ? row.pursuecount - 1 : 100);
         Remove(mo);
     }
-    mobjinfo[kFriend].missilestate = 0;
 }
 
 TEST_F(MonsterMoreFriends, HitFriendSeesOnlyItsOwnSideInTheLine)
@@ -589,7 +630,6 @@ TEST_F(MonsterMoreRiot, RiotSearchTakesTheNearestLivingThing)
         EXPECT_EQ(P_LookForTargets(searcher, 1), row.result);
         EXPECT_EQ(searcher->target, row.found);
     }
-    P_SetCountedRef(&searcher->target, nullptr);
 }
 
 } // namespace
