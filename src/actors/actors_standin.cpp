@@ -37,35 +37,3 @@
 [[gnu::weak]] int weaponsquat;
 [[gnu::weak]] int palette_changes;
 [[gnu::weak]] char *pronouns;
-
-// Actions of states, each waiting for the code of its behaviour.
-[[gnu::weak]] void A_Detonate(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Mushroom(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Die(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Spawn(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Turn(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Face(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Scratch(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_PlaySound(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_RandomJump(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_LineEffect(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_BetaSkullAttack(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Stop(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_SpawnObject(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_MonsterProjectile(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_MonsterBulletAttack(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_MonsterMeleeAttack(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_RadiusDamage(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_NoiseAlert(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_HealChase(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_SeekTracer(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_FindTracer(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_ClearTracer(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfHealthBelow(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTargetInSight(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTargetCloser(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTracerInSight(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTracerCloser(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfFlagsSet(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_AddFlags(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_RemoveFlags(mobj_t *) {} // waits for the argument thing actions
