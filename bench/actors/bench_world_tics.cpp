@@ -17,6 +17,7 @@
 #include "support/map_builder.h"
 #include "support/sight_table.h"
 #include "support/tic_harness.h"
+#include "world/p_levelsvc.h"
 #include "world/p_maputl.h"
 
 namespace
@@ -30,6 +31,7 @@ void BM_WorldTicsChasing(benchmark::State &state)
 {
     kvtest::TicHarness harness(kvtest::GridMap("MAP01", 41, 41, 128, true));
     kvtest::SightTable sight;
+    P_SpawnSpecials(); // the tag chains, as level set-up builds them
     const player_t saved_player = players[0];
     int saved_ingame[MAXPLAYERS];
     memcpy(saved_ingame, playeringame, sizeof(saved_ingame));

@@ -6,8 +6,6 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
-// Waits for the weapon attack analysis.
-[[gnu::weak]] void WANL_AnalyzeStates(int, int) {}
 // Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
 // Waits for the player thinker (reload on use while dead) and the player,
@@ -36,45 +34,3 @@
 [[gnu::weak]] int weaponsquat;
 [[gnu::weak]] int palette_changes;
 [[gnu::weak]] char *pronouns;
-
-// Actions of states, each waiting for the code of its behaviour.
-[[gnu::weak]] void A_Detonate(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Mushroom(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Die(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Spawn(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Turn(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Face(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Scratch(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_PlaySound(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_RandomJump(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_LineEffect(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_BetaSkullAttack(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_Stop(mobj_t *) {} // waits for the misc-parameter thing actions
-[[gnu::weak]] void A_SpawnObject(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_MonsterProjectile(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_MonsterBulletAttack(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_MonsterMeleeAttack(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_RadiusDamage(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_NoiseAlert(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_HealChase(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_SeekTracer(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_FindTracer(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_ClearTracer(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfHealthBelow(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTargetInSight(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTargetCloser(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTracerInSight(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfTracerCloser(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_JumpIfFlagsSet(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_AddFlags(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_RemoveFlags(mobj_t *) {} // waits for the argument thing actions
-[[gnu::weak]] void A_WeaponProjectile(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponBulletAttack(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponMeleeAttack(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponSound(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponAlert(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_WeaponJump(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_ConsumeAmmo(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_CheckAmmo(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_RefireTo(player_t *, psprite_t *) {} // waits for the argument weapon actions
-[[gnu::weak]] void A_GunFlashTo(player_t *, psprite_t *) {} // waits for the argument weapon actions

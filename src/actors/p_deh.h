@@ -100,9 +100,6 @@ extern const qzx_flag_t mobj_flags_tvq21[NUM_MOBJ_FLAGS_TVQ21];
 // Trims white space in place.
 char *CleanString(char *text);
 
-// Walks one state chain of a weapon into its analysis results.
-void WANL_AnalyzeStates(int weapon, int state);
-
 // ---------------------------------------------------------------------------
 // Patch reader.
 

@@ -11,6 +11,7 @@ struct player_s;
 struct pspdef_s;
 
 #include "actors/p_action.h"
+#include "actors/p_wanl.h"
 
 // The game's sprites (rows of sprnames); rows 145-244 are free names.
 typedef enum spritenum_e : int
@@ -416,6 +417,7 @@ typedef struct
     int flags;       // WEAPON_*
     int slot;
     char *carouselicon;
+    weapon_analysis_t analysis = {}; // filled at start-up by WANL_AnalyzeWeapons
 } weaponinfo_t;
 
 // The growable definition tables and their counts.

@@ -13,6 +13,8 @@
 
 #include "actors/p_cheats.h"
 #include "actors/p_deh.h"
+#include "actors/p_inter.h"
+#include "core/m_array.h"
 #include "actors/info_sounds.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
@@ -272,6 +274,46 @@ void ShowPosition(player_t *player)
     p_player_message(player, 0, text);
 }
 
+// The aim trace of the vertical lock-on reaches as far as the ready
+// weapon's attack (from the weapon analysis), at most the autoaim range; a
+// weapon that fires damaging projectiles (-1) uses the autoaim range.
+fixed_t LockonRange(const player_t *player)
+{
+    const int64_t autoaim = (casual_play ? static_cast<int64_t>(comp_longautoaim) + 1 : 1) * 1024 * FRACUNIT;
+    const int w = player->readyweapon;
+    if (w < 0 || w >= NUMWEAPONINFO)
+    {
+        return static_cast<fixed_t>(autoaim);
+    }
+    const fixed_t range = weaponinfo[w].analysis.range;
+    return range == -1 || range > autoaim ? static_cast<fixed_t>(autoaim) : range;
+}
+
+// A weapon that only fires projectiles aims, in casual play with smart
+// autoaim, as its chosen projectile would: the trace carries that type's
+// size from where the projectile would start.
+bool SetUpSmartAim(const player_t *player)
+{
+    const int w = player->readyweapon;
+    if (!casual_play || !smart_autoaim || w < 0 || w >= NUMWEAPONINFO)
+    {
+        return false;
+    }
+    const weapon_analysis_t &a = weaponinfo[w].analysis;
+    if (a.hitscan || array_size(a.projectiles) == 0 || a.projectile < 0 || a.projectile >= num_mobj_types)
+    {
+        return false;
+    }
+    const mobj_t *mo = player->mo;
+    firing_player_projectile = 1;
+    sa_x = mo->x + sa_xofs;
+    sa_y = mo->y + sa_yofs;
+    sa_z = mo->z + 32 * FRACUNIT - player->crouchoffset + sa_zofs;
+    sa_r = mobjinfo[a.projectile].radius;
+    sa_h = mobjinfo[a.projectile].height;
+    return true;
+}
+
 } // namespace
 
 void P_VerticalLockon(player_t *player)
@@ -288,7 +330,8 @@ void P_VerticalLockon(player_t *player)
     }
     lock_stamp = leveltime;
 
-    const fixed_t range = 16 * 64 * FRACUNIT;
+    const fixed_t range = LockonRange(player);
+    const bool smart = SetUpSmartAim(player);
     P_AimLineAttack(mo, mo->angle, range, demo_version > COMPLEVEL_SARN ? static_cast<int>(MF_FRIEND) : 0);
     if (linetarget == nullptr && !no_hor_autoaim && !vertical_aiming)
     {
@@ -297,6 +340,11 @@ void P_VerticalLockon(player_t *player)
         {
             P_AimLineAttack(mo, mo->angle - (1u << 26), range, 0);
         }
+    }
+    if (smart)
+    {
+        firing_player_projectile = 0;
+        sa_x = sa_y = sa_z = sa_r = sa_h = 0;
     }
 
     int64_t wanted = 0;

@@ -1326,14 +1326,7 @@ void D_StartupToMainLoop(void)
     lasttime = D_AdjustedTime() / ticdup;
     D_UpdateCasualPlay();
 
-    for (int w = 0; w < NUMWEAPONS; ++w)
-    {
-        const weaponinfo_t *info = &weaponinfo[w];
-        for (int state : {info->raisingstate, info->loweringstate, info->readystate, info->attackstate})
-        {
-            WANL_AnalyzeStates(w, state);
-        }
-    }
+    WANL_AnalyzeWeapons();
 
     weapon_inertia_scale = weapon_inertia_scale_pct * 600;
     weapon_inertia_fire_scale = weapon_inertia_fire_scale_pct * 600;

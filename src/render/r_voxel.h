@@ -45,6 +45,11 @@ extern visvoxel_t *visvoxels;
 extern int num_visvoxels;
 // Eye position in model coordinates (16.16, one unit per voxel).
 extern fixed_t vx_eye_x, vx_eye_y;
+// Light rows of the column being drawn when the light index is chosen per
+// screen column (radial fog): the scale-index rows of its light level.
+extern const int *voxellightoffset;
+extern const int *voxellight_nextcolormap;
+extern const byte *voxellight_ditherlevel;
 // The record, column and screen state the column drawers work on.
 struct vissprite_s;
 extern struct vissprite_s *vx_record;

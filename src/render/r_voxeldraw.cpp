@@ -40,6 +40,12 @@ fixed_t vx_eye_x, vx_eye_y;
 vissprite_t *vx_record;
 int vx_column_x, vx_column_y;
 fixed_t vx_max_dist = 2048 * FRACUNIT;
+const int *voxellightoffset;
+const int *voxellight_nextcolormap;
+const byte *voxellight_ditherlevel;
+// Set by the column light when the loops compute the light index per
+// screen column (radial fog).
+static bool vx_screen_column_light;
 
 standin_drawer_t DrawColumnCubesLoop = DrawColumnCubesLoop8;
 standin_drawer_t DrawColumnBoundedLoop = DrawColumnBoundedLoop8;
@@ -174,9 +180,11 @@ struct Painter
     const byte *brightmap;
     const byte *translation;
 
+    const pixel *base;
+
     bool Init(const vissprite_t *vis)
     {
-        const pixel *base = Pixels<TRUECOLOR>::Base(vis->tint);
+        base = Pixels<TRUECOLOR>::Base(vis->tint);
         if (base == nullptr)
         {
             return false;
@@ -188,6 +196,32 @@ struct Painter
         brightmap = vis->brightmap ? vis->brightmap : nobrightmap;
         translation = dc_translation ? dc_translation : dummy_translation;
         return true;
+    }
+
+    // Radial fog: the light rows of screen column sx at the given scale,
+    // from the rows of the column's light level.
+    void ScreenColumnLight(int sx, fixed_t scale)
+    {
+        if (!vx_screen_column_light || voxellightoffset == nullptr)
+        {
+            return;
+        }
+        const int i = std::clamp(R_GetLightIndex(scale, sx), 0, MAXLIGHTSCALE - 1);
+        rows[0] = base + voxellightoffset[i];
+        rows[2] = rows[0];
+        if constexpr (DITHERED)
+        {
+            if (i < MAXLIGHTSCALE - 1 && voxellight_nextcolormap != nullptr && voxellight_ditherlevel != nullptr)
+            {
+                const int step = std::clamp(dc_rawlightindex >> LIGHTSCALEDITHERSHIFT, 0, MAXLIGHTSCALEDITHER - 1);
+                rows[2] = base + voxellight_nextcolormap[i];
+                dither_pattern = dither_patterns + 16 * (voxellight_ditherlevel[step] & 7);
+            }
+            else
+            {
+                dither_pattern = dither_patterns;
+            }
+        }
     }
 
     void Put(int x, int y, byte c) const
@@ -273,6 +307,7 @@ void CubesLoop(void)
             continue;
         }
         const int col = (int)sx;
+        paint.ScreenColumnLight(col, ns);
 
         for (const byte *slab = first; slab < end; slab += 3 + slab[1])
         {
@@ -371,6 +406,7 @@ void BoundedLoop(void)
             continue;
         }
         const int col = (int)sx;
+        paint.ScreenColumnLight(col, N);
         for (const byte *slab = first; slab < end; slab += 3 + slab[1])
         {
             const int top_z = slab[0], n = slab[1], bits = slab[2];
@@ -465,17 +501,91 @@ void DrawColumnBoundedLoop32(void) { BoundedLoop<true, false>(); }
 void DrawColumnBoundedLoopDithered8(void) { BoundedLoop<false, true>(); }
 void DrawColumnBoundedLoopDithered32(void) { BoundedLoop<true, true>(); }
 
-// Per-column light is the record's; dithering follows its dither level.
+// The light of one model column.  With per-column thing lighting the
+// sector under the column's centre gives the record its light level and
+// tint; without radial fog one scale index then sets the record's light
+// rows, with radial fog the loops pick the index per screen column from the
+// level's rows.  Otherwise the record's own light stands.
 static void ColumnLight(void)
 {
-    const vissprite_t *vis = vx_record;
-    if ((vis->thing_flags & MF_SHADOW) || fixedcolormapoffset != 0 || (vis->flags & VIS_NOLIGHT))
+    vissprite_t *vis = vx_record;
+    vx_screen_column_light = false;
+    if ((vis->thing_flags & MF_SHADOW) || fixedcolormapoffset != 0 || (vis->flags & VIS_NOLIGHT) ||
+        scalelightoffset == nullptr)
     {
         return;
     }
+    const bool fog = do_radial_fog && !(vis->flags & VIS_FULLBRIGHT);
+    const bool per_column = !strictmode && thing_lighting_mode == 2;
+    if (!fog && !per_column)
+    {
+        if (dithered_lighting)
+        {
+            dither_pattern = dither_patterns + 16 * (vis->dither_level & 7);
+        }
+        return;
+    }
+
+    const visvoxel_t *vv = &visvoxels[vis->voxel];
+    const voxel_t *v = vv->model;
+    int level = std::clamp<int>(vis->light_level, 0, LIGHTLEVELS - 1);
+    if (per_column)
+    {
+        // The column centre in model units relative to the pivot, turned
+        // back into the map (the inverse of the eye's turn into the model).
+        const unsigned a = (vv->angle + ANG90) >> ANGLETOFINESHIFT;
+        const int64_t c = finecosine[a], s = finesine[a];
+        const int64_t mx = (int64_t)vx_column_x * FRACUNIT + FRACUNIT / 2 - v->xpivot;
+        const int64_t my = (int64_t)vx_column_y * FRACUNIT + FRACUNIT / 2 - v->ypivot;
+        const fixed_t px = (fixed_t)(uint32_t)((int64_t)vis->world_x + ((mx * c) >> FRACBITS) + ((my * s) >> FRACBITS));
+        const fixed_t py = (fixed_t)(uint32_t)((int64_t)vis->world_y + ((mx * s) >> FRACBITS) - ((my * c) >> FRACBITS));
+        const subsector_t *sub = R_PointInSubsector(px, py);
+        if (sub != nullptr && sub->sector != nullptr)
+        {
+            int light = 0, tint = -1;
+            R_GetLightLevelAndTintInSector(sub->sector, 0, &light, (vis->flags & VIS_TINTED) ? nullptr : &tint);
+            level = (vis->flags & VIS_FULLBRIGHT) ? LIGHTLEVELS - 1
+                                                   : std::clamp((light >> LIGHTSEGSHIFT) + extralight, 0, LIGHTLEVELS - 1);
+            vis->light_level = (uint8_t)level;
+            if (!(vis->flags & VIS_TINTED))
+            {
+                vis->tint = tint;
+            }
+        }
+    }
+
+    const bool dither = dithered_lighting && scalelight_nextcolormap != nullptr && scalelight_ditherlevel != nullptr;
+    if (fog)
+    {
+        voxellightoffset = scalelightoffset[level];
+        voxellight_nextcolormap = dither ? scalelight_nextcolormap[level] : nullptr;
+        voxellight_ditherlevel = dither ? scalelight_ditherlevel[level] : nullptr;
+        vx_screen_column_light = true;
+        return;
+    }
+
+    // One index for the whole column, from the scale of its centre.
+    int i = 0, raw = 0;
+    if (strictmode || diminishing_lighting)
+    {
+        const int64_t depth = (int64_t)vv->corner_z + ((2 * (int64_t)vx_column_x + 1) * vv->sin) / 2 -
+                              ((2 * (int64_t)vx_column_y + 1) * vv->cos) / 2;
+        i = std::clamp(R_GetLightIndex(depth > 0 ? ScaleOf(depth) : INT32_MAX, 0), 0, MAXLIGHTSCALE - 1);
+        raw = dc_rawlightindex;
+    }
+    vis->colormap[0] = scalelightoffset[level][i];
+    vis->next_colormap[0] = vis->colormap[0];
     if (dithered_lighting)
     {
-        dither_pattern = dither_patterns + 16 * (vis->dither_level & 7);
+        dither_pattern = dither_patterns;
+        if (dither && i < MAXLIGHTSCALE - 1)
+        {
+            vis->next_colormap[0] = scalelight_nextcolormap[level][i];
+            dither_pattern = dither_patterns +
+                             16 * (scalelight_ditherlevel[level][std::clamp(raw >> LIGHTSCALEDITHERSHIFT, 0,
+                                                                            MAXLIGHTSCALEDITHER - 1)] &
+                                   7);
+        }
     }
 }
 

@@ -547,6 +547,10 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
 
     const bool boom = demo_version >= 200;
     const int nothing = bossaction ? 0 : 1;
+    // A number with no use action here is not a use line: the result says
+    // so, and a caller that tries the line as a walk-over line next (the
+    // line-effect action) gets to.  The player's use trace ignores it.
+    constexpr int not_a_use_line = 0;
     // S1 and SR actions flip the switch only when they started something.
     auto s1 = [&](bool started) {
         if (started)
@@ -644,7 +648,7 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
             reset_inventory = 1;
             return SetExit(thing, line, bossaction, special == 2073) ? 1 : 0;
         }
-        return nothing;
+        return not_a_use_line;
     case 2078:
         P_ChangeSwitchTexture(line, 0);
         ChangeTint(line);
@@ -659,7 +663,7 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
 
     if (!boom)
     {
-        return nothing;
+        return not_a_use_line;
     }
     switch (special)
     {
@@ -748,6 +752,6 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
     case 258: return sr(EV_BuildStairs(line, 0));
     case 259: return sr(EV_BuildStairs(line, 1));
     default:
-        return nothing;
+        return not_a_use_line;
     }
 }

@@ -356,7 +356,9 @@ TEST_F(SwitchUse, WhoMayUseWhichLine)
         {"door by a boss action", 1, 0, false, true, false, 0, 0, false},
         {"switch door by a monster", 103, 0, true, false, false, 5, 0, false},
         {"switch door by a boss action", 103, 0, false, true, false, 5, 1, true},
-        {"nothing-special by a player", 300, 0, false, false, false, 5, 1, false},
+        // A number with no use action is not a use line for anyone, so the
+        // line-effect action can go on to try it as a walk-over line.
+        {"nothing-special by a player", 300, 0, false, false, false, 5, 0, false},
         {"nothing-special by a boss action", 300, 0, false, true, false, 5, 0, false},
         {"generalised S1 floor, tag 0", gen_floor_s1, 0, false, false, false, 0, 0, false},
     };
