@@ -17,7 +17,7 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
-#include "bench_render_setup.h"
+#include "bench_state.h"
 
 namespace
 {
@@ -59,13 +59,13 @@ struct ColormapData
 void UseData()
 {
     static ColormapData data;
-    if (kvbench::render_world != &data)
+    if (kvbench::loaded_by != &data)
     {
         W_ResetDirectory();
         W_AddPath(data.path.c_str());
         W_InitMultipleFiles();
         colormaps = nullptr;
-        kvbench::render_world = &data;
+        kvbench::loaded_by = &data;
     }
     palscolors = data.pointers.data();
     num_palettes = 14;

@@ -12,7 +12,7 @@
 #include "render/r_draw.h"
 #include "render/r_span.h"
 
-#include "bench_render_setup.h"
+#include "bench_state.h"
 
 namespace
 {

@@ -60,7 +60,7 @@ struct BenchLevel
 void UseLevel()
 {
     static BenchLevel level;
-    if (kvbench::render_world != &level)
+    if (kvbench::loaded_by != &level)
         kvbench::LoadRenderWorld(&level, level.files);
 }
 

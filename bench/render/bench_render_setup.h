@@ -1,12 +1,9 @@
-// Start-up and clean-up shared by the renderer's benchmarks.  The renderer
-// works on process-wide state: the lump directory, the level, the colormaps,
-// the screen tables and the drawers' inputs.  Every benchmark of the program
-// loads what it needs itself and leaves none of its own storage behind in
-// that state, so that the benchmarks run whole, alone or in any order.
+// Start-up shared by the renderer's benchmarks: the renderer started on a
+// benchmark's files as the program starts it, and the screen set up for a
+// frame.
 #pragma once
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core/w_wad.h"
@@ -21,39 +18,18 @@
 #include "support/map_loader.h"
 #include "world/p_setup.h"
 
+#include "bench_state.h"
+
 namespace kvbench
 {
 
-// Whose lump directory, level and renderer tables are loaded now: the
-// address of the benchmark data that loaded them, or nullptr once a
-// benchmark changed them without keeping them.  A benchmark that caches a
-// loaded level reloads it when this names someone else.
-inline const void *render_world = nullptr;
-
-// Puts the values the given globals hold now back when it goes out of
-// scope.  Only for globals whose old values stay valid meanwhile, that is
-// those the benchmark points at storage of its own (the engine frees none
-// of them while it runs).
-template <typename... T>
-class KeepGlobals
-{
-  public:
-    explicit KeepGlobals(T &...globals) : refs_(globals...), saved_(globals...) {}
-    ~KeepGlobals() { refs_ = saved_; }
-    KeepGlobals(const KeepGlobals &) = delete;
-    KeepGlobals &operator=(const KeepGlobals &) = delete;
-
-  private:
-    std::tuple<T &...> refs_;
-    std::tuple<T...> saved_;
-};
-
 // Makes the files the lump directory, starts the renderer on them as the
-// program's start-up does and loads map 1.  The colormaps are read once and
-// kept by the engine, so they are dropped first to come from these files.
+// program's start-up does and loads map 1, all kept for owner (see
+// loaded_by).  The colormaps are read once and kept by the engine, so they
+// are dropped first to come from these files.
 inline void LoadRenderWorld(const void *owner, const std::vector<std::string> &files)
 {
-    render_world = nullptr;
+    loaded_by = nullptr;
     W_ResetDirectory();
     for (const std::string &file : files)
         W_AddPath(file.c_str());
@@ -63,7 +39,7 @@ inline void LoadRenderWorld(const void *owner, const std::vector<std::string> &f
     kvtest::ResetLevelMemory();
     gamemode = GAMEMODE_COMMERCIAL;
     P_SetupLevel(1, 1);
-    render_world = owner;
+    loaded_by = owner;
 }
 
 // The screen of the given height (200 rows: 320 columns in 16:10; 1080

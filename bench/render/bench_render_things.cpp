@@ -116,7 +116,7 @@ struct ThingsLevel
 ThingsLevel &Level()
 {
     static ThingsLevel level;
-    if (kvbench::render_world != &level)
+    if (kvbench::loaded_by != &level)
         level.Load();
     return level;
 }

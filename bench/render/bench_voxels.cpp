@@ -204,7 +204,7 @@ struct VoxelLevel
 VoxelLevel &Level()
 {
     static VoxelLevel level;
-    if (kvbench::render_world != &level)
+    if (kvbench::loaded_by != &level)
         level.Load();
     return level;
 }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -15,20 +16,24 @@
 #include "support/test_env.h"
 #include "world/p_setup.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
-// Makes the large level the lump directory once for all benchmarks.
+// Makes the large level the lump directory, unless it is since no other
+// benchmark of the program loaded something else; returns its marker.
 int LargeLevelMarker()
 {
-    static int marker = -1;
-    if (marker < 0)
+    static kvtest::TempDir dir;
+    static const std::vector<kvtest::Lump> lumps = kvtest::BuildMapLumps(kvtest::GridMap("MAP01", 41, 41, 128, true));
+    if (kvbench::loaded_by != &lumps)
     {
-        static kvtest::TempDir dir;
-        kvtest::LoadWad(dir.File("large.wad"), kvtest::BuildMapLumps(kvtest::GridMap("MAP01", 41, 41, 128, true)));
-        marker = W_GetNumForName("MAP01");
+        kvbench::loaded_by = nullptr;
+        kvtest::LoadWad(dir.File("large.wad"), lumps);
+        kvbench::loaded_by = &lumps;
     }
-    return marker;
+    return W_GetNumForName("MAP01");
 }
 
 void LoadLargeLevel(benchmark::State &state, bool build_nodes)
