@@ -9,8 +9,8 @@
 
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "render/r_data.h"
 #include "support/command_line.h"
-#include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
@@ -21,17 +21,24 @@
 namespace
 {
 
-// Makes the large level the lump directory, unless it is since no other
-// benchmark of the program loaded something else; returns its marker.
+// Makes the large level, with the textures and flats its sides and sectors
+// name, the lump directory and the renderer's texture and flat tables,
+// unless they are since no other benchmark of the program loaded something
+// else; returns its marker.
 int LargeLevelMarker()
 {
     static kvtest::TempDir dir;
-    static const std::vector<kvtest::Lump> lumps = kvtest::BuildMapLumps(kvtest::GridMap("MAP01", 41, 41, 128, true));
-    if (kvbench::loaded_by != &lumps)
+    static const std::string path =
+        kvtest::WriteFile(dir.File("large.wad"), kvtest::BuildBaseDataWad({kvtest::GridMap("MAP01", 41, 41, 128, true)}));
+    if (kvbench::loaded_by != &path)
     {
         kvbench::loaded_by = nullptr;
-        kvtest::LoadWad(dir.File("large.wad"), lumps);
-        kvbench::loaded_by = &lumps;
+        W_ResetDirectory();
+        W_AddPath(path.c_str());
+        W_InitMultipleFiles();
+        R_InitFlats();
+        R_InitTextures();
+        kvbench::loaded_by = &path;
     }
     return W_GetNumForName("MAP01");
 }
