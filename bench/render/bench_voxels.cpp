@@ -263,7 +263,7 @@ void BM_VoxelDraw(benchmark::State &state)
     VoxelLevel &level = Level();
     player_t &player = players[consoleplayer];
     const kvbench::KeepGlobals keep(sprnames, num_sprites, sprites, all_voxels, thing_lighting_mode, voxels_rendering,
-                                    bounded_voxels_rendering, player.mo, mfloorclip, mceilingclip);
+                                    bounded_voxels_rendering, player.mo);
     sprnames = level.names;
     num_sprites = 1;
     sprites = level.defs;
@@ -317,9 +317,11 @@ void BM_VoxelDraw(benchmark::State &state)
     state.counters["pixels_per_s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["models_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 
-    // The model's vissprite points at it.
+    // The model's vissprite points at it, the clip rows at the screen's
+    // tables.
     num_vissprite = 0;
     num_visvoxels = 0;
+    mfloorclip = mceilingclip = nullptr;
 }
 
 BENCHMARK(BM_VoxelDraw)
