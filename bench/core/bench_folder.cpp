@@ -11,6 +11,8 @@
 #include "core/w_wad.h"
 #include "support/test_env.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
@@ -55,6 +57,7 @@ BENCHMARK(BM_GlobFortyThousandFiles)->Unit(benchmark::kMillisecond);
 void BM_AddFortyThousandFileFolder(benchmark::State &state)
 {
     const std::string path = BigFolder().path;
+    kvbench::loaded_by = nullptr;
     for (auto _ : state)
     {
         W_ResetDirectory();

@@ -10,6 +10,8 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
@@ -22,25 +24,27 @@ std::string LumpName(int i)
     return name;
 }
 
-// Loads one WAD of kLumps small lumps once for all benchmarks.
+// One WAD of kLumps small lumps, written once and made the lump directory
+// whenever another benchmark of the program loaded something else since.
 void LoadDirectory()
 {
-    static bool loaded = false;
-    if (loaded)
+    static kvtest::TempDir dir;
+    static const std::string path = [] {
+        std::vector<kvtest::Lump> lumps;
+        for (int i = 0; i < kLumps; ++i)
+        {
+            lumps.push_back({LumpName(i), {1, 2, 3}});
+        }
+        return kvtest::WriteFile(dir.File("bench.wad"), kvtest::BuildWad(lumps));
+    }();
+    if (kvbench::loaded_by == &path)
     {
         return;
     }
-    static kvtest::TempDir dir;
-    std::vector<kvtest::Lump> lumps;
-    for (int i = 0; i < kLumps; ++i)
-    {
-        lumps.push_back({LumpName(i), {1, 2, 3}});
-    }
-    std::string path = kvtest::WriteFile(dir.File("bench.wad"), kvtest::BuildWad(lumps));
     W_ResetDirectory();
     W_AddPath(path.c_str());
     W_InitMultipleFiles();
-    loaded = true;
+    kvbench::loaded_by = &path;
 }
 
 void BM_CheckNumForNameHit(benchmark::State &state)

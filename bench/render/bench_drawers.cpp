@@ -12,6 +12,8 @@
 #include "render/r_draw.h"
 #include "render/r_span.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
@@ -26,8 +28,10 @@ struct BenchWorld
     std::vector<byte *> rows8 = std::vector<byte *>(BENCH_HEIGHT);
     std::vector<pixel32_t *> rows32 = std::vector<pixel32_t *>(BENCH_HEIGHT);
     std::vector<int> columns = std::vector<int>(BENCH_WIDTH);
-    std::vector<byte> light8 = std::vector<byte>(4 * 256);
-    std::vector<pixel32_t> light32 = std::vector<pixel32_t>(4 * 256);
+    // Four light rows, and a fifth that the fog members' offset of one row
+    // reaches from the last.
+    std::vector<byte> light8 = std::vector<byte>(5 * 256);
+    std::vector<pixel32_t> light32 = std::vector<pixel32_t>(5 * 256);
     std::vector<pixel32_t> palette = std::vector<pixel32_t>(256);
     std::vector<byte> blend = std::vector<byte>(65536);
     std::vector<byte> bright = std::vector<byte>(256);
@@ -39,10 +43,6 @@ struct BenchWorld
 
     BenchWorld()
     {
-        video.width = BENCH_WIDTH;
-        video.height = BENCH_HEIGHT;
-        video.pitch = BENCH_WIDTH;
-        linesize = BENCH_WIDTH;
         for (int y = 0; y < BENCH_HEIGHT; y++)
         {
             rows8[size_t(y)] = frame8.data() + y * BENCH_WIDTH;
@@ -53,7 +53,7 @@ struct BenchWorld
             columns[size_t(x)] = x;
             distlight[size_t(x)] = uint16_t(x & 3);
         }
-        for (int i = 0; i < 4 * 256; i++)
+        for (int i = 0; i < 5 * 256; i++)
         {
             light8[size_t(i)] = byte(i * 7);
             light32[size_t(i)] = (pixel32_t(i & 255) << 24) | pixel32_t(i * 0x010203);
@@ -76,6 +76,15 @@ struct BenchWorld
         {
             flat[i] = byte(i * 5 + (i >> 6));
         }
+    }
+
+    // Points the drawers' inputs at the world's storage.
+    void Install()
+    {
+        video.width = BENCH_WIDTH;
+        video.height = BENCH_HEIGHT;
+        video.pitch = BENCH_WIDTH;
+        linesize = BENCH_WIDTH;
         ylookup = rows8.data();
         ylookup32 = rows32.data();
         columnofs = columns.data();
@@ -111,10 +120,25 @@ BenchWorld &World()
     return world;
 }
 
+// Puts back, when it goes out of scope, every drawer input the world
+// installs, so that no other benchmark of the program draws from the
+// world's storage.
+auto KeepDrawerInputs()
+{
+    return kvbench::KeepGlobals(
+        video, linesize, ylookup, ylookup32, columnofs, centery, palcolors, tranmap, main_tranmap, dc_colormap[0],
+        dc_colormap[1], ds_colormap[0], ds_colormap[1], dc_nextcolormap[0], dc_nextcolormap[1], ds_nextcolormap[0],
+        ds_nextcolormap[1], dc_colormap32[0], dc_colormap32[1], ds_colormap32[0], ds_colormap32[1],
+        dc_nextcolormap32[0], dc_nextcolormap32[1], ds_nextcolormap32[0], ds_nextcolormap32[1], dc_brightmap,
+        ds_brightmap, dc_translation, dc_source, dc_skycolor, ds_source, dither_pattern, spandistlight,
+        spandistlight_ditherlevel, planezlightoffset, planezlight_nextcolormap, planezlight_ditherlevel);
+}
+
 // Every column of the frame, top to bottom, with a texture of `height`.
 void Columns(benchmark::State &state, drawer_t draw, int height)
 {
-    World();
+    const auto keep = KeepDrawerInputs();
+    World().Install();
     dc_texheight = height;
     dc_iscale = FRACUNIT * 3 / 4;
     dc_texturemid = 5 * FRACUNIT;
@@ -135,7 +159,8 @@ void Columns(benchmark::State &state, drawer_t draw, int height)
 // Every row of the frame, left to right.
 void Spans(benchmark::State &state, drawer_t draw)
 {
-    World();
+    const auto keep = KeepDrawerInputs();
+    World().Install();
     ds_x1 = 0;
     ds_x2 = BENCH_WIDTH - 1;
     ds_xstep = FRACUNIT / 3;

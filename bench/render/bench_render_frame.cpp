@@ -28,18 +28,22 @@
 #include "support/wad_builder.h"
 #include "world/p_setup.h"
 
+#include "bench_render_setup.h"
+
 namespace
 {
 
 using Clock = std::chrono::steady_clock;
 
-// The grid level, its data and the renderer started on them, once.
+// The grid level's files, written once; the level, its data and the
+// renderer are started on them whenever another benchmark of the program
+// loaded something else since.
 struct BenchLevel
 {
     kvtest::TempDir dir;
+    std::vector<std::string> files;
     BenchLevel()
     {
-        W_ResetDirectory();
         const std::string base = kvtest::WriteFile(dir.File("grid.wad"), kvtest::BuildBaseDataWad({kvtest::GridMap()}));
         std::vector<uint8_t> skytran(65536);
         for (size_t i = 0; i < skytran.size(); i++)
@@ -49,40 +53,22 @@ struct BenchLevel
             kvtest::BuildWad({{"S_START", {}}, {"TNT1A0", kvtest::MakePatch(1, 1, {-1})}, {"S_END", {}},
                               {"C_START", {}}, {"C_END", {}}, {"F_START", {}}, {"F_SKY1", kvtest::MakeFlat(200)},
                               {"F_END", {}}, {"SKYTRAN", skytran}}));
-        W_AddPath(kvtest::Pk3Path().c_str());
-        W_AddPath(base.c_str());
-        W_AddPath(extra.c_str());
-        W_InitMultipleFiles();
-        R_Init();
-        kvtest::ResetLevelMemory();
-        gamemode = GAMEMODE_COMMERCIAL;
-        P_SetupLevel(1, 1);
+        files = {kvtest::Pk3Path(), base, extra};
     }
 };
 
-BenchLevel &Level()
+void UseLevel()
 {
     static BenchLevel level;
-    return level;
+    if (kvbench::loaded_by != &level)
+        kvbench::LoadRenderWorld(&level, level.files);
 }
 
 std::string state_label;
 
 void Screen(int height, bool truecolor)
 {
-    lighting_mode = truecolor ? 2 : 1;
-    InitPalettes();
-    InitColor();
-    ResetResolution(height);
-    CreateVideoBuffer();
-    I_SetPalette(0);
-    R_InitColormaps();
-    R_InitLightTables();
-    setblocks = 11;
-    custom_fov = 90;
-    r_fov = 90.0f;
-    R_ExecuteSetViewSize();
-    R_SelectDepth(truecolor_rendering, dithered_lighting);
+    kvbench::SetScreen(height, truecolor);
     state_label = std::to_string(video.width) + "x" + std::to_string(video.height);
 }
 
@@ -106,10 +92,11 @@ double FillMilliseconds(void)
 
 void RenderFrames(benchmark::State &state, int height, bool truecolor)
 {
-    Level();
+    UseLevel();
     Screen(height, truecolor);
     mobj_t mo{};
     player_t &player = players[consoleplayer];
+    const kvbench::KeepGlobals keep(player.mo);
     player.mo = &mo;
     player.playerstate = PLAYER_LIVE;
     // Cell centres of the 41 x 41 grid of 128-unit cells, looking along and
@@ -136,21 +123,15 @@ void RenderFrames(benchmark::State &state, int height, bool truecolor)
     state.counters["fill_ms"] = fill;
     if (state.iterations() > 0 && fill > 0)
         state.counters["fills_per_frame"] = frame_ms / (double)state.iterations() / fill;
-    player.mo = nullptr;
 }
 
 void BM_RenderFrame_320x200_8bit(benchmark::State &state)
 {
-    correct_aspect_ratio = 0;
-    widescreen = 2;  // 16:10: 320 columns at 200 rows
     RenderFrames(state, 200, false);
 }
 void BM_RenderFrame_1920x1080_truecolor(benchmark::State &state)
 {
-    correct_aspect_ratio = 0;
-    widescreen = 3;  // 16:9: 1920 columns at 1080 rows
     RenderFrames(state, 1080, true);
-    widescreen = 0;
 }
 
 BENCHMARK(BM_RenderFrame_320x200_8bit)->Unit(benchmark::kMillisecond);

@@ -40,6 +40,8 @@
 #include "support/wad_builder.h"
 #include "world/p_setup.h"
 
+#include "bench_render_setup.h"
+
 namespace
 {
 
@@ -150,22 +152,22 @@ std::vector<uint8_t> BarrelKvx()
     return b;
 }
 
-// The grid level, its data, the renderer and the model table started once.
-// The model is frame A of a one-name sprite table of the benchmark's own.
+// The grid level's files, written once, and the sprite and model tables of
+// the level, its data and the renderer started on them; they are started
+// again whenever another benchmark of the program loaded something else
+// since.  The model is frame A of a one-name sprite table of the
+// benchmark's own, which is the engine's only while a benchmark runs.
 struct VoxelLevel
 {
     kvtest::TempDir dir;
+    std::vector<std::string> files;
     std::string name = "VXMD";
     char *names[2] = {name.data(), nullptr};
     spritedef_t *defs = nullptr;
     voxel_t ***models = nullptr;
-    void *set_aside[2] = {};
 
     VoxelLevel()
     {
-        W_ResetDirectory();
-        sprnames = names;
-        num_sprites = 1;
         const std::string base = kvtest::WriteFile(dir.File("grid.wad"), kvtest::BuildBaseDataWad({kvtest::GridMap()}));
         std::vector<uint8_t> skytran(65536);
         for (size_t i = 0; i < skytran.size(); i++)
@@ -177,22 +179,16 @@ struct VoxelLevel
                               {"C_START", {}}, {"C_END", {}}, {"F_START", {}}, {"F_SKY1", kvtest::MakeFlat(200)},
                               {"F_END", {}}, {"SKYTRAN", skytran}, {"VX_START", {}}, {"VXMDA", BarrelKvx()},
                               {"VX_END", {}}}));
-        W_AddPath(kvtest::Pk3Path().c_str());
-        W_AddPath(base.c_str());
-        W_AddPath(extra.c_str());
-        W_InitMultipleFiles();
-        // Colormaps are loaded once and kept, the video buffer is freed
-        // when it is made again and the sprite tables' start-up fills
-        // negonearray; another benchmark of this program may have pointed
-        // them at storage of its own that is gone.  The old buffers are
-        // only set aside: whose they are is not known here.
-        colormaps = nullptr;
-        set_aside[0] = I_VideoBuffer;
-        set_aside[1] = I_VideoBuffer32;
-        I_VideoBuffer = nullptr;
-        I_VideoBuffer32 = nullptr;
-        negonearray = nullptr;
-        R_Init();
+        files = {kvtest::Pk3Path(), base, extra};
+    }
+
+    void Load()
+    {
+        const kvbench::KeepGlobals keep(sprnames, num_sprites, sprites, all_voxels, default_voxels_rendering,
+                                        voxels_rendering);
+        sprnames = names;
+        num_sprites = 1;
+        kvbench::LoadRenderWorld(this, files);
         std::vector<const char *> list = {names[0]};
         for (const char *alt : alt_sprite_names)
             list.push_back(alt);
@@ -202,35 +198,15 @@ struct VoxelLevel
         default_voxels_rendering = 1;
         VX_Init();
         models = all_voxels;
-        kvtest::ResetLevelMemory();
-        gamemode = GAMEMODE_COMMERCIAL;
-        P_SetupLevel(1, 1);
     }
 };
 
 VoxelLevel &Level()
 {
     static VoxelLevel level;
+    if (kvbench::loaded_by != &level)
+        level.Load();
     return level;
-}
-
-void Screen(bool truecolor)
-{
-    correct_aspect_ratio = 0;
-    widescreen = truecolor ? 3 : 2; // 16:9 at 1080 rows, 16:10 (320 columns) at 200
-    lighting_mode = truecolor ? 2 : 1;
-    InitPalettes();
-    InitColor();
-    ResetResolution(truecolor ? 1080 : 200);
-    CreateVideoBuffer();
-    I_SetPalette(0);
-    R_InitColormaps();
-    R_InitLightTables();
-    setblocks = 11;
-    custom_fov = 90;
-    r_fov = 90.0f;
-    R_ExecuteSetViewSize();
-    R_SelectDepth(truecolor_rendering, dithered_lighting);
 }
 
 // Fills the whole frame buffer with one value.
@@ -285,17 +261,16 @@ int CoveredPixels(mobj_t *thing, int lightlevel)
 void BM_VoxelDraw(benchmark::State &state)
 {
     VoxelLevel &level = Level();
-    char **saved_names = sprnames;
-    const int saved_num = num_sprites;
-    spritedef_t *saved_defs = sprites;
-    const int saved_thing_lighting = thing_lighting_mode;
+    player_t &player = players[consoleplayer];
+    const kvbench::KeepGlobals keep(sprnames, num_sprites, sprites, all_voxels, thing_lighting_mode, voxels_rendering,
+                                    bounded_voxels_rendering, player.mo);
     sprnames = level.names;
     num_sprites = 1;
     sprites = level.defs;
     all_voxels = level.models;
 
     const bool truecolor = state.range(0) != 0;
-    Screen(truecolor);
+    kvbench::SetScreen(truecolor ? 1080 : 200, truecolor);
     voxels_rendering = 1;
     bounded_voxels_rendering = (int)state.range(1);
     VX_SetVoxelRenderingMode();
@@ -316,7 +291,6 @@ void BM_VoxelDraw(benchmark::State &state)
     const int lightlevel = model.subsector->sector->lightlevel;
 
     mobj_t eye{};
-    player_t &player = players[consoleplayer];
     player.mo = &eye;
     player.playerstate = PLAYER_LIVE;
     eye.x = model.x - ((state.range(2) ? 768 : 64) << 16);
@@ -343,16 +317,11 @@ void BM_VoxelDraw(benchmark::State &state)
     state.counters["pixels_per_s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["models_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 
-    player.mo = nullptr;
+    // The model's vissprite points at it, the clip rows at the screen's
+    // tables.
     num_vissprite = 0;
     num_visvoxels = 0;
     mfloorclip = mceilingclip = nullptr;
-    thing_lighting_mode = saved_thing_lighting;
-    bounded_voxels_rendering = 0;
-    all_voxels = nullptr;
-    sprnames = saved_names;
-    num_sprites = saved_num;
-    sprites = saved_defs;
 }
 
 BENCHMARK(BM_VoxelDraw)

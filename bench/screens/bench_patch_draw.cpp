@@ -11,6 +11,8 @@
 #include "screens/v_video.h"
 #include "support/wad_builder.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
@@ -40,6 +42,9 @@ void DrawPicture(benchmark::State &state, bool truecolor)
     {
         colors[i] = (pixel32_t(i) << 24) | (pixel32_t(i) * 0x010101u);
     }
+    // The screen points at the benchmark's storage while it runs.
+    const kvbench::KeepGlobals keep(palcolors, widescreen, correct_aspect_ratio, video, linesize, dest_screen,
+                                    dest_screen32);
     palcolors = colors;
     widescreen = 0;
     correct_aspect_ratio = 0;

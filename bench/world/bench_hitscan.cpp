@@ -9,6 +9,8 @@
 #include "support/tic_harness.h"
 #include "world/p_hitscan.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
@@ -18,6 +20,8 @@ void NoDamage(mobj_t *, mobj_t *, mobj_t *, int, int) {}
 
 void Trace(benchmark::State &state, bool shoot)
 {
+    // The harness loads a level of its own for this run alone.
+    kvbench::loaded_by = nullptr;
     kvtest::TicHarness harness(kvtest::GridMap("MAP01", 8, 8, 128, true));
     mobjinfo[1].flags = MF_SOLID | MF_SHOOTABLE;
     for (int i = 0; i < 8; ++i)

@@ -5,30 +5,42 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "render/r_data.h"
 #include "support/command_line.h"
-#include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
 #include "world/p_setup.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
-// Makes the large level the lump directory once for all benchmarks.
+// Makes the large level, with the textures and flats its sides and sectors
+// name, the lump directory and the renderer's texture and flat tables,
+// unless they are since no other benchmark of the program loaded something
+// else; returns its marker.
 int LargeLevelMarker()
 {
-    static int marker = -1;
-    if (marker < 0)
+    static kvtest::TempDir dir;
+    static const std::string path =
+        kvtest::WriteFile(dir.File("large.wad"), kvtest::BuildBaseDataWad({kvtest::GridMap("MAP01", 41, 41, 128, true)}));
+    if (kvbench::loaded_by != &path)
     {
-        static kvtest::TempDir dir;
-        kvtest::LoadWad(dir.File("large.wad"), kvtest::BuildMapLumps(kvtest::GridMap("MAP01", 41, 41, 128, true)));
-        marker = W_GetNumForName("MAP01");
+        kvbench::loaded_by = nullptr;
+        W_ResetDirectory();
+        W_AddPath(path.c_str());
+        W_InitMultipleFiles();
+        R_InitFlats();
+        R_InitTextures();
+        kvbench::loaded_by = &path;
     }
-    return marker;
+    return W_GetNumForName("MAP01");
 }
 
 void LoadLargeLevel(benchmark::State &state, bool build_nodes)

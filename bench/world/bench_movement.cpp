@@ -8,11 +8,15 @@
 #include "support/tic_harness.h"
 #include "world/p_map.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
 void MoveAcrossALine(benchmark::State &state, int crowd)
 {
+    // The harness loads a level of its own for this run alone.
+    kvbench::loaded_by = nullptr;
     kvtest::TicHarness harness(kvtest::GridMap("MAP01", 8, 8, 128, true));
     mobjinfo[1].flags = MF_SOLID | MF_SHOOTABLE | MF_DROPOFF;
     mobjinfo[1].radius = 16 * FRACUNIT;

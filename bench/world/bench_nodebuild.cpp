@@ -14,8 +14,30 @@
 #include "world/p_blockmap.h"
 #include "world/p_records.h"
 
+#include "bench_state.h"
+
 namespace
 {
+
+// Frees the level the benchmark built and empties the level globals that
+// pointed into it, so that no later benchmark of the program finds them.
+void DropLevel()
+{
+    Z_FreeTag(TAG_LEVEL);
+    vertexes = nullptr;
+    sectors = nullptr;
+    sides = nullptr;
+    lines = nullptr;
+    segs = nullptr;
+    subsectors = nullptr;
+    nodes = nullptr;
+    numvertexes = numsectors = numsides = numlines = numsegs = numsubsectors = numnodes = 0;
+    blockmaplump = nullptr;
+    blockmap = nullptr;
+    blocklinks = nullptr;
+    blocklinks_size = 0;
+    bmapwidth = bmapheight = 0;
+}
 
 const kvtest::MemLevel &LargeLevel()
 {
@@ -25,6 +47,8 @@ const kvtest::MemLevel &LargeLevel()
 
 void BM_NodeBuildLargeGrid(benchmark::State &state)
 {
+    // The level in memory is replaced.
+    kvbench::loaded_by = nullptr;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -38,7 +62,7 @@ void BM_NodeBuildLargeGrid(benchmark::State &state)
     state.counters["sectors"] = numsectors;
     state.counters["segs"] = numsegs;
     state.counters["nodes"] = numnodes;
-    Z_FreeTag(TAG_LEVEL);
+    DropLevel();
 }
 BENCHMARK(BM_NodeBuildLargeGrid)->Unit(benchmark::kMillisecond);
 
@@ -48,6 +72,7 @@ void BM_BlockmapBuildLargeGrid(benchmark::State &state)
     {
         world_arena = M_ArenaInit(64 * 1024 * 1024, 1024 * 1024);
     }
+    kvbench::loaded_by = nullptr;
     Z_FreeTag(TAG_LEVEL);
     kvtest::FillLevel(LargeLevel());
     for (auto _ : state)
@@ -55,10 +80,11 @@ void BM_BlockmapBuildLargeGrid(benchmark::State &state)
         benchmark::DoNotOptimize(P_LoadBlockMap(-1));
         state.PauseTiming();
         Z_Free(blockmaplump);
+        blockmaplump = nullptr;
         M_ArenaClear(world_arena);
         state.ResumeTiming();
     }
-    Z_FreeTag(TAG_LEVEL);
+    DropLevel();
 }
 BENCHMARK(BM_BlockmapBuildLargeGrid)->Unit(benchmark::kMillisecond);
 
@@ -87,6 +113,7 @@ const kvtest::MemLevel &TurnedLevel()
 
 void BM_NodeBuildTurnedGrid(benchmark::State &state)
 {
+    kvbench::loaded_by = nullptr;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -98,7 +125,7 @@ void BM_NodeBuildTurnedGrid(benchmark::State &state)
     }
     state.counters["segs"] = numsegs;
     state.counters["nodes"] = numnodes;
-    Z_FreeTag(TAG_LEVEL);
+    DropLevel();
 }
 BENCHMARK(BM_NodeBuildTurnedGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
 

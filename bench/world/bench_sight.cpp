@@ -16,80 +16,95 @@
 #include "world/p_sight.h"
 #include "world/p_trace.h"
 
+#include "bench_state.h"
+
 namespace
 {
 
-
-std::vector<mobj_t> targets;
-mobj_t looker;
-
-// Loads the level once, with its per-subsector line table and the things.
-void PrepareLevel()
+// The level, loaded with its per-subsector line table and the things
+// whenever another benchmark of the program loaded something else since.
+struct SightLevel
 {
-    static bool done;
-    if (done)
+    kvtest::TempDir dir;
+    kvtest::MapData map = kvtest::GridMap("MAP01", 16, 16, 128, true);
+    std::vector<mobj_t> targets;
+    mobj_t looker{};
+
+    SightLevel()
     {
-        return;
+        for (kvtest::MapSide &side : map.sides)
+        {
+            side.top = side.bottom = side.mid = "-";
+        }
     }
-    done = true;
+
+    void Load()
+    {
+        kvbench::loaded_by = nullptr;
+        kvtest::LoadLevel(dir.File("sight.wad"), map);
+        P_BuildSightLines();
+
+        auto place = [](mobj_t &mo, int x, int y) {
+            mo = mobj_t{};
+            mo.x = x * FRACUNIT;
+            mo.y = y * FRACUNIT;
+            mo.height = 56 * FRACUNIT;
+            mo.radius = 16 * FRACUNIT;
+            mo.subsector = R_PointInSubsector(mo.x, mo.y);
+        };
+        place(looker, 20, 20);
+        targets.resize(64);
+        for (int i = 0; i < 64; ++i)
+        {
+            place(targets[(size_t)i], 20 + (i % 8) * 256, 20 + (i / 8) * 256);
+        }
+        kvbench::loaded_by = this;
+    }
+};
+
+// The level, loaded when it is not.
+SightLevel &PrepareLevel()
+{
     // The renderer's geometry (angles, point location) is linked in place of
     // the world's stand-ins by calling it.
     (void)R_PointToAngle(FRACUNIT, FRACUNIT);
-    static kvtest::TempDir dir;
-    kvtest::MapData map = kvtest::GridMap("MAP01", 16, 16, 128, true);
-    for (kvtest::MapSide &side : map.sides)
+    static SightLevel level;
+    if (kvbench::loaded_by != &level)
     {
-        side.top = side.bottom = side.mid = "-";
+        level.Load();
     }
-    kvtest::LoadLevel(dir.File("sight.wad"), map);
-
-    P_BuildSightLines();
-
-    auto place = [](mobj_t &mo, int x, int y) {
-        mo = mobj_t{};
-        mo.x = x * FRACUNIT;
-        mo.y = y * FRACUNIT;
-        mo.height = 56 * FRACUNIT;
-        mo.radius = 16 * FRACUNIT;
-        mo.subsector = R_PointInSubsector(mo.x, mo.y);
-    };
-    place(looker, 20, 20);
-    targets.resize(64);
-    for (int i = 0; i < 64; ++i)
-    {
-        place(targets[(size_t)i], 20 + (i % 8) * 256, 20 + (i / 8) * 256);
-    }
+    return level;
 }
 
 void BM_SightDefault(benchmark::State &state)
 {
-    PrepareLevel();
+    SightLevel &level = PrepareLevel();
     int visible = 0;
     for (auto _ : state)
     {
-        for (mobj_t &t : targets)
+        for (mobj_t &t : level.targets)
         {
-            visible += P_CheckSight_TVQ(&looker, &t);
+            visible += P_CheckSight_TVQ(&level.looker, &t);
         }
     }
     benchmark::DoNotOptimize(visible);
-    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+    state.SetItemsProcessed(state.iterations() * (int64_t)level.targets.size());
 }
 BENCHMARK(BM_SightDefault);
 
 void BM_SightOlder(benchmark::State &state)
 {
-    PrepareLevel();
+    SightLevel &level = PrepareLevel();
     int visible = 0;
     for (auto _ : state)
     {
-        for (mobj_t &t : targets)
+        for (mobj_t &t : level.targets)
         {
-            visible += P_CheckSight_12(&looker, &t);
+            visible += P_CheckSight_12(&level.looker, &t);
         }
     }
     benchmark::DoNotOptimize(visible);
-    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+    state.SetItemsProcessed(state.iterations() * (int64_t)level.targets.size());
 }
 BENCHMARK(BM_SightOlder);
 
@@ -102,31 +117,31 @@ bool CountCrossing(intercept_t *)
 
 void BM_TraceLines(benchmark::State &state)
 {
-    PrepareLevel();
+    SightLevel &level = PrepareLevel();
     for (auto _ : state)
     {
-        for (mobj_t &t : targets)
+        for (mobj_t &t : level.targets)
         {
-            P_PathTraverseLines(looker.x, looker.y, t.x, t.y, CountCrossing);
+            P_PathTraverseLines(level.looker.x, level.looker.y, t.x, t.y, CountCrossing);
         }
     }
     benchmark::DoNotOptimize(crossings);
-    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+    state.SetItemsProcessed(state.iterations() * (int64_t)level.targets.size());
 }
 BENCHMARK(BM_TraceLines);
 
 void BM_TraceLinesAndThings(benchmark::State &state)
 {
-    PrepareLevel();
+    SightLevel &level = PrepareLevel();
     for (auto _ : state)
     {
-        for (mobj_t &t : targets)
+        for (mobj_t &t : level.targets)
         {
-            P_PathTraverse(looker.x, looker.y, t.x, t.y, CountCrossing);
+            P_PathTraverse(level.looker.x, level.looker.y, t.x, t.y, CountCrossing);
         }
     }
     benchmark::DoNotOptimize(crossings);
-    state.SetItemsProcessed(state.iterations() * (int64_t)targets.size());
+    state.SetItemsProcessed(state.iterations() * (int64_t)level.targets.size());
 }
 BENCHMARK(BM_TraceLinesAndThings);
 
