@@ -42,36 +42,9 @@ extern const byte nobrightmap[256];
 
 typedef void (*drawer_t)(void);
 
-// Family pointers; colfunc is the one the masked and sprite code uses now.
-extern drawer_t R_DrawColumn;
-extern drawer_t colfunc;
-extern drawer_t R_DrawTranslatedColumn;
-extern drawer_t R_DrawTLColumn;
-extern drawer_t R_DrawTRTLColumn;
-extern drawer_t R_DrawColumnShadow;
-extern drawer_t R_DrawSkyColumn;
-
-// Members.
-void DrawColumn8(void);
-void DrawColumnDithered8(void);
-void DrawColumn32(void);
-void DrawColumnDithered32(void);
-void DrawTranslatedColumn8(void);
-void DrawTranslatedColumnDithered8(void);
-void DrawTranslatedColumn32(void);
-void DrawTranslatedColumnDithered32(void);
-void DrawTLColumn8(void);
-void DrawTLColumnDithered8(void);
-void DrawTLColumn32(void);
-void DrawTLColumnDithered32(void);
-void DrawTRTLColumn8(void);
-void DrawTRTLColumnDithered8(void);
-void DrawTRTLColumn32(void);
-void DrawTRTLColumnDithered32(void);
-void DrawColumnShadow8(void);
-void DrawColumnShadow32(void);
-void DrawSkyColumn8(void);
-void DrawSkyColumn32(void);
+// The family pointers (R_DrawColumn, colfunc, ...) and their members
+// (DrawColumn8, DrawSkyColumn32, ...) are declared in r_main.h; colfunc is
+// the one the masked and sprite code uses now.
 
 // The members of one colour depth and lighting style.
 typedef struct
