@@ -48,8 +48,6 @@ constexpr int SARN_VERSION = 202;
 constexpr int TVQ21_VERSION = 221;
 constexpr int pr_killtics = 4;
 constexpr int pr_killcredit = 52;
-// mobj_t::intflags: a monster spawned by the boss brain.
-constexpr uint32_t MIF_BRAINSPAWNED = 0x20;
 constexpr int WEAPSWITCH_LOWERING = 1;
 constexpr int WEAPSWITCH_RAISING = 2;
 

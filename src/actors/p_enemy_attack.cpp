@@ -39,10 +39,7 @@ constexpr angle_t TRACEANGLE = 0xC000000;
 constexpr angle_t FATSPREAD = 0x8000000;
 constexpr uint32_t MF2_BOSS = 0x200;
 constexpr uint32_t MF2_FULLVOLSOUNDS = 0x40000;
-constexpr uint32_t MIF_CROUCHING = 0x10000;
 constexpr int MELEE_KIND = 5;
-// The player pain sounds by health, rows of the optional sounds.
-constexpr int sfx_ppai25 = 138;
 
 enum
 {

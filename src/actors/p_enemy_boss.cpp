@@ -13,6 +13,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_inter.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
@@ -27,17 +28,10 @@
 #include "world/g_umapinfo.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
+#include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
-
-extern int ghost_monsters;
-extern int riotmode;
-// Movement services of the collision code (its header clashes with the
-// trace code's over the intercept record and with the sound names).
-bool P_TryMove(mobj_t *thing, fixed_t x, fixed_t y, int dropoff);
-bool P_TeleportMove(mobj_t *thing, fixed_t x, fixed_t y, bool boss);
-void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction);
 
 mobj_t *corpsehit;
 fixed_t viletryx, viletryy, viletryradius;
@@ -54,8 +48,6 @@ namespace
 {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr uint32_t MIF_BRAINSPAWNED = 0x20;
-constexpr uint32_t MIF_GHOST = 0x40;
 constexpr uint32_t MF2_MAP07BOSS1 = 0x400;
 constexpr uint32_t MF2_MAP07BOSS2 = 0x800;
 constexpr uint32_t MF2_E1M8BOSS = 0x1000;

@@ -10,6 +10,7 @@
 #include "actors/p_cheats.h"
 #include "actors/p_enemy.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "core/m_random.h"
 #include "frame/d_state.h"
 #include "frame/g_optbind.h"
@@ -19,7 +20,6 @@
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 
-extern int monsters_remember;
 
 mobj_t *current_actor;
 int current_allaround;

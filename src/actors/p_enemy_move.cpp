@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "actors/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
 #include "actors/p_deh.h"
 #include "actors/p_enemy.h"
 #include "actors/p_inter.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
 #include "core/i_system.h"
@@ -24,15 +26,13 @@
 #include "frame/g_compat.h"
 #include "frame/g_optbind.h"
 #include "render/r_tables.h"
-#include "actors/p_later.h"
 #include "core/m_fixed.h"
+#include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 
-int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossaction);
-extern int help_friends, monster_backing, monster_avoid_hazards, monster_friction, dog_jumping, distfriend;
 
 const fixed_t xspeed[8] = {FRACUNIT, 47000, 0, -47000, -FRACUNIT, -47000, 0, 47000};
 const fixed_t yspeed[8] = {0, 47000, FRACUNIT, 47000, 0, -47000, -FRACUNIT, -47000};
@@ -56,9 +56,6 @@ constexpr int pr_friendfire = 61;
 
 constexpr int MT_SKULL = 18;
 constexpr int MT_DOGS = 139;
-constexpr int sfx_posit1 = 36;
-constexpr int sfx_bgsit1 = 39;
-constexpr int sfx_bgsit2 = 40;
 constexpr fixed_t MAXSTEP = 24 * FRACUNIT;
 
 // flags2 bits read here.

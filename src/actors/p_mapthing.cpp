@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "actors/p_later.h"
+#include "actors/p_settings.h"
 #include "world/p_ambient.h"
 #include "actors/p_user.h"
 #include "actors/p_pspr.h"
@@ -23,7 +24,6 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
-extern int dogs;
 
 mapthing_t playerstarts[MAXPLAYERS];
 mapthing_t *deathmatchstarts;

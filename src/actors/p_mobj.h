@@ -254,3 +254,9 @@ void P_SpawnPuff(fixed_t x, fixed_t y, fixed_t z);
 // Settings of the explosions and the player's view.
 extern int screen_shake_projectiles;
 extern int flinching;
+// More intflags: the thing's one-time line effect has been used; spawned by
+// the boss brain; passes through other things (ghost); the player crouches.
+constexpr uint32_t MIF_LINEDONE = 0x4;
+constexpr uint32_t MIF_BRAINSPAWNED = 0x20;
+constexpr uint32_t MIF_GHOST = 0x40;
+constexpr uint32_t MIF_CROUCHING = 0x10000;

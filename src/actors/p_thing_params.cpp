@@ -26,17 +26,14 @@
 #include "world/p_levelsvc.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
+#include "world/p_spec.h"
 #include "world/p_trace.h"
-
-void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction);
 
 namespace
 {
 
 constexpr fixed_t U = FRACUNIT;
 constexpr fixed_t MISSILERANGE = 2048 * U;
-// intflags: the thing's one-time line effect has been used.
-constexpr uint32_t MIF_LINEDONE = 0x4;
 constexpr int RUMBLE_PLAYSOUND = 8;
 // flags_extra: the thing bleeds in its own colour.
 constexpr uint32_t MFX_BLOODCOLOR = 0x1;

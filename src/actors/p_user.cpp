@@ -35,7 +35,6 @@ namespace
 constexpr angle_t ONE_DEGREE = 11930464u;
 constexpr fixed_t MAXBOB = 16 * FRACUNIT;
 constexpr fixed_t MAXBOB_ICE = 4 * FRACUNIT;
-constexpr uint32_t MIF_CROUCHING = 0x10000;
 constexpr int S_PLAY = 149;
 constexpr int S_PLAY_RUN1 = 150;
 

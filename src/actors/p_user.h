@@ -99,5 +99,7 @@ constexpr int sfx_secret = 130;
 constexpr int sfx_milest = 131;
 constexpr int sfx_ktslon = 142;
 constexpr int sfx_ktslof = 143;
+// The player pain sound of the lowest health.
+constexpr int sfx_ppai25 = 138;
 // Whether an optional sound has its lump.
 bool P_OptionalSoundExists(int sfx);

@@ -10,6 +10,8 @@
 #include <strings.h>
 
 #include "actors/p_info.h"
+#include "actors/p_inter.h"
+#include "actors/p_settings.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_random.h"
@@ -25,11 +27,6 @@
 
 // Configuration values registered by the option binders.
 extern int default_skill, colored_blood, autostrafe50, default_complevel;
-extern int default_monsters_remember, monsters_remember, default_monster_infighting, monster_infighting;
-extern int default_dogs, dogs, default_dog_jumping, dog_jumping, default_distfriend, distfriend;
-extern int default_monster_backing, monster_backing, default_monster_avoid_hazards, monster_avoid_hazards;
-extern int default_monster_friction, monster_friction, default_help_friends, help_friends;
-extern int default_monkeys, monkeys;
 
 int force_complevel = -1;
 gameversion_t gameversion = GAMEVERSION_1_9;

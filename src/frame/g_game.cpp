@@ -36,9 +36,6 @@
 
 extern int autosave, autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
 extern int menu_pause_demos, zoom_fov, autorun;
-extern int mus_paused;
-void I_PauseSong(void);
-void I_ResumeSong(void);
 
 byte consistancy[MAXPLAYERS][128];
 int oldleveltime;

@@ -28,8 +28,13 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_state.h"
+#include "render/r_brightmap.h"
 #include "render/r_colormap.h"
+#include "render/r_main.h"
+#include "render/r_plane.h"
+#include "render/r_sky.h"
 #include "render/r_tables.h"
+#include "render/r_tranmap.h"
 
 // Tables of other modules used by the start-up.
 extern int custom_fov;
@@ -50,19 +55,6 @@ extern byte translationtables[3 * 256];
 extern byte RGB32k[32][32][32];
 extern uint32_t Col2RGB8[65][256];
 
-// Start-up steps of other renderer modules.
-void R_ParseBrightmaps(int lump);
-const byte *R_NormalTranMap(int percent, int rebuild);
-byte *GenerateTranmapData(double a, double b);
-struct skydefs_s;
-skydefs_s *R_ParseSkyDefs(void);
-// The sky definitions, kept for the run.
-extern skydefs_s *skydefs;
-void R_GetGenericTranMap(int percent);
-void R_InitFadeoutTranMaps(void);
-void R_InitWeaponTranMaps(void);
-void R_InitPlanes(void);
-void R_SetFuzzColumnMode(void);
 
 int numtextures;
 texture_t **textures;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/info_sounds.h"
 #include "actors/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
@@ -59,7 +60,6 @@ namespace
 
 constexpr fixed_t WALL_LIMIT = 0x940000;    // 148 units
 constexpr fixed_t THING_LIMIT = 0x9A0000;   // 154 units
-constexpr int sfx_noway = 81;
 
 // The shooter when an aim is asked for none: at (0, 0, 0) without flags.
 mobj_t dummy_aimer;

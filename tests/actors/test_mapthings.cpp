@@ -8,6 +8,7 @@
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "core/m_random.h"
 #include "frame/d_state.h"
 #include "frame/g_compat.h"
@@ -23,7 +24,6 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
-extern int dogs;
 
 namespace
 {

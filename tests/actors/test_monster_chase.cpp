@@ -11,6 +11,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "core/m_fixed.h"
 #include "frame/d_state.h"
 #include "frame/g_optbind.h"
@@ -20,7 +21,6 @@
 #include "support/tic_harness.h"
 #include "world/p_maputl.h"
 
-extern int monster_backing, monster_avoid_hazards, monster_friction, help_friends;
 
 namespace
 {

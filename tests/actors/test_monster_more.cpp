@@ -14,10 +14,12 @@
 
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
+#include "actors/p_deh.h"
 #include "actors/p_enemy.h"
 #include "actors/p_inter.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "frame/d_state.h"
@@ -26,20 +28,16 @@
 #include "support/map_builder.h"
 #include "support/sight_table.h"
 #include "support/tic_harness.h"
+#include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 
-extern int monster_backing, monster_avoid_hazards, monster_friction, help_friends, dog_jumping, distfriend;
-extern int helper_type, riotmode;
-
 namespace
 {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr int kPlainFriction = 0xE800;
-constexpr int kPlainMoveFactor = 2048;
 constexpr int kPlayer = 1;
 constexpr int kMonster = 2;
 constexpr int kFriend = 3;
@@ -404,7 +402,7 @@ TEST_F(MonsterMoreWalk, StepOnIceBecomesMomentumAndSludgeShortensIt)
         {"sludge", 0xD000, 1024, true, DIR_EAST, 6 * U, 0, 0, 0},
         {"sludge, diagonal", 0xD000, 1024, true, DIR_NORTHEAST, 6 * 47000, 6 * 47000, 0, 0},
         {"ice without monster friction", 0xF900, 1024, false, DIR_EAST, 8 * U, 0, 0, 0},
-        {"plain floor", kPlainFriction, kPlainMoveFactor, true, DIR_EAST, 8 * U, 0, 0, 0},
+        {"plain floor", ORIG_FRICTION, ORIG_FRICTION_FACTOR, true, DIR_EAST, 8 * U, 0, 0, 0},
     };
     Load(kvtest::SquareRoomMap("MAP01", 1024));
     for (const Row &row : rows)
