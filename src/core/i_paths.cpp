@@ -72,6 +72,11 @@ const char *D_VarkExeDir(void)
 }
 
 
+void D_ResetVarkPrefDir(void)
+{
+    pref_dir = nullptr;
+}
+
 const char *D_VarkPrefDir(void)
 {
     if (pref_dir != nullptr)

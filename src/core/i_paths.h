@@ -11,6 +11,10 @@ const char *D_VarkExeDir(void);
 // D_VarkExeDir() returns, so the two pointers can be compared.
 const char *D_VarkPrefDir(void);
 
+// Forgets the preference folder, so that the next D_VarkPrefDir() finds it
+// again from the environment (strings already handed out stay valid).
+void D_ResetVarkPrefDir(void);
+
 // Creates a folder and its missing parents; failures are ignored (a later
 // open reports what it must).
 void M_MakeDirectories(const char *path, unsigned int mode);

@@ -340,6 +340,29 @@ void I_SafeExit(int status)
     exit(status);
 }
 
+static void FreeExitList(exit_func_t **head)
+{
+    while (*head != nullptr)
+    {
+        exit_func_t *next = (*head)->next;
+        free(*head);
+        *head = next;
+    }
+}
+
+void I_ResetSystemState(void)
+{
+    terminal_state = -1;
+    whole_line = 1;
+    errmsg[0] = '\0';
+    for (exit_func_t *&head : exit_funcs)
+    {
+        FreeExitList(&head);
+    }
+    FreeExitList(&atsignal_funcs);
+    exit_priority = 0;
+}
+
 void I_AtSignal(atexit_func_t func)
 {
     exit_func_t *record = static_cast<exit_func_t *>(I_Realloc(nullptr, sizeof(exit_func_t)));

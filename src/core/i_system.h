@@ -59,3 +59,10 @@ void *I_Realloc(void *ptr, size_t size);
 // line helpers and the message-box checks.
 extern int myargc;
 extern char **myargv;
+
+// Forgets what this process knows of its console and its ending: whether
+// both outputs are terminals (asked again at the next output), the open
+// line, the fatal messages so far, and every exit and at-signal function.
+// For a process whose outputs were just redirected and that starts over
+// (a forked child in the tests).
+void I_ResetSystemState(void);

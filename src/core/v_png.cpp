@@ -25,6 +25,11 @@ static byte *checkerboard;
 
 void (*V_CheckerColors)(byte *dark, byte *light) = nullptr;
 
+void V_ResetPNGColors(void)
+{
+    rgb2pal_built = false;
+}
+
 int V_IsPNG(const void *data, size_t size)
 {
     return data != nullptr && size >= sizeof(png_signature)

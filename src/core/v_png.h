@@ -49,6 +49,11 @@ int PNG_GetTransparentIndex(png_image_t *image);
 // queried after decoding.  0 after a message when the chunks cannot be read.
 int PNG_GetOffsets(png_image_t *image, int32_t *leftoffset, int32_t *topoffset);
 
+// Forgets the nearest-colour lookup, so that the next decoding builds it
+// again from the PLAYPAL loaded then (for a lump directory that replaces
+// the one it was built from).
+void V_ResetPNGColors(void);
+
 // 1 when the data begins with the PNG signature (and is at least 8 bytes).
 int V_IsPNG(const void *data, size_t size);
 

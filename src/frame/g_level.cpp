@@ -1222,3 +1222,8 @@ const char *G_GetLevelTitle(void)
 }
 
 int checksight12;
+
+void G_ResetLevelStat(void)
+{
+    first_completion = true;
+}

@@ -57,3 +57,7 @@ const char *G_GetLevelTitle(void);
 // The level time as the statistics line writes it: "1:35.00", "1:00:00.00".
 void G_FormatLevelTime(char *buffer, size_t size, int tics);
 
+
+// The next line of levelstat.txt starts the file over, as for the first
+// level completed in the run; later ones are appended.
+void G_ResetLevelStat(void);

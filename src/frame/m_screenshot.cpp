@@ -203,10 +203,17 @@ static void RenderCleanView(void)
     setblocks = old_screenblocks < 11 ? old_screenblocks : 11;
 }
 
+// The number the next screenshot name tries first: the search carries on
+// from the last name taken.
+static int shot = 0;
+
+void G_ResetScreenShotNumber(void)
+{
+    shot = 0;
+}
+
 static bool TakeScreenShot(void)
 {
-    static int shot = 0;
-
     if (clean_screenshot)
     {
         if (!(screenshot_palette & 2))

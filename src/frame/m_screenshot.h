@@ -13,6 +13,9 @@ extern int clean_screenshot;
 // action returns to none whatever the outcome.
 void G_DoScreenShot(void);
 
+// The next screenshot searches for a free name from number 0 again.
+void G_ResetScreenShotNumber(void);
+
 // Writes what the window shows to a new file at path (never an existing
 // one).  1 when the file was written, 0 otherwise (nothing is left behind).
 int I_WritePNGfile(const char *path);

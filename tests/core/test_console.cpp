@@ -79,8 +79,11 @@ ProcessResult RunInChild(const std::function<void()> &body, Outputs outputs = Ou
                 close(fd);
             }
         }
-        // As at start-up: standard output unbuffered before anything prints.
+        // As at start-up: standard output unbuffered before anything prints,
+        // and nothing known yet of the outputs or the exit functions (the
+        // fork copies what earlier tests left).
         setvbuf(stdout, nullptr, _IONBF, 0);
+        I_ResetSystemState();
         body();
         fflush(stdout);
         _exit(0);

@@ -57,6 +57,8 @@ class PngTest : public ::testing::Test
         saved_checker = V_CheckerColors;
         V_CheckerColors = CheckerColors;
         checker_dark = 3;
+        // The colour lookup of an earlier test's palette is built again.
+        V_ResetPNGColors();
         // A checkerboard of an earlier test is made again with these colours.
         Z_FreeTag(TAG_LEVEL);
     }

@@ -354,6 +354,8 @@ TEST(VarkDirs, PreferenceFolder)
         const std::string expected = c.expected ? dir.path + c.expected : "";
         EXPECT_EXIT(
             {
+                // Found again for this case, not the folder of an earlier test.
+                D_ResetVarkPrefDir();
                 const char *pref = D_VarkPrefDir();
                 if (c.expected == nullptr)
                 {
@@ -604,6 +606,8 @@ std::string Expand(std::string text, const std::string &t)
 // chooses the folders and prints them for the parent to match.
 [[noreturn]] void RunSaveCase(const SaveCase &c, const std::string &t)
 {
+    // The preference folder of this case's environment, not an earlier test's.
+    D_ResetVarkPrefDir();
     fflush(stdout);
     dup2(2, 1);
     setvbuf(stdout, nullptr, _IONBF, 0);

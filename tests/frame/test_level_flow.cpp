@@ -106,9 +106,16 @@ class LevelFlow : public testing::Test
         };
         kvtest::doubles::begin_intermission = [] { ++intermissions_started; };
         setup_level_hook = SetupLevel;
+        ResetRunState();
     }
     void TearDown() override
     {
+        if (!old_dir_.empty())
+        {
+            EXPECT_EQ(chdir(old_dir_.c_str()), 0);
+        }
+        totalkills = totalitems = totalsecret = 0;
+        ResetRunState();
         kvtest::doubles::Reset();
         setup_level_hook = P_SetupLevel;
         // A spot check leaves the tested body behind; a level set-up would
@@ -117,6 +124,28 @@ class LevelFlow : public testing::Test
         W_ResetDirectory();
         gamemode = GAMEMODE_UNDETERMINED;
     }
+    // What a run carries from level to level: the first statistics line
+    // and the corpse queue (emptied by the real level set-up, which these
+    // tests stand in for).
+    static void ResetRunState()
+    {
+        G_ResetLevelStat();
+        for (int i = 0; i < (int)array_size(bodyque); ++i)
+        {
+            bodyque[i] = nullptr;
+        }
+        bodyqueslot = 0;
+        bodyquesize = 32;
+    }
+    // Runs the test in dir, back in the old working folder afterwards.
+    void EnterTestDir()
+    {
+        char old_dir[4096];
+        ASSERT_NE(getcwd(old_dir, sizeof(old_dir)), nullptr);
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        old_dir_ = old_dir;
+    }
+    std::string old_dir_;
     // Ends the level through the ticker, as the play simulation does.
     void Complete(bool secret)
     {
@@ -345,9 +374,7 @@ TEST_F(LevelFlow, LevelTimeText)
 
 TEST_F(LevelFlow, LevelStatFileIsTruncatedOnceThenAppended)
 {
-    char old_dir[4096];
-    ASSERT_NE(getcwd(old_dir, sizeof(old_dir)), nullptr);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    EnterTestDir();
     kvtest::WriteFile(dir.File("levelstat.txt"), Bytes("old line\n"));
     CommandLine cl({"-levelstat"});
 
@@ -371,8 +398,6 @@ TEST_F(LevelFlow, LevelStatFileIsTruncatedOnceThenAppended)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               "E1M1s - 1:35.00 (1:35)  K: 3/4  I: 2/2  S: 1/1\n"
               "E1M9 - 1:00:00.00 (60:00)  K: 0/4  I: 0/2  S: 0/1\n");
-    ASSERT_EQ(chdir(old_dir), 0);
-    totalkills = totalitems = totalsecret = 0;
 }
 
 TEST_F(LevelFlow, LevelTitles)

@@ -124,6 +124,7 @@ class Screenshots : public ::testing::Test
         screenshotdir = strdup(shots.path.c_str());
         gamemode = GAMEMODE_REGISTERED;
         gameaction = GAMEACTION_SCREENSHOT;
+        G_ResetScreenShotNumber();
         // A known frame: index (3x + y) & 255.
         for (int y = 0; y < video.height; y++)
         {

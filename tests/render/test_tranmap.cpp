@@ -26,22 +26,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-// The preferences folder of this test program lives in a temporary folder:
-// the cache must never be written to the user's own folder.
-struct PrefFolder
-{
-    std::string path;
-    PrefFolder()
-    {
-        char templ[] = "/tmp/kvtest-tranmap-XXXXXX";
-        const char *made = mkdtemp(templ);
-        path = made != nullptr ? made : "/tmp";
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~PrefFolder() { fs::remove_all(path); }
-};
-const PrefFolder pref_folder;
-
 // A palette of distinct colours: colour i is (i, 255 - i, (i * 7) & 255),
 // shifted by salt in green.
 std::vector<uint8_t> Palette(int salt)

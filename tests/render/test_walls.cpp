@@ -60,6 +60,12 @@ struct WallColumns : testing::Test
     standin_drawer_t saved_lighting;
     int (*saved_index)(fixed_t, int);
     int **saved_scalelight;
+    // The texture tables of the program (a loaded level's, or none), put
+    // back with numtextures so that the count and the tables agree.
+    int *saved_widths, *saved_masks, *saved_translation;
+    fixed_t *saved_heights;
+    byte **saved_composite;
+    uint32_t **saved_columnofs;
 
     std::vector<angle_t> angles = std::vector<angle_t>(SIZE + 1);
     std::vector<int> ceilclip = std::vector<int>(SIZE), floorclip_rows = std::vector<int>(SIZE);
@@ -95,6 +101,12 @@ struct WallColumns : testing::Test
         saved_lighting = CalculateLighting;
         saved_index = R_GetLightIndex;
         saved_scalelight = scalelightoffset;
+        saved_widths = texturewidth;
+        saved_masks = texturewidthmask;
+        saved_translation = texturetranslation;
+        saved_heights = textureheight;
+        saved_composite = texturecomposite2;
+        saved_columnofs = texturecolumnofs2;
 
         video.width = video.height = SIZE;
         viewwidth = viewheight = SIZE;
@@ -226,10 +238,12 @@ struct WallColumns : testing::Test
         screenheightarray = negonearray = nullptr;
         solidcol = nullptr;
         openings = lastopening = nullptr;
-        texturewidth = texturewidthmask = texturetranslation = nullptr;
-        textureheight = nullptr;
-        texturecomposite2 = nullptr;
-        texturecolumnofs2 = nullptr;
+        texturewidth = saved_widths;
+        texturewidthmask = saved_masks;
+        texturetranslation = saved_translation;
+        textureheight = saved_heights;
+        texturecomposite2 = saved_composite;
+        texturecolumnofs2 = saved_columnofs;
         curline = nullptr;
         frontsector = backsector = nullptr;
         ds_p = drawsegs;
