@@ -160,6 +160,7 @@ struct ColumnRun
         else
         {
             const int mask = height - 1;
+#pragma GCC unroll 4
             for (int r = first; r < first + count; r++)
             {
                 put(src[(f >> FRACBITS) & mask], r);
