@@ -96,6 +96,7 @@ void SpanRun(void)
     const int x2 = ds_x2;
     L light;
 
+#pragma GCC unroll 4
     for (int x = x1; x <= x2; x++)
     {
         const byte texel = source[((yf >> 20) & 0xFC0) | (xf >> 26)];
