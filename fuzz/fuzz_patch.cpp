@@ -16,26 +16,13 @@
 namespace
 {
 
-void FreeTables()
-{
-    for (int i = 0; i < array_size(sprnames); ++i)
-    {
-        free(sprnames[i]);
-    }
-    array_free(sprnames);
-    array_free(states);
-    array_free(mobjinfo);
-    array_free(S_sfx);
-    num_sprites = num_states = num_mobj_types = num_sfx = 0;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     verbosity = PRINT_ALWAYS;
     DEH_Reset();
-    FreeTables();
+    D_FreeDefinitionTables();
     QSPH_Reset();
     D_InitDefinitionTables();
     array_resize(S_sfx, NUM_ORIGINAL_SFX);

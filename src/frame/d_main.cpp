@@ -405,6 +405,19 @@ void D_InitDefinitionTables(void)
     max_sprite_number = NUM_ORIGINAL_SPRITES - 1;
 }
 
+void D_FreeDefinitionTables(void)
+{
+    for (int i = 0; i < array_size(sprnames); ++i)
+    {
+        free(sprnames[i]);
+    }
+    array_free(sprnames);
+    array_free(states);
+    array_free(mobjinfo);
+    array_free(S_sfx);
+    num_sprites = num_states = num_mobj_types = num_sfx = 0;
+}
+
 void D_ReadGameOptions(void)
 {
     modifiedgame = 0;

@@ -45,6 +45,9 @@ void D_StartupEarly(void);      // exit functions .. response files
 void CheckForClientOptions(void);
 void InitGameVersion(void);
 void D_InitDefinitionTables(void);
+// Frees the tables D_InitDefinitionTables made (and patches or DECLARE lumps
+// grew), leaving them empty.
+void D_FreeDefinitionTables(void);
 void D_ReadGameOptions(void);
 void D_ApplyTurbo(void);
 void D_AddPackageFolders(void);

@@ -8,9 +8,14 @@
 
 #include "render/r_draw.h"
 
+#include <algorithm>
+#include <new>
+#include <type_traits>
+
 #include "core/i_system.h"
 #include "frame/i_video.h"
 #include "render/r_draw_depth.h"
+#include "render/r_draw_queue.h"
 #include "render/r_span.h"
 
 int dc_x;
@@ -80,59 +85,109 @@ inline int32_t StartFrac(void)
 }
 
 // The plain, translucent, translated and translucent-translated families:
-// the common loop, with the member's pixel rule.
+// one run of a column, with the member's pixel rule, taken from the drawing
+// state when it is made and drawn in one go or a few rows at a time (the
+// wall queue below).  A run without a brightmap (bright false) lights every
+// texel from the lit row and skips the mask.
+template <typename D, typename L, bool translated, bool translucent, bool bright>
+struct ColumnRun
+{
+    typename D::pixel *dest;
+    int pitch;
+    fixed_t step;
+    int height;
+    int32_t frac;
+    int row;
+    const byte *source;
+    const byte *brightmap;
+    const byte *translation;
+    const byte *blend;
+    L light;
+
+    ColumnRun()
+        : dest(D::Rows()[dc_yl] + columnofs[dc_x]), pitch(linesize), step(dc_iscale), height(dc_texheight),
+          frac(StartFrac()), row(0), source(dc_source), brightmap(dc_brightmap), translation(dc_translation),
+          blend(tranmap), light(dc_yl)
+    {
+        if (height & (height - 1))
+        {
+            frac = Wrap(frac, height << FRACBITS);
+        }
+    }
+
+    // The next count rows of the run.
+    void Draw(int count)
+    {
+        typename D::pixel *__restrict out = dest;
+        const int first = row;
+        const int32_t stride = pitch;
+        const fixed_t delta = step;
+        const byte *const src = source;
+        const L lights = light;
+
+        const auto put = [&](byte texel, int r) {
+            const byte colour = translated ? translation[texel] : texel;
+            typename D::pixel lit;
+            if constexpr (bright)
+            {
+                lit = lights.Row(r)[brightmap[texel]][colour];
+            }
+            else
+            {
+                lit = lights.Lit(r)[colour];
+            }
+            if constexpr (translucent)
+            {
+                *out = D::FromIndex(blend[(D::Index(*out) << 8) + D::Index(lit)]);
+            }
+            else
+            {
+                *out = lit;
+            }
+            out += stride;
+        };
+
+        int32_t f = frac;
+        if (height & (height - 1))
+        {
+            const int32_t heightmask = height << FRACBITS;
+            for (int r = first; r < first + count; r++)
+            {
+                put(src[f >> FRACBITS], r);
+                f = Step(f, delta, heightmask);
+            }
+        }
+        else
+        {
+            const int mask = height - 1;
+#pragma GCC unroll 4
+            for (int r = first; r < first + count; r++)
+            {
+                put(src[(f >> FRACBITS) & mask], r);
+                f = (int32_t)((uint32_t)f + (uint32_t)delta);
+            }
+        }
+        dest = out;
+        frac = f;
+        row = first + count;
+    }
+};
+
 template <typename D, typename L, bool translated, bool translucent>
 void ColumnLoop(void)
 {
-    int count = CheckedCount();
+    const int count = CheckedCount();
     if (count == 0)
     {
         return;
     }
-
-    typename D::pixel *dest = D::Rows()[dc_yl] + columnofs[dc_x];
-    const int pitch = linesize;
-    const fixed_t step = dc_iscale;
-    const byte *const source = dc_source;
-    const byte *const brightmap = dc_brightmap;
-    const byte *const translation = dc_translation;
-    const byte *const blend = tranmap;
-    const L light(dc_yl);
-    int32_t frac = StartFrac();
-
-    const auto put = [&](byte texel, int row) {
-        const byte colour = translated ? translation[texel] : texel;
-        const typename D::pixel lit = light.Row(row)[brightmap[texel]][colour];
-        if constexpr (translucent)
-        {
-            *dest = D::FromIndex(blend[(D::Index(*dest) << 8) + D::Index(lit)]);
-        }
-        else
-        {
-            *dest = lit;
-        }
-        dest += pitch;
-    };
-
-    const int height = dc_texheight;
-    if (height & (height - 1))
+    if (dc_brightmap == nobrightmap)
     {
-        const int32_t heightmask = height << FRACBITS;
-        frac = Wrap(frac, heightmask);
-        for (int row = 0; row < count; row++)
-        {
-            put(source[frac >> FRACBITS], row);
-            frac = Step(frac, step, heightmask);
-        }
+        ColumnRun<D, L, translated, translucent, false>().Draw(count);
     }
     else
     {
-        const int mask = height - 1;
-        for (int row = 0; row < count; row++)
-        {
-            put(source[(frac >> FRACBITS) & mask], row);
-            frac = (int32_t)((uint32_t)frac + (uint32_t)step);
-        }
+        ColumnRun<D, L, translated, translucent, true>().Draw(count);
     }
 }
 
@@ -303,4 +358,129 @@ void R_SelectDepth(int truecolor, int dithered)
     CalculateLighting = d.lighting;
     DrawVisSpriteLoop = d.vissprite_loop;
     VX_DrawColumn = bounded_voxels_rendering ? VX_DrawColumnBounded : VX_DrawColumnCubes;
+}
+
+// The wall queue.  A column drawn straight down a wide frame touches a new
+// cache line at every row, and the lines of one column no longer sit in the
+// cache when the next column wants them.  Queued runs of the plain family
+// are drawn together instead, a band of rows at a time, so that the
+// neighbouring columns of a band share its lines.  Every pixel is worked
+// out exactly as the direct call would, and a pixel two runs both cover is
+// written by them in the order they were queued (both fall in one band).
+namespace
+{
+
+constexpr int QUEUE_RUNS = 128;
+constexpr int QUEUE_BAND = 32;
+
+struct queued_run_t
+{
+    void (*draw)(void *run, int count);
+    int y;    // next row of the frame
+    int last; // last row of the frame
+    alignas(8) unsigned char run[144];
+};
+
+queued_run_t queue[QUEUE_RUNS];
+int queued;
+
+template <typename R>
+void DrawQueued(void *run, int count)
+{
+    static_cast<R *>(run)->Draw(count);
+}
+
+template <typename R>
+void Enqueue(void)
+{
+    static_assert(sizeof(R) <= sizeof(queued_run_t::run), "queued run too large");
+    static_assert(std::is_trivially_copyable_v<R> && std::is_trivially_destructible_v<R>);
+    queued_run_t &q = queue[queued++];
+    new (q.run) R();
+    q.draw = DrawQueued<R>;
+    q.y = dc_yl;
+    q.last = dc_yh;
+}
+
+template <typename D, typename L>
+void EnqueueColumn(void)
+{
+    if (dc_brightmap == nobrightmap)
+    {
+        Enqueue<ColumnRun<D, L, false, false, false>>();
+    }
+    else
+    {
+        Enqueue<ColumnRun<D, L, false, false, true>>();
+    }
+}
+
+} // namespace
+
+void R_QueueColumn(void)
+{
+    void (*enqueue)(void);
+    if (colfunc == DrawColumn32)
+    {
+        enqueue = EnqueueColumn<Depth32, PlainColumnLight<Depth32>>;
+    }
+    else if (colfunc == DrawColumnDithered32)
+    {
+        enqueue = EnqueueColumn<Depth32, DitheredColumnLight<Depth32>>;
+    }
+    else if (colfunc == DrawColumn8)
+    {
+        enqueue = EnqueueColumn<Depth8, PlainColumnLight<Depth8>>;
+    }
+    else if (colfunc == DrawColumnDithered8)
+    {
+        enqueue = EnqueueColumn<Depth8, DitheredColumnLight<Depth8>>;
+    }
+    else
+    {
+        // Another member may read what the queued runs are to draw.
+        R_FlushColumns();
+        colfunc();
+        return;
+    }
+    if (CheckedCount() == 0)
+    {
+        return;
+    }
+    if (queued == QUEUE_RUNS)
+    {
+        R_FlushColumns();
+    }
+    enqueue();
+}
+
+void R_FlushColumns(void)
+{
+    if (queued == 0)
+    {
+        return;
+    }
+    int top = queue[0].y;
+    int bottom = queue[0].last;
+    for (int i = 1; i < queued; i++)
+    {
+        top = std::min(top, queue[i].y);
+        bottom = std::max(bottom, queue[i].last);
+    }
+    for (int band = top; band <= bottom; band += QUEUE_BAND)
+    {
+        const int end = std::min(band + QUEUE_BAND - 1, bottom);
+        for (int i = 0; i < queued; i++)
+        {
+            queued_run_t &q = queue[i];
+            if (q.y > end || q.y > q.last)
+            {
+                continue;
+            }
+            const int rows = std::min(end, q.last) - q.y + 1;
+            q.draw(q.run, rows);
+            q.y += rows;
+        }
+    }
+    queued = 0;
 }

@@ -42,13 +42,17 @@ struct Depth32
     static pixel FromIndex(int index) { return palcolors[index]; }
 };
 
-// Light rows of a column run: the same pair for every row.
+// Light rows of a column run: the same pair for every row.  The pair is
+// copied in at the start of the run, so that no store to the frame can make
+// the loop fetch it again; Lit is the lit row alone, for a run without a
+// brightmap.
 template <typename D>
 struct PlainColumnLight
 {
-    const typename D::pixel *const *rows;
-    explicit PlainColumnLight(int) : rows(D::Colormap()) {}
+    const typename D::pixel *rows[2];
+    explicit PlainColumnLight(int) : rows{D::Colormap()[0], D::Colormap()[1]} {}
     const typename D::pixel *const *Row(int) const { return rows; }
+    const typename D::pixel *Lit(int) const { return rows[0]; }
 };
 
 // Light rows of a column run mixing in the next row where the pattern of
@@ -56,14 +60,16 @@ struct PlainColumnLight
 template <typename D>
 struct DitheredColumnLight
 {
-    const typename D::pixel *const *rows[2];
+    const typename D::pixel *rows[2][2];
     const byte *pattern;
     int phase;
     explicit DitheredColumnLight(int first_row)
-        : rows{D::Colormap(), D::NextColormap()}, pattern(dither_pattern + (dc_x & 3) * 4), phase(first_row)
+        : rows{{D::Colormap()[0], D::Colormap()[1]}, {D::NextColormap()[0], D::NextColormap()[1]}},
+          pattern(dither_pattern + (dc_x & 3) * 4), phase(first_row)
     {
     }
     const typename D::pixel *const *Row(int row) const { return rows[pattern[(phase + row) & 3]]; }
+    const typename D::pixel *Lit(int row) const { return rows[pattern[(phase + row) & 3]][0]; }
 };
 
 // frac brought into [0, heightmask).

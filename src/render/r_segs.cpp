@@ -19,6 +19,7 @@
 #include "render/r_colormap.h"
 #include "render/r_data.h"
 #include "render/r_draw.h"
+#include "render/r_draw_queue.h"
 #include "render/r_geom.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
@@ -179,7 +180,7 @@ void DrawWallPart(wallpart_t part, int texture, fixed_t mid, int yl, int yh, int
         SetPartLight(sidedef, part, rw_lightlevel);
     }
     R_CalculateLighting(wall_tint, rw_scale, dc_x);
-    colfunc();
+    R_QueueColumn();
 }
 
 // Keeps the plane when every column of start..stop inside its range is
@@ -363,6 +364,7 @@ void R_RenderSegLoop(void)
         topfrac += topstep;
         bottomfrac += bottomstep;
     }
+    R_FlushColumns();
 }
 
 template <bool TRUECOLOR>

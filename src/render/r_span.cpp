@@ -33,20 +33,25 @@ namespace
 using namespace r_depth;
 
 // Each light lookup gives, for column x of the run, the row array [lit,
-// bright] a texel is lit from.
+// bright] a texel is lit from, and Lit the lit row alone (for a flat without
+// a brightmap).  The plain and dithered rows are copied in at the start of
+// the run, so that no store to the frame can make the loop fetch them again.
 template <typename D>
 struct PlainSpanLight
 {
-    const typename D::pixel **rows = D::SpanColormap();
+    const typename D::pixel *rows[2] = {D::SpanColormap()[0], D::SpanColormap()[1]};
     const typename D::pixel *const *Row(int) { return rows; }
+    const typename D::pixel *Lit(int) { return rows[0]; }
 };
 
 template <typename D>
 struct DitheredSpanLight
 {
-    const typename D::pixel *const *rows[2] = {D::SpanColormap(), D::SpanNextColormap()};
+    const typename D::pixel *rows[2][2] = {{D::SpanColormap()[0], D::SpanColormap()[1]},
+                                           {D::SpanNextColormap()[0], D::SpanNextColormap()[1]}};
     const byte *pattern = dither_pattern + (ds_y & 3) * 4;
     const typename D::pixel *const *Row(int x) { return rows[pattern[x & 3]]; }
+    const typename D::pixel *Lit(int x) { return rows[pattern[x & 3]][0]; }
 };
 
 template <typename D>
@@ -58,6 +63,7 @@ struct FogSpanLight
         rows[0] = rows[1] + planezlightoffset[spandistlight[x]];
         return rows;
     }
+    const typename D::pixel *Lit(int x) { return Row(x)[0]; }
 };
 
 template <typename D>
@@ -73,26 +79,50 @@ struct DitheredFogSpanLight
         const byte *pattern = dither_patterns + 16 * planezlight_ditherlevel[spandistlight_ditherlevel[x]];
         return pattern[(ds_y & 3) * 4 + (x & 3)] ? next : lit;
     }
+    const typename D::pixel *Lit(int x) { return Row(x)[0]; }
 };
 
-template <typename D, typename L>
-void SpanLoop(void)
+template <typename D, typename L, bool bright>
+void SpanRun(void)
 {
-    typename D::pixel *dest = D::Rows()[ds_y] + columnofs[ds_x1];
+    typename D::pixel *__restrict dest = D::Rows()[ds_y] + columnofs[ds_x1];
     uint32_t xf = (uint32_t)ds_xfrac << 10;
     uint32_t yf = (uint32_t)ds_yfrac << 10;
     const uint32_t xstep = (uint32_t)ds_xstep << 10;
     const uint32_t ystep = (uint32_t)ds_ystep << 10;
     const byte *const source = ds_source;
     const byte *const brightmap = ds_brightmap;
+    const int x1 = ds_x1;
+    const int x2 = ds_x2;
     L light;
 
-    for (int x = ds_x1; x <= ds_x2; x++)
+#pragma GCC unroll 4
+    for (int x = x1; x <= x2; x++)
     {
         const byte texel = source[((yf >> 20) & 0xFC0) | (xf >> 26)];
-        *dest++ = light.Row(x)[brightmap[texel]][texel];
+        if constexpr (bright)
+        {
+            *dest++ = light.Row(x)[brightmap[texel]][texel];
+        }
+        else
+        {
+            *dest++ = light.Lit(x)[texel];
+        }
         xf += xstep;
         yf += ystep;
+    }
+}
+
+template <typename D, typename L>
+void SpanLoop(void)
+{
+    if (ds_brightmap == nobrightmap)
+    {
+        SpanRun<D, L, false>();
+    }
+    else
+    {
+        SpanRun<D, L, true>();
     }
 }
 

@@ -35,19 +35,6 @@ void ThrowDeclareError(const char *message)
     throw DeclareError(message);
 }
 
-void FreeDeclareTables()
-{
-    for (int i = 0; i < array_size(sprnames); ++i)
-    {
-        free(sprnames[i]);
-    }
-    array_free(sprnames);
-    array_free(states);
-    array_free(mobjinfo);
-    array_free(S_sfx);
-    num_sprites = num_states = num_mobj_types = num_sfx = 0;
-}
-
 const char *const header = "metadata { type = \"declarate\"; version = \"1.0.0\"; }\n";
 
 class DeclareParse : public ::testing::Test
@@ -55,7 +42,7 @@ class DeclareParse : public ::testing::Test
   protected:
     void SetUp() override
     {
-        FreeDeclareTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         DECL_Reset();
         D_InitDefinitionTables();
@@ -67,7 +54,7 @@ class DeclareParse : public ::testing::Test
     {
         sc_error_hook = nullptr;
         DECL_Reset();
-        FreeDeclareTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
     }
 

@@ -21,19 +21,6 @@
 namespace
 {
 
-void FreeInstallTables()
-{
-    for (int i = 0; i < array_size(sprnames); ++i)
-    {
-        free(sprnames[i]);
-    }
-    array_free(sprnames);
-    array_free(states);
-    array_free(mobjinfo);
-    array_free(S_sfx);
-    num_sprites = num_states = num_mobj_types = num_sfx = 0;
-}
-
 const char *const install_header = "metadata { type = \"declarate\"; version = \"1.0.0\"; }\n";
 
 class DeclareInstall : public ::testing::Test
@@ -41,7 +28,7 @@ class DeclareInstall : public ::testing::Test
   protected:
     void SetUp() override
     {
-        FreeInstallTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         DECL_Reset();
         D_InitDefinitionTables();
@@ -51,7 +38,7 @@ class DeclareInstall : public ::testing::Test
     void TearDown() override
     {
         DECL_Reset();
-        FreeInstallTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
     }
 

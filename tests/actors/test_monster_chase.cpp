@@ -114,15 +114,7 @@ class MonsterChase : public testing::Test
     }
     mobj_t *SpawnPlayer(int x, int y)
     {
-        mobj_t *mo = harness_->Spawn(x, y, kPlayer);
-        player_t *player = &players[0];
-        memset(player, 0, sizeof(*player));
-        player->mo = mo;
-        player->health = 100;
-        player->playerstate = PLAYER_LIVE;
-        mo->player = player;
-        playeringame[0] = 1;
-        return mo;
+        return harness_->SpawnPlayer(x, y, kPlayer);
     }
     mobj_t *SpawnChaser(int x, int y, mobj_t *target)
     {

@@ -18,19 +18,6 @@ namespace
 
 constexpr uint32_t kMirroredCorpse = 2; // flags_extra: corpse may be drawn mirrored
 
-void FreeTables()
-{
-    for (int i = 0; i < array_size(sprnames); ++i)
-    {
-        free(sprnames[i]);
-    }
-    array_free(sprnames);
-    array_free(states);
-    array_free(mobjinfo);
-    array_free(S_sfx);
-    num_sprites = num_states = num_mobj_types = num_sfx = 0;
-}
-
 // The tables as start-up leaves them before any patch, with a sound table
 // of the built-in size standing in for the audio module's.
 class NumTrans : public ::testing::Test
@@ -38,7 +25,7 @@ class NumTrans : public ::testing::Test
   protected:
     void SetUp() override
     {
-        FreeTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         D_InitDefinitionTables();
         array_resize(S_sfx, NUM_ORIGINAL_SFX);
@@ -47,7 +34,7 @@ class NumTrans : public ::testing::Test
     }
     void TearDown() override
     {
-        FreeTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         beta_emulation = 0;
     }
@@ -101,7 +88,7 @@ TEST_F(NumTrans, StartUpCopiesTheTablesWithTheirDefaults)
 TEST_F(NumTrans, BetaLostSoulTakesTheBetaStates)
 {
     kvtest::CommandLine args{"-beta"};
-    FreeTables();
+    D_FreeDefinitionTables();
     D_InitDefinitionTables();
     const mobjinfo_t &soul = mobjinfo[MT_LostSoul];
     EXPECT_EQ(soul.spawnstate, 1056);

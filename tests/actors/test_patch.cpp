@@ -25,19 +25,6 @@ extern int message_colorized;
 namespace
 {
 
-void FreeTables()
-{
-    for (int i = 0; i < array_size(sprnames); ++i)
-    {
-        free(sprnames[i]);
-    }
-    array_free(sprnames);
-    array_free(states);
-    array_free(mobjinfo);
-    array_free(S_sfx);
-    num_sprites = num_states = num_mobj_types = num_sfx = 0;
-}
-
 // Fresh tables and no patch effects; the static tables a patch changes
 // are restored afterwards.
 class PatchTest : public ::testing::Test
@@ -54,7 +41,7 @@ class PatchTest : public ::testing::Test
         saved_infight = deh_species_infighting;
         saved_verbosity = verbosity;
         verbosity = PRINT_DEBUG;
-        FreeTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         DEH_Reset();
         D_InitDefinitionTables();
@@ -65,7 +52,7 @@ class PatchTest : public ::testing::Test
     void TearDown() override
     {
         DEH_Reset();
-        FreeTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         memcpy(weaponinfo, saved_weapons, sizeof(weaponinfo));
         memcpy(maxammo, saved_max, sizeof(maxammo));

@@ -29,19 +29,6 @@ namespace
 
 constexpr fixed_t U = FRACUNIT;
 
-void FreeAnalysisTables()
-{
-    for (int i = 0; i < array_size(sprnames); ++i)
-    {
-        free(sprnames[i]);
-    }
-    array_free(sprnames);
-    array_free(states);
-    array_free(mobjinfo);
-    array_free(S_sfx);
-    num_sprites = num_states = num_mobj_types = num_sfx = 0;
-}
-
 void FreeAnalyses()
 {
     for (weaponinfo_t &w : weaponinfo)
@@ -87,7 +74,7 @@ class WeaponAnalysis : public ::testing::Test
         std::memcpy(saved_weapons_, weaponinfo, sizeof weaponinfo);
         saved_verbosity_ = verbosity;
         verbosity = PRINT_ERROR;
-        FreeAnalysisTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         DEH_Reset();
         D_InitDefinitionTables();
@@ -99,7 +86,7 @@ class WeaponAnalysis : public ::testing::Test
     {
         FreeAnalyses();
         DEH_Reset();
-        FreeAnalysisTables();
+        D_FreeDefinitionTables();
         QSPH_Reset();
         std::memcpy(weaponinfo, saved_weapons_, sizeof weaponinfo);
         verbosity = saved_verbosity_;

@@ -12,6 +12,7 @@
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_draw.h"
+#include "render/r_draw_queue.h"
 #include "render/r_span.h"
 
 namespace
@@ -720,6 +721,88 @@ TEST_F(DrawersSpan, DrawersSpanRadialFogLightsEachColumn)
         EXPECT_EQ(index(0), index(WIDTH - 1));
         EXPECT_GT(index(0), index(WIDTH / 2));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Wall queue
+
+struct DrawersQueue : Drawers
+{
+    drawer_t saved_colfunc = nullptr;
+    void SetUp() override
+    {
+        Drawers::SetUp();
+        saved_colfunc = colfunc;
+    }
+    void TearDown() override
+    {
+        R_FlushColumns();
+        colfunc = saved_colfunc;
+        Drawers::TearDown();
+    }
+};
+
+// A long run of mixed columns (every plain member, with and without a
+// brightmap, odd and power-of-two heights, both step signs, overlapping
+// runs in one column, more runs than the queue holds, and a translucent
+// member in between that blends over what came before) queued and flushed
+// gives the frames the direct calls give.
+TEST_F(DrawersQueue, DrawersQueuedRunsMatchDirectCalls)
+{
+    const drawer_t members[] = {DrawColumn8, DrawColumnDithered8, DrawColumn32, DrawColumnDithered32,
+                                DrawTLColumn32, DrawTLColumn8};
+    const auto draw_all = [&](bool queue) {
+        uint32_t seed = 12345;
+        const auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % uint32_t(n));
+        };
+        for (int i = 0; i < 400; i++)
+        {
+            // Mostly plain members, now and then a translucent one.
+            const int m = next(10);
+            colfunc = m < 4 ? members[m] : m == 9 ? members[4 + next(2)] : members[m & 3];
+            dc_x = next(WIDTH);
+            dc_yl = next(HEIGHT);
+            dc_yh = dc_yl + next(HEIGHT - dc_yl);
+            dc_texheight = next(2) ? 128 : 72;
+            dc_iscale = (next(3) + 1) * FRACUNIT / 2 * (next(4) ? 1 : -1);
+            dc_brightmap = next(2) ? bright : nobrightmap;
+            dither_pattern = dither_patterns + 16 * next(8);
+            StartAt(next(200) * FRACUNIT);
+            if (queue)
+                R_QueueColumn();
+            else
+                colfunc();
+        }
+        R_FlushColumns();
+    };
+
+    draw_all(false);
+    const std::vector<byte> direct8 = frame8;
+    const std::vector<pixel32_t> direct32 = frame32;
+    ClearFrames();
+    draw_all(true);
+    for (int y = 0; y < HEIGHT; y++)
+    {
+        for (int x = 0; x < WIDTH; x++)
+        {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+            EXPECT_EQ(At8(x, y), direct8[size_t(y * WIDTH + x)]);
+            EXPECT_EQ(At32(x, y), direct32[size_t(y * WIDTH + x)]);
+        }
+    }
+}
+
+// A run outside the screen is refused when it is queued, with the message
+// of the direct call.
+TEST_F(DrawersQueue, DrawersQueuedRunIsCheckedWhenQueued)
+{
+    colfunc = DrawColumn32;
+    dc_x = WIDTH;
+    dc_yl = 0;
+    dc_yh = 3;
+    EXPECT_EXIT(R_QueueColumn(), testing::ExitedWithCode(255), "0 to 3 at 8");
 }
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,12 @@
 
 #include "support/tic_harness.h"
 
+#include <cstring>
+
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "actors/p_player.h"
 #include "frame/d_state.h"
 #include "render/r_geom.h"
 #include "support/lump_directory.h"
@@ -54,6 +57,19 @@ TicHarness::~TicHarness()
 mobj_t *TicHarness::Spawn(int x, int y, int type, fixed_t z)
 {
     return P_SpawnMobj(x * FRACUNIT, y * FRACUNIT, z, type);
+}
+
+mobj_t *TicHarness::SpawnPlayer(int x, int y, int type)
+{
+    mobj_t *mo = Spawn(x, y, type);
+    player_t *player = &players[0];
+    memset(player, 0, sizeof(*player));
+    player->mo = mo;
+    player->health = 100;
+    player->playerstate = PLAYER_LIVE;
+    mo->player = player;
+    playeringame[0] = 1;
+    return mo;
 }
 
 int TicHarness::Step(mobj_t *mo, int tics, int dropoff)

@@ -28,6 +28,10 @@ struct TicHarness
     // z (fixed point) is given.
     mobj_t *Spawn(int x, int y, int type, fixed_t z = SPAWN_ON_FLOOR);
 
+    // The body of player 0, in the game and alive with 100 health, its
+    // player record cleared first.
+    mobj_t *SpawnPlayer(int x, int y, int type);
+
     // Moves the thing by its momenta for up to tics tics through P_TryMove
     // with the drop-off mode given.  A refused move stops the thing (its
     // momenta become 0).  Returns the number of tics it moved; leveltime
