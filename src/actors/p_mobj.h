@@ -260,3 +260,5 @@ constexpr uint32_t MIF_LINEDONE = 0x4;
 constexpr uint32_t MIF_BRAINSPAWNED = 0x20;
 constexpr uint32_t MIF_GHOST = 0x40;
 constexpr uint32_t MIF_CROUCHING = 0x10000;
+// Crushed gibs of a thing that does not bleed: never drawn.
+constexpr uint32_t MIF_HIDDENGIBS = 0x20000;

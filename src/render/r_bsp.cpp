@@ -223,7 +223,7 @@ void AddSprites(sector_t *sec, int lightlevel)
     mobj_t *locked = freecam_on && !chasecam_on ? R_FreecamMobj() : nullptr;
     for (mobj_t *thing = sec->thinglist; thing != nullptr; thing = thing->sector_next)
     {
-        if ((thing->intflags & MIF_HIDDEN) != 0 || (locked != nullptr && thing == locked))
+        if ((thing->intflags & MIF_HIDDENGIBS) != 0 || (locked != nullptr && thing == locked))
             continue;
         if (!VX_ProjectVoxel(thing, lightlevel))
             R_ProjectSprite(thing, lightlevel);

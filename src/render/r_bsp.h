@@ -49,9 +49,6 @@ void R_ProjectSprite(struct mobj_s *thing, int lightlevel);
 bool VX_ProjectVoxel(struct mobj_s *thing, int lightlevel);
 void R_NearbySprites(void);
 
-// Things flagged with this internal bit are never drawn.
-constexpr uint32_t MIF_HIDDEN = 0x20000;
-
 // Settings of the walk.
 extern int draw_nearby_sprites;
 

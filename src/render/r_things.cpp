@@ -282,7 +282,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     {
         return;
     }
-    if ((thing->intflags & 0x40000) && tz > 1024 * FRACUNIT)
+    if ((thing->intflags & MIF_FLAKE) && tz > 1024 * FRACUNIT)
     {
         return;
     }
@@ -334,7 +334,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
         }
         if (flipcorpses && (thing->flags_extra & MFX_MIRROREDCORPSE) && !(thing->flags & MF_SHOOTABLE))
         {
-            m = (thing->intflags & 0x10) != 0;
+            m = (thing->intflags & MIF_MIRRORED) != 0;
         }
         if (flip_levels)
         {
@@ -544,7 +544,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
         tm = thing->spawn_tranmap;
     else if (thing->flags & MF_TRANSLUCENT)
         tm = state_bright ? main_addimap : main_tranmap;
-    else if (thing->intflags & 0x40)
+    else if (thing->intflags & MIF_GHOST)
         tm = main_tranmap;
     vis.tranmap = tm;
 
@@ -605,7 +605,7 @@ void R_NearbySprites(void)
         if (thing == nullptr || thing->subsector == nullptr)
             continue;
         sector_t *sec = thing->subsector->sector;
-        if (sec->validcount == validcount || (thing->intflags & 0x20000) || (locked != nullptr && thing == locked))
+        if (sec->validcount == validcount || (thing->intflags & MIF_HIDDENGIBS) || (locked != nullptr && thing == locked))
             continue;
         // A thing listed by two visited sectors is projected once.
         if (thing->sprite_validcount == validcount)

@@ -24,8 +24,6 @@ constexpr int ORIG_FRICTION = 0xE800;
 constexpr int ORIG_FRICTION_FACTOR = 2048;
 // Thing flags2: ripping missiles.
 constexpr uint32_t MF2_RIP = 0x20000;
-// mobj_t::intflags: crushed gibs of a non-bleeder, not drawn.
-constexpr uint32_t MIF_HIDDENGIBS = 0x20000;
 // mobj_t::flags_extra: the thing carries its own blood colour.
 constexpr uint32_t MFX_COLOREDBLOOD = 0x1;
 // The gibs state and the splat types of crushing.
