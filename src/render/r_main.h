@@ -2,7 +2,6 @@
 #pragma once
 
 #include "core/kv_types.h"
-#include "core/kv_types.h"
 #include "actors/p_player.h"
 #include "render/r_colormap.h"
 #include "render/r_lights.h"

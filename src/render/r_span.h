@@ -35,9 +35,6 @@ extern const int *planezlightoffset;
 extern const int *planezlight_nextcolormap;
 extern const byte *planezlight_ditherlevel;
 
-extern drawer_t R_DrawSpan;
-extern drawer_t R_DrawSpanWithRadialFog;
-
 void DrawSpan8(void);
 void DrawSpanDithered8(void);
 void DrawSpan32(void);
