@@ -12,6 +12,9 @@
 #include "core/kv_types.h"
 #include "render/r_tables.h"
 
+// The random class every argument action draws from (thing and weapon alike).
+constexpr int pr_argactions = 63;
+
 // (value x 65536) / 360, a 64-bit signed division; the low 32 bits are the angle.
 constexpr angle_t P_ParamAngleD1(int value)
 {

@@ -42,7 +42,6 @@ enum
 {
     pr_betaskullattack = 0,
     pr_randomjump = 60,
-    pr_mbf21 = 63,
 };
 
 bool MiscActionsOn()
@@ -90,7 +89,7 @@ void Jump(mobj_t *actor, int state)
 // the dice say, so the random sequence stays the same; dice of 0 roll 1.
 int RollDamage(int base, int dice)
 {
-    const int draw = P_Random(pr_mbf21);
+    const int draw = P_Random(pr_argactions);
     return base * ((dice != 0 ? draw % dice : 0) + 1);
 }
 
@@ -139,8 +138,8 @@ bool MeleeReach(mobj_t *actor, mobj_t *target, fixed_t reach)
 // An angle spread of two draws scaled by a spread angle over 255.
 angle_t Spread(angle_t spread)
 {
-    const int first = P_Random(pr_mbf21);
-    const int second = P_Random(pr_mbf21);
+    const int first = P_Random(pr_argactions);
+    const int second = P_Random(pr_argactions);
     const int64_t turn = static_cast<int64_t>(first - second) * static_cast<int64_t>(spread) / 255;
     return static_cast<angle_t>(static_cast<uint64_t>(turn));
 }

@@ -29,7 +29,6 @@ namespace
 {
 
 constexpr int PARAM_VERSION = 220; // the actions work above this level
-constexpr int pr_weaponparams = 63;
 constexpr int S_PLAY_ATK2 = 155;
 constexpr int BT_ATTACK = 1;
 constexpr fixed_t MISSILERANGE = 2048 * FRACUNIT;
@@ -174,12 +173,12 @@ void A_WeaponBulletAttack(player_t *player, psprite_t *psp)
     P_BulletSlope(mo);
     for (int i = 0; i < args[2]; ++i)
     {
-        const int damage = Damage(args[3], P_Random(pr_weaponparams), args[4]);
-        const int a1 = P_Random(pr_weaponparams);
-        const int a2 = P_Random(pr_weaponparams);
+        const int damage = Damage(args[3], P_Random(pr_argactions), args[4]);
+        const int a1 = P_Random(pr_argactions);
+        const int a2 = P_Random(pr_argactions);
         const angle_t angle = mo->angle + Spread(a1, a2, hspread);
-        const int s1 = P_Random(pr_weaponparams);
-        const int s2 = P_Random(pr_weaponparams);
+        const int s1 = P_Random(pr_argactions);
+        const int s2 = P_Random(pr_argactions);
         const fixed_t slope = bulletslope + P_PitchToSlope(Spread(s1, s2, vspread));
         if (player->cheats & PLAYER_CHEAT_EXPLOSIVE_HITSCAN)
         {
@@ -199,13 +198,13 @@ void A_WeaponMeleeAttack(player_t *player, psprite_t *psp)
         return;
     }
     const fixed_t range = args[4] != 0 ? args[4] : mo->info->meleerange;
-    int damage = Damage(args[0], P_Random(pr_weaponparams), args[1]);
+    int damage = Damage(args[0], P_Random(pr_argactions), args[1]);
     if (player->powers[pw_strength])
     {
         damage = static_cast<int>((static_cast<int64_t>(args[2]) * damage) >> 16);
     }
-    const int t1 = P_Random(pr_weaponparams);
-    const int t2 = P_Random(pr_weaponparams);
+    const int t1 = P_Random(pr_argactions);
+    const int t2 = P_Random(pr_argactions);
     const angle_t angle = mo->angle + static_cast<angle_t>((t1 - t2) * (1 << 18));
 
     fixed_t slope;
@@ -270,7 +269,7 @@ void A_WeaponJump(player_t *player, psprite_t *psp)
     {
         return;
     }
-    if (P_Random(pr_weaponparams) < args[1])
+    if (P_Random(pr_argactions) < args[1])
     {
         Jump(player, psp, args[0]);
     }
