@@ -119,6 +119,32 @@ void ChangeTint(line_t *line, int side)
 
 using gen_mover_t = bool (*)(line_t *);
 
+// Generalised floors, ceilings and doors follow one rule whether walked
+// over or shot: a player (or a boss action) may fire any of them; another
+// thing only floors and ceilings that allow monsters and change no
+// texture or special, and doors that allow monsters and are not secret.
+// Every one needs a tag.
+gen_mover_t FloorCeilingOrDoorMover(const line_t *line, unsigned special, bool trusted)
+{
+    if (special >= GEN_CEILING)
+    {
+        if (!trusted && (!(special & GEN_FLOOR_MODEL) || (special & GEN_FLOOR_CHANGE_MASK)))
+        {
+            return nullptr;
+        }
+        if (!line->tag)
+        {
+            return nullptr;
+        }
+        return special >= GEN_FLOOR ? EV_DoGenFloor : EV_DoGenCeiling;
+    }
+    if (!trusted && (!(special & GEN_DOOR_MONSTER) || (line->flags & ML_SECRET)))
+    {
+        return nullptr;
+    }
+    return line->tag ? EV_DoGenDoor : nullptr;
+}
+
 // The mover of a generalised walk-over special when this thing may fire
 // it; nullptr when it may not or the trigger is not a walk-over one.
 // Crushers below level 221 are left to the classic table.
@@ -136,25 +162,9 @@ gen_mover_t CrossGenMover(line_t *line, unsigned special, mobj_t *thing, bool bo
     {
         return nullptr;
     }
-    if (special >= GEN_CEILING)
-    {
-        if (!player_or_boss && (!(special & GEN_FLOOR_MODEL) || (special & GEN_FLOOR_CHANGE_MASK)))
-        {
-            return nullptr;
-        }
-        if (!line->tag)
-        {
-            return nullptr;
-        }
-        return special >= GEN_FLOOR ? EV_DoGenFloor : EV_DoGenCeiling;
-    }
     if (special >= GEN_DOOR)
     {
-        if (!player_or_boss && (!(special & GEN_DOOR_MONSTER) || (line->flags & ML_SECRET)))
-        {
-            return nullptr;
-        }
-        return line->tag ? EV_DoGenDoor : nullptr;
+        return FloorCeilingOrDoorMover(line, special, player_or_boss);
     }
     if (special >= GEN_LOCKED_DOOR)
     {
@@ -188,25 +198,9 @@ gen_mover_t ShootGenMover(line_t *line, unsigned special, const mobj_t *thing)
     {
         return nullptr;
     }
-    if (special >= GEN_CEILING)
-    {
-        if (!player && (!(special & GEN_FLOOR_MODEL) || (special & GEN_FLOOR_CHANGE_MASK)))
-        {
-            return nullptr;
-        }
-        if (!line->tag)
-        {
-            return nullptr;
-        }
-        return special >= GEN_FLOOR ? EV_DoGenFloor : EV_DoGenCeiling;
-    }
     if (special >= GEN_DOOR)
     {
-        if (!player && (!(special & GEN_DOOR_MONSTER) || (line->flags & ML_SECRET)))
-        {
-            return nullptr;
-        }
-        return line->tag ? EV_DoGenDoor : nullptr;
+        return FloorCeilingOrDoorMover(line, special, player);
     }
     if (special >= GEN_LOCKED_DOOR)
     {

@@ -220,15 +220,37 @@ fixed_t P_ShortestUpperTexture(sector_t *sector)
 
 // --- Floors and ceilings ---
 
+namespace
+{
+
+// The fields floor and ceiling specials share, decoded from the number.
+struct gen_plane_t
+{
+    int crush;
+    int direction;
+    fixed_t speed;
+    unsigned target;
+    unsigned change;
+    bool numeric_model;
+};
+
+gen_plane_t DecodeGenPlane(unsigned value)
+{
+    return {
+        (value & GEN_FLOOR_CRUSH) ? 1 : 0,
+        (value & GEN_FLOOR_UP) ? 1 : -1,
+        UNIT << ((value & GEN_FLOOR_SPEED_MASK) >> GEN_FLOOR_SPEED_SHIFT),
+        (value & GEN_FLOOR_TARGET_MASK) >> GEN_FLOOR_TARGET_SHIFT,
+        (value & GEN_FLOOR_CHANGE_MASK) >> GEN_FLOOR_CHANGE_SHIFT,
+        (value & GEN_FLOOR_MODEL) != 0,
+    };
+}
+
+} // namespace
+
 bool EV_DoGenFloor(line_t *line)
 {
-    const unsigned value = Special(line);
-    const int crush = (value & GEN_FLOOR_CRUSH) ? 1 : 0;
-    const int direction = (value & GEN_FLOOR_UP) ? 1 : -1;
-    const fixed_t speed = UNIT << ((value & GEN_FLOOR_SPEED_MASK) >> GEN_FLOOR_SPEED_SHIFT);
-    const unsigned target = (value & GEN_FLOOR_TARGET_MASK) >> GEN_FLOOR_TARGET_SHIFT;
-    const unsigned change = (value & GEN_FLOOR_CHANGE_MASK) >> GEN_FLOOR_CHANGE_SHIFT;
-    const bool numeric_model = (value & GEN_FLOOR_MODEL) != 0;
+    const auto [crush, direction, speed, target, change, numeric_model] = DecodeGenPlane(Special(line));
 
     return ForSelectedSectors(line, false, FloorBusy, [&](sector_t *sector) {
         auto *floor = NewThinker<floormover_t>(T_MoveFloorAdapter);
@@ -295,13 +317,7 @@ bool EV_DoGenFloor(line_t *line)
 
 bool EV_DoGenCeiling(line_t *line)
 {
-    const unsigned value = Special(line);
-    const int crush = (value & GEN_FLOOR_CRUSH) ? 1 : 0;
-    const int direction = (value & GEN_FLOOR_UP) ? 1 : -1;
-    const fixed_t speed = UNIT << ((value & GEN_FLOOR_SPEED_MASK) >> GEN_FLOOR_SPEED_SHIFT);
-    const unsigned target = (value & GEN_FLOOR_TARGET_MASK) >> GEN_FLOOR_TARGET_SHIFT;
-    const unsigned change = (value & GEN_FLOOR_CHANGE_MASK) >> GEN_FLOOR_CHANGE_SHIFT;
-    const bool numeric_model = (value & GEN_FLOOR_MODEL) != 0;
+    const auto [crush, direction, speed, target, change, numeric_model] = DecodeGenPlane(Special(line));
 
     return ForSelectedSectors(line, false, CeilingBusy, [&](sector_t *sector) {
         auto *ceiling = NewThinker<ceiling_t>(T_MoveCeilingAdapter);
