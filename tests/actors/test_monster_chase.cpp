@@ -45,24 +45,6 @@ kvtest::MapData PillarRoom()
     return map;
 }
 
-// A ledge (sector 1, floor 64, x 0..256) above a floor (sector 0, floor 0,
-// x 256..768), both 256 deep.
-kvtest::MapData Ledge()
-{
-    kvtest::MapData map;
-    map.AddSector({0, 192});
-    map.AddSector({64, 192});
-    map.AddWall(0, 0, 0, 256, 1);
-    map.AddWall(0, 256, 256, 256, 1);
-    map.AddWall(256, 0, 0, 0, 1);
-    map.AddWall(256, 256, 256, 0, 1, 0);
-    map.AddWall(256, 256, 768, 256, 0);
-    map.AddWall(768, 256, 768, 0, 0);
-    map.AddWall(768, 0, 256, 0, 0);
-    map.AddThing(600, 128, 1);
-    return map;
-}
-
 class MonsterChase : public testing::Test
 {
   protected:
@@ -160,7 +142,7 @@ TEST_F(MonsterChase, DoesNotStepOffAHighLedge)
     {
         SCOPED_TRACE(testing::Message() << "level " << level);
         demo_version = level;
-        Load(Ledge());
+        Load(kvtest::LedgeMap());
         mobj_t *player = SpawnPlayer(600, 128);
         mobj_t *monster = SpawnChaser(128, 128, player);
         fixed_t east = monster->x;

@@ -65,24 +65,6 @@ kvtest::MapData TwoRooms()
     return map;
 }
 
-// A ledge (sector 1, floor 64, x 0..256) above a floor (sector 0, floor 0,
-// x 256..768), both 256 deep.
-kvtest::MapData Ledge()
-{
-    kvtest::MapData map;
-    map.AddSector({0, 192});
-    map.AddSector({64, 192});
-    map.AddWall(0, 0, 0, 256, 1);
-    map.AddWall(0, 256, 256, 256, 1);
-    map.AddWall(256, 0, 0, 0, 1);
-    map.AddWall(256, 256, 256, 0, 1, 0);
-    map.AddWall(256, 256, 768, 256, 0);
-    map.AddWall(768, 256, 768, 0, 0);
-    map.AddWall(768, 0, 256, 0, 0);
-    map.AddThing(600, 128, 1);
-    return map;
-}
-
 // Things nobody sees and that see nobody, for the sight hook below.
 std::vector<const mobj_t *> unseen;
 bool SightUnlessUnseen(mobj_t *a, mobj_t *b)
@@ -450,7 +432,7 @@ TEST_F(MonsterMoreFriends, HelperDogJumpsDownOnlyNearItsOwnSide)
         {"a friend that is no dog", kFriend, kPlayer, 300, true, false},
         {"dog after an enemy", kDog, kMonster, 300, true, false},
     };
-    kvtest::TicHarness &h = Load(Ledge());
+    kvtest::TicHarness &h = Load(kvtest::LedgeMap());
     helper_type = kDog;
     rng_override = 0;
     for (const Row &row : rows)

@@ -783,6 +783,22 @@ MapData SquareRoomMap(const std::string &name, int size)
     return map;
 }
 
+MapData LedgeMap()
+{
+    MapData map;
+    map.AddSector({0, 192});
+    map.AddSector({64, 192});
+    map.AddWall(0, 0, 0, 256, 1);
+    map.AddWall(0, 256, 256, 256, 1);
+    map.AddWall(256, 0, 0, 0, 1);
+    map.AddWall(256, 256, 256, 0, 1, 0);
+    map.AddWall(256, 256, 768, 256, 0);
+    map.AddWall(768, 256, 768, 0, 0);
+    map.AddWall(768, 0, 256, 0, 0);
+    map.AddThing(600, 128, 1);
+    return map;
+}
+
 MapData DoorRoomsMap(const std::string &name)
 {
     MapData map;

@@ -150,6 +150,9 @@ MapData SquareRoomMap(const std::string &name = "MAP01", int size = 256);
 // Two 256-unit rooms (sectors 0 and 2) joined by a 64-unit door sector
 // (sector 1, closed: ceiling = floor) whose two faces carry special 1.
 MapData DoorRoomsMap(const std::string &name = "MAP01");
+// A ledge (sector 1, floor 64, ceiling 192, x 0..256) above a floor
+// (sector 0, floor 0, x 256..768), both 256 deep; player start at (600, 128).
+MapData LedgeMap();
 // A corridor of steps sectors, each 8 units higher than the one before
 // (sector i has floor 8 * i), 64 units deep and 128 wide.
 MapData StairMap(const std::string &name = "MAP01", int steps = 8);
