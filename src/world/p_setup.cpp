@@ -653,9 +653,6 @@ void P_SetupLevel(int episode, int mapnum)
     StartLevelMusic(episode, mapnum);
     FreeLevelMemory();
     P_InitThinkers();
-    // Stopped crushers and platforms of the last level are gone with it.
-    P_ClearActiveCeilings();
-    P_ClearActivePlats();
 
     char mapname[16];
     if (gamemode == GAMEMODE_COMMERCIAL)
