@@ -11,6 +11,7 @@
 #include "frame/d_state.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "world/p_spec.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -303,6 +304,18 @@ void ResetPlayState()
     // so the lump directory holds one.
     static kvtest::TempDir palette_dir;
     kvtest::LoadWad(palette_dir.File("palette.wad"), {{"PLAYPAL", kvtest::MakePlaypal()}});
+}
+
+void ResetMovers()
+{
+    if (!thinkers_arena)
+    {
+        thinkers_arena = M_ArenaInit(16 << 20, 1 << 16);
+    }
+    M_ArenaClear(thinkers_arena);
+    P_InitThinkers();
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
 }
 
 } // namespace kvtest

@@ -67,4 +67,8 @@ struct PlayTables
 // counters and the zone's level and cache blocks.
 void ResetPlayState();
 
+// A fresh thinker list in a cleared thinker arena (made on first use) and
+// no active ceilings or platforms: the movers' starting point.
+void ResetMovers();
+
 } // namespace kvtest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/play_level.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
 #include "frame/d_state.h"
@@ -129,19 +130,12 @@ struct GenlinBase : ::testing::Test
     void SetUp() override
     {
         saved_sound_hook = P_MoverSoundHook;
-        if (!thinkers_arena)
-        {
-            thinkers_arena = M_ArenaInit(16 << 20, 1 << 16);
-        }
         ResetWorld();
     }
 
     void ResetWorld()
     {
-        M_ArenaClear(thinkers_arena);
-        P_InitThinkers();
-        P_ClearActiveCeilings();
-        P_ClearActivePlats();
+        kvtest::ResetMovers();
         heard.clear();
         P_MoverSoundHook = RecordSound;
         demo_version = 221;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/play_level.h"
 #include "actors/p_player.h"
 #include "core/d_mode.h"
 #include "core/m_random.h"
@@ -127,14 +128,7 @@ struct LineSpecialsBase : ::testing::Test
         saved_special_sound = P_SpecialSoundHook;
         P_MoverSoundHook = QuietMover;
         P_SpecialSoundHook = QuietSpecial;
-        if (!thinkers_arena)
-        {
-            thinkers_arena = M_ArenaInit(16 << 20, 1 << 16);
-        }
-        M_ArenaClear(thinkers_arena);
-        P_InitThinkers();
-        P_ClearActiveCeilings();
-        P_ClearActivePlats();
+        kvtest::ResetMovers();
         level = CrossLevel{};
         level.Build();
         player = player_t{};

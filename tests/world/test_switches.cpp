@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/play_level.h"
 #include "actors/p_player.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
@@ -126,14 +127,7 @@ struct SwitchBase : ::testing::Test
         p_player_message = ReadMessage;
         switchlist = switch_pairs;
         numswitches = 2;
-        if (!thinkers_arena)
-        {
-            thinkers_arena = M_ArenaInit(16 << 20, 1 << 16);
-        }
-        M_ArenaClear(thinkers_arena);
-        P_InitThinkers();
-        P_ClearActiveCeilings();
-        P_ClearActivePlats();
+        kvtest::ResetMovers();
         level = SwitchLevel{};
         level.Build();
         player = player_t{};
