@@ -34,6 +34,7 @@
 #include "render/r_tables.h"
 #include "render/r_things.h"
 #include "render/r_voxel.h"
+#include "support/kvx_builder.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
@@ -46,12 +47,6 @@ namespace
 {
 
 constexpr int XS = 32, YS = 32, ZS = 48;
-
-void PutLong(std::vector<uint8_t> &b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + (size_t)i] = (uint8_t)(v >> (8 * i));
-}
 
 // Radius of the barrel at depth z below its top: wider in the middle.
 double BarrelRadius(int z)
@@ -109,47 +104,12 @@ std::vector<uint8_t> BarrelKvx()
         }
     }
 
-    const size_t tables = 4 * (XS + 1) + 2 * (size_t)XS * (YS + 1);
-    std::vector<uint8_t> slabs;
-    std::vector<uint32_t> starts;
-    std::vector<uint16_t> runs;
-    for (int x = 0; x < XS; ++x)
-    {
-        starts.push_back((uint32_t)(tables + slabs.size()));
-        uint16_t within = 0;
-        for (int y = 0; y < YS; ++y)
-        {
-            runs.push_back(within);
-            const std::vector<uint8_t> &c = columns[(size_t)(x * YS + y)];
-            slabs.insert(slabs.end(), c.begin(), c.end());
-            within = (uint16_t)(within + c.size());
-        }
-        runs.push_back(within);
-    }
-    starts.push_back((uint32_t)(tables + slabs.size()));
-
-    std::vector<uint8_t> b(28 + tables + slabs.size() + 768, 0);
-    PutLong(b, 0, (uint32_t)(24 + tables + slabs.size()));
-    PutLong(b, 4, XS);
-    PutLong(b, 8, YS);
-    PutLong(b, 12, ZS);
-    PutLong(b, 16, (XS / 2) << 8);
-    PutLong(b, 20, (YS / 2) << 8);
-    PutLong(b, 24, ZS << 8);
-    for (size_t i = 0; i < starts.size(); ++i)
-        PutLong(b, 28 + 4 * i, starts[i]);
-    for (size_t i = 0; i < runs.size(); ++i)
-    {
-        b[28 + 4 * (XS + 1) + 2 * i] = (uint8_t)runs[i];
-        b[28 + 4 * (XS + 1) + 2 * i + 1] = (uint8_t)(runs[i] >> 8);
-    }
-    std::copy(slabs.begin(), slabs.end(), b.begin() + 28 + (long)tables);
     // KVX colours 1 (hoops), 2 and 3 (staves), each 0-63 per channel.
-    uint8_t *pal = &b[b.size() - 768];
+    std::vector<uint8_t> pal(768);
     const uint8_t rgb[4][3] = {{0, 0, 0}, {12, 10, 8}, {40, 26, 12}, {34, 21, 9}};
     for (int k = 0; k < 4; ++k)
-        std::memcpy(pal + 3 * k, rgb[k], 3);
-    return b;
+        std::memcpy(&pal[size_t(3 * k)], rgb[k], 3);
+    return kvtest::KvxLump(XS, YS, ZS, (XS / 2) << 8, (YS / 2) << 8, ZS << 8, columns, pal);
 }
 
 // The grid level's files, written once, and the sprite and model tables of

@@ -25,46 +25,18 @@
 #include "render/r_things.h"
 #include "render/r_voxel.h"
 #include "world/p_records.h"
+#include "support/kvx_builder.h"
 
 namespace
 {
-
-void PutLong(std::vector<byte> &b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = byte(v >> (8 * i));
-}
 
 // A model 4 voxels wide (x), 1 deep (y) and 2 tall: every column one slab
 // of two voxels, all faces visible.  Pivot at (2, 0), z pivot at the top.
 std::vector<byte> WallKvx()
 {
     const int xs = 4, ys = 1, zs = 2;
-    const size_t tables = 4 * (xs + 1) + 2 * xs * (ys + 1);
-    std::vector<byte> slabs;
-    std::vector<byte> runs;
-    std::vector<uint32_t> starts;
-    for (int x = 0; x < xs; ++x)
-    {
-        starts.push_back(uint32_t(tables + slabs.size()));
-        // Run starts within column x: its slab at 0, the end at 5.
-        runs.insert(runs.end(), {0, 0, 5, 0});
-        const byte slab[] = {0, 2, 63, 1, 2};
-        slabs.insert(slabs.end(), slab, slab + 5);
-    }
-    starts.push_back(uint32_t(tables + slabs.size()));
-    std::vector<byte> b(28 + tables + slabs.size() + 768, 0);
-    PutLong(b, 4, xs);
-    PutLong(b, 8, ys);
-    PutLong(b, 12, zs);
-    PutLong(b, 16, 2 << 8);
-    PutLong(b, 20, 0);
-    PutLong(b, 24, 2 << 8);
-    for (int i = 0; i <= xs; ++i)
-        PutLong(b, 28 + 4 * size_t(i), starts[size_t(i)]);
-    memcpy(&b[28 + 4 * (xs + 1)], runs.data(), runs.size());
-    memcpy(&b[28 + tables], slabs.data(), slabs.size());
-    return b;
+    const std::vector<std::vector<byte>> columns(xs * ys, std::vector<byte>{0, 2, 63, 1, 2});
+    return kvtest::KvxLump(xs, ys, zs, 2 << 8, 0, 2 << 8, columns);
 }
 
 constexpr int W = 32, H = 32;

@@ -28,6 +28,7 @@
 #include "render/r_settings.h"
 #include "render/r_things.h"
 #include "render/r_voxel.h"
+#include "support/kvx_builder.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -47,46 +48,16 @@ void PutLong(std::vector<byte> &b, size_t at, uint32_t v)
 std::vector<byte> BuildKvx()
 {
     const int xs = 2, ys = 2, zs = 2;
-    const size_t tables = 4 * (xs + 1) + 2 * xs * (ys + 1);
-    std::vector<byte> slabs;
-    std::vector<uint16_t> runs;
-    std::vector<uint32_t> starts;
-    for (int x = 0; x < xs; ++x)
+    std::vector<std::vector<byte>> columns;
+    for (int column = 0; column < xs * ys; ++column)
     {
-        starts.push_back(uint32_t(tables + slabs.size()));
-        uint16_t within = 0;
-        for (int y = 0; y < ys; ++y)
-        {
-            runs.push_back(within);
-            const int column = x * 2 + y;
-            const byte slab[] = {0, 2, 63, byte(10 + column), byte(20 + column)};
-            slabs.insert(slabs.end(), slab, slab + 5);
-            within = uint16_t(within + 5);
-        }
-        runs.push_back(within);
+        columns.push_back({0, 2, 63, byte(10 + column), byte(20 + column)});
     }
-    starts.push_back(uint32_t(tables + slabs.size()));
-    std::vector<byte> b(28 + tables + slabs.size() + 768 + 40, 0);
-    PutLong(b, 0, uint32_t(24 + tables + slabs.size()));
-    PutLong(b, 4, xs);
-    PutLong(b, 8, ys);
-    PutLong(b, 12, zs);
-    PutLong(b, 16, 1 << 8);
-    PutLong(b, 20, 1 << 8);
-    PutLong(b, 24, 2 << 8);
-    for (int i = 0; i <= xs; ++i)
-        PutLong(b, 28 + 4 * i, starts[size_t(i)]);
-    for (size_t i = 0; i < runs.size(); ++i)
-    {
-        b[28 + 4 * (xs + 1) + 2 * i] = byte(runs[i]);
-        b[28 + 4 * (xs + 1) + 2 * i + 1] = byte(runs[i] >> 8);
-    }
-    memcpy(&b[28 + tables], slabs.data(), slabs.size());
     // KVX palette: colour k is (k & 63) grey; the game palette below maps it.
-    byte *pal = &b[b.size() - 768];
+    std::vector<byte> pal(768);
     for (int k = 0; k < 256; ++k)
-        pal[3 * k] = pal[3 * k + 1] = pal[3 * k + 2] = byte(k & 63);
-    return b;
+        pal[size_t(3 * k)] = pal[size_t(3 * k + 1)] = pal[size_t(3 * k + 2)] = byte(k & 63);
+    return kvtest::KvxLump(xs, ys, zs, 1 << 8, 1 << 8, 2 << 8, columns, pal, 40);
 }
 
 // Game palette: index i is grey 4 * (i / 2), so two entries share each
