@@ -140,8 +140,11 @@ unsigned EnvelopeStep(uint8_t r, uint64_t tick, uint8_t zero_bits)
     return (1u + eg_pattern_high[low][tick & 7]) << (high - 12);
 }
 
-void UpdateKeyScale(const opl3_chip_t *chip, opl3_operator_t *op, const opl3_channel_t *ch)
+// Recomputes what an operator derives from its channel's pitch: the phase
+// step (vibrato aside) and the key-scale rate and level.
+void UpdateOperator(const opl3_chip_t *chip, opl3_operator_t *op, const opl3_channel_t *ch)
 {
+    op->inc = ((uint32_t{ch->fnum} << ch->block) * mult_x2[op->mult]) >> 1;
     const unsigned note_bit = chip->nts ? (ch->fnum >> 8) & 1 : (ch->fnum >> 9) & 1;
     const unsigned ksn = (unsigned{ch->block} << 1) | note_bit;
     op->ksr_add = static_cast<uint8_t>(op->ksr ? ksn : ksn >> 2);
@@ -294,14 +297,21 @@ int OperatorOutput(unsigned phase, unsigned ws, unsigned eg_out)
     return negative ? -level : level;
 }
 
+// An operator that stays silent until its channel is keyed on again.
+bool Silent(const opl3_operator_t *op)
+{
+    return op->env == ENV_MAX && (op->stage == OPL3_EG_RELEASE || (op->stage == OPL3_EG_ATTACK && op->ar == 0));
+}
+
 uint32_t PhaseIncrement(const opl3_chip_t *chip, const opl3_operator_t *op, const opl3_channel_t *ch)
 {
-    int fnum = ch->fnum;
-    if (op->vib)
+    if (!op->vib)
     {
-        const int offset = (fnum >> 7) * vib_table[chip->timing.vib_pos];
-        fnum += chip->vib_depth ? offset / 2 : offset / 4;
+        return op->inc;
     }
+    int fnum = ch->fnum;
+    const int offset = (fnum >> 7) * vib_table[chip->timing.vib_pos];
+    fnum += chip->vib_depth ? offset / 2 : offset / 4;
     return ((static_cast<uint32_t>(fnum) << ch->block) * mult_x2[op->mult]) >> 1;
 }
 
@@ -338,12 +348,12 @@ void WriteOperator(opl3_chip_t *chip, int base, int index, uint8_t value)
             op->egt = (value >> 5) & 1;
             op->ksr = (value >> 4) & 1;
             op->mult = value & 0x0F;
-            UpdateKeyScale(chip, op, ch);
+            UpdateOperator(chip, op, ch);
             break;
         case 0x40:
             op->ksl = (value >> 6) & 3;
             op->tl = value & 0x3F;
-            UpdateKeyScale(chip, op, ch);
+            UpdateOperator(chip, op, ch);
             break;
         case 0x60:
             op->ar = (value >> 4) & 0x0F;
@@ -367,15 +377,15 @@ void WriteChannel(opl3_chip_t *chip, int base, int index, uint8_t value)
     {
         case 0xA0:
             ch->fnum = static_cast<uint16_t>((ch->fnum & 0x300) | value);
-            UpdateKeyScale(chip, mod, ch);
-            UpdateKeyScale(chip, car, ch);
+            UpdateOperator(chip, mod, ch);
+            UpdateOperator(chip, car, ch);
             break;
         case 0xB0:
         {
             ch->fnum = static_cast<uint16_t>((ch->fnum & 0xFF) | ((value & 3) << 8));
             ch->block = (value >> 2) & 7;
-            UpdateKeyScale(chip, mod, ch);
-            UpdateKeyScale(chip, car, ch);
+            UpdateOperator(chip, mod, ch);
+            UpdateOperator(chip, car, ch);
             const uint8_t key = (value >> 5) & 1;
             if (key && !ch->key_on)
             {
@@ -444,8 +454,8 @@ void OPL3_WriteReg(opl3_chip_t *chip, uint16_t reg, uint8_t value)
                 chip->nts = (value >> 6) & 1;
                 for (int c = 0; c < OPL3_CHANNELS; ++c)
                 {
-                    UpdateKeyScale(chip, &chip->op[c * 2], &chip->ch[c]);
-                    UpdateKeyScale(chip, &chip->op[c * 2 + 1], &chip->ch[c]);
+                    UpdateOperator(chip, &chip->op[c * 2], &chip->ch[c]);
+                    UpdateOperator(chip, &chip->op[c * 2 + 1], &chip->ch[c]);
                 }
             }
             else if (bank == 1 && r == 0x05)
@@ -544,6 +554,14 @@ void OPL3_Generate(opl3_chip_t *chip, int16_t frame[2])
         opl3_channel_t *ch = &chip->ch[c];
         opl3_operator_t *mod = &chip->op[c * 2];
         opl3_operator_t *car = &chip->op[c * 2 + 1];
+        if (Silent(mod) && Silent(car))
+        {
+            // Nothing to hear and nothing that changes until the next
+            // key-on, which starts the phases over.
+            ch->fb_out[0] = ch->fb_out[1] = 0;
+            mod->out = car->out = 0;
+            continue;
+        }
 
         const int feedback = ch->fb ? (ch->fb_out[0] + ch->fb_out[1]) >> (9 - ch->fb) : 0;
         const int m = OperatorOutput((mod->phase >> 10) + static_cast<unsigned>(feedback), Waveform(chip, mod),

@@ -40,6 +40,7 @@ typedef struct
     uint16_t ksl_att; // key-scale level attenuation, envelope steps
     uint8_t ksr_add;  // rate offset from the key-scale rate
     uint32_t phase;   // 20-bit phase: one waveform cycle
+    uint32_t inc;     // phase step per sample without vibrato
     int16_t out;      // last output
 } opl3_operator_t;
 
