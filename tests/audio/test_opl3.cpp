@@ -118,6 +118,30 @@ int StageLength(opl3_chip_t *chip, int op, int limit = 10'000'000)
     return n;
 }
 
+// Power of the signal at frequency f (Goertzel).
+double PowerAt(const std::vector<int16_t> &signal, double f)
+{
+    const double coeff = 2 * std::cos(2 * pi * f / OPL3_SAMPLE_RATE);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : signal)
+    {
+        const double s0 = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+}
+
+int Peak(const std::vector<int16_t> &signal)
+{
+    int peak = 0;
+    for (int16_t s : signal)
+    {
+        peak = std::max(peak, std::abs(int{s}));
+    }
+    return peak;
+}
+
 } // namespace
 
 TEST(Opl3, ResetGivesSilence)
@@ -362,6 +386,70 @@ TEST(Opl3, AttackLengths)
         const int length = attack_length(ar);
         EXPECT_NEAR(static_cast<double>(previous) / length, 2.0, 0.25) << "attack rate " << int(ar);
         previous = length;
+    }
+}
+
+TEST(Opl3, KeyScaleLevel)
+{
+    // The attenuation grows 3 dB (setting 1), 1.5 dB (2) or 6 dB (3) per
+    // octave of pitch; at F-number 512 of block 4 it is 12, 6 and 24 dB.
+    struct Case
+    {
+        uint8_t block, ksl;
+        double db;
+    };
+    const Case cases[] = {{4, 1, 12}, {4, 2, 6}, {4, 3, 24}, {3, 1, 9}, {3, 2, 4.5}, {3, 3, 18}, {0, 3, 0}};
+    for (const Case &c : cases)
+    {
+        auto level = [&](uint8_t ksl) {
+            auto chip = NewChip();
+            Voice v;
+            v.fnum = 512;
+            v.block = c.block;
+            Program(chip.get(), v);
+            OPL3_WriteReg(chip.get(), 0x43, static_cast<uint8_t>(ksl << 6));
+            return Peak(Render(chip.get(), 2048));
+        };
+        const double db = 20 * std::log10(static_cast<double>(level(0)) / level(c.ksl));
+        EXPECT_NEAR(db, c.db, 0.3) << "block " << int(c.block) << " setting " << int(c.ksl);
+    }
+}
+
+TEST(Opl3, FeedbackStrength)
+{
+    // The modulator alone (additive connection, silent carrier) with
+    // feedback 1-5 phase-modulates itself by pi/16 ... pi times the mean of
+    // its last two outputs: its second and third harmonics match those of
+    // that recurrence computed here; without feedback it is a sine.
+    const double hz = 580 * 16 * double{OPL3_SAMPLE_RATE} / 1048576;
+    for (uint8_t fb = 0; fb <= 5; ++fb)
+    {
+        auto chip = NewChip();
+        OPL3_WriteReg(chip.get(), 0x105, 1);
+        OPL3_WriteReg(chip.get(), 0x20, 0x21);
+        OPL3_WriteReg(chip.get(), 0x40, 0x00);
+        OPL3_WriteReg(chip.get(), 0x60, 0xF0);
+        OPL3_WriteReg(chip.get(), 0xC0, static_cast<uint8_t>(0x31 | (fb << 1)));
+        OPL3_WriteReg(chip.get(), 0xA0, 0x44);
+        OPL3_WriteReg(chip.get(), 0xB0, 0x32);
+        const std::vector<int16_t> out = Render(chip.get(), 4096);
+
+        const double beta = fb ? pi / 16 * std::exp2(fb - 1) : 0.0;
+        std::vector<int16_t> ideal;
+        double y1 = 0, y2 = 0;
+        for (int n = 0; n < 4096; ++n)
+        {
+            const double y = std::sin(2 * pi * hz * n / OPL3_SAMPLE_RATE + beta * (y1 + y2) / 2);
+            ideal.push_back(static_cast<int16_t>(std::lround(4095 * y)));
+            y2 = y1;
+            y1 = y;
+        }
+        for (int harmonic : {2, 3})
+        {
+            const double got = PowerAt(out, harmonic * hz) / PowerAt(out, hz);
+            const double want = PowerAt(ideal, harmonic * hz) / PowerAt(ideal, hz);
+            EXPECT_NEAR(got, want, want * 0.2 + 1e-4) << "feedback " << int(fb) << " harmonic " << harmonic;
+        }
     }
 }
 
