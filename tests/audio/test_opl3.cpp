@@ -132,6 +132,16 @@ double PowerAt(const std::vector<int16_t> &signal, double f)
     return s1 * s1 + s2 * s2 - coeff * s1 * s2;
 }
 
+// A new chip playing the voice, with register 0xBD (tremolo and vibrato
+// depths) set to reg_bd.
+std::vector<int16_t> PlayVoice(const Voice &v, uint8_t reg_bd, int frames)
+{
+    auto chip = NewChip();
+    Program(chip.get(), v);
+    OPL3_WriteReg(chip.get(), 0xBD, reg_bd);
+    return Render(chip.get(), frames);
+}
+
 int Peak(const std::vector<int16_t> &signal)
 {
     int peak = 0;
@@ -458,22 +468,15 @@ TEST(Opl3, TremoloAndVibrato)
     // Peak level per 256-sample window of a 1 kHz tone over two tremolo
     // cycles (3.7 Hz): 4.8 dB deep, 1 dB shallow, none without the bit.
     auto tremolo_ratio = [](uint8_t am, uint8_t depth) {
-        auto chip = NewChip();
         Voice v;
         v.fnum = 660;
         v.block = 5;
         v.car_20 = static_cast<uint8_t>(0x20 | (am << 7));
-        Program(chip.get(), v);
-        OPL3_WriteReg(chip.get(), 0xBD, depth);
-        const std::vector<int16_t> out = Render(chip.get(), 2 * 13440);
+        const std::vector<int16_t> out = PlayVoice(v, depth, 2 * 13440);
         int lo = 1 << 20, hi = 0;
-        for (size_t w = 0; w + 256 <= out.size(); w += 256)
+        for (auto w = out.begin(); w + 256 <= out.end(); w += 256)
         {
-            int peak = 0;
-            for (size_t i = w; i < w + 256; ++i)
-            {
-                peak = std::max(peak, std::abs(int{out[i]}));
-            }
+            const int peak = Peak(std::vector<int16_t>(w, w + 256));
             lo = std::min(lo, peak);
             hi = std::max(hi, peak);
         }
@@ -487,14 +490,11 @@ TEST(Opl3, TremoloAndVibrato)
     // each 1024-sample vibrato step over one vibrato cycle (6.1 Hz): spread
     // of about 14 cent each way deep, 7 cent shallow.
     auto vibrato_spread = [](uint8_t vib, uint8_t depth) {
-        auto chip = NewChip();
         Voice v;
         v.fnum = 1020;
         v.block = 4;
         v.car_20 = static_cast<uint8_t>(0x20 | (vib << 6));
-        Program(chip.get(), v);
-        OPL3_WriteReg(chip.get(), 0xBD, depth);
-        const std::vector<int16_t> out = Render(chip.get(), 8192);
+        const std::vector<int16_t> out = PlayVoice(v, depth, 8192);
         double lo = 1e9, hi = 0;
         for (int step = 0; step < 8; ++step)
         {
