@@ -23,7 +23,10 @@ Bytes Mus(const Bytes &score)
     const uint16_t length = static_cast<uint16_t>(score.size());
     Bytes out = {'M', 'U', 'S', 0x1A, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                  static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8), 3, 0, 0, 0, 1, 0, 0, 0};
-    out.insert(out.end(), score.begin(), score.end());
+    for (uint8_t b : score)
+    {
+        out.push_back(b);
+    }
     return out;
 }
 
