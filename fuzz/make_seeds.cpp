@@ -182,6 +182,35 @@ void MapInfoSeeds()
         WriteText("fuzz_umapinfo", "maps_" + std::to_string(mode) + ".txt", seed);
     }
 }
+
+// Music scores: a MIDI file of two tracks (running status, SysEx, meta
+// events, controllers) and a MUS score of several channels and events.
+void MidiSeeds()
+{
+    const std::vector<uint8_t> track1 = {
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                         // tempo
+        0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7, // reset
+        0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> track2 = {
+        0x00, 0xC0, 0x05, 0x00, 0xB0, 0x6F, 0x00, 0x00, 0x74, 0x01,       // program, controllers
+        0x00, 0x90, 0x3C, 0x64, 0x60, 0x3C, 0x00, 0x00, 0xE0, 0x00, 0x50, // notes, bend
+        0x83, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 0x60};
+    for (const std::vector<uint8_t> *track : {&track1, &track2})
+    {
+        const size_t n = track->size();
+        midi.insert(midi.end(), {'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+        midi.insert(midi.end(), track->begin(), track->end());
+    }
+    Write("fuzz_midi", "two_tracks.mid", midi);
+
+    const std::vector<uint8_t> score = {
+        0x40, 0x00, 0x10, 0x90, 0xBC, 0x64, 0x10, 0x11, 0x40, 0xCF, 0x03, 0xC8, 0x81, 0x00,
+        0x1F, 0x24, 0x29, 0x81, 0x30, 0x0E, 0x00, 0x3C, 0x60};
+    std::vector<uint8_t> mus = {'M', 'U', 'S', 0x1A, static_cast<uint8_t>(score.size()), 0, 16, 0, 3, 0, 0, 0, 1, 0, 0, 0};
+    mus.insert(mus.end(), score.begin(), score.end());
+    Write("fuzz_midi", "channels.mus", mus);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,5 +228,6 @@ int main(int argc, char **argv)
     ScannerSeeds();
     MapSeeds();
     MapInfoSeeds();
+    MidiSeeds();
     return 0;
 }
