@@ -99,6 +99,9 @@ void PushQuit()
 void MovePointerToCell(int x, int y)
 {
     SDL_WarpMouseInWindow(TXT_SDLWindow, x * 8 + 4, y * 18 + 9);
+    // Only the position matters: the motion events are dropped.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
 }
 
 namespace

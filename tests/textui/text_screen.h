@@ -34,7 +34,8 @@ void PushText(const char *utf8);
 void PushButton(int button);
 void PushWheel(int x, int y);
 void PushQuit();
-// Moves the pointer to the middle of cell (x, y) of a 640x450 window.
+// Moves the pointer to the middle of cell (x, y) of a 640x450 window
+// (without queuing a motion event).
 void MovePointerToCell(int x, int y);
 
 // A selectable widget of a fixed size that records what reaches it.
