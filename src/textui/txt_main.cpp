@@ -8,6 +8,7 @@
 #include "textui/txt_main.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -158,9 +159,33 @@ bool ScreenHasBlinkingChars(void)
     return false;
 }
 
-// Paints the cells into the index picture.
+// For each glyph row byte, the 8 pixels as bytes: 0xFF where the bit is set
+// (bit 0, the leftmost pixel, in the lowest byte).
+struct row_masks_t
+{
+    uint64_t mask[256];
+    constexpr row_masks_t() : mask()
+    {
+        for (int b = 0; b < 256; b++)
+        {
+            for (int px = 0; px < 8; px++)
+            {
+                if (b & (1 << px))
+                {
+                    mask[b] |= (uint64_t)0xFF << (px * 8);
+                }
+            }
+        }
+    }
+};
+constexpr row_masks_t row_masks;
+// The picture is written 8 index bytes at a time, the first pixel lowest.
+static_assert(std::endian::native == std::endian::little);
+
+// Paints the cells into the index picture, 8 pixels at a time.
 void PaintCells(void)
 {
+    static_assert(CELL_W == 8);
     const bool blink_on = (txt_clock.ticks() / 250) % 2 == 1;
     const uint8_t *glyphs = font->data;
     for (int row = 0; row < TXT_SCREEN_H; row++)
@@ -169,8 +194,8 @@ void PaintCells(void)
         {
             const uint8_t *cell = &screendata[(row * TXT_SCREEN_W + col) * 2];
             const uint8_t attr = cell[1];
-            uint8_t fg = attr & 0x0F;
-            uint8_t bg = attr >> 4;
+            uint64_t fg = attr & 0x0F;
+            uint64_t bg = attr >> 4;
             if (attr & 0x80)
             {
                 bg &= 0x07;
@@ -179,15 +204,15 @@ void PaintCells(void)
                     fg = bg;
                 }
             }
+            fg *= 0x0101010101010101u;
+            bg *= 0x0101010101010101u;
             const uint8_t *glyph = &glyphs[cell[0] * CELL_H];
             uint8_t *out = &screen_pixels[(row * CELL_H) * IMAGE_W + col * CELL_W];
             for (int py = 0; py < CELL_H; py++, out += IMAGE_W)
             {
-                const uint8_t bits = glyph[py];
-                for (int px = 0; px < CELL_W; px++)
-                {
-                    out[px] = (bits >> px) & 1 ? fg : bg;
-                }
+                const uint64_t mask = row_masks.mask[glyph[py]];
+                const uint64_t pixels = (fg & mask) | (bg & ~mask);
+                std::memcpy(out, &pixels, sizeof(pixels));
             }
         }
     }
@@ -459,9 +484,15 @@ void TXT_RenderCells(uint32_t *pixels, int pitch)
     for (int y = 0; y < IMAGE_H; y++, in += IMAGE_W)
     {
         uint32_t *out = reinterpret_cast<uint32_t *>(reinterpret_cast<uint8_t *>(pixels) + (size_t)y * pitch);
-        for (int x = 0; x < IMAGE_W; x++)
+        // Eight indices a read.
+        for (int x = 0; x < IMAGE_W; x += 8)
         {
-            out[x] = palette_argb[in[x]];
+            uint64_t v;
+            std::memcpy(&v, in + x, sizeof(v));
+            for (int i = 0; i < 8; i++, v >>= 8)
+            {
+                out[x + i] = palette_argb[v & 0xFF];
+            }
         }
     }
 }
