@@ -77,15 +77,23 @@ TEST_F(Windows, AMessageBoxHasOneCentredCloseAction)
     EXPECT_EQ(TXT_GetActiveWindow(), box);
 }
 
+// A new window holding one probe, selected and focused.
+txt_window_t *WindowWithFocusedProbe(const char *title, int width, probe_t **probe)
+{
+    txt_window_t *window = TXT_NewWindow(title);
+    *probe = NewProbe(width, 1);
+    TXT_AddWidget(window, *probe);
+    TXT_LayoutWindow(window);
+    TXT_TableSelectable(window);
+    TXT_FocusWidget(window, 0);
+    TXT_FocusWidget(window, 1);
+    return window;
+}
+
 TEST_F(Windows, ClosingTheTopWindowGivesTheFocusBackToTheOneBelow)
 {
-    txt_window_t *first = TXT_NewWindow("First");
-    probe_t *probe = NewProbe(3, 1);
-    TXT_AddWidget(first, probe);
-    TXT_LayoutWindow(first);
-    TXT_TableSelectable(first);
-    TXT_FocusWidget(first, 0);
-    TXT_FocusWidget(first, 1);
+    probe_t *probe;
+    txt_window_t *first = WindowWithFocusedProbe("First", 3, &probe);
     EXPECT_TRUE(probe->focused);
 
     txt_window_t *second = TXT_NewWindow("Second");
@@ -199,13 +207,8 @@ TEST_F(Windows, TheDesktopShowsItsTitleAndTheHelpIndicator)
 
 TEST_F(Windows, ClickingAnActionCommitsTheFocusedWidgetFirst)
 {
-    txt_window_t *window = TXT_NewWindow("Click");
-    probe_t *probe = NewProbe(5, 1);
-    TXT_AddWidget(window, probe);
-    TXT_LayoutWindow(window);
-    TXT_TableSelectable(window);
-    TXT_FocusWidget(window, 0);
-    TXT_FocusWidget(window, 1);
+    probe_t *probe;
+    txt_window_t *window = WindowWithFocusedProbe("Click", 5, &probe);
     const int changes_before = probe->focus_changes;
 
     static int changes_seen;
