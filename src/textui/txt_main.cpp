@@ -388,6 +388,10 @@ int InitOwn(void)
     }
     UpdateLogicalPresentation();
 
+    if (screen_texture != nullptr)
+    {
+        SDL_DestroyTexture(screen_texture);
+    }
     screen_texture =
         SDL_CreateTexture(TXT_SDLRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, IMAGE_W, IMAGE_H);
     if (screen_texture != nullptr)
