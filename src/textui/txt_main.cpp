@@ -636,14 +636,14 @@ txt_cliparea_t *TXT_ClipArea(void)
 bool TXT_InsideClip(int x, int y)
 {
     const txt_cliparea_t *clip = TXT_ClipArea();
-    return x >= clip->x1 && x < clip->x2 && y >= clip->y1 && y < clip->y2;
+    return x >= clip->left && x < clip->right && y >= clip->top && y < clip->bottom;
 }
 
 void TXT_PushClip(int x, int y, int w, int h)
 {
     txt_cliparea_t *old = TXT_ClipArea();
-    cliparea = new txt_cliparea_t{std::max(old->x1, x), std::min(old->x2, x + w), std::max(old->y1, y),
-                                  std::min(old->y2, y + h), old};
+    cliparea = new txt_cliparea_t{std::max(old->left, x), std::min(old->right, x + w), std::max(old->top, y),
+                                  std::min(old->bottom, y + h), old};
 }
 
 void TXT_PopClip(void)
@@ -661,7 +661,7 @@ void TXT_DrawString(const char *s)
 {
     const txt_cliparea_t *clip = TXT_ClipArea();
     const int x = cur_x, y = cur_y;
-    if (y < clip->y1 || y >= clip->y2)
+    if (y < clip->top || y >= clip->bottom)
     {
         return;
     }
@@ -669,7 +669,7 @@ void TXT_DrawString(const char *s)
     int i = x;
     for (unsigned int c = TXT_DecodeUTF8(&p); c != 0; c = TXT_DecodeUTF8(&p), i++)
     {
-        if (i >= clip->x1 && i < clip->x2)
+        if (i >= clip->left && i < clip->right)
         {
             TXT_GotoXY(i, y);
             PutUnicodeChar(c);
@@ -682,14 +682,14 @@ void TXT_DrawCodePageString(const char *s)
 {
     const txt_cliparea_t *clip = TXT_ClipArea();
     const int x = cur_x, y = cur_y;
-    if (y < clip->y1 || y >= clip->y2)
+    if (y < clip->top || y >= clip->bottom)
     {
         return;
     }
     int i = x;
     for (const char *p = s; *p != '\0'; p++, i++)
     {
-        if (i >= clip->x1 && i < clip->x2)
+        if (i >= clip->left && i < clip->right)
         {
             TXT_GotoXY(i, y);
             TXT_PutChar((uint8_t)*p);
@@ -701,7 +701,7 @@ void TXT_DrawCodePageString(const char *s)
 void TXT_DrawSeparator(int x, int y, int w)
 {
     const txt_cliparea_t *clip = TXT_ClipArea();
-    if (screendata == nullptr || y < clip->y1 || y >= clip->y2 || y < 0 || y >= TXT_SCREEN_H)
+    if (screendata == nullptr || y < clip->top || y >= clip->bottom || y < 0 || y >= TXT_SCREEN_H)
     {
         return;
     }
@@ -709,7 +709,7 @@ void TXT_DrawSeparator(int x, int y, int w)
     fgcolor = TXT_COLOR_BRIGHT_CYAN;
     for (int i = x; i < x + w; i++)
     {
-        if (i < clip->x1 || i >= clip->x2 || i < 0 || i >= TXT_SCREEN_W)
+        if (i < clip->left || i >= clip->right || i < 0 || i >= TXT_SCREEN_W)
         {
             continue;
         }

@@ -117,8 +117,8 @@ typedef struct
 // The clip rectangle: columns left .. right - 1, rows top .. bottom - 1.
 struct txt_cliparea_t
 {
-    int x1, x2;
-    int y1, y2;
+    int left, right;
+    int top, bottom;
     txt_cliparea_t *next;
 };
 
