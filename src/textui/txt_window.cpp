@@ -127,6 +127,26 @@ void TXT_PlaceWindow(txt_window_t *window, int horiz_align, int vert_align, int 
     window->anchor_y = y;
 }
 
+namespace
+{
+
+// Where a frame of the size starts so that its start (0), middle (1) or end
+// (2) sits at the anchor; the same rule for columns and rows.
+int FrameStart(int anchor, int size, int align)
+{
+    switch (align)
+    {
+    case 0:
+        return anchor;
+    case 1:
+        return anchor - size / 2;
+    default:
+        return anchor - size + 1;
+    }
+}
+
+} // namespace
+
 void TXT_LayoutWindow(txt_window_t *window)
 {
     TXT_CalcTableSize(window);
@@ -150,30 +170,8 @@ void TXT_LayoutWindow(txt_window_t *window)
     }
 
     const int fw = (int)window->window_w, fh = (int)window->window_h;
-    switch (window->horiz_align)
-    {
-    case TXT_HORIZ_LEFT:
-        window->window_x = window->anchor_x;
-        break;
-    case TXT_HORIZ_CENTER:
-        window->window_x = window->anchor_x - fw / 2;
-        break;
-    default:
-        window->window_x = window->anchor_x - fw + 1;
-        break;
-    }
-    switch (window->vert_align)
-    {
-    case TXT_VERT_TOP:
-        window->window_y = window->anchor_y;
-        break;
-    case TXT_VERT_CENTER:
-        window->window_y = window->anchor_y - fh / 2;
-        break;
-    default:
-        window->window_y = window->anchor_y - fh + 1;
-        break;
-    }
+    window->window_x = FrameStart(window->anchor_x, fw, window->horiz_align);
+    window->window_y = FrameStart(window->anchor_y, fh, window->vert_align);
 
     window->w = content_w - 2;
     window->x = window->window_x + 2;
