@@ -98,16 +98,8 @@ uint32_t ReadU32(const uint8_t *p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The decoded sample of one lump: mono, 8-bit unsigned, 16-bit or float.
-struct sample_t
-{
-    ALenum format = AL_FORMAT_MONO8;
-    int rate = 0;
-    std::vector<uint8_t> bytes;
-};
-
 // The game's own digital format: 0 when the header does not match the data.
-bool DecodeDigital(const uint8_t *data, size_t size, sample_t *out)
+bool DecodeDigital(const uint8_t *data, size_t size, oal_sample_t *out)
 {
     const uint32_t count = ReadU32(data + 4);
     if (count <= 32 || static_cast<uint64_t>(count) + 8 > size)
@@ -121,7 +113,7 @@ bool DecodeDigital(const uint8_t *data, size_t size, sample_t *out)
 }
 
 // Anything libsndfile reads, mixed down to mono.
-bool DecodeSndFile(const void *data, size_t size, const char *lumpname, sample_t *out)
+bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_sample_t *out)
 {
     sndfile_t file;
     if (!OpenFile(&file, data, size))
@@ -198,7 +190,7 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, sample_t
 }
 
 // 1 ms fades at both ends, where the sample does not start or end in silence.
-void FadeEnds(sample_t *s)
+void FadeEnds(oal_sample_t *s)
 {
     const int f = s->rate / 1000;
     const int bits = s->format == AL_FORMAT_MONO8 ? 8 : (s->format == AL_FORMAT_MONO16 ? 16 : 32);
@@ -258,6 +250,25 @@ int Fail(sfxinfo_t *sfx)
 }
 
 } // namespace
+
+bool I_OAL_DecodeSound(const void *data, size_t size, const char *lumpname, int looping, oal_sample_t *out)
+{
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    bool decoded;
+    if (size > 8 && bytes[0] == 3 && bytes[1] == 0)
+    {
+        decoded = DecodeDigital(bytes, size, out);
+    }
+    else
+    {
+        decoded = DecodeSndFile(data, size, lumpname, out);
+    }
+    if (decoded && !looping)
+    {
+        FadeEnds(out);
+    }
+    return decoded;
+}
 
 void FreeFFT(void)
 {
@@ -374,26 +385,13 @@ int I_OAL_CacheSound(sfxinfo_t *sfx)
 
     const int lump = sfx->lumpnum;
     const int size = W_LumpLength(lump);
-    const uint8_t *data = static_cast<const uint8_t *>(W_CacheLumpNum(lump, TAG_STATIC));
-    sample_t sample;
-    bool decoded;
-    if (size > 8 && data[0] == 3 && data[1] == 0)
-    {
-        decoded = DecodeDigital(data, static_cast<size_t>(size), &sample);
-    }
-    else
-    {
-        decoded = DecodeSndFile(data, static_cast<size_t>(size), lumpinfo[lump].name, &sample);
-    }
-    Z_ChangeTag(const_cast<uint8_t *>(data), TAG_CACHE);
+    void *data = W_CacheLumpNum(lump, TAG_STATIC);
+    oal_sample_t sample;
+    const bool decoded = I_OAL_DecodeSound(data, static_cast<size_t>(size), lumpinfo[lump].name, sfx->looping, &sample);
+    Z_ChangeTag(data, TAG_CACHE);
     if (!decoded)
     {
         return Fail(sfx);
-    }
-
-    if (!sfx->looping)
-    {
-        FadeEnds(&sample);
     }
 
     ALuint buffer = 0;

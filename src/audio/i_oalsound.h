@@ -4,6 +4,10 @@
 // resampler applied to every source.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -65,6 +69,17 @@ void I_OAL_MuteSound(void);
 void I_OAL_UnmuteSound(void);
 void I_OAL_DeferUpdates(void);
 void I_OAL_ProcessUpdates(void);
+
+// A sound lump decoded to one mono channel: 8-bit unsigned, 16-bit or float.
+typedef struct
+{
+    ALenum format = AL_FORMAT_MONO8;
+    int rate = 0;
+    std::vector<uint8_t> bytes;
+} oal_sample_t;
+// Decodes a lump (the game's digital format or anything libsndfile reads)
+// and fades its ends unless it loops; false when the data is refused.
+bool I_OAL_DecodeSound(const void *data, size_t size, const char *lumpname, int looping, oal_sample_t *out);
 
 // Sample cache: 1 when the sound's buffer is ready.
 int I_OAL_CacheSound(sfxinfo_t *sfx);
