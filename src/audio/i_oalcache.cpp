@@ -24,6 +24,8 @@ namespace
 {
 
 constexpr int MULTI_SAMPLES = 2048;
+// Longest sound accepted: about 50 minutes at 44.1 kHz.
+constexpr sf_count_t MAX_SOUND_FRAMES = sf_count_t{1} << 27;
 
 // The real-FFT set-up of the rumble analysis, kept while the rate stays.
 struct fft_state_t
@@ -129,54 +131,48 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
     const int sample_size = file.sample_type ? 4 : 2;
     out->format = file.sample_type ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_MONO16;
     out->rate = file.info.samplerate;
-    out->bytes.assign(static_cast<size_t>(frames) * sample_size, 0);
 
+    // Read block by block through the fixed scratch, so that memory follows
+    // what the data really holds and not what its header announces.
+    const sf_count_t block = MULTI_SAMPLES / channels;
+    union
+    {
+        short s[MULTI_SAMPLES];
+        float f[MULTI_SAMPLES];
+    } multi_data;
     sf_count_t got = 0;
-    if (channels == 1)
+    while (got < frames && got < MAX_SOUND_FRAMES)
     {
-        got = file.sample_type ? sf_readf_float(file.sf, reinterpret_cast<float *>(out->bytes.data()), frames)
-                               : sf_readf_short(file.sf, reinterpret_cast<short *>(out->bytes.data()), frames);
-    }
-    else
-    {
-        const sf_count_t block = MULTI_SAMPLES / channels;
-        union
+        const sf_count_t want = frames - got < block ? frames - got : block;
+        const sf_count_t n = file.sample_type ? sf_readf_float(file.sf, multi_data.f, want)
+                                              : sf_readf_short(file.sf, multi_data.s, want);
+        if (n <= 0)
         {
-            short s[MULTI_SAMPLES];
-            float f[MULTI_SAMPLES];
-        } multi_data;
-        while (got < frames)
-        {
-            const sf_count_t want = frames - got < block ? frames - got : block;
-            const sf_count_t n = file.sample_type ? sf_readf_float(file.sf, multi_data.f, want)
-                                                  : sf_readf_short(file.sf, multi_data.s, want);
-            if (n <= 0)
-            {
-                break;
-            }
-            for (sf_count_t f = 0; f < n; ++f)
-            {
-                if (file.sample_type)
-                {
-                    float sum = 0.0f;
-                    for (int c = 0; c < channels; ++c)
-                    {
-                        sum += multi_data.f[f * channels + c];
-                    }
-                    reinterpret_cast<float *>(out->bytes.data())[got + f] = sum / channels;
-                }
-                else
-                {
-                    int sum = 0;
-                    for (int c = 0; c < channels; ++c)
-                    {
-                        sum += multi_data.s[f * channels + c];
-                    }
-                    reinterpret_cast<int16_t *>(out->bytes.data())[got + f] = static_cast<int16_t>(sum / channels);
-                }
-            }
-            got += n;
+            break;
         }
+        out->bytes.resize(static_cast<size_t>(got + n) * sample_size);
+        for (sf_count_t f = 0; f < n; ++f)
+        {
+            if (file.sample_type)
+            {
+                float sum = 0.0f;
+                for (int c = 0; c < channels; ++c)
+                {
+                    sum += multi_data.f[f * channels + c];
+                }
+                reinterpret_cast<float *>(out->bytes.data())[got + f] = sum / channels;
+            }
+            else
+            {
+                int sum = 0;
+                for (int c = 0; c < channels; ++c)
+                {
+                    sum += multi_data.s[f * channels + c];
+                }
+                reinterpret_cast<int16_t *>(out->bytes.data())[got + f] = static_cast<int16_t>(sum / channels);
+            }
+        }
+        got += n;
     }
     if (got < frames)
     {

@@ -497,7 +497,9 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
 {
     mobj_t *origin = static_cast<mobj_t *>(origin_ptr);
     ambient_t *ambient = static_cast<ambient_t *>(ambient_ptr);
-    if (nosfxparm || sfx_id == 0)
+    // Without a module nothing can play: the request ends before it reads
+    // the table (or draws a random number).
+    if (nosfxparm || sfx_id == 0 || !snd_init)
     {
         return 0;
     }
@@ -541,10 +543,6 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
     params.priority = sound->priority;
 
     mobj_t *listener = Listener();
-    if (!snd_init)
-    {
-        return 0;
-    }
     if (!sound_module->AdjustSoundParams(listener, origin, &params))
     {
         return 0;
