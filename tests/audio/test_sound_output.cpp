@@ -15,6 +15,10 @@
 #include "support/lump_directory.h"
 #include "support/sound_builder.h"
 #include "support/test_env.h"
+#include "support/tic_harness.h"
+#include "actors/p_actions.h"
+#include "actors/p_pspr.h"
+#include "actors/p_user.h"
 
 using namespace kvtest;
 
@@ -246,7 +250,8 @@ struct PlayFixture
         saved_channels = snd_channels;
         saved_nomusic = nomusicparm;
         LoadWad(dir.File("sounds.wad"),
-                {{"DSLOW", MakeDigitalSound(11025, ToUnsigned8(Sine(500, 11025, 11025 * 2, 0.8)))},
+                {{"DSPISTOL", MakeDigitalSound(11025, ToUnsigned8(Sine(700, 11025, 11025 / 2, 0.8)))},
+                 {"DSLOW", MakeDigitalSound(11025, ToUnsigned8(Sine(500, 11025, 11025 * 2, 0.8)))},
                  {"DSHIGH", MakeDigitalSound(44100, ToUnsigned8(Sine(10000, 44100, 44100 * 2, 0.8)))}});
         table[0].name = "none";
         table[1].name = "low";
@@ -388,4 +393,31 @@ TEST(SoundOutput, SwitchBeforeAnyStartChangesNothing)
     snd_init = 0;
     EXPECT_EQ(I_AllowReinitSound(), 0);
     snd_init = saved;
+}
+
+TEST(SoundOutput, PistolShotInAFixtureLevelIsHeard)
+{
+    kvtest::TicHarness harness(kvtest::SquareRoomMap("MAP01", 1024), 1100, 40);
+    mobj_t *body = harness.SpawnPlayer(256, 512, 0);
+    ASSERT_NE(body, nullptr);
+    PlayFixture play;
+    ASSERT_EQ(snd_init, 1);
+    // The pistol's row of the sound table (row 1) plays "dspistol".
+    play.table[1].name = "pistol";
+    play.table[1].lumpnum = -1;
+    play.table[1].cached = 0;
+    players[displayplayer].mo = body;
+    const int saved_ammo = players[0].ammo[0];
+    players[0].readyweapon = WP_PISTOL;
+    players[0].ammo[0] = 10;
+    psprite_t *psp = &players[0].psprites[PSPRITE_WEAPON];
+    psp->state = &states[0];
+    EXPECT_LT(ChannelRms(RenderFrames(2205), 0), 1e-6);
+    A_FirePistol(&players[0], psp);
+    S_UpdateSounds();
+    const std::vector<float> out = RenderFrames(4410);
+    EXPECT_GT(ToneLevel(out, 0, 700), 0.05);
+    EXPECT_GT(ToneLevel(out, 1, 700), 0.05);
+    players[0].ammo[0] = saved_ammo;
+    players[displayplayer].mo = nullptr;
 }
