@@ -98,19 +98,37 @@ void BM_MixOneSecond(benchmark::State &state)
         things[i].y = ((i % 7) * 90 - 300) << 16;
         StartSoundEx(&things[i], 1 + i, 0, 0, nullptr);
     }
+    int playing = 0;
+    for (int c = 0; c < 32; ++c)
+    {
+        playing += S_ChannelPlaying(c);
+    }
+    if (playing != 32 || kvtest::ChannelRms(kvtest::RenderFrames(4410), 0) < 0.01)
+    {
+        state.SkipWithError("not every channel plays");
+        return;
+    }
     for (auto _ : state)
     {
         for (int tic = 0; tic < 35; ++tic)
         {
             for (mobj_t &thing : things)
             {
-                thing.x += 3 << 16;
+                thing.x += (tic < 17 ? 3 : (tic < 34 ? -3 : 0)) << 16; // back where it began
             }
             S_UpdateSounds();
             benchmark::DoNotOptimize(kvtest::RenderFrames(1260).data());
         }
     }
-    state.counters["sec_audio_per_iter"] = 1.0;
+    playing = 0;
+    for (int c = 0; c < 32; ++c)
+    {
+        playing += S_ChannelPlaying(c);
+    }
+    if (playing != 32)
+    {
+        state.SkipWithError("channels were lost during the run");
+    }
 }
 BENCHMARK(BM_MixOneSecond)->Unit(benchmark::kMillisecond);
 
