@@ -804,7 +804,8 @@ int S_SoundLength(int sfx_id)
     return sfx->cached ? 1 : 0;
 }
 
-void S_PauseSound(void)
+// Pauses or resumes every channel holding a sound in one batch.
+static void ForEachHeldSlot(void (*sound_module_t::*op)(int), const char *call)
 {
     if (nosfxparm || !snd_init)
     {
@@ -813,31 +814,23 @@ void S_PauseSound(void)
     sound_module->DeferUpdates();
     for (int c = 0; c < ChannelCount(); ++c)
     {
-        if (channels[c].sfxinfo && channelinfo[channels[c].handle].enabled && sound_module->PauseSound)
+        if (channels[c].sfxinfo && channelinfo[channels[c].handle].enabled && sound_module->*op)
         {
-            CheckSlot(channels[c].handle, "I_PauseSound");
-            sound_module->PauseSound(channels[c].handle);
+            CheckSlot(channels[c].handle, call);
+            (sound_module->*op)(channels[c].handle);
         }
     }
     sound_module->ProcessUpdates();
 }
 
+void S_PauseSound(void)
+{
+    ForEachHeldSlot(&sound_module_t::PauseSound, "I_PauseSound");
+}
+
 void S_ResumeSound(void)
 {
-    if (nosfxparm || !snd_init)
-    {
-        return;
-    }
-    sound_module->DeferUpdates();
-    for (int c = 0; c < ChannelCount(); ++c)
-    {
-        if (channels[c].sfxinfo && channelinfo[channels[c].handle].enabled && sound_module->ResumeSound)
-        {
-            CheckSlot(channels[c].handle, "I_ResumeSound");
-            sound_module->ResumeSound(channels[c].handle);
-        }
-    }
-    sound_module->ProcessUpdates();
+    ForEachHeldSlot(&sound_module_t::ResumeSound, "I_ResumeSound");
 }
 
 void S_UpdateSounds(void)
