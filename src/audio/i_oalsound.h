@@ -71,7 +71,7 @@ void I_OAL_DeferUpdates(void);
 void I_OAL_ProcessUpdates(void);
 
 // A sound lump decoded to one mono channel: 8-bit unsigned, 16-bit or float.
-typedef struct
+typedef struct oal_sample_s
 {
     ALenum format = AL_FORMAT_MONO8;
     int rate = 0;
