@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/s_settings.h"
+#include "frame/d_loop.h"
+#include "frame/d_state.h"
+#include "world/p_ambient.h"
 #include "support/fake_sound_module.h"
 
 using namespace kvtest;
@@ -196,4 +199,50 @@ TEST(SoundChannels, OptionalSoundFallsBack)
         }
     }
     EXPECT_EQ(started, (std::vector<int>{126, 3}));
+}
+
+TEST(SoundChannels, ContinuousAmbientSoundResumesWhereItWouldBe)
+{
+    struct Case
+    {
+        const char *what;
+        float length;       // of the sound, seconds
+        int elapsed_tics;   // since the emitter lost its channel
+        float last_offset;
+        float offset;       // expected start offset
+    };
+    const Case cases[] = {
+        {"within the sound", 4.0f, 35, 0.5f, 1.5f},
+        {"wraps around its length", 2.0f, 70, 1.5f, 1.5f},
+        {"no known length starts over", 0.0f, 70, 1.5f, 0.0f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeSoundModule fake;
+        snd_channels = 8;
+        fake.table[4].flags = SFX_AMBIENT;
+        fake.table[4].looping = 1;
+        fake.table[4].length = c.length;
+        const int saved_time = leveltime, saved_rate = realtic_clock_rate;
+        leveltime = 1000;
+        realtic_clock_rate = 100;
+        mobj_t origin{};
+        ambient_t emitter{};
+        emitter.origin = &origin;
+        emitter.ambient_data.mode = 0;
+        emitter.ambient_data.close_dist = 200;
+        emitter.ambient_data.clipping_dist = 1200;
+        emitter.ambient_data.volume_scale = 127;
+        emitter.active = 1;
+        emitter.last_offset = c.last_offset;
+        emitter.last_leveltime = leveltime - c.elapsed_tics;
+        ASSERT_EQ(StartSoundEx(&origin, 4, 2, 0, &emitter), 1);
+        ASSERT_FALSE(fake_calls.empty());
+        EXPECT_FLOAT_EQ(fake_calls.back().offset, c.offset);
+        EXPECT_FLOAT_EQ(emitter.offset, c.offset);
+        S_EvictChannels(); // before the emitter goes
+        leveltime = saved_time;
+        realtic_clock_rate = saved_rate;
+    }
 }

@@ -46,18 +46,18 @@ int Adjust(const mobj_s *, const mobj_s *, sfxparams_t *params)
 void Update(int, const sfxparams_t *) {}
 void SetGain(int slot, float)
 {
-    fake_calls.push_back({"gain", slot, -1});
+    fake_calls.push_back({"gain", slot, -1, 0.0f});
 }
-int Start(int slot, sfxinfo_t *sfx, const sfxparams_t *)
+int Start(int slot, sfxinfo_t *sfx, const sfxparams_t *params)
 {
     playing[slot] = true;
-    fake_calls.push_back({"start", slot, Row(sfx)});
+    fake_calls.push_back({"start", slot, Row(sfx), params->offset});
     return 1;
 }
 void Stop(int slot)
 {
     playing[slot] = false;
-    fake_calls.push_back({"stop", slot, -1});
+    fake_calls.push_back({"stop", slot, -1, 0.0f});
 }
 int IsPlaying(int slot)
 {

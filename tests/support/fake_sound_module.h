@@ -18,6 +18,7 @@ struct FakeModuleCall
     std::string op; // "start", "stop", "gain"
     int slot;
     int sfx;        // row of the sound started, -1 otherwise
+    float offset;   // start offset in seconds
 };
 
 // Installs `rows` sound rows ("none", then "s1", "s2", ... all with lumps)
