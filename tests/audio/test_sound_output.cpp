@@ -421,3 +421,21 @@ TEST(SoundOutput, PistolShotInAFixtureLevelIsHeard)
     players[0].ammo[0] = saved_ammo;
     players[displayplayer].mo = nullptr;
 }
+
+TEST(SoundOutput, NoDeviceMeansASilentGame)
+{
+    ALCdevice *(*saved)(void) = oal_open_device;
+    oal_open_device = []() -> ALCdevice * { return nullptr; };
+    const int saved_nomusic = nomusicparm;
+    nomusicparm = 1;
+    snd_module = 0;
+    testing::internal::CaptureStderr();
+    I_InitSound();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("I_InitSound: Failed to initialize sound."), std::string::npos) << err;
+    EXPECT_EQ(snd_init, 0);
+    EXPECT_EQ(StartSoundEx(nullptr, 1, 0, 0, nullptr), 0);
+    S_UpdateSounds();
+    oal_open_device = saved;
+    nomusicparm = saved_nomusic;
+}
