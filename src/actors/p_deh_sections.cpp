@@ -197,7 +197,9 @@ const deh_mapping_entry_t weapon_mapping[] = {
 // The sound record of this build holds only the name and the lump, so the
 // singularity and priority keys are known but have nowhere to go yet.
 const deh_mapping_entry_t sound_mapping[] = {
-    UNSUPPORTED("Offset"),  UNSUPPORTED("Zero/One"), UNSUPPORTED("Value"),
+    UNSUPPORTED("Offset"),
+    {"Zero/One", offsetof(sfxinfo_t, singularity), 4, false, INDEX_NONE},
+    {"Value", offsetof(sfxinfo_t, priority), 4, false, INDEX_NONE},
     UNSUPPORTED("Zero 1"),  UNSUPPORTED("Zero 2"),   UNSUPPORTED("Zero 3"),
     UNSUPPORTED("Zero 4"),  UNSUPPORTED("Neg. One 1"), UNSUPPORTED("Neg. One 2"),
     {nullptr, 0, 0, false, INDEX_NONE},

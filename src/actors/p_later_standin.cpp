@@ -7,6 +7,3 @@
 [[gnu::weak]] void P_DirtySide(side_t *) {}
 // Waits for the sky code.
 [[gnu::weak]] void R_TickLevelskies(void) {}
-// Wait for the sound code.
-[[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
-[[gnu::weak]] int S_SoundLength(int) { return 0; }

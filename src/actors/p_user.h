@@ -93,12 +93,13 @@ extern int viewheight_value;           // eye height of the player, whole units
 // Sounds of the optional rows (121 to 144): each plays only when its lump
 // is in the data (optional_sounds[sfx - 121] not negative).
 constexpr int SFX_OPTIONAL_FIRST = 121;
-constexpr int sfx_pljump = 123;
-constexpr int sfx_keyup = 129;
-constexpr int sfx_secret = 130;
-constexpr int sfx_milest = 131;
+constexpr int sfx_pljump = 121;
+constexpr int sfx_keyup = 124;
+constexpr int sfx_milest = 144;
 constexpr int sfx_ktslon = 142;
 constexpr int sfx_ktslof = 143;
+// The found-secret sound (a row of its own with substitutes, not optional).
+constexpr int sfx_secret = 109;
 // The player pain sound of the lowest health.
 constexpr int sfx_ppai25 = 138;
 // Whether an optional sound has its lump.

@@ -9,9 +9,6 @@
 
 // Waits for the found-secret announcement of the sector specials.
 // Waits for the weapon sprite movement and bob.
-// Waits for the sound module's table of optional sounds (none present).
-[[gnu::weak]] int optional_sounds[24] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 // Wait for the saved-game loader's request state.
 [[gnu::weak]] char *savename;
 [[gnu::weak]] int forced_loadgame;

@@ -5,6 +5,7 @@
 
 #include "audio/s_settings.h"
 
+#include "audio/i_oalsound.h"
 #include "audio/s_sound.h"
 #include "core/m_config.h"
 
@@ -19,33 +20,38 @@ int snd_limiter;
 int snd_channels_per_sfx;
 int snd_volume_per_sfx;
 int snd_module;
+int force_flip_pan;
+int snd_hrtf;
+int snd_resampler = 1;
+int snd_absorption = 5;
+int snd_doppler = 5;
 int midi_player_menu;
 char *midi_player_string;
 int extra_music;
 int default_equalizer;
 int snd_equalizer;
-int default_preamp;
-int snd_eq_preamp;
-int default_low_gain;
-int snd_eq_low_gain;
-int default_low_cutoff;
-int snd_eq_low_cutoff;
-int default_mid1_gain;
-int snd_eq_mid1_gain;
-int default_mid1_center;
-int snd_eq_mid1_center;
-int default_mid1_width;
-int snd_eq_mid1_width;
-int default_mid2_gain;
-int snd_eq_mid2_gain;
-int default_mid2_center;
-int snd_eq_mid2_center;
-int default_mid2_width;
-int snd_eq_mid2_width;
-int default_high_gain;
-int snd_eq_high_gain;
-int default_high_cutoff;
-int snd_eq_high_cutoff;
+int default_preamp = 0;
+int snd_eq_preamp = 0;
+int default_low_gain = 0;
+int snd_eq_low_gain = 0;
+int default_low_cutoff = 200;
+int snd_eq_low_cutoff = 200;
+int default_mid1_gain = 0;
+int snd_eq_mid1_gain = 0;
+int default_mid1_center = 500;
+int snd_eq_mid1_center = 500;
+int default_mid1_width = 100;
+int snd_eq_mid1_width = 100;
+int default_mid2_gain = 0;
+int snd_eq_mid2_gain = 0;
+int default_mid2_center = 3000;
+int snd_eq_mid2_center = 3000;
+int default_mid2_width = 100;
+int snd_eq_mid2_width = 100;
+int default_high_gain = 0;
+int snd_eq_high_gain = 0;
+int default_high_cutoff = 6000;
+int snd_eq_high_cutoff = 6000;
 
 static const config_row_t sound_rows[] = {
     CFG_Num("sfx_volume", &snd_SfxVolume, nullptr, 8, 0, 15, SETUP_SCREEN_NONE, "Sound effects volume"),
@@ -59,6 +65,17 @@ static const config_row_t sound_rows[] = {
     CFG_Num("snd_channels_per_sfx", &snd_channels_per_sfx, nullptr, 5, 0, 32, SETUP_SCREEN_NONE, "[Limiter] Max number of channels to play the same sound (0 = Off)"),
     CFG_Num("snd_volume_per_sfx", &snd_volume_per_sfx, nullptr, 500, 0, 3200, SETUP_SCREEN_NONE, "[Limiter] Max volume for sounds played by multiple channels [percent] (0 = Off)"),
     CFG_Num("snd_module", &snd_module, nullptr, 0, 0, 2, SETUP_SCREEN_SFX, "Sound module (0 = Standard; 1 = OpenAL 3D; 2 = PC Speaker Sound)"),
+};
+
+static const config_row_t tvq_rows[] = {
+    CFG_Bool("force_flip_pan", &force_flip_pan, nullptr, 0, SETUP_SCREEN_NONE, 0, "Force reversal of stereo audio channels"),
+};
+
+static const config_row_t oal_sound_rows[] = {
+    CFG_Bool("snd_hrtf", &snd_hrtf, nullptr, 0, SETUP_SCREEN_GEN, 0, "[OpenAL 3D] Headphones mode"),
+    CFG_Num("snd_resampler", &snd_resampler, nullptr, 1, 0, CFG_UNBOUNDED, SETUP_SCREEN_SFX, "Sound resampler (0 = Nearest; 1 = Linear; ...)"),
+    CFG_Num("snd_absorption", &snd_absorption, nullptr, 5, 0, 10, SETUP_SCREEN_SFX, "[OpenAL 3D] Air absorption effect (0 = Off; 10 = Max)"),
+    CFG_Num("snd_doppler", &snd_doppler, nullptr, 5, 0, 10, SETUP_SCREEN_SFX, "[OpenAL 3D] Doppler effect (0 = Off; 10 = Max)"),
 };
 
 static const config_row_t midi_rows[] = {
@@ -85,6 +102,16 @@ static const config_row_t music_rows[] = {
 void S_BindSoundVariables(void)
 {
     M_RegisterRows(sound_rows);
+}
+
+void I_TVQ_BindVariables(void)
+{
+    M_RegisterRows(tvq_rows);
+}
+
+void I_OAL_BindSoundVariables(void)
+{
+    M_RegisterRows(oal_sound_rows);
 }
 
 void S_BindMidiVariables(void)

@@ -1,15 +1,32 @@
 // Services of the audio module used by the program frame.
 #pragma once
 
-// A sound effect of the S_sfx table (only the fields the frame reads).
+// A sound effect: one row of the growable table S_sfx.
 typedef struct sfxinfo_s
 {
-    const char *name;
-    int lumpnum;   // -1 until looked up
-    float length;  // seconds; measured for ambient sounds only, else 0
-    int flags;     // SFX_RANDOM, SFX_AMBIENT, SFX_FULL_NAME
-    int looping;   // 1: played looped, ends never faded (continuous ambient sounds)
+    const char *name; // without "ds" (or the whole lump name with SFX_FULL_NAME)
+    int singularity;  // class 0-4: a new sound stops the same class from the same origin
+    int priority;     // smaller is more important
+    int link;         // row played when this one has no lump, 0 none (a row number,
+                      // not a pointer: patches may move the growable table)
+    unsigned buffer;  // OpenAL buffer of the cached sample
+    int lumpnum;      // -1 not looked up, -2 caching failed, other negative: no lump
+    float length;     // seconds; measured for ambient sounds only, else 0
+    int flags;        // SFX_RANDOM, SFX_AMBIENT, SFX_FULL_NAME
+    int looping;      // 1: played looped, ends never faded (continuous ambient sounds)
+    int cached;       // buffer holds the sample
+    float *rumble_low;  // gamepad envelopes, one value per tic (malloc'd)
+    float *rumble_high;
+    int rumble_length;
+    int usage;        // front-end channels holding the sound
+    int volume_sum;   // scratch of the per-sound volume limiter
 } sfxinfo_t;
+
+// The built-in rows copied into S_sfx at start-up.
+constexpr int NUM_BUILTIN_SFX = 700;
+extern sfxinfo_t original_S_sfx[NUM_BUILTIN_SFX];
+// The built-in name of a row (not a patch's rename), or null.
+const char *S_OriginalSfxName(int sound);
 
 // Bits of sfxinfo_t::flags.
 constexpr int SFX_RANDOM = 1;    // a random set: random_sounds holds its members
@@ -29,6 +46,8 @@ void I_StartMusicOutput(void);
 void S_Init(int sfxvolume, int musicvolume);
 extern int snd_SfxVolume;
 extern int snd_MusicVolume;
+// Checks and sets the music volume (0-16) of the music module in use.
+void S_SetMusicVolume(int volume);
 
 // Parses one TRAKINFO lump (callback of W_ProcessInWads).
 void S_ParseTrakInfo(int lump);
@@ -71,12 +90,21 @@ enum
     sfx_radio = 108,
     sfx_swtchn = 23,
     sfx_swtchx = 24,
-    sfx_mnuopn = 121,
-    sfx_mnucls = 122,
-    sfx_mnuerr = 126,
-    sfx_mnusli = 127,
+    sfx_mnuopn = 126,
+    sfx_mnucls = 127,
+    sfx_mnuact = 128,
+    sfx_mnubak = 129,
+    sfx_mnumov = 130,
+    sfx_mnusli = 131,
+    sfx_mnuerr = 132,
 };
-void S_StopAllChannels(void);
+// Stops every channel an ambient emitter started (level load and exit).
+void S_StopAmbientChannels(void);
+// Stops a channel like S_StopChannel, first keeping an ambient emitter's
+// place in its sound so that it resumes there.
+void S_EvictChannel(int channel);
+// Evicts every channel (game end, channel count change, module switch).
+void S_EvictChannels(void);
 void S_UpdateListener(void);
 const char *S_MusicTrackName(int track);
 void S_StartSound(const void *origin, int sfx_id);
@@ -86,3 +114,4 @@ void S_StartSoundPitchEffect(const void *origin, int sfx_id, int pitch, int rumb
 int StartSoundEx(void *origin, int sound, int pitch_mode, int rumble, void *ambient);
 // Lump numbers of the optional sounds (rows 121 to 144), -1 when missing.
 extern int optional_sounds[24];
+

@@ -383,6 +383,10 @@ void D_InitDefinitionTables(void)
         soul->damage = 1;
     }
 
+    array_resize(S_sfx, NUM_BUILTIN_SFX);
+    memcpy(S_sfx, original_S_sfx, sizeof original_S_sfx);
+    num_sfx = NUM_BUILTIN_SFX;
+
     // Sound names become owned copies so that patches may replace them.
     if (S_sfx)
     {

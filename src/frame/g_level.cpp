@@ -432,7 +432,7 @@ void G_DoLoadLevel(void)
 {
     if (!nosfxparm)
     {
-        S_StopAllChannels();
+        S_StopAmbientChannels();
     }
     HU_ClearMessages();
 
@@ -574,7 +574,7 @@ void G_DoCompleted(void)
 {
     if (!nosfxparm)
     {
-        S_StopAllChannels();
+        S_StopAmbientChannels();
     }
 
     if (M_CheckParm("-levelstat"))

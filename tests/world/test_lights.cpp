@@ -325,7 +325,9 @@ int RecordAmbient(void *, int sound, int pitch, int, void *ambient)
 struct AmbientEmitter : ::testing::Test
 {
     ambient_t amb{};
-    sfxinfo_t table[3] = {{"none", -1, 0.0f}, {"wind", -1, 3.0f}, {"drip", -1, 1.0f}};
+    sfxinfo_t table[3] = {{.name = "none", .lumpnum = -1, .length = 0.0f},
+                          {.name = "wind", .lumpnum = -1, .length = 3.0f},
+                          {.name = "drip", .lumpnum = -1, .length = 1.0f}};
     sfxinfo_t *saved_sfx = nullptr;
     int saved_num = 0;
 

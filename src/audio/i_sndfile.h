@@ -1,0 +1,26 @@
+// Sound data in the formats libsndfile reads, decoded straight from lump
+// data in memory.  The sample cache and the music's libsndfile stream share
+// this one opener.
+#pragma once
+
+#include <cstddef>
+
+#include <AL/al.h>
+#include <sndfile.h>
+
+#include "core/m_memio.h"
+
+typedef struct
+{
+    SNDFILE *sf;
+    SF_INFO info;
+    mem_stream_t *file; // read stream over the caller's data
+    int sample_type;    // 0 signed 16-bit, 1 float
+    ALenum al_format;
+    int frame_size;     // bytes per frame
+} sndfile_t;
+
+// Opens data (kept alive by the caller) as audio with 1 or 2 channels; 1 on
+// success.  The caller closes with CloseFile, also after a failed open.
+int OpenFile(sndfile_t *file, const void *data, size_t size);
+void CloseFile(sndfile_t *file);

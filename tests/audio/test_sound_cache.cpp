@@ -1,0 +1,226 @@
+// The sample cache on an OpenAL loopback device: which lumps become
+// buffers and which are refused for good, the mono mixdown of stereo files,
+// the anti-click fades, the ambient length, hostile data, and the gamepad
+// envelope drawn from a sample's spectrum.
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "audio/i_oalsound.h"
+#include "audio/i_sndfile.h"
+#include "support/audio_loopback.h"
+#include "support/lump_directory.h"
+#include "support/sound_builder.h"
+#include "support/test_env.h"
+
+using namespace kvtest;
+
+namespace
+{
+
+std::vector<short> Interleave(const std::vector<short> &left, const std::vector<short> &right)
+{
+    std::vector<short> out;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        out.push_back(left[i]);
+        out.push_back(right[i]);
+    }
+    return out;
+}
+
+// One lump "DSTEST" in the directory, a sound row naming it, and the output
+// open on a loopback device.
+struct CacheFixture
+{
+    explicit CacheFixture(const std::vector<uint8_t> &lump, int flags = 0, int looping = 0)
+    {
+        LoadWad(dir.File("sounds.wad"), {{"DSTEST", lump}});
+        row.name = "test";
+        row.lumpnum = -1;
+        row.flags = flags;
+        row.looping = looping;
+        EXPECT_EQ(I_OAL_InitSound(0), 1);
+    }
+    ~CacheFixture()
+    {
+        if (row.cached)
+        {
+            alDeleteBuffers(1, &row.buffer);
+        }
+        free(row.rumble_low);
+        free(row.rumble_high);
+        I_OAL_ShutdownSound();
+    }
+    int BufferInt(ALenum what) const
+    {
+        ALint v = -1;
+        alGetBufferi(row.buffer, what, &v);
+        return v;
+    }
+
+    LoopbackOutput loopback;
+    TempDir dir;
+    sfxinfo_t row{};
+};
+
+} // namespace
+
+TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
+{
+    std::vector<uint8_t> six_channels = MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 11025,
+                                                      std::vector<short>(6 * 100, 1000));
+    std::vector<uint8_t> garbage(300);
+    for (size_t i = 0; i < garbage.size(); ++i)
+    {
+        garbage[i] = static_cast<uint8_t>(i * 37 + 11);
+    }
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> lump;
+        int cached;
+        int bytes; // buffer size when cached
+    };
+    const Case cases[] = {
+        {"count 33 in 41 bytes: one sample", MakeDigitalSound(11025, {200}, 33), 1, 1},
+        {"count 32: no samples", MakeDigitalSound(11025, {}, 32), 0, 0},
+        {"count beyond the data", MakeDigitalSound(11025, std::vector<uint8_t>(10, 200), 100), 0, 0},
+        {"count near 4 GiB", MakeDigitalSound(11025, std::vector<uint8_t>(10, 200), 0xFFFFFFF8ll), 0, 0},
+        {"zero rate", MakeDigitalSound(0, std::vector<uint8_t>(100, 200)), 0, 0},
+        {"truncated header", {3, 0, 0x11, 0x2B, 40}, 0, 0},
+        {"garbage for libsndfile", garbage, 0, 0},
+        {"more than two channels", six_channels, 0, 0},
+        {"mono 16-bit WAV", MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::vector<short>(500, 3000)),
+         1, 1000},
+        {"stereo FLAC becomes mono",
+         MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, std::vector<short>(2 * 400, -3000)), 1, 800},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CacheFixture fixture(c.lump);
+        EXPECT_EQ(I_OAL_CacheSound(&fixture.row), c.cached);
+        EXPECT_EQ(fixture.row.cached, c.cached);
+        if (c.cached)
+        {
+            EXPECT_GE(fixture.row.lumpnum, 0);
+            EXPECT_EQ(fixture.BufferInt(AL_SIZE), c.bytes);
+            EXPECT_EQ(fixture.BufferInt(AL_CHANNELS), 1);
+        }
+        else
+        {
+            EXPECT_EQ(fixture.row.lumpnum, -2);
+            // Never tried again.
+            EXPECT_EQ(I_OAL_CacheSound(&fixture.row), 0);
+            EXPECT_EQ(fixture.row.lumpnum, -2);
+        }
+    }
+}
+
+TEST(SoundCache, StereoBecomesTheTruncatedMeanOfItsChannels)
+{
+    const std::vector<short> left = {100, -100, 7, 32767, -32768};
+    const std::vector<short> right = {301, -301, -8, 32767, -32767};
+    const std::vector<uint8_t> wav = MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 11025, Interleave(left, right));
+    oal_sample_t sample;
+    ASSERT_TRUE(I_OAL_DecodeSound(wav.data(), wav.size(), "DSTEST", 1, &sample));
+    ASSERT_EQ(sample.format, AL_FORMAT_MONO16);
+    ASSERT_EQ(sample.bytes.size(), left.size() * 2);
+    std::vector<short> mono(left.size());
+    std::memcpy(mono.data(), sample.bytes.data(), sample.bytes.size());
+    EXPECT_EQ(mono, (std::vector<short>{200, -200, 0, 32767, -32767}));
+}
+
+TEST(SoundCache, FadesOneMillisecondAtEachEndUnlessLooping)
+{
+    // 11025 Hz: 11 samples make 1 ms.
+    const std::vector<uint8_t> lump = MakeDigitalSound(11025, std::vector<uint8_t>(100, 200));
+    oal_sample_t faded, looped;
+    ASSERT_TRUE(I_OAL_DecodeSound(lump.data(), lump.size(), "DSTEST", 0, &faded));
+    ASSERT_TRUE(I_OAL_DecodeSound(lump.data(), lump.size(), "DSTEST", 1, &looped));
+    EXPECT_EQ(faded.bytes[0], 128);
+    EXPECT_EQ(faded.bytes[5], 128 + 72 * 5 / 11);
+    EXPECT_EQ(faded.bytes[11], 200);
+    EXPECT_EQ(faded.bytes[99], 128);
+    EXPECT_EQ(faded.bytes[94], 128 + 72 * 5 / 11);
+    EXPECT_EQ(looped.bytes, std::vector<uint8_t>(100, 200));
+
+    // A sound starting in silence gets no fade-in.
+    std::vector<uint8_t> quiet_start(100, 200);
+    quiet_start[0] = 128;
+    const std::vector<uint8_t> lump2 = MakeDigitalSound(11025, quiet_start);
+    oal_sample_t s;
+    ASSERT_TRUE(I_OAL_DecodeSound(lump2.data(), lump2.size(), "DSTEST", 0, &s));
+    EXPECT_EQ(s.bytes[5], 200);
+}
+
+TEST(SoundCache, AmbientRowsGetTheirLength)
+{
+    CacheFixture fixture(MakeDigitalSound(11025, std::vector<uint8_t>(11025 / 2, 200)), SFX_AMBIENT, 1);
+    ASSERT_EQ(I_OAL_CacheSound(&fixture.row), 1);
+    EXPECT_FLOAT_EQ(fixture.row.length, 5512.0f / 11025.0f);
+}
+
+TEST(SoundCache, SixChannelFileIsRefusedByTheOpener)
+{
+    const std::vector<uint8_t> data =
+        MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 11025, std::vector<short>(6 * 10, 1));
+    sndfile_t file;
+    EXPECT_EQ(OpenFile(&file, data.data(), data.size()), 0);
+    CloseFile(&file);
+
+    const std::vector<uint8_t> wav24 = MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 11025,
+                                                     std::vector<short>(2 * 10, 1));
+    LoopbackOutput loopback;
+    ASSERT_EQ(I_OAL_InitSound(0), 1);
+    ASSERT_EQ(OpenFile(&file, wav24.data(), wav24.size()), 1);
+    const bool has_float = alIsExtensionPresent("AL_EXT_FLOAT32");
+    EXPECT_EQ(file.sample_type, has_float ? 1 : 0);
+    EXPECT_EQ(file.al_format, has_float ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_STEREO16);
+    CloseFile(&file);
+    I_OAL_ShutdownSound();
+}
+
+TEST(SoundRumble, EnvelopeFollowsLengthAndPitch)
+{
+    constexpr int rate = 11025;
+    struct Case
+    {
+        const char *what;
+        double freq;
+        int samples;
+        double amplitude;
+        int length;     // entries, 0 = no envelope
+        bool low_wins;  // the low motor leads
+    };
+    const Case cases[] = {
+        {"3 s tone: 70 entries", 440, rate * 3, 0.5, 70, true},
+        {"shorter than a tic: none", 440, rate / 35 - 1, 0.5, 0, true},
+        {"quiet 200 Hz favours the low motor", 200, rate / 2, 0.05, 18, true},
+        {"quiet 2 kHz favours the high motor", 2000, rate / 2, 0.05, 18, false},
+        {"silence: none", 200, rate / 2, 0.0, 0, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> samples = ToUnsigned8(Sine(c.freq, rate, c.samples, c.amplitude));
+        sfxinfo_t row{};
+        I_OAL_MakeRumble(&row, AL_FORMAT_MONO8, samples.data(), static_cast<int>(samples.size()), rate);
+        ASSERT_EQ(row.rumble_length, c.length);
+        if (c.length)
+        {
+            EXPECT_EQ(row.rumble_low[c.length - 1], 0.0f);
+            EXPECT_EQ(row.rumble_high[c.length - 1], 0.0f);
+            if (c.amplitude < 0.1)
+            {
+                EXPECT_EQ(row.rumble_low[3] > row.rumble_high[3], c.low_wins);
+            }
+            EXPECT_LE(row.rumble_low[0], 0.2512f);
+        }
+        free(row.rumble_low);
+        free(row.rumble_high);
+    }
+    FreeFFT();
+}

@@ -1,0 +1,122 @@
+// Sound data made in code: digital-sound lumps, tones, and files written by
+// libsndfile through its virtual I/O into a growing buffer.
+#include "support/sound_builder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <sndfile.h>
+
+namespace kvtest
+{
+
+std::vector<uint8_t> MakeDigitalSound(int rate, const std::vector<uint8_t> &samples, int64_t count)
+{
+    if (count < 0)
+    {
+        count = static_cast<int64_t>(samples.size()) + 32;
+    }
+    std::vector<uint8_t> lump = {3, 0, static_cast<uint8_t>(rate & 0xff), static_cast<uint8_t>((rate >> 8) & 0xff)};
+    for (int i = 0; i < 4; ++i)
+    {
+        lump.push_back(static_cast<uint8_t>((static_cast<uint64_t>(count) >> (8 * i)) & 0xff));
+    }
+    lump.insert(lump.end(), 16, 128);
+    lump.insert(lump.end(), samples.begin(), samples.end());
+    lump.insert(lump.end(), 16, 128);
+    return lump;
+}
+
+std::vector<float> Sine(double freq, int rate, int n, double amplitude)
+{
+    std::vector<float> out(n);
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * freq * i / rate));
+    }
+    return out;
+}
+
+std::vector<uint8_t> ToUnsigned8(const std::vector<float> &samples)
+{
+    std::vector<uint8_t> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        out[i] = static_cast<uint8_t>(std::lround(128.0 + 127.0 * samples[i]));
+    }
+    return out;
+}
+
+namespace
+{
+
+struct Sink
+{
+    std::vector<uint8_t> data;
+    sf_count_t pos = 0;
+};
+
+sf_count_t Length(void *user)
+{
+    return static_cast<sf_count_t>(static_cast<Sink *>(user)->data.size());
+}
+
+sf_count_t Seek(sf_count_t offset, int whence, void *user)
+{
+    Sink *s = static_cast<Sink *>(user);
+    sf_count_t target = whence == SEEK_SET ? offset : (whence == SEEK_CUR ? s->pos + offset : Length(user) + offset);
+    if (target >= 0)
+    {
+        s->pos = target;
+    }
+    return s->pos;
+}
+
+sf_count_t Read(void *buffer, sf_count_t count, void *user)
+{
+    Sink *s = static_cast<Sink *>(user);
+    const sf_count_t left = Length(user) - s->pos;
+    const sf_count_t n = count < left ? count : (left > 0 ? left : 0);
+    std::memcpy(buffer, s->data.data() + s->pos, static_cast<size_t>(n));
+    s->pos += n;
+    return n;
+}
+
+sf_count_t Write(const void *buffer, sf_count_t count, void *user)
+{
+    Sink *s = static_cast<Sink *>(user);
+    if (s->pos + count > Length(user))
+    {
+        s->data.resize(static_cast<size_t>(s->pos + count));
+    }
+    std::memcpy(s->data.data() + s->pos, buffer, static_cast<size_t>(count));
+    s->pos += count;
+    return count;
+}
+
+sf_count_t Tell(void *user)
+{
+    return static_cast<Sink *>(user)->pos;
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std::vector<short> &frames)
+{
+    Sink sink;
+    SF_VIRTUAL_IO io = {Length, Seek, Read, Write, Tell};
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *sf = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (!sf)
+    {
+        return {};
+    }
+    sf_writef_short(sf, frames.data(), static_cast<sf_count_t>(frames.size() / channels));
+    sf_close(sf);
+    return sink.data;
+}
+
+} // namespace kvtest

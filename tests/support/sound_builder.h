@@ -1,0 +1,26 @@
+// Sound data made in code for the audio tests and benchmarks: lumps of the
+// game's 8-bit digital format, tones, and WAV or FLAC files written through
+// libsndfile into memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kvtest
+{
+
+// A digital-sound lump: format 3, the rate, the count field (samples + 32
+// unless given) and 16 pad bytes on each side of the samples.
+std::vector<uint8_t> MakeDigitalSound(int rate, const std::vector<uint8_t> &samples, int64_t count = -1);
+
+// n samples of a sine of freq Hz at rate Hz, amplitude 0-1.
+std::vector<float> Sine(double freq, int rate, int n, double amplitude = 0.5);
+
+// The same as unsigned 8-bit samples (128 = silence).
+std::vector<uint8_t> ToUnsigned8(const std::vector<float> &samples);
+
+// A file libsndfile writes into memory: format (SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+// SF_FORMAT_FLAC | ..., ...), channels interleaved in `frames`.
+std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std::vector<short> &frames);
+
+} // namespace kvtest
