@@ -22,6 +22,9 @@ void V_InitColorTranslation(void);
 // entries, ended by a row without a name) and its lump-line parser.
 extern default_t keshud_defaults[];
 void M_KeshudParseOption(const char *line);
+// Installs the alternative HUD's defaults; applies the "KESHUD" lump.
+void ST_KeshudInstallDefaults(void);
+void ST_KeshudReadLump(void);
 
 // Message classes of varkprintf: MESSAGE_NONE 0 is always shown,
 // MESSAGE_TOGGLE 1 only when toggle messages are enabled.
