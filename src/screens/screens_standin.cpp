@@ -42,7 +42,6 @@
 [[gnu::weak]] int automapoverlay;
 [[gnu::weak]] int st_wide_shift;
 [[gnu::weak]] int st_refresh_background;
-[[gnu::weak]] void *sbardef;
 [[gnu::weak]] int wi_overlay;
 // Waits for the screen wipes.
 // Until the wipes exist every kind finishes at once, leaving the end screen

@@ -22,6 +22,8 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 
+sbardef_t *sbardef;
+
 const char *const sbe_names[SBE_MAX] = {
     "canvas", "graphic", "animation", "face", "facebackground", "number",
     "percent", "component", "carousel", "list", "string", "minimap",

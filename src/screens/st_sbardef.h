@@ -234,10 +234,13 @@ typedef struct
     char *name;
 } statusbar_t;
 
-typedef struct
+typedef struct sbardef_s
 {
     statusbar_t *statusbars; // growable array
 } sbardef_t;
+
+// The definition in use, set at start-up; null when none was read.
+extern sbardef_t *sbardef;
 
 // Reads "SBARDEF" (and for 1.0.x "SBHUDDEF"); null when there is no usable
 // definition.  Fills numberfonts and hudfonts.

@@ -63,7 +63,8 @@ void ST_InitRes(void);
 void ST_DrawStatusBar(void);
 extern int st_wide_shift;
 extern int st_refresh_background;
-extern void *sbardef; // the loaded status bar definition, null when none
+typedef struct sbardef_s sbardef_t;
+extern sbardef_t *sbardef; // the loaded status bar definition, null when none
 extern int hud_anchoring;
 extern int hud_crosshair;
 void WI_DrawIntermission(void);
