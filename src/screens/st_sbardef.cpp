@@ -66,6 +66,13 @@ int SecondsToTics(const json_t *value)
     return ScaledToInt(JS_GetNumber(value), 35.0);
 }
 
+// A boolean member: false when missing or not a boolean.
+bool BoolMember(const json_t *json, const char *key)
+{
+    const json_t *value = JS_GetObject(json, key);
+    return JS_IsBoolean(value) && JS_GetBoolean(value);
+}
+
 char *CopyString(const char *text)
 {
     return text != nullptr ? M_StringDuplicate(text) : nullptr;
@@ -230,22 +237,6 @@ void ParseElemArray(const json_t *array, sbarelem_t *&children)
     free(iter);
 }
 
-bool ParseFontEntry(const json_t *json, numberfont_t *font)
-{
-    const char *name = JS_GetStringValue(json, "name");
-    const char *stem = JS_GetStringValue(json, "stem");
-    const json_t *type = JS_GetObject(json, "type");
-    if (name == nullptr || stem == nullptr || !JS_IsNumber(type))
-    {
-        return false;
-    }
-    *font = {};
-    font->name = M_StringDuplicate(name);
-    font->type = JS_GetInteger(type);
-    LoadNumberFont(font, stem);
-    return true;
-}
-
 void ParseHUDFonts(const json_t *data)
 {
     json_iter_t *iter = JS_ArrayIterator(JS_GetObject(data, "hudfonts"));
@@ -379,8 +370,7 @@ crop_t ParseCrop(const json_t *json)
     crop.top = JS_GetIntegerValue(json, "top");
     crop.width = JS_GetIntegerValue(json, "width");
     crop.height = JS_GetIntegerValue(json, "height");
-    const json_t *center = JS_GetObject(json, "center");
-    crop.center = JS_IsBoolean(center) && JS_GetBoolean(center) ? 1 : 0;
+    crop.center = BoolMember(json, "center") ? 1 : 0;
     return crop;
 }
 
@@ -399,8 +389,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     elem->alignment = JS_GetInteger(alignment);
     elem->alignment_original = elem->alignment;
 
-    const json_t *translucency = JS_GetObject(json, "translucency");
-    if (JS_IsBoolean(translucency) && JS_GetBoolean(translucency))
+    if (BoolMember(json, "translucency"))
     {
         elem->tranmap = main_tranmap;
     }
@@ -529,8 +518,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         widget->font = widget->default_font;
         if (kind == SBW_STAT_TOTALS || kind == SBW_COORDINATES)
         {
-            const json_t *vertical = JS_GetObject(json, "vertical");
-            widget->vertical = JS_IsBoolean(vertical) && JS_GetBoolean(vertical);
+            widget->vertical = BoolMember(json, "vertical");
         }
         if (kind == SBW_MESSAGE || kind == SBW_ANNOUNCE_LEVEL_TITLE)
         {
@@ -543,8 +531,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     case SBE_LIST:
     {
         sbe_list_t *list = NewRecord<sbe_list_t>(elem);
-        const json_t *horizontal = JS_GetObject(json, "horizontal");
-        list->horizontal = JS_IsBoolean(horizontal) && JS_GetBoolean(horizontal);
+        list->horizontal = BoolMember(json, "horizontal");
         list->spacing = JS_GetIntegerValue(json, "spacing");
         break;
     }
@@ -619,8 +606,8 @@ sbardef_t *ST_ParseSbarDef(void)
     {
         while (const json_t *item = JS_IterNext(iter))
         {
-            numberfont_t font;
-            if (ParseFontEntry(item, &font))
+            numberfont_t font = {};
+            if (ParseNumberFont(item, &font))
             {
                 array_push(numberfonts, font);
             }

@@ -50,6 +50,8 @@ extern hudfont_t *hudfonts;
 // Reads "name", "stem" and "type" of a font entry and loads its glyphs;
 // false (entry skipped) when one of them is missing or of the wrong type.
 bool ParseHUDFont(const json_t *json, hudfont_t *out);
+// The same for a number font entry (the stem is not kept).
+bool ParseNumberFont(const json_t *json, numberfont_t *out);
 // Loads the glyphs "<stem>033" .. "<stem>127" and measures them.
 void LoadHUDFont(hudfont_t *font);
 // Loads "<stem>NUM0" .. "<stem>NUM9", "<stem>MINUS" and "<stem>PRCNT" and

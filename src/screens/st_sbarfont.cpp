@@ -50,6 +50,36 @@ patch_t *CacheGlyph(int lump)
     return V_CachePatchNum(lump, TAG_STATIC);
 }
 
+// The cell width of a font type: the first glyph's, the widest's, or none.
+int MonoWidth(int type, const patch_t *first, int widest)
+{
+    switch (type)
+    {
+    case SBF_MONO_FIRST:
+        // Without a first glyph the cell is empty.
+        return first ? first->width : 0;
+    case SBF_MONO_WIDEST:
+        return widest;
+    default:
+        return 0;
+    }
+}
+
+// The three keys every font entry needs; false when one is missing or of
+// the wrong type.
+bool FontEntryKeys(const json_t *json, const char **name, const char **stem, int *type)
+{
+    *name = JS_GetStringValue(json, "name");
+    *stem = JS_GetStringValue(json, "stem");
+    const json_t *value = JS_GetObject(json, "type");
+    if (*name == nullptr || *stem == nullptr || !JS_IsNumber(value))
+    {
+        return false;
+    }
+    *type = JS_GetInteger(value);
+    return true;
+}
+
 } // namespace
 
 void LoadNumberFont(numberfont_t *font, const char *stem)
@@ -87,19 +117,7 @@ void LoadNumberFont(numberfont_t *font, const char *stem)
         widest = std::max<int>(widest, font->percent->width);
     }
 
-    switch (font->type)
-    {
-    case SBF_MONO_FIRST:
-        // Without a zero glyph the cell is empty.
-        font->monowidth = font->numbers[0] ? font->numbers[0]->width : 0;
-        break;
-    case SBF_MONO_WIDEST:
-        font->monowidth = widest;
-        break;
-    default:
-        font->monowidth = 0;
-        break;
-    }
+    font->monowidth = MonoWidth(font->type, font->numbers[0], widest);
 }
 
 void LoadHUDFont(hudfont_t *font)
@@ -154,33 +172,31 @@ void LoadHUDFont(hudfont_t *font)
         }
     }
 
-    switch (font->type)
-    {
-    case SBF_MONO_FIRST:
-        font->monowidth = font->characters[0] ? font->characters[0]->width : 0;
-        break;
-    case SBF_MONO_WIDEST:
-        font->monowidth = widest;
-        break;
-    default:
-        font->monowidth = 0;
-        break;
-    }
+    font->monowidth = MonoWidth(font->type, font->characters[0], widest);
 }
 
 bool ParseHUDFont(const json_t *json, hudfont_t *out)
 {
-    const char *name = JS_GetStringValue(json, "name");
-    const char *stem = JS_GetStringValue(json, "stem");
-    const json_t *type = JS_GetObject(json, "type");
-    if (name == nullptr || stem == nullptr || !JS_IsNumber(type))
+    const char *name, *stem;
+    if (!FontEntryKeys(json, &name, &stem, &out->type))
     {
         return false;
     }
     out->name = M_StringDuplicate(name);
     out->stem = M_StringDuplicate(stem);
-    out->type = JS_GetInteger(type);
     LoadHUDFont(out);
+    return true;
+}
+
+bool ParseNumberFont(const json_t *json, numberfont_t *out)
+{
+    const char *name, *stem;
+    if (!FontEntryKeys(json, &name, &stem, &out->type))
+    {
+        return false;
+    }
+    out->name = M_StringDuplicate(name);
+    LoadNumberFont(out, stem);
     return true;
 }
 

@@ -279,26 +279,6 @@ void V_ComputeShadowLevel(const byte *palette, int level, byte *out)
     }
 }
 
-int V_DarkestColor(const byte *palette)
-{
-    int best = 0, best_sum = -1;
-    for (int i = 0; i < 256; i++)
-    {
-        const int r = palette[i * 3], g = palette[i * 3 + 1], b = palette[i * 3 + 2];
-        const int sum = r * r + g * g + b * b;
-        if (sum == 0)
-        {
-            return i;
-        }
-        if (best_sum < 0 || sum < best_sum)
-        {
-            best_sum = sum;
-            best = i;
-        }
-    }
-    return best;
-}
-
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -367,7 +347,8 @@ void V_InitColorTranslation(void)
     cr_bright = NewTable();
     V_ComputeBright(palette, cr_bright);
     v_lightest_color = I_GetNearestColor(palette, 255, 255, 255);
-    v_darkest_color = V_DarkestColor(palette);
+    // The first smallest r² + g² + b² is the colour nearest to black.
+    v_darkest_color = I_GetNearestColor(palette, 0, 0, 0);
     invul_gray = NewTable();
     V_ComputeInvulGray(palette, invul_gray);
     colrngs[15] = cr_bright;

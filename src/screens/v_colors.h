@@ -90,5 +90,3 @@ void V_ComputeInvulGray(const byte *palette, byte *out);
 void V_ComputeNightVision(const byte *palette, byte *out);
 // Shadow level 0 (lightest) to 10 (darkest) at the shadow filter setting.
 void V_ComputeShadowLevel(const byte *palette, int level, byte *out);
-// The palette's darkest colour: first smallest r² + g² + b².
-int V_DarkestColor(const byte *palette);
