@@ -13,6 +13,7 @@
 
 #include "support/map_builder.h"
 #include "support/png_builder.h"
+#include "support/sbardef_builder.h"
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"
 
@@ -92,6 +93,20 @@ void ZipSeeds()
     kvtest::WriteZip(tmp, entries, true);
     Write("fuzz_zip", "stored.pk3", ReadFile(tmp));
     std::filesystem::remove(tmp);
+}
+
+void SbarDefSeeds()
+{
+    // The SBARDEF text, then optionally "\n--\n" and the SBHUDDEF text.
+    WriteText("fuzz_sbardef", "sample.json", kvtest::JsonLump("statusbar", "1.2.0", kvtest::SampleSbarDefData()));
+    WriteText("fuzz_sbardef", "merge.json",
+              kvtest::JsonLump("statusbar", "1.0.0", kvtest::SampleSbarDefData()) + "\n--\n" +
+                  kvtest::JsonLump("hud", "1.0.0",
+                                   R"({"hudfonts": [{"name": "Hud", "stem": "TF", "type": 0}],)"
+                                   R"( "fullscreen_components": [{"component": {"x": 0, "y": 190,)"
+                                   R"( "alignment": 0, "font": "Hud", "type": "time"}}],)"
+                                   R"( "components": [{"graphic": {"x": 0, "y": -8, "alignment": 0,)"
+                                   R"( "patch": "P", "tranmap": "SHORTMAP"}}]})"));
 }
 
 void PictureSeeds()
@@ -224,6 +239,7 @@ int main(int argc, char **argv)
     WadSeeds();
     ZipSeeds();
     PictureSeeds();
+    SbarDefSeeds();
     JsonSeeds();
     ScannerSeeds();
     MapSeeds();

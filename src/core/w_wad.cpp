@@ -674,6 +674,15 @@ int W_IsIWADLump(int lump)
     return lumpinfo[lump].wad_file == wadfiles[0];
 }
 
+int W_IsBaseFileLump(int lump)
+{
+    if (lump < 0 || lump >= numlumps || base_handle.source == nullptr)
+    {
+        return 0;
+    }
+    return lumpinfo[lump].module == &w_zip_module && lumpinfo[lump].handle.source == base_handle.source;
+}
+
 int W_LumpExistsWithName(int lump, const char *name)
 {
     if (lump < 0 || lump >= numlumps)

@@ -104,6 +104,8 @@ void *W_CacheLumpNum(int lump, zone_tag_t tag);
 uint32_t W_LumpNameHash(const char *name);
 void W_ProcessInWads(const char *name, void (*function)(int lump), int flags);
 int W_IsIWADLump(int lump);
+// 1 when the lump comes from the program's own resource package.
+int W_IsBaseFileLump(int lump);
 int W_LumpExistsWithName(int lump, const char *name);
 const char *W_CheckWidescreenPatch(const char *name);
 void W_ExtractFileBase(const char *path, char *out);

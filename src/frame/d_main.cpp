@@ -995,23 +995,7 @@ static void ApplyPatches(void)
         info->scale = FRACUNIT;
     }
 
-    const int keshud = W_CheckNumForName("KESHUD", LUMPNS_GLOBAL);
-    if (keshud >= 0)
-    {
-        const char *data = static_cast<const char *>(W_CacheLumpNum(keshud, TAG_STATIC));
-        const int size = W_LumpLength(keshud);
-        std::string line;
-        for (int i = 0; i < size; ++i)
-        {
-            line.push_back(data[i]);
-            if (data[i] == '\n' || data[i] == '\0' || i == size - 1)
-            {
-                M_KeshudParseOption(line.c_str());
-                line.clear();
-            }
-        }
-        Z_ChangeTag(const_cast<char *>(data), TAG_CACHE);
-    }
+    ST_KeshudReadLump();
 }
 
 static bool SoundLumpExists(const char *name)
@@ -1230,20 +1214,7 @@ void D_StartupToMainLoop(void)
     M_InitConfig();
     I_PutChar(PRINT_INFO, '\n');
     M_LoadDefaults();
-    for (default_t *row = keshud_defaults; row && row->name; ++row)
-    {
-        if (row->kind == CFG_STRING && row->variable.s)
-        {
-            if (row->default_value.s)
-            {
-                *row->variable.s = M_StringDuplicate(row->default_value.s);
-            }
-        }
-        else if (row->kind == CFG_NUMBER && row->variable.i)
-        {
-            *row->variable.i = row->default_value.i;
-        }
-    }
+    ST_KeshudInstallDefaults();
 
     I_InitThreading();
     bodyquesize = default_bodyquesize;

@@ -6,4 +6,3 @@
 
 // Wait for the HUD's crosshair and the alternative status bar's settings.
 [[gnu::weak]] crosshair_t crosshair;
-[[gnu::weak]] int keshud_weapheight;

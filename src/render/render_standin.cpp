@@ -45,10 +45,6 @@
 [[gnu::weak]] const byte *tranmap;      // translucency maps
 
 // Renderer settings (registered with the renderer's configuration).
-// Gray invulnerability and night-vision maps of the screens' colour
-// translations; null until those are built.
-[[gnu::weak]] byte *invul_gray;
-[[gnu::weak]] byte *nightvision;
 
 // The view of the frame (field of view and look pitch).
 [[gnu::weak]] int viewpitch;
@@ -56,7 +52,6 @@
 [[gnu::weak]] int st_height = 32;
 [[gnu::weak]] int st_height_screenblocks10 = 32;
 [[gnu::weak]] int st_keshud;
-[[gnu::weak]] int keshud_viewoffset;
 // Level skies.
 // Lighting settings of the renderer's configuration.
 // Secant of each fine angle, built with the texture tables at start-up.

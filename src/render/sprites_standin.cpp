@@ -9,7 +9,5 @@
 // Wait for the crosshair of the heads-up display and its lock-on.
 [[gnu::weak]] mobj_t *crosshair_target;
 [[gnu::weak]] void HU_UpdateCrosshairLock(int, int) {}
-// Wait for the colour ranges of the screens' colour translations.
-[[gnu::weak]] byte *red2col[14];
 // Waits for the partial-invisibility drawers; until then such things are
 // drawn like any other.

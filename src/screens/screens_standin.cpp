@@ -11,13 +11,7 @@
 
 // Waits for the status bar.
 [[gnu::weak]] void ST_Init(void) {}
-// Until the colour ranges are built, start-up builds only the shadow tables
-// that 2D drawing reads.
-// Waits for the colour ranges and translations.
-[[gnu::weak]] void V_InitColorTranslation(void) { V_InitShadowColormaps(); }
 // Waits for the alternative status bar layout and the HUD messages.
-[[gnu::weak]] default_t keshud_defaults[1];
-[[gnu::weak]] void M_KeshudParseOption(const char *) {}
 [[gnu::weak]] void varkprintf(struct player_s *, int, const char *, ...) {}
 // Waits for the automap.
 [[gnu::weak]] void AM_BindAutomapVariables(void)
@@ -48,7 +42,6 @@
 [[gnu::weak]] int automapoverlay;
 [[gnu::weak]] int st_wide_shift;
 [[gnu::weak]] int st_refresh_background;
-[[gnu::weak]] void *sbardef;
 [[gnu::weak]] int wi_overlay;
 // Waits for the screen wipes.
 // Until the wipes exist every kind finishes at once, leaving the end screen

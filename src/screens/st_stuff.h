@@ -22,6 +22,9 @@ void V_InitColorTranslation(void);
 // entries, ended by a row without a name) and its lump-line parser.
 extern default_t keshud_defaults[];
 void M_KeshudParseOption(const char *line);
+// Installs the alternative HUD's defaults; applies the "KESHUD" lump.
+void ST_KeshudInstallDefaults(void);
+void ST_KeshudReadLump(void);
 
 // Message classes of varkprintf: MESSAGE_NONE 0 is always shown,
 // MESSAGE_TOGGLE 1 only when toggle messages are enabled.
@@ -60,7 +63,8 @@ void ST_InitRes(void);
 void ST_DrawStatusBar(void);
 extern int st_wide_shift;
 extern int st_refresh_background;
-extern void *sbardef; // the loaded status bar definition, null when none
+typedef struct sbardef_s sbardef_t;
+extern sbardef_t *sbardef; // the loaded status bar definition, null when none
 extern int hud_anchoring;
 extern int hud_crosshair;
 void WI_DrawIntermission(void);

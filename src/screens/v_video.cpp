@@ -387,14 +387,8 @@ void V_InitShadowColormaps(void)
 
     for (int level = first; level < lowest_built; level++)
     {
-        const int k = level * hud_menu_shadows_filter_pct;
-        const float f = (float)(99 - k / 11) / 100.0f;
         byte *table = static_cast<byte *>(Z_Malloc(256, TAG_STATIC, nullptr));
-        for (int i = 0; i < 256; i++)
-        {
-            const byte *rgb = palette + i * 3;
-            table[i] = (byte)I_GetNearestColor(palette, (int)(rgb[0] * f), (int)(rgb[1] * f), (int)(rgb[2] * f));
-        }
+        V_ComputeShadowLevel(palette, level, table);
         shadow_colormaps[level] = table;
     }
 

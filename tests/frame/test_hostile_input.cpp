@@ -44,6 +44,7 @@ struct HostileHome
         std::filesystem::copy_file(kvtest::Pk3Path(), dir.path + "/data/kestro-vark/kestro-vark.pk3");
         std::vector<kvtest::Lump> lumps = {{"PLAYPAL", kvtest::MakePlaypal()},
                                            {"COLORMAP", kvtest::MakeColormap()},
+                                           {"STTNUM0", kvtest::MakePatch(1, 1, {0})},
                                            {"MAP01", {}},
                                            {"F_START", {}},
                                            {"FLAT1", kvtest::MakeFlat()},

@@ -14,4 +14,8 @@ namespace kvtest
 // finalised.  A failure is reported as a test failure.
 void LoadWad(const std::string &path, const std::vector<Lump> &lumps, bool iwad = false);
 
+// Makes the built resource package ($KV_TEST_PK3) followed by the files at
+// paths (the first one the base data file) the whole lump directory.
+void LoadPackageAnd(const std::vector<std::string> &paths);
+
 } // namespace kvtest

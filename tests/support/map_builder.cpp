@@ -710,6 +710,8 @@ std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const Ma
     std::vector<Lump> lumps;
     lumps.push_back({"PLAYPAL", MakePlaypal()});
     lumps.push_back({"COLORMAP", MakeColormap()});
+    // The status bar's big zero, which the colour ranges ask the base data for.
+    lumps.push_back({"STTNUM0", MakePatch(1, 1, {0})});
     std::set<std::string> flats;
     for (const MapData &map : maps)
     {
