@@ -19,7 +19,15 @@
 #include "audio/s_sound.h"
 #include "core/m_array.h"
 #include "core/m_misc.h"
-#include "frame/g_level.h"
+#include "state/d_state.h"
+#include "core/d_event.h"
+#include "actors/p_player.h"
+#include "menus/m_menu.h"
+#include "net/net_client.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "screens/st_stuff.h"
+#include "world/p_setup.h"
 
 extern int message_colorized;
 

@@ -71,6 +71,3 @@ extern int extra_gibbing, extra_gibbing_fist, extra_gibbing_csaw, extra_gibbing_
     extra_gibbing_proj, bloodier_gibbing, bloodier_gibbing_splats, tossdrop;
 extern int announce_milestones, announce_milestone_kills, hudcolor_obituary;
 
-// Thing flags2 read by the damage rules.
-constexpr uint32_t MF2_DMGIGNORED = 0x4;   // the things it hurts never target it
-constexpr uint32_t MF2_NOTHRESHOLD = 0x80; // retaliates even while chasing a target

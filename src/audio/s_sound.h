@@ -1,6 +1,8 @@
 // Services of the audio module used by the program frame.
 #pragma once
 
+#include "state/info_sounds.h"
+
 // A sound effect of the S_sfx table (only the fields the frame reads).
 typedef struct sfxinfo_s
 {
@@ -63,19 +65,6 @@ void StartSoundEx(void *origin, int sound, int pitch_mode, int rumble);
 void S_StartSoundPitchOptional(int sound, int fallback, int pitch);
 bool S_MusicPlaying(void);            // a song is playing
 void I_StopAllRumble(void);           // empties the rumble queue and stops the gamepad
-// Sounds used by the screenshots and the hot keys.
-enum
-{
-    sfx_oof = 34,
-    sfx_tink = 87,
-    sfx_radio = 108,
-    sfx_swtchn = 23,
-    sfx_swtchx = 24,
-    sfx_mnuopn = 121,
-    sfx_mnucls = 122,
-    sfx_mnuerr = 126,
-    sfx_mnusli = 127,
-};
 void S_StopAllChannels(void);
 void S_UpdateListener(void);
 const char *S_MusicTrackName(int track);

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_trace.h"
 
 struct mobj_s;

@@ -7,7 +7,7 @@
 #include "core/m_arena.h"
 #include "world/p_blockmap.h"
 #include "world/p_nodebuild.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_setup.h"
 
 // Level arenas (created at start-up, cleared by each level set-up).
