@@ -21,13 +21,6 @@
 #include "core/m_misc.h"
 #include "state/d_state.h"
 #include "core/d_event.h"
-#include "actors/p_player.h"
-#include "menus/m_menu.h"
-#include "net/net_client.h"
-#include "render/r_main.h"
-#include "saves/g_demo.h"
-#include "screens/st_stuff.h"
-#include "world/p_setup.h"
 
 extern int message_colorized;
 

@@ -62,7 +62,6 @@ extern void (*P_ObituaryPrintHook)(struct player_s *player, int message_class, c
 
 // Settings read by damage, death and the missiles.
 extern int damagecount_cap;   // "Player damage-tint cap", 0 to 100
-extern int flinching;         // bit value 2: flinch upon taking damage
 extern int gibbers;           // every death a gory one (cheat)
 extern int vertical_aiming;   // 0 autoaim, 1 direct, 2 direct with autoaim
 extern int autoaim;           // with beta emulation: autoaim at all

@@ -89,12 +89,10 @@ extern int num_deathmatchstarts;
 constexpr int TIDHASHSIZE = 131;
 extern struct mobj_s *tidhash[TIDHASHSIZE];
 // Keys of the level, blue, yellow, red: bit 1 key card, bit 2 skull key.
-extern int st_keyorskull[3];
 
 // One int per state: the marks of the zero-tic chain being followed.
 extern int *seenstate_tab;
 // Counted monsters the level asks for.
-extern int max_kill_requirement;
 // A new missile's first half step; false when it exploded at once.
 bool P_CheckMissileSpawn(struct mobj_s *th);
 

@@ -29,12 +29,6 @@
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "core/d_event.h"
-#include "actors/p_deh.h"
-#include "menus/m_menu.h"
-#include "net/net_client.h"
-#include "render/r_main.h"
-#include "saves/g_demo.h"
-#include "screens/st_stuff.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 

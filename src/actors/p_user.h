@@ -17,7 +17,6 @@ void P_PlayerThink(player_t *player);
 // Sets bob and viewz from the body and the view height.
 void P_CalcHeight(player_t *player);
 // The body stands on its floor this tic.
-extern int onground;
 
 // --- Sector effects, buttons, counters and the death view (p_playerfx.cpp) ---
 

@@ -17,8 +17,6 @@
 #include "core/kv_types.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
-#include "actors/p_player.h"
-#include "screens/v_video.h"
 #include "state/d_state.h"
 #include "render/r_data.h"
 #include "render/r_geom.h"

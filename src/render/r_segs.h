@@ -111,4 +111,3 @@ extern int lastshottic;
 extern int flashing_hom;
 extern int no_tamberly_face;
 extern int diminishing_lighting;
-extern int rendered_visplanes;

@@ -7,8 +7,6 @@
 #include "state/v_palette.h"
 #include "state/d_state.h"
 #include "state/v_screen.h"
-#include "actors/p_player.h"
-#include "screens/v_video.h"
 
 #include <cstring>
 

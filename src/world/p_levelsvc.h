@@ -11,7 +11,6 @@
 #include "world/p_setup.h"
 
 // Level arenas (created at start-up, cleared by each level set-up).
-extern arena_t *world_arena;
 extern arena_t *thinkers_arena;
 extern arena_t *msecnodes_arena;
 

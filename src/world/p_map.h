@@ -94,4 +94,3 @@ extern int bloodcolor[NUMBLOODCOLORS];
 // shootable thing within range along the angle, which it leaves in
 // linetarget (null when none).
 fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags);
-extern mobj_t *linetarget;

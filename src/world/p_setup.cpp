@@ -31,9 +31,6 @@
 #include "state/g_hooks.h"
 #include "state/g_complevel.h"
 #include "core/d_event.h"
-#include "actors/p_deh.h"
-#include "menus/m_menu.h"
-#include "net/net_client.h"
 #include "screens/st_stuff.h"
 
 #include "state/g_optbind.h"
