@@ -13,34 +13,24 @@
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 exceptions="$root/scripts/floor_exceptions.txt"
-floor_of() {
-    case "$1" in
-        core) echo 0 ;;
-        state) echo 1 ;;
-        frame) echo 3 ;;
-        *) echo 2 ;;
-    esac
-}
-status=0
-while IFS= read -r hit; do
-    file="${hit%%:*}"
-    rest="${hit#*:}"
-    header="$(sed -E 's/.*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/' <<<"$rest")"
-    from="$(cut -d/ -f2 <<<"$file")"
-    to="${header%%/*}"
-    [ -d "$root/src/$to" ] || continue
-    [ "$from" = "$to" ] && continue
-    if [ "$(floor_of "$to")" -le "$(floor_of "$from")" ]; then
-        continue
-    fi
-    if [ -f "$exceptions" ] && grep -qxF "$file: $header" "$exceptions"; then
-        continue
-    fi
-    if [ "$to" = frame ]; then
-        echo "$file includes the frame header $header" >&2
-    else
-        echo "$file (floor $(floor_of "$from")) includes $header of a higher floor" >&2
-    fi
-    status=1
-done < <(cd "$root" && grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[a-z_]+/' src --include='*.h' --include='*.cpp' --include='*.c' || true)
-exit $status
+cd "$root"
+[ -f "$exceptions" ] || exceptions=/dev/null
+{ grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[a-z_]+/' src --include='*.h' --include='*.cpp' --include='*.c' || true; } |
+    awk -v exceptions="$exceptions" -v folders="$(ls src | tr '\n' ' ')" '
+        function floor_of(f) { return f == "core" ? 0 : f == "state" ? 1 : f == "frame" ? 3 : 2 }
+        BEGIN {
+            while ((getline line < exceptions) > 0) allowed[line] = 1
+            n = split(folders, list, " "); for (i = 1; i <= n; i++) known[list[i]] = 1
+        }
+        {
+            file = substr($0, 1, index($0, ":") - 1)
+            header = $0; sub(/^[^"]*"/, "", header); sub(/".*$/, "", header)
+            split(file, parts, "/"); from = parts[2]
+            to = header; sub(/\/.*$/, "", to)
+            if (!(to in known) || from == to || floor_of(to) <= floor_of(from)) next
+            if ((file ": " header) in allowed) next
+            if (to == "frame") print file " includes the frame header " header > "/dev/stderr"
+            else print file " (floor " floor_of(from) ") includes " header " of a higher floor" > "/dev/stderr"
+            bad = 1
+        }
+        END { exit bad }'
