@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/s_sound.h"
 #include "state/info_sounds.h"
 #include "actors/p_deh.h"
 #include "core/m_array.h"
