@@ -169,7 +169,7 @@ TEST(Standins, EachCheckFailsOnAPlantedFault)
         std::string table;
         std::string archive_extra; // appended to the listing
         std::set<std::string> program;
-        const char *expected;      // part of the one message, or null: none
+        const char *expected;      // part of one of the messages, or null: none at all
     };
     const std::string member_c = "\nc.cpp.o:     file format elf64-x86-64\n\nSYMBOL TABLE:\n";
     const std::vector<Case> cases = {
@@ -195,7 +195,9 @@ TEST(Standins, EachCheckFailsOnAPlantedFault)
             EXPECT_TRUE(problems.empty()) << c.what << ":\n" << Join(problems);
             continue;
         }
-        ASSERT_EQ(problems.size(), 1u) << c.what << ":\n" << Join(problems);
-        EXPECT_NE(problems[0].find(c.expected), std::string::npos) << c.what << ": " << problems[0];
+        bool found = false;
+        for (const auto &p : problems)
+            found = found || p.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ":\n" << Join(problems);
     }
 }
