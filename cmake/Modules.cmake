@@ -1,20 +1,26 @@
 # One library per source folder.  Every .cpp in src/<folder>/ belongs to the
 # library kv_<folder>, except main.cpp, which is a program's entry point.
 #
-# The libraries link in two layers, with no cycle declared to CMake:
+# The folders stand on floors; a file includes only headers of its own floor
+# or of the floors below (scripts/check_floors.sh checks it):
 #   core      the ground floor (kv_core, a static library): links only system
 #             libraries and calls nothing above it
-#   the game  the frame and the subsystems (world actors render screens menus
-#             audio saves net textui launcher), each folder an object library
-#             kv_<folder>, archived together as kv_game on top of kv_core
-# The frame starts and calls every subsystem, and the subsystems read the
-# frame's shared state back (the video buffer and palette, the game state, the
-# compatibility flags), because the game's parts are written as one program
-# over shared globals.  Those calls both ways stay inside the one archive
-# kv_game, whose members the linker resolves among themselves in any order;
-# nothing in kv_game is called from core.
-set(KV_MODULES core frame world actors render screens menus audio saves net textui launcher)
-set(KV_GAME_MODULES frame world actors render screens menus audio saves net textui launcher)
+#   state     the game's shared state and shared types: game state, players,
+#             options, compatibility level, screen and palette tables, the
+#             thing, player and map records, and the table of hooks through
+#             which the subsystems ask the frame (state/g_hooks.h)
+#   the subsystems  world actors render screens menus audio saves net textui
+#             launcher
+#   frame     the top: start-up, main loop, tic running, platform layers and
+#             game flow; it calls every subsystem and fills the hooks
+# Every folder above core is an object library kv_<folder>, archived
+# together as kv_game on top of kv_core.  Some globals declared on the state
+# floor are still defined by the frame's files that write them; those
+# references stay inside the one archive kv_game, whose members the linker
+# resolves among themselves in any order; nothing in kv_game is called from
+# core.
+set(KV_MODULES core state frame world actors render screens menus audio saves net textui launcher)
+set(KV_GAME_MODULES state frame world actors render screens menus audio saves net textui launcher)
 
 function(kv_add_module name)
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)

@@ -9,6 +9,13 @@ if grep -rn '#include "' "$root/src/core" | grep -v '#include "core/'; then
     echo "src/core includes a header from above core" >&2
     exit 1
 fi
+# The floors above core: state below the subsystems, the frame on top; no
+# include from a lower floor to a higher one, no frame header outside the
+# frame (scripts/check_floors.sh, its exceptions in floor_exceptions.txt).
+if ! bash "$root/scripts/check_floors.sh" "$root"; then
+    echo "an include crosses the floors upwards" >&2
+    exit 1
+fi
 jobs="$(nproc)"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_TESTS=ON -DKV_BENCH=ON
 cmake --build "$root/build/asan" -j "$jobs"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "actors/p_mobj.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "support/play_level.h"
 
 namespace

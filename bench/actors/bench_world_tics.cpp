@@ -13,7 +13,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "support/map_builder.h"
 #include "support/sight_table.h"
 #include "support/tic_harness.h"

@@ -11,7 +11,7 @@
 #include "audio/i_oalsound.h"
 #include "audio/s_settings.h"
 #include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/frame_standin.h"
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "frame/i_video.h"

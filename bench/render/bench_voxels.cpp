@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/w_wad.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_bsp.h"
@@ -31,7 +31,7 @@
 #include "render/r_masked.h"
 #include "render/r_segs.h"
 #include "render/r_settings.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "render/r_things.h"
 #include "render/r_voxel.h"
 #include "support/kvx_builder.h"

@@ -12,7 +12,7 @@
 #include "core/z_zone.h"
 #include "support/level_memory.h"
 #include "world/p_blockmap.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 #include "bench_state.h"
 

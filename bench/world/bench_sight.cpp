@@ -12,7 +12,7 @@
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_sight.h"
 #include "world/p_trace.h"
 

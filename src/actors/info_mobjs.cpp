@@ -4,7 +4,7 @@
 // state, death state, extreme death state, death sound, speed, radius,
 // height, mass, damage, active sound, flags, raise state.  The fields after
 // those get their defaults at start-up.
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_deh.h"
 
 // Rows give the leading fields; start-up sets the rest to their defaults.

@@ -2,7 +2,7 @@
 // weapons (ammo, raising, lowering, ready, attack and flash states, ammo per
 // shot, internal flags, flags, slot); rows 9 and 10 stay empty.  Patches
 // change these rows in place.
-#include "actors/p_info.h"
+#include "state/p_info.h"
 
 weaponinfo_t weaponinfo[NUMWEAPONINFO] = {
     /* 0 fist */ {AMMO_NONE, 4, 3, 2, 5, 0, 1, 0, WEAPON_FLEEMELEE | WEAPON_AUTOSWITCHFROM | WEAPON_NOAUTOSWITCHTO, 1, nullptr},

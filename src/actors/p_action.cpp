@@ -1,7 +1,7 @@
 // The table of action definitions: one row per action number, pointing at
 // the thing or the weapon form of the action.  Actions whose code is not
 // built yet point at do-nothing stand-ins (see actors_standin.cpp).
-#include "actors/p_action.h"
+#include "state/p_action.h"
 
 #include <strings.h>
 

@@ -10,17 +10,14 @@
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 
 namespace
 {
 
-constexpr int MT_PLAYER = 0;
-constexpr int MT_SKULL = 18;
-constexpr int MT_PAIN = 22;
 
 inline fixed_t Top(const mobj_t *mo)
 {

@@ -17,7 +17,7 @@
 #include <strings.h>
 
 #include "actors/p_deh.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/w_wad.h"

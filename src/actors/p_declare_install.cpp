@@ -18,7 +18,7 @@
 
 #include "actors/p_declare.h"
 #include "actors/p_deh.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "world/p_ambient.h"
 #include "actors/p_mobj.h"
 #include "audio/s_sound.h"

@@ -2,7 +2,7 @@
 // definition tables, patches (DEHACKED), DECLARE lumps and weapon analysis.
 #pragma once
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_actions.h"
 
 // The built-in tables copied into the growable ones at start-up.

@@ -19,7 +19,8 @@
 #include "audio/s_sound.h"
 #include "core/m_array.h"
 #include "core/m_misc.h"
-#include "frame/g_level.h"
+#include "state/d_state.h"
+#include "core/d_event.h"
 
 extern int message_colorized;
 

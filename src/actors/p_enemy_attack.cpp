@@ -10,15 +10,15 @@
 #include "actors/p_enemy.h"
 #include "actors/p_inter.h"
 #include "actors/p_user.h"
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
 #include "world/p_maputl.h"
@@ -37,8 +37,6 @@ constexpr fixed_t MISSILERANGE = 2048 * U;
 constexpr fixed_t SKULLSPEED = 20 * U;
 constexpr angle_t TRACEANGLE = 0xC000000;
 constexpr angle_t FATSPREAD = 0x8000000;
-constexpr uint32_t MF2_BOSS = 0x200;
-constexpr uint32_t MF2_FULLVOLSOUNDS = 0x40000;
 constexpr int MELEE_KIND = 5;
 
 enum

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_enemy.h"
 #include "actors/p_inter.h"
@@ -20,11 +20,12 @@
 #include "core/m_array.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_level.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
+#include "state/g_complevel.h"
+#include "core/d_event.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "world/g_umapinfo.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
@@ -48,15 +49,6 @@ namespace
 {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr uint32_t MF2_MAP07BOSS1 = 0x400;
-constexpr uint32_t MF2_MAP07BOSS2 = 0x800;
-constexpr uint32_t MF2_E1M8BOSS = 0x1000;
-constexpr uint32_t MF2_E2M8BOSS = 0x2000;
-constexpr uint32_t MF2_E3M8BOSS = 0x4000;
-constexpr uint32_t MF2_E4M6BOSS = 0x8000;
-constexpr uint32_t MF2_E4M8BOSS = 0x10000;
-constexpr int S_VILE_HEAL1 = 266;
-constexpr int S_BRAINEXPLODE1 = 799;
 constexpr int SPAWN_FIRE_OFFSET = 24;
 
 enum

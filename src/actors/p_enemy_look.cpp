@@ -12,9 +12,9 @@
 #include "actors/p_player.h"
 #include "actors/p_settings.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
@@ -29,7 +29,6 @@ namespace
 
 constexpr int pr_friends = 52;
 constexpr int pr_skiptarget = 54;
-constexpr int MT_SKULL = 18;
 
 bool IsFriend(const mobj_t *mo)
 {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
 #include "actors/p_deh.h"
@@ -22,10 +22,12 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/g_complevel.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "core/m_fixed.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
@@ -54,17 +56,8 @@ constexpr int pr_helpfriends = 58;
 constexpr int pr_dropoff = 59;
 constexpr int pr_friendfire = 61;
 
-constexpr int MT_SKULL = 18;
-constexpr int MT_DOGS = 139;
 constexpr fixed_t MAXSTEP = 24 * FRACUNIT;
 
-// flags2 bits read here.
-constexpr uint32_t MF2_SHORTMRANGE = 0x2;
-constexpr uint32_t MF2_HIGHERMPROB = 0x20;
-constexpr uint32_t MF2_RANGEHALF = 0x40;
-constexpr uint32_t MF2_LONGMELEE = 0x100;
-constexpr uint32_t MF2_BOSS = 0x200;
-constexpr uint32_t MF2_FULLVOLSOUNDS = 0x40000;
 
 // Scratch values of one drop-off scan.
 fixed_t dropoff_deltax, dropoff_deltay, floorz;

@@ -1,7 +1,7 @@
 // The growable definition tables.  Start-up fills them from the built-in
 // tables; patches and DECLARE lumps change and extend them (rows are only
 // appended, through number translation); after start-up they are read-only.
-#include "actors/p_info.h"
+#include "state/p_info.h"
 
 state_t *states;
 int num_states;

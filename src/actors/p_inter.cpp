@@ -12,10 +12,12 @@
 #include "actors/p_inter.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/g_complevel.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "world/p_levelsvc.h"
 
 namespace

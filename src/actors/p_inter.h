@@ -62,7 +62,6 @@ extern void (*P_ObituaryPrintHook)(struct player_s *player, int message_class, c
 
 // Settings read by damage, death and the missiles.
 extern int damagecount_cap;   // "Player damage-tint cap", 0 to 100
-extern int flinching;         // bit value 2: flinch upon taking damage
 extern int gibbers;           // every death a gory one (cheat)
 extern int vertical_aiming;   // 0 autoaim, 1 direct, 2 direct with autoaim
 extern int autoaim;           // with beta emulation: autoaim at all
@@ -71,6 +70,3 @@ extern int extra_gibbing, extra_gibbing_fist, extra_gibbing_csaw, extra_gibbing_
     extra_gibbing_proj, bloodier_gibbing, bloodier_gibbing_splats, tossdrop;
 extern int announce_milestones, announce_milestone_kills, hudcolor_obituary;
 
-// Thing flags2 read by the damage rules.
-constexpr uint32_t MF2_DMGIGNORED = 0x4;   // the things it hurts never target it
-constexpr uint32_t MF2_NOTHRESHOLD = 0x80; // retaliates even while chasing a target

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "actors/p_mobj.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 // Records a side as changed since the last key frame.
 void P_DirtySide(side_t *side);

@@ -18,12 +18,14 @@
 #include "core/i_system.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_level.h"
+#include "state/d_state.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/g_complevel.h"
+#include "state/g_hooks.h"
+#include "actors/p_deh.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
-
 
 mapthing_t playerstarts[MAXPLAYERS];
 mapthing_t *deathmatchstarts;
@@ -35,13 +37,6 @@ int st_keyorskull[3];
 namespace
 {
 
-constexpr int MTF_AMBUSH = 0x8;
-constexpr int MTF_NOTSINGLE = 0x10;
-constexpr int MTF_NOTDM = 0x20;
-constexpr int MTF_NOTCOOP = 0x40;
-constexpr int MTF_FRIEND = 0x80;
-constexpr int MTF_RESERVED = 0x100;
-constexpr int MTF_SKILL1 = 0x10000;
 constexpr int VANILLA_OPTIONS = 0x1F0018;
 constexpr int MAX_VANILLA_DMSTARTS = 10;
 
@@ -175,7 +170,7 @@ void P_SpawnPlayer(mapthing_t *mthing)
     player_t *p = &players[n];
     if (p->playerstate == PLAYER_REBORN)
     {
-        G_PlayerReborn(n);
+        frame_hooks.player_reborn(n);
     }
 
     mobj_t *mobj = P_SpawnMobj(mthing->x, mthing->y, SPAWN_ON_FLOOR, MT_VarkPlayer);

@@ -10,10 +10,11 @@
 #include "audio/s_sound.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "screens/v_colors.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
@@ -41,9 +42,6 @@ constexpr int SARN_VERSION = 202;
 constexpr int pr_shadow = 15;
 constexpr int pr_spawnpuff = 12;
 constexpr int pr_spawnblood = 13;
-constexpr int S_PUFF3 = 95;
-constexpr int S_BLOOD2 = 91;
-constexpr int S_BLOOD3 = 92;
 constexpr fixed_t MISSILE_HEIGHT = 32 * FRACUNIT;
 constexpr angle_t AIM_SPREAD = 1u << 26;
 constexpr uint32_t SKIP_FRIENDS = 0x40000000;

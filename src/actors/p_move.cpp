@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_cheats.h"
 #include "render/r_tranmap.h"
 #include "actors/p_mobj.h"
@@ -16,11 +16,12 @@
 #include "audio/s_sound.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_complevel.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "world/p_blockmap.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
@@ -35,9 +36,6 @@ namespace
 constexpr fixed_t MAXMOVE = 30 * FRACUNIT;
 constexpr fixed_t STOPSPEED = 0x1000;
 constexpr int MAXGEAR = 22;
-constexpr int S_PLAY = 149;
-constexpr int S_PLAY_RUN1 = 150;
-constexpr int S_PLAY_RUN4 = 153;
 constexpr int RUMBLE_OOF = 4;
 
 bool Retired(const mobj_t *mo)

@@ -10,7 +10,7 @@
 
 #include "core/m_fixed.h"
 #include "core/kv_types.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 // The random class every argument action draws from (thing and weapon alike).
 constexpr int pr_argactions = 63;

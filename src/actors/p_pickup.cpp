@@ -8,22 +8,22 @@
 
 #include "actors/p_cheats.h"
 #include "actors/p_deh.h"
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_level.h"
-#include "frame/g_optbind.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_complevel.h"
+#include "core/d_event.h"
+#include "state/g_optbind.h"
 #include "render/r_main.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
+#include "actors/p_inter.h"
 
 extern int hud_time_keypickup;
-extern int announce_milestones;
 extern int announce_milestone_items;
 
 void (*p_player_message)(player_t *player, int message_class, const char *text) = [](player_t *player,

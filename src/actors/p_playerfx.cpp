@@ -15,25 +15,25 @@
 #include "actors/p_deh.h"
 #include "actors/p_inter.h"
 #include "core/m_array.h"
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_game.h"
-#include "frame/g_level.h"
-#include "frame/m_input.h"
-#include "frame/g_compat.h"
-#include "frame/g_optbind.h"
-#include "frame/g_ticcmd.h"
-#include "frame/g_weapon.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "core/d_event.h"
+#include "state/g_hooks.h"
+#include "state/m_inputids.h"
+#include "state/g_complevel.h"
+#include "state/g_optbind.h"
+
+#include "state/g_input.h"
 #include "render/r_data.h"
 #include "render/r_geom.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
 #include "actors/p_usehooks.h"
@@ -187,12 +187,12 @@ void ChangeWeapon(player_t *player)
     }
     if (vanilla)
     {
-        if (newweapon == WP_FIST && player->weaponowned[WP_CHAINSAW] && G_ToggleFistChainsaw(player, true))
+        if (newweapon == WP_FIST && player->weaponowned[WP_CHAINSAW] && frame_hooks.toggle_fist_chainsaw(player, true))
         {
             newweapon = WP_CHAINSAW;
         }
         if ((gamemode == GAMEMODE_COMMERCIAL || (!strictmode && !critical && vark1_ssg && have_ssg)) &&
-            newweapon == WP_SHOTGUN && player->weaponowned[WP_SUPERSHOTGUN] && G_ToggleShotgunSSG(player, true))
+            newweapon == WP_SHOTGUN && player->weaponowned[WP_SUPERSHOTGUN] && frame_hooks.toggle_shotgun_ssg(player, true))
         {
             newweapon = WP_SUPERSHOTGUN;
         }
@@ -402,7 +402,7 @@ void P_VerticalLockon(player_t *player)
 
 void P_SlowMotionInput()
 {
-    const bool down = M_InputGameActive(input_slowmo);
+    const bool down = frame_hooks.input_game_active(input_slowmo);
     const bool pressed = down && !slowmo_down;
     slowmo_down = down;
     if (!pressed)

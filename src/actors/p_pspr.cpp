@@ -6,22 +6,23 @@
 // The order of every step follows what recordings replay.
 #include <cstdint>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_enemy.h"
 #include "actors/p_pspr.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_optbind.h"
-#include "frame/g_weapon.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_complevel.h"
+#include "state/g_optbind.h"
+#include "state/g_hooks.h"
+#include "state/g_input.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "screens/st_stuff.h"
 
 int switch_interrupted;
@@ -40,12 +41,6 @@ void (*p_weapon_noise)(mobj_t *target, mobj_t *emitter) = [](mobj_t *target, mob
 namespace
 {
 
-constexpr int S_PLAY = 149;
-constexpr int S_PLAY_ATK1 = 154;
-constexpr int S_PLAY_ATK2 = 155;
-constexpr int S_BFG1 = 84;
-constexpr int S_OLDBFG1 = 999;
-constexpr int S_SAW = 67;
 constexpr int BT_ATTACK = 1;
 
 bool SxFix()
@@ -282,7 +277,7 @@ int P_SwitchWeapon(player_t *player)
 {
     currently_active = 0;
     nextweapon_state = 0;
-    players[consoleplayer].nextweapon = G_AdjustSelection(player->readyweapon);
+    players[consoleplayer].nextweapon = frame_hooks.adjust_selection(player->readyweapon);
     if (!(force_carousel == 2 ||
           (force_carousel == 1 && (chasecam_on || (freecam_on && gamestate == GAMESTATE_LEVEL)))))
     {

@@ -21,8 +21,6 @@ extern int weapon_ready;
 // gametic of the last shot (the renderer's muzzle light reads it).
 extern int lastshottic;
 // Outputs of P_MovePsprites for the weapon drawing.
-extern int psp_interp;
-extern int weapon_inertia;
 // The BFG's cells per shot at levels up to 220 (patchable).
 extern int deh_bfg_cells_per_shot;
 // The slope of the current hitscan attack.

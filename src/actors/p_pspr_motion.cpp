@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_pspr.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
-#include "frame/g_ticcmd.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "state/g_input.h"
 #include "render/r_data.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "render/r_things.h"
 
 int psp_interp;

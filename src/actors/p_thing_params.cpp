@@ -18,10 +18,10 @@
 #include "actors/p_user.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
 #include "world/p_maputl.h"
@@ -35,8 +35,6 @@ namespace
 constexpr fixed_t U = FRACUNIT;
 constexpr fixed_t MISSILERANGE = 2048 * U;
 constexpr int RUMBLE_PLAYSOUND = 8;
-// flags_extra: the thing bleeds in its own colour.
-constexpr uint32_t MFX_BLOODCOLOR = 0x1;
 
 enum
 {

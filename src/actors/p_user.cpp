@@ -13,15 +13,18 @@
 #include "actors/p_cheats.h"
 #include "audio/s_sound.h"
 #include "core/m_fixed.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_game.h"
-#include "frame/g_optbind.h"
-#include "frame/g_ticcmd.h"
-#include "frame/m_input.h"
+#include "state/d_state.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/g_complevel.h"
+#include "core/d_event.h"
+#include "state/g_optbind.h"
+#include "state/g_input.h"
+#include "state/g_hooks.h"
+#include "state/m_inputids.h"
 #include "render/r_geom.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 
@@ -35,8 +38,6 @@ namespace
 constexpr angle_t ONE_DEGREE = 11930464u;
 constexpr fixed_t MAXBOB = 16 * FRACUNIT;
 constexpr fixed_t MAXBOB_ICE = 4 * FRACUNIT;
-constexpr int S_PLAY = 149;
-constexpr int S_PLAY_RUN1 = 150;
 
 // Breathing offset (1/65536 units) and its direction.
 fixed_t breathing_val;
@@ -158,7 +159,7 @@ bool FreecamSteers()
 
 bool Running()
 {
-    return (autorun != 0) != M_InputGameActive(input_speed);
+    return (autorun != 0) != frame_hooks.input_game_active(input_speed);
 }
 
 void Fly(player_t *player)
@@ -167,8 +168,8 @@ void Fly(player_t *player)
     mo->flags |= MF_NOGRAVITY;
     if (!FreecamSteers())
     {
-        const bool up = M_InputGameActive(input_jump);
-        const bool down = M_InputGameActive(input_crouch);
+        const bool up = frame_hooks.input_game_active(input_jump);
+        const bool down = frame_hooks.input_game_active(input_crouch);
         const fixed_t accel = (1 + (Running() ? 1 : 0)) * FRACUNIT;
         if (up && !down)
         {
@@ -205,7 +206,7 @@ void Jump(player_t *player)
     }
     fixed_t floor, ceiling;
     Opening(mo, &floor, &ceiling);
-    if (M_InputGameActive(input_jump) && onground && player->jumptics == 0 && mo->height == mo->info->height &&
+    if (frame_hooks.input_game_active(input_jump) && onground && player->jumptics == 0 && mo->height == mo->info->height &&
         static_cast<int64_t>(ceiling) - floor > mo->height)
     {
         mo->momz = 8 * FRACUNIT;
@@ -226,7 +227,7 @@ void Jump(player_t *player)
 void Crouch(player_t *player)
 {
     mobj_t *mo = player->mo;
-    const bool down = M_InputGameActive(input_crouch);
+    const bool down = frame_hooks.input_game_active(input_crouch);
     if (down && !crouch_down)
     {
         mo->intflags ^= MIF_CROUCHING;

@@ -8,6 +8,7 @@
 #include "core/kv_types.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "state/info_sounds.h"
 
 // --- The player's tic (p_user.cpp) ---
 
@@ -16,7 +17,6 @@ void P_PlayerThink(player_t *player);
 // Sets bob and viewz from the body and the view height.
 void P_CalcHeight(player_t *player);
 // The body stands on its floor this tic.
-extern int onground;
 
 // --- Sector effects, buttons, counters and the death view (p_playerfx.cpp) ---
 
@@ -90,17 +90,5 @@ extern int weaponsquat;
 extern int joy_rumble;
 extern int viewheight_value;           // eye height of the player, whole units
 
-// Sounds of the optional rows (121 to 144): each plays only when its lump
-// is in the data (optional_sounds[sfx - 121] not negative).
-constexpr int SFX_OPTIONAL_FIRST = 121;
-constexpr int sfx_pljump = 121;
-constexpr int sfx_keyup = 124;
-constexpr int sfx_milest = 144;
-constexpr int sfx_ktslon = 142;
-constexpr int sfx_ktslof = 143;
-// The found-secret sound (a row of its own with substitutes, not optional).
-constexpr int sfx_secret = 109;
-// The player pain sound of the lowest health.
-constexpr int sfx_ppai25 = 138;
 // Whether an optional sound has its lump.
 bool P_OptionalSoundExists(int sfx);

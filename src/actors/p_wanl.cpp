@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "actors/p_info.h"
-#include "actors/p_wanl.h"
+#include "state/p_info.h"
+#include "state/p_wanl.h"
 #include "core/m_array.h"
 
 namespace

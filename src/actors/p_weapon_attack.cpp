@@ -8,8 +8,8 @@
 
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
-#include "actors/info_sounds.h"
-#include "actors/p_info.h"
+#include "state/info_sounds.h"
+#include "state/p_info.h"
 #include "actors/p_inter.h"
 #include "actors/p_pspr.h"
 #include "actors/p_user.h"
@@ -17,12 +17,13 @@
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
-#include "frame/m_input.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "state/g_hooks.h"
+#include "state/m_inputids.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
 
@@ -31,7 +32,6 @@ fixed_t bulletslope;
 namespace
 {
 
-constexpr int S_PLAY_ATK2 = 155;
 constexpr int pr_punch = 17, pr_punchangle = 18, pr_saw = 19, pr_plasma = 20, pr_gunshot = 21,
               pr_misfire = 22, pr_shotgun = 23, pr_bfg = 24;
 constexpr int MT_PlasmaBallType = 34, MT_BFGBallType = 35, MT_BFGExtraType = 42, MT_PlasmaBall1Type = 140,
@@ -508,7 +508,7 @@ void A_Punch(player_t *player, psprite_t *)
     const int base = P_Random(pr_punch) % 10 + 1;
     if (player->cheats & PLAYER_CHEAT_MDKFIST)
     {
-        const bool fan = M_InputGameActive(input_strafe);
+        const bool fan = frame_hooks.input_game_active(input_strafe);
         const angle_t first = fan ? mo->angle + 0xE38E38Eu : mo->angle + (0xE38E38Eu - 238609290u);
         const int count = fan ? 21 : 1;
         for (int i = 0; i < count; i++)

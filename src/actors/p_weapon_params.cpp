@@ -10,26 +10,26 @@
 
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_inter.h"
 #include "actors/p_params.h"
 #include "actors/p_pspr.h"
 #include "actors/p_user.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "render/r_geom.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "world/p_hitscan.h"
 
 namespace
 {
 
 constexpr int PARAM_VERSION = 220; // the actions work above this level
-constexpr int S_PLAY_ATK2 = 155;
 constexpr int BT_ATTACK = 1;
 constexpr fixed_t MISSILERANGE = 2048 * FRACUNIT;
 constexpr int64_t ONE_DEGREE = 11930464;

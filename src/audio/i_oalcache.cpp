@@ -18,7 +18,7 @@
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/frame_standin.h"
+#include "state/g_input.h"
 
 namespace
 {

@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "core/i_system.h"
-#include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_gameopts.h"
+#include "core/d_ticcmd.h"
+#include "state/d_state.h"
 
 oal_system_t *oal;
 int oal_snd_module;

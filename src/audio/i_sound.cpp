@@ -8,7 +8,9 @@
 #include <strings.h>
 
 #include "core/i_system.h"
-#include "frame/d_loop.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
+#include "core/d_ticcmd.h"
 
 const sound_module_t sound_tvq_module = {
     I_TVQ_InitSound,

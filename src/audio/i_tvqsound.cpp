@@ -9,10 +9,10 @@
 #include "actors/p_mobj.h"
 #include "audio/i_oalsound.h"
 #include "core/m_fixed.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_geom.h"
 #include "render/r_settings.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 int I_TVQ_InitSound(void)
 {

@@ -24,8 +24,9 @@
 #include "core/m_hashmap.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
-#include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_gameopts.h"
+#include "core/d_ticcmd.h"
+#include "state/d_state.h"
 #include "render/r_main.h"
 #include "world/p_ambient.h"
 

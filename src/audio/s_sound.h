@@ -1,6 +1,8 @@
 // Services of the audio module used by the program frame.
 #pragma once
 
+#include "state/info_sounds.h"
+
 // A sound effect: one row of the growable table S_sfx.
 typedef struct sfxinfo_s
 {
@@ -82,22 +84,6 @@ void StartSoundEx(void *origin, int sound, int pitch_mode, int rumble);
 void S_StartSoundPitchOptional(int sound, int fallback, int pitch);
 bool S_MusicPlaying(void);            // a song is playing
 void I_StopAllRumble(void);           // empties the rumble queue and stops the gamepad
-// Sounds used by the screenshots and the hot keys.
-enum
-{
-    sfx_oof = 34,
-    sfx_tink = 87,
-    sfx_radio = 108,
-    sfx_swtchn = 23,
-    sfx_swtchx = 24,
-    sfx_mnuopn = 126,
-    sfx_mnucls = 127,
-    sfx_mnuact = 128,
-    sfx_mnubak = 129,
-    sfx_mnumov = 130,
-    sfx_mnusli = 131,
-    sfx_mnuerr = 132,
-};
 // Stops every channel an ambient emitter started (level load and exit).
 void S_StopAmbientChannels(void);
 // Stops a channel like S_StopChannel, first keeping an ambient emitter's

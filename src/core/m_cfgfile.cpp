@@ -18,13 +18,13 @@
 #include "core/m_config.h"
 #include "core/m_misc.h"
 #include "core/i_paths.h"
+#include "core/m_random.h"
 
 char *defaultfile = nullptr;
 char *basedefault = nullptr;
 int defaults_loaded = 0;
 
 // Compatibility level of the game in progress (game flow).
-extern int demo_version;
 
 config_input_t config_input;
 

@@ -17,7 +17,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_event.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_video.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"

@@ -4,6 +4,8 @@
 
 #include "core/kv_types.h"
 #include "frame/i_palette.h"
+#include "state/d_state.h"
+#include "state/v_screen.h"
 #include "actors/p_player.h"
 #include "screens/v_video.h"
 
@@ -19,9 +21,6 @@ extern int borderdrawcount;
 // A wipe has been set up and has not finished.
 extern int go;
 
-// Captured start and end screens of a wipe, and the frame it draws into.
-extern byte *wipe_scr_start, *wipe_scr_end, *wipe_scr;
-extern pixel32_t *wipe_scr32_start, *wipe_scr32_end, *wipe_scr32;
 
 // Configuration: wipe kind ("screen_melt") and the demo progress bar.
 extern int screen_wipe;
@@ -45,4 +44,3 @@ typedef struct
 } display_calls_t;
 extern display_calls_t display_calls;
 
-extern int fractionaltic;

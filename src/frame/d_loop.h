@@ -2,7 +2,8 @@
 // tics; the title-loop advance; the game speed; casual play.
 #pragma once
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
 #include "frame/d_ticcmd.h"
 
 constexpr int BACKUPTICS = 128;
@@ -20,10 +21,6 @@ extern int lasttime;
 extern int skiptics;
 extern int oldentertics;
 extern ticcmd_t *netcmds;
-extern int realtic_clock_rate;
-extern int slow_motion_factor;
-extern int nosfxparm;
-extern int nomusicparm;
 
 // The main loop; never returns.
 [[noreturn]] void D_MainLoop(void);

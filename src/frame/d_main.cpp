@@ -85,7 +85,6 @@ int weapon_inertia_fire_scale;
 extern int weapon_inertia_scale_pct;
 extern int weapon_inertia_fire_scale_pct;
 extern int pistolstart;
-extern int fail_safe;
 
 int cheese, src_ain, frights, flakes, allow_flakes, faint_flakes;
 

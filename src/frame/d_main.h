@@ -2,7 +2,8 @@
 #pragma once
 
 #include "core/d_mode.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
 
 // Start parameters.
 extern int startskill;      // -2 none given, -1 "-skill 0", else skill_t
@@ -13,22 +14,11 @@ extern int startloadgame;   // save slot to load at start, -1 none
 
 // Game options and their command-line copies.
 extern int clnomonsters, clrespawnparm, clfastparm, clpistolstart, clcoopspawns;
-extern int coopspawns;
-extern int timelimit;       // minutes, 0 = none
 
-extern int beta_emulation;
-extern int hasgrellevels;
-extern int have_ssg;
-extern int pwad_help2;
 extern int default_bodyquesize;
 extern int zomusnum;
-extern int zmt_ambientsound;
 extern char *savegamename;
-extern int weapon_inertia_scale;
-extern int weapon_inertia_fire_scale;
 
-// Date flags.
-extern int cheese, src_ain, frights, flakes, allow_flakes, faint_flakes;
 
 constexpr int NUM_NOT_DEDICATED_OPTIONS = 25;
 extern const char *const not_dedicated_options[NUM_NOT_DEDICATED_OPTIONS];
@@ -70,17 +60,4 @@ void D_StartupToMainLoop(void);   // everything from the base data file on
 // Recomputes the gamepad's derived settings (gamepad input module).
 
 extern int screen_wipe_internal;
-extern void (*CalcViewAngle)(void);
-extern int lowres_turn;
-extern int pwad_help2;
 
-// One -gameversion choice.
-typedef struct
-{
-    const char *description;
-    const char *key;
-    gameversion_t version;
-} gameversion_row_t;
-
-// The -gameversion choices, ended by a row with a null key.
-extern const gameversion_row_t gameversions[];

@@ -14,7 +14,7 @@
 #include "core/m_array.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "frame/d_event.h"
+#include "state/g_input.h"
 
-extern int joy_enable;
 extern int joy_device;
 extern int last_joy_device;
 extern int joy_rumble;

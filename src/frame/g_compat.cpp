@@ -9,14 +9,14 @@
 #include <ctime>
 #include <strings.h>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_inter.h"
 #include "actors/p_settings.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "frame/g_ticcmd.h"
 #include "frame/d_main.h"
 #include "render/r_main.h"

@@ -4,7 +4,7 @@
 // camera.
 #pragma once
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
@@ -18,7 +18,6 @@
 
 // Expected low byte of each player's x coordinate per tic slot.
 extern byte consistancy[MAXPLAYERS][128];
-extern int oldleveltime;
 
 // One finished level: its changed lines and sides, episode and map.
 typedef struct
@@ -60,6 +59,5 @@ extern int d_episode;
 extern int d_map;
 extern int qmr_cheating;
 extern int true_basetic;
-extern int slow_motion;
 extern int quickstart_queued;
 extern ticcmd_t current_ticcmd;

@@ -29,13 +29,13 @@
 #include "core/w_wad.h"
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "core/i_timer.h"
 #include "render/r_main.h"
 #include "world/p_setup.h"
+#include "actors/p_user.h"
 
 extern int default_skill;
-extern int joy_rumble;
 
 constexpr int MT_TFOG = 39;    // teleport fog thing type
 constexpr int SFX_TELEPT = 35; // teleport sound

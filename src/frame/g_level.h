@@ -3,7 +3,7 @@
 // spawn helpers of players.
 #pragma once
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
@@ -15,29 +15,18 @@
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
 
-extern wminfo_t wminfo;
 extern int umapinfo_partimes;   // the intermission shows map-info par times
 
-// Par times in seconds.
-extern int qzx_pars[6][10];     // episodes 1-6, maps 1-9 (column 0 unused)
-extern int qzx_cpars[35];       // commercial maps 1-35
 
 // Statistics report capture (filled at completion with -statdump).
 constexpr int MAX_CAPTURES = 32;
 extern wminfo_t captured_stats[MAX_CAPTURES];
 extern int num_captured_stats;
 
-// Player corpses of network games.
-extern struct mobj_s **bodyque;
-extern int bodyqueslot;
-extern int bodyquesize;
 
 // Reset of the whole inventory at the next level load, and its skip.
 // The level's totals and how it was left.
-extern int secretexit;
-extern int totalkills, totalitems, totalsecret;
 
-extern int reset_inventory;
 extern int ignore_pistolstart;
 
 void G_InitNew(int skill, int episode, int map);

@@ -10,7 +10,7 @@
 
 #include "core/i_timer.h"
 #include "core/m_array.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
 #include "frame/frame_standin.h"

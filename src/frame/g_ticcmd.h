@@ -8,17 +8,8 @@
 
 #include "frame/d_event.h"
 #include "frame/d_ticcmd.h"
+#include "state/g_input.h"
 
-typedef struct
-{
-    double angle;          // turn accumulated since the last tic (not yet sent)
-    double pitch;          // look accumulated since the last tic
-    int32_t rawangle;      // whole turn of the last carry step << 16
-    int32_t oldlerpangle;  // lerpangle of the previous tic
-    int32_t lerpangle;     // the part of rawangle not yet sent
-    int32_t rawpitch;      // whole pitch of the last look step << 16
-    int16_t ticangleturn;  // low-resolution turn put into the ticcmd
-} localview_t;
 
 // Fractions left over by the roundings of one tic.
 typedef struct
@@ -29,7 +20,6 @@ typedef struct
     double vertical;
 } carry_t;
 
-extern localview_t localview;
 extern carry_t carry, prevcarry;
 
 // Motion accumulators, emptied by every built ticcmd.
@@ -37,11 +27,6 @@ extern float mousex, mousey, mousex_tic;
 extern ticcmd_t basecmd;
 extern int turnheld;
 
-// Speed tables.
-extern int forwardmove[2];
-extern int default_sidemove[2];
-extern int *sidemove;                   // default_sidemove, or forwardmove
-extern const int angleturn[3];          // walk, run, slow start
 extern const int direction[2];          // sign by an invert setting
 
 // Scales and turn modifiers.
@@ -83,10 +68,6 @@ extern int sendpause, sendreload, sendjoin, dclick;
 // Strict demo recording: which device may move the player.
 extern int first_event, enable_mouse, enable_gamepad;
 
-// Settings read here.
-extern int autorun, novert, freelook, mouse_sensitivity, mouse_sensitivity_y, mouse_sensitivity_strafe,
-    mouse_sensitivity_y_look, mouse_acceleration, mouse_acceleration_threshold, mouse_y_invert, raw_input,
-    fake_longtics, shorttics, quickstart_cache_tics, death_use_action, autostrafe50, custom_fov, dclick_use;
 
 // x rounded to the nearest integer, halves away from zero, saturated to
 // the 16-bit range of the ticcmd fields.

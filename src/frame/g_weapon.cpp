@@ -7,8 +7,8 @@
 
 #include "core/i_system.h"
 #include "core/i_timer.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "frame/m_input.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"

@@ -6,6 +6,7 @@
 #include "actors/p_player.h"
 #include "frame/d_event.h"
 #include "frame/d_ticcmd.h"
+#include "state/g_input.h"
 
 constexpr int NUM_WEAPON_SLOTS = 4;
 constexpr int WEAPONS_PER_SLOT = 3;
@@ -47,15 +48,10 @@ extern shared_event_t shared_event;
 extern const int weapon_order[9];
 extern const int nextweapon_translate[9];
 
-// 0 idle, 1 choosing, 2 to be sent, 3 sent.
-extern int nextweapon_state;
-extern int currently_active;
 extern int done_autoswitch;
 extern int iw_down[9];
 extern int ilw_down;
-extern int sarn_weapon_state_injection;
 
-extern int weapon_slots_activation, weapon_slots_selection, force_carousel;
 extern int weapon_slots_1_1, weapon_slots_1_2, weapon_slots_1_3, weapon_slots_2_1, weapon_slots_2_2,
     weapon_slots_2_3, weapon_slots_3_1, weapon_slots_3_2, weapon_slots_3_3, weapon_slots_4_1,
     weapon_slots_4_2, weapon_slots_4_3;

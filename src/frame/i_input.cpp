@@ -12,7 +12,7 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/i_timer.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_ticcmd.h"
 #include "frame/i_video.h"
 #include "frame/frame_standin.h"

@@ -358,27 +358,6 @@ void I_SetPalette(int n)
     }
 }
 
-int I_GetNearestColor(const byte *pal, int r, int g, int b)
-{
-    int best = 0;
-    int best_distance = -1;
-    for (int i = 0; i < 256; i++)
-    {
-        const int dr = r - pal[i * 3], dg = g - pal[i * 3 + 1], db = b - pal[i * 3 + 2];
-        const int d = dr * dr + dg * dg + db * db;
-        if (d == 0)
-        {
-            return i;
-        }
-        if (best_distance < 0 || d < best_distance)
-        {
-            best_distance = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
 // ---------------------------------------------------------------------------
 // Colour depth
 

@@ -7,44 +7,12 @@
 
 #include "core/kv_types.h"
 #include "frame/i_palette.h"
+#include "state/v_screen.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-// Screen geometry.  Scales and steps are 16.16 fixed point.
-typedef struct
-{
-    int pitch;       // pixels from one frame-buffer row to the next
-    int width;       // frame width in pixels, always even
-    int height;      // frame height in pixels
-    int base_width;  // width of the virtual 2D screen (320 at 4:3, at most 864)
-    int wide_delta;  // (base_width - 320) / 2
-    int x_scale;     // width / base_width
-    int y_scale;     // height / 200
-    int x_step;      // base_width / width, plus 1
-    int y_step;      // 200 / height, plus 1
-} video_t;
-
-constexpr int MAX_BASE_WIDTH = 864;
-constexpr int SCREENHEIGHT = 200;
-
-extern video_t video;
-
-// Virtual-to-screen lookup: first and last screen column (row) covered by
-// each virtual column (row), with end entries at base_width (200).
-extern int x1lookup[MAX_BASE_WIDTH + 1];
-extern int x2lookup[MAX_BASE_WIDTH + 1];
-extern int y1lookup[SCREENHEIGHT + 1];
-extern int y2lookup[SCREENHEIGHT + 1];
-
-// Frame buffers (only the one of the current colour depth exists) and the
-// current target of 2D drawing with its row pitch in pixels.
-extern byte *I_VideoBuffer;
-extern pixel32_t *I_VideoBuffer32;
-extern byte *dest_screen;
-extern pixel32_t *dest_screen32;
-extern int linesize;
 
 // Geometry state.
 extern int actualheight;
@@ -64,14 +32,12 @@ extern double average_frametime;
 
 // Settings (configuration entries; the default_ copies are what the
 // configuration file holds, the plain ones what is in use).
-extern int default_current_video_height, current_video_height;
 extern int dynamic_resolution;
 extern char *sdl_renderdriver;
 extern int correct_aspect_ratio;
 extern int stretch_to_fit;
 extern int fullscreen;
 extern int use_vsync;
-extern int default_uncapped, uncapped;
 extern int fpslimit;
 extern int fps_counter_update_time;
 extern int default_widescreen, widescreen;
@@ -104,7 +70,6 @@ typedef struct
 } drs_t;
 
 extern drs_t drs;
-extern int drs_skip_frame;
 extern int needs_upscale;
 
 // Request flags and window state.
@@ -154,4 +119,3 @@ extern void (*I_InitDiskFlash)(void);
 // Microseconds since the clock's base (the millisecond clock's base).
 uint64_t I_GetTimeUS(void);
 
-extern int base_width;

@@ -18,6 +18,10 @@
 #include "frame/m_settings.h"
 #include "net/net_client.h"
 #include "screens/v_video.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "actors/p_user.h"
+#include "state/g_input.h"
 
 int show_envark;
 int joy_rumble;
@@ -49,7 +53,6 @@ int gyro_calibration_z;
 // Variables of the game flow and of other subsystems that the general
 // options screen lists.
 // render_standin.cpp
-extern int custom_fov;
 
 // menus_standin.cpp
 extern int resolution_scale;
@@ -60,7 +63,6 @@ extern int default_vertical_aiming;
 
 // g_game.cpp
 extern int menu_pause_demos;
-extern int autosave;
 extern int autosave_interval;
 extern int rewind_interval;
 extern int rewind_timeout;
@@ -81,7 +83,6 @@ extern int inter_entering_delay;
 extern int freelook_mode;
 
 // actors_standin.cpp
-extern int palette_changes;
 extern char *pronouns;
 
 // g_compat.cpp
@@ -104,13 +105,7 @@ extern int fake_longtics;
 extern int shorttics;
 extern int quickstart_cache_tics;
 extern int death_use_action;
-extern int autorun;
 extern int dclick_use;
-extern int novert;
-extern int freelook;
-extern int mouse_sensitivity;
-extern int mouse_sensitivity_y;
-extern int mouse_sensitivity_strafe;
 extern int mouse_sensitivity_y_look;
 extern int mouse_acceleration;
 extern int mouse_acceleration_threshold;
@@ -120,11 +115,6 @@ extern int mouse_y_invert;
 extern int rewind_depth;
 
 // g_weapon.cpp
-extern int weapon_slots_1_1;
-extern int weapon_slots_1_2;
-extern int weapon_slots_1_3;
-extern int weapon_slots_2_1;
-extern int weapon_slots_2_2;
 extern int weapon_slots_2_3;
 extern int weapon_slots_3_1;
 extern int weapon_slots_3_2;

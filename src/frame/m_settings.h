@@ -2,6 +2,8 @@
 // its rows, in the order of the configuration file, and ends the registry.
 #pragma once
 
+#include "render/r_settings.h"
+
 // Registers every entry in the fixed order and ends the registry.
 void M_InitConfig(void);
 
@@ -9,7 +11,6 @@ void M_InitConfig(void);
 // registry's own first and last ones are in core/m_config.h).
 void D_BindFolderVariables(void);
 void I_BindVideoVariables(void);
-void R_BindRenderVariables(void);
 void S_BindSoundVariables(void);
 void I_TVQ_BindVariables(void);
 void I_OAL_BindSoundVariables(void);

@@ -2,7 +2,7 @@
 // does nothing (or holds its neutral value) until the real definition
 // replaces it.
 #include "menus/m_menu.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 
 // Waits for the menus: set-up, options pages, drawing, prompts, the save
 // and load pages and the menu settings.

@@ -1,7 +1,7 @@
 // Stand-ins for network play entry points until it is built: each is weak and
 // does nothing (or holds its neutral value) until the real definition
 // replaces it.
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "net/net_client.h"
 
 // Waits for network play: the server, the client, the debug log and the

@@ -9,8 +9,9 @@
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/i_palette.h"
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "render/r_main.h"
 #include "screens/v_video.h"
 

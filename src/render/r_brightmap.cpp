@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/sc_scanner.h"

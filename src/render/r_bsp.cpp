@@ -14,13 +14,14 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
-#include "frame/d_display.h"
-#include "frame/d_state.h"
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
+#include "state/d_state.h"
 #include "render/r_data.h"
 #include "render/r_geom.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "world/p_maputl.h"
 
 seg_t *curline;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 struct mobj_s;
 struct visplane_s;

@@ -13,11 +13,13 @@
 #include "core/i_threads.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "render/r_main.h"
 #include "screens/st_stuff.h"
+#include "render/r_settings.h"
 
 byte **colormaps;
 int numcolormaps;
@@ -35,8 +37,6 @@ byte sprite_shadows_colormap[256];
 
 int init_colormaps;
 
-extern int invul_mode;
-extern int sprite_shadows_tran_pct;
 
 namespace
 {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/kv_types.h"
-#include "frame/i_palette.h"
+#include "state/v_palette.h"
 
 // Rows of an 8-bit colormap: 0-31 light steps from full bright to darkest,
 // 32 invulnerability, 33 night vision.

@@ -27,25 +27,18 @@
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_brightmap.h"
 #include "render/r_colormap.h"
 #include "render/r_main.h"
 #include "render/r_plane.h"
 #include "render/r_sky.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "render/r_tranmap.h"
+#include "render/r_draw.h"
+#include "screens/v_video.h"
 
 // Tables of other modules used by the start-up.
-extern int custom_fov;
-extern int setsizeneeded;
-extern int setblocks;
-extern int screenblocks;
-extern const byte *main_tranmap;
-extern const byte *main_addimap;
-extern int hud_menu_shadows;
-extern int hud_menu_shadows_filter_pct;
-extern int sprite_shadows;
 extern int carousel_fadeout;
 extern int message_fadeout;
 extern int pspr_invis_translucent;

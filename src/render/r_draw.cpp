@@ -13,7 +13,9 @@
 #include <type_traits>
 
 #include "core/i_system.h"
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "render/r_draw_depth.h"
 #include "render/r_draw_queue.h"
 #include "render/r_span.h"

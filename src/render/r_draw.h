@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/kv_types.h"
-#include "frame/i_palette.h"
+#include "state/v_palette.h"
 #include "render/r_colormap.h"
 #include "render/r_main.h"
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/kv_types.h"
-#include "frame/i_palette.h"
-#include "frame/i_video.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "render/r_draw.h"
 #include "render/r_span.h"
 

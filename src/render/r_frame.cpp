@@ -11,14 +11,16 @@
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
-#include "frame/d_display.h"
-#include "frame/d_loop.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_game.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
+#include "state/g_hooks.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "core/d_event.h"
 #include "menus/m_menu.h"
-#include "frame/g_ticcmd.h"
-#include "frame/i_video.h"
+#include "state/g_input.h"
 #include "render/r_bsp.h"
 #include "render/r_colormap.h"
 #include "render/r_draw.h"
@@ -26,14 +28,13 @@
 #include "render/r_main.h"
 #include "render/r_plane.h"
 #include "render/r_segs.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "render/r_view.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
 #include "world/p_maputl.h"
 
 extern int zoom_fov;
-extern int lowres_turn;
 extern int fake_longtics;
 
 namespace
@@ -45,7 +46,7 @@ angle_t intermission_old, intermission_target;
 void MaybeNetUpdate(void)
 {
     if (!singletics)
-        NetUpdate();
+        frame_hooks.net_update();
 }
 
 // The field of view of this frame, with the effects eased once per tic.

@@ -7,9 +7,10 @@
 #include <algorithm>
 
 #include "core/i_system.h"
-#include "frame/d_state.h"
-#include "frame/i_palette.h"
-#include "frame/i_video.h"
+#include "state/d_state.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "render/r_draw.h"
 #include "render/r_draw_depth.h"
 

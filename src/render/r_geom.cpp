@@ -7,9 +7,9 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/m_fixed.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 int (*R_PointOnSide)(fixed_t x, fixed_t y, const node_t *node) = R_PointOnSide_Classic;
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 // Side of a node's partition line: 0 front, 1 back.  Level set-up points
 // R_PointOnSide at the classic or the precise variant by node format.

@@ -10,12 +10,16 @@
 
 #include "core/i_threads.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/i_palette.h"
-#include "frame/i_video.h"
+#include "state/d_state.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
-#include "world/p_records.h"
+#include "core/r_tables.h"
+#include "state/p_records.h"
+#include "render/r_settings.h"
+#include "render/r_segs.h"
+#include "render/r_data.h"
 
 int NUMCOLORMAPS = 32;
 int LIGHTLEVELS = 16;
@@ -52,14 +56,7 @@ int init_draw_functions;
 int dithered_lighting;
 
 // Settings of the renderer's configuration.
-extern int cvar_dithered_lighting;
-extern int allow_truecolor_dithering;
-extern int radial_fog;
-extern int diminishing_lighting;
-extern int radial_plane_fog_fidelity;
-extern int fake_contrast;
 // Secant of each fine angle (built at start-up with the texture tables).
-extern float floatsecant[8192];
 // 1 while the loaded level is a UDMF map (world module).
 int P_LevelIsUDMF(void);
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 // Constants of the lighting mode in force (set by R_InitLightTables).
 extern int NUMCOLORMAPS;

@@ -11,10 +11,12 @@
 
 #include "core/m_fixed.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/i_video.h"
+#include "state/d_state.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "menus/m_menu.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "screens/st_stuff.h"
 
 int setblocks = 10;

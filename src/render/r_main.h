@@ -35,17 +35,10 @@ struct visplane_s;
 extern visplane_s *visplanes[128];
 extern visplane_s *freetail;
 extern visplane_s **freehead;
-extern int init_colormaps;
-extern int init_light_tables;
-extern int init_draw_functions;
 extern int init_radfog;
-extern int dithered_lighting;
 extern int bounded_voxels_rendering;
 extern int allow_truecolor_dithering;
 extern int sky_projection;
-extern pixel32_t ***pal_colormaps;
-extern pixel32_t **colormaps32;
-extern pixel32_t *fullcolormap32;
 extern byte *skytran;
 // Per-resolution tables of the renderer.
 extern angle_t *xtoviewangle;

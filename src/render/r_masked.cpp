@@ -13,15 +13,17 @@
 #include "core/m_fixed.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/i_video.h"
+#include "state/d_state.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "render/r_colormap.h"
 #include "render/r_data.h"
 #include "render/r_geom.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
 #include "render/r_masked.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 extern byte translationtables[3 * 256];
 

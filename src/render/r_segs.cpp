@@ -15,7 +15,7 @@
 
 #include "core/i_system.h"
 #include "core/m_fixed.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_colormap.h"
 #include "render/r_data.h"
 #include "render/r_draw.h"
@@ -23,7 +23,7 @@
 #include "render/r_geom.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "screens/st_stuff.h"
 
 drawseg_t *drawsegs;

@@ -9,7 +9,7 @@
 
 #include "core/kv_types.h"
 #include "render/r_plane.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 constexpr int SIL_NONE = 0;
 constexpr int SIL_BOTTOM = 1;
@@ -111,4 +111,3 @@ extern int lastshottic;
 extern int flashing_hom;
 extern int no_tamberly_face;
 extern int diminishing_lighting;
-extern int rendered_visplanes;

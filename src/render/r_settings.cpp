@@ -6,7 +6,6 @@
 // function for it; the options screens run it when the value changes.
 
 #include "core/m_config.h"
-#include "frame/m_settings.h"
 #include "render/r_colormap.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"

@@ -62,3 +62,7 @@ extern int a11y_invul_colormap;
 // Switches the voxel drawer between cubes and bounded rectangles when
 // bounded_voxels_rendering changes.
 void VX_SetVoxelRenderingMode(void);
+
+// Registers the renderer's rows of the configuration (called by the frame's
+// M_InitConfig in the configuration file's order).
+void R_BindRenderVariables(void);

@@ -7,7 +7,7 @@
 
 #include "core/kv_types.h"
 #include "render/r_plane.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 typedef enum
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/kv_types.h"
-#include "frame/i_palette.h"
+#include "state/v_palette.h"
 #include "render/r_draw.h"
 
 // Span drawing state, set by the plane code.

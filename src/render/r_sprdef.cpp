@@ -8,11 +8,13 @@
 #include <cstring>
 
 #include "actors/p_deh.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "render/r_data.h"
 #include "render/r_main.h"
 #include "render/r_things.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -18,10 +18,13 @@
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_display.h"
-#include "frame/d_state.h"
-#include "frame/g_game.h"
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
+#include "actors/p_player.h"
+#include "screens/v_video.h"
+#include "state/d_state.h"
+#include "core/d_event.h"
 #include "render/r_bsp.h"
 #include "render/r_data.h"
 #include "render/r_draw.h"
@@ -29,13 +32,13 @@
 #include "render/r_lights.h"
 #include "render/r_main.h"
 #include "render/r_segs.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "render/r_things.h"
 #include "world/p_maputl.h"
+#include "render/r_tranmap.h"
 
 extern int hud_crosshair_lockon;
 extern int hud_crosshair_fuzzy;
-extern const byte *main_addimap;
 
 vissprite_t *vissprites;
 int num_vissprite;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 struct mobj_s;
 

@@ -22,8 +22,9 @@
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_files.h"
-#include "frame/i_palette.h"
+#include "core/i_paths.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
 #include "screens/v_video.h"
 
 const byte *main_tranmap;

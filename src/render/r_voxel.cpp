@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"

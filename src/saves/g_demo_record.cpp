@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "core/z_zone.h"
-#include "frame/m_input.h"
+#include "state/g_hooks.h"
+#include "state/m_inputids.h"
 #include "saves/g_demo.h"
 
 void RecordTiccmd(ticcmd_t *cmd)
 {
-    if (M_InputGameActive(input_demo_quit))
+    if (frame_hooks.input_game_active(input_demo_quit))
     {
         G_CheckDemoStatus();
     }

@@ -3,9 +3,10 @@
 // replaces it.
 #include "screens/st_stuff.h"
 #include "core/m_config.h"
-#include "frame/d_display.h"
-#include "frame/i_palette.h"
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/d_state.h"
+#include "state/v_screen.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "screens/st_settings.h"
 
 #include "core/m_config.h"
-#include "frame/g_weapon.h"
+#include "state/g_input.h"
 
 int hud_level_stats;
 int hud_stats_format;

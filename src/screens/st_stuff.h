@@ -8,7 +8,7 @@
 #include "render/r_main.h"
 #include "core/d_event.h"
 #include "core/d_ticcmd.h"
-#include "frame/i_palette.h"
+#include "state/v_palette.h"
 #include "screens/v_video.h"
 #include "actors/p_player.h"
 #include "world/p_setup.h"
@@ -130,6 +130,9 @@ typedef struct
     level_t *visited;
 } wbstartstruct_t;
 typedef wbstartstruct_t wminfo_t;
+// The intermission record of the level being left (filled by the game
+// flow at completion, reset by the level set-up).
+extern wminfo_t wminfo;
 void ST_Start(void);
 void ST_Ticker(void);
 void AM_Ticker(void);

@@ -16,7 +16,8 @@
 #include "core/v_png.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/i_palette.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
 #include "screens/v_video.h"
 
 byte *colrngs[16];

@@ -1,7 +1,9 @@
 // The shadowed and full-screen patch calls, in an object of their own so
 // that a program linking the library may supply its own versions of them.
 
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
 

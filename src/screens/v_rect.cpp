@@ -8,8 +8,12 @@
 #include "core/v_png.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/i_video.h"
+#include "core/kv_types.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "screens/v_video.h"
+#include "render/r_colormap.h"
+#include "render/r_data.h"
 
 fillrect_t V_FillRect;
 shadowrect_t V_ShadowRect;
@@ -17,9 +21,6 @@ shaderect_t V_ShadeRect;
 tileblock_t V_TileBlock64;
 
 // Owned by the renderer (see pending_s1.cpp).
-extern byte **colormaps;
-extern pixel32_t **colormaps32;
-extern int firstflat;
 
 constexpr int FLAT_SIDE = 64;
 constexpr int FLAT_SIZE = FLAT_SIDE * FLAT_SIDE;

@@ -8,7 +8,8 @@
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/i_video.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
 #include "screens/v_colors.h"
 
 const crop_t no_crop = {0, 0, 0, 0, 0};

@@ -12,7 +12,7 @@
 
 #include "core/kv_types.h"
 #include "core/v_patch.h"
-#include "frame/i_palette.h"
+#include "state/v_palette.h"
 
 // Part of a picture to draw.  With center set, left and top count from the
 // picture's centre; width and height 0 mean the whole picture.

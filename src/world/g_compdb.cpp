@@ -9,7 +9,7 @@
 #include "core/js_json.h"
 #include "core/m_array.h"
 #include "core/m_misc.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "world/p_setup.h"
 
 compdb_entry_t *comp_database;

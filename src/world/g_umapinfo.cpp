@@ -20,7 +20,8 @@
 #include "core/sc_scanner.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_main.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
 
 mapinfo_t *umapinfo;
 secretlevel_t *secretlevels;

@@ -10,8 +10,9 @@
 
 #include "audio/s_sound.h"
 #include "core/m_random.h"
-#include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "core/d_ticcmd.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
 
 int (*ambient_start_sound)(void *origin, int sound, int pitch_mode, int rumble, void *ambient) = StartSoundEx;
 

@@ -5,8 +5,8 @@
 #include "world/p_spec.h"
 
 #include "audio/s_sound.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 
 ceilinglist_t *activeceilings;
 arena_t *activeceilings_arena;

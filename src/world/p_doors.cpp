@@ -5,8 +5,8 @@
 
 #include "audio/s_sound.h"
 #include "core/m_fixed.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 
 namespace
 {

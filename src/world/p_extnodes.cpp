@@ -19,7 +19,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "world/p_levelsvc.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_setup.h"
 
 namespace

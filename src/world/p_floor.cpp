@@ -8,8 +8,8 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_misc.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "render/r_data.h"
 
 namespace

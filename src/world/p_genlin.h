@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_spec.h"
 
 // First special value of each range; every value from GEN_FLOOR up is a

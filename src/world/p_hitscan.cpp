@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/info_sounds.h"
-#include "actors/p_info.h"
+#include "state/info_sounds.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
 #include "core/m_fixed.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "core/r_tables.h"
 #include "world/p_levelsvc.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_trace.h"
 
 struct mobj_s;
@@ -19,13 +19,11 @@ struct mobj_s;
 extern struct mobj_s *shootthing;
 // The aim window (shared with the older sight test, which defines it).
 extern fixed_t topslope, bottomslope;
-extern struct mobj_s *linetarget;
 extern fixed_t linetarget_topslope, linetarget_bottomslope;
 extern uint32_t aim_flags_mask;
 extern int la_damage;
 extern fixed_t distance_travelled;
 extern bool explosive_shot;
-extern struct mobj_s *usething;
 extern struct mobj_s *bombspot, *bombsource;
 extern int bombdamage, bombdistance;
 

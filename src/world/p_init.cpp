@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "world/p_spec.h"
 #include "actors/p_mobj.h"
 #include "core/d_mode.h"

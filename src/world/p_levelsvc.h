@@ -7,11 +7,10 @@
 #include "core/m_arena.h"
 #include "world/p_blockmap.h"
 #include "world/p_nodebuild.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_setup.h"
 
 // Level arenas (created at start-up, cleared by each level set-up).
-extern arena_t *world_arena;
 extern arena_t *thinkers_arena;
 extern arena_t *msecnodes_arena;
 

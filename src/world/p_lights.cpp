@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "world/p_spec.h"
 
 namespace

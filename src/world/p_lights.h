@@ -4,7 +4,7 @@
 
 #include "core/kv_types.h"
 #include "actors/p_mobj.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 constexpr int GLOWSPEED = 8;
 constexpr int STROBEBRIGHT = 5;

@@ -14,8 +14,8 @@
 #include "core/m_argv.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 

@@ -11,7 +11,7 @@
 
 #include "actors/p_mobj.h"
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_trace.h"
 
 // Heights and distances of the move rules.
@@ -22,10 +22,6 @@ constexpr fixed_t MAXRADIUS = 32 * FRACUNIT;
 constexpr fixed_t FLOATSPEED = 4 * FRACUNIT;
 constexpr int ORIG_FRICTION = 0xE800;
 constexpr int ORIG_FRICTION_FACTOR = 2048;
-// Thing flags2: ripping missiles.
-constexpr uint32_t MF2_RIP = 0x20000;
-// mobj_t::flags_extra: the thing carries its own blood colour.
-constexpr uint32_t MFX_COLOREDBLOOD = 0x1;
 // The gibs state and the splat types of crushing.
 constexpr int S_GIBS = 895;
 constexpr int MT_PUFF = 37;
@@ -98,4 +94,3 @@ extern int bloodcolor[NUMBLOODCOLORS];
 // shootable thing within range along the angle, which it leaves in
 // linetarget (null when none).
 fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags);
-extern mobj_t *linetarget;

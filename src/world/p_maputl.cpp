@@ -12,8 +12,8 @@
 
 #include "actors/p_mobj.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "world/p_setup.h"
 
 msecnode_t *sector_list;

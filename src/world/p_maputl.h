@@ -6,7 +6,7 @@
 
 #include "core/kv_types.h"
 #include "core/m_arena.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 struct mobj_s;
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/kv_types.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 // Points closer to a partition than this (1/64 map unit), measured along
 // one axis, lie on it.

@@ -5,9 +5,10 @@
 #include "world/p_spec.h"
 
 #include "core/m_random.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 
 platlist_t *activeplats;
 arena_t *activeplats_arena;

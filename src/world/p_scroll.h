@@ -3,7 +3,7 @@
 #pragma once
 
 #include "actors/p_mobj.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 // A scroller: wall texture offsets (type 0), floor or ceiling flat offsets
 // (1, 2), things carried on a floor (3), or a single wall part (5, 6, 7).

@@ -11,15 +11,16 @@
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
-#include "frame/d_loop.h"
-#include "frame/d_state.h"
-#include "frame/g_level.h"
-#include "frame/g_optbind.h"
+#include "core/d_ticcmd.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
+#include "core/d_event.h"
+#include "state/g_optbind.h"
 #include "saves/g_demo.h"
 #include "world/p_setup.h"
+#include "actors/p_inter.h"
 
 extern int hud_secret_message;
-extern int announce_milestones;
 extern int announce_milestone_secrets;
 
 

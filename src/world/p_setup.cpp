@@ -13,7 +13,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -25,13 +25,15 @@
 #include "core/sc_scanner.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_loop.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_game.h"
-#include "frame/g_level.h"
-#include "frame/g_optbind.h"
+#include "core/d_ticcmd.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/g_complevel.h"
+#include "core/d_event.h"
+#include "screens/st_stuff.h"
+
+#include "state/g_optbind.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "world/p_levelsvc.h"
@@ -199,7 +201,7 @@ static void RestoreCompatibility(void)
     if (demo_version != old_demo_version)
     {
         demo_version = old_demo_version;
-        G_ReloadDefaults(1);
+        frame_hooks.reload_defaults(1);
     }
     memcpy(comp, old_comp, sizeof(old_comp));
 }
@@ -258,7 +260,7 @@ static void ApplyCompDatabase(void)
         old_demo_version = demo_version;
         if (entry->complevel)
         {
-            int level = G_GetNamedComplevel(entry->complevel);
+            int level = frame_hooks.named_complevel(entry->complevel);
             if (level < 0)
             {
                 // A misspelt name must not put the level under no defined
@@ -268,7 +270,7 @@ static void ApplyCompDatabase(void)
             else
             {
                 demo_version = level;
-                G_ReloadDefaults(1);
+                frame_hooks.reload_defaults(1);
                 I_Printf(PRINT_INFO, "Automatically setting compatibility level \"%s\"\n",
                          CompLevelName(demo_version));
             }
@@ -471,7 +473,7 @@ static void SpawnPlayers(void)
             if (playeringame[i])
             {
                 players[i].mo = nullptr;
-                G_DeathMatchSpawnPlayer(i);
+                frame_hooks.deathmatch_spawn_player(i);
             }
         }
         return;

@@ -2,7 +2,7 @@
 // set-up and the map-information and compatibility-database readers.
 #pragma once
 
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 // --- Map and node formats and the level's lump numbers (CheckMapFormat).
 typedef enum : int32_t

@@ -5,7 +5,7 @@
 
 #include "core/kv_types.h"
 #include "world/p_maputl.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 struct mobj_s;
 

@@ -5,8 +5,8 @@
 #include "core/kv_types.h"
 #include "core/m_arena.h"
 #include "actors/p_mobj.h"
-#include "actors/info_sounds.h"
-#include "world/p_records.h"
+#include "state/info_sounds.h"
+#include "state/p_records.h"
 
 // --- Shared plane mover ---
 

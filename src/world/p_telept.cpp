@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "actors/p_user.h"
@@ -16,10 +16,10 @@
 #include "core/d_mode.h"
 #include "core/m_fixed.h"
 #include "core/z_zone.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"

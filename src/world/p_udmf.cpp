@@ -27,7 +27,7 @@
 #include "core/sc_scanner.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_tranmap.h"
 #include "world/p_levelsvc.h"
 #include "world/p_scroll.h"

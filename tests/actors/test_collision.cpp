@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_map.h"

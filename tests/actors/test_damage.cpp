@@ -13,10 +13,10 @@
 #include "actors/p_cheats.h"
 #include "actors/p_inter.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 

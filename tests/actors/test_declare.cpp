@@ -362,7 +362,7 @@ TEST_F(DeclareParse, NativeLumpMatchesTheThingTable)
     const char *source = getenv("KV_TEST_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     std::ifstream lump_file(std::string(source) + "/resources/files/all-all/declare.txt");
-    std::ifstream table_file(std::string(source) + "/src/actors/p_info.h");
+    std::ifstream table_file(std::string(source) + "/src/state/p_info.h");
     ASSERT_TRUE(lump_file && table_file);
     std::stringstream lump, table;
     lump << lump_file.rdbuf();

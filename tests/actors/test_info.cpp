@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_deh.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "actors/p_player.h"
 #include "actors/p_settings.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "core/d_mode.h"

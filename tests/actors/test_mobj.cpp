@@ -11,7 +11,7 @@
 #include "actors/p_player.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "support/play_level.h"
 #include "world/p_maputl.h"

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_enemy.h"
 #include "actors/p_inter.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_sight.h"

@@ -8,17 +8,17 @@
 #include <memory>
 #include <vector>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_enemy.h"
 #include "actors/p_player.h"
 #include "core/d_mode.h"
 #include "core/m_array.h"
 #include "core/m_random.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/g_umapinfo.h"

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/info_sounds.h"
+#include "audio/s_sound.h"
+#include "state/info_sounds.h"
 #include "actors/p_deh.h"
 #include "core/m_array.h"
 #include "frame/d_main.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_deh.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_setup.h"

@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_cheats.h"
 #include "actors/p_usehooks.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "frame/g_ticcmd.h"
 #include "render/r_geom.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "frame/m_input.h"
 #include "support/input_keys.h"
 #include "support/map_builder.h"

@@ -17,7 +17,7 @@
 #include "core/m_array.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_level.h"
 #include "support/play_level.h"
 #include "world/p_maputl.h"

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "actors/p_deh.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_user.h"
-#include "actors/p_wanl.h"
+#include "state/p_wanl.h"
 #include "audio/s_sound.h"
 #include "core/m_array.h"
 #include "core/m_fixed.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 

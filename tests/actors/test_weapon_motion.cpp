@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_pspr.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 

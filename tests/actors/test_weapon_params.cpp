@@ -19,9 +19,9 @@
 #include "actors/p_user.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
-#include "render/r_tables.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "core/r_tables.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_hitscan.h"
@@ -36,7 +36,6 @@ constexpr int T_MISSILE = 2;
 constexpr int S_ACTION = 500;
 constexpr int S_JUMP = 600;
 constexpr int S_FLASH = 601;
-constexpr int S_PLAY_ATK2 = 155;
 constexpr int DEGREES = 65536; // fixed-point degrees of the arguments
 
 struct SoundCall

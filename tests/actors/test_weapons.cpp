@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/info_sounds.h"
+#include "state/info_sounds.h"
 #include "actors/p_actions.h"
 #include "actors/p_cheats.h"
 #include "actors/p_inter.h"
@@ -19,11 +19,11 @@
 #include "core/d_mode.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "frame/g_weapon.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_hitscan.h"

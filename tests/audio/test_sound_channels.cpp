@@ -7,7 +7,7 @@
 
 #include "audio/s_settings.h"
 #include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "world/p_ambient.h"
 #include "support/fake_sound_module.h"
 

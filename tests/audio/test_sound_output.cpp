@@ -9,7 +9,7 @@
 #include "audio/i_oalsound.h"
 #include "audio/s_settings.h"
 #include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_settings.h"
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "frame/d_main.h"
 #include "frame/g_compat.h"
-#include "frame/g_optbind.h"
-#include "frame/d_state.h"
+#include "state/g_optbind.h"
+#include "state/d_state.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"

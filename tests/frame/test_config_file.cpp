@@ -13,7 +13,7 @@
 #include "core/m_config.h"
 #include "frame/m_settings.h"
 #include "frame/d_files.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "frame/m_input.h"
 #include "support/test_env.h"
 

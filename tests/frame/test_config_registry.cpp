@@ -7,7 +7,7 @@
 
 #include "core/m_config.h"
 #include "frame/m_settings.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "frame/m_input.h"
 
 namespace

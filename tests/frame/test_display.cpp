@@ -14,7 +14,7 @@
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "frame/d_display.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_video.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "audio/s_sound.h"
 #include "frame/frame_standin.h"
 #include "menus/m_menu.h"

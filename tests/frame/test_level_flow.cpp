@@ -11,7 +11,7 @@
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/w_wad.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"

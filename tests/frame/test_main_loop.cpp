@@ -10,7 +10,7 @@
 #include "core/i_system.h"
 #include "core/i_timer.h"
 #include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_input.h"
 #include "frame/i_video.h"
 #include "net/net_client.h"

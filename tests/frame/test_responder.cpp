@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_responder.h"
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"

@@ -18,7 +18,7 @@
 #include "core/w_wad.h"
 #include "frame/d_display.h"
 #include "frame/d_files.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_video.h"
 #include "frame/m_screenshot.h"
 #include "frame/frame_standin.h"

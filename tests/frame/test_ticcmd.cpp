@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"

@@ -8,7 +8,7 @@
 #include "audio/s_sound.h"
 #include "core/z_zone.h"
 #include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"

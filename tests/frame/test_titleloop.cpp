@@ -7,7 +7,7 @@
 
 #include "core/d_mode.h"
 #include "core/w_wad.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/d_titleloop.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/i_system.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_video.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"

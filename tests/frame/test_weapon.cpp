@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/d_mode.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "frame/g_responder.h"
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "core/w_wad.h"
 #include "render/r_things.h"
 #include "support/lump_directory.h"

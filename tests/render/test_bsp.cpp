@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "frame/d_display.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_video.h"
 #include "render/r_bsp.h"
 #include "render/r_main.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "render/r_geom.h"

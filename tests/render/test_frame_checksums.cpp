@@ -16,7 +16,7 @@
 #include "actors/p_player.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_colormap.h"

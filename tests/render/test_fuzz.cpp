@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_draw.h"

@@ -9,10 +9,10 @@
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_geom.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 namespace
 {

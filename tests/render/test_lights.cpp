@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/i_threads.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 extern int cvar_dithered_lighting;
 extern int allow_truecolor_dithering;

@@ -13,7 +13,7 @@
 #include "actors/p_mobj.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_colormap.h"
 #include "render/r_data.h"
 #include "render/r_draw.h"

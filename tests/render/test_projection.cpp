@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/m_fixed.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_video.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 namespace
 {

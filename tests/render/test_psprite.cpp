@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_display.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_game.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "frame/i_video.h"
 #include "render/r_data.h"
 #include "render/r_draw.h"

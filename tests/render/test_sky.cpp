@@ -16,7 +16,7 @@
 #include "core/w_wad.h"
 #include "render/r_data.h"
 #include "render/r_sky.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 namespace
 {

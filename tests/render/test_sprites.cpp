@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_colormap.h"
@@ -29,7 +29,7 @@
 #include "render/r_masked.h"
 #include "render/r_plane.h"
 #include "render/r_segs.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "render/r_things.h"
 #include "screens/st_stuff.h"
 #include "support/lump_directory.h"

@@ -15,7 +15,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "render/r_data.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"

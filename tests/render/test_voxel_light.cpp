@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_colormap.h"
@@ -18,13 +18,13 @@
 #include "render/r_geom.h"
 #include "render/r_lights.h"
 #include "render/r_masked.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "render/r_main.h"
 #include "render/r_segs.h"
 #include "render/r_settings.h"
 #include "render/r_things.h"
 #include "render/r_voxel.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "support/kvx_builder.h"
 
 namespace

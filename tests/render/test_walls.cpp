@@ -20,7 +20,7 @@
 #include "render/r_lights.h"
 #include "render/r_main.h"
 #include "render/r_segs.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 namespace
 {

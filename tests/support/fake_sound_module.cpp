@@ -6,7 +6,7 @@
 
 #include "audio/s_settings.h"
 #include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 
 namespace kvtest
 {

@@ -6,7 +6,7 @@
 
 #include "core/z_zone.h"
 #include "world/p_nodebuild.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 namespace kvtest
 {

@@ -8,7 +8,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "actors/p_info.h"
-#include "world/p_records.h"
+#include "state/p_info.h"
+#include "state/p_records.h"
 
 struct mobj_s;
 

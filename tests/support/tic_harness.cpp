@@ -9,7 +9,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "actors/p_player.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "render/r_geom.h"
 #include "support/lump_directory.h"
 #include "support/map_loader.h"

@@ -19,7 +19,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "world/p_blockmap.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 namespace
 {

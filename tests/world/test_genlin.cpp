@@ -11,8 +11,8 @@
 #include "support/play_level.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "render/r_data.h"
 #include "world/p_genlin.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"

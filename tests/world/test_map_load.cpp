@@ -13,8 +13,8 @@
 
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "actors/p_mobj.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "support/play_level.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"

@@ -11,9 +11,9 @@
 
 #include "actors/p_player.h"
 #include "core/i_system.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "support/command_line.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"

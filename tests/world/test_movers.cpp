@@ -8,15 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "actors/info_sounds.h"
-#include "actors/p_info.h"
+#include "state/info_sounds.h"
+#include "state/p_info.h"
 #include "core/i_system.h"
 #include "core/m_misc.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_level.h"
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 #include "render/r_data.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"

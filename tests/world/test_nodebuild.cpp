@@ -13,15 +13,15 @@
 
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "support/command_line.h"
 #include "support/level_memory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
 #include "world/p_nodebuild.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 namespace
 {

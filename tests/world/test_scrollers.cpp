@@ -11,7 +11,7 @@
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"

@@ -19,8 +19,9 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/g_optbind.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
@@ -185,6 +186,23 @@ TEST_F(SetupLevel, CompatibilityDatabaseAppliesAndRestores)
         array_free(comp_database[0].options);
         array_free(comp_database);
     }
+}
+
+// In deathmatch the set-up asks the game flow, through its hook, to spawn
+// each player in the game; a test stands in for the game flow.
+TEST_F(SetupLevel, DeathmatchSpawnsGoThroughTheGameFlowHook)
+{
+    Wad(kvtest::BuildMapLumps(kvtest::SquareRoomMap()));
+    static std::vector<int> spawned;
+    spawned.clear();
+    const frame_hooks_t saved = frame_hooks;
+    frame_hooks.deathmatch_spawn_player = [](int playernum) { spawned.push_back(playernum); };
+    deathmatch = 1;
+    playeringame[0] = playeringame[2] = 1;
+    Setup(1, 1);
+    frame_hooks = saved;
+    deathmatch = 0;
+    EXPECT_EQ(spawned, (std::vector<int>{0, 2}));
 }
 
 TEST_F(SetupLevel, DemoKeepsItsOwnCompatibility)

@@ -8,15 +8,15 @@
 
 #include "actors/p_mobj.h"
 #include "core/w_wad.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "render/r_geom.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/play_level.h"
 #include "support/test_env.h"
 #include "world/p_maputl.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 

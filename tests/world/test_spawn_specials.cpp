@@ -11,7 +11,7 @@
 
 #include "actors/p_mobj.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "support/map_builder.h"

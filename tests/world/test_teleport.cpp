@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_optbind.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "render/r_main.h"
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_levelsvc.h"

@@ -1,5 +1,5 @@
 // Registry entries of the game-play and weapon options.
-#include "frame/g_optbind.h"
+#include "state/g_optbind.h"
 
 #include "core/m_config.h"
 

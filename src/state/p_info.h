@@ -10,8 +10,8 @@ struct mobj_s;
 struct player_s;
 struct pspdef_s;
 
-#include "actors/p_action.h"
-#include "actors/p_wanl.h"
+#include "state/p_action.h"
+#include "state/p_wanl.h"
 
 // The game's sprites (rows of sprnames); rows 145-244 are free names.
 typedef enum spritenum_e : int
@@ -433,3 +433,28 @@ constexpr int NUMWEAPONINFO = 11;
 extern weaponinfo_t weaponinfo[NUMWEAPONINFO];
 extern int maxammo[NUMAMMO];
 extern int clipammo[NUMAMMO];
+
+// Type number of the ambient sound emitter (appended at start-up).
+extern int zmt_ambientsound;
+
+// The state numbers the code names (rows of the state table).
+constexpr int S_SAW = 67;
+constexpr int S_BFG1 = 84;
+constexpr int S_BLOOD2 = 91;
+constexpr int S_BLOOD3 = 92;
+constexpr int S_PUFF3 = 95;
+constexpr int S_PLAY = 149;
+constexpr int S_PLAY_RUN1 = 150;
+constexpr int S_PLAY_RUN4 = 153;
+constexpr int S_PLAY_ATK1 = 154;
+constexpr int S_PLAY_ATK2 = 155;
+constexpr int S_VILE_HEAL1 = 266;
+constexpr int S_BRAINEXPLODE1 = 799;
+constexpr int S_OLDBFG1 = 999;
+
+// The thing types the code names by their classic numbers (rows of the
+// thing table, as thingtype_t numbers them).
+constexpr int MT_PLAYER = 0;
+constexpr int MT_SKULL = 18;
+constexpr int MT_PAIN = 22;
+constexpr int MT_DOGS = 139;

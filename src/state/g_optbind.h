@@ -1,5 +1,9 @@
 // Game-play options of the configuration: compatibility level and switches,
-// overflow emulations, movement and hit detection, and the weapon options.
+// overflow emulations, movement and hit detection, and the weapon options,
+// with the binding of each to its configuration entry (g_optbind.cpp).
+// Written by the configuration and the options screens, and by the game
+// flow's compatibility code (frame/g_compat.cpp) when a game or demo starts;
+// read by the play simulation and the drawers.
 #pragma once
 
 constexpr int COMP_TOTAL = 32;

@@ -16,7 +16,7 @@ typedef enum actionid_e : int
 {
 #define ACTION(name) ACT_##name,
     ACT_NULL = 0,
-#include "actors/p_action_ids.h"
+#include "state/p_action_ids.h"
 #undef ACTION
     NUMACTIONS
 } actionid_t;

@@ -2,7 +2,7 @@
 // map, skill, tics, players in game and the demo and network switches that
 // the start-up, the ticker, the responders and the drawers all read.  The
 // random generator's clock and compatibility level live with it in core.
-#include "frame/d_state.h"
+#include "state/d_state.h"
 
 gamestate_t gamestate = GAMESTATE_DEMOSCREEN;
 gameaction_t gameaction = GAMEACTION_NONE;

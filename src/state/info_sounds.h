@@ -1,9 +1,8 @@
 // The game's sound numbers (rows of the sound table) as the definition
-// tables name them.  The few names the audio header already gives are
-// taken from there.
+// tables, the screens, the hot keys and the player code name them: one
+// header for every sound number.  Constants only; the sound table itself
+// belongs to the audio module (audio/s_sound.h).
 #pragma once
-
-#include "audio/s_sound.h"
 
 typedef enum sfxenum_e : int
 {
@@ -30,8 +29,8 @@ typedef enum sfxenum_e : int
     sfx_doropn = 20,
     sfx_dorcls = 21,
     sfx_stnmov = 22,
-    // sfx_swtchn = 23 is in audio/s_sound.h
-    // sfx_swtchx = 24 is in audio/s_sound.h
+    // sfx_swtchn = 23 is below
+    // sfx_swtchx = 24 is below
     sfx_plpain = 25,
     sfx_dmpain = 26,
     sfx_popain = 27,
@@ -41,7 +40,7 @@ typedef enum sfxenum_e : int
     sfx_slop = 31,
     sfx_itemup = 32,
     sfx_wpnup = 33,
-    // sfx_oof = 34 is in audio/s_sound.h
+    // sfx_oof = 34 is below
     sfx_telept = 35,
     sfx_posit1 = 36,
     sfx_posit2 = 37,
@@ -94,7 +93,7 @@ typedef enum sfxenum_e : int
     sfx_hoof = 84,
     sfx_metal = 85,
     sfx_chgun = 86,
-    // sfx_tink = 87 is in audio/s_sound.h
+    // sfx_tink = 87 is below
     sfx_bdopn = 88,
     sfx_bdcls = 89,
     sfx_itmbk = 90,
@@ -115,6 +114,36 @@ typedef enum sfxenum_e : int
     sfx_skeact = 105,
     sfx_skesit = 106,
     sfx_skeatk = 107,
-    // sfx_radio = 108 is in audio/s_sound.h
+    // sfx_radio = 108 is below
     NUMSFX_GAME = 109, // rows 0-108: the game's own sounds
 } sfxenum_t;
+
+// Sounds used by the screenshots, the hot keys and the menus.
+enum
+{
+    sfx_oof = 34,
+    sfx_tink = 87,
+    sfx_radio = 108,
+    sfx_swtchn = 23,
+    sfx_swtchx = 24,
+    sfx_mnuopn = 126,
+    sfx_mnucls = 127,
+    sfx_mnuact = 128,
+    sfx_mnubak = 129,
+    sfx_mnumov = 130,
+    sfx_mnusli = 131,
+    sfx_mnuerr = 132,
+};
+
+// Sounds of the optional rows (121 to 144): each plays only when its lump
+// is in the data (optional_sounds[sfx - 121] not negative).
+constexpr int SFX_OPTIONAL_FIRST = 121;
+constexpr int sfx_pljump = 121;
+constexpr int sfx_keyup = 124;
+constexpr int sfx_milest = 144;
+constexpr int sfx_ktslon = 142;
+constexpr int sfx_ktslof = 143;
+// The found-secret sound (a row of its own with substitutes, not optional).
+constexpr int sfx_secret = 109;
+// The player pain sound of the lowest health.
+constexpr int sfx_ppai25 = 138;

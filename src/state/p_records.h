@@ -1,5 +1,8 @@
-// The in-memory records of one loaded level.  Defined as the world module
-// defines them; the loaders that fill them belong to that module.
+// The in-memory records of one loaded level (vertices, sectors, sides,
+// lines, the BSP and the map things), shared by the world, the actors, the
+// renderer and the screens.  Written by the world module's level set-up and
+// loaders; the movers and specials of the world change sectors and lines in
+// play.
 #pragma once
 
 #include "core/kv_types.h"
@@ -210,3 +213,12 @@ extern ssline_t *sslines;
 extern int *sslines_indexes;
 // REJECT: bit s1 * numsectors + s2 set when nothing in s1 can see s2.
 extern byte *rejectmatrix;
+
+// Option bits of a map thing (mapthing_t::options).
+constexpr int MTF_AMBUSH = 0x8;
+constexpr int MTF_NOTSINGLE = 0x10;
+constexpr int MTF_NOTDM = 0x20;
+constexpr int MTF_NOTCOOP = 0x40;
+constexpr int MTF_FRIEND = 0x80;
+constexpr int MTF_RESERVED = 0x100;
+constexpr int MTF_SKILL1 = 0x10000;

@@ -5,7 +5,7 @@
 //   finesine[i]    = round(sin((i + 0.5) x 2 pi / 8192) x 65536), i = 0..10239
 //   finetangent[i] = trunc(tan((i - 2048 + 0.5) x 2 pi / 8192) x 65536), i = 0..4095
 //   tantoangle[i]  = round(atan(i / 2048) / (2 pi) x 2^32), i = 0..2048
-#include "render/r_tables.h"
+#include "core/r_tables.h"
 
 extern const fixed_t finesine[10240] = {
     25, 75, 126, 176, 226, 276, 327, 377, // 0

@@ -1,13 +1,16 @@
 // The shared state of the game flow: game state and pending action, the
-// current game's episode, map and skill, the players, and the switches of
-// network play, demos and start-up that many modules read.  Plain globals
-// of the main thread.
+// current game's episode, map and skill, the players, the level's totals,
+// and the switches of network play, demos and start-up that many modules
+// read.  Plain globals of the main thread, defined in d_state.cpp (and a
+// few in the frame's files that write them); written by the frame's
+// start-up, tic running and game flow, the players also by the actors.
 #pragma once
 
 #include "core/kv_types.h"
 #include "core/d_mode.h"
-#include "frame/d_ticcmd.h"
-#include "actors/p_player.h"
+#include "core/m_random.h"
+#include "core/d_ticcmd.h"
+#include "state/p_playerrec.h"
 
 typedef enum : int
 {
@@ -58,9 +61,15 @@ extern gameaction_t gameaction;
 extern skill_t gameskill;
 extern int gameepisode;   // from 1
 extern int gamemap;       // from 1
-extern int gametic;       // game tics run since start-up
+// gametic, the game tics run since start-up, and demo_version, the
+// compatibility level (complevel_t), belong to the random generator in core
+// (core/m_random.h), which reads them.
 extern int leveltime;     // tics played in the current level
 extern int totalleveltimes; // tics of the completed levels of this game
+
+// The level's totals: counted monsters, items and secrets (the level set-up
+// counts them, the game flow's intermission reads them).
+extern int totalkills, totalitems, totalsecret;
 
 // Players.
 extern int consoleplayer;   // the player at this keyboard
@@ -84,7 +93,6 @@ extern int fastdemo;        // -fastdemo
 extern int singletics;      // one tic per call, no network polling
 
 // Compatibility and play rules.
-extern int demo_version;    // the compatibility level (complevel_t)
 extern int strictmode;      // only what a classic engine could produce
 extern int critical;        // demos, network play: no optional changes
 extern int casual_play;     // no demo, no network game, no fake demo
@@ -104,3 +112,30 @@ extern int viewactive;      // the 3D view, not only the automap
 extern int nodrawers;       // -nodraw: no frame composition
 extern int noblit;          // -noblit: frames are not presented
 extern int advancedemo;     // request: advance the title loop
+
+// The part of a tic the frame being drawn shows (FRACUNIT: the whole tic),
+// set by the frame composition for the renderer's interpolation.
+extern int fractionaltic;
+
+// leveltime of the previous tic (interpolation: a new tic has run).
+extern int oldleveltime;
+
+// The slow-motion switch and the game speed that follows from it.
+extern int slow_motion;
+
+extern int realtic_clock_rate;
+extern int slow_motion_factor;
+
+// How the level was left, and the reset of the whole inventory at the next
+// level load.
+extern int secretexit;
+extern int reset_inventory;
+
+// Par times in seconds.
+extern int qzx_pars[6][10];     // episodes 1-6, maps 1-9 (column 0 unused)
+extern int qzx_cpars[35];       // commercial maps 1-35
+
+// Player corpses of network games.
+extern struct mobj_s **bodyque;
+extern int bodyqueslot;
+extern int bodyquesize;

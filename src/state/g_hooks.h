@@ -1,0 +1,25 @@
+// What the subsystems ask of the game flow above them: a player's rebirth
+// and deathmatch spawn, the compatibility level by name and the reload of
+// the options that follow it, the network update of a long frame, the
+// weapon selection's toggles and adjustments and whether an input is held.
+// The subsystems call through this one table instead of including the
+// frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
+// a test may point an entry at a recording version.
+#pragma once
+
+#include "state/p_playerrec.h"
+
+typedef struct
+{
+    void (*player_reborn)(int player);                // G_PlayerReborn
+    void (*deathmatch_spawn_player)(int playernum);   // G_DeathMatchSpawnPlayer
+    int (*named_complevel)(const char *name);         // G_GetNamedComplevel
+    void (*reload_defaults)(int keep_level);          // G_ReloadDefaults
+    void (*net_update)(void);                         // NetUpdate
+    bool (*toggle_fist_chainsaw)(const player_t *player, bool toggle);  // G_ToggleFistChainsaw
+    bool (*toggle_shotgun_ssg)(const player_t *player, bool toggle);    // G_ToggleShotgunSSG
+    int (*adjust_selection)(int weapon);              // G_AdjustSelection
+    bool (*input_game_active)(int number);            // M_InputGameActive (input_num_t)
+} frame_hooks_t;
+
+extern frame_hooks_t frame_hooks;
