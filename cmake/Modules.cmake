@@ -5,8 +5,11 @@
 #   core      the ground floor (kv_core, a static library): links only system
 #             libraries and calls nothing above it
 #   the game  the frame and the subsystems (world actors render screens menus
-#             audio saves net textui launcher), each folder an object library
+#             audio saves net textui), each folder an object library
 #             kv_<folder>, archived together as kv_game on top of kv_core
+# The launcher is a program of its own: kv_launcher links the toolkit and
+# core and never the game archive, whose globals of the same names (skill,
+# deathmatch ...) are the game's.
 # The frame starts and calls every subsystem, and the subsystems read the
 # frame's shared state back (the video buffer and palette, the game state, the
 # compatibility flags), because the game's parts are written as one program
@@ -14,7 +17,7 @@
 # kv_game, whose members the linker resolves among themselves in any order;
 # nothing in kv_game is called from core.
 set(KV_MODULES core frame world actors render screens menus audio saves net textui launcher)
-set(KV_GAME_MODULES frame world actors render screens menus audio saves net textui launcher)
+set(KV_GAME_MODULES frame world actors render screens menus audio saves net textui)
 
 function(kv_add_module name)
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
