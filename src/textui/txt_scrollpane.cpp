@@ -83,23 +83,26 @@ void ShowSelectedWidget(txt_scrollpane_t *pane)
     {
         return;
     }
-    const int bottom = widget->y + (int)widget->h, view_bottom = pane->y + pane->view_h;
-    if (bottom > view_bottom)
+    // The widget's place inside the child, which the last layout put at the
+    // offset it had then: compared with the view at the current offset, so
+    // that several keys between two layouts do not add up.
+    const int top = widget->y - pane->child->y, bottom = top + (int)widget->h;
+    if (bottom > pane->scroll_y + pane->view_h)
     {
-        pane->scroll_y += bottom - view_bottom;
+        pane->scroll_y = bottom - pane->view_h;
     }
-    else if (widget->y < pane->y)
+    else if (top < pane->scroll_y)
     {
-        pane->scroll_y -= pane->y - widget->y;
+        pane->scroll_y = top;
     }
-    const int right = widget->x + (int)widget->w, view_right = pane->x + pane->view_w;
-    if (right > view_right)
+    const int left = widget->x - pane->child->x, right = left + (int)widget->w;
+    if (right > pane->scroll_x + pane->view_w)
     {
-        pane->scroll_x += right - view_right;
+        pane->scroll_x = right - pane->view_w;
     }
-    else if (widget->x < pane->x)
+    else if (left < pane->scroll_x)
     {
-        pane->scroll_x -= pane->x - widget->x;
+        pane->scroll_x = left;
     }
 }
 
