@@ -127,6 +127,18 @@ void AddWADs(execute_context_t *context)
     }
 }
 
+// The actions of both dialogs: W=Add WADs in the centre, F10 and the label
+// on the right; ESC=Close stays on the left.
+void PutDialogActions(txt_window_t *window, const char *label, txt_widget_signal_func_t func)
+{
+    txt_window_action_t *wads_action = TXT_NewWindowAction('w', "Add WADs");
+    TXT_ConnectSignal(wads_action, "pressed", OpenWadsWindow, nullptr);
+    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_CENTER, wads_action);
+    txt_window_action_t *run = TXT_NewWindowAction(TXT_KEY_F1 + 9, label);
+    TXT_ConnectSignal(run, "pressed", func, nullptr);
+    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_RIGHT, run);
+}
+
 // The screen is shut down, the launcher's own arguments follow, the game
 // runs, and the launcher ends.
 [[noreturn]] void RunGame(execute_context_t *context)
@@ -264,12 +276,7 @@ void StartMultiGame(txt_widget_t *, void *)
     TXT_SetColumnWidths(window, {12, 6});
     window->help_url = HELP_START;
 
-    txt_window_action_t *wads_action = TXT_NewWindowAction('w', "Add WADs");
-    TXT_ConnectSignal(wads_action, "pressed", OpenWadsWindow, nullptr);
-    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_CENTER, wads_action);
-    txt_window_action_t *start = TXT_NewWindowAction(TXT_KEY_F1 + 9, "Start");
-    TXT_ConnectSignal(start, "pressed", StartServerGame, nullptr);
-    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_RIGHT, start);
+    PutDialogActions(window, "Start", StartServerGame);
 
     txt_widget_t *selector = IWADSelector();
     skillbutton = TXT_NewDropdownList(&skill, vark_skills, 5);
@@ -309,12 +316,7 @@ void JoinMultiGame(txt_widget_t *, void *)
     TXT_AddWidget(window, TXT_NewButton2("Add extra parameters...", OpenExtraParamsWindow));
     TXT_SelectWidget(window, address);
 
-    txt_window_action_t *wads_action = TXT_NewWindowAction('w', "Add WADs");
-    TXT_ConnectSignal(wads_action, "pressed", OpenWadsWindow, nullptr);
-    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_CENTER, wads_action);
-    txt_window_action_t *connect = TXT_NewWindowAction(TXT_KEY_F1 + 9, "Connect");
-    TXT_ConnectSignal(connect, "pressed", DoJoinGame, nullptr);
-    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_RIGHT, connect);
+    PutDialogActions(window, "Connect", DoJoinGame);
 }
 
 void StartServerGame(txt_widget_t *, void *)

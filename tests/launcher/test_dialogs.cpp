@@ -251,22 +251,12 @@ TEST(LauncherProgram, VersionPrintsTheBannerWithoutVideo)
 
 TEST(LauncherProgram, TheMainWindowOnARealScreenShowsItsCells)
 {
-    if (!kvtest::HaveXvfb())
+    kvtest::RealTextScreen screen;
+    if (!screen.skip.empty())
     {
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << screen.skip;
     }
-    kvtest::TempDir fbdir;
-    kvtest::VirtualScreen server;
-    if (!server.Start(fbdir.path))
-    {
-        GTEST_SKIP() << "Xvfb did not start";
-    }
-    kvtest::ScopedEnv display("DISPLAY", server.display.c_str());
-    kvtest::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    const txt_clock_t real_clock = txt_clock;
-    txt_clock.ticks = []() -> uint64_t { return 1000; };
-    ASSERT_EQ(TXT_Init(), 1) << SDL_GetError();
+    ASSERT_TRUE(screen.opened) << SDL_GetError();
 
     // As the launcher opens its screen.
     L_BuildMainMenu();
@@ -277,7 +267,7 @@ TEST(LauncherProgram, TheMainWindowOnARealScreenShowsItsCells)
     std::copy(ega_colors, ega_colors + 16, palette);
     palette[1] = {4, 20, 64, 255};
     std::string first;
-    EXPECT_EQ(kvtest::PresentUntilShown(fbdir.File("Xvfb_screen0"), palette, first), 0) << first;
+    EXPECT_EQ(screen.PresentUntilShown(palette, first), 0) << first;
 
     // The cells: the title line, the window's title and entries, its
     // actions.
@@ -304,9 +294,6 @@ TEST(LauncherProgram, TheMainWindowOnARealScreenShowsItsCells)
 
     TXT_CloseWindow(window);
     TXT_SetDesktopTitle(nullptr);
-    TXT_Shutdown();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
-    txt_clock = real_clock;
 }
 
 } // namespace

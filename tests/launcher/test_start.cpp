@@ -154,4 +154,13 @@ TEST_F(Launcher, AResponseFileThatCannotBeCreatedEndsTheLauncher)
     EXPECT_EQ(r.err, "Error opening response file\n");
 }
 
+TEST_F(Launcher, EscapeInTheMainMenuQuits)
+{
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        L_BuildMainMenu();
+        PressKey(SDL_SCANCODE_ESCAPE);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 } // namespace

@@ -154,4 +154,43 @@ int PresentUntilShown(const std::string &screen_file, const SDL_Color palette[16
     return wrong;
 }
 
+RealTextScreen::RealTextScreen()
+{
+    if (!HaveXvfb())
+    {
+        skip = "Xvfb is not installed";
+        return;
+    }
+    if (!server_.Start(fbdir_.path))
+    {
+        skip = "Xvfb did not start";
+        return;
+    }
+    display_ = std::make_unique<ScopedEnv>("DISPLAY", server_.display.c_str());
+    driver_ = std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", "x11");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    saved_clock_ = txt_clock;
+    txt_clock.ticks = []() -> uint64_t { return 1000; };
+    opened = TXT_Init() == 1;
+}
+
+RealTextScreen::~RealTextScreen()
+{
+    if (!skip.empty())
+    {
+        return;
+    }
+    if (opened)
+    {
+        TXT_Shutdown();
+    }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+    txt_clock = saved_clock_;
+}
+
+int RealTextScreen::PresentUntilShown(const SDL_Color palette[16], std::string &first)
+{
+    return kvtest::PresentUntilShown(fbdir_.File("Xvfb_screen0"), palette, first);
+}
+
 } // namespace kvtest

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <SDL2/SDL.h>
+
+#include "support/test_env.h"
+#include "textui/txt_main.h"
 
 namespace kvtest
 {
@@ -33,6 +37,31 @@ bool HaveXvfb();
 // colours are the 16 of palette.  first describes the first difference.
 int CountScreenDifferences(const std::vector<uint8_t> &shot, int wx, int wy, const SDL_Color palette[16],
                            std::string &first);
+
+// The text screen opened in a real window on a virtual X server of its own
+// for the scope, with a clock that stands still.  skip holds the reason
+// when Xvfb is missing or does not start; opened tells whether the screen
+// opened.  The windows drawn are the test's to close.
+struct RealTextScreen
+{
+    RealTextScreen();
+    ~RealTextScreen();
+    RealTextScreen(const RealTextScreen &) = delete;
+    RealTextScreen &operator=(const RealTextScreen &) = delete;
+
+    std::string skip;
+    bool opened = false;
+
+    // Presents until the server's screen shows the cells: the number of
+    // pixels that still differ at the last try.
+    int PresentUntilShown(const SDL_Color palette[16], std::string &first);
+
+  private:
+    TempDir fbdir_;
+    VirtualScreen server_;
+    std::unique_ptr<ScopedEnv> display_, driver_;
+    txt_clock_t saved_clock_{};
+};
 
 // Presents the text screen until the server's screen file shows it (mapping
 // a window takes a moment): the number of differing pixels at the last try.

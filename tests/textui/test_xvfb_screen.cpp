@@ -19,23 +19,12 @@ namespace
 
 TEST(XvfbScreen, AMessageWindowShowsItsCellsThroughTheFont)
 {
-    if (!kvtest::HaveXvfb())
+    kvtest::RealTextScreen screen;
+    if (!screen.skip.empty())
     {
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << screen.skip;
     }
-    kvtest::TempDir fbdir;
-    kvtest::VirtualScreen server;
-    if (!server.Start(fbdir.path))
-    {
-        GTEST_SKIP() << "Xvfb did not start";
-    }
-
-    kvtest::ScopedEnv display("DISPLAY", server.display.c_str());
-    kvtest::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    const txt_clock_t real_clock = txt_clock;
-    txt_clock.ticks = []() -> uint64_t { return 1000; };
-    ASSERT_EQ(TXT_Init(), 1) << SDL_GetError();
+    ASSERT_TRUE(screen.opened) << SDL_GetError();
 
     TXT_SetDesktopTitle("Screen test");
     txt_window_t *box = TXT_MessageBox("Message", "Hello, world!\n\xC3\x89t\xC3\xA9 \xE2\x94\x80 ok");
@@ -44,7 +33,7 @@ TEST(XvfbScreen, AMessageWindowShowsItsCellsThroughTheFont)
     // Present until the window shows on the server's screen, then compare
     // the whole picture.
     std::string first;
-    const int wrong = kvtest::PresentUntilShown(fbdir.File("Xvfb_screen0"), ega_colors, first);
+    const int wrong = screen.PresentUntilShown(ega_colors, first);
     EXPECT_EQ(wrong, 0) << first;
     // The window's cells are what the toolkit drew: the frame and the text.
     TXT_LayoutWindow(box);
@@ -52,9 +41,6 @@ TEST(XvfbScreen, AMessageWindowShowsItsCellsThroughTheFont)
 
     TXT_CloseWindow(box);
     TXT_SetDesktopTitle(nullptr);
-    TXT_Shutdown();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
-    txt_clock = real_clock;
 }
 
 } // namespace
