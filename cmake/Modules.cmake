@@ -10,17 +10,19 @@
 #             thing, player and map records, and the table of hooks through
 #             which the subsystems ask the frame (state/g_hooks.h)
 #   the subsystems  world actors render screens menus audio saves net textui
-#             launcher
 #   frame     the top: start-up, main loop, tic running, platform layers and
 #             game flow; it calls every subsystem and fills the hooks
-# Every folder above core is an object library kv_<folder>, archived
-# together as kv_game on top of kv_core.  Some globals declared on the state
-# floor are still defined by the frame's files that write them; those
-# references stay inside the one archive kv_game, whose members the linker
-# resolves among themselves in any order; nothing in kv_game is called from
-# core.
+# Every folder of the game above core is an object library kv_<folder>,
+# archived together as kv_game on top of kv_core.  Some globals declared on
+# the state floor are still defined by the frame's files that write them;
+# those references stay inside the one archive kv_game, whose members the
+# linker resolves among themselves in any order; nothing in kv_game is called
+# from core.
+# The launcher is a program of its own: kv_launcher links the toolkit and
+# core and never the game archive, whose globals of the same names (skill,
+# deathmatch ...) are the game's.
 set(KV_MODULES core state frame world actors render screens menus audio saves net textui launcher)
-set(KV_GAME_MODULES state frame world actors render screens menus audio saves net textui launcher)
+set(KV_GAME_MODULES state frame world actors render screens menus audio saves net textui)
 
 function(kv_add_module name)
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)

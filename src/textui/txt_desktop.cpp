@@ -374,3 +374,8 @@ void TXT_RunMainLoop(void)
         }
     }
 }
+
+int TXT_RunQuietly(const char *const argv[])
+{
+    return RunQuietly(argv);
+}

@@ -34,3 +34,8 @@ void DesktopInputEvent(int code);
 // Opens address with the desktop's web opener (xdg-open), reporting
 // failures on standard error.
 void TXT_OpenURL(const char *address);
+
+// Runs argv (searched in PATH when it has no '/') with its output and errors
+// sent to /dev/null and waits for it: the wait status as waitpid gives it,
+// or -1 when no child could be made.  No shell is involved.
+int TXT_RunQuietly(const char *const argv[]);

@@ -647,3 +647,20 @@ txt_table_t *TXT_NewHorizBox(std::initializer_list<txt_widget_t *> widgets)
     TXT_AddWidgets(table, widgets);
     return table;
 }
+
+int TXT_FindSelectableColumn(txt_table_t *table, int row, int column)
+{
+    return FindSelectableColumn(table, row, column);
+}
+
+void TXT_ChangeSelection(txt_table_t *table, int x, int y)
+{
+    ChangeSelection(table, x, y);
+}
+
+void TXT_TableRowHeights(txt_table_t *table, std::vector<unsigned int> &heights)
+{
+    table_sizes_t sizes;
+    CalcRowColSizes(table, sizes);
+    heights = std::move(sizes.row_heights);
+}

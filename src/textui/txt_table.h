@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include "textui/txt_widget.h"
 
@@ -64,3 +65,11 @@ void TXT_TableDestructor(txt_widget_t *widget);
 void TXT_TableMousePress(txt_widget_t *widget, int x, int y, int b);
 void TXT_TableLayout(txt_widget_t *widget);
 void TXT_TableFocused(txt_widget_t *widget, int focused);
+
+// For widgets that move a table's selection themselves (the scroll pane):
+// the selectable column of row nearest to column (equal distances prefer
+// the right side), or -1; moving the selection with the focus; and the
+// height of each row (size_calc is called on every widget).
+int TXT_FindSelectableColumn(txt_table_t *table, int row, int column);
+void TXT_ChangeSelection(txt_table_t *table, int x, int y);
+void TXT_TableRowHeights(txt_table_t *table, std::vector<unsigned int> &heights);

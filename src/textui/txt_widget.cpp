@@ -230,3 +230,11 @@ void TXT_LayoutWidget(txt_widget_t *widget)
         c->layout(widget);
     }
 }
+
+void TXT_FillWidgetRow(txt_widget_t *widget, int used)
+{
+    for (int i = used; i < (int)widget->w; i++)
+    {
+        TXT_DrawString(" ");
+    }
+}

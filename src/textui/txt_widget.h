@@ -113,3 +113,7 @@ void TXT_DrawWidget(txt_widget_t *widget);
 int TXT_WidgetKeyPress(txt_widget_t *widget, int key);
 void TXT_WidgetMousePress(txt_widget_t *widget, int x, int y, int b);
 void TXT_LayoutWidget(txt_widget_t *widget);
+
+// The space fill of a drawer: writes spaces in the current colours from the
+// cursor (at column x + used) until the widget's w columns are filled.
+void TXT_FillWidgetRow(txt_widget_t *widget, int used);

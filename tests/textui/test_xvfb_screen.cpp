@@ -6,18 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/test_env.h"
+#include "support/xvfb_screen.h"
 #include "textui/txt_desktop.h"
 #include "textui/txt_main.h"
 #include "textui/txt_window.h"
@@ -25,163 +17,23 @@
 namespace
 {
 
-// An Xvfb child of this test, stopped at the end of the scope.
-struct VirtualScreen
-{
-    pid_t pid = -1;
-    std::string display;
-
-    bool Start(const std::string &fbdir)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-        {
-            return false;
-        }
-        pid = fork();
-        if (pid < 0)
-        {
-            close(fds[0]);
-            close(fds[1]);
-            return false;
-        }
-        if (pid == 0)
-        {
-            close(fds[0]);
-            const int null_fd = open("/dev/null", O_RDWR);
-            dup2(null_fd, STDIN_FILENO);
-            dup2(null_fd, STDOUT_FILENO);
-            dup2(null_fd, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-fbdir", fbdir.c_str(),
-                   "-nolisten", "tcp", (char *)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it takes connections.
-        std::string number;
-        pollfd p = {fds[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0)
-        {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-            {
-                break;
-            }
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty())
-        {
-            return false;
-        }
-        display = ":" + number;
-        return true;
-    }
-
-    ~VirtualScreen()
-    {
-        if (pid > 0)
-        {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-uint32_t Big32(const std::vector<uint8_t> &d, size_t at)
-{
-    return (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3];
-}
-
-// Pixel (x, y) of the screen file (XWD, 32 bits a pixel) as 0xRRGGBB, or
-// 0xFFFFFFFF outside the picture.
-uint32_t ScreenPixel(const std::vector<uint8_t> &d, int x, int y)
-{
-    if (d.size() < 100)
-    {
-        return 0xFFFFFFFF;
-    }
-    const uint32_t header = Big32(d, 0), width = Big32(d, 16), height = Big32(d, 20);
-    const uint32_t byte_order = Big32(d, 28), bpp = Big32(d, 44), line = Big32(d, 48), ncolors = Big32(d, 76);
-    const size_t at = (size_t)header + (size_t)ncolors * 12 + (size_t)y * line + (size_t)x * 4;
-    if (bpp != 32 || x < 0 || y < 0 || (uint32_t)x >= width || (uint32_t)y >= height || at + 4 > d.size())
-    {
-        return 0xFFFFFFFF;
-    }
-    return byte_order == 0 ? (uint32_t)d[at] | (uint32_t)d[at + 1] << 8 | (uint32_t)d[at + 2] << 16
-                           : (uint32_t)d[at + 3] | (uint32_t)d[at + 2] << 8 | (uint32_t)d[at + 1] << 16;
-}
-
-// The colour pixel (px, py) of the 640x450 picture should have: its cell
-// drawn through the font in the palette's colours.
-uint32_t ExpectedPixel(int px, int py)
-{
-    const uint8_t *cell = &screendata[((py / 18) * TXT_SCREEN_W + px / 8) * 2];
-    const bool lit = (normal_font_data[cell[0] * 18 + py % 18] >> (px % 8)) & 1;
-    const int colour = lit ? cell[1] & 0x0F : (cell[1] >> 4) & 0x07;  // no blinking cells here
-    const SDL_Color &c = ega_colors[colour];
-    return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
-}
-
-// The number of picture pixels that differ from the screen, with the window
-// at (wx, wy).
-int CountDifferences(const std::vector<uint8_t> &shot, int wx, int wy, std::string &first)
-{
-    int wrong = 0;
-    for (int py = 0; py < 450; py++)
-    {
-        for (int px = 0; px < 640; px++)
-        {
-            const uint32_t want = ExpectedPixel(px, py), got = ScreenPixel(shot, wx + px, wy + py);
-            if (want != got && wrong++ == 0)
-            {
-                char buf[96];
-                std::snprintf(buf, sizeof(buf), "first at (%d, %d): %06X, want %06X", px, py, got, want);
-                first = buf;
-            }
-        }
-    }
-    return wrong;
-}
-
 TEST(XvfbScreen, AMessageWindowShowsItsCellsThroughTheFont)
 {
-    if (kvtest::RunProcess({"sh", "-c", "command -v Xvfb"}).status != 0)
+    kvtest::RealTextScreen screen;
+    if (!screen.skip.empty())
     {
-        GTEST_SKIP() << "Xvfb is not installed";
+        GTEST_SKIP() << screen.skip;
     }
-    kvtest::TempDir fbdir;
-    VirtualScreen server;
-    if (!server.Start(fbdir.path))
-    {
-        GTEST_SKIP() << "Xvfb did not start";
-    }
-
-    kvtest::ScopedEnv display("DISPLAY", server.display.c_str());
-    kvtest::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    const txt_clock_t real_clock = txt_clock;
-    txt_clock.ticks = []() -> uint64_t { return 1000; };
-    ASSERT_EQ(TXT_Init(), 1) << SDL_GetError();
+    ASSERT_TRUE(screen.opened) << SDL_GetError();
 
     TXT_SetDesktopTitle("Screen test");
     txt_window_t *box = TXT_MessageBox("Message", "Hello, world!\n\xC3\x89t\xC3\xA9 \xE2\x94\x80 ok");
     TXT_DrawDesktop();
 
-    // Present until the window shows on the server's screen (mapping takes
-    // a moment), then compare the whole picture.
-    int wrong = -1;
+    // Present until the window shows on the server's screen, then compare
+    // the whole picture.
     std::string first;
-    for (int tries = 0; tries < 100 && wrong != 0; tries++)
-    {
-        TXT_UpdateScreenArea();
-        SDL_PumpEvents();
-        SDL_Delay(50);
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(TXT_SDLWindow, &wx, &wy);
-        wrong = CountDifferences(kvtest::ReadFile(fbdir.File("Xvfb_screen0")), wx, wy, first);
-    }
+    const int wrong = screen.PresentUntilShown(ega_colors, first);
     EXPECT_EQ(wrong, 0) << first;
     // The window's cells are what the toolkit drew: the frame and the text.
     TXT_LayoutWindow(box);
@@ -189,9 +41,6 @@ TEST(XvfbScreen, AMessageWindowShowsItsCellsThroughTheFont)
 
     TXT_CloseWindow(box);
     TXT_SetDesktopTitle(nullptr);
-    TXT_Shutdown();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
-    txt_clock = real_clock;
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+// Starting the game program: the response file written from the settings
+// (created privately under a fresh name, passed as "@" + its path, gone
+// once the game has ended), the launcher's own arguments passed on, where
+// the game program is looked for, and a game program that cannot be
+// started.  Each start ends the launcher, so it runs in a child process
+// with a fake game program that records what it was given.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "launcher_env.h"
+#include "textui/txt_main.h"
+
+namespace
+{
+
+using launchtest::Launcher;
+
+// Presses a key in the launcher's top window as the main loop does.
+void PressKey(SDL_Scancode scancode)
+{
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.scancode = scancode;
+    ev.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&ev);
+    TXT_DispatchEvents();
+}
+
+std::vector<std::string> FilesIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str()))
+    {
+        while (const dirent *ent = readdir(d))
+        {
+            if (ent->d_name[0] != '.')
+            {
+                names.emplace_back(ent->d_name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+TEST_F(Launcher, F10InTheStartDialogRunsTheGameWithAPrivateResponseFile)
+{
+    AddWad("vark2.wad", {"MAP01"});
+    InstallFakeGame(bin_dir);
+    // A link planted at a fixed name in the shared folder is never followed.
+    const std::string victim = root.File("victim");
+    kvtest::WriteFile(victim, {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(symlink(victim.c_str(), (tmp_dir + "/kestro-vark.rsp").c_str()), 0);
+
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        StartMultiGame(nullptr, nullptr);
+        PressKey(SDL_SCANCODE_F10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Out("response"), "-iwad vark2.wad\n-skill 3\n-warp 1\n-server\n-port 2342\n");
+    EXPECT_EQ(Out("mode"), "600\n");
+
+    // One argument: "@" and the file's path, a fresh name in TMPDIR, which
+    // is removed once the game has ended.
+    const std::string argument = Out("args");
+    const std::string prefix = "@" + tmp_dir + "/kestro-vark-";
+    EXPECT_EQ(argument.rfind(prefix, 0), 0u) << argument;
+    EXPECT_EQ(argument.size(), prefix.size() + 6 + 4 + 1) << argument;
+    EXPECT_EQ(argument.substr(argument.size() - 5), ".rsp\n");
+    EXPECT_EQ(FilesIn(tmp_dir), std::vector<std::string>{"kestro-vark.rsp"});
+    EXPECT_EQ(launchtest::Text(kvtest::ReadFile(victim)), "keep");
+    struct stat st;
+    ASSERT_EQ(lstat((tmp_dir + "/kestro-vark.rsp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(Launcher, EverySettingBecomesItsLineAndLauncherArgumentsFollow)
+{
+    AddWad("vark1.wad", {"E1M1"});
+    InstallFakeGame(bin_dir);
+    SetArguments({"-nomusic", "my dir/x y.wad"});
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        StartMultiGame(nullptr, nullptr);
+        extra_params[1] = strdup("-nosound -width 640");
+        wads[0] = strdup("a.wad");
+        wads[3] = strdup("my b.wad");
+        skill = 4;
+        nomonsters = 1;  // "Monsters enabled" unchecked
+        fast = respawn = 1;
+        SetExMyWarp(nullptr, (void *)12);
+        deathmatch = 2;
+        timer = 10;
+        udpport = 2400;
+        privateserver = 1;  // "Register with master server" unchecked
+        StartServerGame(nullptr, nullptr);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad vark1.wad\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
+                               "-warp 1 2\n-server\n-port 2400\n-altdeath\n-timer 10\n-privateserver\n"
+                               "-file\n\"a.wad\"\n\"my b.wad\"\n-nomusic\n\"my dir/x y.wad\"\n");
+}
+
+TEST_F(Launcher, JoiningWritesTheAddressFirst)
+{
+    AddWad("vark2.wad", {"MAP01"});
+    InstallFakeGame(bin_dir);
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        JoinMultiGame(nullptr, nullptr);
+        connect_address = strdup("192.0.2.7:2342");
+        wads[0] = strdup("a.wad");
+        PressKey(SDL_SCANCODE_F10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Out("response"), "-connect 192.0.2.7:2342\n-iwad vark2.wad\n-file\n\"a.wad\"\n");
+}
+
+TEST_F(Launcher, TheGameProgramIsFoundThroughPathWhenTheLauncherWas)
+{
+    InstallFakeGame(bin_dir);
+    SetArguments({}, "kestro-vark-setup");
+    const std::string path = bin_dir + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    kvtest::ScopedEnv path_env("PATH", path.c_str());
+    const kvtest::ProcessResult r = RunLauncherChild([] { StartServerGame(nullptr, nullptr); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    // No dialog was opened, so no base data file was chosen.
+    EXPECT_EQ(Out("response").rfind("-skill 3\n", 0), 0u);
+}
+
+TEST_F(Launcher, AMissingGameProgramIsReportedAndEndsTheLauncherWithFailure)
+{
+    const std::string empty = root.File("empty");
+    mkdir(empty.c_str(), 0755);
+    SetArguments({}, empty + "/kestro-vark-setup");
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        StartMultiGame(nullptr, nullptr);
+        StartServerGame(nullptr, nullptr);
+    });
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.status, 99);
+    EXPECT_NE(r.err.find("Failed to start " + empty + "/kestro-vark: "), std::string::npos) << r.err;
+    EXPECT_TRUE(FilesIn(tmp_dir).empty());
+}
+
+TEST_F(Launcher, AResponseFileThatCannotBeCreatedEndsTheLauncher)
+{
+    kvtest::ScopedEnv missing("TMPDIR", root.File("no/such/folder").c_str());
+    const kvtest::ProcessResult r = RunLauncherChild([] { StartServerGame(nullptr, nullptr); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "Error opening response file\n");
+}
+
+TEST_F(Launcher, EscapeInTheMainMenuQuits)
+{
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        L_BuildMainMenu();
+        PressKey(SDL_SCANCODE_ESCAPE);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+} // namespace
