@@ -9,6 +9,7 @@
 #include "net/net_io.h"
 #include "net/net_packet.h"
 #include "support/command_line.h"
+#include "support/netlib_socket.h"
 #include "support/udp_peer.h"
 
 namespace
@@ -103,24 +104,26 @@ TEST(Context, SixteenModulesAtMost)
 
 TEST(Udp, AddressesResolvePrintAndIntern)
 {
+    // The game port is chosen by -port: a text without a port takes it.
+    const std::string game_port = std::to_string(kvtest::NetlibSocketPort());
     struct Case
     {
-        const char *text;
-        const char *printed;
+        std::string text;
+        std::string printed;
     };
     const Case cases[] = {
         {"127.0.0.1:23456", "127.0.0.1:23456"},
         {"10.0.0.1:2343", "10.0.0.1:2343"},
-        {"10.0.0.1", "10.0.0.1"},  // the game port is 2342
+        {"10.0.0.1", "10.0.0.1:" + game_port},
         {"10.0.0.1:2342", "10.0.0.1"},
         {"localhost:23456", "127.0.0.1:23456"},  // looked up in the hosts file
     };
     for (const Case &c : cases)
     {
-        net_addr_t *addr = netlib_module.ResolveAddress(c.text);
+        net_addr_t *addr = netlib_module.ResolveAddress(c.text.c_str());
         ASSERT_NE(addr, nullptr) << c.text;
         EXPECT_EQ(Name(addr), c.printed);
-        EXPECT_EQ(Name(addr, 5), std::string(c.printed).substr(0, 4));
+        EXPECT_EQ(Name(addr, 5), c.printed.substr(0, 4));
     }
     net_addr_t *a = netlib_module.ResolveAddress("127.0.0.1:23456");
     NET_ReferenceAddress(a);
@@ -145,7 +148,7 @@ TEST(Udp, AddressesResolvePrintAndIntern)
     for (int i = 0; i < 40; i++)
     {
         EXPECT_EQ(netlib_module.ResolveAddress(("192.168.1." + std::to_string(i)).c_str()), held[i]);
-        EXPECT_EQ(Name(held[i]), "192.168.1." + std::to_string(i));
+        EXPECT_EQ(Name(held[i]), "192.168.1." + std::to_string(i) + ":" + game_port);
     }
     for (net_addr_t *addr : held)
     {
@@ -185,15 +188,10 @@ ssize_t FailingSend(int, const void *, size_t, int, const struct sockaddr *, soc
     return -1;
 }
 
-// One module socket per process: every exchange over real UDP is here.
 TEST(Udp, ExchangeOverLoopbackInterface)
 {
-    const uint16_t port = kvtest::FreeUdpPort();
-    {
-        kvtest::CommandLine line({"-port", std::to_string(port)});
-        ASSERT_TRUE(netlib_module.InitServer());
-        ASSERT_TRUE(netlib_module.InitClient());  // no second socket
-    }
+    const uint16_t port = kvtest::NetlibSocketPort();
+    ASSERT_TRUE(netlib_module.InitClient());  // no second socket
     kvtest::UdpPeer peer;
 
     // Two datagrams from one endpoint: one interned address.
