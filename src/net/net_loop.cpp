@@ -63,6 +63,32 @@ net_packet_t *QueuePop(net_loop_queue_t *queue)
     return packet;
 }
 
+// Takes the packet at the head of an end's queue, from that end's one peer.
+bool Receive(net_loop_queue_t *queue, net_addr_t *peer, net_module_t *module, net_addr_t **addr,
+             net_packet_t **packet)
+{
+    net_packet_t *p = QueuePop(queue);
+    if (p == nullptr)
+    {
+        return false;
+    }
+    peer->module = module;
+    *addr = peer;
+    *packet = p;
+    return true;
+}
+
+// The end's one peer for no text; nothing else resolves.
+net_addr_t *Resolve(const char *text, net_addr_t *peer, net_module_t *module)
+{
+    if (text != nullptr)
+    {
+        return nullptr;
+    }
+    peer->module = module;
+    return peer;
+}
+
 void CopyName(const char *name, char *buffer, int buffer_len)
 {
     if (buffer_len > 0)
@@ -91,15 +117,7 @@ void NET_CL_SendPacket(net_addr_t *, net_packet_t *packet)
 
 bool NET_CL_RecvPacket(net_addr_t **addr, net_packet_t **packet)
 {
-    net_packet_t *p = QueuePop(&client_queue);
-    if (p == nullptr)
-    {
-        return false;
-    }
-    client_addr.module = &net_loop_client_module;
-    *addr = &client_addr;
-    *packet = p;
-    return true;
+    return Receive(&client_queue, &client_addr, &net_loop_client_module, addr, packet);
 }
 
 void NET_CL_AddrToString(net_addr_t *, char *buffer, int buffer_len)
@@ -111,12 +129,7 @@ void NET_CL_FreeAddress(net_addr_t *) {}
 
 net_addr_t *NET_CL_ResolveAddress(const char *text)
 {
-    if (text != nullptr)
-    {
-        return nullptr;
-    }
-    client_addr.module = &net_loop_client_module;
-    return &client_addr;
+    return Resolve(text, &client_addr, &net_loop_client_module);
 }
 
 // --- the server end ---
@@ -139,15 +152,7 @@ void NET_SV_SendPacket(net_addr_t *, net_packet_t *packet)
 
 bool NET_SV_RecvPacket(net_addr_t **addr, net_packet_t **packet)
 {
-    net_packet_t *p = QueuePop(&server_queue);
-    if (p == nullptr)
-    {
-        return false;
-    }
-    server_addr.module = &net_loop_server_module;
-    *addr = &server_addr;
-    *packet = p;
-    return true;
+    return Receive(&server_queue, &server_addr, &net_loop_server_module, addr, packet);
 }
 
 void NET_SV_AddrToString(net_addr_t *, char *buffer, int buffer_len)
@@ -159,12 +164,7 @@ void NET_SV_FreeAddress(net_addr_t *) {}
 
 net_addr_t *NET_SV_ResolveAddress(const char *text)
 {
-    if (text != nullptr)
-    {
-        return nullptr;
-    }
-    server_addr.module = &net_loop_server_module;
-    return &server_addr;
+    return Resolve(text, &server_addr, &net_loop_server_module);
 }
 
 } // namespace

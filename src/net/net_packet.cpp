@@ -37,7 +37,7 @@ uint64_t Left(const net_packet_t *packet)
 }
 
 // Reads n bytes big-endian into an unsigned value.
-bool ReadBE(net_packet_t *packet, int n, uint32_t *value)
+bool ReadBE(net_packet_t *packet, int n, unsigned int *value)
 {
     if (Left(packet) < static_cast<uint64_t>(n))
     {
@@ -126,59 +126,41 @@ void NET_WriteSHA1Sum(net_packet_t *packet, const sha1_digest_t sum)
     packet->len += sizeof(sha1_digest_t);
 }
 
-bool NET_ReadInt8(net_packet_t *packet, unsigned int *value)
+// A signed big-endian field of one or two bytes, sign-extended.
+static bool ReadSigned(net_packet_t *packet, int n, signed int *value)
 {
     uint32_t v;
-    if (!ReadBE(packet, 1, &v))
+    if (!ReadBE(packet, n, &v))
     {
         return false;
     }
-    *value = v;
+    *value = n == 1 ? static_cast<int8_t>(static_cast<uint8_t>(v)) : static_cast<int16_t>(static_cast<uint16_t>(v));
     return true;
+}
+
+bool NET_ReadInt8(net_packet_t *packet, unsigned int *value)
+{
+    return ReadBE(packet, 1, value);
 }
 
 bool NET_ReadSInt8(net_packet_t *packet, signed int *value)
 {
-    uint32_t v;
-    if (!ReadBE(packet, 1, &v))
-    {
-        return false;
-    }
-    *value = static_cast<int8_t>(static_cast<uint8_t>(v));
-    return true;
+    return ReadSigned(packet, 1, value);
 }
 
 bool NET_ReadInt16(net_packet_t *packet, unsigned int *value)
 {
-    uint32_t v;
-    if (!ReadBE(packet, 2, &v))
-    {
-        return false;
-    }
-    *value = v;
-    return true;
+    return ReadBE(packet, 2, value);
 }
 
 bool NET_ReadSInt16(net_packet_t *packet, signed int *value)
 {
-    uint32_t v;
-    if (!ReadBE(packet, 2, &v))
-    {
-        return false;
-    }
-    *value = static_cast<int16_t>(static_cast<uint16_t>(v));
-    return true;
+    return ReadSigned(packet, 2, value);
 }
 
 bool NET_ReadInt32(net_packet_t *packet, unsigned int *value)
 {
-    uint32_t v;
-    if (!ReadBE(packet, 4, &v))
-    {
-        return false;
-    }
-    *value = v;
-    return true;
+    return ReadBE(packet, 4, value);
 }
 
 char *NET_ReadString(net_packet_t *packet)

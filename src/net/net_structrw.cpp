@@ -192,6 +192,19 @@ void NET_WriteTiccmdDiff(net_packet_t *packet, const net_ticcmd_diff_t *diff, bo
     }
 }
 
+// One byte into a ticcmd member: sign-extended or zero-extended.
+template <typename T> static bool ReadByteInto(net_packet_t *packet, bool is_signed, T *field)
+{
+    signed int s = 0;
+    unsigned int u = 0;
+    if (is_signed ? !NET_ReadSInt8(packet, &s) : !NET_ReadInt8(packet, &u))
+    {
+        return false;
+    }
+    *field = static_cast<T>(is_signed ? s : static_cast<int>(u));
+    return true;
+}
+
 bool NET_ReadTiccmdDiff(net_packet_t *packet, net_ticcmd_diff_t *diff, bool lowres_turn)
 {
     unsigned int flags;
@@ -201,68 +214,32 @@ bool NET_ReadTiccmdDiff(net_packet_t *packet, net_ticcmd_diff_t *diff, bool lowr
     }
     diff->diff = flags;
     ticcmd_t &cmd = diff->cmd;
-    signed int s;
-    unsigned int u;
-    if (flags & NET_TICDIFF_FORWARD)
+    if ((flags & NET_TICDIFF_FORWARD) && !ReadByteInto(packet, true, &cmd.forwardmove))
     {
-        if (!NET_ReadSInt8(packet, &s))
-        {
-            return false;
-        }
-        cmd.forwardmove = static_cast<int8_t>(s);
+        return false;
     }
-    if (flags & NET_TICDIFF_SIDE)
+    if ((flags & NET_TICDIFF_SIDE) && !ReadByteInto(packet, true, &cmd.sidemove))
     {
-        if (!NET_ReadSInt8(packet, &s))
-        {
-            return false;
-        }
-        cmd.sidemove = static_cast<int8_t>(s);
+        return false;
     }
     if (flags & NET_TICDIFF_TURN)
     {
-        if (lowres_turn)
-        {
-            if (!NET_ReadSInt8(packet, &s))
-            {
-                return false;
-            }
-            cmd.angleturn = static_cast<int16_t>(s * 256);
-        }
-        else
-        {
-            if (!NET_ReadSInt16(packet, &s))
-            {
-                return false;
-            }
-            cmd.angleturn = static_cast<int16_t>(s);
-        }
-    }
-    if (flags & NET_TICDIFF_BUTTONS)
-    {
-        if (!NET_ReadInt8(packet, &u))
+        signed int turn;
+        if (!(lowres_turn ? NET_ReadSInt8(packet, &turn) : NET_ReadSInt16(packet, &turn)))
         {
             return false;
         }
-        cmd.buttons = static_cast<uint8_t>(u);
+        cmd.angleturn = static_cast<int16_t>(lowres_turn ? turn * 256 : turn);
     }
-    if (flags & NET_TICDIFF_CONSISTANCY)
+    if ((flags & NET_TICDIFF_BUTTONS) && !ReadByteInto(packet, false, &cmd.buttons))
     {
-        if (!NET_ReadInt8(packet, &u))
-        {
-            return false;
-        }
-        cmd.consistancy = static_cast<int16_t>(u);
+        return false;
     }
-    if (flags & NET_TICDIFF_CHATCHAR)
+    if ((flags & NET_TICDIFF_CONSISTANCY) && !ReadByteInto(packet, false, &cmd.consistancy))
     {
-        if (!NET_ReadInt8(packet, &u))
-        {
-            return false;
-        }
-        cmd.chatchar = static_cast<uint8_t>(u);
+        return false;
     }
-    return true;
+    return !(flags & NET_TICDIFF_CHATCHAR) || ReadByteInto(packet, false, &cmd.chatchar);
 }
 
 void NET_MakeTiccmdDiff(const ticcmd_t *base, const ticcmd_t *cmd, net_ticcmd_diff_t *diff)

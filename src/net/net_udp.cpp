@@ -131,12 +131,6 @@ bool netlib_udp_open(int bind_port)
     return true;
 }
 
-void FinishInit(void)
-{
-    recvbuf = static_cast<byte *>(Z_Malloc(NET_MAX_DATAGRAM, TAG_STATIC, nullptr));
-    initted = true;
-}
-
 // The interned address of a host and port.
 net_addr_t *FindAddress(const udp_endpoint_t *endpoint)
 {
@@ -202,7 +196,10 @@ bool SplitHostPort(const char *text, char *host, size_t host_size, uint16_t *por
     return true;
 }
 
-bool NETLIB_InitClient(void)
+// The once-only start of the module: the game port from -port, SIGPIPE,
+// and the socket, bound to the game port for a server and to any free port
+// for a client.
+bool Init(bool server)
 {
     if (initted)
     {
@@ -211,35 +208,32 @@ bool NETLIB_InitClient(void)
     const int p = M_CheckParmWithArgs("-port", 1);
     if (p > 0)
     {
-        port = M_ParmArgToInt(p);
+        // A client insists on a number; a server binds any free port for
+        // text that is not one.
+        port = server ? std::atoi(myargv[p + 1]) : M_ParmArgToInt(p);
     }
     TakeSigpipe();
-    if (!netlib_udp_open(0))
+    if (!netlib_udp_open(server ? port : 0))
     {
+        if (server)
+        {
+            I_ErrorInternal("NETLIB_InitServer", "Unable to bind to port %i", port);
+        }
         I_ErrorInternal("NETLIB_InitClient", "Unable to open a socket!");
     }
-    FinishInit();
+    recvbuf = static_cast<byte *>(Z_Malloc(NET_MAX_DATAGRAM, TAG_STATIC, nullptr));
+    initted = true;
     return true;
+}
+
+bool NETLIB_InitClient(void)
+{
+    return Init(false);
 }
 
 bool NETLIB_InitServer(void)
 {
-    if (initted)
-    {
-        return true;
-    }
-    const int p = M_CheckParmWithArgs("-port", 1);
-    if (p > 0)
-    {
-        port = std::atoi(myargv[p + 1]);
-    }
-    TakeSigpipe();
-    if (!netlib_udp_open(port))
-    {
-        I_ErrorInternal("NETLIB_InitServer", "Unable to bind to port %i", port);
-    }
-    FinishInit();
-    return true;
+    return Init(true);
 }
 
 void NETLIB_SendPacket(net_addr_t *addr, net_packet_t *packet)

@@ -6,6 +6,8 @@
 
 #include "saves/g_options.h"
 
+#include <cstring>
+
 #include "actors/p_inter.h"
 #include "actors/p_settings.h"
 #include "core/i_system.h"
@@ -20,19 +22,71 @@
 namespace
 {
 
-byte *PutByte(byte *p, int value)
+// A one-byte field: its offset in the block and the option it carries.
+struct ByteField
 {
-    *p++ = static_cast<byte>(static_cast<unsigned>(value) & 0xffu);
-    return p;
+    int offset;
+    int *option;
+};
+
+// The older layout (64 bytes): the fields every generation reads, then the
+// monster and friend fields of the 203-220 generation.
+const ByteField a_head[] = {
+    {0, &monsters_remember}, {1, &variable_friction}, {2, &weapon_recoil},
+    {3, &allow_pushers},     {5, &player_bobbing},    {6, &respawnparm},
+    {7, &fastparm},          {8, &nomonsters},        {9, &demo_insurance},
+};
+const ByteField a_monsters[] = {
+    {14, &monster_infighting}, {15, &dogs}, {16, &classic_bfg}, {17, &beta_emulation},
+};
+const ByteField a_friends[] = {
+    {20, &monster_backing}, {21, &monster_avoid_hazards}, {22, &monster_friction},
+    {23, &help_friends},    {24, &dog_jumping},           {25, &monkeys},
+};
+constexpr int A_SEED = 10;
+constexpr int A_DISTFRIEND = 18;
+constexpr int A_COMP = 26;
+
+// The newer layout: 21 bytes and the counted switches.
+const ByteField b_fields[] = {
+    {0, &monsters_remember},   {1, &weapon_recoil},          {2, &player_bobbing},
+    {3, &respawnparm},         {4, &fastparm},               {5, &nomonsters},
+    {10, &monster_infighting}, {11, &dogs},                  {14, &monster_backing},
+    {15, &monster_avoid_hazards}, {16, &monster_friction},   {17, &help_friends},
+    {18, &dog_jumping},        {19, &monkeys},
+};
+constexpr int B_SEED = 6;
+constexpr int B_DISTFRIEND = 12;
+constexpr int B_COUNT = 20;
+
+template <size_t N> void PutFields(byte *block, const ByteField (&fields)[N])
+{
+    for (const ByteField &f : fields)
+    {
+        block[f.offset] = static_cast<byte>(static_cast<unsigned>(*f.option) & 0xffu);
+    }
 }
 
-byte *PutInt32BE(byte *p, uint32_t value)
+template <size_t N> void GetFields(const byte *block, const ByteField (&fields)[N])
 {
-    *p++ = static_cast<byte>(value >> 24);
-    *p++ = static_cast<byte>(value >> 16);
-    *p++ = static_cast<byte>(value >> 8);
-    *p++ = static_cast<byte>(value);
-    return p;
+    for (const ByteField &f : fields)
+    {
+        *f.option = block[f.offset];
+    }
+}
+
+void PutInt32BE(byte *p, uint32_t value)
+{
+    p[0] = static_cast<byte>(value >> 24);
+    p[1] = static_cast<byte>(value >> 16);
+    p[2] = static_cast<byte>(value >> 8);
+    p[3] = static_cast<byte>(value);
+}
+
+void PutInt16BE(byte *p, int value)
+{
+    p[0] = static_cast<byte>((static_cast<unsigned>(value) >> 8) & 0xffu);
+    p[1] = static_cast<byte>(static_cast<unsigned>(value) & 0xffu);
 }
 
 uint32_t GetInt32BE(const byte *p)
@@ -45,91 +99,44 @@ int GetInt16BE(const byte *p)
     return (int(p[0]) << 8) | int(p[1]);
 }
 
-byte *WriteLayoutA(byte *p)
+// The switches as 0 or 1.
+void PutComps(byte *p, int count)
 {
-    byte *const start = p;
-    p = PutByte(p, monsters_remember);
-    p = PutByte(p, variable_friction);
-    p = PutByte(p, weapon_recoil);
-    p = PutByte(p, allow_pushers);
-    p = PutByte(p, 0);
-    p = PutByte(p, player_bobbing);
-    p = PutByte(p, respawnparm);
-    p = PutByte(p, fastparm);
-    p = PutByte(p, nomonsters);
-    p = PutByte(p, demo_insurance);
-    p = PutInt32BE(p, static_cast<uint32_t>(rngseed));
-    p = PutByte(p, monster_infighting);
-    p = PutByte(p, dogs);
-    p = PutByte(p, classic_bfg);
-    p = PutByte(p, beta_emulation);
-    p = PutByte(p, (distfriend >> 8) & 0xff);
-    p = PutByte(p, distfriend & 0xff);
-    p = PutByte(p, monster_backing);
-    p = PutByte(p, monster_avoid_hazards);
-    p = PutByte(p, monster_friction);
-    p = PutByte(p, help_friends);
-    p = PutByte(p, dog_jumping);
-    p = PutByte(p, monkeys);
-    for (int i = 0; i < COMP_TOTAL; i++)
+    for (int i = 0; i < count; i++)
     {
-        p = PutByte(p, comp[i] != 0);
+        p[i] = comp[i] != 0;
     }
-    while (p < start + GAME_OPTION_SIZE)
-    {
-        p = PutByte(p, 0);
-    }
-    return p;
-}
-
-byte *WriteLayoutB(byte *p)
-{
-    p = PutByte(p, monsters_remember);
-    p = PutByte(p, weapon_recoil);
-    p = PutByte(p, player_bobbing);
-    p = PutByte(p, respawnparm);
-    p = PutByte(p, fastparm);
-    p = PutByte(p, nomonsters);
-    p = PutInt32BE(p, static_cast<uint32_t>(rngseed));
-    p = PutByte(p, monster_infighting);
-    p = PutByte(p, dogs);
-    p = PutByte(p, (distfriend >> 8) & 0xff);
-    p = PutByte(p, distfriend & 0xff);
-    p = PutByte(p, monster_backing);
-    p = PutByte(p, monster_avoid_hazards);
-    p = PutByte(p, monster_friction);
-    p = PutByte(p, help_friends);
-    p = PutByte(p, dog_jumping);
-    p = PutByte(p, monkeys);
-    p = PutByte(p, TVQ21_OPTION_COMPS);
-    for (int i = 0; i < TVQ21_OPTION_COMPS; i++)
-    {
-        p = PutByte(p, comp[i] != 0);
-    }
-    return p;
 }
 
 } // namespace
 
 byte *G_WriteOptions(byte *options)
 {
-    return demo_version > 220 ? WriteLayoutB(options) : WriteLayoutA(options);
+    if (demo_version > 220)
+    {
+        const int size = TVQ21_OPTION_HEADER + TVQ21_OPTION_COMPS;
+        std::memset(options, 0, size);
+        PutFields(options, b_fields);
+        PutInt32BE(options + B_SEED, static_cast<uint32_t>(rngseed));
+        PutInt16BE(options + B_DISTFRIEND, distfriend);
+        options[B_COUNT] = TVQ21_OPTION_COMPS;
+        PutComps(options + TVQ21_OPTION_HEADER, TVQ21_OPTION_COMPS);
+        return options + size;
+    }
+    std::memset(options, 0, GAME_OPTION_SIZE);
+    PutFields(options, a_head);
+    PutInt32BE(options + A_SEED, static_cast<uint32_t>(rngseed));
+    PutFields(options, a_monsters);
+    PutInt16BE(options + A_DISTFRIEND, distfriend);
+    PutFields(options, a_friends);
+    PutComps(options + A_COMP, COMP_TOTAL);
+    return options + GAME_OPTION_SIZE;
 }
 
 const byte *G_ReadOptions(const byte *options)
 {
-    const byte *const p = options;
-
-    monsters_remember = p[0];
-    variable_friction = p[1];
-    weapon_recoil = p[2];
-    allow_pushers = p[3];
-    player_bobbing = p[5];
-    respawnparm = p[6];
-    fastparm = p[7];
-    nomonsters = p[8];
-    demo_insurance = p[9];
-    rngseed = GetInt32BE(p + 10);
+    GetFields(options, a_head);
+    rngseed = GetInt32BE(options + A_SEED);
 
     if (demo_version < 203)
     {
@@ -156,52 +163,36 @@ const byte *G_ReadOptions(const byte *options)
             comp[comp_voodooscroller] = 0;
             comp[comp_reservedlineflag] = 0;
         }
+        for (const ByteField &f : a_monsters)
+        {
+            *f.option = 0;
+        }
+        for (const ByteField &f : a_friends)
+        {
+            *f.option = 0;
+        }
         monster_infighting = 1;
-        monster_backing = 0;
-        monster_avoid_hazards = 0;
-        monster_friction = 0;
-        help_friends = 0;
-        classic_bfg = 0;
-        beta_emulation = 0;
-        dogs = 0;
-        dog_jumping = 0;
-        monkeys = 0;
         return options + GAME_OPTION_SIZE;
     }
 
-    monster_infighting = p[14];
-    dogs = p[15];
-    classic_bfg = p[16];
-    beta_emulation = p[17];
+    GetFields(options, a_monsters);
     if (beta_emulation && !M_CheckParm("-beta"))
     {
         I_Error("The -beta option is required to play back beta emulation demos");
     }
-    distfriend = GetInt16BE(p + 18);
-    monster_backing = p[20];
-    monster_avoid_hazards = p[21];
-    monster_friction = p[22];
-    help_friends = p[23];
-    dog_jumping = p[24];
-    monkeys = p[25];
+    distfriend = GetInt16BE(options + A_DISTFRIEND);
+    GetFields(options, a_friends);
     for (int i = 0; i < COMP_TOTAL; i++)
     {
-        comp[i] = p[26 + i];
+        comp[i] = options[A_COMP + i];
     }
     // Switches that came after this generation.
-    comp[comp_respawn] = 1;
-    comp[comp_soul] = 1;
-    comp[comp_ledgeblock] = 0;
-    comp[comp_friendlyspawn] = 1;
-    comp[comp_voodooscroller] = 1;
-    comp[comp_reservedlineflag] = 0;
+    G_ForceOlderCompSwitches();
     return options + GAME_OPTION_SIZE;
 }
 
 const byte *G_ReadOptionsTVQ21(const byte *options)
 {
-    const byte *const p = options;
-
     // Not carried by this layout.
     variable_friction = 1;
     allow_pushers = 1;
@@ -209,31 +200,18 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
     classic_bfg = 0;
     beta_emulation = 0;
 
-    monsters_remember = p[0];
-    weapon_recoil = p[1];
-    player_bobbing = p[2];
-    respawnparm = p[3];
-    fastparm = p[4];
-    nomonsters = p[5];
-    rngseed = GetInt32BE(p + 6);
-    monster_infighting = p[10];
-    dogs = p[11];
-    distfriend = GetInt16BE(p + 12);
-    monster_backing = p[14];
-    monster_avoid_hazards = p[15];
-    monster_friction = p[16];
-    help_friends = p[17];
-    dog_jumping = p[18];
-    monkeys = p[19];
+    GetFields(options, b_fields);
+    rngseed = GetInt32BE(options + B_SEED);
+    distfriend = GetInt16BE(options + B_DISTFRIEND);
 
-    const int count = p[20];
+    const int count = options[B_COUNT];
     if (count > TVQ21_OPTION_COMPS)
     {
         I_Error("Encountered unknown tvq21 compatibility options!");
     }
     for (int i = 0; i < count; i++)
     {
-        comp[i] = p[TVQ21_OPTION_HEADER + i];
+        comp[i] = options[TVQ21_OPTION_HEADER + i];
     }
     // Switches the writer did not know yet.
     if (count <= comp_friendlyspawn)
