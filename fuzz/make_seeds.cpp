@@ -226,6 +226,22 @@ void MidiSeeds()
     mus.insert(mus.end(), score.begin(), score.end());
     Write("fuzz_midi", "channels.mus", mus);
 }
+
+// Network packets: a reader selector byte, then the packet.
+void NetSeeds()
+{
+    // Settings of two players; a reliable packet followed by ticcmd diffs;
+    // a protocol list; a registration answer and a server list.
+    std::vector<uint8_t> settings = {1, 2, 1, 2, 1, 0, 1, 3, 7, 0xff, 4, 1, 1, 0, 0, 0, 0, 0xff, 0, 2, 1, 3, 4, 221};
+    settings.resize(1 + 86, 0);
+    Write("fuzz_netpacket", "settings", settings);
+    Write("fuzz_netpacket", "reliable", {0, 0x80, 5, 0, 0x3f, 1, 2, 0, 3, 4, 5, 'a'});
+    const std::string list = std::string("\x02\x03VELMORINE_VARK_0") + '\0' + "other" + '\0' + "x" + '\0';
+    WriteText("fuzz_netpacket", "protocols", list);
+    const std::string servers = std::string("\x03\x00\x01", 3) + "127.0.0.1:2342" + '\0' + "10.0.0.1" + '\0';
+    WriteText("fuzz_netpacket", "servers", servers);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -245,5 +261,6 @@ int main(int argc, char **argv)
     MapSeeds();
     MapInfoSeeds();
     MidiSeeds();
+    NetSeeds();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "frame/i_video.h"
 #include "frame/m_settings.h"
 #include "net/net_client.h"
+#include "net/net_settings.h"
 #include "screens/v_video.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
@@ -316,6 +317,7 @@ void M_InitConfig(void)
     I_MID_BindVariables();
     S_BindMusicVariables();
     G_BindGameVariables();
+    NET_BindVariables();
     I_BindGamepadVariables();
     I_BindJoyVariables();
     M_BindInputVariables();

@@ -4,14 +4,8 @@
 #include "state/d_state.h"
 #include "net/net_client.h"
 
-// Waits for network play: the server, the client, the debug log and the
-// network game set-up.
-struct net_module_s
-{
-    int unused;
-};
-[[gnu::weak]] net_module_t netlib_module;
-[[gnu::weak]] void NET_OpenLog(void) {}
+// Waits for network play: the server, the client and the network game
+// set-up.
 [[gnu::weak]] void NET_SV_Init(void) {}
 [[gnu::weak]] void NET_SV_AddModule(net_module_t *) {}
 [[gnu::weak]] void NET_SV_RegisterWithMaster(void) {}

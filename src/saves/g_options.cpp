@@ -1,0 +1,227 @@
+// Writing and reading the options block.  Two layouts exist, chosen by the
+// compatibility level: a 64-byte one for levels up to 220 and a shorter one
+// with a counted list of switches above.  Reading a block written at the same
+// level restores the same option values, which keeps demos and network games
+// in step; switches a generation did not know get that generation's values.
+
+#include "saves/g_options.h"
+
+#include <cstring>
+
+#include "actors/p_inter.h"
+#include "actors/p_settings.h"
+#include "core/i_system.h"
+#include "core/m_argv.h"
+#include "core/m_random.h"
+#include "frame/d_main.h"
+#include "frame/d_state.h"
+#include "frame/g_compat.h"
+#include "frame/g_optbind.h"
+#include "world/p_setup.h"
+
+namespace
+{
+
+// A one-byte field: its offset in the block and the option it carries.
+struct ByteField
+{
+    int offset;
+    int *option;
+};
+
+// The older layout (64 bytes): the fields every generation reads, then the
+// monster and friend fields of the 203-220 generation.
+const ByteField a_head[] = {
+    {0, &monsters_remember}, {1, &variable_friction}, {2, &weapon_recoil},
+    {3, &allow_pushers},     {5, &player_bobbing},    {6, &respawnparm},
+    {7, &fastparm},          {8, &nomonsters},        {9, &demo_insurance},
+};
+const ByteField a_monsters[] = {
+    {14, &monster_infighting}, {15, &dogs}, {16, &classic_bfg}, {17, &beta_emulation},
+};
+const ByteField a_friends[] = {
+    {20, &monster_backing}, {21, &monster_avoid_hazards}, {22, &monster_friction},
+    {23, &help_friends},    {24, &dog_jumping},           {25, &monkeys},
+};
+constexpr int A_SEED = 10;
+constexpr int A_DISTFRIEND = 18;
+constexpr int A_COMP = 26;
+
+// The newer layout: 21 bytes and the counted switches.
+const ByteField b_fields[] = {
+    {0, &monsters_remember},   {1, &weapon_recoil},          {2, &player_bobbing},
+    {3, &respawnparm},         {4, &fastparm},               {5, &nomonsters},
+    {10, &monster_infighting}, {11, &dogs},                  {14, &monster_backing},
+    {15, &monster_avoid_hazards}, {16, &monster_friction},   {17, &help_friends},
+    {18, &dog_jumping},        {19, &monkeys},
+};
+constexpr int B_SEED = 6;
+constexpr int B_DISTFRIEND = 12;
+constexpr int B_COUNT = 20;
+
+template <size_t N> void PutFields(byte *block, const ByteField (&fields)[N])
+{
+    for (const ByteField &f : fields)
+    {
+        block[f.offset] = static_cast<byte>(static_cast<unsigned>(*f.option) & 0xffu);
+    }
+}
+
+template <size_t N> void GetFields(const byte *block, const ByteField (&fields)[N])
+{
+    for (const ByteField &f : fields)
+    {
+        *f.option = block[f.offset];
+    }
+}
+
+void PutInt32BE(byte *p, uint32_t value)
+{
+    p[0] = static_cast<byte>(value >> 24);
+    p[1] = static_cast<byte>(value >> 16);
+    p[2] = static_cast<byte>(value >> 8);
+    p[3] = static_cast<byte>(value);
+}
+
+void PutInt16BE(byte *p, int value)
+{
+    p[0] = static_cast<byte>((static_cast<unsigned>(value) >> 8) & 0xffu);
+    p[1] = static_cast<byte>(static_cast<unsigned>(value) & 0xffu);
+}
+
+uint32_t GetInt32BE(const byte *p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+int GetInt16BE(const byte *p)
+{
+    return (int(p[0]) << 8) | int(p[1]);
+}
+
+// The switches as 0 or 1.
+void PutComps(byte *p, int count)
+{
+    for (int i = 0; i < count; i++)
+    {
+        p[i] = comp[i] != 0;
+    }
+}
+
+} // namespace
+
+byte *G_WriteOptions(byte *options)
+{
+    if (demo_version > 220)
+    {
+        const int size = TVQ21_OPTION_HEADER + TVQ21_OPTION_COMPS;
+        std::memset(options, 0, size);
+        PutFields(options, b_fields);
+        PutInt32BE(options + B_SEED, static_cast<uint32_t>(rngseed));
+        PutInt16BE(options + B_DISTFRIEND, distfriend);
+        options[B_COUNT] = TVQ21_OPTION_COMPS;
+        PutComps(options + TVQ21_OPTION_HEADER, TVQ21_OPTION_COMPS);
+        return options + size;
+    }
+    std::memset(options, 0, GAME_OPTION_SIZE);
+    PutFields(options, a_head);
+    PutInt32BE(options + A_SEED, static_cast<uint32_t>(rngseed));
+    PutFields(options, a_monsters);
+    PutInt16BE(options + A_DISTFRIEND, distfriend);
+    PutFields(options, a_friends);
+    PutComps(options + A_COMP, COMP_TOTAL);
+    return options + GAME_OPTION_SIZE;
+}
+
+const byte *G_ReadOptions(const byte *options)
+{
+    GetFields(options, a_head);
+    rngseed = GetInt32BE(options + A_SEED);
+
+    if (demo_version < 203)
+    {
+        // The oldest generation carried nothing more: its switches follow the
+        // header's compatibility flag and the monster options are fixed.
+        for (int i = 0; i < COMP_TOTAL; i++)
+        {
+            comp[i] = compatibility;
+        }
+        if (demo_version == 201 || demo_version == 202)
+        {
+            comp[comp_telefrag] = 1;
+            comp[comp_dropoff] = 0;
+            comp[comp_falloff] = 1;
+            comp[comp_skymap] = 1;
+            comp[comp_pursuit] = 1;
+            comp[comp_staylift] = 1;
+            comp[comp_zombie] = 1;
+            comp[comp_infcheat] = 1;
+            comp[comp_respawn] = 1;
+            comp[comp_soul] = 1;
+            comp[comp_ledgeblock] = 0;
+            comp[comp_friendlyspawn] = 1;
+            comp[comp_voodooscroller] = 0;
+            comp[comp_reservedlineflag] = 0;
+        }
+        for (const ByteField &f : a_monsters)
+        {
+            *f.option = 0;
+        }
+        for (const ByteField &f : a_friends)
+        {
+            *f.option = 0;
+        }
+        monster_infighting = 1;
+        return options + GAME_OPTION_SIZE;
+    }
+
+    GetFields(options, a_monsters);
+    if (beta_emulation && !M_CheckParm("-beta"))
+    {
+        I_Error("The -beta option is required to play back beta emulation demos");
+    }
+    distfriend = GetInt16BE(options + A_DISTFRIEND);
+    GetFields(options, a_friends);
+    for (int i = 0; i < COMP_TOTAL; i++)
+    {
+        comp[i] = options[A_COMP + i];
+    }
+    // Switches that came after this generation.
+    G_ForceOlderCompSwitches();
+    return options + GAME_OPTION_SIZE;
+}
+
+const byte *G_ReadOptionsTVQ21(const byte *options)
+{
+    // Not carried by this layout.
+    variable_friction = 1;
+    allow_pushers = 1;
+    demo_insurance = 0;
+    classic_bfg = 0;
+    beta_emulation = 0;
+
+    GetFields(options, b_fields);
+    rngseed = GetInt32BE(options + B_SEED);
+    distfriend = GetInt16BE(options + B_DISTFRIEND);
+
+    const int count = options[B_COUNT];
+    if (count > TVQ21_OPTION_COMPS)
+    {
+        I_Error("Encountered unknown tvq21 compatibility options!");
+    }
+    for (int i = 0; i < count; i++)
+    {
+        comp[i] = options[TVQ21_OPTION_HEADER + i];
+    }
+    // Switches the writer did not know yet.
+    if (count <= comp_friendlyspawn)
+    {
+        comp[comp_voodooscroller] = 1;
+        comp[comp_reservedlineflag] = 0;
+    }
+    else if (count == comp_voodooscroller)
+    {
+        comp[comp_reservedlineflag] = 0;
+    }
+    return options + TVQ21_OPTION_HEADER + count;
+}
