@@ -18,4 +18,5 @@ frame_hooks_t frame_hooks = {
     G_ToggleShotgunSSG,
     G_AdjustSelection,
     M_InputGameActive,
+    G_ForceOlderCompSwitches,
 };

@@ -8,7 +8,7 @@
 
 #include "core/d_ticcmd.h"
 #include "core/kv_types.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "saves/g_options.h"
 
 // One packet: a growable buffer with a write length and a read position.

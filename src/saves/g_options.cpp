@@ -13,10 +13,11 @@
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_random.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
-#include "frame/g_optbind.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/g_optbind.h"
 #include "world/p_setup.h"
 
 namespace
@@ -187,7 +188,7 @@ const byte *G_ReadOptions(const byte *options)
         comp[i] = options[A_COMP + i];
     }
     // Switches that came after this generation.
-    G_ForceOlderCompSwitches();
+    frame_hooks.force_older_comp_switches();
     return options + GAME_OPTION_SIZE;
 }
 

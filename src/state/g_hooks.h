@@ -1,6 +1,6 @@
 // What the subsystems ask of the game flow above them: a player's rebirth
 // and deathmatch spawn, the compatibility level by name and the reload of
-// the options that follow it, the network update of a long frame, the
+// the options that follow it (or of the switches an older level forces), the network update of a long frame, the
 // weapon selection's toggles and adjustments and whether an input is held.
 // The subsystems call through this one table instead of including the
 // frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
@@ -20,6 +20,7 @@ typedef struct
     bool (*toggle_shotgun_ssg)(const player_t *player, bool toggle);    // G_ToggleShotgunSSG
     int (*adjust_selection)(int weapon);              // G_AdjustSelection
     bool (*input_game_active)(int number);            // M_InputGameActive (input_num_t)
+    void (*force_older_comp_switches)(void);          // G_ForceOlderCompSwitches
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;
