@@ -17,6 +17,7 @@
 #include "frame/i_video.h"
 #include "render/r_colormap.h"
 #include "render/r_data.h"
+#include "render/r_draw_queue.h"
 #include "render/r_geom.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
@@ -244,6 +245,7 @@ void DrawVisSpriteLoopDepth(void)
         const uint32_t ofs = reinterpret_cast<const patch_t *>(patch)->columnofs[column];
         R_DrawMaskedColumn(patch + ofs);
     }
+    R_FlushColumns();
 }
 
 void EnsureRangeLists(void)
@@ -299,7 +301,7 @@ void R_DrawMaskedColumn(const byte *column)
         {
             dc_source = post + 3;
             dc_texturemid = (fixed_t)((uint32_t)basetexturemid - ((uint32_t)top << FRACBITS));
-            colfunc();
+            R_QueueColumn();
         }
     }
     dc_texturemid = basetexturemid;

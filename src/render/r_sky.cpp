@@ -30,6 +30,7 @@
 #include "render/r_colormap.h"
 #include "render/r_data.h"
 #include "render/r_draw.h"
+#include "render/r_draw_queue.h"
 #include "render/r_main.h"
 #include "render/r_segs.h"
 #include "render/r_tables.h"
@@ -698,8 +699,9 @@ void DrawSkyTex(visplane_t *plane, sky_t *sky, skytex_t *layer)
         {
             dc_iscale = FRACUNIT;
         }
-        colfunc();
+        R_QueueColumn();
     }
+    R_FlushColumns();
     colfunc = R_DrawColumn;
 }
 
