@@ -980,22 +980,25 @@ void R_Init(void)
     R_InitTextures();
     R_InitSpriteLumps();
 
+    // The generated maps come from the palette's cache files unless
+    // -tranmap asks for them to be computed anew.
+    const int rebuild = M_CheckParm("-tranmap") != 0;
     const int tranmap_lump = W_CheckNumForName("TRANMAP", LUMPNS_GLOBAL);
-    if (M_CheckParm("-tranmap") || tranmap_lump < 0)
+    if (rebuild || tranmap_lump < 0)
     {
-        main_tranmap = R_NormalTranMap(66, 1);
+        main_tranmap = R_NormalTranMap(66, rebuild);
     }
     else if (W_LumpLength(tranmap_lump) < 65536)
     {
         I_Printf(PRINT_WARNING, "R_Init: TRANMAP holds %d bytes, fewer than 65536; a generated map is used",
                  W_LumpLength(tranmap_lump));
-        main_tranmap = R_NormalTranMap(66, 1);
+        main_tranmap = R_NormalTranMap(66, rebuild);
     }
     else
     {
         main_tranmap = static_cast<const byte *>(W_CacheLumpNum(tranmap_lump, TAG_STATIC));
     }
-    main_addimap = strictmode ? main_tranmap : GenerateTranmapData(1.0, 0.5);
+    main_addimap = strictmode ? main_tranmap : R_AdditiveTranMap(rebuild);
 
     PrintPlaypalChecksum();
 

@@ -31,7 +31,7 @@ inline int32_t WrapNeg(int32_t a)
 }
 
 // Steps 1 to 3 of both side tests; returns -1 when the products must decide.
-inline int PointOnSideQuick(fixed_t x, fixed_t y, const node_t *node, int32_t *px, int32_t *py)
+[[gnu::always_inline]] inline int PointOnSideQuick(fixed_t x, fixed_t y, const node_t *node, int32_t *px, int32_t *py)
 {
     if (node->dx == 0)
         return x <= node->x ? node->dy > 0 : node->dy < 0;
@@ -93,7 +93,11 @@ int SlopeDiv64(uint32_t num, uint32_t den)
 
 } // namespace
 
-int R_PointOnSide_Classic(fixed_t x, fixed_t y, const node_t *node)
+namespace
+{
+
+// The two side tests, inlined into the node walk below.
+[[gnu::always_inline]] inline int ClassicSide(fixed_t x, fixed_t y, const node_t *node)
 {
     int32_t px = 0, py = 0;
     const int quick = PointOnSideQuick(x, y, node, &px, &py);
@@ -104,13 +108,25 @@ int R_PointOnSide_Classic(fixed_t x, fixed_t y, const node_t *node)
     return left <= right;
 }
 
-int R_PointOnSide_Precise(fixed_t x, fixed_t y, const node_t *node)
+[[gnu::always_inline]] inline int PreciseSide(fixed_t x, fixed_t y, const node_t *node)
 {
     int32_t px = 0, py = 0;
     const int quick = PointOnSideQuick(x, y, node, &px, &py);
     if (quick >= 0)
         return quick;
     return (int64_t)node->dy * px <= (int64_t)py * node->dx;
+}
+
+} // namespace
+
+int R_PointOnSide_Classic(fixed_t x, fixed_t y, const node_t *node)
+{
+    return ClassicSide(x, y, node);
+}
+
+int R_PointOnSide_Precise(fixed_t x, fixed_t y, const node_t *node)
+{
+    return PreciseSide(x, y, node);
 }
 
 angle_t R_PointToAngle(fixed_t x, fixed_t y)
@@ -180,9 +196,9 @@ subsector_t *R_PointInSubsector(fixed_t x, fixed_t y)
     if (numnodes <= 0 || nodes == nullptr)
         return subsectors;
     if (R_PointOnSide == R_PointOnSide_Classic)
-        return WalkNodes<R_PointOnSide_Classic>(x, y);
+        return WalkNodes<ClassicSide>(x, y);
     if (R_PointOnSide == R_PointOnSide_Precise)
-        return WalkNodes<R_PointOnSide_Precise>(x, y);
+        return WalkNodes<PreciseSide>(x, y);
     return WalkNodes<SideByPointer>(x, y);
 }
 

@@ -1,6 +1,7 @@
 // Translucency maps and their disk cache.  A map costs 65536 nearest-colour
 // searches, so maps are kept in memory per percent and on disk in a folder
-// per palette (named by the MD5 of PLAYPAL) under the preferences folder.  A
+// per palette (named by the MD5 of PLAYPAL) under the preferences folder;
+// the additive map is kept there too ("addimap.dat").  A
 // cache file is used only when it holds exactly 65536 bytes; one that is
 // short, long, a folder or unreadable is ignored and rewritten.  Cache files
 // are written to a temporary name and renamed, so a failed or interrupted
@@ -146,6 +147,20 @@ void WriteCacheFile(const std::string &path, const byte *map)
         I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path.c_str(), strerror(error));
 }
 
+// The map of a cache file, from the file when it holds one (and rebuild is
+// 0), else made by the generator and written to the file.
+template <typename Make>
+byte *CachedMap(const std::string &path, int rebuild, Make make)
+{
+    byte *map = rebuild ? nullptr : ReadCacheFile(path);
+    if (map == nullptr)
+    {
+        map = make();
+        WriteCacheFile(path, map);
+    }
+    return map;
+}
+
 char *DuplicatePath(const std::string &path)
 {
     char *copy = strdup(path.c_str());
@@ -219,15 +234,17 @@ const byte *R_NormalTranMap(int percent, int rebuild)
 
     if (playpal_dir == nullptr)
         CreateTranMapPaletteDir();
-    const std::string path = NormalCacheName(percent);
-    byte *map = rebuild ? nullptr : ReadCacheFile(path);
-    if (map == nullptr)
-    {
-        map = GenerateTranmapData(percent / 100.0, 1.0 - percent / 100.0);
-        WriteCacheFile(path, map);
-    }
+    byte *map = CachedMap(NormalCacheName(percent), rebuild,
+                          [percent] { return GenerateTranmapData(percent / 100.0, 1.0 - percent / 100.0); });
     normal_tranmap[percent] = map;
     return map;
+}
+
+const byte *R_AdditiveTranMap(int rebuild)
+{
+    if (playpal_dir == nullptr)
+        CreateTranMapPaletteDir();
+    return CachedMap(std::string(playpal_dir) + "/addimap.dat", rebuild, [] { return GenerateTranmapData(1.0, 0.5); });
 }
 
 byte *InitGenericTranMap(int percent)
