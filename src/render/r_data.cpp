@@ -256,6 +256,12 @@ int R_PatchIsSound(int lump)
     {
         return 0;
     }
+    if (lumpcache[lump] == nullptr)
+    {
+        // A PNG picture judged by its header, not converted yet: its
+        // conversion is sound.
+        return 1;
+    }
     const patch_t *picture = V_CachePatchNum(lump, TAG_CACHE);
     const byte *data = reinterpret_cast<const byte *>(picture);
     const int64_t size = PictureSize(lump, picture);
@@ -792,21 +798,23 @@ void R_InitSpriteLumps(void)
             I_PutChar(PRINT_INFO, '.');
         }
         const int lump = firstspritelump + i;
-        const patch_t *picture;
-        if (R_PatchIsSound(lump))
-        {
-            picture = V_CachePatchNum(lump, TAG_CACHE);
-        }
-        else
+        // PNG pictures are measured by their headers: they are converted
+        // when first drawn.
+        int width = 0, height = 0, leftoffset = 0, topoffset = 0;
+        if (!R_PatchIsSound(lump) || !V_PictureHeader(lump, &width, &height, &leftoffset, &topoffset))
         {
             const Name name(lumpinfo[lump].name);
             I_Printf(PRINT_WARNING, "R_InitSpriteLumps: sprite %.8s is invalid, replaced by TNT1A0", name.text);
-            picture = DummyPatch(lump, TAG_STATIC);
+            const patch_t *picture = DummyPatch(lump, TAG_STATIC);
+            width = picture->width;
+            height = picture->height;
+            leftoffset = picture->leftoffset;
+            topoffset = picture->topoffset;
         }
-        spritewidth[i] = picture->width << FRACBITS;
-        spriteoffset[i] = picture->leftoffset << FRACBITS;
-        spritetopoffset[i] = picture->topoffset << FRACBITS;
-        spriteheight[i] = picture->height << FRACBITS;
+        spritewidth[i] = (fixed_t)((uint32_t)width << FRACBITS);
+        spriteoffset[i] = (fixed_t)((uint32_t)leftoffset << FRACBITS);
+        spritetopoffset[i] = (fixed_t)((uint32_t)topoffset << FRACBITS);
+        spriteheight[i] = (fixed_t)((uint32_t)height << FRACBITS);
     }
     I_PutChar(PRINT_INFO, '\n');
 }
