@@ -93,6 +93,17 @@ double FillMilliseconds(void)
     return best;
 }
 
+// The label and the counters of a run that spent frame_ms drawing its
+// frames: the fill time of the same buffer and the frame cost in fills.
+void ReportFills(benchmark::State &state, const std::string &label, double frame_ms)
+{
+    const double fill = FillMilliseconds();
+    state.SetLabel(label);
+    state.counters["fill_ms"] = fill;
+    if (state.iterations() > 0 && fill > 0)
+        state.counters["fills_per_frame"] = frame_ms / (double)state.iterations() / fill;
+}
+
 void RenderFrames(benchmark::State &state, int height, bool truecolor)
 {
     UseLevel();
@@ -121,11 +132,7 @@ void RenderFrames(benchmark::State &state, int height, bool truecolor)
         frame_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         benchmark::ClobberMemory();
     }
-    const double fill = FillMilliseconds();
-    state.SetLabel(state_label);
-    state.counters["fill_ms"] = fill;
-    if (state.iterations() > 0 && fill > 0)
-        state.counters["fills_per_frame"] = frame_ms / (double)state.iterations() / fill;
+    ReportFills(state, state_label, frame_ms);
 }
 
 void BM_RenderFrame_320x200_8bit(benchmark::State &state)
@@ -184,11 +191,7 @@ void YardFrames(benchmark::State &state, int height, bool truecolor)
         frame_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         benchmark::ClobberMemory();
     }
-    const double fill = FillMilliseconds();
-    state.SetLabel(state_label + " " + spot.label);
-    state.counters["fill_ms"] = fill;
-    if (state.iterations() > 0 && fill > 0)
-        state.counters["fills_per_frame"] = frame_ms / (double)state.iterations() / fill;
+    ReportFills(state, state_label + " " + spot.label, frame_ms);
 }
 
 void BM_RenderYard_1920x1080_truecolor(benchmark::State &state)
