@@ -699,7 +699,11 @@ void DrawSkyTex(visplane_t *plane, sky_t *sky, skytex_t *layer)
         {
             dc_iscale = FRACUNIT;
         }
-        R_QueueColumn();
+        // Queued in true colour; 8-bit columns are cheaper drawn at once.
+        if (truecolor_rendering)
+            R_QueueColumn();
+        else
+            colfunc();
     }
     R_FlushColumns();
     colfunc = R_DrawColumn;
