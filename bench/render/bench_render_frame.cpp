@@ -1,5 +1,7 @@
 // Milliseconds per frame of the large generated level from a fixed set of
-// camera positions, at 320x200 in 8 bits and 1920x1080 in true colour,
+// camera positions, at 320x200 in 8 bits and 1920x1080 in true colour, and
+// of the worst views of the yard level (a near monster before a masked
+// grate; a view mostly of sky) at 1920x1080 and 3840x2160 in both depths,
 // with the renderer's real start-up on built data.  Each run also measures
 // one plain fill of the same frame buffer and reports it beside the frame
 // time (counters fill_ms and fills_per_frame), so the frame cost reads as
@@ -26,6 +28,7 @@
 #include "support/map_loader.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/yard_level.h"
 #include "world/p_setup.h"
 
 #include "bench_render_setup.h"
@@ -90,6 +93,17 @@ double FillMilliseconds(void)
     return best;
 }
 
+// The label and the counters of a run that spent frame_ms drawing its
+// frames: the fill time of the same buffer and the frame cost in fills.
+void ReportFills(benchmark::State &state, const std::string &label, double frame_ms)
+{
+    const double fill = FillMilliseconds();
+    state.SetLabel(label);
+    state.counters["fill_ms"] = fill;
+    if (state.iterations() > 0 && fill > 0)
+        state.counters["fills_per_frame"] = frame_ms / (double)state.iterations() / fill;
+}
+
 void RenderFrames(benchmark::State &state, int height, bool truecolor)
 {
     UseLevel();
@@ -118,11 +132,7 @@ void RenderFrames(benchmark::State &state, int height, bool truecolor)
         frame_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         benchmark::ClobberMemory();
     }
-    const double fill = FillMilliseconds();
-    state.SetLabel(state_label);
-    state.counters["fill_ms"] = fill;
-    if (state.iterations() > 0 && fill > 0)
-        state.counters["fills_per_frame"] = frame_ms / (double)state.iterations() / fill;
+    ReportFills(state, state_label, frame_ms);
 }
 
 void BM_RenderFrame_320x200_8bit(benchmark::State &state)
@@ -136,5 +146,75 @@ void BM_RenderFrame_1920x1080_truecolor(benchmark::State &state)
 
 BENCHMARK(BM_RenderFrame_320x200_8bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrame_1920x1080_truecolor)->Unit(benchmark::kMillisecond);
+
+// The yard's files, written once, and its level loaded whenever another
+// benchmark of the program loaded something else since.
+struct YardFiles
+{
+    kvtest::TempDir dir;
+    std::vector<std::string> files = kvtest::WriteYardFiles(dir);
+};
+
+void UseYard()
+{
+    static YardFiles yard;
+    if (kvbench::loaded_by != &yard)
+    {
+        kvbench::loaded_by = nullptr;
+        kvtest::LoadYardLevel(yard.files);
+        kvbench::loaded_by = &yard;
+    }
+}
+
+// One yard spot (state.range(0)) at the given height and depth.
+void YardFrames(benchmark::State &state, int height, bool truecolor)
+{
+    UseYard();
+    Screen(height, truecolor);
+    const kvtest::YardSpot &spot = kvtest::yard_spots[state.range(0)];
+    mobj_t mo{};
+    player_t &player = players[consoleplayer];
+    const kvbench::KeepGlobals keep(player.mo);
+    player.mo = &mo;
+    player.playerstate = PLAYER_LIVE;
+    mo.x = spot.x << 16;
+    mo.y = spot.y << 16;
+    mo.angle = (angle_t)((uint64_t)spot.angle * 0x100000000ull / 360);
+    mo.subsector = R_PointInSubsector(mo.x, mo.y);
+    mo.z = mo.subsector->sector->floorheight;
+    player.viewz = mo.z + (41 << 16);
+    double frame_ms = 0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        R_RenderPlayerView(&player);
+        frame_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        benchmark::ClobberMemory();
+    }
+    ReportFills(state, state_label + " " + spot.label, frame_ms);
+}
+
+void BM_RenderYard_1920x1080_truecolor(benchmark::State &state)
+{
+    YardFrames(state, 1080, true);
+}
+void BM_RenderYard_1920x1080_8bit(benchmark::State &state)
+{
+    YardFrames(state, 1080, false);
+}
+void BM_RenderYard_3840x2160_truecolor(benchmark::State &state)
+{
+    YardFrames(state, 2160, true);
+}
+void BM_RenderYard_3840x2160_8bit(benchmark::State &state)
+{
+    YardFrames(state, 2160, false);
+}
+
+// Spots 0 (monster and grate) and 1 (sky).
+BENCHMARK(BM_RenderYard_1920x1080_truecolor)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderYard_1920x1080_8bit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderYard_3840x2160_truecolor)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderYard_3840x2160_8bit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

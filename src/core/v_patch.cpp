@@ -263,11 +263,71 @@ patch_t *DummyPatch(int lump, zone_tag_t tag)
     return static_cast<patch_t *>(copy);
 }
 
+// The picture of a PNG lump not converted yet, from its header: 1 with the
+// size and offsets when the header is sound (the conversion gives a sound
+// patch of that size), 0 when it is not a PNG or its header is not sound.
+// The lump's bytes are read and let go again, so that V_CachePatchNum
+// still converts it.
+static int PngHeader(int lump, int *width, int *height, int *leftoffset, int *topoffset)
+{
+    if (lump < 0 || lump >= numlumps || lumpcache[lump] != nullptr)
+    {
+        return 0;
+    }
+    byte *data = static_cast<byte *>(W_CacheLumpNum(lump, TAG_CACHE));
+    const int length = lumpinfo[lump].size;
+    int sound = 0;
+    if (V_IsPNG(data, (size_t)std::max(length, 0)))
+    {
+        png_image_t image;
+        struct spng_ihdr ihdr;
+        if (InitPNG(&image, data, (size_t)length) && PNG_GetTransparentIndex(&image)
+            && spng_get_ihdr(image.ctx, &ihdr) == 0 && ihdr.width >= 1 && ihdr.height >= 1
+            && ihdr.width <= (uint32_t)PATCH_MAX_SIDE && ihdr.height <= (uint32_t)PATCH_MAX_SIDE)
+        {
+            int32_t left = 0, top = 0;
+            PNG_FindOffsets(data, (size_t)length, &left, &top);
+            *width = (int)ihdr.width;
+            *height = (int)ihdr.height;
+            // As the conversion stores them: 16 bits.
+            *leftoffset = (int16_t)left;
+            *topoffset = (int16_t)top;
+            sound = 1;
+        }
+        FreePNG(&image);
+        Z_Free(data);
+    }
+    return sound;
+}
+
+int V_PictureHeader(int lump, int *width, int *height, int *leftoffset, int *topoffset)
+{
+    if (PngHeader(lump, width, height, leftoffset, topoffset))
+    {
+        return 1;
+    }
+    if (lump < 0 || lump >= numlumps)
+    {
+        return 0;
+    }
+    const patch_t *patch = V_CachePatchNum(lump, TAG_CACHE);
+    *width = patch->width;
+    *height = patch->height;
+    *leftoffset = patch->leftoffset;
+    *topoffset = patch->topoffset;
+    return 1;
+}
+
 int V_LumpIsPatch(int lump)
 {
     if (lump < 0)
     {
         return 0;
+    }
+    int header[4];
+    if (PngHeader(lump, &header[0], &header[1], &header[2], &header[3]))
+    {
+        return 1;
     }
 
     const byte *data = reinterpret_cast<const byte *>(V_CachePatchNum(lump, TAG_CACHE));

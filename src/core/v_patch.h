@@ -27,8 +27,15 @@ typedef struct
 patch_t *V_CachePatchNum(int lump, zone_tag_t tag);
 
 // 1 when the lump's data is a plausible column patch (header and column
-// offsets; the posts are not examined).
+// offsets; the posts are not examined).  A PNG picture not converted yet is
+// judged by its header alone (a sound header makes a sound patch).
 int V_LumpIsPatch(int lump);
+
+// The size and offsets of the lump's picture as V_CachePatchNum gives them,
+// read from headers: a PNG picture not converted yet is not decoded (its
+// IHDR and grAb chunks are read).  0 when the header makes no picture;
+// then V_CachePatchNum decides.
+int V_PictureHeader(int lump, int *width, int *height, int *leftoffset, int *topoffset);
 
 // Converts width x height palette indices (row by row) into a column patch
 // in a new zone block of the tag with the owner.  Pixels equal to

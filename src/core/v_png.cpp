@@ -409,6 +409,13 @@ static const byte *FindGrab(const byte *bytes, size_t size)
     return nullptr;
 }
 
+void PNG_FindOffsets(const void *bytes, size_t size, int32_t *leftoffset, int32_t *topoffset)
+{
+    const byte *grab = FindGrab(static_cast<const byte *>(bytes), size);
+    *leftoffset = grab != nullptr ? ReadBE32(grab) : 0;
+    *topoffset = grab != nullptr ? ReadBE32(grab + 4) : 0;
+}
+
 int PNG_GetOffsets(png_image_t *image, int32_t *leftoffset, int32_t *topoffset)
 {
     *leftoffset = 0;
@@ -429,12 +436,7 @@ int PNG_GetOffsets(png_image_t *image, int32_t *leftoffset, int32_t *topoffset)
     // The decoder's list of these chunks holds only the first one intact
     // (the others come back without type or data), so the chunk is looked
     // up in the file itself.
-    const byte *grab = FindGrab(image->bytes, image->bytes_size);
-    if (grab != nullptr)
-    {
-        *leftoffset = ReadBE32(grab);
-        *topoffset = ReadBE32(grab + 4);
-    }
+    PNG_FindOffsets(image->bytes, image->bytes_size, leftoffset, topoffset);
     return 1;
 }
 

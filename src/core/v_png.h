@@ -49,6 +49,11 @@ int PNG_GetTransparentIndex(png_image_t *image);
 // queried after decoding.  0 after a message when the chunks cannot be read.
 int PNG_GetOffsets(png_image_t *image, int32_t *leftoffset, int32_t *topoffset);
 
+// Offsets from the first "grAb" chunk of 8 bytes in the file's bytes (0 and
+// 0 without one), found without decoding: what PNG_GetOffsets gives after
+// decoding a sound picture.
+void PNG_FindOffsets(const void *bytes, size_t size, int32_t *leftoffset, int32_t *topoffset);
+
 // Forgets the nearest-colour lookup, so that the next decoding builds it
 // again from the PLAYPAL loaded then (for a lump directory that replaces
 // the one it was built from).

@@ -249,6 +249,12 @@ int R_PatchIsSound(int lump)
     {
         return 0;
     }
+    if (lumpcache[lump] == nullptr)
+    {
+        // A PNG picture judged by its header, not converted yet: its
+        // conversion is sound.
+        return 1;
+    }
     const patch_t *picture = V_CachePatchNum(lump, TAG_CACHE);
     const byte *data = reinterpret_cast<const byte *>(picture);
     const int64_t size = PictureSize(lump, picture);
@@ -785,21 +791,23 @@ void R_InitSpriteLumps(void)
             I_PutChar(PRINT_INFO, '.');
         }
         const int lump = firstspritelump + i;
-        const patch_t *picture;
-        if (R_PatchIsSound(lump))
-        {
-            picture = V_CachePatchNum(lump, TAG_CACHE);
-        }
-        else
+        // PNG pictures are measured by their headers: they are converted
+        // when first drawn.
+        int width = 0, height = 0, leftoffset = 0, topoffset = 0;
+        if (!R_PatchIsSound(lump) || !V_PictureHeader(lump, &width, &height, &leftoffset, &topoffset))
         {
             const Name name(lumpinfo[lump].name);
             I_Printf(PRINT_WARNING, "R_InitSpriteLumps: sprite %.8s is invalid, replaced by TNT1A0", name.text);
-            picture = DummyPatch(lump, TAG_STATIC);
+            const patch_t *picture = DummyPatch(lump, TAG_STATIC);
+            width = picture->width;
+            height = picture->height;
+            leftoffset = picture->leftoffset;
+            topoffset = picture->topoffset;
         }
-        spritewidth[i] = picture->width << FRACBITS;
-        spriteoffset[i] = picture->leftoffset << FRACBITS;
-        spritetopoffset[i] = picture->topoffset << FRACBITS;
-        spriteheight[i] = picture->height << FRACBITS;
+        spritewidth[i] = (fixed_t)((uint32_t)width << FRACBITS);
+        spriteoffset[i] = (fixed_t)((uint32_t)leftoffset << FRACBITS);
+        spritetopoffset[i] = (fixed_t)((uint32_t)topoffset << FRACBITS);
+        spriteheight[i] = (fixed_t)((uint32_t)height << FRACBITS);
     }
     I_PutChar(PRINT_INFO, '\n');
 }
@@ -973,22 +981,25 @@ void R_Init(void)
     R_InitTextures();
     R_InitSpriteLumps();
 
+    // The generated maps come from the palette's cache files unless
+    // -tranmap asks for them to be computed anew.
+    const int rebuild = M_CheckParm("-tranmap") != 0;
     const int tranmap_lump = W_CheckNumForName("TRANMAP", LUMPNS_GLOBAL);
-    if (M_CheckParm("-tranmap") || tranmap_lump < 0)
+    if (rebuild || tranmap_lump < 0)
     {
-        main_tranmap = R_NormalTranMap(66, 1);
+        main_tranmap = R_NormalTranMap(66, rebuild);
     }
     else if (W_LumpLength(tranmap_lump) < 65536)
     {
         I_Printf(PRINT_WARNING, "R_Init: TRANMAP holds %d bytes, fewer than 65536; a generated map is used",
                  W_LumpLength(tranmap_lump));
-        main_tranmap = R_NormalTranMap(66, 1);
+        main_tranmap = R_NormalTranMap(66, rebuild);
     }
     else
     {
         main_tranmap = static_cast<const byte *>(W_CacheLumpNum(tranmap_lump, TAG_STATIC));
     }
-    main_addimap = strictmode ? main_tranmap : GenerateTranmapData(1.0, 0.5);
+    main_addimap = strictmode ? main_tranmap : R_AdditiveTranMap(rebuild);
 
     PrintPlaypalChecksum();
 

@@ -219,82 +219,112 @@ inline int RowsBelow(int64_t frac, int64_t step, int64_t limit, int left)
 
 // A sky shorter than the view: fill colour above the texture, then a
 // double and a single blend of the top texel with it, then the texture.
+// The rows of each part are worked out when the run is made, so that the
+// run can be drawn a few rows at a time (the column queue below).
+template <typename D>
+struct SkyRun
+{
+    typename D::pixel *dest;
+    int pitch;
+    int fill_rows, twice_rows, once_rows;
+    typename D::pixel fill, twice, once;
+    const typename D::pixel *lights;
+    const byte *source;
+    int height;
+    fixed_t step;
+    int32_t frac;
+
+    SkyRun()
+        : dest(D::Rows()[dc_yl] + columnofs[dc_x]), pitch(linesize), fill_rows(0), twice_rows(0), once_rows(0),
+          lights(D::Colormap()[0]), source(dc_source), height(dc_texheight), step(dc_iscale), frac(StartFrac())
+    {
+        int count = dc_yh - dc_yl + 1;
+        fill = lights[dc_skycolor];
+        twice = once = fill;
+        if (step > 0)
+        {
+            const byte *const blend = main_tranmap;
+            const int fill_index = D::Index(fill);
+            const int top_index = D::Index(lights[source[0]]);
+
+            fill_rows = RowsBelow(frac, step, -0x20000, count);
+            count -= fill_rows;
+            frac = (int32_t)(frac + (int64_t)fill_rows * step);
+
+            twice_rows = RowsBelow(frac, step, -0x10000, count);
+            count -= twice_rows;
+            frac = (int32_t)(frac + (int64_t)twice_rows * step);
+            twice = D::FromIndex(blend[(blend[(top_index << 8) + fill_index] << 8) + fill_index]);
+
+            once_rows = RowsBelow(frac, step, 0, count);
+            frac = (int32_t)(frac + (int64_t)once_rows * step);
+            once = D::FromIndex(blend[(top_index << 8) + fill_index]);
+        }
+        // The texture itself; a step of 0 or less (never set by the sky
+        // code) wraps both ways instead of reading outside the column.
+        if (height & (height - 1))
+        {
+            frac = Wrap(frac, height << FRACBITS);
+        }
+    }
+
+    // The next count rows of the run.
+    void Draw(int count)
+    {
+        typename D::pixel *__restrict out = dest;
+        const int32_t stride = pitch;
+        const auto band = [&](int &rows, typename D::pixel value) {
+            int n = std::min(rows, count);
+            rows -= n;
+            count -= n;
+            while (n--)
+            {
+                *out = value;
+                out += stride;
+            }
+        };
+        band(fill_rows, fill);
+        band(twice_rows, twice);
+        band(once_rows, once);
+
+        const typename D::pixel *const light = lights;
+        const byte *const src = source;
+        const fixed_t delta = step;
+        int32_t f = frac;
+        if (height & (height - 1))
+        {
+            const int32_t heightmask = height << FRACBITS;
+            while (count--)
+            {
+                *out = light[src[f >> FRACBITS]];
+                out += stride;
+                f = Step(f, delta, heightmask);
+            }
+        }
+        else
+        {
+            const int mask = height - 1;
+            while (count--)
+            {
+                *out = light[src[(f >> FRACBITS) & mask]];
+                out += stride;
+                f = (int32_t)((uint32_t)f + (uint32_t)delta);
+            }
+        }
+        dest = out;
+        frac = f;
+    }
+};
+
 template <typename D>
 void SkyLoop(void)
 {
-    int count = CheckedCount();
+    const int count = CheckedCount();
     if (count == 0)
     {
         return;
     }
-    typename D::pixel *dest = D::Rows()[dc_yl] + columnofs[dc_x];
-    const int pitch = linesize;
-    const fixed_t step = dc_iscale;
-    const typename D::pixel *const lights = D::Colormap()[0];
-    const typename D::pixel fill = lights[dc_skycolor];
-    const byte *const source = dc_source;
-    const byte *const blend = main_tranmap;
-    int32_t frac = StartFrac();
-
-    if (step > 0)
-    {
-        const int fill_index = D::Index(fill);
-        const int top_index = D::Index(lights[source[0]]);
-
-        int rows = RowsBelow(frac, step, -0x20000, count);
-        count -= rows;
-        frac = (int32_t)(frac + (int64_t)rows * step);
-        while (rows--)
-        {
-            *dest = fill;
-            dest += pitch;
-        }
-
-        rows = RowsBelow(frac, step, -0x10000, count);
-        count -= rows;
-        frac = (int32_t)(frac + (int64_t)rows * step);
-        const typename D::pixel twice = D::FromIndex(blend[(blend[(top_index << 8) + fill_index] << 8) + fill_index]);
-        while (rows--)
-        {
-            *dest = twice;
-            dest += pitch;
-        }
-
-        rows = RowsBelow(frac, step, 0, count);
-        count -= rows;
-        frac = (int32_t)(frac + (int64_t)rows * step);
-        const typename D::pixel once = D::FromIndex(blend[(top_index << 8) + fill_index]);
-        while (rows--)
-        {
-            *dest = once;
-            dest += pitch;
-        }
-    }
-
-    // The texture itself; a step of 0 or less (never set by the sky code)
-    // wraps both ways instead of reading outside the column.
-    const int height = dc_texheight;
-    if (height & (height - 1))
-    {
-        const int32_t heightmask = height << FRACBITS;
-        frac = Wrap(frac, heightmask);
-        while (count--)
-        {
-            *dest = lights[source[frac >> FRACBITS]];
-            dest += pitch;
-            frac = Step(frac, step, heightmask);
-        }
-    }
-    else
-    {
-        const int mask = height - 1;
-        while (count--)
-        {
-            *dest = lights[source[(frac >> FRACBITS) & mask]];
-            dest += pitch;
-            frac = (int32_t)((uint32_t)frac + (uint32_t)step);
-        }
-    }
+    SkyRun<D>().Draw(count);
 }
 
 } // namespace
@@ -362,11 +392,12 @@ void R_SelectDepth(int truecolor, int dithered)
     VX_DrawColumn = bounded_voxels_rendering ? VX_DrawColumnBounded : VX_DrawColumnCubes;
 }
 
-// The wall queue.  A column drawn straight down a wide frame touches a new
-// cache line at every row, and the lines of one column no longer sit in the
-// cache when the next column wants them.  Queued runs of the plain family
-// are drawn together instead, a band of rows at a time, so that the
-// neighbouring columns of a band share its lines.  Every pixel is worked
+// The column queue.  A column drawn straight down a wide frame touches a
+// new cache line at every row, and the lines of one column no longer sit in
+// the cache when the next column wants them.  Queued runs (walls, masked
+// middle textures, sprite posts, skies: the plain, translated, translucent
+// and sky families) are drawn together instead, a band of rows at a time,
+// so that the neighbouring columns of a band share its lines.  Every pixel is worked
 // out exactly as the direct call would, and a pixel two runs both cover is
 // written by them in the order they were queued (both fall in one band).
 namespace
@@ -404,41 +435,78 @@ void Enqueue(void)
     q.last = dc_yh;
 }
 
-template <typename D, typename L>
+template <typename D, typename L, bool translated, bool translucent>
 void EnqueueColumn(void)
 {
     if (dc_brightmap == nobrightmap)
     {
-        Enqueue<ColumnRun<D, L, false, false, false>>();
+        Enqueue<ColumnRun<D, L, translated, translucent, false>>();
     }
     else
     {
-        Enqueue<ColumnRun<D, L, false, false, true>>();
+        Enqueue<ColumnRun<D, L, translated, translucent, true>>();
     }
 }
+
+// The queueable members and how each queues its run.
+struct queueable_t
+{
+    drawer_t member;
+    void (*enqueue)(void);
+};
+
+template <typename D, typename L>
+constexpr queueable_t Family(drawer_t column, drawer_t translated, drawer_t tl, drawer_t trtl, int which)
+{
+    switch (which)
+    {
+        case 0: return {column, EnqueueColumn<D, L, false, false>};
+        case 1: return {translated, EnqueueColumn<D, L, true, false>};
+        case 2: return {tl, EnqueueColumn<D, L, false, true>};
+        default: return {trtl, EnqueueColumn<D, L, true, true>};
+    }
+}
+
+#define KV_FAMILY(D, L, suffix, which)                                                                          \
+    Family<D, L>(DrawColumn##suffix, DrawTranslatedColumn##suffix, DrawTLColumn##suffix, DrawTRTLColumn##suffix, \
+                 which)
+#define KV_FAMILIES(D, L, suffix)                                                                               \
+    KV_FAMILY(D, L, suffix, 0), KV_FAMILY(D, L, suffix, 1), KV_FAMILY(D, L, suffix, 2), KV_FAMILY(D, L, suffix, 3)
+
+const queueable_t queueable[] = {
+    KV_FAMILIES(Depth32, PlainColumnLight<Depth32>, 32),
+    KV_FAMILIES(Depth32, DitheredColumnLight<Depth32>, Dithered32),
+    KV_FAMILIES(Depth8, PlainColumnLight<Depth8>, 8),
+    KV_FAMILIES(Depth8, DitheredColumnLight<Depth8>, Dithered8),
+    {DrawSkyColumn32, Enqueue<SkyRun<Depth32>>},
+    {DrawSkyColumn8, Enqueue<SkyRun<Depth8>>},
+};
+
+#undef KV_FAMILIES
+#undef KV_FAMILY
+
+// The last member asked for and its queueing (nullptr: not queueable).
+drawer_t last_member;
+void (*last_enqueue)(void);
 
 } // namespace
 
 void R_QueueColumn(void)
 {
-    void (*enqueue)(void);
-    if (colfunc == DrawColumn32)
+    if (colfunc != last_member)
     {
-        enqueue = EnqueueColumn<Depth32, PlainColumnLight<Depth32>>;
+        last_member = colfunc;
+        last_enqueue = nullptr;
+        for (const queueable_t &q : queueable)
+        {
+            if (q.member == colfunc)
+            {
+                last_enqueue = q.enqueue;
+                break;
+            }
+        }
     }
-    else if (colfunc == DrawColumnDithered32)
-    {
-        enqueue = EnqueueColumn<Depth32, DitheredColumnLight<Depth32>>;
-    }
-    else if (colfunc == DrawColumn8)
-    {
-        enqueue = EnqueueColumn<Depth8, PlainColumnLight<Depth8>>;
-    }
-    else if (colfunc == DrawColumnDithered8)
-    {
-        enqueue = EnqueueColumn<Depth8, DitheredColumnLight<Depth8>>;
-    }
-    else
+    if (last_enqueue == nullptr)
     {
         // Another member may read what the queued runs are to draw.
         R_FlushColumns();
@@ -453,7 +521,7 @@ void R_QueueColumn(void)
     {
         R_FlushColumns();
     }
-    enqueue();
+    last_enqueue();
 }
 
 void R_FlushColumns(void)

@@ -31,7 +31,7 @@ inline int32_t WrapNeg(int32_t a)
 }
 
 // Steps 1 to 3 of both side tests; returns -1 when the products must decide.
-inline int PointOnSideQuick(fixed_t x, fixed_t y, const node_t *node, int32_t *px, int32_t *py)
+[[gnu::always_inline]] inline int PointOnSideQuick(fixed_t x, fixed_t y, const node_t *node, int32_t *px, int32_t *py)
 {
     if (node->dx == 0)
         return x <= node->x ? node->dy > 0 : node->dy < 0;
@@ -93,7 +93,11 @@ int SlopeDiv64(uint32_t num, uint32_t den)
 
 } // namespace
 
-int R_PointOnSide_Classic(fixed_t x, fixed_t y, const node_t *node)
+namespace
+{
+
+// The two side tests, inlined into the node walk below.
+[[gnu::always_inline]] inline int ClassicSide(fixed_t x, fixed_t y, const node_t *node)
 {
     int32_t px = 0, py = 0;
     const int quick = PointOnSideQuick(x, y, node, &px, &py);
@@ -104,13 +108,25 @@ int R_PointOnSide_Classic(fixed_t x, fixed_t y, const node_t *node)
     return left <= right;
 }
 
-int R_PointOnSide_Precise(fixed_t x, fixed_t y, const node_t *node)
+[[gnu::always_inline]] inline int PreciseSide(fixed_t x, fixed_t y, const node_t *node)
 {
     int32_t px = 0, py = 0;
     const int quick = PointOnSideQuick(x, y, node, &px, &py);
     if (quick >= 0)
         return quick;
     return (int64_t)node->dy * px <= (int64_t)py * node->dx;
+}
+
+} // namespace
+
+int R_PointOnSide_Classic(fixed_t x, fixed_t y, const node_t *node)
+{
+    return ClassicSide(x, y, node);
+}
+
+int R_PointOnSide_Precise(fixed_t x, fixed_t y, const node_t *node)
+{
+    return PreciseSide(x, y, node);
 }
 
 angle_t R_PointToAngle(fixed_t x, fixed_t y)
@@ -136,17 +152,23 @@ angle_t R_PointToAngleFendal(fixed_t x, fixed_t y)
     return AngleOfDelta<SlopeDiv64>((int32_t)dx, (int32_t)dy);
 }
 
-subsector_t *R_PointInSubsector(fixed_t x, fixed_t y)
+namespace
 {
-    if (numnodes <= 0 || nodes == nullptr)
-        return subsectors;
-    // Walk from the root.  A walk longer than the tree has nodes is a cycle
-    // in damaged data: it ends in subsector 0 instead of looping.
-    int nodenum = numnodes - 1;
-    for (int steps = 0; steps < numnodes; steps++)
+
+// The walk from the root with the side test Side called directly (the hot
+// path of every move and of the view).  A walk longer than the tree has
+// nodes is a cycle in damaged data: it ends in subsector 0 instead of
+// looping.
+template <int (*Side)(fixed_t, fixed_t, const node_t *)>
+subsector_t *WalkNodes(fixed_t x, fixed_t y)
+{
+    const node_t *const all = nodes;
+    const uint32_t count = (uint32_t)numnodes;
+    uint32_t nodenum = count - 1;
+    for (uint32_t steps = 0; steps < count; steps++)
     {
-        const node_t *node = &nodes[nodenum];
-        const uint32_t child = (uint32_t)node->children[R_PointOnSide(x, y, node)];
+        const node_t *node = &all[nodenum];
+        const uint32_t child = (uint32_t)node->children[Side(x, y, node)];
         if (child & 0x80000000u)
         {
             const uint32_t ss = child & 0x7FFFFFFFu;
@@ -154,11 +176,30 @@ subsector_t *R_PointInSubsector(fixed_t x, fixed_t y)
         }
         // A child of 0xFFFF in the classic format, and any child that is not
         // a node, means subsector 0.
-        if (child >= (uint32_t)numnodes)
+        if (child >= count)
             return subsectors;
-        nodenum = (int)child;
+        nodenum = child;
     }
     return subsectors;
+}
+
+// Any other side test set in R_PointOnSide.
+int SideByPointer(fixed_t x, fixed_t y, const node_t *node)
+{
+    return R_PointOnSide(x, y, node);
+}
+
+} // namespace
+
+subsector_t *R_PointInSubsector(fixed_t x, fixed_t y)
+{
+    if (numnodes <= 0 || nodes == nullptr)
+        return subsectors;
+    if (R_PointOnSide == R_PointOnSide_Classic)
+        return WalkNodes<ClassicSide>(x, y);
+    if (R_PointOnSide == R_PointOnSide_Precise)
+        return WalkNodes<PreciseSide>(x, y);
+    return WalkNodes<SideByPointer>(x, y);
 }
 
 fixed_t R_ScaleFromGlobalAngle(angle_t visangle)

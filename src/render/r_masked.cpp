@@ -19,6 +19,7 @@
 #include "state/v_screen.h"
 #include "render/r_colormap.h"
 #include "render/r_data.h"
+#include "render/r_draw_queue.h"
 #include "render/r_geom.h"
 #include "render/r_lights.h"
 #include "render/r_main.h"
@@ -246,6 +247,7 @@ void DrawVisSpriteLoopDepth(void)
         const uint32_t ofs = reinterpret_cast<const patch_t *>(patch)->columnofs[column];
         R_DrawMaskedColumn(patch + ofs);
     }
+    R_FlushColumns();
 }
 
 void EnsureRangeLists(void)
@@ -301,7 +303,11 @@ void R_DrawMaskedColumn(const byte *column)
         {
             dc_source = post + 3;
             dc_texturemid = (fixed_t)((uint32_t)basetexturemid - ((uint32_t)top << FRACBITS));
-            colfunc();
+            // Queued in true colour; 8-bit posts are cheaper drawn at once.
+            if (truecolor_rendering)
+                R_QueueColumn();
+            else
+                colfunc();
         }
     }
     dc_texturemid = basetexturemid;

@@ -834,5 +834,6 @@ void R_RenderMaskedSegRange(drawseg_t *ds, int x1, int x2)
         R_DrawMaskedColumn(R_GetMaskedColumn(texnum, column));
         maskedtexturecol[dc_x] = INT_MAX;
     }
+    R_FlushColumns();
     colfunc = R_DrawColumn;
 }

@@ -33,6 +33,7 @@
 #include "render/r_colormap.h"
 #include "render/r_data.h"
 #include "render/r_draw.h"
+#include "render/r_draw_queue.h"
 #include "render/r_main.h"
 #include "render/r_segs.h"
 #include "core/r_tables.h"
@@ -701,8 +702,13 @@ void DrawSkyTex(visplane_t *plane, sky_t *sky, skytex_t *layer)
         {
             dc_iscale = FRACUNIT;
         }
-        colfunc();
+        // Queued in true colour; 8-bit columns are cheaper drawn at once.
+        if (truecolor_rendering)
+            R_QueueColumn();
+        else
+            colfunc();
     }
+    R_FlushColumns();
     colfunc = R_DrawColumn;
 }
 

@@ -1,13 +1,16 @@
 // Translucency maps and their disk cache.  A map costs 65536 nearest-colour
 // searches, so maps are kept in memory per percent and on disk in a folder
-// per palette (named by the MD5 of PLAYPAL) under the preferences folder.  A
+// per palette (named by the MD5 of PLAYPAL) under the preferences folder;
+// the additive map is kept there too ("addimap.dat").  A
 // cache file is used only when it holds exactly 65536 bytes; one that is
 // short, long, a folder or unreadable is ignored and rewritten.  Cache files
 // are written to a temporary name and renamed, so a failed or interrupted
 // write never leaves a damaged file under the real name.
 #include "render/r_tranmap.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,25 +53,75 @@ void ReadPlaypal(byte out[PALETTE_BYTES])
     memcpy(out, W_CacheLumpNum(lump, TAG_CACHE), PALETTE_BYTES);
 }
 
-// Nearest palette colour by squared distance; the lowest index wins ties and
-// an exact match ends the search.
-int NearestLowest(const byte *pal, int r, int g, int b)
+// The palette split into channels, for searches that the compiler can run
+// over many colours at once.
+struct palette_channels_t
 {
-    int best = 0;
-    int best_dist = INT32_MAX;
+    alignas(64) int32_t r[256];
+    alignas(64) int32_t g[256];
+    alignas(64) int32_t b[256];
+};
+
+void SplitPalette(const byte *pal, palette_channels_t *out)
+{
     for (int c = 0; c < 256; c++)
     {
-        const int dr = pal[c * 3] - r, dg = pal[c * 3 + 1] - g, db = pal[c * 3 + 2] - b;
-        const int dist = dr * dr + dg * dg + db * db;
-        if (dist < best_dist)
-        {
-            best = c;
-            best_dist = dist;
-            if (dist == 0)
-                break;
-        }
+        out->r[c] = pal[c * 3];
+        out->g[c] = pal[c * 3 + 1];
+        out->b[c] = pal[c * 3 + 2];
     }
-    return best;
+}
+
+// The index of the smallest of 256 values: the lowest index of the equal
+// smallest ones, or the highest with highest_wins.  The smallest value is
+// found first over all of them, then its index.
+[[gnu::always_inline]] inline int IndexOfSmallest(const int32_t values[256], bool highest_wins)
+{
+    int32_t smallest = INT32_MAX;
+    for (int c = 0; c < 256; c++)
+        smallest = values[c] < smallest ? values[c] : smallest;
+    if (highest_wins)
+    {
+        for (int c = 255; c > 0; c--)
+            if (values[c] == smallest)
+                return c;
+        return 0;
+    }
+    for (int c = 0; c < 255; c++)
+        if (values[c] == smallest)
+            return c;
+    return 255;
+}
+
+// Nearest palette colour by squared distance; the lowest index wins ties
+// (so an exact match is the first colour at distance 0).
+int NearestLowest(const palette_channels_t &pal, int r, int g, int b)
+{
+    alignas(64) int32_t dist[256];
+    for (int c = 0; c < 256; c++)
+    {
+        const int32_t dr = pal.r[c] - r, dg = pal.g[c] - g, db = pal.b[c] - b;
+        dist[c] = dr * dr + dg * dg + db * db;
+    }
+    return IndexOfSmallest(dist, false);
+}
+
+// One row of a generic map: for each foreground j, the colour nearest to
+// the target (foreground weighted plus the background's part br, bg, bb),
+// the highest index winning ties.  Built for wider vector units too where
+// the processor has them (integer sums: the same result either way).
+[[gnu::target_clones("avx2", "default")]] void GenericRow(const palette_channels_t &channels,
+                                                          const int32_t tot[256], const int32_t weighted[256][3],
+                                                          int32_t br, int32_t bg, int32_t bb, byte *row)
+{
+    alignas(64) int32_t value[256];
+    for (int j = 0; j < 256; j++)
+    {
+        const int32_t tr = weighted[j][0] + br, tg = weighted[j][1] + bg, tb = weighted[j][2] + bb;
+        for (int c = 0; c < 256; c++)
+            value[c] = tot[c] - channels.r[c] * tr - channels.g[c] * tg - channels.b[c] * tb;
+        row[j] = (byte)IndexOfSmallest(value, true);
+    }
 }
 
 double ToLinear(int v8)
@@ -147,6 +200,20 @@ void WriteCacheFile(const std::string &path, const byte *map)
         I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path.c_str(), strerror(error));
 }
 
+// The map of a cache file, from the file when it holds one (and rebuild is
+// 0), else made by the generator and written to the file.
+template <typename Make>
+byte *CachedMap(const std::string &path, int rebuild, Make make)
+{
+    byte *map = rebuild ? nullptr : ReadCacheFile(path);
+    if (map == nullptr)
+    {
+        map = make();
+        WriteCacheFile(path, map);
+    }
+    return map;
+}
+
 char *DuplicatePath(const std::string &path)
 {
     char *copy = strdup(path.c_str());
@@ -193,6 +260,9 @@ byte *GenerateTranmapData(double a, double b)
     for (int i = 0; i < PALETTE_BYTES; i++)
         linear[i] = ToLinear(pal[i]);
 
+    palette_channels_t channels;
+    SplitPalette(pal, &channels);
+
     byte *map = static_cast<byte *>(Z_Malloc(TRANMAP_SIZE, TAG_STATIC, nullptr));
     for (int i = 0; i < 256; i++)
     {
@@ -203,7 +273,7 @@ byte *GenerateTranmapData(double a, double b)
             const int r = FromLinear(a * fg[0] + b * bg[0]);
             const int g = FromLinear(a * fg[1] + b * bg[1]);
             const int bl = FromLinear(a * fg[2] + b * bg[2]);
-            map[i * 256 + j] = (byte)NearestLowest(pal, r, g, bl);
+            map[i * 256 + j] = (byte)NearestLowest(channels, r, g, bl);
         }
         if (i == 15 || i == 79 || i == 143 || i == 207)
             disk_to_draw += 20480;
@@ -220,15 +290,17 @@ const byte *R_NormalTranMap(int percent, int rebuild)
 
     if (playpal_dir == nullptr)
         CreateTranMapPaletteDir();
-    const std::string path = NormalCacheName(percent);
-    byte *map = rebuild ? nullptr : ReadCacheFile(path);
-    if (map == nullptr)
-    {
-        map = GenerateTranmapData(percent / 100.0, 1.0 - percent / 100.0);
-        WriteCacheFile(path, map);
-    }
+    byte *map = CachedMap(NormalCacheName(percent), rebuild,
+                          [percent] { return GenerateTranmapData(percent / 100.0, 1.0 - percent / 100.0); });
     normal_tranmap[percent] = map;
     return map;
+}
+
+const byte *R_AdditiveTranMap(int rebuild)
+{
+    if (playpal_dir == nullptr)
+        CreateTranMapPaletteDir();
+    return CachedMap(std::string(playpal_dir) + "/addimap.dat", rebuild, [] { return GenerateTranmapData(1.0, 0.5); });
 }
 
 byte *InitGenericTranMap(int percent)
@@ -245,38 +317,26 @@ byte *InitGenericTranMap(int percent)
     ReadPlaypal(pal);
     map = static_cast<byte *>(Z_Malloc(TRANMAP_SIZE, TAG_STATIC, nullptr));
 
-    const int64_t w1 = ((int64_t)percent * 1024) / 25;
-    const int64_t w2 = 4096 - w1;
-    int64_t tot[256];
-    int64_t weighted[256][3];
+    // The sums fit in 32 bits: tot is at most 3 x 255^2 x 2048 and each
+    // product of a channel with a target at most 255 x 255 x 4096 (the
+    // weights of a percent of 0 to 100; its callers keep it there).
+    const int32_t w1 = (int32_t)(((int64_t)std::clamp(percent, 0, 100) * 1024) / 25);
+    const int32_t w2 = 4096 - w1;
+    palette_channels_t channels;
+    SplitPalette(pal, &channels);
+    alignas(64) int32_t tot[256];
+    int32_t weighted[256][3];
     for (int c = 0; c < 256; c++)
     {
-        const int64_t r = pal[c * 3], g = pal[c * 3 + 1], b = pal[c * 3 + 2];
+        const int32_t r = channels.r[c], g = channels.g[c], b = channels.b[c];
         tot[c] = (r * r + g * g + b * b) * 2048;
         weighted[c][0] = r * w1;
         weighted[c][1] = g * w1;
         weighted[c][2] = b * w1;
     }
     for (int i = 0; i < 256; i++)
-    {
-        const int64_t br = pal[i * 3] * w2, bg = pal[i * 3 + 1] * w2, bb = pal[i * 3 + 2] * w2;
-        for (int j = 0; j < 256; j++)
-        {
-            const int64_t tr = weighted[j][0] + br, tg = weighted[j][1] + bg, tb = weighted[j][2] + bb;
-            int best = 255;
-            int64_t best_value = INT64_MAX;
-            for (int c = 255; c >= 0; c--)
-            {
-                const int64_t value = tot[c] - pal[c * 3] * tr - pal[c * 3 + 1] * tg - pal[c * 3 + 2] * tb;
-                if (value < best_value)
-                {
-                    best_value = value;
-                    best = c;
-                }
-            }
-            map[i * 256 + j] = (byte)best;
-        }
-    }
+        GenericRow(channels, tot, weighted, channels.r[i] * w2, channels.g[i] * w2, channels.b[i] * w2,
+                   map + i * 256);
     WriteCacheFile(path, map);
     return map;
 }

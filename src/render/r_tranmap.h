@@ -29,6 +29,10 @@ byte *GenerateTranmapData(double a, double b);
 // The linear-light map of a percent (0-99; null above), from memory, the
 // cache or computed; rebuild computes it anew.
 const byte *R_NormalTranMap(int percent, int rebuild);
+// The additive map (foreground at full strength plus half the background),
+// from the palette's cache file "addimap.dat" or computed and written there;
+// rebuild computes it anew.  A new map each call.
+const byte *R_AdditiveTranMap(int rebuild);
 // Makes sure generic_tranmaps[percent] (0-100) exists.
 void R_GetGenericTranMap(int percent);
 byte *InitGenericTranMap(int percent);

@@ -102,14 +102,37 @@ bool Touches(const mobj_t *thing, const line_t *ld)
            && P_BoxOnLineSide(box, ld) == -1;
 }
 
+// The subsector of the point of the last position check, kept for the
+// move that follows it at the same point.
+subsector_t *tmsubsector;
+fixed_t tmsubsector_x, tmsubsector_y;
+
 sector_t *SectorAt(fixed_t x, fixed_t y)
 {
     subsector_t *ss = R_PointInSubsector(x, y);
+    tmsubsector = ss;
+    tmsubsector_x = x;
+    tmsubsector_y = y;
     if (!ss && numsubsectors > 0)
     {
         ss = &subsectors[0];
     }
     return ss ? ss->sector : nullptr;
+}
+
+// Links the thing in at its point, reusing the subsector the position
+// check found there (a check nested in the first, as a special may run,
+// leaves another point: then the walk is made again).
+void SetThingPositionChecked(mobj_t *thing)
+{
+    if (tmsubsector != nullptr && tmsubsector_x == thing->x && tmsubsector_y == thing->y && numnodes > 0)
+    {
+        P_SetThingPositionIn(thing, tmsubsector);
+    }
+    else
+    {
+        P_SetThingPosition(thing);
+    }
 }
 
 // Steps 1 to 4 of the position check (shared with the teleport move, which
@@ -742,7 +765,7 @@ bool P_TryMove(mobj_t *thing, fixed_t x, fixed_t y, int dropoff)
     thing->dropoffz = tmdropoffz;
     thing->x = x;
     thing->y = y;
-    P_SetThingPosition(thing);
+    SetThingPositionChecked(thing);
 
     if (!(thing->flags & (MF_TELEPORT | MF_NOCLIP)))
     {
@@ -793,7 +816,7 @@ bool P_TeleportMove(mobj_t *thing, fixed_t x, fixed_t y, bool boss)
     thing->x = x;
     thing->y = y;
     thing->interp = 0;
-    P_SetThingPosition(thing);
+    SetThingPositionChecked(thing);
     return true;
 }
 

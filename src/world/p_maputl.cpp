@@ -477,11 +477,11 @@ void P_UnsetThingPosition(mobj_t *thing)
 
 void P_SetThingPosition(mobj_t *thing)
 {
-    subsector_t *ss = nullptr;
-    if (numnodes > 0)
-    {
-        ss = R_PointInSubsector(thing->x, thing->y);
-    }
+    P_SetThingPositionIn(thing, numnodes > 0 ? R_PointInSubsector(thing->x, thing->y) : nullptr);
+}
+
+void P_SetThingPositionIn(mobj_t *thing, subsector_t *ss)
+{
     if (!ss)
     {
         ss = subsectors;

@@ -66,6 +66,9 @@ bool P_BlockThingsIterator(int col, int row, bool (*func)(struct mobj_s *), bool
 
 void P_UnsetThingPosition(struct mobj_s *thing);
 void P_SetThingPosition(struct mobj_s *thing);
+// P_SetThingPosition with the subsector of the thing's point already found
+// (by the position check of the same move): the node walk is not repeated.
+void P_SetThingPositionIn(struct mobj_s *thing, subsector_t *ss);
 
 // Returns the nodes parked in sector_list to the free list (thing removal).
 void P_DelSeclist(msecnode_t *node);

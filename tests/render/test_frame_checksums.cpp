@@ -1,8 +1,10 @@
 // Whole frames of the builder's levels drawn headless with the renderer's
 // real start-up: a checksum per frame that is the same on every run, no
 // column left undrawn (no hall of mirrors) in 8-bit and true colour at
-// three resolutions, and a wall pixel compared with its texel and light row
-// worked out by hand.
+// three resolutions, a wall pixel compared with its texel and light row
+// worked out by hand, and the yard's frames (sprites of every drawer, a
+// masked grate and the sky) equal to the checksums recorded when the
+// drawers wrote every column straight to the frame.
 
 #include <gtest/gtest.h>
 
@@ -26,10 +28,12 @@
 #include "render/r_lights.h"
 #include "render/r_main.h"
 #include "render/r_plane.h"
+#include "render/r_settings.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/yard_level.h"
 #include "world/p_setup.h"
 
 namespace
@@ -251,6 +255,43 @@ TEST_F(FrameChecksums, NoZoneAllocationAfterTheFirstFrame)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The yard's frames are the ones the renderer drew before its column runs
+// were batched: recorded checksums of every spot in 8-bit and true colour
+// (dithered light too) at two sizes.  A change here is a change of pixels.
+TEST_F(FrameChecksums, YardFramesAsRecorded)
+{
+    const std::vector<std::string> files = kvtest::WriteYardFiles(dir);
+    struct Case
+    {
+        int truecolor, dithered, height;
+        uint64_t sums[3];
+    };
+    const Case cases[] = {
+        {0, 0, 200, {11854652844194151310ull, 10701343652852388056ull, 1635403445352222928ull}},
+        {0, 0, 720, {4800302030768092018ull, 12773100927559983905ull, 8249610470255766171ull}},
+        {1, 0, 400, {66838077295446503ull, 5920533338760163839ull, 3291836052083489522ull}},
+        {1, 1, 720, {15128818344178597101ull, 10911319215483813427ull, 7288321697760854058ull}},
+    };
+    for (const Case &c : cases)
+    {
+        kvtest::LoadYardLevel(files);
+        cvar_dithered_lighting = c.dithered;
+        allow_truecolor_dithering = c.dithered;
+        Screen(c.height, c.truecolor);
+        for (int i = 0; i < 3; i++)
+        {
+            const kvtest::YardSpot &spot = kvtest::yard_spots[i];
+            SCOPED_TRACE(testing::Message() << spot.label << (c.truecolor ? ", true colour" : ", 8-bit")
+                                            << (c.dithered ? " dithered, " : ", ") << c.height << " lines");
+            Fill(0x11);
+            R_RenderPlayerView(&Eye(spot.x << 16, spot.y << 16, 41, (angle_t)((uint64_t)spot.angle * 0x100000000ull / 360)));
+            EXPECT_EQ(Checksum(), c.sums[i]);
+        }
+    }
+    cvar_dithered_lighting = allow_truecolor_dithering = 0;
+    R_InitLightTables();
 }
 
 } // namespace

@@ -12,12 +12,14 @@
 
 #include "core/i_system.h"
 #include "core/m_md5.h"
+#include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "render/r_data.h"
 #include "core/r_tables.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
+#include "support/png_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -597,16 +599,25 @@ TEST_F(Textures, TexturesColumnsWrapByMaskOrModulo)
 }
 
 // Sprite pictures give their sizes and offsets in 16.16; a damaged one is
-// replaced by the empty sprite with a warning.
+// replaced by the empty sprite with a warning.  A PNG picture is measured
+// by its header (not decoded at start-up); its conversion has that size.
 TEST_F(Textures, TexturesSpritePictureTables)
 {
     std::vector<uint8_t> damaged = Picture(2, 2, [](int, int) { return 1; });
     damaged.resize(damaged.size() - 2);
+    kvtest::PngImage png;
+    png.width = 4;
+    png.height = 6;
+    png.samples.assign(24, 2);
+    png.palette = kvtest::MakePlaypal(1);
+    png.grab = std::make_pair(5, -3);
     kvtest::LoadWad(dir.File("sprites.wad"),
-                    {{"S_START", {}},
+                    {{"PLAYPAL", kvtest::MakePlaypal()},
+                     {"S_START", {}},
                      {"TNT1A0", EmptySprite()},
                      {"SPRTA0", kvtest::MakePatch(3, 5, std::vector<int>(15, 4), 7, -2)},
                      {"BADSA0", damaged},
+                     {"PNGSA0", kvtest::MakePng(png)},
                      {"S_END", {}},
                      {"HI_START", {}},
                      {"HIRES1", Picture(2, 2, [](int, int) { return 1; })},
@@ -617,14 +628,15 @@ TEST_F(Textures, TexturesSpritePictureTables)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("R_InitSpriteLumps: sprite BADSA0 is invalid, replaced by TNT1A0"), std::string::npos) << log;
 
-    ASSERT_EQ(numspritelumps, 3);
+    ASSERT_EQ(numspritelumps, 4);
     EXPECT_EQ(firstspritelump, W_CheckNumForName("TNT1A0", LUMPNS_SPRITES));
-    EXPECT_EQ(lastspritelump, firstspritelump + 2);
+    EXPECT_EQ(lastspritelump, firstspritelump + 3);
+    EXPECT_EQ(lumpcache[firstspritelump + 3], nullptr) << "the PNG picture was decoded at start-up";
     struct Case
     {
         int index, width, height, left, top;
     };
-    const Case cases[] = {{0, 1, 1, 0, 0}, {1, 3, 5, 7, -2}, {2, 1, 1, 0, 0}};
+    const Case cases[] = {{0, 1, 1, 0, 0}, {1, 3, 5, 7, -2}, {2, 1, 1, 0, 0}, {3, 4, 6, 5, -3}};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.index);
@@ -634,6 +646,9 @@ TEST_F(Textures, TexturesSpritePictureTables)
         EXPECT_EQ(spritetopoffset[c.index], c.top * 65536);
     }
     EXPECT_TRUE(R_PatchIsSound(firstspritelump + 2));
+    const patch_t *converted = V_CachePatchNum(firstspritelump + 3, TAG_CACHE);
+    EXPECT_EQ(std::make_tuple(converted->width, converted->height, converted->leftoffset, converted->topoffset),
+              std::make_tuple(4, 6, 5, -3));
 
     EXPECT_EQ(num_hires_lumps, 1);
     EXPECT_EQ(first_hires_lump, W_CheckNumForName("HIRES1", LUMPNS_HIRES));

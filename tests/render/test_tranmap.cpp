@@ -1,6 +1,7 @@
 // Translucency maps: the linear-light and generic maps at chosen points, the
 // per-palette disk cache (written once, read back, ignored when damaged,
-// separate per palette) and the sets prepared for fades and weapons.
+// separate per palette, the additive map's too) and the sets prepared for
+// fades and weapons.
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,27 @@ TEST_F(TranmapFixture, CacheIsWrittenReadBackAndReplacedWhenDamaged)
     for (const auto &entry : fs::directory_iterator(playpal_dir))
         files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
     EXPECT_EQ(files, 1);
+}
+
+// The additive map is cached like the percentage maps: computed and written
+// on the first start, read back on the next (a file of the right size is
+// taken as it is), computed anew with a rebuild.
+TEST_F(TranmapFixture, AdditiveMapIsCached)
+{
+    const byte *made = R_AdditiveTranMap(0);
+    const std::vector<byte> computed(made, made + TRANMAP_SIZE);
+    const byte *direct = GenerateTranmapData(1.0, 0.5);
+    EXPECT_EQ(computed, std::vector<byte>(direct, direct + TRANMAP_SIZE));
+    const std::string file = std::string(playpal_dir) + "/addimap.dat";
+    EXPECT_EQ(kvtest::ReadFile(file), computed);
+
+    const std::vector<uint8_t> marked(TRANMAP_SIZE, 5);
+    kvtest::WriteFile(file, marked);
+    const byte *read = R_AdditiveTranMap(0);
+    EXPECT_EQ(std::vector<byte>(read, read + TRANMAP_SIZE), marked);
+    const byte *rebuilt = R_AdditiveTranMap(1);
+    EXPECT_EQ(std::vector<byte>(rebuilt, rebuilt + TRANMAP_SIZE), computed);
+    EXPECT_EQ(kvtest::ReadFile(file), computed);
 }
 
 TEST_F(TranmapFixture, UnwritableCacheStillGivesTheMap)

@@ -1,0 +1,27 @@
+// Play tics of a level of monsters chasing the player leave the state
+// recorded when the node walks and the position checks were first written:
+// the same tics give the same places, directions, states and random state.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "support/chase_scene.h"
+
+namespace
+{
+
+// 60 monsters in an 21 x 21 grid, checked after 20 and after 150 tics.
+TEST(ChaseTics, SameTicsGiveTheRecordedState)
+{
+    kvtest::ChaseScene scene(21, 60);
+    ASSERT_EQ(scene.monsters.size(), 60u);
+    for (int tic = 0; tic < 20; tic++)
+        scene.Tic();
+    EXPECT_EQ(scene.StateChecksum(), 11896045641187292534ull) << "after 20 tics";
+    for (int tic = 20; tic < 150; tic++)
+        scene.Tic();
+    EXPECT_EQ(scene.StateChecksum(), 16618354520580506996ull) << "after 150 tics";
+}
+
+} // namespace
