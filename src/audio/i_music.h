@@ -52,7 +52,8 @@ typedef struct
 
 extern const music_module_t music_oal_module;
 extern const music_module_t music_mid_module;
-extern const music_module_t *const music_modules[2];
+// Not const so that tests can put a recording module in a slot.
+extern const music_module_t *music_modules[2];
 
 extern const stream_module_t stream_fl_module;
 extern const stream_module_t stream_opl_module;
@@ -89,3 +90,6 @@ void I_OAL_AutoGainStep(const void *frames, int count);
 // The FluidSynth module's settings.
 extern char *soundfont_dirs;
 void I_FL_ResetSoundFonts(void);
+// Forgets the cached device lists and sound fonts, so that the next call
+// looks again (tests change the folders and lumps between cases).
+void I_ResetMusicDeviceLists(void);

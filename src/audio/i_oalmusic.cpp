@@ -31,7 +31,7 @@ int opl_gain;
 
 const music_module_t *midi_module;
 
-const music_module_t *const music_modules[2] = {&music_oal_module, &music_mid_module};
+const music_module_t *music_modules[2] = {&music_oal_module, &music_mid_module};
 
 namespace
 {
@@ -629,4 +629,11 @@ void I_ShutdownMusic(void)
         music_initialized = false;
         active_module = nullptr;
     }
+}
+
+void I_ResetMusicDeviceLists(void)
+{
+    array_free(oal_devices);
+    array_free(all_devices);
+    I_FL_ResetSoundFonts();
 }
