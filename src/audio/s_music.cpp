@@ -43,7 +43,7 @@ musicinfo_t S_music[mus_musinfo + 1] = {
     MUSIC("vark2"), MUSIC("qmrbl2"), MUSIC("runni2"), MUSIC("dead2"), MUSIC("stlks3"), MUSIC("gavrin"),
     MUSIC("pelko2"), MUSIC("messag"), MUSIC("count2"), MUSIC("qmrbl3"), MUSIC("ampie"), MUSIC("theda3"),
     MUSIC("elvarn"), MUSIC("messg2"), MUSIC("gavri2"), MUSIC("tense"), MUSIC("pelko3"), MUSIC("openin"),
-    MUSIC("evil"), MUSIC("ultima"), MUSIC("read_m"), MUSIC("vk2ttl"), MUSIC("vk2int"),
+    MUSIC("evil"), MUSIC("ultima"), MUSIC("read_m"), MUSIC("dm2ttl"), MUSIC("dm2int"),
     {nullptr, 0, nullptr, nullptr},
     MUSIC("musinfo"),
 };
@@ -274,7 +274,8 @@ void S_RestartMusic(void)
             }
         }
     }
-    else if (!DemoFastForward() && !nomusicparm &&
+    // A MUSINFO item that names no lump (nothing chose one yet) plays nothing.
+    else if (musinfo.current_item >= 0 && musinfo.current_item < numlumps && !DemoFastForward() && !nomusicparm &&
              !(mus_playing && mus_playing == &S_music[mus_musinfo] && mus_playing->lumpnum == musinfo.current_item))
     {
         MusInfoStart(musinfo.current_item, 1);
@@ -465,6 +466,8 @@ void S_MusicFallbacks(void)
 
 void I_StartMusicOutput(void)
 {
+    // No level has chosen MUSINFO music yet: the level music rules.
+    musinfo.current_item = -1;
     I_InitMusic();
 }
 
