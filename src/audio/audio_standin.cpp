@@ -1,28 +1,38 @@
 // Stand-ins for audio entry points until it is built: each is weak and
 // does nothing (or holds its neutral value) until the real definition
 // replaces it.
+#include "audio/i_music.h"
 #include "audio/i_sound.h"
 #include "audio/s_sound.h"
 #include "core/m_config.h"
 
-// Wait for the music modules and the music front end.
-[[gnu::weak]] void I_StartMusicOutput(void) {}
-[[gnu::weak]] void S_ParseTrakInfo(int) {}
-[[gnu::weak]] void S_ChangeMusInfoMusic(int, int) {}
-[[gnu::weak]] int S_MusicPlayingLump(void) { return -1; }
-[[gnu::weak]] void S_SetPendingMusInfo(int) {}
-[[gnu::weak]] int mus_paused;
-[[gnu::weak]] void I_PauseSong(void) {}
-[[gnu::weak]] void I_ResumeSong(void) {}
-[[gnu::weak]] void S_SetMusicVolume(int volume)
+// Wait for the native MIDI module: it has no device and takes no song, so
+// the player choice never lands on it.
+namespace
 {
-    snd_MusicVolume = volume;
-}
-[[gnu::weak]] bool S_MusicPlaying(void) { return false; }
-[[gnu::weak]] const char *S_MusicTrackName(int) { return nullptr; }
-[[gnu::weak]] void S_RestartMusic(void) {}
-// Wait for the music settings.
-[[gnu::weak]] void I_OAL_BindVariables(void) {}
+bool NoInitMusic(int) { return false; }
+void NoMusicCall(void) {}
+void NoVolume(int) {}
+void NoSongCall(void *) {}
+void *NoRegisterSong(void *, int) { return nullptr; }
+void NoPlaySong(void *, bool) {}
+const char **NoDevices(void) { return nullptr; }
+midiplayertype_t NoPlayerType(void) { return MIDI_PLAYER_NONE; }
+const char *NoFormat(void) { return "Unknown"; }
+bool NoInitStream(int) { return false; }
+bool NoOpenStream(void *, int, int *, int *, int *) { return false; }
+int NoFillStream(void *, int) { return 0; }
+void NoPlayStream(bool) {}
+} // namespace
+[[gnu::weak]] extern const music_module_t music_mid_module = {
+    NoInitMusic, NoMusicCall, NoVolume, NoSongCall, NoSongCall, NoRegisterSong, NoPlaySong,
+    NoSongCall, NoSongCall, NoDevices, NoMusicCall, NoPlayerType, NoFormat,
+};
+// Wait for the OPL emulation stream: it never starts, so it never takes a song.
+[[gnu::weak]] extern const stream_module_t stream_opl_module = {
+    NoInitStream, NoOpenStream, NoFillStream, NoPlayStream, NoMusicCall, NoMusicCall,
+    NoDevices, NoMusicCall, NoFormat,
+};
 [[gnu::weak]] void I_MID_BindVariables(void) {}
 
 // Wait for the OpenAL 3D module: it never opens, so the output stays silent

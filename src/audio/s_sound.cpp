@@ -17,6 +17,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_user.h"
 #include "audio/i_sound.h"
+#include "audio/s_music.h"
 #include "audio/s_rumble.h"
 #include "audio/s_settings.h"
 #include "core/i_system.h"
@@ -997,6 +998,7 @@ void S_Init(int sfx_volume, int music_volume)
         S_SetMusicVolume(music_volume);
     }
     mus_paused = 0;
+    S_MusicFallbacks();
 
     for (int k = 0; k < NUM_OPTIONAL; ++k)
     {

@@ -1,0 +1,440 @@
+// The FluidSynth stream module: plays MIDI and MUS songs with a SoundFont,
+// rendering 32-bit float stereo at 44100 Hz for the OpenAL music module's
+// player thread.  Each sound font found is one device of the music player
+// list; a SNDFONT lump in the data files is read from memory and is then the
+// only device.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fluidsynth.h>
+
+#include "audio/i_music.h"
+#include "audio/mus2mid.h"
+#include "core/i_glob.h"
+#include "core/i_paths.h"
+#include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/m_config.h"
+#include "core/m_memio.h"
+#include "core/m_misc.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+
+char *soundfont_dirs;
+
+namespace
+{
+
+int fl_polyphony = 256;
+int fl_interpolation;
+int fl_reverb;
+int fl_chorus;
+int fl_reverb_damp = 30;
+int fl_reverb_level = 70;
+int fl_reverb_roomsize = 50;
+int fl_reverb_width = 80;
+int fl_chorus_depth = 360;
+int fl_chorus_level = 55;
+int fl_chorus_nr = 4;
+int fl_chorus_speed = 36;
+int fl_note_cut = 1;
+
+const config_row_t fl_rows[] = {
+    CFG_Str("soundfont_dirs", &soundfont_dirs, "", 0, "[FluidSynth] Soundfont directories"),
+    CFG_Num("fl_polyphony", &fl_polyphony, nullptr, 256, 1, 65535, SETUP_SCREEN_NONE,
+            "[FluidSynth] Number of voices that can be played in parallel"),
+    CFG_Num("fl_interpolation", &fl_interpolation, nullptr, 0, 0, 1, SETUP_SCREEN_NONE,
+            "[FluidSynth] Interpolation method (0 = Default; 1 = Highest Quality)"),
+    CFG_Bool("fl_reverb", &fl_reverb, nullptr, 0, SETUP_SCREEN_MUSIC, 0, "[FluidSynth] Enable reverb effects"),
+    CFG_Bool("fl_chorus", &fl_chorus, nullptr, 0, SETUP_SCREEN_MUSIC, 0, "[FluidSynth] Enable chorus effects"),
+    CFG_Num("fl_reverb_damp", &fl_reverb_damp, nullptr, 30, 0, 100, SETUP_SCREEN_NONE, "[FluidSynth] Reverb damping"),
+    CFG_Num("fl_reverb_level", &fl_reverb_level, nullptr, 70, 0, 100, SETUP_SCREEN_NONE,
+            "[FluidSynth] Reverb output level"),
+    CFG_Num("fl_reverb_roomsize", &fl_reverb_roomsize, nullptr, 50, 0, 100, SETUP_SCREEN_NONE,
+            "[FluidSynth] Reverb room size"),
+    CFG_Num("fl_reverb_width", &fl_reverb_width, nullptr, 80, 0, 10000, SETUP_SCREEN_NONE,
+            "[FluidSynth] Reverb width (stereo spread)"),
+    CFG_Num("fl_chorus_depth", &fl_chorus_depth, nullptr, 360, 0, 25600, SETUP_SCREEN_NONE,
+            "[FluidSynth] Chorus modulation depth"),
+    CFG_Num("fl_chorus_level", &fl_chorus_level, nullptr, 55, 0, 1000, SETUP_SCREEN_NONE,
+            "[FluidSynth] Chorus output level"),
+    CFG_Num("fl_chorus_nr", &fl_chorus_nr, nullptr, 4, 0, 99, SETUP_SCREEN_NONE, "[FluidSynth] Chorus voice count"),
+    CFG_Num("fl_chorus_speed", &fl_chorus_speed, nullptr, 36, 10, 500, SETUP_SCREEN_NONE,
+            "[FluidSynth] Chorus modulation speed"),
+    CFG_Num("fl_note_cut", &fl_note_cut, nullptr, 1, 0, 2, SETUP_SCREEN_NONE,
+            "[FluidSynth] Note cut mode for compatibility with MS GS Wavetable Synth (0 = Off; 1 = Drums; 2 = All)"),
+};
+
+fluid_settings_t *settings;
+fluid_synth_t *synth;
+fluid_player_t *player;
+int interp_method = FLUID_INTERP_4THORDER;
+const char *music_format = "Unknown";
+char **soundfonts;
+const char **devices;
+const uint8_t *lump;
+size_t lumplen;
+
+void I_FL_Log_Error(int, const char *message, void *)
+{
+    I_Printf(PRINT_ERROR, "FluidSynth: \"%s\"", message);
+}
+
+void I_FL_Log_Debug(int, const char *message, void *)
+{
+    I_Printf(PRINT_DEBUG, "FluidSynth: \"%s\"", message);
+}
+
+void ScanDir(const char *dir, bool create)
+{
+    I_Printf(PRINT_DEBUG, "Scanning for soundfonts in %s", dir);
+    if (create)
+    {
+        M_MakeDirectories(dir, 0755);
+    }
+    i_glob_t *glob = I_StartMultiGlob(dir, GLOB_FLAG_NOCASE | GLOB_FLAG_SORTED, "*.sf2", "*.sf3", "*.dls");
+    const char *path;
+    while ((path = I_NextGlob(glob)) != nullptr)
+    {
+        array_push(soundfonts, M_StringDuplicate(path));
+    }
+    I_EndGlob(glob);
+}
+
+void ScanJoined(const char *dir, const char *sub, bool create)
+{
+    const std::string path = std::string(dir) + "/" + sub;
+    ScanDir(path.c_str(), create);
+}
+
+void GetSoundFonts(void)
+{
+    const char *pref = D_VarkPrefDir();
+    const char *exe = D_VarkExeDir();
+    ScanJoined(pref, "soundfonts", true);
+    if (pref != exe)
+    {
+        ScanJoined(exe, "soundfonts", false);
+    }
+    ScanDir("/usr/share/soundfonts", false);
+    ScanJoined(M_DataDir(), "soundfonts", false);
+    ScanDir("/usr/share/sounds/sf2", false);
+    ScanJoined(M_DataDir(), "sounds/sf2", false);
+    ScanDir("/usr/share/sounds/sf3", false);
+    ScanJoined(M_DataDir(), "sounds/sf3", false);
+    ScanJoined(exe, "../share/kestro-vark/soundfonts", false);
+}
+
+void FindSoundFonts(void)
+{
+    if (soundfonts && array_size(soundfonts) > 0)
+    {
+        return;
+    }
+    if (soundfont_dirs && soundfont_dirs[0])
+    {
+        std::string list = soundfont_dirs;
+        size_t start = 0;
+        while (start <= list.size())
+        {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos)
+            {
+                end = list.size();
+            }
+            const std::string dir = list.substr(start, end - start);
+            if (!dir.empty())
+            {
+                ScanDir(dir.c_str(), false);
+            }
+            start = end + 1;
+        }
+        return;
+    }
+    GetSoundFonts();
+}
+
+int SoundFontCount(void)
+{
+    return soundfonts ? array_size(soundfonts) : 0;
+}
+
+// The SNDFONT lump as a file for FluidSynth's loader.
+void *FL_sfopen(const char *)
+{
+    return mem_fopen_read(lump, lumplen);
+}
+
+int FL_sfread(void *buffer, fluid_long_long_t count, void *stream)
+{
+    if (count < 0)
+    {
+        return FLUID_FAILED;
+    }
+    const long got = mem_fread(buffer, static_cast<size_t>(count), static_cast<mem_stream_t *>(stream));
+    return got == count ? FLUID_OK : FLUID_FAILED;
+}
+
+int FL_sfseek(void *stream, fluid_long_long_t offset, int whence)
+{
+    return mem_fseek(static_cast<mem_stream_t *>(stream), static_cast<long>(offset), whence) == 0 ? FLUID_OK
+                                                                                                 : FLUID_FAILED;
+}
+
+fluid_long_long_t FL_sftell(void *stream)
+{
+    return mem_ftell(static_cast<mem_stream_t *>(stream));
+}
+
+int FL_sfclose(void *stream)
+{
+    mem_fclose(static_cast<mem_stream_t *>(stream));
+    return FLUID_OK;
+}
+
+void DeleteSynth(void)
+{
+    if (synth)
+    {
+        delete_fluid_synth(synth);
+        synth = nullptr;
+    }
+    if (settings)
+    {
+        delete_fluid_settings(settings);
+        settings = nullptr;
+    }
+}
+
+const char **FL_DeviceList(void)
+{
+    if (devices && array_size(devices) > 0)
+    {
+        return devices;
+    }
+    if (W_CheckNumForName("SNDFONT", LUMPNS_GLOBAL) >= 0)
+    {
+        array_push(devices, static_cast<const char *>(M_StringDuplicate("FluidSynth: SNDFONT")));
+        return devices;
+    }
+    FindSoundFonts();
+    if (SoundFontCount() == 0)
+    {
+        return nullptr;
+    }
+    for (int i = 0; i < SoundFontCount(); ++i)
+    {
+        char name[64];
+        M_snprintf(name, sizeof name, "FluidSynth: %.25s", M_BaseName(soundfonts[i]));
+        array_push(devices, static_cast<const char *>(M_StringDuplicate(name)));
+    }
+    return devices;
+}
+
+bool FL_InitStream(int device)
+{
+    fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
+    fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
+    fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+
+    DeleteSynth();
+    settings = new_fluid_settings();
+    fluid_settings_setint(settings, "synth.polyphony", fl_polyphony);
+    fluid_settings_setnum(settings, "synth.gain", 0.2);
+    fluid_settings_setnum(settings, "synth.sample-rate", 44100);
+    fluid_settings_setint(settings, "synth.device-id", 0);
+    fluid_settings_setstr(settings, "synth.midi-bank-select", "gs");
+    fluid_settings_setint(settings, "synth.reverb.active", fl_reverb);
+    fluid_settings_setint(settings, "synth.chorus.active", fl_chorus);
+    if (fluid_settings_setint(settings, "synth.note-cut", fl_note_cut) != FLUID_OK)
+    {
+        I_Printf(PRINT_DEBUG, "FluidSynth: this version has no note cut; fl_note_cut is kept but not used.");
+    }
+    if (fl_reverb)
+    {
+        fluid_settings_setnum(settings, "synth.reverb.damp", fl_reverb_damp / 100.0);
+        fluid_settings_setnum(settings, "synth.reverb.level", fl_reverb_level / 100.0);
+        fluid_settings_setnum(settings, "synth.reverb.room-size", fl_reverb_roomsize / 100.0);
+        fluid_settings_setnum(settings, "synth.reverb.width", fl_reverb_width / 100.0);
+    }
+    if (fl_chorus)
+    {
+        fluid_settings_setnum(settings, "synth.chorus.depth", fl_chorus_depth / 100.0);
+        fluid_settings_setnum(settings, "synth.chorus.level", fl_chorus_level / 100.0);
+        fluid_settings_setint(settings, "synth.chorus.nr", fl_chorus_nr);
+        fluid_settings_setnum(settings, "synth.chorus.speed", fl_chorus_speed / 100.0);
+    }
+    interp_method = fl_interpolation ? FLUID_INTERP_7THORDER : FLUID_INTERP_4THORDER;
+
+    synth = new_fluid_synth(settings);
+    if (!synth)
+    {
+        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize synth.");
+        DeleteSynth();
+        return false;
+    }
+
+    const int sndfont = W_CheckNumForName("SNDFONT", LUMPNS_GLOBAL);
+    if (sndfont >= 0)
+    {
+        void *data = W_CacheLumpNum(sndfont, TAG_STATIC);
+        lump = static_cast<const uint8_t *>(data);
+        lumplen = static_cast<size_t>(W_LumpLength(sndfont));
+        fluid_sfloader_t *loader = new_fluid_defsfloader(settings);
+        fluid_sfloader_set_callbacks(loader, FL_sfopen, FL_sfread, FL_sfseek, FL_sftell, FL_sfclose);
+        fluid_synth_add_sfloader(synth, loader);
+        const int id = fluid_synth_sfload(synth, "", 1);
+        Z_ChangeTag(data, TAG_CACHE);
+        if (id == FLUID_FAILED)
+        {
+            I_MessageBox("Error loading FluidSynth soundfont: %s", "SNDFONT lump");
+            DeleteSynth();
+            return false;
+        }
+        I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", "SNDFONT lump");
+        return true;
+    }
+
+    FindSoundFonts();
+    if (device < 0 || device >= SoundFontCount())
+    {
+        DeleteSynth();
+        return false;
+    }
+    if (fluid_synth_sfload(synth, soundfonts[device], 1) == FLUID_FAILED)
+    {
+        I_MessageBox("Error loading FluidSynth soundfont: %s", soundfonts[device]);
+        DeleteSynth();
+        return false;
+    }
+    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", soundfonts[device]);
+    return true;
+}
+
+bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
+{
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    if (size <= 4 || !data || !synth)
+    {
+        return false;
+    }
+    const bool midi = !std::memcmp(bytes, "MThd", 4);
+    const bool mus = !std::memcmp(bytes, "MUS\x1a", 4);
+    if (!midi && !mus)
+    {
+        return false;
+    }
+    player = new_fluid_player(synth);
+    if (!player)
+    {
+        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize player.");
+        return false;
+    }
+    int result = FLUID_FAILED;
+    if (midi)
+    {
+        result = fluid_player_add_mem(player, data, static_cast<size_t>(size));
+        music_format = "MIDI (FluidSynth)";
+    }
+    else
+    {
+        mem_stream_t *in = mem_fopen_read(data, static_cast<size_t>(size));
+        mem_stream_t *out = mem_fopen_write(1024);
+        if (!mus2mid(in, out))
+        {
+            void *converted = nullptr;
+            size_t length = 0;
+            mem_get_buf(out, &converted, &length);
+            result = fluid_player_add_mem(player, converted, length);
+        }
+        mem_fclose(in);
+        mem_fclose(out);
+        music_format = "MUS (FluidSynth)";
+    }
+    if (result != FLUID_OK)
+    {
+        delete_fluid_player(player);
+        player = nullptr;
+        I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
+        return false;
+    }
+    *format = MUSIC_AL_FORMAT_STEREO_FLOAT32;
+    *freq = 44100;
+    *frame_size = 8;
+    return true;
+}
+
+void FL_PlayStream(bool looping)
+{
+    if (!player)
+    {
+        return;
+    }
+    fluid_synth_set_interp_method(synth, -1, interp_method);
+    fluid_player_set_loop(player, looping ? -1 : 1);
+    fluid_player_play(player);
+}
+
+int FL_FillStream(void *buffer, int frames)
+{
+    float *out = static_cast<float *>(buffer);
+    if (!synth || fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2) != FLUID_OK)
+    {
+        I_Printf(PRINT_ERROR, "FluidSynth: Error generating audio");
+    }
+    return frames;
+}
+
+void FL_CloseStream(void)
+{
+    if (player && synth)
+    {
+        fluid_player_stop(player);
+        fluid_synth_program_reset(synth);
+        fluid_synth_system_reset(synth);
+        delete_fluid_player(player);
+        player = nullptr;
+    }
+}
+
+void FL_ShutdownStream(void)
+{
+    FL_CloseStream();
+    DeleteSynth();
+}
+
+void FL_BindVariables(void)
+{
+    M_RegisterRows(fl_rows);
+}
+
+const char *FL_MusicFormat(void)
+{
+    return music_format;
+}
+
+} // namespace
+
+const stream_module_t stream_fl_module = {
+    FL_InitStream, FL_OpenStream, FL_FillStream, FL_PlayStream, FL_CloseStream,
+    FL_ShutdownStream, FL_DeviceList, FL_BindVariables, FL_MusicFormat,
+};
+
+// Forgets the sound fonts and devices found (tests change the folders).
+void I_FL_ResetSoundFonts(void)
+{
+    for (int i = 0; i < SoundFontCount(); ++i)
+    {
+        std::free(soundfonts[i]);
+    }
+    array_free(soundfonts);
+    for (int i = 0; devices && i < array_size(devices); ++i)
+    {
+        std::free(const_cast<char *>(devices[i]));
+    }
+    array_free(devices);
+}

@@ -1,0 +1,95 @@
+// The music back ends: the table every music module fills (the OpenAL music
+// module that decodes songs itself, the native MIDI module that sends events
+// to a port), the table of the decoders the OpenAL module streams from, the
+// choice of the music player, and the music start-up and exit.
+#pragma once
+
+#include <cstddef>
+
+typedef enum
+{
+    MIDI_PLAYER_NONE = 0,
+    MIDI_PLAYER_NATIVE = 1,
+    MIDI_PLAYER_FLUIDSYNTH = 2,
+    MIDI_PLAYER_OPL = 3,
+} midiplayertype_t;
+
+typedef struct
+{
+    bool (*InitMusic)(int device);
+    void (*ShutdownMusic)(void);
+    void (*SetMusicVolume)(int volume);
+    void (*PauseSong)(void *handle);
+    void (*ResumeSong)(void *handle);
+    void *(*RegisterSong)(void *data, int len);
+    void (*PlaySong)(void *handle, bool looping);
+    void (*StopSong)(void *handle);
+    void (*UnRegisterSong)(void *handle);
+    const char **(*DeviceList)(void);
+    void (*BindVariables)(void);
+    midiplayertype_t (*MidiPlayerType)(void);
+    const char *(*MusicFormat)(void);
+} music_module_t;
+
+// AL formats the stream modules report.
+constexpr int MUSIC_AL_FORMAT_MONO16 = 0x1101;
+constexpr int MUSIC_AL_FORMAT_STEREO16 = 0x1103;
+constexpr int MUSIC_AL_FORMAT_MONO_FLOAT32 = 0x10010;
+constexpr int MUSIC_AL_FORMAT_STEREO_FLOAT32 = 0x10011;
+
+typedef struct
+{
+    bool (*InitStream)(int device);
+    bool (*OpenStream)(void *data, int size, int *format, int *freq, int *frame_size);
+    int (*FillStream)(void *buffer, int frames);
+    void (*PlayStream)(bool looping);
+    void (*CloseStream)(void);
+    void (*ShutdownStream)(void);
+    const char **(*DeviceList)(void);
+    void (*BindVariables)(void);
+    const char *(*MusicFormat)(void);
+} stream_module_t;
+
+extern const music_module_t music_oal_module;
+extern const music_module_t music_mid_module;
+// Not const so that tests can put a recording module in a slot.
+extern const music_module_t *music_modules[2];
+
+extern const stream_module_t stream_fl_module;
+extern const stream_module_t stream_opl_module;
+extern const stream_module_t stream_snd_module;
+extern const stream_module_t stream_xmp_module;
+extern const stream_module_t stream_mp3_module;
+
+// The selected music player.
+extern const music_module_t *midi_module;
+extern int midi_player_menu;
+extern char *midi_player_string;
+
+// Music start-up (after the sound start-up), player choice, combined device
+// list (OpenAL module's devices, then the native MIDI module's), exit.
+void I_InitMusic(void);
+void I_SetMidiPlayer(void);
+const char **I_DeviceList(void);
+void I_ShutdownMusic(void);
+
+// Settings of the OpenAL music module (also binds the FluidSynth and OPL
+// keys) and of the native MIDI module.
+void I_OAL_BindVariables(void);
+void I_MID_BindVariables(void);
+extern int auto_gain;
+extern int fl_gain;
+extern int opl_gain;
+
+// The OpenAL music module's gain factor of the current song (1.0 when none
+// is registered); tests watch automatic gain through it.
+float I_OAL_AutoGainFactor(void);
+// Runs the automatic-gain step on frames in the current song's format.
+void I_OAL_AutoGainStep(const void *frames, int count);
+
+// The FluidSynth module's settings.
+extern char *soundfont_dirs;
+void I_FL_ResetSoundFonts(void);
+// Forgets the cached device lists and sound fonts, so that the next call
+// looks again (tests change the folders and lumps between cases).
+void I_ResetMusicDeviceLists(void);

@@ -1,0 +1,639 @@
+// The OpenAL music module: it hands each song to the first stream module
+// that can decode it and streams the decoded frames to one OpenAL source
+// from a player thread, optionally levelling the loudness to -23 LUFS.  Also
+// the choice of the music player from the combined device list, the music
+// start-up and the exit function, and the module's settings.
+
+#include "audio/i_music.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <ebur128.h>
+
+#include "audio/s_music.h"
+#include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/m_config.h"
+#include "core/m_misc.h"
+#include "frame/d_loop.h"
+
+int auto_gain = 1;
+int fl_gain;
+int opl_gain;
+
+const music_module_t *midi_module;
+
+const music_module_t *music_modules[2] = {&music_oal_module, &music_mid_module};
+
+namespace
+{
+
+constexpr int NUM_BUFFERS = 4;
+constexpr int BUFFER_FRAMES = 4096;
+constexpr float TARGET_LUFS = -23.0f;
+
+const stream_module_t *const all_modules[] = {&stream_fl_module, &stream_opl_module, &stream_snd_module,
+                                              &stream_xmp_module, &stream_mp3_module};
+const stream_module_t *const midi_modules[] = {&stream_fl_module, &stream_opl_module};
+const stream_module_t *const stream_modules[] = {&stream_snd_module, &stream_xmp_module, &stream_mp3_module};
+
+struct
+{
+    ALuint buffers[NUM_BUFFERS];
+    ALuint source;
+    unsigned char *pcm;
+    std::atomic<bool> looping;
+    std::atomic<bool> paused;
+    std::atomic<float> volume;
+    float auto_gain_factor;
+    ALenum format;
+    int freq;
+    int frame_size;
+    int channel_count;
+    int32_t frames_measured;
+} player;
+
+bool music_initialized;
+const stream_module_t *active_module;
+ebur128_state *ebur_state;
+std::atomic<int> player_thread_running;
+std::thread player_thread;
+const char **oal_devices;
+const char **all_devices;
+
+void SleepMs(void)
+{
+    timespec ts{0, 1000000};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+}
+
+float DbToFactor(int db)
+{
+    return std::pow(10.0f, db / 20.0f);
+}
+
+void SetSourceGain(void)
+{
+    alSourcef(player.source, AL_GAIN, player.auto_gain_factor * player.volume.load());
+}
+
+void AutoGainStep(const void *frames, int count)
+{
+    if (!ebur_state)
+    {
+        return;
+    }
+    if (player.format == AL_FORMAT_MONO16 || player.format == AL_FORMAT_STEREO16)
+    {
+        ebur128_add_frames_short(ebur_state, static_cast<const short *>(frames), static_cast<size_t>(count));
+    }
+    else
+    {
+        ebur128_add_frames_float(ebur_state, static_cast<const float *>(frames), static_cast<size_t>(count));
+    }
+    player.frames_measured += count;
+
+    double m = 0.0, s = 0.0, i = 0.0, r = 0.0;
+    bool failed = ebur128_loudness_momentary(ebur_state, &m) != EBUR128_SUCCESS;
+    failed |= ebur128_loudness_shortterm(ebur_state, &s) != EBUR128_SUCCESS;
+    failed |= ebur128_loudness_global(ebur_state, &i) != EBUR128_SUCCESS;
+    bool limited = false;
+    if (ebur128_relative_threshold(ebur_state, &r) == EBUR128_SUCCESS)
+    {
+        if (player.frames_measured <= 3 * BUFFER_FRAMES - 1)
+        {
+            if (!failed && m > -70.0)
+            {
+                player.auto_gain_factor = std::pow(10.0f, (TARGET_LUFS - static_cast<float>(m)) / 20.0f);
+                limited = r > -70.0 && m > r;
+            }
+        }
+        else
+        {
+            limited = r > -70.0 && m > r && !failed;
+        }
+    }
+    if (limited)
+    {
+        double peak0 = 0.0, peak1 = 0.0;
+        bool ok = ebur128_prev_sample_peak(ebur_state, 0, &peak0) == EBUR128_SUCCESS;
+        if (ok && player.channel_count == 2)
+        {
+            ok = ebur128_prev_sample_peak(ebur_state, 1, &peak1) == EBUR128_SUCCESS;
+        }
+        if (ok)
+        {
+            const float l = (0.1f * static_cast<float>(m) + static_cast<float>(s) + static_cast<float>(i)) / 2.1f;
+            const float g = std::pow(10.0f, (TARGET_LUFS - l) / 20.0f);
+            const float p = static_cast<float>(peak0 > peak1 ? peak0 : peak1);
+            if (p >= 0.00001f && p * g < 1.0f)
+            {
+                player.auto_gain_factor = g;
+            }
+        }
+    }
+    SetSourceGain();
+}
+
+// Decodes one buffer's worth; 0 when the stream gave nothing.
+int Refill(ALuint buffer)
+{
+    const int frames = active_module->FillStream(player.pcm, BUFFER_FRAMES);
+    if (frames > 0)
+    {
+        if (auto_gain)
+        {
+            AutoGainStep(player.pcm, frames);
+        }
+        alBufferData(buffer, player.format, player.pcm, frames * player.frame_size, player.freq);
+    }
+    return frames;
+}
+
+void PlayerThread(void)
+{
+    if (!player.pcm)
+    {
+        player.pcm = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(BUFFER_FRAMES) * player.frame_size));
+    }
+    alSourceRewind(player.source);
+    alSourcei(player.source, AL_BUFFER, 0);
+    active_module->PlayStream(player.looping);
+
+    int filled = 0;
+    while (filled < NUM_BUFFERS && Refill(player.buffers[filled]) > 0)
+    {
+        ++filled;
+    }
+    if (alGetError() != AL_NO_ERROR)
+    {
+        I_Printf(PRINT_ERROR, "StartPlayer: Error buffering for playback.");
+    }
+    else if (filled > 0)
+    {
+        alSourceQueueBuffers(player.source, filled, player.buffers);
+    }
+
+    while (player_thread_running.load() == 1)
+    {
+        ALint state = 0, processed = 0;
+        alGetSourcei(player.source, AL_SOURCE_STATE, &state);
+        alGetSourcei(player.source, AL_BUFFERS_PROCESSED, &processed);
+        if (alGetError() != AL_NO_ERROR)
+        {
+            I_Printf(PRINT_ERROR, "UpdatePlayer: Error checking source state");
+            break;
+        }
+        bool failed = false;
+        while (processed-- > 0)
+        {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(player.source, 1, &buffer);
+            if (Refill(buffer) > 0)
+            {
+                alSourceQueueBuffers(player.source, 1, &buffer);
+            }
+            if (alGetError() != AL_NO_ERROR)
+            {
+                I_Printf(PRINT_ERROR, "UpdatePlayer: Error buffering data");
+                failed = true;
+                break;
+            }
+        }
+        if (failed)
+        {
+            break;
+        }
+        if (state != AL_PLAYING && state != AL_PAUSED)
+        {
+            ALint queued = 0;
+            alGetSourcei(player.source, AL_BUFFERS_QUEUED, &queued);
+            if (queued == 0)
+            {
+                break;
+            }
+            if (!player.paused)
+            {
+                alSourcePlay(player.source);
+                if (alGetError() != AL_NO_ERROR)
+                {
+                    I_Printf(PRINT_ERROR, "UpdatePlayer: Error restarting playback");
+                    break;
+                }
+            }
+        }
+        SleepMs();
+    }
+    player_thread_running.store(0);
+    SleepMs();
+}
+
+void JoinPlayer(void)
+{
+    if (player_thread.joinable())
+    {
+        alSourceStop(player.source);
+        player_thread_running.store(0);
+        player_thread.join();
+        if (alGetError() != AL_NO_ERROR)
+        {
+            I_Printf(PRINT_ERROR, "I_OAL_StopSong: Error stopping playback.");
+        }
+    }
+}
+
+void ReleaseSong(void)
+{
+    if (active_module)
+    {
+        active_module->CloseStream();
+    }
+    if (ebur_state)
+    {
+        ebur128_destroy(&ebur_state);
+        ebur_state = nullptr;
+    }
+    std::free(player.pcm);
+    player.pcm = nullptr;
+}
+
+int CountDevices(const char **list)
+{
+    return list ? array_size(list) : 0;
+}
+
+bool I_OAL_InitMusic(int device)
+{
+    const int fl_count = CountDevices(stream_fl_module.DeviceList());
+    const int opl_count = CountDevices(stream_opl_module.DeviceList());
+    if (device >= 0 && device < fl_count)
+    {
+        return stream_fl_module.InitStream(device);
+    }
+    if (device >= fl_count && device < fl_count + opl_count)
+    {
+        return stream_opl_module.InitStream(device - fl_count);
+    }
+    return false;
+}
+
+void I_OAL_ShutdownMusic(void)
+{
+    if (!music_initialized)
+    {
+        return;
+    }
+    JoinPlayer();
+    ReleaseSong();
+    stream_fl_module.ShutdownStream();
+    stream_opl_module.ShutdownStream();
+}
+
+void I_OAL_SetMusicVolume(int volume)
+{
+    if (!music_initialized)
+    {
+        return;
+    }
+    float gain = volume / 15.0f;
+    player.volume = gain;
+    if (auto_gain)
+    {
+        return;
+    }
+    if (active_module == &stream_opl_module)
+    {
+        gain *= DbToFactor(opl_gain);
+    }
+    else if (active_module == &stream_fl_module)
+    {
+        gain *= DbToFactor(fl_gain);
+    }
+    player.volume = gain;
+    alSourcef(player.source, AL_GAIN, gain);
+}
+
+void I_OAL_PauseSong(void *)
+{
+    if (music_initialized)
+    {
+        alSourcePause(player.source);
+        player.paused = true;
+    }
+}
+
+void I_OAL_ResumeSong(void *)
+{
+    if (music_initialized)
+    {
+        alSourcePlay(player.source);
+        player.paused = false;
+    }
+}
+
+void *I_OAL_RegisterSong(void *data, int len)
+{
+    if (!music_initialized)
+    {
+        return nullptr;
+    }
+    for (const stream_module_t *module : all_modules)
+    {
+        int format = 0, freq = 0, frame_size = 0;
+        if (!module->OpenStream(data, len, &format, &freq, &frame_size))
+        {
+            continue;
+        }
+        active_module = module;
+        player.format = format;
+        player.freq = freq;
+        player.frame_size = frame_size;
+        player.channel_count = format == AL_FORMAT_MONO16 || format == AL_FORMAT_MONO_FLOAT32 ? 1 : 2;
+        if (ebur_state)
+        {
+            ebur128_destroy(&ebur_state);
+        }
+        ebur_state = ebur128_init(static_cast<unsigned>(player.channel_count), static_cast<unsigned long>(freq),
+                                  EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_HISTOGRAM);
+        player.auto_gain_factor = 1.0f;
+        player.frames_measured = 0;
+        return reinterpret_cast<void *>(1);
+    }
+    return nullptr;
+}
+
+void I_OAL_PlaySong(void *, bool looping)
+{
+    if (!music_initialized)
+    {
+        return;
+    }
+    JoinPlayer(); // a thread that ended by itself is waited for first
+    player.looping = looping;
+    if (!player.paused)
+    {
+        alSourcePlay(player.source);
+    }
+    if (alGetError() != AL_NO_ERROR)
+    {
+        I_Printf(PRINT_ERROR, "I_OAL_PlaySong: Error starting playback.");
+        return;
+    }
+    player_thread_running.store(1);
+    player_thread = std::thread(PlayerThread);
+}
+
+void I_OAL_StopSong(void *)
+{
+    if (music_initialized)
+    {
+        JoinPlayer();
+    }
+}
+
+void I_OAL_UnRegisterSong(void *)
+{
+    if (music_initialized)
+    {
+        JoinPlayer();
+        ReleaseSong();
+    }
+}
+
+const char **I_OAL_DeviceList(void)
+{
+    if (oal_devices && array_size(oal_devices) > 0)
+    {
+        return oal_devices;
+    }
+    for (const stream_module_t *module : midi_modules)
+    {
+        const char **list = module->DeviceList();
+        for (int i = 0; i < CountDevices(list); ++i)
+        {
+            array_push(oal_devices, list[i]);
+        }
+    }
+    return oal_devices && array_size(oal_devices) > 0 ? oal_devices : nullptr;
+}
+
+midiplayertype_t I_OAL_MidiPlayerType(void)
+{
+    if (active_module == &stream_fl_module)
+    {
+        return MIDI_PLAYER_FLUIDSYNTH;
+    }
+    if (active_module == &stream_opl_module)
+    {
+        return MIDI_PLAYER_OPL;
+    }
+    return MIDI_PLAYER_NONE;
+}
+
+const char *I_OAL_MusicFormat(void)
+{
+    return active_module ? active_module->MusicFormat() : "None";
+}
+
+const config_row_t oal_music_rows[] = {
+    CFG_Bool("auto_gain", &auto_gain, nullptr, 1, SETUP_SCREEN_MUSIC, 0, "Auto Gain"),
+    CFG_Num("fl_gain", &fl_gain, nullptr, 0, -20, 20, SETUP_SCREEN_MUSIC, "[FluidSynth] Gain [dB]"),
+    CFG_Num("opl_gain", &opl_gain, nullptr, 0, -20, 20, SETUP_SCREEN_MUSIC, "[OPL3 Emulation] Gain [dB]"),
+};
+
+void SetPlayerString(const char *name)
+{
+    std::free(midi_player_string);
+    midi_player_string = M_StringDuplicate(name ? name : "");
+}
+
+const char *FirstDevice(const music_module_t *module)
+{
+    const char **list = module->DeviceList();
+    return CountDevices(list) > 0 ? list[0] : "";
+}
+
+} // namespace
+
+void I_OAL_BindVariables(void)
+{
+    M_RegisterRows(oal_music_rows);
+    stream_fl_module.BindVariables();
+    stream_opl_module.BindVariables();
+}
+
+float I_OAL_AutoGainFactor(void)
+{
+    return player.auto_gain_factor;
+}
+
+void I_OAL_AutoGainStep(const void *frames, int count)
+{
+    AutoGainStep(frames, count);
+}
+
+const music_module_t music_oal_module = {
+    I_OAL_InitMusic,   I_OAL_ShutdownMusic, I_OAL_SetMusicVolume, I_OAL_PauseSong,       I_OAL_ResumeSong,
+    I_OAL_RegisterSong, I_OAL_PlaySong,     I_OAL_StopSong,       I_OAL_UnRegisterSong,  I_OAL_DeviceList,
+    I_OAL_BindVariables, I_OAL_MidiPlayerType, I_OAL_MusicFormat,
+};
+
+const char **I_DeviceList(void)
+{
+    if (all_devices && array_size(all_devices) > 0)
+    {
+        return all_devices;
+    }
+    for (const music_module_t *module : music_modules)
+    {
+        const char **list = module->DeviceList();
+        for (int i = 0; i < CountDevices(list); ++i)
+        {
+            array_push(all_devices, list[i]);
+        }
+    }
+    return all_devices;
+}
+
+void I_SetMidiPlayer(void)
+{
+    if (nomusicparm)
+    {
+        return;
+    }
+    if (midi_module)
+    {
+        midi_module->ShutdownMusic();
+        midi_module = nullptr;
+    }
+    int base = 0;
+    for (const music_module_t *module : music_modules)
+    {
+        const char **list = module->DeviceList();
+        if (!list)
+        {
+            continue;
+        }
+        const int count = CountDevices(list);
+        if (midi_player_menu >= base && midi_player_menu < base + count &&
+            module->InitMusic(midi_player_menu - base))
+        {
+            midi_module = module;
+            SetPlayerString(list[midi_player_menu - base]);
+            return;
+        }
+        base += count;
+    }
+    if (music_oal_module.InitMusic(0))
+    {
+        midi_player_menu = 0;
+        midi_module = &music_oal_module;
+        SetPlayerString(FirstDevice(&music_oal_module));
+        return;
+    }
+    if (music_mid_module.InitMusic(0))
+    {
+        midi_player_menu = CountDevices(music_oal_module.DeviceList());
+        midi_module = &music_mid_module;
+        SetPlayerString(FirstDevice(&music_mid_module));
+        return;
+    }
+    // No sound font, instrument bank or MIDI port: the game goes on without
+    // music rather than stopping.
+    I_Printf(PRINT_WARNING, "I_SetMidiPlayer: No music module could be initialized; music is off.");
+    nomusicparm = true;
+}
+
+void I_InitMusic(void)
+{
+    if (nomusicparm)
+    {
+        return;
+    }
+    if (alcGetCurrentContext() && !music_initialized)
+    {
+        alGetError();
+        alGenBuffers(NUM_BUFFERS, player.buffers);
+        alGenSources(1, &player.source);
+        alSourcef(player.source, AL_MAX_GAIN, 10.0f);
+        alSource3f(player.source, AL_POSITION, 0.0f, 0.0f, -1.0f);
+        alSourcei(player.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(player.source, AL_ROLLOFF_FACTOR, 0.0f);
+        if (alIsExtensionPresent("AL_SOFT_direct_channels"))
+        {
+            alSourcei(player.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        }
+        if (alIsExtensionPresent("AL_SOFT_source_spatialize"))
+        {
+            alSourcei(player.source, AL_SOURCE_SPATIALIZE_SOFT, AL_FALSE);
+        }
+        for (const stream_module_t *module : stream_modules)
+        {
+            module->InitStream(0);
+        }
+        music_initialized = true;
+    }
+    I_AtExitPrio(I_ShutdownMusic, true, "I_ShutdownMusic", 1);
+
+    const char **list = I_DeviceList();
+    for (int i = 0; i < CountDevices(list); ++i)
+    {
+        if (midi_player_string && !strcasecmp(list[i], midi_player_string))
+        {
+            midi_player_menu = i;
+            break;
+        }
+    }
+    I_SetMidiPlayer();
+}
+
+void I_ShutdownMusic(void)
+{
+    const music_module_t *front = S_ActiveMusicModule();
+    if (front)
+    {
+        if (front != midi_module && midi_module)
+        {
+            midi_module->ShutdownMusic();
+        }
+        front->ShutdownMusic();
+    }
+    if (music_initialized)
+    {
+        JoinPlayer();
+        ReleaseSong();
+        for (const stream_module_t *module : stream_modules)
+        {
+            module->ShutdownStream();
+        }
+        alGetError();
+        alDeleteSources(1, &player.source);
+        alDeleteBuffers(NUM_BUFFERS, player.buffers);
+        if (alGetError() != AL_NO_ERROR)
+        {
+            I_Printf(PRINT_ERROR, "I_OAL_ShutdownStream: Failed to delete object IDs.");
+        }
+        std::memset(player.buffers, 0, sizeof player.buffers);
+        player.source = 0;
+        player.auto_gain_factor = 1.0f;
+        player.paused = false;
+        player.looping = false;
+        music_initialized = false;
+        active_module = nullptr;
+    }
+}
+
+void I_ResetMusicDeviceLists(void)
+{
+    array_free(oal_devices);
+    array_free(all_devices);
+    I_FL_ResetSoundFonts();
+}

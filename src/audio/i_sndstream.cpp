@@ -1,0 +1,489 @@
+// The three stream modules for music that is not MIDI: everything libsndfile
+// reads (with loop points from Vorbis comments in Ogg and FLAC data),
+// tracker modules through libxmp, and MPEG audio through libmpg123.  Each
+// keeps its one open song in file-local state; the lump data is read in
+// place, never copied.
+
+#include "audio/i_sndstream.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <mpg123.h>
+#include <xmp.h>
+
+#include "audio/i_music.h"
+#include "audio/i_sndfile.h"
+#include "core/i_system.h"
+
+namespace
+{
+
+// --- libsndfile -------------------------------------------------------------
+
+sndfile_t stream;
+struct
+{
+    int64_t rate;
+    int64_t loop_start;
+    int64_t loop_end;
+} loop;
+bool snd_looping;
+bool snd_open;
+
+
+bool SND_InitStream(int)
+{
+    return true;
+}
+
+void SND_CloseStream(void)
+{
+    if (snd_open)
+    {
+        CloseFile(&stream);
+        snd_open = false;
+    }
+}
+
+// A comment block needs the bytes it claims; a loop point that does not fit
+// the song leaves the song unlooped.
+void CheckLoopPoints(void)
+{
+    const int64_t frames = stream.info.frames;
+    bool bad = loop.loop_start < 0 || loop.loop_end < 0;
+    if (frames > 0 && (loop.loop_start >= frames || loop.loop_end > frames))
+    {
+        bad = true;
+    }
+    if (loop.loop_end && loop.loop_end <= loop.loop_start)
+    {
+        bad = true;
+    }
+    if (bad)
+    {
+        loop.loop_start = loop.loop_end = 0;
+    }
+}
+
+bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
+{
+    if (!data || size <= 0)
+    {
+        return false;
+    }
+    SND_CloseStream();
+    if (!OpenFile(&stream, data, static_cast<size_t>(size)))
+    {
+        CloseFile(&stream);
+        return false;
+    }
+    snd_open = true;
+    loop.loop_start = loop.loop_end = 0;
+    loop.rate = stream.info.samplerate;
+    ScanLoopPoints(static_cast<const uint8_t *>(data), static_cast<size_t>(size), stream.info.format, loop.rate,
+                   &loop.loop_start, &loop.loop_end);
+    CheckLoopPoints();
+    *format = stream.al_format;
+    *freq = stream.info.samplerate;
+    *frame_size = stream.frame_size;
+    return true;
+}
+
+sf_count_t ReadFrames(void *buffer, sf_count_t frames)
+{
+    if (frames <= 0)
+    {
+        return 0;
+    }
+    return stream.sample_type ? sf_readf_float(stream.sf, static_cast<float *>(buffer), frames)
+                              : sf_readf_short(stream.sf, static_cast<short *>(buffer), frames);
+}
+
+int SND_FillStream(void *buffer, int frames)
+{
+    if (!snd_open)
+    {
+        return 0;
+    }
+    sf_count_t want = frames;
+    bool hit_end = false;
+    if (loop.loop_end > 0)
+    {
+        sf_count_t pos = sf_seek(stream.sf, 0, SEEK_CUR);
+        if (pos < 0)
+        {
+            pos = 0;
+        }
+        if (pos + frames >= loop.loop_end)
+        {
+            want = loop.loop_end - pos;
+            hit_end = true;
+        }
+    }
+    sf_count_t read = ReadFrames(buffer, want);
+    if (snd_looping && (hit_end || read < frames))
+    {
+        sf_seek(stream.sf, loop.loop_start, SEEK_SET);
+        if (read <= 0)
+        {
+            // Ended exactly on a request boundary: go on from the loop start
+            // so that the player never sees an empty buffer while looping.
+            want = frames;
+            if (loop.loop_end > 0 && loop.loop_start + frames >= loop.loop_end)
+            {
+                want = loop.loop_end - loop.loop_start;
+            }
+            read = ReadFrames(buffer, want);
+        }
+    }
+    return read > 0 ? static_cast<int>(read) : 0;
+}
+
+void SND_PlayStream(bool looping)
+{
+    snd_looping = looping;
+}
+
+void SND_ShutdownStream(void) {}
+
+const char **NoDevices(void)
+{
+    return nullptr;
+}
+
+void NoBind(void) {}
+
+const char *SND_MusicFormat(void)
+{
+    int count = 0;
+    sf_command(nullptr, SFC_GET_SIMPLE_FORMAT_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i)
+    {
+        static SF_FORMAT_INFO info;
+        info.format = i;
+        sf_command(nullptr, SFC_GET_SIMPLE_FORMAT, &info, sizeof info);
+        if (info.format == stream.info.format)
+        {
+            return info.name;
+        }
+    }
+    return "Unknown";
+}
+
+// --- libxmp -----------------------------------------------------------------
+
+xmp_context context;
+bool xmp_looping;
+bool xmp_loaded;
+
+bool XMP_InitStream(int)
+{
+    if (context)
+    {
+        return true;
+    }
+    context = xmp_create_context();
+    if (!context)
+    {
+        I_Printf(PRINT_ERROR, "XMP: Failed to create context.");
+        return false;
+    }
+    return true;
+}
+
+const char *XMP_ErrorText(int code)
+{
+    switch (code)
+    {
+        case -XMP_ERROR_INTERNAL:
+            return "Internal error in libxmp.";
+        case -XMP_ERROR_FORMAT:
+            return "Unrecognized file format.";
+        case -XMP_ERROR_LOAD:
+            return "Error loading file.";
+        case -XMP_ERROR_DEPACK:
+            return "Error depacking file.";
+        case -XMP_ERROR_SYSTEM:
+            return "System error in libxmp.";
+        case -XMP_ERROR_INVALID:
+            return "Invalid parameter.";
+        case -XMP_ERROR_STATE:
+            return "Invalid player state.";
+        default:
+            return "Unknown error.";
+    }
+}
+
+bool XMP_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
+{
+    if (!context || !data || size <= 0)
+    {
+        return false;
+    }
+    const int result = xmp_load_module_from_memory(context, data, size);
+    if (result < 0)
+    {
+        I_Printf(PRINT_DEBUG, "XMP: %s", XMP_ErrorText(result));
+        return false;
+    }
+    xmp_loaded = true;
+    *format = MUSIC_AL_FORMAT_STEREO16;
+    *freq = 44100;
+    *frame_size = 4;
+    return true;
+}
+
+void XMP_PlayStream(bool looping)
+{
+    if (!context)
+    {
+        return;
+    }
+    xmp_looping = looping;
+    xmp_start_player(context, 44100, 0);
+    xmp_set_player(context, XMP_PLAYER_VOLUME, 100);
+}
+
+int XMP_FillStream(void *buffer, int frames)
+{
+    if (!context || !xmp_loaded)
+    {
+        return 0;
+    }
+    const int result = xmp_play_buffer(context, buffer, frames * 4, xmp_looping ? 0 : 1);
+    if (result < 0)
+    {
+        if (xmp_looping)
+        {
+            xmp_restart_module(context);
+            xmp_set_position(context, 0);
+            return frames;
+        }
+        return 0;
+    }
+    return frames;
+}
+
+void XMP_CloseStream(void)
+{
+    if (context && xmp_loaded)
+    {
+        xmp_stop_module(context);
+        xmp_end_player(context);
+        xmp_release_module(context);
+        xmp_loaded = false;
+    }
+}
+
+void XMP_ShutdownStream(void)
+{
+    if (context)
+    {
+        XMP_CloseStream();
+        xmp_free_context(context);
+        context = nullptr;
+    }
+}
+
+const char *XMP_MusicFormat(void)
+{
+    if (!context || !xmp_loaded)
+    {
+        return "Unknown";
+    }
+    static xmp_module_info info;
+    xmp_get_module_info(context, &info);
+    return info.mod ? info.mod->type : "Unknown";
+}
+
+// --- libmpg123 --------------------------------------------------------------
+
+struct
+{
+    const uint8_t *data;
+    size_t size;
+    size_t position;
+} mp3_source;
+mpg123_handle *mp3;
+int mp3_channels;
+bool mp3_looping;
+char mp3_format[16];
+
+mpg123_ssize_t MP3_Read(void *handle, void *buffer, size_t count)
+{
+    auto *src = static_cast<decltype(mp3_source) *>(handle);
+    const size_t left = src->size - src->position;
+    const size_t n = count < left ? count : left;
+    std::memcpy(buffer, src->data + src->position, n);
+    src->position += n;
+    return static_cast<mpg123_ssize_t>(n);
+}
+
+off_t MP3_Seek(void *handle, off_t offset, int whence)
+{
+    auto *src = static_cast<decltype(mp3_source) *>(handle);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(src->position)
+                   : whence == SEEK_END ? static_cast<int64_t>(src->size) : -1;
+    if (base < 0)
+    {
+        return -1;
+    }
+    const int64_t target = base + offset;
+    if (target < 0 || target > static_cast<int64_t>(src->size))
+    {
+        return -1;
+    }
+    src->position = static_cast<size_t>(target);
+    return static_cast<off_t>(target);
+}
+
+bool MP3_InitStream(int)
+{
+    mpg123_init();
+    return true;
+}
+
+void MP3_CloseStream(void)
+{
+    if (mp3)
+    {
+        mpg123_close(mp3);
+        mpg123_delete(mp3);
+        mp3 = nullptr;
+    }
+    mp3_source = {};
+}
+
+bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
+{
+    if (!data || size <= 0)
+    {
+        return false;
+    }
+    MP3_CloseStream();
+    mp3 = mpg123_new(nullptr, nullptr);
+    if (!mp3)
+    {
+        return false;
+    }
+    mpg123_param(mp3, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(mp3);
+    static const long rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+    for (long rate : rates)
+    {
+        mpg123_format(mp3, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    }
+    mp3_source = {static_cast<const uint8_t *>(data), static_cast<size_t>(size), 0};
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    mpg123_frameinfo info{};
+    if (mpg123_replace_reader_handle(mp3, MP3_Read, MP3_Seek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mp3, &mp3_source) != MPG123_OK || mpg123_scan(mp3) != MPG123_OK ||
+        mpg123_getformat(mp3, &rate, &channels, &encoding) != MPG123_OK || mpg123_info(mp3, &info) != MPG123_OK)
+    {
+        I_Printf(PRINT_DEBUG, "I_MP3_OpenStream: Failed to open MP3");
+        MP3_CloseStream();
+        return false;
+    }
+    if (channels != 1 && channels != 2)
+    {
+        I_Printf(PRINT_WARNING, "I_MP3_OpenStream: Unsupported number of channels");
+        MP3_CloseStream();
+        return false;
+    }
+    mp3_channels = channels;
+    std::snprintf(mp3_format, sizeof mp3_format, "MP%d", info.layer);
+    *format = channels == 1 ? MUSIC_AL_FORMAT_MONO_FLOAT32 : MUSIC_AL_FORMAT_STEREO_FLOAT32;
+    *freq = static_cast<int>(rate);
+    *frame_size = 4 * channels;
+    return true;
+}
+
+size_t DecodeMP3(void *buffer, size_t bytes, bool *failed)
+{
+    size_t done = 0;
+    while (done < bytes)
+    {
+        size_t got = 0;
+        const int result = mpg123_read(mp3, static_cast<unsigned char *>(buffer) + done, bytes - done, &got);
+        done += got;
+        if (result == MPG123_DONE)
+        {
+            break;
+        }
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+        {
+            *failed = true;
+            break;
+        }
+        if (got == 0 && result == MPG123_OK)
+        {
+            break;
+        }
+    }
+    return done;
+}
+
+int MP3_FillStream(void *buffer, int frames)
+{
+    if (!mp3)
+    {
+        return 0;
+    }
+    const size_t frame_bytes = 4 * static_cast<size_t>(mp3_channels);
+    const size_t bytes = static_cast<size_t>(frames) * frame_bytes;
+    bool failed = false;
+    size_t done = DecodeMP3(buffer, bytes, &failed);
+    if (done < bytes)
+    {
+        if (failed)
+        {
+            I_Printf(PRINT_ERROR, "I_MP3_FillStream: Failed to decode");
+        }
+        else if (mp3_looping)
+        {
+            mpg123_seek(mp3, 0, SEEK_SET);
+            if (done == 0)
+            {
+                done = DecodeMP3(buffer, bytes, &failed);
+            }
+        }
+    }
+    return static_cast<int>(done / frame_bytes);
+}
+
+void MP3_PlayStream(bool looping)
+{
+    mp3_looping = looping;
+    if (mp3)
+    {
+        mpg123_seek(mp3, 0, SEEK_SET);
+    }
+}
+
+void MP3_ShutdownStream(void) {}
+
+const char *MP3_MusicFormat(void)
+{
+    return mp3_format;
+}
+
+} // namespace
+
+const stream_module_t stream_snd_module = {
+    SND_InitStream, SND_OpenStream, SND_FillStream, SND_PlayStream, SND_CloseStream,
+    SND_ShutdownStream, NoDevices, NoBind, SND_MusicFormat,
+};
+
+const stream_module_t stream_xmp_module = {
+    XMP_InitStream, XMP_OpenStream, XMP_FillStream, XMP_PlayStream, XMP_CloseStream,
+    XMP_ShutdownStream, NoDevices, NoBind, XMP_MusicFormat,
+};
+
+const stream_module_t stream_mp3_module = {
+    MP3_InitStream, MP3_OpenStream, MP3_FillStream, MP3_PlayStream, MP3_CloseStream,
+    MP3_ShutdownStream, NoDevices, NoBind, MP3_MusicFormat,
+};

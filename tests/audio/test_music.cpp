@@ -1,0 +1,418 @@
+// The music front end and the OpenAL music module: extra tracks chosen by
+// TRAKINFO, missing track lumps, the player choice when nothing can play
+// MIDI, automatic gain, FluidSynth with the installed sound font and with a
+// SNDFONT lump, and the player thread started and stopped many times.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "actors/p_player.h"
+#include "audio/i_music.h"
+#include "audio/i_oalsound.h"
+#include "audio/s_music.h"
+#include "audio/s_sound.h"
+#include "core/d_mode.h"
+#include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/m_sha1.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "frame/d_loop.h"
+#include "frame/d_main.h"
+#include "frame/d_state.h"
+#include "support/audio_loopback.h"
+#include "support/lump_directory.h"
+#include "support/map_builder.h"
+#include "support/map_loader.h"
+#include "support/music_builder.h"
+#include "support/sound_builder.h"
+#include "support/test_env.h"
+#include "world/p_maputl.h"
+#include "world/p_setup.h"
+
+using namespace kvtest;
+
+namespace
+{
+
+constexpr const char *SOUND_FONT_DIR = "/usr/share/sounds/sf2";
+
+std::vector<uint8_t> TextBytes(const std::string &text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string Sha1Hex(const std::vector<uint8_t> &data)
+{
+    sha1_context_t context;
+    uint8_t digest[20];
+    SHA1_Init(&context);
+    SHA1_Update(&context, data.data(), data.size());
+    SHA1_Final(&context, digest);
+    std::string hex;
+    char pair[3];
+    for (uint8_t b : digest)
+    {
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        hex += pair;
+    }
+    return hex;
+}
+
+int Count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    {
+        ++n;
+    }
+    return n;
+}
+
+// Puts the music front end back to its start state around each test.
+class MusicTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_nomusic_ = nomusicparm;
+        saved_extra_ = extra_music;
+        saved_dirs_ = soundfont_dirs;
+        saved_gain_ = auto_gain;
+        nomusicparm = 0;
+        extra_music = 0;
+        Reset();
+    }
+    void TearDown() override
+    {
+        Reset();
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        I_ResetMusicDeviceLists();
+        W_ResetDirectory();
+        nomusicparm = saved_nomusic_;
+        extra_music = saved_extra_;
+        soundfont_dirs = saved_dirs_;
+        auto_gain = saved_gain_;
+    }
+    static void Reset()
+    {
+        S_StopMusic();
+        for (musicinfo_t &row : S_music)
+        {
+            row.lumpnum = 0;
+            row.handle = nullptr;
+        }
+        S_music[mus_musinfo].lumpnum = -1;
+        for (int i = 0; trakinfo && i < array_size(trakinfo); ++i)
+        {
+            free(trakinfo[i].remixed);
+            free(trakinfo[i].midi);
+        }
+        array_free(trakinfo);
+        trakinfo_found = false;
+        current_musicnum = -1;
+        musinfo.current_item = -1;
+        S_ResetMissingMusicWarnings();
+    }
+    void Wad(const std::vector<Lump> &lumps)
+    {
+        LoadWad(dir_.File("music.wad"), lumps);
+    }
+
+    TempDir dir_;
+    int saved_nomusic_ = 0, saved_extra_ = 0, saved_gain_ = 1;
+    char *saved_dirs_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(MusicTest, ExtraTrackChosenByTheDigestOfTheOwnLump)
+{
+    const std::vector<uint8_t> own = TextBytes("MThd the level's own song");
+    const std::vector<uint8_t> remix = TextBytes("the remixed song");
+    const std::string key = Sha1Hex(own);
+    const std::string first = "{ // tracks\n \"" + key + "tail\": {\"MIDI\": 5},\n \"" + key.substr(0, 39) +
+                              "\": {\"Remixed\": \"D_REMIX\"},\n \"" + key + "\": {\"Remixed\": \"D_REMIX\"} }";
+    const std::string second = "{\"" + key + "\": {\"MIDI\": \"D_MIDI\"}}";
+    Wad({{"D_E1M1", own}, {"D_REMIX", remix}, {"TRAKINFO", TextBytes(first)}, {"TRAKMORE", TextBytes(second)}});
+    RecordingMusicModule recorder;
+
+    testing::internal::CaptureStderr();
+    S_ParseTrakInfo(W_CheckNumForName("TRAKINFO", LUMPNS_GLOBAL));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("TRAKINFO: wrong key " + key.substr(0, 39)), std::string::npos) << err;
+    // The 44-character key counts by its first 40, so the plain key that
+    // follows replaces its entry; a non-string name stays empty.
+    ASSERT_EQ(array_size(trakinfo), 1);
+    EXPECT_STREQ(trakinfo[0].remixed, "D_REMIX");
+    EXPECT_EQ(trakinfo[0].midi, nullptr);
+
+    extra_music = 1;
+    const int own_lump = W_CheckNumForName("D_E1M1", LUMPNS_GLOBAL);
+    S_ChangeMusic(1, 1);
+    ASSERT_EQ(recorded_songs.size(), 1u);
+    EXPECT_EQ(recorded_songs[0], remix);
+    EXPECT_EQ(S_music[1].lumpnum, own_lump);
+    EXPECT_EQ(S_MusicPlayingLump(), own_lump);
+
+    // The row already playing is neither restarted nor registered again;
+    // after a stop it starts again from the own lump's digest.
+    S_ChangeMusic(1, 1);
+    EXPECT_EQ(recorded_songs.size(), 1u);
+    S_StopMusic();
+    S_ChangeMusic(1, 1);
+    ASSERT_EQ(recorded_songs.size(), 2u);
+    EXPECT_EQ(recorded_songs[1], remix);
+
+    // A newer lump with the same key replaces both names: no remix any more.
+    S_ParseTrakInfo(W_CheckNumForName("TRAKMORE", LUMPNS_GLOBAL));
+    S_StopMusic();
+    S_ChangeMusic(1, 1);
+    ASSERT_EQ(recorded_songs.size(), 3u);
+    EXPECT_EQ(recorded_songs[2], own);
+}
+
+TEST_F(MusicTest, PausedRestartLeavesTheNewSongPaused)
+{
+    Wad({{"D_E1M1", TextBytes("song one")}});
+    RecordingMusicModule recorder;
+    current_musicnum = 1;
+    const int saved_paused = paused;
+    paused = 1;
+    S_RestartMusic();
+    paused = saved_paused;
+    EXPECT_EQ(recorded_songs.size(), 1u);
+    EXPECT_EQ(mus_paused, 1);
+    recorded_calls.clear();
+    S_StopMusic();
+    // A paused song is resumed before it is stopped.
+    ASSERT_EQ(recorded_calls.size(), 3u);
+    EXPECT_EQ(recorded_calls[0], "song");
+    EXPECT_EQ(recorded_calls[1], "stop");
+    EXPECT_EQ(mus_paused, 0);
+}
+
+TEST_F(MusicTest, NoMusicStillRecordsAndChecksTheNumber)
+{
+    nomusicparm = 1;
+    S_ChangeMusic(5, 1);
+    EXPECT_EQ(current_musicnum, 5);
+    EXPECT_EQ(mus_playing, nullptr);
+    EXPECT_DEATH(S_ChangeMusic(77, 1), "Bad music number 77");
+}
+
+// Level set-up of fixture levels whose music lump is missing.
+TEST_F(MusicTest, MissingLevelMusicIsNamedOnce)
+{
+    const gamemode_t saved_mode = gamemode;
+    const int saved_version = demo_version;
+    gamemode = GAMEMODE_COMMERCIAL;
+    demo_version = 221;
+    demoplayback = demorecording = netgame = deathmatch = 0;
+    restore_comp = 0;
+    comp_database = nullptr;
+    idmusnum = -1;
+    tmthing = nullptr;
+    ResetLevelMemory();
+    MapData level = SquareRoomMap("MAP01");
+    std::vector<Lump> lumps = BuildMapLumps(level);
+    MapData second = SquareRoomMap("MAP02");
+    for (const Lump &lump : BuildMapLumps(second))
+    {
+        lumps.push_back(lump);
+    }
+    Wad(lumps);
+    std::string err;
+    for (int map : {1, 1, 2})
+    {
+        testing::internal::CaptureStderr();
+        P_SetupLevel(1, map);
+        err += testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(Count(err, "d_runnin"), 1) << err;
+    EXPECT_EQ(Count(err, "d_stalks"), 1) << err;
+    EXPECT_EQ(current_musicnum, 43);
+    Z_FreeTag(TAG_LEVEL);
+    gamemode = saved_mode;
+    demo_version = saved_version;
+}
+
+// The music output on a loopback device.
+class MusicOutput : public MusicTest
+{
+  protected:
+    void SetUp() override
+    {
+        MusicTest::SetUp();
+        saved_nosfx_ = nosfxparm;
+        nosfxparm = 1;
+        I_InitSound();
+    }
+    void TearDown() override
+    {
+        MusicTest::TearDown();
+        I_ShutdownSound();
+        nosfxparm = saved_nosfx_;
+    }
+    void StartMusic(const char *dirs)
+    {
+        soundfont_dirs = const_cast<char *>(dirs);
+        I_ResetMusicDeviceLists();
+        midi_player_menu = 0;
+        I_InitMusic();
+    }
+
+    LoopbackOutput loopback_;
+    int saved_nosfx_ = 0;
+};
+
+TEST_F(MusicOutput, NothingToPlayMidiWarnsOnceAndTheGameGoesOn)
+{
+    TempDir empty;
+    Wad({{"D_E1M1", MakeMusScore(1)}});
+    testing::internal::CaptureStderr();
+    StartMusic(empty.path.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "No music module could be initialized"), 1) << err;
+    EXPECT_EQ(midi_module, nullptr);
+    EXPECT_EQ(nomusicparm, 1);
+    S_ChangeMusic(1, 1);
+    EXPECT_EQ(mus_playing, nullptr);
+}
+
+TEST_F(MusicOutput, AutomaticGainLevelsSteadyNoise)
+{
+    TempDir empty;
+    StartMusic(empty.path.c_str());
+    nomusicparm = 0;
+    // Scale the noise to -13 LUFS as measured by the meter itself.
+    const int rate = 44100;
+    std::vector<short> noise = Noise(rate, 6, 0.1);
+    ebur128_state *meter = ebur128_init(2, rate, EBUR128_MODE_I);
+    ebur128_add_frames_short(meter, noise.data(), noise.size() / 2);
+    double measured = 0;
+    ebur128_loudness_global(meter, &measured);
+    ebur128_destroy(&meter);
+    noise = Noise(rate, 6, 0.1 * std::pow(10.0, (-13.0 - measured) / 20.0));
+    std::vector<uint8_t> wav = MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, noise);
+
+    ASSERT_NE(music_oal_module.RegisterSong(wav.data(), static_cast<int>(wav.size())), nullptr);
+    EXPECT_FLOAT_EQ(I_OAL_AutoGainFactor(), 1.0f);
+    stream_snd_module.PlayStream(false);
+    std::vector<short> chunk(2 * 4096);
+    int got;
+    while ((got = stream_snd_module.FillStream(chunk.data(), 4096)) > 0)
+    {
+        I_OAL_AutoGainStep(chunk.data(), got);
+    }
+    const double db = 20.0 * std::log10(I_OAL_AutoGainFactor());
+    EXPECT_NEAR(db, -10.0, 1.0);
+    music_oal_module.UnRegisterSong(nullptr);
+}
+
+TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
+{
+    TempDir empty;
+    StartMusic(empty.path.c_str());
+    nomusicparm = 0;
+    const std::vector<uint8_t> short_song = MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                                                          std::vector<short>(3000, 1000));
+    const std::vector<uint8_t> long_song = MakeTrackerModule();
+    for (int i = 0; i < 100; ++i)
+    {
+        const std::vector<uint8_t> &song = i % 2 ? short_song : long_song;
+        void *handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(song.data()), static_cast<int>(song.size()));
+        ASSERT_NE(handle, nullptr) << i;
+        music_oal_module.SetMusicVolume(8);
+        music_oal_module.PlaySong(handle, i % 3 == 0);
+        if (i % 10 == 0)
+        {
+            RenderFrames(2048);
+            music_oal_module.PauseSong(handle);
+            music_oal_module.ResumeSong(handle);
+        }
+        music_oal_module.StopSong(handle);
+        music_oal_module.UnRegisterSong(handle);
+    }
+    // A short unlooped song plays out: the thread ends by itself and the
+    // next stop still waits for it.
+    void *handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(short_song.data()),
+                                                 static_cast<int>(short_song.size()));
+    music_oal_module.PlaySong(handle, false);
+    const std::vector<float> out = RenderFrames(44100);
+    EXPECT_GT(ChannelRms(out, 0), 0.0);
+    music_oal_module.StopSong(handle);
+    music_oal_module.UnRegisterSong(handle);
+}
+
+TEST_F(MusicOutput, FluidSynthPlaysMusThroughTheInstalledFont)
+{
+    StartMusic(SOUND_FONT_DIR);
+    const char **devices = I_DeviceList();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_GT(array_size(devices), 0);
+    EXPECT_EQ(std::string(devices[0]).rfind("FluidSynth: ", 0), 0u);
+    ASSERT_EQ(midi_module, &music_oal_module);
+    EXPECT_STRNE(midi_player_string, "");
+
+    std::vector<uint8_t> mus = MakeMusScore(2);
+    ASSERT_NE(music_oal_module.RegisterSong(mus.data(), static_cast<int>(mus.size())), nullptr);
+    EXPECT_STREQ(music_oal_module.MusicFormat(), "MUS (FluidSynth)");
+    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+    stream_fl_module.PlayStream(true);
+    std::vector<float> chunk(2 * 4096);
+    float peak = 0;
+    for (int i = 0; i < 10; ++i)
+    {
+        ASSERT_EQ(stream_fl_module.FillStream(chunk.data(), 4096), 4096);
+        for (float s : chunk)
+        {
+            peak = std::fmax(peak, std::fabs(s));
+        }
+    }
+    EXPECT_GT(peak, 0.001f);
+    music_oal_module.UnRegisterSong(nullptr);
+
+    // Four bytes or fewer, or other data, are refused by the synthesizer.
+    int format, rate, size;
+    uint8_t tiny[4] = {'M', 'T', 'h', 'd'};
+    EXPECT_FALSE(stream_fl_module.OpenStream(tiny, 4, &format, &rate, &size));
+}
+
+TEST_F(MusicOutput, SoundFontLumpIsTheOnlyDevice)
+{
+    std::vector<uint8_t> font;
+    {
+        const std::string path = std::string(SOUND_FONT_DIR) + "/TimGM6mb.sf2";
+        font = ReadFile(path);
+    }
+    ASSERT_FALSE(font.empty());
+    Wad({{"SNDFONT", font}});
+    StartMusic(SOUND_FONT_DIR);
+    const char **devices = I_DeviceList();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(array_size(devices), 1);
+    EXPECT_STREQ(devices[0], "FluidSynth: SNDFONT");
+    ASSERT_EQ(midi_module, &music_oal_module);
+    std::vector<uint8_t> mus = MakeMusScore(1);
+    ASSERT_NE(music_oal_module.RegisterSong(mus.data(), static_cast<int>(mus.size())), nullptr);
+    stream_fl_module.PlayStream(false);
+    std::vector<float> chunk(2 * 4096);
+    float peak = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        stream_fl_module.FillStream(chunk.data(), 4096);
+        for (float s : chunk)
+        {
+            peak = std::fmax(peak, std::fabs(s));
+        }
+    }
+    EXPECT_GT(peak, 0.001f);
+    music_oal_module.UnRegisterSong(nullptr);
+}

@@ -1,0 +1,247 @@
+// Builders of music fixtures and the recording music module (see the header).
+
+#include "support/music_builder.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include <sndfile.h>
+
+#include "support/sound_builder.h"
+
+namespace kvtest
+{
+
+std::vector<std::vector<uint8_t>> recorded_songs;
+std::vector<std::string> recorded_calls;
+
+std::vector<uint8_t> MakeMusScore(int seconds)
+{
+    std::vector<uint8_t> score;
+    const int notes = seconds * 4; // a note every quarter second (35 ticks)
+    for (int i = 0; i < notes; ++i)
+    {
+        const uint8_t channel = static_cast<uint8_t>(i % 2);
+        const uint8_t key = static_cast<uint8_t>(60 + (i % 12));
+        score.push_back(static_cast<uint8_t>(0x10 | channel)); // play note
+        score.push_back(static_cast<uint8_t>(0x80 | key));
+        score.push_back(110);
+        score.push_back(static_cast<uint8_t>(0x80 | channel)); // release, last of the group
+        score.push_back(key);
+        score.push_back(35);                                   // delay
+    }
+    score.push_back(0x60); // score end
+    const uint16_t start = 16;
+    const uint16_t length = static_cast<uint16_t>(score.size());
+    std::vector<uint8_t> out = {'M', 'U', 'S', 0x1A, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                                static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8), 2, 0, 0, 0, 1, 0, 0,
+                                0};
+    out.insert(out.end(), score.begin(), score.end());
+    return out;
+}
+
+namespace
+{
+
+void PutLE32(std::vector<uint8_t> &out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeFlacWithComments(int channels, int rate, const std::vector<short> &frames,
+                                          const std::vector<std::string> &comments, bool last_before)
+{
+    std::vector<uint8_t> flac = MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, channels, rate, frames);
+    std::vector<uint8_t> body;
+    const std::string vendor = "fixture";
+    PutLE32(body, static_cast<uint32_t>(vendor.size()));
+    body.insert(body.end(), vendor.begin(), vendor.end());
+    PutLE32(body, static_cast<uint32_t>(comments.size()));
+    for (const std::string &c : comments)
+    {
+        PutLE32(body, static_cast<uint32_t>(c.size()));
+        body.insert(body.end(), c.begin(), c.end());
+    }
+    // "fLaC", then the stream information block (4 + 34 bytes).
+    const size_t after_info = 4 + 4 + 34;
+    const bool info_was_last = flac[4] & 0x80;
+    if (last_before)
+    {
+        flac[4] |= 0x80;
+    }
+    else
+    {
+        flac[4] &= 0x7F;
+    }
+    std::vector<uint8_t> block;
+    block.push_back(static_cast<uint8_t>(4 | (info_was_last && !last_before ? 0x80 : 0)));
+    block.push_back(static_cast<uint8_t>(body.size() >> 16));
+    block.push_back(static_cast<uint8_t>(body.size() >> 8));
+    block.push_back(static_cast<uint8_t>(body.size()));
+    block.insert(block.end(), body.begin(), body.end());
+    flac.insert(flac.begin() + static_cast<long>(after_info), block.begin(), block.end());
+    return flac;
+}
+
+short MarkerValue(int64_t frame)
+{
+    return static_cast<short>((frame * 7) % 30011 - 15000);
+}
+
+std::vector<short> MarkedFrames(int count)
+{
+    std::vector<short> out(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        out[static_cast<size_t>(i)] = MarkerValue(i);
+    }
+    return out;
+}
+
+std::vector<uint8_t> MakeTrackerModule(void)
+{
+    std::vector<uint8_t> mod(20, 0);
+    std::memcpy(mod.data(), "fixture", 7);
+    const int sample_words = 32;
+    for (int s = 0; s < 31; ++s)
+    {
+        uint8_t header[30] = {};
+        if (s == 0)
+        {
+            std::memcpy(header, "square", 6);
+            header[22] = 0;
+            header[23] = sample_words; // length in words
+            header[25] = 64;           // volume
+            header[26] = 0;
+            header[27] = 0;            // loop start
+            header[28] = 0;
+            header[29] = sample_words; // loop length: the whole sample repeats
+        }
+        else
+        {
+            header[29] = 1;
+        }
+        mod.insert(mod.end(), header, header + 30);
+    }
+    mod.push_back(1);   // song length
+    mod.push_back(127); // restart
+    for (int i = 0; i < 128; ++i)
+    {
+        mod.push_back(0);
+    }
+    mod.insert(mod.end(), {'M', '.', 'K', '.'});
+    std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+    // Row 0, channel 0: sample 1, period 428 (C-2), effect F01 (speed 1).
+    pattern[0] = 0x01;
+    pattern[1] = 0xAC;
+    pattern[2] = 0x1F;
+    pattern[3] = 0x01;
+    mod.insert(mod.end(), pattern.begin(), pattern.end());
+    for (int i = 0; i < sample_words * 2; ++i)
+    {
+        mod.push_back(static_cast<uint8_t>(i < sample_words ? 100 : -100));
+    }
+    return mod;
+}
+
+std::vector<uint8_t> MakeMp3(int rate, int seconds)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    if (!sf_format_check(&info))
+    {
+        return {};
+    }
+    std::vector<short> frames(static_cast<size_t>(rate) * seconds * 2);
+    for (size_t i = 0; i < frames.size() / 2; ++i)
+    {
+        const short v = static_cast<short>(12000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / rate));
+        frames[2 * i] = v;
+        frames[2 * i + 1] = v;
+    }
+    return MakeSoundFile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, rate, frames);
+}
+
+std::vector<short> Noise(int rate, int seconds, double rms)
+{
+    std::mt19937 gen(1234);
+    std::normal_distribution<double> dist(0.0, rms * 32767.0);
+    std::vector<short> out(static_cast<size_t>(rate) * seconds * 2);
+    for (short &s : out)
+    {
+        s = static_cast<short>(std::fmax(-32767.0, std::fmin(32767.0, dist(gen))));
+    }
+    return out;
+}
+
+namespace
+{
+
+const music_module_t *saved_slot;
+
+bool RecInit(int)
+{
+    return true;
+}
+void RecNothing(void) {}
+void RecVolume(int) {}
+void RecSong(void *)
+{
+    recorded_calls.push_back("song");
+}
+void *RecRegister(void *data, int len)
+{
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    recorded_songs.emplace_back(bytes, bytes + len);
+    recorded_calls.push_back("register");
+    return reinterpret_cast<void *>(1);
+}
+void RecPlay(void *, bool)
+{
+    recorded_calls.push_back("play");
+}
+void RecStop(void *)
+{
+    recorded_calls.push_back("stop");
+}
+const char **RecDevices(void)
+{
+    return nullptr;
+}
+midiplayertype_t RecType(void)
+{
+    return MIDI_PLAYER_NONE;
+}
+const char *RecFormat(void)
+{
+    return "Recorded";
+}
+
+const music_module_t recording_module = {RecInit, RecNothing, RecVolume, RecSong,  RecSong,
+                                         RecRegister, RecPlay, RecStop, RecStop, RecDevices,
+                                         RecNothing, RecType, RecFormat};
+
+} // namespace
+
+RecordingMusicModule::RecordingMusicModule()
+{
+    recorded_songs.clear();
+    recorded_calls.clear();
+    saved_slot = music_modules[1];
+    music_modules[1] = &recording_module;
+}
+
+RecordingMusicModule::~RecordingMusicModule()
+{
+    music_modules[1] = saved_slot;
+}
+
+} // namespace kvtest

@@ -1,0 +1,54 @@
+// Music data made in code for the music tests and benchmarks: a MUS score,
+// a FLAC file carrying Vorbis comments (loop points), a minimal tracker
+// module, an MP3 through libsndfile's MPEG writer, and a song-recording
+// music module that can stand in a slot of the module list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/i_music.h"
+
+namespace kvtest
+{
+
+// A MUS lump playing notes on channels 0 and 1 for about `seconds` seconds,
+// ending with the score end.
+std::vector<uint8_t> MakeMusScore(int seconds);
+
+// A 16-bit FLAC file of the frames with a VORBIS_COMMENT block holding the
+// comments ("NAME=value"), placed after the stream information.  With
+// `last_before` the block before the comments is flagged as the last one,
+// so that a reader must not find them.
+std::vector<uint8_t> MakeFlacWithComments(int channels, int rate, const std::vector<short> &frames,
+                                          const std::vector<std::string> &comments, bool last_before = false);
+
+// Mono frames whose value tells the frame number: frame i holds
+// MarkerValue(i).
+std::vector<short> MarkedFrames(int count);
+short MarkerValue(int64_t frame);
+
+// A four-channel tracker module of one pattern at the fastest speed: a
+// square-wave note in row 0, about 1.3 seconds long.
+std::vector<uint8_t> MakeTrackerModule(void);
+
+// An MP3 (layer III) of a stereo tone, or empty when the installed
+// libsndfile cannot write MPEG.
+std::vector<uint8_t> MakeMp3(int rate, int seconds);
+
+// Steady white noise of the given RMS level (0-1), stereo 16-bit.
+std::vector<short> Noise(int rate, int seconds, double rms);
+
+// A music module that accepts every song and records what it received.
+struct RecordingMusicModule
+{
+    RecordingMusicModule();  // installs itself in slot 1 of music_modules
+    ~RecordingMusicModule(); // puts the native MIDI module back
+    RecordingMusicModule(const RecordingMusicModule &) = delete;
+    RecordingMusicModule &operator=(const RecordingMusicModule &) = delete;
+};
+extern std::vector<std::vector<uint8_t>> recorded_songs;
+extern std::vector<std::string> recorded_calls;
+
+} // namespace kvtest
