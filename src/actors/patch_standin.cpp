@@ -3,8 +3,6 @@
 // and finds nothing until the module that owns the table defines it.
 #include "actors/p_deh.h"
 
-// Waits for the music table of the audio module.
-[[gnu::weak]] char **S_MusicNameSlot(int) { return nullptr; }
 // Waits for the cheat table of the cheat input code.
 [[gnu::weak]] int M_FindCheatByDehName(const char *) { return -1; }
 [[gnu::weak]] int M_CheatArgument(int) { return 0; }

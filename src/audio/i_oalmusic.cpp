@@ -23,7 +23,9 @@
 #include "core/m_array.h"
 #include "core/m_config.h"
 #include "core/m_misc.h"
-#include "frame/d_loop.h"
+#include "state/d_state.h"
+#include "state/d_gameopts.h"
+#include "core/d_ticcmd.h"
 
 int auto_gain = 1;
 int fl_gain;

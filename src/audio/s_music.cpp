@@ -23,8 +23,9 @@
 #include "core/m_sha1.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "frame/d_loop.h"
-#include "frame/d_state.h"
+#include "state/d_gameopts.h"
+#include "core/d_ticcmd.h"
+#include "state/d_state.h"
 #include "saves/g_demo.h"
 #include "world/p_setup.h"
 

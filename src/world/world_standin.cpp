@@ -23,7 +23,6 @@
 [[gnu::weak]] int hitscan_trail_interval;
 
 // Level set-up state of other subsystems.
-[[gnu::weak]] int current_musicnum;
 [[gnu::weak]] int idmusnum = -1;
 [[gnu::weak]] int duplicatespawns;
 [[gnu::weak]] int complete_milestones;
@@ -37,7 +36,5 @@
 [[gnu::weak]] int precache;
 
 // Things, specials and the level start of other subsystems.
-[[gnu::weak]] void S_ChangeMusic(int, int) {}
-[[gnu::weak]] void S_ForgetMusInfoLump(void) {}
 [[gnu::weak]] void P_SetupSkies(void) {}
 [[gnu::weak]] void P_PrecacheLevel(void) {}

@@ -24,7 +24,7 @@
 #include "core/z_zone.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
