@@ -162,7 +162,21 @@ constexpr uint32_t MIF_HIDDENGIBS = 0x20000;
 
 // More flags2 bits: ranges and chances of attacks, boss behaviour, the
 // bosses whose death ends a level, sounds at full volume.
+constexpr uint32_t MF2_SHORTMRANGE = 0x2;
+constexpr uint32_t MF2_HIGHERMPROB = 0x20;
+constexpr uint32_t MF2_RANGEHALF = 0x40;
+constexpr uint32_t MF2_LONGMELEE = 0x100;
+constexpr uint32_t MF2_BOSS = 0x200;
+constexpr uint32_t MF2_MAP07BOSS1 = 0x400;
+constexpr uint32_t MF2_MAP07BOSS2 = 0x800;
+constexpr uint32_t MF2_E1M8BOSS = 0x1000;
+constexpr uint32_t MF2_E2M8BOSS = 0x2000;
+constexpr uint32_t MF2_E3M8BOSS = 0x4000;
+constexpr uint32_t MF2_E4M6BOSS = 0x8000;
+constexpr uint32_t MF2_E4M8BOSS = 0x10000;
+constexpr uint32_t MF2_FULLVOLSOUNDS = 0x40000;
 // flags_extra: the thing bleeds in its own colour.
+constexpr uint32_t MFX_BLOODCOLOR = 0x1;
 
 constexpr uint32_t MF2_DMGIGNORED = 0x4;   // the things it hurts never target it
 constexpr uint32_t MF2_NOTHRESHOLD = 0x80; // retaliates even while chasing a target
