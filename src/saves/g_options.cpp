@@ -16,6 +16,7 @@
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
+#include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
 #include "world/p_setup.h"
