@@ -340,7 +340,9 @@ void DECL_Install(void)
             continue;
         }
         actor->type = max_thing_number + 1;
-        mobjinfo_t *info = &mobjinfo[Row(actor)];
+        // Taking the row may grow the table: the pointer comes after.
+        const int row = Row(actor);
+        mobjinfo_t *info = &mobjinfo[row];
         info->editornum = actor->editornum;
         info->flags = actor->flags;
         info->flags2 = actor->flags2;
@@ -396,7 +398,8 @@ void DECL_Install(void)
         {
             continue;
         }
-        mobjinfo_t *info = &mobjinfo[Row(actor)];
+        const int row = Row(actor);
+        mobjinfo_t *info = &mobjinfo[row];
         int *fields[] = {&info->spawnstate,   &info->seestate,   &info->painstate,   &info->meleestate,
                          &info->missilestate, &info->deathstate, &info->xdeathstate, &info->raisestate};
         array_foreach(l, actor->labels)

@@ -5,13 +5,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <strings.h>
+#include <vector>
 
 #include "core/i_system.h"
+#include "core/w_wad.h"
 
 const char *const token_names[8] = {
     "Identifier",      "String Constant",  "Integer Constant", "Boolean Constant",
@@ -625,6 +628,16 @@ void SC_GetNextRawString(scanner_t *s)
     ExpandState(s);
 }
 
+void SC_LumpSource(char *out, size_t size, int lump, const char *name)
+{
+    const bool known = lump >= 0 && lump < numlumps && lumpinfo[lump].wad_file;
+    snprintf(out, size, "%s: %s", known ? lumpinfo[lump].wad_file : "memory", name);
+}
+
+// Every scanner between SC_Open and SC_Close: a fatal error releases them
+// all, since the parsers that own them never get control back.
+static std::vector<scanner_t *> open_scanners;
+
 scanner_t *SC_Open(const char *text, int length, const char *script_name)
 {
     scanner_t *s = static_cast<scanner_t *>(I_Realloc(nullptr, sizeof(*s)));
@@ -648,6 +661,7 @@ scanner_t *SC_Open(const char *text, int length, const char *script_name)
     const size_t name_len = strlen(name);
     s->script_name = static_cast<char *>(I_Realloc(nullptr, name_len + 1));
     memcpy(s->script_name, name, name_len + 1);
+    open_scanners.push_back(s);
     return s;
 }
 
@@ -656,6 +670,14 @@ void SC_Close(scanner_t *s)
     if (!s)
     {
         return;
+    }
+    for (size_t i = open_scanners.size(); i-- > 0;)
+    {
+        if (open_scanners[i] == s)
+        {
+            open_scanners.erase(open_scanners.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
     }
     free(s->current.string);
     free(s->next.string);
@@ -672,12 +694,15 @@ void SC_Error(scanner_t *s, const char *format, ...)
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
 
+    char full[1200];
+    snprintf(full, sizeof(full), "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1, message);
     if (sc_error_hook)
     {
-        char full[1200];
-        snprintf(full, sizeof(full), "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1,
-                 message);
         sc_error_hook(full);
     }
-    I_ErrorInternal("SC_Error", "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1, message);
+    while (!open_scanners.empty())
+    {
+        SC_Close(open_scanners.back());
+    }
+    I_ErrorInternal("SC_Error", "%s", full);
 }

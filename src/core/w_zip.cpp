@@ -199,6 +199,12 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
     }
     size_t length = (size_t)entry->size;
     byte *buffer = static_cast<byte *>(malloc(length > 0 ? length : 1));
+    // Owned by the list from here on, so that closing the archives frees it
+    // whichever way this ends (a fatal error included).
+    if (buffer)
+    {
+        array_push(wads_in_memory, buffer);
+    }
     if (!buffer || !ExtractToMem(record->archive, entry->index, buffer, length))
     {
         I_ErrorInternal("AddWadInMem", "mz_zip_reader_extract_to_mem failed");
@@ -218,7 +224,6 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
     if (count == 0)
     {
         I_Printf(PRINT_WARNING, "Wad file %s is empty", base_name);
-        free(buffer);
         return;
     }
     // A negative count or offset is a damaged header, like a directory that
@@ -227,7 +232,6 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
     if (count < 0 || offset < 0 || directory_end > (int64_t)length)
     {
         I_Printf(PRINT_WARNING, "Error seeking offset from %s", base_name);
-        free(buffer);
         return;
     }
 
@@ -243,7 +247,6 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
         }
     }
 
-    array_push(wads_in_memory, buffer);
     const char *wad_file = W_AppendWadFile(base_name);
 
     for (int32_t j = 0; j < count; ++j)

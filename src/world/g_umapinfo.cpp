@@ -422,9 +422,9 @@ const char *G_MapInfoMapName(int index)
     return umapinfo[index].mapname;
 }
 
-void G_ParseMapInfoText(const char *text, int length)
+void G_ParseMapInfoText(const char *text, int length, const char *source)
 {
-    scanner_t *s = SC_Open(text, length, "UMAPINFO");
+    scanner_t *s = SC_Open(text, length, source);
     mapinfo_t mi = {};
     // A syntax error ends the program; the hook used by tests and fuzzing
     // throws instead, so the scanner and the partial entry are freed on the way.
@@ -460,7 +460,11 @@ void G_ParseMapInfo(int lump)
 {
     const int length = W_LumpLength(lump);
     void *text = W_CacheLumpNum(lump, TAG_STATIC);
-    G_ParseMapInfoText(static_cast<const char *>(text), length);
+    char name[9] = {};
+    memcpy(name, lumpinfo[lump].name, 8);
+    char source[300];
+    SC_LumpSource(source, sizeof(source), lump, name);
+    G_ParseMapInfoText(static_cast<const char *>(text), length, source);
     Z_ChangeTag(text, TAG_CACHE);
 }
 
