@@ -24,7 +24,7 @@ run_one() {
         seeds=("$root/fuzz/seeds/$target")
     fi
     # The new corpus goes to build/fuzz; the committed seeds are only read.
-    if "$build/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if "$build/fuzz/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" >"$build/$target.log" 2>&1; then
         echo "$target: no finding ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" | grep -o '[0-9]*$') runs)"
     else

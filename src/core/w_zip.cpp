@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -266,14 +267,12 @@ int W_ZIP_AddDir(w_handle_t handle, const char *folder, const char *start_marker
                  const char *end_marker)
 {
     archive_record_t *record = static_cast<archive_record_t *>(handle.source);
-    char *wanted = M_StringDuplicate(folder);
-    for (char *p = wanted; *p; ++p)
-    {
-        if (*p == '\\')
-        {
-            *p = '/';
-        }
-    }
+    // Kept in static storage: a fatal error while a WAD inside is added
+    // (the fuzz harness comes back from it) leaves nothing unowned.
+    static std::string wanted_name;
+    wanted_name = folder;
+    std::replace(wanted_name.begin(), wanted_name.end(), '\\', '/');
+    const char *wanted = wanted_name.c_str();
     int old = numlumps;
 
     for (int i = 0; i < array_size(record->entries); ++i)
@@ -339,7 +338,6 @@ int W_ZIP_AddDir(w_handle_t handle, const char *folder, const char *start_marker
     {
         W_AddMarker(end_marker);
     }
-    free(wanted);
     return 1;
 }
 

@@ -9,10 +9,10 @@
 // vertex, line and side index against its array.  A damaged lump is fatal,
 // since a level without its BSP cannot be played.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include <zlib.h>
