@@ -32,6 +32,10 @@ int snd_ambient;
 namespace
 {
 
+// The sound names the install gave to rows of S_sfx: the install owns them
+// (patches and start-up own the others) and DECL_ResetInstall frees them.
+char **installed_sound_names;
+
 constexpr int MAX_CLOSE_DIST = 16909320;
 constexpr int MAX_CLIPPING_DIST = 16909321;
 constexpr int MAX_AMBIENT_TICS = 8421504;
@@ -74,6 +78,7 @@ void InstallSounds(void)
         {
             const int row = QSPH_SoundTranslate(max_sfx_number + 1);
             char *name = Duplicate(*lump);
+            array_push(installed_sound_names, name);
             for (char *c = name; *c; ++c)
             {
                 *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
@@ -417,6 +422,11 @@ void DECL_Install(void)
 
 void DECL_ResetInstall(void)
 {
+    array_foreach(name, installed_sound_names)
+    {
+        free(*name);
+    }
+    array_free(installed_sound_names);
     if (random_sounds)
     {
         for (hashmap_iterator_t it = hashmap_iterator(random_sounds); hashmap_next(&it);)

@@ -414,11 +414,6 @@ void D_FreeDefinitionTables(void)
     array_free(sprnames);
     array_free(states);
     array_free(mobjinfo);
-    // The names are owned copies (made above, by patches and by DECLARE).
-    for (int i = 0; i < array_size(S_sfx); ++i)
-    {
-        free(const_cast<char *>(S_sfx[i].name));
-    }
     array_free(S_sfx);
     num_sprites = num_states = num_mobj_types = num_sfx = 0;
 }

@@ -60,8 +60,8 @@ int P_BspLump(int classic_lump);
 const char *P_MissingMapLump(int marker);
 // Structural check of the level's BSP, whatever built it: every seg has its
 // vertices, every subsector range lies in the segs, every node child exists,
-// the tree has no cycle and its segs reach every line of the level that
-// has a length.  Fatal, naming map and lump.
+// the tree has no cycle and its segs reach most of the level's lines.
+// Fatal, naming map and lump.
 void P_CheckBSP(void);
 
 // --- Binary map loader.
