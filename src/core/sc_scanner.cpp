@@ -5,15 +5,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <strings.h>
-#include <vector>
 
 #include "core/i_system.h"
+#include "core/m_array.h"
 #include "core/w_wad.h"
 
 const char *const token_names[8] = {
@@ -635,8 +634,10 @@ void SC_LumpSource(char *out, size_t size, int lump, const char *name)
 }
 
 // Every scanner between SC_Open and SC_Close: a fatal error releases them
-// all, since the parsers that own them never get control back.
-static std::vector<scanner_t *> open_scanners;
+// all, since the parsers that own them never get control back.  A plain
+// array with no destructor: what another fatal error leaves open stays
+// reachable until the process is gone.
+static scanner_t **open_scanners;
 
 scanner_t *SC_Open(const char *text, int length, const char *script_name)
 {
@@ -661,7 +662,7 @@ scanner_t *SC_Open(const char *text, int length, const char *script_name)
     const size_t name_len = strlen(name);
     s->script_name = static_cast<char *>(I_Realloc(nullptr, name_len + 1));
     memcpy(s->script_name, name, name_len + 1);
-    open_scanners.push_back(s);
+    array_push(open_scanners, s);
     return s;
 }
 
@@ -671,11 +672,13 @@ void SC_Close(scanner_t *s)
     {
         return;
     }
-    for (size_t i = open_scanners.size(); i-- > 0;)
+    const int open = array_size(open_scanners);
+    for (int i = open - 1; i >= 0; --i)
     {
         if (open_scanners[i] == s)
         {
-            open_scanners.erase(open_scanners.begin() + static_cast<std::ptrdiff_t>(i));
+            open_scanners[i] = open_scanners[open - 1];
+            array_resize(open_scanners, open - 1);
             break;
         }
     }
@@ -700,9 +703,9 @@ void SC_Error(scanner_t *s, const char *format, ...)
     {
         sc_error_hook(full);
     }
-    while (!open_scanners.empty())
+    while (array_size(open_scanners) > 0)
     {
-        SC_Close(open_scanners.back());
+        SC_Close(open_scanners[array_size(open_scanners) - 1]);
     }
     I_ErrorInternal("SC_Error", "%s", full);
 }
