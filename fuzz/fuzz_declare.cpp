@@ -1,7 +1,8 @@
 // Fuzzes the DECLARE reader and its install: the input is read as one
 // DECLARE lump over fresh definition tables, then installed.  Fatal errors
 // (the reader's and the install's) are designed outcomes and jump back into
-// the harness.  Run with -detect_leaks=0.
+// the harness; what they leave is released on the way, so leak detection
+// stays on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,9 @@
 // and a walk over the finished directory.
 //
 // Fatal errors are a designed outcome for damaged files; an exit function
-// jumps back into the harness instead of ending the process.  Run with
-// -detect_leaks=0: a fatal error leaves what it was building.
+// jumps back into the harness instead of ending the process.  The readers
+// release or keep reachable what a fatal error interrupts, so the targets
+// run with leak detection on (scripts/fuzz.sh).
 #pragma once
 
 #include <csetjmp>

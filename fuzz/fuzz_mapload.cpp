@@ -6,7 +6,7 @@
 // byte pair, when present, asks for the node builder ("-bsp").
 //
 // Fatal errors are a designed outcome for damaged levels; the harness jumps
-// back from them.  Run with -detect_leaks=0.
+// back from them.
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 // a patch, then the argument pass runs over the states.  The tables are
 // rebuilt for every input.  Fatal errors (bad groups, too many arguments,
 // a missing translucency map) are designed outcomes and jump back into the
-// harness.  Run with -detect_leaks=0.
+// harness.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

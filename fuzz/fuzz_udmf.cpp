@@ -2,7 +2,7 @@
 // whose ZNODES lump is a fixed, valid tree of a square room (four vertices,
 // four lines, one subsector).  Texts that parse but do not describe that
 // room end in the loader's own checks; every path must end in a result or a
-// fatal message, never a crash.  Run with -detect_leaks=0.
+// fatal message, never a crash.
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,6 @@
 //
 // Fatal errors are a designed outcome for damaged files ("only read %d of
 // %d"); the harness jumps back from them.
-// Run with -detect_leaks=0: a fatal error leaves what it was building.
 
 #include <cstdint>
 #include <string>

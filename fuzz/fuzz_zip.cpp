@@ -6,7 +6,6 @@
 // Fatal errors are a designed outcome for damaged archives ("Error reading
 // lump %d from %s", "mz_zip_reader_extract_to_mem failed" ...); the harness
 // jumps back from them.
-// Run with -detect_leaks=0: a fatal error leaves what it was building.
 
 #include <cstdint>
 #include <string>

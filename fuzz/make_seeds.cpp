@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/kvx_builder.h"
 #include "support/map_builder.h"
 #include "support/png_builder.h"
 #include "support/sbardef_builder.h"
+#include "support/udmf_builder.h"
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"
 
@@ -242,6 +244,70 @@ void NetSeeds()
     WriteText("fuzz_netpacket", "servers", servers);
 }
 
+// Patches: the classic sections with a few keys each, then the bracketed
+// ones; one seed in the binary-free text form and one with CR LF ends.
+void PatchSeeds()
+{
+    const std::string text =
+        "Patch File for DeHackEd v3.0\n"
+        "Doom version = 21\nPatch format = 6\n\n"
+        "Thing 1 (Player)\nHit points = 120\nSpeed = 2\nBits = SOLID+SHOOTABLE\n\n"
+        "Thing 2\nAlert sound = 3\nRadius = 1310720\nRetro Bits = \n\n"
+        "Frame 3\nDuration = 5\nNext frame = 4\nSprite number = 1\nSprite subnumber = 2\n\n"
+        "Frame 1200\nSprite number = 250\nArgs1 = 3\n\n"
+        "Pointer 0 (Frame 12)\nCodep frame = 13\n\n"
+        "Weapon 1\nAmmo type = 1\nAmmo per shot = 2\n\n"
+        "Ammo 0\nMax ammo = 300\nPer ammo = 20\n\n"
+        "Sound 3\nZero/One = 1\nValue = 64\n\n"
+        "Misc\nInitial Health = 150\nMonsters Infight = 221\n\n"
+        "Text 4 4\nTROOSARG\n\n"
+        "[CODEPTR]\nFRAME 10 = Look\n\n"
+        "[STRINGS]\nGOTARMOR = Armour!\n\n"
+        "[PARS]\npar 1 1 30\npar 12 200\n\n"
+        "[SPRITES]\nTROO = ZZZZ\n300 = ABCD\n\n"
+        "[SOUNDS]\nPISTOL = ZAP\n\n"
+        "[MUSIC]\nRUNNIN = TUNE\n";
+    WriteText("fuzz_patch", "sections.deh", text);
+    std::string crlf;
+    for (const char c : text)
+    {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    WriteText("fuzz_patch", "sections_crlf.deh", crlf);
+}
+
+// Text maps for the fixed room nodes of the target (one room of four lines,
+// in the map builder's order): plain, and with extra keys of every block.
+void TextMapSeeds()
+{
+    const kvtest::MapData room = kvtest::SquareRoomMap();
+    WriteText("fuzz_udmf", "room.txt", kvtest::BuildTextMap(room));
+    kvtest::UdmfExtras extras;
+    extras.vertex[0] = "zfloor = 8.0;";
+    extras.line[0] = "special = 11; arg0 = 3; blocking = true; comment = \"x\";";
+    extras.side[0] = "offsetx_mid = 4; light = 16;";
+    extras.sector[0] = "lightlevel = 200; xscrollfloor = 1.5; scrollfloormode = 1; tint = \"COLORMAP\";";
+    extras.thing[0] = "skill1 = true; alpha = 0.5; id = 3;";
+    extras.tail = "unknownblock { key = 1; }\n";
+    WriteText("fuzz_udmf", "room_keys.txt", kvtest::BuildTextMap(room, extras));
+}
+
+// Voxel models: a 2 x 2 x 2 model with two slabs in one column, and a
+// 1 x 1 x 4 model with an empty slab.
+void VoxelSeeds()
+{
+    std::vector<uint8_t> palette(768);
+    for (size_t i = 0; i < palette.size(); ++i)
+    {
+        palette[i] = static_cast<uint8_t>((i / 3) & 63);
+    }
+    Write("fuzz_voxel", "cube.kvx",
+          kvtest::KvxLump(2, 2, 2, 1 << 8, 1 << 8, 2 << 8,
+                          {{0, 1, 63, 10, 1, 1, 12, 20}, {0, 2, 63, 11, 21}, {0, 2, 63, 12, 22}, {0, 2, 63, 13, 23}},
+                          palette));
+    Write("fuzz_voxel", "tower.kvx", kvtest::KvxLump(1, 1, 4, 0, 0, 4 << 8, {{0, 0, 0, 1, 3, 15, 7, 8, 9}}, palette));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -262,5 +328,8 @@ int main(int argc, char **argv)
     MapInfoSeeds();
     MidiSeeds();
     NetSeeds();
+    PatchSeeds();
+    TextMapSeeds();
+    VoxelSeeds();
     return 0;
 }

@@ -21,3 +21,11 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SA
 cmake --build "$root/build/asan" -j "$jobs"
 cd "$root/build/asan"
 ctest --output-on-failure -j "$jobs" --timeout 600
+# Fuzz targets: configured and compiled with clang in build/fuzz, not run
+# (scripts/fuzz.sh runs them), so that a change clang refuses shows here.
+(
+    fuzz_build="$root/build/fuzz"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_BENCH=OFF
+    cmake --build "$fuzz_build" -j "$(nproc)"
+)

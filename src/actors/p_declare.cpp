@@ -610,7 +610,12 @@ int SpriteNumber(const char *name)
 // line (an identifier of five letters or more followed by ":"), or null.
 char *ParseStateLine(scanner_t *s, decl_actor_t *actor)
 {
-    decl_state_t line{};
+    // Read in a side slot until it joins the actor, so that an error leaves
+    // nothing unowned.
+    static decl_state_t reading;
+    FreeState(&reading);
+    reading = {};
+    decl_state_t &line = reading;
     char *sprite = Upper(s->current.string);
     line.sprite = SpriteNumber(sprite);
     free(sprite);
@@ -622,7 +627,6 @@ char *ParseStateLine(scanner_t *s, decl_actor_t *actor)
     line.frames = Upper(s->current.string);
     if (!line.frames[0])
     {
-        free(line.frames);
         SC_Error(s, "A state line needs frames.");
     }
     for (const char *c = line.frames; *c; ++c)
@@ -630,9 +634,7 @@ char *ParseStateLine(scanner_t *s, decl_actor_t *actor)
         // Frame numbers 0 to 28: the letters and "[", "\" and "]".
         if (*c < 'A' || *c > ']')
         {
-            const char bad = *c;
-            free(line.frames);
-            SC_Error(s, "Bad frame '%c'.", bad);
+            SC_Error(s, "Bad frame '%c'.", *c);
         }
     }
     line.tics = ReadInt(s);
@@ -668,8 +670,10 @@ char *ParseStateLine(scanner_t *s, decl_actor_t *actor)
             const decl_action_t *action = FindAction(name);
             if (!action)
             {
-                array_push(actor->states, line);
-                SC_Error(s, "Unknown action function %s.", name);
+                char shown[64];
+                snprintf(shown, sizeof(shown), "%s", name);
+                free(name);
+                SC_Error(s, "Unknown action function %s.", shown);
             }
             free(name);
             ParseAction(s, &line, action);
@@ -682,6 +686,7 @@ char *ParseStateLine(scanner_t *s, decl_actor_t *actor)
         }
     }
     array_push(actor->states, line);
+    reading = {};
     return label;
 }
 
@@ -704,7 +709,14 @@ void BindLabel(decl_actor_t *actor, const char *name, int line)
 void ParseStates(scanner_t *s, decl_actor_t *actor)
 {
     SC_MustGetToken(s, '{');
-    char **pending = nullptr;
+    // Labels waiting for their line, in a side slot so that an error leaves
+    // nothing unowned.
+    static char **pending;
+    array_foreach(name, pending)
+    {
+        free(*name);
+    }
+    array_clear(pending);
     bool can_flow = false;
     while (!SC_CheckToken(s, '}'))
     {
@@ -776,7 +788,6 @@ void ParseStates(scanner_t *s, decl_actor_t *actor)
         const char *name = pending[0];
         SC_Error(s, "Label '%s' names no state.", name);
     }
-    array_free(pending);
 }
 
 void CopyParent(decl_actor_t *actor, const decl_actor_t *parent)
@@ -858,6 +869,11 @@ void ParseSound(scanner_t *s)
 void ParseAmbient(scanner_t *s)
 {
     decl_ambient_t *ambient = Allocate<decl_ambient_t>();
+    // Read in a side slot until whole, so that an error leaves nothing
+    // unowned.
+    static decl_ambient_t *reading;
+    FreeAmbient(reading);
+    reading = ambient;
     SC_MustGetToken(s, '{');
     while (!SC_CheckToken(s, '}'))
     {
@@ -889,7 +905,6 @@ void ParseAmbient(scanner_t *s)
             const int index = ReadInt(s);
             if (index < 1 || index > MAX_AMBIENT_INDEX)
             {
-                FreeAmbient(ambient);
                 SC_Error(s, "Index not in range 1 to %d (found %d).", MAX_AMBIENT_INDEX, index);
             }
             ambient->index = index;
@@ -917,16 +932,15 @@ void ParseAmbient(scanner_t *s)
             }
             else
             {
-                FreeAmbient(ambient);
                 SC_Error(s, "Invalid keyword at this point.");
             }
         }
         else
         {
-            FreeAmbient(ambient);
             SC_Error(s, "Unknown property '%s'.", s->current.string);
         }
     }
+    reading = nullptr;
     if (!ambient_sounds)
     {
         ambient_sounds = hashmap_init(32, sizeof(decl_ambient_t *));
@@ -942,7 +956,16 @@ void ParseAmbient(scanner_t *s)
 void ParseLump(const char *text, int length, const char *name, int lump)
 {
     array_push(include_stack, lump);
-    scanner_t *s = SC_Open(text, length, name);
+    char source[300];
+    if (lump >= 0)
+    {
+        SC_LumpSource(source, sizeof(source), lump, name);
+    }
+    else
+    {
+        snprintf(source, sizeof(source), "%s", name);
+    }
+    scanner_t *s = SC_Open(text, length, source);
     ParseMetadata(s);
     while (SC_GetNextToken(s, 1))
     {

@@ -32,6 +32,10 @@ int snd_ambient;
 namespace
 {
 
+// The sound names the install gave to rows of S_sfx: the install owns them
+// (patches and start-up own the others) and DECL_ResetInstall frees them.
+char **installed_sound_names;
+
 constexpr int MAX_CLOSE_DIST = 16909320;
 constexpr int MAX_CLIPPING_DIST = 16909321;
 constexpr int MAX_AMBIENT_TICS = 8421504;
@@ -74,6 +78,7 @@ void InstallSounds(void)
         {
             const int row = QSPH_SoundTranslate(max_sfx_number + 1);
             char *name = Duplicate(*lump);
+            array_push(installed_sound_names, name);
             for (char *c = name; *c; ++c)
             {
                 *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
@@ -340,7 +345,9 @@ void DECL_Install(void)
             continue;
         }
         actor->type = max_thing_number + 1;
-        mobjinfo_t *info = &mobjinfo[Row(actor)];
+        // Taking the row may grow the table: the pointer comes after.
+        const int row = Row(actor);
+        mobjinfo_t *info = &mobjinfo[row];
         info->editornum = actor->editornum;
         info->flags = actor->flags;
         info->flags2 = actor->flags2;
@@ -396,7 +403,8 @@ void DECL_Install(void)
         {
             continue;
         }
-        mobjinfo_t *info = &mobjinfo[Row(actor)];
+        const int row = Row(actor);
+        mobjinfo_t *info = &mobjinfo[row];
         int *fields[] = {&info->spawnstate,   &info->seestate,   &info->painstate,   &info->meleestate,
                          &info->missilestate, &info->deathstate, &info->xdeathstate, &info->raisestate};
         array_foreach(l, actor->labels)
@@ -414,6 +422,11 @@ void DECL_Install(void)
 
 void DECL_ResetInstall(void)
 {
+    array_foreach(name, installed_sound_names)
+    {
+        free(*name);
+    }
+    array_free(installed_sound_names);
     if (random_sounds)
     {
         for (hashmap_iterator_t it = hashmap_iterator(random_sounds); hashmap_next(&it);)

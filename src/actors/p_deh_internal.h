@@ -4,6 +4,11 @@
 
 #include "actors/p_deh.h"
 
+// Patch numbers of states, things, sounds and sprites stop below this:
+// each new number takes a row, and a number this far out is a damaged
+// patch, not a table that long (it also keeps number + 1 from wrapping).
+constexpr int DEH_NUMBER_LIMIT = 1000000;
+
 enum
 {
     DEH_SECTION_AMMO,

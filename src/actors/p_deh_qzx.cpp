@@ -447,7 +447,7 @@ void DEH_CodeptrParseLine(deh_context_t *context, char *line, int)
         DEH_PrintMessage(context, PRINT_WARNING, "Failed to parse assignment: %s", key);
         return;
     }
-    if (number < 0)
+    if (number < 0 || number >= DEH_NUMBER_LIMIT)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Invalid frame number: %i", number);
         return;
@@ -585,7 +585,13 @@ void DEH_SoundsParseLine(deh_context_t *context, char *line, int)
         {
             return;
         }
-        row = QSPH_SoundTranslate(DigitsValue(key));
+        const int number = DigitsValue(key);
+        if (number >= DEH_NUMBER_LIMIT)
+        {
+            DEH_PrintMessage(context, PRINT_WARNING, "Invalid sound number: %i", number);
+            return;
+        }
+        row = QSPH_SoundTranslate(number);
     }
     if (row >= num_sfx)
     {
@@ -624,7 +630,13 @@ void DEH_SpritesParseLine(deh_context_t *context, char *line, int)
         {
             return;
         }
-        row = QSPH_SpriteTranslate(DigitsValue(key));
+        const int number = DigitsValue(key);
+        if (number >= DEH_NUMBER_LIMIT)
+        {
+            DEH_PrintMessage(context, PRINT_WARNING, "Invalid sprite number: %i", number);
+            return;
+        }
+        row = QSPH_SpriteTranslate(number);
     }
     if (row >= num_sprites)
     {

@@ -282,14 +282,14 @@ bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, int 
         }
         break;
     case INDEX_STATE:
-        if (*value >= 0)
+        if (*value >= 0 && *value < DEH_NUMBER_LIMIT)
         {
             *value = QSPH_StateTranslate(*value);
             return *value < num_states;
         }
         break;
     case INDEX_SOUND:
-        if (*value >= 0)
+        if (*value >= 0 && *value < DEH_NUMBER_LIMIT)
         {
             *value = QSPH_SoundTranslate(*value);
             if (*value < num_sfx || *value == 0)
@@ -299,7 +299,7 @@ bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, int 
         }
         break;
     case INDEX_SPRITE:
-        if (*value >= 0)
+        if (*value >= 0 && *value < DEH_NUMBER_LIMIT)
         {
             *value = QSPH_SpriteTranslate(*value);
             return *value < num_sprites;
@@ -551,13 +551,13 @@ int DEH_WeaponStart(deh_context_t *context, char *line)
 
 int DEH_FrameStart(deh_context_t *context, char *line)
 {
-    const int number = SectionNumber(context, line, "Frame %i", "frame", INT_MAX);
+    const int number = SectionNumber(context, line, "Frame %i", "frame", DEH_NUMBER_LIMIT);
     return number < 0 ? -1 : QSPH_StateTranslate(number);
 }
 
 int DEH_PointerStart(deh_context_t *context, char *line)
 {
-    const int number = SectionNumber(context, line, "Pointer %*i (%*s %i)", "frame", INT_MAX);
+    const int number = SectionNumber(context, line, "Pointer %*i (%*s %i)", "frame", DEH_NUMBER_LIMIT);
     return number < 0 ? -1 : QSPH_StateTranslate(number);
 }
 
@@ -570,7 +570,7 @@ int DEH_ThingStart(deh_context_t *context, char *line)
         return -1;
     }
     const long long type = static_cast<long long>(number) - 1;
-    if (type < 0)
+    if (type < 0 || type >= DEH_NUMBER_LIMIT)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Invalid thing number: %lli", type);
         return -1;
@@ -580,7 +580,7 @@ int DEH_ThingStart(deh_context_t *context, char *line)
 
 int DEH_SoundStart(deh_context_t *context, char *line)
 {
-    const int number = SectionNumber(context, line, "Sound %i", "sound", INT_MAX);
+    const int number = SectionNumber(context, line, "Sound %i", "sound", DEH_NUMBER_LIMIT);
     if (number < 0)
     {
         return -1;
@@ -677,7 +677,7 @@ void DEH_PointerParseLine(deh_context_t *context, char *line, int tag)
         DEH_PrintMessage(context, PRINT_WARNING, "Unknown variable name '%s'", key);
         return;
     }
-    if (value < 0)
+    if (value < 0 || value >= DEH_NUMBER_LIMIT)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Invalid state '%i'", value);
         return;

@@ -35,6 +35,8 @@ void P_NoiseAlert(mobj_t *target, mobj_t *emitter);
 void P_RecursiveSound(sector_t *sec, int soundblocks, mobj_t *soundtarget);
 int P_LookForTargets(mobj_t *actor, int allaround);
 int P_LookForPlayers(mobj_t *actor, int allaround);
+// The sight cone (unless allaround) and then the sight trace.
+bool P_IsVisible(mobj_t *actor, mobj_t *mo, int allaround);
 int P_LookForMonsters(mobj_t *actor, int allaround);
 int P_LookForAnyTargets(mobj_t *actor, int allaround);
 // false when it took mo as current_actor's target (the walk stops).

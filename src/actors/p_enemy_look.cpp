@@ -40,22 +40,6 @@ bool OnOtherSides(const mobj_t *a, const mobj_t *b)
     return ((a->flags ^ b->flags) & MF_FRIEND) != 0;
 }
 
-// The sight cone: things behind the searcher farther than 64 units go
-// unseen without a trace; everything else is traced.
-bool P_IsVisible(mobj_t *actor, mobj_t *mo, int allaround)
-{
-    if (!allaround)
-    {
-        const angle_t an = R_PointToAngle2(actor->x, actor->y, mo->x, mo->y) - actor->angle;
-        if (an > ANG90 && an < ANG270
-            && P_AproxDistance(mo->x - actor->x, mo->y - actor->y) > 64 * FRACUNIT)
-        {
-            return false;
-        }
-    }
-    return P_CheckSight(actor, mo);
-}
-
 // Moves the first count members of a class list, in their order, behind
 // the last one.
 void RotateClassList(thinker_t *cap, thinker_t *last_tried)
@@ -78,6 +62,24 @@ void RotateClassList(thinker_t *cap, thinker_t *last_tried)
 }
 
 } // namespace
+
+// The sight cone: things behind the searcher farther than 64 units go
+// unseen without a trace; everything else is traced.
+bool P_IsVisible(mobj_t *actor, mobj_t *mo, int allaround)
+{
+    if (!allaround)
+    {
+        const angle_t an = R_PointToAngle2(actor->x, actor->y, mo->x, mo->y) - actor->angle;
+        if (an > ANG90 && an < ANG270
+            && P_AproxDistance(static_cast<fixed_t>(static_cast<uint32_t>(mo->x) - static_cast<uint32_t>(actor->x)),
+                               static_cast<fixed_t>(static_cast<uint32_t>(mo->y) - static_cast<uint32_t>(actor->y)))
+                   > 64 * FRACUNIT)
+        {
+            return false;
+        }
+    }
+    return P_CheckSight(actor, mo);
+}
 
 void P_RecursiveSound(sector_t *sec, int soundblocks, mobj_t *soundtarget)
 {

@@ -196,24 +196,14 @@ void I_PutChar(print_level_t level, int c)
     }
 }
 
+// Opens the bar; the caller writes a dot per step and the closing "]", so
+// that the bar fills from left to right whatever the output is (a log file
+// shows it as a terminal does).
 void M_ProgressBarStart(int total, const char *name)
 {
+    (void)total;
     I_Printf(PRINT_INFO, " %s: ", name);
     I_PutChar(PRINT_INFO, '[');
-
-    // Computed in 64 bits so that a total near the integer limit cannot
-    // overflow; a very negative total gives an empty bar.
-    long long width = ((long long)total + 255) / 128 + 1;
-
-    for (long long i = 0; i < width; ++i)
-    {
-        I_PutChar(PRINT_INFO, ' ');
-    }
-    I_PutChar(PRINT_INFO, ']');
-    for (long long i = 0; i < width; ++i)
-    {
-        I_PutChar(PRINT_INFO, '\b');
-    }
 }
 
 const char *I_ErrorText(void)

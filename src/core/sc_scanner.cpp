@@ -12,6 +12,8 @@
 #include <strings.h>
 
 #include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/w_wad.h"
 
 const char *const token_names[8] = {
     "Identifier",      "String Constant",  "Integer Constant", "Boolean Constant",
@@ -625,6 +627,18 @@ void SC_GetNextRawString(scanner_t *s)
     ExpandState(s);
 }
 
+void SC_LumpSource(char *out, size_t size, int lump, const char *name)
+{
+    const bool known = lump >= 0 && lump < numlumps && lumpinfo[lump].wad_file;
+    snprintf(out, size, "%s: %s", known ? lumpinfo[lump].wad_file : "memory", name);
+}
+
+// Every scanner between SC_Open and SC_Close: a fatal error releases them
+// all, since the parsers that own them never get control back.  A plain
+// array with no destructor: what another fatal error leaves open stays
+// reachable until the process is gone.
+static scanner_t **open_scanners;
+
 scanner_t *SC_Open(const char *text, int length, const char *script_name)
 {
     scanner_t *s = static_cast<scanner_t *>(I_Realloc(nullptr, sizeof(*s)));
@@ -648,6 +662,7 @@ scanner_t *SC_Open(const char *text, int length, const char *script_name)
     const size_t name_len = strlen(name);
     s->script_name = static_cast<char *>(I_Realloc(nullptr, name_len + 1));
     memcpy(s->script_name, name, name_len + 1);
+    array_push(open_scanners, s);
     return s;
 }
 
@@ -656,6 +671,16 @@ void SC_Close(scanner_t *s)
     if (!s)
     {
         return;
+    }
+    const int open = array_size(open_scanners);
+    for (int i = open - 1; i >= 0; --i)
+    {
+        if (open_scanners[i] == s)
+        {
+            open_scanners[i] = open_scanners[open - 1];
+            array_resize(open_scanners, open - 1);
+            break;
+        }
     }
     free(s->current.string);
     free(s->next.string);
@@ -672,12 +697,15 @@ void SC_Error(scanner_t *s, const char *format, ...)
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
 
+    char full[1200];
+    snprintf(full, sizeof(full), "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1, message);
     if (sc_error_hook)
     {
-        char full[1200];
-        snprintf(full, sizeof(full), "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1,
-                 message);
         sc_error_hook(full);
     }
-    I_ErrorInternal("SC_Error", "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1, message);
+    while (array_size(open_scanners) > 0)
+    {
+        SC_Close(open_scanners[array_size(open_scanners) - 1]);
+    }
+    I_ErrorInternal("SC_Error", "%s", full);
 }

@@ -5,6 +5,7 @@
 // (SC_CheckToken) and may step back one token (SC_Rewind).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/kv_types.h"
@@ -57,6 +58,9 @@ typedef struct
 } scanner_t;
 
 scanner_t *SC_Open(const char *text, int length, const char *script_name);
+// Writes "file: name" into out: the file the lump came from ("memory" for
+// a lump made in memory) and the name given, a script name for messages.
+void SC_LumpSource(char *out, size_t size, int lump, const char *name);
 void SC_Close(scanner_t *s);
 
 // Scans the next token into next; with expand 1 it becomes current.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -199,6 +200,12 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
     }
     size_t length = (size_t)entry->size;
     byte *buffer = static_cast<byte *>(malloc(length > 0 ? length : 1));
+    // Owned by the list from here on, so that closing the archives frees it
+    // whichever way this ends (a fatal error included).
+    if (buffer)
+    {
+        array_push(wads_in_memory, buffer);
+    }
     if (!buffer || !ExtractToMem(record->archive, entry->index, buffer, length))
     {
         I_ErrorInternal("AddWadInMem", "mz_zip_reader_extract_to_mem failed");
@@ -218,7 +225,6 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
     if (count == 0)
     {
         I_Printf(PRINT_WARNING, "Wad file %s is empty", base_name);
-        free(buffer);
         return;
     }
     // A negative count or offset is a damaged header, like a directory that
@@ -227,7 +233,6 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
     if (count < 0 || offset < 0 || directory_end > (int64_t)length)
     {
         I_Printf(PRINT_WARNING, "Error seeking offset from %s", base_name);
-        free(buffer);
         return;
     }
 
@@ -243,7 +248,6 @@ static void AddWadInMem(archive_record_t *record, const zip_entry_t *entry, int 
         }
     }
 
-    array_push(wads_in_memory, buffer);
     const char *wad_file = W_AppendWadFile(base_name);
 
     for (int32_t j = 0; j < count; ++j)
@@ -263,14 +267,12 @@ int W_ZIP_AddDir(w_handle_t handle, const char *folder, const char *start_marker
                  const char *end_marker)
 {
     archive_record_t *record = static_cast<archive_record_t *>(handle.source);
-    char *wanted = M_StringDuplicate(folder);
-    for (char *p = wanted; *p; ++p)
-    {
-        if (*p == '\\')
-        {
-            *p = '/';
-        }
-    }
+    // Kept in static storage: a fatal error while a WAD inside is added
+    // (the fuzz harness comes back from it) leaves nothing unowned.
+    static std::string wanted_name;
+    wanted_name = folder;
+    std::replace(wanted_name.begin(), wanted_name.end(), '\\', '/');
+    const char *wanted = wanted_name.c_str();
     int old = numlumps;
 
     for (int i = 0; i < array_size(record->entries); ++i)
@@ -336,7 +338,6 @@ int W_ZIP_AddDir(w_handle_t handle, const char *folder, const char *start_marker
     {
         W_AddMarker(end_marker);
     }
-    free(wanted);
     return 1;
 }
 

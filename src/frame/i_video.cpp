@@ -1229,8 +1229,13 @@ static void I_InitGraphicsMode(void)
     char title[256];
     M_snprintf(title, sizeof(title), "%s - %s", gamedescription ? gamedescription : "", PROJECT_STRING);
     const int display = video_display_id - 1;
+    // A full-screen window is made at the display's size: without a window
+    // manager the full-screen request may leave the window at the size it
+    // was made with while the frame is drawn for the whole screen.
+    const int w = fullscreen ? display_mode.w : std::max(window_width, 320);
+    const int h = fullscreen ? display_mode.h : std::max(window_height, 200);
     screen = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                              std::max(window_width, 320), std::max(window_height, 200), flags);
+                              w, h, flags);
     if (screen)
     {
         renderer = SDL_CreateRenderer(screen, -1, 0);

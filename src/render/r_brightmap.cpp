@@ -212,12 +212,12 @@ static void BuildLookupTables(void)
     states_bm = BuildTable(states_bm, num_states, state_assign);
 }
 
-void R_ParseBrightmapsText(const char *text, int length, bool from_wad)
+void R_ParseBrightmapsText(const char *text, int length, bool from_wad, const char *source)
 {
     force_brightmaps = from_wad;
     InitBrightmaps();
 
-    scanner_t *s = SC_Open(text, length, "BRGHTMPS");
+    scanner_t *s = SC_Open(text, length, source);
     while (SC_GetNextToken(s, 1))
     {
         if (s->current.token != TOKEN_IDENTIFIER)
@@ -288,7 +288,11 @@ void R_ParseBrightmapsText(const char *text, int length, bool from_wad)
 void R_ParseBrightmaps(int lump)
 {
     const char *text = static_cast<const char *>(W_CacheLumpNum(lump, TAG_CACHE));
-    R_ParseBrightmapsText(text, W_LumpLength(lump), lumpinfo[lump].wad_file != nullptr);
+    char name[9] = {};
+    memcpy(name, lumpinfo[lump].name, 8);
+    char source[300];
+    SC_LumpSource(source, sizeof(source), lump, name);
+    R_ParseBrightmapsText(text, W_LumpLength(lump), lumpinfo[lump].wad_file != nullptr, source);
 }
 
 const byte *R_TextureBrightmap(const char *name)

@@ -17,6 +17,7 @@ extern int num_brightmaps;
 void R_ParseBrightmaps(int lump);
 // Parses BRGHTMPS text; from_wad: it came from a WAD file (forces
 // brightmaps on).
-void R_ParseBrightmapsText(const char *text, int length, bool from_wad);
+// source names the text in messages (file and lump for a lump).
+void R_ParseBrightmapsText(const char *text, int length, bool from_wad, const char *source = "BRGHTMPS");
 // Forgets every brightmap and assignment (tests and fuzzing).
 void R_ResetBrightmaps(void);

@@ -425,6 +425,7 @@ void R_InitTextures(void)
         textures[texnum] = texture;
     }
 
+    I_PutChar(PRINT_INFO, ']');
     I_PutChar(PRINT_INFO, '\n');
 
     for (int t = 0; t < numtextures; t++)
@@ -809,6 +810,7 @@ void R_InitSpriteLumps(void)
         spritetopoffset[i] = (fixed_t)((uint32_t)topoffset << FRACBITS);
         spriteheight[i] = (fixed_t)((uint32_t)height << FRACBITS);
     }
+    I_PutChar(PRINT_INFO, ']');
     I_PutChar(PRINT_INFO, '\n');
 }
 
@@ -1013,6 +1015,8 @@ void R_Init(void)
     skyflatnum = R_FlatNumForName("F_SKY1");
     skydefs = R_ParseSkyDefs();
 
+    // The generated translucency maps show as one bar, a dot per map made.
+    R_TranMapProgress(true);
     if (hud_menu_shadows && hud_menu_shadows_filter_pct != 100)
     {
         R_GetGenericTranMap(hud_menu_shadows_filter_pct);
@@ -1034,6 +1038,7 @@ void R_Init(void)
         R_GetGenericTranMap(hud_crosshair_tran_pct);
     }
     R_GetGenericTranMap(15);
+    R_TranMapProgress(false);
 
     setsizeneeded = 1;
     setblocks = std::min(screenblocks, 11);

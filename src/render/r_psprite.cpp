@@ -204,6 +204,8 @@ void R_DrawPSprite(const player_t *player, const psprite_t *psp, int light, bool
     if ((unsigned)st->sprite >= (unsigned)num_sprites)
         I_Error("invalid sprite number %i", st->sprite);
     const spritedef_t *sprdef = &sprites[st->sprite];
+    if (sprdef->numframes == 0 && R_SpriteUnnamed(st->sprite))
+        return; // a number a patch gave but never named: nothing to draw
     if ((st->frame & 0x7FFF) >= sprdef->numframes)
         I_Error("invalid frame %i for sprite %s", st->frame & 0x7FFF, sprnames[st->sprite]);
 

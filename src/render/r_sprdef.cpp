@@ -146,6 +146,31 @@ void R_InitSpriteDefs(const char **namelist)
     Z_Free(next);
 }
 
+void R_InitSpriteTables(void)
+{
+    // A row numbered by a patch but never named has no letters to look up;
+    // it still gets its (empty) definition, so that every row of the name
+    // table has one and the alternative names follow all of them.
+    const char **names = static_cast<const char **>(
+        Z_Malloc(sizeof(char *) * (size_t)(num_sprites + NUM_ALT_SPRITES + 1), TAG_STATIC, nullptr));
+    for (int i = 0; i < num_sprites; ++i)
+    {
+        names[i] = sprnames[i] != nullptr ? sprnames[i] : "";
+    }
+    for (int i = 0; i < NUM_ALT_SPRITES; ++i)
+    {
+        names[num_sprites + i] = alt_sprite_names[i];
+    }
+    names[num_sprites + NUM_ALT_SPRITES] = nullptr;
+    R_InitSpriteDefs(names);
+    Z_Free(names);
+}
+
+bool R_SpriteUnnamed(int sprite)
+{
+    return sprnames == nullptr || sprnames[sprite] == nullptr || sprnames[sprite][0] == '\0';
+}
+
 // Frame and rotation are taken unsigned, so that characters below 'A' or
 // '0' are refused like those above the range instead of indexing before the
 // table.

@@ -317,6 +317,10 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
         I_Error("invalid sprite number %i", thing->sprite);
     }
     const int own_frames = sprites != nullptr ? sprites[thing->sprite].numframes : 0;
+    if (own_frames == 0 && R_SpriteUnnamed(thing->sprite))
+    {
+        return; // a number a patch gave but never named: nothing to draw
+    }
     if ((thing->frame & 0x7FFF) >= own_frames)
     {
         I_Error("invalid frame %i for sprite %s", thing->frame, sprnames[thing->sprite]);

@@ -44,6 +44,11 @@ extern int have_crouch_sprites;
 // of names (the definition table's, then the alternative names), a step of
 // the play loop's start-up, and fills negonearray.
 void R_InitSpriteDefs(const char **namelist);
+// Builds the frame tables for every row of the sprite name table, then the
+// alternative names (start-up, after patches and DECLARE named sprites).
+void R_InitSpriteTables(void);
+// 1 for a row of the name table without a name: its sprite draws nothing.
+bool R_SpriteUnnamed(int sprite);
 // Enters one lump into the frame table under construction.
 void R_InstallSpriteLump(int lump, unsigned frame, unsigned rotation, bool flipped);
 

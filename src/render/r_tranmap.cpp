@@ -303,6 +303,20 @@ const byte *R_AdditiveTranMap(int rebuild)
     return CachedMap(std::string(playpal_dir) + "/addimap.dat", rebuild, [] { return GenerateTranmapData(1.0, 0.5); });
 }
 
+// Start-up progress of the generated maps (R_TranMapProgress): the bar
+// opens with the first map made.
+static enum { PROGRESS_OFF, PROGRESS_WANTED, PROGRESS_OPEN } progress_shown;
+
+void R_TranMapProgress(bool on)
+{
+    if (!on && progress_shown == PROGRESS_OPEN)
+    {
+        I_PutChar(PRINT_INFO, ']');
+        I_PutChar(PRINT_INFO, '\n');
+    }
+    progress_shown = on ? PROGRESS_WANTED : PROGRESS_OFF;
+}
+
 byte *InitGenericTranMap(int percent)
 {
     if (gt_playpal_dir == nullptr)
@@ -312,7 +326,15 @@ byte *InitGenericTranMap(int percent)
     if (map != nullptr)
         return map;
 
-    I_Printf(PRINT_DEBUG, "%s: %i%%", "InitGenericTranMap", percent);
+    if (progress_shown == PROGRESS_WANTED)
+    {
+        M_ProgressBarStart(0, "R_InitTranMaps");
+        progress_shown = PROGRESS_OPEN;
+    }
+    if (progress_shown == PROGRESS_OPEN)
+    {
+        I_PutChar(PRINT_INFO, '.');
+    }
     byte pal[PALETTE_BYTES];
     ReadPlaypal(pal);
     map = static_cast<byte *>(Z_Malloc(TRANMAP_SIZE, TAG_STATIC, nullptr));

@@ -36,6 +36,9 @@ const byte *R_AdditiveTranMap(int rebuild);
 // Makes sure generic_tranmaps[percent] (0-100) exists.
 void R_GetGenericTranMap(int percent);
 byte *InitGenericTranMap(int percent);
+// Between R_TranMapProgress(true) and (false) (start-up), the maps made
+// show as one progress bar, a dot per map in the order made.
+void R_TranMapProgress(bool on);
 void R_InitFadeoutTranMaps(void);
 void R_InitWeaponTranMaps(void);
 // Creates the cache folders and sets playpal_string, playpal_dir and

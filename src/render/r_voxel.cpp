@@ -4,7 +4,8 @@
 // sprite.  Models are read from the first resolution level of KVX lumps and
 // checked before use: the tables must fit before the palette, every column
 // entry must point into the slab area, entries must not decrease along a
-// column and every slab must end inside its column.  A model that fails is
+// column, every slab must end inside its column and columns may share only
+// whole slabs.  A model that fails is
 // skipped (its frame is drawn as the sprite) with a debug message.
 #include <algorithm>
 #include <cstring>
@@ -133,7 +134,19 @@ voxel_t *VX_DecodeWithPalette(const byte *data, int size, const byte *playpal)
         return Reject("no slab data");
     }
 
-    // Every slab must end inside its column.
+    // Every slab must end inside its column.  Columns may share slabs, but
+    // a byte one column reads as part of a slab's header must not be read
+    // otherwise by another, or recolouring would change the slab framing
+    // the walks below and the drawers rely on.  A slab seen before (same
+    // start) is the same bytes and is not marked again.
+    enum : byte
+    {
+        UNUSED,
+        START,
+        HEADER,
+        COLOUR
+    };
+    std::vector<byte> role(size_t(largest - smallest), UNUSED);
     for (int x = 0; x < xsize; ++x)
     {
         for (int y = 0; y < ysize; ++y)
@@ -146,7 +159,20 @@ voxel_t *VX_DecodeWithPalette(const byte *data, int size, const byte *playpal)
                 {
                     return Reject("slab overruns its column");
                 }
-                p += 3 + xstarts[p + 1];
+                const int64_t next = p + 3 + xstarts[p + 1];
+                if (role[size_t(p - smallest)] != START)
+                {
+                    for (int64_t i = p; i < next; ++i)
+                    {
+                        byte &r = role[size_t(i - smallest)];
+                        if (r != UNUSED)
+                        {
+                            return Reject("slabs of two columns overlap");
+                        }
+                        r = i == p ? START : i < p + 3 ? HEADER : COLOUR;
+                    }
+                }
+                p = next;
             }
         }
     }
@@ -170,21 +196,12 @@ voxel_t *VX_DecodeWithPalette(const byte *data, int size, const byte *playpal)
     v->data = static_cast<byte *>(Z_Malloc(length, TAG_STATIC, nullptr));
     memcpy(v->data, xstarts + smallest, length);
 
-    for (int x = 0; x < xsize; ++x)
+    // Each colour once, however many columns share it.
+    for (size_t i = 0; i < length; ++i)
     {
-        for (int y = 0; y < ysize; ++y)
+        if (role[i] == COLOUR)
         {
-            byte *slab = v->data + v->offsets[y * xsize + x];
-            byte *const end = v->data + v->offsets[(y + 1) * xsize + x];
-            while (slab < end)
-            {
-                const int n = slab[1];
-                for (int i = 0; i < n; ++i)
-                {
-                    slab[3 + i] = map[slab[3 + i]];
-                }
-                slab += 3 + n;
-            }
+            v->data[i] = map[v->data[i]];
         }
     }
     return v;

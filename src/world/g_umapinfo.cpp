@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "actors/p_deh.h"
@@ -59,23 +60,17 @@ void ReplaceString(char *&field, char *value)
 // One string constant, or several separated by commas, joined with "\n".
 char *ParseMultiString(scanner_t *s)
 {
+    // Built in a string, so that an error thrown through the scanner's hook
+    // leaves nothing behind.
     SC_MustGetToken(s, TOKEN_STRING_CONSTANT);
-    char *build = M_StringDuplicate(s->current.string);
+    std::string build = s->current.string;
     while (SC_CheckToken(s, ','))
     {
         SC_MustGetToken(s, TOKEN_STRING_CONSTANT);
-        const size_t a = std::strlen(build);
-        const size_t b = std::strlen(s->current.string);
-        char *joined = static_cast<char *>(malloc(a + b + 2));
-        if (!joined)
-            I_Error("UMAPINFO: out of memory");
-        std::memcpy(joined, build, a);
-        joined[a] = '\n';
-        std::memcpy(joined + a + 1, s->current.string, b + 1);
-        free(build);
-        build = joined;
+        build += '\n';
+        build += s->current.string;
     }
-    return build;
+    return M_StringDuplicate(build.c_str());
 }
 
 // A string constant of at most 8 characters, stored upper-case.
@@ -158,20 +153,21 @@ void ParseEpisode(scanner_t *s, const char *mapname)
     }
     char patch[9];
     ParseLumpName(s, patch);
-    char *text = nullptr;
+    std::string text;
+    bool has_text = false;
     char key = 0;
     if (SC_CheckToken(s, ','))
     {
         SC_MustGetToken(s, TOKEN_STRING_CONSTANT);
-        text = M_StringDuplicate(s->current.string);
+        text = s->current.string;
+        has_text = true;
         if (SC_CheckToken(s, ','))
         {
             SC_MustGetToken(s, TOKEN_STRING_CONSTANT);
             key = static_cast<char>(tolower(static_cast<unsigned char>(s->current.string[0])));
         }
     }
-    AddEpisode(mapname, patch, text, key);
-    free(text);
+    AddEpisode(mapname, patch, has_text ? text.c_str() : nullptr, key);
 }
 
 bool IsExitSpecial(int special)
@@ -423,9 +419,9 @@ const char *G_MapInfoMapName(int index)
     return umapinfo[index].mapname;
 }
 
-void G_ParseMapInfoText(const char *text, int length)
+void G_ParseMapInfoText(const char *text, int length, const char *source)
 {
-    scanner_t *s = SC_Open(text, length, "UMAPINFO");
+    scanner_t *s = SC_Open(text, length, source);
     mapinfo_t mi = {};
     // A syntax error ends the program; the hook used by tests and fuzzing
     // throws instead, so the scanner and the partial entry are freed on the way.
@@ -461,7 +457,11 @@ void G_ParseMapInfo(int lump)
 {
     const int length = W_LumpLength(lump);
     void *text = W_CacheLumpNum(lump, TAG_STATIC);
-    G_ParseMapInfoText(static_cast<const char *>(text), length);
+    char name[9] = {};
+    memcpy(name, lumpinfo[lump].name, 8);
+    char source[300];
+    SC_LumpSource(source, sizeof(source), lump, name);
+    G_ParseMapInfoText(static_cast<const char *>(text), length, source);
     Z_ChangeTag(text, TAG_CACHE);
 }
 

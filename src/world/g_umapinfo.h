@@ -39,7 +39,8 @@ extern int NewDef_to_episodes; // 1: the skill menu goes back to the episode men
 
 // Parses the text of one map-information lump (G_ParseMapInfo reads the lump
 // and hands its text here).
-void G_ParseMapInfoText(const char *text, int length);
+// source names the text in messages (file and lump for a lump).
+void G_ParseMapInfoText(const char *text, int length, const char *source = "UMAPINFO");
 // Frees every entry and list (start of a fresh run; used by tests and tools).
 void G_ClearMapInfo(void);
 

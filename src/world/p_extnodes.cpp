@@ -9,6 +9,9 @@
 // vertex, line and side index against its array.  A damaged lump is fatal,
 // since a level without its BSP cannot be played.
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +30,22 @@ namespace
 
 constexpr const char *kFn = "P_LoadBSPTree_XLBSP";
 
+// The lump being read, named with the map in every message.
+int current_lump = -1;
+
+// Largest body (after inflation) a level's nodes may have.
+constexpr uint64_t kMaxBody = uint64_t(256) << 20;
+
+NORETURN PRINTF_ATTR(2, 3) void Fail(const char *fn, const char *format, ...)
+{
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    I_ErrorInternal(fn, "%s: %s", P_MapLumpName(current_lump), message);
+}
+
 // A read position in the lump body that refuses to step past its end.
 struct body_reader_t
 {
@@ -41,7 +60,7 @@ void Need(const body_reader_t &r, uint64_t count, uint64_t size, const char *wha
     uint64_t left = r.size - r.pos;
     if (size != 0 && count > left / size)
     {
-        I_ErrorInternal(kFn, "the nodes lump ends inside its %s (%llu bytes left, %llu x %llu needed)", what,
+        Fail(kFn, "the nodes lump ends inside its %s (%llu bytes left, %llu x %llu needed)", what,
                         (unsigned long long)left, (unsigned long long)count, (unsigned long long)size);
     }
 }
@@ -75,9 +94,31 @@ bool Compressed(nodeformat_t format)
     return format == NODES_ZNOD || format == NODES_ZGLN || format == NODES_ZGL2 || format == NODES_ZGL3;
 }
 
+// The body size the counts read so far declare: the whole size once all
+// four counts are inflated (*complete set), else the least it can be.
+uint64_t DeclaredSize(const byte *body, size_t have, nodeformat_t format, bool *complete)
+{
+    const bool narrow_segs = format == NODES_ZNOD || format == NODES_ZGLN;
+    const uint64_t record[4] = {8, 4, narrow_segs ? 11u : 13u, format == NODES_ZGL3 ? 40u : 32u};
+    uint64_t pos = 4; // orgverts
+    *complete = false;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (pos + 4 > have)
+        {
+            return pos + 4;
+        }
+        pos += 4 + U32At(body + pos) * record[i];
+    }
+    *complete = true;
+    return pos;
+}
+
 // Inflates the zlib stream after the magic into a buffer from I_Realloc,
-// doubling it while the stream goes on.
-byte *Inflate(const byte *lump, size_t length, size_t *out_size)
+// doubling it while the stream goes on, but never past what the counts at
+// its start declare or past kMaxBody: a stream that runs on is refused with
+// both sizes.
+byte *Inflate(const byte *lump, size_t length, nodeformat_t format, size_t *out_size)
 {
     z_stream zs;
     memset(&zs, 0, sizeof(zs));
@@ -87,6 +128,7 @@ byte *Inflate(const byte *lump, size_t length, size_t *out_size)
     {
         capacity = 64;
     }
+    capacity = (size_t)std::min<uint64_t>(capacity, kMaxBody);
     byte *out = (byte *)I_Realloc(nullptr, capacity);
     zs.next_in = const_cast<byte *>(lump + 4);
     zs.avail_in = (uInt)in_size;
@@ -95,7 +137,7 @@ byte *Inflate(const byte *lump, size_t length, size_t *out_size)
     if (inflateInit(&zs) != Z_OK)
     {
         free(out);
-        I_ErrorInternal(kFn, "Error during ZNOD nodes decompression initialization!");
+        Fail(kFn, "Error during ZNOD nodes decompression initialization!");
     }
     int result;
     for (;;)
@@ -112,12 +154,18 @@ byte *Inflate(const byte *lump, size_t length, size_t *out_size)
             break;
         }
         size_t used = capacity - zs.avail_out;
-        if (capacity > (size_t)UINT32_MAX / 2)
+        bool complete = false;
+        const uint64_t declared = DeclaredSize(out, used, format, &complete);
+        if ((complete && used > declared) || declared > kMaxBody || capacity >= kMaxBody)
         {
-            result = Z_MEM_ERROR;
-            break;
+            inflateEnd(&zs);
+            free(out);
+            Fail(kFn, "ZNOD nodes inflate past their declared size (%llu bytes declared%s, %llu inflated and more "
+                      "to come; at most %llu allowed)",
+                 (unsigned long long)declared, complete ? "" : " so far", (unsigned long long)used,
+                 (unsigned long long)kMaxBody);
         }
-        capacity *= 2;
+        capacity = (size_t)std::min<uint64_t>(uint64_t(capacity) * 2, kMaxBody);
         out = (byte *)I_Realloc(out, capacity);
         zs.next_out = out + used;
         zs.avail_out = (uInt)(capacity - used);
@@ -126,7 +174,7 @@ byte *Inflate(const byte *lump, size_t length, size_t *out_size)
     {
         inflateEnd(&zs);
         free(out);
-        I_ErrorInternal(kFn, "Error during ZNOD nodes decompression!");
+        Fail(kFn, "Error during ZNOD nodes decompression!");
     }
     I_Printf(PRINT_DEBUG, "P_LoadBSPTree_XLBSP: ZNOD nodes compression ratio %.3f\n",
              (double)((float)zs.total_out / (float)zs.total_in));
@@ -134,7 +182,7 @@ byte *Inflate(const byte *lump, size_t length, size_t *out_size)
     if (inflateEnd(&zs) != Z_OK)
     {
         free(out);
-        I_ErrorInternal(kFn, "Error during ZNOD nodes decompression shut-down!");
+        Fail(kFn, "Error during ZNOD nodes decompression shut-down!");
     }
     return out;
 }
@@ -155,7 +203,7 @@ void LoadVertices(body_reader_t &r)
     uint64_t total = (uint64_t)orgverts + newverts;
     if (orgverts > (uint32_t)numvertexes || total > INT32_MAX)
     {
-        I_ErrorInternal(kFn, "the nodes lump keeps %u of the level's %d vertices and adds %u", orgverts,
+        Fail(kFn, "the nodes lump keeps %u of the level's %d vertices and adds %u", orgverts,
                         numvertexes, newverts);
     }
     if (total == (uint64_t)numvertexes)
@@ -184,7 +232,7 @@ void LoadVertices(body_reader_t &r)
         ptrdiff_t a = lines[i].v1 - vertexes, b = lines[i].v2 - vertexes;
         if (a < 0 || b < 0 || (uint64_t)a >= orgverts || (uint64_t)b >= orgverts)
         {
-            I_ErrorInternal(kFn, "linedef %d uses a vertex the nodes lump does not keep (%u kept)", i, orgverts);
+            Fail(kFn, "linedef %d uses a vertex the nodes lump does not keep (%u kept)", i, orgverts);
         }
         lines[i].v1 = &fresh[a];
         lines[i].v2 = &fresh[b];
@@ -197,7 +245,7 @@ vertex_t *Vertex(uint32_t index, const char *fn, int seg)
 {
     if (index >= (uint32_t)numvertexes)
     {
-        I_ErrorInternal(fn, "seg %d references a non-existent vertex %u", seg, index);
+        Fail(fn, "seg %d references a non-existent vertex %u", seg, index);
     }
     return &vertexes[index];
 }
@@ -232,13 +280,13 @@ void LoadSegsXnod(const byte *p)
         unsigned line = U16At(rec + 8);
         if (line >= (unsigned)numlines)
         {
-            I_ErrorInternal("P_LoadSegs_XNOD", "seg %d references a non-existent linedef %u", n, line);
+            Fail("P_LoadSegs_XNOD", "seg %d references a non-existent linedef %u", n, line);
         }
         line_t *ld = &lines[line];
         int side = rec[10] != 0;
         if ((unsigned)ld->sidenum[side] >= (unsigned)numsides)
         {
-            I_ErrorInternal("P_LoadSegs_XNOD", "linedef %u for seg %d references a non-existent sidedef %d", line,
+            Fail("P_LoadSegs_XNOD", "linedef %u for seg %d references a non-existent sidedef %d", line,
                             n, ld->sidenum[side]);
         }
         SegOnLine(seg, ld, side);
@@ -283,16 +331,16 @@ void P_LoadSegs_XGL(const byte *data, nodeformat_t format)
             }
             if (line >= (uint32_t)numlines)
             {
-                I_ErrorInternal("P_LoadSegs_XGL", "seg %d, %d references a non-existent linedef %u", ss, k, line);
+                Fail("P_LoadSegs_XGL", "seg %d, %d references a non-existent linedef %u", ss, k, line);
             }
             if (side > 1)
             {
-                I_ErrorInternal("P_LoadSegs_XGL", "seg %d, %d references a non-existent side %d", ss, k, side);
+                Fail("P_LoadSegs_XGL", "seg %d, %d references a non-existent side %d", ss, k, side);
             }
             line_t *ld = &lines[line];
             if ((unsigned)ld->sidenum[side] >= (unsigned)numsides)
             {
-                I_ErrorInternal("P_LoadSegs_XGL", "linedef %u for seg %d, %d references a non-existent sidedef %d",
+                Fail("P_LoadSegs_XGL", "linedef %u for seg %d, %d references a non-existent sidedef %d",
                                 line, ss, k, ld->sidenum[side]);
             }
             SegOnLine(seg, ld, side);
@@ -310,22 +358,23 @@ void P_LoadSegs_XGL(const byte *data, nodeformat_t format)
 
 void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format)
 {
+    current_lump = lump;
     if (format < NODES_XNOD || format > NODES_ZGL3)
     {
-        I_ErrorInternal(kFn, "node format %d is not an extended one", (int)format);
+        Fail(kFn, "node format %d is not an extended one", (int)format);
     }
     size_t length = (size_t)W_LumpLength(lump);
     const byte *raw = (const byte *)W_CacheLumpNum(lump, TAG_LEVEL);
     if (length < 4)
     {
-        I_ErrorInternal(kFn, "the nodes lump holds %zu bytes", length);
+        Fail(kFn, "the nodes lump holds %zu bytes", length);
     }
     byte *inflated = nullptr;
     body_reader_t r;
     if (Compressed(format))
     {
         size_t size = 0;
-        inflated = Inflate(raw, length, &size);
+        inflated = Inflate(raw, length, format, &size);
         Z_ChangeTag(const_cast<byte *>(raw), TAG_CACHE);
         raw = nullptr;
         r = {inflated, size, 0};
@@ -340,12 +389,12 @@ void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format)
     uint32_t count = ReadU32(r);
     if (count == 0)
     {
-        I_ErrorInternal(kFn, "No subsectors in map!");
+        Fail(kFn, "No subsectors in map!");
     }
     Need(r, count, 4, "subsectors");
     if (count > INT32_MAX / 2)
     {
-        I_ErrorInternal(kFn, "the nodes lump claims %u subsectors", count);
+        Fail(kFn, "the nodes lump claims %u subsectors", count);
     }
     numsubsectors = (int)count;
     subsectors = (subsector_t *)M_ArenaAlloc(world_arena, sizeof(subsector_t) * count, 8);
@@ -359,7 +408,7 @@ void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format)
         total_segs += n;
         if (n > INT32_MAX || total_segs > INT32_MAX)
         {
-            I_ErrorInternal(kFn, "subsector %u claims %u segs", i, n);
+            Fail(kFn, "subsector %u claims %u segs", i, n);
         }
     }
     r.pos += (size_t)count * 4;
@@ -367,7 +416,7 @@ void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format)
     uint32_t nsegs = ReadU32(r);
     if (nsegs != total_segs)
     {
-        I_ErrorInternal(kFn, "Incorrect number of segs in XNOD nodes!");
+        Fail(kFn, "Incorrect number of segs in XNOD nodes!");
     }
     const bool gl = format >= NODES_XGLN;
     const size_t segsize = (format == NODES_XNOD || format == NODES_ZNOD || format == NODES_XGLN ||
@@ -397,7 +446,7 @@ void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format)
     Need(r, nnodes, nodesize, "nodes");
     if (nnodes > INT32_MAX / 2)
     {
-        I_ErrorInternal(kFn, "the nodes lump claims %u nodes", nnodes);
+        Fail(kFn, "the nodes lump claims %u nodes", nnodes);
     }
     numnodes = (int)nnodes;
     nodes = nnodes ? (node_t *)Z_Calloc(nnodes, sizeof(node_t), TAG_LEVEL) : nullptr;

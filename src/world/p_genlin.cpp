@@ -251,7 +251,13 @@ gen_plane_t DecodeGenPlane(unsigned value)
 
 bool EV_DoGenFloor(line_t *line)
 {
-    const auto [crush, direction, speed, target, change, numeric_model] = DecodeGenPlane(Special(line));
+    // Plain names: a lambda may not capture structured bindings in every
+    // compiler this builds with.
+    const gen_plane_t plane = DecodeGenPlane(Special(line));
+    const int crush = plane.crush, direction = plane.direction;
+    const fixed_t speed = plane.speed;
+    const unsigned target = plane.target, change = plane.change;
+    const bool numeric_model = plane.numeric_model;
 
     return ForSelectedSectors(line, false, FloorBusy, [&](sector_t *sector) {
         auto *floor = NewThinker<floormover_t>(T_MoveFloorAdapter);
@@ -318,7 +324,13 @@ bool EV_DoGenFloor(line_t *line)
 
 bool EV_DoGenCeiling(line_t *line)
 {
-    const auto [crush, direction, speed, target, change, numeric_model] = DecodeGenPlane(Special(line));
+    // Plain names: a lambda may not capture structured bindings in every
+    // compiler this builds with.
+    const gen_plane_t plane = DecodeGenPlane(Special(line));
+    const int crush = plane.crush, direction = plane.direction;
+    const fixed_t speed = plane.speed;
+    const unsigned target = plane.target, change = plane.change;
+    const bool numeric_model = plane.numeric_model;
 
     return ForSelectedSectors(line, false, CeilingBusy, [&](sector_t *sector) {
         auto *ceiling = NewThinker<ceiling_t>(T_MoveCeilingAdapter);

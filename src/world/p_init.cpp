@@ -260,24 +260,9 @@ void P_InitPicAnims(void)
 
 void P_Init(void)
 {
-    // The sprite frame tables read the definition table's names and the
-    // five alternative player and corpse names after them.
-    static const char *const extra[] = {"PLYC", "KTCH", "KTCL", "KTTR", "KTFL"};
-    const char **names = (const char **)Z_Malloc(sizeof(char *) * (size_t)(num_sprites + 6), TAG_STATIC, nullptr);
-    for (int i = 0; i < num_sprites; ++i)
-    {
-        names[i] = sprnames[i];
-    }
-    for (int i = 0; i < 5; ++i)
-    {
-        names[num_sprites + i] = extra[i];
-    }
-    names[num_sprites + 5] = nullptr;
-
     P_InitSwitchList();
     P_InitPicAnims();
-    R_InitSpriteDefs(names);
-    Z_Free(names);
+    R_InitSpriteTables();
 
     arena_t **arenas[] = {&world_arena, &thinkers_arena, &msecnodes_arena, &activeceilings_arena,
                           &activeplats_arena};

@@ -125,7 +125,7 @@ int P_GroupLines(void)
         }
         if (!ss->sector)
         {
-            I_Error("subsector %d has no sector", i);
+            I_Error("%s: subsector %d has no sector", P_MapLumpName(P_BspLump(map.ssectors)), i);
         }
     }
 

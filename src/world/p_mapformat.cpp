@@ -4,6 +4,7 @@
 // where its nodes come from, and records every lump number in `map`, which
 // the loaders and the level report read afterwards.
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/m_argv.h"
@@ -57,6 +58,50 @@ static int ExtendedFormat(const byte *magic, bool gl_only)
     return -1;
 }
 
+const char *P_MapLumpName(int lump)
+{
+    static char name[32];
+    const bool has_marker = map.marker >= 0 && map.marker < numlumps;
+    snprintf(name, sizeof(name), "%.8s", has_marker ? lumpinfo[map.marker].name : "?");
+    if (lump >= 0 && lump < numlumps)
+    {
+        const size_t used = strlen(name);
+        snprintf(name + used, sizeof(name) - used, ": %.8s", lumpinfo[lump].name);
+    }
+    return name;
+}
+
+int P_BspLump(int classic_lump)
+{
+    if (map.nodeformat == NODES_VANILLA || map.nodeformat == NODES_DEEPBSPV4)
+    {
+        return classic_lump;
+    }
+    return map.nodeformat == NODES_BUILD ? -1 : map.znodes;
+}
+
+// The classic sequence: the short one is the first four and "SECTORS".
+static const char *const full_sequence[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                            "SSECTORS", "NODES",   "SECTORS",  "REJECT",   "BLOCKMAP"};
+
+const char *P_MissingMapLump(int marker)
+{
+    if (marker < 0 || marker + 1 >= numlumps || LumpIs(marker + 1, "TEXTMAP") || !LumpIs(marker + 1, "THINGS"))
+    {
+        return nullptr;
+    }
+    int found = 1;
+    while (found < 10 && marker + 1 + found < numlumps && LumpIs(marker + 1 + found, full_sequence[found]))
+    {
+        ++found;
+    }
+    if (found == 4 && !(marker + 5 < numlumps && LumpIs(marker + 5, "SECTORS")))
+    {
+        return "SECTORS"; // neither sequence goes on
+    }
+    return found < 10 && found != 4 ? full_sequence[found] : nullptr;
+}
+
 void CheckMapFormat(int marker)
 {
     map.format = MAPFORMAT_INVALID;
@@ -74,12 +119,10 @@ void CheckMapFormat(int marker)
         return;
     }
 
-    static const char *const full[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
-                                       "SSECTORS", "NODES",   "SECTORS",  "REJECT",   "BLOCKMAP"};
     bool is_full = true;
     for (int i = 0; i < 10 && is_full; ++i)
     {
-        is_full = LumpIs(m + 1 + i, full[i]);
+        is_full = LumpIs(m + 1 + i, full_sequence[i]);
     }
 
     if (is_full)

@@ -318,7 +318,7 @@ static void LoadSeg(int i, unsigned v1, unsigned v2, int angle, unsigned linenum
     seg->angle = (angle_t)((uint32_t)(uint16_t)angle << 16);
     if (linenum >= (unsigned)numlines)
     {
-        I_ErrorInternal(fn, "seg %d references a non-existent linedef %u", i, linenum);
+        I_ErrorInternal(fn, "%s: seg %d references a non-existent linedef %u", P_MapLumpName(map.segs), i, linenum);
     }
     line_t *ld = &lines[linenum];
     if (!deep && side != 0 && side != 1)
@@ -339,8 +339,8 @@ static void LoadSeg(int i, unsigned v1, unsigned v2, int angle, unsigned linenum
     {
         if (!deep)
         {
-            I_ErrorInternal(fn, "linedef %u for seg %d references a non-existent sidedef %d", linenum, i,
-                            sidenum);
+            I_ErrorInternal(fn, "%s: linedef %u for seg %d references a non-existent sidedef %d",
+                            P_MapLumpName(map.segs), linenum, i, sidenum);
         }
         I_ErrorInternal(fn, "%s: SEGS: seg %d uses a non-existent sidedef %d", MapName(), i, sidenum);
     }
@@ -380,7 +380,8 @@ static void LoadSeg(int i, unsigned v1, unsigned v2, int angle, unsigned linenum
     {
         if (demorecording)
         {
-            I_ErrorInternal(fn, "Demo recording on levels with invalid nodes is not allowed.");
+            I_ErrorInternal(fn, "%s: Demo recording on levels with invalid nodes is not allowed.",
+                            P_MapLumpName(map.segs));
         }
         seg->v1 = side ? ld->v2 : ld->v1;
         seg->v2 = side ? ld->v1 : ld->v2;
@@ -515,20 +516,56 @@ static void BuildNodes(void)
     BSP_WriteNode(root, bbox);
 }
 
-// Every seg, subsector and node number of the BSP must stay inside its
-// array and the node tree must have no cycle, whatever built it.
-static void CheckBsp(void)
+// Node builders give every line with a length a seg on each side it has.
+// A line without sides may go without; a tree whose segs miss most of the
+// lines was made for another level.
+static void CheckSegsReachLines(int segs_lump)
 {
-    const char *name = MapName();
+    byte *reached = (byte *)Z_Calloc((size_t)numlines, 1, TAG_STATIC);
+    for (int i = 0; i < numsegs; ++i)
+    {
+        if (segs[i].linedef)
+        {
+            reached[segs[i].linedef - lines] = 1;
+        }
+    }
+    int missed = 0, first_missed = -1, with_length = 0;
+    for (int i = 0; i < numlines; ++i)
+    {
+        if (lines[i].v1->x == lines[i].v2->x && lines[i].v1->y == lines[i].v2->y)
+        {
+            continue;
+        }
+        ++with_length;
+        if (!reached[i])
+        {
+            first_missed = missed++ == 0 ? i : first_missed;
+        }
+    }
+    Z_Free(reached);
+    if (missed * 2 > with_length)
+    {
+        I_ErrorInternal("P_CheckBSP", "%s: the nodes miss %d of the level's %d lines (line %d has no seg)",
+                        P_MapLumpName(segs_lump), missed, numlines, first_missed);
+    }
+}
+
+// Every seg, subsector and node number of the BSP must stay inside its
+// array and the node tree must have no cycle, whatever built it.  A tree
+// whose segs miss a line of the level cannot be the level's.
+void P_CheckBSP(void)
+{
+    const int segs_lump = P_BspLump(map.segs), ssectors_lump = P_BspLump(map.ssectors);
+    const int nodes_lump = P_BspLump(map.nodes);
     if (numsubsectors <= 0)
     {
-        I_ErrorInternal("P_CheckBSP", "%s: SSECTORS holds no subsectors", name);
+        I_ErrorInternal("P_CheckBSP", "%s holds no subsectors", P_MapLumpName(ssectors_lump));
     }
     for (int i = 0; i < numsegs; ++i)
     {
         if (!segs[i].v1 || !segs[i].v2)
         {
-            I_ErrorInternal("P_CheckBSP", "%s: SEGS: seg %d has no vertex", name, i);
+            I_ErrorInternal("P_CheckBSP", "%s: seg %d has no vertex", P_MapLumpName(segs_lump), i);
         }
     }
     for (int i = 0; i < numsubsectors; ++i)
@@ -536,8 +573,9 @@ static void CheckBsp(void)
         int64_t first = subsectors[i].firstline, count = subsectors[i].numlines;
         if (first < 0 || count < 0 || first + count > numsegs)
         {
-            I_ErrorInternal("P_CheckBSP", "%s: SSECTORS: subsector %d references segs %lld to %lld of %d", name,
-                            i, (long long)first, (long long)(first + count - 1), numsegs);
+            I_ErrorInternal("P_CheckBSP", "%s: subsector %d references segs %lld to %lld of %d",
+                            P_MapLumpName(ssectors_lump), i, (long long)first, (long long)(first + count - 1),
+                            numsegs);
         }
     }
     for (int i = 0; i < numnodes; ++i)
@@ -550,10 +588,14 @@ static void CheckBsp(void)
                                           : child < numnodes);
             if (!ok)
             {
-                I_ErrorInternal("P_CheckBSP", "%s: NODES: node %d has a non-existent child %u", name, i,
-                                (uint32_t)child);
+                I_ErrorInternal("P_CheckBSP", "%s: node %d has a non-existent child %u", P_MapLumpName(nodes_lump),
+                                i, (uint32_t)child);
             }
         }
+    }
+    if (map.nodeformat != NODES_BUILD)
+    {
+        CheckSegsReachLines(segs_lump);
     }
     if (numnodes == 0)
     {
@@ -593,7 +635,8 @@ static void CheckBsp(void)
         }
         if (state[child] == ON_PATH)
         {
-            I_ErrorInternal("P_CheckBSP", "%s: NODES: node %d leads back to node %d", name, f->node, child);
+            I_ErrorInternal("P_CheckBSP", "%s: node %d leads back to node %d", P_MapLumpName(nodes_lump), f->node,
+                            child);
         }
         if (state[child] == UNSEEN)
         {
@@ -642,7 +685,7 @@ void LoadMap(void)
         P_LoadBSPTree_XLBSP(map.znodes, map.nodeformat);
         break;
     }
-    CheckBsp();
+    P_CheckBSP();
 
     int total = P_GroupLines();
     map.reject_padded = P_LoadReject(map.reject, total);

@@ -482,7 +482,7 @@ static void SpawnPlayers(void)
     {
         if (playeringame[i] && !players[i].mo)
         {
-            I_Error("missing player %d start", i + 1);
+            I_Error("%s: missing player %d start", P_MapLumpName(map.things >= 0 ? map.things : map.textmap), i + 1);
         }
     }
 }
@@ -676,6 +676,10 @@ void P_SetupLevel(int episode, int mapnum)
     }
     if (map.format == MAPFORMAT_INVALID)
     {
+        if (const char *missing = P_MissingMapLump(lumpnum))
+        {
+            I_Error("%s: %s is missing", mapname, missing);
+        }
         I_Error("Unknown level format in %s", mapname);
     }
 

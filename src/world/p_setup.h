@@ -48,6 +48,21 @@ extern const char *const bsp_format_names[11];
 
 // Looks at the lumps after the marker and fills map.
 void CheckMapFormat(int marker);
+// "MAP01: NODES": the current level's marker and the lump's name, for
+// messages (only the marker when lump is not a lump).  One static buffer.
+const char *P_MapLumpName(int lump);
+// The lump the level's BSP records of a classic lump's kind came from:
+// that lump for classic nodes, the extended nodes lump, or -1 when the node
+// builder made them.
+int P_BspLump(int classic_lump);
+// For a level whose format is not recognised: the name of the first lump
+// the classic sequence expects and does not find after the marker, or null.
+const char *P_MissingMapLump(int marker);
+// Structural check of the level's BSP, whatever built it: every seg has its
+// vertices, every subsector range lies in the segs, every node child exists,
+// the tree has no cycle and its segs reach most of the level's lines.
+// Fatal, naming map and lump.
+void P_CheckBSP(void);
 
 // --- Binary map loader.
 // Builds every map array of a classic level from the lumps named by map.

@@ -631,7 +631,9 @@ void UDMF_LoadMap(void)
 
     int length = W_LumpLength(map.textmap);
     const char *text = (const char *)W_CacheLumpNum(map.textmap, TAG_STATIC);
-    scanner_t *s = SC_Open(text, length, "TEXTMAP");
+    char source[300];
+    SC_LumpSource(source, sizeof(source), map.textmap, P_MapLumpName(map.textmap));
+    scanner_t *s = SC_Open(text, length, source);
     bool had_namespace = false;
     while (SC_GetNextToken(s, 1))
     {
@@ -725,6 +727,7 @@ void UDMF_LoadMap(void)
 
     map.blockmap_state = P_LoadBlockMap(map.blockmap);
     P_LoadBSPTree_XLBSP(map.znodes, map.nodeformat);
+    P_CheckBSP();
     int total = P_GroupLines();
     map.reject_padded = P_LoadReject(map.reject, total);
 }

@@ -153,6 +153,27 @@ TEST_F(DeclareInstall, NumbersFollowTheNameMapNotTheOrderOfDeclaration)
     }
 }
 
+// Taking a row for each of thousands of declared things grows the thing
+// table many times over; each one's fields land in its own row.
+TEST_F(DeclareInstall, ThousandsOfThingsGrowTheTableUnderTheirRows)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+    {
+        text += "thing T" + std::to_string(i) + " " + std::to_string(20000 + i) + " { Health " +
+                std::to_string(i + 1) + " }\n";
+    }
+    ParseAndInstall(text);
+    for (int i : {0, 1, 1499, 2999})
+    {
+        const std::string name = "t" + std::to_string(i);
+        SCOPED_TRACE(name);
+        ASSERT_NE(Actor(name.c_str()), nullptr);
+        EXPECT_EQ(Info(name.c_str()).editornum, 20000 + i);
+        EXPECT_EQ(Info(name.c_str()).health, i + 1);
+    }
+}
+
 TEST_F(DeclareInstall, ActionArgumentsResolve)
 {
     ParseAndInstall("sound Zap { lump \"dszap\" }\n"

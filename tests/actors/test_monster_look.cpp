@@ -227,6 +227,39 @@ TEST_F(MonsterLook, ConeHidesThingsBehindUnlessClose)
     }
 }
 
+// At the far edges of the map the differences wrap, as everywhere else: a
+// thing on the opposite edge, behind the searcher, counts as one unit past
+// it and goes unseen without a trace.
+TEST_F(MonsterLook, ConeAtTheEdgesOfTheMapWraps)
+{
+    P_CheckSight = CountingSight;
+    real_sight = [](mobj_t *, mobj_t *) { return true; };
+    struct Row
+    {
+        const char *label;
+        int ax, ay;
+        angle_t angle;
+        int mx, my;
+    };
+    const Row rows[] = {{"across the top edge", 0, 32767, ANG270, -100, -32768},
+                        {"across the right edge", 32767, 0, ANG180, -32768, 100}};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        mobj_t actor{}, mo{};
+        actor.x = static_cast<fixed_t>(static_cast<uint32_t>(row.ax) << FRACBITS);
+        actor.y = static_cast<fixed_t>(static_cast<uint32_t>(row.ay) << FRACBITS);
+        actor.angle = row.angle;
+        mo.x = static_cast<fixed_t>(static_cast<uint32_t>(row.mx) << FRACBITS);
+        mo.y = static_cast<fixed_t>(static_cast<uint32_t>(row.my) << FRACBITS);
+        sight_calls = 0;
+        EXPECT_FALSE(P_IsVisible(&actor, &mo, 0));
+        EXPECT_EQ(sight_calls, 0);
+        EXPECT_TRUE(P_IsVisible(&actor, &mo, 1));
+        EXPECT_EQ(sight_calls, 1);
+    }
+}
+
 TEST_F(MonsterLook, FriendTakesAVisibleEnemyAndMovesItToTheEndOfItsList)
 {
     kvtest::TicHarness &h = Load(Corridor({false, false, false, false}, {false, false, false}));

@@ -211,6 +211,12 @@ TEST_F(PatchDamaged, EachEndsWithItsMessageAndChangesNothing)
     const MessageCase cases[] = {
         {"thing zero", "Thing 0\nHit points = 5\n", "test.deh:1: Invalid thing number: -1"},
         {"negative frame", "Frame -5\nDuration = 1\n", "Invalid frame number: -5"},
+        // Numbers a million and more out are damage, not rows to grow.
+        {"frame a million", "Frame 1000000\nDuration = 1\n", "test.deh:1: Invalid frame number: 1000000"},
+        {"sprite a million", "Frame 3\nSprite number = 2000000\n",
+         "test.deh:2: Invalid value for 'Sprite number': 2000000"},
+        {"thing a million", "Thing 1000001\nHit points = 5\n", "test.deh:1: Invalid thing number: 1000000"},
+        {"codeptr a million", "[CODEPTR]\nFRAME 1000000 = Look\n", "test.deh:2: Invalid frame number: 1000000"},
         {"negative next frame", "Frame 3\nNext frame = -5\n", "test.deh:2: Invalid value for 'Next frame': -5"},
         {"negative sprite", "Frame 3\nSprite number = -1\n", "Invalid value for 'Sprite number': -1"},
         {"negative sound", "Thing 2\nAlert sound = -3\n", "Invalid value for 'Alert sound': -3"},

@@ -255,26 +255,20 @@ TEST(Console, ColoursOnlyWhenBothStreamsAreTerminals)
     EXPECT_EQ(r.err, "w\n");
 }
 
-TEST(Console, ProgressBarWidths)
+// The bar opens with its label and fills from the left: the caller's dots
+// and its closing bracket follow in order, with nothing to overwrite (a log
+// file reads as the terminal does).
+TEST(Console, ProgressBarFillsInOrder)
 {
-    struct Case
-    {
-        int total;
-        int cells;
-    };
-    const Case cases[] = {{0, 2}, {1, 3}, {128, 3}, {129, 4}, {1000, 10}, {-382, 1}, {-383, 0}, {-100000, 0}};
-    for (const Case &c : cases)
-    {
-        ProcessResult r = RunInChild([&] {
-            M_ProgressBarStart(c.total, "Textures");
+    ProcessResult bar = RunInChild([] {
+        M_ProgressBarStart(300, "Textures");
+        for (int i = 0; i < 3; ++i)
             I_PutChar(PRINT_INFO, '.');
-            I_PutChar(PRINT_INFO, '\n');
-        });
-        std::string expected =
-            " Textures: [" + std::string(c.cells, ' ') + "]" + std::string(c.cells, '\b') + ".\n";
-        EXPECT_EQ(r.out, expected) << "total " << c.total;
-        EXPECT_EQ(r.err, "");
-    }
+        I_PutChar(PRINT_INFO, ']');
+        I_PutChar(PRINT_INFO, '\n');
+    });
+    EXPECT_EQ(bar.out, " Textures: [...]\n");
+    EXPECT_EQ(bar.err, "");
 
     // A quiet console shows no bar at all, and the label leaves no open line
     // behind for an error.

@@ -3,7 +3,8 @@
 // a file; the picture of the screen taken while the level shows is not
 // blank, and the window shows the frame buffer one to one: every pixel is a
 // colour of the level's palette, many of them (walls, floor and ceiling).
-// Skipped when Xvfb is not installed.
+// With the default full-screen setting the frame fills the screen even
+// without a window manager.  Skipped when Xvfb is not installed.
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,21 @@ bool ReadScreenDump(const std::vector<uint8_t> &d, Screen &out)
     return true;
 }
 
-TEST(XvfbFrame, LevelShowsInTheWindow)
+// The fixture palette 0: colour i is (i, 255 - i, (i * 7) & 255).
+std::set<uint32_t> FixturePalette()
 {
-    if (!HaveXvfb())
-        GTEST_SKIP() << "Xvfb is not installed";
+    std::set<uint32_t> palette;
+    for (uint32_t i = 0; i < 256; i++)
+        palette.insert(i << 16 | (255 - i) << 8 | ((i * 7) & 255));
+    return palette;
+}
 
+// Starts the program on the square room under the sky with the settings
+// of config (and the extra options) in a 640 x 480 virtual screen without a
+// window manager, and returns the picture of the screen once the level has
+// been drawn for a while.
+Screen ShowLevel(const std::string &config_text, const std::string &options)
+{
     kvtest::TempDir dir;
     const std::string home = dir.path;
     std::filesystem::create_directories(home + "/data/kestro-vark");
@@ -85,12 +96,9 @@ TEST(XvfbFrame, LevelShowsInTheWindow)
     map.sectors[0].ceilingpic = "F_SKY1";
     map.sides[0].top = "SKY1";
     const std::string iwad = kvtest::WriteFile(home + "/wads/vark2.wad", kvtest::BuildBaseDataWad({map}));
-    // A 320x200 window showing the 320x200 frame one to one, in 8 bits with
-    // the palette's colours exact.
     {
         std::ofstream config(home + "/window.cfg");
-        config << "fullscreen 0\ncorrect_aspect_ratio 0\nwidescreen 0\ncurrent_video_height 200\n"
-                  "window_width 320\nwindow_height 200\nsmooth_scaling 0\nuse_vsync 0\nlighting_mode 0\ngamma2 9\ngamma_off_fix 1\n";
+        config << config_text;
     }
 
     const std::string program = kvtest::BuildDir() + "/kestro-vark";
@@ -101,22 +109,32 @@ TEST(XvfbFrame, LevelShowsInTheWindow)
     const std::string shot_file = "\"" + home + "/shot.xwd\"";
     const std::string script =
         "cp " + fb + " " + shot_file + "; \"" + program + "\" -iwad \"" + iwad + "\" -config \"" + home +
-        "/window.cfg\" -warp 1 -nosound -window & pid=$!; "
+        "/window.cfg\" -warp 1 -nosound " + options + " & pid=$!; "
         "i=0; while [ $i -lt 60 ] && cmp -s " + fb + " " + shot_file + "; do sleep 1; i=$((i+1)); done; "
         "sleep 5; cp " + fb + " " + shot_file + "; kill $pid; wait $pid; exit 0";
     const auto r = kvtest::RunProcess(
         {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
          "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH="});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 
     Screen shot;
-    ASSERT_TRUE(ReadScreenDump(kvtest::ReadFile(home + "/shot.xwd"), shot)) << r.out << r.err;
+    EXPECT_TRUE(ReadScreenDump(kvtest::ReadFile(home + "/shot.xwd"), shot)) << r.out << r.err;
+    return shot;
+}
 
-    // The fixture palette 0: colour i is (i, 255 - i, (i * 7) & 255).
-    std::set<uint32_t> palette;
-    for (uint32_t i = 0; i < 256; i++)
-        palette.insert(i << 16 | (255 - i) << 8 | ((i * 7) & 255));
+TEST(XvfbFrame, LevelShowsInTheWindow)
+{
+    if (!HaveXvfb())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    // A 320x200 window showing the 320x200 frame one to one, in 8 bits with
+    // the palette's colours exact.
+    const Screen shot = ShowLevel("fullscreen 0\ncorrect_aspect_ratio 0\nwidescreen 0\ncurrent_video_height 200\n"
+                                  "window_width 320\nwindow_height 200\nsmooth_scaling 0\nuse_vsync 0\n"
+                                  "lighting_mode 0\ngamma2 9\ngamma_off_fix 1\n",
+                                  "-window");
+    const std::set<uint32_t> palette = FixturePalette();
     std::set<uint32_t> shown;
     size_t in_palette = 0, lit = 0;
     for (uint32_t p : shot.pixels)
@@ -131,8 +149,36 @@ TEST(XvfbFrame, LevelShowsInTheWindow)
     EXPECT_GT(lit, 0u) << "the screen is blank";
     // The window is 320 x 200 of the 640 x 480 screen: all its pixels are
     // palette colours, and the level shows many of them.
-    EXPECT_GE(in_palette, (size_t)320 * 200 * 9 / 10) << r.out << r.err;
-    EXPECT_GE(shown.size(), 32u) << r.out << r.err;
+    EXPECT_GE(in_palette, (size_t)320 * 200 * 9 / 10);
+    EXPECT_GE(shown.size(), 32u);
+}
+
+// Full screen (the default) without a window manager: the window covers the
+// screen and the frame, scaled to 640 x 400 between black bars, is drawn
+// whole into it (rows at the top and bottom alike).
+TEST(XvfbFrame, FullScreenWithoutWindowManagerShowsTheWholeFrame)
+{
+    if (!HaveXvfb())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    const Screen shot = ShowLevel("correct_aspect_ratio 0\nwidescreen 0\ncurrent_video_height 200\n"
+                                  "smooth_scaling 0\nuse_vsync 0\nlighting_mode 0\ngamma2 9\ngamma_off_fix 1\n",
+                                  "");
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    const std::set<uint32_t> palette = FixturePalette();
+    size_t in_palette = 0, top_rows = 0, bottom_rows = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (palette.count(shot.pixels[(size_t)y * shot.width + x]))
+            {
+                in_palette++;
+                top_rows += y >= 40 && y < 60 && x >= 600;
+                bottom_rows += y >= 420 && y < 440 && x >= 600;
+            }
+    EXPECT_GE(in_palette, (size_t)640 * 400 * 9 / 10);
+    EXPECT_GE(top_rows, (size_t)40 * 20 * 9 / 10);
+    EXPECT_GE(bottom_rows, (size_t)40 * 20 * 9 / 10);
 }
 
 } // namespace

@@ -414,6 +414,27 @@ TEST_F(PSpriteDraw, HiddenInOtherViews)
     EXPECT_TRUE(drawn.empty());
 }
 
+// A patch may number a sprite past the table without naming it: the row
+// gets a definition like every other, draws nothing, and the named rows and
+// the alternative names after it keep theirs.
+TEST_F(PSpriteDraw, SpriteNumberedButNeverNamedDrawsNothing)
+{
+    table.push_back(nullptr); // row 3: grown by a number, no name; then the end
+    sprnames = table.data();
+    num_sprites = 4;
+    R_InitSpriteTables();
+    state_t unnamed{};
+    unnamed.sprite = 3;
+    Hold(PSPRITE_WEAPON, &unnamed, 160, 32);
+    R_DrawPlayerSprites();
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(R_GetActualSpriteHeight(3, 0)->height, 0);
+    Hold(PSPRITE_WEAPON, &gun, 160, 32);
+    R_DrawPlayerSprites();
+    EXPECT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(sprites[num_sprites + NUM_ALT_SPRITES - 1].numframes, 0);
+}
+
 TEST_F(PSpriteDraw, BadStateIsFatal)
 {
     state_t bad_sprite{};

@@ -148,6 +148,39 @@ TEST_F(VoxelModels, VoxelDamagedModelsSkipped)
     }
 }
 
+// A 2x1x1 model written by hand, so that its two columns can share bytes:
+// column 0 runs over data[0, 4), column 1 over data[second, second + 4).
+// KVX colour 1 is white.
+std::vector<byte> TwoColumns(uint32_t second, std::vector<byte> data)
+{
+    std::vector<byte> b(28 + 12 + 8, 0);
+    PutLong(b, 4, 2);
+    PutLong(b, 8, 1);
+    PutLong(b, 12, 1);
+    PutLong(b, 28, 20);
+    PutLong(b, 32, 20 + second);
+    PutLong(b, 36, 20 + uint32_t(data.size()));
+    b[40 + 2] = b[40 + 6] = 4; // each column: entries 0 and 4
+    b.insert(b.end(), data.begin(), data.end());
+    std::vector<byte> pal(768, 0);
+    pal[3] = pal[4] = pal[5] = 63;
+    b.insert(b.end(), pal.begin(), pal.end());
+    return b;
+}
+
+TEST_F(VoxelModels, VoxelColumnsShareOnlyWholeSlabs)
+{
+    // Column 1 reads column 0's colour as its voxel count: recolouring one
+    // would reframe the other.
+    EXPECT_EQ(Decode(TwoColumns(2, {0, 1, 0, 1, 0, 7})), nullptr);
+    // Both columns on the same slab: its colour is mapped once (white is
+    // grey 252, game entry 126).
+    voxel_t *v = Decode(TwoColumns(0, {0, 1, 0, 1}));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->offsets[0], v->offsets[1]);
+    EXPECT_EQ(v->data[3], 126);
+}
+
 // --- Start-up: models for sprite frames.
 
 using kvtest::Lump;

@@ -196,7 +196,15 @@ TEST_F(ExtNodes, CompressedBodyLargerThanItsFirstBuffer)
 {
     const MapData map = kvtest::DoorRoomsMap();
     std::vector<uint8_t> body = kvtest::BuildExtNodesBody(map, "ZNOD");
-    body.resize(body.size() + 200000, 0);
+    // 25000 more new vertices (unused, all zero): counted, so the body is
+    // what its counts declare.
+    const size_t vertices_end = 8 + (size_t)(body[4] | body[5] << 8) * 8;
+    const uint32_t added = (uint32_t)(body[4] | body[5] << 8 | body[6] << 16) + 25000;
+    for (int i = 0; i < 4; ++i)
+    {
+        body[4 + (size_t)i] = (uint8_t)(added >> (8 * i));
+    }
+    body.insert(body.begin() + (long)vertices_end, 25000 * 8, 0);
     std::vector<Lump> lumps = kvtest::BuildMapLumps(map);
     kvtest::FindLump(lumps, "NODES")->data = kvtest::WrapExtNodes("ZNOD", body);
     ASSERT_LT(kvtest::FindLump(lumps, "NODES")->data.size() * 5 / 2, body.size() / 8);
@@ -235,26 +243,65 @@ size_t SegCountAt(const std::vector<uint8_t> &b)
     return at + 4 + (size_t)Get32(b, at) * 4;
 }
 
+// A tree of two subsectors holding one seg each, on lines 0 and 1: a tree
+// for a level of two lines, not for the door rooms.
+std::vector<uint8_t> TwoLineTree(const MapData &map)
+{
+    std::vector<uint8_t> b;
+    const auto put = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back((uint8_t)(v >> (8 * i)));
+    };
+    put((uint32_t)map.vertices.size());
+    put(0);
+    put(2);
+    put(1);
+    put(1);
+    put(2);
+    for (uint32_t line = 0; line < 2; ++line)
+    {
+        put(line);
+        put(line + 1);
+        b.push_back((uint8_t)line);
+        b.push_back(0);
+        b.push_back(0);
+    }
+    put(1);
+    b.resize(b.size() + 24, 0);
+    put(0x80000000u);
+    put(0x80000001u);
+    return b;
+}
+
 TEST_F(ExtNodes, DamagedLumpsEndWithTheirMessage)
 {
     const std::vector<Damage> cases = {
+        // Every message names the map and the lump.
+        {"compressed body running on past its counts", "ZNOD",
+         [](std::vector<uint8_t> &b) { b.resize(b.size() + (8 << 20), 0); }, nullptr,
+         "MAP01: NODES: ZNOD nodes inflate past their declared size \\([0-9]+ bytes declared, [0-9]+ inflated"},
+        {"counts declaring more than a level may hold", "ZGL2",
+         [](std::vector<uint8_t> &b) { Set32(b, 4, 0x7FFFFFF); b.resize(b.size() + (8 << 20), 0); }, nullptr,
+         "MAP01: SSECTORS: ZNOD nodes inflate past their declared size \\([0-9]+ bytes declared so far"},
+        {"tree that is not the level's", "XNOD", [](std::vector<uint8_t> &b) { b = TwoLineTree(kvtest::DoorRoomsMap()); },
+         nullptr, "MAP01: NODES: the nodes miss [0-9]+ of the level's [0-9]+ lines \\(line 2 has no seg\\)"},
         {"truncated compressed stream", "ZNOD", nullptr,
          [](std::vector<uint8_t> &l) { l.resize(l.size() / 2); }, "Error during ZNOD nodes decompression!"},
         {"seg count not the sum of the subsectors'", "XNOD",
          [](std::vector<uint8_t> &b) { size_t at = SegCountAt(b); Set32(b, at, Get32(b, at) + 1); }, nullptr,
-         "Incorrect number of segs in XNOD nodes!"},
+         "MAP01: NODES: Incorrect number of segs in XNOD nodes!"},
         {"no subsectors", "XNOD", [](std::vector<uint8_t> &b) { b.resize(4); b.resize(40, 0); }, nullptr,
-         "No subsectors in map!"},
+         "MAP01: NODES: No subsectors in map!"},
         {"XNOD line 0xFFFF is a line number", "XNOD",
          [](std::vector<uint8_t> &b) { size_t at = SegCountAt(b) + 4 + 8; b.at(at) = b.at(at + 1) = 0xFF; },
          nullptr, "seg 0 references a non-existent linedef 65535"},
         {"XGLN side 2", "XGLN", [](std::vector<uint8_t> &b) { b.at(SegCountAt(b) + 4 + 10) = 2; }, nullptr,
-         "seg 0, 0 references a non-existent side 2"},
+         "MAP01: SSECTORS: seg 0, 0 references a non-existent side 2"},
         {"seg vertex beyond the vertices", "XGL2",
          [](std::vector<uint8_t> &b) { Set32(b, SegCountAt(b) + 4, 5000); }, nullptr,
          "references a non-existent vertex 5000"},
         {"lump cut inside the nodes", "XNOD", [](std::vector<uint8_t> &b) { b.resize(b.size() - 5); }, nullptr,
-         "the nodes lump ends inside its nodes"},
+         "MAP01: NODES: the nodes lump ends inside its nodes"},
         {"huge subsector count", "XGL3",
          [](std::vector<uint8_t> &b) { Set32(b, 8 + (size_t)Get32(b, 4) * 8, 0x7FFFFFFF); }, nullptr,
          "the nodes lump ends inside its subsectors"},

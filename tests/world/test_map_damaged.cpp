@@ -51,24 +51,30 @@ int NodeCount(std::vector<Lump> &lumps)
     return (int)kvtest::FindLump(lumps, "NODES")->data.size() / 28;
 }
 
-// The room with DeePBSP nodes: one subsector of one seg on the back of line
-// 0, which has no back side.
+// The room with DeePBSP nodes: subsector 0 is one seg on the back of line
+// 0, which has no back side; subsector 1 holds the four walls.
 std::vector<Lump> DeepRoomWithoutSide()
 {
     std::vector<Lump> lumps = Room();
     std::vector<uint8_t> nodes = {'x', 'N', 'd', '4', 0, 0, 0, 0};
     nodes.resize(8 + 24, 0);
     Put32(nodes, 0x80000000u);
-    Put32(nodes, 0x80000000u);
+    Put32(nodes, 0x80000001u);
     std::vector<uint8_t> ssectors, segs;
     Put16(ssectors, 1);
     Put32(ssectors, 0);
-    Put32(segs, 0);
-    Put32(segs, 1);
-    Put16(segs, 0);  // angle
-    Put16(segs, 0);  // line
-    Put16(segs, 1);  // back
-    Put16(segs, 0);
+    Put16(ssectors, 4);
+    Put32(ssectors, 1);
+    for (int seg = 0; seg < 5; ++seg)
+    {
+        const int line = seg == 0 ? 0 : seg - 1;
+        Put32(segs, (uint32_t)line);
+        Put32(segs, (uint32_t)((line + 1) % 4));
+        Put16(segs, 0);           // angle
+        Put16(segs, line);        // line
+        Put16(segs, seg == 0);    // back for the first
+        Put16(segs, 0);
+    }
     kvtest::FindLump(lumps, "NODES")->data = nodes;
     kvtest::FindLump(lumps, "SSECTORS")->data = ssectors;
     kvtest::FindLump(lumps, "SEGS")->data = segs;

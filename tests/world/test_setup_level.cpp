@@ -400,11 +400,21 @@ TEST_F(SetupLevel, FatalPaths)
     volan.push_back({"BEHAVIOR", {0}});
     MapData empty_room = kvtest::SquareRoomMap();
     empty_room.things.clear();
+    const auto without = [](const char *name) {
+        std::vector<Lump> lumps = kvtest::BuildMapLumps(kvtest::SquareRoomMap());
+        std::erase_if(lumps, [name](const Lump &l) { return l.name == name; });
+        return lumps;
+    };
     const std::vector<Case> cases = {
         {"no such map", kvtest::BuildMapLumps(kvtest::SquareRoomMap("MAP02")), false, "MAP01 not found!"},
-        {"unknown format", {{"MAP01", {}}, {"THINGS", {}}}, false, "Unknown level format in MAP01"},
+        {"unknown format", {{"MAP01", {}}, {"TEXTMAPS", {}}}, false, "Unknown level format in MAP01"},
+        // A classic level that stops short says which lump it lacks.
+        {"only THINGS", {{"MAP01", {}}, {"THINGS", {}}}, false, "MAP01: LINEDEFS is missing"},
+        {"no REJECT", without("REJECT"), false, "MAP01: REJECT is missing"},
+        {"no BLOCKMAP", without("BLOCKMAP"), false, "MAP01: BLOCKMAP is missing"},
+        {"no NODES", without("NODES"), false, "MAP01: NODES is missing"},
         {"Volan format", volan, false, "Unsupported Volan level format in MAP01"},
-        {"no player start", kvtest::BuildMapLumps(empty_room), true, "missing player 1 start"},
+        {"no player start", kvtest::BuildMapLumps(empty_room), true, "MAP01: THINGS: missing player 1 start"},
     };
     for (const Case &c : cases)
     {

@@ -289,6 +289,22 @@ TEST_F(Udmf, RefusedMapsEndWithTheirMessage)
         kvtest::FindLump(l, "ZNODES")->data = {'N', 'O', 'P', 'E', 0, 0, 0, 0};
         return l;
     };
+    // One subsector of one seg on line 0: a tree for another level.
+    auto one_seg_tree = [&] {
+        std::vector<Lump> l = with_text(good);
+        std::vector<uint8_t> b = {'X', 'N', 'O', 'D'};
+        for (uint32_t v : {4u, 0u, 1u, 1u, 1u, 0u})
+        {
+            for (int i = 0; i < 4; ++i)
+                b.push_back((uint8_t)(v >> (8 * i)));
+            if (b.size() == 4 + 5 * 4) // after the seg count: the seg
+            {
+                b.insert(b.end(), {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+            }
+        }
+        kvtest::FindLump(l, "ZNODES")->data = b;
+        return l;
+    };
     struct Row
     {
         const char *label;
@@ -296,6 +312,8 @@ TEST_F(Udmf, RefusedMapsEndWithTheirMessage)
         const char *message;
     };
     const std::vector<Row> rows = {
+        {"tree that is not the level's", one_seg_tree(),
+         "MAP01: ZNODES: the nodes miss 3 of the level's 4 lines \\(line 1 has no seg\\)"},
         {"no thing block", without_things(), "TEXTMAP\\([0-9]+:[0-9]+\\): Not enough UDMF data. Check your TEXTMAP."},
         {"unknown namespace", with_text("namespace = \"other\";\n" + good), "Unknown UDMF namespace: \"other\"."},
         {"no ZNODES", without("ZNODES"), "Could not find ZNODES lump for UDMF map: MAP01."},
