@@ -5,8 +5,6 @@
 
 // Waits for the key-frame recorder.
 [[gnu::weak]] void P_DirtySide(side_t *) {}
-// Waits for the sky code.
-[[gnu::weak]] void R_TickLevelskies(void) {}
 // Wait for the sound code.
 [[gnu::weak]] void S_UnlinkSound(mobj_t *) {}
 [[gnu::weak]] int S_SoundLength(int) { return 0; }
