@@ -34,10 +34,7 @@
 // Side tests of the play simulation.
 
 // Renderer geometry and names.
-[[gnu::weak]] int precache;
 
 // Things, specials and the level start of other subsystems.
 [[gnu::weak]] void S_ChangeMusic(int, int) {}
 [[gnu::weak]] void S_ForgetMusInfoLump(void) {}
-[[gnu::weak]] void P_SetupSkies(void) {}
-[[gnu::weak]] void P_PrecacheLevel(void) {}
