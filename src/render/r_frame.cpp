@@ -251,6 +251,25 @@ void LowResBlocks(Pixel *buffer)
 
 } // namespace
 
+// The change the zoom makes to the field of view shown this frame.
+float R_FovFxChange(void)
+{
+    return fovfx[FOVFX_ZOOM].current;
+}
+
+void R_ClearFOVFX(void)
+{
+    for (fovfx_t &fx : fovfx)
+        fx.old = fx.current = fx.now = 0.0f;
+}
+
+// The teleporter zoom widens the view by the given degrees at this tic;
+// the frame eases it back by 5 degrees a tic.
+void R_StartTeleportZoom(double fov)
+{
+    fovfx[FOVFX_TELEPORT].now = (float)fov;
+}
+
 // Every visplane of the hash chains goes to the end of the free list and the
 // chains are emptied; the per-column store starts again from its beginning.
 void R_ClearPlanes(void)
