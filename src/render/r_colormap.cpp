@@ -16,6 +16,7 @@
 #include "frame/d_main.h"
 #include "frame/d_state.h"
 #include "frame/g_optbind.h"
+#include "frame/i_palette.h"
 #include "render/r_main.h"
 #include "screens/st_stuff.h"
 
@@ -33,6 +34,9 @@ pixel32_t *fullcolormap32;
 
 byte sprite_shadows_colormap[256];
 
+byte *invul_gray;
+byte *nightvision;
+
 int init_colormaps;
 
 extern int invul_mode;
@@ -43,6 +47,33 @@ namespace
 
 pixel32_t *colormap32_block;
 thread_job_t colormap_job;
+byte gray_map[256];
+byte night_map[256];
+
+// The grey map of invulnerability mode 2 and the green map of night vision,
+// from the first game palette: each entry is the palette colour nearest to
+// the colour's luminance as grey, or to its brightest component as green.
+// Without a whole palette both stay unset and the colormaps keep their own
+// rows.
+void BuildPaletteMaps(void)
+{
+    const int lump = W_CheckNumForName("PLAYPAL", LUMPNS_GLOBAL);
+    if (lump < 0 || W_LumpLength(lump) < 768)
+        return;
+    const byte *pal = static_cast<const byte *>(W_CacheLumpNum(lump, TAG_CACHE));
+    for (int k = 0; k < 256; k++)
+    {
+        const int r = pal[k * 3], g = pal[k * 3 + 1], b = pal[k * 3 + 2];
+        const int y = (int)((0.299 * r / 256 + 0.587 * g / 256 + 0.114 * b / 256) * 255);
+        gray_map[k] = (byte)I_GetNearestColor(pal, y, y, y);
+        const int m = r > g ? (r > b ? r : b) : (g > b ? g : b);
+        night_map[k] = (byte)I_GetNearestColor(pal, 0, m, 0);
+    }
+    if (invul_gray == nullptr)
+        invul_gray = gray_map;
+    if (nightvision == nullptr)
+        nightvision = night_map;
+}
 
 // Copies a colormap lump into a full buffer.  COLORMAP (fallback null) fills
 // missing light rows with its last light row (identity rows when it has
@@ -223,7 +254,9 @@ void BuildTrueColorColormaps(void)
                 for (int k8 = 0; k8 <= 32; k8++)
                     set_row(8 * k8, k8);
             }
-            if (beta_emulation)
+            // Without the night-vision map the colormap's own row stands in,
+            // so that no row is left unwritten.
+            if (beta_emulation || nightvision == nullptr)
                 set_row(COLORMAP32_NIGHT_ROW, COLORMAP_NIGHT_ROW);
         }
     }
@@ -260,6 +293,8 @@ void R_InitColormaps(void)
 {
     if (colormaps == nullptr)
         LoadColormaps();
+    if (invul_gray == nullptr || nightvision == nullptr)
+        BuildPaletteMaps();
 
     FreeTrueColorColormaps();
 
