@@ -25,7 +25,8 @@ namespace
 
 TEST(Precache, LoadsWhatTheLevelShowsAndNothingElse)
 {
-    kvtest::ResetPlayState();
+    kvtest::PlayLevel level(2, 1, 128);
+    kvtest::PlayTables tables(2, 1, 2);
     kvtest::TempDir dir;
     const std::vector<uint8_t> patch = kvtest::MakePatch(2, 2, {1, 2, 3, 4});
     kvtest::LoadWad(dir.File("pics.wad"), {{"F_START", {}},
@@ -41,10 +42,16 @@ TEST(Precache, LoadsWhatTheLevelShowsAndNothingElse)
                                            {"TROOA2", patch},
                                            {"BOSSA0", patch},
                                            {"S_END", {}}});
-    auto lump = [](const char *name) { return W_GetNumForName(name); };
-
-    kvtest::PlayLevel level(2, 1, 128);
-    kvtest::PlayTables tables(2, 1, 2);
+    auto lump = [](const char *name) {
+        for (lump_namespace_t ns : {LUMPNS_GLOBAL, LUMPNS_FLATS, LUMPNS_SPRITES})
+        {
+            const int found = W_CheckNumForName(name, ns);
+            if (found >= 0)
+                return found;
+        }
+        ADD_FAILURE() << name;
+        return 0;
+    };
     sectors[0].floorpic = 0;
     sectors[0].ceilingpic = -1;   // no flat
     sectors[1].floorpic = sectors[1].ceilingpic = 2;

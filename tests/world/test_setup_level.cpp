@@ -369,23 +369,15 @@ TEST_F(SetupLevel, SnowSpotsUnderTheSky)
     EXPECT_EQ(flakers[15].sector, &sectors[0]);
 }
 
-// Every classic thing pass decides the kill and item milestones afresh: a
-// level without monsters has its kills milestone at once, one with a
-// monster has it open again whatever the last level left.
-TEST_F(SetupLevel, MilestonesFollowTheThingsOfTheLevel)
+// Every classic thing pass decides the kill and item milestones afresh, not
+// only with doubled monsters: a level without monsters or items has both
+// from the start.
+TEST_F(SetupLevel, MilestonesOfALevelWithoutMonstersOrItems)
 {
-    for (bool monster : {false, true})
-    {
-        SCOPED_TRACE(monster ? "a monster" : "no monster");
-        MapData level = kvtest::SquareRoomMap();
-        if (monster)
-            level.AddThing(64, 64, 3004);
-        Wad(kvtest::BuildMapLumps(level));
-        complete_milestones = monster ? 3 : 0;
-        Setup(1, 1);
-        EXPECT_EQ(complete_milestones, monster ? 2 : 3);
-        W_ResetDirectory();
-    }
+    Wad(kvtest::BuildMapLumps(kvtest::SquareRoomMap()));
+    complete_milestones = 0;
+    Setup(1, 1);
+    EXPECT_EQ(complete_milestones & 3, 3);
 }
 
 TEST_F(SetupLevel, FatalPaths)

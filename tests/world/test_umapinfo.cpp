@@ -166,12 +166,12 @@ TEST_F(Umapinfo, BossActions)
     EXPECT_EQ(ba[1].tag, 666);
     EXPECT_EQ(ba[0].type, 15);
 
-    // The built-in names and the numbered rows after them.
-    Parse("map MAP08 { bossaction = rocket, 11, 0 bossaction = Deh_Actor_145, 11, 0 }");
+    // The thing types' own names, in any case.
+    Parse("map MAP08 { bossaction = rocket, 11, 0 bossaction = VARKIMP, 11, 0 }");
     ba = static_cast<const bossaction_t *>(umapinfo[1].bossactions);
     ASSERT_EQ(array_size(ba), 2);
     EXPECT_EQ(ba[0].type, 33);
-    EXPECT_EQ(ba[1].type, 145);
+    EXPECT_EQ(ba[1].type, 11);
 
     Parse("map MAP07 { bossaction = clear }");
     EXPECT_EQ(umapinfo[0].bossactions, nullptr);
