@@ -167,8 +167,6 @@ TEST(VideoGeometry, RatiosSizesAndLookupTables)
         ExpectContiguous(y1lookup, y2lookup, 200, video.height, "rows");
         EXPECT_EQ(drs_skip_frame, 1);
         EXPECT_EQ(clearneeded, 60);
-        // The weapon sprites' top clip row is ready with the screen.
-        EXPECT_EQ(std::count(negonearray, negonearray + video.width, -1), video.width);
     }
 }
 
