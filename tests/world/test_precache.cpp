@@ -27,6 +27,7 @@ TEST(Precache, LoadsWhatTheLevelShowsAndNothingElse)
 {
     kvtest::PlayLevel level(2, 1, 128);
     kvtest::PlayTables tables(2, 1, 2);
+    kvtest::ResetMovers();   // a thinker list for the one thing
     kvtest::TempDir dir;
     const std::vector<uint8_t> patch = kvtest::MakePatch(2, 2, {1, 2, 3, 4});
     kvtest::LoadWad(dir.File("pics.wad"), {{"F_START", {}},
