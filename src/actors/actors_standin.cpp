@@ -8,9 +8,7 @@
 
 // Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
-// Waits for the player thinker (reload on use while dead) and the player,
-// weapon and monster settings.
-[[gnu::weak]] int death_use_state;
+// Waits for the player, weapon and monster settings.
 [[gnu::weak]] int jump_crouch;
 [[gnu::weak]] int comp_bruistarget;
 [[gnu::weak]] int comp_nomeleesnap;

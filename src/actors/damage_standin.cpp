@@ -5,8 +5,3 @@
 #include "world/p_map.h"
 
 // Waits for the hitscan and aiming traces: nothing is ever found.
-// Wait for the game-play settings.
-[[gnu::weak]] int vertical_aiming;
-[[gnu::weak]] int autoaim;
-// Waits for the cheats.
-[[gnu::weak]] int gibbers;

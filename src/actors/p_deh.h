@@ -46,9 +46,9 @@ void DEH_AutoLoadPatches(const char *folder);
 void DEH_ValidateStateArgs(void);
 // Set when any patch was processed.
 extern bool deh_loaded;
-// BFG cells per shot as a patch set them (deh_bfgcells_modified).
-extern int deh_bfgcells;
-extern bool deh_bfgcells_modified;
+// BFG cells per shot (default 40) and whether a patch set them.
+extern int deh_bfg_cells_per_shot;
+extern bool deh_set_bfgcells;
 
 // DECLARE lumps.
 void DECL_Parse(int lump);

@@ -43,8 +43,7 @@ int deh_zofa_armor = 200;
 int deh_zofa_armor_class = 2;
 int deh_zokfa_armor = 200;
 int deh_zokfa_armor_class = 2;
-int deh_bfgcells = 40;
-bool deh_bfgcells_modified;
+bool deh_set_bfgcells;
 bool deh_set_maxhealth;
 bool deh_set_blood_color;
 bool deh_species_infighting;
@@ -226,7 +225,7 @@ const misc_setting_t misc_settings[] = {
     {"ZOFA Armor Class", &deh_zofa_armor_class},
     {"ZOKFA Armor", &deh_zokfa_armor},
     {"ZOKFA Armor Class", &deh_zokfa_armor_class},
-    {"BFG Cells/Shot", &deh_bfgcells},
+    {"BFG Cells/Shot", &deh_bfg_cells_per_shot},
     {"Max Green Armor", nullptr},
     {"No Autofreeze", nullptr},
     {"Monsters Ignore Each Other", nullptr},
@@ -844,7 +843,7 @@ void DEH_MiscParseLine(deh_context_t *context, char *line, int tag)
     }
     if (!strcasecmp(key, "BFG Cells/Shot"))
     {
-        deh_bfgcells_modified = true;
+        deh_set_bfgcells = true;
         weaponinfo[WP_BFG].ammopershot = value;
     }
     for (const misc_setting_t &row : misc_settings)

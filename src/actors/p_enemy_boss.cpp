@@ -170,7 +170,7 @@ void RaiseCorpse(mobj_t *actor, int healstate, int healsound)
 
     if (Quib_Random())
     {
-        corpsehit->flags_extra &= ~MFX_MIRROREDCORPSE;
+        corpsehit->flags_extra &= ~MFX_COLOREDBLOOD;
         corpsehit->bloodcolor = 0;
     }
 

@@ -1,6 +1,6 @@
 // Services of other parts of the engine that the thinkers, things and map
 // things call, declared here until their own modules provide them: the
-// key-frame recorder's dirty sides, the sky steps, and the sound code's
+// key-frame recorder's dirty sides and the sound code's
 // unlinking of a removed thing and sound lengths.
 #pragma once
 
@@ -9,9 +9,6 @@
 
 // Records a side as changed since the last key frame.
 void P_DirtySide(side_t *side);
-
-// One tic of the level skies: scrolling and fire steps.
-void R_TickLevelskies(void);
 
 // The channel that plays from a removed thing: kept playing in place or
 // stopped.

@@ -5,5 +5,3 @@
 
 // Waits for the key-frame recorder.
 [[gnu::weak]] void P_DirtySide(side_t *) {}
-// Waits for the sky code.
-[[gnu::weak]] void R_TickLevelskies(void) {}

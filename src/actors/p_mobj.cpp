@@ -3,6 +3,7 @@
 // finding a type by its editor number.  Also the visual-only things (hitscan
 // trails and snow flakes) that live outside the type table and never draw
 // from the play simulation's random numbers.
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -271,14 +272,23 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
 
 void P_SetMobjState(mobj_t *mobj, int state)
 {
+    // A state change inside an action runs with a table of its own depth;
+    // the tables are kept, so that play allocates nothing after the first
+    // nested change.
+    static std::vector<std::vector<int>> nested_seen;
     int *seen = nullptr;
     if (setstate_nesting > 0)
     {
-        seen = static_cast<int *>(calloc(static_cast<size_t>(num_states > 0 ? num_states : 1), sizeof(int)));
-        if (!seen)
+        if (nested_seen.size() < static_cast<size_t>(setstate_nesting))
         {
-            I_Error("Out of memory");
+            nested_seen.resize(static_cast<size_t>(setstate_nesting));
         }
+        std::vector<int> &table = nested_seen[static_cast<size_t>(setstate_nesting - 1)];
+        if (table.size() < static_cast<size_t>(num_states > 0 ? num_states : 1))
+        {
+            table.resize(static_cast<size_t>(num_states > 0 ? num_states : 1), 0);
+        }
+        seen = table.data();
     }
     else
     {
@@ -316,17 +326,10 @@ void P_SetMobjState(mobj_t *mobj, int state)
     }
 
     --setstate_nesting;
-    if (setstate_nesting > 0)
+    // Follow the marks from the first state, clearing each.
+    for (int i = first, j; i >= 0 && i < num_states && (j = seen[i]) != 0; i = j - 1)
     {
-        free(seen);
-    }
-    else
-    {
-        // Follow the marks from the first state, clearing each.
-        for (int i = first, j; i >= 0 && i < num_states && (j = seen[i]) != 0; i = j - 1)
-        {
-            seen[i] = 0;
-        }
+        seen[i] = 0;
     }
 }
 

@@ -40,6 +40,8 @@
 #include "world/p_trace.h"
 #include "world/p_maputl.h"
 
+extern int hud_time_use;   // the split time shows on pressing use
+
 bool (*p_use_traverse)(intercept_t *) = PTR_UseTraverse;
 bool (*p_noway_traverse)(intercept_t *) = PTR_NoWayTraverse;
 
@@ -586,7 +588,7 @@ void P_PlayerButtons(player_t *player)
         {
             P_UseLines(player);
             player->usedown = 1;
-            if (hud_time)
+            if (hud_time_use)
             {
                 player->hudevent_type = 0;
                 player->hudevent_tics = 88;
@@ -769,16 +771,15 @@ void P_DeathThink(player_t *player)
         player->centering = 1;
     }
 
-    if (player->cmd.buttons & BUTTON_USE)
+    // A reload of the last save is requested by the use action itself,
+    // which then sends no use button: the request alone starts the reload.
+    if (death_use_state == 1 && player == &players[consoleplayer])
     {
-        if (death_use_state == 1)
-        {
-            death_use_state = 2;
-            LoadLastSave(player);
-        }
-        else
-        {
-            player->playerstate = PLAYER_REBORN;
-        }
+        death_use_state = 2;
+        LoadLastSave(player);
+    }
+    else if (player->cmd.buttons & BUTTON_USE)
+    {
+        player->playerstate = PLAYER_REBORN;
     }
 }

@@ -24,6 +24,7 @@
 #include "core/r_tables.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
+#include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
@@ -193,7 +194,7 @@ mobj_t *SearchBlocks(mobj_t *actor, angle_t fov, int range)
 {
     const int bx = static_cast<int>((static_cast<int64_t>(actor->x) - bmaporgx) >> MAPBLOCKSHIFT);
     const int by = static_cast<int>((static_cast<int64_t>(actor->y) - bmaporgy) >> MAPBLOCKSHIFT);
-    const auto check = [&](int x, int y) { return RoughBlockCheck(actor, y * bmapwidth + x, fov); };
+    const auto check = [&](int x, int y) { return RoughBlockCheck(actor, P_BlockCellIndex(x, y), fov); };
 
     if (bx >= 0 && bx < bmapwidth && by >= 0 && by < bmapheight)
     {
@@ -523,9 +524,9 @@ void A_SpawnObject(mobj_t *actor)
             P_SetCountedRef(&mo->tracer, actor->target);
         }
     }
-    if (!strictmode && (actor->flags_extra & MFX_BLOODCOLOR))
+    if (!strictmode && (actor->flags_extra & MFX_COLOREDBLOOD))
     {
-        mo->flags_extra |= MFX_BLOODCOLOR;
+        mo->flags_extra |= MFX_COLOREDBLOOD;
         mo->bloodcolor = actor->bloodcolor;
     }
 }

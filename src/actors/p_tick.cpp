@@ -13,6 +13,7 @@
 #include "render/r_settings.h"
 #include "world/p_spec.h"
 #include "render/r_draw.h"
+#include "render/r_sky.h"
 #include "state/info_sounds.h"
 #include "actors/p_user.h"
 #include "world/p_lights.h"
@@ -492,7 +493,7 @@ void P_Ticker(void)
     AnimateRanges();
     RunSwitchTimers();
     AdvanceFuzz();
-    R_TickLevelskies();
+    R_UpdateSkies();
 
     if (deathmatch == 2 || deathmatch == 3)
     {

@@ -75,7 +75,6 @@ extern int vertical_lockon_speed_pct;  // speed of that pitch change
 extern int vertical_aiming;            // 1: direct aim along the view pitch
 extern angle_t max_pitch_angle;        // largest view pitch
 extern int breathing;                  // the eye rises and sinks slowly at rest
-extern int hud_time;                   // show the level time of use presses
 extern int bonuscount_cap;             // -1 uncapped
 extern int a11y_invul_colormap;        // invulnerability shows its colormap
 extern int nightvision_visor;          // the light visor shows night vision

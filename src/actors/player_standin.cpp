@@ -15,7 +15,4 @@
 [[gnu::weak]] int command_loadgame;
 // Wait for the settings of the player view, the HUD and the accessibility
 // options (their defaults until the settings code binds them).
-[[gnu::weak]] int vertical_aiming;
-[[gnu::weak]] angle_t max_pitch_angle = 32u * 11930464u;
-[[gnu::weak]] int hud_time;
 [[gnu::weak]] int disable_nuke;

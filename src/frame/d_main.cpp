@@ -87,6 +87,7 @@ extern int weapon_inertia_fire_scale_pct;
 extern int pistolstart;
 
 int cheese, src_ain, frights, flakes, allow_flakes, faint_flakes;
+int gibbers, autoaim;
 
 
 const char *const not_dedicated_options[NUM_NOT_DEDICATED_OPTIONS] = {
@@ -948,8 +949,8 @@ static void ApplyPatches(void)
     }
 
     // DEH_PostProcess
-    if (deh_bfgcells_modified && (weaponinfo[WP_BFG].intflags & 1)
-        && deh_bfgcells != weaponinfo[WP_BFG].ammopershot)
+    if (deh_set_bfgcells && (weaponinfo[WP_BFG].intflags & 1)
+        && deh_bfg_cells_per_shot != weaponinfo[WP_BFG].ammopershot)
     {
         I_ErrorInternal("DEH_PostProcess",
                         "Mismatch between bfgcells and bfg ammo per shot modifications! Check your dehacked.");

@@ -39,6 +39,11 @@
 int autorun = 1;
 int novert = 1;
 int freelook = 0;
+// What free look does to aiming and how far the view may pitch: the menu
+// settings apply them at every level start and when free look is toggled.
+int vertical_aiming = 0;
+int default_vertical_aiming = 0;
+angle_t max_pitch_angle = 32u * 11930464u;
 int mouse_sensitivity = 15;
 int mouse_sensitivity_y = 15;
 int mouse_sensitivity_strafe = 15;
@@ -51,6 +56,7 @@ int fake_longtics = 1;
 int shorttics = 0;
 int quickstart_cache_tics = 0;
 int death_use_action = 0;
+int death_use_state = 0;
 int dclick_use = 1;
 
 // ---------------------------------------------------------------------------

@@ -602,7 +602,10 @@ void CreateVideoBuffer(void)
     Z_FreeTag(TAG_VIDEO);
     xtoviewangle = VideoTable<angle_t>(w + 1);
     linearskyangle = VideoTable<angle_t>(w + 1);
+    // The weapon sprites are clipped from above by this row of -1: made with
+    // the screen, so that it is ready before the first frame at any size.
     negonearray = VideoTable<int>(w);
+    std::fill(negonearray, negonearray + w, -1);
     screenheightarray = VideoTable<int>(w);
     clipbot = VideoTable<int>(2 * w);
     cliptop = clipbot + w;

@@ -52,7 +52,6 @@
 [[gnu::weak]] void M_QuickLoadResponse(int) {}
 [[gnu::weak]] void M_EndGameResponse(int) {}
 [[gnu::weak]] void UpdateCrosshairItems(void) {}
-[[gnu::weak]] void MN_UpdateFreeLook(void) {}
 [[gnu::weak]] void SetDefaultSaveName(char *, const char *) {}
 [[gnu::weak]] int quickSaveSlot = -1;
 [[gnu::weak]] int quickSavePage;
@@ -67,4 +66,3 @@
 [[gnu::weak]] int menu_backdrop_darkening;
 [[gnu::weak]] int menu_help;
 [[gnu::weak]] int quit_sound;
-[[gnu::weak]] int default_vertical_aiming;

@@ -17,8 +17,10 @@
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
+#include "state/v_palette.h"
 #include "render/r_main.h"
 #include "screens/st_stuff.h"
+#include "screens/v_colors.h"
 #include "render/r_settings.h"
 
 byte **colormaps;
@@ -43,6 +45,30 @@ namespace
 
 pixel32_t *colormap32_block;
 thread_job_t colormap_job;
+byte gray_map[256];
+byte night_map[256];
+
+// The grey map of invulnerability mode 2 and the green map of night vision,
+// made from the first game palette by the colour-range rules when the
+// colour start-up has not made them yet.  Without a whole palette both stay
+// unset and the colormaps keep their own rows.
+void BuildPaletteMaps(void)
+{
+    const int lump = W_CheckNumForName("PLAYPAL", LUMPNS_GLOBAL);
+    if (lump < 0 || W_LumpLength(lump) < 768)
+        return;
+    const byte *pal = static_cast<const byte *>(W_CacheLumpNum(lump, TAG_CACHE));
+    if (invul_gray == nullptr)
+    {
+        V_ComputeInvulGray(pal, gray_map);
+        invul_gray = gray_map;
+    }
+    if (nightvision == nullptr)
+    {
+        V_ComputeNightVision(pal, night_map);
+        nightvision = night_map;
+    }
+}
 
 // Copies a colormap lump into a full buffer.  COLORMAP (fallback null) fills
 // missing light rows with its last light row (identity rows when it has
@@ -223,7 +249,9 @@ void BuildTrueColorColormaps(void)
                 for (int k8 = 0; k8 <= 32; k8++)
                     set_row(8 * k8, k8);
             }
-            if (beta_emulation)
+            // Without the night-vision map the colormap's own row stands in,
+            // so that no row is left unwritten.
+            if (beta_emulation || nightvision == nullptr)
                 set_row(COLORMAP32_NIGHT_ROW, COLORMAP_NIGHT_ROW);
         }
     }
@@ -260,6 +288,8 @@ void R_InitColormaps(void)
 {
     if (colormaps == nullptr)
         LoadColormaps();
+    if (invul_gray == nullptr || nightvision == nullptr)
+        BuildPaletteMaps();
 
     FreeTrueColorColormaps();
 

@@ -36,12 +36,15 @@
 
 extern int zoom_fov;
 extern int fake_longtics;
+extern int raw_input;
+extern int freelook;
 
 namespace
 {
 
 int oldtic = -1;
 angle_t intermission_old, intermission_target;
+int intermission_tic = -1;
 
 void MaybeNetUpdate(void)
 {
@@ -252,6 +255,25 @@ void LowResBlocks(Pixel *buffer)
 
 } // namespace
 
+// The change the zoom makes to the field of view shown this frame.
+float R_FovFxChange(void)
+{
+    return fovfx[FOVFX_ZOOM].current;
+}
+
+void R_ClearFOVFX(void)
+{
+    for (fovfx_t &fx : fovfx)
+        fx.old = fx.current = fx.now = 0.0f;
+}
+
+// The teleporter zoom widens the view by the given degrees at this tic;
+// the frame eases it back by 5 degrees a tic.
+void R_StartTeleportZoom(double fov)
+{
+    fovfx[FOVFX_TELEPORT].now = (float)fov;
+}
+
 // Every visplane of the hash chains goes to the end of the free list and the
 // chains are emptied; the per-column store starts again from its beginning.
 void R_ClearPlanes(void)
@@ -361,7 +383,17 @@ void R_RenderPlayerView(player_t *player)
                 CalcViewAngle();
             else
                 viewangle = R_InterpolateAngle(mo->oldangle, mo->angle, fractionaltic);
-            look = (int)R_InterpolateAngle(player->oldpitch, player->pitch, fractionaltic);
+            // Raw free look: the pitch the user has turned since the tic is
+            // shown at once, not interpolated.
+            if ((steered || (!freecam_view && use_localview)) && raw_input && freelook && !player->centering)
+            {
+                const int64_t limit = (int64_t)max_pitch_angle;
+                look = (int)std::clamp<int64_t>((int64_t)(int32_t)player->pitch + localview.rawpitch, -limit, limit);
+            }
+            else
+            {
+                look = (int)R_InterpolateAngle(player->oldpitch, player->pitch, fractionaltic);
+            }
             const int recoil = (int)R_InterpolateAngle(player->oldrecoilpitch, player->recoilpitch, fractionaltic);
             const int flinch = (int)R_InterpolateAngle(player->oldflinch, player->flinch, fractionaltic);
             pitch = look + recoil + flinch;
@@ -376,8 +408,11 @@ void R_RenderPlayerView(player_t *player)
     // 6. Alternative intermission view.
     if (alt_interpic_on && gamestate == GAMESTATE_INTERMISSION)
     {
-        if (oldtic != gametic || intermission_target == 0)
+        // Its own mark of the last tic: the field of view does not move
+        // the frame's mark during the intermission.
+        if (intermission_tic != gametic || intermission_target == 0)
         {
+            intermission_tic = gametic;
             intermission_old = intermission_target;
             intermission_target += 0xB60B60u;
         }

@@ -48,6 +48,7 @@ byte **ylookup;
 pixel32_t **ylookup32;
 fixed_t *yslope;
 int *screenheightarray;
+int *negonearray;
 
 namespace
 {

@@ -10,7 +10,6 @@
 // choice.
 [[gnu::weak]] byte *skytran;
 [[gnu::weak]] angle_t *xtoskyangle;
-[[gnu::weak]] int *negonearray;
 [[gnu::weak]] int *clipbot;
 [[gnu::weak]] int *cliptop;
 [[gnu::weak]] byte *solidcol;
@@ -29,10 +28,7 @@
 [[gnu::weak]] standin_drawer_t CalculateLighting;
 // Waits for the view effects (zoom, teleport zoom, field of view), the
 // skies, mirrored levels and the free camera.
-[[gnu::weak]] float R_FovFxChange(void) { return 0.0f; }
 [[gnu::weak]] int maxscreenblocks = 12;
-[[gnu::weak]] void R_ClearFOVFX(void) {}
-[[gnu::weak]] void R_StartTeleportZoom(double) {}
 [[gnu::weak]] int fov = 90;
 [[gnu::weak]] int lowres_turn_format;
 [[gnu::weak]] int pspr_invis_translucent;
@@ -55,6 +51,3 @@
 // Level skies.
 // Lighting settings of the renderer's configuration.
 // Secant of each fine angle, built with the texture tables at start-up.
-// Whether the loaded level is a UDMF map: the world module answers from its
-// map record (map.format == MAPFORMAT_UDMF).
-[[gnu::weak]] int P_LevelIsUDMF(void) { return 0; }

@@ -7,7 +7,5 @@
 
 // Waits for the renderer's settings: the partial-invisibility style.
 // Wait for the renderer's settings: chase camera and screen shake.
-// Waits for the look limit of the program frame's settings.
-[[gnu::weak]] int max_pitch_angle = 32 * 11930465;
 // Wait for the traced attacks: the autoaim trace finds nothing and the
 // chase camera's trace meets no wall.

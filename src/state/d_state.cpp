@@ -44,6 +44,7 @@ int modifiedgame = 0;
 int paused = 0;
 int menuactive = 0;
 int usergame = 0;
+int precache = 1;
 int viewactive = 1;
 int nodrawers = 0;
 int noblit = 0;

@@ -108,6 +108,7 @@ extern int modifiedgame;    // add-on data files were loaded
 extern int paused;          // 1 game pause, 2 demo/title pause
 extern int menuactive;
 extern int usergame;        // a game the player started (may be saved)
+extern int precache;        // level set-up loads the level's pictures at once
 extern int viewactive;      // the 3D view, not only the automap
 extern int nodrawers;       // -nodraw: no frame composition
 extern int noblit;          // -noblit: frames are not presented

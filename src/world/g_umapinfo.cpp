@@ -24,11 +24,15 @@
 #include "state/d_state.h"
 #include "state/d_gameopts.h"
 
+// The episode menu's own rows, which map-information episodes follow
+// outside commercial mode.
+constexpr int BUILTIN_EPISODES = 4;
+
 mapinfo_t *umapinfo;
 secretlevel_t *secretlevels;
 mapinfo_t *gamemapinfo;
 int EpiCustom;
-int EpiDef_count;
+int EpiDef_count = BUILTIN_EPISODES;
 int EpiDef_y = 63;
 episodeitem_t EpisodeMenu[MAX_EPISODE_ITEMS];
 int EpiMenuEpi[MAX_EPISODE_ITEMS];
@@ -388,8 +392,9 @@ int G_ValidateMapName(const char *name, int *episode, int *map)
         *episode = e;
     if (map)
         *map = m;
-    // Episode and map numbers start at 1.
-    if (e < 1 || m < 1)
+    // MAP00 is a map of its own; episodes and their maps count from 1, and
+    // no number is negative.
+    if (m < 0 || (gamemode != GAMEMODE_COMMERCIAL && (e < 1 || m < 1)))
         return 0;
     return std::strcmp(upper, canonical) == 0;
 }
@@ -478,7 +483,7 @@ void G_ClearMapInfo(void)
         free(item.text);
         item = {};
     }
-    EpiDef_count = 0;
+    EpiDef_count = BUILTIN_EPISODES;
     EpiDef_y = 63;
     NewDef_to_episodes = 0;
 }

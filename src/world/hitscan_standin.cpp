@@ -4,5 +4,4 @@
 #include "world/p_hitscan.h"
 
 // Wait for the settings of aiming, screen shake and the trails cheat.
-[[gnu::weak]] int vertical_aiming;
 [[gnu::weak]] int show_hitscan_trails;

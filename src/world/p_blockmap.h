@@ -66,3 +66,7 @@ int P_BlockListStart(int cell, bool never_skip);
 // stopping with false when it returns false; true for a cell outside the
 // blockmap.  func does its own validcount stamping.
 bool P_BlockLinesIterator(int x, int y, bool (*func)(line_t *line));
+// The same walk for steps that see each line once per walk: lines already
+// stamped with validcount are passed over, the others stamped before func
+// sees them.
+bool P_BlockLinesWalk(int x, int y, bool never_skip, bool (*func)(line_t *line));

@@ -224,15 +224,16 @@ void LoadVertices(body_reader_t &r)
     {
         SetVertex(&fresh[orgverts + i], (fixed_t)U32At(p + i * 8), (fixed_t)U32At(p + i * 8 + 4));
     }
-    // Lines keep the same vertex numbers in the new array.  A line whose
-    // vertex the lump did not keep would point at a vertex the builder
-    // dropped: refuse the lump.
+    // Lines keep the same vertex numbers in the new array, the builder's
+    // new vertices included.  A line whose vertex number lies past the new
+    // array would point outside it: refuse the lump.
     for (int i = 0; i < numlines; ++i)
     {
         ptrdiff_t a = lines[i].v1 - vertexes, b = lines[i].v2 - vertexes;
-        if (a < 0 || b < 0 || (uint64_t)a >= orgverts || (uint64_t)b >= orgverts)
+        if (a < 0 || b < 0 || (uint64_t)a >= total || (uint64_t)b >= total)
         {
-            Fail(kFn, "linedef %d uses a vertex the nodes lump does not keep (%u kept)", i, orgverts);
+            Fail(kFn, "linedef %d uses vertex %td of a nodes lump with %llu vertices", i, a < 0 || (uint64_t)a >= total ? a : b,
+                 (unsigned long long)total);
         }
         lines[i].v1 = &fresh[a];
         lines[i].v2 = &fresh[b];

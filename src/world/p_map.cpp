@@ -28,6 +28,7 @@
 #include "world/p_blockmap.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "world/p_trace.h"
 
 extern int monkeys, bloodier_gibbing, bloodier_gibbing_splats;
 
@@ -685,27 +686,9 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight)
+            if (!P_BlockLinesWalk(bx, by, false, PIT_CheckLine))
             {
-                continue;
-            }
-            for (const int32_t *list = blockmaplump + P_BlockListStart(by * bmapwidth + bx, false); *list != -1;
-                 ++list)
-            {
-                if (*list < 0 || *list >= numlines)
-                {
-                    continue;
-                }
-                line_t *ld = &lines[*list];
-                if (ld->validcount == validcount)
-                {
-                    continue;
-                }
-                ld->validcount = validcount;
-                if (!PIT_CheckLine(ld))
-                {
-                    return false;
-                }
+                return false;
             }
         }
     }
@@ -889,11 +872,12 @@ bool P_ChangeSector(sector_t *sector, int crunch)
     {
         for (int by = sector->blockbox[BOXBOTTOM]; by <= sector->blockbox[BOXTOP]; ++by)
         {
-            if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight)
+            const int cell = P_BlockCellIndex(bx, by);
+            if (cell < 0)
             {
                 continue;
             }
-            for (mobj_t *mo = blocklinks[by * bmapwidth + bx]; mo;)
+            for (mobj_t *mo = blocklinks[cell]; mo;)
             {
                 mobj_t *cur = mo;
                 ChangeSectorThing(cur);

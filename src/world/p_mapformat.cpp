@@ -17,6 +17,13 @@ const char *const map_format_names[4] = {"Invalid", "Vark", "Volan", "UDMF"};
 const char *const bsp_format_names[11] = {"VarkBSP", "DeepBSPV4", "XNOD", "ZNOD", "XGLN", "ZGLN",
                                           "XGL2",    "ZGL2",      "XGL3", "ZGL3", "RidiVIZ"};
 
+// 1 while the loaded level is a text map: its sides carry their own
+// contrast and lighting flags.
+int P_LevelIsUDMF(void)
+{
+    return map.format == MAPFORMAT_UDMF;
+}
+
 static bool LumpIs(int lump, const char *name)
 {
     return W_LumpExistsWithName(lump, name) != 0;

@@ -14,7 +14,9 @@
 #include "core/z_zone.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
+#include "world/p_blockmap.h"
 #include "world/p_setup.h"
+#include "world/p_trace.h"
 
 msecnode_t *sector_list;
 msecnode_t *headsecnode;
@@ -182,60 +184,39 @@ msecnode_t *DelSecnode(msecnode_t *node)
     return tn;
 }
 
+// A line crossing the box of tmthing adds the sectors on both its sides.
+bool TouchedSectorsStep(line_t *ld)
+{
+    if (tmbbox[BOXRIGHT] <= ld->bbox[BOXLEFT] || tmbbox[BOXLEFT] >= ld->bbox[BOXRIGHT]
+        || tmbbox[BOXTOP] <= ld->bbox[BOXBOTTOM] || tmbbox[BOXBOTTOM] >= ld->bbox[BOXTOP])
+    {
+        return true;
+    }
+    if (P_BoxOnLineSide(tmbbox, ld) != -1)
+    {
+        return true;
+    }
+    AddSecnode(ld->frontsector, tmthing);
+    if (ld->backsector && ld->backsector != ld->frontsector)
+    {
+        AddSecnode(ld->backsector, tmthing);
+    }
+    return true;
+}
+
 // Adds nodes for the sectors on both sides of every line that crosses the
 // box of tmthing (the lines of the cells under the box).
 void CollectTouchedSectors()
 {
-    if (!blockmaplump || !blockmap || bmapwidth <= 0 || bmapheight <= 0)
-    {
-        return;
-    }
-    int xl = BlockCoord(tmbbox[BOXLEFT], bmaporgx);
-    int xh = BlockCoord(tmbbox[BOXRIGHT], bmaporgx);
-    int yl = BlockCoord(tmbbox[BOXBOTTOM], bmaporgy);
-    int yh = BlockCoord(tmbbox[BOXTOP], bmaporgy);
-    bool skip_leading = (demo_version >= 200 && demo_version <= 220) || (demo_version > 220 && skipblstart == 1);
-
+    const int xl = BlockCoord(tmbbox[BOXLEFT], bmaporgx);
+    const int xh = BlockCoord(tmbbox[BOXRIGHT], bmaporgx);
+    const int yl = BlockCoord(tmbbox[BOXBOTTOM], bmaporgy);
+    const int yh = BlockCoord(tmbbox[BOXTOP], bmaporgy);
     for (int bx = xl; bx <= xh; ++bx)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            if (bx < 0 || by < 0 || bx >= bmapwidth || by >= bmapheight)
-            {
-                continue;
-            }
-            const int32_t *list = blockmaplump + blockmap[by * bmapwidth + bx];
-            if (skip_leading)
-            {
-                ++list;
-            }
-            for (; *list != -1; ++list)
-            {
-                if (*list < 0 || *list >= numlines)
-                {
-                    continue;
-                }
-                line_t *ld = &lines[*list];
-                if (ld->validcount == validcount)
-                {
-                    continue;
-                }
-                ld->validcount = validcount;
-                if (tmbbox[BOXRIGHT] <= ld->bbox[BOXLEFT] || tmbbox[BOXLEFT] >= ld->bbox[BOXRIGHT]
-                    || tmbbox[BOXTOP] <= ld->bbox[BOXBOTTOM] || tmbbox[BOXBOTTOM] >= ld->bbox[BOXTOP])
-                {
-                    continue;
-                }
-                if (P_BoxOnLineSide(tmbbox, ld) != -1)
-                {
-                    continue;
-                }
-                AddSecnode(ld->frontsector, tmthing);
-                if (ld->backsector && ld->backsector != ld->frontsector)
-                {
-                    AddSecnode(ld->backsector, tmthing);
-                }
-            }
+            P_BlockLinesWalk(bx, by, false, TouchedSectorsStep);
         }
     }
 }
@@ -365,11 +346,12 @@ int P_BoxOnLineSide(const fixed_t *box, const line_t *line)
 
 bool P_BlockThingsIterator(int col, int row, bool (*func)(mobj_t *), bool use_fix)
 {
-    if (col < 0 || row < 0 || col >= bmapwidth || row >= bmapheight || !blocklinks)
+    const int cell = P_BlockCellIndex(col, row);
+    if (cell < 0 || !blocklinks)
     {
         return true;
     }
-    for (mobj_t *mo = blocklinks[row * bmapwidth + col]; mo; mo = mo->block_next)
+    for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->block_next)
     {
         if (!func(mo))
         {
@@ -404,13 +386,12 @@ bool P_BlockThingsIterator(int col, int row, bool (*func)(mobj_t *), bool use_fi
     };
     for (const Neighbour &n : neighbours)
     {
-        int c = col + n.dc;
-        int r = row + n.dr;
-        if (c < 0 || r < 0 || c >= bmapwidth || r >= bmapheight)
+        const int neighbour = P_BlockCellIndex(col + n.dc, row + n.dr);
+        if (neighbour < 0)
         {
             continue;
         }
-        for (mobj_t *mo = blocklinks[r * bmapwidth + c]; mo; mo = mo->block_next)
+        for (mobj_t *mo = blocklinks[neighbour]; mo; mo = mo->block_next)
         {
             if ((n.test & RIGHT_COL) && BlockCoord(Add32(mo->x, mo->radius), bmaporgx) != col)
             {
@@ -557,16 +538,15 @@ void P_SetThingPositionIn(mobj_t *thing, subsector_t *ss)
     {
         int32_t ox = Sub32(thing->x, bmaporgx);
         int32_t oy = Sub32(thing->y, bmaporgy);
-        int bx = ox >> MAPBLOCKSHIFT;
-        int by = oy >> MAPBLOCKSHIFT;
-        if (ox < 0 || oy < 0 || bx >= bmapwidth || by >= bmapheight || !blocklinks)
+        const int cell = ox < 0 || oy < 0 ? -1 : P_BlockCellIndex(ox >> MAPBLOCKSHIFT, oy >> MAPBLOCKSHIFT);
+        if (cell < 0 || !blocklinks)
         {
             thing->block_next = nullptr;
             thing->block_prev = nullptr;
         }
         else
         {
-            mobj_t **link = &blocklinks[by * bmapwidth + bx];
+            mobj_t **link = &blocklinks[cell];
             thing->block_prev = link;
             thing->block_next = *link;
             if (*link)

@@ -459,9 +459,10 @@ static void SpawnThings(void)
         }
         duplicatespawns = 0;
         array_free(doubles);
-        complete_milestones = totalkills == 0 ? complete_milestones | 1 : complete_milestones & ~1;
-        complete_milestones = totalitems == 0 ? complete_milestones | 2 : complete_milestones & ~2;
     }
+    // A level without monsters or items has its milestones from the start.
+    complete_milestones = totalkills == 0 ? complete_milestones | 1 : complete_milestones & ~1;
+    complete_milestones = totalitems == 0 ? complete_milestones | 2 : complete_milestones & ~2;
 }
 
 static void SpawnPlayers(void)

@@ -339,47 +339,36 @@ bool P_CheckSight_TVQ(mobj_t *t1, mobj_t *t2)
     return P_CrossBSPNode(numnodes - 1, &los) != 0;
 }
 
-bool P_SightBlockLinesIterator(int col, int row)
+// One line of the older sight test's walk: a one-sided line across the
+// sight line blocks it, a two-sided one becomes an intercept.
+static bool SightLineStep(line_t *ld)
 {
-    const int cell = P_BlockCellIndex(col, row);
-    if (cell < 0)
+    if (P_PointOnDivlineSide(ld->v1->x, ld->v1->y, &trace) == P_PointOnDivlineSide(ld->v2->x, ld->v2->y, &trace))
     {
         return true;
     }
-    for (const int32_t *list = blockmaplump + P_BlockListStart(cell, true); *list != -1; ++list)
+    const divline_t dl = {ld->v1->x, ld->v1->y, ld->dx, ld->dy};
+    if (P_PointOnDivlineSide(trace.x, trace.y, &dl) ==
+        P_PointOnDivlineSide(Add32(trace.x, trace.dx), Add32(trace.y, trace.dy), &dl))
     {
-        if (*list < 0 || *list >= numlines)
-        {
-            continue;
-        }
-        line_t *ld = &lines[*list];
-        if (ld->validcount == validcount)
-        {
-            continue;
-        }
-        ld->validcount = validcount;
-
-        if (P_PointOnDivlineSide(ld->v1->x, ld->v1->y, &trace) == P_PointOnDivlineSide(ld->v2->x, ld->v2->y, &trace))
-        {
-            continue;
-        }
-        const divline_t dl = {ld->v1->x, ld->v1->y, ld->dx, ld->dy};
-        if (P_PointOnDivlineSide(trace.x, trace.y, &dl) ==
-            P_PointOnDivlineSide(Add32(trace.x, trace.dx), Add32(trace.y, trace.dy), &dl))
-        {
-            continue;
-        }
-        if (!ld->backsector)
-        {
-            return false;
-        }
-        check_intercept();
-        intercept_p->frac = 0;
-        intercept_p->isaline = 1;
-        intercept_p->crossed.line = ld;
-        ++intercept_p;
+        return true;
     }
+    if (!ld->backsector)
+    {
+        return false;
+    }
+    check_intercept();
+    intercept_p->frac = 0;
+    intercept_p->isaline = 1;
+    intercept_p->crossed.line = ld;
+    ++intercept_p;
     return true;
+}
+
+bool P_SightBlockLinesIterator(int col, int row)
+{
+    // The older test reads the leading entry of every list.
+    return P_BlockLinesWalk(col, row, true, SightLineStep);
 }
 
 bool P_CheckSight_12(mobj_t *t1, mobj_t *t2)

@@ -171,7 +171,7 @@ int EV_Teleport(line_t *line, int side, mobj_t *thing)
             if (player == &players[displayplayer] && teleporter_zoom)
             {
                 zoomed = -1;
-                fovfx[FOVFX_TELEPORT].current = TELEPORT_ZOOM_DEGREES;
+                R_StartTeleportZoom(TELEPORT_ZOOM_DEGREES);
             }
         }
     }

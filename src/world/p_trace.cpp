@@ -209,26 +209,9 @@ bool PathTraverse(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2, traverser_t tr
     int mapx = xt1, mapy = yt1;
     for (int count = 0; count < 64; ++count)
     {
-        const int cell = P_BlockCellIndex(mapx, mapy);
-        if (cell >= 0)
+        if (!P_BlockLinesWalk(mapx, mapy, false, PIT_AddLineIntercepts))
         {
-            for (const int32_t *list = blockmaplump + P_BlockListStart(cell, false); *list != -1; ++list)
-            {
-                if (*list < 0 || *list >= numlines)
-                {
-                    continue;
-                }
-                line_t *ld = &lines[*list];
-                if (ld->validcount == validcount)
-                {
-                    continue;
-                }
-                ld->validcount = validcount;
-                if (!PIT_AddLineIntercepts(ld))
-                {
-                    return false;
-                }
-            }
+            return false;
         }
         if (things && !P_BlockThingsIterator(mapx, mapy, PIT_AddThingIntercepts, true))
         {
@@ -289,15 +272,23 @@ fixed_t sides_x1, sides_y1, sides_x2, sides_y2;
 
 int P_BlockCellIndex(int col, int row)
 {
-    if (!blockmaplump || !blockmap || col < 0 || row < 0 || col >= bmapwidth || row >= bmapheight)
+    if (col < 0 || row < 0 || col >= bmapwidth || row >= bmapheight || (!blockmaplump && !blocklinks))
     {
         return -1;
     }
-    // The level's arrays have the size written in the blockmap's header,
-    // whatever the globals say now.
+    // The level's arrays have the size they were made with (the header of
+    // the blockmap, the size of the thing lists), whatever the globals say
+    // now.
     const int64_t cell = (int64_t)row * bmapwidth + col;
-    const int64_t cells = (int64_t)blockmaplump[2] * blockmaplump[3];
-    return cell < cells ? (int)cell : -1;
+    if (blockmaplump && cell >= (int64_t)blockmaplump[2] * blockmaplump[3])
+    {
+        return -1;
+    }
+    if (blocklinks && (uint64_t)cell >= blocklinks_size / sizeof(*blocklinks))
+    {
+        return -1;
+    }
+    return (int)cell;
 }
 
 void check_intercept(void)
@@ -474,6 +465,22 @@ bool P_PathTraverseLines(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2, travers
     return PathTraverse(x1, y1, x2, y2, trav, false);
 }
 
+// A blocking line whose sides the two points of P_CheckSidesBetween lie
+// on ends the walk.
+static bool SidesLineStep(line_t *ld)
+{
+    if ((ld->flags & (ML_BLOCKING | ML_TWOSIDED | ML_BLOCKMONSTERS)) == ML_TWOSIDED)
+    {
+        return true;
+    }
+    if (tmbbox[BOXLEFT] > ld->bbox[BOXRIGHT] || tmbbox[BOXRIGHT] < ld->bbox[BOXLEFT] ||
+        tmbbox[BOXTOP] < ld->bbox[BOXBOTTOM] || tmbbox[BOXBOTTOM] > ld->bbox[BOXTOP])
+    {
+        return true;
+    }
+    return P_PointOnLineSide(sides_x1, sides_y1, ld) == P_PointOnLineSide(sides_x2, sides_y2, ld);
+}
+
 bool P_CheckSidesBetween(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2)
 {
     sides_x1 = x1;
@@ -495,36 +502,9 @@ bool P_CheckSidesBetween(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            const int cell = P_BlockCellIndex(bx, by);
-            if (cell < 0)
+            if (!P_BlockLinesWalk(bx, by, false, SidesLineStep))
             {
-                continue;
-            }
-            for (const int32_t *list = blockmaplump + P_BlockListStart(cell, false); *list != -1; ++list)
-            {
-                if (*list < 0 || *list >= numlines)
-                {
-                    continue;
-                }
-                line_t *ld = &lines[*list];
-                if (ld->validcount == validcount)
-                {
-                    continue;
-                }
-                ld->validcount = validcount;
-                if ((ld->flags & (ML_BLOCKING | ML_TWOSIDED | ML_BLOCKMONSTERS)) == ML_TWOSIDED)
-                {
-                    continue;
-                }
-                if (tmbbox[BOXLEFT] > ld->bbox[BOXRIGHT] || tmbbox[BOXRIGHT] < ld->bbox[BOXLEFT] ||
-                    tmbbox[BOXTOP] < ld->bbox[BOXBOTTOM] || tmbbox[BOXBOTTOM] > ld->bbox[BOXTOP])
-                {
-                    continue;
-                }
-                if (P_PointOnLineSide(sides_x1, sides_y1, ld) != P_PointOnLineSide(sides_x2, sides_y2, ld))
-                {
-                    return true;
-                }
+                return true;
             }
         }
     }

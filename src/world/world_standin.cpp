@@ -33,8 +33,5 @@
 // Side tests of the play simulation.
 
 // Renderer geometry and names.
-[[gnu::weak]] int precache;
 
 // Things, specials and the level start of other subsystems.
-[[gnu::weak]] void P_SetupSkies(void) {}
-[[gnu::weak]] void P_PrecacheLevel(void) {}

@@ -23,6 +23,7 @@
 #include "support/tic_harness.h"
 #include "world/g_umapinfo.h"
 #include "world/p_levelsvc.h"
+#include "world/p_map.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 
@@ -207,8 +208,13 @@ TEST_F(MonsterBoss, CorpseRaisedOnlyOnceItLiesStill)
         corpse->flags = MF_CORPSE | MF_DROPOFF;
         corpse->tics = row.corpse_tics;
         corpse->health = 0;
+        corpse->flags_extra = MFX_COLOREDBLOOD | MFX_MIRROREDCORPSE;
+        corpse->bloodcolor = 3;
+        const int saved_override = rng_override;
+        rng_override = 1;   // the presentation draw says: lose the blood colour
 
         A_VileChase(vile);
+        rng_override = saved_override;
 
         if (row.raised)
         {
@@ -218,6 +224,8 @@ TEST_F(MonsterBoss, CorpseRaisedOnlyOnceItLiesStill)
             EXPECT_EQ(vile->state, &states[266]);
             EXPECT_EQ(heard, std::vector<int>{sfx_slop});
             EXPECT_EQ(players[0].maxkilldiscount, 1) << "the raised monster does not spoil the kill count";
+            EXPECT_EQ(corpse->flags_extra, MFX_MIRROREDCORPSE) << "the coloured blood goes, the mirroring stays";
+            EXPECT_EQ(corpse->bloodcolor, 0);
         }
         else
         {

@@ -63,8 +63,8 @@ class PatchTest : public ::testing::Test
         deh_species_infighting = saved_infight;
         deh_set_blood_color = false;
         deh_set_maxhealth = false;
-        deh_bfgcells_modified = false;
-        deh_bfgcells = 40;
+        deh_set_bfgcells = false;
+        deh_bfg_cells_per_shot = 40;
         message_colorized = 0;
         array_free(color_strings);
         color_strings = nullptr;
@@ -151,7 +151,7 @@ TEST_F(PatchSections, EachSectionChangesItsField)
         {"misc variable", "Misc\nInitial Health = 150\n", [] { return deh_initial_health; }, 150},
         {"misc infight", "Misc\nMonsters Infight = 221\n", [] { return deh_species_infighting; }, 1},
         {"misc bfg cells", "Misc\nBFG Cells/Shot = 30\n",
-         [] { return deh_bfgcells * 1000 + weaponinfo[WP_BFG].ammopershot * 10 + deh_bfgcells_modified; }, 30301},
+         [] { return deh_bfg_cells_per_shot * 1000 + weaponinfo[WP_BFG].ammopershot * 10 + deh_set_bfgcells; }, 30301},
         {"codeptr appends", "[CODEPTR]\nFRAME 1200 = Look\n",
          [] { return static_cast<long long>(states[NUM_ORIGINAL_STATES].action == ACT_Look); }, 1},
         {"pars episode", "[PARS]\npar 1 2 100\n", [] { return qzx_pars[0][2] * 10 + qzx_partimes; }, 1001},

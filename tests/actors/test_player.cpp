@@ -24,6 +24,7 @@
 #include "frame/g_ticcmd.h"
 #include "render/r_geom.h"
 #include "core/r_tables.h"
+#include "saves/g_demo.h"
 #include "frame/m_input.h"
 #include "support/input_keys.h"
 #include "support/map_builder.h"
@@ -566,6 +567,25 @@ TEST_F(PlayerTic, DeathViewTurnsTowardTheKiller)
     EXPECT_EQ(player_->playerstate, PLAYER_DEAD);
     Tic(Cmd(0, 0, BUTTON_USE));
     EXPECT_EQ(player_->playerstate, PLAYER_REBORN);
+}
+
+// With "use-button action upon death" on last save, the use action only
+// requests the reload and sends no button: the dead player's tic starts the
+// reload from that request alone.
+TEST_F(PlayerTic, DeathReloadRequestNeedsNoUseButton)
+{
+    const int saved_slot = savegameslot, saved_autosave = autosave;
+    savegameslot = 3;
+    autosave = 0;
+    player_->playerstate = PLAYER_DEAD;
+    death_use_state = 1;
+    Tic(Cmd(0));
+    EXPECT_EQ(death_use_state, 2);
+    EXPECT_EQ(gameaction, GAMEACTION_LOAD_GAME);
+    EXPECT_EQ(player_->playerstate, PLAYER_DEAD);
+    gameaction = GAMEACTION_NONE;
+    savegameslot = saved_slot;
+    autosave = saved_autosave;
 }
 
 TEST_F(PlayerTic, JumpAndCrouchInCasualPlay)

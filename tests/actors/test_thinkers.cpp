@@ -12,6 +12,7 @@
 #include "render/r_settings.h"
 #include "world/p_spec.h"
 #include "render/r_draw.h"
+#include "render/r_sky.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/m_array.h"
@@ -454,6 +455,31 @@ TEST_F(ThinkerTic, AnimatedRangesSwitchTimersAndFuzz)
     EXPECT_EQ(buttonlist[0].btimer, 0);
     EXPECT_EQ(fuzzpos, 7);
     EXPECT_EQ(fuzzpos_tic, 7);
+}
+
+// The play tic moves every level sky: both layers scroll and keep last
+// tic's offsets for interpolation; a fire sky counts down to its next step.
+TEST_F(ThinkerTic, LevelSkiesScrollAndCountDownEveryTic)
+{
+    kvtest::PlayLevel level(1, 1, 128);
+    R_ClearLevelskies();
+    sky_t sky{};
+    sky.type = SKY_FIRE;
+    sky.skytex.texture = -1;   // no texture: the fire step itself does nothing
+    sky.skytex.scrollx = 3 * U;
+    sky.foreground.scrolly = -U;
+    sky.fire_updatetime = 4;
+    array_push(levelskies, sky);
+
+    P_Ticker();
+    P_Ticker();
+    const sky_t &s = levelskies[0];
+    EXPECT_EQ(s.skytex.x_offset, 6 * U);
+    EXPECT_EQ(s.skytex.old_x_offset, 3 * U);
+    EXPECT_EQ(s.foreground.y_offset, -2 * U);
+    EXPECT_EQ(s.foreground.old_y_offset, -U);
+    EXPECT_EQ(s.fire_countdown, 2) << "reloaded to 4 on the first tic, then one less each tic";
+    R_ClearLevelskies();
 }
 
 TEST_F(ThinkerTic, MusicChangerCountdown)

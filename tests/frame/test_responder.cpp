@@ -23,6 +23,8 @@
 #include "menus/m_menu.h"
 #include "net/net_client.h"
 #include "render/r_main.h"
+#include "render/r_settings.h"
+#include "render/r_view.h"
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
@@ -40,6 +42,8 @@
 #include "support/input_keys.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+
+extern int freelook, vertical_aiming, default_vertical_aiming;
 
 // Recording stand-ins of the other responders and of the message line.
 static std::vector<std::string> calls;
@@ -327,6 +331,42 @@ TEST_F(Responder, GammaKeyStepsAndWraps)
     EXPECT_EQ(gamma2, 0);
     EXPECT_EQ(messages, (std::vector<std::string>{"Gamma correction level 4", "Gamma correction level -4"}));
     EXPECT_EQ(reset_palette_pending, 1);
+}
+
+// The free-look key applies the aiming setting and the look limit at once;
+// turning it off asks every player in the game to centre the view.
+TEST_F(Responder, FreeLookKeyAppliesAimingAndLookLimit)
+{
+    const int saved_limit = default_max_pitch_angle, saved_ingame = playeringame[0];
+    kvtest::BindKey(input_freelook, 'l');
+    freelook = 0;
+    default_vertical_aiming = 2;
+    default_max_pitch_angle = 45;
+    playeringame[0] = 1;
+    players[0].centering = 0;
+
+    Send(EVENT_KEY_DOWN, 'l');
+    Send(EVENT_KEY_UP, 'l');
+    EXPECT_EQ(freelook, 1);
+    EXPECT_EQ(vertical_aiming, 2);
+    EXPECT_EQ(max_pitch_angle, 45u * 11930464u);
+
+    Send(EVENT_KEY_DOWN, 'l');
+    Send(EVENT_KEY_UP, 'l');
+    EXPECT_EQ(freelook, 0);
+    EXPECT_EQ(vertical_aiming, 0);
+    EXPECT_EQ(players[0].centering, 1);
+
+    strictmode = 1;   // no direct aiming in strict mode
+    Send(EVENT_KEY_DOWN, 'l');
+    EXPECT_EQ(freelook, 1);
+    EXPECT_EQ(vertical_aiming, 0);
+
+    freelook = default_vertical_aiming = vertical_aiming = 0;
+    default_max_pitch_angle = saved_limit;
+    max_pitch_angle = 32u * 11930464u;
+    playeringame[0] = saved_ingame;
+    players[0].centering = 0;
 }
 
 TEST_F(Responder, SpeedKeysKeepTheRateInRange)

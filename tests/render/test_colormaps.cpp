@@ -172,6 +172,7 @@ TEST_F(ColormapFixture, ShortLumpsAreFilledIn)
         {"COLORMAP of 3 rows repeats its last row", Colormap(3, 0), Colormap(34, 50), 0, 4, -1, (12 + 50) & 255},
         {"empty COLORMAP is identity", {}, Colormap(34, 50), 0, 4, -1, (12 + 50) & 255},
     };
+    beta_emulation = 1;   // the rows as loaded: no night-vision row over them
     for (auto &c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -345,6 +346,48 @@ TEST_F(ColormapFixture, SpriteShadowsAtFullOpacityAreNearBlack)
     }
     for (int i : {0, 100, 255})
         EXPECT_EQ(sprite_shadows_colormap[i], best);
+}
+
+// Without tables from elsewhere the night-vision and grey maps come from the
+// first palette: green of the brightest component, grey of the luminance,
+// each the nearest palette colour.  Both depths show them.
+TEST_F(ColormapFixture, NightVisionAndGreyMapsFromThePalette)
+{
+    Load({});
+    invul_mode = 2;
+    R_InitColormaps();
+    ASSERT_NE(nightvision, nullptr);
+    ASSERT_NE(invul_gray, nullptr);
+    // Palette colour k is (k, 255 - k, 7k & 255).
+    EXPECT_EQ(colormaps[0][33 * 256 + 0], 0);
+    EXPECT_EQ(colormaps[0][33 * 256 + 128], 74);
+    EXPECT_EQ(colormaps[0][33 * 256 + 200], 37);
+    EXPECT_EQ(colormaps[0][32 * 256 + 0], 131);
+    EXPECT_EQ(colormaps[0][32 * 256 + 200], 125);
+
+    for (int mode : {2, 3})
+    {
+        SCOPED_TRACE(mode);
+        truecolor_rendering = 1;
+        lighting_mode = mode;
+        R_InitColormaps();
+        EXPECT_EQ(pal_colormaps[1][0][257 * 256 + 128], palscolors[1][74]);
+        EXPECT_EQ(pal_colormaps[0][0][256 * 256 + 200], palscolors[0][125]);
+    }
+}
+
+// A night-vision map that cannot be built leaves colormap's own row in
+// true colour rather than an unwritten one.
+TEST_F(ColormapFixture, TrueColourNightRowIsAlwaysWritten)
+{
+    playpal.resize(100);   // no whole palette
+    Load({});
+    truecolor_rendering = 1;
+    lighting_mode = 3;
+    R_InitColormaps();
+    EXPECT_EQ(nightvision, nullptr);
+    for (int k : {0, 77, 255})
+        EXPECT_EQ(pal_colormaps[0][0][257 * 256 + k], P(0, 0, 33, k));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "render/r_lights.h"
 #include "render/r_main.h"
 #include "core/r_tables.h"
+#include "world/p_setup.h"
 
 extern int cvar_dithered_lighting;
 extern int allow_truecolor_dithering;
@@ -430,6 +431,13 @@ TEST_F(LightFixture, FakeContrastRules)
     fake_contrast = 1;
     P_InitFakeContrast();
     EXPECT_EQ(level[0].fakecontrast, -16);
+    EXPECT_EQ(level[1].fakecontrast, 16);
+    // A text map's side flags rule over the setting.
+    level[0].sidedef = &noflag;
+    map.format = MAPFORMAT_UDMF;
+    P_InitFakeContrast();
+    map.format = MAPFORMAT_VARK;
+    EXPECT_EQ(level[0].fakecontrast, 0);
     EXPECT_EQ(level[1].fakecontrast, 16);
     level[0].fakecontrast = 99;
     strictmode = 1;

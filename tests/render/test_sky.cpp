@@ -17,6 +17,9 @@
 #include "render/r_data.h"
 #include "render/r_sky.h"
 #include "state/p_records.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
+#include "world/p_levelsvc.h"
 
 namespace
 {
@@ -309,6 +312,54 @@ TEST_F(SkyTextures, FireWithoutPaletteLeavesTheTexture)
     const std::vector<byte> original = composites[2];
     AddLevelsky(2, nullptr);
     EXPECT_EQ(composites[2], original);
+}
+
+// Level set-up: a flat mapped to a sky turns floors and ceilings into that
+// sky; a sky with a foreground layer makes the sky of the foreground texture
+// draw that layer; the list is stretched once all skies are in.
+TEST_F(SkyTextures, SetupMapsFlatsToSkiesAndAddsForegroundSkies)
+{
+    kvtest::TempDir dir;
+    kvtest::LoadWad(dir.File("flats.wad"), {{"F_START", {}},
+                                            {"FLOOR0", kvtest::MakeFlat()},
+                                            {"F_SKY2", kvtest::MakeFlat()},
+                                            {"F_END", {}}});
+    const int saved_firstflat = firstflat, saved_skyflat = skyflatnum;
+    firstflat = W_GetNumForName("F_START") + 1;
+    skyflatnum = 7;
+    skydefs = Parse(R"({"type": "skydefs", "version": "1.0.0", "data": {
+      "skies": [{"type": 2, "name": "SKY1", "mid": 50, "scrollx": 0, "scrolly": 0, "scalex": 1, "scaley": 1,
+                 "foregroundtex": {"name": "FIRE", "mid": 3, "scrollx": 35, "scrolly": 0, "scalex": 1, "scaley": 1}}],
+      "flatmapping": [{"flat": "F_SKY2", "sky": "SKY1"}]}})");
+    ASSERT_NE(skydefs, nullptr);
+
+    sector_t sector_list[2] = {};
+    sector_list[0].floorpic = 1;
+    sector_list[0].ceilingpic = 0;
+    sector_list[1].ceilingpic = 1;
+    sector_t *saved_sectors = sectors;
+    const int saved_numsectors = numsectors;
+    sectors = sector_list;
+    numsectors = 2;
+
+    AddLevelsky(0, nullptr);   // the level's own sky
+    P_SetupSkies();
+
+    sectors = saved_sectors;
+    numsectors = saved_numsectors;
+    firstflat = saved_firstflat;
+    skyflatnum = saved_skyflat;
+    W_ResetDirectory();
+
+    ASSERT_EQ(array_size(levelskies), 3);
+    EXPECT_EQ(sector_list[0].floorpic, 7);
+    EXPECT_EQ(sector_list[0].floorsky, int32_t(0x80000001u));
+    EXPECT_EQ(sector_list[0].ceilingpic, 0);
+    EXPECT_EQ(sector_list[1].ceilingpic, 7);
+    EXPECT_EQ(sector_list[1].ceilingsky, int32_t(0x80000001u));
+    EXPECT_EQ(levelskies[1].type, SKY_WITHFOREGROUND);
+    EXPECT_EQ(levelskies[2].skytex.texture, 2);
+    EXPECT_EQ(levelskies[2].skytex.scrollx, FRACUNIT) << "the foreground's sky draws the foreground layer";
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(ViewCameras, FreeCameraResetAndMoves)
 
     // Looking is clamped to the look limit.
     R_UpdateFreecam(0, 0, 0, 0, 0, (angle_t)(100 * ANG1_), 0, 0);
-    EXPECT_EQ(freecam.pitch, max_pitch_angle);
+    EXPECT_EQ(freecam.pitch, (int)max_pitch_angle);
 
     // The frame draws through the dummy at the camera.
     freecam_on = 1;

@@ -9,6 +9,7 @@
 #include "actors/p_player.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
+#include "world/p_blockmap.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
@@ -18,6 +19,9 @@
 
 namespace kvtest
 {
+
+// The thing-list size of the level a PlayLevel replaced.
+static size_t saved_blocklinks_size;
 
 struct PlayLevel::Saved
 {
@@ -185,6 +189,8 @@ PlayLevel::PlayLevel(int cols, int rows, int size) : saved_(new Saved)
     ::blockmaplump = blockmapdata.data();
     ::blockmap = blockmapdata.data() + 4;
     ::blocklinks = links.data();
+    saved_blocklinks_size = ::blocklinks_size;
+    ::blocklinks_size = links.size() * sizeof(*::blocklinks);
     ::skipblstart = 1;
 }
 
@@ -208,6 +214,7 @@ PlayLevel::~PlayLevel()
     ::blockmaplump = saved_->blockmaplump;
     ::blockmap = saved_->blockmap;
     ::blocklinks = saved_->blocklinks;
+    ::blocklinks_size = saved_blocklinks_size;
     delete saved_;
 }
 

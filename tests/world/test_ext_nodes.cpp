@@ -190,6 +190,42 @@ TEST_F(ExtNodes, VerticesOverwrittenInPlaceWhenTheCountsMatch)
     EXPECT_EQ(vertexes[n - 1].r_y, -7 * U);
 }
 
+// With other counts the array is made anew; a line's vertex past the kept
+// ones is one of the builder's new vertices and moves with its number.
+TEST_F(ExtNodes, LineVertexAmongTheNewOnesMovesToTheNewArray)
+{
+    const MapData map = kvtest::SquareRoomMap();
+    std::vector<uint8_t> body = kvtest::BuildExtNodesBody(map, "XNOD");
+    const uint32_t n = (uint32_t)map.vertices.size();
+    std::vector<uint8_t> patched;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+        {
+            patched.push_back((uint8_t)(v >> (8 * i)));
+        }
+    };
+    put32(n - 1);
+    put32(2);
+    for (int v : {5, -7, 9, 11})
+    {
+        put32((uint32_t)(v * U));
+    }
+    patched.insert(patched.end(), body.begin() + 8, body.end());
+    std::vector<Lump> lumps = kvtest::BuildMapLumps(map);
+    kvtest::FindLump(lumps, "NODES")->data = kvtest::WrapExtNodes("XNOD", patched);
+    Load(lumps);
+    ASSERT_EQ(numvertexes, (int)n + 1);
+    EXPECT_EQ(vertexes[n - 1].x, 5 * U);
+    EXPECT_EQ(vertexes[n].y, 11 * U);
+    int moved = 0;
+    for (int i = 0; i < numlines; ++i)
+    {
+        ASSERT_TRUE(lines[i].v1 >= vertexes && lines[i].v1 < vertexes + numvertexes);
+        moved += lines[i].v1 == &vertexes[n - 1] || lines[i].v2 == &vertexes[n - 1];
+    }
+    EXPECT_GT(moved, 0) << "the lines of the last vertex use the new array";
+}
+
 // A compressed body far larger than 2.5 times the lump (trailing zeros
 // after the nodes) grows the output buffer and still loads.
 TEST_F(ExtNodes, CompressedBodyLargerThanItsFirstBuffer)

@@ -3,6 +3,10 @@
 // links kept by set/unset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "state/d_state.h"
 #include "state/g_optbind.h"
 #include "support/play_level.h"
+#include "world/p_map.h"
+#include "world/p_blockmap.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
@@ -255,6 +261,46 @@ TEST_F(MapUtilLinking, StraddlingThingTouchesBothSectorsAndMovesWithoutAllocatin
     EXPECT_EQ(sectors[1].touching_thinglist, nullptr);
     ASSERT_NE(headsecnode, nullptr);
     EXPECT_EQ(sector_list, nullptr);
+}
+
+// A cell whose list is only its -1, the last entry of the blockmap: with
+// the leading entry skipped (levels 200 to 220) the touched-sector walk
+// still stops at the -1 instead of reading past the blockmap.
+TEST_F(MapUtilLinking, EmptyLastCellListEndsTheWalk)
+{
+    kvtest::PlayLevel level(1, 1, 128);
+    const size_t cells = 4;   // 2 x 2
+    const size_t n = level.blockmapdata.size() + 1;
+    std::unique_ptr<int32_t[]> data(new int32_t[n]);
+    std::copy(level.blockmapdata.begin(), level.blockmapdata.end(), data.get());
+    data[n - 1] = -1;
+    data[4 + cells - 1] = int32_t(n - 1);
+    blockmaplump = data.get();
+    blockmap = data.get() + 4;
+    demo_version = 210;
+    mobj_t *mo = Place(200 * U, 200 * U, 16 * U);
+    EXPECT_EQ(Touched(mo), (std::vector<sector_t *>{&sectors[0]}));
+    EXPECT_EQ(blocklinks[3], mo);
+    P_UnsetThingPosition(mo);
+}
+
+// Blockmap dimensions changed after loading (as the intercepts overflow
+// emulation does): linking, the thing and line walks and the position check
+// stay inside the arrays made for the level.
+TEST_F(MapUtilLinking, RewrittenDimensionsStayInsideTheArrays)
+{
+    kvtest::PlayLevel level(1, 1, 128);
+    bmapwidth = 1000;
+    bmapheight = 1000;
+    mobj_t *mo = Place(200 * U, 200 * U, 16 * U);   // cell 1001 of 4
+    EXPECT_EQ(mo->block_prev, nullptr);
+    visited.clear();
+    EXPECT_TRUE(P_BlockThingsIterator(1, 1, RecordThing, true));
+    EXPECT_TRUE(P_BlockLinesIterator(1, 1, [](line_t *) { return false; }));
+    EXPECT_TRUE(P_CheckPosition(mo, 200 * U, 200 * U));
+    P_UnsetThingPosition(mo);
+    bmapwidth = 2;
+    bmapheight = 2;
 }
 
 TEST_F(MapUtilLinking, SectorAndCellListsLinkAndUnlinkInAnyOrder)

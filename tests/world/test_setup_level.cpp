@@ -387,6 +387,17 @@ TEST_F(SetupLevel, SnowSpotsUnderTheSky)
     EXPECT_EQ(flakers[15].sector, &sectors[0]);
 }
 
+// Every classic thing pass decides the kill and item milestones afresh, not
+// only with doubled monsters: a level without monsters or items has both
+// from the start.
+TEST_F(SetupLevel, MilestonesOfALevelWithoutMonstersOrItems)
+{
+    Wad(kvtest::BuildMapLumps(kvtest::SquareRoomMap()));
+    complete_milestones = 0;
+    Setup(1, 1);
+    EXPECT_EQ(complete_milestones & 3, 3);
+}
+
 TEST_F(SetupLevel, FatalPaths)
 {
     struct Case

@@ -194,7 +194,7 @@ TEST_F(Teleport, ClassicMovesWithFogSoundAndFreeze)
     EXPECT_EQ(players[0].hudevent_tics, 88);
     EXPECT_EQ(players[0].hudevent_time, leveltime + 1);
     EXPECT_EQ(zoomed, -1);
-    EXPECT_EQ(fovfx[FOVFX_TELEPORT].current, 50.0f);
+    EXPECT_EQ(fovfx[FOVFX_TELEPORT].now, 50.0f) << "the zoom starts at this tic's value, which the frame eases back";
 
     auto fogs = Things(MT_TeleportFog);
     ASSERT_EQ(fogs.size(), 2u);

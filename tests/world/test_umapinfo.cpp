@@ -166,6 +166,13 @@ TEST_F(Umapinfo, BossActions)
     EXPECT_EQ(ba[1].tag, 666);
     EXPECT_EQ(ba[0].type, 15);
 
+    // The thing types' own names, in any case.
+    Parse("map MAP08 { bossaction = rocket, 11, 0 bossaction = VARKIMP, 11, 0 }");
+    ba = static_cast<const bossaction_t *>(umapinfo[1].bossactions);
+    ASSERT_EQ(array_size(ba), 2);
+    EXPECT_EQ(ba[0].type, 33);
+    EXPECT_EQ(ba[1].type, 11);
+
     Parse("map MAP07 { bossaction = clear }");
     EXPECT_EQ(umapinfo[0].bossactions, nullptr);
     EXPECT_TRUE(umapinfo[0].flags & MI_BOSSACTION_CLEAR);
@@ -173,8 +180,9 @@ TEST_F(Umapinfo, BossActions)
 
 TEST_F(Umapinfo, EpisodeMenuItems)
 {
+    // The four built-in rows come first: the first new episode is row 5,
+    // the warning comes with the ninth row and rows past ten are dropped.
     gamemode = GAMEMODE_RETAIL;
-    EpiDef_count = 4;
     std::string text;
     for (int i = 1; i <= 9; ++i)
         text += "map E" + std::to_string(i) + "M1 { episode = \"P" + std::to_string(i) + "\", \"Text\", \"Key\" }\n";
@@ -202,10 +210,10 @@ TEST_F(Umapinfo, MapNamesAndErrors)
     };
     const NameCase names[] = {
         {GAMEMODE_COMMERCIAL, "MAP01", 1}, {GAMEMODE_COMMERCIAL, "map01", 1},
-        {GAMEMODE_COMMERCIAL, "MAP1", 0},  {GAMEMODE_COMMERCIAL, "MAP00", 0},
+        {GAMEMODE_COMMERCIAL, "MAP1", 0},  {GAMEMODE_COMMERCIAL, "MAP00", 1},
         {GAMEMODE_COMMERCIAL, "E1M1", 0},  {GAMEMODE_RETAIL, "E1M01", 0},
         {GAMEMODE_RETAIL, "E0M1", 0},      {GAMEMODE_RETAIL, "E2M3", 1},
-        {GAMEMODE_COMMERCIAL, "MAP012345", 0},
+        {GAMEMODE_COMMERCIAL, "MAP012345", 0}, {GAMEMODE_COMMERCIAL, "MAP-1", 0},
     };
     for (const NameCase &c : names)
     {
