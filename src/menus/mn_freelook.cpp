@@ -3,7 +3,7 @@
 // may pitch) at every level start and whenever free look is toggled.  The
 // options rows that depend on it are refreshed by their own screen.
 #include "actors/p_player.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "menus/m_menu.h"
 #include "render/r_settings.h"
 #include "render/r_view.h"

@@ -15,7 +15,7 @@
 #include "render/r_sky.h"
 #include "render/r_things.h"
 #include "world/p_levelsvc.h"
-#include "world/p_records.h"
+#include "state/p_records.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "core/m_array.h"
 #include "core/w_wad.h"
