@@ -82,12 +82,17 @@ void varkprintf_obituary(player_t *player, const char *format, ...)
     va_end(args);
 }
 
-static void Unlink(message_t *msg)
+static message_t *Detach(message_t *msg)
 {
     (msg->prev ? msg->prev->next : message_list_head) = msg->next;
     (msg->next ? msg->next->prev : message_list_tail) = msg->prev;
-    Z_Free(msg);
     --num_messages;
+    return msg;
+}
+
+static void Unlink(message_t *msg)
+{
+    Z_Free(Detach(msg));
 }
 
 static int MaxMessages(void)
@@ -107,6 +112,9 @@ void AddMessage(char *text, int duration, bool chat)
     else
     {
         repeat_count = 1;
+        // An evicted node is reused, so a full list takes in messages
+        // without allocating.
+        message_t *reuse = nullptr;
         if (num_messages + 1 > MaxMessages())
         {
             message_t *victim = message_list_head;
@@ -123,9 +131,9 @@ void AddMessage(char *text, int duration, bool chat)
                 text[0] = '\0';
                 return;
             }
-            Unlink(victim);
+            reuse = Detach(victim);
         }
-        msg = static_cast<message_t *>(Z_Malloc(sizeof(message_t), TAG_STATIC, nullptr));
+        msg = reuse ? reuse : static_cast<message_t *>(Z_Malloc(sizeof(message_t), TAG_STATIC, nullptr));
         memset(msg, 0, sizeof(*msg));
         memcpy(msg->text, text, len);
         msg->len = len;
