@@ -358,10 +358,15 @@ TEST_F(Widgets, RunningLevelUpdatesWithoutAllocating)
             UpdateLines(e->alignment, e->subtype.widget);
         }
     };
+    // The first tics grow the line arrays and the message list: the count
+    // sees them.
+    allocations = 0;
+    counting = true;
     for (int t = 0; t < 10; ++t)
     {
         tic(t);
     }
+    EXPECT_GT(allocations, 0);
     allocations = 0;
     counting = true;
     for (int t = 0; t < 100; ++t)
