@@ -1,6 +1,6 @@
 // Chat and the command history.  A chat line travels one byte per tic in
 // the ticcmds, so this file owns the local line and its outgoing queue (the
-// responder step that edits it), the reception of the other players' bytes
+// responder that edits them is hu_chatinput.cpp), the reception of the other players' bytes
 // with their per-player lines, the chat widget's line, and the ring of the
 // displayed player's last commands that the command-history widget shows.
 // Bytes from peers and recordings are untrusted: they are read unsigned and
@@ -16,22 +16,15 @@
 #include "core/m_array.h"
 #include "frame/d_main.h"
 #include "frame/d_state.h"
-#include "frame/m_input.h"
 #include "actors/p_deh.h"
 #include "screens/st_stuff.h"
 
-
-extern char *chatmacro0, *chatmacro1, *chatmacro2, *chatmacro3, *chatmacro4, *chatmacro5, *chatmacro6,
-    *chatmacro7, *chatmacro8, *chatmacro9;
 extern int hud_hide_empty_commands;
 
 namespace
 {
-constexpr int KEY_SHIFT = 140;
-constexpr int KEY_ALT = 142;
 constexpr int CHAT_END = 13;
 constexpr int CHAT_DELETE = 127;
-constexpr int CHAT_ESCAPE = 27;
 constexpr int CHAT_EVERYBODY = 5;
 constexpr int LINE_MAX = 119;
 constexpr int SFX_TINK = 87;
@@ -40,17 +33,14 @@ constexpr int SFX_RADIO = 108;
 // Name prefixes, players 0 to 3.
 constexpr const char *chat_prefix[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
 
-struct chatline_t
+struct remoteline_t
 {
     char text[120];
     int len;
 };
 
-chatline_t local_line;
-chatline_t remote_line[MAXPLAYERS];
+remoteline_t remote_line[MAXPLAYERS];
 int remote_dest[MAXPLAYERS];
-bool shift_down, alt_down;
-int talk_to_self;
 } // namespace
 
 int sp_chat;
@@ -59,9 +49,12 @@ char chatchars[128];
 int head, tail;
 char message_string[120];
 char chatline[120];
+int chatline_len;
+bool chat_shift_down, chat_alt_down;
+int chat_talk_to_self;
 
 // Shift translation of the 128 byte values.
-static const unsigned char *ShiftXform(void)
+const unsigned char *HU_ShiftXform(void)
 {
     static unsigned char table[128];
     static bool made;
@@ -88,205 +81,6 @@ static const unsigned char *ShiftXform(void)
     return table;
 }
 
-static void SyncLine(void)
-{
-    memcpy(chatline, local_line.text, sizeof(chatline));
-}
-
-static bool QueueChatChar(int c)
-{
-    if (((head + 1) & 127) == (tail & 127))
-    {
-        varkprintf_display(MESSAGE_NONE, "%s", "[Message unsent]");
-        return false;
-    }
-    chatchars[head & 127] = static_cast<char>(c);
-    head = (head + 1) & 127;
-    return true;
-}
-
-static void EndLine(void)
-{
-    QueueChatChar(CHAT_END);
-    chat_on = false;
-    if (local_line.len)
-    {
-        snprintf(message_string, sizeof(message_string), "%s", local_line.text);
-    }
-}
-
-static void StartLine(int dest)
-{
-    local_line.len = 0;
-    local_line.text[0] = '\0';
-    SyncLine();
-    chat_on = true;
-    QueueChatChar(dest);
-}
-
-static const char *Macro(int n)
-{
-    const char *const macros[10] = {chatmacro0, chatmacro1, chatmacro2, chatmacro3, chatmacro4,
-                                    chatmacro5, chatmacro6, chatmacro7, chatmacro8, chatmacro9};
-    return macros[n] ? macros[n] : "";
-}
-
-static const char *TalkToSelf(int count)
-{
-    if (count <= 2)
-    {
-        return "You mumble to yourself";
-    }
-    if (count <= 5)
-    {
-        return "Who's there?";
-    }
-    if (count <= 8)
-    {
-        return "You scare yourself";
-    }
-    if (count <= 31)
-    {
-        return "You start to rave";
-    }
-    return "You've lost it...";
-}
-
-bool HU_HandleChatInput(const event_t *ev)
-{
-    if (ev->type == EVENT_KEY_DOWN || ev->type == EVENT_KEY_UP)
-    {
-        if (ev->data1 == KEY_SHIFT || ev->data1 == KEY_ALT)
-        {
-            (ev->data1 == KEY_SHIFT ? shift_down : alt_down) = ev->type == EVENT_KEY_DOWN;
-            return false;
-        }
-    }
-    int c = ev->type == EVENT_KEY_DOWN ? ev->data1 : 0;
-    if (M_InputActivated(input_chat_backspace))
-    {
-        c = CHAT_DELETE;
-    }
-
-    if (chat_on)
-    {
-        if (M_InputActivated(input_chat_enter))
-        {
-            if (alt_down)
-            {
-                return false;
-            }
-            EndLine();
-            return true;
-        }
-        if (alt_down)
-        {
-            if (c >= '0' && c <= '9')
-            {
-                const char *macro = Macro(c - '0');
-                QueueChatChar(CHAT_END);
-                for (const char *p = macro; *p; ++p)
-                {
-                    QueueChatChar(static_cast<unsigned char>(*p));
-                }
-                QueueChatChar(CHAT_END);
-                chat_on = false;
-                snprintf(message_string, sizeof(message_string), "%s", macro);
-                return true;
-            }
-            return false;
-        }
-        int t = c;
-        if (c > 0 && c < 128 && (shift_down || (c >= 'a' && c <= 'z')))
-        {
-            t = ShiftXform()[c];
-        }
-        if (t >= 32 && t <= 95)
-        {
-            if (local_line.len >= LINE_MAX)
-            {
-                return false;
-            }
-            local_line.text[local_line.len++] = static_cast<char>(t);
-            local_line.text[local_line.len] = '\0';
-            SyncLine();
-            QueueChatChar(t);
-            return true;
-        }
-        if (c == CHAT_DELETE)
-        {
-            if (!local_line.len)
-            {
-                return false;
-            }
-            local_line.text[--local_line.len] = '\0';
-            SyncLine();
-            QueueChatChar(CHAT_DELETE);
-            return true;
-        }
-        if (c == CHAT_END)
-        {
-            EndLine();
-            return true;
-        }
-        if (c == CHAT_ESCAPE)
-        {
-            chat_on = false;
-        }
-        return false;
-    }
-
-    if (M_InputActivated(input_msgreview))
-    {
-        message_review = true;
-        return true;
-    }
-    if (demoplayback)
-    {
-        return false;
-    }
-    if (!netgame)
-    {
-        if (sp_chat && M_InputActivated(input_chat))
-        {
-            StartLine(CHAT_EVERYBODY);
-            return true;
-        }
-        return false;
-    }
-    if (M_InputActivated(input_chat))
-    {
-        StartLine(CHAT_EVERYBODY);
-        return true;
-    }
-    int in_game = 0;
-    for (int i = 0; i < MAXPLAYERS; ++i)
-    {
-        in_game += playeringame[i] != 0;
-    }
-    if (in_game > 2)
-    {
-        for (int i = 0; i < MAXPLAYERS; ++i)
-        {
-            if (!M_InputActivated(input_chat_dest0 + i))
-            {
-                continue;
-            }
-            if (i == consoleplayer)
-            {
-                ++talk_to_self;
-                snprintf(message_string, sizeof(message_string), "%s", TalkToSelf(talk_to_self));
-            }
-            else if (playeringame[i])
-            {
-                StartLine(i + 1);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 void HU_ReceiveChat(void)
 {
     for (int p = 0; p < MAXPLAYERS; ++p)
@@ -300,14 +94,14 @@ void HU_ReceiveChat(void)
         {
             continue;
         }
-        chatline_t *line = &remote_line[p];
+        remoteline_t *line = &remote_line[p];
         if (c <= CHAT_EVERYBODY)
         {
             remote_dest[p] = static_cast<int>(c);
         }
         else
         {
-            const unsigned t = c >= 'a' && c <= 'z' ? ShiftXform()[c] : c;
+            const unsigned t = c >= 'a' && c <= 'z' ? HU_ShiftXform()[c] : c;
             if (t >= 32 && t <= 95)
             {
                 if (line->len < LINE_MAX)
@@ -343,15 +137,15 @@ void HU_ResetChat(void)
 {
     chat_on = false;
     head = tail = 0;
-    local_line = {};
-    SyncLine();
+    chatline[0] = '\0';
+    chatline_len = 0;
     for (int p = 0; p < MAXPLAYERS; ++p)
     {
         remote_line[p] = {};
         remote_dest[p] = 0;
     }
-    shift_down = alt_down = false;
-    talk_to_self = 0;
+    chat_shift_down = chat_alt_down = false;
+    chat_talk_to_self = 0;
     message_string[0] = '\0';
 }
 
@@ -362,7 +156,7 @@ void ST_UpdateChat(sbe_widget_t *widget)
     array_clear(widget->lines);
     if (chat_on)
     {
-        snprintf(buffer, sizeof(buffer), "%s%c", local_line.text, (leveltime & 16) ? '_' : ' ');
+        snprintf(buffer, sizeof(buffer), "%s%c", chatline, (leveltime & 16) ? '_' : ' ');
         ST_AddLine(widget, buffer);
     }
 }

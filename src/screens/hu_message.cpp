@@ -1,6 +1,4 @@
-// Player messages: the one entry every part of the game reports short texts
-// through (varkprintf and its two forms) with the classes the user can
-// silence, the message list the HUD's message widget shows (grouping,
+// Player messages: the message list the HUD's message widget shows (grouping,
 // eviction, timing, review, fading, flashing), the colourised variants of
 // the key and chat-name texts, and the default obituaries of the built-in
 // monsters.
@@ -8,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +18,7 @@
 #include "screens/st_stuff.h"
 #include "screens/v_colors.h"
 
-extern int show_messages, show_toggle_messages, show_pickup_messages, show_obituary_messages;
+extern int show_messages;
 extern int message_centered, message_colorized, message_fadeout, message_flash;
 extern int hud_msg_duration, hud_chat_duration, hud_msg_lines, hud_msg_review_lines;
 extern int hud_msg_group, hud_msg_scrollup;
@@ -35,52 +32,7 @@ sbarelem_t *st_msg_elem;
 static int repeat_count;
 static bool late_show_messages = true;
 static int msg_alignment;
-static char message_buffer[1024];
-
-static bool ClassEnabled(int message_class)
-{
-    switch (message_class)
-    {
-    case MESSAGE_TOGGLE: return show_toggle_messages != 0;
-    case MESSAGE_PICKUP: return show_pickup_messages != 0;
-    case MESSAGE_OBITUARY: return show_obituary_messages != 0;
-    default: return true;
-    }
-}
-
-static void VPrint(player_t *player, int message_class, const char *format, va_list args)
-{
-    if (!ClassEnabled(message_class))
-    {
-        return;
-    }
-    vsnprintf(message_buffer, sizeof(message_buffer), format, args);
-    (player ? player : &players[displayplayer])->message = message_buffer;
-}
-
-void varkprintf(player_t *player, int message_class, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    VPrint(player, message_class, format, args);
-    va_end(args);
-}
-
-void varkprintf_display(int message_class, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    VPrint(nullptr, message_class, format, args);
-    va_end(args);
-}
-
-void varkprintf_obituary(player_t *player, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    VPrint(player, MESSAGE_OBITUARY, format, args);
-    va_end(args);
-}
+char message_buffer[1024];
 
 static message_t *Detach(message_t *msg)
 {

@@ -60,6 +60,8 @@ typedef struct message_s
 } message_t;
 
 extern message_t *message_list_head, *message_list_tail;
+// The shared formatting buffer of varkprintf.
+extern char message_buffer[1024];
 extern int num_messages;
 extern bool message_review;
 extern int message_review_duration_left;
@@ -77,7 +79,13 @@ void HU_FreeMessages(void);
 // --- Chat and command history -------------------------------------------------
 
 extern char message_string[120];
+// The local line (at most 119 characters) and the keys held while typing.
 extern char chatline[120];
+extern int chatline_len;
+extern bool chat_shift_down, chat_alt_down;
+extern int chat_talk_to_self;
+// Identity except shifted characters and 'a'-'z' to capitals; 128 entries.
+const unsigned char *HU_ShiftXform(void);
 // Chat reception: a step of the status bar ticker.
 void HU_ReceiveChat(void);
 // Resets local and remote chat state (tests and start-up).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -232,8 +233,11 @@ static void UpdateStatTotals(sbe_widget_t *widget)
         StatsFormatFuncs[format - 1](text, sizeof(text), value, total);
         const char value_color = static_cast<char>('0' + (value < total ? hudcolor_ms_incomp : hudcolor_ms_comp));
         const bool use_icon = hud_allow_icons && font_extras[icon - 128];
-        snprintf(buffer, 80, "\x1b%c%c \x1b%c%s", use_icon ? '>' : '0' + color,
-                 use_icon ? static_cast<char>(icon) : letter, value_color, text);
+        if (snprintf(buffer, 80, "\x1b%c%c \x1b%c%s", use_icon ? '>' : '0' + color,
+                 use_icon ? static_cast<char>(icon) : letter, value_color, text) < 0)
+        {
+            buffer[0] = '\0';
+        }
     };
     count(kills, show_k, k, max_kill_requirement, 128, 'K', hudcolor_kills);
     count(items, show_i, i, totalitems, 129, 'I', hudcolor_items);
@@ -360,7 +364,11 @@ static void SplitFixed(fixed_t value, const char **sign, int *whole, int *fracti
     }
 }
 
-void FixedToString(sbe_widget_t *widget, const char *label, fixed_t value, char *buffer, int len)
+// "label: n", or the value with its fraction: raw 16 bits for FixedToString,
+// thousandths of 65536 for ComponentToString (so the largest fraction shows
+// as .999 and the text never grows a fourth digit).
+static void LabelledNumber(sbe_widget_t *widget, const char *label, fixed_t value, char *buffer, int len,
+                           bool thousandths)
 {
     const int room = std::max(0, 60 - len);
     if (!(value & 0xffff))
@@ -372,28 +380,26 @@ void FixedToString(sbe_widget_t *widget, const char *label, fixed_t value, char 
         const char *sign;
         int whole, fraction;
         SplitFixed(value, &sign, &whole, &fraction);
-        snprintf(buffer + len, size_t(room), "%s: %s%d.%05d", label, sign, whole, fraction);
+        if (thousandths)
+        {
+            snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, fraction * 1000 / 65536);
+        }
+        else
+        {
+            snprintf(buffer + len, size_t(room), "%s: %s%d.%05d", label, sign, whole, fraction);
+        }
     }
     AddPadded(widget, buffer, len);
 }
 
-// The fraction is shown in thousandths of 65536, so the largest fraction
-// shows as .999 and the text never grows a fourth digit.
+void FixedToString(sbe_widget_t *widget, const char *label, fixed_t value, char *buffer, int len)
+{
+    LabelledNumber(widget, label, value, buffer, len, false);
+}
+
 void ComponentToString(sbe_widget_t *widget, const char *label, fixed_t value, char *buffer, int len)
 {
-    const int room = std::max(0, 60 - len);
-    if (!(value & 0xffff))
-    {
-        snprintf(buffer + len, size_t(room), "%s: %d", label, value >> 16);
-    }
-    else
-    {
-        const char *sign;
-        int whole, fraction;
-        SplitFixed(value, &sign, &whole, &fraction);
-        snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, fraction * 1000 / 65536);
-    }
-    AddPadded(widget, buffer, len);
+    LabelledNumber(widget, label, value, buffer, len, true);
 }
 
 static const char *SpeedColor(double m, double a, double b, double c)
@@ -707,6 +713,15 @@ void ST_UpdateWidget(sbarelem_t *elem, player_t *player)
 
 // --- level title ----------------------------------------------------------------------------
 
+// Formats into a title buffer, cutting what does not fit.
+PRINTF_ATTR(3, 4) static void Join(char *buffer, size_t size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, size, format, args);
+    va_end(args);
+}
+
 void ST_ResetTitle(void)
 {
     char title[120];
@@ -716,7 +731,7 @@ void ST_ResetTitle(void)
     {
         *newline = '\0';
     }
-    snprintf(title_string, sizeof(title_string), "\x1b%c%s\x1b/", '0' + hudcolor_titl, title);
+    Join(title_string, sizeof(title_string), "\x1b%c%s\x1b/", '0' + hudcolor_titl, title);
     announce_string[0] = '\0';
     author_string[0] = '\0';
     if (!hud_map_announce || leveltime != 0)
@@ -726,15 +741,15 @@ void ST_ResetTitle(void)
     const char *author = gamemapinfo ? gamemapinfo->author : nullptr;
     if (author && author[0])
     {
-        snprintf(announce_string, sizeof(announce_string), "%s by %s", title, author);
+        Join(announce_string, sizeof(announce_string), "%s by %s", title, author);
         if (announce_string[0] && stcfnt && ST_TextWidth(stcfnt, announce_string) > 320)
         {
-            snprintf(announce_string, sizeof(announce_string), "%s", title);
-            snprintf(author_string, sizeof(author_string), "by %s", author);
+            Join(announce_string, sizeof(announce_string), "%s", title);
+            Join(author_string, sizeof(author_string), "by %s", author);
         }
     }
     else
     {
-        snprintf(announce_string, sizeof(announce_string), "%s", title);
+        Join(announce_string, sizeof(announce_string), "%s", title);
     }
 }
