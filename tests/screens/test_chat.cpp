@@ -18,6 +18,10 @@
 #include "support/fake_sound_module.h"
 #include "support/hud_fixture.h"
 #include "support/input_keys.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+#include "core/w_wad.h"
 
 extern char *chatmacro3;
 extern int hud_hide_empty_commands, sp_chat, hud_command_history_size;
@@ -331,6 +335,44 @@ TEST_F(CommandHistory, RingOfTwentyAndReset)
     {
         EXPECT_EQ(line, "");
     }
+}
+
+} // namespace
+
+// A new game empties the command history and a level load ends every
+// message's time.
+namespace
+{
+
+void NoLevel(int, int) {}
+
+TEST_F(CommandHistory, NewGameEmptiesItAndEndsMessages)
+{
+    cmd.forwardmove = 10;
+    Tics(3);
+    sbarelem_t *elem = world.Widget(SBW_MESSAGE, 50);
+    varkprintf(nullptr, MESSAGE_NONE, "%s", "before the new game");
+    world.Update(elem);
+    ASSERT_GT(message_list_tail->duration, 0);
+
+    kvtest::TempDir dir;
+    kvtest::LoadWad(dir.File("maps.wad"), {{"E1M1", {'m'}}});
+    const gamemode_t saved_mode = gamemode;
+    void (*saved_hook)(int, int) = setup_level_hook;
+    gamemode = GAMEMODE_REGISTERED;
+    setup_level_hook = NoLevel;
+    G_InitNew(SKILL_3, 1, 1);
+    setup_level_hook = saved_hook;
+    gamemode = saved_mode;
+    W_ResetDirectory();
+
+    for (const hud_cmd_item_t &item : hud_cmd_items)
+    {
+        EXPECT_STREQ(item.text, "");
+        EXPECT_EQ(item.count, 0);
+        EXPECT_EQ(item.forwardmove, 0);
+    }
+    EXPECT_EQ(message_list_tail->duration, 0);
 }
 
 } // namespace
