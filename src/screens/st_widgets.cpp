@@ -407,6 +407,28 @@ static const char *SpeedColor(double m, double a, double b, double c)
     return m >= a ? "\x1b" "6" : m >= b ? "\x1b" "7" : m >= c ? "\x1b" "3" : "\x1b" "2";
 }
 
+// A length line ("M" momentum, "D" distance moved) coloured by its
+// thresholds, then its two components in the same colour.
+static void SpeedLines(sbe_widget_t *widget, const char *label, fixed_t x, fixed_t y, const double limits[3],
+                       char *line, char *xline, char *yline)
+{
+    const double fx = x / 65536.0, fy = y / 65536.0;
+    const double length = std::sqrt(fx * fx + fy * fy);
+    const char *color = SpeedColor(length, limits[0], limits[1], limits[2]);
+    const int n = snprintf(line, 60, "%s", color);
+    if (length == 0)
+    {
+        snprintf(line + n, size_t(60 - n), "%s: 0", label);
+    }
+    else
+    {
+        snprintf(line + n, size_t(60 - n), "%s: %.3f", label, length);
+    }
+    AddPadded(widget, line, n);
+    ComponentToString(widget, "X", x, xline, snprintf(xline, 60, "%s", color));
+    ComponentToString(widget, "Y", y, yline, snprintf(yline, 60, "%s", color));
+}
+
 static void UpdateAdvancedCoords(sbe_widget_t *widget, const mobj_t *mo)
 {
     static char lines[10][60];
@@ -429,43 +451,14 @@ static void UpdateAdvancedCoords(sbe_widget_t *widget, const mobj_t *mo)
     snprintf(lines[4], 60, " ");
     AddPadded(widget, lines[4], 1);
 
-    const double mx = mo->momx / 65536.0, my = mo->momy / 65536.0;
-    const double m = std::sqrt(mx * mx + my * my);
-    const char *mcolor = SpeedColor(m, 21.37, 19.35, 15.11);
-    n = prefixed(5, mcolor);
-    if (m == 0)
-    {
-        snprintf(lines[5] + n, size_t(60 - n), "%s: 0", "M");
-    }
-    else
-    {
-        snprintf(lines[5] + n, size_t(60 - n), "%s: %.3f", "M", m);
-    }
-    AddPadded(widget, lines[5], n);
-    ComponentToString(widget, "X", mo->momx, lines[6], prefixed(6, mcolor));
-    ComponentToString(widget, "Y", mo->momy, lines[7], prefixed(7, mcolor));
+    const double speed[3] = {21.37, 19.35, 15.11}, moved[3] = {23.58, 21.35, 16.67};
+    SpeedLines(widget, "M", mo->momx, mo->momy, speed, lines[5], lines[6], lines[7]);
     snprintf(lines[8], 60, " ");
     AddPadded(widget, lines[8], 1);
-
     const fixed_t dx = static_cast<fixed_t>(uint32_t(mo->x) - uint32_t(mo->oldx));
     const fixed_t dy = static_cast<fixed_t>(uint32_t(mo->y) - uint32_t(mo->oldy));
-    const double ddx = dx / 65536.0, ddy = dy / 65536.0;
-    const double d = std::sqrt(ddx * ddx + ddy * ddy);
-    const char *dcolor = SpeedColor(d, 23.58, 21.35, 16.67);
-    n = prefixed(9, dcolor);
-    if (d == 0)
-    {
-        snprintf(lines[9] + n, size_t(60 - n), "%s: 0", "D");
-    }
-    else
-    {
-        snprintf(lines[9] + n, size_t(60 - n), "%s: %.3f", "D", d);
-    }
-    AddPadded(widget, lines[9], n);
-    // The two differences share the distance line's colour on two more lines.
     static char diff[2][60];
-    ComponentToString(widget, "X", dx, diff[0], snprintf(diff[0], 60, "%s", dcolor));
-    ComponentToString(widget, "Y", dy, diff[1], snprintf(diff[1], 60, "%s", dcolor));
+    SpeedLines(widget, "D", dx, dy, moved, lines[9], diff[0], diff[1]);
 }
 
 static void UpdateCoordinates(sbe_widget_t *widget, player_t *player)

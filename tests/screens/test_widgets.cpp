@@ -187,6 +187,14 @@ TEST_F(Widgets, Coordinates)
     EXPECT_EQ(lines[0], E('3') + "X: -0.32768    ");
     EXPECT_EQ(lines[4], " " + std::string(16, ' '));
     EXPECT_EQ(lines[5], E('2') + "M: 0           ");
+    world.things[0].momx = 20 << 16;
+    world.things[0].momy = 0x8000;
+    world.things[0].oldx = world.things[0].x - (22 << 16);
+    world.things[0].oldy = world.things[0].y;
+    lines = world.Update(elem);
+    EXPECT_EQ(lines[5], E('7') + "M: 20.006      ");
+    EXPECT_EQ(lines[7], E('7') + "Y: 0.500       ");
+    EXPECT_EQ(lines[9], E('7') + "D: 22.000      ");
 
     strictmode = 1;
     EXPECT_TRUE(world.Update(elem).empty());
