@@ -421,6 +421,7 @@ void G_InitNew(int skill, int episode, int map)
     P_FreeAllKeyframes();
 
     D_UpdateCasualPlay();
+    HU_ResetCommandHistory();
     G_DoLoadLevel();
     G_UpdateInitialLoadout();
 }

@@ -8,12 +8,23 @@
 #include "state/d_state.h"
 #include "state/v_screen.h"
 
+#include "screens/hu_stuff.h"
+
 #include <cstring>
+
+// Waits for the status bar start-up: the small HUD font, the icon glyphs
+// and the blinking keys' overrides (-1: none).
+[[gnu::weak]] hudfont_t *stcfnt;
+[[gnu::weak]] patch_t *font_extras[7];
+[[gnu::weak]] int key_override[6] = {-1, -1, -1, -1, -1, -1};
+// Waits for the game flow's frame-rate display mode and speedometer unit,
+// and the automap's setting for the coordinates of its centre.
+[[gnu::weak]] int fps_mode;
+[[gnu::weak]] int speedometer;
+[[gnu::weak]] int map_point_coord;
 
 // Waits for the status bar.
 [[gnu::weak]] void ST_Init(void) {}
-// Waits for the alternative status bar layout and the HUD messages.
-[[gnu::weak]] void varkprintf(struct player_s *, int, const char *, ...) {}
 // Waits for the automap.
 [[gnu::weak]] void AM_BindAutomapVariables(void)
 {
@@ -72,16 +83,11 @@ static int WipeStandInExit(int width, int height, int)
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
 };
-// Waits for chat, the automap keys, the finale keys and the crosshair.
-[[gnu::weak]] bool HU_HandleChatInput(const event_t *) { return false; }
+// Waits for the automap keys, the finale keys and the crosshair.
 [[gnu::weak]] bool AM_Responder(const event_t *) { return false; }
 [[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
 [[gnu::weak]] void AM_initVariables(void) {}
 [[gnu::weak]] void HU_StartCrosshair(void) {}
-[[gnu::weak]] int chat_on;
-[[gnu::weak]] char chatchars[128];
-[[gnu::weak]] int head;
-[[gnu::weak]] int tail;
 [[gnu::weak]] int finalestage;
 [[gnu::weak]] int last_index = -1;
 [[gnu::weak]] int last_time;
@@ -97,16 +103,12 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] void WI_BeginIntermission(wminfo_t *) {}
 [[gnu::weak]] void F_TickFinale(void) {}
 [[gnu::weak]] void F_StartFinale(void) {}
-[[gnu::weak]] void HU_UpdateCommandHistory(const ticcmd_t *) {}
-[[gnu::weak]] void HU_ResetCommandHistory(void) {}
-[[gnu::weak]] void HU_ClearMessages(void) {}
 // Waits for the settings of the automap, HUD, messages, menus, intermission
 // and status bar.
 [[gnu::weak]] int markpointnum;
 [[gnu::weak]] int oneshot_wipe = -1;
 [[gnu::weak]] int minimap_double_press; // automap
 [[gnu::weak]] int fancy_teleport;       // automap
-[[gnu::weak]] int sp_chat;              // chat
 [[gnu::weak]] int comp_godface;
 [[gnu::weak]] int comp_unusedpals;
 [[gnu::weak]] int menu_backdrop;

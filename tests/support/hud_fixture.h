@@ -1,0 +1,37 @@
+// A clean HUD world for the widget, message, chat and condition tests: the
+// HUD settings at their defaults, four empty players with a thing each,
+// an empty message list and chat, a proportional test font whose glyphs
+// are all `glyph_width` wide, and widget elements built in memory.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "actors/p_mobj.h"
+#include "screens/hu_stuff.h"
+
+namespace kvtest
+{
+
+struct HudWorld
+{
+    explicit HudWorld(int glyph_width = 8, int glyph_height = 8);
+    ~HudWorld();
+    HudWorld(const HudWorld &) = delete;
+    HudWorld &operator=(const HudWorld &) = delete;
+
+    // A component element of the widget type (font: the test font).
+    sbarelem_t *Widget(int type, int duration = 10, bool vertical = false);
+    // The texts of an element's lines after ST_UpdateWidget.
+    std::vector<std::string> Update(sbarelem_t *elem);
+
+    hudfont_t font{};
+    mobj_t things[MAXPLAYERS]{};
+
+  private:
+    std::vector<std::unique_ptr<uint8_t[]>> glyphs_;
+    std::vector<std::unique_ptr<sbarelem_t>> elems_;
+    std::vector<std::unique_ptr<sbe_widget_t>> widgets_;
+};
+
+} // namespace kvtest
