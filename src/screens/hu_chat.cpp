@@ -14,8 +14,8 @@
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/m_array.h"
-#include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
 #include "actors/p_deh.h"
 #include "screens/st_stuff.h"
 

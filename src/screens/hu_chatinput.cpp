@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/d_main.h"
-#include "frame/d_state.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
 #include "frame/m_input.h"
 #include "screens/st_stuff.h"
 

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "actors/p_deh.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "core/m_array.h"
 #include "core/z_zone.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "screens/st_keshud.h"
 #include "screens/st_stuff.h"
 #include "screens/v_colors.h"

@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "screens/st_stuff.h"
 
 extern int show_toggle_messages, show_pickup_messages, show_obituary_messages;

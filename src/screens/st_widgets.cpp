@@ -15,8 +15,10 @@
 
 #include "actors/p_cheats.h"
 #include "core/m_array.h"
-#include "frame/d_state.h"
-#include "frame/g_compat.h"
+#include "state/d_state.h"
+#include "core/d_mode.h"
+#include "state/d_gameopts.h"
+#include "state/g_complevel.h"
 #include "frame/g_level.h"
 #include "frame/i_video.h"
 #include "render/r_main.h"

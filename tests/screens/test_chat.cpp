@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/d_mode.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_level.h"
 #include "frame/m_input.h"
 #include "screens/hu_stuff.h"

@@ -13,7 +13,7 @@
 #include "core/d_mode.h"
 #include "core/m_array.h"
 #include "core/w_wad.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_level.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_stuff.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "actors/p_deh.h"
-#include "actors/p_info.h"
+#include "state/p_info.h"
 #include "core/m_array.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_stuff.h"
 #include "support/hud_fixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/m_array.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_level.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_stuff.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/m_array.h"
-#include "frame/d_state.h"
+#include "state/d_state.h"
 #include "frame/g_level.h"
 #include "screens/st_stuff.h"
 
