@@ -19,4 +19,6 @@ frame_hooks_t frame_hooks = {
     G_AdjustSelection,
     M_InputGameActive,
     G_ForceOlderCompSwitches,
+    M_InputActivated,
+    G_GetLevelTitle,
 };

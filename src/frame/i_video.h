@@ -27,8 +27,6 @@ extern float targetrefresh;
 extern int use_limiter;
 extern uint64_t frametime_start;
 extern uint64_t frametime_withoutpresent;
-extern int fps;
-extern double average_frametime;
 
 // Settings (configuration entries; the default_ copies are what the
 // configuration file holds, the plain ones what is in use).

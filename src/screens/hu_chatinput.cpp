@@ -10,7 +10,8 @@
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
-#include "frame/m_input.h"
+#include "state/g_hooks.h"
+#include "state/m_inputids.h"
 #include "screens/st_stuff.h"
 
 extern int sp_chat;
@@ -97,14 +98,14 @@ bool HU_HandleChatInput(const event_t *ev)
         }
     }
     int c = ev->type == EVENT_KEY_DOWN ? ev->data1 : 0;
-    if (M_InputActivated(input_chat_backspace))
+    if (frame_hooks.input_activated(input_chat_backspace))
     {
         c = CHAT_DELETE;
     }
 
     if (chat_on)
     {
-        if (M_InputActivated(input_chat_enter))
+        if (frame_hooks.input_activated(input_chat_enter))
         {
             if (chat_alt_down)
             {
@@ -168,7 +169,7 @@ bool HU_HandleChatInput(const event_t *ev)
         return false;
     }
 
-    if (M_InputActivated(input_msgreview))
+    if (frame_hooks.input_activated(input_msgreview))
     {
         message_review = true;
         return true;
@@ -179,14 +180,14 @@ bool HU_HandleChatInput(const event_t *ev)
     }
     if (!netgame)
     {
-        if (sp_chat && M_InputActivated(input_chat))
+        if (sp_chat && frame_hooks.input_activated(input_chat))
         {
             StartLine(CHAT_EVERYBODY);
             return true;
         }
         return false;
     }
-    if (M_InputActivated(input_chat))
+    if (frame_hooks.input_activated(input_chat))
     {
         StartLine(CHAT_EVERYBODY);
         return true;
@@ -200,7 +201,7 @@ bool HU_HandleChatInput(const event_t *ev)
     {
         for (int i = 0; i < MAXPLAYERS; ++i)
         {
-            if (!M_InputActivated(input_chat_dest0 + i))
+            if (!frame_hooks.input_activated(input_chat_dest0 + i))
             {
                 continue;
             }

@@ -19,8 +19,8 @@
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
 #include "state/g_complevel.h"
-#include "frame/g_level.h"
-#include "frame/i_video.h"
+#include "state/g_hooks.h"
+#include "state/v_screen.h"
 #include "render/r_main.h"
 #include "render/r_settings.h"
 #include "screens/st_stuff.h"
@@ -720,7 +720,7 @@ PRINTF_ATTR(3, 4) static void Join(char *buffer, size_t size, const char *format
 void ST_ResetTitle(void)
 {
     char title[120];
-    const char *level_title = G_GetLevelTitle();
+    const char *level_title = frame_hooks.level_title();
     snprintf(title, sizeof(title), "%s", level_title ? level_title : "");
     if (char *newline = strchr(title, '\n'))
     {

@@ -1,7 +1,8 @@
 // What the subsystems ask of the game flow above them: a player's rebirth
 // and deathmatch spawn, the compatibility level by name and the reload of
 // the options that follow it (or of the switches an older level forces), the network update of a long frame, the
-// weapon selection's toggles and adjustments and whether an input is held.
+// weapon selection's toggles and adjustments, whether an input is held or
+// was just pressed, and the level's title.
 // The subsystems call through this one table instead of including the
 // frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
 // a test may point an entry at a recording version.
@@ -21,6 +22,8 @@ typedef struct
     int (*adjust_selection)(int weapon);              // G_AdjustSelection
     bool (*input_game_active)(int number);            // M_InputGameActive (input_num_t)
     void (*force_older_comp_switches)(void);          // G_ForceOlderCompSwitches
+    bool (*input_activated)(int number);              // M_InputActivated (input_num_t)
+    const char *(*level_title)(void);                 // G_GetLevelTitle
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

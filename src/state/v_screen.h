@@ -54,3 +54,8 @@ extern int drs_skip_frame;
 // Captured start and end screens of a wipe, and the frame it draws into.
 extern byte *wipe_scr_start, *wipe_scr_end, *wipe_scr;
 extern pixel32_t *wipe_scr32_start, *wipe_scr32_end, *wipe_scr32;
+
+// Frame rate figures of the video output (written each frame by
+// frame/i_video.cpp; shown by the frame-rate widget).
+extern int fps;
+extern double average_frametime;
