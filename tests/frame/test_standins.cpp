@@ -93,12 +93,11 @@ std::vector<std::string> StandinProblems(const std::map<std::string, std::string
     for (const auto &[name, members] : archive.weak)
     {
         const auto row = table.find(name);
-        const bool known = row != table.end() && row->second == "issue 36";
         if (row == table.end())
             problems.push_back("stand-in not in the table: " + name + " (" + members[0] + ")");
-        if (members.size() > 1 && !known)
+        if (members.size() > 1)
             problems.push_back("two weak definitions: " + name + " (" + members[0] + ", " + members[1] + ")");
-        if (archive.strong.count(name) && !known)
+        if (archive.strong.count(name))
             problems.push_back("stand-in of a built definition: " + name + " (" + archive.strong.at(name)[0] + ")");
     }
     for (const auto &name : program_weak)
@@ -183,8 +182,6 @@ TEST(Standins, EachCheckFailsOnAPlantedFault)
          member_c + "0000000000000000  w    O .bss\t0000000000000004 st_height\n", {},
          "two weak definitions: st_height"},
         {"a stale line", header + "menus\tM_Ticker()\n", "", {}, "no longer a stand-in: M_Ticker()"},
-        {"issue 36 is known", "screens\tST_Start()\nissue 36\tst_height\n",
-         member_c + "0000000000000000  w    O .bss\t0000000000000004 st_height\n", {}, nullptr},
     };
     for (const Case &c : cases)
     {
