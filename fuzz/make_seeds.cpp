@@ -250,7 +250,7 @@ void PatchSeeds()
 {
     const std::string text =
         "Patch File for DeHackEd v3.0\n"
-        "Doom version = 21\nPatch format = 6\n\n"
+        "Vark version = 21\nPatch format = 6\n\n"
         "Thing 1 (Player)\nHit points = 120\nSpeed = 2\nBits = SOLID+SHOOTABLE\n\n"
         "Thing 2\nAlert sound = 3\nRadius = 1310720\nRetro Bits = \n\n"
         "Frame 3\nDuration = 5\nNext frame = 4\nSprite number = 1\nSprite subnumber = 2\n\n"
