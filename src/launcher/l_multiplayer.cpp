@@ -52,8 +52,6 @@ const char *plom_skills[] = {"Squire", "Knight", "Baron", "Warlord", "Legend"};
 
 const char *wad_extensions[] = {"wad", "lmp", "deh", nullptr};
 
-constexpr const char *HELP_START = "https://kestro-vark.net/help/setup-multi-start";
-constexpr const char *HELP_JOIN = "https://kestro-vark.net/help/setup-multi-join";
 
 const iwad_entry_t *ChosenIWAD(void)
 {
@@ -274,7 +272,6 @@ void StartMultiGame(txt_widget_t *, void *)
     txt_window_t *window = TXT_NewWindow("Start multiplayer game");
     TXT_SetTableColumns(window, 2);
     TXT_SetColumnWidths(window, {12, 6});
-    window->help_url = HELP_START;
 
     PutDialogActions(window, "Start", StartServerGame);
 
@@ -305,7 +302,6 @@ void JoinMultiGame(txt_widget_t *, void *)
     txt_window_t *window = TXT_NewWindow("Join multiplayer game");
     TXT_SetTableColumns(window, 2);
     TXT_SetColumnWidths(window, {12, 12});
-    window->help_url = HELP_JOIN;
 
     txt_inputbox_t *address = TXT_NewInputBox(&connect_address, 30);
     TXT_AddWidgets(window, {TXT_NewLabel("Game"), IWADSelector(), TXT_NewSeparator("Server"),
