@@ -21,11 +21,13 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SA
 cmake --build "$root/build/asan" -j "$jobs"
 cd "$root/build/asan"
 ctest --output-on-failure -j "$jobs" --timeout 600
-# Fuzz targets: configured and compiled with clang in build/fuzz, not run
-# (scripts/fuzz.sh runs them), so that a change clang refuses shows here.
+# Fuzz targets: configured and compiled with clang in build/fuzz-check, not
+# run (scripts/fuzz.sh builds optimised ones in build/fuzz and runs them), so
+# that a change clang refuses shows here.  Unoptimised, without debug data:
+# only whether clang takes the code matters.
 (
-    fuzz_build="$root/build/fuzz"
-    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_BENCH=OFF
+    fuzz_build="$root/build/fuzz-check"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=None \
+        -DCMAKE_C_FLAGS=-O0 -DCMAKE_CXX_FLAGS=-O0 -DKV_FUZZ=ON -DKV_TESTS=OFF -DKV_BENCH=OFF
     cmake --build "$fuzz_build" -j "$(nproc)"
 )
