@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <initializer_list>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,27 @@ using kvtest::Lump;
 using kvtest::MapData;
 
 constexpr fixed_t U = FRACUNIT;
+
+// The builder's XNOD body with its vertex section replaced: `kept` original
+// vertices and the new ones given as whole-unit x, y pairs.
+std::vector<uint8_t> WithNewVertices(const std::vector<uint8_t> &body, uint32_t kept, std::initializer_list<int> xy)
+{
+    std::vector<uint8_t> patched;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+        {
+            patched.push_back((uint8_t)(v >> (8 * i)));
+        }
+    };
+    put32(kept);
+    put32((uint32_t)(xy.size() / 2));
+    for (int v : xy)
+    {
+        put32((uint32_t)(v * U));
+    }
+    patched.insert(patched.end(), body.begin() + 8, body.end());
+    return patched;
+}
 
 // Sector number at each point of a coarse grid over the level.
 std::vector<int> SectorsAt(const MapData &map)
@@ -169,18 +191,7 @@ TEST_F(ExtNodes, VerticesOverwrittenInPlaceWhenTheCountsMatch)
     std::vector<uint8_t> body = kvtest::BuildExtNodesBody(map, "XNOD");
     ASSERT_EQ(body[4], 0);  // the room needs no new vertices
     const uint32_t n = (uint32_t)map.vertices.size();
-    std::vector<uint8_t> patched;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-        {
-            patched.push_back((uint8_t)(v >> (8 * i)));
-        }
-    };
-    put32(n - 1);
-    put32(1);
-    put32((uint32_t)(5 * U));
-    put32((uint32_t)(-7 * U));
-    patched.insert(patched.end(), body.begin() + 8, body.end());
+    const std::vector<uint8_t> patched = WithNewVertices(body, n - 1, {5, -7});
     std::vector<Lump> lumps = kvtest::BuildMapLumps(map);
     kvtest::FindLump(lumps, "NODES")->data = kvtest::WrapExtNodes("XNOD", patched);
     Load(lumps);
@@ -197,20 +208,7 @@ TEST_F(ExtNodes, LineVertexAmongTheNewOnesMovesToTheNewArray)
     const MapData map = kvtest::SquareRoomMap();
     std::vector<uint8_t> body = kvtest::BuildExtNodesBody(map, "XNOD");
     const uint32_t n = (uint32_t)map.vertices.size();
-    std::vector<uint8_t> patched;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-        {
-            patched.push_back((uint8_t)(v >> (8 * i)));
-        }
-    };
-    put32(n - 1);
-    put32(2);
-    for (int v : {5, -7, 9, 11})
-    {
-        put32((uint32_t)(v * U));
-    }
-    patched.insert(patched.end(), body.begin() + 8, body.end());
+    const std::vector<uint8_t> patched = WithNewVertices(body, n - 1, {5, -7, 9, 11});
     std::vector<Lump> lumps = kvtest::BuildMapLumps(map);
     kvtest::FindLump(lumps, "NODES")->data = kvtest::WrapExtNodes("XNOD", patched);
     Load(lumps);
