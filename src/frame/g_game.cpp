@@ -33,6 +33,7 @@
 #include "frame/g_level.h"
 #include "frame/m_input.h"
 #include "screens/st_stuff.h"
+#include "state/am_marks.h"
 
 extern int autosave, autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
 extern int menu_pause_demos, zoom_fov, autorun;

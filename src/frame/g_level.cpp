@@ -30,6 +30,7 @@
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "state/g_optbind.h"
+#include "state/am_marks.h"
 #include "core/i_timer.h"
 #include "render/r_main.h"
 #include "world/p_setup.h"

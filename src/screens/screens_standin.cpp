@@ -105,7 +105,6 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] void F_StartFinale(void) {}
 // Waits for the settings of the automap, HUD, messages, menus, intermission
 // and status bar.
-[[gnu::weak]] int markpointnum;
 [[gnu::weak]] int oneshot_wipe = -1;
 [[gnu::weak]] int minimap_double_press; // automap
 [[gnu::weak]] int fancy_teleport;       // automap

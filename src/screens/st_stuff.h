@@ -145,7 +145,6 @@ void F_StartFinale(void);
 void HU_UpdateCommandHistory(const ticcmd_t *cmd);
 void HU_ResetCommandHistory(void);
 void HU_ClearMessages(void);
-extern int markpointnum;
 extern int hud_command_history;
 extern int oneshot_wipe;
 // Makes the status bar blink key icons (per colour: 0 none, 1 card,
