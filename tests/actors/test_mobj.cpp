@@ -3,8 +3,15 @@
 // the visual-only things of trails and snow.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime calls these on every heap allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                         void (*free_hook)(const volatile void *));
+#endif
 
 #include "render/r_main.h"
 #include "actors/p_mobj.h"
@@ -250,6 +257,53 @@ TEST_F(MobjLife, StateChainsFollowZeroTicsAndCutCycles)
     P_SetMobjState(mo, 6);
     EXPECT_EQ(mo->state, nullptr);
     EXPECT_EQ(mo->thinker.function, P_RemoveMobjThinkerDelayed);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Heap allocations counted while `counting` is set (the sanitizer's hooks
+// stay installed for the rest of the program; they only count).
+std::atomic<long> heap_allocations{0};
+std::atomic<bool> counting{false};
+void CountAllocation(const volatile void *, size_t)
+{
+    if (counting.load(std::memory_order_relaxed))
+        heap_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void IgnoreFree(const volatile void *) {}
+#endif
+
+// A state change made by an action (here a jump that always succeeds) runs
+// nested in the outer one; after the first such change play allocates
+// nothing more for it, however often it happens.
+TEST_F(MobjLife, NestedStateChangesAllocateNothingAfterTheFirst)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "counts allocations through the address sanitizer's hooks";
+#else
+    SetState(1, 0, 3, 1);
+    tables->statelist[1].action = ACT_RandomJump;
+    tables->statelist[1].misc1 = 2;
+    tables->statelist[1].misc2 = 256;
+    SetState(2, 5, 2, 2);
+    SetState(3, 7, 3, 3);
+
+    mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+    P_SetMobjState(mo, 1);
+    ASSERT_EQ(mo->state, &states[2]) << "the jump wins over the state's own successor";
+
+    static bool installed = false;
+    if (!installed)
+        installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+    heap_allocations = 0;
+    counting = true;
+    for (int i = 0; i < 100; ++i)
+        P_SetMobjState(mo, 1);
+    counting = false;
+    EXPECT_EQ(heap_allocations.load(), 0);
+    EXPECT_EQ(mo->state, &states[2]);
+    EXPECT_EQ(mo->tics, 5);
+#endif
 }
 
 TEST_F(MobjLife, RemovedItemsQueueForRespawn)

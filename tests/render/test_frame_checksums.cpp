@@ -16,9 +16,15 @@
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_user.h"
+#include "core/r_tables.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
+#include "state/g_input.h"
+#include "state/v_screen.h"
+#include "menus/m_menu.h"
+#include "render/r_view.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "render/r_colormap.h"
@@ -29,6 +35,7 @@
 #include "render/r_main.h"
 #include "render/r_plane.h"
 #include "render/r_settings.h"
+#include "render/r_sky.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
@@ -292,6 +299,152 @@ TEST_F(FrameChecksums, YardFramesAsRecorded)
     }
     cvar_dithered_lighting = allow_truecolor_dithering = 0;
     R_InitLightTables();
+}
+
+// Every time the screen buffer is made, the clip row that lets weapon
+// sprites reach the view's first row is all -1, at every width.
+TEST_F(FrameChecksums, NegativeClipRowFilledWithEveryBuffer)
+{
+    Load(kvtest::SquareRoomMap());
+    for (int height : {200, 720, 400})
+    {
+        Screen(height, 1);
+        ASSERT_NE(negonearray, nullptr);
+        for (int x = 0; x < video.width; x++)
+            ASSERT_EQ(negonearray[x], -1) << height << " lines, column " << x;
+    }
+}
+
+// A sky that SKYDEFS scrolls sideways moves on screen from one tic to the
+// next: the play tic's sky update reaches the drawn frame.
+TEST_F(FrameChecksums, ScrollingSkyMovesBetweenTwoTics)
+{
+    std::vector<std::string> files = kvtest::WriteYardFiles(dir);
+    const std::string text = R"({"type": "skydefs", "version": "1.0.0", "data": {"skies": [
+        {"type": 0, "name": "SKY1", "mid": 0, "scrollx": 35, "scrolly": 0, "scalex": 1, "scaley": 1}]}})";
+    files.push_back(kvtest::WriteFile(dir.File("skydefs.wad"),
+                                      kvtest::BuildWad({{"SKYDEFS", std::vector<uint8_t>(text.begin(), text.end())}})));
+    kvtest::LoadYardLevel(files);
+    ASSERT_NE(skydefs, nullptr);
+    for (int truecolor : {0, 1})
+    {
+        SCOPED_TRACE(truecolor ? "true colour" : "8-bit");
+        Screen(400, truecolor);
+        const kvtest::YardSpot &spot = kvtest::yard_spots[1];
+        const angle_t angle = (angle_t)((uint64_t)spot.angle * 0x100000000ull / 360);
+        R_RenderPlayerView(&Eye(spot.x << 16, spot.y << 16, 41, angle));
+        const uint64_t before = Checksum();
+        R_RenderPlayerView(&Eye(spot.x << 16, spot.y << 16, 41, angle));
+        ASSERT_EQ(Checksum(), before) << "the same tic draws the same sky";
+        R_UpdateSkies();
+        R_RenderPlayerView(&Eye(spot.x << 16, spot.y << 16, 41, angle));
+        EXPECT_NE(Checksum(), before) << "one tic later the sky has moved";
+    }
+}
+
+// The light-amplification visor with the night-vision effect on shows the
+// view through the night-vision row, in both depths: never a black view.
+TEST_F(FrameChecksums, NightVisionViewIsNotBlack)
+{
+    const int saved_visor = nightvision_visor;
+    nightvision_visor = 1;
+    for (int truecolor : {0, 1})
+    {
+        SCOPED_TRACE(truecolor ? "true colour" : "8-bit");
+        Load(kvtest::DoorRoomsMap());
+        Screen(400, truecolor);
+        player_t &player = Eye(64 << 16, 128 << 16, 41, 0);
+        player.powers[pw_infrared] = 4 * 32;
+        player.fixedcolormap = P_FixedColormap(&player);
+        EXPECT_NE(player.fixedcolormap, 0);
+        Fill(0);
+        R_RenderPlayerView(&player);
+        long lit = 0, total = 0;
+        for (int y = 0; y < video.height; y++)
+            for (int x = 0; x < video.width; x++, total++)
+                lit += truecolor ? (At(x, y) & 0xFFFFFFu) != 0 : At(x, y) != 0;
+        EXPECT_GT(lit, total / 2) << "pixels that are not black";
+        player.fixedcolormap = 0;
+        player.powers[pw_infrared] = 0;
+    }
+    nightvision_visor = saved_visor;
+}
+
+// With raw input, free look and uncapped frames the view pitches by the
+// player's pitch plus what the user has turned since the tic, clamped to the
+// look limit and never interpolated; without raw input it interpolates.
+// The alternative intermission view turns one degree a tic, however many
+// frames are drawn in it.
+constexpr angle_t ANG1 = ANG45 / 45;
+
+TEST_F(FrameChecksums, RawLookAndTheIntermissionTurnFollowTheTic)
+{
+    Load(kvtest::SquareRoomMap());
+    Screen(200, 0);
+    const int saved[] = {uncapped, raw_input, freelook, leveltime, oldleveltime, alt_interpic_on, gametic};
+    const angle_t saved_limit = max_pitch_angle;
+    const fixed_t saved_fraction = fractionaltic;
+    const gamestate_t saved_state = gamestate;
+    const localview_t saved_view = localview;
+
+    player_t &player = Eye(128 << 16, 100 << 16, 41, 0);
+    mo.oldx = mo.x;
+    mo.oldy = mo.y;
+    mo.oldz = mo.z;
+    mo.interp = 1;
+    player.oldviewz = player.viewz;
+    uncapped = raw_input = freelook = 1;
+    leveltime = 5;
+    oldleveltime = 4;
+    fractionaltic = FRACUNIT / 2;
+    max_pitch_angle = 32 * ANG1;
+    player.oldpitch = 0;
+    player.pitch = 10 * ANG1;
+
+    struct Case
+    {
+        int raw;
+        int32_t rawpitch;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {1, 4 * (int32_t)ANG1, 14 * (int64_t)ANG1},      // pitch plus the turn since the tic
+        {1, 40 * (int32_t)ANG1, 32 * (int64_t)ANG1},     // clamped to the look limit
+        {1, -60 * (int32_t)ANG1, -32 * (int64_t)ANG1},
+        {0, 4 * (int32_t)ANG1, 5 * (int64_t)ANG1},       // interpolated half-way from 0
+    };
+    for (const Case &c : cases)
+    {
+        raw_input = c.raw;
+        localview.rawpitch = c.rawpitch;
+        R_RenderPlayerView(&player);
+        EXPECT_EQ(viewpitch, (int)c.expected) << "raw " << c.raw << ", turned " << c.rawpitch;
+    }
+
+    uncapped = 0;
+    alt_interpic_on = 1;
+    gamestate = GAMESTATE_INTERMISSION;
+    gametic = 1000;
+    R_RenderPlayerView(&player);
+    const angle_t first = viewangle;
+    R_RenderPlayerView(&player);
+    R_RenderPlayerView(&player);
+    EXPECT_EQ(viewangle, first) << "frames of one tic show one angle";
+    gametic++;
+    R_RenderPlayerView(&player);
+    EXPECT_EQ(viewangle - first, 0xB60B60u) << "one degree a tic";
+
+    uncapped = saved[0];
+    raw_input = saved[1];
+    freelook = saved[2];
+    leveltime = saved[3];
+    oldleveltime = saved[4];
+    alt_interpic_on = saved[5];
+    gametic = saved[6];
+    max_pitch_angle = saved_limit;
+    fractionaltic = saved_fraction;
+    gamestate = saved_state;
+    localview = saved_view;
 }
 
 } // namespace
