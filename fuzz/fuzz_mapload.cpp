@@ -20,6 +20,8 @@
 #include "fuzz_harness.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_maputl.h"
+#include "actors/p_mobj.h"
 
 namespace
 {

@@ -18,6 +18,7 @@
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 #include "world/p_udmf.h"
+#include "world/p_maputl.h"
 
 namespace
 {

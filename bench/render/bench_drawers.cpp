@@ -13,6 +13,7 @@
 #include "render/r_span.h"
 
 #include "bench_state.h"
+#include "render/r_tranmap.h"
 
 namespace
 {

@@ -32,6 +32,7 @@
 #include "world/p_setup.h"
 
 #include "bench_render_setup.h"
+#include "render/r_plane.h"
 
 namespace
 {

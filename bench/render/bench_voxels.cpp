@@ -42,6 +42,7 @@
 #include "world/p_setup.h"
 
 #include "bench_render_setup.h"
+#include "render/r_plane.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include "state/g_optbind.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
+#include "actors/p_deh.h"
 
 namespace
 {

@@ -24,6 +24,7 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "audio/i_oalsound.h"
 
 hashmap_t *random_sounds;
 hashmap_t *ambient_data;

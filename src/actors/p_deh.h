@@ -46,8 +46,7 @@ void DEH_AutoLoadPatches(const char *folder);
 void DEH_ValidateStateArgs(void);
 // Set when any patch was processed.
 extern bool deh_loaded;
-// BFG cells per shot (default 40) and whether a patch set them.
-extern int deh_bfg_cells_per_shot;
+// Whether a patch set the BFG cells per shot (deh_bfg_cells_per_shot).
 extern bool deh_set_bfgcells;
 
 // DECLARE lumps.

@@ -24,6 +24,7 @@
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "actors/p_pspr.h"
 
 int deh_initial_health = 100;
 int deh_initial_bullets = 50;

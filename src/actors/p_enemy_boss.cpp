@@ -33,6 +33,8 @@
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
+#include "world/p_blockmap.h"
+#include "render/r_settings.h"
 
 mobj_t *corpsehit;
 fixed_t viletryx, viletryy, viletryradius;

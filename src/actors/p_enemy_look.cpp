@@ -19,6 +19,7 @@
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
+#include "world/p_blockmap.h"
 
 
 mobj_t *current_actor;

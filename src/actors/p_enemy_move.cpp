@@ -34,6 +34,7 @@
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
+#include "world/p_blockmap.h"
 
 
 const fixed_t xspeed[8] = {FRACUNIT, 47000, 0, -47000, -FRACUNIT, -47000, 0, 47000};

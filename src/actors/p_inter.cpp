@@ -19,6 +19,7 @@
 #include "state/g_optbind.h"
 #include "core/r_tables.h"
 #include "world/p_levelsvc.h"
+#include "render/r_settings.h"
 
 namespace
 {

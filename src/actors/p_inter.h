@@ -61,9 +61,7 @@ extern bool (*P_MissileSpawnCheckHook)(mobj_t *missile);
 extern void (*P_ObituaryPrintHook)(struct player_s *player, int message_class, const char *format, ...);
 
 // Settings read by damage, death and the missiles.
-extern int damagecount_cap;   // "Player damage-tint cap", 0 to 100
 extern int gibbers;           // every death a gory one (cheat)
-extern int vertical_aiming;   // 0 autoaim, 1 direct, 2 direct with autoaim
 extern int autoaim;           // with beta emulation: autoaim at all
 extern int monster_infighting;
 extern int extra_gibbing, extra_gibbing_fist, extra_gibbing_csaw, extra_gibbing_ssg, extra_gibbing_bfg,

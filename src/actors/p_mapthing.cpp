@@ -26,6 +26,7 @@
 #include "actors/p_deh.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 mapthing_t playerstarts[MAXPLAYERS];
 mapthing_t *deathmatchstarts;

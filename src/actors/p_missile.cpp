@@ -20,6 +20,7 @@
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_trace.h"
+#include "state/g_input.h"
 
 int firing_player_projectile;
 fixed_t sa_x, sa_y, sa_z, sa_r, sa_h;

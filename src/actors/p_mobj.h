@@ -108,6 +108,3 @@ void P_ExplodeMissile(struct mobj_s *mo);
 bool P_IsOnLift(const struct mobj_s *actor);
 // Missiles, puffs and blood.
 void P_SpawnPuff(fixed_t x, fixed_t y, fixed_t z);
-// Settings of the explosions and the player's view.
-extern int screen_shake_projectiles;
-extern int flinching;

@@ -27,6 +27,7 @@
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "render/r_data.h"
 
 fixed_t tmxmove, tmymove;
 

@@ -22,6 +22,7 @@
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
 #include "actors/p_inter.h"
+#include "render/r_settings.h"
 
 extern int hud_time_keypickup;
 extern int announce_milestone_items;

@@ -39,6 +39,7 @@
 #include "actors/p_usehooks.h"
 #include "world/p_trace.h"
 #include "world/p_maputl.h"
+#include "render/r_settings.h"
 
 extern int hud_time_use;   // the split time shows on pressing use
 

@@ -17,6 +17,7 @@
 #include "render/r_main.h"
 #include "core/r_tables.h"
 #include "render/r_things.h"
+#include "render/r_settings.h"
 
 int psp_interp;
 int weapon_inertia;

@@ -29,6 +29,7 @@
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "world/p_trace.h"
+#include "world/p_blockmap.h"
 
 namespace
 {

@@ -27,6 +27,8 @@
 #include "core/r_tables.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
+#include "render/r_things.h"
+#include "render/r_settings.h"
 
 int onground;
 

@@ -70,24 +70,13 @@ extern void (*p_player_sound)(mobj_t *origin, int sfx, int pitch_mode, int rumbl
 
 // --- Settings of the player and view read here (bound by the settings code). ---
 
-extern int vertical_lockon;            // the view pitch follows the aim target
-extern int vertical_lockon_speed_pct;  // speed of that pitch change
-extern int vertical_aiming;            // 1: direct aim along the view pitch
-extern angle_t max_pitch_angle;        // largest view pitch
-extern int breathing;                  // the eye rises and sinks slowly at rest
-extern int bonuscount_cap;             // -1 uncapped
-extern int a11y_invul_colormap;        // invulnerability shows its colormap
-extern int nightvision_visor;          // the light visor shows night vision
 extern int disable_nuke;               // damaging floors do not hurt
-extern int have_crouch_sprites;        // the crouch sprites are in the data
 extern int view_bobbing_pct;
 extern int palette_changes;
 extern int comp_keypal;
 extern int switch_on_pickup;
-extern int jump_crouch;
 extern int weaponsquat;
 extern int joy_rumble;
-extern int viewheight_value;           // eye height of the player, whole units
 
 // Whether an optional sound has its lump.
 bool P_OptionalSoundExists(int sfx);

@@ -26,6 +26,8 @@
 #include "core/r_tables.h"
 #include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
+#include "state/g_input.h"
+#include "render/r_settings.h"
 
 fixed_t bulletslope;
 

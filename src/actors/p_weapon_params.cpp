@@ -25,6 +25,7 @@
 #include "render/r_main.h"
 #include "core/r_tables.h"
 #include "world/p_hitscan.h"
+#include "state/g_input.h"
 
 namespace
 {

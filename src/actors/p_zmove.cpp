@@ -21,6 +21,7 @@
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 namespace
 {

@@ -30,6 +30,7 @@
 #include "state/d_state.h"
 #include "render/r_main.h"
 #include "world/p_ambient.h"
+#include "audio/i_oalsound.h"
 
 sfxinfo_t *S_sfx;
 int num_sfx;

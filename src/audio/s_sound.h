@@ -35,10 +35,6 @@ constexpr int SFX_RANDOM = 1;    // a random set: random_sounds holds its member
 constexpr int SFX_AMBIENT = 2;   // played by ambient emitters
 constexpr int SFX_FULL_NAME = 4; // the name is the whole lump name (no "ds")
 
-// Clipping distance of ordinary sounds (map units); the default of ambient
-// definitions.
-extern int S_CLIPPING_DIST;
-
 extern sfxinfo_t *S_sfx;
 extern int num_sfx;
 
@@ -68,7 +64,6 @@ extern int snd_channels;
 void S_ChangeMusInfoMusic(int lumpnum, int looping);
 int S_MusicPlayingLump(void);     // lump of the music playing, -1 none
 void S_SetPendingMusInfo(int lumpnum);
-extern int mus_paused;
 
 // Mute/unmute effects and pause/resume the song (window focus).
 void I_MuteSound(void);

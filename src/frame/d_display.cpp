@@ -40,6 +40,8 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "screens/v_colors.h"
+#include "screens/st_sbardef.h"
+#include "render/r_settings.h"
 
 int wipegamestate = GAMESTATE_DEMOSCREEN;
 int oldgamestate = -1;

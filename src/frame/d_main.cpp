@@ -54,6 +54,8 @@
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
+#include "net/net_io.h"
+#include "actors/p_pspr.h"
 
 int startskill = SKILL_NONE;
 const gameversion_row_t gameversions[] = {

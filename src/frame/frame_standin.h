@@ -7,7 +7,6 @@
 
 extern int joy_device;
 extern int last_joy_device;
-extern int joy_rumble;
 extern void *gamepad;          // the open gamepad, null when none
 void UpdatePlatform(void);
 void DisableGamepadEvents(void);

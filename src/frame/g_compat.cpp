@@ -24,6 +24,7 @@
 #include "world/p_setup.h"
 #include "actors/p_player.h"
 #include "saves/g_demo.h"
+#include "actors/p_deh.h"
 
 // Configuration values registered by the option binders.
 extern int default_skill, colored_blood, autostrafe50, default_complevel;

@@ -34,6 +34,9 @@
 #include "frame/m_input.h"
 #include "screens/st_stuff.h"
 #include "state/am_marks.h"
+#include "render/r_settings.h"
+#include "audio/s_music.h"
+#include "world/p_maputl.h"
 
 extern int autosave, autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
 extern int menu_pause_demos, zoom_fov, autorun;

@@ -35,6 +35,10 @@
 #include "render/r_main.h"
 #include "world/p_setup.h"
 #include "actors/p_user.h"
+#include "world/p_sight.h"
+#include "world/p_maputl.h"
+#include "render/r_settings.h"
+#include "audio/s_music.h"
 
 extern int default_skill;
 

@@ -33,6 +33,7 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
+#include "render/r_settings.h"
 
 // ---------------------------------------------------------------------------
 // Settings owned by ticcmd building.

@@ -33,6 +33,7 @@
 #include "frame/i_palette.h"
 #include "frame/m_input.h"
 #include "menus/m_menu.h"
+#include "audio/s_music.h"
 
 // ---------------------------------------------------------------------------
 // Event queue

@@ -34,6 +34,7 @@
 #include "frame/g_level.h"
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"
+#include "render/r_settings.h"
 
 byte **palettes = nullptr;
 int num_palettes = 0;

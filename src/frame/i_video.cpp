@@ -49,6 +49,8 @@
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
+#include "render/r_settings.h"
+#include "render/r_plane.h"
 
 video_t video;
 

@@ -42,6 +42,7 @@
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
+#include "render/r_settings.h"
 
 int screenshot_palette = 1;
 int clean_screenshot = 0;

@@ -7,6 +7,7 @@
 #include "menus/m_menu.h"
 #include "render/r_settings.h"
 #include "render/r_view.h"
+#include "state/g_input.h"
 
 extern int freelook;
 extern int vertical_aiming;

@@ -4,7 +4,6 @@
 #include "core/d_ticcmd.h"
 
 typedef struct net_module_s net_module_t;
-extern net_module_t netlib_module;
 
 void NET_OpenLog(void);
 void NET_SV_Init(void);

@@ -22,6 +22,7 @@
 #include "render/r_draw.h"
 #include "render/r_segs.h"
 #include "render/r_things.h"
+#include "render/r_settings.h"
 
 brightmap_t *allbrightmaps;
 int num_brightmaps;

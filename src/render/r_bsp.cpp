@@ -23,6 +23,7 @@
 #include "render/r_main.h"
 #include "core/r_tables.h"
 #include "world/p_maputl.h"
+#include "render/r_settings.h"
 
 seg_t *curline;
 sector_t *frontsector, *backsector;

@@ -49,8 +49,5 @@ void R_ProjectSprite(struct mobj_s *thing, int lightlevel);
 bool VX_ProjectVoxel(struct mobj_s *thing, int lightlevel);
 void R_NearbySprites(void);
 
-// Settings of the walk.
-extern int draw_nearby_sprites;
-
 // The thing the free camera is locked on to, or null.
 struct mobj_s *R_FreecamMobj(void);

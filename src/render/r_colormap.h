@@ -35,10 +35,6 @@ extern byte *cr_dark;
 extern byte *cr_shaded;
 // COLORMAP's invulnerability row as loaded.
 extern byte invul_orig[256];
-// Gray invulnerability and night-vision maps (built by the colour
-// translations of the screens).
-extern byte *invul_gray;
-extern byte *nightvision;
 
 // For each palette, numcolormaps pointers to COLORMAP32_ENTRIES pixels (null
 // where the 8-bit colormap is null); colormaps32 is the palette in use and

@@ -37,6 +37,7 @@
 #include "render/r_tranmap.h"
 #include "render/r_draw.h"
 #include "screens/v_video.h"
+#include "render/r_settings.h"
 
 // Tables of other modules used by the start-up.
 extern int carousel_fadeout;

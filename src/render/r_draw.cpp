@@ -19,6 +19,8 @@
 #include "render/r_draw_depth.h"
 #include "render/r_draw_queue.h"
 #include "render/r_span.h"
+#include "render/r_tranmap.h"
+#include "render/r_settings.h"
 
 int dc_x;
 int dc_yl;

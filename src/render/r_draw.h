@@ -36,8 +36,6 @@ extern const byte dither_patterns[8 * 16];
 // Tables of other renderer modules read by the drawers (the view rows and
 // columns, centery and the sprite-shadow map come with r_main.h and
 // r_colormap.h).
-extern const byte *tranmap;
-extern const byte *main_tranmap;
 extern const byte nobrightmap[256];
 
 typedef void (*drawer_t)(void);
@@ -68,7 +66,6 @@ void R_SelectDepth(int truecolor, int dithered);
 // chosen by R_SetFuzzColumnMode from fuzzmode, the depth and the screen
 // height; only dc_x, dc_yl and dc_yh are read.
 extern drawer_t R_DrawFuzzColumn;
-extern int fuzzmode;
 extern int fuzzblocksize;
 extern const int fuzzoffset[50];
 extern const int fuzzdark[50];

@@ -33,6 +33,10 @@
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
 #include "world/p_maputl.h"
+#include "render/r_voxel.h"
+#include "render/r_things.h"
+#include "render/r_settings.h"
+#include "render/r_data.h"
 
 extern int zoom_fov;
 extern int fake_longtics;

@@ -13,6 +13,7 @@
 #include "state/v_screen.h"
 #include "render/r_draw.h"
 #include "render/r_draw_depth.h"
+#include "render/r_settings.h"
 
 // clang-format off
 const int fuzzoffset[50] = {

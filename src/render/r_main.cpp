@@ -18,6 +18,8 @@
 #include "menus/m_menu.h"
 #include "core/r_tables.h"
 #include "screens/st_stuff.h"
+#include "screens/st_keshud.h"
+#include "render/r_data.h"
 
 int setblocks = 10;
 int setsizeneeded;

@@ -32,18 +32,10 @@ extern int freecam_on;
 typedef void (*standin_drawer_t)(void);
 // Visplane hash: 128 chains and the free list.
 struct visplane_s;
-extern visplane_s *visplanes[128];
-extern visplane_s *freetail;
-extern visplane_s **freehead;
 extern int init_radfog;
-extern int bounded_voxels_rendering;
-extern int allow_truecolor_dithering;
-extern int sky_projection;
-extern byte *skytran;
 // Per-resolution tables of the renderer.
 extern angle_t *xtoviewangle;
 extern angle_t *linearskyangle;
-extern angle_t *xtoskyangle;
 extern int *negonearray;
 extern int *screenheightarray;
 extern int *clipbot;
@@ -65,7 +57,6 @@ extern int *openings;
 extern int maxopenings;
 extern int setsizeneeded;
 extern int setblocks;
-extern int screenblocks;
 extern int scaledviewx;
 extern int scaledviewy;
 extern int scaledviewwidth;
@@ -95,13 +86,11 @@ void R_InitTextureMapping(void);
 void R_SetupFreelook(void);
 // Field of view the projection was last built for, and the total look
 // pitch of the view (signed angle units).
-extern float r_fov;
 extern int viewpitch;
 // Status bar heights in unscaled rows, and the alternative bar's state.
 extern int st_height;
 extern int st_height_screenblocks10;
 extern int st_keshud;
-extern int keshud_viewoffset;
 // The saved border background of either depth.
 extern byte *background_buffer;
 extern pixel32_t *background_buffer32;
@@ -172,7 +161,6 @@ void DrawSkyColumn32(void);
 extern standin_drawer_t AM_clearFB, PutWuDot, PutDot, PutLine;
 float R_FovFxChange(void);            // current change of the field of view, degrees
 angle_t R_FreecamAngle(void);         // the free camera's view angle
-extern int chasecam_mode;             // 0 off, 1 behind, 2 in front
 extern int maxscreenblocks;
 void P_InitFakeContrast(void);
 void R_InvulMode(void);
@@ -186,9 +174,7 @@ void R_FreecamRequestReset(int kind);
 int R_FreecamHasLock(void);
 void R_StartTeleportZoom(double fov);
 extern int chasecam_on;
-extern int teleporter_zoom;
 extern int fov;
-extern int flip_levels;
 extern int lowres_turn_format;
 
 // --- The frame.
@@ -234,14 +220,8 @@ void R_ClearPlanes(void);
 void R_DrawPlanes(void);
 void R_DrawMaskedPass(void);
 void R_DrawPlayerSprites(void);
-extern int num_vissprite, num_visvoxels;
 // Settings read by the frame.
 extern int autodetect_hom;
-extern int death_camera;
-extern int a11y_weapon_flash;
-extern int extra_level_brightness;
-extern int sprite_shadows;
-extern int lowres_pixel_width, lowres_pixel_height;
 
 // Shakes the view for an explosion at (x, y) of the given strengths.
 void R_ExplosionShake(fixed_t x, fixed_t y, int strength, int range);

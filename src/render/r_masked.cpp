@@ -25,6 +25,10 @@
 #include "render/r_main.h"
 #include "render/r_masked.h"
 #include "core/r_tables.h"
+#include "screens/v_colors.h"
+#include "render/r_things.h"
+#include "render/r_settings.h"
+#include "render/r_tranmap.h"
 
 extern byte translationtables[3 * 256];
 

@@ -45,7 +45,4 @@ extern const byte *spritelight_ditherlevel;
 
 // Services of other parts drawn through here: the partial-invisibility
 // column drawer, the colour translations by blood colour and voxel models.
-extern byte *red2col[16];
 void VX_DrawVoxel(vissprite_t *vis);
-// Whether translucent things are drawn translucent.
-extern int translucency;

@@ -31,6 +31,8 @@
 #include "core/r_tables.h"
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
+#include "render/r_settings.h"
+#include "actors/p_pspr.h"
 
 visplane_t *visplanes[MAXVISPLANES];
 visplane_t *freetail;

@@ -32,9 +32,6 @@ constexpr int SKY_PICTURE_BIT = int(0x80000000u);
 extern visplane_t *visplanes[MAXVISPLANES];
 extern visplane_t *freetail;
 extern visplane_t **freehead;
-extern visplane_t *floorplane;
-extern visplane_t *ceilingplane;
-extern int rendered_visplanes;
 
 // The sky's column-angle table and the sky translucency table.
 extern angle_t *xtoskyangle;

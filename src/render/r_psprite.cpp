@@ -37,6 +37,7 @@
 #include "render/r_tranmap.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
+#include "screens/st_keshud.h"
 
 extern int default_vertical_aiming;
 extern int hud_crosshair_tran_pct;

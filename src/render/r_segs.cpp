@@ -25,6 +25,9 @@
 #include "render/r_main.h"
 #include "core/r_tables.h"
 #include "screens/st_stuff.h"
+#include "render/r_tranmap.h"
+#include "render/r_settings.h"
+#include "render/r_bsp.h"
 
 drawseg_t *drawsegs;
 drawseg_t *ds_p;

@@ -38,12 +38,7 @@ extern int maxdrawsegs;
 extern int *lastopening;
 
 // State of the BSP walk that the wall code reads.
-extern seg_t *curline;
 extern side_t *sidedef;
-extern sector_t *frontsector;
-extern sector_t *backsector;
-extern int doorclosed;
-extern int rendered_segs;
 
 // Per-wall state.
 extern int rw_x, rw_stopx;
@@ -102,12 +97,5 @@ void R_DrawMaskedColumn(const byte *column);
 sector_t *R_FakeFlat(sector_t *sec, sector_t *tempsec, int *floorlightlevel, int *ceilinglightlevel, bool back);
 
 // View lighting of the frame.
-extern int extralight;
-extern int fixedcolormapoffset;
-extern int brightmaps;
 extern int force_brightmaps;
 extern const byte **flats_bm;
-extern int lastshottic;
-extern int flashing_hom;
-extern int no_tamberly_face;
-extern int diminishing_lighting;

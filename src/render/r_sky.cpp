@@ -37,6 +37,9 @@
 #include "render/r_main.h"
 #include "render/r_segs.h"
 #include "core/r_tables.h"
+#include "render/r_tranmap.h"
+#include "render/r_settings.h"
+#include "render/r_plane.h"
 
 sky_t *levelskies;
 

@@ -58,8 +58,6 @@ typedef struct skydefs_s
 
 extern skydefs_t *skydefs;
 extern sky_t *levelskies;
-extern int stretchsky;
-extern int fov_stretchsky;
 
 skydefs_t *R_ParseSkyDefs(void);
 // The same from a JSON text (the lump's contents), for the loader and tests.

@@ -36,6 +36,7 @@
 #include "render/r_things.h"
 #include "world/p_maputl.h"
 #include "render/r_tranmap.h"
+#include "render/r_settings.h"
 
 extern int hud_crosshair_lockon;
 extern int hud_crosshair_fuzzy;

@@ -121,11 +121,6 @@ int FindHiresSprite(int lump);
 angle_t R_InterpolateThingAngle(angle_t oldangle, angle_t newangle, double f);
 
 // Settings read by the projection.
-extern int flipcorpses;
-extern int allow_hires_graphics;
-extern int thing_lighting_mode;
-extern int sprite_shadows;
-extern int sprite_shadows_on;
 // Brightmaps of states and sprites (256-byte masks; nobrightmap none).
 extern const byte **states_bm;
 extern const byte **sprites_bm;

@@ -28,6 +28,7 @@
 #include "core/r_tables.h"
 #include "render/r_view.h"
 #include "world/p_trace.h"
+#include "render/r_settings.h"
 
 fixed_t viewx, viewy, viewz;
 angle_t viewangle;

@@ -27,9 +27,6 @@ extern freecam_t freecam;
 extern int shake;  // 0..50
 extern mobj_t dummymobj;
 extern player_t dummyplayer;
-extern int chasecam_distance, chasecam_height;
-extern int screen_shake, screen_shake_intensity_pct;
-extern angle_t max_pitch_angle;
 
 void R_ExplosionShake(fixed_t x, fixed_t y, int strength, int radius);
 

@@ -29,6 +29,8 @@
 #include "core/r_tables.h"
 #include "render/r_things.h"
 #include "render/r_voxel.h"
+#include "screens/v_colors.h"
+#include "render/r_tranmap.h"
 
 extern int hud_crosshair_lockon;
 extern byte translationtables[3 * 256];

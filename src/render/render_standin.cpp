@@ -3,6 +3,7 @@
 // replaces it.
 #include "render/r_main.h"
 #include "core/m_config.h"
+#include "render/r_plane.h"
 
 // Waits for the renderer's start-up and voxels.
 // Waits for the renderer's column, span, plane and sprite drawers.

@@ -8,6 +8,7 @@
 #include "core/v_patch.h"
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
+#include "render/r_tranmap.h"
 
 typedef struct json_s json_t;
 

@@ -20,7 +20,6 @@ void V_InitColorTranslation(void);
 
 // The alternative HUD's settings (a row type like the configuration
 // entries, ended by a row without a name) and its lump-line parser.
-extern default_t keshud_defaults[];
 void M_KeshudParseOption(const char *line);
 // Installs the alternative HUD's defaults; applies the "KESHUD" lump.
 void ST_KeshudInstallDefaults(void);
@@ -64,7 +63,6 @@ void ST_DrawStatusBar(void);
 extern int st_wide_shift;
 extern int st_refresh_background;
 typedef struct sbardef_s sbardef_t;
-extern sbardef_t *sbardef; // the loaded status bar definition, null when none
 extern int hud_anchoring;
 extern int hud_crosshair;
 void WI_DrawIntermission(void);
@@ -174,5 +172,3 @@ typedef struct
     int side;  // -1 left, 0 none, 1 right
 } crosshair_t;
 extern crosshair_t crosshair;
-// Weapon sprite height offset (units) of the alternative status bar.
-extern int keshud_weapheight;

@@ -19,6 +19,7 @@
 #include "core/kv_types.h"
 #include "state/v_palette.h"
 #include "screens/v_video.h"
+#include "render/r_tranmap.h"
 
 byte *colrngs[16];
 byte *red2col[16];

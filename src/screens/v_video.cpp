@@ -11,6 +11,7 @@
 #include "state/v_palette.h"
 #include "state/v_screen.h"
 #include "screens/v_colors.h"
+#include "render/r_tranmap.h"
 
 const crop_t no_crop = {0, 0, 0, 0, 0};
 

@@ -42,8 +42,6 @@ typedef void (*patch_column_drawer_t)(const patch_column_t *column);
 // Drawing state shared by the patch calls and the renderer's weapon sprites.
 extern const byte *translation;   // applied first, null when none
 extern const byte *translation2;  // applied second, null when none
-extern const byte *tranmap;       // current translucency map [background * 256 + foreground]
-extern const byte *main_tranmap;  // the renderer's default translucency map
 extern patch_column_drawer_t drawcolfunc;
 extern int drawing_shadow;        // nonzero: every patch goes through the shadow drawer
 extern int shadows_on;            // 0 around one call suppresses its drop shadow

@@ -44,3 +44,7 @@ extern int weapon_slots_activation, weapon_slots_selection, force_carousel;
 // Whether the gamepad is used at all (the gamepad settings; the sound cache
 // makes rumble envelopes only when it is).
 extern int joy_enable;
+
+// Look settings the free-look update applies (frame/g_ticcmd.cpp).
+extern int vertical_aiming;         // 0 autoaim, 1 direct, 2 direct with autoaim
+extern uint32_t max_pitch_angle;     // largest view pitch (an angle)

@@ -24,6 +24,12 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
+#include "world/p_blockmap.h"
+#include "state/g_input.h"
+#include "render/r_settings.h"
+#include "render/r_data.h"
+#include "actors/p_inter.h"
+#include "world/p_map.h"
 
 fixed_t shootz, aimslope, attackrange;
 mobj_t *shootthing;

@@ -18,7 +18,6 @@ struct mobj_s;
 // world/p_trace.h).
 extern struct mobj_s *shootthing;
 // The aim window (shared with the older sight test, which defines it).
-extern fixed_t topslope, bottomslope;
 extern fixed_t linetarget_topslope, linetarget_bottomslope;
 extern uint32_t aim_flags_mask;
 extern int la_damage;
@@ -29,8 +28,6 @@ extern int bombdamage, bombdistance;
 
 // Smart autoaim of player projectiles: set by the projectile spawner around
 // its aim call (origin, radius and height of the projectile's box).
-extern int firing_player_projectile;
-extern fixed_t sa_x, sa_y, sa_z, sa_r, sa_h;
 extern int sa_fineangle;
 extern fixed_t sa_distance;
 extern fixed_t sa_topslope, sa_bottomslope;
@@ -48,13 +45,9 @@ typedef struct
 extern chasecam_t chasecam;
 
 // Settings read here.
-extern int vertical_aiming;      // 0 auto, 1 direct, 2 direct + auto
 extern int smart_autoaim;
 extern int hitscan_trail_interval;
-extern int screen_shake_hitscan;
-extern int screen_shake_explosions;
 extern int show_hitscan_trails;  // 0 off, 1 bullets only, 2 all
-extern int slow_motion;
 
 // The thing type made to explode by explosive hitscan impacts.
 constexpr int MT_ROCKET = 33;

@@ -26,6 +26,7 @@
 #include "world/p_init.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_maputl.h"
 
 int *switchlist;
 int numswitches;

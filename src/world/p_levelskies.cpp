@@ -16,6 +16,7 @@
 #include "render/r_things.h"
 #include "world/p_levelsvc.h"
 #include "state/p_records.h"
+#include "render/r_settings.h"
 
 namespace
 {

@@ -10,10 +10,6 @@
 #include "state/p_records.h"
 #include "world/p_setup.h"
 
-// Level arenas (created at start-up, cleared by each level set-up).
-extern arena_t *thinkers_arena;
-extern arena_t *msecnodes_arena;
-
 // Extended and GL nodes: builds segs, subsectors and nodes from the lump.
 void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format);
 // A seg's offset: the distance from the line's vertex on the seg's side to
@@ -22,8 +18,6 @@ fixed_t P_SegOffset(const seg_t *seg, const vertex_t *from);
 
 // Side tests of the play simulation, chosen per level.
 typedef struct divline_s divline_t;
-extern int (*P_PointOnLineSide)(fixed_t x, fixed_t y, const line_t *line);
-extern int (*P_PointOnDivlineSide)(fixed_t x, fixed_t y, const divline_t *line);
 int P_PointOnLineSide_Classic(fixed_t x, fixed_t y, const line_t *line);
 int P_PointOnLineSide_Precise(fixed_t x, fixed_t y, const line_t *line);
 int P_PointOnDivlineSide_Classic(fixed_t x, fixed_t y, const divline_t *line);
@@ -32,17 +26,10 @@ int P_PointOnDivlineSide_Precise(fixed_t x, fixed_t y, const divline_t *line);
 // Renderer geometry and names.
 angle_t R_PointToAngle2(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2);
 angle_t R_PointToAngleFendal(fixed_t x, fixed_t y);
-extern fixed_t viewx, viewy;
-extern int (*R_PointOnSide)(fixed_t x, fixed_t y, const node_t *node);
 int R_PointOnSide_Classic(fixed_t x, fixed_t y, const node_t *node);
 int R_PointOnSide_Precise(fixed_t x, fixed_t y, const node_t *node);
 int R_FlatNumForName(const char *name);
 int R_TextureNumForName(const char *name);
-extern int firstcolormaplump;
-extern int skyflatnum;
-extern int LIGHTBRIGHT;
-extern int fake_contrast;
-extern int precache;
 
 // Things and level-start specials.
 void P_SpawnMapThing(mapthing_t *mthing);

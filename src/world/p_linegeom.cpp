@@ -18,6 +18,7 @@
 #include "state/g_optbind.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "render/r_colormap.h"
 
 byte *rejectmatrix;
 

@@ -86,7 +86,6 @@ void P_TouchItem(mobj_t *special, mobj_t *toucher);
 void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction);
 // Cheat and patch switches.
 extern int zogaf, riotmode;
-extern bool deh_species_infighting; // set by a patch
 // Colour translation of each blood colour number.
 constexpr int NUMBLOODCOLORS = 16;
 extern int bloodcolor[NUMBLOODCOLORS];

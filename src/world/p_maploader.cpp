@@ -18,6 +18,7 @@
 #include "screens/v_video.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "render/r_tranmap.h"
 
 vertex_t *vertexes;
 int numvertexes;

@@ -84,10 +84,3 @@ extern fixed_t tmbbox[4];
 extern int validcount;
 extern telept_t *sectors_telept;
 
-// The blockmap (loaded or built with the level).
-extern fixed_t bmaporgx, bmaporgy;
-extern int bmapwidth, bmapheight;
-extern int32_t *blockmaplump;
-extern int32_t *blockmap;
-extern struct mobj_s **blocklinks;
-extern int skipblstart;

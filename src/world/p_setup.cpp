@@ -40,6 +40,12 @@
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
+#include "world/p_maputl.h"
+#include "render/r_settings.h"
+#include "render/r_lights.h"
+#include "render/r_geom.h"
+#include "render/r_data.h"
+#include "audio/s_music.h"
 
 ssline_t *sslines;
 int *sslines_indexes;

@@ -105,12 +105,10 @@ int P_LoadReject(int lump, int total);
 extern int restore_comp;
 extern int old_comp[32];
 extern int old_demo_version;
-extern int current_musicnum;
 extern int idmusnum;
 extern int duplicatespawns;
 extern int complete_milestones;
 extern int st_keyorskull[3];
-extern int iquehead, iquetail;
 
 // The MUSINFO state of the level: the music-changer things, the current
 // item (lump number, -1 while the level music rules) and the lump of each
@@ -204,11 +202,8 @@ extern mapinfo_t *gamemapinfo;
 extern int EpiCustom;
 mapinfo_t *G_LookupMapinfo(int episode, int map);
 int G_ValidateMapName(const char *name, int *episode, int *map);
-extern struct mobj_s *tmthing;
-extern struct msecnode_s *headsecnode;
 extern mapthing_t *deathmatchstarts;   // growable array
 extern mapthing_t *deathmatch_p;        // one past the last start
-extern bool (*P_CheckSight)(struct mobj_s *t1, struct mobj_s *t2);
 bool P_CheckSight_TVQ(struct mobj_s *t1, struct mobj_s *t2);
 bool P_CheckSight_12(struct mobj_s *t1, struct mobj_s *t2);
 bool P_CheckPosition(struct mobj_s *thing, fixed_t x, fixed_t y);

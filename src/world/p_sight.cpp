@@ -26,6 +26,8 @@
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
+#include "world/p_maputl.h"
+#include "world/p_map.h"
 
 // The line table belongs to the level set-up, which fills it before any
 // test runs.  It is referred to weakly so that a program holding the sight

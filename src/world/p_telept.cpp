@@ -25,6 +25,7 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
+#include "render/r_settings.h"
 
 extern int hud_time_teleport;   // the split time shows on teleporting
 

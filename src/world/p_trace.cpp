@@ -22,6 +22,10 @@
 #include "world/p_blockmap.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_sight.h"
+#include "world/p_maputl.h"
+#include "world/p_map.h"
+#include "actors/p_pspr.h"
 
 intercept_t *intercepts;
 intercept_t *intercept_p;

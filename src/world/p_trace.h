@@ -65,11 +65,6 @@ typedef struct
 } intercepts_overrun_t;
 extern intercepts_overrun_t intercepts_overrun[23];
 
-// The line-opening results (movement code) and the autoaim slope (shots)
-// that the overflow emulation can change.
-extern fixed_t lowfloor, openbottom, opentop, openrange;
-extern fixed_t bulletslope;
-
 // Walks the blockmap cells along (x1, y1)-(x2, y2), gathers line crossings
 // (and, in the first form, thing crossings) and hands them to trav in order
 // of distance up to the end point.  False when a callback stopped it.

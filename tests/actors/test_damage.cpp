@@ -19,6 +19,7 @@
 #include "core/r_tables.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
+#include "render/r_settings.h"
 
 namespace
 {

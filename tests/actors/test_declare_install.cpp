@@ -17,6 +17,7 @@
 #include "core/m_array.h"
 #include "core/sc_scanner.h"
 #include "frame/d_main.h"
+#include "audio/i_oalsound.h"
 
 namespace
 {

@@ -22,6 +22,7 @@
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_map.h"
+#include "state/g_input.h"
 
 namespace
 {

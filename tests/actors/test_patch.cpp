@@ -19,6 +19,7 @@
 #include "frame/g_level.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "actors/p_pspr.h"
 
 extern int message_colorized;
 

@@ -30,6 +30,7 @@
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 namespace
 {

@@ -26,6 +26,7 @@
 #include "world/p_hitscan.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
+#include "world/p_blockmap.h"
 
 namespace
 {

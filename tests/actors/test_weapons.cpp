@@ -27,6 +27,7 @@
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_hitscan.h"
+#include "state/g_input.h"
 
 namespace
 {

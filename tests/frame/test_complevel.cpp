@@ -16,6 +16,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "actors/p_deh.h"
 
 namespace
 {

@@ -40,6 +40,7 @@
 #include "support/test_env.h"
 #include "support/video_window.h"
 #include "support/wad_builder.h"
+#include "render/r_plane.h"
 
 // ---------------------------------------------------------------------------
 // Recording versions of the drawing calls, installed through the display's

@@ -26,6 +26,7 @@
 #include "support/wad_builder.h"
 #include "actors/p_mobj.h"
 #include "world/p_setup.h"
+#include "world/p_maputl.h"
 
 extern int default_skill;
 

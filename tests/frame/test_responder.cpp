@@ -42,6 +42,7 @@
 #include "support/input_keys.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "state/g_input.h"
 
 extern int freelook, vertical_aiming, default_vertical_aiming;
 

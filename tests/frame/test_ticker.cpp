@@ -15,6 +15,7 @@
 #include "frame_doubles.h"
 #include "actors/p_mobj.h"
 #include "world/p_setup.h"
+#include "audio/s_music.h"
 
 namespace
 {

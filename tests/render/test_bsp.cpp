@@ -19,6 +19,7 @@
 #include "support/map_loader.h"
 #include "support/test_env.h"
 #include "world/p_maputl.h"
+#include "render/r_data.h"
 
 namespace
 {

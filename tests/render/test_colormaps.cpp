@@ -20,6 +20,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "screens/v_colors.h"
 
 extern int invul_mode;
 extern int sprite_shadows_tran_pct;

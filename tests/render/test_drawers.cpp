@@ -14,6 +14,7 @@
 #include "render/r_draw.h"
 #include "render/r_draw_queue.h"
 #include "render/r_span.h"
+#include "render/r_tranmap.h"
 
 namespace
 {

@@ -21,6 +21,8 @@
 #include "support/map_loader.h"
 #include "support/test_env.h"
 #include "world/p_maputl.h"
+#include "render/r_settings.h"
+#include "render/r_data.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "frame/i_video.h"
 #include "render/r_draw.h"
 #include "render/r_main.h"
+#include "render/r_settings.h"
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include "render/r_main.h"
 #include "core/r_tables.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 extern int cvar_dithered_lighting;
 extern int allow_truecolor_dithering;

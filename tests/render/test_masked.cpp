@@ -25,6 +25,8 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "render/r_tranmap.h"
+#include "render/r_settings.h"
 
 namespace
 {

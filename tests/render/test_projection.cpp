@@ -11,6 +11,8 @@
 #include "frame/i_video.h"
 #include "render/r_main.h"
 #include "core/r_tables.h"
+#include "screens/st_keshud.h"
+#include "render/r_data.h"
 
 namespace
 {

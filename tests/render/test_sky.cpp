@@ -20,6 +20,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "world/p_levelsvc.h"
+#include "render/r_settings.h"
 
 namespace
 {

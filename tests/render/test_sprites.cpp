@@ -38,6 +38,8 @@
 #include "support/test_env.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "render/r_tranmap.h"
+#include "render/r_settings.h"
 
 namespace
 {

@@ -22,6 +22,8 @@
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
+#include "state/g_input.h"
+#include "render/r_settings.h"
 
 namespace
 {

@@ -32,6 +32,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "render/r_tranmap.h"
 
 namespace
 {

@@ -21,6 +21,8 @@
 #include "render/r_main.h"
 #include "render/r_segs.h"
 #include "core/r_tables.h"
+#include "render/r_plane.h"
+#include "render/r_bsp.h"
 
 namespace
 {

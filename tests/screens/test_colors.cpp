@@ -18,6 +18,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "render/r_tranmap.h"
 
 extern int message_fadeout;
 extern int carousel_fadeout;

@@ -20,6 +20,7 @@
 #include "support/sbardef_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "render/r_tranmap.h"
 
 namespace
 {

@@ -19,6 +19,7 @@
 #include "screens/v_video.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "render/r_tranmap.h"
 
 extern byte **colormaps;
 extern pixel32_t **colormaps32;

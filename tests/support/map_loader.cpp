@@ -7,6 +7,8 @@
 #include "support/lump_directory.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_maputl.h"
+#include "actors/p_mobj.h"
 
 namespace kvtest
 {

@@ -17,6 +17,7 @@
 #include "support/wad_builder.h"
 #include "state/p_records.h"
 #include "world/p_setup.h"
+#include "render/r_plane.h"
 
 namespace kvtest
 {

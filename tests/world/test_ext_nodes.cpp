@@ -21,6 +21,7 @@
 #include "support/test_env.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "render/r_geom.h"
 
 namespace
 {

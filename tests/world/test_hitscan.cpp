@@ -22,6 +22,8 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
+#include "render/r_settings.h"
+#include "actors/p_inter.h"
 
 extern int skyflatnum;
 

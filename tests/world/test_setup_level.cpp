@@ -28,6 +28,10 @@
 #include "support/test_env.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_maputl.h"
+#include "render/r_lights.h"
+#include "render/r_data.h"
+#include "audio/s_music.h"
 
 namespace
 {

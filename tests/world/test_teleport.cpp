@@ -22,6 +22,8 @@
 #include "support/tic_harness.h"
 #include "world/p_levelsvc.h"
 #include "world/p_spec.h"
+#include "world/p_maputl.h"
+#include "render/r_settings.h"
 
 extern int hud_time_teleport;
 

@@ -29,6 +29,8 @@
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 #include "world/p_trace.h"
+#include "world/p_map.h"
+#include "actors/p_pspr.h"
 
 namespace
 {

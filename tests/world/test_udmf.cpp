@@ -24,6 +24,7 @@
 #include "world/p_scroll.h"
 #include "world/p_setup.h"
 #include "world/p_udmf.h"
+#include "render/r_geom.h"
 
 namespace
 {
