@@ -22,6 +22,7 @@
 #include "audio/mus2mid.h"
 #include "core/i_system.h"
 #include "core/i_timer.h"
+#include "core/m_array.h"
 #include "core/m_config.h"
 #include "core/m_memio.h"
 #include "core/m_misc.h"
@@ -92,7 +93,7 @@ typedef struct
 } port_t;
 
 std::vector<port_t> ports;
-std::vector<const char *> midi_devices; // null-ended once built
+const char **midi_devices; // growable array, built once
 const midi_output_t *output = &midi_output_seq;
 
 // The sequencer.
@@ -242,7 +243,7 @@ void SeqSendMessage(const uint8_t *bytes, unsigned length)
 
 void GetDevices(void)
 {
-    if (!midi_devices.empty())
+    if (array_size(midi_devices) > 0)
     {
         return;
     }
@@ -253,14 +254,13 @@ void GetDevices(void)
     }
     for (const port_t &p : ports)
     {
-        midi_devices.push_back(p.name);
+        array_push(midi_devices, static_cast<const char *>(p.name));
     }
-    midi_devices.push_back(nullptr);
 }
 
 int DeviceCount(void)
 {
-    return midi_devices.empty() ? 0 : static_cast<int>(midi_devices.size()) - 1;
+    return array_size(midi_devices);
 }
 
 void FreeSong(void)
@@ -696,8 +696,7 @@ void I_MID_UnRegisterSong(void *)
 const char **I_MID_DeviceList(void)
 {
     GetDevices();
-    static const char *none[1] = {nullptr};
-    return midi_devices.empty() ? none : midi_devices.data();
+    return midi_devices;
 }
 
 midiplayertype_t I_MID_MidiPlayerType(void)
@@ -730,7 +729,7 @@ void MID_SetOutput(const midi_output_t *out)
         std::free(p.name);
     }
     ports.clear();
-    midi_devices.clear();
+    array_free(midi_devices);
     output = out ? out : &midi_output_seq;
 }
 

@@ -15,6 +15,7 @@
 
 #include "audio/i_midimusic.h"
 #include "audio/i_music.h"
+#include "core/m_array.h"
 #include "support/manual_clock.h"
 
 using namespace midi_native;
@@ -465,9 +466,16 @@ TEST(NativeMidi, DevicesAndOpening)
         NativeMidi midi;
         EXPECT_FALSE(music_mid_module.InitMusic(1)); // one past the last device
         EXPECT_TRUE(music_mid_module.InitMusic(0));
-        EXPECT_STREQ(music_mid_module.DeviceList()[0], "Test Synth");
-        EXPECT_EQ(music_mid_module.DeviceList()[1], nullptr);
+        const char **devices = music_mid_module.DeviceList();
+        ASSERT_EQ(array_size(devices), 1);
+        EXPECT_STREQ(devices[0], "Test Synth");
         EXPECT_EQ(music_mid_module.MidiPlayerType(), MIDI_PLAYER_NATIVE);
+        // The combined player list ends with the port.
+        I_ResetMusicDeviceLists();
+        const char **all = I_DeviceList();
+        ASSERT_GE(array_size(all), 1);
+        EXPECT_STREQ(all[array_size(all) - 1], "Test Synth");
+        I_ResetMusicDeviceLists();
     }
     // The sequencer of this machine: without one the list is empty and the
     // module cannot start.
@@ -475,7 +483,7 @@ TEST(NativeMidi, DevicesAndOpening)
     {
         MID_SetOutput(nullptr);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(music_mid_module.DeviceList()[0], nullptr);
+        EXPECT_EQ(array_size(music_mid_module.DeviceList()), 0);
         EXPECT_FALSE(music_mid_module.InitMusic(0));
         const std::string messages = testing::internal::GetCapturedStderr();
         EXPECT_NE(messages.find("I_MID_InitMusic: No devices found."), std::string::npos);
