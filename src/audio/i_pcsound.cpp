@@ -107,6 +107,25 @@ bool Excluded(const sfxinfo_t *sfx)
     return false;
 }
 
+// Sounds this module never plays.  An ambient row is still cached as a
+// sample, so that the ambient emitters know its length.
+bool NotPlayedHere(sfxinfo_t *sfx)
+{
+    if (Excluded(sfx))
+    {
+        return true;
+    }
+    if (sfx->flags & SFX_AMBIENT)
+    {
+        if (!sfx->cached)
+        {
+            I_OAL_CacheSound(sfx);
+        }
+        return true;
+    }
+    return false;
+}
+
 int LookUpLump(sfxinfo_t *sfx)
 {
     char name[9];
@@ -236,16 +255,8 @@ int I_PCS_ReinitSound(void)
 
 int I_PCS_CacheSound(sfxinfo_t *sfx)
 {
-    if (Excluded(sfx))
+    if (NotPlayedHere(sfx))
     {
-        return 0;
-    }
-    if (sfx->flags & SFX_AMBIENT)
-    {
-        if (!sfx->cached)
-        {
-            I_OAL_CacheSound(sfx);
-        }
         return 0;
     }
     if (sfx->lumpnum != -1)
@@ -294,16 +305,8 @@ void I_PCS_UpdateSoundParams(int, const sfxparams_t *)
 
 int I_PCS_StartSound(int slot, sfxinfo_t *sfx, const sfxparams_t *)
 {
-    if (Excluded(sfx))
+    if (NotPlayedHere(sfx))
     {
-        return 0;
-    }
-    if (sfx->flags & SFX_AMBIENT)
-    {
-        if (!sfx->cached)
-        {
-            I_OAL_CacheSound(sfx);
-        }
         return 0;
     }
     std::lock_guard<std::mutex> guard(sound_lock);
