@@ -428,6 +428,36 @@ TEST(NativeMidi, LoopingSongRestartsAndResetsOnlyUsedChannels)
     EXPECT_GT(resets, 0);
 }
 
+TEST(NativeMidi, PauseDelaysTheRestOfTheSong)
+{
+    NativeMidi midi;
+    ASSERT_TRUE(midi.Open());
+    kvtest::ManualClock clock;
+    // Two notes half a second apart (96 ticks at the default tempo).
+    Bytes data = Smf(96, {{0x00, 0x90, 60, 64, 0x60, 0x90, 62, 64}});
+    void *handle = music_mid_module.RegisterSong(data.data(), static_cast<int>(data.size()));
+    song.looping = 0;
+    midi_state = MIDI_STATE_STARTUP;
+    auto run = [&](int ms) {
+        for (int i = 0; i < ms; ++i)
+        {
+            while (!MID_PlayerPass())
+            {
+            }
+            clock.Advance(1);
+        }
+        return NotesOn(sent).size();
+    };
+    EXPECT_EQ(run(200), 1u);
+    music_mid_module.PauseSong(handle);
+    EXPECT_EQ(run(1000), 1u);
+    EXPECT_EQ(sent.back(), (Bytes{0xBF, 120, 0}));
+    music_mid_module.ResumeSong(handle);
+    EXPECT_EQ(run(290), 1u);
+    EXPECT_EQ(run(20), 2u);
+    music_mid_module.UnRegisterSong(handle);
+}
+
 TEST(NativeMidi, RegisterAcceptsSignaturesAndFailsLaterOnBadData)
 {
     NativeMidi midi;
