@@ -175,6 +175,12 @@ TEST(PcSpeakerModule, StartsOneValidLumpAtATime)
     EXPECT_EQ(I_PCS_StartSound(5, &sounds.table[6], &params), 0);
     EXPECT_EQ(I_PCS_SoundIsPlaying(4), 0);
 
+    // Ambient sounds never play here, though their lump exists.
+    sounds.table[1].flags = SFX_AMBIENT;
+    EXPECT_EQ(I_PCS_CacheSound(&sounds.table[1]), 0);
+    EXPECT_EQ(I_PCS_StartSound(4, &sounds.table[1], &params), 0);
+    sounds.table[1].flags = 0;
+
     // A module switch forgets the lumps of all but the ambient rows.
     sounds.table[2].flags = SFX_AMBIENT;
     sounds.table[2].lumpnum = 7;
