@@ -392,7 +392,8 @@ void StartSong(void)
         return;
     }
     song.num_tracks = song.file->num_tracks;
-    song.tracks = static_cast<native_track_t *>(std::calloc(song.num_tracks ? song.num_tracks : 1, sizeof(native_track_t)));
+    const size_t count = song.num_tracks ? song.num_tracks : 1;
+    song.tracks = static_cast<native_track_t *>(std::calloc(count, sizeof(native_track_t)));
     for (uint32_t i = 0; i < song.num_tracks; ++i)
     {
         song.tracks[i].designated = 1;
