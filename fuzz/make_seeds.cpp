@@ -220,6 +220,14 @@ void MidiSeeds()
         midi.insert(midi.end(), track->begin(), track->end());
     }
     Write("fuzz_midi", "two_tracks.mid", midi);
+    // The player's fuzz target takes a settings byte first: level 1, reset
+    // type 2, fallback on; and level 2, SysEx volume, looping.
+    for (const uint8_t settings : {0x19, 0x62})
+    {
+        std::vector<uint8_t> played = {settings};
+        played.insert(played.end(), midi.begin(), midi.end());
+        Write("fuzz_midiproc", settings == 0x19 ? "standard.mid" : "full_looping.mid", played);
+    }
 
     const std::vector<uint8_t> score = {
         0x40, 0x00, 0x10, 0x90, 0xBC, 0x64, 0x10, 0x11, 0x40, 0xCF, 0x03, 0xC8, 0x81, 0x00,

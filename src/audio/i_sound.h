@@ -83,6 +83,9 @@ void I_TVQ_BindVariables(void);
 // The separation as rendered: mirrored when force_flip_pan differs from the
 // view's mirroring (no mirroring in strict mode).
 int I_TVQ_RenderedSeparation(int separation);
+// 1 when left and right are swapped: force_flip_pan differs from the view's
+// mirroring (no mirroring in strict mode).
+int I_SoundMirrored(void);
 extern int force_flip_pan;
 
 // The OpenAL 3D and PC-speaker modules' own operations.

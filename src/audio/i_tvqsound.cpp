@@ -92,10 +92,15 @@ int I_TVQ_AdjustSoundParams(const mobj_t *listener, const mobj_t *source, sfxpar
     return params->volume_out > 0;
 }
 
-int I_TVQ_RenderedSeparation(int separation)
+int I_SoundMirrored(void)
 {
     const int mirrored = strictmode ? 0 : flip_levels;
-    return (force_flip_pan != 0) != (mirrored != 0) ? 254 - separation : separation;
+    return (force_flip_pan != 0) != (mirrored != 0);
+}
+
+int I_TVQ_RenderedSeparation(int separation)
+{
+    return I_SoundMirrored() ? 254 - separation : separation;
 }
 
 void I_TVQ_UpdateSoundParams(int slot, const sfxparams_t *params)
