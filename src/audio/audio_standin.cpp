@@ -19,19 +19,10 @@ void NoPlaySong(void *, bool) {}
 const char **NoDevices(void) { return nullptr; }
 midiplayertype_t NoPlayerType(void) { return MIDI_PLAYER_NONE; }
 const char *NoFormat(void) { return "Unknown"; }
-bool NoInitStream(int) { return false; }
-bool NoOpenStream(void *, int, int *, int *, int *) { return false; }
-int NoFillStream(void *, int) { return 0; }
-void NoPlayStream(bool) {}
 } // namespace
 [[gnu::weak]] extern const music_module_t music_mid_module = {
     NoInitMusic, NoMusicCall, NoVolume, NoSongCall, NoSongCall, NoRegisterSong, NoPlaySong,
     NoSongCall, NoSongCall, NoDevices, NoMusicCall, NoPlayerType, NoFormat,
-};
-// Wait for the OPL emulation stream: it never starts, so it never takes a song.
-[[gnu::weak]] extern const stream_module_t stream_opl_module = {
-    NoInitStream, NoOpenStream, NoFillStream, NoPlayStream, NoMusicCall, NoMusicCall,
-    NoDevices, NoMusicCall, NoFormat,
 };
 [[gnu::weak]] void I_MID_BindVariables(void) {}
 
