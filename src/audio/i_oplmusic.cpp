@@ -17,7 +17,6 @@
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/m_config.h"
-#include "core/m_memio.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 
@@ -197,17 +196,8 @@ bool I_OPL_OpenStream(void *data, int size, int *format, int *freq, int *frame_s
     else
     {
         music_format = "MUS (OPL)";
-        mem_stream_t *in = mem_fopen_read(data, static_cast<size_t>(size));
-        mem_stream_t *out = mem_fopen_write(1024);
-        if (!mus2mid(in, out))
-        {
-            void *converted = nullptr;
-            size_t length = 0;
-            mem_get_buf(out, &converted, &length);
-            midifile = MIDI_LoadFile(converted, length);
-        }
-        mem_fclose(in);
-        mem_fclose(out);
+        mus2mid_memory(data, static_cast<size_t>(size),
+                       [](void *midi, size_t length) { midifile = MIDI_LoadFile(midi, length); });
     }
     if (!midifile)
     {
