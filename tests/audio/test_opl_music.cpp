@@ -553,6 +553,24 @@ TEST_F(OplStream, NotesFoldIntoTheEightOctaves)
     EXPECT_NE(voice_alloced_list[0]->freq, voice_alloced_list[2]->freq);
 }
 
+TEST_F(OplStream, PitchBendRetunesAndMovesTheChannelsVoicesLast)
+{
+    ASSERT_TRUE(Start());
+    // A bend of +32 steps (second byte 0x60) is one semitone: key 60 bent
+    // sounds as key 61 on an unbent channel.
+    const Bytes bend = {0x00, 0xE0, 0x00, 0x60};
+    ASSERT_TRUE(Play(MakeMidiFile(
+        {Join({NoteOn(0, 0, 60, 100), NoteOn(0, 1, 61, 100), NoteOn(0, 0, 64, 100), NoteOn(0, 2, 70, 100), bend})})));
+    Fill(16);
+    ASSERT_EQ(voice_alloced_num, 4);
+    const int order[] = {61, 70, 60, 64};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(voice_alloced_list[i]->key, order[i]) << i;
+    }
+    EXPECT_EQ(voice_alloced_list[2]->freq, voice_alloced_list[0]->freq);
+}
+
 TEST_F(OplStream, TempoChangeRescalesThePendingEvents)
 {
     struct Case
