@@ -463,14 +463,18 @@ TEST_F(OplStream, StealingPrefersSecondVoicesThenHighRecords)
     const Bytes program1 = {0x00, 0xC2, 0x01};
     std::vector<Bytes> second_voice = {NoteOn(0, 9, 35, 100), program1, NoteOn(0, 2, 50, 100)};
     std::vector<Bytes> records = {NoteOn(0, 3, 53, 100), NoteOn(0, 5, 55, 100), NoteOn(0, 4, 54, 100)};
+    std::vector<Bytes> equal = {NoteOn(0, 3, 53, 100), NoteOn(0, 3, 54, 100)};
     for (int i = 0; i < 6; ++i)
     {
         second_voice.push_back(NoteOn(0, 0, 70 + i, 100));
         records.push_back(NoteOn(0, 0, 70 + i, 100));
+        equal.push_back(NoteOn(0, 0, 70 + i, 100));
     }
+    equal.push_back(NoteOn(0, 0, 76, 100));
     const Case cases[] = {
         {"second voice of record 2 after record 15", second_voice, 50, 1},
         {"records 3, 5, 4", records, 55, 0},
+        {"records 3, 3: the later one", equal, 54, 0},
     };
     for (const Case &c : cases)
     {
