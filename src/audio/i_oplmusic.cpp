@@ -6,6 +6,7 @@
 // and hands songs to the player.  A missing or short bank fails the start-up
 // with a warning, so that the music player choice moves on.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,8 +142,9 @@ bool I_OPL_InitStream(int device)
         opl_stereo_correct = 1;
     }
     opl_opl3mode = !options || std::strstr(options, "-opl3");
-    num_opl_voices = num_opl_chips * 9 * (opl_opl3mode ? 2 : 1);
-    for (int chip = 0; chip < num_opl_chips; ++chip)
+    const int chips = std::clamp(num_opl_chips, 1, OPL_MAX_CHIPS);
+    num_opl_voices = chips * 9 * (opl_opl3mode ? 2 : 1);
+    for (int chip = 0; chip < chips; ++chip)
     {
         InitRegisters(chip);
     }
