@@ -235,6 +235,29 @@ void MidiSeeds()
     std::vector<uint8_t> mus = {'M', 'U', 'S', 0x1A, static_cast<uint8_t>(score.size()), 0, 16, 0, 3, 0, 0, 0, 1, 0, 0, 0};
     mus.insert(mus.end(), score.begin(), score.end());
     Write("fuzz_midi", "channels.mus", mus);
+    Write("fuzz_oplmidi", "channels.mus", mus);
+}
+
+// A song for the FM player: a double-voice program, volume, pan, notes,
+// percussion, a bend, a tempo change, all-notes-off and a note-off, with a
+// second track starting later.
+void OplMidiSeeds()
+{
+    const std::vector<uint8_t> track1 = {
+        0x00, 0xC1, 0x01, 0x00, 0xB1, 0x07, 0x50, 0x00, 0xB1, 0x0A, 0x10,       // program, volume, pan
+        0x00, 0x91, 0x3C, 0x64, 0x00, 0x99, 0x23, 0x70, 0x00, 0x99, 0x24, 0x70, // notes, percussion
+        0x30, 0xE1, 0x00, 0x60, 0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,       // bend, tempo
+        0x30, 0x92, 0x40, 0x50, 0x10, 0xB1, 0x7B, 0x00, 0x10, 0x82, 0x40, 0x00, // all notes off, note off
+        0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> track2 = {0x60, 0x90, 0x45, 0x7F, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 0x60};
+    for (const std::vector<uint8_t> *track : {&track1, &track2})
+    {
+        const size_t n = track->size();
+        midi.insert(midi.end(), {'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+        midi.insert(midi.end(), track->begin(), track->end());
+    }
+    Write("fuzz_oplmidi", "channels.mid", midi);
 }
 
 // Network packets: a reader selector byte, then the packet.
@@ -335,6 +358,7 @@ int main(int argc, char **argv)
     MapSeeds();
     MapInfoSeeds();
     MidiSeeds();
+    OplMidiSeeds();
     NetSeeds();
     PatchSeeds();
     TextMapSeeds();

@@ -342,17 +342,8 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
     }
     else
     {
-        mem_stream_t *in = mem_fopen_read(data, static_cast<size_t>(size));
-        mem_stream_t *out = mem_fopen_write(1024);
-        if (!mus2mid(in, out))
-        {
-            void *converted = nullptr;
-            size_t length = 0;
-            mem_get_buf(out, &converted, &length);
-            result = fluid_player_add_mem(player, converted, length);
-        }
-        mem_fclose(in);
-        mem_fclose(out);
+        mus2mid_memory(data, static_cast<size_t>(size),
+                       [&](void *midi, size_t length) { result = fluid_player_add_mem(player, midi, length); });
         music_format = "MUS (FluidSynth)";
     }
     if (result != FLUID_OK)

@@ -4,6 +4,7 @@
 // the next: a note without a volume byte takes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/m_memio.h"
@@ -12,6 +13,27 @@
 // start) into a MIDI file in the write stream midioutput.  Returns 0 on
 // success, 1 on failure (the output then holds a partial file).
 int mus2mid(mem_stream_t *musinput, mem_stream_t *midioutput);
+
+// Converts size bytes of MUS data into a MIDI file in a growing memory
+// buffer (initial capacity 1024 bytes) and hands its bytes to use (data,
+// length) before freeing them.  Returns false, without calling use, when
+// the conversion fails.
+template <typename Use> bool mus2mid_memory(const void *data, size_t size, Use use)
+{
+    mem_stream_t *in = mem_fopen_read(data, size);
+    mem_stream_t *out = mem_fopen_write(1024);
+    const bool converted = !mus2mid(in, out);
+    if (converted)
+    {
+        void *midi = nullptr;
+        size_t length = 0;
+        mem_get_buf(out, &midi, &length);
+        use(midi, length);
+    }
+    mem_fclose(in);
+    mem_fclose(out);
+    return converted;
+}
 
 // The converter's writers: 0 on success, 1 when the stream cannot be written.
 int WriteTime(uint32_t time, mem_stream_t *midioutput);

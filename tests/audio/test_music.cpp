@@ -395,10 +395,13 @@ TEST_F(MusicOutput, SoundFontLumpIsTheOnlyDevice)
     ASSERT_FALSE(font.empty());
     Wad({{"SNDFONT", font}});
     StartMusic(SOUND_FONT_DIR);
+    // The only FluidSynth device; the OPL devices follow it.
     const char **devices = I_DeviceList();
     ASSERT_NE(devices, nullptr);
-    ASSERT_EQ(array_size(devices), 1);
+    ASSERT_EQ(array_size(devices), 3);
     EXPECT_STREQ(devices[0], "FluidSynth: SNDFONT");
+    EXPECT_STREQ(devices[1], "OPL3 Emulation: GENMIDI");
+    EXPECT_STREQ(devices[2], "OPL3 Emulation: DMXOPL");
     ASSERT_EQ(midi_module, &music_oal_module);
     std::vector<uint8_t> mus = MakeMusScore(1);
     ASSERT_NE(music_oal_module.RegisterSong(mus.data(), static_cast<int>(mus.size())), nullptr);

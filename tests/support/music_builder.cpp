@@ -41,6 +41,54 @@ std::vector<uint8_t> MakeMusScore(int seconds)
     return out;
 }
 
+std::vector<uint8_t> MakeMidiFile(const std::vector<std::vector<uint8_t>> &tracks, uint16_t division)
+{
+    const auto n = static_cast<uint16_t>(tracks.size());
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<uint8_t>(n > 1 ? 1 : 0),
+                                static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n),
+                                static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    for (const std::vector<uint8_t> &events : tracks)
+    {
+        const auto length = static_cast<uint32_t>(events.size() + 4);
+        out.insert(out.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(length >> 24),
+                               static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(length)});
+        out.insert(out.end(), events.begin(), events.end());
+        out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+    }
+    return out;
+}
+
+std::vector<uint8_t> MakeOplBank(size_t size)
+{
+    constexpr size_t header = 8, instr = 36, count = 128 + 47;
+    std::vector<uint8_t> bank(header + instr * count, 0);
+    std::memcpy(bank.data(), "#OPL_II#", 8);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t *p = &bank[header + i * instr];
+        for (int v = 0; v < 2; ++v)
+        {
+            uint8_t *voice = p + 4 + 16 * v;
+            voice[0] = 0x21; // modulator: sustained, multiplier 1
+            voice[1] = 0xF0; // attack 15, decay 0
+            voice[2] = 0x0F; // sustain at full level, release 15
+            voice[5] = 0x3F; // modulator silent: a pure carrier
+            voice[7] = 0x21; // carrier likewise
+            voice[8] = 0xF0;
+            voice[9] = 0x0F;
+            const auto offset = static_cast<int16_t>(-12);
+            std::memcpy(voice + 14, &offset, 2);
+        }
+    }
+    bank[header + 1 * instr] = 0x04;            // program 1: double voice
+    bank[header + 1 * instr + 2] = 128;         // its fine tuning: none
+    bank[header + (128 + 1) * instr] = 0x01;    // percussion key 36: fixed note
+    bank[header + (128 + 1) * instr + 3] = 50;
+    bank.resize(size, 0);
+    return bank;
+}
+
 namespace
 {
 

@@ -1,4 +1,5 @@
 // Music data made in code for the music tests and benchmarks: a MUS score,
+// a MIDI file, an FM instrument bank,
 // a FLAC file carrying Vorbis comments (loop points), a minimal tracker
 // module, an MP3 through libsndfile's MPEG writer, and a song-recording
 // music module that can stand in a slot of the module list.
@@ -16,6 +17,18 @@ namespace kvtest
 // A MUS lump playing notes on channels 0 and 1 for about `seconds` seconds,
 // ending with the score end.
 std::vector<uint8_t> MakeMusScore(int seconds);
+
+// A Standard MIDI File of the given division around the tracks' events
+// (delta time and event bytes each); an end-of-track event closes every
+// track.  One track makes a type 0 file, more a type 1 file.
+std::vector<uint8_t> MakeMidiFile(const std::vector<std::vector<uint8_t>> &tracks, uint16_t division = 96);
+
+// An FM instrument bank of `size` bytes (the full bank is 6308): every
+// instrument a sine carrier with a silent modulator, sustained while the
+// key is held, tuned an octave down (base note offset -12), so that key 69
+// sounds at 440 Hz.  Program 1 is a double-voice instrument; percussion key
+// 36 has the fixed note 50.
+std::vector<uint8_t> MakeOplBank(size_t size = 6308);
 
 // A 16-bit FLAC file of the frames with a VORBIS_COMMENT block holding the
 // comments ("NAME=value"), placed after the stream information.  With
