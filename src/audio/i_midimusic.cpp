@@ -54,24 +54,6 @@ uint8_t bank_msb[16];
 uint8_t drum_map[16];
 void (*ProcessEvent)(const midi_event_t *event, native_track_t *track) = ProcessEvent_Standard;
 
-const midi_event_t *MIDI_NextEvent(midi_cursor_t *cursor)
-{
-    if (!cursor->track || cursor->position >= static_cast<uint32_t>(cursor->track->num_events))
-    {
-        return nullptr;
-    }
-    return &cursor->track->events[cursor->position++];
-}
-
-uint32_t MIDI_NextDelta(const midi_cursor_t *cursor)
-{
-    if (!cursor->track || cursor->position >= static_cast<uint32_t>(cursor->track->num_events))
-    {
-        return 0;
-    }
-    return cursor->track->events[cursor->position].delta_time;
-}
-
 namespace
 {
 

@@ -14,19 +14,6 @@
 namespace midi_native
 {
 
-// Walks the events of one track.
-typedef struct
-{
-    const midi_track_t *track;
-    uint32_t position;      // index of the next event
-    uint32_t loop_position;
-} midi_cursor_t;
-
-// The next event of the cursor (advancing it), or null at the end.
-const midi_event_t *MIDI_NextEvent(midi_cursor_t *cursor);
-// Delta time of the next event, 0 at the end.
-uint32_t MIDI_NextDelta(const midi_cursor_t *cursor);
-
 typedef struct
 {
     midi_cursor_t cursor;

@@ -509,3 +509,21 @@ midi_file_t *MIDI_LoadFile(const void *data, size_t size)
     }
     return file;
 }
+
+const midi_event_t *MIDI_NextEvent(midi_cursor_t *cursor)
+{
+    if (!cursor->track || cursor->position >= static_cast<uint32_t>(cursor->track->num_events))
+    {
+        return nullptr;
+    }
+    return &cursor->track->events[cursor->position++];
+}
+
+uint32_t MIDI_NextDelta(const midi_cursor_t *cursor)
+{
+    if (!cursor->track || cursor->position >= static_cast<uint32_t>(cursor->track->num_events))
+    {
+        return 0;
+    }
+    return cursor->track->events[cursor->position].delta_time;
+}

@@ -110,3 +110,16 @@ void MIDI_FreeFile(midi_file_t *file);
 
 // The header's time division in host order.
 uint16_t MIDI_TimeDivision(const midi_file_t *file);
+
+// A cursor over one track's events, kept by each MIDI player.
+typedef struct
+{
+    const midi_track_t *track;
+    uint32_t position;      // index of the next event
+    uint32_t loop_position;
+} midi_cursor_t;
+
+// The next event of the cursor (advancing it), or null at the end.
+const midi_event_t *MIDI_NextEvent(midi_cursor_t *cursor);
+// Delta time of the next event, 0 at the end.
+uint32_t MIDI_NextDelta(const midi_cursor_t *cursor);

@@ -29,14 +29,6 @@ int voice_alloced_num;
 namespace
 {
 
-// A track's read position.
-typedef struct
-{
-    const midi_track_t *track;
-    uint32_t position;
-    uint32_t loop_position;
-} midi_cursor_t;
-
 constexpr int voice_operators[2][9] = {
     {0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12},
     {0x03, 0x04, 0x05, 0x0B, 0x0C, 0x0D, 0x13, 0x14, 0x15},
@@ -64,24 +56,6 @@ unsigned int ticks_per_beat;
 unsigned int us_per_beat;
 int current_music_volume = 127;
 int start_music_volume = 127;
-
-const midi_event_t *NextEvent(midi_cursor_t *cursor)
-{
-    if (cursor->position >= static_cast<uint32_t>(cursor->track->num_events))
-    {
-        return nullptr;
-    }
-    return &cursor->track->events[cursor->position++];
-}
-
-uint32_t NextDeltaTime(const midi_cursor_t *cursor)
-{
-    if (cursor->position >= static_cast<uint32_t>(cursor->track->num_events))
-    {
-        return 0;
-    }
-    return cursor->track->events[cursor->position].delta_time;
-}
 
 void SetCallback(uint64_t us, opl_callback_t callback, void *data)
 {
@@ -530,7 +504,7 @@ void RestartSong(void *);
 void TrackTimerCallback(void *data)
 {
     midi_cursor_t *cursor = static_cast<midi_cursor_t *>(data);
-    const midi_event_t *event = NextEvent(cursor);
+    const midi_event_t *event = MIDI_NextEvent(cursor);
     if (!event)
     {
         return;
@@ -545,7 +519,7 @@ void TrackTimerCallback(void *data)
         }
         return;
     }
-    SetCallback(TicksToUs(NextDeltaTime(cursor)), TrackTimerCallback, cursor);
+    SetCallback(TicksToUs(MIDI_NextDelta(cursor)), TrackTimerCallback, cursor);
 }
 
 void ScheduleTracks(void)
@@ -554,7 +528,7 @@ void ScheduleTracks(void)
     {
         tracks[i]->position = 0;
         tracks[i]->loop_position = 0;
-        SetCallback(TicksToUs(NextDeltaTime(tracks[i])), TrackTimerCallback, tracks[i]);
+        SetCallback(TicksToUs(MIDI_NextDelta(tracks[i])), TrackTimerCallback, tracks[i]);
     }
 }
 
