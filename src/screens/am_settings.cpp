@@ -173,12 +173,15 @@ static int BasePaletteLump(void)
 // set automap colours (they are then in that add-on's palette).
 static bool PresetRowDisabled(void)
 {
-    const default_t *entry = M_LookupDefault("mapcolor_preset");
-    if (entry == nullptr || entry->menu_item == nullptr)
+    for (const default_t *entry = defaults; entry != nullptr && entry->name != nullptr; entry++)
     {
-        return false;
+        if (strcasecmp(entry->name, "mapcolor_preset") == 0)
+        {
+            const auto *row = reinterpret_cast<const setup_item_head_t *>(entry->menu_item);
+            return row != nullptr && (row->flags & SETUP_DISABLED) != 0;
+        }
     }
-    return (reinterpret_cast<const setup_item_head_t *>(entry->menu_item)->flags & SETUP_DISABLED) != 0;
+    return false;
 }
 
 void AM_ApplyColors(void)
