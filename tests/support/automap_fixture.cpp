@@ -7,6 +7,7 @@
 #include "frame/i_video.h"
 #include "render/r_main.h"
 #include "screens/am_map.h"
+#include "screens/v_video.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
 #include "support/sbardef_builder.h"
@@ -90,6 +91,7 @@ AutomapFrame::AutomapFrame(int height, int widescreen_mode, bool tc, int extra_p
             Col2RGB8[l][c] = (((red * l) >> 4) << 20) | (((blue * l) >> 4) << 10) | ((green * l) >> 4);
         }
     AM_SelectDepth(tc);
+    V_SelectDepth(tc);
 }
 
 AutomapFrame::~AutomapFrame()
@@ -99,6 +101,7 @@ AutomapFrame::~AutomapFrame()
     palcolors = nullptr;
     truecolor_rendering = 0;
     AM_SelectDepth(false);
+    V_SelectDepth(false);
 }
 
 int AutomapFrame::Index(int x, int y) const
