@@ -1,7 +1,6 @@
-// Fixtures of the automap tests, benchmark and fuzz seeds: the "data" of an
-// AMAPDEF lump, the mark digit pictures, and a frame in memory with a guard
-// band around it, at either colour depth, whose blending tables come from
-// the test palette.
+// The frame of the automap tests and benchmark: a frame in memory with a
+// guard band around it, at either colour depth, whose blending tables come
+// from the test palette.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +8,10 @@
 #include <vector>
 
 #include "core/kv_types.h"
-#include "support/wad_builder.h"
+#include "support/amapdef_builder.h"
 
 namespace kvtest
 {
-
-// The "data" member of an AMAPDEF lump with the four shapes: a three-line
-// arrow, a four-line cheat arrow, a triangle and a two-line key.
-std::string SampleAmapDefData();
-
-// "AMMNUM0" .. "AMMNUM9", 4 x 6 pictures of colour 200 + digit.
-std::vector<Lump> MarkDigitLumps();
 
 // The pixel of palette index i in the test frames: the index in the top
 // byte, a colour made from it below.
