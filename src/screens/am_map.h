@@ -177,6 +177,10 @@ void AM_TickPointsOfInterest(void);
 void AM_InitHighlightColors(void);
 // Clears the held pan and zoom inputs.
 void AM_ClearButtons(void);
+// Either Shift key is held.
+bool AM_ShiftHeld(void);
+// Makes room for one more mark (16 at first, then doubling).
+void AM_GrowMarks(void);
 // Replaces the marks with those of a save or rewind frame.  A colour
 // outside 0..6 becomes 0; a mark whose coordinates are not finite or lie
 // farther outside the level's bounds than a map's width is dropped with a
