@@ -9,27 +9,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "actors/p_deh.h"
-#include "actors/p_mobj.h"
-#include "audio/s_sound.h"
 #include "core/i_system.h"
-#include "core/i_timer.h"
 #include "core/m_random.h"
-#include "core/r_tables.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
-#include "render/r_main.h"
-#include "render/r_view.h"
 #include "screens/am_map.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
-#include "state/info_sounds.h"
-#include "state/m_inputids.h"
 #include "state/p_records.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
-#include "world/p_levelsvc.h"
-#include "world/p_map.h"
 #include "world/p_setup.h"
 
 

@@ -279,33 +279,30 @@ static bool Press(const event_t *ev)
             return true;
         }
     }
-    if (Activated(input_map_zoomout))
+    // A wheel notch zooms one step at the next tic; a key zooms while held.
+    const struct
     {
-        if (IsWheel(ev))
-        {
-            mousewheelzoom = 1;
-            mtof_zoommul = m_zoomout_mouse;
-            ftom_zoommul = m_zoomin_mouse;
-        }
-        else
-        {
-            buttons_state[HELD_ZOOMOUT] = 1;
-        }
-        return true;
-    }
-    if (Activated(input_map_zoomin))
+        int input;
+        int held;
+        int *mtof, *ftom;
+    } zooms[] = {{input_map_zoomout, HELD_ZOOMOUT, &m_zoomout_mouse, &m_zoomin_mouse},
+                 {input_map_zoomin, HELD_ZOOMIN, &m_zoomin_mouse, &m_zoomout_mouse}};
+    for (const auto &zoom : zooms)
     {
-        if (IsWheel(ev))
+        if (Activated(zoom.input))
         {
-            mousewheelzoom = 1;
-            mtof_zoommul = m_zoomin_mouse;
-            ftom_zoommul = m_zoomout_mouse;
+            if (IsWheel(ev))
+            {
+                mousewheelzoom = 1;
+                mtof_zoommul = *zoom.mtof;
+                ftom_zoommul = *zoom.ftom;
+            }
+            else
+            {
+                buttons_state[zoom.held] = 1;
+            }
+            return true;
         }
-        else
-        {
-            buttons_state[HELD_ZOOMIN] = 1;
-        }
-        return true;
     }
     if (Activated(input_map))
     {

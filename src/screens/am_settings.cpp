@@ -153,7 +153,10 @@ static void ReadPalette(int lump, byte out[PALETTE_BYTES])
     {
         std::memcpy(out, data, length < PALETTE_BYTES ? size_t(length) : size_t(PALETTE_BYTES));
     }
-    Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
+    if (data != nullptr)
+    {
+        Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
+    }
 }
 
 // The first lump named "PLAYPAL" in directory order, or -1.

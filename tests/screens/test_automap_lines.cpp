@@ -161,11 +161,8 @@ TEST_F(AutomapLines, RandomLinesStayInTheWindowAndAgreeAcrossDepths)
         {
             for (int t = 1; t <= (smooth ? 4 : 1); t++)
             {
-                AutomapFrame f8(c.height, 0, false, c.extra_pitch);
-                const int x = c.x < 0 ? video.width + c.x : c.x;
-                std::vector<byte> pix8;
-                {
-                    f8.Fill(BACK);
+                // The same 300 random lines, most of them leaving the window.
+                auto draw = [&](int x) {
                     SetWindow(x, c.y, c.w, c.h);
                     thickness = t;
                     AM_drawFline = smooth ? AM_drawFline_Smooth : AM_drawFline_Vanilla;
@@ -176,22 +173,21 @@ TEST_F(AutomapLines, RandomLinesStayInTheWindowAndAgreeAcrossDepths)
                         const amline_t l = Line(px(rng), py(rng), px(rng), py(rng));
                         AM_drawMline(&l, col(rng));
                     }
+                };
+                std::vector<byte> pix8;
+                {
+                    AutomapFrame f8(c.height, 0, false, c.extra_pitch);
+                    const int x = c.x < 0 ? video.width + c.x : c.x;
+                    f8.Fill(BACK);
+                    draw(x);
                     ASSERT_EQ(f8.WrittenOutside(x, c.y, c.w, c.h, BACK), "")
                         << "8-bit, height " << c.height << (smooth ? " smooth" : " vanilla") << " thickness " << t;
                     pix8 = f8.buf8;
                 }
                 AutomapFrame f32(c.height, 0, true, c.extra_pitch);
+                const int x = c.x < 0 ? video.width + c.x : c.x;
                 f32.Fill(BACK);
-                SetWindow(x, c.y, c.w, c.h);
-                thickness = t;
-                AM_drawFline = smooth ? AM_drawFline_Smooth : AM_drawFline_Vanilla;
-                std::mt19937 rng(1234 + t);
-                std::uniform_int_distribution<int> px(-c.w, 2 * c.w), py(-c.h, 2 * c.h), col(0, 255);
-                for (int i = 0; i < 300; i++)
-                {
-                    const amline_t l = Line(px(rng), py(rng), px(rng), py(rng));
-                    AM_drawMline(&l, col(rng));
-                }
+                draw(x);
                 ASSERT_EQ(f32.WrittenOutside(x, c.y, c.w, c.h, BACK), "") << "true colour";
                 for (size_t i = 0; i < pix8.size(); i++)
                 {
