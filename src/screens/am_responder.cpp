@@ -258,14 +258,16 @@ static bool IsWheel(const event_t *ev)
     return ev->type == EVENT_MOUSE_BUTTON_DOWN && ev->data1 >= 5 && ev->data1 <= 8;
 }
 
+// The pan inputs in the order they are tested, with their held flags.
+static const struct
+{
+    int input;
+    int held;
+} pans[] = {{input_map_right, HELD_RIGHT}, {input_map_left, HELD_LEFT}, {input_map_up, HELD_UP},
+            {input_map_down, HELD_DOWN}};
+
 static bool Press(const event_t *ev)
 {
-    static const struct
-    {
-        int input;
-        int held;
-    } pans[] = {{input_map_right, HELD_RIGHT}, {input_map_left, HELD_LEFT}, {input_map_up, HELD_UP},
-                {input_map_down, HELD_DOWN}};
     for (const auto &pan : pans)
     {
         if (Activated(pan.input))
@@ -400,12 +402,6 @@ static bool Press(const event_t *ev)
 
 static void Release(void)
 {
-    static const struct
-    {
-        int input;
-        int held;
-    } pans[] = {{input_map_right, HELD_RIGHT}, {input_map_left, HELD_LEFT}, {input_map_up, HELD_UP},
-                {input_map_down, HELD_DOWN}};
     for (const auto &pan : pans)
     {
         if (Deactivated(pan.input))
