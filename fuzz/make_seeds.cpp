@@ -14,6 +14,7 @@
 #include "support/kvx_builder.h"
 #include "support/map_builder.h"
 #include "support/png_builder.h"
+#include "support/amapdef_builder.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
 #include "support/wad_builder.h"
@@ -109,6 +110,17 @@ void SbarDefSeeds()
                                    R"( "alignment": 0, "font": "Hud", "type": "time"}}],)"
                                    R"( "components": [{"graphic": {"x": 0, "y": -8, "alignment": 0,)"
                                    R"( "patch": "P", "tranmap": "SHORTMAP"}}]})"));
+}
+
+void AmapDefSeeds()
+{
+    // The AMAPDEF text.
+    WriteText("fuzz_amapdef", "sample.json", kvtest::JsonLump("automap", "1.0.0", kvtest::SampleAmapDefData()));
+    WriteText("fuzz_amapdef", "odd.json",
+              kvtest::JsonLump("automap", "1.0.0",
+                               R"({"player": {"lines": [{"x1": 1e300, "y1": -1e300, "x2": "a", "y2": null}]},)"
+                               R"( "thing": {"lines": {}}, "key": 7})"));
+    WriteText("fuzz_amapdef", "nodata.json", kvtest::JsonLump("automap", "1.0.0", ""));
 }
 
 void PictureSeeds()
@@ -353,6 +365,7 @@ int main(int argc, char **argv)
     ZipSeeds();
     PictureSeeds();
     SbarDefSeeds();
+    AmapDefSeeds();
     JsonSeeds();
     ScannerSeeds();
     MapSeeds();

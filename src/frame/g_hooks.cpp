@@ -6,7 +6,11 @@
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "frame/g_weapon.h"
+#include "frame/g_game.h"
+#include "frame/i_video.h"
 #include "frame/m_input.h"
+
+#include <SDL2/SDL.h>
 
 frame_hooks_t frame_hooks = {
     G_PlayerReborn,
@@ -21,4 +25,10 @@ frame_hooks_t frame_hooks = {
     G_ForceOlderCompSwitches,
     M_InputActivated,
     G_GetLevelTitle,
+    M_InputDeactivated,
+    []() { return qmr_cheating; },
+    []() { return slot_state.block_cheat_keys != 0; },
+    []() { return slot_state.block_automap_pad != 0; },
+    []() { return correct_aspect_ratio != 0; },
+    []() { return (SDL_GetModState() & KMOD_SHIFT) != 0; },
 };

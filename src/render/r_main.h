@@ -157,8 +157,10 @@ void DrawColumnShadow8(void);
 void DrawColumnShadow32(void);
 void DrawSkyColumn8(void);
 void DrawSkyColumn32(void);
-// Automap drawing pointers and their members.
-extern standin_drawer_t AM_clearFB, PutWuDot, PutDot, PutLine;
+// Blending tables: 65 weight rows of each palette colour packed for adding,
+// and the palette index nearest each packed 15-bit colour.
+extern uint32_t Col2RGB8[65][256];
+extern byte RGB32k[32][32][32];
 float R_FovFxChange(void);            // current change of the field of view, degrees
 angle_t R_FreecamAngle(void);         // the free camera's view angle
 extern int maxscreenblocks;

@@ -21,24 +21,9 @@
 // and the automap's setting for the coordinates of its centre.
 [[gnu::weak]] int fps_mode;
 [[gnu::weak]] int speedometer;
-[[gnu::weak]] int map_point_coord;
 
 // Waits for the status bar.
 [[gnu::weak]] void ST_Init(void) {}
-// Waits for the automap.
-[[gnu::weak]] void AM_BindAutomapVariables(void)
-{
-}
-[[gnu::weak]] void AM_clearFB8(void) {}
-[[gnu::weak]] void PutWuDot8(void) {}
-[[gnu::weak]] void PutDot8(void) {}
-[[gnu::weak]] void PutLine8(void) {}
-[[gnu::weak]] void AM_clearFB32(void) {}
-[[gnu::weak]] void PutWuDot32(void) {}
-[[gnu::weak]] void PutDot32(void) {}
-[[gnu::weak]] void PutLine32(void) {}
-[[gnu::weak]] void AM_ResetScreenSize(void) {}
-[[gnu::weak]] void AM_Drawer(void) {}
 // Waits for the status bar, intermission and finale drawing.
 [[gnu::weak]] void ST_InitRes(void) {}
 [[gnu::weak]] void ST_DrawStatusBar(void) {}
@@ -46,12 +31,6 @@
 [[gnu::weak]] void WI_DrawOverlay(void) {}
 [[gnu::weak]] void F_DrawFinale(void) {}
 // Waits for the automap and the status bar.
-[[gnu::weak]] standin_drawer_t AM_clearFB;
-[[gnu::weak]] standin_drawer_t PutWuDot;
-[[gnu::weak]] standin_drawer_t PutDot;
-[[gnu::weak]] standin_drawer_t PutLine;
-[[gnu::weak]] int automapactive;
-[[gnu::weak]] int automapoverlay;
 [[gnu::weak]] int st_wide_shift;
 [[gnu::weak]] int st_refresh_background;
 [[gnu::weak]] int wi_overlay;
@@ -84,9 +63,7 @@ static int WipeStandInExit(int width, int height, int)
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
 };
 // Waits for the automap keys, the finale keys and the crosshair.
-[[gnu::weak]] bool AM_Responder(const event_t *) { return false; }
 [[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
-[[gnu::weak]] void AM_initVariables(void) {}
 [[gnu::weak]] void HU_StartCrosshair(void) {}
 [[gnu::weak]] int finalestage;
 [[gnu::weak]] int last_index = -1;
@@ -96,9 +73,6 @@ static int WipeStandInExit(int width, int height, int)
 // Waits for the status bar, automap, intermission, finale and HUD tickers.
 [[gnu::weak]] void ST_Start(void) {}
 [[gnu::weak]] void ST_Ticker(void) {}
-[[gnu::weak]] void AM_Ticker(void) {}
-[[gnu::weak]] void AM_Stop(void) {}
-[[gnu::weak]] void AM_ApplyColors(void) {}
 [[gnu::weak]] void WI_TickIntermission(void) {}
 [[gnu::weak]] void WI_BeginIntermission(wminfo_t *) {}
 [[gnu::weak]] void F_TickFinale(void) {}
@@ -106,8 +80,6 @@ static int WipeStandInExit(int width, int height, int)
 // Waits for the settings of the automap, HUD, messages, menus, intermission
 // and status bar.
 [[gnu::weak]] int oneshot_wipe = -1;
-[[gnu::weak]] int minimap_double_press; // automap
-[[gnu::weak]] int fancy_teleport;       // automap
 [[gnu::weak]] int comp_godface;
 [[gnu::weak]] int comp_unusedpals;
 [[gnu::weak]] int menu_backdrop;

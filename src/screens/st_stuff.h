@@ -31,26 +31,38 @@ struct player_s;
 // Formats a message into a player's message line (null: display player).
 void varkprintf(struct player_s *player, int message_class, const char *format, ...) PRINTF_ATTR(3, 4);
 
-void AM_clearFB8(void);
-void PutWuDot8(void);
-void PutDot8(void);
-void PutLine8(void);
-void AM_clearFB32(void);
-void PutWuDot32(void);
-void PutDot32(void);
-void PutLine32(void);
+// The automap's pixel primitives: fill the window, one pixel, a horizontal
+// run, and a pixel blended with weight 0..64.  Coordinates are screen
+// pixels already clipped to the automap's window.
+typedef void (*am_clear_t)(int color);
+typedef void (*am_dot_t)(int x, int y, int color);
+typedef void (*am_run_t)(int x, int y, int length, int color);
+typedef void (*am_wudot_t)(int x, int y, int color, int weight);
+void AM_clearFB8(int color);
+void PutWuDot8(int x, int y, int color, int weight);
+void PutDot8(int x, int y, int color);
+void PutLine8(int x, int y, int length, int color);
+void AM_clearFB32(int color);
+void PutWuDot32(int x, int y, int color, int weight);
+void PutDot32(int x, int y, int color);
+void PutLine32(int x, int y, int length, int color);
 
 // The automap's drawers of one colour depth.
 typedef struct
 {
-    void (*clear)(void);
-    void (*wu_dot)(void);
-    void (*dot)(void);
-    void (*line)(void);
+    am_clear_t clear;
+    am_wudot_t wu_dot;
+    am_dot_t dot;
+    am_run_t line;
 } am_depth_drawers_t;
 
 // The tables: [0] 8-bit, [1] true colour.  A test may swap an entry.
 extern const am_depth_drawers_t *am_depth_drawers[2];
+// The primitives of the current depth.
+extern am_clear_t AM_clearFB;
+extern am_wudot_t PutWuDot;
+extern am_dot_t PutDot;
+extern am_run_t PutLine;
 
 // Points the automap's drawers at the table of the depth.
 void AM_SelectDepth(bool truecolor);
@@ -98,6 +110,9 @@ extern int hud_level_stats, hud_level_time;
 extern int hud_crosshair_on;
 extern int last_index, last_time, distance, duration; // weapon carousel
 extern int show_messages;
+// The menus' backdrop settings (the dark automap overlay steps aside for it).
+extern int menu_backdrop;
+extern int menu_background_all;
 typedef struct
 {
     int in_game;

@@ -2,7 +2,9 @@
 // and deathmatch spawn, the compatibility level by name and the reload of
 // the options that follow it (or of the switches an older level forces), the network update of a long frame, the
 // weapon selection's toggles and adjustments, whether an input is held or
-// was just pressed, and the level's title.
+// was just pressed or released, the level's title, and what the automap
+// reads of the frame (map cheat stage, weapon-slot blocks, aspect
+// correction, the Shift keys).
 // The subsystems call through this one table instead of including the
 // frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
 // a test may point an entry at a recording version.
@@ -24,6 +26,12 @@ typedef struct
     void (*force_older_comp_switches)(void);          // G_ForceOlderCompSwitches
     bool (*input_activated)(int number);              // M_InputActivated (input_num_t)
     const char *(*level_title)(void);                 // G_GetLevelTitle
+    bool (*input_deactivated)(int number);            // M_InputDeactivated (input_num_t)
+    int (*map_cheat_stage)(void);                     // qmr_cheating: 0, 1 lines, 2 things
+    bool (*slot_blocks_map_toggle)(void);             // slot_state.block_cheat_keys
+    bool (*slot_blocks_map_pad)(void);                // slot_state.block_automap_pad
+    bool (*aspect_corrected)(void);                   // correct_aspect_ratio
+    bool (*shift_held)(void);                         // either Shift key is down
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

@@ -59,6 +59,8 @@ using kvtest::Lump;
 
 using kvtest::CommandLine;
 
+// The level markers, and the palette the automap's colours are set from at
+// the first new game.
 std::vector<Lump> MapLumps(bool commercial)
 {
     std::vector<Lump> lumps;
@@ -81,6 +83,7 @@ std::vector<Lump> MapLumps(bool commercial)
             }
         }
     }
+    lumps.push_back({"PLAYPAL", kvtest::MakePlaypal(1)});
     return lumps;
 }
 
@@ -273,7 +276,7 @@ TEST_F(LevelFlow, NewGameClampsMissingLevels)
     for (const Case &c : cases)
     {
         gamemode = c.mode;
-        kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
+        kvtest::LoadWad(dir.File("data.wad"), {{"PLAYPAL", kvtest::MakePlaypal(1)}});
         G_InitNew(SKILL_3, c.episode, c.map);
         EXPECT_EQ(gameepisode, c.want_episode);
         EXPECT_EQ(gamemap, c.want_map);

@@ -17,6 +17,9 @@
 #include "world/p_setup.h"
 #include "audio/s_music.h"
 
+#include "support/lump_directory.h"
+#include "support/test_env.h"
+
 namespace
 {
 int loads, completions, saves;
@@ -107,6 +110,9 @@ TEST_F(Ticker, RequestsRunAtTheNextTic)
 
 TEST_F(Ticker, RebornReloadsTheLevelUnlessRestartPending)
 {
+    // The palette the automap's colours are set from at the first new game.
+    kvtest::TempDir dir;
+    kvtest::LoadWad(dir.File("data.wad"), {{"PLAYPAL", kvtest::MakePlaypal(1)}});
     players[0].playerstate = PLAYER_REBORN;
     G_Ticker();
     EXPECT_EQ(loads, 1);

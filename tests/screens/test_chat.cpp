@@ -356,7 +356,7 @@ TEST_F(CommandHistory, NewGameEmptiesItAndEndsMessages)
     ASSERT_GT(message_list_tail->duration, 0);
 
     kvtest::TempDir dir;
-    kvtest::LoadWad(dir.File("maps.wad"), {{"E1M1", {'m'}}});
+    kvtest::LoadWad(dir.File("maps.wad"), {{"E1M1", {'m'}}, {"PLAYPAL", kvtest::MakePlaypal(1)}});
     const gamemode_t saved_mode = gamemode;
     void (*saved_hook)(int, int) = setup_level_hook;
     gamemode = GAMEMODE_REGISTERED;

@@ -1,0 +1,777 @@
+// One automap frame: background, grid, the level's lines in their colour
+// classes with the tag finder's highlights, the player arrows, the things
+// of the map cheat's second stage, the pointer and the numbered marks.
+// Also the arrow, thing and key shapes, read once per run from the JSON
+// lump "AMAPDEF".
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/i_system.h"
+#include "core/js_json.h"
+#include "core/m_array.h"
+#include "core/r_tables.h"
+#include "core/z_zone.h"
+#include "render/r_main.h"
+#include "render/r_colormap.h"
+#include "screens/am_map.h"
+#include "screens/v_colors.h"
+#include "screens/v_video.h"
+#include "state/d_state.h"
+#include "core/m_random.h"
+#include "state/g_hooks.h"
+#include "state/p_records.h"
+#include "state/v_screen.h"
+#include "world/p_maputl.h"
+
+amdef_t *amdef;
+const int markcolors[7] = {CR_NONE, CR_RED, CR_ORANGE, CR_YELLOW, CR_GREEN, CR_BLUE, CR_PURPLE};
+
+namespace
+{
+
+constexpr int64_t ONE = 65536;
+
+typedef struct
+{
+    amline_t line;
+    int color;
+} deferred_line_t;
+
+typedef struct
+{
+    int x, y, color;
+} crossmark_t;
+
+deferred_line_t *lines_1S;
+crossmark_t *crossmarks;
+
+const amline_t tf_cross[] = {{{-ONE, 0}, {ONE, 0}}, {{0, -ONE}, {0, ONE}}};
+const amline_t square_hitbox[] = {
+    {{-ONE, ONE}, {ONE, ONE}},   {{-ONE, -ONE}, {ONE, -ONE}}, {{-ONE, ONE}, {-ONE, -ONE}},
+    {{ONE, ONE}, {ONE, -ONE}},   {{-ONE, ONE}, {ONE, -ONE}},  {{-ONE, -ONE}, {ONE, ONE}},
+};
+
+// A JSON number of the lump in automap units: times 65536, truncated, held
+// within int64 (not a number: 0).
+int64_t ShapeCoordinate(const json_t *line, const char *key)
+{
+    const double v = JS_GetNumberValue(line, key) * 65536.0;
+    if (std::isnan(v))
+    {
+        return 0;
+    }
+    if (v >= 0x1p63)
+    {
+        return INT64_MAX;
+    }
+    if (v < -0x1p63)
+    {
+        return INT64_MIN;
+    }
+    return int64_t(v);
+}
+
+} // namespace
+
+amline_t *ParseLines(const json_t *shape)
+{
+    if (!JS_IsObject(shape))
+    {
+        return nullptr;
+    }
+    const json_t *list = JS_GetObject(shape, "lines");
+    if (!JS_IsArray(list))
+    {
+        return nullptr;
+    }
+    amline_t *lines = nullptr;
+    json_iter_t *iter = JS_ArrayIterator(list);
+    for (const json_t *line = JS_IterNext(iter); line != nullptr; line = JS_IterNext(iter))
+    {
+        array_push(lines, amline_t{{ShapeCoordinate(line, "x1"), ShapeCoordinate(line, "y1")},
+                                   {ShapeCoordinate(line, "x2"), ShapeCoordinate(line, "y2")}});
+    }
+    return lines;
+}
+
+void AM_LoadAmapDef(void)
+{
+    const json_t *json = JS_Open("AMAPDEF", "automap", {1, 0, 0});
+    if (json == nullptr)
+    {
+        I_ErrorInternal("AM_Start", "Error parsing AMAPDEF");
+    }
+    const json_t *data = JS_GetObject(json, "data");
+    if (!JS_IsObject(data))
+    {
+        I_Printf(PRINT_ERROR, "AMAPDEF: no data");
+        JS_Close("AMAPDEF");
+        I_ErrorInternal("AM_Start", "Error parsing AMAPDEF");
+    }
+    amdef_t *def = static_cast<amdef_t *>(Z_Calloc(1, sizeof(amdef_t), TAG_STATIC));
+    def->player = ParseLines(JS_GetObject(data, "player"));
+    def->player_cheat = ParseLines(JS_GetObject(data, "player_cheat"));
+    def->thing = ParseLines(JS_GetObject(data, "thing"));
+    def->key = ParseLines(JS_GetObject(data, "key"));
+    JS_Close("AMAPDEF");
+    amdef = def;
+}
+
+int DoorType(const line_t *line)
+{
+    if (!map_keyed_door)
+    {
+        return -1;
+    }
+    const int s = line->special;
+    switch (s)
+    {
+    case 26: case 32: case 99: case 133:
+        return 1;
+    case 27: case 34: case 136: case 137:
+        return 2;
+    case 28: case 33: case 134: case 135:
+        return 0;
+    default:
+        break;
+    }
+    if (s >= 0x3800 && s <= 0x3BFF)
+    {
+        const int k = (s >> 6) & 7;
+        return k == 0 || k == 7 ? 3 : (k - 1) % 3;
+    }
+    return -1;
+}
+
+namespace
+{
+
+int MapCheat(void)
+{
+    return frame_hooks.map_cheat_stage ? frame_hooks.map_cheat_stage() : 0;
+}
+
+bool SecretSector(int special)
+{
+    return special == 9 || (special & 0x80);
+}
+
+bool Revealed(const sector_t *s)
+{
+    return SecretSector(s->oldspecial) && !SecretSector(s->special);
+}
+
+bool ExitSector(const sector_t *s)
+{
+    const int special = s->special;
+    if (special < 32)
+    {
+        return special == 11;
+    }
+    return demo_version >= 221 && (special & 0x1000) && (((special >> 5) & 3) == 2 || ((special >> 5) & 3) == 3);
+}
+
+bool TriggerSpecial(int special)
+{
+    return special != 0 && special != 48 && special != 85 && special != 255;
+}
+
+bool ExitSpecial(int special)
+{
+    switch (special)
+    {
+    case 11: case 51: case 52: case 124: case 197: case 198:
+        return true;
+    default:
+        return special >= 2069 && special <= 2074;
+    }
+}
+
+// A colour that alternates with the grid's every 16 tics while keyed
+// doors flash.
+int Flashing(int color)
+{
+    return map_keyed_door == 2 && (leveltime & 16) ? cur_mapcolor_grid : color;
+}
+
+int DoorColor(int type)
+{
+    switch (type)
+    {
+    case 0:
+        return door_color_R;
+    case 1:
+        return door_color_B;
+    case 2:
+        return door_color_Y;
+    default:
+        return door_color_misc;
+    }
+}
+
+int StyleColor(const line_t *line)
+{
+    switch (line->automapstyle)
+    {
+    case 1:
+        return cur_mapcolor_wall;
+    case 2:
+        return cur_mapcolor_flat;
+    case 3:
+        return cur_mapcolor_fchg;
+    case 4:
+        return cur_mapcolor_cchg;
+    case 5: case 6: case 13:
+        return line->backsector ? cur_mapcolor_flat : cur_mapcolor_wall;
+    case 7: case 12:
+        return cur_mapcolor_secr;
+    case 8:
+        return cur_mapcolor_unsn;
+    case 9:
+        return Flashing(DoorColor(DoorType(line)));
+    case 10:
+        return cur_mapcolor_tele;
+    case 11:
+        return Flashing(cur_mapcolor_exit);
+    default:
+        return -1;
+    }
+}
+
+int SeenColor(const line_t *line)
+{
+    const bool cheating = MapCheat() != 0;
+    const sector_t *front = line->frontsector, *back = line->backsector;
+    const int door = DoorType(line);
+    if (!(line->flags & ML_SECRET) && door >= 0)
+    {
+        return Flashing(DoorColor(door));
+    }
+    if (cur_mapcolor_exit && (ExitSpecial(line->special) || (front && ExitSector(front))))
+    {
+        return Flashing(cur_mapcolor_exit);
+    }
+    const bool trigger = cur_mapcolor_trig && cheating && TriggerSpecial(line->special);
+    if (back == nullptr)
+    {
+        if (trigger)
+        {
+            return cur_mapcolor_trig;
+        }
+        if (cur_mapcolor_secr && !map_secret_after && front && SecretSector(front->special))
+        {
+            return cur_mapcolor_secr;
+        }
+        if (cur_mapcolor_revsecr && front && Revealed(front))
+        {
+            return cur_mapcolor_revsecr;
+        }
+        return cur_mapcolor_wall;
+    }
+    if (cur_mapcolor_tele && !(line->flags & ML_SECRET) &&
+        (line->special == 39 || line->special == 97 || line->special == 125 || line->special == 126))
+    {
+        return cur_mapcolor_tele;
+    }
+    if (trigger)
+    {
+        return cur_mapcolor_trig;
+    }
+    if (line->flags & ML_SECRET)
+    {
+        return cur_mapcolor_wall;
+    }
+    if (front == nullptr)
+    {
+        return -1;
+    }
+    if (cur_mapcolor_clsd &&
+        (front->floorheight == front->ceilingheight || back->floorheight == back->ceilingheight))
+    {
+        return cur_mapcolor_clsd;
+    }
+    if (cur_mapcolor_secr && !map_secret_after && (SecretSector(front->special) || SecretSector(back->special)))
+    {
+        return cur_mapcolor_secr;
+    }
+    if (cur_mapcolor_revsecr && (Revealed(front) || Revealed(back)))
+    {
+        return cur_mapcolor_revsecr;
+    }
+    if (cur_mapcolor_exit && (ExitSector(front) || ExitSector(back)))
+    {
+        return Flashing(cur_mapcolor_exit);
+    }
+    if (front->floorheight != back->floorheight)
+    {
+        return cur_mapcolor_fchg;
+    }
+    if (front->ceilingheight != back->ceilingheight)
+    {
+        return cur_mapcolor_cchg;
+    }
+    if (cur_mapcolor_flat && cheating)
+    {
+        return cur_mapcolor_flat;
+    }
+    return -1;
+}
+
+} // namespace
+
+int AM_LineColor(const line_t *line)
+{
+    if (line->automapstyle != 0)
+    {
+        return StyleColor(line);
+    }
+    if (MapCheat() != 0)
+    {
+        return SeenColor(line);
+    }
+    if (line->flags & ML_MAPPED)
+    {
+        return line->flags & ML_DONTDRAW ? -1 : SeenColor(line);
+    }
+    const player_t *player = am_plr ? am_plr : &players[displayplayer];
+    if (player->powers[pw_allmap] && !(line->flags & ML_DONTDRAW))
+    {
+        const sector_t *front = line->frontsector, *back = line->backsector;
+        if (back && front && back->floorheight == front->floorheight && back->ceilingheight == front->ceilingheight &&
+            cur_mapcolor_flat == 0)
+        {
+            return -1;
+        }
+        return cur_mapcolor_unsn;
+    }
+    return -1;
+}
+
+namespace
+{
+
+void AddCross(const mpoint_t &p, int color)
+{
+    array_push(crossmarks, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
+}
+
+void DrawLevelLine(const line_t *line)
+{
+    int color = AM_LineColor(line);
+    int tag = -1;
+    if (magic_sector != nullptr)
+    {
+        tag = magic_sector->tag;
+    }
+    else if (magic_tag > 0)
+    {
+        tag = magic_tag;
+    }
+    amline_t l = {{line->v1->x >> 4, line->v1->y >> 4}, {line->v2->x >> 4, line->v2->y >> 4}};
+    AM_transformPoint(&l.a);
+    AM_transformPoint(&l.b);
+
+    bool highlighted = false;
+    if (tag >= 0)
+    {
+        const bool borders = (line->frontsector && line->frontsector->tag == tag) ||
+                             (line->backsector && line->backsector->tag == tag);
+        if (borders && line->tag != tag)
+        {
+            highlighted = true;
+            color = magic_sector_color;
+            if (magic_sector_color_pos < 2)
+            {
+                AddCross(l.a, magic_sector_mark_color);
+            }
+        }
+        else if ((borders || line->tag > 0) && line->tag == tag)
+        {
+            highlighted = true;
+            color = magic_line_color;
+            if (magic_line_color_pos < 2)
+            {
+                AddCross(l.a, magic_line_mark_color);
+            }
+        }
+    }
+    if (!highlighted)
+    {
+        if (color == -1)
+        {
+            return;
+        }
+        const int door = DoorType(line);
+        if (!(line->flags & ML_SECRET) && door >= 0 && highlight_timer > 0 && highlight_timer % 12 < 2)
+        {
+            AddCross(l.a, highlight_color[door]);
+        }
+    }
+    if (line->flags & ML_TWOSIDED)
+    {
+        AM_drawMline(&l, color);
+    }
+    else
+    {
+        array_push(lines_1S, deferred_line_t{l, color});
+    }
+}
+
+// The shape's points scaled by s (16.16; unscaled when 0), rotated by the
+// map's angle, squashed, and placed at the point.
+void DrawScaledShape(const amline_t *shape, int count, int64_t s, uint32_t angle, const mpoint_t &at, int color)
+{
+    const unsigned fine = angle >> ANGLETOFINESHIFT;
+    const int64_t c = finecosine[fine], sn = finesine[fine];
+    const bool square = AM_SquareAspect();
+    auto place = [&](const mpoint_t &in) {
+        int64_t x = int(uint64_t(in.x)), y = int(uint64_t(in.y));
+        if (s != 0)
+        {
+            x = int(uint64_t((x * s) >> 16));
+            y = int(uint64_t((y * s) >> 16));
+        }
+        if (angle != 0)
+        {
+            const int64_t rx = int((x * c) >> 16) - int((y * sn) >> 16);
+            const int64_t ry = int((x * sn) >> 16) + int((y * c) >> 16);
+            x = rx;
+            y = ry;
+        }
+        if (square)
+        {
+            y = y * 5 / 6;
+        }
+        return mpoint_t{x + at.x, y + at.y};
+    };
+    for (int i = 0; i < count; i++)
+    {
+        const amline_t l = {place(shape[i].a), place(shape[i].b)};
+        AM_drawMline(&l, color);
+    }
+}
+
+bool Interpolating(void)
+{
+    return uncapped && leveltime > oldleveltime;
+}
+
+mpoint_t ThingPoint(const mobj_t *mo)
+{
+    fixed_t x = mo->x, y = mo->y;
+    if (Interpolating() && mo->interp)
+    {
+        x = fixed_t(uint32_t(mo->oldx) + uint32_t((int64_t(mo->x) - mo->oldx) * fractionaltic >> 16));
+        y = fixed_t(uint32_t(mo->oldy) + uint32_t((int64_t(mo->y) - mo->oldy) * fractionaltic >> 16));
+    }
+    mpoint_t p = {x >> 4, y >> 4};
+    AM_transformPoint(&p);
+    return p;
+}
+
+uint32_t InterpolatedAngle(uint32_t o, uint32_t a)
+{
+    const double f = fractionaltic / 65536.0;
+    if (a == o)
+    {
+        return a;
+    }
+    if (a > o)
+    {
+        const uint32_t d = a - o;
+        return d <= 0xBFFFFFFFu ? o + uint32_t(int64_t(f * d)) : o - uint32_t(int64_t(f * double(uint32_t(o - a))));
+    }
+    const uint32_t d = o - a;
+    return d <= 0xBFFFFFFFu ? o - uint32_t(int64_t(f * d)) : o + uint32_t(int64_t(f * double(uint32_t(a - o))));
+}
+
+bool FreecamInLevel(void)
+{
+    return freecam_on && gamestate == GAMESTATE_LEVEL;
+}
+
+void DrawPlayers(void)
+{
+    const bool freecam_level = FreecamInLevel();
+    if (!netgame || freecam_level)
+    {
+        mpoint_t p;
+        if ((Interpolating() || freecam_level) || am_plr == nullptr || am_plr->mo == nullptr)
+        {
+            p = {(viewx - chasexofs) >> 4, (viewy - chaseyofs) >> 4};
+        }
+        else
+        {
+            p = {am_plr->mo->x >> 4, am_plr->mo->y >> 4};
+        }
+        AM_transformPoint(&p);
+        const uint32_t base = automaprotate && am_plr && am_plr->mo ? am_plr->mo->angle : viewangle;
+        const amline_t *shape = MapCheat() ? amdef->player_cheat : amdef->player;
+        AM_drawLineCharacter(shape, array_size(shape), base - chaseaofs, cur_mapcolor_sngl, p.x, p.y);
+        if (!freecam_level)
+        {
+            return;
+        }
+    }
+    for (int i = 0; i < MAXPLAYERS; i++)
+    {
+        const player_t *player = &players[i];
+        if (!playeringame[i] || player->mo == nullptr || (player != am_plr && deathmatch && !demoplayback))
+        {
+            continue;
+        }
+        const int color = player->powers[pw_invisibility] ? 246 : cur_mapcolor_plyr[i];
+        const mpoint_t p = ThingPoint(player->mo);
+        const uint32_t angle =
+            automaprotate ? player->mo->angle : InterpolatedAngle(player->mo->oldangle, player->mo->angle);
+        AM_drawLineCharacter(amdef->player, array_size(amdef->player), angle, color, p.x, p.y);
+    }
+}
+
+void DrawThings(void)
+{
+    const bool keys = key_color_R || key_color_B || key_color_Y;
+    for (int s = 0; s < numsectors; s++)
+    {
+        for (const mobj_t *mo = sectors[s].thinglist; mo != nullptr; mo = mo->sector_next)
+        {
+            const mpoint_t p = ThingPoint(mo);
+            const int64_t r = mo->radius >> 4;
+            if (map_hitboxes)
+            {
+                DrawScaledShape(square_hitbox, 6, r, automaprotate ? mapangle : 0, p, cur_mapcolor_hitbox);
+            }
+            if (am_plr != nullptr && mo == am_plr->mo)
+            {
+                continue;
+            }
+            if (keys && mo->info != nullptr)
+            {
+                int key = -1;
+                switch (mo->info->editornum)
+                {
+                case 5: case 40:
+                    key = key_color_B;
+                    break;
+                case 6: case 39:
+                    key = key_color_Y;
+                    break;
+                case 13: case 38:
+                    key = key_color_R;
+                    break;
+                default:
+                    break;
+                }
+                if (key != -1)
+                {
+                    AM_drawLineCharacter(amdef->key, array_size(amdef->key), mo->angle, Flashing(key), p.x, p.y);
+                    continue;
+                }
+            }
+            int color = cur_mapcolor_sprt;
+            if ((mo->flags & MF_FRIEND) && mo->player == nullptr)
+            {
+                color = cur_mapcolor_frnd;
+            }
+            else if ((mo->flags & (MF_COUNTKILL | MF_CORPSE)) == MF_COUNTKILL)
+            {
+                color = cur_mapcolor_enemy;
+            }
+            else if (mo->flags & MF_COUNTITEM)
+            {
+                color = cur_mapcolor_item;
+            }
+            const uint32_t angle = mo->angle + (automaprotate ? mapangle : 0);
+            DrawScaledShape(amdef->thing, array_size(amdef->thing), r, angle, p, color);
+        }
+    }
+}
+
+void DrawGrid(void)
+{
+    const bool rotating = automaprotate != 0;
+    const bool stretched = rotating || AM_SquareAspect();
+    int64_t xs = rotating ? m_x - m_h / 2 : m_x, xe = rotating ? m_x + m_w + m_h / 2 : m_x + m_w;
+    int64_t r = (xs - (int64_t(bmaporgx) >> 4)) % 0x80000;
+    if (r != 0)
+    {
+        xs -= r;
+    }
+    for (int64_t x = xs; x < xe; x += 0x80000)
+    {
+        amline_t l = {{x, stretched ? m_y - m_w / 2 : m_y}, {x, stretched ? m_y + m_h + m_w / 2 : m_y + m_h}};
+        AM_transformPoint(&l.a);
+        AM_transformPoint(&l.b);
+        AM_drawMline(&l, cur_mapcolor_grid);
+    }
+    int64_t ys = stretched ? m_y - m_w / 2 : m_y, ye = stretched ? m_y + m_h + m_w / 2 : m_y + m_h;
+    r = (ys - (int64_t(bmaporgy) >> 4)) % 0x80000;
+    if (r != 0)
+    {
+        ys -= r;
+    }
+    for (int64_t y = ys; y < ye; y += 0x80000)
+    {
+        amline_t l = {{rotating ? m_x - m_h / 2 : m_x, y}, {rotating ? m_x + m_w + m_h / 2 : m_x + m_w, y}};
+        AM_transformPoint(&l.a);
+        AM_transformPoint(&l.b);
+        AM_drawMline(&l, cur_mapcolor_grid);
+    }
+}
+
+void DrawCrosses(void)
+{
+    const int64_t s = (int64_t(scale_ftom) * current_video_height * 24) / 200;
+    for (int i = 0; i < array_size(crossmarks); i++)
+    {
+        const crossmark_t &cross = crossmarks[i];
+        DrawScaledShape(tf_cross, 2, s, automaprotate ? mapangle : 0, {cross.x, cross.y}, cross.color);
+    }
+    array_clear(crossmarks);
+}
+
+int DigitCount(int i)
+{
+    int n = 1;
+    while (i >= 10)
+    {
+        i /= 10;
+        n++;
+    }
+    return n;
+}
+
+void DrawMarks(void)
+{
+    const int hd = (video.y_scale * 6) >> 16;
+    const int w5 = (video.x_scale * 5) >> 16, w1 = video.x_scale >> 16;
+    const int a = w5 - w1;
+    for (int i = 0; i < markpointnum; i++)
+    {
+        const markpoint_t &mark = markpoints[i];
+        if (mark.x == -1)
+        {
+            continue;
+        }
+        mpoint_t p = {mark.x, mark.y};
+        AM_transformPoint(&p);
+        int x = f_x + int((__int128(p.x - m_x) * scale_mtof) >> 32);
+        const int y0 = f_y + f_h - int((__int128(p.y - m_y) * scale_mtof) >> 32);
+        if (flip_levels && !strictmode)
+        {
+            x = 2 * f_x + f_w - 1 - x;
+        }
+        const int n = DigitCount(i);
+        x += (n - 1) * a - (n * a) / 2;
+        const int y = y0 - hd / 2;
+
+        const int color = mark.color >= 1 && mark.color <= 6 ? mark.color : 0;
+        const byte *first = color ? colrngs[markcolors[color]] : nullptr;
+        const byte *second = color ? cr_bright : nullptr;
+        if (i == pointed_mark_index)
+        {
+            second = cr_bright3;
+        }
+        else if (highlight_timer > 0)
+        {
+            second = (highlight_timer & 8) ? cr_bright3 : cr_dark;
+        }
+
+        int d = i;
+        for (;;)
+        {
+            if (d % 10 == 1)
+            {
+                x += w1;
+            }
+            patch_t *digit = marknums[d % 10];
+            if (digit != nullptr && x >= f_x && x < f_x + f_w - a && y >= f_y && y < f_y + f_h - hd &&
+                video.x_scale > 0 && video.y_scale > 0)
+            {
+                const int vx = int((int64_t(x) << 16) / video.x_scale) - video.wide_delta;
+                const int vy = int((int64_t(y) << 16) / video.y_scale);
+                DrawPatchInternal(vx, vy, digit->leftoffset, digit->topoffset, nullptr, first, second, no_crop,
+                                  digit, 0);
+            }
+            if (d < 10)
+            {
+                break;
+            }
+            d /= 10;
+            x -= a;
+        }
+    }
+}
+
+bool MenuBackdropCovers(void)
+{
+    return menu_backdrop == 1 && menuactive && menu_background_all;
+}
+
+} // namespace
+
+void AM_Drawer(void)
+{
+    if (amdef == nullptr)
+    {
+        return;
+    }
+    if (followplayer)
+    {
+        m_x = ((viewx - chasexofs) >> 4) - m_w / 2;
+        m_y = ((viewy - chaseyofs) >> 4) - m_h / 2;
+        m_x2 = m_x + m_w;
+        m_y2 = m_y + m_h;
+    }
+    if (m_paninc.x != 0 || m_paninc.y != 0)
+    {
+        AM_changeWindowLoc();
+    }
+    if (automaprotate || AM_SquareAspect())
+    {
+        mapcenter = {m_x + m_w / 2, m_y + m_h / 2};
+        if (automaprotate && followplayer && am_plr != nullptr && am_plr->mo != nullptr)
+        {
+            mapangle = 0x40000000u - am_plr->mo->angle;
+        }
+    }
+    if (!minimap_window.active)
+    {
+        if (automapoverlay == 0)
+        {
+            AM_clearFB(cur_mapcolor_back);
+        }
+        else if (automapoverlay == 2 && !MenuBackdropCovers())
+        {
+            V_ShadeRect(0, 0, video.base_width, SCREENHEIGHT, automap_overlay_darkening);
+        }
+    }
+    if (automap_grid)
+    {
+        DrawGrid();
+    }
+    for (int i = 0; i < numlines; i++)
+    {
+        if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
+        {
+            DrawLevelLine(&lines[i]);
+        }
+    }
+    for (int i = 0; i < array_size(lines_1S); i++)
+    {
+        AM_drawMline(&lines_1S[i].line, lines_1S[i].color);
+    }
+    array_clear(lines_1S);
+    DrawCrosses();
+    DrawPlayers();
+    if (MapCheat() == 2)
+    {
+        DrawThings();
+    }
+    if (!followplayer && f_w >= 2 && f_h >= 2)
+    {
+        PutDot(f_x + (f_w + 1) / 2, f_y + (f_h + 1) / 2, cur_mapcolor_hair);
+    }
+    DrawMarks();
+}

@@ -1,0 +1,450 @@
+// The automap's line drawing: the rotation and square-aspect transform of
+// points, clipping of map lines to the shown rectangle and the window, the
+// optional mirror, the one-pixel and the smooth (anti-aliased, thick) line
+// drawers, and the pixel primitives of both colour depths.  The drawers
+// stay inside the automap's window; the primitives trust their callers.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/r_tables.h"
+#include "render/r_main.h"
+#include "screens/am_map.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
+
+int thickness = 1;
+void (*AM_drawFline)(const frameline_t *fl, int color) = AM_drawFline_Vanilla;
+am_clear_t AM_clearFB = AM_clearFB8;
+am_wudot_t PutWuDot = PutWuDot8;
+am_dot_t PutDot = PutDot8;
+am_run_t PutLine = PutLine8;
+
+static frameline_t fl;
+
+bool AM_SquareAspect(void)
+{
+    return automapsquareaspect && frame_hooks.aspect_corrected && frame_hooks.aspect_corrected();
+}
+
+static bool Mirrored(void)
+{
+    return flip_levels && !strictmode;
+}
+
+void AM_transformPoint(mpoint_t *p)
+{
+    if (automaprotate)
+    {
+        const uint32_t a = followplayer ? 0x40000000u - viewangle : mapangle;
+        const unsigned fine = a >> ANGLETOFINESHIFT;
+        const int64_t c = finecosine[fine], s = finesine[fine];
+        const int64_t dx = int(uint64_t(p->x - mapcenter.x)), dy = int(uint64_t(p->y - mapcenter.y));
+        p->x = mapcenter.x + int((dx * c) >> 16) - int((dy * s) >> 16);
+        p->y = mapcenter.y + int((dx * s) >> 16) + int((dy * c) >> 16);
+    }
+    if (AM_SquareAspect())
+    {
+        p->y = mapcenter.y + ((p->y - mapcenter.y) * 5) / 6;
+    }
+}
+
+// Screen outcodes: 8 top, 4 bottom, 1 left, 2 right.
+static int OutCode(int x, int y)
+{
+    int code = 0;
+    if (y < f_y)
+    {
+        code |= 8;
+    }
+    else if (y >= f_y + f_h)
+    {
+        code |= 4;
+    }
+    if (x < f_x)
+    {
+        code |= 1;
+    }
+    else if (x >= f_x + f_w)
+    {
+        code |= 2;
+    }
+    return code;
+}
+
+static int MapOutCode(const mpoint_t &p)
+{
+    int code = 0;
+    if (p.y > m_y2)
+    {
+        code |= 8;
+    }
+    else if (p.y < m_y)
+    {
+        code |= 4;
+    }
+    if (p.x < m_x)
+    {
+        code |= 1;
+    }
+    else if (p.x > m_x2)
+    {
+        code |= 2;
+    }
+    return code;
+}
+
+static int ToScreenX(int64_t x)
+{
+    return f_x + int((__int128(x - m_x) * scale_mtof) >> 32);
+}
+
+static int ToScreenY(int64_t y)
+{
+    return f_y + f_h - int((__int128(y - m_y) * scale_mtof) >> 32);
+}
+
+// Clips the line to the window (Cohen-Sutherland); false when nothing of it
+// is inside.
+static bool ClipToWindow(frameline_t *l)
+{
+    int code1 = OutCode(l->a.x, l->a.y), code2 = OutCode(l->b.x, l->b.y);
+    if (code1 & code2)
+    {
+        return false;
+    }
+    while (code1 | code2)
+    {
+        const int outside = code1 ? code1 : code2;
+        const int64_t ax = l->a.x, ay = l->a.y, bx = l->b.x, by = l->b.y;
+        int64_t x, y;
+        if (outside & 8)
+        {
+            const int64_t dx = bx - ax, dy = ay - by;
+            x = ax + dx * (ay - f_y) / dy;
+            y = f_y;
+        }
+        else if (outside & 4)
+        {
+            const int64_t dx = bx - ax, dy = ay - by;
+            x = ax + dx * (ay - (f_y + f_h)) / dy;
+            y = f_y + f_h - 1;
+        }
+        else if (outside & 2)
+        {
+            const int64_t dx = bx - ax, dy = by - ay;
+            y = ay + dy * (f_x + f_w - 1 - ax) / dx;
+            x = f_x + f_w - 1;
+        }
+        else
+        {
+            const int64_t dx = bx - ax, dy = by - ay;
+            y = ay + dy * (f_x - ax) / dx;
+            x = f_x;
+        }
+        if (outside == code1)
+        {
+            l->a.x = int(x);
+            l->a.y = int(y);
+            code1 = OutCode(l->a.x, l->a.y);
+        }
+        else
+        {
+            l->b.x = int(x);
+            l->b.y = int(y);
+            code2 = OutCode(l->b.x, l->b.y);
+        }
+        if (code1 & code2)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AM_drawMline(const amline_t *ml, int color)
+{
+    if (color == -1)
+    {
+        return;
+    }
+    if (color == 247)
+    {
+        color = 0;
+    }
+    if (MapOutCode(ml->a) & MapOutCode(ml->b))
+    {
+        return;
+    }
+    fl.a.x = ToScreenX(ml->a.x);
+    fl.a.y = ToScreenY(ml->a.y);
+    fl.b.x = ToScreenX(ml->b.x);
+    fl.b.y = ToScreenY(ml->b.y);
+    if (!ClipToWindow(&fl))
+    {
+        return;
+    }
+    if (Mirrored())
+    {
+        fl.a.x = 2 * f_x + f_w - 1 - fl.a.x;
+        fl.b.x = 2 * f_x + f_w - 1 - fl.b.x;
+    }
+    AM_drawFline(&fl, color);
+}
+
+static bool InWindow(int x, int y)
+{
+    return x >= f_x && x < f_x + f_w && y >= f_y && y < f_y + f_h;
+}
+
+void AM_drawFline_Vanilla(const frameline_t *l, int color)
+{
+    if (!InWindow(l->a.x, l->a.y) || !InWindow(l->b.x, l->b.y))
+    {
+        return;
+    }
+    const int dx = l->b.x - l->a.x, dy = l->b.y - l->a.y;
+    const int sx = dx < 0 ? -1 : 1;
+    if (dy == 0 && dx != 0)
+    {
+        PutLine(dx < 0 ? l->b.x : l->a.x, l->a.y, std::abs(dx) + 1, color);
+        return;
+    }
+    const int sy = dy < 0 ? -1 : 1;
+    const int ax = 2 * std::abs(dx), ay = 2 * std::abs(dy);
+    int x = l->a.x, y = l->a.y;
+    if (ax > ay)
+    {
+        int d = ay - ax / 2;
+        for (;;)
+        {
+            PutDot(x, y, color);
+            if (x == l->b.x)
+            {
+                return;
+            }
+            if (d >= 0)
+            {
+                y += sy;
+                d -= ax;
+            }
+            x += sx;
+            d += ay;
+        }
+    }
+    int d = ax - ay / 2;
+    for (;;)
+    {
+        PutDot(x, y, color);
+        if (y == l->b.y)
+        {
+            return;
+        }
+        if (d >= 0)
+        {
+            x += sx;
+            d -= ay;
+        }
+        y += sy;
+        d += ax;
+    }
+}
+
+// One column of the smooth drawer: blended pixels at the minor coordinates
+// ib and ib + w, solid ones between.  `steep`: the main axis is y.
+static void SmoothColumn(bool steep, int main, int ib, int w, float w0, float w1, int color)
+{
+    const int main_lo = steep ? f_y : f_x, main_hi = steep ? f_y + f_h : f_x + f_w;
+    const int minor_lo = steep ? f_x : f_y, minor_hi = steep ? f_x + f_w : f_y + f_h;
+    if (main < main_lo || main >= main_hi || ib < minor_lo || ib >= minor_hi)
+    {
+        return;
+    }
+    auto put = [&](int minor, int weight) {
+        if (minor < minor_lo || minor >= minor_hi)
+        {
+            return;
+        }
+        if (steep)
+        {
+            weight < 0 ? PutDot(minor, main, color) : PutWuDot(minor, main, color, weight);
+        }
+        else
+        {
+            weight < 0 ? PutDot(main, minor, color) : PutWuDot(main, minor, color, weight);
+        }
+    };
+    auto weight = [](float value) { return std::clamp(int(value * 64), 0, 64); };
+    put(ib, weight(w0));
+    for (int i = 1; i < w; i++)
+    {
+        put(ib + i, -1);
+    }
+    put(ib + w, weight(w1));
+}
+
+void AM_drawFline_Smooth(const frameline_t *l, int color)
+{
+    const bool steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
+    float p0 = float(steep ? l->a.y : l->a.x), q0 = float(steep ? l->a.x : l->a.y);
+    float p1 = float(steep ? l->b.y : l->b.x), q1 = float(steep ? l->b.x : l->b.y);
+    if (p1 < p0)
+    {
+        std::swap(p0, p1);
+        std::swap(q0, q1);
+    }
+    const float dp = p1 - p0, dq = q1 - q0;
+    float g, k;
+    if (dp == 0.0f)
+    {
+        g = 1.0f;
+        k = 1.4142135f;
+    }
+    else
+    {
+        g = dq / dp;
+        k = std::sqrt(g * g + 1.0f);
+    }
+    const int w = int(float(thickness) * k);
+    const float o = (float(thickness) * k - 1.0f) * 0.5f;
+
+    const int i0 = int(p0);
+    const float gap0 = 1.0f - ((p0 + 0.5f) - float(i0));
+    const float e0 = (float(i0) - p0) * g + (q0 - o);
+    int ib = int(std::floor(e0));
+    float f = e0 - float(ib);
+    SmoothColumn(steep, i0, ib, w, (1.0f - f) * gap0, gap0 * f, color);
+    float t = e0 + g;
+
+    const int i1 = int(p1);
+    const float gap1 = 1.0f - ((p1 + 0.5f) - float(i1));
+    const float e1 = (q1 - o) + (float(i1) - p1) * g;
+    ib = int(std::floor(e1));
+    f = e1 - float(ib);
+    SmoothColumn(steep, i1, ib, w, (1.0f - f) * gap1, gap1 * f, color);
+
+    for (int i = i0 + 1; i < i1; i++)
+    {
+        ib = int(std::floor(t));
+        f = t - float(ib);
+        SmoothColumn(steep, i, ib, w, 1.0f - f, f, color);
+        t += g;
+    }
+}
+
+void AM_drawLineCharacter(const amline_t *lines, int count, uint32_t angle, int color, int64_t x, int64_t y)
+{
+    if (automaprotate)
+    {
+        angle += mapangle;
+    }
+    if (lines == nullptr || count <= 0)
+    {
+        return;
+    }
+    const int64_t px = int(uint64_t(x)), py = int(uint64_t(y));
+    const unsigned fine = angle >> ANGLETOFINESHIFT;
+    const int64_t c = finecosine[fine], s = finesine[fine];
+    const bool square = AM_SquareAspect();
+    auto place = [&](const mpoint_t &in) {
+        int64_t lx = int(uint64_t(in.x)), ly = int(uint64_t(in.y));
+        if (angle != 0)
+        {
+            const int64_t rx = int((lx * c) >> 16) - int((ly * s) >> 16);
+            const int64_t ry = int((lx * s) >> 16) + int((ly * c) >> 16);
+            lx = rx;
+            ly = ry;
+        }
+        if (square)
+        {
+            ly = ly * 5 / 6;
+        }
+        return mpoint_t{lx + px, ly + py};
+    };
+    for (int i = 0; i < count; i++)
+    {
+        const amline_t l = {place(lines[i].a), place(lines[i].b)};
+        AM_drawMline(&l, color);
+    }
+}
+
+void AM_ResetThickness(void)
+{
+    thickness = map_line_thickness ? map_line_thickness : std::max(video.height / SCREENHEIGHT - 1, 1);
+    AM_drawFline = map_smooth_lines && video.height >= 400 ? AM_drawFline_Smooth : AM_drawFline_Vanilla;
+}
+
+// --- Pixel primitives -----------------------------------------------------------
+
+static size_t At(int x, int y)
+{
+    return size_t(y) * size_t(video.pitch) + size_t(x);
+}
+
+void AM_clearFB8(int color)
+{
+    if (video.pitch == f_w)
+    {
+        std::memset(I_VideoBuffer, color, size_t(f_w) * size_t(f_h));
+        return;
+    }
+    for (int y = 0; y < f_h; y++)
+    {
+        std::memset(I_VideoBuffer + At(0, y), color, size_t(f_w));
+    }
+}
+
+void AM_clearFB32(int color)
+{
+    const pixel32_t c = palcolors[color & 255];
+    const size_t n = video.pitch == f_w ? size_t(f_w) * size_t(f_h) : size_t(f_w);
+    const int rows = video.pitch == f_w ? 1 : f_h;
+    for (int y = 0; y < rows; y++)
+    {
+        std::fill_n(I_VideoBuffer32 + At(0, y), n, c);
+    }
+}
+
+void PutDot8(int x, int y, int color)
+{
+    I_VideoBuffer[At(x, y)] = byte(color);
+}
+
+void PutDot32(int x, int y, int color)
+{
+    I_VideoBuffer32[At(x, y)] = palcolors[color & 255];
+}
+
+void PutLine8(int x, int y, int length, int color)
+{
+    std::memset(I_VideoBuffer + At(x, y), color, size_t(length));
+}
+
+void PutLine32(int x, int y, int length, int color)
+{
+    std::fill_n(I_VideoBuffer32 + At(x, y), size_t(length), palcolors[color & 255]);
+}
+
+static byte Blend(int color, int under, int weight)
+{
+    uint32_t v = Col2RGB8[weight][color & 255] + Col2RGB8[64 - weight][under & 255];
+    v |= 0x1F07C1F;
+    v &= v >> 15;
+    const byte *nearest = &RGB32k[0][0][0];
+    return nearest[v & 0x7FFF];
+}
+
+void PutWuDot8(int x, int y, int color, int weight)
+{
+    byte &p = I_VideoBuffer[At(x, y)];
+    p = Blend(color, p, weight);
+}
+
+void PutWuDot32(int x, int y, int color, int weight)
+{
+    pixel32_t &p = I_VideoBuffer32[At(x, y)];
+    p = palcolors[Blend(color, int(p >> 24), weight)];
+}

@@ -1,0 +1,771 @@
+// The automap on a level made with the map builder: opening, panning,
+// zooming and reopening, the modes, the colour of each kind of line, marks,
+// the AMAPDEF reader, the colour presets and palette remapping, and the
+// minimap window at every screen size.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "core/m_array.h"
+#include "core/m_random.h"
+#include "core/w_wad.h"
+#include "render/r_main.h"
+#include "screens/am_map.h"
+#include "screens/hu_stuff.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/m_inputids.h"
+#include "state/p_records.h"
+#include "state/v_screen.h"
+#include "support/automap_fixture.h"
+#include "support/lump_directory.h"
+#include "support/map_loader.h"
+#include "support/sbardef_builder.h"
+#include "support/test_env.h"
+
+extern int show_toggle_messages;
+
+namespace
+{
+
+using kvtest::AutomapFrame;
+
+std::set<int> pressed, released;
+bool shift_down;
+int cheat_stage;
+
+// The fixture level: an outer room of 1024 units (lines 0-3, sector 0),
+// and three square sectors inside it with two-sided walls: sector 1 at
+// (128, 128) (lines 4-7), sector 2 at (512, 128) (lines 8-11, secret),
+// sector 3 at (128, 512) (lines 12-15, floor 32, tag 7).
+kvtest::MapData FixtureMap()
+{
+    kvtest::MapData map;
+    map.AddSector();
+    map.AddRoom(0, {{0, 0}, {0, 1024}, {1024, 1024}, {1024, 0}});
+    auto square = [&](int x, int y, const kvtest::MapSector &sector) {
+        const int s = map.AddSector(sector);
+        map.AddWall(x, y, x, y + 128, s, 0);
+        map.AddWall(x, y + 128, x + 128, y + 128, s, 0);
+        map.AddWall(x + 128, y + 128, x + 128, y, s, 0);
+        map.AddWall(x + 128, y, x, y, s, 0);
+    };
+    square(128, 128, {});
+    kvtest::MapSector secret;
+    secret.special = 9;
+    square(512, 128, secret);
+    kvtest::MapSector raised;
+    raised.floor = 32;
+    raised.tag = 7;
+    square(128, 512, raised);
+    return map;
+}
+
+struct Automap : ::testing::Test
+{
+    void SetUp() override
+    {
+        saved_hooks = frame_hooks;
+        frame_hooks.input_activated = [](int n) { return pressed.count(n) > 0; };
+        frame_hooks.input_deactivated = [](int n) { return released.count(n) > 0; };
+        frame_hooks.shift_held = [] { return shift_down; };
+        frame_hooks.map_cheat_stage = [] { return cheat_stage; };
+        frame_hooks.slot_blocks_map_toggle = [] { return false; };
+        frame_hooks.slot_blocks_map_pad = [] { return false; };
+        frame_hooks.aspect_corrected = [] { return false; };
+        pressed.clear();
+        released.clear();
+        shift_down = false;
+        cheat_stage = 0;
+
+        std::vector<kvtest::Lump> lumps = kvtest::BuildMapLumps(FixtureMap());
+        lumps.push_back({"PLAYPAL", kvtest::MakePlaypal(1)});
+        for (const kvtest::Lump &digit : kvtest::MarkDigitLumps())
+        {
+            lumps.push_back(digit);
+        }
+        lumps.push_back({"AMAPDEF", kvtest::Bytes(kvtest::JsonLump("automap", "1.0.0", kvtest::SampleAmapDefData()))});
+        kvtest::LoadLevelLumps(dir.File("level.wad"), lumps);
+
+        thing = {};
+        thing.x = 300 << 16;
+        thing.y = 400 << 16;
+        thing.radius = 16 << 16;
+        players[0] = {};
+        players[0].mo = &thing;
+        displayplayer = consoleplayer = 0;
+        playeringame[0] = 1;
+        viewx = thing.x;
+        viewy = thing.y;
+        viewangle = 0;
+        gamemap = gameepisode = 1;
+        leveltime = oldleveltime = 0;
+        uncapped = 0;
+        netgame = deathmatch = 0;
+        demo_version = 221;
+
+        followplayer = 1;
+        automapoverlay = automaprotate = automap_grid = 0;
+        minimap_double_press = 0;
+        map_keyed_door = 1;
+        map_secret_after = 0;
+        map_smooth_lines = 0;
+        map_line_thickness = 0;
+        mapcolor_preset = 2;
+        for (int i = 0; i < NUM_MAPCOLORS - 1; i++)
+        {
+            *mapcolors[i].configured = mapcolors[i].preset[2];
+        }
+        AM_ApplyColors();
+
+        automapactive = 0;
+        stopped = 1;
+        lastlevel = lastepisode = -1;
+        bigstate = 0;
+        markpointnum = 0;
+        pointed_mark_index = -1;
+        minimap_window = {};
+        last_full_automap = 0;
+        am_refresh_background = 0;
+        show_messages = 1;
+        show_toggle_messages = 1;
+    }
+
+    void TearDown() override
+    {
+        if (automapactive)
+        {
+            AM_Stop();
+        }
+        minimap_window = {};
+        frame_hooks = saved_hooks;
+        players[0] = {};
+        markpointnum = 0;
+        W_ResetDirectory();
+    }
+
+    // One event of the input: a press (key, or a mouse button), or a release.
+    bool Press(int input, event_type_t type = EVENT_KEY_DOWN, int button = 0)
+    {
+        pressed = {input};
+        const event_t ev = {type, button, 0, 0, 0};
+        const bool taken = AM_Responder(&ev);
+        pressed.clear();
+        return taken;
+    }
+    bool Release(int input)
+    {
+        released = {input};
+        const event_t ev = {EVENT_KEY_UP, 0, 0, 0, 0};
+        const bool taken = AM_Responder(&ev);
+        released.clear();
+        return taken;
+    }
+    std::string Message() const
+    {
+        return players[0].message ? players[0].message : "";
+    }
+    // One tic and one frame.
+    void Tic()
+    {
+        AM_Drawer();
+        AM_Ticker();
+        gametic++;
+        leveltime++;
+    }
+
+    kvtest::TempDir dir;
+    frame_hooks_t saved_hooks;
+    mobj_t thing;
+};
+
+TEST_F(Automap, ReopeningKeepsTheViewAndANewLevelRecentres)
+{
+    AutomapFrame frame(400, 0, false);
+    ASSERT_TRUE(Press(input_map));
+    ASSERT_TRUE(automapactive);
+    const int initial_scale = scale_mtof;
+    EXPECT_EQ(m_x + m_w / 2, thing.x >> 4);
+    EXPECT_EQ(m_y + m_h / 2, thing.y >> 4);
+
+    // Pan right for a few tics, then zoom in one notch.
+    EXPECT_TRUE(Press(input_map_follow));
+    EXPECT_EQ(Message(), "Follow Mode OFF");
+    EXPECT_TRUE(Press(input_map_right));
+    for (int i = 0; i < 5; i++)
+    {
+        Tic();
+    }
+    Release(input_map_right);
+    Tic();
+    EXPECT_TRUE(Press(input_map_zoomin, EVENT_MOUSE_BUTTON_DOWN, 5));
+    Tic();
+    const int64_t x = m_x, y = m_y, w = m_w;
+    const int scale = scale_mtof;
+    EXPECT_GT(m_x + m_w / 2, thing.x >> 4);
+    EXPECT_NE(scale, initial_scale);
+
+    ASSERT_TRUE(Press(input_map));
+    EXPECT_FALSE(automapactive);
+    EXPECT_TRUE(viewactive);
+    ASSERT_TRUE(Press(input_map));
+    EXPECT_EQ(scale_mtof, scale);
+    EXPECT_EQ(m_x, x);
+    EXPECT_EQ(m_y, y);
+    EXPECT_EQ(m_w, w);
+
+    // A new level opens centred on the player at the initial scale, even
+    // with follow mode off.
+    Press(input_map);
+    gamemap = 2;
+    Press(input_map);
+    EXPECT_EQ(scale_mtof, initial_scale);
+    EXPECT_EQ(m_x + m_w / 2, thing.x >> 4);
+    EXPECT_FALSE(followplayer);
+}
+
+TEST_F(Automap, WheelNotchZoomsExactlyOneStepAndHeldKeysEveryTic)
+{
+    AutomapFrame frame(400, 0, false);
+    Press(input_map);
+    // Zoomed out to the minimum first, so that zooming in is not clamped.
+    scale_mtof = min_scale_mtof;
+    scale_ftom = AM_FixedDiv(65536, scale_mtof);
+    const int start = scale_mtof;
+
+    EXPECT_TRUE(Press(input_map_zoomin, EVENT_MOUSE_BUTTON_DOWN, 5));
+    Tic();
+    EXPECT_EQ(scale_mtof, int((int64_t(start) * m_zoomin_mouse) >> 16));
+    Tic();
+    EXPECT_EQ(scale_mtof, int((int64_t(start) * m_zoomin_mouse) >> 16)) << "one notch, one step";
+
+    const int before = scale_mtof;
+    EXPECT_TRUE(Press(input_map_zoomin));
+    Tic();
+    Tic();
+    EXPECT_EQ(scale_mtof, int((int64_t(int((int64_t(before) * m_zoomin_kbd) >> 16)) * m_zoomin_kbd) >> 16));
+    EXPECT_TRUE(Press(input_map_zoomout));
+    const int both = scale_mtof;
+    Tic();
+    EXPECT_EQ(scale_mtof, both) << "both zoom keys held";
+    Release(input_map_zoomin);
+    Release(input_map_zoomout);
+
+    // Zooming out stops where the level fits; in where 32 units fill the height.
+    for (int i = 0; i < 400; i++)
+    {
+        Press(input_map_zoomout, EVENT_MOUSE_BUTTON_DOWN, 6);
+        Tic();
+    }
+    EXPECT_EQ(scale_mtof, min_scale_mtof);
+    for (int i = 0; i < 400; i++)
+    {
+        Press(input_map_zoomin, EVENT_MOUSE_BUTTON_DOWN, 5);
+        Tic();
+    }
+    EXPECT_EQ(scale_mtof, max_scale_mtof);
+    EXPECT_EQ(m_h, int64_t(f_h) * scale_ftom);
+}
+
+TEST_F(Automap, PanningIsRefusedInFollowModeAndKeepsTheCentreInTheLevel)
+{
+    AutomapFrame frame(400, 0, false);
+    Press(input_map);
+    EXPECT_FALSE(Press(input_map_left)) << "follow mode leaves the pan keys to the game";
+    Press(input_map_follow);
+    EXPECT_TRUE(Press(input_map_left));
+    for (int i = 0; i < 500; i++)
+    {
+        Tic();
+    }
+    EXPECT_EQ(m_x + m_w / 2, min_x);
+}
+
+TEST_F(Automap, ModesOnTheFixtureLevel)
+{
+    AutomapFrame frame(400, 0, false);
+    frame.Fill(7);
+    cheat_stage = 1;
+    Press(input_map);
+    AM_Drawer();
+    // Full screen: the window is cleared to the background, the level drawn.
+    EXPECT_EQ(f_h, video.height);
+    EXPECT_EQ(frame.Index(1, 1), cur_mapcolor_back);
+    int wall = 0;
+    for (int y = 0; y < video.height; y++)
+        for (int x = 0; x < video.width; x++)
+            wall += frame.Index(x, y) == cur_mapcolor_wall;
+    EXPECT_GT(wall, 0);
+
+    // Overlay: the 3D view stays behind the lines.
+    frame.Fill(7);
+    Press(input_map_overlay);
+    EXPECT_EQ(Message(), "Overlay Mode ON");
+    AM_Drawer();
+    EXPECT_EQ(frame.Index(1, 1), 7);
+    Press(input_map_overlay);
+    EXPECT_EQ(Message(), "Dark Overlay On");
+    Press(input_map_overlay);
+    EXPECT_EQ(automapoverlay, 0);
+
+    // Follow: each frame centres on the view position.
+    viewx = thing.x + (64 << 16);
+    AM_Drawer();
+    EXPECT_EQ(m_x + m_w / 2, viewx >> 4);
+
+    // Rotation in follow mode turns the map so that the player faces up.
+    Press(input_map_rotate);
+    EXPECT_EQ(Message(), "Rotate Mode ON");
+    thing.angle = viewangle = 0x20000000;
+    AM_Drawer();
+    EXPECT_EQ(mapangle, 0x40000000u - thing.angle);
+    mpoint_t ahead = {mapcenter.x + 0x10000, mapcenter.y};
+    AM_transformPoint(&ahead);
+    EXPECT_NEAR(double(ahead.x - mapcenter.x), 0x10000 * std::cos(M_PI / 4), 64);
+}
+
+// The colour of each kind of line, with the map cheat, the computer map,
+// seen and unseen lines, locked doors, exits, secrets, triggers and the
+// automap styles.
+TEST_F(Automap, LineColoursByClass)
+{
+    cur_mapcolor_exit = 208;
+    cur_mapcolor_trig = 5;
+    struct Row
+    {
+        const char *name;
+        int line;
+        std::function<void(line_t &)> setup;
+        std::function<int()> expected;
+    };
+    auto seen = [](line_t &l) { l.flags |= ML_MAPPED; };
+    const std::vector<Row> rows = {
+        {"unseen wall", 0, [](line_t &) {}, [] { return -1; }},
+        {"seen wall", 0, seen, [] { return cur_mapcolor_wall; }},
+        {"seen, not drawn", 0, [](line_t &l) { l.flags |= ML_MAPPED | ML_DONTDRAW; }, [] { return -1; }},
+        {"computer map", 0, [](line_t &) { players[0].powers[pw_allmap] = 1; }, [] { return cur_mapcolor_unsn; }},
+        {"computer map, no height change, flat off", 4,
+         [](line_t &) {
+             players[0].powers[pw_allmap] = 1;
+             cur_mapcolor_flat = 0;
+         },
+         [] { return -1; }},
+        {"seen, no height change", 4, seen, [] { return -1; }},
+        {"map cheat, no height change", 4, [](line_t &) { cheat_stage = 1; }, [] { return cur_mapcolor_flat; }},
+        {"blue door", 4, [](line_t &l) { l.flags |= ML_MAPPED; l.special = 26; }, [] { return door_color_B; }},
+        {"door colours off", 4,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             l.special = 26;
+             map_keyed_door = 0;
+         },
+         [] { return -1; }},
+        {"flashing door, grid half", 4,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             l.special = 28;
+             map_keyed_door = 2;
+             leveltime = 16;
+         },
+         [] { return cur_mapcolor_grid; }},
+        {"flashing door, door half", 4,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             l.special = 28;
+             map_keyed_door = 2;
+             leveltime = 32;
+         },
+         [] { return door_color_R; }},
+        {"generalized any-key door", 4, [](line_t &l) { l.flags |= ML_MAPPED; l.special = 0x3800; },
+         [] { return door_color_misc; }},
+        {"generalized yellow door", 4, [](line_t &l) { l.flags |= ML_MAPPED; l.special = 0x3800 | (3 << 6); },
+         [] { return door_color_Y; }},
+        {"exit switch", 0, [](line_t &l) { l.flags |= ML_MAPPED; l.special = 11; }, [] { return cur_mapcolor_exit; }},
+        {"exit class off", 0,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             l.special = 11;
+             cur_mapcolor_exit = 0;
+         },
+         [] { return cur_mapcolor_wall; }},
+        {"flashing exit", 0,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             l.special = 52;
+             map_keyed_door = 2;
+             leveltime = 16;
+         },
+         [] { return cur_mapcolor_grid; }},
+        {"generalized exit sector, new level", 0,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             sectors[0].special = 0x1000 | (2 << 5) | 32;
+         },
+         [] { return cur_mapcolor_exit; }},
+        {"generalized exit sector, old level", 0,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             sectors[0].special = 0x1000 | (2 << 5) | 32;
+             demo_version = 203;
+         },
+         [] { return cur_mapcolor_wall; }},
+        {"secret sector", 8, seen, [] { return cur_mapcolor_secr; }},
+        {"secret after reveal only", 8, [](line_t &l) { l.flags |= ML_MAPPED; map_secret_after = 1; },
+         [] { return -1; }},
+        {"revealed secret", 8,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             sectors[2].oldspecial = 9;
+             sectors[2].special = 0;
+         },
+         [] { return cur_mapcolor_revsecr; }},
+        {"trigger under the cheat", 4, [](line_t &l) { l.special = 1; cheat_stage = 1; },
+         [] { return cur_mapcolor_trig; }},
+        {"trigger without the cheat", 4, [](line_t &l) { l.flags |= ML_MAPPED; l.special = 1; },
+         [] { return -1; }},
+        {"teleporter", 4, [](line_t &l) { l.flags |= ML_MAPPED; l.special = 97; }, [] { return cur_mapcolor_tele; }},
+        {"secret door looks like a wall", 4, [](line_t &l) { l.flags |= ML_MAPPED | ML_SECRET; l.special = 26; },
+         [] { return cur_mapcolor_wall; }},
+        {"floor change", 12, seen, [] { return cur_mapcolor_fchg; }},
+        {"closed sector", 4,
+         [](line_t &l) {
+             l.flags |= ML_MAPPED;
+             sectors[1].ceilingheight = sectors[1].floorheight;
+         },
+         [] { return cur_mapcolor_clsd; }},
+    };
+    struct Style
+    {
+        int style, line;
+        std::function<int()> expected;
+    };
+    const std::vector<Style> styles = {
+        {1, 4, [] { return cur_mapcolor_wall; }},  {2, 0, [] { return cur_mapcolor_flat; }},
+        {3, 0, [] { return cur_mapcolor_fchg; }},  {4, 0, [] { return cur_mapcolor_cchg; }},
+        {5, 4, [] { return cur_mapcolor_flat; }},  {6, 0, [] { return cur_mapcolor_wall; }},
+        {7, 0, [] { return cur_mapcolor_secr; }},  {8, 0, [] { return cur_mapcolor_unsn; }},
+        {9, 0, [] { return door_color_misc; }},    {10, 0, [] { return cur_mapcolor_tele; }},
+        {11, 0, [] { return cur_mapcolor_exit; }}, {12, 0, [] { return cur_mapcolor_secr; }},
+        {13, 0, [] { return cur_mapcolor_wall; }},
+    };
+
+    const std::vector<line_t> saved_lines(lines, lines + numlines);
+    const std::vector<sector_t> saved_sectors(sectors, sectors + numsectors);
+    auto restore = [&] {
+        std::copy(saved_lines.begin(), saved_lines.end(), lines);
+        std::copy(saved_sectors.begin(), saved_sectors.end(), sectors);
+        players[0].powers[pw_allmap] = 0;
+        cheat_stage = 0;
+        map_keyed_door = 1;
+        map_secret_after = 0;
+        leveltime = 0;
+        demo_version = 221;
+        AM_ApplyColors();
+        cur_mapcolor_exit = 208;
+        cur_mapcolor_trig = 5;
+    };
+    for (const Row &row : rows)
+    {
+        restore();
+        row.setup(lines[row.line]);
+        EXPECT_EQ(AM_LineColor(&lines[row.line]), row.expected()) << row.name;
+    }
+    // A style decides even for unseen lines marked not to be drawn.
+    for (const Style &s : styles)
+    {
+        restore();
+        lines[s.line].automapstyle = s.style;
+        lines[s.line].flags |= ML_DONTDRAW;
+        EXPECT_EQ(AM_LineColor(&lines[s.line]), s.expected()) << "style " << s.style;
+    }
+    restore();
+}
+
+TEST_F(Automap, MarksAreDroppedRecolouredAndCleared)
+{
+    AutomapFrame frame(400, 0, false);
+    Press(input_map);
+    Press(input_map_follow);
+    for (int i = 0; i < 3; i++)
+    {
+        m_x += 0x100000; // 256 units between marks
+        Tic();
+        EXPECT_TRUE(Press(input_map_mark));
+        EXPECT_EQ(Message(), "Marked Spot " + std::to_string(i));
+    }
+    ASSERT_EQ(markpointnum, 3);
+    Tic();
+    EXPECT_EQ(pointed_mark_index, 2) << "the last mark lies under the pointer";
+
+    // Recolouring wraps both ways.
+    Press(input_map_mark);
+    EXPECT_EQ(markpoints[2].color, 1);
+    shift_down = true;
+    Press(input_map_mark);
+    Press(input_map_mark);
+    EXPECT_EQ(markpoints[2].color, 6);
+    shift_down = false;
+    Press(input_map_mark);
+    EXPECT_EQ(markpoints[2].color, 0);
+    AM_Drawer(); // the digits of three marks, one under the pointer
+
+    // Away from every mark, clearing removes the last one.
+    m_x += 0x1000000;
+    Tic();
+    EXPECT_EQ(pointed_mark_index, -1);
+    Press(input_map_clear);
+    EXPECT_EQ(Message(), "Cleared spot 2");
+    Press(input_map_clear);
+    Press(input_map_clear);
+    EXPECT_EQ(markpointnum, 0);
+    Press(input_map_clear);
+    EXPECT_EQ(Message(), "All Marks Cleared");
+
+    Press(input_map_blink);
+    EXPECT_EQ(Message(), "Highlighting points of interest...");
+    Press(input_map_mark);
+    Press(input_map_blink);
+    EXPECT_EQ(Message(), "Highlighting points of interest (1 mark)...");
+}
+
+TEST_F(Automap, MarksFromOutsideAreCheckedAsTheyAreInstalled)
+{
+    AutomapFrame frame(400, 0, false);
+    markpoint_t mark;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(AM_MarkFromNumbers(NAN, 10, 0, &mark));
+    EXPECT_FALSE(AM_MarkFromNumbers(10, INFINITY, 0, &mark));
+    EXPECT_FALSE(AM_MarkFromNumbers(1e300, 10, 0, &mark));
+    ASSERT_TRUE(AM_MarkFromNumbers(4096.0 * 100, 4096.0 * 100, 9, &mark));
+    const markpoint_t marks[] = {
+        mark,
+        {4096 * 200, 4096 * 300, 3},
+        {INT64_MAX / 2, 0, 1},             // far outside the level
+        {-4096 * 900, 4096 * 100, 2},      // within a map's width of it
+    };
+    EXPECT_FALSE(AM_InstallMarks(marks));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("not a point of the map"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("outside the level"), std::string::npos) << warnings;
+    ASSERT_EQ(markpointnum, 3);
+    EXPECT_EQ(markpoints[0].color, 0) << "colour 9 is drawn in colour 0";
+    EXPECT_EQ(markpoints[1].color, 3);
+    EXPECT_EQ(markpoints[2].x, -4096 * 900);
+
+    const markpoint_t clean[] = {{4096 * 10, 4096 * 10, 6}};
+    EXPECT_TRUE(AM_InstallMarks(clean));
+    EXPECT_EQ(markpointnum, 1);
+}
+
+TEST_F(Automap, DoublePressTogglesTheMinimapInstead)
+{
+    AutomapFrame frame(400, 0, false);
+    minimap_double_press = 1;
+    last_input_map_time = -100000;
+    const int before = minimap;
+    Press(input_map);
+    EXPECT_TRUE(automapactive);
+    Press(input_map);
+    EXPECT_FALSE(automapactive);
+    EXPECT_NE(minimap, before) << "second press within 200 ms";
+    minimap = before;
+}
+
+// The minimap window: at every screen edge and at the place of the
+// alternative HUD's y 150, height 96 (clipped to the screen by the status
+// bar), at many heights and widescreen modes: nothing outside the window
+// changes, whatever is drawn in it.
+TEST_F(Automap, MinimapStaysInsideItsWindowAtEverySize)
+{
+    cheat_stage = 2;
+    automap_grid = 1;
+    map_hitboxes = 1;
+    map_smooth_lines = 1;
+    const int heights[] = {200, 240, 401, 1080, 2160, 4400};
+    for (int height : heights)
+    {
+        for (int wide = 0; wide <= 5; wide++)
+        {
+            if (height > 1080 && wide % 2)
+            {
+                continue; // the large frames at three widescreen modes keep this quick
+            }
+            AutomapFrame frame(height, wide, height <= 401, wide == 3 ? 64 : 0);
+            const int w = std::min(video.width, 96 * video.x_scale >> 16);
+            const int h = std::min(video.height, 96 * video.y_scale >> 16);
+            const int y150 = y1lookup[150];
+            const struct
+            {
+                int x, y, w, h;
+            } windows[] = {
+                {0, 0, w, h},
+                {video.width - w, 0, w, h},
+                {0, video.height - h, w, h},
+                {video.width - w, video.height - h, w, h},
+                {video.width / 2, y150, w, video.height - y150},
+            };
+            for (const auto &win : windows)
+            {
+                frame.Fill(7);
+                automapactive = 0;
+                minimap_window = {win.x, win.y, win.w, win.h, 1024, 1};
+                AM_Start();
+                SwapScale();
+                AM_ResetScreenSize();
+                automapactive = 0;
+                markpointnum = 0;
+                const markpoint_t marks[] = {{thing.x >> 4, thing.y >> 4, 2}, {(thing.x >> 4) + 0x80000, thing.y >> 4, 0}};
+                AM_InstallMarks(marks);
+                followplayer = 0;
+                AM_Ticker();
+                AM_Drawer();
+                ASSERT_EQ(frame.WrittenOutside(win.x, win.y, win.w, win.h, 7), "")
+                    << "height " << height << " widescreen " << wide << " window " << win.x << "," << win.y;
+                followplayer = 1;
+                AM_Stop();
+            }
+        }
+    }
+    map_hitboxes = 0;
+}
+
+// --- AMAPDEF ------------------------------------------------------------------
+
+struct AmapDef : ::testing::Test
+{
+    void Load(const std::string &text)
+    {
+        std::vector<kvtest::Lump> lumps = {{"OTHER", kvtest::Bytes("x")}};
+        if (!text.empty())
+        {
+            lumps.push_back({"AMAPDEF", kvtest::Bytes(text)});
+        }
+        kvtest::LoadWad(dir.File("amapdef.wad"), lumps);
+    }
+    void TearDown() override
+    {
+        W_ResetDirectory();
+    }
+    kvtest::TempDir dir;
+};
+
+TEST_F(AmapDef, EveryFailureStopsTheProgram)
+{
+    const struct
+    {
+        const char *name;
+        std::string text;
+        const char *message;
+    } rows[] = {
+        {"missing lump", "", "Error parsing AMAPDEF"},
+        {"wrong type", kvtest::JsonLump("statusbar", "1.0.0", kvtest::SampleAmapDefData()), "Error parsing AMAPDEF"},
+        {"newer version", kvtest::JsonLump("automap", "1.0.1", kvtest::SampleAmapDefData()), "Error parsing AMAPDEF"},
+        {"no data", kvtest::JsonLump("automap", "1.0.0", ""), "AMAPDEF: no data(.|\n)*Error parsing AMAPDEF"},
+        {"data not an object", kvtest::JsonLump("automap", "1.0.0", "[1, 2]"), "Error parsing AMAPDEF"},
+        {"not JSON", "{\"type\": ", "Error parsing AMAPDEF"},
+    };
+    for (const auto &row : rows)
+    {
+        Load(row.text);
+        EXPECT_EXIT(AM_LoadAmapDef(), testing::ExitedWithCode(255), row.message) << row.name;
+    }
+}
+
+TEST_F(AmapDef, ShapesReadAsTheyStandAndAbsentOnesStayEmpty)
+{
+    Load(kvtest::JsonLump("automap", "1.0.0",
+                          R"({"player": {"lines": [{"x1": 1.5, "y1": -2, "x2": 1e300, "y2": "text"}]},)"
+                          R"( "player_cheat": {"no lines": []}, "thing": {"lines": {}}, "key": 3, "extra": {}})"));
+    amdef_t *saved = amdef;
+    amdef = nullptr;
+    AM_LoadAmapDef();
+    ASSERT_NE(amdef, nullptr);
+    ASSERT_EQ(array_size(amdef->player), 1);
+    EXPECT_EQ(amdef->player[0].a.x, 98304);
+    EXPECT_EQ(amdef->player[0].a.y, -131072);
+    EXPECT_EQ(amdef->player[0].b.x, INT64_MAX) << "saturates";
+    EXPECT_EQ(amdef->player[0].b.y, 0) << "not a number";
+    EXPECT_EQ(amdef->player_cheat, nullptr);
+    EXPECT_EQ(amdef->thing, nullptr);
+    EXPECT_EQ(amdef->key, nullptr);
+
+    // A null shape draws nothing.
+    AutomapFrame frame(200, 0, false);
+    frame.Fill(9);
+    f_x = f_y = 0;
+    f_w = video.width;
+    f_h = video.height;
+    AM_drawLineCharacter(amdef->key, array_size(amdef->key), 0, 100, 0, 0);
+    EXPECT_EQ(frame.WrittenOutside(0, 0, 0, 0, 9), "");
+    amdef = saved;
+}
+
+TEST_F(AmapDef, ThePackageLumpLoadsAllFourShapesQuietly)
+{
+    kvtest::LoadPackageAnd({});
+    amdef_t *saved = amdef;
+    amdef = nullptr;
+    testing::internal::CaptureStderr();
+    AM_LoadAmapDef();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(amdef, nullptr);
+    for (const amline_t *shape : {amdef->player, amdef->player_cheat, amdef->thing, amdef->key})
+    {
+        EXPECT_GE(array_size(shape), 3);
+    }
+    amdef = saved;
+}
+
+// --- Colours ------------------------------------------------------------------
+
+TEST_F(Automap, PresetsSetEveryColourAndTheTitleRange)
+{
+    for (int preset = 0; preset < 4; preset++)
+    {
+        mapcolor_preset = preset;
+        AM_ColorPreset();
+        for (const mapcolor_t &row : mapcolors)
+        {
+            EXPECT_EQ(*row.configured, row.preset[preset]);
+            if (row.current)
+            {
+                EXPECT_EQ(*row.current, row.preset[preset]) << "one palette: copied as it is";
+            }
+        }
+    }
+    // Vanilla switches the extra classes off; keys and doors fall back.
+    mapcolor_preset = 0;
+    AM_ColorPreset();
+    EXPECT_EQ(cur_mapcolor_tele, 0);
+    EXPECT_EQ(cur_mapcolor_secr, 0);
+    EXPECT_EQ(cur_mapcolor_exit, 0);
+    EXPECT_EQ(door_color_misc, cur_mapcolor_cchg);
+    mapcolor_rkey = 0;
+    mapcolor_rdor = 0;
+    AM_ApplyColors();
+    EXPECT_EQ(key_color_R, cur_mapcolor_sprt);
+    EXPECT_EQ(door_color_R, cur_mapcolor_cchg);
+}
+
+TEST_F(Automap, ANewerPaletteRemapsTheColours)
+{
+    // The base palette, then an add-on's whose colour i is the base's 255 - i.
+    std::vector<uint8_t> base = kvtest::MakePlaypal(1), addon(768);
+    for (int i = 0; i < 256; i++)
+    {
+        for (int c = 0; c < 3; c++)
+        {
+            addon[size_t(3 * i + c)] = base[size_t(3 * (255 - i) + c)];
+        }
+    }
+    kvtest::LoadWad(dir.File("palettes.wad"), {{"PLAYPAL", base}, {"PLAYPAL", addon}});
+    AM_ApplyColors();
+    EXPECT_EQ(cur_mapcolor_wall, 255 - mapcolor_wall);
+    EXPECT_EQ(cur_mapcolor_grid, 255 - mapcolor_grid);
+    EXPECT_EQ(key_color_B, 255 - mapcolor_bkey);
+}
+
+} // namespace
