@@ -23,6 +23,8 @@
 #include "state/p_records.h"
 #include "state/v_screen.h"
 #include "world/p_maputl.h"
+#include "world/p_blockmap.h"
+#include "render/r_settings.h"
 
 amdef_t *amdef;
 const int markcolors[7] = {CR_NONE, CR_RED, CR_ORANGE, CR_YELLOW, CR_GREEN, CR_BLUE, CR_PURPLE};

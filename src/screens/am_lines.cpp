@@ -15,6 +15,7 @@
 #include "state/g_hooks.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
+#include "render/r_settings.h"
 
 int thickness = 1;
 void (*AM_drawFline)(const frameline_t *fl, int color) = AM_drawFline_Vanilla;

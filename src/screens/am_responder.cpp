@@ -22,6 +22,7 @@
 #include "state/v_screen.h"
 #include "world/p_map.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 enum
 {

@@ -18,6 +18,7 @@
 #include "state/d_state.h"
 #include "state/p_records.h"
 #include "state/v_screen.h"
+#include "render/r_settings.h"
 
 int automapactive;
 int automap_grid;
