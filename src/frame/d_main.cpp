@@ -47,6 +47,7 @@
 #include "frame/g_game.h"
 #include "frame/g_level.h"
 #include "frame/i_video.h"
+#include "frame/m_statdump.h"
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"

@@ -52,9 +52,6 @@
 [[gnu::weak]] void D_EndVark(void) {}
 [[gnu::weak]] int fast_exit;
 
-// Waits for the level statistics report written at exit.
-[[gnu::weak]] void StatDump(void) {}
-
 // Waits for rich presence.
 [[gnu::weak]] void I_UpdateDiscordPresence(const char *, const char *) {}
 

@@ -23,7 +23,6 @@ void G_PrepGamepadTiccmd(void);
 void G_PrepGyroTiccmd(void);
 void D_EndVark(void);
 extern int fast_exit;
-void StatDump(void);
 void I_UpdateDiscordPresence(const char *curstate, const char *details);
 void I_ReadGyro(void);
 extern int gyro_enable;
