@@ -40,6 +40,7 @@
 #include "frame/g_compat.h"
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
+#include "frame/d_endvark.h"
 #include "frame/frame_standin.h"
 #include "frame/d_main.h"
 #include "frame/d_display.h"

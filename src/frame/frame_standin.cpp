@@ -48,10 +48,6 @@
 [[gnu::weak]] void I_CalcGyroAxes(bool) {}
 [[gnu::weak]] void I_UpdateGyroData(const event_t *) {}
 
-// Waits for the exit screen shown when the program quits.
-[[gnu::weak]] void D_EndVark(void) {}
-[[gnu::weak]] int fast_exit;
-
 // Waits for rich presence.
 [[gnu::weak]] void I_UpdateDiscordPresence(const char *, const char *) {}
 

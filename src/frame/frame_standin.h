@@ -21,12 +21,9 @@ int I_GamepadPositionInList(int instance); // from 1, 0 when absent
 void I_SetGyroAccel(float x, float y, float z); // current acceleration in g
 void G_PrepGamepadTiccmd(void);
 void G_PrepGyroTiccmd(void);
-void D_EndVark(void);
-extern int fast_exit;
 void I_UpdateDiscordPresence(const char *curstate, const char *details);
 void I_ReadGyro(void);
 extern int gyro_enable;
-extern int show_envark;
 bool CheatResponder(const event_t *ev);
 extern float axes[4];                 // strafe, forward, turn, look
 extern float gyro_axes[2];            // turn, look

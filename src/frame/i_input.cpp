@@ -15,6 +15,7 @@
 #include "state/d_state.h"
 #include "frame/g_ticcmd.h"
 #include "frame/i_video.h"
+#include "frame/d_endvark.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"

@@ -9,6 +9,7 @@
 #include "frame/d_files.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
+#include "frame/d_endvark.h"
 #include "frame/frame_standin.h"
 #include "frame/g_responder.h"
 #include "frame/g_weapon.h"
