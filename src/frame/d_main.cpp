@@ -42,6 +42,8 @@
 #include "frame/g_weapon.h"
 #include "frame/d_endvark.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
 #include "frame/d_main.h"
 #include "frame/d_display.h"
 #include "frame/d_titleloop.h"

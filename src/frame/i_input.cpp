@@ -17,6 +17,8 @@
 #include "frame/i_video.h"
 #include "frame/d_endvark.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "net/net_client.h"

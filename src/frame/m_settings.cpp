@@ -11,6 +11,8 @@
 #include "frame/d_main.h"
 #include "frame/d_endvark.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
 #include "frame/g_responder.h"
 #include "frame/g_weapon.h"
 #include "frame/i_input.h"
