@@ -44,6 +44,7 @@
 #include "frame/frame_standin.h"
 #include "frame/i_gamepad.h"
 #include "frame/i_gyro.h"
+#include "frame/i_presence.h"
 #include "frame/d_main.h"
 #include "frame/d_display.h"
 #include "frame/d_titleloop.h"

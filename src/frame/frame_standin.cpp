@@ -5,8 +5,5 @@
 #include "core/m_config.h"
 #include "frame/frame_standin.h"
 
-// Waits for rich presence.
-[[gnu::weak]] void I_UpdateDiscordPresence(const char *, const char *) {}
-
 // Waits for the cheats.
 [[gnu::weak]] bool CheatResponder(const event_t *) { return false; }

@@ -5,5 +5,4 @@
 #include "frame/d_event.h"
 #include "state/g_input.h"
 
-void I_UpdateDiscordPresence(const char *curstate, const char *details);
 bool CheatResponder(const event_t *ev);

@@ -14,6 +14,7 @@
 #include "frame/frame_standin.h"
 #include "frame/i_gamepad.h"
 #include "frame/i_gyro.h"
+#include "frame/i_presence.h"
 #include "audio/s_sound.h"
 
 #include <cmath>
