@@ -1,7 +1,6 @@
-// Stand-ins for the frame services that are not built yet: the gamepad, the
-// gyro, the exit screen, the statistics report, rich presence and the
-// cheats.  Each is weak and does nothing (or holds its neutral value) until
-// the real definition replaces it; each group names the feature it waits for.
+// Stand-ins for the frame services that are not built yet: the cheats.
+// Each is weak and does nothing (or holds its neutral value) until the real
+// definition replaces it; each group names the feature it waits for.
 #include "core/m_config.h"
 #include "frame/frame_standin.h"
 

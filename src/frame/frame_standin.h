@@ -1,5 +1,4 @@
-// Entry points of the frame's gamepad, gyro, cheats, exit screen,
-// statistics report and presence services, which are not built yet.
+// Entry points of the frame's cheats, which are not built yet.
 #pragma once
 
 #include "frame/d_event.h"
