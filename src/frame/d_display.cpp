@@ -20,6 +20,8 @@
 #include "state/d_state.h"
 #include "frame/i_video.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"

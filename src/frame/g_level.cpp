@@ -12,6 +12,9 @@
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
+#include "frame/i_presence.h"
 #include "audio/s_sound.h"
 
 #include <cmath>

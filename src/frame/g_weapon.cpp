@@ -11,6 +11,8 @@
 #include "state/g_optbind.h"
 #include "frame/m_input.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"

@@ -29,6 +29,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
+#include "frame/d_endvark.h"
 #include "frame/frame_standin.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
@@ -1426,12 +1427,13 @@ void I_ShutdownGraphics(void)
     dest_screen = nullptr;
     dest_screen32 = nullptr;
 
-    // The exit screen reuses the window and renderer.
+    // The exit screen reuses the window and renderer (there is none
+    // without an ENVARK lump).
     bool keep = false;
     if (!fast_exit && show_envark)
     {
         const int lump = W_CheckNumForName("ENVARK", LUMPNS_GLOBAL);
-        keep = lump < 0 || !(W_IsIWADLump(lump) && show_envark == 1);
+        keep = lump >= 0 && !(W_IsIWADLump(lump) && show_envark == 1);
     }
     if (!keep)
     {

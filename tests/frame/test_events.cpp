@@ -9,6 +9,8 @@
 
 #include "frame/d_event.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
 #include "frame/i_input.h"
 #include "frame/i_video.h"
 
@@ -271,7 +273,7 @@ TEST_F(EventPump, GyroReportsCarryTheTimeSinceThePreviousOne)
     const int saved_uncapped = uncapped;
     uncapped = 0;
     static int device;
-    gamepad = &device;
+    gamepad = reinterpret_cast<SDL_GameController *>(&device); // only tested for null
     const struct
     {
         Uint64 timestamp_us;

@@ -13,6 +13,8 @@
 #include "frame/m_input.h"
 #include "support/input_keys.h"
 #include "frame/frame_standin.h"
+#include "frame/i_gamepad.h"
+#include "frame/i_gyro.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -218,7 +220,7 @@ TEST_F(Weapons, SlotsListEachWeaponOnce)
 TEST_F(Weapons, AlwaysOnSlotsChooseFromTheSlotAndKeepThePadFromTheGame)
 {
     static int pad;
-    gamepad = &pad;
+    gamepad = reinterpret_cast<SDL_GameController *>(&pad); // only tested for null
     weapon_slots_activation = 2;
     Bind(input_use, INPUT_GAMEPAD_BUTTON, PAD_DOWN);
     p.readyweapon = WP_MISSILE;
@@ -237,7 +239,7 @@ TEST_F(Weapons, AlwaysOnSlotsChooseFromTheSlotAndKeepThePadFromTheGame)
 TEST_F(Weapons, HoldLastModifierTapSwitchesToLastWeapon)
 {
     static int pad;
-    gamepad = &pad;
+    gamepad = reinterpret_cast<SDL_GameController *>(&pad); // only tested for null
     weapon_slots_activation = 1;
     p.lastweapon = WP_FIST;
 
@@ -252,7 +254,7 @@ TEST_F(Weapons, HoldLastModifierTapSwitchesToLastWeapon)
 TEST_F(Weapons, HoldLastModifierWithSlotButtonChoosesFromTheSlot)
 {
     static int pad;
-    gamepad = &pad;
+    gamepad = reinterpret_cast<SDL_GameController *>(&pad); // only tested for null
     weapon_slots_activation = 1;
     p.lastweapon = WP_FIST;
     p.weaponowned[WP_SUPERSHOTGUN] = 1;
