@@ -11,6 +11,7 @@
 #include "state/d_state.h"
 #include "state/v_screen.h"
 #include "support/automap_fixture.h"
+#include "render/r_settings.h"
 
 namespace
 {
