@@ -8,6 +8,21 @@
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
 
+namespace
+{
+
+void D_StoreNetTic(int tic, int player, const ticcmd_t *cmd, int ingame)
+{
+    ticcmd_set_t *set = &ticdata[static_cast<unsigned int>(tic) % BACKUPTICS];
+    if (ingame)
+    {
+        set->cmds[player] = *cmd;
+    }
+    set->ingame[player] = ingame;
+}
+
+} // namespace
+
 frame_hooks_t frame_hooks = {
     G_PlayerReborn,
     G_DeathMatchSpawnPlayer,
@@ -21,4 +36,5 @@ frame_hooks_t frame_hooks = {
     G_ForceOlderCompSwitches,
     M_InputActivated,
     G_GetLevelTitle,
+    D_StoreNetTic,
 };

@@ -2,12 +2,13 @@
 // and deathmatch spawn, the compatibility level by name and the reload of
 // the options that follow it (or of the switches an older level forces), the network update of a long frame, the
 // weapon selection's toggles and adjustments, whether an input is held or
-// was just pressed, and the level's title.
+// was just pressed, the level's title, and the tic buffer's entries that network play fills.
 // The subsystems call through this one table instead of including the
 // frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
 // a test may point an entry at a recording version.
 #pragma once
 
+#include "core/d_ticcmd.h"
 #include "state/p_playerrec.h"
 
 typedef struct
@@ -24,6 +25,9 @@ typedef struct
     void (*force_older_comp_switches)(void);          // G_ForceOlderCompSwitches
     bool (*input_activated)(int number);              // M_InputActivated (input_num_t)
     const char *(*level_title)(void);                 // G_GetLevelTitle
+    // The network client hands a received tic to the tic buffer: player's
+    // in-game flag, and the command when in the game.
+    void (*store_net_tic)(int tic, int player, const ticcmd_t *cmd, int ingame);  // D_StoreNetTic
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;
