@@ -11,9 +11,14 @@
 #include "core/i_timer.h"
 #include "net/net_client.h"
 #include "net/net_packet.h"
+#include "core/m_misc.h"
+#include "net/net_io.h"
+#include "net/net_settings.h"
+#include "support/fake_master.h"
 #include "support/lossy_hub.h"
 #include "support/manual_clock.h"
 #include "support/net_game.h"
+#include "support/udp_peer.h"
 
 namespace
 {
@@ -359,6 +364,47 @@ TEST_F(RawServer, SilentServerTimesOut)
     EXPECT_NE(err.find("Lost connection to server"), std::string::npos) << err;
     EXPECT_NE(err.find("Disconnected from server."), std::string::npos);
     EXPECT_FALSE(net_client_connected);
+}
+
+// A server that never answers over UDP: the client asks the configured
+// master for one hole punch towards it after two seconds, and gives up
+// after five having sent a SYN a second.
+TEST(ClientHolePunch, AskedOnceWhenTheServerIsSilent)
+{
+    kvtest::ManualClock clock;
+    static kvtest::ManualClock *the_clock;
+    the_clock = &clock;
+    kvtest::FakeMaster master;
+    kvtest::UdpPeer silent;
+    char *saved_master = net_master_server;
+    net_master_server = M_StringDuplicate(master.Text().c_str());
+    void (*saved_delay)(int) = net_client_delay;
+    net_client_delay = [](int) { the_clock->Advance(1); };
+    net_client_save_t *save = NET_CL_NewSave();
+    NET_CL_Swap(save);
+
+    ASSERT_TRUE(netlib_module.InitClient());
+    net_addr_t *server = netlib_module.ResolveAddress(silent.Text().c_str());
+    ASSERT_NE(server, nullptr);
+    net_connect_data_t data = {};
+    data.max_players = 4;
+    const bool ok = NET_CL_Connect(server, &data);
+
+    NET_CL_Swap(save);
+    net_client_delay = saved_delay;
+    free(net_master_server);
+    net_master_server = saved_master;
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(master.Serve(2, 500), 1);
+    EXPECT_EQ(master.punch_requests, (std::vector<std::string>{silent.Text()}));
+    int syns = 0;
+    std::vector<byte> datagram;
+    while (silent.Recv(&datagram, nullptr, 100))
+    {
+        syns += datagram.size() > 2 && datagram[1] == NET_PACKET_SYN;
+    }
+    EXPECT_EQ(syns, 5);
 }
 
 } // namespace
