@@ -7,45 +7,14 @@
 // fails the run.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "net/net_client.h"
 #include "net/net_packet.h"
 #include "net/net_server.h"
 #include "state/g_hooks.h"
+#include "support/heap_count.h"
 #include "support/net_game.h"
-
-namespace
-{
-
-std::atomic<long> allocations{0};
-
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -60,7 +29,7 @@ void CountTic(int, int, const ticcmd_t *, int ingame)
 
 long Allocations()
 {
-    return allocations.load() + static_cast<long>(net_packet_allocations);
+    return kvtest::HeapAllocations() + static_cast<long>(net_packet_allocations);
 }
 
 // The game is set up once and runs on through every run of the benchmark.

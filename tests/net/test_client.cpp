@@ -18,6 +18,7 @@
 #include "support/lossy_hub.h"
 #include "support/manual_clock.h"
 #include "support/net_game.h"
+#include "support/netlib_socket.h"
 #include "support/udp_peer.h"
 
 namespace
@@ -383,7 +384,7 @@ TEST(ClientHolePunch, AskedOnceWhenTheServerIsSilent)
     net_client_save_t *save = NET_CL_NewSave();
     NET_CL_Swap(save);
 
-    ASSERT_TRUE(netlib_module.InitClient());
+    kvtest::NetlibSocketPort();  // the program's one UDP socket
     net_addr_t *server = netlib_module.ResolveAddress(silent.Text().c_str());
     ASSERT_NE(server, nullptr);
     net_connect_data_t data = {};

@@ -24,6 +24,7 @@
 #include "state/g_hooks.h"
 #include "support/command_line.h"
 #include "support/net_game.h"
+#include "support/netlib_socket.h"
 #include "support/udp_peer.h"
 
 extern char **environ;
@@ -63,6 +64,12 @@ void ExpectOtherPlayersTics(int player)
 // One poll of the client, building the next command when due.
 void PlayStep(int *maketic)
 {
+    // The local player is known from the lobby before the first tic can
+    // arrive with the game start.
+    if (client_state == NET_CLIENT_WAITING_START)
+    {
+        localplayer = net_client_wait_data.consoleplayer;
+    }
     if (net_client_connected)
     {
         NET_CL_Run();
@@ -151,10 +158,6 @@ TEST(NetUdpGame, HostProcess)
             launched = true;
             guest = NET_SV_Client(1);
         }
-        if (client_state == NET_CLIENT_IN_GAME && localplayer != NET_CL_Settings()->consoleplayer)
-        {
-            localplayer = NET_CL_Settings()->consoleplayer;
-        }
         // Done when both have every tic: the guest's acknowledgement says so.
         if (guest != nullptr && other_tics.size() >= static_cast<size_t>(kTics) && guest->acknowledged >= kTics)
         {
@@ -192,7 +195,7 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     NET_CL_Swap(save);
 
     // The host needs a moment to open its socket: the connect retries.
-    ASSERT_TRUE(netlib_module.InitClient());
+    kvtest::NetlibSocketPort();  // the program's one UDP socket
     net_addr_t *server = netlib_module.ResolveAddress(("127.0.0.1:" + std::to_string(port)).c_str());
     ASSERT_NE(server, nullptr);
     const net_connect_data_t data = ConnectData();
@@ -217,8 +220,6 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
         }
         SDL_Delay(1);
     }
-    localplayer = NET_CL_Settings()->consoleplayer;
-
     ssize_t (*real_send)(int, const void *, size_t, int, const struct sockaddr *, socklen_t) = netlib_sendto;
     netlib_sendto = SometimesFailingSend;
     const int failures_before = netlib_send_failures;

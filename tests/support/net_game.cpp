@@ -137,6 +137,12 @@ void NetGame::Pump(int steps, int target_tics)
                 {
                     return;
                 }
+                // The local player is known from the lobby before the first
+                // tic can arrive with the game start.
+                if (client_state == NET_CLIENT_WAITING_START)
+                {
+                    localplayer = drone ? 0 : net_client_wait_data.consoleplayer;
+                }
                 NET_CL_Run();
                 if (!client.is_drone && client_state == NET_CLIENT_IN_GAME && client.maketic < target_tics &&
                     client.maketic < recvtic + 8)
