@@ -33,13 +33,9 @@
 namespace
 {
 
-constexpr uint32_t NET_MAGIC = 0x56ABE18C;
-constexpr const char *NET_VERSION = "Kestro Vark 6.1.0";
-constexpr int WINDOW = 128;
 constexpr uint32_t SYN_PERIOD = 1000;
 constexpr uint32_t CONNECT_GIVE_UP = 5000;
 constexpr uint32_t HOLE_PUNCH_AFTER = 2000;
-constexpr uint32_t RESEND_WAIT = 300;
 constexpr uint32_t SILENCE_RESEND = 1000;
 constexpr uint32_t ACK_DELAY = 200;
 
@@ -68,8 +64,8 @@ struct ClientState
     net_addr_t *server_addr;
     net_gamesettings_t settings;
 
-    net_send_entry_t send_queue[WINDOW];
-    net_recv_entry_t recvwindow[WINDOW];
+    net_send_entry_t send_queue[NET_TIC_WINDOW];
+    net_recv_entry_t recvwindow[NET_TIC_WINDOW];
     uint32_t recvwindow_start;
     ticcmd_t recvwindow_cmd_base[NET_MAXPLAYERS];
     ticcmd_t last_ticcmd;
@@ -105,15 +101,15 @@ bool Elapsed(uint32_t now, uint32_t then, uint32_t limit)
 int WindowRow(uint32_t tic)
 {
     const int32_t row = static_cast<int32_t>(tic - cl->recvwindow_start);
-    return row >= 0 && row < WINDOW ? row : -1;
+    return row >= 0 && row < NET_TIC_WINDOW ? row : -1;
 }
 
 void SendSYN(const net_connect_data_t *data)
 {
     net_packet_t *packet = NET_NewPacket(10);
     NET_WriteInt16(packet, NET_PACKET_SYN);
-    NET_WriteInt32(packet, NET_MAGIC);
-    NET_WriteString(packet, NET_VERSION);
+    NET_WriteInt32(packet, NET_MAGIC_NUMBER);
+    NET_WriteString(packet, NET_VERSION_TEXT);
     NET_WriteProtocolList(packet);
     NET_WriteInt8(packet, static_cast<unsigned int>(data->gamemode));
     NET_WriteInt8(packet, static_cast<unsigned int>(data->gamemission));
@@ -173,12 +169,12 @@ void ParseSYN(net_packet_t *packet)
     NET_Log("client: connected to server");
     cl->client_connection.state = NET_CONN_STATE_CONNECTED;
     cl->client_connection.protocol = NET_PROTOCOL_VELMORINE_VARK_0;
-    if (std::strcmp(server_version, NET_VERSION) != 0)
+    if (std::strcmp(server_version, NET_VERSION_TEXT) != 0)
     {
         I_Printf(PRINT_WARNING,
                  "NET_CL_ParseSYN: This is '%s', but the server is '%s'. It is possible that this mismatch may "
                  "cause the game to desync.\n",
-                 NET_VERSION, server_version);
+                 NET_VERSION_TEXT, server_version);
     }
 }
 
@@ -287,7 +283,7 @@ void ParseLaunch(net_packet_t *packet)
 // Latency of the packet whose last tic is t, and the clock controller.
 void UpdateClockSync(uint32_t t, int remote_latency)
 {
-    const net_send_entry_t *sent = &cl->send_queue[t % WINDOW];
+    const net_send_entry_t *sent = &cl->send_queue[t % NET_TIC_WINDOW];
     int latency;
     if (sent->seq == t)
     {
@@ -340,7 +336,7 @@ void ParseGameData(net_packet_t *packet)
     NET_Log("client: got game data, seq=%d, num_tics=%d", static_cast<int>(start), num_tics);
     // A server that follows our acknowledgements never sends a tic beyond
     // the window.
-    if (num_tics > 0 && static_cast<int32_t>(start + num_tics - 1 - cl->recvwindow_start) >= WINDOW)
+    if (num_tics > 0 && static_cast<int32_t>(start + num_tics - 1 - cl->recvwindow_start) >= NET_TIC_WINDOW)
     {
         Drop(NET_PACKET_GAMEDATA, "tics beyond the receive window");
         return;
@@ -404,7 +400,7 @@ void ParseGameData(net_packet_t *packet)
     const int32_t k = static_cast<int32_t>(start - cl->recvwindow_start);
     if (k > 0)
     {
-        const int e = k < WINDOW - 1 ? k : WINDOW - 1;
+        const int e = k < NET_TIC_WINDOW - 1 ? k : NET_TIC_WINDOW - 1;
         int f = 0;
         for (int i = e - 1; i >= 0; i--)
         {
@@ -446,7 +442,7 @@ void ParseResendRequest(net_packet_t *packet)
     uint32_t start = start_u;
     NET_Log("client: resend request: start=%d, num_tics=%d", static_cast<int>(start), num_tics);
     uint32_t count = num_tics;
-    while (count > 0 && !(cl->send_queue[start % WINDOW].active && cl->send_queue[start % WINDOW].seq == start))
+    while (count > 0 && !(cl->send_queue[start % NET_TIC_WINDOW].active && cl->send_queue[start % NET_TIC_WINDOW].seq == start))
     {
         start++;
         count--;
@@ -454,7 +450,7 @@ void ParseResendRequest(net_packet_t *packet)
     while (count > 0)
     {
         const uint32_t end = start + count - 1;
-        if (cl->send_queue[end % WINDOW].active && cl->send_queue[end % WINDOW].seq == end)
+        if (cl->send_queue[end % NET_TIC_WINDOW].active && cl->send_queue[end % NET_TIC_WINDOW].seq == end)
         {
             break;
         }
@@ -536,8 +532,8 @@ void AdvanceWindow(void)
             }
         }
         recvtic++;
-        std::memmove(&cl->recvwindow[0], &cl->recvwindow[1], sizeof(net_recv_entry_t) * (WINDOW - 1));
-        std::memset(&cl->recvwindow[WINDOW - 1], 0, sizeof(net_recv_entry_t));
+        std::memmove(&cl->recvwindow[0], &cl->recvwindow[1], sizeof(net_recv_entry_t) * (NET_TIC_WINDOW - 1));
+        std::memset(&cl->recvwindow[NET_TIC_WINDOW - 1], 0, sizeof(net_recv_entry_t));
         cl->recvwindow_start++;
         NET_Log("client: advanced receive window to %d", static_cast<int>(cl->recvwindow_start));
     }
@@ -548,13 +544,13 @@ void CheckResends(void)
     const uint32_t now = I_GetTimeMS();
     int run_start = -1;
     uint32_t run_time = 0;
-    for (int i = 0; i <= WINDOW; i++)
+    for (int i = 0; i <= NET_TIC_WINDOW; i++)
     {
         bool need = false;
-        if (i < WINDOW)
+        if (i < NET_TIC_WINDOW)
         {
             const net_recv_entry_t *entry = &cl->recvwindow[i];
-            need = !entry->active && entry->resend_time != 0 && Elapsed(now, entry->resend_time, RESEND_WAIT);
+            need = !entry->active && entry->resend_time != 0 && Elapsed(now, entry->resend_time, NET_RESEND_WAIT);
             if (i == 0 && !entry->active && entry->resend_time == 0 &&
                 Elapsed(now, cl->gamedata_recv_time, SILENCE_RESEND))
             {
@@ -853,7 +849,7 @@ void NET_CL_ParseWaitingData(net_packet_t *packet)
 
 void NET_CL_SubmitTiccmd(const ticcmd_t *cmd, int maketic)
 {
-    net_send_entry_t *entry = &cl->send_queue[static_cast<unsigned int>(maketic) % WINDOW];
+    net_send_entry_t *entry = &cl->send_queue[static_cast<unsigned int>(maketic) % NET_TIC_WINDOW];
     NET_MakeTiccmdDiff(&cl->last_ticcmd, cmd, &entry->diff);
     entry->active = 1;
     entry->seq = static_cast<uint32_t>(maketic);
@@ -896,7 +892,7 @@ void NET_CL_SendTics(int start, int end)
     NET_WriteInt8(packet, static_cast<unsigned int>(end - start + 1));
     for (int t = start; t <= end; t++)
     {
-        const net_send_entry_t *entry = &cl->send_queue[static_cast<unsigned int>(t) % WINDOW];
+        const net_send_entry_t *entry = &cl->send_queue[static_cast<unsigned int>(t) % NET_TIC_WINDOW];
         NET_WriteInt16(packet, static_cast<unsigned int>(cl->last_latency) & 0xffff);
         NET_WriteTiccmdDiff(packet, &entry->diff, cl->settings.lowres_turn != 0);
     }

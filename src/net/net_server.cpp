@@ -30,14 +30,10 @@
 namespace
 {
 
-constexpr uint32_t NET_MAGIC = 0x56ABE18C;
 constexpr uint32_t NET_OLD_MAGIC = 0xCCD974D4;
-constexpr const char *NET_VERSION = "Kestro Vark 6.1.0";
-constexpr int WINDOW = 128;
 constexpr uint32_t PACE_AHEAD = 40;
 constexpr uint32_t ALONE_AHEAD = 10;
 constexpr int LOBBY_PERIOD = 1000;
-constexpr uint32_t RESEND_WAIT = 300;
 constexpr int STALL_TIME = 1000;
 
 typedef struct
@@ -53,7 +49,7 @@ int sv_players[NET_MAXPLAYERS];  // slot number, -1 none
 int sv_gamemode = GAMEMODE_UNDETERMINED;
 int sv_gamemission;
 net_context_t *server_context;
-net_relay_entry_t recvwindow[WINDOW][NET_MAXPLAYERS];
+net_relay_entry_t recvwindow[NET_TIC_WINDOW][NET_MAXPLAYERS];
 uint32_t recvwindow_start;
 
 const char *AddrText(net_addr_t *addr, char *buffer, int size)
@@ -404,7 +400,7 @@ void SendTics(net_client_t *client, uint32_t first, uint32_t last)
     const bool lowres = sv_settings.lowres_turn != 0;
     for (uint32_t t = first; last >= first && t - first <= last - first; t++)
     {
-        const net_tic_t *tic = &client->tic_queue[t % WINDOW];
+        const net_tic_t *tic = &client->tic_queue[t % NET_TIC_WINDOW];
         if (tic->seq != t)
         {
             I_ErrorInternal("NET_SV_SendTics", "Wanted to send %i, but %i is in its place", static_cast<int>(t),
@@ -449,7 +445,7 @@ void SendResendRequest(net_client_t *client, uint32_t first, uint32_t last)
     for (uint32_t t = first; t - first <= last - first; t++)
     {
         const uint32_t row = t - recvwindow_start;
-        if (row < static_cast<uint32_t>(WINDOW))
+        if (row < static_cast<uint32_t>(NET_TIC_WINDOW))
         {
             recvwindow[row][client->player].resend_time = now;
         }
@@ -486,7 +482,7 @@ void ParseGameData(net_client_t *client, net_packet_t *packet)
     const int player = client->player;
     const bool lowres = sv_settings.lowres_turn != 0;
     // A client never runs further ahead than the pacing lets it.
-    if (num_tics > 0 && static_cast<int32_t>(first + num_tics - 1 - recvwindow_start) >= WINDOW)
+    if (num_tics > 0 && static_cast<int32_t>(first + num_tics - 1 - recvwindow_start) >= NET_TIC_WINDOW)
     {
         Drop(client, client->addr, NET_PACKET_GAMEDATA, "tics beyond the receive window");
         return;
@@ -528,9 +524,9 @@ void ParseGameData(net_client_t *client, net_packet_t *packet)
     {
         return;
     }
-    if (e > WINDOW - 1)
+    if (e > NET_TIC_WINDOW - 1)
     {
-        e = WINDOW - 1;
+        e = NET_TIC_WINDOW - 1;
     }
     int s = e;
     while (s - 1 >= 0 && !recvwindow[s - 1][player].active && recvwindow[s - 1][player].resend_time == 0)
@@ -587,7 +583,7 @@ void ParseResendRequest(net_client_t *client, net_packet_t *packet)
     }
     for (uint32_t t = first; t - first < num_tics; t++)
     {
-        if (client->tic_queue[t % WINDOW].seq != t)
+        if (client->tic_queue[t % NET_TIC_WINDOW].seq != t)
         {
             NET_Log("server: error: don't have tic %d any more, can't resend", static_cast<int>(t));
             return;
@@ -604,7 +600,7 @@ void BuildNextTic(net_client_t *client)
         return;
     }
     const int32_t row = static_cast<int32_t>(client->send_tic - recvwindow_start);
-    if (row < 0 || row >= WINDOW)
+    if (row < 0 || row >= NET_TIC_WINDOW)
     {
         return;
     }
@@ -625,7 +621,7 @@ void BuildNextTic(net_client_t *client)
         return;
     }
 
-    net_tic_t *tic = &client->tic_queue[client->send_tic % WINDOW];
+    net_tic_t *tic = &client->tic_queue[client->send_tic % NET_TIC_WINDOW];
     std::memset(tic, 0, sizeof *tic);
     tic->seq = client->send_tic;
     for (int i = 0; i < NET_MAXPLAYERS; i++)
@@ -684,11 +680,11 @@ void CheckStall(net_client_t *client)
         NET_Log("server: no gamedata from %s since %d - deadlock?", AddrText(client->addr, text, sizeof text),
                 client->gamedata_time);
         int i = 0;
-        while (i < WINDOW && recvwindow[i][client->player].active)
+        while (i < NET_TIC_WINDOW && recvwindow[i][client->player].active)
         {
             i++;
         }
-        if (i == WINDOW)
+        if (i == NET_TIC_WINDOW)
         {
             return;
         }
@@ -727,8 +723,8 @@ void AdvanceWindow(void)
                 return;
             }
         }
-        std::memmove(&recvwindow[0], &recvwindow[1], sizeof(recvwindow[0]) * (WINDOW - 1));
-        std::memset(&recvwindow[WINDOW - 1], 0, sizeof(recvwindow[0]));
+        std::memmove(&recvwindow[0], &recvwindow[1], sizeof(recvwindow[0]) * (NET_TIC_WINDOW - 1));
+        std::memset(&recvwindow[NET_TIC_WINDOW - 1], 0, sizeof(recvwindow[0]));
         recvwindow_start++;
         NET_Log("server: advanced receive window to %d", static_cast<int>(recvwindow_start));
     }
@@ -745,13 +741,13 @@ void CheckResends(void)
         }
         net_client_t *client = PlayerSlot(p);
         int run_start = -1;
-        for (int i = 0; i <= WINDOW; i++)
+        for (int i = 0; i <= NET_TIC_WINDOW; i++)
         {
             bool need = false;
-            if (i < WINDOW)
+            if (i < NET_TIC_WINDOW)
             {
                 const net_relay_entry_t *entry = &recvwindow[i][p];
-                need = !entry->active && entry->resend_time != 0 && now - entry->resend_time > RESEND_WAIT;
+                need = !entry->active && entry->resend_time != 0 && now - entry->resend_time > NET_RESEND_WAIT;
             }
             if (need && run_start < 0)
             {
@@ -790,7 +786,7 @@ void ParseSYN(net_packet_t *packet, net_client_t *client, net_addr_t *addr)
                           "running Kestro Vark 6.1.0.");
         return;
     }
-    if (magic != NET_MAGIC)
+    if (magic != NET_MAGIC_NUMBER)
     {
         NET_Log("server: error: wrong magic number: %d", static_cast<int>(magic));
         Drop(client, addr, NET_PACKET_SYN, "wrong magic number");
@@ -924,7 +920,7 @@ void ParseSYN(net_packet_t *packet, net_client_t *client, net_addr_t *addr)
     client->player_class = static_cast<int>(player_class);
 
     net_packet_t *reply = NET_Conn_NewReliable(&client->connection, NET_PACKET_SYN);
-    NET_WriteString(reply, NET_VERSION);
+    NET_WriteString(reply, NET_VERSION_TEXT);
     NET_WriteString(reply, protocol_names[protocol]);
 }
 

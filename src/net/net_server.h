@@ -43,7 +43,7 @@ typedef struct
     int gamedata_time;
     int lowres_turn;
     uint32_t send_tic;
-    net_tic_t tic_queue[128];
+    net_tic_t tic_queue[NET_TIC_WINDOW];
     uint32_t acknowledged;
     int max_players;
     int drone;
