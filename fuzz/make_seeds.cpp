@@ -285,6 +285,17 @@ void NetSeeds()
     WriteText("fuzz_netpacket", "protocols", list);
     const std::string servers = std::string("\x03\x00\x01", 3) + "127.0.0.1:2342" + '\0' + "10.0.0.1" + '\0';
     WriteText("fuzz_netpacket", "servers", servers);
+
+    // A running game: game data of player 1 for the client, a tic and an
+    // acknowledgement from the client, a resend request each way, and a
+    // stranger's SYN; 4 ms pass after each.
+    Write("fuzz_netgame", "exchange",
+          {0x10, 9, 0, 6, 0, 2, 0, 0, 0x02, 0x01, 5,
+           0x11, 7, 0, 6, 0, 0, 1, 0, 0, 0x01, 3,
+           0x11, 3, 0, 7, 1,
+           0x10, 7, 0, 11, 0, 0, 0, 0, 2,
+           0x11, 7, 0, 11, 0, 0, 0, 0, 2,
+           0x12, 6, 0, 0, 0x56, 0xAB, 0xE1, 0x8C});
 }
 
 // Patches: the classic sections with a few keys each, then the bracketed

@@ -5,47 +5,16 @@
 // (counted by this program's replacement of operator new).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <sndfile.h>
 
 #include "audio/i_music.h"
+#include "support/heap_count.h"
 #include "support/music_builder.h"
 #include "support/sound_builder.h"
-
-namespace
-{
-
-std::atomic<long> allocations{0};
-
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -67,7 +36,7 @@ void Decode(benchmark::State &state, const stream_module_t &module, std::vector<
     module.PlayStream(true);
     long refills = 0;
     long frames = 0;
-    const long before = allocations.load();
+    const long before = kvtest::HeapAllocations();
     for (auto _ : state)
     {
         for (int done = 0; done < rate;)
@@ -84,7 +53,7 @@ void Decode(benchmark::State &state, const stream_module_t &module, std::vector<
         }
         benchmark::DoNotOptimize(pcm.data());
     }
-    const long made = allocations.load() - before;
+    const long made = kvtest::HeapAllocations() - before;
     module.CloseStream();
     state.counters["realtime_x"] =
         benchmark::Counter(static_cast<double>(frames) / rate, benchmark::Counter::kIsRate);

@@ -86,7 +86,7 @@ int BuildNewTic(void)
 
     if (net_client_connected)
     {
-        NET_CL_QueueTiccmd(maketic, &cmd);
+        NET_CL_SubmitTiccmd(&cmd, maketic);
     }
 
     ticcmd_set_t *set = &ticdata[maketic % BACKUPTICS];

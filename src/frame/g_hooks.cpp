@@ -12,6 +12,21 @@
 
 #include <SDL2/SDL.h>
 
+namespace
+{
+
+void D_StoreNetTic(int tic, int player, const ticcmd_t *cmd, int ingame)
+{
+    ticcmd_set_t *set = &ticdata[static_cast<unsigned int>(tic) % BACKUPTICS];
+    if (ingame)
+    {
+        set->cmds[player] = *cmd;
+    }
+    set->ingame[player] = ingame;
+}
+
+} // namespace
+
 frame_hooks_t frame_hooks = {
     G_PlayerReborn,
     G_DeathMatchSpawnPlayer,
@@ -31,4 +46,5 @@ frame_hooks_t frame_hooks = {
     []() { return slot_state.block_automap_pad != 0; },
     []() { return correct_aspect_ratio != 0; },
     []() { return (SDL_GetModState() & KMOD_SHIFT) != 0; },
+    D_StoreNetTic,
 };

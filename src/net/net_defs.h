@@ -91,6 +91,15 @@ typedef enum : int
     NET_MASTER_NAT_HOLE_PUNCH_ALL = 11,
 } net_master_packet_type_t;
 
+// The first field of a SYN, and the version text both sides send.
+constexpr uint32_t NET_MAGIC_NUMBER = 0x56ABE18C;
+constexpr const char *NET_VERSION_TEXT = "Kestro Vark 6.1.0";
+
+// Tics held by a receive window, a send queue or a tic queue.
+constexpr int NET_TIC_WINDOW = 128;
+// Milliseconds before an unanswered resend request is repeated.
+constexpr uint32_t NET_RESEND_WAIT = 300;
+
 typedef enum : int
 {
     NET_PROTOCOL_VELMORINE_VARK_0 = 0,

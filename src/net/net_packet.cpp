@@ -8,8 +8,32 @@
 
 #include "core/z_zone.h"
 
+uint64_t net_packet_allocations;
+
 namespace
 {
+
+// Freed packets kept for reuse, so that a running game sends and receives
+// without going to the heap.
+constexpr int POOL_SIZE = 64;
+net_packet_t *pool[POOL_SIZE];
+int pool_count;
+
+// A pooled packet whose buffer has exactly the size asked for (so that it
+// behaves as a new one), or null.
+net_packet_t *PopPool(uint64_t size)
+{
+    for (int i = pool_count - 1; i >= 0; i--)
+    {
+        if (pool[i]->alloced == size)
+        {
+            net_packet_t *packet = pool[i];
+            pool[i] = pool[--pool_count];
+            return packet;
+        }
+    }
+    return nullptr;
+}
 
 // Makes room for n more bytes after len.
 void Reserve(net_packet_t *packet, uint64_t n)
@@ -24,6 +48,7 @@ void Reserve(net_packet_t *packet, uint64_t n)
         return;
     }
     byte *grown = static_cast<byte *>(Z_Malloc(size, TAG_STATIC, nullptr));
+    net_packet_allocations++;
     std::memcpy(grown, packet->data, packet->len);
     Z_Free(packet->data);
     packet->data = grown;
@@ -70,9 +95,14 @@ net_packet_t *NET_NewPacket(int initial_size)
     {
         initial_size = 256;
     }
-    net_packet_t *packet = static_cast<net_packet_t *>(Z_Malloc(sizeof(net_packet_t), TAG_STATIC, nullptr));
-    packet->data = static_cast<byte *>(Z_Malloc(static_cast<size_t>(initial_size), TAG_STATIC, nullptr));
-    packet->alloced = static_cast<uint64_t>(initial_size);
+    net_packet_t *packet = PopPool(static_cast<uint64_t>(initial_size));
+    if (packet == nullptr)
+    {
+        packet = static_cast<net_packet_t *>(Z_Malloc(sizeof(net_packet_t), TAG_STATIC, nullptr));
+        packet->data = static_cast<byte *>(Z_Malloc(static_cast<size_t>(initial_size), TAG_STATIC, nullptr));
+        packet->alloced = static_cast<uint64_t>(initial_size);
+        net_packet_allocations += 2;
+    }
     packet->len = 0;
     packet->pos = 0;
     return packet;
@@ -92,8 +122,14 @@ void NET_FreePacket(net_packet_t *packet)
     {
         return;
     }
-    Z_Free(packet->data);
-    Z_Free(packet);
+    if (pool_count == POOL_SIZE)
+    {
+        // The oldest kept packet makes room.
+        Z_Free(pool[0]->data);
+        Z_Free(pool[0]);
+        pool[0] = pool[--pool_count];
+    }
+    pool[pool_count++] = packet;
 }
 
 void NET_WriteInt8(net_packet_t *packet, unsigned int value)
@@ -210,4 +246,20 @@ bool NET_ReadSHA1Sum(net_packet_t *packet, sha1_digest_t sum)
     std::memcpy(sum, packet->data + packet->pos, sizeof(sha1_digest_t));
     packet->pos += sizeof(sha1_digest_t);
     return true;
+}
+
+uint32_t NET_ExpandTicNum(uint32_t base, unsigned int low_byte)
+{
+    const uint32_t b = low_byte & 0xffu;
+    const uint32_t l = base & 0xffu;
+    uint32_t result = (base & ~0xffu) | b;
+    if (l < 0x40 && b > 0xb0)
+    {
+        result -= 0x100;
+    }
+    else if (l > 0xb0 && b < 0x40)
+    {
+        result += 0x100;
+    }
+    return result;
 }

@@ -11,11 +11,15 @@
 #include "core/m_sha1.h"
 #include "net/net_defs.h"
 
-// A new empty packet with room for initial_size bytes (256 when 0).
+// A new empty packet with room for initial_size bytes (256 when 0).  Freed
+// packets are kept (up to a few dozen) and handed out again for the same
+// size.
 net_packet_t *NET_NewPacket(int initial_size);
 // A new packet holding a copy of the packet's written bytes.
 net_packet_t *NET_PacketDup(const net_packet_t *packet);
 void NET_FreePacket(net_packet_t *packet);
+// Heap blocks taken for packets and their buffers since start-up.
+extern uint64_t net_packet_allocations;
 
 // Writes append at len; the buffer grows by doubling.
 void NET_WriteInt8(net_packet_t *packet, unsigned int value);
@@ -55,6 +59,16 @@ bool NET_ReadTiccmdDiff(net_packet_t *packet, net_ticcmd_diff_t *diff, bool lowr
 // The diff of cmd against base, and a full ticcmd from base and a diff.
 void NET_MakeTiccmdDiff(const ticcmd_t *base, const ticcmd_t *cmd, net_ticcmd_diff_t *diff);
 void NET_ApplyTiccmdDiff(const ticcmd_t *base, const net_ticcmd_diff_t *diff, ticcmd_t *result);
+
+// A tic number sent as its low 8 bits, widened against a full tic number
+// near it (a window start): the base with its low byte replaced, one round
+// of 256 back or forward when the two sit on either side of a wrap.
+uint32_t NET_ExpandTicNum(uint32_t base, unsigned int low_byte);
+// How far back a GAMEDATA packet repeats tics before its newest one.  The
+// widening above is exact only within about 64 tics behind its base, and
+// both sides widen against a window start that trails the newest tic sent:
+// repeats further back would come out as the wrong tics.
+constexpr int NET_MAX_REPEAT = 64;
 
 // Name of a protocol on the wire.
 extern const char *const protocol_names[NET_NUM_PROTOCOLS];

@@ -2,14 +2,16 @@
 // and deathmatch spawn, the compatibility level by name and the reload of
 // the options that follow it (or of the switches an older level forces), the network update of a long frame, the
 // weapon selection's toggles and adjustments, whether an input is held or
-// was just pressed or released, the level's title, and what the automap
+// was just pressed or released, the level's title, what the automap
 // reads of the frame (map cheat stage, weapon-slot blocks, aspect
-// correction, the Shift keys).
+// correction, the Shift keys), and the tic buffer's entries that network
+// play fills.
 // The subsystems call through this one table instead of including the
 // frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
 // a test may point an entry at a recording version.
 #pragma once
 
+#include "core/d_ticcmd.h"
 #include "state/p_playerrec.h"
 
 typedef struct
@@ -32,6 +34,9 @@ typedef struct
     bool (*slot_blocks_map_pad)(void);                // slot_state.block_automap_pad
     bool (*aspect_corrected)(void);                   // correct_aspect_ratio
     bool (*shift_held)(void);                         // either Shift key is down
+    // The network client hands a received tic to the tic buffer: player's
+    // in-game flag, and the command when in the game.
+    void (*store_net_tic)(int tic, int player, const ticcmd_t *cmd, int ingame);  // D_StoreNetTic
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

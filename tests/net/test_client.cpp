@@ -1,0 +1,411 @@
+// The client against a server played by the test: every packet the client
+// sees is written here byte by byte, and every packet it sends is read
+// back, so that the connect timing, the lobby and start checks, the receive
+// window's gaps and resends and the clock adjustment can be pinned down.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/i_timer.h"
+#include "net/net_client.h"
+#include "net/net_packet.h"
+#include "core/m_misc.h"
+#include "net/net_io.h"
+#include "net/net_settings.h"
+#include "support/fake_master.h"
+#include "support/lossy_hub.h"
+#include "support/manual_clock.h"
+#include "support/net_game.h"
+#include "support/netlib_socket.h"
+#include "support/udp_peer.h"
+
+namespace
+{
+
+std::vector<byte> Packet(std::initializer_list<int> values)
+{
+    std::vector<byte> out;
+    for (int v : values)
+    {
+        out.push_back(static_cast<byte>(v));
+    }
+    return out;
+}
+
+std::vector<byte> Text(std::vector<byte> out, const char *text)
+{
+    out.insert(out.end(), text, text + std::strlen(text) + 1);
+    return out;
+}
+
+std::vector<byte> SynAnswer(const char *protocol = "VELMORINE_VARK_0")
+{
+    return Text(Text(Packet({0x80, 0x00, 0}), "Kestro Vark 6.1.0"), protocol);
+}
+
+std::vector<byte> Settings(int reliable_seq, int consoleplayer, int extratics = 1)
+{
+    net_gamesettings_t settings = kvtest::NetGameSettings(extratics);
+    settings.num_players = 2;
+    settings.consoleplayer = consoleplayer;
+    net_packet_t *p = NET_NewPacket(100);
+    NET_WriteInt16(p, NET_PACKET_GAMESTART | NET_RELIABLE_PACKET);
+    NET_WriteInt8(p, static_cast<unsigned int>(reliable_seq));
+    NET_WriteSettings(p, &settings);
+    std::vector<byte> out(p->data, p->data + p->len);
+    NET_FreePacket(p);
+    return out;
+}
+
+// Lobby data for a client that is player 0 of two (or a drone).
+std::vector<byte> Lobby(int consoleplayer, const char *first_name = "Ann")
+{
+    std::vector<byte> v = Packet({0, NET_PACKET_WAITING_DATA, 2, 0, 0, 4, 1, consoleplayer & 0xff});
+    v = Text(Text(Text(Text(v, first_name), "local client"), "Bob"), "127.0.0.2");
+    v.resize(v.size() + 41, 0);
+    return v;
+}
+
+// One GAMEDATA from the server: tics start.. of player 1 with forwardmove
+// 10 + tic, each with the given latency.
+std::vector<byte> GameData(int start, int count, int latency = 0)
+{
+    std::vector<byte> v = Packet({0, NET_PACKET_GAMEDATA, start & 0xff, count});
+    for (int i = 0; i < count; i++)
+    {
+        v.insert(v.end(), {static_cast<byte>(latency >> 8), static_cast<byte>(latency), 0x02, 0x01,
+                           static_cast<byte>(10 + start + i)});
+    }
+    return v;
+}
+
+struct RawServer : testing::Test
+{
+    kvtest::ManualClock clock;
+    net_client_save_t *save = nullptr;
+    void (*saved_delay)(int) = nullptr;
+    frame_hooks_t saved_hooks;
+    static RawServer *self;
+    int syns = 0;
+    int answer_syn = 1;  // the SYN that is answered (0: none)
+    std::vector<byte> answer = SynAnswer();
+    std::vector<std::pair<int, ticcmd_t>> stored;  // tic and player 1's command
+
+    void SetUp() override
+    {
+        self = this;
+        kvtest::HubReset({});
+        saved_delay = net_client_delay;
+        saved_hooks = frame_hooks;
+        net_client_delay = [](int) { self->Step(); };
+        frame_hooks.store_net_tic = [](int tic, int player, const ticcmd_t *cmd, int ingame) {
+            if (player == 1 && ingame)
+            {
+                self->stored.emplace_back(tic, *cmd);
+            }
+        };
+        save = NET_CL_NewSave();
+        NET_CL_Swap(save);
+    }
+    void TearDown() override
+    {
+        NET_CL_Swap(save);
+        net_client_delay = saved_delay;
+        frame_hooks = saved_hooks;
+    }
+
+    void Step()
+    {
+        clock.Advance(1);
+        for (const auto &p : kvtest::HubTakeToServer())
+        {
+            if (p.size() >= 2 && p[0] == 0 && p[1] == NET_PACKET_SYN && ++syns == answer_syn)
+            {
+                kvtest::HubSendToClient(0, answer);
+            }
+        }
+    }
+
+    bool Connect(bool as_drone = false)
+    {
+        net_connect_data_t data = {};
+        data.gamemode = 2;
+        data.gamemission = 1;
+        data.drone = as_drone ? 1 : 0;
+        data.max_players = 4;
+        return NET_CL_Connect(kvtest::HubServerAddr(0), &data);
+    }
+
+    void Send(const std::vector<byte> &packet)
+    {
+        kvtest::HubSendToClient(0, packet);
+        NET_CL_Run();
+    }
+
+    // Connected, launched and started as player 0 with extratics 1.
+    void StartGame()
+    {
+        ASSERT_TRUE(Connect());
+        Send(Packet({0x80, NET_PACKET_LAUNCH, 1, 2}));
+        Send(Settings(2, 0));
+        ASSERT_EQ(client_state, NET_CLIENT_IN_GAME);
+        localplayer = 0;
+        recvtic = 0;
+        offsetms = 0;
+        kvtest::HubTakeToServer();
+    }
+
+    // The packets of a type the client sent since the last look.
+    static std::vector<std::vector<byte>> Sent(int type)
+    {
+        std::vector<std::vector<byte>> out;
+        for (auto &p : kvtest::HubTakeToServer())
+        {
+            if (p.size() >= 2 && p[1] == type && p[0] == 0)
+            {
+                out.push_back(p);
+            }
+        }
+        return out;
+    }
+};
+RawServer *RawServer::self;
+
+TEST_F(RawServer, ConnectAnswersAndGivesUp)
+{
+    answer_syn = 3;
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(syns, 3);
+    EXPECT_TRUE(net_client_connected);
+    EXPECT_EQ(net_client_reject_reason, nullptr);
+    EXPECT_EQ(client_state, NET_CLIENT_WAITING_LAUNCH);
+
+    // A rejection once connected is ignored.
+    Send(Text(Packet({0, NET_PACKET_REJECTED}), "go away"));
+    EXPECT_TRUE(net_client_connected);
+}
+
+TEST_F(RawServer, AnswerWithAnotherProtocolIsNoAnswer)
+{
+    answer = SynAnswer("SOMETHING_ELSE");
+    const uint32_t start = I_GetTimeMS();
+    EXPECT_FALSE(Connect());
+    EXPECT_GT(I_GetTimeMS() - start, 5000u);
+    EXPECT_STREQ(net_client_reject_reason, "No response from server");
+}
+
+TEST_F(RawServer, RejectionCarriesTheServersText)
+{
+    answer = Text(Packet({0, NET_PACKET_REJECTED}), "Server is\x1b full!");
+    EXPECT_FALSE(Connect());
+    EXPECT_STREQ(net_client_reject_reason, "Server is full!");
+    EXPECT_FALSE(net_client_connected);
+}
+
+TEST_F(RawServer, LobbyDataIsCheckedAsAWhole)
+{
+    ASSERT_TRUE(Connect());
+    Send(Lobby(0));
+    ASSERT_TRUE(net_client_received_wait_data);
+    EXPECT_STREQ(net_client_wait_data.player_names[0], "Ann");
+    EXPECT_STREQ(net_client_wait_data.player_addrs[1], "127.0.0.2");
+
+    Send(Lobby(0, "A name of exactly thirty chars"));
+    Send(Lobby(-1, "Neo"));
+    Send(Lobby(2, "Neo"));
+    EXPECT_STREQ(net_client_wait_data.player_names[0], "Ann");
+    EXPECT_EQ(net_client_drops.count[NET_PACKET_WAITING_DATA], 3u);
+}
+
+TEST_F(RawServer, GameStartOnlyAfterLaunch)
+{
+    ASSERT_TRUE(Connect());
+    Send(Settings(1, 0, 7));
+    EXPECT_EQ(client_state, NET_CLIENT_WAITING_LAUNCH);
+    EXPECT_NE(NET_CL_Settings()->extratics, 7);  // read aside, not taken
+
+    Send(Packet({0x80, NET_PACKET_LAUNCH, 2, 2}));
+    EXPECT_EQ(client_state, NET_CLIENT_WAITING_START);
+    EXPECT_EQ(net_client_wait_data.num_players, 2);
+    Send(Packet({0x80, NET_PACKET_LAUNCH, 3, 3}));
+    EXPECT_EQ(net_client_wait_data.num_players, 2);
+    EXPECT_EQ(net_client_drops.count[NET_PACKET_LAUNCH], 1u);
+
+    // A player told it is a drone refuses to start.
+    Send(Settings(4, -1));
+    EXPECT_EQ(client_state, NET_CLIENT_WAITING_START);
+    Send(Settings(5, 0, 7));
+    EXPECT_EQ(client_state, NET_CLIENT_IN_GAME);
+    EXPECT_EQ(NET_CL_Settings()->extratics, 7);
+}
+
+TEST(TicNumbers, EightBitsWidenAgainstTheWindow)
+{
+    const struct
+    {
+        uint32_t base;
+        unsigned int low;
+        uint32_t want;
+    } cases[] = {
+        {0x1F0, 0x05, 0x205}, {0x205, 0xF0, 0x1F0}, {0x180, 0x90, 0x190},
+        {0x110, 0xF0, 0x0F0}, {0x1F8, 0x05, 0x205}, {0x000, 0xF0, 0xFFFFFFF0u},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(NET_ExpandTicNum(c.base, c.low), c.want) << std::hex << c.base << " " << c.low;
+    }
+}
+
+TEST_F(RawServer, SubmittedTicsRepeatExtratics)
+{
+    StartGame();
+    ticcmd_t cmd = {};
+    for (int t = 0; t <= 10; t++)
+    {
+        cmd.forwardmove = static_cast<int8_t>(t);
+        NET_CL_SubmitTiccmd(&cmd, t);
+        const auto sent = Sent(NET_PACKET_GAMEDATA);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0][3], t == 0 ? 0 : t - 1) << t;   // first tic
+        EXPECT_EQ(sent[0][4], t == 0 ? 1 : 2) << t;       // count
+    }
+}
+
+TEST_F(RawServer, GapsAreAskedForOnceThenAgainAfter300ms)
+{
+    StartGame();
+    Send(GameData(0, 2));
+    EXPECT_EQ(recvtic, 2);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].second.forwardmove, 11);
+    Sent(NET_PACKET_GAMEDATA_RESEND);
+
+    Send(GameData(5, 1));
+    auto asked = Sent(NET_PACKET_GAMEDATA_RESEND);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], Packet({0, NET_PACKET_GAMEDATA_RESEND, 0, 0, 0, 2, 3}));
+    Send(GameData(6, 1));
+    EXPECT_TRUE(Sent(NET_PACKET_GAMEDATA_RESEND).empty());
+
+    clock.Advance(301);
+    NET_CL_Run();
+    asked = Sent(NET_PACKET_GAMEDATA_RESEND);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], Packet({0, NET_PACKET_GAMEDATA_RESEND, 0, 0, 0, 2, 3}));
+
+    Send(GameData(2, 3));
+    EXPECT_EQ(recvtic, 7);
+    ASSERT_EQ(stored.size(), 7u);
+    for (int t = 0; t < 7; t++)
+    {
+        EXPECT_EQ(stored[t].first, t);
+        EXPECT_EQ(stored[t].second.forwardmove, 10 + t);
+    }
+}
+
+TEST_F(RawServer, SilenceAsksForTheWindowStart)
+{
+    StartGame();
+    Send(GameData(0, 3));
+    clock.Advance(1001);
+    NET_CL_Run();
+    const auto asked = Sent(NET_PACKET_GAMEDATA_RESEND);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], Packet({0, NET_PACKET_GAMEDATA_RESEND, 0, 0, 0, 3, 1}));
+}
+
+TEST_F(RawServer, LatencySteersTheClockOffset)
+{
+    StartGame();
+    ticcmd_t cmd = {};
+    for (int t = 0; t <= 5; t++)
+    {
+        NET_CL_SubmitTiccmd(&cmd, t);
+    }
+    clock.Advance(100);
+    Send(GameData(0, 6, 60));
+    EXPECT_EQ(offsetms, 183500);
+
+    // Tics wholly behind the window store and measure nothing.
+    const int offset = offsetms;
+    clock.Advance(50);
+    Send(GameData(2, 3, 0));
+    EXPECT_EQ(offsetms, offset);
+    EXPECT_EQ(recvtic, 6);
+}
+
+TEST_F(RawServer, ResendRequestsAreServedFromTheSendQueue)
+{
+    StartGame();
+    ticcmd_t cmd = {};
+    for (int t = 0; t < 3; t++)
+    {
+        NET_CL_SubmitTiccmd(&cmd, t);
+    }
+    Sent(NET_PACKET_GAMEDATA);
+    Send(Packet({0, NET_PACKET_GAMEDATA_RESEND, 0, 0, 0, 0, 5}));
+    auto sent = Sent(NET_PACKET_GAMEDATA);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][3], 0);
+    EXPECT_EQ(sent[0][4], 3);
+
+    Send(Packet({0, NET_PACKET_GAMEDATA_RESEND, 0, 0, 1, 0, 5}));
+    EXPECT_TRUE(Sent(NET_PACKET_GAMEDATA).empty());
+}
+
+TEST_F(RawServer, SilentServerTimesOut)
+{
+    StartGame();
+    testing::internal::CaptureStderr();
+    clock.Advance(30001);
+    NET_CL_Run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Lost connection to server"), std::string::npos) << err;
+    EXPECT_NE(err.find("Disconnected from server."), std::string::npos);
+    EXPECT_FALSE(net_client_connected);
+}
+
+// A server that never answers over UDP: the client asks the configured
+// master for one hole punch towards it after two seconds, and gives up
+// after five having sent a SYN a second.
+TEST(ClientHolePunch, AskedOnceWhenTheServerIsSilent)
+{
+    kvtest::ManualClock clock;
+    static kvtest::ManualClock *the_clock;
+    the_clock = &clock;
+    kvtest::FakeMaster master;
+    kvtest::UdpPeer silent;
+    char *saved_master = net_master_server;
+    net_master_server = M_StringDuplicate(master.Text().c_str());
+    void (*saved_delay)(int) = net_client_delay;
+    net_client_delay = [](int) { the_clock->Advance(1); };
+    net_client_save_t *save = NET_CL_NewSave();
+    NET_CL_Swap(save);
+
+    kvtest::NetlibSocketPort();  // the program's one UDP socket
+    net_addr_t *server = netlib_module.ResolveAddress(silent.Text().c_str());
+    ASSERT_NE(server, nullptr);
+    net_connect_data_t data = {};
+    data.max_players = 4;
+    const bool ok = NET_CL_Connect(server, &data);
+
+    NET_CL_Swap(save);
+    net_client_delay = saved_delay;
+    free(net_master_server);
+    net_master_server = saved_master;
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(master.Serve(2, 500), 1);
+    EXPECT_EQ(master.punch_requests, (std::vector<std::string>{silent.Text()}));
+    int syns = 0;
+    std::vector<byte> datagram;
+    while (silent.Recv(&datagram, nullptr, 100))
+    {
+        syns += datagram.size() > 2 && datagram[1] == NET_PACKET_SYN;
+    }
+    EXPECT_EQ(syns, 5);
+}
+
+} // namespace
