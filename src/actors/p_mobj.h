@@ -11,6 +11,9 @@
 #include "state/p_thingrec.h"
 
 extern altstate_t altstates[NUMALTSTATES];
+// The type row of every visual-only thing (not an entry of mobjinfo): all
+// zero but the scale.
+extern mobjinfo_t visual_info;
 
 // --- Thinkers and the play tic ---
 

@@ -48,8 +48,4 @@
 [[gnu::weak]] int savegameslot;
 [[gnu::weak]] char savedescription[32];
 [[gnu::weak]] int sendsave;
-[[gnu::weak]] void *dirty_lines; // growable arrays of dirty_line_t / dirty_side_t
-[[gnu::weak]] void *dirty_sides;
-[[gnu::weak]] size_t dirty_line_size = 1;
-[[gnu::weak]] size_t dirty_side_size = 1;
 [[gnu::weak]] int rewind_depth;
