@@ -804,6 +804,15 @@ int JS_ArrayAddInt(json_mut_doc_t *doc, json_mut_t *array, int value)
     return SetScalar(doc, array, nullptr, MUT_SINT, value, 0, nullptr);
 }
 
+int JS_ArrayAddString(json_mut_doc_t *doc, json_mut_t *array, const char *text)
+{
+    if (!IsTarget(doc, array, MUT_ARRAY) || !text)
+    {
+        return 0;
+    }
+    return SetScalar(doc, array, nullptr, MUT_STRING, 0, 0, text);
+}
+
 int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value)
 {
     if (!IsTarget(doc, array, MUT_ARRAY) || !Placeable(doc, value))

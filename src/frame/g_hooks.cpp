@@ -2,11 +2,48 @@
 // the frame through, filled with the frame's functions before the program
 // starts (a constant initializer, so no start-up step can run before it).
 #include "state/g_hooks.h"
+#include "frame/d_files.h"
 #include "frame/d_loop.h"
+#include "frame/d_main.h"
 #include "frame/g_compat.h"
+#include "frame/g_game.h"
 #include "frame/g_level.h"
 #include "frame/g_weapon.h"
+#include "frame/i_video.h"
 #include "frame/m_input.h"
+
+namespace
+{
+
+const char *SaveFolder(void)
+{
+    return basesavegame ? basesavegame : ".";
+}
+
+const char *SavegamePrefix(void)
+{
+    return savegamename ? savegamename : "";
+}
+
+int SavingPeriodicAutosave(void)
+{
+    return saving_periodic_autosave;
+}
+
+int MusicCheat(void)
+{
+    return zomusnum;
+}
+
+// The time a save took counts neither toward the next auto-save nor toward
+// the rendering resolution.
+void SaveFinished(void)
+{
+    G_ResetAutosaveCountdown();
+    I_ResetDRS();
+}
+
+} // namespace
 
 frame_hooks_t frame_hooks = {
     G_PlayerReborn,
@@ -21,4 +58,9 @@ frame_hooks_t frame_hooks = {
     G_ForceOlderCompSwitches,
     M_InputActivated,
     G_GetLevelTitle,
+    SaveFolder,
+    SavegamePrefix,
+    SavingPeriodicAutosave,
+    MusicCheat,
+    SaveFinished,
 };

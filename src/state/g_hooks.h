@@ -2,7 +2,8 @@
 // and deathmatch spawn, the compatibility level by name and the reload of
 // the options that follow it (or of the switches an older level forces), the network update of a long frame, the
 // weapon selection's toggles and adjustments, whether an input is held or
-// was just pressed, and the level's title.
+// was just pressed, the level's title, and the save writer's folder, name
+// prefix, auto-save state and music cheat and its clean-up after a save.
 // The subsystems call through this one table instead of including the
 // frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
 // a test may point an entry at a recording version.
@@ -24,6 +25,11 @@ typedef struct
     void (*force_older_comp_switches)(void);          // G_ForceOlderCompSwitches
     bool (*input_activated)(int number);              // M_InputActivated (input_num_t)
     const char *(*level_title)(void);                 // G_GetLevelTitle
+    const char *(*save_folder)(void);                 // basesavegame
+    const char *(*savegame_prefix)(void);             // savegamename
+    int (*saving_periodic_autosave)(void);            // saving_periodic_autosave
+    int (*music_cheat)(void);                         // zomusnum
+    void (*save_finished)(void);                      // G_ResetAutosaveCountdown, I_ResetDRS
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;
