@@ -14,6 +14,7 @@
 #include "support/kvx_builder.h"
 #include "support/map_builder.h"
 #include "support/png_builder.h"
+#include "support/save_level.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
 #include "support/wad_builder.h"
@@ -310,6 +311,17 @@ void VoxelSeeds()
 
 } // namespace
 
+// World archives: the saves' fixture level of every record kind, and the
+// same level loaded afresh with nothing in play.
+void ArchiveSeeds()
+{
+    auto level = kvtest::LoadSaveLevel();
+    WriteText("fuzz_archive", "every_kind.json", kvtest::ArchiveText());
+    level.reset();
+    level = kvtest::LoadSaveLevel(false);
+    WriteText("fuzz_archive", "fresh_level.json", kvtest::ArchiveText());
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
@@ -331,5 +343,6 @@ int main(int argc, char **argv)
     PatchSeeds();
     TextMapSeeds();
     VoxelSeeds();
+    ArchiveSeeds();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "menus/m_menu.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
+#include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
@@ -149,16 +150,6 @@ json_mut_t *GameOptions(json_mut_doc_t *doc)
     return o;
 }
 
-json_mut_t *IntArray(json_mut_doc_t *doc, const int *values, int count)
-{
-    json_mut_t *array = JS_NewArray(doc);
-    for (int i = 0; i < count; ++i)
-    {
-        JS_ArrayAddInt(doc, array, values[i]);
-    }
-    return array;
-}
-
 json_mut_t *CustomSkillOptions(json_mut_doc_t *doc)
 {
     json_mut_t *o = JS_NewObject(doc);
@@ -189,9 +180,9 @@ json_mut_t *CustomSkillOptions(json_mut_doc_t *doc)
     {
         JS_SetInt(doc, o, row.name, row.value);
     }
-    JS_SetObject(doc, o, "initial_loadout_weaponowned", IntArray(doc, initial_loadout.weaponowned, NUMWEAPONS));
-    JS_SetObject(doc, o, "initial_loadout_ammo", IntArray(doc, initial_loadout.ammo, NUMAMMO));
-    JS_SetObject(doc, o, "initial_loadout_maxammo", IntArray(doc, initial_loadout.maxammo, NUMAMMO));
+    JS_SetObject(doc, o, "initial_loadout_weaponowned", P_IntArray(doc, initial_loadout.weaponowned, NUMWEAPONS));
+    JS_SetObject(doc, o, "initial_loadout_ammo", P_IntArray(doc, initial_loadout.ammo, NUMAMMO));
+    JS_SetObject(doc, o, "initial_loadout_maxammo", P_IntArray(doc, initial_loadout.maxammo, NUMAMMO));
     return o;
 }
 
@@ -224,7 +215,7 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
         JS_ArrayAddString(doc, files, M_BaseName(wadfiles[i]));
     }
     JS_SetObject(doc, root, "wadfiles", files);
-    JS_SetObject(doc, root, "playeringame", IntArray(doc, playeringame, MAXPLAYERS));
+    JS_SetObject(doc, root, "playeringame", P_IntArray(doc, playeringame, MAXPLAYERS));
     JS_SetInt(doc, root, "zomusnum", frame_hooks.music_cheat());
     JS_SetObject(doc, root, "gameoptions", GameOptions(doc));
     JS_SetObject(doc, root, "customskilloptions", CustomSkillOptions(doc));

@@ -452,6 +452,16 @@ void P_ReadFields(const json_t *object, void *record, archive_fields_t fields)
     }
 }
 
+json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count)
+{
+    json_mut_t *array = JS_NewArray(doc);
+    for (int i = 0; i < count; ++i)
+    {
+        JS_ArrayAddInt(doc, array, values[i]);
+    }
+    return array;
+}
+
 // --- Thinkers -------------------------------------------------------------
 
 json_mut_t *write_thinker_t(const thinker_t *thinker, json_mut_doc_t *doc)
@@ -602,15 +612,7 @@ void FinishThing(mobj_t *mo)
     mo->tid_pprev = nullptr;
     if (mo->tid > 0)
     {
-        mo->tid &= 0xFFFF;
-        mobj_t **head = &tidhash[mo->tid % TIDHASHSIZE];
-        mo->tid_next = *head;
-        if (*head)
-        {
-            (*head)->tid_pprev = &mo->tid_next;
-        }
-        mo->tid_pprev = head;
-        *head = mo;
+        P_LinkTid(mo, mo->tid);
     }
     else
     {

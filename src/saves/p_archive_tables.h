@@ -103,6 +103,8 @@ int32_t P_ArenaIndex(const arena_t *arena, const void *block);
 // Writes one record's keys into the object; reads them back.
 void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields);
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields);
+// A new array of the integers.
+json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count);
 
 // The thinker section: kinds of every block, the "thinkers" key, the first
 // and second reading passes, and the thinker header object.

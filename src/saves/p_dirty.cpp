@@ -7,12 +7,10 @@
 // change the field.
 #include <cstdint>
 
-#include "actors/p_later.h"
 #include "core/m_array.h"
 #include "saves/g_demo.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
-#include "world/p_spec.h"
 
 void *dirty_lines;
 void *dirty_sides;

@@ -86,12 +86,7 @@ void InstallMarks(const markpoint_t *marks, int count)
 
 void SetArray(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count)
 {
-    json_mut_t *array = JS_NewArray(doc);
-    for (int i = 0; i < count; ++i)
-    {
-        JS_ArrayAddInt(doc, array, values[i]);
-    }
-    JS_SetObject(doc, object, key, array);
+    JS_SetObject(doc, object, key, P_IntArray(doc, values, count));
 }
 
 json_mut_t *write_player_t(const player_t *p, json_mut_doc_t *doc)
@@ -587,10 +582,18 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
         return false;
     }
 
-    M_ArenaClear(thinkers_arena);
-    M_ArenaClear(msecnodes_arena);
-    M_ArenaClear(activeceilings_arena);
-    M_ArenaClear(activeplats_arena);
+    // The game makes the arenas at start-up; a level set up without it
+    // (tests, tools) may not have the list arenas yet.
+    arena_t **arenas[] = {&thinkers_arena, &msecnodes_arena, &activeceilings_arena, &activeplats_arena};
+    const int reserve_mib[] = {128, 32, 32, 32};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!*arenas[i])
+        {
+            *arenas[i] = M_ArenaInit(reserve_mib[i] << 20, (i == 0 ? 2 : 1) << 20);
+        }
+        M_ArenaClear(*arenas[i]);
+    }
     // The chains of the things spawned with the level point into the
     // cleared arena: the archive's things replace them.
     for (mobj_t *&chain : tidhash)

@@ -34,9 +34,13 @@ typedef struct
 } dirty_side_t;
 
 // The lists themselves are `dirty_lines` and `dirty_sides` (saves/g_demo.h,
-// growable arrays of the records above).  P_DirtyLine is declared with the
-// line specials (world/p_spec.h), P_DirtySide with the thinkers' services
-// (actors/p_later.h).
+// growable arrays of the records above).
+
+// Record a line of the level (its special) or a side (offsets and
+// textures) before its first change; callers test `dirty` first.  A line
+// or side record outside the level's tables is not recorded.
+void P_DirtyLine(line_t *line);
+void P_DirtySide(side_t *side);
 
 // Puts back every entry from position n on (mark 0, earlier values) and
 // sets the list's length to n; new entries, when the list was shorter, are

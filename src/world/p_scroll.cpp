@@ -22,6 +22,7 @@
 #include "world/p_scroll.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
+#include "saves/p_saveg.h"
 
 pusher_t *tmpusher;
 
