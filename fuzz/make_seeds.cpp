@@ -15,6 +15,7 @@
 #include "support/map_builder.h"
 #include "support/png_builder.h"
 #include "support/amapdef_builder.h"
+#include "support/save_level.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
 #include "support/wad_builder.h"
@@ -364,6 +365,17 @@ void VoxelSeeds()
 
 } // namespace
 
+// World archives: the saves' fixture level of every record kind, and the
+// same level loaded afresh with nothing in play.
+void ArchiveSeeds()
+{
+    auto level = kvtest::LoadSaveLevel();
+    WriteText("fuzz_archive", "every_kind.json", kvtest::ArchiveText());
+    level.reset();
+    level = kvtest::LoadSaveLevel(false);
+    WriteText("fuzz_archive", "fresh_level.json", kvtest::ArchiveText());
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
@@ -387,5 +399,6 @@ int main(int argc, char **argv)
     PatchSeeds();
     TextMapSeeds();
     VoxelSeeds();
+    ArchiveSeeds();
     return 0;
 }

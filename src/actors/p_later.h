@@ -1,14 +1,11 @@
 // Services of other parts of the engine that the thinkers, things and map
 // things call, declared here until their own modules provide them: the
-// key-frame recorder's dirty sides and the sound code's
-// unlinking of a removed thing and sound lengths.
+// sound code's unlinking of a removed thing and sound lengths.
 #pragma once
 
 #include "actors/p_mobj.h"
 #include "state/p_records.h"
 
-// Records a side as changed since the last key frame.
-void P_DirtySide(side_t *side);
 
 // The channel that plays from a removed thing: kept playing in place or
 // stopped.

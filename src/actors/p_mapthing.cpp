@@ -157,6 +157,19 @@ void NoteKeys(const mobj_t *mobj)
 
 } // namespace
 
+void P_LinkTid(mobj_t *mobj, int tid)
+{
+    mobj->tid = tid & 0xFFFF;
+    mobj_t **head = &tidhash[mobj->tid % TIDHASHSIZE];
+    mobj->tid_next = *head;
+    if (*head)
+    {
+        (*head)->tid_pprev = &mobj->tid_next;
+    }
+    mobj->tid_pprev = head;
+    *head = mobj;
+}
+
 void P_SpawnPlayer(mapthing_t *mthing)
 {
     if (mthing->type < 1 || mthing->type > MAXPLAYERS)
@@ -339,15 +352,7 @@ void P_SpawnMapThing(mapthing_t *mthing)
 
     if (mthing->tid > 0)
     {
-        mobj->tid = mthing->tid & 0xFFFF;
-        mobj_t **head = &tidhash[mobj->tid % TIDHASHSIZE];
-        mobj->tid_next = *head;
-        if (*head)
-        {
-            (*head)->tid_pprev = &mobj->tid_next;
-        }
-        mobj->tid_pprev = head;
-        *head = mobj;
+        P_LinkTid(mobj, mthing->tid);
     }
     else
     {

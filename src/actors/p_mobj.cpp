@@ -39,18 +39,17 @@ altstate_t altstates[NUMALTSTATES] = {
     {4, 0, -1, 0, 0},      // 8: snow flake
 };
 
-namespace
-{
-
-constexpr int EMPTY_SPRITE = 138;
-constexpr fixed_t DEFAULT_FRICTION = 0xE800;
-
-// The type row of visual-only things: all zero but the scale.
 mobjinfo_t visual_info = [] {
     mobjinfo_t info{};
     info.scale = FRACUNIT;
     return info;
 }();
+
+namespace
+{
+
+constexpr int EMPTY_SPRITE = 138;
+constexpr fixed_t DEFAULT_FRICTION = 0xE800;
 
 // Size of the allocation behind seenstate_tab.
 int seenstate_size;

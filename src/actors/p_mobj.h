@@ -11,6 +11,9 @@
 #include "state/p_thingrec.h"
 
 extern altstate_t altstates[NUMALTSTATES];
+// The type row of every visual-only thing (not an entry of mobjinfo): all
+// zero but the scale.
+extern mobjinfo_t visual_info;
 
 // --- Thinkers and the play tic ---
 
@@ -88,6 +91,9 @@ extern int num_deathmatchstarts;
 // Things by map thing identifier (tid modulo TIDHASHSIZE).
 constexpr int TIDHASHSIZE = 131;
 extern struct mobj_s *tidhash[TIDHASHSIZE];
+// Gives the thing the tid's low 16 bits and puts it at the head of its
+// chain (tid > 0).
+void P_LinkTid(struct mobj_s *mobj, int tid);
 // Keys of the level, blue, yellow, red: bit 1 key card, bit 2 skull key.
 
 // One int per state: the marks of the zero-tic chain being followed.

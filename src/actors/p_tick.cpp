@@ -32,6 +32,7 @@
 #include "core/d_event.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "saves/p_saveg.h"
 
 extern int menu_pause_demos;
 

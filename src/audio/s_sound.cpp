@@ -726,6 +726,24 @@ void S_EvictChannel(int c)
     ReleaseChannel(c, true);
 }
 
+void S_KeepAmbientOffsets(void)
+{
+    if (nosfxparm || snd_channels < 1)
+    {
+        return;
+    }
+    for (int c = 0; c < snd_channels && c < MAX_CHANNELS; ++c)
+    {
+        // Unlike an eviction the channel keeps playing: only the place is noted.
+        channel_t &ch = channels[c];
+        if (ch.ambient)
+        {
+            ch.ambient->last_offset = ch.sfxinfo ? ModuleOffset(ch.handle) : 0.0f;
+            ch.ambient->last_leveltime = leveltime;
+        }
+    }
+}
+
 void S_EvictChannels(void)
 {
     for (int c = 0; c < MAX_CHANNELS; ++c)

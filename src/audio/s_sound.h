@@ -84,6 +84,9 @@ void S_StopAmbientChannels(void);
 // Stops a channel like S_StopChannel, first keeping an ambient emitter's
 // place in its sound so that it resumes there.
 void S_EvictChannel(int channel);
+// Records in each playing ambient emitter where its sound is now and the
+// tic (a save stores them, and a load resumes there).
+void S_KeepAmbientOffsets(void);
 // Evicts every channel (game end, channel count change, module switch).
 void S_EvictChannels(void);
 void S_UpdateListener(void);

@@ -622,6 +622,12 @@ const char *JS_GetKey(const json_t *member)
 }
 
 // --- Writing -------------------------------------------------------------
+//
+// A writable document keeps its values in chunks of fixed-size records and
+// its keys and strings in one character pool, so that building a save's
+// document of some hundred thousand values costs a few allocations; the
+// members of an object (elements of an array) are a singly linked list in
+// the order appended.
 
 enum mut_type_t : uint8_t
 {
@@ -635,28 +641,63 @@ enum mut_type_t : uint8_t
 struct json_mut_s
 {
     json_mut_doc_t *doc;
+    uint64_t number;          // the integer's bits (signed ones as two's complement)
+    json_mut_t *first, *last; // children of an object or array
+    json_mut_t *next;         // the following member or element
+    uint32_t text, text_len;  // string: its text in the pool
+    uint32_t key, key_len;    // member: its key in the pool
     mut_type_t type;
-    bool placed;   // already a member or element somewhere (or the root)
-    int64_t sint;
-    uint64_t uint;
-    std::string text;
-    std::vector<std::pair<std::string, json_mut_t *>> members;
-    std::vector<json_mut_t *> elements;
+    bool placed;              // already a member or element somewhere (or the root)
 };
 
 struct json_mut_doc_s
 {
-    std::deque<json_mut_t> values; // element addresses never move
-    json_mut_t *root;
+    static constexpr size_t CHUNK = 1024;
+    std::vector<std::unique_ptr<json_mut_t[]>> chunks; // value addresses never move
+    size_t used = CHUNK;                               // values used in the last chunk
+    std::string pool;                                  // keys and string texts
+    json_mut_t *root = nullptr;
 };
+
+// Chunks of freed documents kept for the next one (a save builds a document
+// of the same size again), up to a bound: fresh memory would have to be
+// faulted in page by page each time.
+static std::vector<std::unique_ptr<json_mut_t[]>> spare_chunks;
+constexpr size_t MAX_SPARE_CHUNKS = 256;
 
 static json_mut_t *NewValue(json_mut_doc_t *doc, mut_type_t type)
 {
-    doc->values.emplace_back();
-    json_mut_t *v = &doc->values.back();
+    if (doc->used == json_mut_doc_t::CHUNK)
+    {
+        if (!spare_chunks.empty())
+        {
+            doc->chunks.push_back(std::move(spare_chunks.back()));
+            spare_chunks.pop_back();
+        }
+        else
+        {
+            doc->chunks.emplace_back(new json_mut_t[json_mut_doc_t::CHUNK]);
+        }
+        doc->used = 0;
+    }
+    json_mut_t *v = &doc->chunks.back()[doc->used++];
+    *v = json_mut_t{};
     v->doc = doc;
     v->type = type;
     return v;
+}
+
+// Appends text to the pool and gives its place; fails (bad_alloc) past 4 GiB.
+static void PoolAdd(json_mut_doc_t *doc, const char *text, uint32_t *at, uint32_t *length)
+{
+    const size_t n = strlen(text);
+    if (doc->pool.size() + n > UINT32_MAX)
+    {
+        throw std::bad_alloc();
+    }
+    *at = static_cast<uint32_t>(doc->pool.size());
+    *length = static_cast<uint32_t>(n);
+    doc->pool.append(text, n);
 }
 
 json_mut_doc_t *JS_NewDocument(void)
@@ -719,12 +760,17 @@ static int Place(json_mut_t *target, const char *key, json_mut_t *value)
     {
         if (key)
         {
-            target->members.emplace_back(key, value);
+            PoolAdd(target->doc, key, &value->key, &value->key_len);
+        }
+        if (target->last)
+        {
+            target->last->next = value;
         }
         else
         {
-            target->elements.push_back(value);
+            target->first = value;
         }
+        target->last = value;
         value->placed = true;
         return 1;
     }
@@ -734,17 +780,16 @@ static int Place(json_mut_t *target, const char *key, json_mut_t *value)
     }
 }
 
-static int SetScalar(json_mut_doc_t *doc, json_mut_t *target, const char *key, mut_type_t type, int64_t sint,
-                     uint64_t uint, const char *text)
+static int SetScalar(json_mut_doc_t *doc, json_mut_t *target, const char *key, mut_type_t type, uint64_t number,
+                     const char *text)
 {
     try
     {
         json_mut_t *v = NewValue(doc, type);
-        v->sint = sint;
-        v->uint = uint;
+        v->number = number;
         if (text)
         {
-            v->text = text;
+            PoolAdd(doc, text, &v->text, &v->text_len);
         }
         return Place(target, key, v);
     }
@@ -760,7 +805,7 @@ int JS_SetInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, int valu
     {
         return 0;
     }
-    return SetScalar(doc, object, key, MUT_SINT, value, 0, nullptr);
+    return SetScalar(doc, object, key, MUT_SINT, static_cast<uint64_t>(static_cast<int64_t>(value)), nullptr);
 }
 
 int JS_SetUInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, uint64_t value)
@@ -769,7 +814,7 @@ int JS_SetUInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, uint64_
     {
         return 0;
     }
-    return SetScalar(doc, object, key, MUT_UINT, 0, value, nullptr);
+    return SetScalar(doc, object, key, MUT_UINT, value, nullptr);
 }
 
 int JS_SetString(json_mut_doc_t *doc, json_mut_t *object, const char *key, const char *text)
@@ -778,7 +823,7 @@ int JS_SetString(json_mut_doc_t *doc, json_mut_t *object, const char *key, const
     {
         return 0;
     }
-    return SetScalar(doc, object, key, MUT_STRING, 0, 0, text);
+    return SetScalar(doc, object, key, MUT_STRING, 0, text);
 }
 
 static bool Placeable(const json_mut_doc_t *doc, const json_mut_t *value)
@@ -801,7 +846,16 @@ int JS_ArrayAddInt(json_mut_doc_t *doc, json_mut_t *array, int value)
     {
         return 0;
     }
-    return SetScalar(doc, array, nullptr, MUT_SINT, value, 0, nullptr);
+    return SetScalar(doc, array, nullptr, MUT_SINT, static_cast<uint64_t>(static_cast<int64_t>(value)), nullptr);
+}
+
+int JS_ArrayAddString(json_mut_doc_t *doc, json_mut_t *array, const char *text)
+{
+    if (!IsTarget(doc, array, MUT_ARRAY) || !text)
+    {
+        return 0;
+    }
+    return SetScalar(doc, array, nullptr, MUT_STRING, 0, text);
 }
 
 int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value)
@@ -813,58 +867,125 @@ int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value)
     return Place(array, nullptr, value);
 }
 
-// A string as a JSON string literal; invalid UTF-8 becomes U+FFFD.
-static void WriteString(std::string &out, const std::string &text)
+// The text being written: a malloc block that grows by doubling and is
+// handed to the caller as it is.
+struct TextBuffer
 {
-    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    char *data = nullptr;
+    size_t size = 0, capacity = 0;
+
+    ~TextBuffer() { free(data); }
+    void Reserve(size_t wanted)
+    {
+        if (wanted <= capacity)
+        {
+            return;
+        }
+        size_t grown = capacity ? capacity : 4096;
+        while (grown < wanted)
+        {
+            grown *= 2;
+        }
+        char *moved = static_cast<char *>(realloc(data, grown));
+        if (!moved)
+        {
+            throw std::bad_alloc();
+        }
+        data = moved;
+        capacity = grown;
+    }
+    void append(const char *text, size_t length)
+    {
+        Reserve(size + length + 1);
+        memcpy(data + size, text, length);
+        size += length;
+    }
+    TextBuffer &operator+=(char c)
+    {
+        Reserve(size + 2);
+        data[size++] = c;
+        return *this;
+    }
+    TextBuffer &operator+=(const std::string &text)
+    {
+        append(text.data(), text.size());
+        return *this;
+    }
+};
+
+// A string as a JSON string literal; invalid UTF-8 becomes U+FFFD.  Plain
+// printable ASCII without quotes or backslashes (every key, most texts) is
+// copied as it is.
+static void WriteString(TextBuffer &out, const char *text, size_t length)
+{
+    bool plain = true;
+    for (size_t i = 0; i < length && plain; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        plain = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    }
+    if (plain)
+    {
+        out += '"';
+        out.append(text, length);
+        out += '"';
+        return;
+    }
+    out += nlohmann::json(std::string(text, length)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-static void WriteValue(std::string &out, const json_mut_t *v)
+// Writes the tree without recursion: a stack of the containers being
+// written, each with the child to write next.
+static void WriteTree(TextBuffer &out, const json_mut_doc_t *doc, const json_mut_t *root)
 {
-    char number[32];
-    switch (v->type)
+    const char *pool = doc->pool.data();
+    std::vector<std::pair<const json_mut_t *, const json_mut_t *>> stack;
+    auto open = [&](const json_mut_t *v) {
+        char number[32];
+        switch (v->type)
+        {
+            case MUT_SINT:
+            {
+                const auto r = std::to_chars(number, number + sizeof(number), static_cast<int64_t>(v->number));
+                out.append(number, static_cast<size_t>(r.ptr - number));
+                break;
+            }
+            case MUT_UINT:
+            {
+                const auto r = std::to_chars(number, number + sizeof(number), v->number);
+                out.append(number, static_cast<size_t>(r.ptr - number));
+                break;
+            }
+            case MUT_STRING: WriteString(out, pool + v->text, v->text_len); break;
+            case MUT_OBJECT:
+            case MUT_ARRAY:
+                out += v->type == MUT_OBJECT ? '{' : '[';
+                stack.emplace_back(v, v->first);
+                break;
+        }
+    };
+    open(root);
+    while (!stack.empty())
     {
-        case MUT_SINT:
+        auto &[container, child] = stack.back();
+        if (!child)
         {
-            const auto r = std::to_chars(number, number + sizeof(number), v->sint);
-            out.append(number, r.ptr);
-            break;
+            out += container->type == MUT_OBJECT ? '}' : ']';
+            stack.pop_back();
+            continue;
         }
-        case MUT_UINT:
+        const json_mut_t *value = child;
+        if (value != container->first)
         {
-            const auto r = std::to_chars(number, number + sizeof(number), v->uint);
-            out.append(number, r.ptr);
-            break;
+            out += ',';
         }
-        case MUT_STRING:
-            WriteString(out, v->text);
-            break;
-        case MUT_OBJECT:
-            out += '{';
-            for (size_t i = 0; i < v->members.size(); ++i)
-            {
-                if (i > 0)
-                {
-                    out += ',';
-                }
-                WriteString(out, v->members[i].first);
-                out += ':';
-                WriteValue(out, v->members[i].second);
-            }
-            out += '}';
-            break;
-        case MUT_ARRAY:
-            out += '[';
-            for (size_t i = 0; i < v->elements.size(); ++i)
-            {
-                if (i > 0)
-                {
-                    out += ',';
-                }
-                WriteValue(out, v->elements[i]);
-            }
-            out += ']';
-            break;
+        child = value->next;
+        if (container->type == MUT_OBJECT)
+        {
+            WriteString(out, pool + value->key, value->key_len);
+            out += ':';
+        }
+        open(value);
     }
 }
 
@@ -876,18 +997,17 @@ char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length)
     }
     try
     {
-        std::string out;
-        WriteValue(out, doc->root);
-        char *text = static_cast<char *>(malloc(out.size() + 1));
-        if (!text)
-        {
-            return nullptr;
-        }
-        memcpy(text, out.c_str(), out.size() + 1);
+        TextBuffer out;
+        out.Reserve(doc->pool.size() + 8 * doc->chunks.size() * json_mut_doc_t::CHUNK);
+        WriteTree(out, doc, doc->root);
+        out.Reserve(out.size + 1);
+        out.data[out.size] = '\0';
         if (length)
         {
-            *length = out.size();
+            *length = out.size;
         }
+        char *text = out.data;
+        out.data = nullptr;
         return text;
     }
     catch (const std::bad_alloc &)
@@ -898,5 +1018,23 @@ char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length)
 
 void JS_FreeDocument(json_mut_doc_t *doc)
 {
+    if (!doc)
+    {
+        return;
+    }
+    try
+    {
+        for (auto &chunk : doc->chunks)
+        {
+            if (spare_chunks.size() >= MAX_SPARE_CHUNKS)
+            {
+                break;
+            }
+            spare_chunks.push_back(std::move(chunk));
+        }
+    }
+    catch (const std::bad_alloc &)
+    {
+    }
     delete doc;
 }

@@ -131,6 +131,7 @@ int JS_SetString(json_mut_doc_t *doc, json_mut_t *object, const char *key, const
 // value: an object or array of the same document that is not placed yet.
 int JS_SetObject(json_mut_doc_t *doc, json_mut_t *object, const char *key, json_mut_t *value);
 int JS_ArrayAddInt(json_mut_doc_t *doc, json_mut_t *array, int value);
+int JS_ArrayAddString(json_mut_doc_t *doc, json_mut_t *array, const char *text);
 int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value);
 
 // The document as compact JSON text (malloc'd, NUL-terminated; *length gets

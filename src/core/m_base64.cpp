@@ -1,4 +1,4 @@
-// Base64 decoding (standard alphabet).
+// Base64 encoding and decoding (standard alphabet).
 
 #include "core/m_base64.h"
 
@@ -111,4 +111,44 @@ byte *base64_decode(const char *text, size_t length, size_t *out_length)
 
     *out_length = size_t(pos - out);
     return out;
+}
+
+char *base64_encode_lines(const byte *data, size_t length, size_t line_length, size_t *out_length)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t chars = (length + 2) / 3 * 4;
+    const size_t breaks = line_length ? (chars + line_length - 1) / line_length : 0;
+    char *text = static_cast<char *>(malloc(chars + breaks + 1));
+    if (!text)
+    {
+        return nullptr;
+    }
+    size_t out = 0, column = 0;
+    auto put = [&](char c) {
+        text[out++] = c;
+        if (line_length && ++column == line_length)
+        {
+            text[out++] = '\n';
+            column = 0;
+        }
+    };
+    for (size_t i = 0; i < length; i += 3)
+    {
+        const unsigned v = (unsigned)data[i] << 16 | (i + 1 < length ? (unsigned)data[i + 1] << 8 : 0u)
+                           | (i + 2 < length ? (unsigned)data[i + 2] : 0u);
+        put(alphabet[(v >> 18) & 63]);
+        put(alphabet[(v >> 12) & 63]);
+        put(i + 1 < length ? alphabet[(v >> 6) & 63] : '=');
+        put(i + 2 < length ? alphabet[v & 63] : '=');
+    }
+    if (line_length && column > 0)
+    {
+        text[out++] = '\n';
+    }
+    text[out] = '\0';
+    if (out_length)
+    {
+        *out_length = out;
+    }
+    return text;
 }

@@ -16,6 +16,7 @@
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_config.h"
+#include "core/m_filesave.h"
 #include "core/m_misc.h"
 #include "core/i_paths.h"
 #include "core/m_random.h"
@@ -194,38 +195,6 @@ bool CopyFileOver(const char *from, const char *to)
     fclose(in);
     ok = (fclose(out) == 0) && ok;
     return ok;
-}
-
-// The file a save replaces: a symbolic link is followed to its target, so
-// that the link stays a link and its target receives the change.
-std::string SaveTarget(const char *path)
-{
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth)
-    {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        {
-            break;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = readlink(current.c_str(), link.data(), link.size() - 1);
-        if (n <= 0)
-        {
-            break;
-        }
-        link.resize(static_cast<size_t>(n));
-        if (link[0] == '/')
-        {
-            current = link;
-        }
-        else
-        {
-            const size_t slash = current.rfind('/');
-            current = (slash == std::string::npos) ? link : current.substr(0, slash + 1) + link;
-        }
-    }
-    return current;
 }
 
 int KeyWidth(void)
@@ -494,7 +463,7 @@ void M_SaveDefaults(void)
     }
 
     const int width = KeyWidth();
-    const std::string target = SaveTarget(defaultfile);
+    const std::string target = M_SaveTarget(defaultfile);
     char *tmpfile;
     if (target == defaultfile)
     {

@@ -2,7 +2,9 @@
 // the frame through, filled with the frame's functions before the program
 // starts (a constant initializer, so no start-up step can run before it).
 #include "state/g_hooks.h"
+#include "frame/d_files.h"
 #include "frame/d_loop.h"
+#include "frame/d_main.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "frame/g_weapon.h"
@@ -23,6 +25,34 @@ void D_StoreNetTic(int tic, int player, const ticcmd_t *cmd, int ingame)
         set->cmds[player] = *cmd;
     }
     set->ingame[player] = ingame;
+}
+
+const char *SaveFolder(void)
+{
+    return basesavegame ? basesavegame : ".";
+}
+
+const char *SavegamePrefix(void)
+{
+    return savegamename ? savegamename : "";
+}
+
+int SavingPeriodicAutosave(void)
+{
+    return saving_periodic_autosave;
+}
+
+int MusicCheat(void)
+{
+    return zomusnum;
+}
+
+// The time a save took counts neither toward the next auto-save nor toward
+// the rendering resolution.
+void SaveFinished(void)
+{
+    G_ResetAutosaveCountdown();
+    I_ResetDRS();
 }
 
 } // namespace
@@ -47,4 +77,9 @@ frame_hooks_t frame_hooks = {
     []() { return correct_aspect_ratio != 0; },
     []() { return (SDL_GetModState() & KMOD_SHIFT) != 0; },
     D_StoreNetTic,
+    SaveFolder,
+    SavegamePrefix,
+    SavingPeriodicAutosave,
+    MusicCheat,
+    SaveFinished,
 };

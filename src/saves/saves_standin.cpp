@@ -12,8 +12,6 @@
 [[gnu::weak]] void G_DeferedPlayDemo(const char *) {}
 [[gnu::weak]] void G_BeginRecording(void) {}
 [[gnu::weak]] void G_CheckDemoStatus(void) {}
-[[gnu::weak]] char *G_SaveGameName(int) { return M_StringDuplicate(""); }
-[[gnu::weak]] char *G_AutoSaveName(void) { return M_StringDuplicate(""); }
 [[gnu::weak]] void G_LoadGame(const char *, int, int) {}
 [[gnu::weak]] void G_LoadAutoSave(const char *, int) {}
 [[gnu::weak]] int playback_warp = -1;
@@ -29,7 +27,6 @@
 [[gnu::weak]] int nosfxparm_old;
 // Waits for loading and saving games, demo tics and rewind key frames.
 [[gnu::weak]] int DoLoadGame(int) { return 0; }
-[[gnu::weak]] void DoSaveGame(char *) {}
 [[gnu::weak]] void G_DoPlayDemo(void) {}
 [[gnu::weak]] void G_LoadAutoKeyframe(void) {}
 [[gnu::weak]] void G_ReadDemoTiccmd(ticcmd_t *) {}
@@ -45,11 +42,5 @@
 [[gnu::weak]] char *demoname_orig;
 [[gnu::weak]] char *defdemoname;
 [[gnu::weak]] int starttime;
-[[gnu::weak]] int savegameslot;
-[[gnu::weak]] char savedescription[32];
 [[gnu::weak]] int sendsave;
-[[gnu::weak]] void *dirty_lines; // growable arrays of dirty_line_t / dirty_side_t
-[[gnu::weak]] void *dirty_sides;
-[[gnu::weak]] size_t dirty_line_size = 1;
-[[gnu::weak]] size_t dirty_side_size = 1;
 [[gnu::weak]] int rewind_depth;

@@ -4,8 +4,9 @@
 // weapon selection's toggles and adjustments, whether an input is held or
 // was just pressed or released, the level's title, what the automap
 // reads of the frame (map cheat stage, weapon-slot blocks, aspect
-// correction, the Shift keys), and the tic buffer's entries that network
-// play fills.
+// correction, the Shift keys), the tic buffer's entries that network play
+// fills, and the save writer's folder, name prefix, auto-save state and
+// music cheat and its clean-up after a save.
 // The subsystems call through this one table instead of including the
 // frame; the frame fills it (frame/g_hooks.cpp) with its own functions, and
 // a test may point an entry at a recording version.
@@ -37,6 +38,11 @@ typedef struct
     // The network client hands a received tic to the tic buffer: player's
     // in-game flag, and the command when in the game.
     void (*store_net_tic)(int tic, int player, const ticcmd_t *cmd, int ingame);  // D_StoreNetTic
+    const char *(*save_folder)(void);                 // basesavegame
+    const char *(*savegame_prefix)(void);             // savegamename
+    int (*saving_periodic_autosave)(void);            // saving_periodic_autosave
+    int (*music_cheat)(void);                         // zomusnum
+    void (*save_finished)(void);                      // G_ResetAutosaveCountdown, I_ResetDRS
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

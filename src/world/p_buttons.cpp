@@ -9,6 +9,7 @@
 #include "core/i_system.h"
 #include "world/p_init.h"
 #include "world/p_setup.h"
+#include "saves/p_saveg.h"
 
 button_t buttonlist[MAXBUTTONS];
 

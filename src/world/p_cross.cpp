@@ -15,6 +15,7 @@
 #include "world/p_genlin.h"
 #include "world/p_hitscan.h"
 #include "world/p_lights.h"
+#include "saves/p_saveg.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include "state/d_state.h"
 #include "state/g_optbind.h"
 #include "render/r_data.h"
+#include "saves/p_saveg.h"
 
 namespace
 {

@@ -61,14 +61,13 @@ const attack_services_t default_attack_services = {
 };
 attack_services_t attack_services = default_attack_services;
 
+mobj_t dummy_mobj;
+
 namespace
 {
 
 constexpr fixed_t WALL_LIMIT = 0x940000;    // 148 units
 constexpr fixed_t THING_LIMIT = 0x9A0000;   // 154 units
-
-// The shooter when an aim is asked for none: at (0, 0, 0) without flags.
-mobj_t dummy_aimer;
 
 fixed_t Add32(fixed_t a, fixed_t b)
 {
@@ -270,8 +269,8 @@ fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags)
     distance_travelled = distance;
     if (!t1)
     {
-        dummy_aimer = mobj_t{};
-        t1 = &dummy_aimer;
+        dummy_mobj = mobj_t{};
+        t1 = &dummy_mobj;
     }
     const int a = static_cast<int>(angle >> ANGLETOFINESHIFT);
     shootthing = t1;

@@ -57,6 +57,10 @@ constexpr int MT_ROCKET = 33;
 // flags bit 0: the player's own slope bounds the window under direct
 // aiming; MF_FRIEND: friends pass friendly non-player things by.
 fixed_t P_AimLineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, int flags);
+// The shared placeholder thing: the shooter when an aim is asked for none
+// (at (0, 0, 0) without flags); a thing's target may name it.
+extern struct mobj_s dummy_mobj;
+
 void P_LineAttack(struct mobj_s *t1, angle_t angle, fixed_t distance, fixed_t slope, int damage);
 void P_SpawnHitscanTrail(fixed_t x, fixed_t y, fixed_t z, angle_t angle, fixed_t slope, fixed_t range,
                          fixed_t distance);

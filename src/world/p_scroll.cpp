@@ -23,6 +23,7 @@
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 #include "world/p_blockmap.h"
+#include "saves/p_saveg.h"
 
 pusher_t *tmpusher;
 

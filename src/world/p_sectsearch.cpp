@@ -19,6 +19,7 @@
 #include "saves/g_demo.h"
 #include "world/p_setup.h"
 #include "actors/p_inter.h"
+#include "saves/p_saveg.h"
 
 extern int hud_secret_message;
 extern int announce_milestone_secrets;

@@ -322,9 +322,6 @@ void P_SecretRevealed(struct player_s *player);
 extern void (*P_MoverSoundHook)(void *origin, int sound, int pitch_mode);
 void P_MoverSound(sector_t *sector, int sound, int pitch_mode);
 
-// Changed-line tracking of the saves: records the line before its special
-// changes (callers test line->dirty first).
-void P_DirtyLine(line_t *line);
 
 // --- Teleporters ---
 

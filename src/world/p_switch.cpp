@@ -23,6 +23,7 @@
 #include "world/p_hitscan.h"
 #include "world/p_init.h"
 #include "world/p_lights.h"
+#include "saves/p_saveg.h"
 
 void (*P_SpecialSoundHook)(const void *origin, int sound) = S_StartSound;
 

@@ -20,7 +20,6 @@ extern void (*begin_intermission)(void);                   // WI_BeginIntermissi
 extern bool (*responder)(const char *who, const event_t *); // menu, chat, cheat, automap
 extern void (*message)(const std::string &text);           // varkprintf, formatted
 extern void (*start_sound)(void *origin, int sound);       // StartSoundEx
-extern void (*save_game)(void);                            // DoSaveGame
 extern void (*read_demo_ticcmd)(ticcmd_t *cmd);            // G_ReadDemoTiccmd
 
 // Clears every recorder: the stand-ins' behaviour again.

@@ -21,7 +21,6 @@ void (*begin_intermission)(void);
 bool (*responder)(const char *who, const event_t *);
 void (*message)(const std::string &text);
 void (*start_sound)(void *origin, int sound);
-void (*save_game)(void);
 void (*read_demo_ticcmd)(ticcmd_t *cmd);
 
 void Reset()
@@ -31,7 +30,6 @@ void Reset()
     responder = nullptr;
     message = nullptr;
     start_sound = nullptr;
-    save_game = nullptr;
     read_demo_ticcmd = nullptr;
 }
 } // namespace kvtest::doubles
@@ -93,14 +91,6 @@ void StartSoundEx(void *origin, int sound, int, int)
     if (start_sound)
     {
         start_sound(origin, sound);
-    }
-}
-
-void DoSaveGame(char *)
-{
-    if (save_game)
-    {
-        save_game();
     }
 }
 

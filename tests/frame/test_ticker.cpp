@@ -7,6 +7,7 @@
 
 #include "audio/s_sound.h"
 #include "core/z_zone.h"
+#include "frame/d_files.h"
 #include "frame/d_loop.h"
 #include "state/d_state.h"
 #include "frame/g_compat.h"
@@ -14,6 +15,9 @@
 #include "frame/g_level.h"
 #include "frame_doubles.h"
 #include "actors/p_mobj.h"
+#include "saves/g_save.h"
+#include "state/g_hooks.h"
+#include "support/test_env.h"
 #include "world/p_setup.h"
 #include "audio/s_music.h"
 
@@ -44,11 +48,19 @@ void SetupLevel(int, int)
     }
 }
 
-// Every save restarts the periodic countdown.
-void SaveGame(void)
+// The clean-up after every save, counted (a save restarts the periodic
+// countdown).
+void (*frame_save_finished)(void);
+void SaveFinished(void)
 {
     ++saves;
-    autosave_countdown = autosave_interval * 35;
+    frame_save_finished();
+}
+
+// Saves carry no picture here: no view is rendered.
+void NoThumbnail(byte *thumbnail)
+{
+    std::memset(thumbnail, 0, SNAPSHOT_SIZE);
 }
 
 // Reads one record back as the demo reader does (short turning records).
@@ -84,7 +96,13 @@ class Ticker : public testing::Test
         G_ResetTickerState();
         setup_level_hook = SetupLevel;
         kvtest::doubles::begin_intermission = [] { ++completions; };
-        kvtest::doubles::save_game = SaveGame;
+        saved_hooks_ = frame_hooks;
+        frame_save_finished = frame_hooks.save_finished;
+        frame_hooks.save_finished = SaveFinished;
+        saved_thumbnail_ = save_thumbnail;
+        save_thumbnail = NoThumbnail;
+        saved_folder_ = basesavegame;
+        basesavegame = const_cast<char *>(save_dir_.path.c_str());
         kvtest::doubles::read_demo_ticcmd = ReadDemoTiccmd;
     }
     void TearDown() override
@@ -92,7 +110,14 @@ class Ticker : public testing::Test
         netcmds = nullptr;
         setup_level_hook = P_SetupLevel;
         kvtest::doubles::Reset();
+        frame_hooks = saved_hooks_;
+        save_thumbnail = saved_thumbnail_;
+        basesavegame = saved_folder_;
     }
+    kvtest::TempDir save_dir_;
+    frame_hooks_t saved_hooks_{};
+    void (*saved_thumbnail_)(byte *) = nullptr;
+    char *saved_folder_ = nullptr;
     ticcmd_t cmds[NET_MAXPLAYERS];
 };
 

@@ -1,0 +1,144 @@
+// Saving and loading the world archive: the document, its text and its
+// zlib image for a save, the inflated text, the parse, the checking pass and
+// the read for a load.  On a level of 13 x 13 rooms with pillars (about a
+// thousand lines) with 300 things, and on the large generated level (41 x 41
+// rooms, 10,168 lines) with 1,500 things.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "actors/p_mobj.h"
+#include "core/i_system.h"
+#include "core/js_json.h"
+#include "saves/g_save.h"
+#include "saves/p_saveg.h"
+#include "support/map_builder.h"
+#include "support/tic_harness.h"
+#include "world/p_spec.h"
+
+#include "bench_state.h"
+
+namespace
+{
+
+struct Level
+{
+    std::unique_ptr<kvtest::TicHarness> harness;
+    int lines = 0;
+    int things = 0;
+};
+
+Level Populate(int cells, int things)
+{
+    kvbench::loaded_by = nullptr;
+    Level level;
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+    level.harness = std::make_unique<kvtest::TicHarness>(kvtest::GridMap("MAP01", cells, cells, 128, true));
+    mobjinfo[1].flags = MF_SOLID | MF_SHOOTABLE;
+    for (int i = 0; i < things; ++i)
+    {
+        // In the cells' open corners, away from the pillars.
+        const int cx = i % cells, cy = (i / cells) % cells;
+        level.harness->Spawn(cx * 128 + 20 + (i / (cells * cells)) % 2 * 80, cy * 128 + 20, 1);
+    }
+    level.harness->RunTics(2);
+    level.lines = numlines;
+    level.things = things;
+    return level;
+}
+
+std::vector<byte> SaveImage()
+{
+    json_mut_doc_t *doc = JS_NewDocument();
+    P_ArchiveKeyframe(doc, JS_DocumentRoot(doc));
+    size_t length = 0;
+    char *text = JS_WriteDocument(doc, &length);
+    JS_FreeDocument(doc);
+    size_t image_length = 0;
+    byte *image = G_SaveImage(text, length, &image_length);
+    free(text);
+    std::vector<byte> out(image, image + image_length);
+    free(image);
+    return out;
+}
+
+void LoadImage(const std::vector<byte> &image)
+{
+    const uLong length = image[0] | image[1] << 8 | image[2] << 16 | static_cast<uLong>(image[3]) << 24;
+    std::string text(length, '\0');
+    uLongf unpacked = length;
+    uncompress(reinterpret_cast<Bytef *>(text.data()), &unpacked, image.data() + 4, image.size() - 4);
+    json_t *root = JS_OpenString(text.data(), text.size());
+    char error[256];
+    if (!root || !P_UnArchiveKeyframe(root, error, sizeof(error)))
+    {
+        I_Error("bench_saves: the archive did not load");
+    }
+    JS_CloseOptions(-1);
+}
+
+void Save(benchmark::State &state, int cells, int things)
+{
+    Level level = Populate(cells, things);
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        bytes = SaveImage().size();
+    }
+    state.counters["lines"] = level.lines;
+    state.counters["things"] = level.things;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
+void Load(benchmark::State &state, int cells, int things)
+{
+    Level level = Populate(cells, things);
+    const std::vector<byte> image = SaveImage();
+    for (auto _ : state)
+    {
+        LoadImage(image);
+    }
+    state.counters["lines"] = level.lines;
+    state.counters["things"] = level.things;
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
+void SaveAndLoad(benchmark::State &state, int cells, int things)
+{
+    Level level = Populate(cells, things);
+    for (auto _ : state)
+    {
+        LoadImage(SaveImage());
+    }
+    state.counters["lines"] = level.lines;
+    state.counters["things"] = level.things;
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
+void BM_SaveAndLoadLevel(benchmark::State &state)
+{
+    SaveAndLoad(state, 13, 300);
+}
+void BM_SaveLargeLevel(benchmark::State &state)
+{
+    Save(state, 41, 1500);
+}
+void BM_LoadLargeLevel(benchmark::State &state)
+{
+    Load(state, 41, 1500);
+}
+
+BENCHMARK(BM_SaveAndLoadLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveLargeLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeLevel)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,22 @@
+// Whole-file saves that never leave a half-written file behind: the data
+// goes to a temporary file beside the target, reaches the disk, and only
+// then replaces the target by a rename.  A failure at any step removes the
+// temporary file and leaves the earlier file as it was.  Used for saved
+// games and every other file the program writes in one piece.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+// The file a save replaces: a symbolic link is followed to its target, so
+// that the link stays a link and its target receives the change.
+std::string M_SaveTarget(const char *path);
+
+// Writes length bytes as the whole new content of path (through a symbolic
+// link to its target).  Returns 0, or the errno of the step that failed.
+int M_SaveFile(const char *path, const void *data, size_t length);
+
+// The write call M_SaveFile uses; tests point it at a failing one (a full
+// disk) and put it back.
+extern ssize_t (*m_save_write)(int fd, const void *data, size_t length);

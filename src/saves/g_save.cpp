@@ -1,0 +1,406 @@
+// Writing saved games: the names of the slot and auto-save files (with the
+// rotation of the periodic auto-saves), the level signature, the JSON
+// document of a save (game, options, world archive, thumbnail) and its file
+// image, compressed behind its length.  The file is written through a
+// temporary file and a rename, so a failed save leaves the earlier save of
+// the slot as it was.
+#include "saves/g_save.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <zlib.h>
+
+#include "actors/p_deh.h"
+#include "actors/p_player.h"
+#include "actors/p_settings.h"
+#include "audio/s_sound.h"
+#include "core/d_mode.h"
+#include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/m_base64.h"
+#include "core/m_filesave.h"
+#include "core/m_misc.h"
+#include "core/m_random.h"
+#include "core/w_wad.h"
+#include "menus/m_menu.h"
+#include "render/r_main.h"
+#include "saves/g_demo.h"
+#include "saves/p_archive_tables.h"
+#include "saves/p_saveg.h"
+#include "screens/st_settings.h"
+#include "screens/st_stuff.h"
+#include "state/d_gameopts.h"
+#include "state/d_state.h"
+#include "state/g_complevel.h"
+#include "state/g_hooks.h"
+#include "state/g_optbind.h"
+#include "state/v_screen.h"
+#include "actors/p_inter.h"
+#include "world/p_setup.h"
+
+int autoslot = -1;
+int last_save_was_periodic;
+byte *current_snapshot;
+int savegameslot = -1;
+char savedescription[32];
+
+namespace
+{
+
+constexpr const char *VERSION_NAME = "Kestro Vark 6.1.0";
+constexpr size_t MAX_STREAM = 0x0FFFFFFF;
+
+// The full-screen view of the player in view, sampled at the 320 base
+// columns and 200 base rows.
+void RenderThumbnail(byte *thumbnail)
+{
+    setblocks = 11;
+    setsizeneeded = 1;
+    R_ExecuteSetViewSize();
+    R_RenderPlayerView(&players[displayplayer]);
+    for (int y = 0; y < SNAPSHOT_HEIGHT; ++y)
+    {
+        const int row = y1lookup[y];
+        for (int x = 0; x < SNAPSHOT_WIDTH; ++x)
+        {
+            const int column = x1lookup[video.wide_delta + x];
+            const size_t at = static_cast<size_t>(row) * static_cast<size_t>(video.pitch) + static_cast<size_t>(column);
+            thumbnail[y * SNAPSHOT_WIDTH + x] =
+                I_VideoBuffer ? I_VideoBuffer[at] : static_cast<byte>(I_VideoBuffer32[at] >> 24);
+        }
+    }
+    setblocks = screenblocks < 11 ? screenblocks : 11;
+    setsizeneeded = 1;
+}
+
+// path with its file name in lower case (A-Z only) unless a file of that
+// name exists in one of the case forms M_FileCaseExists tries.
+char *CasedPath(char *path)
+{
+    char *existing = M_FileCaseExists(path);
+    if (existing)
+    {
+        free(path);
+        return existing;
+    }
+    for (char *p = M_BaseName(path); *p; ++p)
+    {
+        if (*p >= 'A' && *p <= 'Z')
+        {
+            *p = static_cast<char>(*p - 'A' + 'a');
+        }
+    }
+    return path;
+}
+
+char *SavePath(const char *name)
+{
+    return CasedPath(M_StringJoin(frame_hooks.save_folder(), "/", name));
+}
+
+char *RotatingName(int number)
+{
+    char name[24];
+    M_snprintf(name, sizeof(name), "autosav%i.dsg", number);
+    return SavePath(name);
+}
+
+struct option_t
+{
+    const char *name;
+    int *value;
+};
+
+// The "gameoptions" members in their order ("rngseed" sits after
+// "demo_insurance"; the compatibility switches follow).
+const option_t game_options_head[] = {
+    {"monsters_remember", &monsters_remember}, {"variable_friction", &variable_friction},
+    {"weapon_recoil", &weapon_recoil},         {"allow_pushers", &allow_pushers},
+    {"player_bobbing", &player_bobbing},       {"respawnparm", &respawnparm},
+    {"fastparm", &fastparm},                   {"nomonsters", &nomonsters},
+    {"demo_insurance", &demo_insurance},
+};
+const option_t game_options_tail[] = {
+    {"monster_infighting", &monster_infighting}, {"dogs", &dogs},
+    {"classic_bfg", &classic_bfg},               {"beta_emulation", &beta_emulation},
+    {"distfriend", &distfriend},                 {"monster_backing", &monster_backing},
+    {"monster_avoid_hazards", &monster_avoid_hazards}, {"monster_friction", &monster_friction},
+    {"help_friends", &help_friends},             {"dog_jumping", &dog_jumping},
+    {"monkeys", &monkeys},
+};
+
+json_mut_t *GameOptions(json_mut_doc_t *doc)
+{
+    json_mut_t *o = JS_NewObject(doc);
+    for (const option_t &option : game_options_head)
+    {
+        JS_SetInt(doc, o, option.name, *option.value);
+    }
+    JS_SetUInt(doc, o, "rngseed", rngseed);
+    for (const option_t &option : game_options_tail)
+    {
+        JS_SetInt(doc, o, option.name, *option.value);
+    }
+    for (int i = 0; i < COMP_NUM_NAMED; ++i)
+    {
+        JS_SetInt(doc, o, comp_names[i], comp[i]);
+    }
+    return o;
+}
+
+json_mut_t *CustomSkillOptions(json_mut_doc_t *doc)
+{
+    json_mut_t *o = JS_NewObject(doc);
+    const struct
+    {
+        const char *name;
+        int value;
+    } rows[] = {
+        {"custom_skill_things", custom_skill.things},
+        {"custom_skill_coopspawns", custom_skill.coopspawns},
+        {"custom_skill_nomonsters", custom_skill.nomonsters},
+        {"custom_skill_doubleammo", custom_skill.doubleammo},
+        {"custom_skill_halfplayerdamage", custom_skill.halfplayerdamage},
+        {"custom_skill_slowbrain", custom_skill.slowbrain},
+        {"custom_skill_fast", custom_skill.fast},
+        {"custom_skill_respawn", custom_skill.respawn},
+        {"custom_skill_aggromonsters", custom_skill.aggromonsters},
+        {"custom_skill_x2monsters", custom_skill.x2monsters},
+        {"initial_loadout_mohealth", initial_loadout.mohealth},
+        {"initial_loadout_health", initial_loadout.health},
+        {"initial_loadout_armorpoints", initial_loadout.armorpoints},
+        {"initial_loadout_armortype", initial_loadout.armortype},
+        {"initial_loadout_backpack", initial_loadout.backpack},
+        {"initial_loadout_readyweapon", initial_loadout.readyweapon},
+        {"initial_loadout_lastweapon", initial_loadout.lastweapon},
+    };
+    for (const auto &row : rows)
+    {
+        JS_SetInt(doc, o, row.name, row.value);
+    }
+    JS_SetObject(doc, o, "initial_loadout_weaponowned", P_IntArray(doc, initial_loadout.weaponowned, NUMWEAPONS));
+    JS_SetObject(doc, o, "initial_loadout_ammo", P_IntArray(doc, initial_loadout.ammo, NUMAMMO));
+    JS_SetObject(doc, o, "initial_loadout_maxammo", P_IntArray(doc, initial_loadout.maxammo, NUMAMMO));
+    return o;
+}
+
+// The name of the lump the MUSINFO changer plays, "" when none.
+void MusInfoName(char name[9])
+{
+    name[0] = '\0';
+    const int lump = musinfo.current_item;
+    if (lump > 0 && lump < numlumps)
+    {
+        memcpy(name, lumpinfo[lump].name, 8);
+        name[8] = '\0';
+    }
+}
+
+json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
+{
+    json_mut_t *root = JS_DocumentRoot(doc);
+    JS_SetString(doc, root, "savedescription", savedescription);
+    JS_SetString(doc, root, "version_name", VERSION_NAME);
+    JS_SetInt(doc, root, "demo_version", demo_version);
+    JS_SetInt(doc, root, "compatibility", compatibility);
+    JS_SetInt(doc, root, "gameskill", gameskill);
+    JS_SetInt(doc, root, "gameepisode", gameepisode);
+    JS_SetInt(doc, root, "gamemap", gamemap);
+    JS_SetUInt(doc, root, "signature", static_cast<uint64_t>(G_Signature(gameepisode, gamemap)));
+    json_mut_t *files = JS_NewArray(doc);
+    for (int i = 0; i < array_size(wadfiles); ++i)
+    {
+        JS_ArrayAddString(doc, files, M_BaseName(wadfiles[i]));
+    }
+    JS_SetObject(doc, root, "wadfiles", files);
+    JS_SetObject(doc, root, "playeringame", P_IntArray(doc, playeringame, MAXPLAYERS));
+    JS_SetInt(doc, root, "zomusnum", frame_hooks.music_cheat());
+    JS_SetObject(doc, root, "gameoptions", GameOptions(doc));
+    JS_SetObject(doc, root, "customskilloptions", CustomSkillOptions(doc));
+    JS_SetInt(doc, root, "leveltime", leveltime);
+    JS_SetInt(doc, root, "sarn_basetic", (gametic - sarn_basetic) & 255);
+    P_ArchiveKeyframe(doc, root);
+    JS_SetInt(doc, root, "totalleveltimes", totalleveltimes);
+    char name[9];
+    MusInfoName(name);
+    JS_SetString(doc, root, "musinfo", name);
+    JS_SetInt(doc, root, "max_kill_requirement", max_kill_requirement);
+    JS_SetInt(doc, root, "complete_milestones", complete_milestones);
+    if (!periodic)
+    {
+        if (!current_snapshot)
+        {
+            current_snapshot = static_cast<byte *>(malloc(SNAPSHOT_SIZE));
+        }
+        if (current_snapshot)
+        {
+            save_thumbnail(current_snapshot);
+            char *text = base64_encode_lines(current_snapshot, SNAPSHOT_SIZE, 72, nullptr);
+            if (text)
+            {
+                JS_SetString(doc, root, "snapshot", text);
+                free(text);
+            }
+        }
+    }
+    return root;
+}
+
+} // namespace
+
+void (*save_thumbnail)(byte *thumbnail) = RenderThumbnail;
+
+char *G_SaveGameName(int slot)
+{
+    char name[16];
+    M_snprintf(name, sizeof(name), "%.7s%d.dsg", frame_hooks.savegame_prefix(), slot + 10 * savepage);
+    return SavePath(name);
+}
+
+char *G_AutoSaveName(void)
+{
+    if (frame_hooks.saving_periodic_autosave())
+    {
+        autoslot = (autoslot + 1) % 7;
+        last_save_was_periodic = 1;
+        return RotatingName(autoslot + 1);
+    }
+    if (death_use_state == 2)
+    {
+        return last_save_was_periodic ? RotatingName(autoslot + 1) : SavePath("autosave.dsg");
+    }
+    if (savepage <= 0 || gameaction == GAMEACTION_SAVE_AUTOSAVE)
+    {
+        if (gameaction == GAMEACTION_SAVE_AUTOSAVE)
+        {
+            last_save_was_periodic = 0;
+        }
+        return SavePath("autosave.dsg");
+    }
+    return RotatingName(savepage);
+}
+
+int64_t G_Signature(int episode, int map)
+{
+    char name[9];
+    if (gamemode == GAMEMODE_COMMERCIAL)
+    {
+        M_snprintf(name, sizeof(name), "MAP%02d", map);
+    }
+    else
+    {
+        M_snprintf(name, sizeof(name), "E%dM%d", episode, map);
+    }
+    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
+    if (lump < 0 || static_cast<int64_t>(lump) + 10 >= numlumps)
+    {
+        return 0;
+    }
+    uint64_t sum = 0;
+    for (int k = 1; k <= 10; ++k)
+    {
+        sum += static_cast<uint64_t>(static_cast<int64_t>(W_LumpLength(lump + k))) << (k - 1);
+    }
+    return static_cast<int64_t>(sum);
+}
+
+byte *G_SaveImage(const char *text, size_t length, size_t *image_length)
+{
+    const uLong bound = compressBound(static_cast<uLong>(length));
+    byte *image = static_cast<byte *>(malloc(bound + 4));
+    if (image)
+    {
+        uLongf packed = bound;
+        const int result = compress2(image + 4, &packed, reinterpret_cast<const Bytef *>(text),
+                                     static_cast<uLong>(length), 1);
+        if (result != Z_OK)
+        {
+            I_Printf(PRINT_ERROR, "P_ArchiveKeyframe: Compression error (%s)", zError(result));
+        }
+        else if (length == 0 || packed == 0 || length > MAX_STREAM || packed > MAX_STREAM)
+        {
+            I_Printf(PRINT_ERROR, "P_ArchiveKeyframe: Stream too large");
+        }
+        else
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                image[i] = static_cast<byte>(length >> (8 * i));
+            }
+            *image_length = packed + 4;
+            return image;
+        }
+        free(image);
+    }
+    I_Printf(PRINT_WARNING, "P_ArchiveKeyframe: Saving uncompressed keyframe");
+    image = static_cast<byte *>(malloc(length + 1));
+    if (!image)
+    {
+        I_Error("G_SaveImage: out of memory");
+    }
+    memcpy(image, text, length);
+    image[length] = 0;
+    *image_length = length + 1;
+    return image;
+}
+
+void DoSaveGame(char *path)
+{
+    const bool periodic = frame_hooks.saving_periodic_autosave() != 0;
+    S_KeepAmbientOffsets();
+
+    json_mut_doc_t *doc = JS_NewDocument();
+    if (!doc)
+    {
+        I_Error("DoSaveGame: out of memory");
+    }
+    BuildDocument(doc, periodic);
+    size_t length = 0;
+    char *text = JS_WriteDocument(doc, &length);
+    JS_FreeDocument(doc);
+    if (!text)
+    {
+        I_Error("DoSaveGame: out of memory");
+    }
+    size_t image_length = 0;
+    byte *image = G_SaveImage(text, length, &image_length);
+    free(text);
+
+    std::error_code ignored;
+    std::filesystem::create_directories(frame_hooks.save_folder(), ignored);
+    const int error = M_SaveFile(path, image, image_length);
+    if (error != 0)
+    {
+        I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path, strerror(error));
+        varkprintf(&players[displayplayer], 0, "%s", "Could not save game");
+    }
+    else if (show_save_messages && !periodic)
+    {
+        varkprintf(&players[displayplayer], 0, "%s", DEH_String("game saved."));
+    }
+
+    free(image);
+    savedescription[0] = '\0';
+    gameaction = GAMEACTION_NONE;
+    frame_hooks.save_finished();
+}
+
+void ReadOptionsJSON(const json_t *object)
+{
+    for (const option_t &option : game_options_head)
+    {
+        *option.value = JS_GetIntegerValue(object, option.name);
+    }
+    const json_t *seed = JS_GetObject(object, "rngseed");
+    rngseed = seed && JS_IsInteger(seed) ? static_cast<uint64_t>(JS_GetInteger64(seed)) : 0;
+    for (const option_t &option : game_options_tail)
+    {
+        *option.value = JS_GetIntegerValue(object, option.name);
+    }
+    for (int i = 0; i < COMP_NUM_NAMED; ++i)
+    {
+        comp[i] = JS_GetIntegerValue(object, comp_names[i]);
+    }
+}

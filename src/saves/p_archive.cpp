@@ -1,0 +1,651 @@
+// The world archive's thinker section and its building blocks: the key
+// tables of every record kind, thinker and node references, the generic
+// writer and reader of a record's keys, and the two-pass reading of the
+// thinkers.  A thinker is named by its index in the thinkers arena (freed
+// blocks included), so the archive's indexes become the new arena's indexes
+// when the records are allocated again in order into the cleared arena.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "actors/p_mobj.h"
+#include "core/i_system.h"
+#include "core/m_arena.h"
+#include "core/m_hashmap.h"
+#include "render/r_tranmap.h"
+#include "saves/p_archive_tables.h"
+#include "state/d_state.h"
+#include "state/p_playerrec.h"
+#include "world/p_ambient.h"
+#include "world/p_hitscan.h"
+#include "world/p_lights.h"
+#include "world/p_maputl.h"
+#include "world/p_scroll.h"
+#include "world/p_spec.h"
+
+std::vector<archive_thinker_t> thinker_pointers;
+std::vector<msecnode_t *> msecnode_pointers;
+std::vector<ceilinglist_t *> ceilinglist_pointers;
+std::vector<platlist_t *> platlist_pointers;
+
+const char *const archive_header_keys[5] = {"prev", "next", "cnext", "cprev", "references"};
+
+namespace
+{
+
+#define F(type, key, kind) {#key, static_cast<uint32_t>(offsetof(type, key)), kind}
+
+constexpr archive_field_t thing_fields[] = {
+    F(mobj_t, x, AF_I32), F(mobj_t, y, AF_I32), F(mobj_t, z, AF_I32), F(mobj_t, angle, AF_I32),
+    F(mobj_t, sprite, AF_I32), F(mobj_t, frame, AF_I32), F(mobj_t, subsector, AF_SUBSECTOR),
+    F(mobj_t, floorz, AF_I32), F(mobj_t, ceilingz, AF_I32), F(mobj_t, dropoffz, AF_I32),
+    F(mobj_t, radius, AF_I32), F(mobj_t, height, AF_I32), F(mobj_t, momx, AF_I32), F(mobj_t, momy, AF_I32),
+    F(mobj_t, momz, AF_I32), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE), F(mobj_t, info, AF_INFO),
+    F(mobj_t, tics, AF_I32), F(mobj_t, state, AF_STATE), F(mobj_t, flags, AF_I32), F(mobj_t, flags2, AF_I32),
+    F(mobj_t, flags_extra, AF_I32), F(mobj_t, intflags, AF_I32), F(mobj_t, health, AF_I32),
+    F(mobj_t, tid, AF_I32), F(mobj_t, special, AF_I32), F(mobj_t, args, AF_ARGS), F(mobj_t, tint, AF_I32),
+    F(mobj_t, movedir, AF_I16), F(mobj_t, movecount, AF_I16), F(mobj_t, strafecount, AF_I16),
+    F(mobj_t, target, AF_THING), F(mobj_t, reactiontime, AF_I16), F(mobj_t, threshold, AF_I16),
+    F(mobj_t, pursuecount, AF_I16), F(mobj_t, gear, AF_I16), F(mobj_t, player, AF_PLAYER),
+    F(mobj_t, lastlook, AF_I16), F(mobj_t, spawnpoint, AF_SPAWNPOINT), F(mobj_t, tracer, AF_THING),
+    F(mobj_t, lastenemy, AF_THING), F(mobj_t, above_thing, AF_THING), F(mobj_t, below_thing, AF_THING),
+    F(mobj_t, friction, AF_I32), F(mobj_t, movefactor, AF_I32), F(mobj_t, touching_sectorlist, AF_MSECNODE),
+    F(mobj_t, interp, AF_I32), F(mobj_t, oldx, AF_I32), F(mobj_t, oldy, AF_I32), F(mobj_t, oldz, AF_I32),
+    F(mobj_t, oldangle, AF_I32), F(mobj_t, bloodcolor, AF_I32), F(mobj_t, altsprite, AF_I32),
+    F(mobj_t, altframe, AF_I32), F(mobj_t, altstate, AF_ALTSTATE), F(mobj_t, alttics, AF_I32),
+    F(mobj_t, isvisual, AF_I32), F(mobj_t, gentranmap_pct, AF_TRANPCT),
+};
+static_assert(std::size(thing_fields) == 59);
+
+constexpr archive_field_t ceiling_fields[] = {
+    F(ceiling_t, type, AF_I32), F(ceiling_t, sector, AF_SECTOR), F(ceiling_t, bottomheight, AF_I32),
+    F(ceiling_t, topheight, AF_I32), F(ceiling_t, speed, AF_I32), F(ceiling_t, oldspeed, AF_I32),
+    F(ceiling_t, crush, AF_I32), F(ceiling_t, newspecial, AF_I32), F(ceiling_t, oldspecial, AF_I32),
+    F(ceiling_t, texture, AF_I16), F(ceiling_t, direction, AF_I32), F(ceiling_t, tag, AF_I32),
+    F(ceiling_t, olddirection, AF_I32), F(ceiling_t, list, AF_CEILNODE),
+};
+
+constexpr archive_field_t door_fields[] = {
+    F(door_t, type, AF_I32), F(door_t, sector, AF_SECTOR), F(door_t, topheight, AF_I32),
+    F(door_t, speed, AF_I32), F(door_t, direction, AF_I32), F(door_t, topwait, AF_I32),
+    F(door_t, topcountdown, AF_I32), F(door_t, line, AF_LINE), F(door_t, lighttag, AF_I32),
+};
+
+constexpr archive_field_t floor_fields[] = {
+    F(floormover_t, type, AF_I32), F(floormover_t, crush, AF_I32), F(floormover_t, sector, AF_SECTOR),
+    F(floormover_t, direction, AF_I32), F(floormover_t, newspecial, AF_I32),
+    F(floormover_t, oldspecial, AF_I32), F(floormover_t, texture, AF_I16),
+    F(floormover_t, floordestheight, AF_I32), F(floormover_t, speed, AF_I32),
+};
+
+constexpr archive_field_t lift_fields[] = {
+    F(plat_t, sector, AF_SECTOR), F(plat_t, speed, AF_I32), F(plat_t, low, AF_I32), F(plat_t, high, AF_I32),
+    F(plat_t, wait, AF_I32), F(plat_t, count, AF_I32), F(plat_t, status, AF_I32),
+    F(plat_t, oldstatus, AF_I32), F(plat_t, crush, AF_I32), F(plat_t, tag, AF_I32), F(plat_t, type, AF_I32),
+    F(plat_t, list, AF_PLATNODE),
+};
+
+constexpr archive_field_t flash_fields[] = {
+    F(lightflash_t, sector, AF_SECTOR), F(lightflash_t, count, AF_I32), F(lightflash_t, maxlight, AF_I32),
+    F(lightflash_t, minlight, AF_I32), F(lightflash_t, maxtime, AF_I32), F(lightflash_t, mintime, AF_I32),
+};
+
+constexpr archive_field_t strobe_fields[] = {
+    F(strobe_t, sector, AF_SECTOR), F(strobe_t, count, AF_I32), F(strobe_t, minlight, AF_I32),
+    F(strobe_t, maxlight, AF_I32), F(strobe_t, darktime, AF_I32), F(strobe_t, brighttime, AF_I32),
+};
+
+constexpr archive_field_t glow_fields[] = {
+    F(glow_t, sector, AF_SECTOR), F(glow_t, minlight, AF_I32), F(glow_t, maxlight, AF_I32),
+    F(glow_t, direction, AF_I32),
+};
+
+constexpr archive_field_t elevator_fields[] = {
+    F(elevator_t, type, AF_I32), F(elevator_t, sector, AF_SECTOR), F(elevator_t, direction, AF_I32),
+    F(elevator_t, floordestheight, AF_I32), F(elevator_t, ceilingdestheight, AF_I32),
+    F(elevator_t, speed, AF_I32),
+};
+
+constexpr archive_field_t scroller_fields[] = {
+    F(scroller_t, dx, AF_I32), F(scroller_t, dy, AF_I32), F(scroller_t, affectee, AF_AFFECTEE),
+    F(scroller_t, control, AF_CONTROL), F(scroller_t, last_height, AF_I32), F(scroller_t, vdx, AF_I32),
+    F(scroller_t, vdy, AF_I32), F(scroller_t, accel, AF_I32), F(scroller_t, type, AF_I32),
+};
+
+constexpr archive_field_t pusher_fields[] = {
+    F(pusher_t, type, AF_I32), F(pusher_t, source, AF_THING), F(pusher_t, x_mag, AF_I32),
+    F(pusher_t, y_mag, AF_I32), F(pusher_t, magnitude, AF_I32), F(pusher_t, radius, AF_I32),
+    F(pusher_t, x, AF_I32), F(pusher_t, y, AF_I32), F(pusher_t, affectee, AF_SECTORNUM),
+};
+
+constexpr archive_field_t flicker_fields[] = {
+    F(fireflicker_t, sector, AF_SECTOR), F(fireflicker_t, count, AF_I32), F(fireflicker_t, maxlight, AF_I32),
+    F(fireflicker_t, minlight, AF_I32),
+};
+
+constexpr archive_field_t friction_fields[] = {
+    F(friction_t, friction, AF_I32), F(friction_t, movefactor, AF_I32), F(friction_t, affectee, AF_SECTORNUM),
+};
+
+constexpr archive_field_t ambient_fields[] = {
+    F(ambient_t, source, AF_THING), F(ambient_t, origin, AF_THING), F(ambient_t, ambient_data, AF_AMBIENT),
+    F(ambient_t, wait_tics, AF_I32), F(ambient_t, active, AF_I32), F(ambient_t, offset, AF_SECONDS),
+    F(ambient_t, last_offset, AF_SECONDS), F(ambient_t, last_leveltime, AF_I32),
+};
+
+constexpr archive_field_t ambient_data_fields[] = {
+    F(ambient_data_t, type, AF_I32), F(ambient_data_t, mode, AF_I32), F(ambient_data_t, close_dist, AF_I32),
+    F(ambient_data_t, clipping_dist, AF_I32), F(ambient_data_t, min_tics, AF_I32),
+    F(ambient_data_t, max_tics, AF_I32), F(ambient_data_t, volume_scale, AF_FLOATINT),
+    F(ambient_data_t, sfx_id, AF_I32),
+};
+
+constexpr archive_field_t spawnpoint_fields[] = {
+    F(mapthing_t, x, AF_I32), F(mapthing_t, y, AF_I32), F(mapthing_t, height, AF_I32),
+    F(mapthing_t, angle, AF_I16), F(mapthing_t, type, AF_I16), F(mapthing_t, options, AF_I32),
+};
+
+constexpr archive_field_t msecnode_fields[] = {
+    F(msecnode_t, m_sector, AF_SECTOR), F(msecnode_t, m_thing, AF_THING), F(msecnode_t, m_tprev, AF_MSECNODE),
+    F(msecnode_t, m_tnext, AF_MSECNODE), F(msecnode_t, m_sprev, AF_MSECNODE),
+    F(msecnode_t, m_snext, AF_MSECNODE), F(msecnode_t, visited, AF_I32),
+};
+
+constexpr archive_field_t side_fields[] = {
+    F(side_t, textureoffset, AF_I32), F(side_t, rowoffset, AF_I32), F(side_t, toptexture, AF_I16),
+    F(side_t, bottomtexture, AF_I16), F(side_t, midtexture, AF_I16),
+};
+
+constexpr archive_field_t sector_fields[] = {
+    F(sector_t, floorheight, AF_I32), F(sector_t, ceilingheight, AF_I32), F(sector_t, floor_xoffs, AF_I32),
+    F(sector_t, floor_yoffs, AF_I32), F(sector_t, ceiling_xoffs, AF_I32), F(sector_t, ceiling_yoffs, AF_I32),
+    F(sector_t, floor_rotation, AF_I32), F(sector_t, ceiling_rotation, AF_I32), F(sector_t, tint, AF_I32),
+    F(sector_t, floorpic, AF_I16), F(sector_t, ceilingpic, AF_I16), F(sector_t, lightlevel, AF_I16),
+    F(sector_t, special, AF_I16), F(sector_t, tag, AF_I16), F(sector_t, soundtarget, AF_THING),
+    F(sector_t, floordata, AF_MOVER), F(sector_t, ceilingdata, AF_MOVER),
+};
+
+constexpr archive_field_t button_fields[] = {
+    F(button_t, line, AF_LINE), F(button_t, where, AF_I32), F(button_t, btexture, AF_I32),
+    F(button_t, btimer, AF_I32),
+};
+
+constexpr archive_field_t psprite_fields[] = {
+    F(psprite_t, state, AF_STATE), F(psprite_t, tics, AF_I32), F(psprite_t, sx, AF_I32),
+    F(psprite_t, sy, AF_I32), F(psprite_t, sx2, AF_I32), F(psprite_t, sy2, AF_I32),
+    F(psprite_t, oldsx2, AF_I32), F(psprite_t, oldsy2, AF_I32), F(psprite_t, sxf, AF_I32),
+    F(psprite_t, syf, AF_I32), F(psprite_t, dy, AF_I32), F(psprite_t, wix, AF_I32), F(psprite_t, wiy, AF_I32),
+    F(psprite_t, oldwix, AF_I32), F(psprite_t, oldwiy, AF_I32),
+};
+
+#undef F
+
+// Record size of each thinker kind, for the first reading pass.
+constexpr size_t kind_sizes[NUMTHINKERKINDS + 1] = {
+    sizeof(mobj_t),     sizeof(mobj_t),       sizeof(ceiling_t),  sizeof(ceiling_t),    sizeof(door_t),
+    sizeof(door_t),     sizeof(floormover_t), sizeof(floormover_t), sizeof(plat_t),     sizeof(plat_t),
+    sizeof(lightflash_t), sizeof(strobe_t),   sizeof(glow_t),     sizeof(elevator_t),   sizeof(elevator_t),
+    sizeof(scroller_t), sizeof(pusher_t),     sizeof(fireflicker_t), sizeof(friction_t), sizeof(ambient_t),
+    sizeof(scroller_t), sizeof(scroller_t),   sizeof(thinker_t),
+};
+
+template <typename T>
+T Load(const void *record, uint32_t offset)
+{
+    T value;
+    memcpy(&value, static_cast<const unsigned char *>(record) + offset, sizeof(T));
+    return value;
+}
+
+template <typename T>
+void Store(void *record, uint32_t offset, T value)
+{
+    memcpy(static_cast<unsigned char *>(record) + offset, &value, sizeof(T));
+}
+
+template <typename T>
+T *FromTable(const std::vector<T *> &table, int32_t code)
+{
+    return code >= 0 && static_cast<size_t>(code) < table.size() ? table[static_cast<size_t>(code)] : nullptr;
+}
+
+// The 32-bit integer a field is written as.
+int32_t FieldCode(const void *record, const archive_field_t &f)
+{
+    switch (f.kind)
+    {
+        case AF_I16: return Load<int16_t>(record, f.offset);
+        case AF_U16: return Load<uint16_t>(record, f.offset);
+        case AF_I8: return Load<int8_t>(record, f.offset);
+        case AF_U8: return Load<uint8_t>(record, f.offset);
+        case AF_THING:
+        case AF_THINKER:
+        case AF_MOVER: return P_ThinkerCode(Load<const void *>(record, f.offset));
+        case AF_SECTOR: return P_TableIndex(Load<const sector_t *>(record, f.offset), sectors, numsectors);
+        case AF_LINE: return P_TableIndex(Load<const line_t *>(record, f.offset), lines, numlines);
+        case AF_SUBSECTOR:
+            return P_TableIndex(Load<const subsector_t *>(record, f.offset), subsectors, numsubsectors);
+        case AF_INFO: return P_TableIndex(Load<const mobjinfo_t *>(record, f.offset), mobjinfo, num_mobj_types);
+        case AF_STATE: return P_TableIndex(Load<const state_t *>(record, f.offset), states, num_states);
+        case AF_ALTSTATE:
+            return P_TableIndex(Load<const altstate_t *>(record, f.offset), altstates, NUMALTSTATES);
+        case AF_PLAYER: return P_TableIndex(Load<const player_t *>(record, f.offset), players, MAXPLAYERS);
+        case AF_MSECNODE: return P_ArenaIndex(msecnodes_arena, Load<const void *>(record, f.offset));
+        case AF_CEILNODE: return P_ArenaIndex(activeceilings_arena, Load<const void *>(record, f.offset));
+        case AF_PLATNODE: return P_ArenaIndex(activeplats_arena, Load<const void *>(record, f.offset));
+        case AF_TRANPCT: return Load<int8_t>(record, f.offset);
+        case AF_SECONDS: return static_cast<int32_t>(std::trunc(Load<float>(record, f.offset) * 65536.0));
+        case AF_FLOATINT: return static_cast<int32_t>(Load<float>(record, f.offset));
+        default: return Load<int32_t>(record, f.offset);
+    }
+}
+
+// Puts the field back from its integer (references resolved through the
+// work tables; the checking pass made sure they resolve).
+void StoreField(void *record, const archive_field_t &f, int32_t v)
+{
+    switch (f.kind)
+    {
+        case AF_I16: Store<int16_t>(record, f.offset, static_cast<int16_t>(v)); break;
+        case AF_U16: Store<uint16_t>(record, f.offset, static_cast<uint16_t>(v)); break;
+        case AF_I8: Store<int8_t>(record, f.offset, static_cast<int8_t>(v)); break;
+        case AF_U8:
+        case AF_TRANPCT: Store<uint8_t>(record, f.offset, static_cast<uint8_t>(v)); break;
+        case AF_THING:
+        case AF_THINKER:
+        case AF_MOVER: Store<void *>(record, f.offset, P_ThinkerFromCode(v)); break;
+        case AF_SECTOR: Store<sector_t *>(record, f.offset, v >= 0 && v < numsectors ? &sectors[v] : nullptr); break;
+        case AF_LINE: Store<line_t *>(record, f.offset, v >= 0 && v < numlines ? &lines[v] : nullptr); break;
+        case AF_SUBSECTOR:
+            Store<subsector_t *>(record, f.offset, v >= 0 && v < numsubsectors ? &subsectors[v] : nullptr);
+            break;
+        case AF_INFO:
+            Store<mobjinfo_t *>(record, f.offset, v >= 0 && v < num_mobj_types ? &mobjinfo[v] : nullptr);
+            break;
+        case AF_STATE: Store<state_t *>(record, f.offset, v >= 0 && v < num_states ? &states[v] : nullptr); break;
+        case AF_ALTSTATE:
+            Store<altstate_t *>(record, f.offset, v >= 0 && v < NUMALTSTATES ? &altstates[v] : nullptr);
+            break;
+        case AF_PLAYER: Store<player_t *>(record, f.offset, v >= 0 && v < MAXPLAYERS ? &players[v] : nullptr); break;
+        case AF_MSECNODE: Store<msecnode_t *>(record, f.offset, FromTable(msecnode_pointers, v)); break;
+        case AF_CEILNODE: Store<ceilinglist_t *>(record, f.offset, FromTable(ceilinglist_pointers, v)); break;
+        case AF_PLATNODE: Store<platlist_t *>(record, f.offset, FromTable(platlist_pointers, v)); break;
+        case AF_SECONDS: Store<float>(record, f.offset, static_cast<float>(v / 65536.0)); break;
+        case AF_FLOATINT: Store<float>(record, f.offset, static_cast<float>(v)); break;
+        default: Store<int32_t>(record, f.offset, v); break;
+    }
+}
+
+} // namespace
+
+// --- Tables ---------------------------------------------------------------
+
+archive_fields_t P_ArchiveKindFields(int kind)
+{
+    switch (kind)
+    {
+        case 0:
+        case 1: return thing_fields;
+        case 2:
+        case 3: return ceiling_fields;
+        case 4:
+        case 5: return door_fields;
+        case 6:
+        case 7: return floor_fields;
+        case 8:
+        case 9: return lift_fields;
+        case 10: return flash_fields;
+        case 11: return strobe_fields;
+        case 12: return glow_fields;
+        case 13:
+        case 14: return elevator_fields;
+        case 15:
+        case 20:
+        case 21: return scroller_fields;
+        case 16: return pusher_fields;
+        case 17: return flicker_fields;
+        case 18: return friction_fields;
+        case 19: return ambient_fields;
+        default: return {};
+    }
+}
+
+const archive_fields_t archive_msecnode_fields = msecnode_fields;
+const archive_fields_t archive_side_fields = side_fields;
+const archive_fields_t archive_sector_fields = sector_fields;
+const archive_fields_t archive_button_fields = button_fields;
+const archive_fields_t archive_spawnpoint_fields = spawnpoint_fields;
+const archive_fields_t archive_ambient_fields = ambient_data_fields;
+const archive_fields_t archive_psprite_fields = psprite_fields;
+
+void P_FreeArchiveTables(void)
+{
+    std::vector<archive_thinker_t>().swap(thinker_pointers);
+    std::vector<msecnode_t *>().swap(msecnode_pointers);
+    std::vector<ceilinglist_t *>().swap(ceilinglist_pointers);
+    std::vector<platlist_t *>().swap(platlist_pointers);
+}
+
+// --- References -----------------------------------------------------------
+
+int32_t P_ArenaIndex(const arena_t *arena, const void *block)
+{
+    if (!block || !arena || !arena->block_map)
+    {
+        return -1;
+    }
+    const void *value = hashmap_get(arena->block_map, reinterpret_cast<uintptr_t>(block));
+    if (!value)
+    {
+        return -1;
+    }
+    arena_block_t info;
+    memcpy(&info, value, sizeof(info));
+    return info.number;
+}
+
+
+int32_t P_ThinkerCode(const void *thinker)
+{
+    if (!thinker)
+    {
+        return -1;
+    }
+    if (thinker == &thinkercap)
+    {
+        return -2;
+    }
+    if (thinker == &dummy_mobj)
+    {
+        dummy_mobj.x = dummy_mobj.y = dummy_mobj.z = 0;
+        dummy_mobj.flags = 0;
+        return -3;
+    }
+    for (int c = 0; c < NUMTHCLASS; ++c)
+    {
+        if (thinker == &thinkerclasscap[c])
+        {
+            return -4 - c;
+        }
+    }
+    return P_ArenaIndex(thinkers_arena, thinker);
+}
+
+void *P_ThinkerFromCode(int32_t code)
+{
+    switch (code)
+    {
+        case -1: return nullptr;
+        case -2: return &thinkercap;
+        case -3:
+            dummy_mobj.x = dummy_mobj.y = dummy_mobj.z = 0;
+            dummy_mobj.flags = 0;
+            return &dummy_mobj;
+        case -4:
+        case -5:
+        case -6:
+        case -7: return &thinkerclasscap[-4 - code];
+        default:
+            return code >= 0 && static_cast<size_t>(code) < thinker_pointers.size()
+                       ? thinker_pointers[static_cast<size_t>(code)].record
+                       : nullptr;
+    }
+}
+
+// --- Generic record keys --------------------------------------------------
+
+void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields)
+{
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_ARGS:
+            {
+                json_mut_t *array = JS_NewArray(doc);
+                for (int i = 0; i < 5; ++i)
+                {
+                    JS_ArrayAddInt(doc, array, Load<int32_t>(record, f.offset + 4 * i));
+                }
+                JS_SetObject(doc, object, f.key, array);
+                break;
+            }
+            case AF_SPAWNPOINT:
+            case AF_AMBIENT:
+            {
+                json_mut_t *sub = JS_NewObject(doc);
+                P_WriteFields(doc, sub, static_cast<const unsigned char *>(record) + f.offset,
+                              f.kind == AF_SPAWNPOINT ? archive_spawnpoint_fields : archive_ambient_fields);
+                JS_SetObject(doc, object, f.key, sub);
+                break;
+            }
+            default: JS_SetInt(doc, object, f.key, FieldCode(record, f)); break;
+        }
+    }
+}
+
+void P_ReadFields(const json_t *object, void *record, archive_fields_t fields)
+{
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_ARGS:
+            {
+                const json_t *array = JS_GetObject(object, f.key);
+                json_iter_t *it = JS_ArrayIterator(array);
+                for (int i = 0; i < 5; ++i)
+                {
+                    const json_t *e = it ? JS_IterNext(it) : nullptr;
+                    Store<int32_t>(record, f.offset + 4 * i, e ? JS_GetInteger(e) : 0);
+                }
+                free(it);
+                break;
+            }
+            case AF_SPAWNPOINT:
+            case AF_AMBIENT:
+                P_ReadFields(JS_GetObject(object, f.key), static_cast<unsigned char *>(record) + f.offset,
+                             f.kind == AF_SPAWNPOINT ? archive_spawnpoint_fields : archive_ambient_fields);
+                break;
+            default: StoreField(record, f, JS_GetIntegerValue(object, f.key)); break;
+        }
+    }
+}
+
+json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count)
+{
+    json_mut_t *array = JS_NewArray(doc);
+    for (int i = 0; i < count; ++i)
+    {
+        JS_ArrayAddInt(doc, array, values[i]);
+    }
+    return array;
+}
+
+// --- Thinkers -------------------------------------------------------------
+
+json_mut_t *write_thinker_t(const thinker_t *thinker, json_mut_doc_t *doc)
+{
+    json_mut_t *object = JS_NewObject(doc);
+    JS_SetInt(doc, object, "prev", P_ThinkerCode(thinker->prev));
+    JS_SetInt(doc, object, "next", P_ThinkerCode(thinker->next));
+    JS_SetInt(doc, object, "cnext", P_ThinkerCode(thinker->cnext));
+    JS_SetInt(doc, object, "cprev", P_ThinkerCode(thinker->cprev));
+    JS_SetInt(doc, object, "references", thinker->references);
+    return object;
+}
+
+void read_thinker_t(thinker_t *thinker, int kind, const json_t *object)
+{
+    thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "prev")));
+    thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "next")));
+    thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "cnext")));
+    thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "cprev")));
+    thinker->references = JS_GetIntegerValue(object, "references");
+    thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
+}
+
+void PrepareArchiveThinkers(void)
+{
+    thinker_pointers.clear();
+    if (!thinkers_arena || !thinkers_arena->block_map)
+    {
+        return;
+    }
+    void **table = M_ArenaTable(thinkers_arena);
+    const int count = thinkers_arena->block_map->count;
+    void **plats = nullptr;
+    void **ceilings = nullptr;
+    thinker_pointers.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        thinker_t *thinker = static_cast<thinker_t *>(table[i]);
+        int kind = 0;
+        while (kind < NUMTHINKERKINDS && thinker_kinds[kind] != thinker->function)
+        {
+            ++kind;
+        }
+        if (kind == NUMTHINKERKINDS)
+        {
+            // A stopped lift or crusher has no function but stays on its
+            // active list; it is read back with the moving function.
+            bool found = false;
+            if (!thinker->function && activeplats_arena && activeplats_arena->block_map)
+            {
+                if (!plats)
+                {
+                    plats = M_ArenaTable(activeplats_arena);
+                }
+                for (int j = 0; j < activeplats_arena->block_map->count && !found; ++j)
+                {
+                    found = static_cast<platlist_t *>(plats[j])->plat == reinterpret_cast<plat_t *>(thinker);
+                }
+                kind = found ? 8 : kind;
+            }
+            if (!found && !thinker->function && activeceilings_arena && activeceilings_arena->block_map)
+            {
+                if (!ceilings)
+                {
+                    ceilings = M_ArenaTable(activeceilings_arena);
+                }
+                for (int j = 0; j < activeceilings_arena->block_map->count && !found; ++j)
+                {
+                    found = static_cast<ceilinglist_t *>(ceilings[j])->ceiling == reinterpret_cast<ceiling_t *>(thinker);
+                }
+                kind = found ? 2 : kind;
+            }
+            if (!found)
+            {
+                I_Printf(PRINT_WARNING, "PrepareArchiveThinkers: Unknown thinker class");
+                kind = ARCHIVE_KIND_BARE;
+            }
+        }
+        thinker_pointers.push_back({kind, thinker});
+    }
+    free(plats);
+    free(ceilings);
+    free(table);
+}
+
+void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
+{
+    json_mut_t *array = JS_NewArray(doc);
+    for (const archive_thinker_t &entry : thinker_pointers)
+    {
+        if (entry.kind > ARCHIVE_KIND_BARE)
+        {
+            continue;
+        }
+        json_mut_t *record = write_thinker_t(entry.record, doc);
+        if (entry.kind != ARCHIVE_KIND_BARE)
+        {
+            json_mut_t *header = record;
+            record = JS_NewObject(doc);
+            JS_SetObject(doc, record, "thinker", header);
+            P_WriteFields(doc, record, entry.record, P_ArchiveKindFields(entry.kind));
+        }
+        json_mut_t *element = JS_NewObject(doc);
+        JS_SetInt(doc, element, "class", entry.kind);
+        JS_SetObject(doc, element, "thinker", record);
+        JS_ArrayAppend(doc, array, element);
+    }
+    JS_SetObject(doc, root, "thinkers", array);
+}
+
+void PrepareUnArchiveThinkers(const json_t *thinkers)
+{
+    thinker_pointers.clear();
+    thinker_pointers.reserve(JS_ArrayLength(thinkers));
+    json_iter_t *it = JS_ArrayIterator(thinkers);
+    while (const json_t *element = it ? JS_IterNext(it) : nullptr)
+    {
+        int kind = JS_GetIntegerValue(element, "class");
+        if (kind < 0 || kind > ARCHIVE_KIND_BARE)
+        {
+            kind = ARCHIVE_KIND_BARE;   // refused by the checking pass
+        }
+        void *record = M_ArenaAlloc(thinkers_arena, kind_sizes[kind], 8);
+        thinker_pointers.push_back({kind, static_cast<thinker_t *>(record)});
+    }
+    free(it);
+}
+
+namespace
+{
+
+void FinishThing(mobj_t *mo)
+{
+    if (mo->isvisual)
+    {
+        mo->info = &visual_info;
+    }
+    if (mo->gentranmap_pct <= 100)
+    {
+        R_GetGenericTranMap(mo->gentranmap_pct);
+        mo->tranmap = generic_tranmaps[mo->gentranmap_pct];
+    }
+    else
+    {
+        mo->tranmap = nullptr;
+    }
+    mo->tid_next = nullptr;
+    mo->tid_pprev = nullptr;
+    if (mo->tid > 0)
+    {
+        P_LinkTid(mo, mo->tid);
+    }
+    else
+    {
+        mo->tid = 0;
+    }
+}
+
+} // namespace
+
+void UnArchiveThinkers(const json_t *thinkers)
+{
+    json_iter_t *it = JS_ArrayIterator(thinkers);
+    for (const archive_thinker_t &entry : thinker_pointers)
+    {
+        const json_t *element = it ? JS_IterNext(it) : nullptr;
+        const json_t *record = JS_GetObject(element, "thinker");
+        if (entry.kind == ARCHIVE_KIND_BARE)
+        {
+            read_thinker_t(entry.record, entry.kind, record);
+            continue;
+        }
+        read_thinker_t(entry.record, entry.kind, JS_GetObject(record, "thinker"));
+        P_ReadFields(record, entry.record, P_ArchiveKindFields(entry.kind));
+        if (entry.kind <= 1)
+        {
+            FinishThing(reinterpret_cast<mobj_t *>(entry.record));
+        }
+        else if (entry.kind == 19)
+        {
+            ambient_t *ambient = reinterpret_cast<ambient_t *>(entry.record);
+            ambient->recheck_tics = -1;
+            ambient->playing = 0;
+        }
+    }
+    free(it);
+}

@@ -1,0 +1,136 @@
+// The key tables of the world archive, shared by its writer, its reader and
+// its checking pass: for every kind of record, the keys in the order they
+// are written, the field each stores and how (width, or the table an index
+// refers to).  Private to the saves module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/js_json.h"
+#include "core/m_arena.h"
+
+// How a field is stored.
+enum archive_field_kind_t : uint8_t
+{
+    AF_I32,       // int32 as is
+    AF_I16,       // int16, written and read back at 16 bits
+    AF_U16,       // uint16
+    AF_I8,        // int8
+    AF_U8,        // uint8
+    AF_THING,     // mobj_t *: a thinker reference that must name a thing
+    AF_THINKER,   // thinker_t *: a thinker reference of any kind
+    AF_MOVER,     // thinker_t *: a reference to a sector mover (floor or ceiling data)
+    AF_SECTOR,    // sector_t *: index in sectors
+    AF_LINE,      // line_t *: index in lines
+    AF_SUBSECTOR, // subsector_t *: index in subsectors
+    AF_INFO,      // mobjinfo_t *: index in mobjinfo
+    AF_STATE,     // state_t *: index in states
+    AF_ALTSTATE,  // altstate_t *: index in altstates
+    AF_PLAYER,    // player_t *: index in players
+    AF_MSECNODE,  // msecnode_t *: touching-sector node index
+    AF_TYPE,      // int thing type: -1 or an index in mobjinfo
+    AF_SECTORNUM, // int holding a sector number
+    AF_CONTROL,   // int holding -1 or a sector number
+    AF_AFFECTEE,  // a scroller's side or sector number, by its type
+    AF_ARGS,      // int[5] as an array
+    AF_SPAWNPOINT, // mapthing_t as an object
+    AF_TRANPCT,   // uint8 percentage, 255 (none) written as -1
+    AF_AMBIENT,   // ambient_data_t as an object
+    AF_SECONDS,   // float seconds as value x 65536
+    AF_FLOATINT,  // float holding a whole number
+    AF_CEILNODE,  // ceilinglist_t *: active-ceiling node index
+    AF_PLATNODE,  // platlist_t *: active-lift node index
+};
+
+typedef struct
+{
+    const char *key;
+    uint32_t offset;
+    archive_field_kind_t kind;
+} archive_field_t;
+
+typedef std::span<const archive_field_t> archive_fields_t;
+
+// The key set of each thinker kind (0 to 21); kind 22 has none.
+archive_fields_t P_ArchiveKindFields(int kind);
+// The touching-sector node, the side and the switch-timer records.
+extern const archive_fields_t archive_msecnode_fields;
+extern const archive_fields_t archive_side_fields;
+extern const archive_fields_t archive_sector_fields;   // without "thinglist"
+extern const archive_fields_t archive_button_fields;
+extern const archive_fields_t archive_spawnpoint_fields;
+extern const archive_fields_t archive_ambient_fields;
+extern const archive_fields_t archive_psprite_fields;
+
+// Thinker kind of the end entry: a bare thinker, header only.
+constexpr int ARCHIVE_KIND_BARE = 22;
+
+// The thinker header keys.
+extern const char *const archive_header_keys[5];
+
+// --- Shared state of one archive being written or read -------------------
+
+struct thinker_s;
+struct msecnode_s;
+struct ceilinglist_s;
+struct platlist_s;
+
+// The work tables: thinker kinds and records by arena index, and the node
+// records of the three node arenas by index (filled while reading).
+typedef struct
+{
+    int kind;
+    struct thinker_s *record;
+} archive_thinker_t;
+
+extern std::vector<archive_thinker_t> thinker_pointers;
+extern std::vector<struct msecnode_s *> msecnode_pointers;
+extern std::vector<struct ceilinglist_s *> ceilinglist_pointers;
+extern std::vector<struct platlist_s *> platlist_pointers;
+// Frees all four (the end of every archive).
+void P_FreeArchiveTables(void);
+
+// Thinker references: -1 none, -2 thinkercap, -3 dummy_mobj, -4 .. -7 the
+// class heads (class links only), else the arena index.
+int32_t P_ThinkerCode(const void *thinker);
+void *P_ThinkerFromCode(int32_t code);
+// A block's index in its arena, -1 for none or a block of another arena.
+int32_t P_ArenaIndex(const arena_t *arena, const void *block);
+
+// Writes one record's keys into the object; reads them back.
+void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields);
+void P_ReadFields(const json_t *object, void *record, archive_fields_t fields);
+// A new array of the integers.
+json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count);
+
+// The thinker section: kinds of every block, the "thinkers" key, the first
+// and second reading passes, and the thinker header object.
+void PrepareArchiveThinkers(void);
+void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root);
+void PrepareUnArchiveThinkers(const json_t *thinkers);
+void UnArchiveThinkers(const json_t *thinkers);
+json_mut_t *write_thinker_t(const struct thinker_s *thinker, json_mut_doc_t *doc);
+void read_thinker_t(struct thinker_s *thinker, int kind, const json_t *object);
+
+// The index of a record inside a table of count records, or -1 when the
+// address lies outside it (compared as addresses, never by subtracting
+// unrelated pointers).
+template <typename T>
+int P_TableIndex(const T *record, const T *table, int count)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(record);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(table);
+    if (!record || !table || count <= 0 || at < base)
+    {
+        return -1;
+    }
+    const uintptr_t offset = at - base;
+    if (offset % sizeof(T) != 0 || offset / sizeof(T) >= static_cast<uintptr_t>(count))
+    {
+        return -1;
+    }
+    return static_cast<int>(offset / sizeof(T));
+}

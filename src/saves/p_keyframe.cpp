@@ -1,0 +1,821 @@
+// The world archive's level sections: the thinker list heads, the changed
+// lines and sides, sectors, lines with their sides, the movement-check
+// results kept between tics, blockmap chains, players, touching-sector
+// nodes, the active ceiling and lift lists, the random state, the switch
+// timers and the automap, written in one fixed key order and read back in
+// the order that lets every reference resolve.  Thing lists and blockmap
+// chains are rebuilt from the last element to the first, so after a load
+// they run in the reverse order of the saved game; recordings continued
+// from a loaded game rely on that order.
+#include <algorithm>
+#include <cstring>
+
+#include "actors/p_mobj.h"
+#include "core/m_array.h"
+#include "core/m_random.h"
+#include "core/z_zone.h"
+#include "saves/g_demo.h"
+#include "saves/p_archive_tables.h"
+#include "saves/p_saveg.h"
+#include "screens/st_stuff.h"
+#include "state/am_marks.h"
+#include "state/d_state.h"
+#include "state/g_optbind.h"
+#include "state/p_playerrec.h"
+#include "world/p_map.h"
+#include "world/p_maputl.h"
+#include "world/p_spec.h"
+#include "world/p_trace.h"
+
+namespace
+{
+
+// --- Automap state owned by the automap ----------------------------------
+
+// TODO(lead): AM_InstallMarks, and the automap's followplayer, automap_grid
+// and AM_Start, once the automap is built.  Until then the archive writes
+// the automap's defaults (following the player, no grid) and the marks are
+// put straight into their shared storage here.
+int ArchivedFollowPlayer()
+{
+    return 1;
+}
+
+int ArchivedAutomapGrid()
+{
+    return 0;
+}
+
+void RestoreAutomap(int active, int followplayer, int grid)
+{
+    (void)active;   // AM_Start when nonzero
+    (void)followplayer;
+    (void)grid;
+}
+
+void InstallMarks(const markpoint_t *marks, int count)
+{
+    if (count >= markpointnum_max || !markpoints)
+    {
+        int capacity = markpointnum_max > 0 ? markpointnum_max : 16;
+        while (capacity <= count)
+        {
+            capacity *= 2;
+        }
+        markpoint_t *grown = static_cast<markpoint_t *>(Z_Malloc(sizeof(markpoint_t) * static_cast<size_t>(capacity),
+                                                                  TAG_STATIC, nullptr));
+        if (markpoints && markpointnum > 0)
+        {
+            memcpy(grown, markpoints, sizeof(markpoint_t) * static_cast<size_t>(markpointnum));
+        }
+        if (markpoints)
+        {
+            Z_Free(markpoints);
+        }
+        markpoints = grown;
+        markpointnum_max = capacity;
+    }
+    if (count > 0)
+    {
+        memcpy(markpoints, marks, sizeof(markpoint_t) * static_cast<size_t>(count));
+    }
+    markpointnum = count;
+}
+
+// --- Writing --------------------------------------------------------------
+
+void SetArray(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count)
+{
+    JS_SetObject(doc, object, key, P_IntArray(doc, values, count));
+}
+
+json_mut_t *write_player_t(const player_t *p, json_mut_doc_t *doc)
+{
+    json_mut_t *o = JS_NewObject(doc);
+    JS_SetInt(doc, o, "mo", P_ThinkerCode(p->mo));
+    JS_SetInt(doc, o, "playerstate", p->playerstate);
+    json_mut_t *cmd = JS_NewObject(doc);
+    JS_SetInt(doc, cmd, "forwardmove", p->cmd.forwardmove);
+    JS_SetInt(doc, cmd, "sidemove", p->cmd.sidemove);
+    JS_SetInt(doc, cmd, "angleturn", p->cmd.angleturn);
+    JS_SetInt(doc, cmd, "consistancy", p->cmd.consistancy);
+    JS_SetInt(doc, cmd, "chatchar", p->cmd.chatchar);
+    JS_SetInt(doc, cmd, "buttons", p->cmd.buttons);
+    JS_SetObject(doc, o, "ticcmd", cmd);
+    JS_SetInt(doc, o, "viewz", p->viewz);
+    JS_SetInt(doc, o, "viewheight", p->viewheight);
+    JS_SetInt(doc, o, "deltaviewheight", p->deltaviewheight);
+    JS_SetInt(doc, o, "bob", p->bob);
+    JS_SetInt(doc, o, "momx", p->momx);
+    JS_SetInt(doc, o, "momy", p->momy);
+    JS_SetInt(doc, o, "health", p->health);
+    JS_SetInt(doc, o, "armorpoints", p->armorpoints);
+    JS_SetInt(doc, o, "armortype", p->armortype);
+    SetArray(doc, o, "powers", p->powers, NUMPOWERS);
+    SetArray(doc, o, "cards", p->cards, NUMCARDS);
+    JS_SetInt(doc, o, "backpack", p->backpack);
+    SetArray(doc, o, "frags", p->frags, MAXPLAYERS);
+    JS_SetInt(doc, o, "readyweapon", p->readyweapon);
+    JS_SetInt(doc, o, "pendingweapon", p->pendingweapon);
+    SetArray(doc, o, "weaponowned", p->weaponowned, NUMWEAPONS);
+    SetArray(doc, o, "ammo", p->ammo, NUMAMMO);
+    SetArray(doc, o, "maxammo", p->maxammo, NUMAMMO);
+    JS_SetInt(doc, o, "attackdown", p->attackdown);
+    JS_SetInt(doc, o, "usedown", p->usedown);
+    JS_SetInt(doc, o, "cheats", p->cheats);
+    JS_SetInt(doc, o, "refire", p->refire);
+    JS_SetInt(doc, o, "killcount", p->killcount);
+    JS_SetInt(doc, o, "itemcount", p->itemcount);
+    JS_SetInt(doc, o, "secretcount", p->secretcount);
+    JS_SetInt(doc, o, "damagecount", p->damagecount);
+    JS_SetInt(doc, o, "bonuscount", p->bonuscount);
+    JS_SetInt(doc, o, "attacker", P_ThinkerCode(p->attacker));
+    JS_SetInt(doc, o, "extralight", p->extralight);
+    JS_SetInt(doc, o, "fixedcolormap", p->fixedcolormap);
+    JS_SetInt(doc, o, "colormap", p->colormap);
+    json_mut_t *psprites = JS_NewArray(doc);
+    for (const psprite_t &psp : p->psprites)
+    {
+        json_mut_t *element = JS_NewObject(doc);
+        P_WriteFields(doc, element, &psp, archive_psprite_fields);
+        JS_ArrayAppend(doc, psprites, element);
+    }
+    JS_SetObject(doc, o, "psprites", psprites);
+    JS_SetInt(doc, o, "didsecret", p->didsecret);
+    JS_SetInt(doc, o, "oldviewz", p->oldviewz);
+    JS_SetInt(doc, o, "pitch", static_cast<int>(p->pitch));
+    JS_SetInt(doc, o, "oldpitch", static_cast<int>(p->oldpitch));
+    JS_SetInt(doc, o, "slope", p->slope);
+    JS_SetInt(doc, o, "maxkilldiscount", p->maxkilldiscount);
+    json_mut_t *visited = JS_NewArray(doc);
+    for (int i = 0; i < array_size(p->visitedlevels); ++i)
+    {
+        json_mut_t *level = JS_NewObject(doc);
+        JS_SetInt(doc, level, "episode", p->visitedlevels[i].episode);
+        JS_SetInt(doc, level, "map", p->visitedlevels[i].map);
+        JS_ArrayAppend(doc, visited, level);
+    }
+    JS_SetObject(doc, o, "visitedlevels", visited);
+    JS_SetInt(doc, o, "lastweapon", p->lastweapon);
+    JS_SetInt(doc, o, "nextweapon", p->nextweapon);
+    JS_SetInt(doc, o, "switching", p->switching);
+    JS_SetInt(doc, o, "jumptics", p->jumptics);
+    JS_SetInt(doc, o, "crouchoffset", p->crouchoffset);
+    return o;
+}
+
+json_mut_t *ThingChain(json_mut_doc_t *doc, const mobj_t *first, bool blocks)
+{
+    json_mut_t *array = JS_NewArray(doc);
+    for (const mobj_t *mo = first; mo; mo = blocks ? mo->block_next : mo->sector_next)
+    {
+        JS_ArrayAddInt(doc, array, P_ThinkerCode(mo));
+    }
+    return array;
+}
+
+// Every block of a node arena in index order, as the thinker reference of
+// the record it points at.
+template <typename Node, typename Record>
+json_mut_t *NodeList(json_mut_doc_t *doc, arena_t *arena, Record *Node::*record)
+{
+    json_mut_t *array = JS_NewArray(doc);
+    if (arena && arena->block_map)
+    {
+        void **table = M_ArenaTable(arena);
+        for (int i = 0; i < arena->block_map->count; ++i)
+        {
+            JS_ArrayAddInt(doc, array, P_ThinkerCode(static_cast<Node *>(table[i])->*record));
+        }
+        free(table);
+    }
+    return array;
+}
+
+} // namespace
+
+void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
+{
+    PrepareArchiveThinkers();
+
+    JS_SetObject(doc, root, "thinkercap", write_thinker_t(&thinkercap, doc));
+    json_mut_t *caps = JS_NewArray(doc);
+    for (const thinker_t &cap : thinkerclasscap)
+    {
+        JS_ArrayAppend(doc, caps, write_thinker_t(&cap, doc));
+    }
+    JS_SetObject(doc, root, "thinkerclasscaps", caps);
+    JS_SetInt(doc, root, "headsecnode", P_ArenaIndex(msecnodes_arena, headsecnode));
+
+    json_mut_t *dl = JS_NewArray(doc);
+    const dirty_line_t *line_list = static_cast<const dirty_line_t *>(dirty_lines);
+    for (int i = 0; i < array_size(line_list); ++i)
+    {
+        json_mut_t *entry = JS_NewObject(doc);
+        JS_SetInt(doc, entry, "line", line_list[i].line);
+        JS_SetInt(doc, entry, "special", line_list[i].special);
+        JS_ArrayAppend(doc, dl, entry);
+    }
+    JS_SetObject(doc, root, "dirty_lines", dl);
+    json_mut_t *ds = JS_NewArray(doc);
+    const dirty_side_t *side_list = static_cast<const dirty_side_t *>(dirty_sides);
+    for (int i = 0; i < array_size(side_list); ++i)
+    {
+        side_t before{};
+        before.textureoffset = side_list[i].textureoffset;
+        before.rowoffset = side_list[i].rowoffset;
+        before.toptexture = side_list[i].toptexture;
+        before.bottomtexture = side_list[i].bottomtexture;
+        before.midtexture = side_list[i].midtexture;
+        json_mut_t *entry = JS_NewObject(doc);
+        JS_SetInt(doc, entry, "side", side_list[i].side);
+        json_mut_t *partial = JS_NewObject(doc);
+        P_WriteFields(doc, partial, &before, archive_side_fields);
+        JS_SetObject(doc, entry, "partial_side", partial);
+        JS_ArrayAppend(doc, ds, entry);
+    }
+    JS_SetObject(doc, root, "dirty_sides", ds);
+
+    json_mut_t *secs = JS_NewArray(doc);
+    for (int i = 0; i < numsectors; ++i)
+    {
+        json_mut_t *o = JS_NewObject(doc);
+        P_WriteFields(doc, o, &sectors[i], archive_sector_fields);
+        JS_SetObject(doc, o, "thinglist", ThingChain(doc, sectors[i].thinglist, false));
+        JS_SetInt(doc, o, "touching_thinglist", P_ArenaIndex(msecnodes_arena, sectors[i].touching_thinglist));
+        JS_ArrayAppend(doc, secs, o);
+    }
+    JS_SetObject(doc, root, "sectors", secs);
+
+    json_mut_t *lns = JS_NewArray(doc);
+    for (int i = 0; i < numlines; ++i)
+    {
+        json_mut_t *o = JS_NewObject(doc);
+        JS_SetInt(doc, o, "flags", lines[i].flags);
+        JS_SetInt(doc, o, "special", lines[i].special);
+        json_mut_t *pair = JS_NewArray(doc);
+        for (int s = 0; s < 2; ++s)
+        {
+            json_mut_t *side = JS_NewObject(doc);
+            const int sidenum = lines[i].sidenum[s];
+            if (sidenum >= 0 && sidenum < numsides)
+            {
+                P_WriteFields(doc, side, &sides[sidenum], archive_side_fields);
+            }
+            JS_ArrayAppend(doc, pair, side);
+        }
+        JS_SetObject(doc, o, "sides", pair);
+        JS_ArrayAppend(doc, lns, o);
+    }
+    JS_SetObject(doc, root, "lines", lns);
+
+    JS_SetInt(doc, root, "floatok", floatok);
+    JS_SetInt(doc, root, "felldown", felldown);
+    JS_SetInt(doc, root, "tmfloorz", tmfloorz);
+    JS_SetInt(doc, root, "tmceilingz", tmceilingz);
+    JS_SetInt(doc, root, "hangsolid", hangsolid);
+    JS_SetInt(doc, root, "ceilingline", P_TableIndex(ceilingline, lines, numlines));
+    JS_SetInt(doc, root, "floorline", P_TableIndex(floorline, lines, numlines));
+    JS_SetInt(doc, root, "linetarget", P_ThinkerCode(linetarget));
+    JS_SetInt(doc, root, "sector_list", P_ArenaIndex(msecnodes_arena, sector_list));
+    JS_SetInt(doc, root, "blockline", P_TableIndex(blockline, lines, numlines));
+    SetArray(doc, root, "tmbbox", tmbbox, 4);
+    JS_SetInt(doc, root, "opentop", opentop);
+    JS_SetInt(doc, root, "openbottom", openbottom);
+    JS_SetInt(doc, root, "openrange", openrange);
+    JS_SetInt(doc, root, "lowfloor", lowfloor);
+    json_mut_t *tr = JS_NewObject(doc);
+    JS_SetInt(doc, tr, "x", trace.x);
+    JS_SetInt(doc, tr, "y", trace.y);
+    JS_SetInt(doc, tr, "dx", trace.dx);
+    JS_SetInt(doc, tr, "dy", trace.dy);
+    JS_SetObject(doc, root, "trace", tr);
+
+    json_mut_t *cells = JS_NewArray(doc);
+    const int numblocks = blocklinks ? bmapwidth * bmapheight : 0;
+    for (int k = 0; k < numblocks; ++k)
+    {
+        JS_ArrayAppend(doc, cells, ThingChain(doc, blocklinks[k], true));
+    }
+    JS_SetObject(doc, root, "blocklinks", cells);
+
+    json_mut_t *pls = JS_NewArray(doc);
+    for (int i = 0; i < MAXPLAYERS; ++i)
+    {
+        JS_ArrayAppend(doc, pls, playeringame[i] ? write_player_t(&players[i], doc) : JS_NewObject(doc));
+    }
+    JS_SetObject(doc, root, "players", pls);
+
+    ArchiveThinkers(doc, root);
+
+    json_mut_t *nodes = JS_NewArray(doc);
+    if (msecnodes_arena && msecnodes_arena->block_map)
+    {
+        void **table = M_ArenaTable(msecnodes_arena);
+        for (int i = 0; i < msecnodes_arena->block_map->count; ++i)
+        {
+            json_mut_t *o = JS_NewObject(doc);
+            P_WriteFields(doc, o, table[i], archive_msecnode_fields);
+            JS_ArrayAppend(doc, nodes, o);
+        }
+        free(table);
+    }
+    JS_SetObject(doc, root, "msecnodes", nodes);
+
+    JS_SetInt(doc, root, "activeceilings", P_ArenaIndex(activeceilings_arena, activeceilings));
+    JS_SetObject(doc, root, "ceilinglist", NodeList(doc, activeceilings_arena, &ceilinglist_t::ceiling));
+    JS_SetInt(doc, root, "activeplats", P_ArenaIndex(activeplats_arena, activeplats));
+    JS_SetObject(doc, root, "platlist", NodeList(doc, activeplats_arena, &platlist_t::plat));
+
+    json_mut_t *r = JS_NewObject(doc);
+    json_mut_t *seeds = JS_NewArray(doc);
+    for (int i = 0; i < NUMSAVEDSEEDS; ++i)
+    {
+        JS_ArrayAddInt(doc, seeds, static_cast<int32_t>(static_cast<uint32_t>(rng.seeds[i])));
+    }
+    JS_SetObject(doc, r, "seeds", seeds);
+    JS_SetInt(doc, r, "rndindex", rng.rndindex);
+    JS_SetInt(doc, r, "prndindex", rng.prndindex);
+    JS_SetObject(doc, root, "rng", r);
+
+    json_mut_t *buttons = JS_NewArray(doc);
+    for (const button_t &button : buttonlist)
+    {
+        json_mut_t *o = JS_NewObject(doc);
+        P_WriteFields(doc, o, &button, archive_button_fields);
+        JS_ArrayAppend(doc, buttons, o);
+    }
+    JS_SetObject(doc, root, "buttonlist", buttons);
+
+    json_mut_t *am = JS_NewObject(doc);
+    JS_SetInt(doc, am, "automapactive", automapactive);
+    JS_SetInt(doc, am, "viewactive", viewactive);
+    JS_SetInt(doc, am, "followplayer", ArchivedFollowPlayer());
+    JS_SetInt(doc, am, "automap_grid", ArchivedAutomapGrid());
+    json_mut_t *marks = JS_NewArray(doc);
+    for (int i = 0; i < markpointnum; ++i)
+    {
+        const int mark[3] = {static_cast<int32_t>(markpoints[i].x), static_cast<int32_t>(markpoints[i].y),
+                             markpoints[i].color};
+        json_mut_t *m = JS_NewArray(doc);
+        for (int v : mark)
+        {
+            JS_ArrayAddInt(doc, m, v);
+        }
+        JS_ArrayAppend(doc, marks, m);
+    }
+    JS_SetObject(doc, am, "markpoints", marks);
+    JS_SetObject(doc, root, "automap", am);
+
+    P_FreeArchiveTables();
+}
+
+// --- Reading --------------------------------------------------------------
+
+namespace
+{
+
+const json_t *Element(const json_t *array, size_t index)
+{
+    // Arrays are walked with iterators; this is for the short fixed ones.
+    json_iter_t *it = JS_ArrayIterator(array);
+    const json_t *found = nullptr;
+    for (size_t i = 0; it && i <= index; ++i)
+    {
+        found = JS_IterNext(it);
+    }
+    free(it);
+    return found;
+}
+
+void ReadIntArray(const json_t *object, const char *key, int *values, int count)
+{
+    const json_t *array = JS_GetObject(object, key);
+    json_iter_t *it = JS_ArrayIterator(array);
+    for (int i = 0; i < count; ++i)
+    {
+        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        values[i] = e ? JS_GetInteger(e) : 0;
+    }
+    free(it);
+}
+
+void read_player_t(player_t *p, const json_t *o)
+{
+    p->mo = static_cast<mobj_t *>(P_ThinkerFromCode(JS_GetIntegerValue(o, "mo")));
+    p->playerstate = static_cast<playerstate_t>(JS_GetIntegerValue(o, "playerstate"));
+    const json_t *cmd = JS_GetObject(o, "ticcmd");
+    p->cmd.forwardmove = static_cast<int8_t>(JS_GetIntegerValue(cmd, "forwardmove"));
+    p->cmd.sidemove = static_cast<int8_t>(JS_GetIntegerValue(cmd, "sidemove"));
+    p->cmd.angleturn = static_cast<int16_t>(JS_GetIntegerValue(cmd, "angleturn"));
+    p->cmd.consistancy = static_cast<int16_t>(JS_GetIntegerValue(cmd, "consistancy"));
+    p->cmd.chatchar = static_cast<uint8_t>(JS_GetIntegerValue(cmd, "chatchar"));
+    p->cmd.buttons = static_cast<uint8_t>(JS_GetIntegerValue(cmd, "buttons"));
+    p->viewz = JS_GetIntegerValue(o, "viewz");
+    p->viewheight = JS_GetIntegerValue(o, "viewheight");
+    p->deltaviewheight = JS_GetIntegerValue(o, "deltaviewheight");
+    p->bob = JS_GetIntegerValue(o, "bob");
+    p->momx = JS_GetIntegerValue(o, "momx");
+    p->momy = JS_GetIntegerValue(o, "momy");
+    p->health = JS_GetIntegerValue(o, "health");
+    p->armorpoints = JS_GetIntegerValue(o, "armorpoints");
+    p->armortype = JS_GetIntegerValue(o, "armortype");
+    ReadIntArray(o, "powers", p->powers, NUMPOWERS);
+    ReadIntArray(o, "cards", p->cards, NUMCARDS);
+    p->backpack = JS_GetIntegerValue(o, "backpack");
+    ReadIntArray(o, "frags", p->frags, MAXPLAYERS);
+    p->readyweapon = JS_GetIntegerValue(o, "readyweapon");
+    p->pendingweapon = JS_GetIntegerValue(o, "pendingweapon");
+    ReadIntArray(o, "weaponowned", p->weaponowned, NUMWEAPONS);
+    ReadIntArray(o, "ammo", p->ammo, NUMAMMO);
+    ReadIntArray(o, "maxammo", p->maxammo, NUMAMMO);
+    p->attackdown = JS_GetIntegerValue(o, "attackdown");
+    p->usedown = JS_GetIntegerValue(o, "usedown");
+    p->cheats = JS_GetIntegerValue(o, "cheats");
+    p->refire = JS_GetIntegerValue(o, "refire");
+    p->killcount = JS_GetIntegerValue(o, "killcount");
+    p->itemcount = JS_GetIntegerValue(o, "itemcount");
+    p->secretcount = JS_GetIntegerValue(o, "secretcount");
+    p->damagecount = JS_GetIntegerValue(o, "damagecount");
+    p->bonuscount = JS_GetIntegerValue(o, "bonuscount");
+    p->attacker = static_cast<mobj_t *>(P_ThinkerFromCode(JS_GetIntegerValue(o, "attacker")));
+    p->extralight = JS_GetIntegerValue(o, "extralight");
+    p->fixedcolormap = JS_GetIntegerValue(o, "fixedcolormap");
+    p->colormap = JS_GetIntegerValue(o, "colormap");
+    const json_t *psprites = JS_GetObject(o, "psprites");
+    for (int i = 0; i < NUMPSPRITES; ++i)
+    {
+        P_ReadFields(Element(psprites, static_cast<size_t>(i)), &p->psprites[i], archive_psprite_fields);
+    }
+    p->message = nullptr;
+    p->announcement = nullptr;
+    p->didsecret = JS_GetIntegerValue(o, "didsecret");
+    p->oldviewz = JS_GetIntegerValue(o, "oldviewz");
+    p->pitch = static_cast<angle_t>(JS_GetIntegerValue(o, "pitch"));
+    p->oldpitch = static_cast<angle_t>(JS_GetIntegerValue(o, "oldpitch"));
+    p->slope = JS_GetIntegerValue(o, "slope");
+    p->maxkilldiscount = JS_GetIntegerValue(o, "maxkilldiscount");
+    if (p->visitedlevels)
+    {
+        array_ptr(p->visitedlevels)->length = 0;
+    }
+    json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
+    while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+    {
+        array_push(p->visitedlevels, level_t{JS_GetIntegerValue(e, "episode"), JS_GetIntegerValue(e, "map")});
+    }
+    free(it);
+    p->lastweapon = JS_GetIntegerValue(o, "lastweapon");
+    p->nextweapon = JS_GetIntegerValue(o, "nextweapon");
+    p->switching = JS_GetIntegerValue(o, "switching");
+    p->jumptics = JS_GetIntegerValue(o, "jumptics");
+    p->crouchoffset = JS_GetIntegerValue(o, "crouchoffset");
+}
+
+// Rebuilds a thing chain from the last element to the first, each thing
+// linked at the end: the chain runs in the reverse order of the array.
+void RebuildChain(const json_t *array, mobj_t **head, bool blocks)
+{
+    *head = nullptr;
+    mobj_t **tail = head;
+    const size_t n = JS_ArrayLength(array);
+    if (n == 0)
+    {
+        return;
+    }
+    std::vector<int32_t> codes;
+    codes.reserve(n);
+    json_iter_t *it = JS_ArrayIterator(array);
+    while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+    {
+        codes.push_back(JS_GetInteger(e));
+    }
+    free(it);
+    for (size_t i = codes.size(); i-- > 0;)
+    {
+        mobj_t *mo = static_cast<mobj_t *>(P_ThinkerFromCode(codes[i]));
+        if (!mo)
+        {
+            continue;
+        }
+        if (blocks)
+        {
+            mo->block_prev = tail;
+            mo->block_next = nullptr;
+            *tail = mo;
+            tail = &mo->block_next;
+        }
+        else
+        {
+            mo->sector_prev = tail;
+            mo->sector_next = nullptr;
+            *tail = mo;
+            tail = &mo->sector_next;
+        }
+    }
+}
+
+template <typename Node>
+void AllocateNodes(const json_t *array, arena_t *arena, std::vector<Node *> &table)
+{
+    table.clear();
+    table.reserve(JS_ArrayLength(array));
+    for (size_t i = 0; i < JS_ArrayLength(array); ++i)
+    {
+        table.push_back(static_cast<Node *>(M_ArenaAlloc(arena, sizeof(Node), 8)));
+    }
+}
+
+// Links every node of the table into its list from the head, node 0 first,
+// each pointing at the record its element names.
+template <typename Node, typename Record>
+void LinkNodes(const json_t *array, int32_t head_code, std::vector<Node *> &table, Node *&head,
+               Record *Node::*record)
+{
+    head = head_code >= 0 && static_cast<size_t>(head_code) < table.size() ? table[static_cast<size_t>(head_code)]
+                                                                            : nullptr;
+    Node **link = &head;
+    json_iter_t *it = JS_ArrayIterator(array);
+    for (Node *node : table)
+    {
+        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        node->*record = static_cast<Record *>(P_ThinkerFromCode(e ? JS_GetInteger(e) : 0));
+        *link = node;
+        node->prev = link;
+        node->next = nullptr;
+        link = &node->next;
+    }
+    free(it);
+}
+
+int64_t ClampColour(int colour)
+{
+    return colour < 0 ? 0 : colour > 6 ? 6 : colour;
+}
+
+} // namespace
+
+void P_LevelLimits(archive_limits_t *limits)
+{
+    limits->numsectors = numsectors;
+    limits->numlines = numlines;
+    limits->numsides = numsides;
+    limits->numsubsectors = numsubsectors;
+    limits->numblocks = blocklinks ? bmapwidth * bmapheight : 0;
+    limits->minx = limits->miny = INT32_MAX;
+    limits->maxx = limits->maxy = INT32_MIN;
+    for (int i = 0; i < numvertexes; ++i)
+    {
+        limits->minx = std::min<int64_t>(limits->minx, vertexes[i].x);
+        limits->miny = std::min<int64_t>(limits->miny, vertexes[i].y);
+        limits->maxx = std::max<int64_t>(limits->maxx, vertexes[i].x);
+        limits->maxy = std::max<int64_t>(limits->maxy, vertexes[i].y);
+    }
+}
+
+bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
+{
+    archive_limits_t limits;
+    P_LevelLimits(&limits);
+    if (!P_CheckKeyframe(root, &limits, error, size))
+    {
+        return false;
+    }
+
+    // The game makes the arenas at start-up; a level set up without it
+    // (tests, tools) may not have the list arenas yet.
+    arena_t **arenas[] = {&thinkers_arena, &msecnodes_arena, &activeceilings_arena, &activeplats_arena};
+    const int reserve_mib[] = {128, 32, 32, 32};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!*arenas[i])
+        {
+            *arenas[i] = M_ArenaInit(reserve_mib[i] << 20, (i == 0 ? 2 : 1) << 20);
+        }
+        M_ArenaClear(*arenas[i]);
+    }
+    // The chains of the things spawned with the level point into the
+    // cleared arena: the archive's things replace them.
+    for (mobj_t *&chain : tidhash)
+    {
+        chain = nullptr;
+    }
+    sector_list = nullptr;
+
+    const json_t *thinkers = JS_GetObject(root, "thinkers");
+    PrepareUnArchiveThinkers(thinkers);
+    read_thinker_t(&thinkercap, ARCHIVE_KIND_BARE, JS_GetObject(root, "thinkercap"));
+    const json_t *caps = JS_GetObject(root, "thinkerclasscaps");
+    for (int c = 0; c < NUMTHCLASS; ++c)
+    {
+        read_thinker_t(&thinkerclasscap[c], ARCHIVE_KIND_BARE, Element(caps, static_cast<size_t>(c)));
+    }
+
+    const json_t *nodes = JS_GetObject(root, "msecnodes");
+    AllocateNodes(nodes, msecnodes_arena, msecnode_pointers);
+    {
+        const int32_t head = JS_GetIntegerValue(root, "headsecnode");
+        headsecnode = head >= 0 && static_cast<size_t>(head) < msecnode_pointers.size()
+                          ? msecnode_pointers[static_cast<size_t>(head)]
+                          : nullptr;
+    }
+
+    const json_t *dl = JS_GetObject(root, "dirty_lines");
+    P_RevertDirtyLines(static_cast<int>(JS_ArrayLength(dl)));
+    {
+        dirty_line_t *list = static_cast<dirty_line_t *>(dirty_lines);
+        json_iter_t *it = JS_ArrayIterator(dl);
+        for (int i = 0; const json_t *e = it ? JS_IterNext(it) : nullptr; ++i)
+        {
+            list[i].line = JS_GetIntegerValue(e, "line");
+            list[i].special = static_cast<int16_t>(JS_GetIntegerValue(e, "special"));
+            lines[list[i].line].dirty = 1;
+        }
+        free(it);
+    }
+    const json_t *ds = JS_GetObject(root, "dirty_sides");
+    P_RevertDirtySides(static_cast<int>(JS_ArrayLength(ds)));
+    {
+        dirty_side_t *list = static_cast<dirty_side_t *>(dirty_sides);
+        json_iter_t *it = JS_ArrayIterator(ds);
+        for (int i = 0; const json_t *e = it ? JS_IterNext(it) : nullptr; ++i)
+        {
+            side_t before{};
+            P_ReadFields(JS_GetObject(e, "partial_side"), &before, archive_side_fields);
+            list[i] = {JS_GetIntegerValue(e, "side"), before.textureoffset, before.rowoffset, before.toptexture,
+                       before.bottomtexture, before.midtexture};
+            sides[list[i].side].dirty = 1;
+        }
+        free(it);
+    }
+
+    // Sectors and lines.
+    {
+        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "sectors"));
+        for (int i = 0; i < numsectors; ++i)
+        {
+            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            sector_t *sec = &sectors[i];
+            P_ReadFields(o, sec, archive_sector_fields);
+            RebuildChain(JS_GetObject(o, "thinglist"), &sec->thinglist, false);
+            const int32_t touching = JS_GetIntegerValue(o, "touching_thinglist");
+            sec->touching_thinglist = touching >= 0 && static_cast<size_t>(touching) < msecnode_pointers.size()
+                                          ? msecnode_pointers[static_cast<size_t>(touching)]
+                                          : nullptr;
+        }
+        free(it);
+        it = JS_ArrayIterator(JS_GetObject(root, "lines"));
+        for (int i = 0; i < numlines; ++i)
+        {
+            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            line_t *line = &lines[i];
+            line->flags = static_cast<uint16_t>(JS_GetIntegerValue(o, "flags"));
+            line->special = static_cast<int16_t>(JS_GetIntegerValue(o, "special"));
+            const json_t *pair = JS_GetObject(o, "sides");
+            if (!JS_IsArray(pair))
+            {
+                continue;
+            }
+            for (int s = 0; s < 2; ++s)
+            {
+                const json_t *side = Element(pair, static_cast<size_t>(s));
+                const int sidenum = line->sidenum[s];
+                if (JS_IsObject(side) && sidenum >= 0 && sidenum < numsides)
+                {
+                    json_iter_t *members = JS_ObjectIterator(side);
+                    const bool empty = !members || members->count == 0;
+                    free(members);
+                    if (!empty)
+                    {
+                        P_ReadFields(side, &sides[sidenum], archive_side_fields);
+                    }
+                }
+            }
+        }
+        free(it);
+    }
+
+    floatok = JS_GetIntegerValue(root, "floatok");
+    felldown = JS_GetIntegerValue(root, "felldown");
+    tmfloorz = JS_GetIntegerValue(root, "tmfloorz");
+    tmceilingz = JS_GetIntegerValue(root, "tmceilingz");
+    hangsolid = JS_GetIntegerValue(root, "hangsolid");
+    {
+        const int32_t c = JS_GetIntegerValue(root, "ceilingline");
+        const int32_t f = JS_GetIntegerValue(root, "floorline");
+        const int32_t b = JS_GetIntegerValue(root, "blockline");
+        ceilingline = c >= 0 && c < numlines ? &lines[c] : nullptr;
+        floorline = f >= 0 && f < numlines ? &lines[f] : nullptr;
+        linetarget = static_cast<mobj_t *>(P_ThinkerFromCode(JS_GetIntegerValue(root, "linetarget")));
+        const int32_t sl = JS_GetIntegerValue(root, "sector_list");
+        sector_list = sl >= 0 && static_cast<size_t>(sl) < msecnode_pointers.size()
+                          ? msecnode_pointers[static_cast<size_t>(sl)]
+                          : nullptr;
+        blockline = b >= 0 && b < numlines ? &lines[b] : nullptr;
+    }
+    ReadIntArray(root, "tmbbox", tmbbox, 4);
+    opentop = JS_GetIntegerValue(root, "opentop");
+    openbottom = JS_GetIntegerValue(root, "openbottom");
+    openrange = JS_GetIntegerValue(root, "openrange");
+    lowfloor = JS_GetIntegerValue(root, "lowfloor");
+    {
+        const json_t *tr = JS_GetObject(root, "trace");
+        trace.x = JS_GetIntegerValue(tr, "x");
+        trace.y = JS_GetIntegerValue(tr, "y");
+        trace.dx = JS_GetIntegerValue(tr, "dx");
+        trace.dy = JS_GetIntegerValue(tr, "dy");
+    }
+
+    if (blocklinks)
+    {
+        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "blocklinks"));
+        for (int k = 0; k < bmapwidth * bmapheight; ++k)
+        {
+            const json_t *cell = it ? JS_IterNext(it) : nullptr;
+            RebuildChain(JS_IsArray(cell) ? cell : nullptr, &blocklinks[k], true);
+        }
+        free(it);
+    }
+
+    const json_t *ceilinglist = JS_GetObject(root, "ceilinglist");
+    const json_t *platlist = JS_GetObject(root, "platlist");
+    AllocateNodes(ceilinglist, activeceilings_arena, ceilinglist_pointers);
+    AllocateNodes(platlist, activeplats_arena, platlist_pointers);
+
+    {
+        const json_t *pls = JS_GetObject(root, "players");
+        for (int i = 0; i < MAXPLAYERS; ++i)
+        {
+            const json_t *o = Element(pls, static_cast<size_t>(i));
+            json_iter_t *members = JS_ObjectIterator(o);
+            const bool filled = JS_IsObject(o) && members && members->count > 0;
+            free(members);
+            if (filled)
+            {
+                read_player_t(&players[i], o);
+            }
+        }
+    }
+
+    UnArchiveThinkers(thinkers);
+
+    {
+        json_iter_t *it = JS_ArrayIterator(nodes);
+        for (msecnode_t *node : msecnode_pointers)
+        {
+            P_ReadFields(it ? JS_IterNext(it) : nullptr, node, archive_msecnode_fields);
+        }
+        free(it);
+    }
+
+    LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), ceilinglist_pointers, activeceilings,
+              &ceilinglist_t::ceiling);
+    LinkNodes(platlist, JS_GetIntegerValue(root, "activeplats"), platlist_pointers, activeplats, &platlist_t::plat);
+
+    {
+        const json_t *r = JS_GetObject(root, "rng");
+        int seeds[NUMSAVEDSEEDS];
+        ReadIntArray(r, "seeds", seeds, NUMSAVEDSEEDS);
+        for (int i = 0; i < NUMSAVEDSEEDS; ++i)
+        {
+            rng.seeds[i] = static_cast<uint64_t>(static_cast<int64_t>(seeds[i]));
+        }
+        rng.rndindex = JS_GetIntegerValue(r, "rndindex");
+        rng.prndindex = JS_GetIntegerValue(r, "prndindex");
+    }
+
+    {
+        const json_t *buttons = JS_GetObject(root, "buttonlist");
+        json_iter_t *it = JS_ArrayIterator(buttons);
+        for (button_t &button : buttonlist)
+        {
+            P_ReadFields(it ? JS_IterNext(it) : nullptr, &button, archive_button_fields);
+        }
+        free(it);
+    }
+
+    {
+        const json_t *am = JS_GetObject(root, "automap");
+        automapactive = JS_GetIntegerValue(am, "automapactive");
+        viewactive = JS_GetIntegerValue(am, "viewactive");
+        RestoreAutomap(automapactive, JS_GetIntegerValue(am, "followplayer"), JS_GetIntegerValue(am, "automap_grid"));
+        const json_t *marks = JS_GetObject(am, "markpoints");
+        std::vector<markpoint_t> list;
+        if (JS_IsArray(marks))
+        {
+            list.reserve(JS_ArrayLength(marks));
+            json_iter_t *it = JS_ArrayIterator(marks);
+            while (const json_t *m = it ? JS_IterNext(it) : nullptr)
+            {
+                const json_t *x = Element(m, 0), *y = Element(m, 1), *c = Element(m, 2);
+                list.push_back({x ? JS_GetInteger(x) : 0, y ? JS_GetInteger(y) : 0,
+                                static_cast<int>(ClampColour(c ? JS_GetInteger(c) : 0))});
+            }
+            free(it);
+        }
+        InstallMarks(list.data(), static_cast<int>(list.size()));
+    }
+
+    P_FreeArchiveTables();
+    return true;
+}

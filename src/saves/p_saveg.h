@@ -1,0 +1,75 @@
+// The world archive of saved games and the changed-line and changed-side
+// lists it carries.  The archive is the part of a save's JSON document that
+// describes the level in play: every thinker by its arena index, sectors,
+// lines and sides, the movement-check globals, blockmap chains, players,
+// touching-sector nodes, active mover lists, random state, switch timers
+// and the automap.  Reading is split in two: a checking pass over the
+// parsed document that touches nothing of the running game and names the
+// first bad key, then the reading sequence itself, which trusts what the
+// check accepted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/js_json.h"
+#include "state/p_records.h"
+
+// One changed line: its index in `lines` and its special before the first
+// change.  Lines and sides are kept by index so that a stashed copy of the
+// lists stays valid when the same map is loaded again.
+typedef struct
+{
+    int32_t line;
+    int16_t special;
+} dirty_line_t;
+
+// One changed side: its index in `sides` and its values before the first
+// change.
+typedef struct
+{
+    int32_t side;
+    fixed_t textureoffset, rowoffset;
+    int16_t toptexture, bottomtexture, midtexture;
+} dirty_side_t;
+
+// The lists themselves are `dirty_lines` and `dirty_sides` (saves/g_demo.h,
+// growable arrays of the records above).
+
+// Record a line of the level (its special) or a side (offsets and
+// textures) before its first change; callers test `dirty` first.  A line
+// or side record outside the level's tables is not recorded.
+void P_DirtyLine(line_t *line);
+void P_DirtySide(side_t *side);
+
+// Puts back every entry from position n on (mark 0, earlier values) and
+// sets the list's length to n; new entries, when the list was shorter, are
+// zero-filled for the caller to fill.
+void P_RevertDirtyLines(int n);
+void P_RevertDirtySides(int n);
+
+// What an archive is checked against: the sizes of the level it will be
+// read into and its bounds in map units (fixed point).
+typedef struct
+{
+    int numsectors, numlines, numsides, numsubsectors;
+    int numblocks;   // bmapwidth * bmapheight
+    int64_t minx, miny, maxx, maxy;
+} archive_limits_t;
+
+// The limits of the level loaded now.
+void P_LevelLimits(archive_limits_t *limits);
+
+// Adds the world archive's keys to the root object, "thinkercap" to
+// "automap".  Changes no game state but the placeholder thing's position.
+void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root);
+
+// The checking pass: true when the archive under root can be read into a
+// level of these limits; else false with the message ("<key>: ...",
+// "Wrong index: %d" for a bad reference) in error.  Reads only.
+bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size);
+
+// Reads the archive into the level loaded afresh (the four level arenas are
+// cleared first).  Runs the checking pass against the loaded level first and
+// changes nothing when it fails (false, message in error).
+bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size);

@@ -1,0 +1,48 @@
+// A JSON document as a plain editable tree for tests: read from text
+// through the engine's JSON layer, changed by path, and written back as
+// compact text in the same key order.  Tests of readers use it to build
+// damaged documents from good ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvtest
+{
+
+struct JsonNode
+{
+    enum Kind
+    {
+        NUL,
+        INT,
+        REAL,
+        STRING,
+        ARRAY,
+        OBJECT,
+        BOOL,
+    } kind = NUL;
+    int64_t integer = 0;
+    bool is_unsigned = false;
+    double real = 0;
+    std::string text;
+    std::vector<JsonNode> elements;
+    std::vector<std::pair<std::string, JsonNode>> members;
+
+    // The first member with that key (inserted at the end when missing).
+    JsonNode &operator[](const std::string &key);
+    JsonNode &operator[](size_t index) { return elements.at(index); }
+    // Removes the member; false when there was none.
+    bool Erase(const std::string &key);
+
+    static JsonNode Int(int64_t value);
+    static JsonNode String(std::string value);
+};
+
+// Null node (kind NUL) when the text does not parse.
+JsonNode ParseJson(const std::string &text);
+std::string WriteJson(const JsonNode &node);
+
+} // namespace kvtest

@@ -1,0 +1,370 @@
+// The saves' fixture level and the archive's text round trip (see the
+// header).
+
+#include "support/save_level.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "actors/p_mobj.h"
+#include "core/js_json.h"
+#include "core/m_array.h"
+#include "core/m_random.h"
+#include "core/z_zone.h"
+#include "saves/g_demo.h"
+#include "saves/p_saveg.h"
+#include "state/am_marks.h"
+#include "state/d_state.h"
+#include "state/p_playerrec.h"
+#include "world/p_ambient.h"
+#include "world/p_hitscan.h"
+#include "world/p_init.h"
+#include "world/p_maputl.h"
+#include "world/p_scroll.h"
+#include "world/p_spec.h"
+
+namespace kvtest
+{
+
+namespace
+{
+
+constexpr int kThing = 1;
+constexpr int kMonster = 2;
+
+int switch_pairs[] = {100, 101, -1};
+
+// Sector widths of the row: room, door, lift, crusher, finished lift,
+// scroller room.
+constexpr int widths[] = {256, 64, 64, 64, 64, 128};
+
+struct RowSector
+{
+    int16_t floor, ceiling, tag;
+};
+constexpr RowSector row[] = {{0, 128, 0}, {0, 0, 1}, {64, 128, 2}, {0, 128, 3}, {32, 128, 4}, {0, 128, 0}};
+
+line_t Tagged(int tag)
+{
+    line_t line = lines[0];
+    line.tag = static_cast<int16_t>(tag);
+    return line;
+}
+
+void BuildTagChains()
+{
+    for (int i = 0; i < numsectors; ++i)
+    {
+        sectors[i].tag_chain_head = sectors[i].tag_chain_next = -1;
+    }
+    for (int i = 0; i < numsectors; ++i)
+    {
+        const uint32_t bucket = static_cast<uint32_t>(static_cast<int32_t>(sectors[i].tag)) % uint32_t(numsectors);
+        int32_t *link = &sectors[bucket].tag_chain_head;
+        while (*link >= 0)
+        {
+            link = &sectors[*link].tag_chain_next;
+        }
+        *link = i;
+    }
+}
+
+uint64_t Mix(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0x100000001B3ull;
+}
+
+} // namespace
+
+MapData SaveLevelMap()
+{
+    MapData map;
+    for (const RowSector &s : row)
+    {
+        MapSector sector;
+        sector.floor = s.floor;
+        sector.ceiling = s.ceiling;
+        sector.tag = s.tag;
+        map.AddSector(sector);
+    }
+    const int n = static_cast<int>(std::size(widths));
+    map.AddWall(0, 0, 0, 128, 0);
+    int x0 = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const int x1 = x0 + widths[i];
+        map.AddWall(x0, 128, x1, 128, i);
+        map.AddWall(x1, 0, x0, 0, i);
+        if (i + 1 < n)
+        {
+            map.AddWall(x1, 128, x1, 0, i, i + 1);
+        }
+        x0 = x1;
+    }
+    map.AddWall(x0, 128, x0, 0, n - 1);
+    map.AddThing(32, 64, 1);
+    return map;
+}
+
+std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
+{
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+    memset(buttonlist, 0, sizeof(buttonlist));
+    if (dirty_lines)
+    {
+        array_ptr(static_cast<dirty_line_t *>(dirty_lines))->length = 0;
+    }
+    if (dirty_sides)
+    {
+        array_ptr(static_cast<dirty_side_t *>(dirty_sides))->length = 0;
+    }
+    markpointnum = 0;
+    auto h = std::make_unique<TicHarness>(SaveLevelMap());
+    mobjinfo[kThing].flags = MF_SOLID | MF_SHOOTABLE;
+    mobjinfo[kMonster].flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
+    BuildTagChains();
+    switchlist = switch_pairs;
+    numswitches = 1;
+    P_SeedRandom(12345);
+    if (!populate)
+    {
+        return h;
+    }
+
+    h->SpawnPlayer(64, 64, kThing);
+    mobj_t *a = h->Spawn(120, 40, kMonster);
+    mobj_t *b = h->Spawn(180, 90, kMonster);
+    mobj_t *c = h->Spawn(200, 30, kThing);
+    mobj_t *tagged = h->Spawn(560, 64, kThing);
+    mobj_t *slider = h->Spawn(100, 100, kThing);
+    slider->momx = 3 * FRACUNIT;
+    slider->momy = -2 * FRACUNIT;
+    P_SetCountedRef(&b->target, a);
+    P_RemoveMobj(a);
+    c->target = &dummy_mobj;
+    tagged->tid = 200;
+    mobj_t **head = &tidhash[200 % TIDHASHSIZE];
+    tagged->tid_next = *head;
+    tagged->tid_pprev = head;
+    *head = tagged;
+
+    // The door opens, the crusher stops in stasis, the first lift stops,
+    // the second runs to its end and is freed.
+    line_t door = Tagged(1), lift = Tagged(2), crusher = Tagged(3), finished = Tagged(4);
+    EV_DoDoor(&door, DOOR_NORMAL);
+    EV_DoCeiling(&crusher, CEIL_CRUSH_AND_RAISE);
+    EV_DoPlat(&lift, PLAT_PERPETUAL_RAISE, 0);
+    EV_DoPlat(&finished, PLAT_DOWN_WAIT_UP_STAY, 0);
+    h->RunTics(4);
+    EV_CeilingCrushStop(&crusher);
+    EV_StopPlat(&lift);
+
+    // A wall scroller on the room's west wall and an ambient emitter.
+    Add_Scroller(FRACUNIT, 0, -1, lines[0].sidenum[0], 0);
+    ambient_t *amb = static_cast<ambient_t *>(M_ArenaAlloc(thinkers_arena, sizeof(ambient_t), 8));
+    amb->thinker.function = T_AmbientSoundAdapter;
+    P_SetCountedRef(&amb->source, tagged);
+    amb->origin = tagged;
+    amb->ambient_data.mode = 1;
+    amb->ambient_data.volume_scale = 64;
+    amb->offset = 0.5f;
+    amb->wait_tics = 30;
+    P_AddThinker(&amb->thinker);
+
+    // A once-only switch pressed, and a repeatable one with its timer.
+    line_t *once = &lines[1];
+    line_t *again = &lines[2];
+    sides[once->sidenum[0]].midtexture = 100;
+    sides[again->sidenum[0]].midtexture = 100;
+    once->special = 7;   // S1 stairs
+    again->special = 62; // SR lift
+    P_ChangeSwitchTexture(once, 0);
+    P_ChangeSwitchTexture(again, 1);
+
+    if (!markpoints)
+    {
+        markpoints = static_cast<markpoint_t *>(Z_Malloc(16 * sizeof(markpoint_t), TAG_STATIC, nullptr));
+        markpointnum_max = 16;
+    }
+    markpoints[0] = {64 * FRACUNIT, 64 * FRACUNIT, 3};
+    markpoints[1] = {-1, 0, 0};
+    markpointnum = 2;
+
+    h->RunTics(200);
+    return h;
+}
+
+std::string ArchiveText()
+{
+    json_mut_doc_t *doc = JS_NewDocument();
+    P_ArchiveKeyframe(doc, JS_DocumentRoot(doc));
+    size_t length = 0;
+    char *text = JS_WriteDocument(doc, &length);
+    JS_FreeDocument(doc);
+    std::string out(text, length);
+    free(text);
+    return out;
+}
+
+std::string LoadArchiveText(const std::string &text)
+{
+    json_t *root = JS_OpenString(text.c_str(), text.size());
+    if (!root)
+    {
+        return "unreadable";
+    }
+    char error[256];
+    const bool ok = P_UnArchiveKeyframe(root, error, sizeof(error));
+    JS_CloseOptions(-1);
+    return ok ? std::string() : std::string(error);
+}
+
+uint64_t PlayDigest(std::vector<uint64_t> *parts)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+    {
+        int kind = 0;
+        while (kind < NUMTHINKERKINDS && thinker_kinds[kind] != th->function)
+        {
+            ++kind;
+        }
+        // A stopped lift or crusher (no function, still on its active list)
+        // counts as its moving kind: a load gives it that function back.
+        for (const platlist_t *node = activeplats; kind == NUMTHINKERKINDS && node; node = node->next)
+        {
+            kind = &node->plat->thinker == th ? 8 : kind;
+        }
+        for (const ceilinglist_t *node = activeceilings; kind == NUMTHINKERKINDS && node; node = node->next)
+        {
+            kind = &node->ceiling->thinker == th ? 2 : kind;
+        }
+        h = Mix(h, static_cast<uint64_t>(kind));
+        h = Mix(h, static_cast<uint64_t>(th->references));
+        if (kind <= 1)
+        {
+            const mobj_t *mo = reinterpret_cast<const mobj_t *>(th);
+            const int32_t values[] = {mo->x,     mo->y,     mo->z,      static_cast<int32_t>(mo->angle),
+                                      mo->momx,  mo->momy,  mo->momz,   mo->floorz,
+                                      mo->ceilingz, mo->health, mo->tics, static_cast<int32_t>(mo->flags),
+                                      mo->type,  mo->tid,   mo->target ? 1 : 0,
+                                      mo->state ? static_cast<int32_t>(mo->state - states) : -1};
+            for (int32_t v : values)
+            {
+                h = Mix(h, static_cast<uint32_t>(v));
+            }
+        }
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    for (int i = 0; i < numsectors; ++i)
+    {
+        const sector_t &s = sectors[i];
+        const int32_t values[] = {s.floorheight, s.ceilingheight, s.lightlevel, s.special,
+                                  s.floordata ? 1 : 0, s.ceilingdata ? 1 : 0};
+        for (int32_t v : values)
+        {
+            h = Mix(h, static_cast<uint32_t>(v));
+        }
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    for (int i = 0; i < numlines; ++i)
+    {
+        h = Mix(h, static_cast<uint16_t>(lines[i].special));
+        h = Mix(h, lines[i].flags);
+        h = Mix(h, static_cast<uint32_t>(lines[i].dirty));
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    for (int i = 0; i < numsides; ++i)
+    {
+        const side_t &s = sides[i];
+        const int32_t values[] = {s.textureoffset, s.rowoffset, s.toptexture, s.midtexture, s.bottomtexture, s.dirty};
+        for (int32_t v : values)
+        {
+            h = Mix(h, static_cast<uint32_t>(v));
+        }
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    const dirty_line_t *dl = static_cast<const dirty_line_t *>(dirty_lines);
+    for (int i = 0; i < array_size(dl); ++i)
+    {
+        h = Mix(Mix(h, static_cast<uint32_t>(dl[i].line)), static_cast<uint16_t>(dl[i].special));
+    }
+    const dirty_side_t *ds = static_cast<const dirty_side_t *>(dirty_sides);
+    for (int i = 0; i < array_size(ds); ++i)
+    {
+        const int32_t values[] = {ds[i].side, ds[i].textureoffset, ds[i].rowoffset, ds[i].toptexture,
+                                  ds[i].bottomtexture, ds[i].midtexture};
+        for (int32_t v : values)
+        {
+            h = Mix(h, static_cast<uint32_t>(v));
+        }
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    for (int i = 0; i < MAXPLAYERS; ++i)
+    {
+        if (playeringame[i])
+        {
+            const player_t &p = players[i];
+            const int32_t values[] = {p.viewz, p.health, p.armorpoints, p.readyweapon, p.mo ? p.mo->x : 0};
+            for (int32_t v : values)
+            {
+                h = Mix(h, static_cast<uint32_t>(v));
+            }
+        }
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    for (int i = 0; i < NUMSAVEDSEEDS; ++i)
+    {
+        h = Mix(h, rng.seeds[i] & 0xFFFFFFFFu);
+    }
+    h = Mix(Mix(h, static_cast<uint32_t>(rng.rndindex)), static_cast<uint32_t>(rng.prndindex));
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    for (int i = 0; i < TIDHASHSIZE; ++i)
+    {
+        uint64_t chain = 0;
+        for (const mobj_t *mo = tidhash[i]; mo; mo = mo->tid_next)
+        {
+            chain += static_cast<uint32_t>(mo->x) ^ static_cast<uint32_t>(mo->tid);
+        }
+        h = Mix(h, chain);
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    for (const button_t &b : buttonlist)
+    {
+        h = Mix(Mix(h, static_cast<uint32_t>(b.btimer)), static_cast<uint32_t>(b.btexture));
+    }
+    if (parts)
+    {
+        parts->push_back(h);
+    }
+    return h;
+}
+
+} // namespace kvtest

@@ -1,0 +1,43 @@
+// A level that holds one of every kind of record the world archive must
+// carry: an opening door, a stopped lift and a finished one, a crusher in
+// stasis, a wall scroller, an ambient emitter, a monster removed while
+// another still targets it, a thing aiming at the shared placeholder thing,
+// a thing with tid 200, a sliding thing and player 0.  Plus the archive's
+// round trip as text and a digest of the play state that does not depend on
+// the order of thing chains, for the saves' tests, benchmark and fuzz seeds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/map_builder.h"
+#include "support/tic_harness.h"
+
+struct json_s;
+
+namespace kvtest
+{
+
+// The map: a row of sectors (start room, door, lift, crusher, lift that
+// has finished, scroller room) with a switch line and a walk-over line.
+MapData SaveLevelMap();
+
+// Loads the map and starts and stops its movers as above (fresh, for a
+// load: movers only with populate false).
+std::unique_ptr<TicHarness> LoadSaveLevel(bool populate = true);
+
+// The world archive of the level in play as compact JSON text.
+std::string ArchiveText();
+
+// Reads archive text into the level in play; "" on success, else the
+// checking pass's message.
+std::string LoadArchiveText(const std::string &text);
+
+// A digest of the play state: thinkers in list order with their fields,
+// sectors, lines, sides, the changed lists, players, the random state and
+// the tid chains (as sets).
+uint64_t PlayDigest(std::vector<uint64_t> *parts = nullptr);
+
+} // namespace kvtest
