@@ -22,6 +22,7 @@
 #include "state/d_state.h"
 #include "state/g_optbind.h"
 #include "state/p_playerrec.h"
+#include "screens/am_map.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
@@ -32,54 +33,29 @@ namespace
 
 // --- Automap state owned by the automap ----------------------------------
 
-// TODO(lead): AM_InstallMarks, and the automap's followplayer, automap_grid
-// and AM_Start, once the automap is built.  Until then the archive writes
-// the automap's defaults (following the player, no grid) and the marks are
-// put straight into their shared storage here.
 int ArchivedFollowPlayer()
 {
-    return 1;
+    return followplayer;
 }
 
 int ArchivedAutomapGrid()
 {
-    return 0;
+    return automap_grid;
 }
 
-void RestoreAutomap(int active, int followplayer, int grid)
+void RestoreAutomap(int active, int follow, int grid)
 {
-    (void)active;   // AM_Start when nonzero
-    (void)followplayer;
-    (void)grid;
+    followplayer = follow;
+    automap_grid = grid;
+    if (active)
+    {
+        AM_Start();
+    }
 }
 
 void InstallMarks(const markpoint_t *marks, int count)
 {
-    if (count >= markpointnum_max || !markpoints)
-    {
-        int capacity = markpointnum_max > 0 ? markpointnum_max : 16;
-        while (capacity <= count)
-        {
-            capacity *= 2;
-        }
-        markpoint_t *grown = static_cast<markpoint_t *>(Z_Malloc(sizeof(markpoint_t) * static_cast<size_t>(capacity),
-                                                                  TAG_STATIC, nullptr));
-        if (markpoints && markpointnum > 0)
-        {
-            memcpy(grown, markpoints, sizeof(markpoint_t) * static_cast<size_t>(markpointnum));
-        }
-        if (markpoints)
-        {
-            Z_Free(markpoints);
-        }
-        markpoints = grown;
-        markpointnum_max = capacity;
-    }
-    if (count > 0)
-    {
-        memcpy(markpoints, marks, sizeof(markpoint_t) * static_cast<size_t>(count));
-    }
-    markpointnum = count;
+    AM_InstallMarks(std::span<const markpoint_t>(marks, static_cast<size_t>(count > 0 ? count : 0)));
 }
 
 // --- Writing --------------------------------------------------------------
