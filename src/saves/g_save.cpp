@@ -39,6 +39,7 @@
 #include "state/v_screen.h"
 #include "actors/p_inter.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 int autoslot = -1;
 int last_save_was_periodic;

@@ -27,6 +27,7 @@
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
 #include "world/p_trace.h"
+#include "world/p_blockmap.h"
 
 namespace
 {
