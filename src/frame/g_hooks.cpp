@@ -6,6 +6,7 @@
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "frame/g_weapon.h"
+#include "frame/i_palette.h"
 #include "frame/m_input.h"
 
 frame_hooks_t frame_hooks = {
@@ -17,8 +18,10 @@ frame_hooks_t frame_hooks = {
     G_ToggleFistChainsaw,
     G_ToggleShotgunSSG,
     G_AdjustSelection,
+    G_WeaponSelectable,
     M_InputGameActive,
     G_ForceOlderCompSwitches,
     M_InputActivated,
     G_GetLevelTitle,
+    I_SetPalette,
 };

@@ -9,22 +9,33 @@
 #include "state/v_screen.h"
 
 #include "screens/hu_stuff.h"
+#include "screens/st_bar.h"
 
 #include <cstring>
 
-// Waits for the status bar start-up: the small HUD font, the icon glyphs
-// and the blinking keys' overrides (-1: none).
-[[gnu::weak]] hudfont_t *stcfnt;
-[[gnu::weak]] patch_t *font_extras[7];
-[[gnu::weak]] int key_override[6] = {-1, -1, -1, -1, -1, -1};
 // Waits for the game flow's frame-rate display mode and speedometer unit,
 // and the automap's setting for the coordinates of its centre.
 [[gnu::weak]] int fps_mode;
 [[gnu::weak]] int speedometer;
 [[gnu::weak]] int map_point_coord;
 
-// Waits for the status bar.
-[[gnu::weak]] void ST_Init(void) {}
+// Waits for the automap: its level start, scale swap and overlay darkening
+// as the minimap element calls them.
+[[gnu::weak]] void AM_Start(void) {}
+[[gnu::weak]] void SwapScale(void) {}
+[[gnu::weak]] int automap_overlay_darkening;
+// Waits for the alternative HUD: its bar is empty and its graphics and
+// stacks do nothing.
+[[gnu::weak]] statusbar_t CreateKeshudStatusBar(void)
+{
+    statusbar_t bar{};
+    bar.name = const_cast<char *>("KESHUD");
+    return bar;
+}
+[[gnu::weak]] void DrawKeshudGraphics(void) {}
+[[gnu::weak]] void UpdateKeshudStacks(void) {}
+[[gnu::weak]] void KeshudAddToStack(int, sbarelem_t *) {}
+[[gnu::weak]] void KeshudSortWidgets(int) {}
 // Waits for the automap.
 [[gnu::weak]] void AM_BindAutomapVariables(void)
 {
@@ -39,21 +50,17 @@
 [[gnu::weak]] void PutLine32(void) {}
 [[gnu::weak]] void AM_ResetScreenSize(void) {}
 [[gnu::weak]] void AM_Drawer(void) {}
-// Waits for the status bar, intermission and finale drawing.
-[[gnu::weak]] void ST_InitRes(void) {}
-[[gnu::weak]] void ST_DrawStatusBar(void) {}
+// Waits for the intermission and finale drawing.
 [[gnu::weak]] void WI_DrawIntermission(void) {}
 [[gnu::weak]] void WI_DrawOverlay(void) {}
 [[gnu::weak]] void F_DrawFinale(void) {}
-// Waits for the automap and the status bar.
+// Waits for the automap, the intermission overlay and the wipes.
 [[gnu::weak]] standin_drawer_t AM_clearFB;
 [[gnu::weak]] standin_drawer_t PutWuDot;
 [[gnu::weak]] standin_drawer_t PutDot;
 [[gnu::weak]] standin_drawer_t PutLine;
 [[gnu::weak]] int automapactive;
 [[gnu::weak]] int automapoverlay;
-[[gnu::weak]] int st_wide_shift;
-[[gnu::weak]] int st_refresh_background;
 [[gnu::weak]] int wi_overlay;
 // Waits for the screen wipes.
 // Until the wipes exist every kind finishes at once, leaving the end screen
@@ -83,19 +90,12 @@ static int WipeStandInExit(int width, int height, int)
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
 };
-// Waits for the automap keys, the finale keys and the crosshair.
+// Waits for the automap keys and the finale keys.
 [[gnu::weak]] bool AM_Responder(const event_t *) { return false; }
 [[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
 [[gnu::weak]] void AM_initVariables(void) {}
-[[gnu::weak]] void HU_StartCrosshair(void) {}
 [[gnu::weak]] int finalestage;
-[[gnu::weak]] int last_index = -1;
-[[gnu::weak]] int last_time;
-[[gnu::weak]] int distance;
-[[gnu::weak]] int duration;
-// Waits for the status bar, automap, intermission, finale and HUD tickers.
-[[gnu::weak]] void ST_Start(void) {}
-[[gnu::weak]] void ST_Ticker(void) {}
+// Waits for the automap, intermission, finale and HUD tickers.
 [[gnu::weak]] void AM_Ticker(void) {}
 [[gnu::weak]] void AM_Stop(void) {}
 [[gnu::weak]] void AM_ApplyColors(void) {}
