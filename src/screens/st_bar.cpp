@@ -51,8 +51,6 @@ int oldpalette;
 namespace
 {
 
-int old_keyblinktics;
-
 bool FullScreenAutomap(void)
 {
     return automapactive && !automapoverlay;
@@ -74,12 +72,10 @@ int AnimateCount(int shown, int target)
     return (int)std::max<int64_t>((int64_t)shown - step, target);
 }
 
+// The blinking ends with every override back to -1 in the tic it reaches 0.
 void BlinkKeys(void)
 {
-    if (old_keyblinktics != 0 && keyblinktics == 0)
-    {
-        std::fill(std::begin(key_override), std::end(key_override), -1);
-    }
+    const int before = keyblinktics;
     if (keyblinktics != 0)
     {
         const int last = array_size(sbardef->statusbars) - 1;
@@ -138,7 +134,10 @@ void BlinkKeys(void)
             }
         }
     }
-    old_keyblinktics = keyblinktics;
+    if (before != 0 && keyblinktics == 0)
+    {
+        std::fill(std::begin(key_override), std::end(key_override), -1);
+    }
 }
 
 void FindSpecialElements(void)

@@ -108,6 +108,10 @@ extern byte *st_backing_screen;
 extern pixel32_t *st_backing_screen32;
 extern int st_backing_rows;
 
+// Test support: frees the bars ST_Init made (the definition read, without
+// the alternative HUD's bar).
+void ST_FreeBars(void);
+
 // Rows the strip needs for a bar of that many virtual rows: the rows of the
 // bar on screen, or the rows the flat tiling writes when more.
 int ST_StripRows(int bar_height);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -179,11 +180,12 @@ void ST_Init(void)
     sbardef = ST_ParseSbarDef();
     if (sbardef == nullptr)
     {
-        sbardef = (sbardef_t *)Z_Calloc(1, sizeof(sbardef_t), TAG_STATIC);
+        // Made like a read definition, so that the same code frees both.
+        sbardef = static_cast<sbardef_t *>(calloc(1, sizeof(sbardef_t)));
         statusbar_t dummy{};
         dummy.height = SCREENHEIGHT;
         dummy.fullscreenrender = true;
-        dummy.name = const_cast<char *>("Dummy");
+        dummy.name = M_StringDuplicate("Dummy");
         array_push(sbardef->statusbars, dummy);
     }
 
@@ -339,4 +341,25 @@ void ST_SetKeyBlink(player_t *player, int blue, int yellow, int red)
         }
         keyblinkkeys[c] = blinks ? kinds[c] : 0;
     }
+}
+
+void ST_FreeBars(void)
+{
+    if (sbardef == nullptr)
+    {
+        return;
+    }
+    // The alternative HUD's bar belongs to its builder: it leaves the list
+    // first, and the bars after it move back to where they were read.
+    statusbar_t *bars = sbardef->statusbars;
+    const int n = array_size(bars);
+    if (keshud_slot >= 0 && keshud_slot < n)
+    {
+        std::memmove(&bars[keshud_slot], &bars[keshud_slot + 1], sizeof(statusbar_t) * size_t(n - keshud_slot - 1));
+        array_resize(sbardef->statusbars, n - 1);
+    }
+    ST_FreeSbarDef(sbardef);
+    sbardef = nullptr;
+    statusbar = nullptr;
+    oldbarindex = -1;
 }
