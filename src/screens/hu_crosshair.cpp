@@ -10,6 +10,7 @@
 
 #include "actors/p_cheats.h"
 #include "actors/p_inter.h"
+#include "actors/p_user.h"
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "render/r_main.h"
@@ -42,19 +43,7 @@ patch_t *RequiredPatch(const char *name)
 
 int ColorByLevels(int value)
 {
-    if (value < health_red)
-    {
-        return CR_RED;
-    }
-    if (value < health_yellow)
-    {
-        return CR_GOLD;
-    }
-    if (value > health_green)
-    {
-        return CR_BLUE;
-    }
-    return CR_GREEN;
+    return ST_ColorByLevels(value, health_red, health_yellow, health_green);
 }
 
 const byte *Range(int color)
@@ -74,18 +63,6 @@ int EmptyRows(int h, int value, int max)
     return std::max(0, h - (int)std::clamp(filled, -1e9f, 1e9f));
 }
 
-fixed_t TargetRange(const player_t *player)
-{
-    const int64_t autoaim = (casual_play ? (int64_t)comp_longautoaim + 1 : 1) * 1024 * FRACUNIT;
-    const int w = player->readyweapon;
-    if (w < 0 || w >= NUMWEAPONINFO)
-    {
-        return (fixed_t)autoaim;
-    }
-    const fixed_t range = weaponinfo[w].analysis.range;
-    return range == -1 || range > autoaim ? (fixed_t)autoaim : range;
-}
-
 void FindTarget(player_t *player)
 {
     mobj_t *mo = player->mo;
@@ -93,7 +70,7 @@ void FindTarget(player_t *player)
     {
         return;
     }
-    const fixed_t range = TargetRange(player);
+    const fixed_t range = P_LockonRange(player);
     const bool projectiles = player->readyweapon >= 0 && player->readyweapon < NUMWEAPONINFO &&
                              weaponinfo[player->readyweapon].analysis.range == -1;
     linetarget = nullptr;
@@ -101,6 +78,7 @@ void FindTarget(player_t *player)
     const int intercepts = overflow[emu_intercepts].enabled;
     overflow[emu_intercepts].enabled = 0;
 
+    const bool smart = P_SetUpSmartAim(player);
     int side = 0;
     P_AimLineAttack(mo, mo->angle, range, 0);
     if (linetarget == nullptr && projectiles && !vertical_aiming && !(casual_play && no_hor_autoaim))
@@ -121,6 +99,11 @@ void FindTarget(player_t *player)
         }
     }
     overflow[emu_intercepts].enabled = intercepts;
+    if (smart)
+    {
+        firing_player_projectile = 0;
+        sa_x = sa_y = sa_z = sa_r = sa_h = 0;
+    }
 
     mobj_t *target = linetarget;
     if (target == nullptr || ((target->flags & MF_SHADOW) && !hud_crosshair_fuzzy))

@@ -262,23 +262,8 @@ void DrawSolidBackground(void)
         {
             continue;
         }
-        const int64_t cr = r / samples / 2, cg = g / samples / 2, cb = b / samples / 2;
-        int best = 0;
-        int64_t best_distance = INT64_MAX;
-        for (int i = 0; i < 256; i++)
-        {
-            const int64_t dr = palette[3 * i] - cr, dg = palette[3 * i + 1] - cg, db = palette[3 * i + 2] - cb;
-            const int64_t d = dr * dr + dg * dg + db * db;
-            if (d < best_distance)
-            {
-                best_distance = d;
-                best = i;
-                if (d == 0)
-                {
-                    break;
-                }
-            }
-        }
+        const int best = I_GetNearestColor(palette, (int)(r / samples / 2), (int)(g / samples / 2),
+                                           (int)(b / samples / 2));
         V_FillRect(0, band[0], video.base_width, band[1], (byte)best);
     }
 }

@@ -81,6 +81,10 @@ extern int have_xdthfaces;
 // The face state every face element shares (never reset between levels).
 extern int face_priority, face_oldhealth, face_lasthealthcalc, face_lastattackdown;
 
+// The colour of a value against its red, yellow and green levels: below red
+// CR_RED, below yellow CR_GOLD, above green CR_BLUE, else CR_GREEN.
+int ST_ColorByLevels(int value, int red, int yellow, int green);
+
 // The values number elements show: the animated health and armour.
 extern int sbar_health, sbar_armor;
 

@@ -108,6 +108,50 @@ void SetShadowLevel(int level)
     shadow_colormap = shadow_colormaps[level] ? shadow_colormaps[level] : shadow_colormaps[10];
 }
 
+// The left x of a glyph c wide at the pen: centred and right-aligned text
+// moves the pen first.
+int GlyphX(int x, int &pen, int alignment, int c, int lo)
+{
+    int xp;
+    if (alignment & SBA_HCENTER)
+    {
+        pen += c >> 1;
+        xp = x + pen + lo - c / 2;
+    }
+    else if (alignment & SBA_RIGHT)
+    {
+        pen += c;
+        xp = x + pen - c;
+    }
+    else
+    {
+        xp = x + pen;
+    }
+    return xp + WideShift(alignment);
+}
+
+int GlyphY(int y, int alignment, int h, int to)
+{
+    return (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+}
+
+// The pen after a glyph of cell n whose picture reaches r past the cell.
+void AdvancePen(int &pen, int alignment, int n, int r)
+{
+    if (alignment & SBA_HCENTER)
+    {
+        pen += n - ((n - r) >> 1);
+    }
+    else if (alignment & SBA_RIGHT)
+    {
+        pen -= r;
+    }
+    else
+    {
+        pen += n;
+    }
+}
+
 void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, patch_t *glyph)
 {
     sbe_number_t *number = elem->subtype.number;
@@ -147,24 +191,9 @@ void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarele
 
     const int lo = (alignment & SBA_NO_LEFTOFFSET) ? 0 : glyph->leftoffset;
     const int to = (alignment & SBA_NO_TOPOFFSET) ? 0 : glyph->topoffset;
-    int xp;
-    if (alignment & SBA_HCENTER)
-    {
-        pen += c >> 1;
-        xp = x + pen + lo - c / 2;
-    }
-    else if (alignment & SBA_RIGHT)
-    {
-        pen += c;
-        xp = x + pen - c;
-    }
-    else
-    {
-        xp = x + pen;
-    }
-    xp += WideShift(alignment);
+    const int xp = GlyphX(x, pen, alignment, c, lo);
     const int h = font->maxheight ? font->maxheight : glyph->height;
-    const int yp = (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+    const int yp = GlyphY(y, alignment, h, to);
 
     Raise(max_x, max_y, xp + c, yp + h);
 
@@ -175,19 +204,7 @@ void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarele
         V_DrawPatchShadowed(xp, yp, lo, to, glyph, Translation(color), no_crop, nullptr, elem->tranmap);
         shadows_on = 1;
     }
-
-    if (alignment & SBA_HCENTER)
-    {
-        pen += d - ((d - g) >> 1);
-    }
-    else if (alignment & SBA_RIGHT)
-    {
-        pen -= g;
-    }
-    else
-    {
-        pen += d;
-    }
+    AdvancePen(pen, alignment, d, g);
 }
 
 void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
@@ -275,7 +292,7 @@ void DrawIcon(int x, int y, sbarelem_t *elem, weapon_icon_t icon, int k)
         stem = "SMUNKN";
     }
     char name[16];
-    snprintf(name, sizeof(name), "%.6s%d", stem, icon.state == 1 ? 1 : 0);
+    snprintf(name, sizeof(name), "%.7s%d", stem, icon.state == 1 ? 1 : 0);
     const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
     if (lump < 0)
     {
@@ -548,24 +565,9 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
 
         const int lo = (alignment & SBA_NO_LEFTOFFSET) ? 0 : glyph->leftoffset;
         const int to = (alignment & SBA_NO_TOPOFFSET) ? 0 : glyph->topoffset;
-        int xp;
-        if (alignment & SBA_HCENTER)
-        {
-            pen += c >> 1;
-            xp = x + pen + lo - c / 2;
-        }
-        else if (alignment & SBA_RIGHT)
-        {
-            pen += c;
-            xp = x + pen - c;
-        }
-        else
-        {
-            xp = x + pen;
-        }
-        xp += WideShift(alignment);
+        const int xp = GlyphX(x, pen, alignment, c, lo);
         const int h = font->maxheight ? font->maxheight : glyph->height;
-        const int yp = (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+        const int yp = GlyphY(y, alignment, h, to);
         Raise(max_x, max_y, xp + c, yp + h);
 
         const byte *map = elem->tranmap;
@@ -582,19 +584,7 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
             shadows_on = 1;
         }
         SetShadowLevel(10);
-
-        if (alignment & SBA_HCENTER)
-        {
-            pen += n - ((n - r) >> 1);
-        }
-        else if (alignment & SBA_RIGHT)
-        {
-            pen -= r;
-        }
-        else
-        {
-            pen += n;
-        }
+        AdvancePen(pen, alignment, n, r);
         draw_shadow = 0;
     }
 }

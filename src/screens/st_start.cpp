@@ -64,7 +64,7 @@ patch_t *OptionalPatch(const char *name)
 
 void LoadFaces(void)
 {
-    char name[16];
+    char name[32];
     array_clear(facepatches);
     for (int k = 0; k < 5; k++)
     {

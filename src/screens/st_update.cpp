@@ -54,12 +54,6 @@ bool GodMode(const player_t *player)
     return (player->cheats & PLAYER_CHEAT_GOD) || player->powers[pw_invulnerability] > 0;
 }
 
-bool PowerShows(int tics)
-{
-    const int threshold = !strictmode && comp_powerrunout ? 127 : 128;
-    return tics > threshold || (tics & 8) != 0;
-}
-
 patch_t *FindPatch(const char *name)
 {
     if (name == nullptr)
@@ -81,7 +75,9 @@ patch_t *FindPatch(const char *name)
 
 // --- Numbers ------------------------------------------------------------------
 
-int ByLevels(int value, int red, int yellow, int green)
+} // namespace
+
+int ST_ColorByLevels(int value, int red, int yellow, int green)
 {
     if (value < red)
     {
@@ -98,13 +94,16 @@ int ByLevels(int value, int red, int yellow, int green)
     return CR_GREEN;
 }
 
+namespace
+{
+
 int ArmorColor(const player_t *player)
 {
     if (hud_armor_type)
     {
         return player->armortype == 0 ? CR_RED : player->armortype == 1 ? CR_GREEN : CR_BLUE;
     }
-    return ByLevels(player->armorpoints, armor_red, armor_yellow, armor_green);
+    return ST_ColorByLevels(player->armorpoints, armor_red, armor_yellow, armor_green);
 }
 
 int ReadyAmmoType(const player_t *player)
@@ -168,7 +167,7 @@ int NumberColor(const sbarelem_t *elem, const player_t *player)
     }
     switch (t)
     {
-    case 0: return (invul & 8) ? CR_GRAY : ByLevels(player->health, health_red, health_yellow, health_green);
+    case 0: return (invul & 8) ? CR_GRAY : ST_ColorByLevels(player->health, health_red, health_yellow, health_green);
     case 1: return ArmorColor(player);
     case 4: return AmmoColor(player, elem->numbercolor);
     default: return CR_NONE;

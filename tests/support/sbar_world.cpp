@@ -49,7 +49,7 @@ std::vector<uint8_t> Picture(int w, int h, int a, int b, int left = 0, int top =
 std::vector<Lump> BaseLumps(void)
 {
     std::vector<Lump> lumps = {{"PLAYPAL", MakePlaypal(14)}, {"STTNUM0", Picture(6, 8, 10, 11)}};
-    char name[16];
+    char name[32];
     int n = 0;
     auto face = [&](const char *text) { lumps.push_back({text, Picture(24, 29, 100 + n % 50, 150 + n % 50)}); n++; };
     for (int k = 0; k < 5; k++)
