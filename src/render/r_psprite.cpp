@@ -81,8 +81,7 @@ bool WeaponHidden(void)
 const byte *GenericMap(int percent)
 {
     percent = std::clamp(percent, 0, 100);
-    if (generic_tranmaps[percent] == nullptr)
-        InitGenericTranMap(percent);
+    R_GetGenericTranMap(percent);
     return generic_tranmaps[percent];
 }
 

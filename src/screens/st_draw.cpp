@@ -95,10 +95,7 @@ void AlignBox(int alignment, int width, int height, int &x, int &y)
 const byte *GenericTranmap(int percent)
 {
     percent = std::clamp(percent, 0, 100);
-    if (generic_tranmaps[percent] == nullptr)
-    {
-        InitGenericTranMap(percent);
-    }
+    R_GetGenericTranMap(percent);
     return generic_tranmaps[percent];
 }
 

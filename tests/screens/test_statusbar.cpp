@@ -658,6 +658,50 @@ TEST(StatusBarDrawing, SweepOfScreensStaysInsideItsBuffers)
     rng_override = -1;
 }
 
+// Allocation hooks of the address sanitizer's allocator, when it is linked.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *)) __attribute__((weak));
+int allocations;
+bool counting;
+void CountMalloc(const volatile void *, size_t)
+{
+    allocations += counting;
+}
+void IgnoreFree(const volatile void *) {}
+
+TEST(StatusBarDrawing, FramesAfterTheFirstDoNotAllocate)
+{
+    if (!__sanitizer_install_malloc_and_free_hooks)
+    {
+        GTEST_SKIP() << "needs the sanitizer build";
+    }
+    static bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+
+    kvtest::SbarWorld world;
+    world.Screen(400, 3, 0, true);
+    rng_override = 0;
+    players[0].nextweapon = WP_FIST;
+    auto frames = [&](int count)
+    {
+        for (int t = 0; t < count; t++)
+        {
+            carousel_state = t % 20 == 0;
+            players[0].health = 60 + t % 40;
+            DrawBoth();
+        }
+    };
+    // The first frames build the strip and, as the carousel fades, one
+    // translucency map per step: each once.
+    frames(40);
+    allocations = 0;
+    counting = true;
+    frames(60);
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    rng_override = -1;
+}
+
 uint64_t Hash(const std::vector<byte> &frame)
 {
     uint64_t hash = 1469598103934665603ull;
