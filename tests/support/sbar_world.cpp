@@ -49,29 +49,12 @@ std::vector<uint8_t> Picture(int w, int h, int a, int b, int left = 0, int top =
 std::vector<Lump> BaseLumps(void)
 {
     std::vector<Lump> lumps = {{"PLAYPAL", MakePlaypal(14)}, {"STTNUM0", Picture(6, 8, 10, 11)}};
-    char name[32];
     int n = 0;
-    auto face = [&](const char *text) { lumps.push_back({text, Picture(24, 29, 100 + n % 50, 150 + n % 50)}); n++; };
-    for (int k = 0; k < 5; k++)
+    for (const std::string &name : StatusBarFaceNames())
     {
-        for (int i = 0; i < 3; i++)
-        {
-            snprintf(name, sizeof(name), "STFST%d%d", k, i);
-            face(name);
-        }
-        const char *const formats[] = {"STFTR%d0", "STFTL%d0", "STFOUCH%d", "STFEVL%d", "STFKILL%d"};
-        for (const char *format : formats)
-        {
-            snprintf(name, sizeof(name), format, k);
-            face(name);
-        }
-    }
-    face("STFGOD0");
-    face("STFDEAD0");
-    for (int d = 0; d < 4; d++)
-    {
-        snprintf(name, sizeof(name), "STFB%d", d);
-        lumps.push_back({name, Picture(26, 30, 60 + d, 64 + d)});
+        const bool background = name.compare(0, 4, "STFB") == 0;
+        lumps.push_back({name, background ? Picture(26, 30, 60 + (n - 42), 64 + (n - 42)) : Picture(24, 29, 100 + n % 50, 150 + n % 50)});
+        n++;
     }
     lumps.push_back({"STBAR", Picture(320, 32, 30, 40)});
     lumps.push_back({"brdr_b", Picture(8, 8, 20, 21)});
