@@ -7,7 +7,8 @@
 //
 //   kv_resgen <tree files folder> <generated folder> <package path>
 //
-// To add a computed lump, add a row to generated_lumps below.
+// To add a computed lump, add a row to generated_lumps below (the HUD's
+// pictures drawn in code have their own table in kv_hudpics.cpp).
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include <zip.h>
+
+#include "kv_hudpics.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +176,10 @@ int main(int argc, char **argv)
     for (const generated_lump_t &lump : generated_lumps)
     {
         WriteWhole(generated / lump.path, lump.make());
+    }
+    for (int i = 0; i < num_hud_pictures; i++)
+    {
+        WriteWhole(generated / hud_pictures[i].path, hud_pictures[i].make());
     }
 
     std::map<std::string, fs::path> files;

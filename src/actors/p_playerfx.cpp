@@ -277,10 +277,12 @@ void ShowPosition(player_t *player)
     p_player_message(player, 0, text);
 }
 
+} // namespace
+
 // The aim trace of the vertical lock-on reaches as far as the ready
 // weapon's attack (from the weapon analysis), at most the autoaim range; a
 // weapon that fires damaging projectiles (-1) uses the autoaim range.
-fixed_t LockonRange(const player_t *player)
+fixed_t P_LockonRange(const player_t *player)
 {
     const int64_t autoaim = (casual_play ? static_cast<int64_t>(comp_longautoaim) + 1 : 1) * 1024 * FRACUNIT;
     const int w = player->readyweapon;
@@ -295,7 +297,7 @@ fixed_t LockonRange(const player_t *player)
 // A weapon that only fires projectiles aims, in casual play with smart
 // autoaim, as its chosen projectile would: the trace carries that type's
 // size from where the projectile would start.
-bool SetUpSmartAim(const player_t *player)
+bool P_SetUpSmartAim(const player_t *player)
 {
     const int w = player->readyweapon;
     if (!casual_play || !smart_autoaim || w < 0 || w >= NUMWEAPONINFO)
@@ -317,8 +319,6 @@ bool SetUpSmartAim(const player_t *player)
     return true;
 }
 
-} // namespace
-
 void P_VerticalLockon(player_t *player)
 {
     mobj_t *mo = player->mo;
@@ -333,8 +333,8 @@ void P_VerticalLockon(player_t *player)
     }
     lock_stamp = leveltime;
 
-    const fixed_t range = LockonRange(player);
-    const bool smart = SetUpSmartAim(player);
+    const fixed_t range = P_LockonRange(player);
+    const bool smart = P_SetUpSmartAim(player);
     P_AimLineAttack(mo, mo->angle, range, demo_version > COMPLEVEL_SARN ? static_cast<int>(MF_FRIEND) : 0);
     if (linetarget == nullptr && !no_hor_autoaim && !vertical_aiming)
     {

@@ -31,6 +31,13 @@ void P_DeathThink(player_t *player);
 void P_UseLines(player_t *player);
 // Step 6 of the tic: the view pitch follows the aim target.
 void P_VerticalLockon(player_t *player);
+// The reach of the player's aim traces (the ready weapon's attack, at most
+// the autoaim range), and the set-up that makes them aim with the size of
+// a projectile-only weapon's projectile in casual play with smart autoaim
+// (true when set up; firing_player_projectile is then cleared by the
+// caller with the sa_ values).
+fixed_t P_LockonRange(const player_t *player);
+bool P_SetUpSmartAim(const player_t *player);
 // Step 7: the slow-motion input (casual play).
 void P_SlowMotionInput(void);
 // Tangent of a look pitch.

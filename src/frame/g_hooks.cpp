@@ -10,6 +10,7 @@
 #include "frame/g_weapon.h"
 #include "frame/g_game.h"
 #include "frame/i_video.h"
+#include "frame/i_palette.h"
 #include "frame/m_input.h"
 
 #include <SDL2/SDL.h>
@@ -66,6 +67,7 @@ frame_hooks_t frame_hooks = {
     G_ToggleFistChainsaw,
     G_ToggleShotgunSSG,
     G_AdjustSelection,
+    G_WeaponSelectable,
     M_InputGameActive,
     G_ForceOlderCompSwitches,
     M_InputActivated,
@@ -82,4 +84,5 @@ frame_hooks_t frame_hooks = {
     SavingPeriodicAutosave,
     MusicCheat,
     SaveFinished,
+    I_SetPalette,
 };

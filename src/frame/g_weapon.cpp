@@ -20,6 +20,7 @@
 #include "net/net_client.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
+#include "screens/st_bar.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
 #include "frame/d_display.h"
@@ -533,6 +534,7 @@ void G_NextWeaponResponder(const event_t *ev)
         {
             currently_active = 1;
             nextweapon_state = 1;
+            carousel_state = 1;
             ConsolePlayer()->nextweapon = w;
         }
         return;

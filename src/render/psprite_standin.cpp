@@ -4,5 +4,3 @@
 #include "actors/p_player.h"
 #include "screens/st_stuff.h"
 
-// Wait for the HUD's crosshair and the alternative status bar's settings.
-[[gnu::weak]] crosshair_t crosshair;

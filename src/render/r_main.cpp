@@ -67,7 +67,7 @@ bool ScaledWindow(int blocks, int *x, int *y, int *width, int *height, int *widt
         *width_nonwide = 320;
         return true;
     }
-    st_height = st_height_screenblocks10;
+    ST_SetHeight(st_height_screenblocks10);
     const int h = SCREENHEIGHT - st_height;
     if (blocks == 10)
     {

@@ -82,8 +82,7 @@ bool WeaponHidden(void)
 const byte *GenericMap(int percent)
 {
     percent = std::clamp(percent, 0, 100);
-    if (generic_tranmaps[percent] == nullptr)
-        InitGenericTranMap(percent);
+    R_GetGenericTranMap(percent);
     return generic_tranmaps[percent];
 }
 
@@ -91,7 +90,8 @@ const byte *GenericMap(int percent)
 
 void DrawCrosshair(void)
 {
-    if (!hud_crosshair_on || automapactive || menuactive || paused || gamestate == GAMESTATE_INTERMISSION)
+    // A clean screenshot sets the type to 0 for its frame.
+    if (!hud_crosshair_on || hud_crosshair == 0 || automapactive || menuactive || paused || gamestate == GAMESTATE_INTERMISSION)
         return;
     if (players[displayplayer].playerstate != PLAYER_LIVE || crosshair.cr == nullptr)
         return;

@@ -45,10 +45,6 @@
 
 // The view of the frame (field of view and look pitch).
 [[gnu::weak]] int viewpitch;
-// Status bar heights and the alternative bar (owned by the screens).
-[[gnu::weak]] int st_height = 32;
-[[gnu::weak]] int st_height_screenblocks10 = 32;
-[[gnu::weak]] int st_keshud;
 // Level skies.
 // Lighting settings of the renderer's configuration.
 // Secant of each fine angle, built with the texture tables at start-up.

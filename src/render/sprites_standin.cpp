@@ -6,8 +6,5 @@
 #include "render/r_things.h"
 
 // Wait for the renderer's settings.
-// Wait for the crosshair of the heads-up display and its lock-on.
-[[gnu::weak]] mobj_t *crosshair_target;
-[[gnu::weak]] void HU_UpdateCrosshairLock(int, int) {}
 // Waits for the partial-invisibility drawers; until then such things are
 // drawn like any other.

@@ -21,6 +21,9 @@ void UpdateLines(int alignment, sbe_widget_t *widget);
 void ST_UpdateWidget(sbarelem_t *elem, player_t *player);
 // Rebuilds the level title and the level-start announcement.
 void ST_ResetTitle(void);
+// The glyph of a character in a font: 33..127 its own, 128..134 the icon
+// glyphs; null when there is none.
+patch_t *ST_Glyph(const hudfont_t *font, unsigned c);
 // Width of a text in a font by the widget measuring rule.
 int ST_TextWidth(const hudfont_t *font, const char *text);
 

@@ -9,30 +9,31 @@
 #include "state/v_screen.h"
 
 #include "screens/hu_stuff.h"
+#include "screens/st_bar.h"
 
 #include <cstring>
 
-// Waits for the status bar start-up: the small HUD font, the icon glyphs
-// and the blinking keys' overrides (-1: none).
-[[gnu::weak]] hudfont_t *stcfnt;
-[[gnu::weak]] patch_t *font_extras[7];
-[[gnu::weak]] int key_override[6] = {-1, -1, -1, -1, -1, -1};
 // Waits for the game flow's frame-rate display mode and speedometer unit,
 // and the automap's setting for the coordinates of its centre.
 [[gnu::weak]] int fps_mode;
 [[gnu::weak]] int speedometer;
 
-// Waits for the status bar.
-[[gnu::weak]] void ST_Init(void) {}
-// Waits for the status bar, intermission and finale drawing.
-[[gnu::weak]] void ST_InitRes(void) {}
-[[gnu::weak]] void ST_DrawStatusBar(void) {}
+// Waits for the alternative HUD: its bar is empty and its graphics and
+// stacks do nothing.
+[[gnu::weak]] statusbar_t CreateKeshudStatusBar(void)
+{
+    statusbar_t bar{};
+    bar.name = const_cast<char *>("KESHUD");
+    return bar;
+}
+[[gnu::weak]] void DrawKeshudGraphics(void) {}
+[[gnu::weak]] void UpdateKeshudStacks(void) {}
+[[gnu::weak]] void KeshudAddToStack(int, sbarelem_t *) {}
+[[gnu::weak]] void KeshudSortWidgets(int) {}
+// Waits for the intermission and finale drawing.
 [[gnu::weak]] void WI_DrawIntermission(void) {}
 [[gnu::weak]] void WI_DrawOverlay(void) {}
 [[gnu::weak]] void F_DrawFinale(void) {}
-// Waits for the automap and the status bar.
-[[gnu::weak]] int st_wide_shift;
-[[gnu::weak]] int st_refresh_background;
 [[gnu::weak]] int wi_overlay;
 // Waits for the screen wipes.
 // Until the wipes exist every kind finishes at once, leaving the end screen
@@ -62,17 +63,9 @@ static int WipeStandInExit(int width, int height, int)
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
     {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
 };
-// Waits for the automap keys, the finale keys and the crosshair.
+// Waits for the finale keys.
 [[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
-[[gnu::weak]] void HU_StartCrosshair(void) {}
 [[gnu::weak]] int finalestage;
-[[gnu::weak]] int last_index = -1;
-[[gnu::weak]] int last_time;
-[[gnu::weak]] int distance;
-[[gnu::weak]] int duration;
-// Waits for the status bar, automap, intermission, finale and HUD tickers.
-[[gnu::weak]] void ST_Start(void) {}
-[[gnu::weak]] void ST_Ticker(void) {}
 [[gnu::weak]] void WI_TickIntermission(void) {}
 [[gnu::weak]] void WI_BeginIntermission(wminfo_t *) {}
 [[gnu::weak]] void F_TickFinale(void) {}

@@ -71,6 +71,10 @@ void AM_Drawer(void);
 extern int automapactive;
 extern int automapoverlay;
 void ST_InitRes(void);
+// The one writer of st_height (rows of the status bar strip, owned by the
+// status bar): start-up, the bar drawer, the automap and the view sizing
+// all set it through here.
+void ST_SetHeight(int height);
 void ST_DrawStatusBar(void);
 extern int st_wide_shift;
 extern int st_refresh_background;

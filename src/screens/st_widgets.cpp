@@ -59,7 +59,7 @@ void SetLine(sbe_widget_t *widget, const char *text)
     ST_AddLine(widget, text);
 }
 
-static const patch_t *Glyph(const hudfont_t *font, unsigned c)
+patch_t *ST_Glyph(const hudfont_t *font, unsigned c)
 {
     if (c >= 33 && c <= 127)
     {
@@ -87,7 +87,7 @@ int ST_TextWidth(const hudfont_t *font, const char *text)
             width += font->monowidth;
             continue;
         }
-        const patch_t *glyph = Glyph(font, *p);
+        const patch_t *glyph = ST_Glyph(font, *p);
         width += glyph ? glyph->width : 4;
     }
     return width;

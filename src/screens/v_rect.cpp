@@ -174,9 +174,11 @@ void V_TileBlock64_32(int y, int width, int height, const byte *flat)
 // ---------------------------------------------------------------------------
 // Copies
 
+// The source has its own row pitch and holds source_rows real rows; rows
+// past them are not read.
 template <typename Pixel>
 static void CopyRect(const char *name, const char *message, Pixel *target, int srcx, int srcy, const Pixel *source,
-                     int width, int height, int destx, int desty)
+                     int source_pitch, int source_rows, int width, int height, int destx, int desty)
 {
     if ((int64_t)srcx + width < 0 || (int64_t)srcy + height < 0 || srcy > SCREENHEIGHT - 1 ||
         srcx >= video.base_width || (int64_t)destx + width < 0 || desty >= SCREENHEIGHT ||
@@ -191,22 +193,38 @@ static void CopyRect(const char *name, const char *message, Pixel *target, int s
         return;
     }
     const int w = std::min(from.x2 - from.x1, to.x2 - to.x1) + 1;
-    const int h = std::min(from.y2 - from.y1, to.y2 - to.y1) + 1;
+    const int h = std::min({from.y2 - from.y1, to.y2 - to.y1, source_rows - 1 - from.y1}) + 1;
     for (int k = 0; k < h; k++)
     {
         std::memcpy(TargetRow(target, to.y1 + k) + to.x1,
-                    source + (ptrdiff_t)(from.y1 + k) * linesize + from.x1, (size_t)w * sizeof(Pixel));
+                    source + (ptrdiff_t)(from.y1 + k) * source_pitch + from.x1, (size_t)w * sizeof(Pixel));
     }
 }
 
 void V_CopyRect(int srcx, int srcy, const byte *source, int width, int height, int destx, int desty)
 {
-    CopyRect("V_CopyRect", "Bad coordinates", dest_screen, srcx, srcy, source, width, height, destx, desty);
+    CopyRect("V_CopyRect", "Bad coordinates", dest_screen, srcx, srcy, source, linesize, INT32_MAX, width, height,
+             destx, desty);
 }
 
 void V_CopyRect32(int srcx, int srcy, const pixel32_t *source, int width, int height, int destx, int desty)
 {
-    CopyRect("V_CopyRect32", "Bad V_CopyRect", dest_screen32, srcx, srcy, source, width, height, destx, desty);
+    CopyRect("V_CopyRect32", "Bad V_CopyRect", dest_screen32, srcx, srcy, source, linesize, INT32_MAX, width,
+             height, destx, desty);
+}
+
+void V_CopyRectFrom(int srcx, int srcy, const byte *source, int source_pitch, int source_rows, int width, int height,
+                    int destx, int desty)
+{
+    CopyRect("V_CopyRect", "Bad coordinates", dest_screen, srcx, srcy, source, source_pitch, source_rows, width,
+             height, destx, desty);
+}
+
+void V_CopyRectFrom32(int srcx, int srcy, const pixel32_t *source, int source_pitch, int source_rows, int width,
+                      int height, int destx, int desty)
+{
+    CopyRect("V_CopyRect32", "Bad V_CopyRect", dest_screen32, srcx, srcy, source, source_pitch, source_rows, width,
+             height, destx, desty);
 }
 
 // ---------------------------------------------------------------------------

@@ -110,6 +110,12 @@ void V_TileBlock64_32(int y, int width, int height, const byte *flat);
 // row pitch, linesize) into the target.
 void V_CopyRect(int srcx, int srcy, const byte *source, int width, int height, int destx, int desty);
 void V_CopyRect32(int srcx, int srcy, const pixel32_t *source, int width, int height, int destx, int desty);
+// The same from a buffer with its own row pitch (in pixels) and source_rows
+// real rows, such as the status bar strip; rows past them are not read.
+void V_CopyRectFrom(int srcx, int srcy, const byte *source, int source_pitch, int source_rows, int width, int height,
+                    int destx, int desty);
+void V_CopyRectFrom32(int srcx, int srcy, const pixel32_t *source, int source_pitch, int source_rows, int width,
+                      int height, int destx, int desty);
 
 // Draws width x height linear source pixels at (x, y), scaled to the frame.
 void V_DrawBlock(int x, int y, int width, int height, const byte *src);

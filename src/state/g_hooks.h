@@ -25,6 +25,7 @@ typedef struct
     bool (*toggle_fist_chainsaw)(const player_t *player, bool toggle);  // G_ToggleFistChainsaw
     bool (*toggle_shotgun_ssg)(const player_t *player, bool toggle);    // G_ToggleShotgunSSG
     int (*adjust_selection)(int weapon);              // G_AdjustSelection
+    bool (*weapon_selectable)(int weapon);            // G_WeaponSelectable
     bool (*input_game_active)(int number);            // M_InputGameActive (input_num_t)
     void (*force_older_comp_switches)(void);          // G_ForceOlderCompSwitches
     bool (*input_activated)(int number);              // M_InputActivated (input_num_t)
@@ -43,6 +44,7 @@ typedef struct
     int (*saving_periodic_autosave)(void);            // saving_periodic_autosave
     int (*music_cheat)(void);                         // zomusnum
     void (*save_finished)(void);                      // G_ResetAutosaveCountdown, I_ResetDRS
+    void (*set_palette)(int number);                  // I_SetPalette
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

@@ -4,5 +4,3 @@
 #include "screens/st_stuff.h"
 #include "world/p_spec.h"
 
-// Waits for the status bar's key blinking.
-[[gnu::weak]] void ST_SetKeyBlink(struct player_s *, int, int, int) {}

@@ -51,6 +51,10 @@ struct HostileHome
                                            {"F_END", {}}};
         const std::vector<kvtest::Lump> textures = kvtest::MakeTextureLumps({});
         lumps.insert(lumps.end(), textures.begin(), textures.end());
+        for (const std::string &name : kvtest::StatusBarFaceNames())
+        {
+            lumps.push_back({name, kvtest::MakePatch(1, 1, {0})});
+        }
         iwad = WriteFile(dir.path + "/wads/vark2.wad", kvtest::BuildWad(lumps, true));
         fifo = dir.File("pipe.wad");
         mkfifo(fifo.c_str(), 0600);

@@ -712,6 +712,12 @@ std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const Ma
     lumps.push_back({"COLORMAP", MakeColormap()});
     // The status bar's big zero, which the colour ranges ask the base data for.
     lumps.push_back({"STTNUM0", MakePatch(1, 1, {0})});
+    // The status bar's required faces and the bevel above its strip.
+    for (const std::string &name : StatusBarFaceNames())
+    {
+        lumps.push_back({name, MakePatch(1, 1, {0})});
+    }
+    lumps.push_back({"brdr_b", MakePatch(8, 1, std::vector<int>(8, 0))});
     std::set<std::string> flats;
     for (const MapData &map : maps)
     {

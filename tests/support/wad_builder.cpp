@@ -3,6 +3,7 @@
 #include "support/wad_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace kvtest
@@ -246,6 +247,32 @@ std::vector<Lump> MakeTextureLumps(const std::vector<std::string> &names, int w,
         put16(texture1, 0); // colormap
     }
     return {{"PNAMES", pnames}, {"KVWALL", MakePatch(w, h, pixels)}, {"TEXTURE1", texture1}};
+}
+
+std::vector<std::string> StatusBarFaceNames()
+{
+    std::vector<std::string> names;
+    char name[32];
+    for (int k = 0; k < 5; k++)
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            snprintf(name, sizeof(name), "STFST%d%d", k, i);
+            names.push_back(name);
+        }
+        for (const char *format : {"STFTR%d0", "STFTL%d0", "STFOUCH%d", "STFEVL%d", "STFKILL%d"})
+        {
+            snprintf(name, sizeof(name), format, k);
+            names.push_back(name);
+        }
+    }
+    names.push_back("STFGOD0");
+    names.push_back("STFDEAD0");
+    for (int d = 0; d < 4; d++)
+    {
+        names.push_back("STFB" + std::to_string(d));
+    }
+    return names;
 }
 
 } // namespace kvtest

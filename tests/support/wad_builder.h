@@ -45,6 +45,11 @@ std::vector<uint8_t> MakeFlat(uint8_t base = 0, int size = 4096);
 // of the patch.  Three lumps, in that order.
 std::vector<Lump> MakeTextureLumps(const std::vector<std::string> &names, int w = 64, int h = 128);
 
+// The pictures the status bar's start-up requires of the base data, in its
+// order: 40 faces of five pain levels, "STFGOD0", "STFDEAD0", then the four
+// face backgrounds "STFB0" .. "STFB3".
+std::vector<std::string> StatusBarFaceNames();
+
 // The bytes of a string, without a terminator.
 std::vector<uint8_t> Bytes(std::string_view s);
 

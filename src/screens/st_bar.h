@@ -1,0 +1,148 @@
+// The status bar at run time: the element tree of the bar in use measured,
+// updated once per tic and drawn every frame; the bars and patches made at
+// start-up; the per-level reset; the backing strip behind the bar; the
+// palette tints; and the crosshair's per-tic state.  The frame reaches this
+// through st_stuff.h (ST_Init, ST_Start, ST_Ticker, ST_DrawStatusBar ...);
+// this header holds what the pieces of the status bar share among
+// themselves and with the tests.
+#pragma once
+
+#include "actors/p_player.h"
+#include "screens/st_sbardef.h"
+
+// --- Alignment bits of an element ------------------------------------------
+
+enum
+{
+    SBA_HCENTER = 0x1,
+    SBA_RIGHT = 0x2,
+    SBA_VCENTER = 0x4,
+    SBA_BOTTOM = 0x8,
+    SBA_NO_LEFTOFFSET = 0x10,
+    SBA_NO_TOPOFFSET = 0x20,
+    SBA_WIDE_LEFT = 0x40,
+    SBA_WIDE_RIGHT = 0x80,
+    SBA_FULL_WIDE = 0x100,
+};
+
+// --- Drawing and measuring (one code for both) -----------------------------
+
+// Draws (or with measure set, only measures: the right and bottom edges it
+// would cover raise *max_x and *max_y, null pointers are not written) the
+// element at the parent's position and then its visible children.
+void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list);
+void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_override, crop_t crop,
+                 int alignment, patch_t *patch, int translation, int translation2, const byte *tranmap);
+void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetline_t *line, sbarelem_t *elem,
+                    const hudfont_t *font);
+
+// The drop-shadow wish for the next leaf patch (only text lines set it).
+extern int draw_shadow;
+
+// The window the minimap was last set up for, in real pixels: x, y, width,
+// height, scale (1024 = 1.0) and a flag set to 1.  (The configuration
+// entry "minimap" is the int of that name; this is its window.)
+typedef struct
+{
+    int x, y, w, h;
+    int scale;
+    int set;
+} minimap_window_t;
+extern minimap_window_t minimap_window;
+
+// Where the command-history element was last placed.
+extern int st_cmd_x, st_cmd_y;
+
+// --- The weapon carousel -----------------------------------------------------
+
+typedef struct
+{
+    int weapon;
+    int state; // 0 plain, 1 selected, 2 unavailable
+} weapon_icon_t;
+
+extern weapon_icon_t *weapon_icons; // growable array
+extern int selected_index;
+// Set to 1 by the weapon-cycling input to ask for the carousel.
+extern int carousel_state;
+
+// --- Element update -------------------------------------------------------------
+
+// Level-start reset of an element and its children for the player.
+void ResetElem(sbarelem_t *elem, player_t *player);
+// One tic of an element whose conditions hold, then of its children.
+void UpdateElem(sbarelem_t *elem, player_t *player);
+
+// Face patches: 8 per pain level 0..4, the god face (40), the dead face
+// (41), then have_xdthfaces extra death faces.
+extern patch_t **facepatches;     // growable array
+extern patch_t **facebackpatches; // growable array of 4
+extern int have_xdthfaces;
+// The face state every face element shares (never reset between levels).
+extern int face_priority, face_oldhealth, face_lasthealthcalc, face_lastattackdown;
+
+// The colour of a value against its red, yellow and green levels: below red
+// CR_RED, below yellow CR_GOLD, above green CR_BLUE, else CR_GREEN.
+int ST_ColorByLevels(int value, int red, int yellow, int green);
+
+// The values number elements show: the animated health and armour.
+extern int sbar_health, sbar_armor;
+
+// --- Start-up, level start and the backing strip ------------------------------
+
+extern int keshud_slot;
+extern int keshud_screenblocks;
+extern char killchar;
+extern int keyblinkkeys[3];
+extern int keyblinktics;
+extern patch_t *stbersrk, *stinfnty;
+extern int lu_berserk;
+// The small HUD font's glyph array (shared with menus, intermission, finale).
+extern patch_t **hu_font;
+
+// The bar in use this tic, and its index at the previous tic (-1 at first).
+extern statusbar_t *statusbar;
+extern int oldbarindex;
+extern sbarelem_t *st_ammo_elem, *st_message_elem, *st_chat_elem;
+extern int oldpalette;
+
+// The strip behind the bar at the real resolution (one of them exists),
+// its rows and its pitch in pixels (the frame's width).
+extern byte *st_backing_screen;
+extern pixel32_t *st_backing_screen32;
+extern int st_backing_rows;
+
+// Test support: frees the bars ST_Init made (the definition read, without
+// the alternative HUD's bar).
+void ST_FreeBars(void);
+
+// Rows the strip needs for a bar of that many virtual rows: the rows of the
+// bar on screen, or the rows the flat tiling writes when more.
+int ST_StripRows(int bar_height);
+
+// The index of the bar the ticker would choose for this screen size.
+int ST_BarIndex(void);
+
+// The palette number of the tints for the player.
+int ST_PaletteNumber(const player_t *player);
+
+// The crosshair's per-tic update.
+void HU_UpdateCrosshair(void);
+// The option labels and lumps of the crosshair types (index 0: off).
+extern const char *crosshair_lumps[10];
+extern const char *crosshair_strings[10];
+
+// The alternative HUD's hooks into the bar (its own pieces).
+statusbar_t CreateKeshudStatusBar(void);
+void DrawKeshudGraphics(void);
+void UpdateKeshudStacks(void);
+void KeshudAddToStack(int stack, sbarelem_t *elem);
+void KeshudSortWidgets(int stack);
+
+// What the bar asks of the automap: its start at a level, the swap of the
+// full and minimap scales, its size and drawing, and the darkening of its
+// overlay; and the menus' backdrop settings.
+void AM_Start(void);
+void SwapScale(void);
+extern int automap_overlay_darkening;
+extern int menu_backdrop, menu_background_all, no_menu_tint;

@@ -1,0 +1,665 @@
+// Drawing and measuring of status bar elements.  One code path does both:
+// in measuring mode every leaf only raises the right and bottom edges it
+// would cover, so the layout the ticker measures and the picture the drawer
+// makes can never disagree.  Owns the alignment rules, the three leaf
+// drawers (patches, number glyphs, text lines), the weapon carousel's icons
+// and the minimap element's window, which is clipped to the virtual screen
+// before any lookup table is read.
+#include "screens/st_bar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <strings.h>
+
+#include "core/i_system.h"
+#include "core/i_timer.h"
+#include "core/m_array.h"
+#include "core/v_patch.h"
+#include "core/w_wad.h"
+#include "render/r_main.h"
+#include "render/r_tranmap.h"
+#include "screens/hu_stuff.h"
+#include "screens/st_keshud.h"
+#include "screens/st_settings.h"
+#include "screens/st_stuff.h"
+#include "screens/v_colors.h"
+#include "screens/v_video.h"
+#include "state/d_state.h"
+#include "state/p_info.h"
+#include "state/v_screen.h"
+#include "render/r_colormap.h"
+
+int draw_shadow;
+minimap_window_t minimap_window;
+int st_cmd_x, st_cmd_y;
+
+namespace
+{
+
+const byte *Translation(int range)
+{
+    return range >= 0 && range < 16 ? colrngs[range] : nullptr;
+}
+
+// The widescreen shift of an alignment: the bar's shift, or the full
+// margin for full-wide elements of the alternative HUD.
+int WideShift(int alignment)
+{
+    const int shift = (alignment & SBA_FULL_WIDE) && st_keshud ? video.wide_delta : st_wide_shift;
+    if (alignment & SBA_WIDE_LEFT)
+    {
+        return -shift;
+    }
+    if (alignment & SBA_WIDE_RIGHT)
+    {
+        return shift;
+    }
+    return 0;
+}
+
+void Raise(int *max_x, int *max_y, int right, int bottom)
+{
+    if (max_x)
+    {
+        *max_x = std::max(*max_x, right);
+    }
+    if (max_y)
+    {
+        *max_y = std::max(*max_y, bottom);
+    }
+}
+
+// The box of width x height aligned on (x, y) by the alignment bits.
+void AlignBox(int alignment, int width, int height, int &x, int &y)
+{
+    if (alignment & SBA_HCENTER)
+    {
+        x -= width / 2;
+    }
+    else if (alignment & SBA_RIGHT)
+    {
+        x -= width;
+    }
+    x += WideShift(alignment);
+    if (alignment & SBA_VCENTER)
+    {
+        y -= height / 2;
+    }
+    else if (alignment & SBA_BOTTOM)
+    {
+        y -= height;
+    }
+}
+
+const byte *GenericTranmap(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    R_GetGenericTranMap(percent);
+    return generic_tranmaps[percent];
+}
+
+void SetShadowLevel(int level)
+{
+    level = std::clamp(level, 0, 10);
+    shadow_colormap = shadow_colormaps[level] ? shadow_colormaps[level] : shadow_colormaps[10];
+}
+
+// The left x of a glyph c wide at the pen: centred and right-aligned text
+// moves the pen first.
+int GlyphX(int x, int &pen, int alignment, int c, int lo)
+{
+    int xp;
+    if (alignment & SBA_HCENTER)
+    {
+        pen += c >> 1;
+        xp = x + pen + lo - c / 2;
+    }
+    else if (alignment & SBA_RIGHT)
+    {
+        pen += c;
+        xp = x + pen - c;
+    }
+    else
+    {
+        xp = x + pen;
+    }
+    return xp + WideShift(alignment);
+}
+
+int GlyphY(int y, int alignment, int h, int to)
+{
+    return (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+}
+
+// The pen after a glyph of cell n whose picture reaches r past the cell.
+void AdvancePen(int &pen, int alignment, int n, int r)
+{
+    if (alignment & SBA_HCENTER)
+    {
+        pen += n - ((n - r) >> 1);
+    }
+    else if (alignment & SBA_RIGHT)
+    {
+        pen -= r;
+    }
+    else
+    {
+        pen += n;
+    }
+}
+
+void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, patch_t *glyph)
+{
+    sbe_number_t *number = elem->subtype.number;
+    const numberfont_t *font = number->font;
+    const int alignment = elem->alignment;
+    int &pen = number->xoffset;
+
+    int c, d, g;
+    if (font->type != SBF_PROPORTIONAL)
+    {
+        d = font->monowidth;
+        c = glyph ? glyph->width : 4;
+        g = c - d;
+    }
+    else
+    {
+        c = d = glyph ? glyph->width : 4;
+        g = 0;
+    }
+
+    if (glyph == nullptr)
+    {
+        if (alignment & SBA_HCENTER)
+        {
+            pen += 2 + d - ((d - g) >> 1);
+        }
+        else if (alignment & SBA_RIGHT)
+        {
+            pen += c - g;
+        }
+        else
+        {
+            pen += d;
+        }
+        return;
+    }
+
+    const int lo = (alignment & SBA_NO_LEFTOFFSET) ? 0 : glyph->leftoffset;
+    const int to = (alignment & SBA_NO_TOPOFFSET) ? 0 : glyph->topoffset;
+    const int xp = GlyphX(x, pen, alignment, c, lo);
+    const int h = font->maxheight ? font->maxheight : glyph->height;
+    const int yp = GlyphY(y, alignment, h, to);
+
+    Raise(max_x, max_y, xp + c, yp + h);
+
+    if (!measure)
+    {
+        const int color = elem->numbercolor == CR_NONE ? elem->translation : elem->numbercolor;
+        shadows_on = draw_shadow;
+        V_DrawPatchShadowed(xp, yp, lo, to, glyph, Translation(color), no_crop, nullptr, elem->tranmap);
+        shadows_on = 1;
+    }
+    AdvancePen(pen, alignment, d, g);
+}
+
+void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+{
+    sbe_number_t *number = elem->subtype.number;
+    const numberfont_t *font = number->font;
+    if (font == nullptr)
+    {
+        return;
+    }
+    const int pen = number->xoffset;
+    int64_t value = number->value;
+    if (value < 0 && font->minus)
+    {
+        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->minus);
+        value = -value;
+    }
+    int64_t power = 1;
+    for (int i = 1; i < number->numvalues; i++)
+    {
+        power *= 10;
+    }
+    for (int i = 0; i < number->numvalues && power > 0; i++, power /= 10)
+    {
+        const int digit = (int)((value / power) % 10);
+        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->numbers[digit]);
+        value %= power;
+    }
+    if (elem->type == SBE_PERCENT && font->percent && !(st_keshud && !keshud.percents))
+    {
+        const int color = elem->numbercolor;
+        if (sts_pct_always_gray)
+        {
+            elem->numbercolor = CR_GRAY;
+        }
+        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->percent);
+        elem->numbercolor = color;
+    }
+    number->xoffset = pen;
+}
+
+void DrawComponent(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+{
+    if (elem == st_cmd_elem)
+    {
+        st_cmd_x = x;
+        st_cmd_y = y;
+    }
+    if (message_centered && elem == st_msg_elem && !st_keshud)
+    {
+        return;
+    }
+    sbe_widget_t *widget = elem->subtype.widget;
+    if (widget->font == nullptr)
+    {
+        return;
+    }
+    for (int i = 0; i < array_size(widget->lines); i++)
+    {
+        widgetline_t *line = &widget->lines[i];
+        DrawStringLine(x, y, max_x, max_y, measure, line, elem, widget->font);
+        if (line->string && line->string[0])
+        {
+            const int step = widget->font->maxheight + line->spacing;
+            y += (elem->alignment & SBA_BOTTOM) ? -step : step;
+        }
+    }
+}
+
+void DrawIcon(int x, int y, sbarelem_t *elem, weapon_icon_t icon, int k)
+{
+    static const char *const names[9] = {"SMFIST", "SMPISG", "SMSHOT", "SMMGUN", "SMLAUN",
+                                         "SMPLAS", "SMBFGG", "SMCSAW", "SMSGN2"};
+    const char *stem = nullptr;
+    if (icon.weapon >= 0 && icon.weapon < NUMWEAPONINFO && weaponinfo[icon.weapon].carouselicon)
+    {
+        stem = weaponinfo[icon.weapon].carouselicon;
+    }
+    else if (icon.weapon >= 0 && icon.weapon < 9)
+    {
+        stem = names[icon.weapon];
+    }
+    else
+    {
+        stem = "SMUNKN";
+    }
+    char name[16];
+    snprintf(name, sizeof(name), "%.7s%d", stem, icon.state == 1 ? 1 : 0);
+    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
+    if (lump < 0)
+    {
+        I_Error("%.8s not found!", name);
+    }
+    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
+
+    const byte *tr = icon.state == 2 ? cr_dark : nullptr;
+    const byte *map = elem->tranmap;
+    if (map == nullptr)
+    {
+        const int c = duration - 2 * std::abs(k);
+        if (carousel_fadeout && c >= 1 && c <= 9)
+        {
+            map = GenericTranmap(c * 10);
+            SetShadowLevel(std::max(c * 10 / 11 - 1, 0));
+        }
+        else if (c < 1)
+        {
+            return;
+        }
+    }
+    V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, tr, no_crop, nullptr, map);
+    SetShadowLevel(10);
+}
+
+void DrawCarousel(int y, sbarelem_t *elem)
+{
+    if (!weapon_carousel || duration == 0)
+    {
+        return;
+    }
+    int x0 = 160;
+    if (distance != 0)
+    {
+        const uint32_t t = I_GetTimeMS() - (uint32_t)last_time;
+        if (t <= 124)
+        {
+            const float f = 1.0f - (float)t / 125.0f;
+            x0 = 160 + (int)std::lround((float)distance * f * f);
+        }
+        else
+        {
+            distance = 0;
+        }
+    }
+    const int count = array_size(weapon_icons);
+    if (selected_index < 0 || selected_index >= count)
+    {
+        return;
+    }
+    DrawIcon(x0, y, elem, weapon_icons[selected_index], 0);
+    for (int k = 1; k <= 2 && selected_index + k < count; k++)
+    {
+        DrawIcon(x0 + 64 * k, y, elem, weapon_icons[selected_index + k], k);
+    }
+    for (int k = 1; k <= 2 && selected_index - k >= 0; k++)
+    {
+        DrawIcon(x0 - 64 * k, y, elem, weapon_icons[selected_index - k], -k);
+    }
+}
+
+// The font height of the last top-level message component of the bar in
+// use, 8 when there is none.
+int MessageFontHeight(void)
+{
+    int height = 8;
+    if (statusbar == nullptr)
+    {
+        return height;
+    }
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        const sbarelem_t *child = &statusbar->children[i];
+        if (child->type == SBE_COMPONENT && child->subtype.widget->type == SBW_MESSAGE &&
+            child->subtype.widget->font)
+        {
+            height = child->subtype.widget->font->maxheight;
+        }
+    }
+    return height;
+}
+
+void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+{
+    if (automapactive)
+    {
+        return;
+    }
+    const sbe_minimap_t *mm = elem->subtype.minimap;
+    int w = mm->width, h = mm->height;
+    AlignBox(elem->alignment, w, h, x, y);
+    if (st_keshud && keshud.undmess)
+    {
+        const int lines = message_review_duration_left > 0 ? std::max(hud_msg_lines, num_messages) : hud_msg_lines;
+        y += (lines + 1) * MessageFontHeight() + 1;
+    }
+    Raise(max_x, max_y, x + w, y + h);
+    if (measure)
+    {
+        return;
+    }
+
+    // Only the part on the virtual screen has a window.
+    int xs = x + video.wide_delta;
+    const int x1 = std::max(xs, 0), y1 = std::max(y, 0);
+    const int x2 = (int)std::min<int64_t>((int64_t)xs + w, video.base_width);
+    const int y2 = (int)std::min<int64_t>((int64_t)y + h, SCREENHEIGHT);
+    if (x1 >= x2 || y1 >= y2)
+    {
+        return;
+    }
+    xs = x1;
+    y = y1;
+    w = x2 - x1;
+    h = y2 - y1;
+
+    if (mm->background == 2)
+    {
+        V_FillRect(xs, y, w, h, (byte)v_darkest_color);
+    }
+    else if (mm->background == 1 && !(menu_backdrop == 1 && menuactive && menu_background_all))
+    {
+        V_ShadeRect(xs, y, w, h, automap_overlay_darkening);
+    }
+
+    const int left = x1lookup[xs], right = x2lookup[xs + w - 1];
+    const int top = y1lookup[y], bottom = y2lookup[y + h - 1];
+    const minimap_window_t window = {left, top, right - left + 1, bottom - top + 1, mm->scale, 1};
+    if (window.x != minimap_window.x || window.y != minimap_window.y || window.w != minimap_window.w ||
+        window.h != minimap_window.h || window.scale != minimap_window.scale || !minimap_window.set)
+    {
+        minimap_window = window;
+        SwapScale();
+        AM_ResetScreenSize();
+    }
+    AM_Drawer();
+}
+
+void DrawList(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+{
+    const sbe_list_t *list = elem->subtype.list;
+    const int alignment = elem->alignment;
+    if (list->horizontal)
+    {
+        if (alignment & SBA_HCENTER)
+        {
+            x -= elem->width / 2;
+        }
+        else if (alignment & SBA_RIGHT)
+        {
+            x -= elem->width;
+        }
+    }
+    else
+    {
+        if (alignment & SBA_VCENTER)
+        {
+            y -= elem->height / 2;
+        }
+        else if (alignment & SBA_BOTTOM)
+        {
+            y -= elem->height;
+        }
+    }
+    x += WideShift(alignment);
+
+    int px = x, py = y;
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        sbarelem_t *child = &elem->children[i];
+        int cx = px, cy = py;
+        if (list->horizontal)
+        {
+            cy = (alignment & SBA_VCENTER) ? py - child->height / 2 : (alignment & SBA_BOTTOM) ? py - child->height : py;
+        }
+        else
+        {
+            cx = (alignment & SBA_HCENTER) ? px - child->width / 2 : (alignment & SBA_RIGHT) ? px - child->width : px;
+        }
+        if (child->visible)
+        {
+            DrawElem(cx, cy, max_x, max_y, measure, child, true);
+        }
+        if (list->horizontal)
+        {
+            if (child->width != 0)
+            {
+                px += child->width + list->spacing;
+            }
+            else if (child->height != 0)
+            {
+                py += child->height + list->spacing;
+            }
+        }
+        else if (child->height != 0)
+        {
+            py += child->height + list->spacing;
+        }
+    }
+}
+
+} // namespace
+
+void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_override, crop_t crop,
+                 int alignment, patch_t *patch, int translation, int translation2, const byte *tranmap)
+{
+    if (patch == nullptr)
+    {
+        return;
+    }
+    const int w = crop.width ? crop.width : patch->width;
+    const int h = height_override ? height_override : crop.height ? crop.height : patch->height;
+    const int lo = (alignment & SBA_NO_LEFTOFFSET) ? 0 : patch->leftoffset;
+    const int to = (alignment & SBA_NO_TOPOFFSET) ? 0 : patch->topoffset;
+    int xp = (alignment & SBA_HCENTER) ? x + lo - w / 2 : (alignment & SBA_RIGHT) ? x - w : x;
+    xp += WideShift(alignment);
+    const int yp = (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+
+    Raise(max_x, max_y, xp + w, yp + h);
+
+    if (!measure)
+    {
+        shadows_on = draw_shadow;
+        V_DrawPatchShadowed(xp, yp, lo, to, patch, Translation(translation), crop, Translation(translation2),
+                            tranmap);
+        shadows_on = 1;
+    }
+}
+
+void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetline_t *line, sbarelem_t *elem,
+                    const hudfont_t *font)
+{
+    if (font == nullptr || line->string == nullptr)
+    {
+        return;
+    }
+    const int alignment = elem->alignment;
+    const int start_translation = elem->translation;
+    const bool mono = font->type != SBF_PROPORTIONAL;
+    const bool dig = font->stem && strcasecmp(font->stem, "DIG") == 0;
+    int pen = line->xoffset;
+
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(line->string); *p; p++)
+    {
+        if (*p == 27 && p[1])
+        {
+            const int e = *++p;
+            if (e >= '0' && e <= '0' + 14)
+            {
+                elem->translation = e - '0';
+            }
+            else if (e == '/')
+            {
+                elem->translation = start_translation;
+            }
+            continue;
+        }
+        patch_t *glyph = ST_Glyph(font, *p);
+        if (glyph == nullptr)
+        {
+            draw_shadow = 0;
+            pen += mono ? font->monowidth : 4;
+            continue;
+        }
+        draw_shadow = (*p >= 128 || !dig) ? hud_menu_shadows : 0;
+        const int n = mono ? font->monowidth : glyph->width;
+        const int r = mono ? glyph->width - n : 0;
+        const int c = glyph->width;
+
+        const int lo = (alignment & SBA_NO_LEFTOFFSET) ? 0 : glyph->leftoffset;
+        const int to = (alignment & SBA_NO_TOPOFFSET) ? 0 : glyph->topoffset;
+        const int xp = GlyphX(x, pen, alignment, c, lo);
+        const int h = font->maxheight ? font->maxheight : glyph->height;
+        const int yp = GlyphY(y, alignment, h, to);
+        Raise(max_x, max_y, xp + c, yp + h);
+
+        const byte *map = elem->tranmap;
+        if (map == nullptr && line->tranpct != 0)
+        {
+            map = GenericTranmap(line->tranpct);
+            SetShadowLevel(line->tranpct / 11 - 1);
+        }
+        if (!measure)
+        {
+            shadows_on = draw_shadow;
+            V_DrawPatchShadowed(xp, yp, lo, to, glyph, Translation(elem->translation), no_crop,
+                                line->flash ? colrngs[15] : nullptr, map);
+            shadows_on = 1;
+        }
+        SetShadowLevel(10);
+        AdvancePen(pen, alignment, n, r);
+        draw_shadow = 0;
+    }
+}
+
+void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list)
+{
+    x += elem->x;
+    y += elem->y;
+    const int saved = elem->alignment;
+    if (in_list)
+    {
+        elem->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
+    }
+
+    switch (elem->type)
+    {
+    case SBE_CANVAS: AlignBox(elem->alignment, elem->width, elem->height, x, y); break;
+    case SBE_GRAPHIC:
+        DrawPatchEx(x, y, max_x, max_y, measure, 0, elem->subtype.graphic->crop, elem->alignment,
+                    elem->subtype.graphic->patch, elem->translation, CR_NONE, elem->tranmap);
+        break;
+    case SBE_ANIMATION:
+    {
+        const sbe_animation_t *anim = elem->subtype.animation;
+        const int frames = array_size(anim->frames);
+        if (frames > 0 && anim->frame_index >= 0 && anim->frame_index < frames)
+        {
+            DrawPatchEx(x, y, max_x, max_y, measure, 0, no_crop, elem->alignment, anim->frames[anim->frame_index].patch,
+                        elem->translation, CR_NONE, elem->tranmap);
+        }
+        break;
+    }
+    case SBE_FACE:
+    {
+        const sbe_face_t *face = elem->subtype.face;
+        if (face->faceindex >= 0 && face->faceindex < array_size(facepatches))
+        {
+            DrawPatchEx(x, y, max_x, max_y, measure, 0, face->crop, elem->alignment, facepatches[face->faceindex],
+                        elem->translation, CR_NONE, elem->tranmap);
+        }
+        break;
+    }
+    case SBE_FACEBACKGROUND:
+        if (displayplayer >= 0 && displayplayer < array_size(facebackpatches))
+        {
+            DrawPatchEx(x, y, max_x, max_y, measure, 0, *elem->subtype.facebackground, elem->alignment,
+                        facebackpatches[displayplayer], elem->translation, CR_NONE, elem->tranmap);
+        }
+        break;
+    case SBE_NUMBER:
+    case SBE_PERCENT: DrawNumber(x, y, max_x, max_y, measure, elem); break;
+    case SBE_COMPONENT: DrawComponent(x, y, max_x, max_y, measure, elem); break;
+    case SBE_CAROUSEL:
+        if (!measure)
+        {
+            DrawCarousel(y, elem);
+        }
+        break;
+    case SBE_LIST: DrawList(x, y, max_x, max_y, measure, elem); break;
+    case SBE_STRING:
+        DrawStringLine(x, y, max_x, max_y, measure, &elem->subtype.string->line, elem, elem->subtype.string->font);
+        break;
+    case SBE_MINIMAP: DrawMinimap(x, y, max_x, max_y, measure, elem); break;
+    default: break;
+    }
+
+    elem->alignment = saved;
+
+    if (elem->type == SBE_LIST)
+    {
+        return;
+    }
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        sbarelem_t *child = &elem->children[i];
+        if (child->visible)
+        {
+            DrawElem(x, y, max_x, max_y, measure, child, false);
+        }
+    }
+}
