@@ -11,6 +11,7 @@
 #include "frame/d_main.h"
 #include "frame/frame_standin.h"
 #include "frame/g_responder.h"
+#include "menus/m_menu.h"
 #include "frame/g_weapon.h"
 #include "frame/i_input.h"
 #include "frame/i_palette.h"

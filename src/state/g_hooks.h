@@ -24,6 +24,18 @@ typedef struct
     void (*force_older_comp_switches)(void);          // G_ForceOlderCompSwitches
     bool (*input_activated)(int number);              // M_InputActivated (input_num_t)
     const char *(*level_title)(void);                 // G_GetLevelTitle
+    // The menus' requests.
+    bool (*input_deactivated)(int number);            // M_InputDeactivated (input_num_t)
+    void (*clear_input)(void);                        // G_ClearInput
+    void (*new_game)(int skill, int episode, int map); // the new-game request
+    void (*menu_sensors)(bool menu_open);             // gamepad sensor events on opening/closing
+    void (*text_input)(bool on);                      // platform text input (not with the vanilla mapping)
+    void (*screenshot)(bool clean);                   // requests a screenshot
+    const char *(*save_directory)(void);              // basesavegame
+    const char *(*save_prefix)(void);                 // savegamename
+    void (*start_title)(void);                        // the title loop from its start
+    void (*end_slow_motion)(void);                    // G_EndSlowMotion
+    bool (*saves_per_dataset)(void);                  // organize_savefiles is on
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;
