@@ -103,6 +103,8 @@ void MN_ClearMenus(void);
 void M_ResumeSound(void);
 void MN_ResetMouseCursor(void);
 void M_AnimateSkull(void);
+// Test support: the menu tables and menu state as at program start.
+void MN_ResetMenuTables(void);
 // Plays a menu sound: the optional sound when its lump exists, else the
 // fallback (tests point it at a recorder).
 extern void (*M_StartMenuSound)(int sound, int fallback);

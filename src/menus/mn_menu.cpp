@@ -587,7 +587,7 @@ void M_Drawer(void)
     for (int i = 0; i < menu->numitems; i++, y += 16)
     {
         menu_item_t *item = &menu->menuitems[i];
-        const byte *table = item->status == 0                 ? cr_dark
+        const byte *table = item->status == 0                 ? cr_black
                             : (item->flags & MENU_HIGHLIGHT) ? cr_bright
                                                                : nullptr;
         item->rect.y = static_cast<int16_t>(y);
@@ -966,4 +966,78 @@ void M_DrawSound(void)
 void M_DrawSetup(void)
 {
     MN_DrawTitle(-1, 15, "M_OPTTTL", "OPTIONS");
+}
+
+// --- Test support --------------------------------------------------------------
+
+namespace
+{
+
+// The tables as initialised, taken before any start-up step changes them.
+struct menu_tables_copy_t
+{
+    menu_item_t main[6], episodes[10], newgame[7], load[9], loadauto[10], save[9], sound[4], setup[7];
+    menu_item_t read1[1], read2[1], exthelp[1];
+    menu_t defs[12];
+};
+
+menu_t *const all_defs[12] = {&MainDef, &EpiDef,   &NewDef,   &LoadDef,   &QuickLoadDef, &LoadAutoSaveDef,
+                              &SaveDef, &SoundDef, &ReadDef1, &ReadDef2, &ExtHelpDef,   &SetupDef};
+
+menu_tables_copy_t TakeCopy(void)
+{
+    menu_tables_copy_t copy;
+    std::memcpy(copy.main, MainMenu, sizeof MainMenu);
+    std::memcpy(copy.episodes, EpisodeMenu_rows, sizeof EpisodeMenu_rows);
+    std::memcpy(copy.newgame, NewGameMenu, sizeof NewGameMenu);
+    std::memcpy(copy.load, LoadMenu, sizeof LoadMenu);
+    std::memcpy(copy.loadauto, LoadAutoSaveMenu, sizeof LoadAutoSaveMenu);
+    std::memcpy(copy.save, SaveMenu, sizeof SaveMenu);
+    std::memcpy(copy.sound, SoundMenu, sizeof SoundMenu);
+    std::memcpy(copy.setup, SetupMenu, sizeof SetupMenu);
+    std::memcpy(copy.read1, ReadMenu1, sizeof ReadMenu1);
+    std::memcpy(copy.read2, ReadMenu2, sizeof ReadMenu2);
+    std::memcpy(copy.exthelp, ExtHelpMenu, sizeof ExtHelpMenu);
+    for (int i = 0; i < 12; i++)
+    {
+        copy.defs[i] = *all_defs[i];
+    }
+    return copy;
+}
+
+const menu_tables_copy_t initial_tables = TakeCopy();
+
+} // namespace
+
+void MN_ResetMenuTables(void)
+{
+    const menu_tables_copy_t &copy = initial_tables;
+    std::memcpy(MainMenu, copy.main, sizeof MainMenu);
+    std::memcpy(EpisodeMenu_rows, copy.episodes, sizeof EpisodeMenu_rows);
+    std::memcpy(NewGameMenu, copy.newgame, sizeof NewGameMenu);
+    std::memcpy(LoadMenu, copy.load, sizeof LoadMenu);
+    std::memcpy(LoadAutoSaveMenu, copy.loadauto, sizeof LoadAutoSaveMenu);
+    std::memcpy(SaveMenu, copy.save, sizeof SaveMenu);
+    std::memcpy(SoundMenu, copy.sound, sizeof SoundMenu);
+    std::memcpy(SetupMenu, copy.setup, sizeof SetupMenu);
+    std::memcpy(ReadMenu1, copy.read1, sizeof ReadMenu1);
+    std::memcpy(ReadMenu2, copy.read2, sizeof ReadMenu2);
+    std::memcpy(ExtHelpMenu, copy.exthelp, sizeof ExtHelpMenu);
+    for (int i = 0; i < 12; i++)
+    {
+        *all_defs[i] = copy.defs[i];
+    }
+    MN_FreeBigFont();
+    bigfont_priority = -1;
+    messageToPrint = 0;
+    menuactive = 0;
+    delete_verify = 0;
+    saveStringEnter = 0;
+    savepage = 0;
+    options_active = customskill_active = setup_active = 0;
+    for (int row = 0; row < 10; row++)
+    {
+        std::free(snapshots[row]);
+        snapshots[row] = nullptr;
+    }
 }
