@@ -182,6 +182,11 @@ void M_QuitResponse(int key);
 void M_EndGameResponse(int key);
 void M_Setup(int choice);
 void M_DoNothing(int choice);
+void M_ReadThis(int choice);
+void M_ReadThis2(int choice);
+void M_FinishReadThis(int choice);
+void M_ExtHelp(int choice);
+void M_ExtHelpNextScreen(int choice);
 constexpr int NUM_QUIT_MESSAGES = 15;
 extern const char *strings_quit_messages[NUM_QUIT_MESSAGES];
 // Wraps a quit message in place at 42 characters (no line break inside).
