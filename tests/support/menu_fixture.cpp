@@ -249,11 +249,6 @@ std::vector<uint8_t> JsonSave(const std::string &description, const std::string 
         text += ", \"snapshot\": \"" + snapshot_base64 + "\"";
     }
     text += ", \"level\": {\"savedescription\": \"nested\", \"things\": [1, 2, 3]}}";
-    if (description.empty())
-    {
-        text[1] = ' ';
-        text.insert(1, "\"x\": 0,");
-    }
     std::vector<uint8_t> data(text.begin(), text.end());
     data.push_back(0);
     return data;
@@ -276,6 +271,7 @@ std::vector<uint8_t> CompressedSave(const std::vector<uint8_t> &json, uint32_t c
 std::vector<uint8_t> BinarySave(const std::string &description, size_t body, bool with_snapshot)
 {
     std::vector<uint8_t> data(description.begin(), description.end());
+    data.push_back(0);
     data.resize(data.size() + body, 0x55);
     if (with_snapshot)
     {
