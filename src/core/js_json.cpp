@@ -915,6 +915,8 @@ struct top_strings_sax_t : nlohmann::json_sax<nlohmann::json>
     int depth = 0;
     int wanted = -1;
     bool top_object = false;
+    unsigned seen = 0;   // bit i: keys[i] was found
+    bool done = false;   // every key was found and reading stopped
 
     void Value(void)
     {
@@ -931,6 +933,12 @@ struct top_strings_sax_t : nlohmann::json_sax<nlohmann::json>
         if (depth == 1 && wanted >= 0)
         {
             found(data, wanted, value.data(), value.size());
+            seen |= 1u << wanted;
+            if (seen == (1u << count) - 1)
+            {
+                done = true;
+                return false;
+            }
         }
         Value();
         return true;
@@ -975,7 +983,7 @@ struct top_strings_sax_t : nlohmann::json_sax<nlohmann::json>
 bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
                        void (*found)(void *data, int index, const char *value, size_t length), void *data)
 {
-    if (!text)
+    if (!text || count < 1 || count > 16)
     {
         return false;
     }
@@ -985,5 +993,5 @@ bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys,
     sax.found = found;
     sax.data = data;
     const bool ok = nlohmann::json::sax_parse(text, text + length, &sax, nlohmann::json::input_format_t::json, true);
-    return ok && sax.top_object;
+    return (ok || sax.done) && sax.top_object;
 }

@@ -51,10 +51,11 @@ typedef struct
 // in characters) and gives null.
 json_t *JS_OpenString(const char *text, size_t length);
 // Reads a strict JSON text without building a document: for each string
-// member of the top-level object whose key is one of keys[0..count-1],
-// found(index, value, length) is called (the value lives only during the
-// call).  False when the text is not valid JSON or not an object; nothing
-// is printed.
+// member of the top-level object whose key is one of keys[0..count-1]
+// (count 1 to 16), found(index, value, length) is called (the value lives
+// only during the call).  Reading stops once every key has been found with
+// a string value; the text up to there must be valid JSON.  False when it
+// is not, or when the text is not an object; nothing is printed.
 bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
                        void (*found)(void *data, int index, const char *value, size_t length), void *data);
 // Parses a lump; allow_comments 1 accepts "//" and "/* */" comments.  Read
