@@ -35,7 +35,7 @@
 
 // --- State -------------------------------------------------------------------
 
-menu_t *currentMenu;
+menu_t *currentMenu = &MainDef;
 int itemOn;
 int highlight_item;
 short whichSkull;
