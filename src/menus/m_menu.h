@@ -100,6 +100,8 @@ extern const char *skullName[2];
 // Start-up steps, the frame hooks and the animation.
 void MN_StartControlPanel(void);
 void MN_ClearMenus(void);
+// Makes the menu current, the cursor on its last row, no pointer row.
+void MN_SetMenu(menu_t *menu);
 void M_ResumeSound(void);
 void MN_ResetMouseCursor(void);
 void M_AnimateSkull(void);
@@ -131,8 +133,11 @@ void MN_DrawTitle(int x, int y, const char *patch, const char *text);
 void MN_LoadBigFont(void);
 bool MN_LoadFon2(const byte *data, size_t length);
 void MN_FreeBigFont(void);
-// Height of the small font's first glyph.
+// Height of the small font's first glyph; lines of a text (line feeds + 1).
 int MN_LineHeight(void);
+int MN_CountLines(const char *text);
+// A picture by name (missing: fatal "%.8s not found!").
+patch_t *MN_CachePatch(const char *name);
 void M_DrawThermo(int x, int y, int value, const byte *translation);
 
 // --- Input and prompts --------------------------------------------------------

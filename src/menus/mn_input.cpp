@@ -61,18 +61,13 @@ void M_ShowPrompt(const char *text, void (*routine)(int), int needs_input)
 
 void DrawNotification(const char *text, int color, bool blink)
 {
-    patch_t *box = V_CachePatchNum(W_GetNumForName("M_VBOX"), TAG_CACHE);
+    patch_t *box = MN_CachePatch("M_VBOX");
     V_DrawPatchShadowed((320 - box->width) / 2, (200 - box->height) / 2, box->leftoffset, box->topoffset, box,
                         nullptr, no_crop, nullptr, nullptr);
     if (blink && whichSkull == 0)
     {
         return;
     }
-    int lines = 1;
-    for (const char *p = text; *p; p++)
-    {
-        lines += *p == '\n';
-    }
-    MN_DrawStringCR((320 - MN_GetPixelWidth(text)) / 2, (200 - MN_LineHeight() * lines) / 2,
+    MN_DrawStringCR((320 - MN_GetPixelWidth(text)) / 2, (200 - MN_LineHeight() * MN_CountLines(text)) / 2,
                     color >= 0 && color < CR_NONE ? colrngs[color] : nullptr, text);
 }

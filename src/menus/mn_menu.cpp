@@ -241,31 +241,9 @@ bool LumpAtOrAboveFont(const char *name)
     return lump >= 0 && lumpinfo[lump].handle.priority >= bigfont_priority;
 }
 
-patch_t *CachePatch(const char *name)
-{
-    return V_CachePatchNum(W_GetNumForName(name), TAG_CACHE);
-}
-
 void DrawShadowed(int x, int y, patch_t *patch, const byte *table)
 {
     V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, table, no_crop, nullptr, nullptr);
-}
-
-void OpenMenu(menu_t *menu)
-{
-    currentMenu = menu;
-    itemOn = menu->lastOn;
-    highlight_item = 0;
-}
-
-int LineCount(const char *text)
-{
-    int lines = 1;
-    for (; *text; text++)
-    {
-        lines += *text == '\n';
-    }
-    return lines;
 }
 
 void DecideTextMode(menu_t *menu)
@@ -306,14 +284,14 @@ void DrawRowText(int x, int y, const menu_item_t *item, const byte *table)
     {
         return;
     }
-    MN_DrawStringCR(x, y + 8 - MN_LineHeight() * LineCount(text) / 2, table, text);
+    MN_DrawStringCR(x, y + 8 - MN_LineHeight() * MN_CountLines(text) / 2, table, text);
 }
 
 void DrawPrompt(void)
 {
     const int height = MN_LineHeight();
     const char *text = messageString ? messageString : "";
-    int y = 100 - height * LineCount(text) / 2;
+    int y = 100 - height * MN_CountLines(text) / 2;
     char line[256];
     while (true)
     {
@@ -344,7 +322,7 @@ void DrawHelpPage(const char *name, bool widescreen)
             name = wide;
         }
     }
-    V_DrawPatchFullScreen(CachePatch(name));
+    V_DrawPatchFullScreen(MN_CachePatch(name));
 }
 
 // A quit text with the old system's name replaced, registered as its
@@ -387,6 +365,13 @@ void StartNewGame(int skill)
 }
 
 } // namespace
+
+void MN_SetMenu(menu_t *menu)
+{
+    currentMenu = menu;
+    itemOn = menu->lastOn;
+    highlight_item = 0;
+}
 
 void M_WrapQuitMessage(char *text)
 {
@@ -505,7 +490,7 @@ void M_Init(void)
     extended_help_count = 0;
     for (int n = 1; n <= 99; n++)
     {
-        char name[9];
+        char name[16];
         std::snprintf(name, sizeof name, "HELP%02d", n);
         if (W_CheckNumForName(name, LUMPNS_GLOBAL) < 0)
         {
@@ -600,14 +585,14 @@ void M_Drawer(void)
         }
         else if (item->name[0])
         {
-            patch_t *patch = CachePatch(item->name);
+            patch_t *patch = MN_CachePatch(item->name);
             DrawShadowed(x, y, patch, table);
             item->rect.y = static_cast<int16_t>(item->rect.y - patch->topoffset);
         }
     }
 
     const int base = setup_active ? 181 : menu->y;
-    DrawShadowed(x - 32, base + 16 * itemOn - 5, CachePatch(skullName[whichSkull & 1]), nullptr);
+    DrawShadowed(x - 32, base + 16 * itemOn - 5, MN_CachePatch(skullName[whichSkull & 1]), nullptr);
 
     if (delete_verify)
     {
@@ -730,12 +715,12 @@ void M_NewGame(int)
     }
     if ((gamemode == GAMEMODE_COMMERCIAL && !EpiCustom) || EpiDef.numitems < 2)
     {
-        OpenMenu(&NewDef);
+        MN_SetMenu(&NewDef);
     }
     else
     {
         epiChoice = 0;
-        OpenMenu(&EpiDef);
+        MN_SetMenu(&EpiDef);
     }
 }
 
@@ -746,7 +731,7 @@ void M_Episode(int choice)
         choice = 0;
     }
     epiChoice = choice;
-    OpenMenu(&NewDef);
+    MN_SetMenu(&NewDef);
 }
 
 void M_ChooseSkill(int choice)
@@ -879,30 +864,30 @@ void M_EndGameResponse(int key)
 void M_Setup(int)
 {
     options_active = 1;
-    OpenMenu(&SetupDef);
+    MN_SetMenu(&SetupDef);
 }
 
 void M_DoNothing(int) {}
 
 void M_ReadThis(int)
 {
-    OpenMenu(&ReadDef1);
+    MN_SetMenu(&ReadDef1);
 }
 
 void M_ReadThis2(int)
 {
-    OpenMenu(&ReadDef2);
+    MN_SetMenu(&ReadDef2);
 }
 
 void M_FinishReadThis(int)
 {
-    OpenMenu(&MainDef);
+    MN_SetMenu(&MainDef);
 }
 
 void M_ExtHelp(int)
 {
     extended_help_index = 1;
-    OpenMenu(&ExtHelpDef);
+    MN_SetMenu(&ExtHelpDef);
 }
 
 void M_ExtHelpNextScreen(int)
@@ -910,7 +895,7 @@ void M_ExtHelpNextScreen(int)
     if (++extended_help_index > extended_help_count)
     {
         extended_help_index = 1;
-        OpenMenu(&MainDef);
+        MN_SetMenu(&MainDef);
     }
 }
 
@@ -939,7 +924,7 @@ void M_DrawExtHelp(void)
 void M_DrawMainMenu(void)
 {
     options_active = 0;
-    V_DrawPatch(94, 2, CachePatch("M_VARK"));
+    V_DrawPatch(94, 2, MN_CachePatch("M_VARK"));
 }
 
 void M_DrawEpisode(void)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -57,12 +58,6 @@ constexpr int NUM_PAGES = 8;
 const char *EmptySlotText(void)
 {
     return DEH_String("empty slot");
-}
-
-bool IsDirectory(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFile(const char *path)
@@ -261,18 +256,6 @@ bool IsQuickSaveRow(int row)
     return quickSavePage == savepage && slot == quickSaveSlot && slot >= 0;
 }
 
-patch_t *CachePatch(const char *name)
-{
-    return V_CachePatchNum(W_GetNumForName(name), TAG_CACHE);
-}
-
-void OpenMenu(menu_t *menu)
-{
-    currentMenu = menu;
-    itemOn = menu->lastOn;
-    highlight_item = 0;
-}
-
 } // namespace
 
 char *MN_SlotFileName(int number)
@@ -442,7 +425,7 @@ void M_LoadGame(int)
         M_ShowPrompt("you can't load a game\nwhile recording a demo!\n\npress a key.", nullptr, 0);
         return;
     }
-    OpenMenu(autosave ? &LoadAutoSaveDef : &LoadDef);
+    MN_SetMenu(autosave ? &LoadAutoSaveDef : &LoadDef);
     M_ReadSaveStrings();
 }
 
@@ -455,7 +438,7 @@ void M_SaveGame(int)
         {
             return;
         }
-        OpenMenu(&SaveDef);
+        MN_SetMenu(&SaveDef);
         M_ReadSaveStrings();
         return;
     }
@@ -614,7 +597,7 @@ void M_QuickSaveResponse(int key)
     if (currentMenu != &SaveDef || savepage != quickSavePage)
     {
         savepage = quickSavePage;
-        OpenMenu(&SaveDef);
+        MN_SetMenu(&SaveDef);
         M_ReadSaveStrings();
     }
     if (quickSaveSlot < 0 || quickSaveSlot > 7)
@@ -720,7 +703,9 @@ void SetDefaultSaveName(char *name, const char *append)
             std::snprintf(text, sizeof text, "%s (%s)", label, dataset);
         }
     }
-    std::snprintf(name, 24, "%s", text);
+    const size_t kept = std::min<size_t>(std::strlen(text), 23);
+    std::memcpy(name, text, kept);
+    name[kept] = '\0';
     for (char *p = name; *p; p++)
     {
         if (*p >= 'a' && *p <= 'z')
@@ -754,9 +739,9 @@ namespace
 
 void DrawSaveLoadBorder(int x, int y, const byte *table)
 {
-    patch_t *left = CachePatch("M_LSLEFT");
-    patch_t *centre = CachePatch("M_LSCNTR");
-    patch_t *right = CachePatch("M_LSRGHT");
+    patch_t *left = MN_CachePatch("M_LSLEFT");
+    patch_t *centre = MN_CachePatch("M_LSCNTR");
+    patch_t *right = MN_CachePatch("M_LSRGHT");
     V_DrawPatchShadowed(x - 8, y + 7, left->leftoffset, left->topoffset, left, table, no_crop, nullptr, nullptr);
     for (int i = 0; i < 24; i++)
     {
@@ -767,20 +752,10 @@ void DrawSaveLoadBorder(int x, int y, const byte *table)
                         nullptr);
 }
 
-int Lines(const char *text)
-{
-    int lines = 1;
-    for (; *text; text++)
-    {
-        lines += *text == '\n';
-    }
-    return lines;
-}
-
 void DrawLabel(int x, int y, int width, int height, const char *label)
 {
     WriteTextCR(x + (width - MN_StringWidth(label)) / 2 - video.wide_delta,
-                y + height / 2 - MN_LineHeight() * Lines(label) / 2, label);
+                y + height / 2 - MN_LineHeight() * MN_CountLines(label) / 2, label);
 }
 
 void DrawThumbnailPixels(const byte *image, int x, int y)
@@ -858,7 +833,7 @@ void DrawBorderedSnapshot(int row)
     {
         const char *time = savegametimes[row];
         MN_DrawStringCR(x + snapshot_width / 2 - MN_GetPixelWidth(time) / 2 - video.wide_delta,
-                        y + snapshot_height + MN_LineHeight() * Lines(time), cr_gold, time);
+                        y + snapshot_height + MN_LineHeight() * MN_CountLines(time), cr_gold, time);
     }
     R_DrawBorder(x, y, snapshot_width, snapshot_height);
 }

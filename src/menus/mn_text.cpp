@@ -55,16 +55,6 @@ void DrawGlyph(int x, int y, patch_t *patch, const byte *table)
     V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, table, no_crop, nullptr, nullptr);
 }
 
-int CountLines(const char *text)
-{
-    int lines = 1;
-    for (const char *p = text; *p; p++)
-    {
-        lines += *p == '\n';
-    }
-    return lines;
-}
-
 // Sum of glyph widths (plus kerning per glyph when kern is set), skipping
 // escapes.
 int SmallWidth(const char *text, int kern)
@@ -188,6 +178,21 @@ const byte *NearestPalette(void)
 }
 
 } // namespace
+
+int MN_CountLines(const char *text)
+{
+    int lines = 1;
+    for (const char *p = text; *p; p++)
+    {
+        lines += *p == '\n';
+    }
+    return lines;
+}
+
+patch_t *MN_CachePatch(const char *name)
+{
+    return V_CachePatchNum(W_GetNumForName(name), TAG_CACHE);
+}
 
 int MN_LineHeight(void)
 {
@@ -318,7 +323,7 @@ void MN_DrawTitle(int x, int y, const char *patch_name, const char *text)
     char buffer[66];
     std::snprintf(buffer, sizeof buffer, "%s", text);
     const int h = MN_LineHeight();
-    const int lines = CountLines(buffer);
+    const int lines = MN_CountLines(buffer);
     MN_DrawStringCR((320 - MN_GetPixelWidth(buffer)) / 2, y + 8 - (h * lines) / 2, cr_gold, buffer);
 }
 
@@ -442,10 +447,10 @@ void MN_LoadBigFont(void)
 
 void M_DrawThermo(int x, int y, int value, const byte *table)
 {
-    patch_t *left = V_CachePatchNum(W_GetNumForName("M_THERML"), TAG_CACHE);
-    patch_t *middle = V_CachePatchNum(W_GetNumForName("M_THERMM"), TAG_CACHE);
-    patch_t *right = V_CachePatchNum(W_GetNumForName("M_THERMR"), TAG_CACHE);
-    patch_t *knob = V_CachePatchNum(W_GetNumForName("M_THERMO"), TAG_CACHE);
+    patch_t *left = MN_CachePatch("M_THERML");
+    patch_t *middle = MN_CachePatch("M_THERMM");
+    patch_t *right = MN_CachePatch("M_THERMR");
+    patch_t *knob = MN_CachePatch("M_THERMO");
 
     DrawGlyph(x, y, left, table);
     for (int i = 1; i <= 16; i++)

@@ -105,7 +105,7 @@ MenuWorld::MenuWorld(const std::vector<std::string> &lumps_without, const std::v
     }
     for (int c = 33; c <= 127; c++)
     {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "STCFN%03d", c);
         lumps.push_back({name, SolidPatch(GlyphWidth(c), 7, c)});
     }
@@ -116,7 +116,7 @@ MenuWorld::MenuWorld(const std::vector<std::string> &lumps_without, const std::v
     font.stem = const_cast<char *>("STCFN");
     for (int c = 33; c <= 127; c++)
     {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "STCFN%03d", c);
         font.characters[c - 33] = V_CachePatchNum(W_GetNumForName(name), TAG_STATIC);
     }
