@@ -11,6 +11,7 @@
 // pictures drawn in code have their own table in kv_hudpics.cpp).
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,183 @@ std::vector<uint8_t> IdentityTable(void)
     return table;
 }
 
+// --- PNG pictures ------------------------------------------------------------
+// A small RGBA PNG writer: the image data goes into stored (uncompressed)
+// deflate blocks, so no compressor is needed.
+
+struct rgba_t
+{
+    uint8_t r, g, b, a;
+};
+
+uint32_t Crc32(const uint8_t *data, size_t length, uint32_t crc = 0)
+{
+    crc = ~crc;
+    for (size_t i = 0; i < length; i++)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; k++)
+        {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void PutBE32(std::vector<uint8_t> &out, uint32_t value)
+{
+    out.push_back((uint8_t)(value >> 24));
+    out.push_back((uint8_t)(value >> 16));
+    out.push_back((uint8_t)(value >> 8));
+    out.push_back((uint8_t)value);
+}
+
+void PutChunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data)
+{
+    PutBE32(out, (uint32_t)data.size());
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    PutBE32(out, Crc32(body.data(), body.size()));
+}
+
+std::vector<uint8_t> EncodePNG(const std::vector<rgba_t> &pixels, int width, int height)
+{
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < height; y++)
+    {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < width; x++)
+        {
+            const rgba_t &p = pixels[(size_t)y * width + x];
+            raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
+        }
+    }
+    std::vector<uint8_t> zdata = {0x78, 0x01};
+    size_t pos = 0;
+    do
+    {
+        const size_t n = std::min<size_t>(raw.size() - pos, 65535);
+        const bool last = pos + n == raw.size();
+        zdata.push_back(last ? 1 : 0);
+        zdata.push_back((uint8_t)n);
+        zdata.push_back((uint8_t)(n >> 8));
+        zdata.push_back((uint8_t)~n);
+        zdata.push_back((uint8_t)(~n >> 8));
+        zdata.insert(zdata.end(), raw.begin() + (long)pos, raw.begin() + (long)(pos + n));
+        pos += n;
+    } while (pos < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw)
+    {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBE32(zdata, (b << 16) | a);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> ihdr;
+    PutBE32(ihdr, (uint32_t)width);
+    PutBE32(ihdr, (uint32_t)height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA
+    PutChunk(png, "IHDR", ihdr);
+    PutChunk(png, "IDAT", zdata);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+// The notification box: a dark bevelled panel for one line of small text.
+std::vector<uint8_t> NotificationBox(void)
+{
+    constexpr int width = 280, height = 28;
+    std::vector<rgba_t> pixels((size_t)width * height, rgba_t{22, 22, 28, 255});
+    for (int y = 0; y < height; y++)
+    {
+        for (int x = 0; x < width; x++)
+        {
+            rgba_t &p = pixels[(size_t)y * width + x];
+            if (x < 2 || y < 2)
+            {
+                p = {96, 96, 108, 255};
+            }
+            if (x >= width - 2 || y >= height - 2)
+            {
+                p = {6, 6, 8, 255};
+            }
+        }
+    }
+    return EncodePNG(pixels, width, height);
+}
+
+// The title picture: the program's name in block letters of 5 x 7 cells,
+// two lines, shaded from yellow to red with a dark rim.
+std::vector<uint8_t> TitleLogo(void)
+{
+    static const std::map<char, std::array<const char *, 7>> glyphs = {
+        {'K', {"X...X", "X..X.", "X.X..", "XX...", "X.X..", "X..X.", "X...X"}},
+        {'E', {"XXXXX", "X....", "X....", "XXXX.", "X....", "X....", "XXXXX"}},
+        {'S', {".XXXX", "X....", "X....", ".XXX.", "....X", "....X", "XXXX."}},
+        {'T', {"XXXXX", "..X..", "..X..", "..X..", "..X..", "..X..", "..X.."}},
+        {'R', {"XXXX.", "X...X", "X...X", "XXXX.", "X.X..", "X..X.", "X...X"}},
+        {'O', {".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."}},
+        {'V', {"X...X", "X...X", "X...X", "X...X", ".X.X.", ".X.X.", "..X.."}},
+        {'A', {".XXX.", "X...X", "X...X", "XXXXX", "X...X", "X...X", "X...X"}},
+    };
+    constexpr int sx = 6, sy = 4, width = 6 * 6 * sx - sx + 2, height = 2 * (7 * sy + 2);
+    static const char *const lines[2] = {"KESTRO", "VARK"};
+    std::vector<bool> on((size_t)width * height, false);
+    for (int line = 0; line < 2; line++)
+    {
+        const int len = (int)std::string(lines[line]).size();
+        const int left = (width - 2 - (len * 6 - 1) * sx) / 2;
+        const int top = line * (7 * sy + 2);
+        for (int c = 0; c < len; c++)
+        {
+            const auto &rows = glyphs.at(lines[line][c]);
+            for (int gy = 0; gy < 7; gy++)
+            {
+                for (int gx = 0; gx < 5; gx++)
+                {
+                    if (rows[gy][gx] != 'X')
+                    {
+                        continue;
+                    }
+                    for (int y = 0; y < sy; y++)
+                    {
+                        for (int x = 0; x < sx; x++)
+                        {
+                            on[(size_t)(top + gy * sy + y) * width + left + (c * 6 + gx) * sx + x] = true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::vector<rgba_t> pixels((size_t)width * height, rgba_t{0, 0, 0, 0});
+    for (int y = 0; y < height; y++)
+    {
+        for (int x = 0; x < width; x++)
+        {
+            if (on[(size_t)y * width + x])
+            {
+                const int row = y % (7 * sy + 2);
+                pixels[(size_t)y * width + x] = {255, (uint8_t)(230 - row * 6), (uint8_t)(60 - row), 255};
+            }
+            else
+            {
+                // The rim: one pixel right and below the letters.
+                const bool left = x > 0 && on[(size_t)y * width + x - 1];
+                const bool up = y > 0 && on[(size_t)(y - 1) * width + x];
+                if (left || up)
+                {
+                    pixels[(size_t)y * width + x] = {40, 8, 4, 255};
+                }
+            }
+        }
+    }
+    return EncodePNG(pixels, width, height);
+}
+
 struct generated_lump_t
 {
     const char *path; // inside the package
@@ -58,6 +236,8 @@ const generated_lump_t generated_lumps[] = {
     {"all-all/crorange.lmp", IdentityTable}, {"all-all/cryellow.lmp", IdentityTable},
     {"all-all/crblue2.lmp", IdentityTable},  {"all-all/crblack.lmp", IdentityTable},
     {"all-all/crpurple.lmp", IdentityTable}, {"all-all/crwhite.lmp", IdentityTable},
+    {"all-all/m_vbox.png", NotificationBox},
+    {"all-all/m_vark.png", TitleLogo},
 };
 
 // 2000-01-01 00:00:00 UTC.

@@ -1038,3 +1038,98 @@ void JS_FreeDocument(json_mut_doc_t *doc)
     }
     delete doc;
 }
+
+namespace
+{
+
+// SAX handler of JS_ReadTopStrings: tracks the nesting depth and the last
+// top-level key.
+struct top_strings_sax_t : nlohmann::json_sax<nlohmann::json>
+{
+    const char *const *keys;
+    int count;
+    void (*found)(void *data, int index, const char *value, size_t length);
+    void *data;
+    int depth = 0;
+    int wanted = -1;
+    bool top_object = false;
+    unsigned seen = 0;   // bit i: keys[i] was found
+    bool done = false;   // every key was found and reading stopped
+
+    void Value(void)
+    {
+        wanted = -1;
+    }
+    bool null() override { Value(); return true; }
+    bool boolean(bool) override { Value(); return true; }
+    bool number_integer(number_integer_t) override { Value(); return true; }
+    bool number_unsigned(number_unsigned_t) override { Value(); return true; }
+    bool number_float(number_float_t, const string_t &) override { Value(); return true; }
+    bool binary(binary_t &) override { Value(); return true; }
+    bool string(string_t &value) override
+    {
+        if (depth == 1 && wanted >= 0)
+        {
+            found(data, wanted, value.data(), value.size());
+            seen |= 1u << wanted;
+            if (seen == (1u << count) - 1)
+            {
+                done = true;
+                return false;
+            }
+        }
+        Value();
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        if (depth == 0)
+        {
+            top_object = true;
+        }
+        depth++;
+        wanted = -1;
+        return true;
+    }
+    bool key(string_t &name) override
+    {
+        wanted = -1;
+        if (depth == 1)
+        {
+            for (int i = 0; i < count; i++)
+            {
+                if (name == keys[i])
+                {
+                    wanted = i;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    bool end_object() override { depth--; wanted = -1; return true; }
+    bool start_array(std::size_t) override { depth++; wanted = -1; return true; }
+    bool end_array() override { depth--; wanted = -1; return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+};
+
+} // namespace
+
+bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
+                       void (*found)(void *data, int index, const char *value, size_t length), void *data)
+{
+    if (!text || count < 1 || count > 16)
+    {
+        return false;
+    }
+    top_strings_sax_t sax;
+    sax.keys = keys;
+    sax.count = count;
+    sax.found = found;
+    sax.data = data;
+    const bool ok = nlohmann::json::sax_parse(text, text + length, &sax, nlohmann::json::input_format_t::json, true);
+    return (ok || sax.done) && sax.top_object;
+}

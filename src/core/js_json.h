@@ -50,6 +50,14 @@ typedef struct
 // the character at which reading stopped; lines and columns from 1, columns
 // in characters) and gives null.
 json_t *JS_OpenString(const char *text, size_t length);
+// Reads a strict JSON text without building a document: for each string
+// member of the top-level object whose key is one of keys[0..count-1]
+// (count 1 to 16), found(index, value, length) is called (the value lives
+// only during the call).  Reading stops once every key has been found with
+// a string value; the text up to there must be valid JSON.  False when it
+// is not, or when the text is not an object; nothing is printed.
+bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
+                       void (*found)(void *data, int index, const char *value, size_t length), void *data);
 // Parses a lump; allow_comments 1 accepts "//" and "/* */" comments.  Read
 // errors are reported as above, under the lump's name.
 json_t *JS_OpenOptions(int lump, int allow_comments);

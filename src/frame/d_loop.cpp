@@ -65,11 +65,7 @@ int BuildNewTic(void)
 
     G_ProcessEvents();
 
-    if (--skullAnimCounter <= 0)
-    {
-        whichSkull ^= 1;
-        skullAnimCounter = 8;
-    }
+    M_AnimateSkull();
 
     if (drone)
     {

@@ -12,6 +12,85 @@
 #include "frame/i_video.h"
 #include "frame/i_palette.h"
 #include "frame/m_input.h"
+#include "frame/d_files.h"
+#include "frame/d_main.h"
+#include "frame/d_titleloop.h"
+#include "frame/frame_standin.h"
+#include "frame/g_game.h"
+#include "frame/g_ticcmd.h"
+#include "frame/i_input.h"
+#include "frame/m_screenshot.h"
+#include "state/g_input.h"
+
+#include <SDL.h>
+
+namespace
+{
+
+void NewGameRequest(int skill, int episode, int map)
+{
+    if (demorecording)
+    {
+        qmr_cheating = 0;
+    }
+    d_skill = static_cast<skill_t>(skill);
+    d_episode = episode;
+    d_map = map;
+    gameaction = GAMEACTION_NEW_GAME;
+}
+
+// The menus want the gyro's sensor events only while a menu is open (the
+// gyro calibration reads them); the queue is emptied either way.
+void MenuSensors(bool menu_open)
+{
+    if (!joy_enable)
+    {
+        return;
+    }
+    SDL_EventState(SDL_CONTROLLERSENSORUPDATE, menu_open && gyro_supported ? SDL_ENABLE : SDL_IGNORE);
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_CONTROLLERSENSORUPDATE);
+}
+
+void TextInput(bool on)
+{
+    text_input_enabled = on;
+    if (vanilla_keyboard_mapping)
+    {
+        return;
+    }
+    if (on)
+    {
+        SDL_StartTextInput();
+    }
+    else
+    {
+        SDL_StopTextInput();
+    }
+}
+
+void Screenshot(bool clean)
+{
+    if (clean)
+    {
+        clean_screenshot = 1;
+    }
+    gameaction = GAMEACTION_SCREENSHOT;
+}
+
+bool SavesPerDataset(void)
+{
+    return organize_savefiles == 1;
+}
+
+void StartTitle(void)
+{
+    demosequence = -1;
+    demoplayback = 0;
+    advancedemo = 1;
+}
+
+} // namespace
 
 #include <SDL2/SDL.h>
 
@@ -85,4 +164,12 @@ frame_hooks_t frame_hooks = {
     MusicCheat,
     SaveFinished,
     I_SetPalette,
+    G_ClearInput,
+    NewGameRequest,
+    MenuSensors,
+    TextInput,
+    Screenshot,
+    StartTitle,
+    G_EndSlowMotion,
+    SavesPerDataset,
 };

@@ -139,12 +139,7 @@ static bool IsPress(const event_t *ev)
 
 static void StartMenuPrompt(const char *text, void (*routine)(int), bool yes_no)
 {
-    messageLastMenuActive = menuactive;
-    messageToPrint = 1;
-    messageString = text;
-    messageRoutine = routine;
-    messageNeedsInput = yes_no ? 1 : 0;
-    menuactive = 1;
+    M_ShowPrompt(text, routine, yes_no ? 1 : 0);
 }
 
 static void OpenMenu(void)
@@ -898,5 +893,4 @@ bool G_Responder(event_t *ev)
     return taken;
 }
 
-int quit_prompt;
 int one_key_saveload;

@@ -19,5 +19,4 @@ bool G_Responder(event_t *ev);
 // Previous-level search of the previous-level key; true when found.
 bool G_GotoPrevLevel(void);
 
-extern int quit_prompt;
 extern int one_key_saveload;

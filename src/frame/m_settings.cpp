@@ -14,6 +14,7 @@
 #include "frame/i_gamepad.h"
 #include "frame/i_gyro.h"
 #include "frame/g_responder.h"
+#include "menus/m_menu.h"
 #include "frame/g_weapon.h"
 #include "frame/i_input.h"
 #include "frame/i_palette.h"

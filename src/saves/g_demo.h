@@ -65,5 +65,7 @@ extern size_t dirty_side_size;
 extern char *savename;
 extern int forced_loadgame;
 extern int command_loadgame;
+// The save format a load reads: 1 the current one, 0 the older binary form.
+extern int saveg_compat;
 // Loading after death prefers a newer auto-save.
 extern int autosave;

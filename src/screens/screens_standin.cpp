@@ -75,10 +75,7 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] int oneshot_wipe = -1;
 [[gnu::weak]] int comp_godface;
 [[gnu::weak]] int comp_unusedpals;
-[[gnu::weak]] int menu_backdrop;
-[[gnu::weak]] int menu_background_all;
 [[gnu::weak]] int no_menu_tint;
-[[gnu::weak]] int hud_menu_allow_lowercase;
 [[gnu::weak]] int wipe_speed_percentage;
 [[gnu::weak]] int alt_interpic;
 [[gnu::weak]] int inter_ratio_stats;

@@ -30,6 +30,8 @@ extern int force_complevel;
 // Skills: the first game's skill (SKILL_NONE when not given, SKILL_NOTHINGS
 // for "-skill 0") and the skill a requested new game starts with.
 extern skill_t d_skill;
+// The configured skill of new games, 1 to 5, 6 the custom skill.
+extern int default_skill;
 
 // Skill parameters read by the play simulation.
 extern int thingspawns, coopspawns, realnomonsters, doubleammo, halfplayerdamage, slowbrain,

@@ -45,6 +45,15 @@ typedef struct
     int (*music_cheat)(void);                         // zomusnum
     void (*save_finished)(void);                      // G_ResetAutosaveCountdown, I_ResetDRS
     void (*set_palette)(int number);                  // I_SetPalette
+    // The menus' requests.
+    void (*clear_input)(void);                        // G_ClearInput
+    void (*new_game)(int skill, int episode, int map); // the new-game request
+    void (*menu_sensors)(bool menu_open);             // gamepad sensor events on opening/closing
+    void (*text_input)(bool on);                      // platform text input (not with the vanilla mapping)
+    void (*screenshot)(bool clean);                   // requests a screenshot
+    void (*start_title)(void);                        // the title loop from its start
+    void (*end_slow_motion)(void);                    // G_EndSlowMotion
+    bool (*saves_per_dataset)(void);                  // organize_savefiles is on
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

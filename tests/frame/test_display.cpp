@@ -162,6 +162,10 @@ class Display : public ::testing::Test
                                                     {"W_TITLEP", TitlePattern(320, 200, 5)},
                                                     {"CREDIT", TitlePattern(320, 200, 9)},
                                                     {"M_PAUSE", kvtest::MakePatch(40, 10, std::vector<int>(400, 4))},
+                                                    // what the main menu draws when it opens
+                                                    {"M_VARK", kvtest::MakePatch(8, 8, std::vector<int>(64, 6))},
+                                                    {"M_SKULL1", kvtest::MakePatch(8, 8, std::vector<int>(64, 6))},
+                                                    {"M_SKULL2", kvtest::MakePatch(8, 8, std::vector<int>(64, 6))},
                                                 },
                                                 true));
     }

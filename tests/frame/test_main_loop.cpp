@@ -51,6 +51,9 @@ class TicRunner : public ::testing::Test
 
         gametic = 0;
         maketic = 0;
+        // No level: the tics counted here run no play simulation (an
+        // earlier test may have left a level's state behind).
+        gamestate = GAMESTATE_DEMOSCREEN;
         ticdup = 1;
         singletics = 0;
         uncapped = 0;

@@ -123,6 +123,9 @@ class Screenshots : public ::testing::Test
         free(screenshotdir);
         screenshotdir = strdup(shots.path.c_str());
         gamemode = GAMEMODE_REGISTERED;
+        // The title, not a level an earlier test may have left behind.
+        gamestate = GAMESTATE_DEMOSCREEN;
+        clean_screenshot = 0;
         gameaction = GAMEACTION_SCREENSHOT;
         G_ResetScreenShotNumber();
         // A known frame: index (3x + y) & 255.

@@ -2,6 +2,8 @@
 // buttons, demo records, consistency, slow motion and auto-saves.
 #include <gtest/gtest.h>
 
+#include "audio/s_music.h"
+
 #include <cstring>
 #include <vector>
 
@@ -92,6 +94,7 @@ class Ticker : public testing::Test
         gameaction = GAMEACTION_NONE;
         gametic = 0;
         paused = menuactive = netgame = demoplayback = demorecording = 0;
+        S_StopMusic(); // an earlier test may have left a song playing
         loads = completions = saves = 0;
         G_ResetTickerState();
         setup_level_hook = SetupLevel;
