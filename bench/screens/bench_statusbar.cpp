@@ -13,6 +13,7 @@
 #include "support/sbar_world.h"
 
 #include "bench_state.h"
+#include "render/r_settings.h"
 
 namespace
 {

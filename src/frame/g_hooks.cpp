@@ -11,6 +11,7 @@
 #include "frame/g_game.h"
 #include "frame/i_video.h"
 #include "frame/i_palette.h"
+#include "frame/i_gyro.h"
 #include "frame/m_input.h"
 #include "frame/d_files.h"
 #include "frame/d_main.h"

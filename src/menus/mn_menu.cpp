@@ -32,6 +32,7 @@
 #include "state/v_screen.h"
 #include "world/g_umapinfo.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 // --- State -------------------------------------------------------------------
 

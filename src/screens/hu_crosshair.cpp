@@ -23,6 +23,9 @@
 #include "state/p_info.h"
 #include "state/v_screen.h"
 #include "world/p_trace.h"
+#include "state/g_input.h"
+#include "render/r_settings.h"
+#include "actors/p_deh.h"
 
 crosshair_t crosshair;
 mobj_t *crosshair_target;

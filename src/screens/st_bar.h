@@ -9,6 +9,7 @@
 
 #include "actors/p_player.h"
 #include "screens/st_sbardef.h"
+#include "screens/am_map.h"
 
 // --- Alignment bits of an element ------------------------------------------
 
@@ -39,16 +40,8 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
 // The drop-shadow wish for the next leaf patch (only text lines set it).
 extern int draw_shadow;
 
-// The window the minimap was last set up for, in real pixels: x, y, width,
-// height, scale (1024 = 1.0) and a flag set to 1.  (The configuration
-// entry "minimap" is the int of that name; this is its window.)
-typedef struct
-{
-    int x, y, w, h;
-    int scale;
-    int set;
-} minimap_window_t;
-extern minimap_window_t minimap_window;
+// The minimap window the minimap element sets is the automap's
+// (screens/am_map.h: minimap_window).
 
 // Where the command-history element was last placed.
 extern int st_cmd_x, st_cmd_y;

@@ -31,7 +31,6 @@
 #include "render/r_colormap.h"
 
 int draw_shadow;
-minimap_window_t minimap_window;
 int st_cmd_x, st_cmd_y;
 
 namespace
@@ -420,7 +419,7 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     const int top = y1lookup[y], bottom = y2lookup[y + h - 1];
     const minimap_window_t window = {left, top, right - left + 1, bottom - top + 1, mm->scale, 1};
     if (window.x != minimap_window.x || window.y != minimap_window.y || window.w != minimap_window.w ||
-        window.h != minimap_window.h || window.scale != minimap_window.scale || !minimap_window.set)
+        window.h != minimap_window.h || window.scale != minimap_window.scale || !minimap_window.active)
     {
         minimap_window = window;
         SwapScale();

@@ -24,6 +24,7 @@
 #include "state/d_state.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
+#include "render/r_settings.h"
 
 int keshud_slot;
 int keshud_screenblocks;

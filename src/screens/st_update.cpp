@@ -29,6 +29,7 @@
 #include "state/g_optbind.h"
 #include "state/p_info.h"
 #include "world/p_setup.h"
+#include "render/r_settings.h"
 
 patch_t **facepatches;
 patch_t **facebackpatches;

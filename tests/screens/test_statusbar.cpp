@@ -38,6 +38,7 @@
 #include "support/sbar_world.h"
 #include "support/sbardef_builder.h"
 #include "support/wad_builder.h"
+#include "actors/p_deh.h"
 
 extern int optional_sounds[24];
 

@@ -23,6 +23,8 @@
 #include "state/v_screen.h"
 #include "support/lump_directory.h"
 #include "support/sbardef_builder.h"
+#include "render/r_settings.h"
+#include "actors/p_deh.h"
 
 namespace kvtest
 {
