@@ -539,14 +539,25 @@ void P_LevelLimits(archive_limits_t *limits)
     limits->numsides = numsides;
     limits->numsubsectors = numsubsectors;
     limits->numblocks = blocklinks ? bmapwidth * bmapheight : 0;
+    // Marks are in automap coordinates (map coordinates >> 4) and may lie
+    // up to a map's width or height outside the level, as the automap
+    // itself accepts them.
     limits->minx = limits->miny = INT32_MAX;
     limits->maxx = limits->maxy = INT32_MIN;
     for (int i = 0; i < numvertexes; ++i)
     {
-        limits->minx = std::min<int64_t>(limits->minx, vertexes[i].x);
-        limits->miny = std::min<int64_t>(limits->miny, vertexes[i].y);
-        limits->maxx = std::max<int64_t>(limits->maxx, vertexes[i].x);
-        limits->maxy = std::max<int64_t>(limits->maxy, vertexes[i].y);
+        limits->minx = std::min<int64_t>(limits->minx, vertexes[i].x >> 4);
+        limits->miny = std::min<int64_t>(limits->miny, vertexes[i].y >> 4);
+        limits->maxx = std::max<int64_t>(limits->maxx, vertexes[i].x >> 4);
+        limits->maxy = std::max<int64_t>(limits->maxy, vertexes[i].y >> 4);
+    }
+    if (numvertexes > 0)
+    {
+        const int64_t w = limits->maxx - limits->minx, h = limits->maxy - limits->miny;
+        limits->minx -= w;
+        limits->maxx += w;
+        limits->miny -= h;
+        limits->maxy += h;
     }
 }
 

@@ -189,7 +189,7 @@ std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
         markpoints = static_cast<markpoint_t *>(Z_Malloc(16 * sizeof(markpoint_t), TAG_STATIC, nullptr));
         markpointnum_max = 16;
     }
-    markpoints[0] = {64 * FRACUNIT, 64 * FRACUNIT, 3};
+    markpoints[0] = {64 << 12, 64 << 12, 3};   // automap coordinates (map >> 4)
     markpoints[1] = {-1, 0, 0};
     markpointnum = 2;
 

@@ -1,5 +1,6 @@
 // The status bar world (see the header).
 #include "support/sbar_world.h"
+#include "screens/am_map.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,10 @@ std::vector<Lump> BaseLumps(void)
     }
     lumps.push_back({"STBAR", Picture(320, 32, 30, 40)});
     lumps.push_back({"brdr_b", Picture(8, 8, 20, 21)});
+    for (int d = 0; d < 10; d++)   // the automap's mark numbers (the minimap starts it)
+    {
+        lumps.push_back({"AMMNUM" + std::to_string(d), Picture(4, 6, 200 + d, 200 + d)});
+    }
     lumps.push_back({"KEY1", Picture(7, 5, 70, 71)});
     lumps.push_back({"KEY2", Picture(7, 5, 72, 73)});
     lumps.push_back({"ANIM1", Picture(10, 10, 80, 81)});
@@ -202,6 +207,7 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
 
 SbarWorld::~SbarWorld()
 {
+    AM_Stop();   // lets go of the mark numbers before their lumps go
     ST_FreeBars();
     stcfnt = nullptr;
     hu_font = nullptr;
@@ -241,6 +247,7 @@ void SbarWorld::Screen(int height, int ws, int extra_pitch, bool truecolor)
     dest_screen = I_VideoBuffer;
     dest_screen32 = I_VideoBuffer32;
     V_SelectDepth(truecolor);
+    AM_SelectDepth(truecolor);
     scaledviewx = scaledviewy = 0;
     scaledviewwidth = video.base_width;
     scaledviewheight = SCREENHEIGHT - st_height;
