@@ -18,8 +18,10 @@
 #include "render/r_tranmap.h"
 #include "saves/g_demo.h"
 #include "saves/p_saveg.h"
+#include "state/d_state.h"
 #include "state/p_info.h"
 #include "state/p_playerrec.h"
+#include "world/p_blockmap.h"
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
 
