@@ -23,6 +23,7 @@
 #include "world/p_setup.h"
 #include "actors/p_inter.h"
 #include "render/r_settings.h"
+#include "state/g_input.h"
 
 extern int hud_time_keypickup;
 extern int announce_milestone_items;

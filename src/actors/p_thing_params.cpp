@@ -30,6 +30,7 @@
 #include "world/p_spec.h"
 #include "world/p_trace.h"
 #include "world/p_blockmap.h"
+#include "state/g_input.h"
 
 namespace
 {

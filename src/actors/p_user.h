@@ -83,7 +83,6 @@ extern int palette_changes;
 extern int comp_keypal;
 extern int switch_on_pickup;
 extern int weaponsquat;
-extern int joy_rumble;
 
 // Whether an optional sound has its lump.
 bool P_OptionalSoundExists(int sfx);

@@ -12,7 +12,7 @@
 #include "core/d_event.h"
 
 // Settings.
-extern int joy_enable, joy_device, last_joy_device, joy_platform, joy_confirm, joy_stick_layout;
+extern int joy_device, last_joy_device, joy_platform, joy_confirm, joy_stick_layout;
 extern int joy_forward_sensitivity, joy_strafe_sensitivity, joy_turn_speed, joy_look_speed;
 extern int joy_outer_turn_speed, joy_outer_look_speed, joy_outer_ramp_time;
 extern int joy_movement_type, joy_movement_curve, joy_camera_curve;
@@ -20,7 +20,6 @@ extern int joy_movement_deadzone_type, joy_camera_deadzone_type;
 extern int joy_movement_inner_deadzone, joy_camera_inner_deadzone;
 extern int joy_movement_outer_deadzone, joy_camera_outer_deadzone, joy_trigger_deadzone;
 extern int joy_invert_forward, joy_invert_strafe, joy_invert_turn, joy_invert_look;
-extern int joy_rumble;
 extern int joy_flick_mode, joy_flick_time, joy_flick_rotation_smooth, joy_flick_rotation_speed;
 extern int joy_flick_deadzone, joy_flick_forward_deadzone, joy_flick_snap;
 

@@ -43,6 +43,7 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "render/r_settings.h"
+#include "screens/st_settings.h"
 
 int screenshot_palette = 1;
 int clean_screenshot = 0;

@@ -38,6 +38,7 @@
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
 #include "screens/st_keshud.h"
+#include "screens/st_settings.h"
 
 extern int default_vertical_aiming;
 extern int hud_crosshair_tran_pct;

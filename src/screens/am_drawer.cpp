@@ -25,6 +25,7 @@
 #include "world/p_maputl.h"
 #include "world/p_blockmap.h"
 #include "render/r_settings.h"
+#include "menus/m_menu.h"
 
 amdef_t *amdef;
 const int markcolors[7] = {CR_NONE, CR_RED, CR_ORANGE, CR_YELLOW, CR_GREEN, CR_BLUE, CR_PURPLE};

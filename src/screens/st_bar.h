@@ -132,10 +132,6 @@ void UpdateKeshudStacks(void);
 void KeshudAddToStack(int stack, sbarelem_t *elem);
 void KeshudSortWidgets(int stack);
 
-// What the bar asks of the automap: its start at a level, the swap of the
-// full and minimap scales, its size and drawing, and the darkening of its
-// overlay; and the menus' backdrop settings.
-void AM_Start(void);
-void SwapScale(void);
-extern int automap_overlay_darkening;
-extern int menu_backdrop, menu_background_all, no_menu_tint;
+// The menus' tint switch the bar's backdrop reads (the automap's and the
+// menus' other settings come with am_map.h and m_menu.h).
+extern int no_menu_tint;

@@ -29,6 +29,7 @@
 #include "state/p_info.h"
 #include "state/v_screen.h"
 #include "render/r_colormap.h"
+#include "menus/m_menu.h"
 
 int draw_shadow;
 int st_cmd_x, st_cmd_y;

@@ -80,7 +80,6 @@ extern int st_wide_shift;
 extern int st_refresh_background;
 typedef struct sbardef_s sbardef_t;
 extern int hud_anchoring;
-extern int hud_crosshair;
 void WI_DrawIntermission(void);
 void WI_DrawOverlay(void);
 extern int wi_overlay;
@@ -111,12 +110,8 @@ extern int head, tail;                 // chat queue: writer and reader index
 extern int minimap;
 extern int finalestage;               // 2: the cast call
 extern int hud_level_stats, hud_level_time;
-extern int hud_crosshair_on;
 extern int last_index, last_time, distance, duration; // weapon carousel
 extern int show_messages;
-// The menus' backdrop settings (the dark automap overlay steps aside for it).
-extern int menu_backdrop;
-extern int menu_background_all;
 typedef struct
 {
     int in_game;

@@ -44,6 +44,7 @@ extern int weapon_slots_activation, weapon_slots_selection, force_carousel;
 // Whether the gamepad is used at all (the gamepad settings; the sound cache
 // makes rumble envelopes only when it is).
 extern int joy_enable;
+extern int joy_rumble;   // rumble strength 0-10 (the gamepad settings)
 
 // Look settings the free-look update applies (frame/g_ticcmd.cpp).
 extern int vertical_aiming;         // 0 autoaim, 1 direct, 2 direct with autoaim

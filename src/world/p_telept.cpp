@@ -26,6 +26,7 @@
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 #include "render/r_settings.h"
+#include "state/g_input.h"
 
 extern int hud_time_teleport;   // the split time shows on teleporting
 

@@ -27,6 +27,7 @@
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_blockmap.h"
+#include "state/g_input.h"
 
 namespace
 {

@@ -30,6 +30,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "screens/st_settings.h"
 
 namespace
 {

@@ -24,6 +24,7 @@
 #include "world/p_spec.h"
 #include "world/p_maputl.h"
 #include "render/r_settings.h"
+#include "state/g_input.h"
 
 extern int hud_time_teleport;
 
