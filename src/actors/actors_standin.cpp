@@ -5,6 +5,11 @@
 #include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_user.h"
+#include "audio/s_sound.h"
+#include "saves/g_demo.h"
+#include "world/p_setup.h"
+#include "world/p_trace.h"
 
 // Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
@@ -32,3 +37,16 @@
 [[gnu::weak]] int weaponsquat;
 [[gnu::weak]] int palette_changes;
 [[gnu::weak]] char *pronouns;
+
+// Waits for the cheat table of the cheat input code.
+[[gnu::weak]] int M_FindCheatByDehName(const char *) { return -1; }
+[[gnu::weak]] int M_CheatArgument(int) { return 0; }
+[[gnu::weak]] void M_SetCheatCode(int, const char *) {}
+
+// Wait for the saved-game loader's request state.
+[[gnu::weak]] char *savename;
+[[gnu::weak]] int forced_loadgame;
+[[gnu::weak]] int command_loadgame;
+// Wait for the settings of the player view, the HUD and the accessibility
+// options (their defaults until the settings code binds them).
+[[gnu::weak]] int disable_nuke;

@@ -1,12 +1,14 @@
 // Stand-ins for the software renderer entry points until it is built: each is weak and
 // does nothing (or holds its neutral value) until the real definition
 // replaces it.
-#include "render/r_main.h"
 #include "core/m_config.h"
+#include "render/r_bsp.h"
+#include "render/r_data.h"
+#include "render/r_draw.h"
+#include "render/r_main.h"
 #include "render/r_plane.h"
+#include "render/r_span.h"
 
-// Waits for the renderer's start-up and voxels.
-// Waits for the renderer's column, span, plane and sprite drawers.
 // Waits for the renderer's planes, light tables, view geometry and drawer
 // choice.
 [[gnu::weak]] byte *skytran;
@@ -41,10 +43,20 @@
 // translucency maps, the light tables and the flat directory.
 [[gnu::weak]] const byte *tranmap;      // translucency maps
 
-// Renderer settings (registered with the renderer's configuration).
-
 // The view of the frame (field of view and look pitch).
 [[gnu::weak]] int viewpitch;
-// Level skies.
-// Lighting settings of the renderer's configuration.
-// Secant of each fine angle, built with the texture tables at start-up.
+
+// Waits for the renderer's settings.
+[[gnu::weak]] int autodetect_hom;
+
+[[gnu::weak]] const int *planezlightoffset;
+[[gnu::weak]] const int *planezlight_nextcolormap;
+[[gnu::weak]] const byte *planezlight_ditherlevel;
+
+// Light and translucency tables and start-up steps of other renderer
+// modules that R_Init calls or fills.
+struct skydefs_s;
+[[gnu::weak]] byte translationtables[3 * 256];
+[[gnu::weak]] byte RGB32k[32][32][32];
+[[gnu::weak]] uint32_t Col2RGB8[65][256];
+[[gnu::weak]] skydefs_s *skydefs;

@@ -2,11 +2,11 @@
 // and does nothing (or holds its neutral value) until the real definition
 // replaces it.
 #include "core/m_arena.h"
+#include "world/p_hitscan.h"
 #include "world/p_levelsvc.h"
+#include "world/p_map.h"
 #include "world/p_setup.h"
 
-// Waits for level loading.
-// Waits for movement, sight checks and deathmatch starts.
 // Waits for the play simulation's settings and comp switches.
 [[gnu::weak]] int allow_pushers = 1;
 [[gnu::weak]] int variable_friction = 1;
@@ -30,8 +30,9 @@
 // Level arenas and extended nodes.
 [[gnu::weak]] arena_t *world_arena;
 
-// Side tests of the play simulation.
+// Wait for the settings of aiming, screen shake and the trails cheat.
+[[gnu::weak]] int show_hitscan_trails;
 
-// Renderer geometry and names.
-
-// Things, specials and the level start of other subsystems.
+// Wait for the cheats and the patch reader.
+[[gnu::weak]] int zogaf;
+[[gnu::weak]] int riotmode;
