@@ -61,6 +61,7 @@
 #include "world/p_setup.h"
 #include "net/net_io.h"
 #include "actors/p_pspr.h"
+#include "state/g_optbind.h"
 
 int startskill = SKILL_NONE;
 const gameversion_row_t gameversions[] = {
@@ -89,13 +90,9 @@ int zmt_ambientsound;
 char *savegamename;
 int weapon_inertia_scale;
 int weapon_inertia_fire_scale;
-extern int weapon_inertia_scale_pct;
-extern int weapon_inertia_fire_scale_pct;
-extern int pistolstart;
 
 int cheese, src_ain, frights, flakes, allow_flakes, faint_flakes;
 int gibbers, autoaim;
-
 
 const char *const not_dedicated_options[NUM_NOT_DEDICATED_OPTIONS] = {
     "-deh",   "-iwad",   "-gameversion", "-nomonsters", "-respawn", "-fast",     "-altdeath",

@@ -25,9 +25,11 @@
 #include "actors/p_player.h"
 #include "saves/g_demo.h"
 #include "actors/p_deh.h"
+#include "state/g_input.h"
+#include "state/g_complevel.h"
 
 // Configuration values registered by the option binders.
-extern int default_skill, colored_blood, autostrafe50, default_complevel;
+extern int colored_blood;
 
 int force_complevel = -1;
 gameversion_t gameversion = GAMEVERSION_1_9;
@@ -41,7 +43,6 @@ initial_loadout_t initial_loadout;
 
 int compatibility;
 uint64_t rngseed = 1993;
-
 
 namespace
 {

@@ -37,9 +37,11 @@
 #include "render/r_settings.h"
 #include "audio/s_music.h"
 #include "world/p_maputl.h"
+#include "state/g_input.h"
+#include "saves/g_demo.h"
 
-extern int autosave, autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
-extern int menu_pause_demos, zoom_fov, autorun;
+extern int autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
+extern int menu_pause_demos, zoom_fov;
 
 byte consistancy[MAXPLAYERS][128];
 int oldleveltime;

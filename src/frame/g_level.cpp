@@ -42,8 +42,7 @@
 #include "world/p_maputl.h"
 #include "render/r_settings.h"
 #include "audio/s_music.h"
-
-extern int default_skill;
+#include "state/g_complevel.h"
 
 constexpr int MT_TFOG = 39;    // teleport fog thing type
 constexpr int SFX_TELEPT = 35; // teleport sound
@@ -321,7 +320,6 @@ void WriteLevelStat(void)
 int secretexit;
 int totalkills, totalitems, totalsecret;
 
-
 void G_FormatLevelTime(char *buffer, size_t size, int tics)
 {
     const float t = static_cast<float>(tics) / 35.0f;
@@ -433,7 +431,6 @@ void G_InitNew(int skill, int episode, int map)
     G_DoLoadLevel();
     G_UpdateInitialLoadout();
 }
-
 
 void (*setup_level_hook)(int episode, int map) = P_SetupLevel;
 

@@ -10,9 +10,11 @@
 
 #include "core/m_array.h"
 #include "core/m_config.h"
+#include "screens/am_map.h"
+#include "frame/m_screenshot.h"
 
 // Plain entries registered among the inputs; their owners use them.
-extern int zoom_fov, screenshot_palette, minimap_double_press, fancy_teleport, sp_chat;
+extern int zoom_fov, sp_chat;
 
 input_t *composite_inputs[NUM_INPUT_ID];
 
@@ -172,7 +174,6 @@ constexpr std::array<std::array<input_t, 4>, NUM_INPUT_ID> MakeDefaultInputs()
     }
     return table;
 }
-
 
 // Fixed bindings of the menu and chat inputs, set after every load.
 struct fixed_row_t

@@ -27,6 +27,8 @@
 #include "saves/g_demo.h"
 #include "actors/p_user.h"
 #include "state/g_input.h"
+#include "state/g_complevel.h"
+#include "screens/st_bar.h"
 
 int show_envark;
 int joy_rumble;
@@ -57,13 +59,10 @@ int gyro_calibration_z;
 
 // Variables of the game flow and of other subsystems that the general
 // options screen lists.
-// render_standin.cpp
 
 // menus_standin.cpp
 extern int resolution_scale;
-extern int menu_backdrop_darkening;
 extern int menu_help;
-extern int quit_sound;
 extern int default_vertical_aiming;
 
 // g_game.cpp
@@ -75,10 +74,6 @@ extern int rewind_multiframe_timeout;
 extern int rewind_auto;
 
 // screens_standin.cpp
-extern int menu_backdrop;
-extern int menu_background_all;
-extern int no_menu_tint;
-extern int hud_menu_allow_lowercase;
 extern int wipe_speed_percentage;
 extern int alt_interpic;
 extern int inter_ratio_stats;
@@ -92,7 +87,6 @@ extern char *pronouns;
 
 // g_compat.cpp
 extern int colored_blood;
-extern int default_skill;
 extern int custom_skill_things;
 extern int custom_skill_coopspawns;
 extern int custom_skill_nomonsters;
@@ -104,29 +98,10 @@ extern int custom_skill_respawn;
 extern int custom_skill_aggressive;
 extern int custom_skill_x2monsters;
 
-// g_ticcmd.cpp
-extern int raw_input;
-extern int fake_longtics;
-extern int shorttics;
-extern int quickstart_cache_tics;
-extern int death_use_action;
-extern int dclick_use;
-extern int mouse_sensitivity_y_look;
-extern int mouse_acceleration;
-extern int mouse_acceleration_threshold;
-extern int mouse_y_invert;
 
 // saves_standin.cpp
 extern int rewind_depth;
 
-// g_weapon.cpp
-extern int weapon_slots_2_3;
-extern int weapon_slots_3_1;
-extern int weapon_slots_3_2;
-extern int weapon_slots_3_3;
-extern int weapon_slots_4_1;
-extern int weapon_slots_4_2;
-extern int weapon_slots_4_3;
 
 static const config_row_t folder_rows[] = {
     CFG_Str("savegame_dir", &savegame_dir, "", 0, "Path where savegames are stored"),

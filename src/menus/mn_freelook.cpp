@@ -9,8 +9,6 @@
 #include "render/r_view.h"
 #include "state/g_input.h"
 
-extern int freelook;
-extern int vertical_aiming;
 extern int default_vertical_aiming;
 
 namespace

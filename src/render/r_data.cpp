@@ -38,17 +38,14 @@
 #include "render/r_draw.h"
 #include "screens/v_video.h"
 #include "render/r_settings.h"
+#include "state/g_optbind.h"
+#include "screens/st_settings.h"
 
 // Tables of other modules used by the start-up.
-extern int carousel_fadeout;
 extern int message_fadeout;
-extern int pspr_invis_translucent;
-extern int hud_crosshair_tran_pct;
+
 // Player colour translations and the RGB blend tables, built here.
 extern byte translationtables[3 * 256];
-extern byte RGB32k[32][32][32];
-extern uint32_t Col2RGB8[65][256];
-
 
 int numtextures;
 texture_t **textures;

@@ -39,9 +39,6 @@
 #include "render/r_data.h"
 
 extern int zoom_fov;
-extern int fake_longtics;
-extern int raw_input;
-extern int freelook;
 
 namespace
 {

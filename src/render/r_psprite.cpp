@@ -41,8 +41,6 @@
 #include "screens/st_settings.h"
 
 extern int default_vertical_aiming;
-extern int hud_crosshair_tran_pct;
-extern int hud_crosshair_bars;
 
 void (*R_DrawPSpriteRecord)(struct vissprite_s *vis) = R_DrawVisSprite;
 

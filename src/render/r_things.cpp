@@ -37,9 +37,7 @@
 #include "world/p_maputl.h"
 #include "render/r_tranmap.h"
 #include "render/r_settings.h"
-
-extern int hud_crosshair_lockon;
-extern int hud_crosshair_fuzzy;
+#include "screens/st_settings.h"
 
 vissprite_t *vissprites;
 int num_vissprite;

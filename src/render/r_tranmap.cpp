@@ -29,6 +29,7 @@
 #include "core/kv_types.h"
 #include "state/v_palette.h"
 #include "screens/v_video.h"
+#include "state/g_optbind.h"
 
 const byte *main_tranmap;
 const byte *main_addimap;
@@ -37,9 +38,6 @@ byte *generic_tranmaps[101];
 char *playpal_dir;
 char *gt_playpal_dir;
 char playpal_string[33];
-
-extern int pspr_invis_translucent;
-extern int pspr_translucency_pct;
 
 namespace
 {

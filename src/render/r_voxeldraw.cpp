@@ -31,8 +31,8 @@
 #include "render/r_voxel.h"
 #include "screens/v_colors.h"
 #include "render/r_tranmap.h"
+#include "screens/st_settings.h"
 
-extern int hud_crosshair_lockon;
 extern byte translationtables[3 * 256];
 
 visvoxel_t *visvoxels;

@@ -17,10 +17,10 @@
 #include "screens/st_keshud.h"
 #include "screens/st_stuff.h"
 #include "screens/v_colors.h"
+#include "screens/st_settings.h"
 
-extern int show_messages;
-extern int message_centered, message_colorized, message_fadeout, message_flash;
-extern int hud_msg_duration, hud_chat_duration, hud_msg_lines, hud_msg_review_lines;
+extern int message_colorized, message_fadeout, message_flash;
+extern int hud_msg_duration, hud_chat_duration, hud_msg_review_lines;
 extern int hud_msg_group, hud_msg_scrollup;
 
 message_t *message_list_head, *message_list_tail;

@@ -27,7 +27,7 @@
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
 
-extern int hud_level_stats, hud_level_time, hud_player_coords;
+extern int hud_player_coords;
 
 namespace
 {

@@ -26,15 +26,19 @@
 #include "screens/st_stuff.h"
 #include "core/i_timer.h"
 #include "world/p_setup.h"
+#include "state/g_optbind.h"
+#include "screens/st_settings.h"
+#include "screens/am_map.h"
+#include "actors/p_inter.h"
 
-extern int hud_level_stats, hud_stats_format, hud_stats_format_map, hud_stats_kills, hud_stats_items,
-    hud_stats_secrets, hud_stats_kills_map, hud_stats_items_map, hud_stats_secrets_map, hud_level_time,
-    hud_player_coords, hud_widget_font, hud_power_timers, hud_power_timers_notime, hud_allow_icons,
-    hud_map_announce, hud_secret_message, message_fadeout, hudcolor_titl, hudcolor_xyco, hudcolor_time_scale,
-    hudcolor_total_time, hudcolor_time, hudcolor_event_timer, hudcolor_kills, hudcolor_items, hudcolor_secrets,
-    hudcolor_ms_incomp, hudcolor_ms_comp, hud_command_history_size, announce_milestones, comp_powerrunout;
-extern int fps_mode, speedometer, map_point_coord;
-extern sbarelem_t *st_msg_elem;
+extern int hud_stats_format, hud_stats_format_map, hud_stats_kills, hud_stats_items, hud_stats_secrets,
+    hud_stats_kills_map, hud_stats_items_map, hud_stats_secrets_map, hud_player_coords, hud_widget_font,
+    hud_power_timers, hud_power_timers_notime, hud_allow_icons, hud_map_announce, hud_secret_message,
+    message_fadeout, hudcolor_xyco, hudcolor_time_scale, hudcolor_total_time, hudcolor_time,
+    hudcolor_event_timer, hudcolor_kills, hudcolor_items, hudcolor_secrets, hudcolor_ms_incomp,
+    hudcolor_ms_comp, hud_command_history_size;
+extern int fps_mode, speedometer;
+
 void ST_UpdateChat(sbe_widget_t *widget);
 void ST_UpdateCommandHistoryWidget(sbe_widget_t *widget, int size);
 

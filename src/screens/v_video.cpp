@@ -12,6 +12,7 @@
 #include "state/v_screen.h"
 #include "screens/v_colors.h"
 #include "render/r_tranmap.h"
+#include "screens/st_settings.h"
 
 const crop_t no_crop = {0, 0, 0, 0, 0};
 
@@ -32,7 +33,6 @@ patch_column_drawer_t DrawPatchColumn, DrawPatchColumnTR, DrawPatchColumnTRTR, D
 
 // Owned by modules that may not be built yet (see pending_s1.cpp).
 extern int message_fadeout;
-extern int carousel_fadeout;
 
 // ---------------------------------------------------------------------------
 // Column drawers

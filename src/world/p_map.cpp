@@ -29,8 +29,8 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
-
-extern int monkeys, bloodier_gibbing, bloodier_gibbing_splats;
+#include "actors/p_settings.h"
+#include "actors/p_inter.h"
 
 fixed_t tmfloorz, tmceilingz, tmdropoffz;
 int floatok, felldown, tmunstuck;
