@@ -2,9 +2,11 @@
 // TRAKINFO, missing track lumps, the player choice when nothing can play
 // MIDI, automatic gain, FluidSynth with the installed sound font and with a
 // SNDFONT lump, and the player thread started and stopped many times.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <ebur128.h>
@@ -345,8 +347,15 @@ TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
     void *handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(short_song.data()),
                                                  static_cast<int>(short_song.size()));
     music_oal_module.PlaySong(handle, false);
-    const std::vector<float> out = RenderFrames(44100);
-    EXPECT_GT(ChannelRms(out, 0), 0.0);
+    // The loopback device renders at once, not in real time: give the
+    // player thread time to queue its first buffer before each slice.
+    double rms = 0.0;
+    for (int slice = 0; slice < 100 && rms == 0.0; ++slice)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        rms = ChannelRms(RenderFrames(4410), 0);
+    }
+    EXPECT_GT(rms, 0.0);
     music_oal_module.StopSong(handle);
     music_oal_module.UnRegisterSong(handle);
 }
