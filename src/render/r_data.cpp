@@ -45,7 +45,12 @@
 extern int message_fadeout;
 
 // Player colour translations and the RGB blend tables, built here.
-extern byte translationtables[3 * 256];
+// The colour tables start-up fills (see R_InitTranslationTables and the
+// true-colour blending tables below) and the sky definitions it reads.
+byte translationtables[3 * 256];
+byte RGB32k[32][32][32];
+uint32_t Col2RGB8[65][256];
+skydefs_t *skydefs;
 
 int numtextures;
 texture_t **textures;

@@ -161,6 +161,7 @@ void DrawSkyColumn32(void);
 // and the palette index nearest each packed 15-bit colour.
 extern uint32_t Col2RGB8[65][256];
 extern byte RGB32k[32][32][32];
+extern byte translationtables[3 * 256]; // the three green-range player translations
 float R_FovFxChange(void);            // current change of the field of view, degrees
 angle_t R_FreecamAngle(void);         // the free camera's view angle
 extern int maxscreenblocks;

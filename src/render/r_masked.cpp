@@ -30,7 +30,6 @@
 #include "render/r_settings.h"
 #include "render/r_tranmap.h"
 
-extern byte translationtables[3 * 256];
 
 vissprite_t **vissprite_ptrs;
 int num_vissprite_ptrs;

@@ -52,6 +52,11 @@ int no_tamberly_face;
 // programs that draw planes without the play code still link.
 extern int frozen_mode [[gnu::weak]];
 
+// The light rows of the plane being drawn (set per plane, read per span).
+const int *planezlightoffset;
+const int *planezlight_nextcolormap;
+const byte *planezlight_ditherlevel;
+
 namespace
 {
 

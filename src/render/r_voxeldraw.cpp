@@ -33,7 +33,6 @@
 #include "render/r_tranmap.h"
 #include "screens/st_settings.h"
 
-extern byte translationtables[3 * 256];
 
 visvoxel_t *visvoxels;
 int num_visvoxels;
