@@ -14,28 +14,6 @@
 // Waits for the player's weapons, the play ticker and thing spawning.
 [[gnu::weak]] const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
 // Waits for the player, weapon and monster settings.
-[[gnu::weak]] int jump_crouch;
-[[gnu::weak]] int comp_bruistarget;
-[[gnu::weak]] int comp_nomeleesnap;
-[[gnu::weak]] int comp_faceshadow;
-[[gnu::weak]] int comp_iosdeath;
-[[gnu::weak]] int comp_cgundblsnd;
-[[gnu::weak]] int comp_cgunnersfx;
-[[gnu::weak]] int comp_deadoof;
-[[gnu::weak]] int comp_keypal;
-[[gnu::weak]] int view_bobbing_pct;
-[[gnu::weak]] int weapon_bobbing_pct;
-[[gnu::weak]] int center_weapon;
-[[gnu::weak]] int weapon_recoilpitch;
-[[gnu::weak]] int weapon_recoilpitch_scale_pct;
-[[gnu::weak]] int switch_on_pickup;
-[[gnu::weak]] int weapswitch_interruption;
-[[gnu::weak]] int always_bob;
-[[gnu::weak]] int bobbing_style;
-[[gnu::weak]] int weapon_bobbing_speed_pct;
-[[gnu::weak]] int switch_bob;
-[[gnu::weak]] int weaponsquat;
-[[gnu::weak]] int palette_changes;
 [[gnu::weak]] char *pronouns;
 
 // Waits for the cheat table of the cheat input code.
@@ -49,4 +27,3 @@
 [[gnu::weak]] int command_loadgame;
 // Wait for the settings of the player view, the HUD and the accessibility
 // options (their defaults until the settings code binds them).
-[[gnu::weak]] int disable_nuke;

@@ -21,8 +21,8 @@
 #include "core/m_misc.h"
 #include "state/d_state.h"
 #include "core/d_event.h"
+#include "screens/st_settings.h"
 
-extern int message_colorized;
 
 bool qzx_partimes;
 int helper_type = -1;

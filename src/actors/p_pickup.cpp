@@ -24,9 +24,8 @@
 #include "actors/p_inter.h"
 #include "render/r_settings.h"
 #include "state/g_input.h"
+#include "screens/st_settings.h"
 
-extern int hud_time_keypickup;
-extern int announce_milestone_items;
 
 void (*p_player_message)(player_t *player, int message_class, const char *text) = [](player_t *player,
                                                                                      int message_class,

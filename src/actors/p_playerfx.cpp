@@ -40,8 +40,8 @@
 #include "world/p_trace.h"
 #include "world/p_maputl.h"
 #include "render/r_settings.h"
+#include "screens/st_settings.h"
 
-extern int hud_time_use;   // the split time shows on pressing use
 
 bool (*p_use_traverse)(intercept_t *) = PTR_UseTraverse;
 bool (*p_noway_traverse)(intercept_t *) = PTR_NoWayTraverse;

@@ -34,7 +34,6 @@
 #include "world/p_setup.h"
 #include "saves/p_saveg.h"
 
-extern int menu_pause_demos;
 
 // An empty circular list from the start, so a tic before the first level
 // finds nothing to run instead of following null links.

@@ -592,3 +592,7 @@ void (*p_player_sound)(mobj_t *origin, int sfx, int pitch_mode, int rumble) = []
                                                                                   int rumble) {
     StartSoundEx(origin, sfx, pitch_mode, rumble);
 };
+
+// Player settings: damaging floors and the palette flashes.
+int disable_nuke;
+int palette_changes;

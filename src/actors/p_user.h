@@ -8,6 +8,7 @@
 #include "core/kv_types.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "state/g_optbind.h"
 #include "state/info_sounds.h"
 
 // --- The player's tic (p_user.cpp) ---
@@ -75,14 +76,11 @@ extern void (*p_player_message)(player_t *player, int message_class, const char 
 // A sound from a thing (or none) with its pitch mode and rumble kind.
 extern void (*p_player_sound)(mobj_t *origin, int sfx, int pitch_mode, int rumble);
 
-// --- Settings of the player and view read here (bound by the settings code). ---
+// --- Settings of the player and view read here (bound by the settings code;
+// the game-play options among them belong to state/g_optbind.h). ---
 
 extern int disable_nuke;               // damaging floors do not hurt
-extern int view_bobbing_pct;
 extern int palette_changes;
-extern int comp_keypal;
-extern int switch_on_pickup;
-extern int weaponsquat;
 
 // Whether an optional sound has its lump.
 bool P_OptionalSoundExists(int sfx);

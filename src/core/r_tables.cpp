@@ -7,7 +7,7 @@
 //   tantoangle[i]  = round(atan(i / 2048) / (2 pi) x 2^32), i = 0..2048
 #include "core/r_tables.h"
 
-extern const fixed_t finesine[10240] = {
+const fixed_t finesine[10240] = {
     25, 75, 126, 176, 226, 276, 327, 377, // 0
     427, 478, 528, 578, 628, 679, 729, 779, // 8
     829, 880, 930, 980, 1030, 1081, 1131, 1181, // 16
@@ -1290,9 +1290,9 @@ extern const fixed_t finesine[10240] = {
     65535, 65535, 65535, 65536, 65536, 65536, 65536, 65536, // 10232
 };
 
-extern const fixed_t *const finecosine = &finesine[FINEANGLES / 4];
+const fixed_t *const finecosine = &finesine[FINEANGLES / 4];
 
-extern const fixed_t finetangent[4096] = {
+const fixed_t finetangent[4096] = {
     -170891310, -56963747, -34178221, -24412986, -18987848, -15535482, -13145377, -11392628, // 0
     -10052288, -8994120, -8137505, -7429864, -6835443, -6329081, -5892561, -5512363, // 8
     -5178248, -4882315, -4618374, -4381501, -4167737, -3973856, -3797207, -3635591, // 16
@@ -1807,7 +1807,7 @@ extern const fixed_t finetangent[4096] = {
     11392628, 13145377, 15535482, 18987848, 24412986, 34178221, 56963747, 170891310, // 4088
 };
 
-extern const angle_t tantoangle[2049] = {
+const angle_t tantoangle[2049] = {
     0x00000000, 0x000517cc, 0x000a2f98, 0x000f4764, 0x00145f2f, 0x001976f9, 0x001e8ec3, 0x0023a68c, // 0
     0x0028be53, 0x002dd61a, 0x0032eddf, 0x003805a2, 0x003d1d63, 0x00423523, 0x00474ce1, 0x004c649c, // 8
     0x00517c55, 0x0056940c, 0x005babbf, 0x0060c370, 0x0065db1e, 0x006af2c9, 0x00700a70, 0x00752214, // 16

@@ -35,8 +35,8 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
+#include "state/d_gameopts.h"
 
-extern int menu_pause_demos;
 
 demoloop_entry_t *demoloop;
 int demoloop_count;

@@ -27,9 +27,9 @@
 #include "actors/p_deh.h"
 #include "state/g_input.h"
 #include "state/g_complevel.h"
+#include "state/d_gameopts.h"
 
 // Configuration values registered by the option binders.
-extern int colored_blood;
 
 int force_complevel = -1;
 gameversion_t gameversion = GAMEVERSION_1_9;

@@ -39,9 +39,9 @@
 #include "world/p_maputl.h"
 #include "state/g_input.h"
 #include "saves/g_demo.h"
+#include "state/d_gameopts.h"
 
 extern int autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
-extern int menu_pause_demos, zoom_fov;
 
 byte consistancy[MAXPLAYERS][128];
 int oldleveltime;

@@ -12,9 +12,10 @@
 #include "core/m_config.h"
 #include "screens/am_map.h"
 #include "frame/m_screenshot.h"
+#include "state/d_gameopts.h"
+#include "screens/hu_stuff.h"
 
 // Plain entries registered among the inputs; their owners use them.
-extern int zoom_fov, sp_chat;
 
 input_t *composite_inputs[NUM_INPUT_ID];
 

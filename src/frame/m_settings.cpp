@@ -29,6 +29,7 @@
 #include "state/g_input.h"
 #include "state/g_complevel.h"
 #include "screens/st_bar.h"
+#include "state/d_gameopts.h"
 
 int show_envark;
 int joy_rumble;
@@ -63,10 +64,8 @@ int gyro_calibration_z;
 // menus_standin.cpp
 extern int resolution_scale;
 extern int menu_help;
-extern int default_vertical_aiming;
 
 // g_game.cpp
-extern int menu_pause_demos;
 extern int autosave_interval;
 extern int rewind_interval;
 extern int rewind_timeout;
@@ -86,7 +85,6 @@ extern int freelook_mode;
 extern char *pronouns;
 
 // g_compat.cpp
-extern int colored_blood;
 extern int custom_skill_things;
 extern int custom_skill_coopspawns;
 extern int custom_skill_nomonsters;

@@ -28,7 +28,7 @@ brightmap_t *allbrightmaps;
 int num_brightmaps;
 static int max_brightmaps;
 
-extern const byte nobrightmap[256] = {};
+const byte nobrightmap[256] = {};
 int force_brightmaps;
 const byte **flats_bm;
 const byte **sprites_bm;

@@ -42,7 +42,6 @@
 #include "screens/st_settings.h"
 
 // Tables of other modules used by the start-up.
-extern int message_fadeout;
 
 // Player colour translations and the RGB blend tables, built here.
 // The colour tables start-up fills (see R_InitTranslationTables and the

@@ -38,7 +38,6 @@
 #include "render/r_settings.h"
 #include "render/r_data.h"
 
-extern int zoom_fov;
 
 namespace
 {

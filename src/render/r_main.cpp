@@ -313,3 +313,25 @@ void R_SetupFreelook(void)
         yslope[y] = FixedDiv(projection, d > INT32_MAX ? INT32_MAX : (fixed_t)d);
     }
 }
+
+// The view settings, the frame's clip and plane buffers (allocated by the
+// video set-up at each resolution change) and the look pitch of the view.
+int autodetect_hom;
+fixed_t *cacheddistance;
+fixed_t *cachedheight;
+angle_t *cachedrotation;
+fixed_t *cachedxstep;
+fixed_t *cachedystep;
+int *ceilingclip;
+int *clipbot;
+int *cliptop;
+int custom_fov;
+int *floorclip;
+int fov = 90;
+int lowres_turn_format;
+int maxopenings;
+int maxscreenblocks = 12;
+int *openings;
+byte *solidcol;
+int *spanstart;
+int viewpitch;

@@ -646,3 +646,9 @@ void R_DrawMaskedPass(void)
         }
     }
 }
+
+// Drawer members of the colour depth in use, chosen with the other families
+// when the depth is selected.
+standin_drawer_t DrawHOMDetector;
+standin_drawer_t DrawPlane;
+standin_drawer_t CalculateLighting;

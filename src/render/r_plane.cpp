@@ -33,6 +33,7 @@
 #include "screens/v_video.h"
 #include "render/r_settings.h"
 #include "actors/p_pspr.h"
+#include "actors/p_mobj.h"
 
 visplane_t *visplanes[MAXVISPLANES];
 visplane_t *freetail;
@@ -50,7 +51,6 @@ int no_tamberly_face;
 
 // The frozen-time setting of the play code, referenced weakly so that
 // programs that draw planes without the play code still link.
-extern int frozen_mode [[gnu::weak]];
 
 // The light rows of the plane being drawn (set per plane, read per span).
 const int *planezlightoffset;
@@ -540,7 +540,7 @@ const byte *R_DistortedFlat(int flatlump)
     }
     if (leveltime != swirltic)
     {
-        swirl_frame = (&frozen_mode && frozen_mode) ? 0 : (leveltime & 255);
+        swirl_frame = frozen_mode ? 0 : (leveltime & 255);
         swirltic = leveltime;
         swirlflat = -1;
     }
@@ -584,3 +584,8 @@ void R_DrawPlanes(void)
         }
     }
 }
+
+// The sky's translucency lump and the column-to-sky-angle table (filled by
+// the video set-up).
+byte *skytran;
+angle_t *xtoskyangle;

@@ -40,7 +40,6 @@
 #include "screens/st_keshud.h"
 #include "screens/st_settings.h"
 
-extern int default_vertical_aiming;
 
 void (*R_DrawPSpriteRecord)(struct vissprite_s *vis) = R_DrawVisSprite;
 

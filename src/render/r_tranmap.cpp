@@ -388,3 +388,7 @@ void R_InitWeaponTranMaps(void)
             R_GetGenericTranMap(pspr_translucency_pct / 2);
     }
 }
+
+// The translucency map in use (the default map unless a thing or line
+// chose another).
+const byte *tranmap;

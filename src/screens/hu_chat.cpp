@@ -18,8 +18,8 @@
 #include "state/d_state.h"
 #include "actors/p_deh.h"
 #include "screens/st_stuff.h"
+#include "screens/st_settings.h"
 
-extern int hud_hide_empty_commands;
 
 namespace
 {

@@ -13,10 +13,8 @@
 #include "state/g_hooks.h"
 #include "state/m_inputids.h"
 #include "screens/st_stuff.h"
+#include "screens/st_settings.h"
 
-extern int sp_chat;
-extern char *chatmacro0, *chatmacro1, *chatmacro2, *chatmacro3, *chatmacro4, *chatmacro5, *chatmacro6,
-    *chatmacro7, *chatmacro8, *chatmacro9;
 
 namespace
 {

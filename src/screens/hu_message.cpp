@@ -19,9 +19,6 @@
 #include "screens/v_colors.h"
 #include "screens/st_settings.h"
 
-extern int message_colorized, message_fadeout, message_flash;
-extern int hud_msg_duration, hud_chat_duration, hud_msg_review_lines;
-extern int hud_msg_group, hud_msg_scrollup;
 
 message_t *message_list_head, *message_list_tail;
 int num_messages;

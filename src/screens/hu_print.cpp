@@ -10,8 +10,8 @@
 
 #include "state/d_state.h"
 #include "screens/st_stuff.h"
+#include "screens/st_settings.h"
 
-extern int show_toggle_messages, show_pickup_messages, show_obituary_messages;
 
 static bool ClassEnabled(int message_class)
 {

@@ -115,3 +115,7 @@ void HU_InitCommandHistory(void);
 // True when every condition of an element holds for the player.
 bool ST_CheckConditions(sbarcondition_t *conditions, player_t *player);
 extern int key_override[6];
+
+// Chat in single-player games (a setting; the chat line opens only in
+// network games when it is off).
+extern int sp_chat;

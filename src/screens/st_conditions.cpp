@@ -26,8 +26,8 @@
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
+#include "screens/st_settings.h"
 
-extern int hud_player_coords;
 
 namespace
 {

@@ -31,12 +31,6 @@
 #include "screens/am_map.h"
 #include "actors/p_inter.h"
 
-extern int hud_stats_format, hud_stats_format_map, hud_stats_kills, hud_stats_items, hud_stats_secrets,
-    hud_stats_kills_map, hud_stats_items_map, hud_stats_secrets_map, hud_player_coords, hud_widget_font,
-    hud_power_timers, hud_power_timers_notime, hud_allow_icons, hud_map_announce, hud_secret_message,
-    message_fadeout, hudcolor_xyco, hudcolor_time_scale, hudcolor_total_time, hudcolor_time,
-    hudcolor_event_timer, hudcolor_kills, hudcolor_items, hudcolor_secrets, hudcolor_ms_incomp,
-    hudcolor_ms_comp, hud_command_history_size;
 extern int fps_mode, speedometer;
 
 void ST_UpdateChat(sbe_widget_t *widget);

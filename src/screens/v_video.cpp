@@ -32,7 +32,6 @@ patch_column_drawer_t DrawPatchColumn, DrawPatchColumnTR, DrawPatchColumnTRTR, D
     DrawPatchColumnTRTL, DrawPatchColumnTRTRTL, DrawPatchColumnShadow;
 
 // Owned by modules that may not be built yet (see pending_s1.cpp).
-extern int message_fadeout;
 
 // ---------------------------------------------------------------------------
 // Column drawers

@@ -38,3 +38,8 @@ extern const gameversion_row_t gameversions[];
 // -nosfx, -nomusic.
 extern int nosfxparm;
 extern int nomusicparm;
+
+// Settings the game flow owns and the subsystems read: demos pause under the
+// menu, the zoom's field of view, coloured blood, and the default of
+// vertical aiming.
+extern int menu_pause_demos, zoom_fov, colored_blood, default_vertical_aiming;

@@ -488,3 +488,7 @@ bool P_BlockLinesWalk(int x, int y, bool never_skip, bool (*func)(line_t *line))
 {
     return WalkCellLines(x, y, never_skip, true, func);
 }
+
+// The arena the level's map records are allocated from; cleared at each
+// level start.
+arena_t *world_arena;

@@ -637,3 +637,8 @@ bool PIT_RadiusAttack(mobj_t *thing)
     }
     return true;
 }
+
+// The hitscan trails: spacing of the trail's particles and which attacks
+// leave one.
+int hitscan_trail_interval;
+int show_hitscan_trails;

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "core/kv_types.h"
+#include "state/g_optbind.h"
 #include "state/p_records.h"
 #include "world/p_trace.h"
 
@@ -44,9 +45,8 @@ typedef struct
 } chasecam_t;
 extern chasecam_t chasecam;
 
-// Settings read here.
-extern int smart_autoaim;
-extern int hitscan_trail_interval;
+// Settings read here (smart_autoaim and hitscan_trail_interval are bound
+// game-play options, declared in state/g_optbind.h).
 extern int show_hitscan_trails;  // 0 off, 1 bullets only, 2 all
 
 // The thing type made to explode by explosive hitscan impacts.

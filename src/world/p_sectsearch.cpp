@@ -20,9 +20,8 @@
 #include "world/p_setup.h"
 #include "actors/p_inter.h"
 #include "saves/p_saveg.h"
+#include "screens/st_settings.h"
 
-extern int hud_secret_message;
-extern int announce_milestone_secrets;
 
 
 sector_t *P_AdjacentSector(line_t *line, sector_t *sector)

@@ -754,3 +754,11 @@ void P_SetupLevel(int episode, int mapnum)
         }
     }
 }
+
+// Level set-up switches and the state a level start hands to the others
+// (music override, duplicate spawns, milestones).
+int allow_pushers = 1;
+int variable_friction = 1;
+int idmusnum = -1;
+int duplicatespawns;
+int complete_milestones;

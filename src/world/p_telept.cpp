@@ -27,8 +27,8 @@
 #include "world/p_spec.h"
 #include "render/r_settings.h"
 #include "state/g_input.h"
+#include "screens/st_settings.h"
 
-extern int hud_time_teleport;   // the split time shows on teleporting
 
 namespace
 {
