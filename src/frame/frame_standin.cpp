@@ -4,5 +4,3 @@
 #include "core/m_config.h"
 #include "frame/frame_standin.h"
 
-// Waits for the cheats.
-[[gnu::weak]] bool CheatResponder(const event_t *) { return false; }

@@ -4,4 +4,3 @@
 #include "frame/d_event.h"
 #include "state/g_input.h"
 
-bool CheatResponder(const event_t *ev);

@@ -15,6 +15,7 @@
 #include "state/g_optbind.h"
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
+#include "frame/m_cheat.h"
 #include "frame/m_input.h"
 #include "frame/frame_standin.h"
 #include "frame/i_gamepad.h"

@@ -37,7 +37,6 @@ extern int hud_stats_format, hud_stats_format_map, hud_stats_kills, hud_stats_it
     message_fadeout, hudcolor_xyco, hudcolor_time_scale, hudcolor_total_time, hudcolor_time,
     hudcolor_event_timer, hudcolor_kills, hudcolor_items, hudcolor_secrets, hudcolor_ms_incomp,
     hudcolor_ms_comp, hud_command_history_size;
-extern int fps_mode, speedometer;
 
 void ST_UpdateChat(sbe_widget_t *widget);
 void ST_UpdateCommandHistoryWidget(sbe_widget_t *widget, int size);

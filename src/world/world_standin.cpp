@@ -33,6 +33,3 @@
 // Wait for the settings of aiming, screen shake and the trails cheat.
 [[gnu::weak]] int show_hitscan_trails;
 
-// Wait for the cheats and the patch reader.
-[[gnu::weak]] int zogaf;
-[[gnu::weak]] int riotmode;

@@ -62,11 +62,6 @@ bool HU_HandleChatInput(const event_t *ev)
     return responder && responder("chat", ev);
 }
 
-bool CheatResponder(const event_t *ev)
-{
-    return responder && responder("cheat", ev);
-}
-
 bool AM_Responder(const event_t *ev)
 {
     return responder && responder("automap", ev);

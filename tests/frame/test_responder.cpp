@@ -143,11 +143,10 @@ TEST_F(Responder, EventsPassTheChainInOrderAndStopAtTheTaker)
         int held;
     };
     const Case cases[] = {
-        {"", {"menu", "chat", "cheat", "automap"}, 1},
+        {"", {"menu", "chat", "automap"}, 1},
         {"menu", {"menu"}, 0},
         {"chat", {"menu", "chat"}, 0},
-        {"cheat", {"menu", "chat", "cheat"}, 0},
-        {"automap", {"menu", "chat", "cheat", "automap"}, 0},
+        {"automap", {"menu", "chat", "automap"}, 0},
     };
     for (const Case &c : cases)
     {
