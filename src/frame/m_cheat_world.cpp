@@ -440,9 +440,10 @@ void M_CheatGuard(void)
 
 void M_ResetCheatWorld(void)
 {
-    Forget(&kill_finder);
-    Forget(&item_finder);
-    Forget(&key_finder);
+    // Dropped, not released: the level they pointed into may be gone.
+    kill_finder = {};
+    item_finder = {};
+    key_finder = {};
     last_exit_line = -1;
     last_secret_sector = -1;
     spawneetype = -1;
