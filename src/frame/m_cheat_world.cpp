@@ -60,6 +60,7 @@ typedef struct
 {
     mobj_t *last;
     int thinkers;
+    int leveltime; // when it was found; a smaller time means another level
 } finder_t;
 
 finder_t kill_finder, item_finder, key_finder;
@@ -159,7 +160,7 @@ bool InThinkerList(const mobj_t *mo)
 // forgotten: its memory went with that level.
 void Forget(finder_t *finder)
 {
-    if (InThinkerList(finder->last))
+    if (leveltime >= finder->leveltime && InThinkerList(finder->last))
     {
         P_SetCountedRef(&finder->last, nullptr);
     }
@@ -169,7 +170,7 @@ void Forget(finder_t *finder)
 bool FindNext(finder_t *finder, bool (*accept)(const mobj_t *mo, int arg), int arg)
 {
     const int count = ThinkerCount();
-    if (finder->thinkers != count || !InThinkerList(finder->last))
+    if (finder->thinkers != count || leveltime < finder->leveltime || !InThinkerList(finder->last))
     {
         Forget(finder);
     }
@@ -191,6 +192,7 @@ bool FindNext(finder_t *finder, bool (*accept)(const mobj_t *mo, int arg), int a
             Forget(finder);
             P_SetCountedRef(&finder->last, mo);
             finder->thinkers = count;
+            finder->leveltime = leveltime;
             CentreOn(mo->x, mo->y);
             return true;
         }
