@@ -28,6 +28,9 @@
 #include "state/g_optbind.h"
 #include "state/m_inputids.h"
 #include "state/p_info.h"
+#include "render/r_things.h"
+#include "support/play_level.h"
+#include "world/p_setup.h"
 
 namespace
 {
@@ -88,6 +91,16 @@ class Cheats : public ::testing::Test
     }
 
     static bool God() { return (players[0].cheats & PLAYER_CHEAT_GOD) != 0; }
+
+    static int ThinkerCount()
+    {
+        int count = 0;
+        for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+        {
+            ++count;
+        }
+        return count;
+    }
 };
 
 TEST_F(Cheats, AWrongLetterRestartsTheMatchAndAFirstLetterCountsAsTheStart)
@@ -402,6 +415,109 @@ TEST_F(Cheats, PowerUpsBecomePermanentUnlessTheCompatibilitySwitchIsOn)
     EXPECT_EQ(players[0].health, 150);
     EXPECT_EQ(messages.back(), "Power-up Toggled");
     comp[comp_infcheat] = saved;
+}
+
+} // namespace
+
+namespace
+{
+
+constexpr fixed_t U = FRACUNIT;
+
+// A small level with things of three types: 3 a counted monster, 4 a thing
+// that is not counted, 5 the ambient sound emitter.
+class CheatsInALevel : public Cheats
+{
+  protected:
+    void SetUp() override
+    {
+        kvtest::ResetPlayState();
+        Cheats::SetUp();
+        saved_ambient = zmt_ambientsound;
+        saved_sprites = sprites;
+        sprites = nullptr;
+        level = new kvtest::PlayLevel(2, 1, 128);
+        tables = new kvtest::PlayTables(16, 8);
+        tables->typelist[3].flags = MF_COUNTKILL | MF_SHOOTABLE | MF_SOLID;
+        zmt_ambientsound = 5;
+        body.x = 64 * U;
+        body.y = 64 * U;
+        body.angle = 0;
+    }
+
+    void TearDown() override
+    {
+        kvtest::ResetPlayState();
+        delete tables;
+        delete level;
+        zmt_ambientsound = saved_ambient;
+        sprites = saved_sprites;
+        Cheats::TearDown();
+    }
+
+    static mobj_t *Spawn(int type, bool friend_)
+    {
+        mobj_t *mo = P_SpawnMobj(100 * U, 64 * U, SPAWN_ON_FLOOR, type);
+        if (friend_)
+        {
+            mo->flags |= MF_FRIEND;
+        }
+        return mo;
+    }
+
+    kvtest::PlayLevel *level = nullptr;
+    kvtest::PlayTables *tables = nullptr;
+    int saved_ambient = 0;
+    spritedef_t *saved_sprites = nullptr;
+};
+
+TEST_F(CheatsInALevel, MassacreSparesFriendsUnlessOnlyFriendsAreLeft)
+{
+    mobj_t *enemy = Spawn(3, false);
+    mobj_t *friend_ = Spawn(3, true);
+    mobj_t *prop = Spawn(4, false);
+    complete_milestones = 0;
+
+    Type("killem");
+    EXPECT_LE(enemy->health, 0);
+    EXPECT_GT(friend_->health, 0);
+    EXPECT_GT(prop->health, 0) << "things that are not counted stay";
+    EXPECT_EQ(messages.back(), "1 Monster Killed");
+    EXPECT_TRUE(complete_milestones & 0x1);
+
+    Type("killem");
+    EXPECT_LE(friend_->health, 0) << "the second walk takes the friends";
+    EXPECT_EQ(messages.back(), "1 Monster Killed");
+
+    Type("wqzem");
+    EXPECT_EQ(messages.back(), "0 Monsters Killed");
+}
+
+TEST_F(CheatsInALevel, SummonPlacesTheThingInFrontAndRepeatsTheLastOne)
+{
+    const int before = ThinkerCount();
+    Type("summone003");
+    EXPECT_EQ(messages.back(), "Mobj summoned! (Enemy - Type: 3)");
+    EXPECT_EQ(spawneetype, 3);
+    ASSERT_EQ(ThinkerCount(), before + 1);
+    const mobj_t *mo = reinterpret_cast<const mobj_t *>(thinkercap.prev);
+    EXPECT_EQ(mo->type, 3);
+    EXPECT_EQ(mo->x, body.x + (16 + 64) * U) << "radius + 64 units ahead";
+    EXPECT_FALSE(mo->flags & MF_FRIEND);
+
+    Type("summonf004");
+    EXPECT_EQ(messages.back(), "Mobj summoned! (Friend - Type: 4)");
+    Type("summon");
+    EXPECT_EQ(messages.back(), "Summon: Enemy, Friend or Repeat last (4)?");
+    Type("r");
+    EXPECT_EQ(messages.back(), "Mobj summoned! (Friend - Type: 4)");
+    EXPECT_TRUE(reinterpret_cast<const mobj_t *>(thinkercap.prev)->flags & MF_FRIEND);
+
+    // The ambient sound emitter is refused wherever patches moved it.
+    Type("summone005");
+    EXPECT_EQ(messages.back(), "Summon: Cannot summon mobj 5");
+    EXPECT_EQ(spawneetype, 4);
+    EXPECT_EQ(ThinkerCount(), before + 3);
 }
 
 } // namespace
