@@ -16,10 +16,6 @@
 // Waits for the player, weapon and monster settings.
 [[gnu::weak]] char *pronouns;
 
-// Waits for the cheat table of the cheat input code.
-[[gnu::weak]] int M_FindCheatByDehName(const char *) { return -1; }
-[[gnu::weak]] int M_CheatArgument(int) { return 0; }
-[[gnu::weak]] void M_SetCheatCode(int, const char *) {}
 
 // Wait for the saved-game loader's request state.
 [[gnu::weak]] char *savename;

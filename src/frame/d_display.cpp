@@ -19,7 +19,7 @@
 #include "frame/d_event.h"
 #include "state/d_state.h"
 #include "frame/i_video.h"
-#include "frame/frame_standin.h"
+#include "state/g_input.h"
 #include "frame/i_gamepad.h"
 #include "frame/i_gyro.h"
 #include "actors/p_deh.h"

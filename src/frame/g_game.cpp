@@ -9,7 +9,7 @@
 #include "frame/d_loop.h"
 #include "frame/m_screenshot.h"
 #include "frame/g_ticcmd.h"
-#include "frame/frame_standin.h"
+#include "frame/d_event.h"
 #include "render/r_main.h"
 #include "menus/m_menu.h"
 #include "audio/s_sound.h"

@@ -16,7 +16,7 @@
 #include "frame/d_files.h"
 #include "frame/d_main.h"
 #include "frame/d_titleloop.h"
-#include "frame/frame_standin.h"
+#include "frame/d_event.h"
 #include "frame/g_game.h"
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "state/d_state.h"
-#include "frame/frame_standin.h"
+#include "frame/d_event.h"
+#include "state/g_input.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"

@@ -10,7 +10,7 @@
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
 #include "frame/d_endvark.h"
-#include "frame/frame_standin.h"
+#include "frame/d_event.h"
 #include "frame/i_gamepad.h"
 #include "frame/i_gyro.h"
 #include "frame/g_responder.h"

@@ -13,10 +13,6 @@
 
 #include <cstring>
 
-// Waits for the game flow's frame-rate display mode and speedometer unit,
-// and the automap's setting for the coordinates of its centre.
-[[gnu::weak]] int fps_mode;
-[[gnu::weak]] int speedometer;
 
 // Waits for the alternative HUD: its bar is empty and its graphics and
 // stacks do nothing.

@@ -70,6 +70,9 @@ void AM_ResetScreenSize(void);
 void AM_Drawer(void);
 extern int automapactive;
 extern int automapoverlay;
+// The frame-rate display mode (1 to 3) and the speedometer unit (0 off, 1
+// to 3) the HUD shows; the cheats cycle them.
+extern int fps_mode, speedometer;
 void ST_InitRes(void);
 // The one writer of st_height (rows of the status bar strip, owned by the
 // status bar): start-up, the bar drawer, the automap and the view sizing

@@ -31,8 +31,6 @@
 #include "screens/am_map.h"
 #include "actors/p_inter.h"
 
-extern int fps_mode, speedometer;
-
 void ST_UpdateChat(sbe_widget_t *widget);
 void ST_UpdateCommandHistoryWidget(sbe_widget_t *widget, int size);
 

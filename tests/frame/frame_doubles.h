@@ -17,7 +17,7 @@ namespace kvtest::doubles
 {
 extern void (*start_finale)(void);                         // F_StartFinale
 extern void (*begin_intermission)(void);                   // WI_BeginIntermission
-extern bool (*responder)(const char *who, const event_t *); // menu, chat, cheat, automap
+extern bool (*responder)(const char *who, const event_t *); // menu, chat, automap
 extern void (*message)(const std::string &text);           // varkprintf, formatted
 extern void (*start_sound)(void *origin, int sound);       // StartSoundEx
 extern void (*read_demo_ticcmd)(ticcmd_t *cmd);            // G_ReadDemoTiccmd

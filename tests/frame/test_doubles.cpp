@@ -9,7 +9,8 @@
 
 #include "state/d_state.h"
 #include "audio/s_sound.h"
-#include "frame/frame_standin.h"
+#include "frame/d_event.h"
+#include "state/g_input.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
@@ -60,11 +61,6 @@ bool M_Responder(const event_t *ev)
 bool HU_HandleChatInput(const event_t *ev)
 {
     return responder && responder("chat", ev);
-}
-
-bool CheatResponder(const event_t *ev)
-{
-    return responder && responder("cheat", ev);
 }
 
 bool AM_Responder(const event_t *ev)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/d_event.h"
-#include "frame/frame_standin.h"
+#include "state/g_input.h"
 #include "frame/i_gamepad.h"
 #include "frame/i_gyro.h"
 #include "frame/i_input.h"

@@ -16,7 +16,7 @@
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
-#include "frame/frame_standin.h"
+#include "frame/d_event.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -143,11 +143,10 @@ TEST_F(Responder, EventsPassTheChainInOrderAndStopAtTheTaker)
         int held;
     };
     const Case cases[] = {
-        {"", {"menu", "chat", "cheat", "automap"}, 1},
+        {"", {"menu", "chat", "automap"}, 1},
         {"menu", {"menu"}, 0},
         {"chat", {"menu", "chat"}, 0},
-        {"cheat", {"menu", "chat", "cheat"}, 0},
-        {"automap", {"menu", "chat", "cheat", "automap"}, 0},
+        {"automap", {"menu", "chat", "automap"}, 0},
     };
     for (const Case &c : cases)
     {

@@ -1,7 +1,0 @@
-// Entry points of the frame's cheats, which are not built yet.
-#pragma once
-
-#include "frame/d_event.h"
-#include "state/g_input.h"
-
-bool CheatResponder(const event_t *ev);
