@@ -79,7 +79,7 @@ extern int alt_interpic;
 extern int inter_ratio_stats;
 extern int inter_entering_delay;
 
-// d_main.cpp
+// mn_setup.cpp
 extern int freelook_mode;
 
 // actors_standin.cpp
