@@ -629,7 +629,7 @@ void UpdateAutoSaveInterval(void)
 void AutoSaveStuff(void)
 {
     MN_LayoutSaveMenus();
-    Disable(!autosave, SETUP_SCREEN_GEN, 5, "autosave_interval");
+    Disable(!autosave, SETUP_SCREEN_GEN, 6, "autosave_interval");
 }
 
 void ChangeViewHeight(void)
