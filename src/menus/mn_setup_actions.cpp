@@ -601,7 +601,7 @@ void RefreshSolidBackground(void)
 
 void CrosshairTrans(void)
 {
-    R_GetGenericTranMap(MN_Cfg("hud_crosshair_tran_pct"));
+    R_GetGenericTranMap(std::clamp(MN_Cfg("hud_crosshair_tran_pct"), 0, 100));
 }
 
 void UpdateVoxelRenderingModeItem(void)

@@ -339,8 +339,9 @@ void DrawCrosshairPreview(void)
     }
     const int type = std::clamp(hud_crosshair, 0, 9);
     const byte *color = Range(hud_crosshair_color);
-    R_GetGenericTranMap(hud_crosshair_tran_pct);
-    const byte *tranmap = R_NormalTranMap(hud_crosshair_tran_pct, 0);
+    const int percent = std::clamp(hud_crosshair_tran_pct, 0, 100);
+    R_GetGenericTranMap(percent);
+    const byte *tranmap = R_NormalTranMap(percent, 0);
     patch_t *cross = PreviewPatch(crosshair_lumps[type]);
     int left = 298 - 6, right = 298 + 6;
     if (cross)

@@ -5,6 +5,7 @@
 // dragging a thermometer).
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 #include "menus/mn_setup.h"
@@ -102,11 +103,12 @@ void StepValue(setup_item_t *row, int step)
     {
         setup_cancel = value;
     }
+    // Stepping never leaves int, whatever a configuration file stored.
     int next = value;
     if (step < 0)
     {
         const int min = MN_RowMin(row);
-        if (min == CFG_UNBOUNDED || value > min)
+        if ((min == CFG_UNBOUNDED || value > min) && value > INT_MIN)
         {
             next = value - 1;
         }
@@ -114,7 +116,7 @@ void StepValue(setup_item_t *row, int step)
     else
     {
         const int max = MN_RowMax(row);
-        if (max == CFG_UNBOUNDED || value < max)
+        if ((max == CFG_UNBOUNDED || value < max) && value < INT_MAX)
         {
             next = value + 1;
         }
@@ -675,7 +677,7 @@ bool MN_SetupMouseResponder(void)
             const int value = MN_RowValue(row);
             const int min = MN_RowMin(row);
             const int max = MN_RowMax(row);
-            int next = value + 1;
+            int next = value < INT_MAX ? value + 1 : value;
             if (max != CFG_UNBOUNDED && next > max)
             {
                 next = min == CFG_UNBOUNDED ? value : min;

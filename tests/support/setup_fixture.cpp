@@ -50,9 +50,24 @@ const char **Devices(void)
     return device_list;
 }
 
+// The lumps asked for plus a grey PLAYPAL, which the translucency maps of
+// the crosshair preview are made from.
+std::vector<Lump> WithPalette(const std::vector<Lump> &extra)
+{
+    std::vector<Lump> lumps = extra;
+    std::vector<uint8_t> palette(14 * 768);
+    for (size_t i = 0; i < palette.size(); i++)
+    {
+        palette[i] = static_cast<uint8_t>((i % 768) / 3);
+    }
+    lumps.push_back({"PLAYPAL", palette});
+    return lumps;
+}
+
 } // namespace
 
-SetupWorld::SetupWorld()
+SetupWorld::SetupWorld(const std::vector<std::string> &lumps_without, const std::vector<Lump> &extra)
+    : menus(lumps_without, WithPalette(extra))
 {
     world = this;
     saved_hooks = frame_hooks;

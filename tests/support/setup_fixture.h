@@ -15,7 +15,8 @@ namespace kvtest
 
 struct SetupWorld
 {
-    SetupWorld();
+    // Pictures left out of or added to the menu world's WAD.
+    explicit SetupWorld(const std::vector<std::string> &lumps_without = {}, const std::vector<Lump> &extra = {});
     ~SetupWorld();
     SetupWorld(const SetupWorld &) = delete;
     SetupWorld &operator=(const SetupWorld &) = delete;
