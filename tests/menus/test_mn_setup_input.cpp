@@ -2,6 +2,7 @@
 // rows of every kind, typed numbers, binding capture, restoring defaults,
 // the wrapped choice names, the previews, the custom skill screen, and a
 // configuration at and beyond every limit drawn on every page.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -112,6 +113,24 @@ TEST(SetupInput, BackingOutOfTheSoundScreenReturnsToGeneralsAudioPage)
         {sfx_mnubak, sfx_swtchx},  // and on to General
     };
     EXPECT_EQ(kvtest::menu_sounds, expected);
+}
+
+TEST(SetupInput, AMenuOpenedByKeyboardHidesThePointerUntilTheMouseMoves)
+{
+    SetupWorld world;
+    menuactive = 0;
+    menu_input = 1;
+    MN_ResetMouseCursor();
+    ASSERT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    world.menus.Key(MKEY_ESCAPE);
+    ASSERT_TRUE(menuactive);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    world.menus.Key(MKEY_DOWN);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    world.menus.Send(event_t{EVENT_MOUSE_POSITION, 0, D_FloatToEventWord(10.0f), D_FloatToEventWord(10.0f), 0});
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    menu_input = 3;
+    MN_ResetMouseCursor();
 }
 
 TEST(SetupInput, ScreensReopenWhereTheyWereLeft)
