@@ -182,7 +182,7 @@ int OptionsFrame(int what, int arg)
         case OF_HUD_ANCHORING: I_UpdateHudAnchoring(); break;
         case OF_AUTOSAVE_COUNTDOWN: autosave_countdown = arg; break;
         case OF_FINISH_LEVEL: G_PlayerFinishLevel(arg); break;
-        case OF_SET_FAST_PARMS: G_SetFastParms(arg); break;
+        case OF_SET_SKILL_PARMS: G_SetSkillParms(static_cast<skill_t>(arg)); break;
         case OF_IGNORE_PISTOLSTART: ignore_pistolstart = 1; break;
         default: break;
     }

@@ -91,17 +91,8 @@ void StartCustomSkill(int kind)
     }
     else if ((kind == 2 || kind == 3) && usergame)
     {
-        thingspawns = custom_skill.things;
-        coopspawns = custom_skill.coopspawns;
-        realnomonsters = custom_skill.nomonsters;
-        doubleammo = custom_skill.doubleammo;
-        halfplayerdamage = custom_skill.halfplayerdamage;
-        slowbrain = custom_skill.slowbrain;
-        fastmonsters = custom_skill.fast;
-        respawnmonsters = custom_skill.respawn;
-        aggromonsters = custom_skill.aggromonsters;
-        x2monsters = custom_skill.x2monsters;
-        frame_hooks.options_frame(OF_SET_FAST_PARMS, fastmonsters);
+        // The properties take effect in the running game at once.
+        frame_hooks.options_frame(OF_SET_SKILL_PARMS, SKILL_CUSTOM);
         frame_hooks.options_frame(OF_FINISH_LEVEL, consoleplayer);
         gameaction = GAMEACTION_LOAD_LEVEL;
         if (kind == 2)

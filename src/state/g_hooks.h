@@ -48,7 +48,7 @@ typedef enum : int
     OF_HUD_ANCHORING,       // I_UpdateHudAnchoring
     OF_AUTOSAVE_COUNTDOWN,  // the auto-save countdown restarts at arg tics
     OF_FINISH_LEVEL,        // G_PlayerFinishLevel(arg)
-    OF_SET_FAST_PARMS,      // G_SetFastParms(arg)
+    OF_SET_SKILL_PARMS,     // G_SetSkillParms(arg): the play switches of a skill
     OF_IGNORE_PISTOLSTART,  // the next level start ignores the pistol-start option
 } options_frame_t;
 

@@ -476,7 +476,8 @@ TEST(CustomSkill, StartRowsStartOrRestartAsTheGameStands)
     CSCurrentLoadout();
     EXPECT_EQ(gameaction, GAMEACTION_LOAD_LEVEL);
     EXPECT_EQ(player->ammo[0], 123);
-    EXPECT_EQ(fastmonsters, 1);
+    EXPECT_NE(std::find(world.options_calls.begin(), world.options_calls.end(), OF_SET_SKILL_PARMS),
+              world.options_calls.end());
     EXPECT_EQ(markpointnum, 0);
     EXPECT_NE(std::find(world.options_calls.begin(), world.options_calls.end(), OF_FINISH_LEVEL),
               world.options_calls.end());
