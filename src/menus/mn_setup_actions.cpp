@@ -480,7 +480,12 @@ void UpdateCrosshairItems(void)
     const bool direct = MN_Cfg("freelook") && vertical_aiming == 1;
     Disable(!(on && aims && !direct), SETUP_SCREEN_STAT, page, "hud_crosshair_indicators");
     Disable(!(on && aims), SETUP_SCREEN_STAT, page, "hud_crosshair_fuzzy");
-    HU_StartCrosshair();
+    // Reloaded once the status bar has loaded them (its start at every level
+    // loads them first).
+    if (crosshair.hb_patch)
+    {
+        HU_StartCrosshair();
+    }
 }
 
 void UpdateFreeLookMode(void)
