@@ -153,6 +153,106 @@ std::vector<uint8_t> NotificationBox(void)
     return EncodePNG(pixels, width, height);
 }
 
+// The options screens' restore-defaults button: a framed 16 x 16 square
+// holding a turning arrow; lit is its bright blink phase.
+std::vector<uint8_t> ResetButton(bool lit)
+{
+    constexpr int size = 16;
+    static const char *const arrow[10] = {
+        "...XXXX...", "..X....X..", ".X......X.", ".X......XX", ".X.....XXX",
+        ".X........", ".X......X.", "..X....X..", "...XXXX...", "..........",
+    };
+    const rgba_t face = lit ? rgba_t{150, 150, 170, 255} : rgba_t{70, 70, 84, 255};
+    const rgba_t mark = lit ? rgba_t{255, 240, 120, 255} : rgba_t{200, 180, 90, 255};
+    std::vector<rgba_t> pixels((size_t)size * size, face);
+    for (int y = 0; y < size; y++)
+    {
+        for (int x = 0; x < size; x++)
+        {
+            rgba_t &p = pixels[(size_t)y * size + x];
+            if (x == 0 || y == 0)
+            {
+                p = {200, 200, 214, 255};
+            }
+            else if (x == size - 1 || y == size - 1)
+            {
+                p = {10, 10, 14, 255};
+            }
+            else if (x >= 3 && x < 13 && y >= 3 && y < 13 && arrow[y - 3][x - 3] == 'X')
+            {
+                p = mark;
+            }
+        }
+    }
+    return EncodePNG(pixels, size, size);
+}
+
+std::vector<uint8_t> ResetButtonDark(void)
+{
+    return ResetButton(false);
+}
+
+std::vector<uint8_t> ResetButtonLit(void)
+{
+    return ResetButton(true);
+}
+
+// The dark panel under the palette preview, 88 x 88.
+std::vector<uint8_t> PalettePanel(void)
+{
+    constexpr int size = 88;
+    std::vector<rgba_t> pixels((size_t)size * size, rgba_t{16, 16, 20, 255});
+    for (int y = 0; y < size; y++)
+    {
+        for (int x = 0; x < size; x++)
+        {
+            if (x == 0 || y == 0 || x == size - 1 || y == size - 1)
+            {
+                pixels[(size_t)y * size + x] = {70, 70, 80, 255};
+            }
+        }
+    }
+    return EncodePNG(pixels, size, size);
+}
+
+// The palette preview: 16 x 16 cells of 5 x 5 pixels where cell i holds
+// palette index i.  Written as a patch lump of palette indices (a PNG's
+// colours would be mapped to their nearest palette entries); its offsets
+// place it 4 pixels inside the 88 x 88 panel.
+std::vector<uint8_t> PaletteGrid(void)
+{
+    constexpr int cell = 5, size = 16 * cell;
+    std::vector<uint8_t> out;
+    auto put16 = [&out](int v) {
+        out.push_back((uint8_t)(v & 0xff));
+        out.push_back((uint8_t)((v >> 8) & 0xff));
+    };
+    put16(size);
+    put16(size);
+    put16(-4);
+    put16(-4);
+    const size_t table = out.size();
+    out.resize(table + 4 * size);
+    for (int x = 0; x < size; x++)
+    {
+        const uint32_t offset = (uint32_t)out.size();
+        for (int b = 0; b < 4; b++)
+        {
+            out[table + 4 * x + b] = (uint8_t)(offset >> (8 * b));
+        }
+        out.push_back(0);          // top
+        out.push_back((uint8_t)size); // length
+        out.push_back(0);          // padding
+        for (int y = 0; y < size; y++)
+        {
+            out.push_back((uint8_t)((y / cell) * 16 + x / cell));
+        }
+        out.push_back(0);    // padding
+        out.push_back(0xff); // end of column
+    }
+    return out;
+}
+
 // The title picture: the program's name in block letters of 5 x 7 cells,
 // two lines, shaded from yellow to red with a dark rim.
 std::vector<uint8_t> TitleLogo(void)
@@ -237,6 +337,10 @@ const generated_lump_t generated_lumps[] = {
     {"all-all/crblue2.lmp", IdentityTable},  {"all-all/crblack.lmp", IdentityTable},
     {"all-all/crpurple.lmp", IdentityTable}, {"all-all/crwhite.lmp", IdentityTable},
     {"all-all/m_vbox.png", NotificationBox},
+    {"all-all/m_butt1.png", ResetButtonDark},
+    {"all-all/m_butt2.png", ResetButtonLit},
+    {"all-all/kt_palbg.png", PalettePanel},
+    {"all-all/kt_palet.lmp", PaletteGrid},
     {"all-all/m_vark.png", TitleLogo},
 };
 

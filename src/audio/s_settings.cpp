@@ -54,8 +54,8 @@ int default_high_cutoff = 6000;
 int snd_eq_high_cutoff = 6000;
 
 static const config_row_t sound_rows[] = {
-    CFG_Num("sfx_volume", &snd_SfxVolume, nullptr, 8, 0, 15, SETUP_SCREEN_NONE, "Sound effects volume"),
-    CFG_Num("music_volume", &snd_MusicVolume, nullptr, 8, 0, 15, SETUP_SCREEN_NONE, "Music volume"),
+    CFG_Num("sfx_volume", &snd_SfxVolume, nullptr, 8, 0, 15, SETUP_SCREEN_GEN, "Sound effects volume"),
+    CFG_Num("music_volume", &snd_MusicVolume, nullptr, 8, 0, 15, SETUP_SCREEN_GEN, "Music volume"),
     CFG_Bool("pitched_sounds", &pitched_sounds, nullptr, 0, SETUP_SCREEN_SFX, 0, "Variable pitch for sound effects"),
     CFG_Num("pitched_sounds_range", &pitched_sounds_range, nullptr, 100, 10, 200, SETUP_SCREEN_NONE, 1, "Percentage of variable sound pitch (100 = Vanilla pitch range)"),
     CFG_Bool("full_sounds", &full_sounds, nullptr, 0, SETUP_SCREEN_SFX, 0, "Play sounds in full length (prevent cutoffs)"),
@@ -64,7 +64,7 @@ static const config_row_t sound_rows[] = {
     CFG_Bool("snd_limiter", &snd_limiter, nullptr, 0, SETUP_SCREEN_SFX, 0, "Use sound output limiter"),
     CFG_Num("snd_channels_per_sfx", &snd_channels_per_sfx, nullptr, 5, 0, 32, SETUP_SCREEN_NONE, "[Limiter] Max number of channels to play the same sound (0 = Off)"),
     CFG_Num("snd_volume_per_sfx", &snd_volume_per_sfx, nullptr, 500, 0, 3200, SETUP_SCREEN_NONE, "[Limiter] Max volume for sounds played by multiple channels [percent] (0 = Off)"),
-    CFG_Num("snd_module", &snd_module, nullptr, 0, 0, 2, SETUP_SCREEN_SFX, "Sound module (0 = Standard; 1 = OpenAL 3D; 2 = PC Speaker Sound)"),
+    CFG_Num("snd_module", &snd_module, nullptr, 0, 0, 2, SETUP_SCREEN_GEN, "Sound module (0 = Standard; 1 = OpenAL 3D; 2 = PC Speaker Sound)"),
 };
 
 static const config_row_t tvq_rows[] = {
@@ -84,7 +84,7 @@ static const config_row_t midi_rows[] = {
 };
 
 static const config_row_t music_rows[] = {
-    CFG_Num("extra_music", &extra_music, nullptr, 0, 0, 2, SETUP_SCREEN_MUSIC, "Extra soundtrack (0 = Off; 1 = Remix; 2 = Original)"),
+    CFG_Num("extra_music", &extra_music, nullptr, 0, 0, 2, SETUP_SCREEN_GEN, "Extra soundtrack (0 = Off; 1 = Remix; 2 = Original)"),
     CFG_Num("snd_equalizer", &default_equalizer, &snd_equalizer, 0, 0, 4, SETUP_SCREEN_EQ, "Equalizer preset (0 = Off; 1 = Classical; 2 = Rock; 3 = Vocal; 4 = Custom)"),
     CFG_Num("snd_eq_preamp", &default_preamp, &snd_eq_preamp, 0, -24, 0, SETUP_SCREEN_EQ, "Equalizer preamp gain [dB]"),
     CFG_Num("snd_eq_low_gain", &default_low_gain, &snd_eq_low_gain, 0, -12, 12, SETUP_SCREEN_EQ, "Equalizer low frequency range gain [dB]"),

@@ -1351,4 +1351,3 @@ int pistolstart;
 int vark1_ssg;
 int weapon_inertia_scale_pct;
 int weapon_inertia_fire_scale_pct;
-int freelook_mode;

@@ -12,6 +12,9 @@
 #include "frame/i_video.h"
 #include "frame/i_palette.h"
 #include "frame/i_gyro.h"
+#include "frame/i_gamepad.h"
+#include "core/m_array.h"
+#include "state/v_screen.h"
 #include "frame/m_input.h"
 #include "frame/d_files.h"
 #include "frame/d_main.h"
@@ -136,6 +139,99 @@ void SaveFinished(void)
     I_ResetDRS();
 }
 
+// The options screens' questions and requests (options_frame_t).
+int OptionsFrame(int what, int arg)
+{
+    switch (what)
+    {
+        case OF_GAMEPAD_OPEN: return gamepad != nullptr;
+        case OF_GYRO_SUPPORTED: return gyro_supported;
+        case OF_MAX_VIDEO_HEIGHT: return max_height_adjusted;
+        case OF_OUTPUT_WIDTH: return video.width;
+        case OF_OUTPUT_HEIGHT: return video.height;
+        case OF_CALIBRATION_STATE: return cal.state;
+        case OF_CALIBRATION_STEP: I_UpdateGyroCalibrationState(); break;
+        case OF_RESET_VIDEO: resetneeded = true; break;
+        case OF_TOGGLE_FULLSCREEN: toggle_fullscreen = true; break;
+        case OF_REFRESH_RATE: setrefreshneeded = true; break;
+        case OF_PALETTE_REBUILD:
+        case OF_INIT_PALETTES: I_DeferredInitPalettes(); break;
+        case OF_SET_SENSORS: I_SetSensorsEnabled(arg != 0); break;
+        case OF_RESET_GAMEPAD: I_ResetGamepad(); break;
+        case OF_WS_UPDATE_SLOTS: WS_UpdateSlots(); break;
+        case OF_WS_RESET: WS_Reset(); break;
+        case OF_WS_UPDATE_SELECTION: WS_UpdateSelection(); break;
+        case OF_OPEN_GAMEPAD:
+            if (gamepad)
+            {
+                CloseGamepad();
+            }
+            if (arg >= 0 && arg < I_GamepadDeviceCount())
+            {
+                I_OpenGamepad(arg);
+                return gamepad != nullptr;
+            }
+            return 0;
+        case OF_SET_TIME_SCALE: G_SetTimeScale(); break;
+        case OF_UPDATE_MOUSE: G_UpdateMouseVariables(); break;
+        case OF_UPDATE_SIDE_MOVE: G_UpdateSideMove(); break;
+        case OF_SET_BLOOD_COLOR: D_SetBloodColor(); break;
+        case OF_SET_SAVE_FOLDER: D_SetSavegameDirectory(); break;
+        case OF_INIT_COLOR: I_DeferredInitColor(); break;
+        case OF_TOGGLE_VSYNC: I_ToggleVsync(); break;
+        case OF_HUD_ANCHORING: I_UpdateHudAnchoring(); break;
+        case OF_AUTOSAVE_COUNTDOWN: autosave_countdown = arg; break;
+        case OF_FINISH_LEVEL: G_PlayerFinishLevel(arg); break;
+        case OF_SET_SKILL_PARMS: G_SetSkillParms(static_cast<skill_t>(arg)); break;
+        case OF_IGNORE_PISTOLSTART: ignore_pistolstart = 1; break;
+        default: break;
+    }
+    return 0;
+}
+
+int InputBindings(int number, input_t *out, int max)
+{
+    if (number < 0 || number >= NUM_INPUT_ID)
+    {
+        return 0;
+    }
+    const input_t *list = composite_inputs[number];
+    const int n = array_size(list);
+    for (int i = 0; i < n && i < max; i++)
+    {
+        out[i] = list[i];
+    }
+    return n < max ? n : max;
+}
+
+void InputEdit(int op, int number, int type, int value)
+{
+    if (number <= 0 || number >= NUM_INPUT_ID)
+    {
+        return;
+    }
+    switch (op)
+    {
+        case IE_ADD: InputAdd(number, static_cast<input_type_t>(type), value); break;
+        case IE_CLEAR: InputClear(number); break;
+        case IE_DEFAULT: InputSet(number, default_inputs[number].data(), 4); break;
+        case IE_REMOVE_ACTIVATED: M_InputRemoveActivated(number); break;
+        default: break;
+    }
+}
+
+const char *InputName(int type, int value)
+{
+    switch (type)
+    {
+        case INPUT_KEY: return M_GetNameForKey(value);
+        case INPUT_MOUSE_BUTTON: return value >= 0 && value < NUM_MOUSE_BUTTONS ? mouseb_names[value] : nullptr;
+        case INPUT_GAMEPAD_BUTTON:
+            return value >= 0 && value < NUM_GAMEPAD_BUTTONS ? joyb_platform_names[value] : nullptr;
+        default: return nullptr;
+    }
+}
+
 } // namespace
 
 frame_hooks_t frame_hooks = {
@@ -173,4 +269,9 @@ frame_hooks_t frame_hooks = {
     StartTitle,
     G_EndSlowMotion,
     SavesPerDataset,
+    OptionsFrame,
+    InputBindings,
+    InputEdit,
+    InputName,
+    I_GamepadDeviceList,
 };

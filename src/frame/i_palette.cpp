@@ -383,7 +383,7 @@ void InitColor(void)
     I_SetColourDepth(truecolor_rendering);
     R_SetFuzzColumnMode();
 
-    DisableItem(truecolor_rendering && !allow_truecolor_dithering, setup_page_display, "dithered_lighting");
+    DisableItem(truecolor_rendering && !allow_truecolor_dithering, setup_page_lighting, "dithered_lighting");
 }
 
 void I_DeferredInitPalettes(void)

@@ -578,7 +578,7 @@ void M_BindInputVariables(void)
     M_BindInput("input_slowmo", input_slowmo, "Toggle slow motion");
     M_BindInput("input_manual_pickup", input_manual_pickup, "Toggle manual item-pickup");
     M_BindInput("input_zoom", input_zoom, "Toggle zoom");
-    M_BindNum("zoom_fov", &zoom_fov, nullptr, 20, 20, 140, SETUP_SCREEN_NONE, "Field of View when zoom is enabled");
+    M_BindNum("zoom_fov", &zoom_fov, nullptr, 20, 20, 140, SETUP_SCREEN_KEYS, "Field of View when zoom is enabled");
     M_BindInput("input_chasecam", input_chasecam, "Cycle through chasecam modes");
     M_BindInput("input_freecam", input_freecam, "Toggle freecam");
     M_BindInput("input_weapon1", input_weapon1, "Switch to weapon 1 (Fist/Chainsaw)");
@@ -641,7 +641,7 @@ void M_BindInputVariables(void)
     M_BindInput("input_map_blink", input_map_blink, "Highlight points of interest (keyed lines, marks) on the automap");
     M_BindInput("input_map_tagfinder", input_map_tagfinder, "Find associated sectors and lines");
     M_BindInput("input_map_teleport", input_map_teleport, "Teleport to automap pointer");
-    M_BindBool("fancy_teleport", &fancy_teleport, nullptr, true, SETUP_SCREEN_NONE, 0,
+    M_BindBool("fancy_teleport", &fancy_teleport, nullptr, true, SETUP_SCREEN_MAPKEYS, 0,
                "Use effects when teleporting to pointer (fog, sound and zoom)");
     M_BindInput("input_chat", input_chat, "Enter a chat message");
     M_BindBool("sp_chat", &sp_chat, nullptr, false, SETUP_SCREEN_NONE, 0, "Allow multiplayer chat in singleplayer");

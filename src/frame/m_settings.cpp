@@ -78,7 +78,7 @@ extern int alt_interpic;
 extern int inter_ratio_stats;
 extern int inter_entering_delay;
 
-// d_main.cpp
+// mn_setup.cpp
 extern int freelook_mode;
 
 // actors_standin.cpp
@@ -134,12 +134,12 @@ static const config_row_t video_rows[] = {
     CFG_Num("window_height", &default_window_height, &window_height, 600, 0, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Window height"),
     CFG_Bool("grabmouse", &default_grabmouse, &grabmouse, 1, SETUP_SCREEN_GEN, 0, "Grab mouse during play"),
     CFG_Bool("mute_unfocused", &mute_unfocused, nullptr, 1, SETUP_SCREEN_GEN, 0, "Mute audio when the window is not focused"),
-    CFG_Bool("smooth_palette_tinting", &smooth_palette_tinting, nullptr, 0, SETUP_SCREEN_GEN, 0, "Smooth palette tinting"),
-    CFG_Num("red_intensity", &red_intensity, nullptr, 100, 0, 200, SETUP_SCREEN_GEN, "Red intensity percent"),
-    CFG_Num("green_intensity", &green_intensity, nullptr, 100, 0, 200, SETUP_SCREEN_GEN, "Green intensity percent"),
-    CFG_Num("blue_intensity", &blue_intensity, nullptr, 100, 0, 200, SETUP_SCREEN_GEN, "Blue intensity percent"),
-    CFG_Num("color_saturation", &color_saturation, nullptr, 100, 0, 200, SETUP_SCREEN_GEN, "Saturation percent of the screen's colors"),
-    CFG_Num("color_contrast", &color_contrast, nullptr, 100, 10, 200, SETUP_SCREEN_GEN, "Contrast percent of the screen's colors"),
+    CFG_Bool("smooth_palette_tinting", &smooth_palette_tinting, nullptr, 0, SETUP_SCREEN_DISPLAY, 0, "Smooth palette tinting"),
+    CFG_Num("red_intensity", &red_intensity, nullptr, 100, 0, 200, SETUP_SCREEN_DISPLAY, "Red intensity percent"),
+    CFG_Num("green_intensity", &green_intensity, nullptr, 100, 0, 200, SETUP_SCREEN_DISPLAY, "Green intensity percent"),
+    CFG_Num("blue_intensity", &blue_intensity, nullptr, 100, 0, 200, SETUP_SCREEN_DISPLAY, "Blue intensity percent"),
+    CFG_Num("color_saturation", &color_saturation, nullptr, 100, 0, 200, SETUP_SCREEN_DISPLAY, "Saturation percent of the screen's colors"),
+    CFG_Num("color_contrast", &color_contrast, nullptr, 100, 10, 200, SETUP_SCREEN_DISPLAY, "Contrast percent of the screen's colors"),
 };
 
 static const config_row_t game_rows[] = {
@@ -147,9 +147,9 @@ static const config_row_t game_rows[] = {
     CFG_Bool("menu_pause_demos", &menu_pause_demos, nullptr, 0, SETUP_SCREEN_GEN, 0, "Pause demo loop while menu is open"),
     CFG_Num("menu_backdrop", &menu_backdrop, nullptr, 1, 0, 2, SETUP_SCREEN_GEN, "Menu backdrop (0 = Off; 1 = Dark; 2 = Texture)"),
     CFG_Num("menu_backdrop_darkening", &menu_backdrop_darkening, nullptr, 20, 0, 31, SETUP_SCREEN_NONE, "Menu backdrop darkening level"),
-    CFG_Bool("menu_background_all", &menu_background_all, nullptr, 0, SETUP_SCREEN_NONE, 0, "Backdrop for all menus"),
-    CFG_Bool("no_menu_tint", &no_menu_tint, nullptr, 0, SETUP_SCREEN_GEN, 0, "Disable palette tint in menus"),
-    CFG_Bool("hud_menu_shadows", &hud_menu_shadows, nullptr, 1, SETUP_SCREEN_GEN, 1, "Shadows for HUD/menu graphics"),
+    CFG_Bool("menu_background_all", &menu_background_all, nullptr, 0, SETUP_SCREEN_DISPLAY, 0, "Backdrop for all menus"),
+    CFG_Bool("no_menu_tint", &no_menu_tint, nullptr, 0, SETUP_SCREEN_DISPLAY, 0, "Disable palette tint in menus"),
+    CFG_Bool("hud_menu_shadows", &hud_menu_shadows, nullptr, 1, SETUP_SCREEN_DISPLAY, 1, "Shadows for HUD/menu graphics"),
     CFG_Num("hud_menu_shadows_filter_pct", &hud_menu_shadows_filter_pct, nullptr, 66, 0, 100, SETUP_SCREEN_NONE, 1, "HUD/menu-shadows opacity percent"),
     CFG_Bool("hud_menu_allow_lowercase", &hud_menu_allow_lowercase, nullptr, 0, SETUP_SCREEN_NONE, 0, "Allow lowercase letters in HUD/menu texts"),
     CFG_Bool("menu_help", &menu_help, nullptr, 1, SETUP_SCREEN_GEN, 0, "Show menu help line"),
@@ -159,8 +159,8 @@ static const config_row_t game_rows[] = {
     CFG_Num("show_envark", &show_envark, nullptr, 0, 0, 2, SETUP_SCREEN_GEN, "Show ENVARK screen (0 = Off; 1 = PWAD Only; 2 = Always)"),
     CFG_Bool("demobar", &demobar, nullptr, 1, SETUP_SCREEN_GEN, 0, "Show demo progress bar"),
     CFG_Num("screen_melt", &screen_wipe, nullptr, 1, 0, 4, SETUP_SCREEN_GEN, "Screen wipe effect (0 = None; 1 = Melt; 2 = Crossfade; 3 = Fizzlefade; 4 = Black Fade)"),
-    CFG_Num("wipe_speed_percentage", &wipe_speed_percentage, nullptr, 100, 50, 200, SETUP_SCREEN_GEN, "Screen-wipe speed percent"),
-    CFG_Num("alt_interpic", &alt_interpic, nullptr, 0, 0, 2, SETUP_SCREEN_GEN, "Alternative intermission background (0 = Off; 1 = IWAD backgrounds only; 2 = Always)"),
+    CFG_Num("wipe_speed_percentage", &wipe_speed_percentage, nullptr, 100, 50, 200, SETUP_SCREEN_DISPLAY, "Screen-wipe speed percent"),
+    CFG_Num("alt_interpic", &alt_interpic, nullptr, 0, 0, 2, SETUP_SCREEN_DISPLAY, "Alternative intermission background (0 = Off; 1 = IWAD backgrounds only; 2 = Always)"),
     CFG_Bool("inter_ratio_stats", &inter_ratio_stats, nullptr, 0, SETUP_SCREEN_GEN, 1, "Use ratios for stats in intermission screen"),
     CFG_Bool("inter_entering_delay", &inter_entering_delay, nullptr, 1, SETUP_SCREEN_GEN, 0, "Increase the duration of the \"Entering\" screen in Vark 2's intermission screen"),
     CFG_Bool("palette_changes", &palette_changes, nullptr, 1, SETUP_SCREEN_GEN, 0, "Palette changes when taking damage or picking up items"),

@@ -40,6 +40,8 @@ extern int menu_font_kerning;
 
 // Options pages holding the video rows and the status-bar rows.
 extern int setup_page_display;
+extern int setup_page_lighting;     // the display screen's lighting page
+extern int setup_page_general_display; // the general screen's display page
 extern int setup_page_statusbar;
 void M_Drawer(void);
 
@@ -124,6 +126,8 @@ extern fon2_char_t *chars;
 extern int numchars, firstc, upper, bigfont_height, bigfont_kerning;
 
 void MN_DrawStringCR(int x, int y, const byte *translation, const char *text);
+// The same with a second translation applied after the colour escapes' one.
+void MN_DrawStringCR2(int x, int y, const byte *translation, const byte *second, const char *text);
 void WriteTextCR(int x, int y, const byte *translation, const char *text);
 void WriteTextCR(int x, int y, const char *text);
 int MN_GetPixelWidth(const char *text);
@@ -228,6 +232,8 @@ bool MN_StartsWithMapIdentifier(const char *text);
 char *MN_SlotFileName(int number);
 void M_DrawLoad(void);
 void M_DrawSave(void);
+// Places the load and save rows for the auto-save setting.
+void MN_LayoutSaveMenus(void);
 
 // --- Other services -----------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "menus/m_menu.h"
+#include "menus/mn_setup.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "screens/hu_stuff.h"
@@ -399,20 +400,8 @@ void M_WrapQuitMessage(char *text)
 
 // --- Start-up ----------------------------------------------------------------
 
-void M_Init(void)
+void MN_LayoutSaveMenus(void)
 {
-    currentMenu = &MainDef;
-    itemOn = MainDef.lastOn;
-    menuactive = 0;
-    highlight_item = 0;
-    whichSkull = 0;
-    skullAnimCounter = 10;
-    messageToPrint = 0;
-    messageString = nullptr;
-    messageLastMenuActive = 0;
-    quickSavePage = -1;
-    quickSaveSlot = -1;
-
     if (autosave)
     {
         loadsave_title_y = 2;
@@ -427,6 +416,23 @@ void M_Init(void)
     {
         LoadMenu[row].rect.y = SaveMenu[row].rect.y = static_cast<int16_t>(LoadDef.y - 7 + 16 * row);
     }
+}
+
+void M_Init(void)
+{
+    currentMenu = &MainDef;
+    itemOn = MainDef.lastOn;
+    menuactive = 0;
+    highlight_item = 0;
+    whichSkull = 0;
+    skullAnimCounter = 10;
+    messageToPrint = 0;
+    messageString = nullptr;
+    messageLastMenuActive = 0;
+    quickSavePage = -1;
+    quickSaveSlot = -1;
+
+    MN_LayoutSaveMenus();
 
     MN_LoadBigFont();
 
@@ -486,6 +492,7 @@ void M_Init(void)
         NewDef.prevMenu = &MainDef;
     }
 
+    MN_InitDefaults();
     MN_SetupResetMenu();
 
     extended_help_count = 0;

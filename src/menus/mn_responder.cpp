@@ -9,6 +9,7 @@
 
 #include "core/i_timer.h"
 #include "menus/m_menu.h"
+#include "menus/mn_setup.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
@@ -356,7 +357,7 @@ bool MouseResponder(void)
     MN_ResetMouseCursor();
     if (setup_active)
     {
-        return false;
+        return MN_SetupMouseResponder();
     }
     if (highlight_item < 0 || highlight_item >= currentMenu->numitems)
     {
@@ -447,6 +448,10 @@ bool M_Responder(const event_t *ev)
             {
                 PointerHover();
             }
+            else if (menuactive && !messageToPrint && setup_active)
+            {
+                MN_SetupPointerHover();
+            }
             MouseResponder();
             return true;
         case EVENT_GAMEPAD_BUTTON_DOWN:
@@ -520,7 +525,7 @@ bool M_Responder(const event_t *ev)
     }
     if (setup_active)
     {
-        return false;
+        return MN_SetupResponder(ev, action, key);
     }
     return ClassicResponder(action, key);
 }

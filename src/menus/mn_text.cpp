@@ -202,6 +202,11 @@ int MN_LineHeight(void)
 
 void MN_DrawStringCR(int x, int y, const byte *table, const char *text)
 {
+    MN_DrawStringCR2(x, y, table, nullptr, text);
+}
+
+void MN_DrawStringCR2(int x, int y, const byte *table, const byte *second, const char *text)
+{
     const byte *current = table;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
     {
@@ -230,7 +235,7 @@ void MN_DrawStringCR(int x, int y, const byte *table, const char *text)
             x += BLANK_WIDTH;
             continue;
         }
-        DrawGlyph(x, y, glyph, current);
+        V_DrawPatchShadowed(x, y, glyph->leftoffset, glyph->topoffset, glyph, current, no_crop, second, nullptr);
         x += glyph->width + menu_font_kerning;
     }
 }

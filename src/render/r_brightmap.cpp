@@ -282,7 +282,7 @@ void R_ParseBrightmapsText(const char *text, int length, bool from_wad, const ch
 
     if (force_brightmaps || num_brightmaps == 1)
     {
-        DisableItem(1, setup_page_general_a, "brightmaps");
+        DisableItem(1, setup_page_general_display, "brightmaps");
     }
 }
 

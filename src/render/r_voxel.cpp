@@ -289,8 +289,8 @@ void VX_Init(void)
     else
     {
         voxels_rendering = 0;
-        DisableItem(1, setup_page_general_a, "voxels_rendering");
-        DisableItem(1, setup_page_general_a, "bounded_voxels_rendering");
+        DisableItem(1, setup_page_general_display, "voxels_rendering");
+        DisableItem(1, setup_page_general_display, "bounded_voxels_rendering");
         I_Printf(PRINT_INFO, "not found.\n");
     }
 

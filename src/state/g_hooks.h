@@ -13,7 +13,53 @@
 #pragma once
 
 #include "core/d_ticcmd.h"
+#include "state/m_inputids.h"
 #include "state/p_playerrec.h"
+
+// What the options screens ask of the frame through options_frame: the
+// questions answer with a value, the requests with 0.
+typedef enum : int
+{
+    OF_GAMEPAD_OPEN,        // a gamepad is open
+    OF_GYRO_SUPPORTED,      // the open gamepad has a gyro
+    OF_MAX_VIDEO_HEIGHT,    // max_height_adjusted
+    OF_OUTPUT_WIDTH,        // the video output size
+    OF_OUTPUT_HEIGHT,
+    OF_CALIBRATION_STATE,   // gyro calibration: 0 idle .. 3 done
+    OF_CALIBRATION_STEP,    // I_UpdateGyroCalibrationState
+    OF_RESET_VIDEO,         // resetneeded
+    OF_TOGGLE_FULLSCREEN,   // toggle_fullscreen
+    OF_REFRESH_RATE,        // setrefreshneeded
+    OF_PALETTE_REBUILD,     // palette rebuilt before the next frame
+    OF_SET_SENSORS,         // I_SetSensorsEnabled(arg)
+    OF_RESET_GAMEPAD,       // I_ResetGamepad
+    OF_WS_UPDATE_SLOTS,     // WS_UpdateSlots
+    OF_WS_RESET,            // WS_Reset
+    OF_WS_UPDATE_SELECTION, // WS_UpdateSelection
+    OF_OPEN_GAMEPAD,        // closes the open pad; opens list position arg (-1: none); 1 when opened
+    OF_SET_TIME_SCALE,      // G_SetTimeScale
+    OF_UPDATE_MOUSE,        // G_UpdateMouseVariables
+    OF_UPDATE_SIDE_MOVE,    // G_UpdateSideMove
+    OF_SET_BLOOD_COLOR,     // D_SetBloodColor
+    OF_SET_SAVE_FOLDER,     // D_SetSavegameDirectory
+    OF_INIT_COLOR,          // I_DeferredInitColor
+    OF_INIT_PALETTES,       // I_DeferredInitPalettes
+    OF_TOGGLE_VSYNC,        // I_ToggleVsync
+    OF_HUD_ANCHORING,       // I_UpdateHudAnchoring
+    OF_AUTOSAVE_COUNTDOWN,  // the auto-save countdown restarts at arg tics
+    OF_FINISH_LEVEL,        // G_PlayerFinishLevel(arg)
+    OF_SET_SKILL_PARMS,     // G_SetSkillParms(arg): the play switches of a skill
+    OF_IGNORE_PISTOLSTART,  // the next level start ignores the pistol-start option
+} options_frame_t;
+
+// Edits of one input's bindings (input_edit).
+typedef enum : int
+{
+    IE_ADD,             // InputAdd(number, type, value)
+    IE_CLEAR,           // the list becomes empty
+    IE_DEFAULT,         // the built-in default list
+    IE_REMOVE_ACTIVATED // M_InputRemoveActivated
+} input_edit_t;
 
 typedef struct
 {
@@ -54,6 +100,15 @@ typedef struct
     void (*start_title)(void);                        // the title loop from its start
     void (*end_slow_motion)(void);                    // G_EndSlowMotion
     bool (*saves_per_dataset)(void);                  // organize_savefiles is on
+    // The options screens: questions and requests, the bindings of an input
+    // (copies at most max, returns the count), their edits, the name of a
+    // key, mouse button or gamepad button (null when unnamed), and the
+    // gamepad device list (I_GamepadDeviceList).
+    int (*options_frame)(int what, int arg);
+    int (*input_bindings)(int number, input_t *out, int max);
+    void (*input_edit)(int op, int number, int type, int value);
+    const char *(*input_name)(int type, int value);
+    const char **(*gamepad_devices)(void);
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

@@ -11,6 +11,7 @@
 #include "core/z_zone.h"
 #include "frame/i_video.h"
 #include "frame/m_input.h"
+#include "frame/m_settings.h"
 #include "menus/m_menu.h"
 #include "screens/hu_stuff.h"
 #include "screens/v_colors.h"
@@ -78,7 +79,11 @@ const char *const menu_pictures[] = {
     "M_EPI4",   "M_JKILL",  "M_ROUGH",  "M_HURT",   "M_ULTRA",  "M_NMARE",  "M_CSTSKL", "M_SFXVOL", "M_MUSVOL",
     "M_SVOL",   "M_EPISOD", "M_NEWG",   "M_SKILL",  "M_OPTTTL", "M_SKULL1", "M_SKULL2", "M_THERML", "M_THERMM",
     "M_THERMR", "M_THERMO", "M_LSLEFT", "M_LSCNTR", "M_LSRGHT", "M_VBOX",   "M_VARK",   "HELP",     "HELP1",
-    "HELP2"};
+    "HELP2",
+    // The options screens: the restore-defaults button, the palette preview
+    // and the crosshair pictures.
+    "M_BUTT1",  "M_BUTT2",  "KT_PALBG", "KT_PALET", "CROSSHLB", "CROSSAMB", "CROSSIL",  "CROSSIR",  "CROSS00",
+    "CROSS01",  "CROSS02",  "CROSS03",  "CROSS04",  "CROSS05",  "CROSS06",  "CROSS07",  "CROSS08"};
 
 } // namespace
 
@@ -176,6 +181,11 @@ MenuWorld::MenuWorld(const std::vector<std::string> &lumps_without, const std::v
     quit_prompt = 1;
     menu_input = 3;
     video.wide_delta = 0;
+    // The options screens bind their rows to the whole registry.
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
     M_Init();
     drawn_patches.clear();
     menu_sounds.clear();
