@@ -27,3 +27,9 @@ void D_SetBloodColor(void);
 // Test support: forgets the remembered named level, strict setting and
 // fast-monster switch, as at program start.
 void G_ResetCompatState(void);
+
+// The custom skill's settings (the options' custom skill page edits them;
+// a new game on that skill copies them).
+extern int custom_skill_things, custom_skill_coopspawns, custom_skill_nomonsters, custom_skill_doubleammo,
+    custom_skill_halfdamage, custom_skill_slowbrain, custom_skill_fast, custom_skill_respawn,
+    custom_skill_aggressive, custom_skill_x2monsters;

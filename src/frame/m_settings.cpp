@@ -20,6 +20,8 @@
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "frame/m_settings.h"
+#include "frame/g_compat.h"
+#include "menus/mn_setup.h"
 #include "net/net_client.h"
 #include "net/net_settings.h"
 #include "screens/v_video.h"
@@ -61,10 +63,6 @@ int gyro_calibration_z;
 // Variables of the game flow and of other subsystems that the general
 // options screen lists.
 
-// menus_standin.cpp
-extern int resolution_scale;
-extern int menu_help;
-
 // g_game.cpp
 extern int autosave_interval;
 extern int rewind_interval;
@@ -78,23 +76,8 @@ extern int alt_interpic;
 extern int inter_ratio_stats;
 extern int inter_entering_delay;
 
-// mn_setup.cpp
-extern int freelook_mode;
-
 // actors_standin.cpp
 extern char *pronouns;
-
-// g_compat.cpp
-extern int custom_skill_things;
-extern int custom_skill_coopspawns;
-extern int custom_skill_nomonsters;
-extern int custom_skill_doubleammo;
-extern int custom_skill_halfdamage;
-extern int custom_skill_slowbrain;
-extern int custom_skill_fast;
-extern int custom_skill_respawn;
-extern int custom_skill_aggressive;
-extern int custom_skill_x2monsters;
 
 
 // saves_standin.cpp

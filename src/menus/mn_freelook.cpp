@@ -8,8 +8,8 @@
 #include "render/r_settings.h"
 #include "render/r_view.h"
 #include "state/g_input.h"
+#include "state/d_gameopts.h"
 
-extern int default_vertical_aiming;
 
 namespace
 {
