@@ -173,4 +173,5 @@ frame_hooks_t frame_hooks = {
     StartTitle,
     G_EndSlowMotion,
     SavesPerDataset,
+    G_WorldDone,
 };

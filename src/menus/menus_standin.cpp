@@ -16,7 +16,6 @@
 [[gnu::weak]] int setup_page_display;
 [[gnu::weak]] int setup_page_statusbar;
 [[gnu::weak]] void UpdateCrosshairItems(void) {}
-[[gnu::weak]] int alt_interpic_on;
 [[gnu::weak]] int vark_weapon_toggles;
 [[gnu::weak]] int vark_weapon_cycle;
 [[gnu::weak]] int improved_weapon_toggles;

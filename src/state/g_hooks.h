@@ -54,6 +54,7 @@ typedef struct
     void (*start_title)(void);                        // the title loop from its start
     void (*end_slow_motion)(void);                    // G_EndSlowMotion
     bool (*saves_per_dataset)(void);                  // organize_savefiles is on
+    void (*world_done)(void);                         // G_WorldDone: the intermission is over
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;
