@@ -107,8 +107,9 @@ static std::vector<Lump> Combined(const std::vector<Lump> &extra, bool minus)
     return lumps;
 }
 
-IntermissionWorld::IntermissionWorld(const std::vector<Lump> &extra, bool minus)
-    : SbarWorld(SbarFixtureDef(), Combined(extra, minus))
+IntermissionWorld::IntermissionWorld(const std::vector<Lump> &extra, bool minus,
+                                     const std::vector<std::string> &files)
+    : SbarWorld(SbarFixtureDef(), Combined(extra, minus), files)
 {
     saved_world_done = frame_hooks.world_done;
     frame_hooks.world_done = WorldDone;

@@ -40,8 +40,10 @@ std::vector<uint8_t> SolidPicture(int w, int h, int color, int left = 0, int top
 
 struct IntermissionWorld : SbarWorld
 {
-    // extra: lumps added after the picture set (replacing same names).
-    explicit IntermissionWorld(const std::vector<Lump> &extra = {}, bool minus = true);
+    // extra: lumps added after the picture set (replacing same names);
+    // files: data files loaded after the base data file.
+    explicit IntermissionWorld(const std::vector<Lump> &extra = {}, bool minus = true,
+                               const std::vector<std::string> &files = {});
     ~IntermissionWorld();
 
     // The row of real pixels y read as glyphs: digits, ':', '-', '%' and
