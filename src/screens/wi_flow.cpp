@@ -142,6 +142,25 @@ void CheckForAccelerate(void)
     }
 }
 
+// The last sub-state of a page waits for a press that leaves it; the odd
+// ones are pauses of 35 tics.
+void WaitOrPause(int *substate)
+{
+    if (*substate == 10)
+    {
+        if (wi.acceleratestage)
+        {
+            Sound(sfx_intnex, sfx_sgcock);
+            LeavePage();
+        }
+    }
+    else if (--wi.cnt_pause == 0)
+    {
+        ++*substate;
+        wi.cnt_pause = 35;
+    }
+}
+
 // One counter grows by step and stops at its target (also one below it);
 // true while it is still below.
 bool CountUp(int *counter, int target, int step)
@@ -421,20 +440,7 @@ void WI_updateStats(void)
         }
         break;
     }
-    case 10:
-        if (wi.acceleratestage)
-        {
-            Sound(sfx_intnex, sfx_sgcock);
-            LeavePage();
-        }
-        break;
-    default:
-        if (--wi.cnt_pause == 0)
-        {
-            wi.sp_state++;
-            wi.cnt_pause = 35;
-        }
-        break;
+    default: WaitOrPause(&wi.sp_state); break;
     }
 }
 
@@ -516,20 +522,7 @@ void WI_updateNetgameStats(void)
         }
         break;
     }
-    case 10:
-        if (wi.acceleratestage)
-        {
-            Sound(sfx_intnex, sfx_sgcock);
-            LeavePage();
-        }
-        break;
-    default:
-        if (--wi.cnt_pause == 0)
-        {
-            wi.ng_state++;
-            wi.cnt_pause = 35;
-        }
-        break;
+    default: WaitOrPause(&wi.ng_state); break;
     }
 }
 

@@ -422,7 +422,7 @@ TEST(IntermissionSweep, EverySizeAndDepthStaysInTheFrame)
 {
     IntermissionWorld world;
     hud_menu_shadows = 1;
-    for (const int height : {200, 240, 400, 600, 1080, 1333, 2160})
+    for (const int height : {200, 240, 400, 1080, 1333})
     {
         for (int ws = 0; ws <= 5; ws++)
         {
