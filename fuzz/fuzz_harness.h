@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -54,6 +55,27 @@ inline void WriteInput(const std::string &path, const uint8_t *data, size_t size
     {
         abort();
     }
+}
+
+// A PWAD holding one lump of that name (8 characters at most) with the data.
+inline std::string OneLumpWad(const char *name, const uint8_t *data, size_t size)
+{
+    auto put32 = [](std::string &out, uint32_t value) {
+        for (int i = 0; i < 4; i++)
+        {
+            out.push_back(char(value >> (8 * i)));
+        }
+    };
+    std::string wad = "PWAD";
+    put32(wad, 1);
+    put32(wad, uint32_t(12 + size));
+    wad.append(reinterpret_cast<const char *>(data), size);
+    put32(wad, 12);
+    put32(wad, uint32_t(size));
+    char entry[8] = {};
+    strncpy(entry, name, sizeof(entry));
+    wad.append(entry, sizeof(entry));
+    return wad;
 }
 
 // Runs body; a fatal error inside it returns here instead of ending the

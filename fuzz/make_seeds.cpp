@@ -15,6 +15,7 @@
 #include "support/map_builder.h"
 #include "support/png_builder.h"
 #include "support/amapdef_builder.h"
+#include "support/interlevel_builder.h"
 #include "support/save_level.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
@@ -122,6 +123,20 @@ void AmapDefSeeds()
                                R"({"player": {"lines": [{"x1": 1e300, "y1": -1e300, "x2": "a", "y2": null}]},)"
                                R"( "thing": {"lines": {}}, "key": 7})"));
     WriteText("fuzz_amapdef", "nodata.json", kvtest::JsonLump("automap", "1.0.0", ""));
+}
+
+void InterlevelSeeds()
+{
+    // The INTERLEVEL text.
+    WriteText("fuzz_interlevel", "sample.json", kvtest::SampleInterlevel());
+    WriteText("fuzz_interlevel", "zero.json",
+              kvtest::InterlevelLump("M", "B",
+                                     "[" + kvtest::InterlevelLayer(0, 0,
+                                                                   "[" + kvtest::InterlevelFrame("F", 4, 0, 0) + ", " +
+                                                                       kvtest::InterlevelFrame("F", 0x1000, 0.01, 0) +
+                                                                       ", " + kvtest::InterlevelFrame("F", 1, 0, 0) + "]") +
+                                         "]"));
+    WriteText("fuzz_interlevel", "nodata.json", kvtest::JsonLump("interlevel", "1.0.0", ""));
 }
 
 void PictureSeeds()
@@ -389,6 +404,7 @@ int main(int argc, char **argv)
     PictureSeeds();
     SbarDefSeeds();
     AmapDefSeeds();
+    InterlevelSeeds();
     JsonSeeds();
     ScannerSeeds();
     MapSeeds();

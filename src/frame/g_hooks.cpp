@@ -274,4 +274,5 @@ frame_hooks_t frame_hooks = {
     InputEdit,
     InputName,
     I_GamepadDeviceList,
+    G_WorldDone,
 };

@@ -26,11 +26,8 @@
 [[gnu::weak]] void UpdateKeshudStacks(void) {}
 [[gnu::weak]] void KeshudAddToStack(int, sbarelem_t *) {}
 [[gnu::weak]] void KeshudSortWidgets(int) {}
-// Waits for the intermission and finale drawing.
-[[gnu::weak]] void WI_DrawIntermission(void) {}
-[[gnu::weak]] void WI_DrawOverlay(void) {}
+// Waits for the finale drawing.
 [[gnu::weak]] void F_DrawFinale(void) {}
-[[gnu::weak]] int wi_overlay;
 // Waits for the screen wipes.
 // Until the wipes exist every kind finishes at once, leaving the end screen
 // in the frame.
@@ -62,8 +59,6 @@ static int WipeStandInExit(int width, int height, int)
 // Waits for the finale keys.
 [[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
 [[gnu::weak]] int finalestage;
-[[gnu::weak]] void WI_TickIntermission(void) {}
-[[gnu::weak]] void WI_BeginIntermission(wminfo_t *) {}
 [[gnu::weak]] void F_TickFinale(void) {}
 [[gnu::weak]] void F_StartFinale(void) {}
 // Waits for the settings of the automap, HUD, messages, menus, intermission
@@ -73,8 +68,5 @@ static int WipeStandInExit(int width, int height, int)
 [[gnu::weak]] int comp_unusedpals;
 [[gnu::weak]] int no_menu_tint;
 [[gnu::weak]] int wipe_speed_percentage;
-[[gnu::weak]] int alt_interpic;
-[[gnu::weak]] int inter_ratio_stats;
-[[gnu::weak]] int inter_entering_delay;
 
 // Settings of the HUD messages and the weapon carousel.

@@ -109,6 +109,7 @@ typedef struct
     void (*input_edit)(int op, int number, int type, int value);
     const char *(*input_name)(int type, int value);
     const char **(*gamepad_devices)(void);
+    void (*world_done)(void);                         // G_WorldDone: the intermission is over
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

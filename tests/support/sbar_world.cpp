@@ -151,7 +151,8 @@ std::string SbarFixtureDef()
     });
 }
 
-SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &extra)
+SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &extra,
+                     const std::vector<std::string> &files)
 {
     SetDefaults();
     std::vector<Lump> lumps = BaseLumps();
@@ -176,7 +177,9 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
         }
     }
     WriteFile(dir.File("base.wad"), BuildWad(lumps, true));
-    LoadPackageAnd({dir.File("base.wad")});
+    std::vector<std::string> paths = {dir.File("base.wad")};
+    paths.insert(paths.end(), files.begin(), files.end());
+    LoadPackageAnd(paths);
     V_InitColorTranslation();
 
     for (int i = 0; i < MAXPLAYERS; i++)

@@ -30,8 +30,10 @@ std::string SbarFixtureDef();
 struct SbarWorld
 {
     // definition: the SBARDEF text, or empty for none; extra: lumps added to
-    // the base data file (replacing those of the same name).
-    explicit SbarWorld(const std::string &definition = SbarFixtureDef(), const std::vector<Lump> &extra = {});
+    // the base data file (replacing those of the same name); files: data
+    // files loaded after it.
+    explicit SbarWorld(const std::string &definition = SbarFixtureDef(), const std::vector<Lump> &extra = {},
+                       const std::vector<std::string> &files = {});
     ~SbarWorld();
     SbarWorld(const SbarWorld &) = delete;
     SbarWorld &operator=(const SbarWorld &) = delete;

@@ -1,0 +1,462 @@
+// Add-on intermission backgrounds: the reader of INTERLEVEL lumps (a
+// background picture, music and layers of timed frame animations shown
+// under conditions), the condition test, and the lump-defined half of the
+// background animations.  A definition belongs to one intermission and is
+// freed when the next one starts.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/js_json.h"
+#include "core/m_array.h"
+#include "core/m_random.h"
+#include "core/i_system.h"
+#include "core/w_wad.h"
+#include "menus/m_menu.h"
+#include "screens/v_video.h"
+#include "screens/wi_stuff.h"
+#include "state/d_state.h"
+#include "world/g_umapinfo.h"
+
+namespace
+{
+
+constexpr random_class_t pr_intermission = 48;
+
+char *CopyString(const char *text)
+{
+    const size_t n = std::strlen(text) + 1;
+    char *copy = static_cast<char *>(std::malloc(n));
+    if (!copy)
+    {
+        I_Error("out of memory");
+    }
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+// Seconds to tics, truncated toward zero and kept in int range.
+int SecondsToTics(double seconds)
+{
+    const double tics = seconds * 35.0;
+    if (!(tics > -2147483648.0 && tics < 2147483647.0))
+    {
+        return tics > 0 ? 2147483647 : 0;
+    }
+    return static_cast<int>(tics);
+}
+
+bool IsNumberMember(const json_t *object, const char *key)
+{
+    return JS_IsNumber(JS_GetObject(object, key)) != 0;
+}
+
+interlevel_condition_t *ParseConditions(const json_t *array)
+{
+    if (!JS_IsArray(array))
+    {
+        return nullptr;
+    }
+    interlevel_condition_t *conditions = nullptr;
+    json_iter_t *iter = JS_ArrayIterator(array);
+    while (iter)
+    {
+        const json_t *item = JS_IterNext(iter);
+        if (!item)
+        {
+            break;
+        }
+        if (!IsNumberMember(item, "condition") || !IsNumberMember(item, "param"))
+        {
+            continue;
+        }
+        array_push(conditions, interlevel_condition_t{JS_GetIntegerValue(item, "condition"),
+                                                       JS_GetIntegerValue(item, "param")});
+    }
+    std::free(iter);
+    return conditions;
+}
+
+void FreeFrames(interlevel_frame_t *&frames)
+{
+    for (int i = 0; i < array_size(frames); i++)
+    {
+        std::free(frames[i].image);
+    }
+    array_free(frames);
+}
+
+// Frames up to the first incomplete one.
+interlevel_frame_t *ParseFrames(const json_t *array)
+{
+    if (!JS_IsArray(array))
+    {
+        return nullptr;
+    }
+    interlevel_frame_t *frames = nullptr;
+    json_iter_t *iter = JS_ArrayIterator(array);
+    while (iter)
+    {
+        const json_t *item = JS_IterNext(iter);
+        if (!item)
+        {
+            break;
+        }
+        const char *image = JS_GetStringValue(item, "image");
+        if (!image || !IsNumberMember(item, "type") || !IsNumberMember(item, "duration") ||
+            !IsNumberMember(item, "maxduration"))
+        {
+            break;
+        }
+        interlevel_frame_t frame{};
+        frame.image = CopyString(image);
+        frame.type = JS_GetIntegerValue(item, "type");
+        frame.duration = SecondsToTics(JS_GetNumberValue(item, "duration"));
+        frame.maxduration = SecondsToTics(JS_GetNumberValue(item, "maxduration"));
+        array_push(frames, frame);
+    }
+    std::free(iter);
+    return frames;
+}
+
+interlevel_anim_t *ParseAnims(const json_t *array)
+{
+    if (!JS_IsArray(array))
+    {
+        return nullptr;
+    }
+    interlevel_anim_t *anims = nullptr;
+    json_iter_t *iter = JS_ArrayIterator(array);
+    while (iter)
+    {
+        const json_t *item = JS_IterNext(iter);
+        if (!item)
+        {
+            break;
+        }
+        interlevel_anim_t anim{};
+        anim.frames = ParseFrames(JS_GetObject(item, "frames"));
+        if (!IsNumberMember(item, "x") || !IsNumberMember(item, "y"))
+        {
+            FreeFrames(anim.frames);
+            continue;
+        }
+        anim.x = JS_GetIntegerValue(item, "x");
+        anim.y = JS_GetIntegerValue(item, "y");
+        anim.conditions = ParseConditions(JS_GetObject(item, "conditions"));
+        array_push(anims, anim);
+    }
+    std::free(iter);
+    return anims;
+}
+
+interlevel_layer_t *ParseLayers(const json_t *array)
+{
+    if (!JS_IsArray(array))
+    {
+        return nullptr;
+    }
+    interlevel_layer_t *layers = nullptr;
+    json_iter_t *iter = JS_ArrayIterator(array);
+    while (iter)
+    {
+        const json_t *item = JS_IterNext(iter);
+        if (!item)
+        {
+            break;
+        }
+        interlevel_layer_t layer{};
+        layer.anims = ParseAnims(JS_GetObject(item, "anims"));
+        layer.conditions = ParseConditions(JS_GetObject(item, "conditions"));
+        array_push(layers, layer);
+    }
+    std::free(iter);
+    return layers;
+}
+
+bool Visited(int map)
+{
+    const wminfo_t *wbs = wi.wbs;
+    for (int i = 0; wbs && i < array_size(wbs->visited); i++)
+    {
+        if (wbs->visited[i].map == map)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SecretTarget(int episode, int map)
+{
+    for (int i = 0; i < array_size(secretlevels); i++)
+    {
+        if (secretlevels[i].episode == episode && secretlevels[i].map == map)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// 1 when every condition holds for the screen (an absent list holds).
+int CheckConditions(const interlevel_condition_t *conditions, int entering)
+{
+    const wminfo_t *wbs = wi.wbs;
+    if (!wbs)
+    {
+        return 1;
+    }
+    const int map = entering ? wbs->next + 1 : wbs->last + 1;
+    const int episode = entering ? wbs->next_episode + 1 : wbs->episode + 1;
+    int result = 1;
+    for (int i = 0; i < array_size(conditions); i++)
+    {
+        const int param = conditions[i].param;
+        switch (conditions[i].condition)
+        {
+        case COND_MAP_GREATER: result &= map > param; break;
+        case COND_MAP_EQUAL: result &= map == param; break;
+        case COND_MAP_VISITED: result &= Visited(param); break;
+        case COND_MAP_NOT_SECRET: result &= !SecretTarget(episode, map); break;
+        case COND_SECRET_VISITED: result &= wbs->didsecret != 0; break;
+        case COND_ON_LEAVING: result &= !entering; break;
+        case COND_ON_ENTERING: result &= entering != 0; break;
+        default: break;
+        }
+    }
+    return result;
+}
+
+// A random duration of r % limit tics, drawn for one tic when the limit is
+// below one tic.
+int RandomBelow(int limit)
+{
+    const int r = P_Random(pr_intermission);
+    return limit >= 1 ? r % limit : 0;
+}
+
+int RandomTime(const interlevel_frame_t *frame)
+{
+    const int t = RandomBelow(frame->maxduration);
+    const int d = t >= frame->duration ? t : frame->duration;
+    return (d > 1 ? d : 1) - 1;
+}
+
+int FixedTime(const interlevel_frame_t *frame)
+{
+    return (frame->duration > 1 ? frame->duration : 1) - 1;
+}
+
+void UpdateState(interlevel_animstate_t *state)
+{
+    const int count = array_size(state->frames);
+    if (count == 0)
+    {
+        return;
+    }
+    const interlevel_frame_t *frame = &state->frames[state->frame_index];
+    if (frame->type & FRAME_INFINITE)
+    {
+        return;
+    }
+    if (state->tics_left > 0)
+    {
+        state->tics_left--;
+        return;
+    }
+    if (state->first)
+    {
+        switch (frame->type)
+        {
+        case FRAME_RANDOMSTART:
+        {
+            const int t = RandomBelow(frame->duration);
+            state->tics_left = (t > 1 ? t : 1) - 1;
+            break;
+        }
+        case FRAME_FIXED: state->tics_left = FixedTime(frame); break;
+        case FRAME_RANDOM: state->tics_left = RandomTime(frame); break;
+        default: state->tics_left = 0; break;
+        }
+        state->first = 0;
+        return;
+    }
+    state->frame_index = state->frame_index + 1 < count ? state->frame_index + 1 : 0;
+    frame = &state->frames[state->frame_index];
+    switch (frame->type)
+    {
+    case FRAME_FIXED:
+    case FRAME_RANDOMSTART: state->tics_left = FixedTime(frame); break;
+    case FRAME_RANDOM: state->tics_left = RandomTime(frame); break;
+    default: state->tics_left = 0; break;
+    }
+}
+
+} // namespace
+
+interlevel_t *WI_ParseInterlevel(const char *lumpname)
+{
+    char name[9] = {};
+    std::strncpy(name, lumpname, 8);
+    const json_t *root = JS_Open(name, "interlevel", {1, 0, 0});
+    if (!root)
+    {
+        return nullptr;
+    }
+    const json_t *data = JS_GetObject(root, "data");
+    if (!JS_IsObject(data))
+    {
+        I_Printf(PRINT_ERROR, "%s: no data", name);
+        JS_Close(name);
+        return nullptr;
+    }
+    const char *music = JS_GetStringValue(data, "music");
+    const char *background = JS_GetStringValue(data, "backgroundimage");
+    if (!music || !background)
+    {
+        JS_Close(name);
+        return nullptr;
+    }
+    interlevel_t *definition = static_cast<interlevel_t *>(std::calloc(1, sizeof(interlevel_t)));
+    if (!definition)
+    {
+        I_Error("out of memory");
+    }
+    definition->music = CopyString(music);
+    definition->backgroundimage = CopyString(background);
+    definition->layers = ParseLayers(JS_GetObject(data, "layers"));
+    JS_Close(name);
+    return definition;
+}
+
+void WI_FreeInterlevel(interlevel_t *definition)
+{
+    if (!definition)
+    {
+        return;
+    }
+    for (int i = 0; i < array_size(definition->layers); i++)
+    {
+        interlevel_layer_t *layer = &definition->layers[i];
+        for (int j = 0; j < array_size(layer->anims); j++)
+        {
+            FreeFrames(layer->anims[j].frames);
+            array_free(layer->anims[j].conditions);
+        }
+        array_free(layer->anims);
+        array_free(layer->conditions);
+    }
+    array_free(definition->layers);
+    std::free(definition->music);
+    std::free(definition->backgroundimage);
+    std::free(definition);
+}
+
+void WI_FreeAnimation(void)
+{
+    intermission_anims_t *animation = wi.animation;
+    if (!animation)
+    {
+        return;
+    }
+    WI_FreeInterlevel(animation->leaving);
+    WI_FreeInterlevel(animation->entering);
+    array_free(animation->anim_states);
+    std::free(animation);
+    wi.animation = nullptr;
+}
+
+void WI_initAnimatedBack(int first)
+{
+    intermission_anims_t *animation = wi.animation;
+    if (!animation)
+    {
+        WI_initBuiltinAnims(first);
+        return;
+    }
+    const int entering = wi.state != STAGE_STATS;
+    const interlevel_t *definition = entering ? animation->entering : animation->leaving;
+    array_free(animation->anim_states);
+    animation->background = nullptr;
+    if (definition)
+    {
+        for (int i = 0; i < array_size(definition->layers); i++)
+        {
+            const interlevel_layer_t *layer = &definition->layers[i];
+            if (!CheckConditions(layer->conditions, entering))
+            {
+                continue;
+            }
+            for (int j = 0; j < array_size(layer->anims); j++)
+            {
+                const interlevel_anim_t *anim = &layer->anims[j];
+                // An animation without frames has nothing to show.
+                if (array_size(anim->frames) == 0 || !CheckConditions(anim->conditions, entering))
+                {
+                    continue;
+                }
+                interlevel_animstate_t state{};
+                state.frames = anim->frames;
+                state.x = anim->x;
+                state.y = anim->y;
+                state.first = 1;
+                array_push(animation->anim_states, state);
+            }
+        }
+        animation->background = definition->backgroundimage;
+        return;
+    }
+    if (entering ? wi.enterpic != nullptr : wi.exitpic != nullptr)
+    {
+        return;
+    }
+    WI_initBuiltinAnims(first);
+}
+
+void WI_updateAnimatedBack(void)
+{
+    intermission_anims_t *animation = wi.animation;
+    if (animation && animation->anim_states)
+    {
+        for (int i = 0; i < array_size(animation->anim_states); i++)
+        {
+            UpdateState(&animation->anim_states[i]);
+        }
+        return;
+    }
+    WI_updateBuiltinAnims();
+}
+
+void WI_drawAnimatedBack(void)
+{
+    if (alt_interpic_on)
+    {
+        return;
+    }
+    intermission_anims_t *animation = wi.animation;
+    if (!animation)
+    {
+        WI_drawBuiltinAnims();
+        return;
+    }
+    if (animation->background)
+    {
+        V_DrawPatchFullScreen(V_CachePatchNum(W_GetNumForName(animation->background), TAG_CACHE));
+    }
+    for (int i = 0; i < array_size(animation->anim_states); i++)
+    {
+        const interlevel_animstate_t *state = &animation->anim_states[i];
+        const char *image = state->frames[state->frame_index].image;
+        int lump = W_CheckNumForName(image, LUMPNS_GLOBAL);
+        if (lump < 0)
+        {
+            lump = W_CheckNumForName(image, LUMPNS_SPRITES);
+        }
+        if (lump < 0)
+        {
+            continue;   // found in neither namespace: skipped
+        }
+        V_DrawPatch(state->x, state->y, V_CachePatchNum(lump, TAG_CACHE));
+    }
+}

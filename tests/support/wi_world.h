@@ -1,0 +1,60 @@
+// An intermission world for the intermission's tests and benchmark: the
+// status bar world (palette, small font, faces, a frame of chosen size and
+// depth) plus the intermission's picture set made in code, every picture in
+// a colour of its own so that a test can read back what was drawn, four
+// players, a filled intermission record and a recorder of the hand-over to
+// the next level.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "screens/wi_stuff.h"
+#include "support/sbar_world.h"
+#include "support/wad_builder.h"
+
+namespace kvtest
+{
+
+// Palette indices of the pictures.  Digits, colon, minus, percent and the
+// "sucks" picture start with one column of WI_EDGE so that neighbouring
+// glyphs of the same colour stay apart.
+constexpr int WI_EDGE = 199;
+constexpr int WI_DIGIT = 200;   // digit d: WI_DIGIT + d
+constexpr int WI_COLON = 210;
+constexpr int WI_MINUS = 211;
+constexpr int WI_PERCENT = 212;
+constexpr int WI_SUCKS = 213;
+constexpr int WI_SPLAT = 214;
+constexpr int WI_YAH = 215;
+constexpr int WI_MAP = 160;     // "WIMAP<e>": WI_MAP + e; "INTERPIC": WI_MAP + 3
+constexpr int WI_ANIM = 170;    // built-in animation frame k: WI_ANIM + k
+constexpr int WI_LABEL = 190;
+constexpr int WI_PLAYER = 193;
+
+// The picture set ("WIMINUS" only when minus is set).
+std::vector<Lump> IntermissionLumps(bool minus = true);
+
+// A picture of one colour (with offsets).
+std::vector<uint8_t> SolidPicture(int w, int h, int color, int left = 0, int top = 0);
+
+struct IntermissionWorld : SbarWorld
+{
+    // extra: lumps added after the picture set (replacing same names);
+    // files: data files loaded after the base data file.
+    explicit IntermissionWorld(const std::vector<Lump> &extra = {}, bool minus = true,
+                               const std::vector<std::string> &files = {});
+    ~IntermissionWorld();
+
+    // The row of real pixels y read as glyphs: digits, ':', '-', '%' and
+    // 'S' for "sucks", from left to right.
+    std::string Glyphs(int y) const;
+    // Runs n intermission tics.
+    void Tics(int n);
+    // Number of hand-overs to the next level so far.
+    static int world_done;
+
+    void (*saved_world_done)(void);
+};
+
+} // namespace kvtest
