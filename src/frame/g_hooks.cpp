@@ -5,6 +5,8 @@
 #include "frame/d_files.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
+#include "frame/d_display.h"
+#include "screens/f_wipe.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "frame/g_weapon.h"
@@ -136,6 +138,14 @@ void SaveFinished(void)
     I_ResetDRS();
 }
 
+// The finale's stage changes wipe: the melt in strict mode, else the
+// configured kind.
+void ForceWipe(void)
+{
+    wipegamestate = -1;
+    screen_wipe_internal = strictmode ? int(WIPE_MELT) : screen_wipe;
+}
+
 } // namespace
 
 frame_hooks_t frame_hooks = {
@@ -173,4 +183,5 @@ frame_hooks_t frame_hooks = {
     StartTitle,
     G_EndSlowMotion,
     SavesPerDataset,
+    ForceWipe,
 };

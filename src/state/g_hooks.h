@@ -54,6 +54,7 @@ typedef struct
     void (*start_title)(void);                        // the title loop from its start
     void (*end_slow_motion)(void);                    // G_EndSlowMotion
     bool (*saves_per_dataset)(void);                  // organize_savefiles is on
+    void (*force_wipe)(void);                         // a wipe on the next frame (melt in strict mode)
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;
