@@ -97,13 +97,20 @@ void FreeBlock(T *&block)
     }
 }
 
-// The melt's shift of each pixel column: rows the start screen has slid
-// down (0 while waiting), END_SHOWS once the column has left, or DARK for the
-// pixel columns past the last melt column.
+// The melt's pixel columns: each melt column's span of screen columns and
+// its shift, the rows the start screen has slid down (0 while waiting), or
+// END_SHOWS once the column has left.  A last span of DARK covers the pixel
+// columns past the last melt column.
 constexpr int END_SHOWS = -1;
 constexpr int DARK = -2;
-std::vector<int> melt_shift;
+struct melt_span_t
+{
+    int x1, x2; // screen columns x1 .. x2 - 1
+    int shift;
+};
+std::vector<melt_span_t> melt_spans;
 
+// Row by row, each span copied whole from the start or the end screen.
 template <typename T>
 void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int height)
 {
@@ -115,50 +122,69 @@ void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int h
     {
         T *row = frame + size_t(y) * size_t(video.pitch);
         const T *end_row = end + size_t(y) * size_t(width);
-        for (int x = 0; x < width; x++)
+        for (const melt_span_t &span : melt_spans)
         {
-            const int shift = melt_shift[size_t(x)];
-            if (shift == DARK)
+            const size_t n = size_t(span.x2 - span.x1);
+            T *to = row + span.x1;
+            if (span.shift == DARK)
             {
-                row[x] = dark;
+                std::fill_n(to, n, dark);
             }
-            else if (shift == END_SHOWS || y < shift)
+            else if (span.shift == END_SHOWS || y < span.shift)
             {
-                row[x] = end_row[x];
+                std::memcpy(to, end_row + span.x1, sizeof(T) * n);
             }
             else
             {
-                row[x] = start[size_t(y - shift) * size_t(width) + size_t(x)];
+                std::memcpy(to, start + size_t(y - span.shift) * size_t(width) + size_t(span.x1), sizeof(T) * n);
             }
         }
     }
 }
 
-template <typename T>
-void Crossfade(T *frame, const T *start, const T *end, int width, int height, int t, bool truecolor)
+// The blend of every start and end palette index at one weight, made once
+// per pass so that each pixel costs one lookup.
+byte blend_table[256][256];
+
+void MakeBlendTable(int t)
 {
     const uint32_t *from = Col2RGB8[64 - t];
     const uint32_t *to = Col2RGB8[t];
     const byte *rgb32k = &RGB32k[0][0][0];
+    for (int s = 0; s < 256; s++)
+    {
+        for (int e = 0; e < 256; e++)
+        {
+            const uint32_t sum = (from[s] + to[e]) | 0x1F07C1Fu;
+            blend_table[s][e] = rgb32k[sum & (sum >> 15)];
+        }
+    }
+}
+
+void Crossfade8(byte *frame, const byte *start, const byte *end, int width, int height)
+{
     for (int y = 0; y < height; y++)
     {
-        T *row = frame + size_t(y) * size_t(video.pitch);
-        const T *s = start + size_t(y) * size_t(width);
-        const T *e = end + size_t(y) * size_t(width);
+        byte *row = frame + size_t(y) * size_t(video.pitch);
+        const byte *s = start + size_t(y) * size_t(width);
+        const byte *e = end + size_t(y) * size_t(width);
         for (int x = 0; x < width; x++)
         {
-            const unsigned si = truecolor ? unsigned(pixel32_t(s[x]) >> 24) : unsigned(s[x]);
-            const unsigned ei = truecolor ? unsigned(pixel32_t(e[x]) >> 24) : unsigned(e[x]);
-            uint32_t sum = (from[si] + to[ei]) | 0x1F07C1Fu;
-            const byte index = rgb32k[sum & (sum >> 15)];
-            if constexpr (sizeof(T) == 4)
-            {
-                row[x] = palcolors[index];
-            }
-            else
-            {
-                row[x] = index;
-            }
+            row[x] = blend_table[s[x]][e[x]];
+        }
+    }
+}
+
+void Crossfade32(pixel32_t *frame, const pixel32_t *start, const pixel32_t *end, int width, int height)
+{
+    for (int y = 0; y < height; y++)
+    {
+        pixel32_t *row = frame + size_t(y) * size_t(video.pitch);
+        const pixel32_t *s = start + size_t(y) * size_t(width);
+        const pixel32_t *e = end + size_t(y) * size_t(width);
+        for (int x = 0; x < width; x++)
+        {
+            row[x] = palcolors[blend_table[s[x] >> 24][e[x] >> 24]];
         }
     }
 }
@@ -287,7 +313,7 @@ int wipe_renderMelt(int width, int height, int)
     {
         return 0;
     }
-    melt_shift.assign(size_t(width), DARK);
+    melt_spans.clear();
     const int a = width * 100 / wipe_columns;
     for (int k = 0; k < wipe_columns; k++)
     {
@@ -311,7 +337,24 @@ int wipe_renderMelt(int width, int height, int)
         }
         const int x1 = std::min(width, int(int64_t(k) * a / 100));
         const int x2 = std::min(width, int(int64_t(k + 1) * a / 100));
-        std::fill(melt_shift.begin() + x1, melt_shift.begin() + x2, shift);
+        if (x2 <= x1)
+        {
+            continue;
+        }
+        // Neighbours with the same shift are copied as one span.
+        if (!melt_spans.empty() && melt_spans.back().shift == shift && melt_spans.back().x2 == x1)
+        {
+            melt_spans.back().x2 = x2;
+        }
+        else
+        {
+            melt_spans.push_back({x1, x2, shift});
+        }
+    }
+    const int covered = std::min(width, int(int64_t(wipe_columns) * a / 100));
+    if (covered < width)
+    {
+        melt_spans.push_back({covered, width, DARK});
     }
     const byte dark = byte(v_darkest_color);
     if (truecolor_rendering)
@@ -341,17 +384,17 @@ int wipe_doCrossfade(int width, int height, int tics)
     {
         return 0;
     }
-    const int t = std::clamp(fade_tick, 0, 64);
+    MakeBlendTable(std::clamp(fade_tick, 0, 64));
     if (truecolor_rendering)
     {
         if (wipe_scr32 && wipe_scr32_start && wipe_scr32_end && palcolors)
         {
-            Crossfade(wipe_scr32, wipe_scr32_start, wipe_scr32_end, width, height, t, true);
+            Crossfade32(wipe_scr32, wipe_scr32_start, wipe_scr32_end, width, height);
         }
     }
     else if (wipe_scr && wipe_scr_start && wipe_scr_end)
     {
-        Crossfade(wipe_scr, wipe_scr_start, wipe_scr_end, width, height, t, false);
+        Crossfade8(wipe_scr, wipe_scr_start, wipe_scr_end, width, height);
     }
     fade_tick += 2 * wipe_Scale(tics);
     return fade_tick > 64;
