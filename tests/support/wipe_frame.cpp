@@ -10,6 +10,7 @@
 #include "screens/v_video.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
+#include "support/blend_tables.h"
 #include "support/wad_builder.h"
 
 extern byte **colormaps;
@@ -56,17 +57,7 @@ WipeFrame::WipeFrame(int height, int widescreen_mode, bool tc, int extra_pitch) 
         playpal[3 * i + 1] = (i & 2) ? 255 : 0;
         playpal[3 * i + 2] = (i & 4) ? 255 : 0;
     }
-    for (int r = 0; r < 32; r++)
-        for (int g = 0; g < 32; g++)
-            for (int b = 0; b < 32; b++)
-                RGB32k[r][g][b] = byte(I_GetNearestColor(playpal, (r << 3) | (r >> 2), (g << 3) | (g >> 2),
-                                                         (b << 3) | (b >> 2)));
-    for (int l = 0; l <= 64; l++)
-        for (int c = 0; c < 256; c++)
-        {
-            const uint32_t red = playpal[3 * c], green = playpal[3 * c + 1], blue = playpal[3 * c + 2];
-            Col2RGB8[l][c] = (((red * l) >> 4) << 20) | (((blue * l) >> 4) << 10) | ((green * l) >> 4);
-        }
+    FillBlendTables(playpal);
 
     // Shading: level s darkens index i to (i + s) & 255 in both depths.
     cmap = MakeColormap(34);
