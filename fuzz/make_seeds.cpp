@@ -17,6 +17,7 @@
 #include "support/amapdef_builder.h"
 #include "support/interlevel_builder.h"
 #include "support/save_level.h"
+#include "support/finale_builder.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
 #include "support/wad_builder.h"
@@ -98,6 +99,17 @@ void ZipSeeds()
     kvtest::WriteZip(tmp, entries, true);
     Write("fuzz_zip", "stored.pk3", ReadFile(tmp));
     std::filesystem::remove(tmp);
+}
+
+void FinaleSeeds()
+{
+    // The text of the finale lump.
+    WriteText("fuzz_finale", "cast.json", kvtest::FinaleLump(kvtest::SampleCastFinaleData()));
+    WriteText("fuzz_finale", "bunny.json",
+              kvtest::FinaleLump(R"({"type": 1, "music": "D_BUNNY", "background": "BG", "bunny": )"
+                                 R"({"stitchimage": "STITCH", "overlay": 1, "overlaycount": 6, "overlaysound": 1}})"));
+    WriteText("fuzz_finale", "art.json",
+              kvtest::FinaleLump(R"({"type": 0, "music": "D_VICTOR", "background": "ENDPIC", "musicloops": true})"));
 }
 
 void SbarDefSeeds()
@@ -403,6 +415,7 @@ int main(int argc, char **argv)
     ZipSeeds();
     PictureSeeds();
     SbarDefSeeds();
+    FinaleSeeds();
     AmapDefSeeds();
     InterlevelSeeds();
     JsonSeeds();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/i_timer.h"
 #include "core/v_patch.h"
@@ -69,7 +70,7 @@ display_calls_t display_calls = {R_RenderPlayerView, R_DrawViewBorder, V_DrawPat
 // Copies the frame (width x height at its pitch) into a new zone block
 // owned by *owner, replacing a block an unfinished wipe left behind.
 template <typename T>
-static void CaptureFrame(T **owner, const T *frame)
+static void CaptureFrame(T **owner, const T *frame, int pitch = video.pitch)
 {
     if (*owner)
     {
@@ -85,8 +86,41 @@ static void CaptureFrame(T **owner, const T *frame)
     }
     for (size_t y = 0; y < h; y++)
     {
-        std::memcpy(*owner + y * w, frame + y * size_t(video.pitch), sizeof(T) * w);
+        std::memcpy(*owner + y * w, frame + y * size_t(pitch), sizeof(T) * w);
     }
+}
+
+// A frame drawn straight into the streaming texture is gone once presented:
+// the next lock hands out memory that does not hold it.  The frame therefore
+// keeps its own copy of each presented frame in that mode, and a wipe starts
+// from the copy.
+static std::vector<pixel32_t> presented_frame;
+
+static bool DrawsIntoTexture(void)
+{
+    return draw_to_texture && truecolor_rendering && !noblit;
+}
+
+static void PresentFrame(void)
+{
+    if (noblit)
+    {
+        return;
+    }
+    if (DrawsIntoTexture() && I_VideoBuffer32)
+    {
+        const size_t w = size_t(video.width), h = size_t(video.height);
+        presented_frame.resize(w * h);
+        for (size_t y = 0; y < h; y++)
+        {
+            std::memcpy(presented_frame.data() + y * w, I_VideoBuffer32 + y * size_t(video.pitch), sizeof(pixel32_t) * w);
+        }
+    }
+    else
+    {
+        presented_frame.clear();
+    }
+    I_FinishUpdate();
 }
 
 // Copies a captured screen (rows of video.width pixels) back into the frame.
@@ -243,10 +277,7 @@ static void RunScreenWipe(void)
             go = 0;
         }
         M_Drawer();
-        if (!noblit)
-        {
-            I_FinishUpdate();
-        }
+        PresentFrame();
         if (done)
         {
             break;
@@ -321,7 +352,16 @@ void D_Display(void)
 
     if (wipe)
     {
-        if (truecolor_rendering)
+        const size_t kept = size_t(video.width) * size_t(video.height);
+        if (DrawsIntoTexture() && presented_frame.size() == kept)
+        {
+            CaptureFrame(&wipe_scr32_start, presented_frame.data(), video.width);
+        }
+        else if (DrawsIntoTexture())
+        {
+            CaptureFrame<pixel32_t>(&wipe_scr32_start, nullptr);
+        }
+        else if (truecolor_rendering)
         {
             CaptureFrame(&wipe_scr32_start, I_VideoBuffer32);
         }
@@ -413,10 +453,7 @@ void D_Display(void)
 
     if (!wipe)
     {
-        if (!noblit)
-        {
-            I_FinishUpdate();
-        }
+        PresentFrame();
         return;
     }
     RunScreenWipe();

@@ -5,6 +5,8 @@
 #include "frame/d_files.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
+#include "frame/d_display.h"
+#include "screens/f_wipe.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "frame/g_weapon.h"
@@ -230,6 +232,12 @@ const char *InputName(int type, int value)
             return value >= 0 && value < NUM_GAMEPAD_BUTTONS ? joyb_platform_names[value] : nullptr;
         default: return nullptr;
     }
+// The finale's stage changes wipe: the melt in strict mode, else the
+// configured kind.
+void ForceWipe(void)
+{
+    wipegamestate = -1;
+    screen_wipe_internal = strictmode ? int(WIPE_MELT) : screen_wipe;
 }
 
 } // namespace
@@ -275,4 +283,5 @@ frame_hooks_t frame_hooks = {
     InputName,
     I_GamepadDeviceList,
     G_WorldDone,
+    ForceWipe,
 };

@@ -25,6 +25,7 @@
 #include "net/net_client.h"
 #include "net/net_settings.h"
 #include "screens/v_video.h"
+#include "screens/f_wipe.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "actors/p_user.h"
@@ -71,7 +72,6 @@ extern int rewind_multiframe_timeout;
 extern int rewind_auto;
 
 // screens_standin.cpp
-extern int wipe_speed_percentage;
 extern int alt_interpic;
 extern int inter_ratio_stats;
 extern int inter_entering_delay;

@@ -26,47 +26,10 @@
 [[gnu::weak]] void UpdateKeshudStacks(void) {}
 [[gnu::weak]] void KeshudAddToStack(int, sbarelem_t *) {}
 [[gnu::weak]] void KeshudSortWidgets(int) {}
-// Waits for the finale drawing.
-[[gnu::weak]] void F_DrawFinale(void) {}
-// Waits for the screen wipes.
-// Until the wipes exist every kind finishes at once, leaving the end screen
-// in the frame.
-static int WipeStandIn(int, int, int)
-{
-    return 1;
-}
-static int WipeStandInExit(int width, int height, int)
-{
-    for (int y = 0; y < height; y++)
-    {
-        const size_t to = size_t(y) * size_t(video.pitch), from = size_t(y) * size_t(width);
-        if (truecolor_rendering && wipe_scr32 && wipe_scr32_end)
-        {
-            std::memcpy(wipe_scr32 + to, wipe_scr32_end + from, sizeof(pixel32_t) * size_t(width));
-        }
-        else if (!truecolor_rendering && wipe_scr && wipe_scr_end)
-        {
-            std::memcpy(wipe_scr + to, wipe_scr_end + from, size_t(width));
-        }
-    }
-    return 1;
-}
-[[gnu::weak]] wipe_t wipes[5] = {
-    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
-    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit}, {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
-    {WipeStandIn, WipeStandIn, WipeStandIn, WipeStandInExit},
-};
-// Waits for the finale keys.
-[[gnu::weak]] bool F_HandleFinaleInput(const event_t *) { return false; }
-[[gnu::weak]] int finalestage;
-[[gnu::weak]] void F_TickFinale(void) {}
-[[gnu::weak]] void F_StartFinale(void) {}
 // Waits for the settings of the automap, HUD, messages, menus, intermission
 // and status bar.
-[[gnu::weak]] int oneshot_wipe = -1;
 [[gnu::weak]] int comp_godface;
 [[gnu::weak]] int comp_unusedpals;
 [[gnu::weak]] int no_menu_tint;
-[[gnu::weak]] int wipe_speed_percentage;
 
 // Settings of the HUD messages and the weapon carousel.

@@ -161,7 +161,6 @@ void HU_UpdateCommandHistory(const ticcmd_t *cmd);
 void HU_ResetCommandHistory(void);
 void HU_ClearMessages(void);
 extern int hud_command_history;
-extern int oneshot_wipe;
 // Makes the status bar blink key icons (per colour: 0 none, 1 card,
 // 2 skull, 3 card and skull, 4 card or skull).
 void ST_SetKeyBlink(struct player_s *player, int blue, int yellow, int red);

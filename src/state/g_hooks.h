@@ -110,6 +110,7 @@ typedef struct
     const char *(*input_name)(int type, int value);
     const char **(*gamepad_devices)(void);
     void (*world_done)(void);                         // G_WorldDone: the intermission is over
+    void (*force_wipe)(void);                         // a wipe on the next frame (melt in strict mode)
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

@@ -15,7 +15,6 @@ struct wminfo_s;
 
 namespace kvtest::doubles
 {
-extern void (*start_finale)(void);                         // F_StartFinale
 extern void (*begin_intermission)(void);                   // WI_BeginIntermission
 extern bool (*responder)(const char *who, const event_t *); // menu, chat, automap
 extern void (*message)(const std::string &text);           // varkprintf, formatted

@@ -37,6 +37,7 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "screens/v_colors.h"
+#include "screens/f_wipe.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/video_window.h"
@@ -396,6 +397,59 @@ TEST_F(Display, StateChangeWipesOnceAndDefersTheVideoReset)
     D_Display();
     EXPECT_EQ(resetneeded, 0);
     ExpectWindowShowsPattern(5);
+}
+
+// Drawn straight into the streaming texture, the frame memory of a new lock
+// does not hold the last presented frame: the wipe starts from the frame's
+// own copy of it.  Here the new lock's memory is filled with rubbish first.
+std::vector<pixel32_t> wipe_start_seen;
+
+int RecordWipeStart(int width, int height, int tics)
+{
+    wipe_start_seen.clear();
+    if (wipe_scr32_start)
+    {
+        wipe_start_seen.assign(wipe_scr32_start, wipe_scr32_start + size_t(width) * size_t(height));
+    }
+    return wipe_init(width, height, tics);
+}
+
+TEST_F(Display, WipeFromTheTextureStartsFromTheKeptFrame)
+{
+    I_ShutdownGraphics();
+    lighting_mode = 2;
+    draw_to_texture = 1;
+    I_InitGraphics();
+    ASSERT_EQ(truecolor_rendering, 1);
+
+    D_Display();
+    ExpectWindowShowsPattern(5);
+
+    LockFrameTexture();
+    ASSERT_NE(I_VideoBuffer32, nullptr);
+    for (int y = 0; y < video.height; y++)
+    {
+        std::fill_n(I_VideoBuffer32 + size_t(y) * size_t(video.pitch), video.width, 0x12345678u);
+    }
+    const wipe_t saved = wipes[WIPE_NONE];
+    wipes[WIPE_NONE].init = RecordWipeStart;
+    wipegamestate = GAMESTATE_LEVEL;
+    screen_wipe_internal = WIPE_NONE;
+    D_Display();
+    wipes[WIPE_NONE] = saved;
+
+    ASSERT_EQ(wipe_start_seen.size(), size_t(video.width) * size_t(video.height));
+    for (auto [x, y] : {std::pair{0, 0}, {100, 50}, {319, 199}})
+    {
+        EXPECT_EQ(wipe_start_seen[size_t(y) * size_t(video.width) + size_t(x)] >> 24, uint32_t((x + 2 * y + 5) & 255))
+            << x << "," << y;
+    }
+    ExpectWindowShowsPattern(5);
+
+    I_ShutdownGraphics();
+    draw_to_texture = 0;
+    lighting_mode = 0;
+    I_InitGraphics();
 }
 
 TEST_F(Display, LevelFrameOrder)

@@ -17,7 +17,6 @@
 
 namespace kvtest::doubles
 {
-void (*start_finale)(void);
 void (*begin_intermission)(void);
 bool (*responder)(const char *who, const event_t *);
 void (*message)(const std::string &text);
@@ -26,7 +25,6 @@ void (*read_demo_ticcmd)(ticcmd_t *cmd);
 
 void Reset()
 {
-    start_finale = nullptr;
     begin_intermission = nullptr;
     responder = nullptr;
     message = nullptr;
@@ -36,14 +34,6 @@ void Reset()
 } // namespace kvtest::doubles
 
 using namespace kvtest::doubles;
-
-void F_StartFinale(void)
-{
-    if (start_finale)
-    {
-        start_finale();
-    }
-}
 
 void WI_BeginIntermission(wminfo_t *)
 {

@@ -33,7 +33,6 @@ extern int default_skill;
 // Recording versions of services the game flow calls.
 namespace
 {
-int finales_started;
 int intermissions_started;
 int levels_set_up;
 // Spawning the players makes them live.
@@ -99,15 +98,11 @@ class LevelFlow : public testing::Test
         strictmode = 0;
         playeringame[0] = 1;
         secretexit = 0;
-        finales_started = intermissions_started = levels_set_up = 0;
+        intermissions_started = levels_set_up = 0;
         G_InitNew(SKILL_3, episode, map);
     }
     void SetUp() override
     {
-        kvtest::doubles::start_finale = [] {
-            ++finales_started;
-            gamestate = GAMESTATE_FINALE;
-        };
         kvtest::doubles::begin_intermission = [] { ++intermissions_started; };
         setup_level_hook = SetupLevel;
         ResetRunState();
@@ -238,8 +233,7 @@ TEST_F(LevelFlow, EpisodeEndAndFinales)
     const int captured = num_captured_stats;
     Complete(false);
     EXPECT_EQ(intermissions_started, 0);
-    EXPECT_EQ(finales_started, 1);  // the victory action ran in the same tic
-    EXPECT_EQ(gamestate, GAMESTATE_FINALE);
+    EXPECT_EQ(gamestate, GAMESTATE_FINALE);  // the victory action ran in the same tic
     EXPECT_EQ(num_captured_stats, captured);
 
     const std::pair<int, bool> finale_maps[] = {{6, false}, {11, false}, {20, false}, {30, false},
@@ -248,14 +242,15 @@ TEST_F(LevelFlow, EpisodeEndAndFinales)
     {
         Start(GAMEMODE_COMMERCIAL, 1, map);
         Complete(secret);
-        finales_started = 0;
+        gamestate = GAMESTATE_INTERMISSION;
         G_WorldDone();
-        EXPECT_EQ(finales_started, 1) << map;
+        EXPECT_EQ(gamestate, GAMESTATE_FINALE) << map;
     }
     Start(GAMEMODE_COMMERCIAL, 1, 15);
     Complete(false);
+    gamestate = GAMESTATE_INTERMISSION;
     G_WorldDone();
-    EXPECT_EQ(finales_started, 0);
+    EXPECT_EQ(gamestate, GAMESTATE_INTERMISSION);
     EXPECT_EQ(gameaction, GAMEACTION_WORLD_DONE);
 }
 

@@ -1,6 +1,7 @@
 // Fixtures of the automap tests (see automap_fixture.h).
 
 #include "support/automap_fixture.h"
+#include "support/blend_tables.h"
 
 #include <sstream>
 
@@ -57,17 +58,7 @@ AutomapFrame::AutomapFrame(int height, int widescreen_mode, bool tc, int extra_p
         playpal[3 * i + 1] = byte(255 - i);
         playpal[3 * i + 2] = byte((i * 7) & 255);
     }
-    for (int r = 0; r < 32; r++)
-        for (int g = 0; g < 32; g++)
-            for (int b = 0; b < 32; b++)
-                RGB32k[r][g][b] = byte(I_GetNearestColor(playpal, (r << 3) | (r >> 2), (g << 3) | (g >> 2),
-                                                         (b << 3) | (b >> 2)));
-    for (int l = 0; l <= 64; l++)
-        for (int c = 0; c < 256; c++)
-        {
-            const uint32_t red = playpal[3 * c], green = playpal[3 * c + 1], blue = playpal[3 * c + 2];
-            Col2RGB8[l][c] = (((red * l) >> 4) << 20) | (((blue * l) >> 4) << 10) | ((green * l) >> 4);
-        }
+    FillBlendTables(playpal);
     AM_SelectDepth(tc);
     V_SelectDepth(tc);
 }

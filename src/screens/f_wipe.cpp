@@ -1,0 +1,538 @@
+// The screen wipe operations and the table the frame composer picks them
+// from: none, melt, crossfade, fizzle and fade through black.  Each works on
+// the start and end screens the composer captured (linear rows of the
+// frame's width) and draws into the frame buffer wipe_scr / wipe_scr32,
+// whose rows are video.pitch apart.  Every pass that changes the picture
+// rewrites the whole frame from the captured screens and the wipe's own
+// state, so nothing here ever reads the frame back: a frame drawn straight
+// into a streaming texture (whose memory is write-only) wipes the same way.
+
+#include "screens/f_wipe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/m_random.h"
+#include "core/z_zone.h"
+#include "render/r_main.h"
+#include "screens/v_colors.h"
+#include "screens/v_video.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/v_palette.h"
+#include "state/v_screen.h"
+
+int wipe_speed_percentage = 100;
+
+int wipe_columns;
+int *ybuff1, *ybuff2, *curry, *prevy;
+int fade_tick;
+int fadeIn, screenshade = 1;
+int rndmask, rndbits_y, lastrndval;
+
+const int rndmasks[9] = {0x12000, 0x20400, 0x40023, 0x90000, 0x140000, 0x300000, 0x420000, 0xE10000, 0x1200000};
+
+// The random class of the melt: it keeps its own seed, so the wipe does not
+// disturb the play simulation.
+constexpr random_class_t pr_melt = 48;
+
+int wipe_Scale(int step)
+{
+    if (strictmode || wipe_speed_percentage == 100)
+    {
+        return step;
+    }
+    return std::max(1, int(int64_t(wipe_speed_percentage) * step / 100));
+}
+
+namespace
+{
+
+// Copies a captured screen (rows of width pixels) into the frame.
+template <typename T>
+void PutScreen(T *frame, const T *screen, int width, int height)
+{
+    if (!frame || !screen)
+    {
+        return;
+    }
+    for (int y = 0; y < height; y++)
+    {
+        std::memcpy(frame + size_t(y) * size_t(video.pitch), screen + size_t(y) * size_t(width), sizeof(T) * size_t(width));
+    }
+}
+
+void PutStart(int width, int height)
+{
+    if (truecolor_rendering)
+    {
+        PutScreen(wipe_scr32, wipe_scr32_start, width, height);
+    }
+    else
+    {
+        PutScreen(wipe_scr, wipe_scr_start, width, height);
+    }
+}
+
+void PutEnd(int width, int height)
+{
+    if (truecolor_rendering)
+    {
+        PutScreen(wipe_scr32, wipe_scr32_end, width, height);
+    }
+    else
+    {
+        PutScreen(wipe_scr, wipe_scr_end, width, height);
+    }
+}
+
+template <typename T>
+void FreeBlock(T *&block)
+{
+    if (block)
+    {
+        Z_Free(block);
+        block = nullptr;
+    }
+}
+
+// The melt's pixel columns: each melt column's span of screen columns and
+// its shift, the rows the start screen has slid down (0 while waiting), or
+// END_SHOWS once the column has left.  A last span of DARK covers the pixel
+// columns past the last melt column.
+constexpr int END_SHOWS = -1;
+constexpr int DARK = -2;
+struct melt_span_t
+{
+    int x1, x2; // screen columns x1 .. x2 - 1
+    int shift;
+};
+std::vector<melt_span_t> melt_spans;
+
+// Row by row, each span copied whole from the start or the end screen.
+template <typename T>
+void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int height)
+{
+    if (!frame || !start || !end)
+    {
+        return;
+    }
+    for (int y = 0; y < height; y++)
+    {
+        T *row = frame + size_t(y) * size_t(video.pitch);
+        const T *end_row = end + size_t(y) * size_t(width);
+        for (const melt_span_t &span : melt_spans)
+        {
+            const size_t n = size_t(span.x2 - span.x1);
+            T *to = row + span.x1;
+            if (span.shift == DARK)
+            {
+                std::fill_n(to, n, dark);
+            }
+            else if (span.shift == END_SHOWS || y < span.shift)
+            {
+                std::memcpy(to, end_row + span.x1, sizeof(T) * n);
+            }
+            else
+            {
+                std::memcpy(to, start + size_t(y - span.shift) * size_t(width) + size_t(span.x1), sizeof(T) * n);
+            }
+        }
+    }
+}
+
+// The blend of every start and end palette index at one weight, made once
+// per pass so that each pixel costs one lookup.
+byte blend_table[256][256];
+
+void MakeBlendTable(int t)
+{
+    const uint32_t *from = Col2RGB8[64 - t];
+    const uint32_t *to = Col2RGB8[t];
+    const byte *rgb32k = &RGB32k[0][0][0];
+    for (int s = 0; s < 256; s++)
+    {
+        for (int e = 0; e < 256; e++)
+        {
+            const uint32_t sum = (from[s] + to[e]) | 0x1F07C1Fu;
+            blend_table[s][e] = rgb32k[sum & (sum >> 15)];
+        }
+    }
+}
+
+void Crossfade8(byte *frame, const byte *start, const byte *end, int width, int height)
+{
+    for (int y = 0; y < height; y++)
+    {
+        byte *row = frame + size_t(y) * size_t(video.pitch);
+        const byte *s = start + size_t(y) * size_t(width);
+        const byte *e = end + size_t(y) * size_t(width);
+        for (int x = 0; x < width; x++)
+        {
+            row[x] = blend_table[s[x]][e[x]];
+        }
+    }
+}
+
+void Crossfade32(pixel32_t *frame, const pixel32_t *start, const pixel32_t *end, int width, int height)
+{
+    for (int y = 0; y < height; y++)
+    {
+        pixel32_t *row = frame + size_t(y) * size_t(video.pitch);
+        const pixel32_t *s = start + size_t(y) * size_t(width);
+        const pixel32_t *e = end + size_t(y) * size_t(width);
+        for (int x = 0; x < width; x++)
+        {
+            row[x] = palcolors[blend_table[s[x] >> 24][e[x] >> 24]];
+        }
+    }
+}
+
+// Copies the end screen's pixels of virtual pixel (vx, vy) into the start
+// screen, which the fizzle uses as its picture in progress.
+template <typename T>
+void RevealBlock(T *progress, const T *end, int width, int vx, int vy)
+{
+    const int x1 = x1lookup[vx], x2 = std::min(x2lookup[vx], width - 1);
+    const int y1 = y1lookup[vy], y2 = std::min(y2lookup[vy], video.height - 1);
+    if (x2 < x1)
+    {
+        return;
+    }
+    for (int y = y1; y <= y2; y++)
+    {
+        const size_t at = size_t(y) * size_t(width) + size_t(x1);
+        std::memcpy(progress + at, end + at, sizeof(T) * size_t(x2 - x1 + 1));
+    }
+}
+
+} // namespace
+
+int wipe_NOP(int, int, int tics)
+{
+    return tics > 0;
+}
+
+int wipe_init(int width, int height, int)
+{
+    PutStart(width, height);
+    fade_tick = 0;
+    return 0;
+}
+
+int wipe_exit(int width, int height, int)
+{
+    PutEnd(width, height);
+    FreeBlock(wipe_scr_start);
+    FreeBlock(wipe_scr_end);
+    FreeBlock(wipe_scr32_start);
+    FreeBlock(wipe_scr32_end);
+    return 0;
+}
+
+// --- Melt
+
+int wipe_initMelt(int width, int height, int)
+{
+    wipe_columns = std::max(1, video.base_width / 2);
+    const size_t bytes = sizeof(int) * size_t(wipe_columns);
+    FreeBlock(ybuff1);
+    FreeBlock(ybuff2);
+    ybuff1 = static_cast<int *>(Z_Malloc(bytes, TAG_STATIC, nullptr));
+    ybuff2 = static_cast<int *>(Z_Malloc(bytes, TAG_STATIC, nullptr));
+    curry = ybuff1;
+    prevy = ybuff2;
+    PutStart(width, height);
+
+    curry[0] = -(P_Random(pr_melt) & 15);
+    for (int i = 1; i < wipe_columns; i++)
+    {
+        int y = curry[i - 1] + (P_Random(pr_melt) % 3) - 1;
+        if (y > 0)
+        {
+            y = 0;
+        }
+        else if (y == -16)
+        {
+            y = -15;
+        }
+        curry[i] = y;
+    }
+    std::memcpy(prevy, curry, bytes);
+    return 0;
+}
+
+int wipe_doMelt(int, int, int tics)
+{
+    if (!curry || !prevy)
+    {
+        return 1;
+    }
+    if (tics <= 0)
+    {
+        for (int i = 0; i < wipe_columns; i++)
+        {
+            if (curry[i] < 200)
+            {
+                return 0;
+            }
+        }
+        return 1;
+    }
+    bool done = true;
+    while (tics--)
+    {
+        std::swap(curry, prevy);
+        for (int i = 0; i < wipe_columns; i++)
+        {
+            const int y = prevy[i];
+            if (y < 0)
+            {
+                curry[i] = y + 1;
+                done = false;
+            }
+            else if (y < 200)
+            {
+                const int dy = wipe_Scale(y < 16 ? y + 1 : 8);
+                curry[i] = y + std::min(dy, 200 - y);
+                done = false;
+            }
+            else
+            {
+                curry[i] = 200;
+            }
+        }
+    }
+    return done;
+}
+
+int wipe_renderMelt(int width, int height, int)
+{
+    if (!curry || !prevy || width <= 0)
+    {
+        return 0;
+    }
+    melt_spans.clear();
+    const int a = width * 100 / wipe_columns;
+    for (int k = 0; k < wipe_columns; k++)
+    {
+        int y = curry[k];
+        if (uncapped)
+        {
+            y = prevy[k] + int((int64_t(curry[k]) - prevy[k]) * fractionaltic >> FRACBITS);
+        }
+        int shift;
+        if (y < 0)
+        {
+            shift = 0;
+        }
+        else if (y < 200)
+        {
+            shift = int(int64_t(height / 2) * y / 100);
+        }
+        else
+        {
+            shift = END_SHOWS;
+        }
+        const int x1 = std::min(width, int(int64_t(k) * a / 100));
+        const int x2 = std::min(width, int(int64_t(k + 1) * a / 100));
+        if (x2 <= x1)
+        {
+            continue;
+        }
+        // Neighbours with the same shift are copied as one span.
+        if (!melt_spans.empty() && melt_spans.back().shift == shift && melt_spans.back().x2 == x1)
+        {
+            melt_spans.back().x2 = x2;
+        }
+        else
+        {
+            melt_spans.push_back({x1, x2, shift});
+        }
+    }
+    const int covered = std::min(width, int(int64_t(wipe_columns) * a / 100));
+    if (covered < width)
+    {
+        melt_spans.push_back({covered, width, DARK});
+    }
+    const byte dark = byte(v_darkest_color);
+    if (truecolor_rendering)
+    {
+        RenderMelt(wipe_scr32, wipe_scr32_start, wipe_scr32_end, palcolors ? palcolors[dark] : 0, width, height);
+    }
+    else
+    {
+        RenderMelt(wipe_scr, wipe_scr_start, wipe_scr_end, dark, width, height);
+    }
+    return 0;
+}
+
+int wipe_exitMelt(int width, int height, int tics)
+{
+    FreeBlock(ybuff1);
+    FreeBlock(ybuff2);
+    curry = prevy = nullptr;
+    return wipe_exit(width, height, tics);
+}
+
+// --- Crossfade
+
+int wipe_doCrossfade(int width, int height, int tics)
+{
+    if (tics < 1)
+    {
+        return 0;
+    }
+    MakeBlendTable(std::clamp(fade_tick, 0, 64));
+    if (truecolor_rendering)
+    {
+        if (wipe_scr32 && wipe_scr32_start && wipe_scr32_end && palcolors)
+        {
+            Crossfade32(wipe_scr32, wipe_scr32_start, wipe_scr32_end, width, height);
+        }
+    }
+    else if (wipe_scr && wipe_scr_start && wipe_scr_end)
+    {
+        Crossfade8(wipe_scr, wipe_scr_start, wipe_scr_end, width, height);
+    }
+    fade_tick += 2 * wipe_Scale(tics);
+    return fade_tick > 64;
+}
+
+// --- Fizzle
+
+int wipe_initFizzle(int width, int height, int)
+{
+    int doublings = 0;
+    if (video.base_width >= 2)
+    {
+        while ((1 << doublings) < video.base_width)
+        {
+            doublings++;
+        }
+    }
+    const int n = std::clamp(8 + doublings, 17, 25);
+    rndbits_y = 8;
+    rndmask = rndmasks[n - 17];
+    PutStart(width, height);
+    lastrndval = 0;
+    return 0;
+}
+
+// The pixels revealed so far are copied into the start screen, which is then
+// put into the frame whole: the picture in progress lives in the wipe's own
+// buffer, not in the frame.
+int wipe_doFizzle(int width, int height, int tics)
+{
+    if (tics < 1)
+    {
+        return 0;
+    }
+    const int unscaled = (video.base_width * SCREENHEIGHT) >> 5;
+    const int count = unscaled ? wipe_Scale(unscaled) : 0;
+    if (count == 0)
+    {
+        return 0;
+    }
+    const unsigned ymask = (1u << rndbits_y) - 1;
+    unsigned v = unsigned(lastrndval);
+    int counted = 0;
+    int finished = 0;
+    for (;;)
+    {
+        const int x = int(v >> rndbits_y);
+        const int y = int(v & ymask);
+        const unsigned next = (v & 1) ? v >> 1 : (v >> 1) ^ unsigned(rndmask);
+        if (x < video.base_width && y < SCREENHEIGHT)
+        {
+            if (truecolor_rendering)
+            {
+                if (wipe_scr32_start && wipe_scr32_end)
+                {
+                    RevealBlock(wipe_scr32_start, wipe_scr32_end, width, x, y);
+                }
+            }
+            else if (wipe_scr_start && wipe_scr_end)
+            {
+                RevealBlock(wipe_scr_start, wipe_scr_end, width, x, y);
+            }
+            counted++;
+        }
+        v = next;
+        if (next == 0)
+        {
+            finished = 1;
+            break;
+        }
+        if (counted >= count)
+        {
+            break;
+        }
+    }
+    lastrndval = int(v);
+    PutStart(width, height);
+    return finished;
+}
+
+// --- Fade through black
+
+int wipe_initFade(int, int, int)
+{
+    fadeIn = 0;
+    return 0;
+}
+
+int wipe_doFade(int width, int height, int tics)
+{
+    if (tics < 1)
+    {
+        return 0;
+    }
+    const int step = wipe_Scale(2 * tics);
+    if (fadeIn)
+    {
+        PutEnd(width, height);
+    }
+    else
+    {
+        PutStart(width, height);
+    }
+    if (V_ShadeRect)
+    {
+        V_ShadeRect(0, 0, video.base_width, SCREENHEIGHT, screenshade);
+    }
+    if (!fadeIn)
+    {
+        screenshade += step;
+        if (screenshade >= 32)
+        {
+            screenshade = 31;
+            fadeIn = 1;
+        }
+        return 0;
+    }
+    screenshade -= step;
+    if (screenshade < 1)
+    {
+        screenshade = 1;
+        return 1;
+    }
+    return 0;
+}
+
+wipe_t wipes[NUM_WIPES] = {
+    {wipe_init, wipe_NOP, wipe_NOP, wipe_exit},
+    {wipe_initMelt, wipe_doMelt, wipe_renderMelt, wipe_exitMelt},
+    {wipe_init, wipe_doCrossfade, wipe_NOP, wipe_exit},
+    {wipe_initFizzle, wipe_doFizzle, wipe_NOP, wipe_exit},
+    {wipe_initFade, wipe_doFade, wipe_NOP, wipe_exit},
+};
+
+void wipe_Force(void)
+{
+    if (frame_hooks.force_wipe)
+    {
+        frame_hooks.force_wipe();
+    }
+}
