@@ -18,18 +18,6 @@
 [[gnu::weak]] int fps_mode;
 [[gnu::weak]] int speedometer;
 
-// Waits for the alternative HUD: its bar is empty and its graphics and
-// stacks do nothing.
-[[gnu::weak]] statusbar_t CreateKeshudStatusBar(void)
-{
-    statusbar_t bar{};
-    bar.name = const_cast<char *>("KESHUD");
-    return bar;
-}
-[[gnu::weak]] void DrawKeshudGraphics(void) {}
-[[gnu::weak]] void UpdateKeshudStacks(void) {}
-[[gnu::weak]] void KeshudAddToStack(int, sbarelem_t *) {}
-[[gnu::weak]] void KeshudSortWidgets(int) {}
 // Waits for the intermission and finale drawing.
 [[gnu::weak]] void WI_DrawIntermission(void) {}
 [[gnu::weak]] void WI_DrawOverlay(void) {}

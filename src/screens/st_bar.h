@@ -125,12 +125,7 @@ void HU_UpdateCrosshair(void);
 extern const char *crosshair_lumps[10];
 extern const char *crosshair_strings[10];
 
-// The alternative HUD's hooks into the bar (its own pieces).
-statusbar_t CreateKeshudStatusBar(void);
-void DrawKeshudGraphics(void);
-void UpdateKeshudStacks(void);
-void KeshudAddToStack(int stack, sbarelem_t *elem);
-void KeshudSortWidgets(int stack);
+// The alternative HUD's bar, graphics and stacks: screens/st_keshudbar.h.
 
 // The menus' tint switch the bar's backdrop reads (the automap's and the
 // menus' other settings come with am_map.h and m_menu.h).

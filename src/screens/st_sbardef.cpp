@@ -644,6 +644,11 @@ sbardef_t *ST_ParseSbarDef(void)
     return def;
 }
 
+void ST_FreeElem(sbarelem_t *elem)
+{
+    FreeElemContents(elem);
+}
+
 void ST_FreeSbarDef(sbardef_t *def)
 {
     if (def == nullptr)

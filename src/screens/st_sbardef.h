@@ -256,3 +256,6 @@ crop_t ParseCrop(const json_t *json);
 // Test and fuzzing support: frees a definition and empties the font lists.
 void ST_FreeSbarDef(sbardef_t *def);
 void ST_FreeFonts(void);
+// Frees what an element owns (conditions, children, record), not the
+// element itself.
+void ST_FreeElem(sbarelem_t *elem);

@@ -18,8 +18,11 @@
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "actors/p_inter.h"
+#include "net/net_client.h"
 #include "render/r_main.h"
 #include "screens/hu_stuff.h"
+#include "screens/st_keshudbar.h"
 #include "screens/st_stuff.h"
 #include "state/d_state.h"
 #include "state/v_palette.h"
@@ -157,6 +160,56 @@ void LoadSmallFont(void)
     hu_font = stcfnt->characters;
 }
 
+// The console player's name and the pronoun words of obituaries from the
+// configuration.  The pronouns split at each "/" into at most five words
+// that replace, in order, those of %g, %h, %p, %s and %r; fewer words leave
+// the later ones as they were, and two adjacent slashes give an empty word.
+void SetObituaryNames(void)
+{
+    static const char *default_names[MAXPLAYERS];
+    static const char *default_words[5];
+    static char *name_copy;
+    static char *words_copy;
+    if (default_names[0] == nullptr)
+    {
+        std::copy(std::begin(playerstr), std::end(playerstr), default_names);
+        for (int i = 0; i < 5; i++)
+        {
+            default_words[i] = obituary_pronouns[i][1];
+        }
+    }
+    std::copy(std::begin(default_names), std::end(default_names), playerstr);
+    for (int i = 0; i < 5; i++)
+    {
+        obituary_pronouns[i][1] = default_words[i];
+    }
+    free(name_copy);
+    free(words_copy);
+    name_copy = words_copy = nullptr;
+
+    if (consoleplayer >= 0 && consoleplayer < MAXPLAYERS)
+    {
+        name_copy = M_StringDuplicate(net_player_name ? net_player_name : "Player");
+        playerstr[consoleplayer] = name_copy;
+    }
+    if (pronouns == nullptr || pronouns[0] == '\0')
+    {
+        return;
+    }
+    words_copy = M_StringDuplicate(pronouns);
+    char *word = words_copy;
+    for (int i = 0; i < 5 && word != nullptr; i++)
+    {
+        char *slash = std::strchr(word, '/');
+        if (slash != nullptr)
+        {
+            *slash = '\0';
+        }
+        obituary_pronouns[i][1] = word;
+        word = slash != nullptr ? slash + 1 : nullptr;
+    }
+}
+
 } // namespace
 
 int ST_StripRows(int bar_height)
@@ -221,6 +274,7 @@ void ST_Init(void)
     CheckCrosshairs();
     HU_InitCommandHistory();
     HU_InitMessageTexts();
+    SetObituaryNames();
 
     killchar = gamemission == MISSION_PLOM || gamemission == MISSION_PLOM3 ? 'F' : 'K';
     std::fill(std::begin(key_override), std::end(key_override), -1);
@@ -244,10 +298,8 @@ void ST_Init(void)
         font_extras[i] = OptionalPatch(extras[i]);
     }
 
-    for (int stack = 0; stack < 8; stack++)
-    {
-        KeshudSortWidgets(stack);
-    }
+    ST_KeshudLoadPatches();
+    ST_KeshudInitStacks(&sbardef->statusbars[keshud_slot]);
     if (st_keshud)
     {
         UpdateKeshudStacks();
