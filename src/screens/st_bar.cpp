@@ -557,12 +557,14 @@ void ST_DrawStatusBar(void)
             }
             CopyStrip();
         }
-        DrawKeshudGraphics();
     }
     else
     {
         ST_SetHeight(0);
     }
+    // The alternative HUD's bar is full-screen: its graphics are drawn
+    // whatever the bar's kind (they draw nothing under any other bar).
+    DrawKeshudGraphics();
 
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     for (int i = 0; i < array_size(statusbar->children); i++)
