@@ -25,6 +25,7 @@
 #include "screens/v_video.h"
 #include "state/d_state.h"
 #include "state/v_screen.h"
+#include "support/malloc_count.h"
 #include "support/sbar_world.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -357,6 +358,34 @@ TEST(KeshudDrawing, BothDepthsAgreeAtEveryPixel)
     }
     st_wide_shift = 0;
     hud_menu_shadows = 1;
+    rng_override = -1;
+}
+
+TEST(KeshudDrawing, FramesAfterTheFirstDoNotAllocate)
+{
+    if (!kvtest::MallocCountAvailable())
+    {
+        GTEST_SKIP() << "needs the sanitizer build";
+    }
+    LayoutReset reset;
+    Layout(BusyLayout());
+    kvtest::SbarWorld world(kvtest::SbarFixtureDef(), BusyPictures());
+    BusyPlayer();
+    world.Screen(400, 3, 0, true);
+    st_wide_shift = video.wide_delta;
+    rng_override = 0;
+    auto frames = [&](int count) {
+        for (int t = 0; t < count; t++)
+        {
+            players[0].health = 60 + t % 40;
+            DrawKeshud();
+        }
+    };
+    frames(40);
+    kvtest::StartMallocCount();
+    frames(60);
+    EXPECT_EQ(kvtest::StopMallocCount(), 0);
+    st_wide_shift = 0;
     rng_override = -1;
 }
 
