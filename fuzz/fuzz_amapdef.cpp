@@ -15,27 +15,6 @@
 namespace
 {
 
-void PutLE32(std::string &out, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-    {
-        out.push_back(char(value >> (8 * i)));
-    }
-}
-
-// A PWAD holding one lump named AMAPDEF.
-std::string AmapDefWad(const uint8_t *data, size_t size)
-{
-    std::string wad = "PWAD";
-    PutLE32(wad, 1);
-    PutLE32(wad, uint32_t(12 + size));
-    wad.append(reinterpret_cast<const char *>(data), size);
-    PutLE32(wad, 12);
-    PutLE32(wad, uint32_t(size));
-    wad.append("AMAPDEF\0", 8);
-    return wad;
-}
-
 void FreeAmapDef(void)
 {
     if (amdef == nullptr)
@@ -57,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     verbosity = PRINT_ALWAYS; // refusals are expected here
 
     const std::string path = kvfuzz::TempPath("amapdef.wad");
-    const std::string wad = AmapDefWad(data, size);
+    const std::string wad = kvfuzz::OneLumpWad("AMAPDEF", data, size);
     kvfuzz::WriteInput(path, reinterpret_cast<const uint8_t *>(wad.data()), wad.size());
 
     W_ResetDirectory();

@@ -13,38 +13,12 @@
 #include "screens/st_keshud.h"
 #include "screens/st_keshudbar.h"
 
-namespace
-{
-
-void PutLE32(std::string &out, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-    {
-        out.push_back(char(value >> (8 * i)));
-    }
-}
-
-// A PWAD holding one lump named KESHUD.
-std::string KeshudWad(const uint8_t *data, size_t size)
-{
-    std::string wad = "PWAD";
-    PutLE32(wad, 1);
-    PutLE32(wad, uint32_t(12 + size));
-    wad.append(reinterpret_cast<const char *>(data), size);
-    PutLE32(wad, 12);
-    PutLE32(wad, uint32_t(size));
-    wad.append("KESHUD\0\0", 8);
-    return wad;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     verbosity = PRINT_ALWAYS; // refusals are expected here
 
     const std::string path = kvfuzz::TempPath("keshud.wad");
-    const std::string wad = KeshudWad(data, size);
+    const std::string wad = kvfuzz::OneLumpWad("KESHUD", data, size);
     kvfuzz::WriteInput(path, reinterpret_cast<const uint8_t *>(wad.data()), wad.size());
 
     W_ResetDirectory();

@@ -5,11 +5,8 @@
 // plain fill of the whole frame (the target: a frame costs at most one).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 #include "render/r_settings.h"
 #include "screens/st_bar.h"
-#include "screens/st_keshud.h"
 #include "screens/st_keshudbar.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
@@ -21,20 +18,10 @@
 namespace
 {
 
-void DefaultLayout(void)
-{
-    ST_KeshudInstallDefaults();
-    for (char *&name : keshud.patch_name)
-    {
-        free(name);
-        name = nullptr;
-    }
-}
-
 void BM_KeshudFrame(benchmark::State &state)
 {
     kvbench::loaded_by = nullptr;
-    DefaultLayout();
+    kvtest::KeshudLayout();
     kvtest::SbarWorld world;
     world.Screen(1080, 3, 0, true);
     st_wide_shift = video.wide_delta;

@@ -105,6 +105,10 @@ extern byte *st_backing_screen;
 extern pixel32_t *st_backing_screen32;
 extern int st_backing_rows;
 
+// The picture of that name in the global namespace, or null when there is
+// none or it is too short to be one.
+patch_t *ST_OptionalPatch(const char *name);
+
 // Test support: frees the bars ST_Init made (the definition read, without
 // the alternative HUD's bar).
 void ST_FreeBars(void);

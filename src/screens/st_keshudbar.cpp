@@ -59,29 +59,6 @@ constexpr int ITEM_BERSERK = 18;
 // list lets go of them without freeing).
 sbarelem_t *built_children;
 
-template <typename T> T *NewRecord(sbarelem_t *elem)
-{
-    T *record = static_cast<T *>(calloc(1, sizeof(T)));
-    if (record == nullptr)
-    {
-        I_Error("out of memory");
-    }
-    elem->subtype.data = record;
-    return record;
-}
-
-// A glyph of the global namespace that holds at least a picture header.
-patch_t *Glyph(const char *name)
-{
-    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    if (lump < 0)
-    {
-        return nullptr;
-    }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
-    return V_PatchHasHeader(patch) ? patch : nullptr;
-}
-
 bool LumpExists(const char *name)
 {
     return W_CheckNumForName(name, LUMPNS_GLOBAL) >= 0;
@@ -95,7 +72,7 @@ bool LoadDigits(patch_t **slots, const char *format, int count)
     for (int d = 0; d < count; d++)
     {
         snprintf(name, sizeof(name), format, d);
-        patch_t *patch = Glyph(name);
+        patch_t *patch = ST_OptionalPatch(name);
         if (patch == nullptr)
         {
             return false;
@@ -112,7 +89,7 @@ void TakeClassic(patch_t **slots, const char *format, int count)
     for (int d = 0; d < count; d++)
     {
         snprintf(name, sizeof(name), format, d);
-        if (patch_t *patch = Glyph(name))
+        if (patch_t *patch = ST_OptionalPatch(name))
         {
             slots[d] = patch;
         }
@@ -141,18 +118,18 @@ void LoadNumberFonts(void)
     bool own = LoadDigits(tall.numbers, "KHTNUM%d", 10);
     if (own)
     {
-        tall.minus = Glyph("KHTMINUS");
-        tall.percent = Glyph("KHTPRCNT");
+        tall.minus = ST_OptionalPatch("KHTMINUS");
+        tall.percent = ST_OptionalPatch("KHTPRCNT");
         own = tall.minus && tall.percent;
     }
     if (!own)
     {
         TakeClassic(tall.numbers, "STTNUM%d", 10);
-        if (patch_t *p = Glyph("STTMINUS"))
+        if (patch_t *p = ST_OptionalPatch("STTMINUS"))
         {
             tall.minus = p;
         }
-        if (patch_t *p = Glyph("STTPRCNT"))
+        if (patch_t *p = ST_OptionalPatch("STTPRCNT"))
         {
             tall.percent = p;
         }
@@ -162,7 +139,7 @@ void LoadNumberFonts(void)
     numberfont_t &ready = keshud_font_readyammo;
     ready = numberfont_t{};
     ready.name = const_cast<char *>("KeshudReadyAmmo");
-    patch_t *minus = Glyph("KHRMINUS");
+    patch_t *minus = ST_OptionalPatch("KHRMINUS");
     if (LoadDigits(ready.numbers, "KHRNUM%d", 10) && minus)
     {
         ready.minus = minus;
@@ -219,7 +196,7 @@ void AddGraphic(sbarelem_t *&children, const keshud_pos_t &pos, const char *stem
     sbarelem_t elem = NewElem(SBE_GRAPHIC, pos.x, pos.y, KeshudWideBits(pos.wide));
     char name[16];
     snprintf(name, sizeof(name), "%s%d", stem, number);
-    NewRecord<sbe_graphic_t>(&elem)->patch_name = M_StringDuplicate(name);
+    ST_NewRecord<sbe_graphic_t>(&elem)->patch_name = M_StringDuplicate(name);
     for (const auto &[condition, param] : conditions)
     {
         AddCondition(&elem, condition, param);
@@ -303,7 +280,7 @@ void CreateKeshudNumber(sbarelem_t *elem, int x, int y, int wide, int align, int
                         int maxlength, int percent)
 {
     *elem = NewElem(percent ? SBE_PERCENT : SBE_NUMBER, x, y, KeshudAlignment(align, wide));
-    sbe_number_t *number = NewRecord<sbe_number_t>(elem);
+    sbe_number_t *number = ST_NewRecord<sbe_number_t>(elem);
     number->font = font;
     number->type = type;
     number->param = 0;
@@ -313,7 +290,7 @@ void CreateKeshudNumber(sbarelem_t *elem, int x, int y, int wide, int align, int
 void CreateKeshudWidget(sbarelem_t *elem, int x, int y, int wide, int align, int type, hudfont_t *font)
 {
     *elem = NewElem(SBE_COMPONENT, std::max(x, 0), std::max(y, 0), KeshudAlignment(align, wide));
-    sbe_widget_t *widget = NewRecord<sbe_widget_t>(elem);
+    sbe_widget_t *widget = ST_NewRecord<sbe_widget_t>(elem);
     widget->type = type;
     widget->font = font;
     widget->default_font = font;
@@ -387,12 +364,12 @@ statusbar_t CreateKeshudStatusBar(void)
         if (k.face_bg)
         {
             sbarelem_t back = NewElem(SBE_FACEBACKGROUND, k.face.x, k.face.y + 1, KeshudWideBits(k.face.wide));
-            NewRecord<crop_t>(&back);
+            ST_NewRecord<crop_t>(&back);
             AddCondition(&back, SBC_GAME_TYPE_NE, 0);
             array_push(children, back);
         }
         sbarelem_t face = NewElem(SBE_FACE, k.face.x, k.face.y, KeshudWideBits(k.face.wide));
-        NewRecord<sbe_face_t>(&face);
+        ST_NewRecord<sbe_face_t>(&face);
         array_push(children, face);
     }
 
@@ -461,7 +438,7 @@ statusbar_t CreateKeshudStatusBar(void)
     }
 
     sbarelem_t map = NewElem(SBE_MINIMAP, k.minimap.x, k.minimap.y, KeshudWideBits(k.minimap.wide));
-    sbe_minimap_t *record = NewRecord<sbe_minimap_t>(&map);
+    sbe_minimap_t *record = ST_NewRecord<sbe_minimap_t>(&map);
     record->width = k.minimap.w;
     record->height = k.minimap.h;
     record->scale = 1024;

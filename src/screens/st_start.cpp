@@ -55,17 +55,6 @@ patch_t *RequiredPatch(const char *name)
     return V_CachePatchNum(W_GetNumForName(name), TAG_STATIC);
 }
 
-patch_t *OptionalPatch(const char *name)
-{
-    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    if (lump < 0)
-    {
-        return nullptr;
-    }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
-    return V_PatchHasHeader(patch) ? patch : nullptr;
-}
-
 void LoadFaces(void)
 {
     char name[32];
@@ -91,7 +80,7 @@ void LoadFaces(void)
     for (int d = 0; d < 9; d++)
     {
         snprintf(name, sizeof(name), "STFXDTH%d", d);
-        patch_t *patch = OptionalPatch(name);
+        patch_t *patch = ST_OptionalPatch(name);
         if (patch == nullptr)
         {
             break;
@@ -212,6 +201,17 @@ void SetObituaryNames(void)
 
 } // namespace
 
+patch_t *ST_OptionalPatch(const char *name)
+{
+    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
+    if (lump < 0)
+    {
+        return nullptr;
+    }
+    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
+    return V_PatchHasHeader(patch) ? patch : nullptr;
+}
+
 int ST_StripRows(int bar_height)
 {
     const int h = std::clamp(bar_height, 0, SCREENHEIGHT);
@@ -279,7 +279,7 @@ void ST_Init(void)
     killchar = gamemission == MISSION_PLOM || gamemission == MISSION_PLOM3 ? 'F' : 'K';
     std::fill(std::begin(key_override), std::end(key_override), -1);
 
-    stbersrk = OptionalPatch("STBERSRK");
+    stbersrk = ST_OptionalPatch("STBERSRK");
     lu_berserk = -1;
     if (stbersrk == nullptr)
     {
@@ -289,13 +289,13 @@ void ST_Init(void)
             lu_berserk = W_CheckNumForName("MEDIA0", LUMPNS_SPRITES);
         }
     }
-    stinfnty = OptionalPatch("STINFNTY");
+    stinfnty = ST_OptionalPatch("STINFNTY");
 
     static const char *const extras[7] = {"HUDKILLS", "HUDITEMS", "HUDSCRTS", "HUDINVIS",
                                           "HUDINVUL", "HUDLIGHT", "HUDSUIT"};
     for (int i = 0; i < 7; i++)
     {
-        font_extras[i] = OptionalPatch(extras[i]);
+        font_extras[i] = ST_OptionalPatch(extras[i]);
     }
 
     ST_KeshudLoadPatches();

@@ -31,16 +31,7 @@ namespace
 // The layout settings at their defaults, then the given lines applied.
 void Layout(const std::vector<std::string> &lines = {})
 {
-    ST_KeshudInstallDefaults();
-    for (char *&name : keshud.patch_name)
-    {
-        free(name);
-        name = nullptr;
-    }
-    for (const std::string &line : lines)
-    {
-        M_KeshudParseOption(line.c_str());
-    }
+    kvtest::KeshudLayout(lines);
 }
 
 statusbar_t *KeshudBar(void)

@@ -35,16 +35,7 @@ namespace
 
 void Layout(const std::vector<std::string> &lines = {})
 {
-    ST_KeshudInstallDefaults();
-    for (char *&name : keshud.patch_name)
-    {
-        free(name);
-        name = nullptr;
-    }
-    for (const std::string &line : lines)
-    {
-        M_KeshudParseOption(line.c_str());
-    }
+    kvtest::KeshudLayout(lines);
 }
 
 struct LayoutReset
