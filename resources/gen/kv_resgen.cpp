@@ -5,12 +5,13 @@
 // to build: entries in sorted path order, one fixed time stamp, fixed
 // attributes and compression.
 //
-//   kv_resgen <tree files folder> <generated folder> <package path> <console font>
+//   kv_resgen <tree files folder> <generated folder> <package path> [<console font>]
 //
 // To add a computed lump, add a row to generated_lumps below (the HUD's
 // pictures drawn in code have their own table in kv_hudpics.cpp, and the
 // alternative HUD's text font is rasterised by kv_digfont.cpp from the
-// console font named by the fourth argument).
+// console font named by the fourth argument, by default the one the build
+// was configured with).
 
 #include <algorithm>
 #include <array>
@@ -346,15 +347,15 @@ void WritePackage(const fs::path &output, const std::map<std::string, fs::path> 
 
 int main(int argc, char **argv)
 {
-    if (argc != 5)
+    if (argc != 4 && argc != 5)
     {
         std::fprintf(stderr,
-                     "usage: kv_resgen <tree files folder> <generated folder> <package path> <console font>\n");
+                     "usage: kv_resgen <tree files folder> <generated folder> <package path> [<console font>]\n");
         return 2;
     }
     const fs::path tree = argv[1], generated = argv[2], output = argv[3];
     std::string font_error;
-    const std::vector<digfont_glyph_t> digits = MakeDigitFont(argv[4], &font_error);
+    const std::vector<digfont_glyph_t> digits = MakeDigitFont(argc == 5 ? argv[4] : KV_DIGIT_FONT, &font_error);
     if (digits.empty())
     {
         Fail(font_error + " (the alternative HUD's font is made from it: install console-setup-linux)");
