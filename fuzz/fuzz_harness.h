@@ -48,6 +48,30 @@ inline std::string TempPath(const char *name)
     return folder + "/" + name;
 }
 
+// A PWAD holding one lump of that name (up to 8 characters) and data.
+inline std::string OneLumpWad(const char *name, const uint8_t *data, size_t size)
+{
+    auto put32 = [](std::string &out, uint32_t value) {
+        for (int i = 0; i < 4; i++)
+        {
+            out.push_back(char(value >> (8 * i)));
+        }
+    };
+    std::string wad = "PWAD";
+    put32(wad, 1);
+    put32(wad, uint32_t(12 + size));
+    wad.append(reinterpret_cast<const char *>(data), size);
+    put32(wad, 12);
+    put32(wad, uint32_t(size));
+    char entry[8] = {};
+    for (int i = 0; i < 8 && name[i]; i++)
+    {
+        entry[i] = name[i];
+    }
+    wad.append(entry, 8);
+    return wad;
+}
+
 inline void WriteInput(const std::string &path, const uint8_t *data, size_t size)
 {
     FILE *f = fopen(path.c_str(), "wb");

@@ -151,6 +151,18 @@ void InterlevelSeeds()
     WriteText("fuzz_interlevel", "nodata.json", kvtest::JsonLump("interlevel", "1.0.0", ""));
 }
 
+void KeshudSeeds()
+{
+    // The KESHUD text: items moved, widgets stacked, names quoted, values
+    // out of range and a last line without a line feed.
+    WriteText("fuzz_keshud", "layout.txt",
+              "keshud_health_x 50\nkeshud_health_wide 2\nkeshud_ammobar_x 10\nkeshud_ammobar_ups 10\n"
+              "keshud_time_x -1\nkeshud_time_y -1\nkeshud_time_stack 5\nkeshud_message_stack 8\n"
+              "keshud_patch1_name \"STBAR\"\nkeshud_minimap_y 150\nkeshud_sbchunk1_x 0\n"
+              "keshud_face_x 0x10\nkeshud_stack5_vlign 9\nkeshud_arms9_x -1");
+    WriteText("fuzz_keshud", "empty.txt", "");
+}
+
 void PictureSeeds()
 {
     Write("fuzz_picture", "patch.lmp", SmallPatch());
@@ -418,6 +430,7 @@ int main(int argc, char **argv)
     FinaleSeeds();
     AmapDefSeeds();
     InterlevelSeeds();
+    KeshudSeeds();
     JsonSeeds();
     ScannerSeeds();
     MapSeeds();

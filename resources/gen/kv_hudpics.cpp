@@ -553,3 +553,11 @@ const hudpic_t hud_pictures[] = {
 };
 
 const int num_hud_pictures = (int)(sizeof(hud_pictures) / sizeof(hud_pictures[0]));
+
+std::vector<uint8_t> HudPicturePng(int w, int h, const std::vector<uint8_t> &pixels)
+{
+    Canvas c(w, h);
+    c.pixels = pixels;
+    c.pixels.resize((size_t)w * h, CLEAR);
+    return Png(c);
+}

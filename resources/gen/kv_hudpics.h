@@ -19,3 +19,7 @@ struct hudpic_t
 // Every picture of this file with its path in the package.
 extern const hudpic_t hud_pictures[];
 extern const int num_hud_pictures;
+
+// An indexed PNG of w x h pixels (row by row) in the pictures' colours:
+// 0 clear, 1 light grey (recoloured by the colour ranges), 2 dark outline.
+std::vector<uint8_t> HudPicturePng(int w, int h, const std::vector<uint8_t> &pixels);

@@ -5,10 +5,13 @@
 // to build: entries in sorted path order, one fixed time stamp, fixed
 // attributes and compression.
 //
-//   kv_resgen <tree files folder> <generated folder> <package path>
+//   kv_resgen <tree files folder> <generated folder> <package path> [<console font>]
 //
 // To add a computed lump, add a row to generated_lumps below (the HUD's
-// pictures drawn in code have their own table in kv_hudpics.cpp).
+// pictures drawn in code have their own table in kv_hudpics.cpp, and the
+// alternative HUD's text font is rasterised by kv_digfont.cpp from the
+// console font named by the fourth argument, by default the one the build
+// was configured with).
 
 #include <algorithm>
 #include <array>
@@ -23,6 +26,7 @@
 
 #include <zip.h>
 
+#include "kv_digfont.h"
 #include "kv_hudpics.h"
 
 namespace fs = std::filesystem;
@@ -447,12 +451,19 @@ void WritePackage(const fs::path &output, const std::map<std::string, fs::path> 
 
 int main(int argc, char **argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf(stderr, "usage: kv_resgen <tree files folder> <generated folder> <package path>\n");
+        std::fprintf(stderr,
+                     "usage: kv_resgen <tree files folder> <generated folder> <package path> [<console font>]\n");
         return 2;
     }
     const fs::path tree = argv[1], generated = argv[2], output = argv[3];
+    std::string font_error;
+    const std::vector<digfont_glyph_t> digits = MakeDigitFont(argc == 5 ? argv[4] : KV_DIGIT_FONT, &font_error);
+    if (digits.empty())
+    {
+        Fail(font_error + " (the alternative HUD's font is made from it: install console-setup-linux)");
+    }
 
     // Only the lumps of the table: files left by an older table go.
     std::error_code ec;
@@ -464,6 +475,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < num_hud_pictures; i++)
     {
         WriteWhole(generated / hud_pictures[i].path, hud_pictures[i].make());
+    }
+    for (const digfont_glyph_t &glyph : digits)
+    {
+        WriteWhole(generated / glyph.path, glyph.png);
     }
 
     std::map<std::string, fs::path> files;

@@ -27,7 +27,10 @@
 int is_bfg_tracer;
 int w2rndindex;
 
-const char *const playerstr[MAXPLAYERS] = {"Player 1", "Player 2", "Player 3", "Player 4"};
+const char *playerstr[MAXPLAYERS] = {"Player 1", "Player 2", "Player 3", "Player 4"};
+const char *obituary_pronouns[5][2] = {
+    {"%g", "they"}, {"%h", "them"}, {"%p", "their"}, {"%s", "theirs"}, {"%r", "they're"},
+};
 
 void (*P_ObituaryPrintHook)(struct player_s *player, int message_class, const char *format, ...) = varkprintf;
 
@@ -50,11 +53,6 @@ constexpr int pr_killtics = 4;
 constexpr int pr_killcredit = 52;
 constexpr int WEAPSWITCH_LOWERING = 1;
 constexpr int WEAPSWITCH_RAISING = 2;
-
-// The pronoun placeholders of obituaries, replaced in this order.
-constexpr const char *pronouns[5][2] = {
-    {"%g", "they"}, {"%h", "them"}, {"%p", "their"}, {"%s", "theirs"}, {"%r", "they're"},
-};
 
 constexpr const char *weapon_obituaries[NUMWEAPONS] = {
     "%o chewed on %k's fist.",
@@ -259,7 +257,7 @@ void ReplaceIn(char **text, const char *pattern, const char *replacement)
 void ShowObituary(player_t *player, mobj_t *source, mobj_t *target, mobj_t *inflictor, int kind)
 {
     char *text = M_StringDuplicate(DEH_String(ObituaryText(player, source, target, inflictor, kind)));
-    for (const auto &pair : pronouns)
+    for (const auto &pair : obituary_pronouns)
     {
         ReplaceIn(&text, pair[0], pair[1]);
     }

@@ -48,8 +48,14 @@ extern int firing_player_projectile;
 extern fixed_t sa_x, sa_y, sa_z, sa_r, sa_h;
 extern fixed_t sa_xofs, sa_yofs, sa_zofs;
 
-// The player names of obituaries.
-extern const char *const playerstr[MAXPLAYERS];
+// The player names of obituaries; start-up gives the console player's
+// entry the configured name.
+extern const char *playerstr[MAXPLAYERS];
+// The pronoun placeholders of obituaries and their words, replaced in this
+// order; start-up takes the words from the configured pronouns.
+extern const char *obituary_pronouns[5][2];
+// The configured pronouns, separated by slashes.
+extern char *pronouns;
 
 // The aiming trace the player missile calls (defaults to P_AimLineAttack;
 // tests may point it elsewhere).

@@ -4,6 +4,7 @@
 // Also the arrow, thing and key shapes, read once per run from the JSON
 // lump "AMAPDEF".
 
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 
@@ -95,6 +96,7 @@ amline_t *ParseLines(const json_t *shape)
         array_push(lines, amline_t{{ShapeCoordinate(line, "x1"), ShapeCoordinate(line, "y1")},
                                    {ShapeCoordinate(line, "x2"), ShapeCoordinate(line, "y2")}});
     }
+    free(iter);
     return lines;
 }
 

@@ -14,18 +14,8 @@
 #include <cstring>
 
 
-// Waits for the alternative HUD: its bar is empty and its graphics and
-// stacks do nothing.
-[[gnu::weak]] statusbar_t CreateKeshudStatusBar(void)
 {
-    statusbar_t bar{};
-    bar.name = const_cast<char *>("KESHUD");
-    return bar;
 }
-[[gnu::weak]] void DrawKeshudGraphics(void) {}
-[[gnu::weak]] void UpdateKeshudStacks(void) {}
-[[gnu::weak]] void KeshudAddToStack(int, sbarelem_t *) {}
-[[gnu::weak]] void KeshudSortWidgets(int) {}
 // Waits for the settings of the automap, HUD, messages, menus, intermission
 // and status bar.
 [[gnu::weak]] int comp_godface;

@@ -24,6 +24,7 @@
 #include "render/r_settings.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_keshud.h"
+#include "screens/st_keshudbar.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
@@ -358,7 +359,11 @@ void DrawAmmoReplacement(void)
 
     if (sts_show_berserk && player->readyweapon == WP_FIST && player->powers[pw_strength])
     {
-        if (stbersrk)
+        if (st_keshud && khbersrk)
+        {
+            V_DrawPatch(x, y, khbersrk);
+        }
+        else if (stbersrk)
         {
             V_DrawPatch(x, y, stbersrk);
         }
@@ -374,6 +379,10 @@ void DrawAmmoReplacement(void)
                 shadows_on = 1;
             }
         }
+    }
+    else if (st_keshud && khinfnty)
+    {
+        V_DrawPatch(x, y, khinfnty);
     }
     else if (stinfnty)
     {
@@ -548,12 +557,14 @@ void ST_DrawStatusBar(void)
             }
             CopyStrip();
         }
-        DrawKeshudGraphics();
     }
     else
     {
         ST_SetHeight(0);
     }
+    // The alternative HUD's bar is full-screen: its graphics are drawn
+    // whatever the bar's kind (they draw nothing under any other bar).
+    DrawKeshudGraphics();
 
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     for (int i = 0; i < array_size(statusbar->children); i++)

@@ -105,6 +105,10 @@ extern byte *st_backing_screen;
 extern pixel32_t *st_backing_screen32;
 extern int st_backing_rows;
 
+// The picture of that name in the global namespace, or null when there is
+// none or it is too short to be one.
+patch_t *ST_OptionalPatch(const char *name);
+
 // Test support: frees the bars ST_Init made (the definition read, without
 // the alternative HUD's bar).
 void ST_FreeBars(void);
@@ -125,12 +129,7 @@ void HU_UpdateCrosshair(void);
 extern const char *crosshair_lumps[10];
 extern const char *crosshair_strings[10];
 
-// The alternative HUD's hooks into the bar (its own pieces).
-statusbar_t CreateKeshudStatusBar(void);
-void DrawKeshudGraphics(void);
-void UpdateKeshudStacks(void);
-void KeshudAddToStack(int stack, sbarelem_t *elem);
-void KeshudSortWidgets(int stack);
+// The alternative HUD's bar, graphics and stacks: screens/st_keshudbar.h.
 
 // The menus' tint switch the bar's backdrop reads (the automap's and the
 // menus' other settings come with am_map.h and m_menu.h).

@@ -135,17 +135,6 @@ void FreeElemContents(sbarelem_t *elem)
     elem->subtype.data = nullptr;
 }
 
-template <typename T> T *NewRecord(sbarelem_t *elem)
-{
-    T *record = static_cast<T *>(calloc(1, sizeof(T)));
-    if (record == nullptr)
-    {
-        I_Error("out of memory");
-    }
-    elem->subtype.data = record;
-    return record;
-}
-
 numberfont_t *FindNumberFont(const char *name)
 {
     for (int i = 0; i < array_size(numberfonts); i++)
@@ -444,7 +433,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         {
             return false;
         }
-        sbe_graphic_t *graphic = NewRecord<sbe_graphic_t>(elem);
+        sbe_graphic_t *graphic = ST_NewRecord<sbe_graphic_t>(elem);
         graphic->patch_name = M_StringDuplicate(patch);
         graphic->crop = ParseCrop(JS_GetObject(json, "crop"));
         break;
@@ -452,7 +441,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
 
     case SBE_ANIMATION:
     {
-        sbe_animation_t *animation = NewRecord<sbe_animation_t>(elem);
+        sbe_animation_t *animation = ST_NewRecord<sbe_animation_t>(elem);
         json_iter_t *frames = JS_ArrayIterator(JS_GetObject(json, "frames"));
         if (frames != nullptr)
         {
@@ -473,11 +462,11 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     }
 
     case SBE_FACE:
-        NewRecord<sbe_face_t>(elem)->crop = ParseCrop(JS_GetObject(json, "crop"));
+        ST_NewRecord<sbe_face_t>(elem)->crop = ParseCrop(JS_GetObject(json, "crop"));
         break;
 
     case SBE_FACEBACKGROUND:
-        *NewRecord<crop_t>(elem) = ParseCrop(JS_GetObject(json, "crop"));
+        *ST_NewRecord<crop_t>(elem) = ParseCrop(JS_GetObject(json, "crop"));
         break;
 
     case SBE_NUMBER:
@@ -491,7 +480,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         {
             return false;
         }
-        sbe_number_t *number = NewRecord<sbe_number_t>(elem);
+        sbe_number_t *number = ST_NewRecord<sbe_number_t>(elem);
         number->font = FindNumberFont(font);
         number->type = JS_GetInteger(number_type);
         number->param = JS_GetInteger(param);
@@ -512,7 +501,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         {
             return false;
         }
-        sbe_widget_t *widget = NewRecord<sbe_widget_t>(elem);
+        sbe_widget_t *widget = ST_NewRecord<sbe_widget_t>(elem);
         widget->type = kind;
         widget->default_font = FindHUDFont(font);
         widget->font = widget->default_font;
@@ -530,7 +519,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
 
     case SBE_LIST:
     {
-        sbe_list_t *list = NewRecord<sbe_list_t>(elem);
+        sbe_list_t *list = ST_NewRecord<sbe_list_t>(elem);
         list->horizontal = BoolMember(json, "horizontal");
         list->spacing = JS_GetIntegerValue(json, "spacing");
         break;
@@ -543,7 +532,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         {
             return false;
         }
-        sbe_string_t *string = NewRecord<sbe_string_t>(elem);
+        sbe_string_t *string = ST_NewRecord<sbe_string_t>(elem);
         string->font = FindHUDFont(font);
         string->type = JS_GetIntegerValue(json, "type");
         if (string->type == SBS_CUSTOM)
@@ -555,7 +544,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
 
     case SBE_MINIMAP:
     {
-        sbe_minimap_t *minimap = NewRecord<sbe_minimap_t>(elem);
+        sbe_minimap_t *minimap = ST_NewRecord<sbe_minimap_t>(elem);
         minimap->width = JS_GetIntegerValue(json, "width");
         minimap->height = JS_GetIntegerValue(json, "height");
         minimap->scale = ScaledToInt(JS_GetNumberValue(json, "scale"), 1024.0);
@@ -642,6 +631,22 @@ sbardef_t *ST_ParseSbarDef(void)
         return nullptr;
     }
     return def;
+}
+
+void *ST_NewElemRecord(sbarelem_t *elem, size_t size)
+{
+    void *record = calloc(1, size);
+    if (record == nullptr)
+    {
+        I_Error("out of memory");
+    }
+    elem->subtype.data = record;
+    return record;
+}
+
+void ST_FreeElem(sbarelem_t *elem)
+{
+    FreeElemContents(elem);
 }
 
 void ST_FreeSbarDef(sbardef_t *def)

@@ -248,6 +248,13 @@ extern sbardef_t *sbardef;
 // Reads "SBARDEF" (and for 1.0.x "SBHUDDEF"); null when there is no usable
 // definition.  Fills numberfonts and hudfonts.
 sbardef_t *ST_ParseSbarDef(void);
+// A zeroed per-type record of size bytes made the element's own (freed
+// with it); running out of memory is fatal.
+void *ST_NewElemRecord(sbarelem_t *elem, size_t size);
+template <typename T> T *ST_NewRecord(sbarelem_t *elem)
+{
+    return static_cast<T *>(ST_NewElemRecord(elem, sizeof(T)));
+}
 // Reads one element body of the type into elem (zeroed by the caller);
 // false when the body is refused.
 bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem);
@@ -256,3 +263,6 @@ crop_t ParseCrop(const json_t *json);
 // Test and fuzzing support: frees a definition and empties the font lists.
 void ST_FreeSbarDef(sbardef_t *def);
 void ST_FreeFonts(void);
+// Frees what an element owns (conditions, children, record), not the
+// element itself.
+void ST_FreeElem(sbarelem_t *elem);

@@ -18,8 +18,11 @@
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "actors/p_inter.h"
+#include "net/net_client.h"
 #include "render/r_main.h"
 #include "screens/hu_stuff.h"
+#include "screens/st_keshudbar.h"
 #include "screens/st_stuff.h"
 #include "state/d_state.h"
 #include "state/v_palette.h"
@@ -52,17 +55,6 @@ patch_t *RequiredPatch(const char *name)
     return V_CachePatchNum(W_GetNumForName(name), TAG_STATIC);
 }
 
-patch_t *OptionalPatch(const char *name)
-{
-    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    if (lump < 0)
-    {
-        return nullptr;
-    }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
-    return V_PatchHasHeader(patch) ? patch : nullptr;
-}
-
 void LoadFaces(void)
 {
     char name[32];
@@ -88,7 +80,7 @@ void LoadFaces(void)
     for (int d = 0; d < 9; d++)
     {
         snprintf(name, sizeof(name), "STFXDTH%d", d);
-        patch_t *patch = OptionalPatch(name);
+        patch_t *patch = ST_OptionalPatch(name);
         if (patch == nullptr)
         {
             break;
@@ -157,7 +149,68 @@ void LoadSmallFont(void)
     hu_font = stcfnt->characters;
 }
 
+// The console player's name and the pronoun words of obituaries from the
+// configuration.  The pronouns split at each "/" into at most five words
+// that replace, in order, those of %g, %h, %p, %s and %r; fewer words leave
+// the later ones as they were, and two adjacent slashes give an empty word.
+void SetObituaryNames(void)
+{
+    static const char *default_names[MAXPLAYERS];
+    static const char *default_words[5];
+    static char *name_copy;
+    static char *words_copy;
+    if (default_names[0] == nullptr)
+    {
+        std::copy(std::begin(playerstr), std::end(playerstr), default_names);
+        for (int i = 0; i < 5; i++)
+        {
+            default_words[i] = obituary_pronouns[i][1];
+        }
+    }
+    std::copy(std::begin(default_names), std::end(default_names), playerstr);
+    for (int i = 0; i < 5; i++)
+    {
+        obituary_pronouns[i][1] = default_words[i];
+    }
+    free(name_copy);
+    free(words_copy);
+    name_copy = words_copy = nullptr;
+
+    if (consoleplayer >= 0 && consoleplayer < MAXPLAYERS)
+    {
+        name_copy = M_StringDuplicate(net_player_name ? net_player_name : "Player");
+        playerstr[consoleplayer] = name_copy;
+    }
+    if (pronouns == nullptr || pronouns[0] == '\0')
+    {
+        return;
+    }
+    words_copy = M_StringDuplicate(pronouns);
+    char *word = words_copy;
+    for (int i = 0; i < 5 && word != nullptr; i++)
+    {
+        char *slash = std::strchr(word, '/');
+        if (slash != nullptr)
+        {
+            *slash = '\0';
+        }
+        obituary_pronouns[i][1] = word;
+        word = slash != nullptr ? slash + 1 : nullptr;
+    }
+}
+
 } // namespace
+
+patch_t *ST_OptionalPatch(const char *name)
+{
+    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
+    if (lump < 0)
+    {
+        return nullptr;
+    }
+    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
+    return V_PatchHasHeader(patch) ? patch : nullptr;
+}
 
 int ST_StripRows(int bar_height)
 {
@@ -221,11 +274,12 @@ void ST_Init(void)
     CheckCrosshairs();
     HU_InitCommandHistory();
     HU_InitMessageTexts();
+    SetObituaryNames();
 
     killchar = gamemission == MISSION_PLOM || gamemission == MISSION_PLOM3 ? 'F' : 'K';
     std::fill(std::begin(key_override), std::end(key_override), -1);
 
-    stbersrk = OptionalPatch("STBERSRK");
+    stbersrk = ST_OptionalPatch("STBERSRK");
     lu_berserk = -1;
     if (stbersrk == nullptr)
     {
@@ -235,19 +289,17 @@ void ST_Init(void)
             lu_berserk = W_CheckNumForName("MEDIA0", LUMPNS_SPRITES);
         }
     }
-    stinfnty = OptionalPatch("STINFNTY");
+    stinfnty = ST_OptionalPatch("STINFNTY");
 
     static const char *const extras[7] = {"HUDKILLS", "HUDITEMS", "HUDSCRTS", "HUDINVIS",
                                           "HUDINVUL", "HUDLIGHT", "HUDSUIT"};
     for (int i = 0; i < 7; i++)
     {
-        font_extras[i] = OptionalPatch(extras[i]);
+        font_extras[i] = ST_OptionalPatch(extras[i]);
     }
 
-    for (int stack = 0; stack < 8; stack++)
-    {
-        KeshudSortWidgets(stack);
-    }
+    ST_KeshudLoadPatches();
+    ST_KeshudInitStacks(&sbardef->statusbars[keshud_slot]);
     if (st_keshud)
     {
         UpdateKeshudStacks();

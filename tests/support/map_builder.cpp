@@ -718,6 +718,12 @@ std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const Ma
         lumps.push_back({name, MakePatch(1, 1, {0})});
     }
     lumps.push_back({"brdr_b", MakePatch(8, 1, std::vector<int>(8, 0))});
+    // The automap's mark numbers: every level start asks for them, since
+    // the alternative HUD's minimap starts the automap.
+    for (int d = 0; d < 10; d++)
+    {
+        lumps.push_back({"AMMNUM" + std::to_string(d), MakePatch(1, 1, {0})});
+    }
     std::set<std::string> flats;
     for (const MapData &map : maps)
     {

@@ -3,6 +3,7 @@
 #include "screens/am_map.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "render/r_main.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_bar.h"
+#include "screens/st_keshud.h"
 #include "screens/st_sbardef.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
@@ -149,6 +151,20 @@ std::string SbarFixtureDef()
                           "background": 2}}
            ]})",
     });
+}
+
+void KeshudLayout(const std::vector<std::string> &lines)
+{
+    ST_KeshudInstallDefaults();
+    for (char *&name : keshud.patch_name)
+    {
+        free(name);
+        name = nullptr;
+    }
+    for (const std::string &line : lines)
+    {
+        M_KeshudParseOption(line.c_str());
+    }
 }
 
 SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &extra,

@@ -27,6 +27,10 @@ std::string SbarDefWith(const std::vector<std::string> &bars);
 // animation, a carousel and a minimap.
 std::string SbarFixtureDef();
 
+// The alternative HUD's layout settings at their defaults (picture names
+// none), then the given "key value" lines applied as the layout lump's.
+void KeshudLayout(const std::vector<std::string> &lines = {});
+
 struct SbarWorld
 {
     // definition: the SBARDEF text, or empty for none; extra: lumps added to
