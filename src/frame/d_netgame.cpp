@@ -346,7 +346,12 @@ void D_ConnectNetGame(void)
     connect_data.lowres_turn = TurningResolution();
     connect_data.drone = side_view || M_ParmExists("-drone") ? 1 : 0;
     connect_data.max_players = 4;
-    I_AtExitPrio(D_QuitNetGame, true, "D_QuitNetGame", 1);
+    static bool quit_registered;
+    if (!quit_registered)
+    {
+        I_AtExitPrio(D_QuitNetGame, true, "D_QuitNetGame", 1);
+        quit_registered = true;
+    }
     player_class = connect_data.player_class;
 
     net_addr_t *addr = nullptr;

@@ -1119,6 +1119,7 @@ void NET_SV_Init(void)
     }
     server_state = NET_SERVER_WAITING_LAUNCH;
     sv_gamemode = GAMEMODE_UNDETERMINED;
+    sv_gamemission = 0;
     net_server_stranger_drops = {};
     server_initialized = true;
 }
