@@ -17,6 +17,7 @@
 #include "core/m_argv.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
+#include "frame/d_netgame.h"
 #include "net/net_client.h"
 #include "net/net_common.h"
 #include "net/net_io.h"
@@ -235,7 +236,6 @@ void NET_WaitForLaunch(void)
         I_SafeExit(-1);
     }
     TXT_SetColor(1, 4, 20, 64);
-    expected_nodes = IntParm("-nodes", 0);
     const char *title = "Kestro Vark " KV_VERSION_STRING ": Waiting for game start...";
     TXT_SetDesktopTitle(title);
     if (TXT_SDLWindow != nullptr)
@@ -243,25 +243,11 @@ void NET_WaitForLaunch(void)
         SDL_SetWindowTitle(TXT_SDLWindow, title);
     }
 
-    window = TXT_NewWindow("Waiting for game start...");
-    TXT_AddWidget(window, TXT_NewLabel("\nPlease wait...\n\n"));
-    txt_window_action_t *cancel = TXT_NewWindowAction(TXT_KEY_ESCAPE, "Cancel");
-    TXT_ConnectSignal(cancel, "pressed", EscapePressed, nullptr);
-    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_LEFT, cancel);
-    TXT_PlaceWindow(window, TXT_HORIZ_CENTER, TXT_VERT_BOTTOM, 40, 16);
-    old_max_players = -1;
-    master_msg_label = nullptr;
+    NET_OpenLobbyWindow(IntParm("-nodes", 0));
 
     while (net_waiting_for_launch)
     {
-        if (net_client_received_wait_data)
-        {
-            UpdateGUI();
-        }
-        if (got_master_response)
-        {
-            UpdateMasterMessage();
-        }
+        NET_RefreshLobbyWindow();
         TXT_DispatchEvents();
         TXT_DrawDesktop();
         TXT_UpdateScreenArea();
@@ -298,6 +284,32 @@ void BlockUntilStart(void)
 }
 
 } // namespace
+
+txt_window_t *NET_OpenLobbyWindow(int expected)
+{
+    expected_nodes = expected;
+    window = TXT_NewWindow("Waiting for game start...");
+    TXT_AddWidget(window, TXT_NewLabel("\nPlease wait...\n\n"));
+    txt_window_action_t *cancel = TXT_NewWindowAction(TXT_KEY_ESCAPE, "Cancel");
+    TXT_ConnectSignal(cancel, "pressed", EscapePressed, nullptr);
+    TXT_PutWindowAction(window, TXT_HORIZ_ACTION_LEFT, cancel);
+    TXT_PlaceWindow(window, TXT_HORIZ_CENTER, TXT_VERT_BOTTOM, 40, 16);
+    old_max_players = -1;
+    master_msg_label = nullptr;
+    return window;
+}
+
+void NET_RefreshLobbyWindow(void)
+{
+    if (net_client_received_wait_data)
+    {
+        UpdateGUI();
+    }
+    if (got_master_response)
+    {
+        UpdateMasterMessage();
+    }
+}
 
 void D_QuitNetGame(void)
 {
