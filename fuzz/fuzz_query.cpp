@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/i_system.h"
+#include "fuzz_checks.h"
 #include "net/net_io.h"
 #include "net/net_packet.h"
 #include "net/net_query.h"
@@ -18,22 +19,8 @@
 namespace
 {
 
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        abort();
-    }
-}
-
-void CheckSafe(const char *text)
-{
-    for (const char *c = text; *c != '\0'; c++)
-    {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        Check((u >= 0x20 && u <= 0x7e) || u == '\n');
-    }
-}
+using kvfuzz::Check;
+using kvfuzz::CheckSafe;
 
 // The one datagram of this input, handed out once by the fake module.
 net_packet_t *pending;

@@ -12,6 +12,7 @@
 #include "net/net_query.h"
 #include "net/net_settings.h"
 #include "support/fake_master.h"
+#include "support/master_setting.h"
 #include "support/udp_peer.h"
 #include "textui/txt_button.h"
 #include "textui/txt_label.h"
@@ -75,20 +76,7 @@ struct FakeServer
     int queries = 0;
 };
 
-struct MasterSetting
-{
-    explicit MasterSetting(const std::string &value)
-    {
-        old = net_master_server;
-        net_master_server = M_StringDuplicate(value.c_str());
-    }
-    ~MasterSetting()
-    {
-        free(net_master_server);
-        net_master_server = old;
-    }
-    char *old;
-};
+using kvtest::MasterSetting;
 
 txt_table_t *ResultsTable(void)
 {

@@ -5,11 +5,11 @@
 // code-built base data file, on SDL's dummy drivers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/game_home.h"
 #include "support/map_builder.h"
 #include "support/test_env.h"
 #include "support/udp_peer.h"
@@ -22,25 +22,9 @@ std::string Program()
     return kvtest::BuildDir() + "/kestro-vark";
 }
 
-struct Home
+struct Home : kvtest::GameHome
 {
-    kvtest::TempDir dir;
-    std::vector<std::string> env;
-    std::string iwad;
-
-    Home()
-    {
-        env = {"HOME=" + dir.path,
-               "XDG_DATA_HOME=" + dir.path + "/data",
-               "XDG_CONFIG_HOME=" + dir.path + "/config",
-               "SDL_VIDEODRIVER=dummy",
-               "SDL_AUDIODRIVER=dummy",
-               "VARKWADDIR=",
-               "VARKWADPATH="};
-        std::filesystem::create_directories(dir.path + "/data/kestro-vark");
-        std::filesystem::copy_file(kvtest::Pk3Path(), dir.path + "/data/kestro-vark/kestro-vark.pk3");
-        iwad = kvtest::WriteFile(dir.path + "/vark2.wad", kvtest::BuildBaseDataWad({kvtest::SquareRoomMap()}));
-    }
+    std::string iwad = kvtest::WriteFile(dir.path + "/vark2.wad", kvtest::BuildBaseDataWad({kvtest::SquareRoomMap()}));
 
     std::string Log(const std::string &name) const
     {

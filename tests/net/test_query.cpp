@@ -23,6 +23,7 @@
 #include "state/d_state.h"
 #include "support/command_line.h"
 #include "support/fake_master.h"
+#include "support/master_setting.h"
 #include "support/manual_clock.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
@@ -65,20 +66,7 @@ std::vector<byte> Answer(int state, int players, int max_players, const std::str
     return bytes;
 }
 
-struct MasterSetting
-{
-    explicit MasterSetting(const std::string &value)
-    {
-        old = net_master_server;
-        net_master_server = M_StringDuplicate(value.c_str());
-    }
-    ~MasterSetting()
-    {
-        free(net_master_server);
-        net_master_server = old;
-    }
-    char *old;
-};
+using kvtest::MasterSetting;
 
 // A server of this process on the UDP module, shut again afterwards.
 struct LocalServer
