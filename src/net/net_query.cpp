@@ -122,7 +122,7 @@ void SendOne(void)
     }
 }
 
-void HandleMasterList(query_target_t *master, net_packet_t *packet)
+void HandleMasterList(net_packet_t *packet)
 {
     unsigned int type;
     if (!NET_ReadInt16(packet, &type) || type != NET_MASTER_QUERY_RESPONSE)
@@ -131,13 +131,8 @@ void HandleMasterList(query_target_t *master, net_packet_t *packet)
     }
     list_cut_warned = false;
     NET_ReadMasterQueryResponse(packet, AddListedServer, nullptr);
-    // The table may have moved while servers were added.
-    (void)master;
-    query_target_t *again = FindKind(TARGET_KIND_MASTER);
-    if (again != nullptr)
-    {
-        again->state = TARGET_ANSWERED;
-    }
+    // Found again: the table may have moved while servers were added.
+    FindKind(TARGET_KIND_MASTER)->state = TARGET_ANSWERED;
 }
 
 void HandleAnswer(net_addr_t *addr, net_packet_t *packet, net_query_hook_t hook, void *user)
@@ -201,7 +196,7 @@ void ReadOne(net_query_hook_t hook, void *user)
     query_target_t *from = GetTargetForAddr(addr, false);
     if (from != nullptr && from->kind == TARGET_KIND_MASTER)
     {
-        HandleMasterList(from, packet);
+        HandleMasterList(packet);
     }
     else
     {
