@@ -33,7 +33,9 @@ struct Home : kvtest::GameHome
     }
 };
 
-// The game program for `seconds`, then stopped with SIGTERM.
+// The game program for `seconds`, then stopped with SIGTERM.  The times are
+// long enough for programs under the sanitizers on a busy machine to start,
+// meet in the lobby and begin the game.
 kvtest::ProcessResult RunFor(const Home &home, int seconds, const std::vector<std::string> &args)
 {
     std::vector<std::string> argv = {"timeout", "-s", "TERM", std::to_string(seconds), Program()};
@@ -52,7 +54,7 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
     const std::string port = std::to_string(kvtest::FreeUdpPort());
     kvtest::ProcessResult server_result, first, second;
     std::thread server([&] {
-        server_result = RunFor(home, 25, {"-dedicated", "-port", port, "-netlog", home.dir.File("server.log")});
+        server_result = RunFor(home, 50, {"-dedicated", "-port", port, "-netlog", home.dir.File("server.log")});
     });
     // The query before anyone joined.
     kvtest::UdpPeer browser;
@@ -73,7 +75,7 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
     EXPECT_EQ(answer[23], 4);  // game mode not yet known
 
     auto client = [&](kvtest::ProcessResult *result, const char *log) {
-        *result = RunFor(home, 15,
+        *result = RunFor(home, 40,
                          {"-connect", "127.0.0.1:" + port, "-nodes", "2", "-nosound", "-iwad", home.iwad, "-netlog",
                           home.dir.File(log)});
     };
@@ -100,12 +102,12 @@ TEST(NetGameProgram, ListenServerLaunchesWithItsClientAndClosesInOrder)
     const std::string port = std::to_string(kvtest::FreeUdpPort());
     kvtest::ProcessResult host, guest;
     std::thread serving([&] {
-        host = RunFor(host_home, 14,
+        host = RunFor(host_home, 40,
                       {"-server", "-nodes", "2", "-port", port, "-nosound", "-iwad", host_home.iwad, "-netlog",
                        host_home.dir.File("host.log")});
     });
     std::thread joining([&] {
-        guest = RunFor(guest_home, 18,
+        guest = RunFor(guest_home, 44,
                        {"-connect", "127.0.0.1:" + port, "-nosound", "-iwad", guest_home.iwad, "-netlog",
                         guest_home.dir.File("guest.log")});
     });
