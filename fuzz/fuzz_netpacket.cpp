@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/i_system.h"
+#include "fuzz_checks.h"
 #include "net/net_common.h"
 #include "net/net_io.h"
 #include "net/net_master.h"
@@ -23,22 +24,8 @@ void Keep(net_addr_t *) {}
 net_module_t sink_module = {nullptr, nullptr, Drop, nullptr, nullptr, Keep, nullptr, nullptr};
 net_addr_t sink_addr = {&sink_module, 1, nullptr};
 
-void Check(bool condition)
-{
-    if (!condition)
-    {
-        abort();
-    }
-}
-
-void CheckSafe(const char *text)
-{
-    for (const char *c = text; *c != '\0'; c++)
-    {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        Check((u >= 0x20 && u <= 0x7e) || u == '\n');
-    }
-}
+using kvfuzz::Check;
+using kvfuzz::CheckSafe;
 
 // Addresses from the readers are let go at once, so that the table does
 // not grow over a run.

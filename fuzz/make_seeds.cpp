@@ -325,6 +325,11 @@ void NetSeeds()
     WriteText("fuzz_netpacket", "protocols", list);
     const std::string servers = std::string("\x03\x00\x01", 3) + "127.0.0.1:2342" + '\0' + "10.0.0.1" + '\0';
     WriteText("fuzz_netpacket", "servers", servers);
+    // The query client: a master's list (odd selector) and a server's answer.
+    WriteText("fuzz_query", "master_list", std::string("\x01\x00\x03", 3) + "127.0.0.1:2342" + '\0' + "name" + '\0');
+    WriteText("fuzz_query", "answer",
+              std::string("\x00\x00\x0e", 3) + "Kestro Vark 6.1.0" + '\0' + std::string("\x00\x02\x04\x02\x01", 5) +
+                  "Night" + '\0' + '\x01' + "VELMORINE_VARK_0" + '\0');
 
     // A running game: game data of player 1 for the client, a tic and an
     // acknowledgement from the client, a resend request each way, and a

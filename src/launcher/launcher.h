@@ -80,9 +80,18 @@ void OpenExtraParamsWindow(txt_widget_t *widget, void *user_data);
 void StartServerGame(txt_widget_t *widget, void *user_data);
 void DoJoinGame(txt_widget_t *widget, void *user_data);
 
-// The server browser's entries in the join dialog.
+// The server browser's entries in the join dialog, the open browser and
+// the rows it has added, its window and its periodic step (the data is the
+// results table), and an address button's handler (the data is what the
+// button keeps of its server's answer).
 void FindInternetServer(txt_widget_t *widget, void *user_data);
 void FindLANServer(txt_widget_t *widget, void *user_data);
+struct txt_window_t;
+extern txt_window_t *query_window;
+extern int query_servers_found;
+void ServerQueryWindow(const char *title);
+void QueryPeriodicCallback(void *user_data);
+void SelectQueryAddress(txt_widget_t *widget, void *user_data);
 
 // Starting the game program.
 

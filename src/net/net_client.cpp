@@ -237,6 +237,9 @@ void ParseGameStart(net_packet_t *packet)
         return;
     }
     cl->settings = incoming;
+    // Tics of the new game may follow in the same poll: they are stored for
+    // every player but this one, so the local player is known from here on.
+    localplayer = drone ? 0 : incoming.consoleplayer;
     NET_Log("client: beginning game state");
     client_state = NET_CLIENT_IN_GAME;
     ClearExchange();
@@ -609,6 +612,54 @@ int offsetms;
 char *net_player_name;
 net_drops_t net_client_drops;
 void (*net_client_delay)(int ms) = SleepMs;
+int new_sync = 1;
+int localplayer;
+int local_playeringame[8];
+int net_players_present;
+
+void NET_CL_LaunchGame(void)
+{
+    NET_Conn_NewReliable(&cl->client_connection, NET_PACKET_LAUNCH);
+}
+
+void NET_CL_StartGame(const net_gamesettings_t *settings)
+{
+    std::memset(&cl->last_ticcmd, 0, sizeof cl->last_ticcmd);
+    net_packet_t *packet = NET_Conn_NewReliable(&cl->client_connection, NET_PACKET_GAMESTART);
+    NET_WriteSettings(packet, settings);
+}
+
+void NET_CL_Disconnect(void)
+{
+    if (!net_client_connected)
+    {
+        return;
+    }
+    NET_Log("client: beginning disconnect");
+    NET_Conn_BeginDisconnect(&cl->client_connection);
+    const uint32_t start_time = I_GetTimeMS();
+    while (cl->client_connection.state != NET_CONN_STATE_DISCONNECTED &&
+           cl->client_connection.state != NET_CONN_STATE_DISCONNECT_WAIT)
+    {
+        if (Elapsed(I_GetTimeMS(), start_time, NET_DISCONNECT_GIVE_UP))
+        {
+            NET_Log("client: no acknowledgement of disconnect received");
+            I_Printf(PRINT_WARNING, "NET_CL_Disconnect: Timeout while disconnecting from server\n");
+            break;
+        }
+        NET_CL_Run();
+        if (server_initialized)
+        {
+            NET_SV_Run();
+        }
+        net_client_delay(1);
+    }
+    NET_Log("client: disconnect complete");
+    if (net_client_connected)
+    {
+        ReleaseServer();
+    }
+}
 
 net_gamesettings_t *NET_CL_Settings(void)
 {

@@ -77,6 +77,15 @@ void NET_CL_SubmitTiccmd(const ticcmd_t *cmd, int maketic);
 void NET_CL_SendTics(int start, int end);
 // Asks the server for the tics start..end again.
 void NET_CL_SendResendRequest(int start, int end);
+// The lobby's LAUNCH and the game start's GAMESTART with this node's
+// settings, both reliable.
+void NET_CL_LaunchGame(void);
+void NET_CL_StartGame(const net_gamesettings_t *settings);
+// The orderly disconnect at exit: waits up to NET_DISCONNECT_GIVE_UP ms for
+// the server's acknowledgement, polling an in-process server meanwhile, and
+// releases the server either way.
+constexpr uint32_t NET_DISCONNECT_GIVE_UP = 5000;
+void NET_CL_Disconnect(void);
 // The agreed settings of the game (from the server's GAMESTART).
 net_gamesettings_t *NET_CL_Settings(void);
 
@@ -108,8 +117,10 @@ void NET_CL_Swap(net_client_save_t *save);
 // and agreeing the game settings.
 void D_ConnectNetGame(void);
 void D_CheckNetGame(void);
+// The exit function that closes an in-process server and the client.
+void D_QuitNetGame(void);
 
-// Set up by the network game start (later): this client's player number
+// Set up by the network game start: this client's player number
 // (0 for a drone), the players it sees in the game, whether the new clock
 // sync is on, and how many players the client counts as present.
 extern int new_sync;

@@ -42,6 +42,15 @@ net_addr_t *NETLIB_ResolveNumeric(const char *text);
 extern ssize_t (*netlib_sendto)(int fd, const void *buf, size_t len, int flags, const struct sockaddr *to,
                                 socklen_t to_len);
 extern int netlib_send_failures;
+// Where a broadcast goes: the host (host byte order, 255.255.255.255 by
+// default) and the port (0: the game port).  Tests point it at 127.0.0.1 so
+// that nothing is ever broadcast on a real network.
+extern uint32_t netlib_broadcast_host;
+extern int netlib_broadcast_port;
+// The name lookup of typed host names; tests count its calls.
+struct addrinfo;
+extern int (*netlib_getaddrinfo)(const char *node, const char *service, const struct addrinfo *hints,
+                                 struct addrinfo **result);
 // Datagrams dropped on receipt because they were longer than
 // NET_MAX_DATAGRAM.
 extern int netlib_oversized_drops;

@@ -935,6 +935,11 @@ void HandlePacket(net_packet_t *packet, net_addr_t *addr)
             break;
         }
     }
+    if (addr == master_server)
+    {
+        NET_SV_MasterPacket(packet);
+        return;
+    }
     unsigned int type;
     if (!NET_ReadInt16(packet, &type))
     {
@@ -953,7 +958,8 @@ void HandlePacket(net_packet_t *packet, net_addr_t *addr)
     }
     if (type == NET_PACKET_QUERY)
     {
-        return;  // answered by the server browser's side once it exists
+        NET_SV_SendQueryResponse(addr);
+        return;
     }
     if (client == nullptr)
     {
@@ -1043,6 +1049,54 @@ net_server_state_t server_state;
 net_gamesettings_t sv_settings;
 net_drops_t net_server_stranger_drops;
 
+net_context_t *NET_SV_Context(void)
+{
+    return server_context;
+}
+
+int NET_SV_NumPlayers(void)
+{
+    return NumPlayers();
+}
+
+int NET_SV_MaxPlayers(void)
+{
+    return MaxPlayers();
+}
+
+int NET_SV_GameMode(void)
+{
+    return sv_gamemode;
+}
+
+int NET_SV_GameMission(void)
+{
+    return sv_gamemission;
+}
+
+void NET_SV_DisconnectAll(void)
+{
+    for (net_client_t &client : clients)
+    {
+        if (client.active)
+        {
+            NET_Conn_BeginDisconnect(&client.connection);
+        }
+    }
+}
+
+bool NET_SV_AnyActive(void)
+{
+    for (const net_client_t &client : clients)
+    {
+        if (client.active)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 const net_client_t *NET_SV_Client(int slot)
 {
     return slot >= 0 && slot < NET_MAXCLIENTS ? &clients[slot] : nullptr;
@@ -1065,6 +1119,7 @@ void NET_SV_Init(void)
     }
     server_state = NET_SERVER_WAITING_LAUNCH;
     sv_gamemode = GAMEMODE_UNDETERMINED;
+    sv_gamemission = 0;
     net_server_stranger_drops = {};
     server_initialized = true;
 }
@@ -1126,6 +1181,11 @@ void NET_SV_Run(void)
         HandlePacket(packet, addr);
         NET_FreePacket(packet);
         NET_ReleaseAddress(addr);
+    }
+
+    if (master_server != nullptr)
+    {
+        NET_SV_MasterUpkeep();
     }
 
     for (net_client_t &client : clients)

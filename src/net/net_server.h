@@ -64,3 +64,33 @@ const net_client_t *NET_SV_Client(int slot);
 
 void NET_SV_SendReject(net_addr_t *addr, const char *text);
 void NET_SV_BroadcastMessage(const char *format, ...) PRINTF_ATTR(1, 2);
+
+// What the server's master registration and query answers read of it: its
+// modules, the players present and connected, the maximum, and the game
+// mode and mission of the first player's base data file.
+net_context_t *NET_SV_Context(void);
+int NET_SV_NumPlayers(void);
+int NET_SV_MaxPlayers(void);
+int NET_SV_GameMode(void);
+int NET_SV_GameMission(void);
+// Starts a disconnect on every active slot; true while any slot is active.
+void NET_SV_DisconnectAll(void);
+bool NET_SV_AnyActive(void);
+
+// --- the master server and queries ---
+extern net_addr_t *master_server;  // one reference held, or null
+extern uint32_t master_resolve_time;
+extern uint32_t master_refresh_time;
+extern bool registered_with_master;  // set by the first successful answer
+extern bool got_master_response;     // set by any answer
+// Milliseconds between registrations and between re-resolutions.
+constexpr uint32_t NET_MASTER_REFRESH = 30000;
+constexpr uint32_t NET_MASTER_RERESOLVE = 28800000;
+// One step of the registration's upkeep, while master_server is held.
+void NET_SV_MasterUpkeep(void);
+// A packet whose sender is master_server, its type not yet read.
+void NET_SV_MasterPacket(net_packet_t *packet);
+// Answers a query from addr with the state of the server now.
+void NET_SV_SendQueryResponse(net_addr_t *addr);
+// The description of the server: the -servername argument, or "Unnamed server".
+const char *NET_SV_Description(void);

@@ -28,6 +28,10 @@
 ssize_t (*netlib_sendto)(int fd, const void *buf, size_t len, int flags, const struct sockaddr *to,
                          socklen_t to_len) = sendto;
 int netlib_send_failures;
+uint32_t netlib_broadcast_host = INADDR_BROADCAST;
+int netlib_broadcast_port;
+int (*netlib_getaddrinfo)(const char *node, const char *service, const struct addrinfo *hints,
+                          struct addrinfo **result) = getaddrinfo;
 int netlib_oversized_drops;
 
 namespace
@@ -248,8 +252,8 @@ void NETLIB_SendPacket(net_addr_t *addr, net_packet_t *packet)
     to.sin_family = AF_INET;
     if (addr == &net_broadcast_addr)
     {
-        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(netlib_broadcast_host);
+        to.sin_port = htons(static_cast<uint16_t>(netlib_broadcast_port != 0 ? netlib_broadcast_port : port));
     }
     else
     {
@@ -388,7 +392,7 @@ net_addr_t *NETLIB_ResolveAddress(const char *text)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     struct addrinfo *result = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr)
+    if (netlib_getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr)
     {
         netlib_set_error("failed to get host from '%s'", host);
         return nullptr;

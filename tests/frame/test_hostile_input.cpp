@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/game_home.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -24,24 +25,13 @@ using kvtest::WriteFile;
 
 const char *const kStartedUp = "Invalid parameter 'bad' for -skipsec";
 
-struct HostileHome
+struct HostileHome : kvtest::GameHome
 {
-    TempDir dir;
-    std::vector<std::string> env;
     std::string iwad;
     std::string fifo;
 
     HostileHome()
     {
-        env = {"HOME=" + dir.path,
-               "XDG_DATA_HOME=" + dir.path + "/data",
-               "XDG_CONFIG_HOME=" + dir.path + "/config",
-               "SDL_VIDEODRIVER=dummy",
-               "SDL_AUDIODRIVER=dummy",
-               "VARKWADDIR=",
-               "VARKWADPATH="};
-        std::filesystem::create_directories(dir.path + "/data/kestro-vark");
-        std::filesystem::copy_file(kvtest::Pk3Path(), dir.path + "/data/kestro-vark/kestro-vark.pk3");
         std::vector<kvtest::Lump> lumps = {{"PLAYPAL", kvtest::MakePlaypal()},
                                            {"COLORMAP", kvtest::MakeColormap()},
                                            {"STTNUM0", kvtest::MakePatch(1, 1, {0})},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/kv_version.h"
+#include "support/game_home.h"
 #include "support/map_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -31,26 +32,9 @@ std::string Program()
 
 // A private home: preference, configuration and data folders inside a
 // temporary folder, with the resource package in the preference folder.
-struct Home
+struct Home : kvtest::GameHome
 {
-    TempDir dir;
-    std::vector<std::string> env;
-
-    explicit Home(bool with_package = true)
-    {
-        env = {"HOME=" + dir.path,
-               "XDG_DATA_HOME=" + dir.path + "/data",
-               "XDG_CONFIG_HOME=" + dir.path + "/config",
-               "SDL_VIDEODRIVER=dummy",
-               "SDL_AUDIODRIVER=dummy",
-               "VARKWADDIR=",
-               "VARKWADPATH="};
-        if (with_package)
-        {
-            std::filesystem::create_directories(dir.path + "/data/kestro-vark");
-            std::filesystem::copy_file(kvtest::Pk3Path(), dir.path + "/data/kestro-vark/kestro-vark.pk3");
-        }
-    }
+    using GameHome::GameHome;
 
     // A base data file with one playable level (a square room with a
     // player start), its flats and wall textures.

@@ -227,14 +227,6 @@ TEST_F(Launcher, JoiningWithoutAnAddressAsksForOne)
     EXPECT_STREQ(connect_address, "h");
 }
 
-TEST_F(Launcher, TheBrowserEntriesSayNoServersCanBeListed)
-{
-    FindInternetServer(nullptr, nullptr);
-    ASSERT_EQ(num_windows, 1);
-    auto *label = static_cast<txt_label_t *>(all_windows[0]->widgets[2]);
-    EXPECT_STREQ(label->lines[0], "No servers can be listed:");
-}
-
 TEST(LauncherProgram, VersionPrintsTheBannerWithoutVideo)
 {
     const kvtest::ProcessResult r = kvtest::RunProcess({kvtest::BuildDir() + "/kestro-vark-setup", "--version"},

@@ -14,6 +14,7 @@
 #include "net/net_packet.h"
 #include "net/net_settings.h"
 #include "support/fake_master.h"
+#include "support/master_setting.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
 
@@ -27,21 +28,7 @@ std::string Name(net_addr_t *addr)
     return buffer;
 }
 
-// Sets net_master_server for one scope.
-struct MasterSetting
-{
-    explicit MasterSetting(const std::string &value)
-    {
-        old = net_master_server;
-        net_master_server = M_StringDuplicate(value.c_str());
-    }
-    ~MasterSetting()
-    {
-        free(net_master_server);
-        net_master_server = old;
-    }
-    char *old;
-};
+using kvtest::MasterSetting;
 
 net_packet_t *Body(const std::vector<byte> &bytes)
 {

@@ -64,12 +64,6 @@ void ExpectOtherPlayersTics(int player)
 // One poll of the client, building the next command when due.
 void PlayStep(int *maketic)
 {
-    // The local player is known from the lobby before the first tic can
-    // arrive with the game start.
-    if (client_state == NET_CLIENT_WAITING_START)
-    {
-        localplayer = net_client_wait_data.consoleplayer;
-    }
     if (net_client_connected)
     {
         NET_CL_Run();

@@ -137,12 +137,6 @@ void NetGame::Pump(int steps, int target_tics)
                 {
                     return;
                 }
-                // The local player is known from the lobby before the first
-                // tic can arrive with the game start.
-                if (client_state == NET_CLIENT_WAITING_START)
-                {
-                    localplayer = drone ? 0 : net_client_wait_data.consoleplayer;
-                }
                 NET_CL_Run();
                 if (!client.is_drone && client_state == NET_CLIENT_IN_GAME && client.maketic < target_tics &&
                     client.maketic < recvtic + 8)
@@ -220,10 +214,6 @@ bool NetGame::StartGame(int controller, const net_gamesettings_t &settings, int 
         }
         if (all)
         {
-            for (int c = 0; c < static_cast<int>(clients.size()); c++)
-            {
-                With(c, [&] { localplayer = drone ? 0 : NET_CL_Settings()->consoleplayer; });
-            }
             return true;
         }
     }

@@ -1,7 +1,8 @@
 // An in-process network game for tests: the server and several clients of
 // this program over the lossy hub, driven by the manual clock.  The clients
 // take turns through the client's state swap; the harness plays the part
-// of the network game start (launch, settings, local player) and of the tic
+// of the network game start (launch and settings; the client itself takes
+// its local player from the game start) and of the tic
 // builder, and records every tic each client hands to the tic buffer.
 #pragma once
 
@@ -70,7 +71,7 @@ class NetGame
     void Launch(int c);
     void SendGameStart(int c, const net_gamesettings_t &settings);
     // Launches from the controller c, sends every client's game start and
-    // pumps until all are in the game; sets each client's local player.
+    // pumps until all are in the game.
     bool StartGame(int controller, const net_gamesettings_t &settings, int max_steps = 5000);
 
     ManualClock clock;

@@ -1,0 +1,17 @@
+// The network game's start and end (d_netgame.cpp): the entry points the
+// start-up calls are declared with the client (net/net_client.h); here are
+// the game global the connect data sets and the steps of the window that
+// waits for the launch, which the window's loop runs and tests drive.
+#pragma once
+
+#include "textui/txt_window.h"
+
+extern int player_class;
+
+// Opens the wait window (the text screen already started) with its
+// "Please wait..." text, its Cancel action and its place; expected is the
+// -nodes count (0 none).
+txt_window_t *NET_OpenLobbyWindow(int expected);
+// Brings the window up to date with the lobby data and the master
+// server's answer, launching when the expected nodes are present.
+void NET_RefreshLobbyWindow(void);
