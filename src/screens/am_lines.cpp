@@ -399,11 +399,11 @@ void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
     if (PutSmooth == PutSmooth32)
     {
-        SmoothLine(l, color, PutSmoothTrue);
+        SmoothLine(l, color, [](auto... a) { PutSmoothTrue(a...); });
     }
     else if (PutSmooth == PutSmooth8)
     {
-        SmoothLine(l, color, PutSmoothIndexed);
+        SmoothLine(l, color, [](auto... a) { PutSmoothIndexed(a...); });
     }
     else
     {
