@@ -167,6 +167,11 @@ static bool ClipToWindow(frameline_t *l)
     return true;
 }
 
+bool AM_LineOutsideView(const amline_t *ml)
+{
+    return (MapOutCode(ml->a) & MapOutCode(ml->b)) != 0;
+}
+
 void AM_drawMline(const amline_t *ml, int color)
 {
     if (color == -1)
@@ -177,7 +182,7 @@ void AM_drawMline(const amline_t *ml, int color)
     {
         color = 0;
     }
-    if (MapOutCode(ml->a) & MapOutCode(ml->b))
+    if (AM_LineOutsideView(ml))
     {
         return;
     }
