@@ -683,6 +683,42 @@ TEST_F(Automap, TheFreeCameraDrawsItsArrowAndThePlayers)
     gamestate = old_state;
 }
 
+// A highlighted line beside the shown rectangle still leaves its cross,
+// whose arms reach into view.
+TEST_F(Automap, CrossOfAHighlightedLineJustOutsideTheViewIsDrawn)
+{
+    AutomapFrame frame(400, 0, false);
+    Press(input_map);
+    followplayer = 0;
+    AM_Drawer();
+    // The view begins 4 units right of the raised sector's right wall
+    // (x 256) and spans its height.
+    m_x = (256 + 4) << 12;
+    m_y = (576 << 12) - m_h / 2;
+    m_x2 = m_x + m_w;
+    m_y2 = m_y + m_h;
+    const int mark = 231;
+    ASSERT_NE(mark, cur_mapcolor_back);
+    const int old_pos = magic_sector_color_pos, old_mark = magic_sector_mark_color;
+    magic_sector_color_pos = 0;
+    magic_sector_mark_color = mark;
+    auto marked = [&] {
+        int count = 0;
+        for (int y = 0; y < video.height; y++)
+            for (int x = 0; x < video.width; x++)
+                count += frame.Index(x, y) == mark;
+        return count;
+    };
+    AM_Drawer();
+    EXPECT_EQ(marked(), 0);
+    magic_sector = &sectors[3];
+    AM_Drawer();
+    EXPECT_GT(marked(), 0);
+    magic_sector = nullptr;
+    magic_sector_color_pos = old_pos;
+    magic_sector_mark_color = old_mark;
+}
+
 TEST_F(Automap, MarksFromOutsideAreCheckedAsTheyAreInstalled)
 {
     AutomapFrame frame(400, 0, false);
