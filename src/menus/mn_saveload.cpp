@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "actors/p_deh.h"
 #include "core/d_mode.h"
@@ -250,6 +251,76 @@ int SelectedRow(int input)
     return input == 1 ? highlight_item : itemOn;
 }
 
+// What reading a save file gave its row, kept so that turning back to a
+// page does not inflate and parse every save again.  An entry stands for
+// the file's bytes: the same name, length and CRC-32 of the whole file.
+struct save_row_t
+{
+    std::string name;
+    size_t length;
+    uLong crc;
+    char description[24];
+    std::vector<byte> snapshot; // empty: no thumbnail
+};
+
+// Enough for every row of every page; the oldest entry goes first.
+constexpr size_t MAX_SAVE_ROWS = NUM_PAGES * 10;
+std::vector<save_row_t> save_rows;
+
+uLong FileCrc(const byte *data, size_t length)
+{
+    uLong crc = crc32(0, Z_NULL, 0);
+    while (length > 0)
+    {
+        const uInt part = length > 1u << 30 ? 1u << 30 : static_cast<uInt>(length);
+        crc = crc32(crc, data, part);
+        data += part;
+        length -= part;
+    }
+    return crc;
+}
+
+// Gives the row what an earlier read of the same bytes gave it; false when
+// they were not read before.
+bool RowFromEarlierRead(int row, const char *name, size_t length, uLong crc)
+{
+    for (const save_row_t &entry : save_rows)
+    {
+        if (entry.length != length || entry.crc != crc || entry.name != name)
+        {
+            continue;
+        }
+        std::memcpy(savegamestrings[row], entry.description, sizeof entry.description);
+        if (!entry.snapshot.empty())
+        {
+            byte *image = static_cast<byte *>(std::malloc(entry.snapshot.size()));
+            if (image)
+            {
+                std::memcpy(image, entry.snapshot.data(), entry.snapshot.size());
+                snapshots[row] = image;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void RememberRow(int row, const char *name, size_t length, uLong crc)
+{
+    std::erase_if(save_rows, [name](const save_row_t &entry) { return entry.name == name; });
+    if (save_rows.size() >= MAX_SAVE_ROWS)
+    {
+        save_rows.erase(save_rows.begin());
+    }
+    save_row_t entry{name, length, crc, {}, {}};
+    std::memcpy(entry.description, savegamestrings[row], sizeof entry.description);
+    if (snapshots[row])
+    {
+        entry.snapshot.assign(snapshots[row], snapshots[row] + SNAPSHOT_SIZE);
+    }
+    save_rows.push_back(std::move(entry));
+}
+
 bool IsQuickSaveRow(int row)
 {
     const int slot = row - (currentMenu == &LoadAutoSaveDef ? 1 : 0);
@@ -335,14 +406,22 @@ void M_ReadSaveString(char *name, int row, int slot, bool is_autosave)
 
     byte *file = nullptr;
     const int length = M_ReadFile(name, &file);
-    std::free(name);
     if (length < 24 || !file)
     {
         if (file)
         {
             Z_Free(file);
         }
+        std::free(name);
         EmptyRow(row, is_autosave);
+        return;
+    }
+    const uLong crc = FileCrc(file, static_cast<size_t>(length));
+    if (RowFromEarlierRead(row, name, static_cast<size_t>(length), crc))
+    {
+        Z_Free(file);
+        std::free(name);
+        SetSlotStatus(row, 1);
         return;
     }
 
@@ -374,6 +453,8 @@ void M_ReadSaveString(char *name, int row, int slot, bool is_autosave)
     }
     std::free(inflated);
     Z_Free(file);
+    RememberRow(row, name, static_cast<size_t>(length), crc);
+    std::free(name);
     SetSlotStatus(row, 1);
 }
 

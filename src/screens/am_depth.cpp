@@ -4,8 +4,8 @@
 #include "render/r_main.h"
 #include "screens/st_stuff.h"
 
-static const am_depth_drawers_t am_drawers8 = {AM_clearFB8, PutWuDot8, PutDot8, PutLine8};
-static const am_depth_drawers_t am_drawers32 = {AM_clearFB32, PutWuDot32, PutDot32, PutLine32};
+static const am_depth_drawers_t am_drawers8 = {AM_clearFB8, PutWuDot8, PutDot8, PutLine8, PutSmooth8};
+static const am_depth_drawers_t am_drawers32 = {AM_clearFB32, PutWuDot32, PutDot32, PutLine32, PutSmooth32};
 
 const am_depth_drawers_t *am_depth_drawers[2] = {&am_drawers8, &am_drawers32};
 
@@ -16,4 +16,5 @@ void AM_SelectDepth(bool truecolor)
     PutWuDot = d->wu_dot;
     PutDot = d->dot;
     PutLine = d->line;
+    PutSmooth = d->smooth;
 }

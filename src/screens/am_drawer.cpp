@@ -363,7 +363,6 @@ void AddCross(const mpoint_t &p, int color)
 
 void DrawLevelLine(const line_t *line)
 {
-    int color = AM_LineColor(line);
     int tag = -1;
     if (magic_sector != nullptr)
     {
@@ -376,6 +375,15 @@ void DrawLevelLine(const line_t *line)
     amline_t l = {{line->v1->x >> 4, line->v1->y >> 4}, {line->v2->x >> 4, line->v2->y >> 4}};
     AM_transformPoint(&l.a);
     AM_transformPoint(&l.b);
+    // A line beside the shown rectangle draws nothing; unless it may leave
+    // a highlight cross (whose arms can reach into view) it is done with
+    // before its colour is worked out.
+    const bool crosses = tag >= 0 || (highlight_timer > 0 && highlight_timer % 12 < 2);
+    if (!crosses && AM_LineOutsideView(&l))
+    {
+        return;
+    }
+    int color = AM_LineColor(line);
 
     bool highlighted = false;
     if (tag >= 0)

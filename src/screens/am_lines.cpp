@@ -23,6 +23,7 @@ am_clear_t AM_clearFB = AM_clearFB8;
 am_wudot_t PutWuDot = PutWuDot8;
 am_dot_t PutDot = PutDot8;
 am_run_t PutLine = PutLine8;
+am_smooth_t PutSmooth = PutSmooth8;
 
 static frameline_t fl;
 
@@ -166,6 +167,11 @@ static bool ClipToWindow(frameline_t *l)
     return true;
 }
 
+bool AM_LineOutsideView(const amline_t *ml)
+{
+    return (MapOutCode(ml->a) & MapOutCode(ml->b)) != 0;
+}
+
 void AM_drawMline(const amline_t *ml, int color)
 {
     if (color == -1)
@@ -176,7 +182,7 @@ void AM_drawMline(const amline_t *ml, int color)
     {
         color = 0;
     }
-    if (MapOutCode(ml->a) & MapOutCode(ml->b))
+    if (AM_LineOutsideView(ml))
     {
         return;
     }
@@ -254,9 +260,82 @@ void AM_drawFline_Vanilla(const frameline_t *l, int color)
     }
 }
 
+// --- Pixel addressing, blending and the smooth line's cross-sections --------------
+
+static size_t At(int x, int y)
+{
+    return size_t(y) * size_t(video.pitch) + size_t(x);
+}
+
+static byte Blend(int color, int under, int weight)
+{
+    uint32_t v = Col2RGB8[weight][color & 255] + Col2RGB8[64 - weight][under & 255];
+    v |= 0x1F07C1F;
+    v &= v >> 15;
+    const byte *nearest = &RGB32k[0][0][0];
+    return nearest[v & 0x7FFF];
+}
+
+// The cross-section drawer of one depth: Pixel is the frame's pixel type,
+// Solid gives a colour's pixel and Blended a colour blended over a pixel.
+template <typename Pixel, typename Solid, typename Blended>
+static inline void PutSmoothRun(Pixel *buffer, bool steep, int main, int ib, int w, int weight0, int weight1,
+                                int color, int lo, int hi, Solid solid, Blended blended)
+{
+    // Minor steps are one pixel along a row (steep) or one row down.
+    const ptrdiff_t step = steep ? 1 : video.pitch;
+    Pixel *base = steep ? buffer + At(0, main) : buffer + At(main, 0);
+    if (ib >= lo && ib < hi)
+    {
+        Pixel &p = base[ib * step];
+        p = blended(color, p, weight0);
+    }
+    const Pixel pixel = solid(color);
+    const int first = std::max(ib + 1, lo), last = std::min(ib + w - 1, hi - 1);
+    Pixel *dest = base + ptrdiff_t(first) * step;
+    for (int m = first; m <= last; m++, dest += step)
+    {
+        *dest = pixel;
+    }
+    if (ib + w >= lo && ib + w < hi)
+    {
+        Pixel &p = base[ptrdiff_t(ib + w) * step];
+        p = blended(color, p, weight1);
+    }
+}
+
+static inline void PutSmoothIndexed(bool steep, int main, int ib, int w, int weight0, int weight1, int color,
+                                    int lo, int hi)
+{
+    PutSmoothRun(
+        I_VideoBuffer, steep, main, ib, w, weight0, weight1, color, lo, hi, [](int c) { return byte(c); },
+        [](int c, byte under, int weight) { return Blend(c, under, weight); });
+}
+
+static inline void PutSmoothTrue(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo,
+                                 int hi)
+{
+    PutSmoothRun(
+        I_VideoBuffer32, steep, main, ib, w, weight0, weight1, color, lo, hi,
+        [](int c) { return palcolors[c & 255]; },
+        [](int c, pixel32_t under, int weight) { return palcolors[Blend(c, int(under >> 24), weight)]; });
+}
+
+void PutSmooth8(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
+{
+    PutSmoothIndexed(steep, main, ib, w, weight0, weight1, color, lo, hi);
+}
+
+void PutSmooth32(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
+{
+    PutSmoothTrue(steep, main, ib, w, weight0, weight1, color, lo, hi);
+}
+
 // One column of the smooth drawer: blended pixels at the minor coordinates
-// ib and ib + w, solid ones between.  `steep`: the main axis is y.
-static void SmoothColumn(bool steep, int main, int ib, int w, float w0, float w1, int color)
+// ib and ib + w, solid ones between.  `steep`: the main axis is y.  Put is
+// the cross-section drawer of the depth.
+template <typename Put>
+static inline void SmoothColumn(bool steep, int main, int ib, int w, float w0, float w1, int color, Put put)
 {
     const int main_lo = steep ? f_y : f_x, main_hi = steep ? f_y + f_h : f_x + f_w;
     const int minor_lo = steep ? f_x : f_y, minor_hi = steep ? f_x + f_w : f_y + f_h;
@@ -264,30 +343,12 @@ static void SmoothColumn(bool steep, int main, int ib, int w, float w0, float w1
     {
         return;
     }
-    auto put = [&](int minor, int weight) {
-        if (minor < minor_lo || minor >= minor_hi)
-        {
-            return;
-        }
-        if (steep)
-        {
-            weight < 0 ? PutDot(minor, main, color) : PutWuDot(minor, main, color, weight);
-        }
-        else
-        {
-            weight < 0 ? PutDot(main, minor, color) : PutWuDot(main, minor, color, weight);
-        }
-    };
     auto weight = [](float value) { return std::clamp(int(value * 64), 0, 64); };
-    put(ib, weight(w0));
-    for (int i = 1; i < w; i++)
-    {
-        put(ib + i, -1);
-    }
-    put(ib + w, weight(w1));
+    put(steep, main, ib, w, weight(w0), weight(w1), color, minor_lo, minor_hi);
 }
 
-void AM_drawFline_Smooth(const frameline_t *l, int color)
+template <typename Put>
+static void SmoothLine(const frameline_t *l, int color, Put put)
 {
     const bool steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
     float p0 = float(steep ? l->a.y : l->a.x), q0 = float(steep ? l->a.x : l->a.y);
@@ -317,7 +378,7 @@ void AM_drawFline_Smooth(const frameline_t *l, int color)
     const float e0 = (float(i0) - p0) * g + (q0 - o);
     int ib = int(std::floor(e0));
     float f = e0 - float(ib);
-    SmoothColumn(steep, i0, ib, w, (1.0f - f) * gap0, gap0 * f, color);
+    SmoothColumn(steep, i0, ib, w, (1.0f - f) * gap0, gap0 * f, color, put);
     float t = e0 + g;
 
     const int i1 = int(p1);
@@ -325,14 +386,33 @@ void AM_drawFline_Smooth(const frameline_t *l, int color)
     const float e1 = (q1 - o) + (float(i1) - p1) * g;
     ib = int(std::floor(e1));
     f = e1 - float(ib);
-    SmoothColumn(steep, i1, ib, w, (1.0f - f) * gap1, gap1 * f, color);
+    SmoothColumn(steep, i1, ib, w, (1.0f - f) * gap1, gap1 * f, color, put);
 
     for (int i = i0 + 1; i < i1; i++)
     {
         ib = int(std::floor(t));
         f = t - float(ib);
-        SmoothColumn(steep, i, ib, w, 1.0f - f, f, color);
+        SmoothColumn(steep, i, ib, w, 1.0f - f, f, color, put);
         t += g;
+    }
+}
+
+// The cross-sections of the frame's depth are drawn in line (one call per
+// line instead of one per column); a drawer put in the depth table by
+// anyone else is called through its pointer.
+void AM_drawFline_Smooth(const frameline_t *l, int color)
+{
+    if (PutSmooth == PutSmooth32)
+    {
+        SmoothLine(l, color, [](auto... a) { PutSmoothTrue(a...); });
+    }
+    else if (PutSmooth == PutSmooth8)
+    {
+        SmoothLine(l, color, [](auto... a) { PutSmoothIndexed(a...); });
+    }
+    else
+    {
+        SmoothLine(l, color, PutSmooth);
     }
 }
 
@@ -378,12 +458,7 @@ void AM_ResetThickness(void)
     AM_drawFline = map_smooth_lines && video.height >= 400 ? AM_drawFline_Smooth : AM_drawFline_Vanilla;
 }
 
-// --- Pixel primitives -----------------------------------------------------------
-
-static size_t At(int x, int y)
-{
-    return size_t(y) * size_t(video.pitch) + size_t(x);
-}
+// --- The fill, dot and run primitives ---------------------------------------------
 
 void AM_clearFB8(int color)
 {
@@ -429,15 +504,6 @@ void PutLine32(int x, int y, int length, int color)
     std::fill_n(I_VideoBuffer32 + At(x, y), size_t(length), palcolors[color & 255]);
 }
 
-static byte Blend(int color, int under, int weight)
-{
-    uint32_t v = Col2RGB8[weight][color & 255] + Col2RGB8[64 - weight][under & 255];
-    v |= 0x1F07C1F;
-    v &= v >> 15;
-    const byte *nearest = &RGB32k[0][0][0];
-    return nearest[v & 0x7FFF];
-}
-
 void PutWuDot8(int x, int y, int color, int weight)
 {
     byte &p = I_VideoBuffer[At(x, y)];
@@ -449,3 +515,4 @@ void PutWuDot32(int x, int y, int color, int weight)
     pixel32_t &p = I_VideoBuffer32[At(x, y)];
     p = palcolors[Blend(color, int(p >> 24), weight)];
 }
+

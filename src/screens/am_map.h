@@ -97,6 +97,9 @@ extern void (*AM_drawFline)(const frameline_t *fl, int color);
 
 void AM_transformPoint(mpoint_t *p);
 void AM_drawMline(const amline_t *ml, int color);
+// The line (transformed map points) lies wholly to one side of the shown
+// map rectangle, so drawing it writes nothing.
+bool AM_LineOutsideView(const amline_t *ml);
 void AM_drawLineCharacter(const amline_t *lines, int count, uint32_t angle, int color, int64_t x, int64_t y);
 void AM_drawFline_Vanilla(const frameline_t *fl, int color);
 void AM_drawFline_Smooth(const frameline_t *fl, int color);

@@ -38,14 +38,22 @@ typedef void (*am_clear_t)(int color);
 typedef void (*am_dot_t)(int x, int y, int color);
 typedef void (*am_run_t)(int x, int y, int length, int color);
 typedef void (*am_wudot_t)(int x, int y, int color, int weight);
+// One cross-section of a smooth line at main-axis coordinate main (y when
+// steep, else x): a pixel blended with weight0 at minor coordinate ib, solid
+// pixels from ib + 1 to ib + w - 1 and one blended with weight1 at ib + w,
+// each drawn only when its minor coordinate lies in [lo, hi).
+typedef void (*am_smooth_t)(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo,
+                            int hi);
 void AM_clearFB8(int color);
 void PutWuDot8(int x, int y, int color, int weight);
 void PutDot8(int x, int y, int color);
 void PutLine8(int x, int y, int length, int color);
+void PutSmooth8(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi);
 void AM_clearFB32(int color);
 void PutWuDot32(int x, int y, int color, int weight);
 void PutDot32(int x, int y, int color);
 void PutLine32(int x, int y, int length, int color);
+void PutSmooth32(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi);
 
 // The automap's drawers of one colour depth.
 typedef struct
@@ -54,6 +62,7 @@ typedef struct
     am_wudot_t wu_dot;
     am_dot_t dot;
     am_run_t line;
+    am_smooth_t smooth;
 } am_depth_drawers_t;
 
 // The tables: [0] 8-bit, [1] true colour.  A test may swap an entry.
@@ -63,6 +72,7 @@ extern am_clear_t AM_clearFB;
 extern am_wudot_t PutWuDot;
 extern am_dot_t PutDot;
 extern am_run_t PutLine;
+extern am_smooth_t PutSmooth;
 
 // Points the automap's drawers at the table of the depth.
 void AM_SelectDepth(bool truecolor);

@@ -139,14 +139,82 @@ DEFINE_DRAWERS(Shadow, DrawPatchColumn8Shadow, DrawPatchColumn32Shadow)
 
 #undef DEFINE_DRAWERS
 
+// A post shown in count neighbouring real columns that share one source
+// column: the effects that read only the source give every one of those
+// columns the same pixels, so each row's pixel is worked out once and
+// written count times.
+template <typename Result>
+static inline void DrawSpan32(const patch_column_t *c, int count, const char *name, Result result)
+{
+    patch_column_t last = *c;
+    last.x = c->x + count - 1;
+    if (!ColumnInFrame(c, name) || !ColumnInFrame(&last, name))
+    {
+        return;
+    }
+    pixel32_t *dest = dest_screen32 + (ptrdiff_t)c->y1 * linesize + c->x;
+    uint32_t frac = ((uint32_t)c->y1 * (uint32_t)c->step & 0xffffu) + (uint32_t)c->frac;
+    const uint32_t step = (uint32_t)c->step;
+    for (int rows = c->y2 - c->y1 + 1; rows > 0; rows--)
+    {
+        const pixel32_t pixel = palcolors[result(c->source[frac >> 16], 0)];
+        for (int i = 0; i < count; i++)
+        {
+            dest[i] = pixel;
+        }
+        dest += linesize;
+        frac += step;
+    }
+}
+
+typedef void (*patch_span_drawer_t)(const patch_column_t *column, int count);
+
+static void DrawPatchSpan32(const patch_column_t *column, int count)
+{
+    DrawSpan32(column, count, "DrawPatchColumn32", Plain);
+}
+static void DrawPatchSpan32TR(const patch_column_t *column, int count)
+{
+    DrawSpan32(column, count, "DrawPatchColumn32TR", TR);
+}
+static void DrawPatchSpan32TRTR(const patch_column_t *column, int count)
+{
+    DrawSpan32(column, count, "DrawPatchColumn32TRTR", TRTR);
+}
+
+// The span drawer standing for a column drawer, or null when its columns
+// must be drawn one by one (8-bit, or the effect reads the destination).
+static patch_span_drawer_t SpanDrawerFor(patch_column_drawer_t drawer)
+{
+    static const struct
+    {
+        patch_column_drawer_t column;
+        patch_span_drawer_t span;
+    } spans[] = {
+        {DrawPatchColumn32, DrawPatchSpan32},
+        {DrawPatchColumn32TR, DrawPatchSpan32TR},
+        {DrawPatchColumn32TRTR, DrawPatchSpan32TRTR},
+    };
+    for (const auto &row : spans)
+    {
+        if (row.column == drawer)
+        {
+            return row.span;
+        }
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Patch placement
 
 // Draws the posts of one source column into real column realx.  The picture's
 // visible rows are [t, b) in virtual rows; ybase is the virtual row of the
 // picture's top.  Posts are read only while they lie inside the patch's block
-// of size bytes: a column running past it ends there.
-static void DrawPosts(const byte *data, size_t size, size_t pos, int realx, int64_t ybase, int t, int b)
+// of size bytes: a column running past it ends there.  The same posts go to
+// the count real columns from realx on (neighbours sharing the source column).
+static void DrawPosts(const byte *data, size_t size, size_t pos, int realx, int count, int64_t ybase, int t, int b,
+                      patch_span_drawer_t span)
 {
     patch_column_t column;
     column.x = realx;
@@ -204,7 +272,16 @@ static void DrawPosts(const byte *data, size_t size, size_t pos, int realx, int6
         {
             continue;
         }
-        drawcolfunc(&column);
+        if (count > 1 && span)
+        {
+            span(&column, count);
+            continue;
+        }
+        for (int i = 0; i < count; i++)
+        {
+            column.x = realx + i;
+            drawcolfunc(&column);
+        }
     }
 }
 
@@ -291,19 +368,28 @@ static void DrawPatchColumns(int x, int y, int leftoffset, int topoffset, crop_t
         xstep = video.x_step;
     }
 
+    // Neighbouring real columns of one source column are drawn together.
+    const patch_span_drawer_t span = SpanDrawerFor(drawcolfunc);
     const uint32_t *columnofs = patch->columnofs;
-    for (int64_t c = x1; c <= x2; c++, xfrac += xstep)
+    for (int64_t c = x1; c <= x2;)
     {
         const int64_t s = (xfrac >> FRACBITS) + cropleft;
-        if (s < 0)
+        int count = 1;
+        xfrac += xstep;
+        while (c + count <= x2 && (xfrac >> FRACBITS) + cropleft == s)
         {
-            continue;
+            count++;
+            xfrac += xstep;
         }
         if (s >= width)
         {
             break;
         }
-        DrawPosts(data, size, columnofs[s], (int)c, ybase - croptop, t, b);
+        if (s >= 0)
+        {
+            DrawPosts(data, size, columnofs[s], (int)c, count, ybase - croptop, t, b, span);
+        }
+        c += count;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -88,6 +89,48 @@ TEST(MenuSaves, EveryFormAndHostileFilesListRight)
     M_ReadSaveStrings();
     M_Drawer();
     video.wide_delta = 0;
+}
+
+TEST(MenuSaves, RereadingAPageFollowsTheFilesAsTheyAreNow)
+{
+    kvtest::MenuWorld world;
+    const std::string full = kvtest::Base64Image(64000);
+    const std::vector<uint8_t> packed = kvtest::CompressedSave(kvtest::JsonSave("PACKED SAVE", full));
+    kvtest::WriteFile(SlotPath(world, 0), packed);
+    kvtest::WriteFile(SlotPath(world, 1), kvtest::JsonSave("KEPT ONE", ""));
+    OpenLoadMenu();
+    ASSERT_STREQ(savegamestrings[0], "PACKED SAVE");
+
+    // Away and back: the same rows again, each with its own thumbnail.
+    savepage = 1;
+    M_ReadSaveStrings();
+    EXPECT_EQ(LoadMenu[0].status, 0);
+    EXPECT_EQ(snapshots[0], nullptr);
+    savepage = 0;
+    M_ReadSaveStrings();
+    EXPECT_STREQ(savegamestrings[0], "PACKED SAVE");
+    EXPECT_STREQ(savegamestrings[1], "KEPT ONE");
+    ASSERT_NE(snapshots[0], nullptr);
+    EXPECT_EQ(snapshots[0][63999], 63999 & 255);
+    EXPECT_EQ(snapshots[1], nullptr);
+
+    // Files replaced by others of the same size, damaged or removed read
+    // as they are now.
+    std::vector<uint8_t> truncated = packed;
+    truncated.resize(truncated.size() / 2);
+    kvtest::WriteFile(SlotPath(world, 0), truncated);
+    kvtest::WriteFile(SlotPath(world, 1), kvtest::JsonSave("KEPT TWO", ""));
+    M_ReadSaveStrings();
+    EXPECT_STRNE(savegamestrings[0], "PACKED SAVE");
+    EXPECT_EQ(snapshots[0], nullptr);
+    EXPECT_STREQ(savegamestrings[1], "KEPT TWO");
+    ASSERT_EQ(std::remove(SlotPath(world, 1).c_str()), 0);
+    kvtest::WriteFile(SlotPath(world, 0), packed);
+    M_ReadSaveStrings();
+    EXPECT_STREQ(savegamestrings[0], "PACKED SAVE");
+    EXPECT_NE(snapshots[0], nullptr);
+    EXPECT_STREQ(savegamestrings[1], "empty slot");
+    EXPECT_EQ(LoadMenu[1].status, 0);
 }
 
 TEST(MenuSaves, JsonWithoutDescriptionCountsAsPresent)

@@ -15,6 +15,8 @@
 #include "render/r_main.h"
 #include "screens/am_map.h"
 #include "screens/hu_stuff.h"
+#include "render/r_view.h"
+#include "world/p_maputl.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/m_inputids.h"
@@ -529,6 +531,192 @@ TEST_F(Automap, MarksAreDroppedRecolouredAndCleared)
     Press(input_map_mark);
     Press(input_map_blink);
     EXPECT_EQ(Message(), "Highlighting points of interest (1 mark)...");
+}
+
+// The teleport to the pointer, by who is moved: the player's thing, the
+// controlled free camera, or nothing.
+TEST_F(Automap, TeleportMovesThePlayerOrTheControlledCameraToThePointer)
+{
+    const int old_casual = casual_play, old_fancy = fancy_teleport, old_on = freecam_on, old_mode = freecam_mode;
+    fancy_teleport = 0;
+    players[0].viewheight = 41 << 16;
+    players[0].crouchoffset = 1 << 16;
+    mobj_t locked{};
+    // The pointer lies in the raised sector (floor 32).
+    const fixed_t tx = 192 << 16, ty = 576 << 16, floor = 32 << 16;
+    struct Case
+    {
+        const char *what;
+        int casual, follow, camera_on, camera_mode;
+        bool taken, player_moves, camera_moves;
+    };
+    const Case cases[] = {
+        {"outside casual play", 0, 0, 0, 0, false, false, false},
+        {"the player", 1, 0, 0, 0, true, true, false},
+        {"the controlled camera", 1, 0, 1, 1, true, false, true},
+        {"a camera not controlled: the player", 1, 0, 1, 0, true, true, false},
+        {"follow mode without the camera: nothing", 1, 1, 0, 0, true, false, false},
+        {"follow mode with the camera: the player", 1, 1, 1, 1, true, true, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        thing.x = 300 << 16;
+        thing.y = 400 << 16;
+        thing.z = 0;
+        P_SetThingPosition(&thing);
+        freecam = {};
+        locked.thinker.references = 2;
+        freecam.mobj = &locked;
+        casual_play = c.casual;
+        freecam_on = c.camera_on;
+        freecam_mode = c.camera_mode;
+        if (!automapactive)
+        {
+            Press(input_map);
+        }
+        followplayer = c.follow;
+        m_x = (tx >> 4) - m_w / 2;
+        m_y = (ty >> 4) - m_h / 2;
+        m_x2 = m_x + m_w;
+        m_y2 = m_y + m_h;
+
+        EXPECT_EQ(Press(input_map_teleport), c.taken);
+        EXPECT_EQ(thing.x == tx && thing.y == ty, c.player_moves);
+        if (c.player_moves)
+        {
+            EXPECT_EQ(thing.z, floor);
+            EXPECT_EQ(players[0].viewz, floor + (40 << 16));
+        }
+        else
+        {
+            EXPECT_EQ(thing.x, 300 << 16);
+        }
+        EXPECT_EQ(freecam.x == tx && freecam.y == ty, c.camera_moves);
+        if (c.camera_moves)
+        {
+            EXPECT_EQ(freecam.z, floor + FRACUNIT);
+            EXPECT_EQ(freecam.mobj, nullptr);
+            EXPECT_EQ(locked.thinker.references, 1);
+        }
+        else
+        {
+            EXPECT_EQ(freecam.mobj, &locked);
+        }
+        EXPECT_EQ(tmthing, nullptr);
+        P_UnsetThingPosition(&thing);
+    }
+
+    // Another thing being moved makes the teleport fatal.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    freecam_on = 0;
+    followplayer = 0;
+    casual_play = 1;
+    EXPECT_EXIT(
+        {
+            tmthing = &locked;
+            Press(input_map_teleport);
+        },
+        testing::ExitedWithCode(255), "tmthing set!");
+    casual_play = old_casual;
+    fancy_teleport = old_fancy;
+    freecam_on = old_on;
+    freecam_mode = old_mode;
+    freecam = {};
+}
+
+// The free camera in a level draws its own arrow at the view position and
+// every player's arrow at the player's thing, even in single player.
+TEST_F(Automap, TheFreeCameraDrawsItsArrowAndThePlayers)
+{
+    const int old_on = freecam_on;
+    const gamestate_t old_state = gamestate;
+    AutomapFrame frame(400, 0, false);
+    chasexofs = chaseyofs = 0;
+    chaseaofs = 0;
+    // The camera far from the player's thing, both in the outer room away
+    // from every wall.
+    const fixed_t cx = 500 << 16, cy = 850 << 16;
+    thing.x = 850 << 16;
+    thing.y = 450 << 16;
+    Press(input_map);
+    followplayer = 0;
+    Press(input_map_gobig);
+    ASSERT_NE(cur_mapcolor_sngl, cur_mapcolor_plyr[0]);
+
+    // Whether an arrow of colour is drawn near the map point (x, y): a
+    // dozen of its pixels within 24 pixels of the point's.
+    auto near = [&](fixed_t x, fixed_t y, int color) {
+        const int sx = f_x + int((int64_t((x >> 4) - m_x) * scale_mtof) >> 32);
+        const int sy = f_y + f_h - int((int64_t((y >> 4) - m_y) * scale_mtof) >> 32);
+        int count = 0;
+        for (int py = std::max(sy - 24, 0); py < std::min(sy + 24, video.height); py++)
+            for (int px = std::max(sx - 24, 0); px < std::min(sx + 24, video.width); px++)
+                count += frame.Index(px, py) == color;
+        return count >= 12;
+    };
+    struct Case
+    {
+        const char *what;
+        int camera;
+        gamestate_t state;
+        bool at_camera; // else the single arrow is at the player's thing
+    };
+    const Case cases[] = {
+        {"no camera", 0, GAMESTATE_LEVEL, false},
+        {"the camera in a level", 1, GAMESTATE_LEVEL, true},
+        {"the camera outside a level", 1, GAMESTATE_INTERMISSION, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        freecam_on = c.camera;
+        gamestate = c.state;
+        viewx = c.camera ? cx : thing.x;
+        viewy = c.camera ? cy : thing.y;
+        AM_Drawer();
+        EXPECT_EQ(near(cx, cy, cur_mapcolor_sngl), c.at_camera);
+        EXPECT_EQ(near(thing.x, thing.y, cur_mapcolor_sngl), !c.at_camera);
+        EXPECT_EQ(near(thing.x, thing.y, cur_mapcolor_plyr[0]), c.at_camera);
+    }
+    freecam_on = old_on;
+    gamestate = old_state;
+}
+
+// A highlighted line beside the shown rectangle still leaves its cross,
+// whose arms reach into view.
+TEST_F(Automap, CrossOfAHighlightedLineJustOutsideTheViewIsDrawn)
+{
+    AutomapFrame frame(400, 0, false);
+    Press(input_map);
+    followplayer = 0;
+    AM_Drawer();
+    // The view begins 4 units right of the raised sector's right wall
+    // (x 256) and spans its height.
+    m_x = (256 + 4) << 12;
+    m_y = (576 << 12) - m_h / 2;
+    m_x2 = m_x + m_w;
+    m_y2 = m_y + m_h;
+    const int mark = 231;
+    ASSERT_NE(mark, cur_mapcolor_back);
+    const int old_pos = magic_sector_color_pos, old_mark = magic_sector_mark_color;
+    magic_sector_color_pos = 0;
+    magic_sector_mark_color = mark;
+    auto marked = [&] {
+        int count = 0;
+        for (int y = 0; y < video.height; y++)
+            for (int x = 0; x < video.width; x++)
+                count += frame.Index(x, y) == mark;
+        return count;
+    };
+    AM_Drawer();
+    EXPECT_EQ(marked(), 0);
+    magic_sector = &sectors[3];
+    AM_Drawer();
+    EXPECT_GT(marked(), 0);
+    magic_sector = nullptr;
+    magic_sector_color_pos = old_pos;
+    magic_sector_mark_color = old_mark;
 }
 
 TEST_F(Automap, MarksFromOutsideAreCheckedAsTheyAreInstalled)
