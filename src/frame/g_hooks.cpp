@@ -232,6 +232,8 @@ const char *InputName(int type, int value)
             return value >= 0 && value < NUM_GAMEPAD_BUTTONS ? joyb_platform_names[value] : nullptr;
         default: return nullptr;
     }
+}
+
 // The finale's stage changes wipe: the melt in strict mode, else the
 // configured kind.
 void ForceWipe(void)

@@ -44,6 +44,7 @@
 #include "render/r_settings.h"
 #include "audio/s_music.h"
 #include "state/g_complevel.h"
+#include "screens/wi_stuff.h"
 
 constexpr int MT_TFOG = 39;    // teleport fog thing type
 constexpr int SFX_TELEPT = 35; // teleport sound

@@ -241,4 +241,3 @@ void M_PauseSound(void);
 void M_SizeDisplay(void);
 void MN_UpdateFreeLook(void);
 void UpdateCrosshairItems(void);
-extern int alt_interpic_on;

@@ -46,7 +46,6 @@ void (*DrawIndicator)(const setup_item_t *row, int x, int y, int width);
 int freelook_mode;
 int resolution_scale;
 int menu_help = 1;
-int alt_interpic_on;
 int vark_weapon_toggles = 1;
 int vark_weapon_cycle;
 int improved_weapon_toggles;

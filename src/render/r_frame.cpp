@@ -37,6 +37,7 @@
 #include "render/r_things.h"
 #include "render/r_settings.h"
 #include "render/r_data.h"
+#include "screens/wi_stuff.h"
 
 
 namespace

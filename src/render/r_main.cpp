@@ -20,6 +20,7 @@
 #include "screens/st_stuff.h"
 #include "screens/st_keshud.h"
 #include "render/r_data.h"
+#include "screens/wi_stuff.h"
 
 int setblocks = 10;
 int setsizeneeded;

@@ -39,6 +39,7 @@
 #include "screens/v_video.h"
 #include "screens/st_keshud.h"
 #include "screens/st_settings.h"
+#include "screens/wi_stuff.h"
 
 
 void (*R_DrawPSpriteRecord)(struct vissprite_s *vis) = R_DrawVisSprite;

@@ -13,9 +13,6 @@
 
 #include <cstring>
 
-
-{
-}
 // Waits for the settings of the automap, HUD, messages, menus, intermission
 // and status bar.
 [[gnu::weak]] int comp_godface;

@@ -172,3 +172,7 @@ void WI_drawPercent(int x, int y, int p);
 void WI_drawTime(int x, int y, int seconds, int suck);
 // The name of the default background of the current episode.
 const char *WI_defaultBackground(void);
+
+// The alternative intermission background is showing (the darkened level
+// view); the renderer and the level flow read it.
+extern int alt_interpic_on;

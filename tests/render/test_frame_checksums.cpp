@@ -42,6 +42,7 @@
 #include "support/wad_builder.h"
 #include "support/yard_level.h"
 #include "world/p_setup.h"
+#include "screens/wi_stuff.h"
 
 namespace
 {
