@@ -44,9 +44,6 @@
 [[gnu::weak]] void M_SetCheatCode(int, const char *) {}
 
 // Wait for the saved-game loader's request state.
-[[gnu::weak]] char *savename;
-[[gnu::weak]] int forced_loadgame;
-[[gnu::weak]] int command_loadgame;
 // Wait for the settings of the player view, the HUD and the accessibility
 // options (their defaults until the settings code binds them).
 [[gnu::weak]] int disable_nuke;

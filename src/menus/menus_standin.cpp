@@ -35,4 +35,3 @@
 [[gnu::weak]] void M_CustomSkill(int) {}
 // Waits for the save reader: the save format a load asks for (1 the
 // current one, 0 the older binary form).
-[[gnu::weak]] int saveg_compat = 1;
