@@ -587,13 +587,13 @@ namespace
 // command line ends the program with the message and a failure status.
 void RefuseDemo(const char *text)
 {
-    I_Printf(PRINT_WARNING, "%s", text);
     gameaction = GAMEACTION_NONE;
     if (singledemo)
     {
         I_Printf(PRINT_ERROR, "%s", text);
         I_SafeExit(1);
     }
+    I_Printf(PRINT_WARNING, "%s", text);
     demoplayback = 1;
     G_CheckDemoStatus();
 }

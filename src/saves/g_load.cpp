@@ -261,6 +261,7 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     }
 
     // From here on the game is replaced.
+    const bool from_level = gamestate == GAMESTATE_LEVEL;
     if (I_GetTime == I_GetTime_FastDemo)
     {
         I_SetFastdemoTimer(0);
@@ -297,8 +298,14 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");
     if (!P_UnArchiveKeyframe(root, error, sizeof(error)))
     {
-        // Only a save of another map gets here; its level stays as loaded.
+        // Only a save of another map than the one in play gets here: from
+        // the title loop it goes back there; a level of another map stays
+        // loaded afresh.
         G_RefuseSave(error);
+        if (!from_level && !command_loadgame)
+        {
+            frame_hooks.start_title();
+        }
         return 0;
     }
     totalleveltimes = JS_GetIntegerValue(root, "totalleveltimes");

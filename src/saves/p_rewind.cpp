@@ -9,6 +9,7 @@
 #include "saves/p_rewind.h"
 
 #include <span>
+#include <vector>
 
 #include <cstdlib>
 #include <cstring>
@@ -518,9 +519,10 @@ void P_RestoreKeyframe(const keyframe_t *f)
     r.Get(marks);
     if (marks > 0)
     {
-        AM_InstallMarks(std::span<const markpoint_t>(reinterpret_cast<const markpoint_t *>(r.p),
-                                                     static_cast<size_t>(marks)));
-        r.p += static_cast<size_t>(marks) * sizeof(markpoint_t);
+        // The stream keeps no alignment: the marks are copied out first.
+        std::vector<markpoint_t> saved(static_cast<size_t>(marks));
+        r.Read(saved.data(), saved.size() * sizeof(markpoint_t));
+        AM_InstallMarks(saved);
     }
     else
     {
