@@ -220,9 +220,9 @@ bool WriteAll(int fd, const byte *data, size_t length)
     return true;
 }
 
-// Run on a fatal signal: writes the recording with async-signal-safe calls
-// only, from the buffer and names prepared before.
-void WriteDemoOnSignal(void)
+}  // namespace
+
+void G_WriteDemoOnSignal(void)
 {
     if (!demorecording || !demobuffer || !demo_p || signal_name.empty())
     {
@@ -247,6 +247,9 @@ void WriteDemoOnSignal(void)
         unlink(signal_temp_name.c_str());
     }
 }
+
+namespace
+{
 
 bool RegularFileExists(const std::string &path)
 {
@@ -303,12 +306,6 @@ void EndRecording(void)
 
 void G_RecordDemo(const char *name)
 {
-    static bool signal_installed;
-    if (!signal_installed)
-    {
-        I_AtSignal(WriteDemoOnSignal);
-        signal_installed = true;
-    }
     if (!demoname_orig)
     {
         demoname_orig = M_StringDuplicate(name ? name : "demo");
@@ -714,14 +711,8 @@ void G_DoPlayDemo(void)
         sarn_basetic = gametic;
         frame_hooks.set_tic_base(gametic);
     }
-    if (demorecording)
-    {
-        FreeDemoBuffer();
-    }
-    else if (demobuffer)
-    {
-        FreeDemoBuffer();
-    }
+    // A recording that goes on later continues in the demo's own buffer.
+    FreeDemoBuffer();
 
     const char *shown = defdemoname;
     const size_t length = LoadDemoData(&shown);

@@ -52,6 +52,11 @@ inline int G_DemoRecordSize(int long_tics)
     return long_tics ? 5 : 4;
 }
 
+// Run on a fatal signal while recording: writes the demo with
+// async-signal-safe calls only, from the buffer, file names and trailing
+// data file prepared while the game ran.
+void G_WriteDemoOnSignal(void);
+
 // The demo's last tic of playback, for tests: the ticcmd that met the end
 // marker (null when none).
 extern ticcmd_t *last_cmd;

@@ -21,9 +21,13 @@
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/g_optbind.h"
+#include "world/p_setup.h"
+#include "world/p_spec.h"
+#include "actors/p_inter.h"
 #include "state/g_hooks.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
+#include "support/save_level.h"
 #include "support/test_env.h"
 
 namespace
@@ -421,6 +425,79 @@ TEST_F(Demo, RecordedSavesAreSuppressedOnPlayback)
     EXPECT_EQ(cmd.buttons, BUTTON_SPECIAL | (3 << BUTTON_SAVE_SHIFT)) << "kind 0: nothing is saved";
     G_ReadDemoTiccmd(&cmd);
     EXPECT_EQ(cmd.buttons, BUTTON_ATTACK);
+}
+
+std::unique_ptr<kvtest::TicHarness> *scripted_level;
+
+// The player's input of tic t of the scripted game.
+ticcmd_t Script(int t)
+{
+    ticcmd_t cmd{};
+    cmd.forwardmove = static_cast<int8_t>(t < 40 ? 50 : -25);
+    cmd.sidemove = static_cast<int8_t>((t / 7) % 2 ? 24 : -24);
+    cmd.angleturn = static_cast<int16_t>(t % 11 == 0 ? 1024 : 0);
+    cmd.buttons = t == 30 ? BUTTON_USE : 0;
+    return cmd;
+}
+
+TEST_F(Demo, ScriptedGamePlaysBackToTheSameState)
+{
+    // The level the demo's header asks for: the newer layout's version and
+    // the options it does not carry, as it reads them.
+    demo_version = 221;
+    longtics = 1;
+    variable_friction = 1;
+    allow_pushers = 1;
+    demo_insurance = 0;
+    classic_bfg = 0;
+    beta_emulation = 0;
+    std::unique_ptr<kvtest::TicHarness> level = kvtest::LoadSaveLevel();
+    scripted_level = &level;
+    const uint64_t start = kvtest::PlayDigest();
+    G_RecordDemo(dir_.File("scripted").c_str());
+    G_BeginRecording();
+    for (int t = 0; t < 70; ++t)
+    {
+        ticcmd_t cmd = Script(t);
+        RecordTiccmd(&cmd);
+        players[0].cmd = cmd;
+        level->RunTics(1);
+    }
+    const uint64_t recorded = kvtest::PlayDigest();
+    ASSERT_NE(recorded, start);
+    const fixed_t recorded_x = players[0].mo->x;
+    gameaction = GAMEACTION_NEW_GAME;
+    G_CheckDemoStatus();
+    gameaction = GAMEACTION_NONE;
+    const Bytes demo = kvtest::ReadFile(dir_.File("scripted.lmp"));
+    ASSERT_EQ(demo.size() > 90 + 70 * 5 ? demo[90 + 70 * 5] : 0, DEMOMARKER);
+
+    // Playing it back starts the level afresh and feeds the same input.
+    frame_hooks.init_new = [](int, int, int) {
+        scripted_level->reset();
+        *scripted_level = kvtest::LoadSaveLevel();
+    };
+    PlayLump(dir_.File("s.wad"), demo);
+    ASSERT_TRUE(demoplayback);
+    EXPECT_EQ(playback_totaltics, 70);
+    EXPECT_EQ(kvtest::PlayDigest(), start) << "the game starts afresh";
+    int tics = 0;
+    while (!advancedemo && tics < 100)
+    {
+        G_ReadDemoTiccmd(&players[0].cmd);
+        if (advancedemo)
+        {
+            break;
+        }
+        level->RunTics(1);
+        ++tics;
+    }
+    EXPECT_EQ(tics, 70);
+    EXPECT_EQ(kvtest::PlayDigest(), recorded);
+    EXPECT_EQ(players[0].mo->x, recorded_x);
+    level.reset();
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
 }
 
 TEST_F(Demo, FastForwardSwitchesOutputAndClockAndBack)

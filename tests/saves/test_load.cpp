@@ -9,6 +9,9 @@
 #include <zlib.h>
 
 #include "core/i_system.h"
+#include "core/m_random.h"
+#include "core/z_zone.h"
+#include "saves/g_demoread.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
@@ -198,6 +201,54 @@ TEST_F(Load, DamagedSaveIsRefusedWithItsNameAndTheGameStays)
     EXPECT_EQ(DoLoadGame(0), 0);
     EXPECT_EQ(titles, 1);
     EXPECT_EQ(kvtest::PlayDigest(), played_);
+}
+
+TEST_F(Load, CommandLineLoadThenRecordsOrPlaysFromTheLoadedPosition)
+{
+    const int version = demo_version;
+    demo_version = 203;
+    G_RecordDemo(dir_.File("after").c_str());
+    G_LoadGame(path_.c_str(), 0, 1);
+    EXPECT_EQ(DoLoadGame(0), 1);
+    ASSERT_NE(demo_p, nullptr) << "the header is written at once";
+    EXPECT_EQ(demo_p - demobuffer, 109);
+    EXPECT_EQ(demobuffer[0], 203);
+    Z_Free(demobuffer);
+    demobuffer = nullptr;
+    demo_p = nullptr;
+    demorecording = 0;
+
+    // A demo named with the load runs on from the loaded game.
+    std::vector<uint8_t> demo = {109, 2, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, DEMOMARKER};
+    kvtest::WriteFile(dir_.File("on.lmp"), demo);
+    const std::string name = dir_.File("on");
+    defdemoname = const_cast<char *>(name.c_str());
+    singledemo = 1;
+    level_->RunTics(5);
+    int starts = 0;
+    static int *counter;
+    counter = &starts;
+    frame_hooks.init_new = [](int, int, int) {
+        ++*counter;
+        live_level->reset();
+        *live_level = kvtest::LoadSaveLevel(false);
+        playeringame[0] = 1;
+    };
+    frame_hooks.update_casual_play = []() {};
+    G_LoadGame(path_.c_str(), 0, 1);
+    EXPECT_EQ(DoLoadGame(0), 1);
+    EXPECT_EQ(starts, 1) << "only the load starts the level";
+    EXPECT_TRUE(demoplayback);
+    EXPECT_EQ(playback_totaltics, 1);
+    EXPECT_EQ(kvtest::PlayDigest(), digest_) << "the demo's header does not restart the game";
+    ticcmd_t cmd{};
+    G_ReadDemoTiccmd(&cmd);
+    EXPECT_EQ(cmd.forwardmove, 9);
+    Z_Free(demobuffer);
+    demobuffer = nullptr;
+    demo_p = nullptr;
+    demoplayback = singledemo = 0;
+    demo_version = version;
 }
 
 }  // namespace
