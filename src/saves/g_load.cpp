@@ -337,7 +337,7 @@ int DoLoadGameBinary(int autosave_load)
     }
     saveg_compat = v < 0 ? 0 : v;
     // The older binary format is recognised but not read by this program.
-    G_RefuseSave("Bad savegame (older binary save format)");
+    G_RefuseSave("Older binary saves are not read by this version");
     return 0;
 }
 

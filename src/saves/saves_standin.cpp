@@ -6,6 +6,3 @@
 #include "core/m_misc.h"
 #include "saves/g_demo.h"
 
-// Waits for demo recording and playback, save games and auto-saves.
-// Waits for loading and saving games, demo tics and rewind key frames.
-// Waits for the demo buffers, save slots and the rewind settings.

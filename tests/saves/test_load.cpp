@@ -157,6 +157,13 @@ TEST_F(Load, EnvelopesThatAreNotAJsonSave)
         M_VerifyForcedLoadGame('n');
         EXPECT_EQ(gameaction, GAMEACTION_NONE);
         EXPECT_EQ(kvtest::PlayDigest(), played_);
+        // Yes still runs every check: the file is refused by name.
+        EXPECT_EQ(LoadFile(c.data), 0);
+        M_VerifyForcedLoadGame('y');
+        ASSERT_EQ(gameaction, GAMEACTION_LOAD_GAME);
+        EXPECT_EQ(DoLoadGame(0), 0);
+        EXPECT_NE(Prompt().find("load.dsg"), std::string::npos) << Prompt();
+        EXPECT_EQ(kvtest::PlayDigest(), played_);
     }
     // A file of 23 bytes or less is not loaded and says nothing.
     messageString = nullptr;
