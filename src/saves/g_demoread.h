@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/d_ticcmd.h"
 #include "core/kv_types.h"
@@ -51,6 +52,11 @@ inline int G_DemoRecordSize(int long_tics)
 {
     return long_tics ? 5 : 4;
 }
+
+// The data file written behind a demo's end marker: a PWAD of the
+// program's name and version (PORTNAME) and the command line that replays
+// the game (CMDLINE).
+std::vector<byte> G_DemoFooter(void);
 
 // Run on a fatal signal while recording: writes the demo with
 // async-signal-safe calls only, from the buffer, file names and trailing
