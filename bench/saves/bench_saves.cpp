@@ -1,6 +1,6 @@
 // Saving and loading the world archive: the document, its text and its
 // zlib image for a save, the inflated text, the parse, the checking pass and
-// the read for a load.  On a level of 13 x 13 rooms with pillars (about a
+// the read for a load.  Storing and restoring a rewind key frame.  On a level of 13 x 13 rooms with pillars (about a
 // thousand lines) with 300 things, and on the large generated level (41 x 41
 // rooms, 10,168 lines) with 1,500 things.
 
@@ -15,6 +15,7 @@
 #include "core/i_system.h"
 #include "core/js_json.h"
 #include "saves/g_save.h"
+#include "saves/p_rewind.h"
 #include "saves/p_saveg.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
@@ -137,8 +138,40 @@ void BM_LoadLargeLevel(benchmark::State &state)
     Load(state, 41, 1500);
 }
 
+// A rewind key frame of the large level: stored each interval while
+// playing (at most 2 ms wanted), restored on a rewind (at most 5 ms).
+void BM_StoreKeyframeLargeLevel(benchmark::State &state)
+{
+    Level level = Populate(41, 1500);
+    for (auto _ : state)
+    {
+        P_FreeKeyframe(P_SaveKeyframe(0));
+    }
+    state.counters["lines"] = level.lines;
+    state.counters["things"] = level.things;
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
+void BM_RestoreKeyframeLargeLevel(benchmark::State &state)
+{
+    Level level = Populate(41, 1500);
+    keyframe_t *frame = P_SaveKeyframe(0);
+    for (auto _ : state)
+    {
+        P_RestoreKeyframe(frame);
+    }
+    P_FreeKeyframe(frame);
+    state.counters["lines"] = level.lines;
+    state.counters["things"] = level.things;
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
 BENCHMARK(BM_SaveAndLoadLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLargeLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
 
 } // namespace

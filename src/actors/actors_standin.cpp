@@ -18,8 +18,5 @@
 
 
 // Wait for the saved-game loader's request state.
-[[gnu::weak]] char *savename;
-[[gnu::weak]] int forced_loadgame;
-[[gnu::weak]] int command_loadgame;
 // Wait for the settings of the player view, the HUD and the accessibility
 // options (their defaults until the settings code binds them).

@@ -58,6 +58,7 @@
 #include "net/net_client.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
+#include "saves/g_demoread.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
 #include "net/net_io.h"
@@ -232,7 +233,7 @@ void D_StartupEarly(void)
 {
     setbuf(stdout, nullptr);
 
-    I_AtSignal(G_CheckDemoRecordingStatus);
+    I_AtSignal(G_WriteDemoOnSignal);
     I_AtExitPrio(G_CheckDemoRecordingStatus, true, "G_CheckDemoRecordingStatus", 0);
     I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
     I_AtExitPrio(I_QuitVideo, true, "I_QuitVideo", 2);

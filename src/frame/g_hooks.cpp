@@ -27,6 +27,12 @@
 #include "frame/i_input.h"
 #include "frame/m_screenshot.h"
 #include "state/g_input.h"
+#include "state/am_marks.h"
+#include "core/m_array.h"
+#include "render/r_view.h"
+#include "saves/p_saveg.h"
+#include "world/p_setup.h"
+#include <cstring>
 
 #include <SDL.h>
 
@@ -242,6 +248,75 @@ void ForceWipe(void)
     screen_wipe_internal = strictmode ? int(WIPE_MELT) : screen_wipe;
 }
 
+// The first stash of the map leaves `levels`: its changed lines and sides
+// become the level's lists again, marked as changed.
+void TakeLevelStash(int episode, int map)
+{
+    const int n = levels ? array_size(levels) : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (levels[i].episode != episode || levels[i].map != map)
+        {
+            continue;
+        }
+        const level_changes_t entry = levels[i];
+        std::memmove(&levels[i], &levels[i + 1], static_cast<size_t>(n - i - 1) * sizeof(level_changes_t));
+        array_ptr(levels)->length = n - 1;
+        if (entry.dirty_lines)
+        {
+            M_ArrayFree(dirty_lines);
+            dirty_lines = entry.dirty_lines;
+            const auto *list = static_cast<const dirty_line_t *>(dirty_lines);
+            for (int k = 0; k < array_size(static_cast<byte *>(dirty_lines)); ++k)
+            {
+                lines[list[k].line].dirty = 1;
+            }
+        }
+        if (entry.dirty_sides)
+        {
+            M_ArrayFree(dirty_sides);
+            dirty_sides = entry.dirty_sides;
+            const auto *list = static_cast<const dirty_side_t *>(dirty_sides);
+            for (int k = 0; k < array_size(static_cast<byte *>(dirty_sides)); ++k)
+            {
+                sides[list[k].side].dirty = 1;
+            }
+        }
+        return;
+    }
+}
+
+void RewindEnterMap(int episode, int map)
+{
+    gameepisode = episode;
+    gamemap = map;
+    gamemapinfo = G_LookupMapinfo(episode, map);
+    markpointnum = 0;
+    G_ResetRewind();
+    D_UpdateCasualPlay();
+    G_DoLoadLevel();
+    G_UpdateInitialLoadout();
+    TakeLevelStash(episode, map);
+}
+
+void RewindRestored(void)
+{
+    G_ClearInput();
+    if (!freelook)
+    {
+        players[consoleplayer].pitch = 0;
+    }
+    gamestate = GAMESTATE_LEVEL;
+    G_EndSlowMotion();
+    shake = 0;
+    if (freecam.mobj)
+    {
+        freecam.mobj->thinker.references--;
+        freecam.mobj = nullptr;
+    }
+    ST_Start();
+}
+
 } // namespace
 
 frame_hooks_t frame_hooks = {
@@ -286,4 +361,13 @@ frame_hooks_t frame_hooks = {
     I_GamepadDeviceList,
     G_WorldDone,
     ForceWipe,
+    G_InitNew,
+    []() { return true_basetic; },
+    [](int tic) { true_basetic = tic; },
+    D_UpdateCasualPlay,
+    RewindEnterMap,
+    RewindRestored,
+    G_ResetRewind,
+    []() { return interval_tics > 0 ? interval_tics : 1; },
+    [](int music) { zomusnum = music; },
 };

@@ -427,6 +427,16 @@ void G_InitNew(int skill, int episode, int map)
 
     G_ResetRewind();
     P_FreeAllKeyframes();
+    // A new game never applies an earlier game's level changes on a rewind.
+    for (int i = 0; levels && i < array_size(levels); ++i)
+    {
+        M_ArrayFree(levels[i].dirty_lines);
+        M_ArrayFree(levels[i].dirty_sides);
+    }
+    if (levels)
+    {
+        array_ptr(levels)->length = 0;
+    }
 
     D_UpdateCasualPlay();
     HU_ResetCommandHistory();

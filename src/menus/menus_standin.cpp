@@ -6,4 +6,3 @@
 
 // Waits for the save reader: the save format a load asks for (1 the
 // current one, 0 the older binary form).
-[[gnu::weak]] int saveg_compat = 1;

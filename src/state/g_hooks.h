@@ -111,6 +111,20 @@ typedef struct
     const char **(*gamepad_devices)(void);
     void (*world_done)(void);                         // G_WorldDone: the intermission is over
     void (*force_wipe)(void);                         // a wipe on the next frame (melt in strict mode)
+    // Demos, loading and rewind.
+    void (*init_new)(int skill, int episode, int map); // G_InitNew
+    int (*tic_base)(void);                            // true_basetic
+    void (*set_tic_base)(int tic);                    // true_basetic = tic
+    void (*update_casual_play)(void);                 // D_UpdateCasualPlay
+    // A rewind into another map: the map loaded afresh with the changes
+    // stashed when it was finished (the stash is used up).
+    void (*rewind_enter_map)(int episode, int map);
+    // After a rewind: input, view, slow motion, zoom, effects, free camera
+    // and the status bar reset.
+    void (*rewind_restored)(void);
+    void (*reset_rewind)(void);                       // G_ResetRewind: storing on, no durations
+    int (*rewind_interval_tics)(void);                // interval_tics
+    void (*set_music_cheat)(int music);               // zomusnum = music
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

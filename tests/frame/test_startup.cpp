@@ -11,6 +11,7 @@
 #include "actors/p_deh.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
+#include "core/i_timer.h"
 #include "core/m_config.h"
 #include "frame/d_main.h"
 #include "frame/g_ticcmd.h"
@@ -18,6 +19,7 @@
 #include "net/net_client.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
+#include "state/d_state.h"
 #include "support/command_line.h"
 
 namespace
@@ -300,8 +302,15 @@ TEST(Startup, SkipsecReadsMinutesAndSeconds)
         SCOPED_TRACE(*(c.args.end() - 1));
         kvtest::CommandLine args(c.args);
         playback_skiptics = 0;
+        const int drawers = nodrawers;
         D_ReadDemoOptions();
         EXPECT_EQ(playback_skiptics, c.skiptics);
+        // A skip runs without drawing, music and sound on the fast clock
+        // until it ends.
+        EXPECT_EQ(nodrawers, c.skiptics != 0 ? 1 : drawers);
+        EXPECT_EQ(I_GetTime == I_GetTime_FastDemo, c.skiptics != 0);
+        G_EnableWarp(0);
+        gameaction = GAMEACTION_NONE;
     }
 
     testing::FLAGS_gtest_death_test_style = "threadsafe";

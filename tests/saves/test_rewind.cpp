@@ -1,0 +1,158 @@
+// Rewind key frames on the save fixture level: a restored frame gives back
+// the play state of its tic, the rewind picks the newest frame at least an
+// interval old and walks further back on quick repeats, the queue keeps at
+// most its depth, and the demo position follows a demo buffer that moved.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "core/i_system.h"
+#include "core/m_random.h"
+#include "core/z_zone.h"
+#include "saves/g_demo.h"
+#include "saves/p_rewind.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "support/save_level.h"
+#include "world/p_spec.h"
+
+namespace
+{
+
+class Rewind : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        hooks_ = frame_hooks;
+        verbosity_ = verbosity;
+        verbosity = PRINT_ERROR;
+        gametic_ = gametic;
+        depth_ = rewind_depth;
+        frame_hooks.tic_base = []() { return 0; };
+        frame_hooks.rewind_interval_tics = []() { return 3; };   // rewind_interval 100 ms
+        frame_hooks.rewind_restored = []() { ++restored; };
+        frame_hooks.reset_rewind = []() {};
+        restored = 0;
+        level_ = kvtest::LoadSaveLevel();
+        gamestate = GAMESTATE_LEVEL;
+        P_FreeAllKeyframes();
+    }
+    void TearDown() override
+    {
+        P_FreeAllKeyframes();
+        level_.reset();
+        P_ClearActiveCeilings();
+        P_ClearActivePlats();
+        frame_hooks = hooks_;
+        verbosity = verbosity_;
+        gametic = gametic_;
+        rewind_depth = depth_;
+    }
+
+    // Plays tics tics from gametic 0, storing a frame every third tic as
+    // the ticker does, and keeps each stored frame's digest.
+    void Play(int tics)
+    {
+        for (int t = 0; t < tics; ++t)
+        {
+            gametic = t;
+            if (t % 3 == 0)
+            {
+                P_PushKeyframe(P_SaveKeyframe(t));
+                digests_[t] = kvtest::PlayDigest();
+            }
+            level_->RunTics(1);
+        }
+        gametic = tics;
+    }
+
+    static inline int restored;
+    std::unique_ptr<kvtest::TicHarness> level_;
+    std::map<int, uint64_t> digests_;
+    frame_hooks_t hooks_{};
+    print_level_t verbosity_ = PRINT_ERROR;
+    int gametic_ = 0;
+    int depth_ = 0;
+};
+
+TEST_F(Rewind, RestoresTheNewestFrameOldEnoughThenWalksBack)
+{
+    Play(20);   // frames at 0, 3, ... 18; now tic 20
+    const uint64_t now = kvtest::PlayDigest();
+    ASSERT_NE(now, digests_[15]) << "the fixture's movers change the level";
+    ASSERT_EQ(P_KeyframeCount(), 7);
+
+    players[consoleplayer].message = nullptr;
+    G_LoadAutoKeyframe();   // 18 is 2 tics old: 15 is restored
+    EXPECT_EQ(kvtest::PlayDigest(), digests_[15]);
+    ASSERT_NE(players[consoleplayer].message, nullptr);
+    EXPECT_STREQ(players[consoleplayer].message, "Restored key frame 5");
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(P_KeyframeTic(0), 15) << "the first rewind keeps its frame";
+
+    level_->RunTics(2);
+    G_LoadAutoKeyframe();   // at once again: the same frame, then dropped
+    EXPECT_EQ(kvtest::PlayDigest(), digests_[15]);
+    EXPECT_EQ(P_KeyframeTic(0), 12);
+    G_LoadAutoKeyframe();
+    EXPECT_EQ(kvtest::PlayDigest(), digests_[12]);
+
+    // Play on from the restored state: it runs as it did the first time.
+    level_->RunTics(3);
+    EXPECT_EQ(kvtest::PlayDigest(), digests_[15]);
+}
+
+TEST_F(Rewind, NothingOldEnoughChangesNothing)
+{
+    Play(2);   // one frame, at tic 0, never skipped
+    gametic = 1;
+    P_FreeAllKeyframes();
+    P_PushKeyframe(P_SaveKeyframe(1));
+    const uint64_t before = kvtest::PlayDigest();
+    G_LoadAutoKeyframe();
+    EXPECT_EQ(restored, 0);
+    EXPECT_EQ(P_KeyframeCount(), 1);
+    EXPECT_EQ(kvtest::PlayDigest(), before);
+}
+
+TEST_F(Rewind, DepthDropsTheOldestFrame)
+{
+    rewind_depth = 10;
+    for (int t = 0; t < 11; ++t)
+    {
+        P_PushKeyframe(P_SaveKeyframe(t));
+    }
+    EXPECT_EQ(P_KeyframeCount(), 10);
+    EXPECT_EQ(P_KeyframeTic(0), 10);
+    EXPECT_EQ(P_KeyframeTic(9), 1);
+    EXPECT_EQ(P_KeyframeTic(10), -1);
+}
+
+TEST_F(Rewind, DemoPositionFollowsAGrownBuffer)
+{
+    maxdemosize = 64;
+    demobuffer = static_cast<byte *>(Z_Malloc(maxdemosize, TAG_STATIC, nullptr));
+    demo_p = demobuffer + 13;
+    keyframe_t *frame = P_SaveKeyframe(0);
+
+    // Recording grows the buffer by moving it, as it does past its end.
+    byte *grown = static_cast<byte *>(Z_Malloc(maxdemosize + 0x20010, TAG_STATIC, nullptr));
+    std::memcpy(grown, demobuffer, maxdemosize);
+    Z_Free(demobuffer);
+    demobuffer = grown;
+    maxdemosize += 0x20010;
+    demo_p = demobuffer + 40;
+
+    P_RestoreKeyframe(frame);
+    EXPECT_EQ(demo_p, demobuffer + 13);
+    *demo_p = 1;   // writing there stays inside the live buffer
+    P_FreeKeyframe(frame);
+    Z_Free(demobuffer);
+    demobuffer = nullptr;
+    demo_p = nullptr;
+    maxdemosize = 0;
+}
+
+}  // namespace
