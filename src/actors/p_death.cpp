@@ -31,6 +31,7 @@ const char *playerstr[MAXPLAYERS] = {"Player 1", "Player 2", "Player 3", "Player
 const char *obituary_pronouns[5][2] = {
     {"%g", "they"}, {"%h", "them"}, {"%p", "their"}, {"%s", "theirs"}, {"%r", "they're"},
 };
+char *pronouns;
 
 void (*P_ObituaryPrintHook)(struct player_s *player, int message_class, const char *format, ...) = varkprintf;
 

@@ -593,6 +593,9 @@ void (*p_player_sound)(mobj_t *origin, int sfx, int pitch_mode, int rumble) = []
     StartSoundEx(origin, sfx, pitch_mode, rumble);
 };
 
+// The players' texts (the chat prefixes, replaceable by patches).
+const char *strings_players[MAXPLAYERS] = {"Green: ", "Indigo: ", "Brown: ", "Red: "};
+
 // Player settings: damaging floors and the palette flashes.
 int disable_nuke;
 int palette_changes;

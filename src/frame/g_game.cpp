@@ -41,7 +41,6 @@
 #include "saves/g_demo.h"
 #include "state/d_gameopts.h"
 
-extern int autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;
 
 byte consistancy[MAXPLAYERS][128];
 int oldleveltime;

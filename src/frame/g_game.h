@@ -62,3 +62,6 @@ extern int qmr_cheating;
 extern int true_basetic;
 extern int quickstart_queued;
 extern ticcmd_t current_ticcmd;
+
+// The automatic save and rewind settings (seconds, milliseconds and switches).
+extern int autosave_interval, rewind_auto, rewind_interval, rewind_timeout, rewind_multiframe_timeout;

@@ -38,6 +38,7 @@
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 #include "world/p_trace.h"
+#include "screens/f_finale.h"
 
 int spawneetype = -1;
 int spawneefriend;
@@ -591,10 +592,11 @@ void cheat_fast(int)
     G_SetFastParms(fastmonsters);
 }
 
-// The cast call follows the finale's start once the finale offers it.
+// The finale starts and its cast call at once.
 void cheat_castcall(int)
 {
     F_StartFinale();
+    F_StartCast();
 }
 
 // --- Music ----------------------------------------------------------------------------

@@ -20,6 +20,9 @@
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "frame/m_settings.h"
+#include "saves/p_rewind.h"
+#include "screens/wi_stuff.h"
+#include "actors/p_inter.h"
 #include "frame/g_compat.h"
 #include "menus/mn_setup.h"
 #include "net/net_client.h"
@@ -60,29 +63,6 @@ int gyro_calibration_a;
 int gyro_calibration_x;
 int gyro_calibration_y;
 int gyro_calibration_z;
-
-// Variables of the game flow and of other subsystems that the general
-// options screen lists.
-
-// g_game.cpp
-extern int autosave_interval;
-extern int rewind_interval;
-extern int rewind_timeout;
-extern int rewind_multiframe_timeout;
-extern int rewind_auto;
-
-// screens_standin.cpp
-extern int alt_interpic;
-extern int inter_ratio_stats;
-extern int inter_entering_delay;
-
-// actors_standin.cpp
-extern char *pronouns;
-
-
-// saves_standin.cpp
-extern int rewind_depth;
-
 
 static const config_row_t folder_rows[] = {
     CFG_Str("savegame_dir", &savegame_dir, "", 0, "Path where savegames are stored"),

@@ -585,3 +585,6 @@ void ST_DrawStatusBar(void)
         DrawAmmoReplacement();
     }
 }
+
+// Palette tints stay off while the menu is open (a setting).
+int no_menu_tint;

@@ -232,6 +232,8 @@ int smart_autoaim;
 int no_hor_autoaim;
 
 // The remaining bound game-play, hit-detection, bobbing and weapon options.
+int comp_godface;
+int comp_unusedpals;
 int pspr_invis_translucent;
 int pspr_translucency_pct;
 int sx_fix;

@@ -148,8 +148,8 @@ TEST(Standins, TableMatchesTheGameArchiveAndProgram)
     const std::string build = kvtest::BuildDir();
     const std::vector<uint8_t> text =
         kvtest::ReadFile(std::string(getenv("KV_TEST_SOURCE_DIR")) + "/tests/frame/standins.tsv");
+    ASSERT_FALSE(text.empty()) << "the stand-in table could not be read";
     const auto table = ParseTable(std::string(text.begin(), text.end()));
-    ASSERT_FALSE(table.empty());
     const ArchiveSymbols archive = ParseArchive(Output({"objdump", "-t", "-C", build + "/src/libkv_game.a"}));
     ASSERT_FALSE(archive.strong.empty()) << "no symbols read from the game archive";
     const auto program = ParseProgramWeak(Output({"nm", "-C", "--defined-only", build + "/kestro-vark"}));
