@@ -20,6 +20,7 @@
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "frame/m_settings.h"
+#include "frame/g_game.h"
 #include "saves/p_rewind.h"
 #include "screens/wi_stuff.h"
 #include "actors/p_inter.h"
