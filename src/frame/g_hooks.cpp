@@ -2,6 +2,9 @@
 // the frame through, filled with the frame's functions before the program
 // starts (a constant initializer, so no start-up step can run before it).
 #include "state/g_hooks.h"
+
+#include <cmath>
+
 #include "frame/d_files.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
@@ -317,6 +320,13 @@ void RewindRestored(void)
     ST_Start();
 }
 
+// The gyro's angular speed from its two rates after the space step
+// (radians per second), in degrees per second.
+float GyroSpeed(void)
+{
+    return std::hypot(gyro_raw[0], gyro_raw[1]) * static_cast<float>(180.0 / 3.14159265358979323846);
+}
+
 } // namespace
 
 frame_hooks_t frame_hooks = {
@@ -370,4 +380,6 @@ frame_hooks_t frame_hooks = {
     G_ResetRewind,
     []() { return interval_tics > 0 ? interval_tics : 1; },
     [](int music) { zomusnum = music; },
+    I_GetRawAxesScaleMenu,
+    GyroSpeed,
 };

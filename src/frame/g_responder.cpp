@@ -43,6 +43,7 @@
 #include "render/r_settings.h"
 #include "audio/s_music.h"
 #include "screens/st_settings.h"
+#include "screens/f_finale.h"
 
 const char *const gamma_strings[18] = {"-4",   "-3.6", "-3.2", "-2.8", "-2.4", "-2.0", "-1.6", "-1.2", "-0.8",
                                        "0",    "0.5",  "1",    "1.5",  "2",    "2.5",  "3",    "3.5",  "4"};

@@ -198,6 +198,8 @@ extern int print_warning_about_changes;
 extern int default_reset;
 extern char menu_buffer[66];
 extern void (*DrawIndicator)(const setup_item_t *row, int x, int y, int width);
+// The live stick or gyro meter over a thermometer (installed in DrawIndicator).
+void DrawIndicator_Meter(const setup_item_t *row, int x, int y, int width);
 
 extern int freelook_mode;
 extern int resolution_scale; // index into the resolution scale list

@@ -5,6 +5,7 @@
 // previews and the gyro calibration).  Row layout writes each row's rect
 // and line count, which the mouse code reads.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -720,10 +721,78 @@ void MN_DrawCompat(void)
     DrawScreen("M_COMPAT", "Compatibility", false, true, nullptr);
 }
 
+// The live meter over the dead-zone and smoothing thermometers of the
+// highlighted row: the stick's deflection against its inner dead zone, or the
+// gyro's speed against the smoothing threshold.
+void DrawIndicator_Meter(const setup_item_t *row, int x, int y, int width)
+{
+    if (!(row->flags & SETUP_HIGHLIGHT) || row->flags & (SETUP_SKIP | SETUP_END | SETUP_FUNC) || !row->key)
+    {
+        return;
+    }
+    float level = 0;
+    float threshold = 0;
+    bool full_red = false;
+    if (!std::strcmp(row->key, "joy_movement_inner_deadzone") || !std::strcmp(row->key, "joy_camera_inner_deadzone"))
+    {
+        if (!frame_hooks.stick_meter)
+        {
+            return;
+        }
+        frame_hooks.stick_meter(row->key[4] == 'c', &level, &threshold);
+        level = std::min(level, 1.0f);
+    }
+    else if (!std::strcmp(row->key, "gyro_smooth_threshold"))
+    {
+        if (!frame_hooks.gyro_speed)
+        {
+            return;
+        }
+        const float speed = frame_hooks.gyro_speed();
+        full_red = speed > 50.0f;
+        level = speed / 50.0f;
+        threshold = MN_Cfg("gyro_smooth_threshold") / 500.0f;
+    }
+    else
+    {
+        return;
+    }
+    int range = CR_GREEN;
+    if (full_red)
+    {
+        level = 1.0f;
+        range = CR_RED;
+    }
+    else if (!(level > 0.0f))
+    {
+        return;
+    }
+    else if (level >= 0.99f)
+    {
+        range = CR_RED;
+    }
+    else if (level >= threshold)
+    {
+        range = CR_GOLD;
+    }
+    const int length = static_cast<int>(std::lround(static_cast<double>(width) * level));
+    if (length <= 0)
+    {
+        return;
+    }
+    const byte color = cr_shaded && colrngs[range] ? colrngs[range][cr_shaded[v_lightest_color]]
+                                                   : static_cast<byte>(v_lightest_color);
+    V_FillRect(x, y, length, 1, color);
+}
+
 void MN_DrawGeneral(void)
 {
-    // The live stick meter waits for the gamepad's menu levels.
-    DrawIndicator = nullptr;
+    const bool pad_page = current_tabs && current_page >= 0 && current_tabs[current_page].text &&
+                          !std::strcmp(current_tabs[current_page].text, "pad");
+    DrawIndicator = frame_hooks.options_frame && frame_hooks.options_frame(OF_GAMEPAD_OPEN, 0) && pad_page &&
+                            MN_Cfg("joy_stick_layout") > 0
+                        ? DrawIndicator_Meter
+                        : nullptr;
     DrawScreen("M_GENERL", "General", true, true, nullptr);
 }
 
@@ -749,7 +818,10 @@ void MN_DrawPadAdv(void)
 
 void MN_DrawGyro(void)
 {
-    DrawIndicator = nullptr;
+    DrawIndicator = frame_hooks.options_frame && frame_hooks.options_frame(OF_GAMEPAD_OPEN, 0) &&
+                            MN_Cfg("gyro_enable")
+                        ? DrawIndicator_Meter
+                        : nullptr;
     DrawScreen("M_GENERL", "General", true, false, DrawCalibration);
 }
 

@@ -121,7 +121,6 @@ extern int chat_on;
 extern char chatchars[128];
 extern int head, tail;                 // chat queue: writer and reader index
 extern int minimap;
-extern int finalestage;               // 2: the cast call
 extern int hud_level_stats, hud_level_time;
 extern int last_index, last_time, distance, duration; // weapon carousel
 extern int show_messages;

@@ -125,6 +125,11 @@ typedef struct
     void (*reset_rewind)(void);                       // G_ResetRewind: storing on, no durations
     int (*rewind_interval_tics)(void);                // interval_tics
     void (*set_music_cheat)(int music);               // zomusnum = music
+    // The options' live meters: a stick's deflection and inner dead zone,
+    // scaled so that half deflection is 1 (I_GetRawAxesScaleMenu), and the
+    // gyro's angular speed in degrees per second.
+    void (*stick_meter)(bool is_camera, float *level, float *deadzone);
+    float (*gyro_speed)(void);
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

@@ -5,10 +5,12 @@
 #include <SDL2/SDL_cpuinfo.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/i_system.h"
@@ -165,7 +167,14 @@ TEST_F(ThreadsTest, PoolThreadsAreNamedAndJoined)
     const int ran = calls;
     I_ShutdownThreading();
     EXPECT_EQ(calls, ran);
-    EXPECT_EQ(ThreadNames(), before);
+    // A joined thread may stay listed by the kernel for a moment, nameless.
+    auto after = ThreadNames();
+    for (int i = 0; i < 200 && after != before; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = ThreadNames();
+    }
+    EXPECT_EQ(after, before);
     EXPECT_EQ(num_threads, 1u);
     EXPECT_EQ(num_semaphores, 0);
     EXPECT_EQ(worker_mutex, nullptr);

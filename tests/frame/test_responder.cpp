@@ -43,6 +43,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "state/g_input.h"
+#include "screens/f_finale.h"
 
 extern int freelook, vertical_aiming, default_vertical_aiming;
 

@@ -571,3 +571,109 @@ TEST(SetupDrawing, ValuesAtAndBeyondEveryLimitDrawAndStepSafely)
 }
 
 } // namespace
+
+namespace
+{
+
+float meter_level;
+float meter_deadzone;
+float meter_gyro_speed;
+
+// What one meter call leaves on its line: the pixels drawn and their colour.
+struct MeterLine
+{
+    int pixels;
+    byte color;
+};
+
+MeterLine DrawMeter(kvtest::SetupWorld &world, const char *key, uint64_t flags)
+{
+    setup_item_t row{};
+    row.key = key;
+    row.flags = flags;
+    // Drawn over two backgrounds: a pixel is the meter's where both agree.
+    std::fill(world.menus.frame.begin(), world.menus.frame.end(), 0);
+    DrawIndicator_Meter(&row, 20, 60, 80);
+    const std::vector<byte> first = world.menus.frame;
+    std::fill(world.menus.frame.begin(), world.menus.frame.end(), 255);
+    DrawIndicator_Meter(&row, 20, 60, 80);
+    MeterLine line{0, 0};
+    for (size_t i = 0; i < first.size(); i++)
+    {
+        if (first[i] == world.menus.frame[i])
+        {
+            line.pixels++;
+            line.color = first[i];
+        }
+    }
+    return line;
+}
+
+} // namespace
+
+TEST(SetupDrawing, TheLiveMeterShowsTheStickAgainstItsDeadZoneAndTheGyroAgainstItsThreshold)
+{
+    SetupWorld world;
+    const frame_hooks_t saved = frame_hooks;
+    frame_hooks.stick_meter = [](bool, float *level, float *deadzone) {
+        *level = meter_level;
+        *deadzone = meter_deadzone;
+    };
+    frame_hooks.gyro_speed = [] { return meter_gyro_speed; };
+    constexpr uint64_t lit = SETUP_HIGHLIGHT | SETUP_THERMO;
+    // The line takes the colour range's entry for the lightest colour.
+    static byte identity[256];
+    for (int i = 0; i < 256; i++)
+    {
+        identity[i] = static_cast<byte>(i);
+    }
+    byte *saved_shaded = cr_shaded;
+    const int saved_lightest = v_lightest_color;
+    cr_shaded = identity;
+    v_lightest_color = 200;
+    static byte green[256], gold[256], red[256];
+    std::fill(std::begin(green), std::end(green), 11);
+    std::fill(std::begin(gold), std::end(gold), 22);
+    std::fill(std::begin(red), std::end(red), 33);
+    byte *const saved_ranges[3] = {colrngs[CR_GREEN], colrngs[CR_GOLD], colrngs[CR_RED]};
+    colrngs[CR_GREEN] = green;
+    colrngs[CR_GOLD] = gold;
+    colrngs[CR_RED] = red;
+
+    meter_deadzone = 0.3f;
+    meter_level = 1.0f;
+    const MeterLine full = DrawMeter(world, "joy_movement_inner_deadzone", lit);
+    ASSERT_GT(full.pixels, 0);
+    meter_level = 0.5f;
+    const MeterLine half = DrawMeter(world, "joy_camera_inner_deadzone", lit);
+    EXPECT_EQ(half.pixels * 2, full.pixels);
+    meter_level = 0.1f;
+    const MeterLine low = DrawMeter(world, "joy_movement_inner_deadzone", lit);
+    meter_level = 3.0f; // capped at full deflection
+    EXPECT_EQ(DrawMeter(world, "joy_movement_inner_deadzone", lit).pixels, full.pixels);
+    // Below the dead zone, past it, and at the end: three colours.
+    EXPECT_EQ(low.color, 11);
+    EXPECT_EQ(half.color, 22);
+    EXPECT_EQ(full.color, 33);
+
+    meter_level = 0.0f;
+    EXPECT_EQ(DrawMeter(world, "joy_movement_inner_deadzone", lit).pixels, 0);
+    meter_level = 0.5f;
+    EXPECT_EQ(DrawMeter(world, "joy_movement_inner_deadzone", SETUP_THERMO).pixels, 0) << "not highlighted";
+    EXPECT_EQ(DrawMeter(world, "mouse_sensitivity", lit).pixels, 0) << "a row without a meter";
+
+    // The gyro: above 50 degrees a second the meter is full and red.
+    meter_gyro_speed = 80.0f;
+    const MeterLine fast = DrawMeter(world, "gyro_smooth_threshold", lit);
+    EXPECT_EQ(fast.pixels, full.pixels);
+    EXPECT_EQ(fast.color, full.color);
+    meter_gyro_speed = 25.0f;
+    EXPECT_EQ(DrawMeter(world, "gyro_smooth_threshold", lit).pixels, half.pixels);
+
+    frame_hooks = saved;
+    cr_shaded = saved_shaded;
+    v_lightest_color = saved_lightest;
+    colrngs[CR_GREEN] = saved_ranges[0];
+    colrngs[CR_GOLD] = saved_ranges[1];
+    colrngs[CR_RED] = saved_ranges[2];
+}
