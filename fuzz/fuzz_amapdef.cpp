@@ -35,17 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     verbosity = PRINT_ALWAYS; // refusals are expected here
 
-    const std::string path = kvfuzz::TempPath("amapdef.wad");
     const std::string wad = kvfuzz::OneLumpWad("AMAPDEF", data, size);
-    kvfuzz::WriteInput(path, reinterpret_cast<const uint8_t *>(wad.data()), wad.size());
-
-    W_ResetDirectory();
-    kvfuzz::RunCatchingFatal([&] {
-        if (!W_AddPath(path.c_str()))
-        {
-            return;
-        }
-        W_InitMultipleFiles();
+    kvfuzz::RunWithWad("amapdef.wad", wad, [&] {
         AM_LoadAmapDef();
     });
     FreeAmapDef();

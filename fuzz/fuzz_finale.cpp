@@ -57,16 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {"FIN", std::string(reinterpret_cast<const char *>(data), size)},
         {"STITCH", std::string(16, '\0')},
     });
-    const std::string path = kvfuzz::TempPath("finale.wad");
-    kvfuzz::WriteInput(path, reinterpret_cast<const uint8_t *>(wad.data()), wad.size());
-
-    W_ResetDirectory();
-    kvfuzz::RunCatchingFatal([&] {
-        if (!W_AddPath(path.c_str()))
-        {
-            return;
-        }
-        W_InitMultipleFiles();
+    kvfuzz::RunWithWad("finale.wad", wad, [&] {
         F_FreeEndFinale(F_ParseEndFinale("FIN"));
     });
     W_ResetDirectory();

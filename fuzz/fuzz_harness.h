@@ -81,27 +81,6 @@ inline void WriteInput(const std::string &path, const uint8_t *data, size_t size
     }
 }
 
-// A PWAD holding one lump of that name (8 characters at most) with the data.
-inline std::string OneLumpWad(const char *name, const uint8_t *data, size_t size)
-{
-    auto put32 = [](std::string &out, uint32_t value) {
-        for (int i = 0; i < 4; i++)
-        {
-            out.push_back(char(value >> (8 * i)));
-        }
-    };
-    std::string wad = "PWAD";
-    put32(wad, 1);
-    put32(wad, uint32_t(12 + size));
-    wad.append(reinterpret_cast<const char *>(data), size);
-    put32(wad, 12);
-    put32(wad, uint32_t(size));
-    char entry[8] = {};
-    strncpy(entry, name, sizeof(entry));
-    wad.append(entry, sizeof(entry));
-    return wad;
-}
-
 // Runs body; a fatal error inside it returns here instead of ending the
 // process.
 template <typename Body> void RunCatchingFatal(Body body)
@@ -115,6 +94,24 @@ template <typename Body> void RunCatchingFatal(Body body)
         }
         body();
     }
+}
+
+// Writes the WAD to a temporary file named file and runs body with it as the
+// only data file, its directory finalised; a fatal error returns here.  The
+// caller frees what body made and resets the directory.
+template <typename Body> void RunWithWad(const char *file, const std::string &wad, Body body)
+{
+    const std::string path = TempPath(file);
+    WriteInput(path, reinterpret_cast<const uint8_t *>(wad.data()), wad.size());
+    W_ResetDirectory();
+    RunCatchingFatal([&] {
+        if (!W_AddPath(path.c_str()))
+        {
+            return;
+        }
+        W_InitMultipleFiles();
+        body();
+    });
 }
 
 // Adds the file at path as a source, finalises the directory, searches it

@@ -19,23 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     verbosity = PRINT_ALWAYS; // refusals are expected here
 
-    const std::string path = kvfuzz::TempPath("interlevel.wad");
     const std::string wad = kvfuzz::OneLumpWad("INTERLVL", data, size);
-    kvfuzz::WriteInput(path, reinterpret_cast<const uint8_t *>(wad.data()), wad.size());
-
-    W_ResetDirectory();
     static wminfo_t record;
     record = wminfo_t{};
     record.last = 4;
     record.next = 5;
     wi = wi_state_t{};
     wi.wbs = &record;
-    kvfuzz::RunCatchingFatal([&] {
-        if (!W_AddPath(path.c_str()))
-        {
-            return;
-        }
-        W_InitMultipleFiles();
+    kvfuzz::RunWithWad("interlevel.wad", wad, [&] {
         interlevel_t *definition = WI_ParseInterlevel("INTERLVL");
         if (!definition)
         {

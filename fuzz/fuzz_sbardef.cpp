@@ -98,17 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         lumps.push_back({"SBHUDDEF", std::string(input.substr(split + 4))});
     }
-    const std::string path = kvfuzz::TempPath("sbardef.wad");
     const std::string wad = BuildWad(lumps);
-    kvfuzz::WriteInput(path, reinterpret_cast<const uint8_t *>(wad.data()), wad.size());
-
-    W_ResetDirectory();
-    kvfuzz::RunCatchingFatal([&] {
-        if (!W_AddPath(path.c_str()))
-        {
-            return;
-        }
-        W_InitMultipleFiles();
+    kvfuzz::RunWithWad("sbardef.wad", wad, [&] {
         sbardef_t *def = ST_ParseSbarDef();
         ST_FreeSbarDef(def);
     });
