@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/i_threads.h"
 #include "menus/m_menu.h"
 #include "support/menu_fixture.h"
 #include "support/test_env.h"
@@ -84,6 +85,7 @@ void LoadPageFirstRead(benchmark::State &state)
     kvtest::MenuWorld world;
     const std::vector<uint8_t> saves[2] = {BigSave("FIRST", 4 << 20), BigSave("SECOND", 4 << 20)};
     int next = 0;
+    I_InitThreading(); // the worker pool, as the program starts it
     MN_StartControlPanel();
     M_LoadGame(0);
     for (auto _ : state)
@@ -97,6 +99,7 @@ void LoadPageFirstRead(benchmark::State &state)
     }
     CheckRead(state);
     MN_ClearMenus();
+    I_ShutdownThreading();
 }
 BENCHMARK(LoadPageFirstRead)->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,7 @@
 
 #include "actors/p_deh.h"
 #include "core/d_mode.h"
+#include "core/i_threads.h"
 #include "core/js_json.h"
 #include "core/m_base64.h"
 #include "core/m_misc.h"
@@ -378,29 +379,41 @@ bool MN_ReadSnapshot(int row, const char *text, size_t length)
     return true;
 }
 
-void M_ReadSaveString(char *name, int row, int slot, bool is_autosave)
+namespace
+{
+
+// One save file being read for its row: read and named on the main thread,
+// checked and decoded by any thread (nothing shared is written there), and
+// given to its row on the main thread again.
+struct save_read_t
+{
+    int row;
+    char *name;
+    byte *file;   // zone memory
+    size_t length;
+    uLong crc;
+    int earlier;  // index into save_rows of an earlier read of these bytes, or -1
+    bool json;
+    json_members_t members;
+};
+
+// Finds the file of a row and reads it; false (and the row emptied) when
+// there is none or it is too short to be a save.
+bool StartSaveRead(save_read_t *read, char *name, int row, int slot, bool is_autosave)
 {
     FormatTime(row, name);
     FreeSnapshot(row);
 
     if (!IsFile(name))
     {
-        char *other = nullptr;
-        if (!is_autosave)
-        {
-            other = OlderSlotFileName(slot + 10 * savepage);
-        }
-        else
-        {
-            other = M_StringDuplicate(name);
-        }
+        char *other = is_autosave ? M_StringDuplicate(name) : OlderSlotFileName(slot + 10 * savepage);
         std::free(name);
         name = other;
         if (!IsFile(name))
         {
             std::free(name);
             EmptyRow(row, is_autosave);
-            return;
+            return false;
         }
     }
 
@@ -414,48 +427,112 @@ void M_ReadSaveString(char *name, int row, int slot, bool is_autosave)
         }
         std::free(name);
         EmptyRow(row, is_autosave);
-        return;
+        return false;
     }
-    const uLong crc = FileCrc(file, static_cast<size_t>(length));
-    if (RowFromEarlierRead(row, name, static_cast<size_t>(length), crc))
-    {
-        Z_Free(file);
-        std::free(name);
-        SetSlotStatus(row, 1);
-        return;
-    }
+    read->row = row;
+    read->name = name;
+    read->file = file;
+    read->length = static_cast<size_t>(length);
+    read->earlier = -1;
+    read->json = false;
+    return true;
+}
 
-    json_members_t members;
-    size_t inflated_length = 0;
-    byte *inflated = Inflate(file, static_cast<size_t>(length), &inflated_length);
-    const bool json = inflated ? ReadJsonSave(reinterpret_cast<const char *>(inflated), inflated_length, &members)
-                               : ReadJsonSave(reinterpret_cast<const char *>(file), static_cast<size_t>(length),
-                                              &members);
-    if (json)
+// The index of an earlier read of the same bytes, or -1.
+int EarlierRead(const char *name, size_t length, uLong crc)
+{
+    for (size_t i = 0; i < save_rows.size(); i++)
     {
-        const char *description = members.has_description ? members.description.c_str() : EmptySlotText();
-        CopyDescription(row, description, std::strlen(description));
-        if (members.has_snapshot)
+        const save_row_t &entry = save_rows[i];
+        if (entry.length == length && entry.crc == crc && entry.name == name)
         {
-            MN_ReadSnapshot(row, members.snapshot.c_str(), 0);
+            return static_cast<int>(i);
         }
+    }
+    return -1;
+}
+
+// The checksum, and the save's two members unless these bytes were read
+// before.  Touches only the read record (the row cache is only looked at).
+void DecodeSaveRead(save_read_t *read)
+{
+    read->crc = FileCrc(read->file, read->length);
+    read->earlier = EarlierRead(read->name, read->length, read->crc);
+    if (read->earlier >= 0)
+    {
+        return;
+    }
+    size_t inflated_length = 0;
+    byte *inflated = Inflate(read->file, read->length, &inflated_length);
+    read->json = inflated ? ReadJsonSave(reinterpret_cast<const char *>(inflated), inflated_length, &read->members)
+                          : ReadJsonSave(reinterpret_cast<const char *>(read->file), read->length, &read->members);
+    std::free(inflated);
+}
+
+// Gives the row what was read and releases the file.
+void FinishSaveRead(save_read_t *read)
+{
+    const int row = read->row;
+    if (read->earlier >= 0)
+    {
+        RowFromEarlierRead(row, read->name, read->length, read->crc);
     }
     else
     {
-        const char *text = reinterpret_cast<const char *>(file);
-        size_t end = 0;
-        while (end < 23 && end < static_cast<size_t>(length) && text[end])
+        if (read->json)
         {
-            end++;
+            const json_members_t &members = read->members;
+            const char *description = members.has_description ? members.description.c_str() : EmptySlotText();
+            CopyDescription(row, description, std::strlen(description));
+            if (members.has_snapshot)
+            {
+                MN_ReadSnapshot(row, members.snapshot.c_str(), 0);
+            }
         }
-        CopyDescription(row, text, end);
-        MN_ReadSnapshot(row, text, static_cast<size_t>(length));
+        else
+        {
+            const char *text = reinterpret_cast<const char *>(read->file);
+            size_t end = 0;
+            while (end < 23 && end < read->length && text[end])
+            {
+                end++;
+            }
+            CopyDescription(row, text, end);
+            MN_ReadSnapshot(row, text, read->length);
+        }
+        RememberRow(row, read->name, read->length, read->crc);
     }
-    std::free(inflated);
-    Z_Free(file);
-    RememberRow(row, name, static_cast<size_t>(length), crc);
-    std::free(name);
+    Z_Free(read->file);
+    std::free(read->name);
     SetSlotStatus(row, 1);
+}
+
+// The page's reads, decoded side by side by the worker pool (each save is
+// several megabytes to check and inflate).
+save_read_t page_reads[10];
+thread_job_t page_job;
+
+void DecodePageShare(void)
+{
+    unsigned first = 0;
+    unsigned count = 0;
+    I_TakeJobShare(&page_job, &first, &count);
+    for (unsigned i = first; i < first + count; i++)
+    {
+        DecodeSaveRead(&page_reads[i]);
+    }
+}
+
+} // namespace
+
+void M_ReadSaveString(char *name, int row, int slot, bool is_autosave)
+{
+    save_read_t read{};
+    if (StartSaveRead(&read, name, row, slot, is_autosave))
+    {
+        DecodeSaveRead(&read);
+        FinishSaveRead(&read);
+    }
 }
 
 void M_ReadSaveStrings(void)
@@ -480,14 +557,24 @@ void M_ReadSaveStrings(void)
 
     showing_autosave_slot = 0;
     menu_on_autosave_load = currentMenu == &LoadAutoSaveDef;
+    unsigned reads = 0;
     if (currentMenu == &LoadAutoSaveDef)
     {
-        M_ReadSaveString(G_AutoSaveName(), 0, 0, true);
+        page_reads[reads] = save_read_t{};
+        reads += StartSaveRead(&page_reads[reads], G_AutoSaveName(), 0, 0, true);
         showing_autosave_slot = 1;
     }
     for (int r = 0; r < 8; r++)
     {
-        M_ReadSaveString(MN_SlotFileName(r + 10 * savepage), r + showing_autosave_slot, r, false);
+        page_reads[reads] = save_read_t{};
+        reads += StartSaveRead(&page_reads[reads], MN_SlotFileName(r + 10 * savepage), r + showing_autosave_slot, r,
+                               false);
+    }
+    I_RunJob(&page_job, reads, DecodePageShare);
+    for (unsigned i = 0; i < reads; i++)
+    {
+        FinishSaveRead(&page_reads[i]);
+        page_reads[i] = save_read_t{};
     }
 }
 

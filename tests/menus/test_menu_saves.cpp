@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/i_threads.h"
 #include "core/w_wad.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
@@ -89,6 +90,48 @@ TEST(MenuSaves, EveryFormAndHostileFilesListRight)
     M_ReadSaveStrings();
     M_Drawer();
     video.wide_delta = 0;
+}
+
+// The page's saves are checked and inflated side by side by the worker
+// pool; every row gets its own save, and a damaged or missing one still
+// reads as it does alone.
+TEST(MenuSaves, TheWorkerPoolReadsAPageAsOneThreadDoes)
+{
+    kvtest::MenuWorld world;
+    const std::string full = kvtest::Base64Image(64000);
+    for (int r = 0; r < 8; r++)
+    {
+        std::vector<uint8_t> save = kvtest::CompressedSave(kvtest::JsonSave("POOLED " + std::to_string(r), full));
+        if (r == 3)
+        {
+            save.resize(save.size() / 2);
+        }
+        if (r != 5)
+        {
+            kvtest::WriteFile(SlotPath(world, r), save);
+        }
+    }
+    cvar_worker_threads = 3;
+    I_InitThreading();
+    OpenLoadMenu();
+    I_ShutdownThreading();
+    cvar_worker_threads = -1;
+    for (int r = 0; r < 8; r++)
+    {
+        SCOPED_TRACE(r);
+        if (r == 5)
+        {
+            EXPECT_EQ(LoadMenu[r].status, 0);
+            continue;
+        }
+        EXPECT_EQ(LoadMenu[r].status, 1);
+        if (r != 3)
+        {
+            EXPECT_EQ(std::string(savegamestrings[r]), "POOLED " + std::to_string(r));
+            ASSERT_NE(snapshots[r], nullptr);
+            EXPECT_EQ(snapshots[r][1000], 1000 & 255);
+        }
+    }
 }
 
 TEST(MenuSaves, RereadingAPageFollowsTheFilesAsTheyAreNow)
