@@ -21,16 +21,37 @@ void V_DrawPatchShadowed(int x, int y, int leftoffset, int topoffset, patch_t *p
 
 void V_DrawPatchFullScreen(patch_t *patch)
 {
-    if (V_FillRect)
-    {
-        V_FillRect(0, 0, video.base_width, SCREENHEIGHT, (byte)v_darkest_color);
-    }
     if (!V_PatchHasHeader(patch))
     {
+        if (V_FillRect)
+        {
+            V_FillRect(0, 0, video.base_width, SCREENHEIGHT, (byte)v_darkest_color);
+        }
         return;
     }
     // Centred, the odd half column rounded away from zero.
     const int d = video.base_width - patch->width;
     const int x = d >= 0 ? (d + 1) / 2 : (d - 1) / 2;
+    if (V_FillRect)
+    {
+        // The dark background shows only where the picture leaves the
+        // screen uncovered: beside it when it is opaque, else everywhere.
+        if (V_PatchCoversRows(patch, SCREENHEIGHT))
+        {
+            if (x > 0)
+            {
+                V_FillRect(0, 0, x, SCREENHEIGHT, (byte)v_darkest_color);
+            }
+            if (x + patch->width < video.base_width)
+            {
+                V_FillRect(x + patch->width, 0, video.base_width - (x + patch->width), SCREENHEIGHT,
+                           (byte)v_darkest_color);
+            }
+        }
+        else
+        {
+            V_FillRect(0, 0, video.base_width, SCREENHEIGHT, (byte)v_darkest_color);
+        }
+    }
     DrawPatchInternal(x - video.wide_delta, 0, 0, 0, nullptr, nullptr, nullptr, no_crop, patch, 0);
 }

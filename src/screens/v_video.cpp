@@ -3,7 +3,9 @@
 #include "screens/v_video.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "core/i_system.h"
 #include "core/w_wad.h"
@@ -142,9 +144,77 @@ DEFINE_DRAWERS(Shadow, DrawPatchColumn8Shadow, DrawPatchColumn32Shadow)
 // A post shown in count neighbouring real columns that share one source
 // column: the effects that read only the source give every one of those
 // columns the same pixels, so each row's pixel is worked out once and
-// written count times.
-template <typename Result>
-static inline void DrawSpan32(const patch_column_t *c, int count, const char *name, Result result)
+// written count times.  The spans of one picture are queued and drawn row
+// by row when the picture is done (FlushSpans): a large picture then fills
+// the frame in the order of its memory.  Spans of one picture never share a
+// pixel with its columns drawn one by one, and the queue keeps the order of
+// the posts, so the pixels are those of drawing each span at once.
+typedef struct
+{
+    const byte *source;
+    pixel32_t *dest;  // the span's top-left pixel
+    uint32_t frac;    // source position of its top row
+    uint32_t step;
+    int y1, y2, count;
+} queued_span_t;
+
+static std::vector<queued_span_t> queued_spans;
+static void (*flush_spans)(void);
+
+template <byte (*result)(byte, byte)>
+static void DrawQueuedSpans32(void)
+{
+    // Runs of spans that meet side by side over the same rows and source
+    // rows are drawn row by row; a row that shows the same source row as the
+    // one above it is a copy of that row.  Runs go in queue order, so a later
+    // post still covers an earlier one.
+    const size_t n = queued_spans.size();
+    for (size_t first = 0; first < n;)
+    {
+        const queued_span_t &a = queued_spans[first];
+        size_t last = first + 1;
+        while (last < n)
+        {
+            const queued_span_t &p = queued_spans[last - 1];
+            const queued_span_t &q = queued_spans[last];
+            if (q.y1 != a.y1 || q.y2 != a.y2 || q.frac != a.frac || q.step != a.step || q.dest != p.dest + p.count)
+            {
+                break;
+            }
+            last++;
+        }
+        const queued_span_t &z = queued_spans[last - 1];
+        const size_t width = (size_t)(z.dest + z.count - a.dest);
+        pixel32_t *row = a.dest;
+        uint32_t frac = a.frac;
+        uint32_t shown = 0;
+        for (int y = a.y1; y <= a.y2; y++, row += linesize, frac += a.step)
+        {
+            const uint32_t source_row = frac >> 16;
+            if (y > a.y1 && source_row == shown)
+            {
+                std::memcpy(row, row - linesize, width * sizeof(pixel32_t));
+                continue;
+            }
+            shown = source_row;
+            for (size_t k = first; k < last; k++)
+            {
+                const queued_span_t &q = queued_spans[k];
+                const pixel32_t pixel = palcolors[result(q.source[source_row], 0)];
+                pixel32_t *dest = row + (q.dest - a.dest);
+                for (int i = 0; i < q.count; i++)
+                {
+                    dest[i] = pixel;
+                }
+            }
+        }
+        first = last;
+    }
+    queued_spans.clear();
+}
+
+template <byte (*result)(byte, byte)>
+static inline void DrawSpan32(const patch_column_t *c, int count, const char *name)
 {
     patch_column_t last = *c;
     last.x = c->x + count - 1;
@@ -152,34 +222,35 @@ static inline void DrawSpan32(const patch_column_t *c, int count, const char *na
     {
         return;
     }
-    pixel32_t *dest = dest_screen32 + (ptrdiff_t)c->y1 * linesize + c->x;
-    uint32_t frac = ((uint32_t)c->y1 * (uint32_t)c->step & 0xffffu) + (uint32_t)c->frac;
-    const uint32_t step = (uint32_t)c->step;
-    for (int rows = c->y2 - c->y1 + 1; rows > 0; rows--)
+    queued_spans.push_back({c->source, dest_screen32 + (ptrdiff_t)c->y1 * linesize + c->x,
+                            ((uint32_t)c->y1 * (uint32_t)c->step & 0xffffu) + (uint32_t)c->frac, (uint32_t)c->step,
+                            c->y1, c->y2, count});
+    flush_spans = DrawQueuedSpans32<result>;
+}
+
+// Draws the spans queued by the picture just placed.
+static void FlushSpans(void)
+{
+    if (!queued_spans.empty() && flush_spans)
     {
-        const pixel32_t pixel = palcolors[result(c->source[frac >> 16], 0)];
-        for (int i = 0; i < count; i++)
-        {
-            dest[i] = pixel;
-        }
-        dest += linesize;
-        frac += step;
+        flush_spans();
     }
+    queued_spans.clear();
 }
 
 typedef void (*patch_span_drawer_t)(const patch_column_t *column, int count);
 
 static void DrawPatchSpan32(const patch_column_t *column, int count)
 {
-    DrawSpan32(column, count, "DrawPatchColumn32", Plain);
+    DrawSpan32<Plain>(column, count, "DrawPatchColumn32");
 }
 static void DrawPatchSpan32TR(const patch_column_t *column, int count)
 {
-    DrawSpan32(column, count, "DrawPatchColumn32TR", TR);
+    DrawSpan32<TR>(column, count, "DrawPatchColumn32TR");
 }
 static void DrawPatchSpan32TRTR(const patch_column_t *column, int count)
 {
-    DrawSpan32(column, count, "DrawPatchColumn32TRTR", TRTR);
+    DrawSpan32<TRTR>(column, count, "DrawPatchColumn32TRTR");
 }
 
 // The span drawer standing for a column drawer, or null when its columns
@@ -289,6 +360,7 @@ static void DrawPosts(const byte *data, size_t size, size_t pos, int realx, int 
 static void DrawPatchColumns(int x, int y, int leftoffset, int topoffset, crop_t crop, const patch_t *patch,
                              int flip)
 {
+    queued_spans.clear(); // nothing left by a picture a fatal error stopped
     if (patch == nullptr || drawcolfunc == nullptr)
     {
         return;
@@ -391,6 +463,7 @@ static void DrawPatchColumns(int x, int y, int leftoffset, int topoffset, crop_t
         }
         c += count;
     }
+    FlushSpans();
 }
 
 void DrawPatchInternal(int x, int y, int leftoffset, int topoffset, const byte *tranmap_,
@@ -434,6 +507,41 @@ void DrawPatchInternal(int x, int y, int leftoffset, int topoffset, const byte *
 bool V_PatchHasHeader(const patch_t *patch)
 {
     return patch != nullptr && Z_BlockSize(patch) >= 8;
+}
+
+bool V_PatchCoversRows(const patch_t *patch, int rows)
+{
+    if (!V_PatchHasHeader(patch) || patch->width <= 0 || patch->height < rows)
+    {
+        return false;
+    }
+    const byte *data = reinterpret_cast<const byte *>(patch);
+    const size_t size = Z_BlockSize(patch);
+    if ((size - 8) / 4 < (size_t)patch->width)
+    {
+        return false;
+    }
+    for (int column = 0; column < patch->width; column++)
+    {
+        size_t pos = patch->columnofs[column];
+        int covered = 0; // rows 0 .. covered - 1 are opaque
+        while (covered < rows && pos + 2 < size && data[pos] != 0xff)
+        {
+            const int top = data[pos];
+            const int length = data[pos + 1];
+            if (top > covered || size - pos - 3 < (size_t)length)
+            {
+                return false;
+            }
+            covered = std::max(covered, top + length);
+            pos += (size_t)length + 4;
+        }
+        if (covered < rows)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 void V_DrawPatch(int x, int y, patch_t *patch)

@@ -133,6 +133,9 @@ bool V_ClipArea(int x, int y, int width, int height, v_area_t *area);
 
 // The patch's block holds at least its header.
 bool V_PatchHasHeader(const patch_t *patch);
+// Every column of the picture is opaque over its rows 0 .. rows - 1 (posts
+// read within the picture's block).
+bool V_PatchCoversRows(const patch_t *patch, int rows);
 
 // Tiles the named flat over the whole virtual screen.
 void V_DrawBackground(const char *name);
