@@ -16,6 +16,7 @@
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
 #include "saves/g_options.h"
+#include "saves/p_binsave.h"
 #include "state/g_complevel.h"
 #include "saves/g_save.h"
 #include "saves/p_saveg.h"
@@ -377,6 +378,43 @@ TEST_F(BinLoad, MoversAndSwitches)
     EXPECT_EQ(running, 1);
     EXPECT_EQ(buttonlist[0].line, &lines[0]);
     EXPECT_EQ(buttonlist[0].btimer, 35);
+}
+
+TEST_F(BinLoad, EveryByteChangedParsesOrGivesAReason)
+{
+    BinSave s = Save(10);
+    s.marks = 1;
+    s.specials.push_back({.cls = 6, .fields = {0, 100, 160, 1}});
+    s.specials.push_back({.cls = 13, .fields = {0, 0, 1, 35}});
+    std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
+    binsave_level_t level;
+    level.numsectors = numsectors;
+    level.numlines = numlines;
+    level.numsides = numsides;
+    for (int i = 0; i < numlines; ++i)
+    {
+        level.line_sides.push_back(
+            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0)));
+    }
+    level.num_states = num_states;
+    level.num_altstates = NUMALTSTATES;
+    level.num_mobj_types = num_mobj_types;
+    level.num_textures = numtextures;
+    for (size_t i = 40; i < file.size(); ++i)
+    {
+        for (uint8_t value : {uint8_t{0xff}, uint8_t{0x7f}})
+        {
+            const uint8_t kept = file[i];
+            file[i] = value;
+            binsave_t save;
+            std::string error;
+            if (!P_ParseBinarySave(file.data(), file.size(), 10, level, false, true, &save, &error))
+            {
+                EXPECT_FALSE(error.empty()) << i;
+            }
+            file[i] = kept;
+        }
+    }
 }
 
 } // namespace
