@@ -15,6 +15,7 @@
 #include "core/i_system.h"
 #include "core/i_timer.h"
 #include "core/js_json.h"
+#include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
@@ -416,6 +417,11 @@ int DoLoadGameBinary(int autosave_load)
     if (!P_ReadBinaryHeader(savebuffer, savegamesize, version, &header, &error))
     {
         G_RefuseSave(error.c_str());
+        return 0;
+    }
+    if (header.beta && !M_CheckParm("-beta"))
+    {
+        G_RefuseSave("The -beta option is required to play back beta emulation demos");
         return 0;
     }
     if (!forced_loadgame && static_cast<int64_t>(header.signature) != G_Signature(header.episode, header.map))

@@ -523,6 +523,11 @@ bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_he
         }
         h->options_size = static_cast<size_t>(TVQ21_OPTION_HEADER + count);
     }
+    if (h->demo_version <= 220 && c.Need(h->options_size))
+    {
+        // Layout A from demo version 203 on keeps the beta switch at 17.
+        h->beta = h->demo_version >= 203 && data[c.pos + 17] != 0;
+    }
     c.Skip(h->options_size);
     h->leveltime = c.I32();
     h->basetic = c.U8();

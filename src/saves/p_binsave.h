@@ -29,6 +29,7 @@ typedef struct
     int zomusnum;
     size_t options;         // offset of the options block
     size_t options_size;
+    bool beta;              // the options ask for beta emulation
     int32_t leveltime;
     int basetic;
     size_t body;            // offset of the first player record's pad
