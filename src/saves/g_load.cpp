@@ -75,6 +75,23 @@ void AskForcedLoad(const char *text, int autosave_load)
     }
 }
 
+// The first step of every load that passed its checks: the fast-demo timer
+// restarts and a menu load leaves any net game.
+void BeginReplacingGame(void)
+{
+    if (I_GetTime == I_GetTime_FastDemo)
+    {
+        I_SetFastdemoTimer(0);
+    }
+    if (!command_loadgame)
+    {
+        netdemo = 0;
+        netgame = 0;
+        solonet = 0;
+        deathmatch = 0;
+    }
+}
+
 void RefuseCommandLoad(void)
 {
     if (command_loadgame)
@@ -275,17 +292,7 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
 
     // From here on the game is replaced.
     const bool from_level = gamestate == GAMESTATE_LEVEL;
-    if (I_GetTime == I_GetTime_FastDemo)
-    {
-        I_SetFastdemoTimer(0);
-    }
-    if (!command_loadgame)
-    {
-        netdemo = 0;
-        netgame = 0;
-        solonet = 0;
-        deathmatch = 0;
-    }
+    BeginReplacingGame();
     compatibility = compat;
     gameskill = static_cast<skill_t>(skill);
     gameepisode = episode;
@@ -453,17 +460,7 @@ int DoLoadGameBinary(int autosave_load)
     const bool from_level = gamestate == GAMESTATE_LEVEL;
     saveg_compat = version;
     const int v = version < 0 ? 0 : version;
-    if (I_GetTime == I_GetTime_FastDemo)
-    {
-        I_SetFastdemoTimer(0);
-    }
-    if (!command_loadgame)
-    {
-        netdemo = 0;
-        netgame = 0;
-        solonet = 0;
-        deathmatch = 0;
-    }
+    BeginReplacingGame();
     demo_version = header.demo_version;
     compatibility = header.compatibility;
     gameskill = static_cast<skill_t>(header.skill);
