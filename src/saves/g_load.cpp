@@ -15,13 +15,17 @@
 #include "core/i_system.h"
 #include "core/i_timer.h"
 #include "core/js_json.h"
+#include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
+#include "saves/g_options.h"
 #include "saves/g_save.h"
+#include "saves/p_binsave.h"
+#include "saves/p_binsave_apply.h"
 #include "saves/p_rewind.h"
 #include "saves/p_saveg.h"
 #include "audio/s_sound.h"
@@ -32,6 +36,10 @@
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "world/p_setup.h"
+#include "actors/p_mobj.h"
+#include "render/r_data.h"
+#include "state/g_optbind.h"
+#include "state/p_info.h"
 
 char *savename;
 int forced_loadgame;
@@ -42,12 +50,6 @@ size_t savegamesize = SAVEGAMESIZE;
 
 namespace
 {
-
-// The versions of the older binary saves, by the string at offset 24.
-constexpr const char *binary_versions[] = {
-    "TVQ 203",      "Quib 5.1.0",   "Quib 6.0.0",   "Kestro 2.0.0", "Kestro 2.1.0", "Kestro 2.4.0",
-    "Kestro 3.2.0", "Kestro 3.3.0", "Kestro 4.0.0", "Kestro 4.5.0", "Kestro 4.6.0",
-};
 
 void FreeSaveBuffer(void)
 {
@@ -70,6 +72,23 @@ void AskForcedLoad(const char *text, int autosave_load)
         G_CheckDemoStatus();
         gameaction = GAMEACTION_NONE;
         frame_hooks.start_title();
+    }
+}
+
+// The first step of every load that passed its checks: the fast-demo timer
+// restarts and a menu load leaves any net game.
+void BeginReplacingGame(void)
+{
+    if (I_GetTime == I_GetTime_FastDemo)
+    {
+        I_SetFastdemoTimer(0);
+    }
+    if (!command_loadgame)
+    {
+        netdemo = 0;
+        netgame = 0;
+        solonet = 0;
+        deathmatch = 0;
     }
 }
 
@@ -137,10 +156,21 @@ void ReadCustomSkill(const json_t *o)
     }
 }
 
+void ReadMusInfoLump(const char *name);
+
 void ReadMusInfo(const json_t *root)
 {
     const char *name = JS_GetStringValue(root, "musinfo");
-    if (!name || !name[0])
+    if (name)
+    {
+        ReadMusInfoLump(name);
+    }
+}
+
+// The MUSINFO music of a save: the changer starts over with that lump.
+void ReadMusInfoLump(const char *name)
+{
+    if (!name[0])
     {
         return;
     }
@@ -262,17 +292,7 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
 
     // From here on the game is replaced.
     const bool from_level = gamestate == GAMESTATE_LEVEL;
-    if (I_GetTime == I_GetTime_FastDemo)
-    {
-        I_SetFastdemoTimer(0);
-    }
-    if (!command_loadgame)
-    {
-        netdemo = 0;
-        netgame = 0;
-        solonet = 0;
-        deathmatch = 0;
-    }
+    BeginReplacingGame();
     compatibility = compat;
     gameskill = static_cast<skill_t>(skill);
     gameepisode = episode;
@@ -315,30 +335,171 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     return 1;
 }
 
-int DoLoadGameBinary(int autosave_load)
+namespace
 {
-    char version[17] = {};
-    if (savegamesize >= 40)
+
+// The shape of the level in play, for the parse of a binary save.
+binsave_level_t LevelShape(void)
+{
+    binsave_level_t level;
+    level.numsectors = numsectors;
+    level.numlines = numlines;
+    level.numsides = numsides;
+    level.line_sides.resize(static_cast<size_t>(numlines));
+    for (int i = 0; i < numlines; ++i)
     {
-        std::memcpy(version, savebuffer + 24, 16);
+        level.line_sides[static_cast<size_t>(i)] =
+            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0));
     }
-    int v = -1;
-    for (int i = 0; i < static_cast<int>(std::size(binary_versions)); ++i)
+    level.num_states = num_states;
+    level.num_altstates = NUMALTSTATES;
+    level.num_mobj_types = num_mobj_types;
+    level.num_textures = numtextures;
+    return level;
+}
+
+bool ParseBinary(int version, binsave_t *save, std::string *error)
+{
+    return P_ParseBinarySave(savebuffer, savegamesize, version, LevelShape(), strictmode != 0, sx_fix != 0, save,
+                             error)
+           && P_CheckBinaryPushers(*save, error);
+}
+
+void ApplyTrailer(const binsave_trailer_t &t, int v)
+{
+    if (t.has_totalleveltimes)
     {
-        if (std::strcmp(version, binary_versions[i]) == 0)
+        totalleveltimes = t.totalleveltimes;
+    }
+    if (t.has_music)
+    {
+        ReadMusInfoLump(t.music);
+    }
+    if (t.has_kill_requirement)
+    {
+        if (v <= 1)
         {
-            v = i;
+            max_kill_requirement = totalkills;
+        }
+        else if (v <= 4)
+        {
+            max_kill_requirement += t.kill_requirement;
+        }
+        else
+        {
+            max_kill_requirement = t.kill_requirement;
         }
     }
-    if (v < 0 && !forced_loadgame)
+    if (t.has_milestones)
+    {
+        complete_milestones = t.milestones;
+    }
+    int *const skill_fields[] = {&custom_skill.things,     &custom_skill.coopspawns, &custom_skill.nomonsters,
+                                 &custom_skill.doubleammo, &custom_skill.halfplayerdamage,
+                                 &custom_skill.slowbrain,  &custom_skill.fast,       &custom_skill.respawn,
+                                 &custom_skill.aggromonsters, &custom_skill.x2monsters};
+    for (int i = 0; i < t.custom_skill_count; ++i)
+    {
+        *skill_fields[i] = t.custom_skill[i];
+    }
+    int entries[24];
+    std::memcpy(entries, &initial_loadout, sizeof(entries));
+    std::memcpy(entries, t.loadout, static_cast<size_t>(t.loadout_count) * sizeof(int));
+    std::memcpy(&initial_loadout, entries, sizeof(entries));
+}
+
+}  // namespace
+
+int DoLoadGameBinary(int autosave_load)
+{
+    const int version = P_BinaryVersion(savebuffer, savegamesize);
+    saveg_compat = -1;
+    if (version < 0 && !forced_loadgame)
     {
         AskForcedLoad("Different Savegame Version!!!\n\nAre you sure?", autosave_load);
         return 0;
     }
-    saveg_compat = v < 0 ? 0 : v;
-    // The older binary format is recognised but not read by this program.
-    G_RefuseSave("Older binary saves are not read by this version");
-    return 0;
+    binsave_header_t header;
+    std::string error;
+    if (!P_ReadBinaryHeader(savebuffer, savegamesize, version, &header, &error))
+    {
+        G_RefuseSave(error.c_str());
+        return 0;
+    }
+    if (header.beta && !M_CheckParm("-beta"))
+    {
+        G_RefuseSave("The -beta option is required to play back beta emulation demos");
+        return 0;
+    }
+    if (!forced_loadgame && static_cast<int64_t>(header.signature) != G_Signature(header.episode, header.map))
+    {
+        std::string text = "Incompatible Savegame!!!\n";
+        if (!header.wadfiles.empty())
+        {
+            text += "Wads expected:\n\n";
+            text += header.wadfiles;
+        }
+        text += "\nAre you sure?";
+        AskForcedLoad(text.c_str(), autosave_load);
+        return 0;
+    }
+
+    // When the save is of the map in play the whole file is checked before
+    // anything changes; a save of another map is checked once its map is
+    // loaded afresh.
+    binsave_t save;
+    const bool same_map = gamestate == GAMESTATE_LEVEL && numsectors > 0 && header.episode == gameepisode
+                          && header.map == gamemap;
+    if (same_map && !ParseBinary(version, &save, &error))
+    {
+        G_RefuseSave(error.c_str());
+        return 0;
+    }
+
+    // From here on the game is replaced.
+    const bool from_level = gamestate == GAMESTATE_LEVEL;
+    saveg_compat = version;
+    const int v = version < 0 ? 0 : version;
+    BeginReplacingGame();
+    demo_version = header.demo_version;
+    compatibility = header.compatibility;
+    gameskill = static_cast<skill_t>(header.skill);
+    gameepisode = header.episode;
+    gamemap = header.map;
+    gamemapinfo = G_LookupMapinfo(header.episode, header.map);
+    for (int i = 0; i < MAXPLAYERS; ++i)
+    {
+        playeringame[i] = header.playeringame[i];
+    }
+    frame_hooks.set_music_cheat(header.zomusnum);
+    const byte *options = savebuffer + header.options;
+    auto read_options = [&] {
+        if (demo_version <= 220)
+        {
+            G_ReadOptions(options);
+        }
+        else
+        {
+            G_ReadOptionsTVQ21(options);
+        }
+    };
+    read_options();
+    frame_hooks.init_new(header.skill, header.episode, header.map);
+    read_options();
+    if (!same_map && !ParseBinary(version, &save, &error))
+    {
+        G_RefuseSave(error.c_str());
+        if (!from_level && !command_loadgame)
+        {
+            frame_hooks.start_title();
+        }
+        return 0;
+    }
+    leveltime = save.header.leveltime;
+    sarn_basetic = gametic - save.header.basetic;
+    P_ApplyBinarySave(save, &error);
+    ApplyTrailer(save.trailer, v);
+    return 1;
 }
 
 void G_LoadGame(const char *path, int slot, int command)

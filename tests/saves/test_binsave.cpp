@@ -1,0 +1,420 @@
+// Loading older binary saves built in code on the save fixture level: each
+// version's records load with the defaults of the fields it lacks, the
+// prompts for an unknown version and another level's data, and damaged
+// files (wrong end marker, every truncation, bad indexes, unknown record
+// classes) refused with one message naming the file while the game in play
+// stays as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actors/p_mobj.h"
+#include "core/i_system.h"
+#include "core/m_random.h"
+#include "menus/m_menu.h"
+#include "saves/g_demo.h"
+#include "saves/g_load.h"
+#include "saves/g_options.h"
+#include "saves/p_binsave.h"
+#include "state/g_complevel.h"
+#include "saves/g_save.h"
+#include "saves/p_saveg.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/g_optbind.h"
+#include "state/p_playerrec.h"
+#include "support/binsave_builder.h"
+#include "support/save_level.h"
+#include "support/test_env.h"
+#include "render/r_data.h"
+#include "world/p_setup.h"
+#include "world/p_spec.h"
+
+namespace
+{
+
+using kvtest::BinSave;
+using kvtest::BinSpecial;
+using kvtest::BinThing;
+
+std::unique_ptr<kvtest::TicHarness> *live_level;
+
+class BinLoad : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        hooks_ = frame_hooks;
+        verbosity_ = verbosity;
+        strict_ = strictmode;
+        sx_fix_ = sx_fix;
+        textures_ = numtextures;
+        // The fixture level loads no texture table; its sides use numbers
+        // up to a few hundred.
+        numtextures = 4096;
+        verbosity = PRINT_ALWAYS;
+        // A load sets the game options of the save's generation.
+        demo_version_ = demo_version;
+        compatibility_ = compatibility;
+        G_WriteOptions(options_);
+        frame_hooks.set_music_cheat = [](int) {};
+        frame_hooks.save_finished = []() {};
+        frame_hooks.start_title = []() { ++titles; };
+        frame_hooks.init_new = [](int, int, int) {
+            live_level->reset();
+            *live_level = kvtest::LoadSaveLevel(false);
+        };
+        titles = 0;
+        live_level = &level_;
+        level_ = kvtest::LoadSaveLevel();
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        menuactive = 0;
+        messageString = nullptr;
+        level_->RunTics(5);
+        played_ = kvtest::PlayDigest();
+    }
+    void TearDown() override
+    {
+        level_.reset();
+        P_ClearActiveCeilings();
+        P_ClearActivePlats();
+        frame_hooks = hooks_;
+        verbosity = verbosity_;
+        strictmode = strict_;
+        sx_fix = sx_fix_;
+        numtextures = textures_;
+        demo_version = demo_version_;
+        compatibility = compatibility_;
+        if (demo_version <= 220)
+        {
+            G_ReadOptions(options_);
+        }
+        else
+        {
+            G_ReadOptionsTVQ21(options_);
+        }
+        gameaction = GAMEACTION_NONE;
+        menuactive = 0;
+        messageString = nullptr;
+    }
+
+    // A save of the level in play: player 0's thing, and a second thing
+    // aiming at it.
+    BinSave Save(int version) const
+    {
+        BinSave s;
+        s.version = version;
+        s.episode = gameepisode;
+        s.map = gamemap;
+        s.signature = static_cast<uint64_t>(G_Signature(gameepisode, gamemap));
+        const mobj_t *mo = players[0].mo;
+        s.things.push_back({.x = mo->x, .y = mo->y, .z = mo->z, .type = mo->type, .player = 1});
+        s.things.push_back({.x = mo->x + (32 << 16), .y = mo->y, .z = mo->z, .type = mo->type, .target = 1});
+        return s;
+    }
+    int Load(const std::vector<uint8_t> &data)
+    {
+        const std::string path = kvtest::WriteFile(dir_.File("old.dsg"), data);
+        G_LoadGame(path.c_str(), 0, 0);
+        return DoLoadGame(0);
+    }
+    static std::string Prompt()
+    {
+        return messageString ? messageString : "";
+    }
+    static std::vector<mobj_t *> Things()
+    {
+        std::vector<mobj_t *> things;
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            if (th->function == P_MobjThinker)
+            {
+                things.push_back(reinterpret_cast<mobj_t *>(th));
+            }
+        }
+        return things;
+    }
+    // Refused with the file named and the reason, nothing of the game changed.
+    void ExpectRefused(const std::vector<uint8_t> &data, const std::string &reason)
+    {
+        messageString = nullptr;
+        EXPECT_EQ(Load(data), 0);
+        EXPECT_NE(Prompt().find("old.dsg"), std::string::npos) << Prompt();
+        EXPECT_NE(Prompt().find(reason), std::string::npos) << Prompt();
+        EXPECT_EQ(kvtest::PlayDigest(), played_);
+        EXPECT_EQ(titles, 0);
+        EXPECT_EQ(savegamesize, SAVEGAMESIZE);
+    }
+
+    static inline int titles;
+    kvtest::TempDir dir_;
+    std::unique_ptr<kvtest::TicHarness> level_;
+    frame_hooks_t hooks_{};
+    print_level_t verbosity_ = PRINT_ALWAYS;
+    int strict_ = 0, sx_fix_ = 0, textures_ = 0, demo_version_ = 0, compatibility_ = 0;
+    byte options_[256] = {};
+    uint64_t played_ = 0;
+};
+
+TEST_F(BinLoad, EachVersionLoadsWithTheDefaultsOfWhatItLacks)
+{
+    struct Case
+    {
+        int version;
+        bool strict;
+        int32_t sx2;        // of the stored sx 0x10000
+        int32_t sxf;        // stored 0x30000 from version 9 on
+        int32_t friction;   // stored 0xe800 from version 1 on
+        int32_t lastweapon;
+    };
+    const Case cases[] = {
+        {0, false, 0x10000, -65536, 0, -2},
+        {3, false, 0x10005, -65536, 0xe800, 10},
+        {8, true, 0x10005, 0, 0xe800, 2},
+        {9, true, 0x10005, 0x30000, 0xe800, 2},
+        {10, false, 0x10005, 0x30000, 0xe800, 2},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        strictmode = c.strict;
+        sx_fix = 1;
+        frame_hooks.init_new = [](int, int, int) {
+            live_level->reset();
+            *live_level = kvtest::LoadSaveLevel(false);
+            players[0].lastweapon = -2;
+        };
+        BinSave s = Save(c.version);
+        ASSERT_EQ(Load(kvtest::BuildBinarySave(s)), 1) << Prompt();
+        EXPECT_EQ(saveg_compat, c.version);
+        EXPECT_EQ(leveltime, 350);
+        EXPECT_EQ(totalleveltimes, 1234);
+        EXPECT_EQ(rng.rndindex, 17);
+        EXPECT_EQ(rng.seeds[61], 1061u);
+
+        const std::vector<mobj_t *> things = Things();
+        ASSERT_EQ(things.size(), 2u);
+        EXPECT_EQ(players[0].mo, things[0]);
+        EXPECT_EQ(things[0]->player, &players[0]);
+        EXPECT_EQ(things[1]->target, things[0]);
+        EXPECT_EQ(things[0]->thinker.references, 1);
+        EXPECT_EQ(things[0]->friction, c.friction);
+        EXPECT_EQ(things[0]->altstate, nullptr);
+        EXPECT_EQ(things[0]->tint, -1);
+
+        for (const psprite_t &psp : players[0].psprites)
+        {
+            EXPECT_EQ(psp.sx2, c.sx2);
+            EXPECT_EQ(psp.oldsx2, c.sx2);
+            EXPECT_EQ(psp.sxf, c.sxf);
+        }
+        EXPECT_EQ(players[0].lastweapon, c.lastweapon);
+        EXPECT_EQ(players[0].ammo[0], 50);
+        EXPECT_EQ(savegamesize, SAVEGAMESIZE);
+        // The loaded level plays on.
+        level_->RunTics(3);
+    }
+}
+
+TEST_F(BinLoad, TrailingFieldsByVersion)
+{
+    struct Case
+    {
+        int version;
+        int32_t milestones;          // -5 when left as the level start set it
+        int32_t kill_requirement;    // with the level start's value 100
+    };
+    const Case cases[] = {
+        {0, -5, -1},   // ignored: the level's total kills
+        {3, -5, 107},  // added; the 4-byte unused value ends the fields
+        {4, 3, 107},
+        {5, 3, 7},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        BinSave s = Save(c.version);
+        frame_hooks.init_new = [](int, int, int) {
+            live_level->reset();
+            *live_level = kvtest::LoadSaveLevel(false);
+            complete_milestones = -5;
+            max_kill_requirement = 100;
+        };
+        ASSERT_EQ(Load(kvtest::BuildBinarySave(s)), 1) << Prompt();
+        EXPECT_EQ(complete_milestones, c.milestones);
+        EXPECT_EQ(max_kill_requirement, c.kill_requirement == -1 ? totalkills : c.kill_requirement);
+    }
+    // A file that ends after its end marker keeps the level's values.
+    BinSave s = Save(10);
+    s.trailer = false;
+    ASSERT_EQ(Load(kvtest::BuildBinarySave(s)), 1) << Prompt();
+    EXPECT_EQ(complete_milestones, -5);
+    EXPECT_EQ(max_kill_requirement, 100);
+}
+
+TEST_F(BinLoad, UnknownVersionAndOtherLevelAskFirst)
+{
+    BinSave unknown = Save(10);
+    unknown.version = -1;
+    EXPECT_EQ(Load(kvtest::BuildBinarySave(unknown)), 0);
+    EXPECT_EQ(Prompt(), "Different Savegame Version!!!\n\nAre you sure?");
+    M_VerifyForcedLoadGame('n');
+    EXPECT_EQ(gameaction, GAMEACTION_NONE);
+    EXPECT_EQ(kvtest::PlayDigest(), played_);
+
+    BinSave other = Save(10);
+    other.signature ^= 1;
+    EXPECT_EQ(Load(kvtest::BuildBinarySave(other)), 0);
+    EXPECT_EQ(Prompt(), "Incompatible Savegame!!!\n\nAre you sure?");
+    other.wadfiles = "a.wad\nb.wad\n";
+    EXPECT_EQ(Load(kvtest::BuildBinarySave(other)), 0);
+    EXPECT_EQ(Prompt(), "Incompatible Savegame!!!\nWads expected:\n\na.wad\nb.wad\n\nAre you sure?");
+    EXPECT_EQ(kvtest::PlayDigest(), played_);
+    // Yes loads it without the test.
+    M_VerifyForcedLoadGame('y');
+    ASSERT_EQ(gameaction, GAMEACTION_LOAD_GAME);
+    EXPECT_EQ(DoLoadGame(0), 1) << Prompt();
+    EXPECT_EQ(Things().size(), 2u);
+
+    // An unknown version loaded anyway is read like the oldest one.
+    level_.reset();
+    level_ = kvtest::LoadSaveLevel();
+    BinSave oldest = Save(0);
+    oldest.version = -1;
+    EXPECT_EQ(Load(kvtest::BuildBinarySave(oldest)), 0);
+    M_VerifyForcedLoadGame('y');
+    EXPECT_EQ(DoLoadGame(0), 1) << Prompt();
+    EXPECT_EQ(saveg_compat, -1);
+}
+
+TEST_F(BinLoad, WrongEndMarkerAndEveryTruncationAreRefused)
+{
+    BinSave s = Save(10);
+    s.marks = 2;
+    s.specials.push_back({.cls = 13, .fields = {0, 0, 1, 35}});
+    s.end_marker = 0xE5;
+    ExpectRefused(kvtest::BuildBinarySave(s), "Bad savegame");
+
+    s.end_marker = 0xE6;
+    const std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
+    const size_t end = kvtest::BinarySaveEndOffset(s);
+    for (size_t length = 24; length <= end; ++length)
+    {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        messageString = nullptr;
+        EXPECT_EQ(Load(cut), 0);
+        EXPECT_EQ(kvtest::PlayDigest(), played_);
+        if (HasFailure())
+        {
+            break;
+        }
+    }
+}
+
+TEST_F(BinLoad, BadIndexesAndClassesAreRefusedBeforeAnythingChanges)
+{
+    struct Case
+    {
+        const char *what;
+        void (*edit)(BinSave &s);
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"state beyond the table", [](BinSave &s) { s.things[1].state = 1 << 30; }, "Wrong state index"},
+        {"thing type beyond the table", [](BinSave &s) { s.things[1].type = -3; }, "Wrong thing type index"},
+        {"target beyond the things read", [](BinSave &s) { s.things[1].target = 3; }, "Wrong thing index: 3"},
+        {"player slot 5", [](BinSave &s) { s.things[1].player = 6; }, "Wrong player index: 6"},
+        {"alternative state beyond the table", [](BinSave &s) { s.things[1].altstate = 1 << 20; },
+         "Wrong alternative state index"},
+        {"ceiling in a sector beyond the level",
+         [](BinSave &s) { s.specials.push_back({.cls = 0, .fields = {0, 999, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}); },
+         "Wrong sector index: 999"},
+        {"switch on a line beyond the level",
+         [](BinSave &s) { s.specials.push_back({.cls = 13, .fields = {-1, 0, 0, 0}}); }, "Wrong line index: -1"},
+        {"special class 14", [](BinSave &s) { s.specials.push_back({.cls = 14}); },
+         "Unknown tclass 14 in savegame"},
+        {"thing class 2", [](BinSave &s) { s.things[1].tclass = 2; }, "Unknown tclass 2 in savegame"},
+        {"point pusher without a source",
+         [](BinSave &s) { s.specials.push_back({.cls = 9, .fields = {0, 0, 0, 0, 0, 0, 0, 0, 0}}); },
+         "Pusher thinker without source in sector 0"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BinSave s = Save(10);
+        c.edit(s);
+        ExpectRefused(kvtest::BuildBinarySave(s), c.reason);
+    }
+}
+
+TEST_F(BinLoad, MoversAndSwitches)
+{
+    BinSave s = Save(10);
+    // A ceiling in stasis in sector 1, then two switch records for line 0:
+    // the second is dropped while the first one's timer runs.
+    s.specials.push_back({.cls = 0, .function = 0, .fields = {0, 1, 0, 64 << 16, 1 << 16, 1 << 16, 0, 0, 0, 0, 1, 0, 1, 0}});
+    s.specials.push_back({.cls = 13, .fields = {0, 0, 1, 35}});
+    s.specials.push_back({.cls = 13, .fields = {0, 1, 2, 20}});
+    for (button_t &b : buttonlist)
+    {
+        b = {};
+    }
+    ASSERT_EQ(Load(kvtest::BuildBinarySave(s)), 1) << Prompt();
+    ASSERT_NE(activeceilings, nullptr);
+    ceiling_t *ceiling = activeceilings->ceiling;
+    EXPECT_EQ(ceiling->sector, &sectors[1]);
+    EXPECT_EQ(sectors[1].ceilingdata, &ceiling->thinker);
+    EXPECT_EQ(ceiling->thinker.function, nullptr);
+    EXPECT_EQ(ceiling->list, activeceilings);
+    EXPECT_EQ(activeceilings->next, nullptr);
+    int running = 0;
+    for (const button_t &b : buttonlist)
+    {
+        running += b.btimer != 0;
+    }
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(buttonlist[0].line, &lines[0]);
+    EXPECT_EQ(buttonlist[0].btimer, 35);
+}
+
+TEST_F(BinLoad, EveryByteChangedParsesOrGivesAReason)
+{
+    BinSave s = Save(10);
+    s.marks = 1;
+    s.specials.push_back({.cls = 6, .fields = {0, 100, 160, 1}});
+    s.specials.push_back({.cls = 13, .fields = {0, 0, 1, 35}});
+    std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
+    binsave_level_t level;
+    level.numsectors = numsectors;
+    level.numlines = numlines;
+    level.numsides = numsides;
+    for (int i = 0; i < numlines; ++i)
+    {
+        level.line_sides.push_back(
+            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0)));
+    }
+    level.num_states = num_states;
+    level.num_altstates = NUMALTSTATES;
+    level.num_mobj_types = num_mobj_types;
+    level.num_textures = numtextures;
+    for (size_t i = 40; i < file.size(); ++i)
+    {
+        for (uint8_t value : {uint8_t{0xff}, uint8_t{0x7f}})
+        {
+            const uint8_t kept = file[i];
+            file[i] = value;
+            binsave_t save;
+            std::string error;
+            if (!P_ParseBinarySave(file.data(), file.size(), 10, level, false, true, &save, &error))
+            {
+                EXPECT_FALSE(error.empty()) << i;
+            }
+            file[i] = kept;
+        }
+    }
+}
+
+} // namespace
