@@ -1,6 +1,7 @@
 // Fuzzes the first steps of loading a save file: the compressed envelope,
 // the test for a JSON save, parsing it and checking its world archive
-// against an empty level, and the version test of the older binary form.
+// against an empty level, and the recognition of the older binary form
+// (whose reader fuzz_binsave.cpp takes on).
 // The input is the raw file.
 
 #include <cstdint>

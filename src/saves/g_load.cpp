@@ -402,6 +402,11 @@ void ApplyTrailer(const binsave_trailer_t &t, int v)
     {
         *skill_fields[i] = t.custom_skill[i];
     }
+    // A game at the custom skill plays with the settings just read.
+    if (t.custom_skill_count > 0 && gameskill == SKILL_CUSTOM && frame_hooks.options_frame)
+    {
+        frame_hooks.options_frame(OF_SET_SKILL_PARMS, SKILL_CUSTOM);
+    }
     int entries[24];
     std::memcpy(entries, &initial_loadout, sizeof(entries));
     std::memcpy(entries, t.loadout, static_cast<size_t>(t.loadout_count) * sizeof(int));
