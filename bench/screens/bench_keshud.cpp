@@ -13,6 +13,7 @@
 #include "state/v_screen.h"
 #include "support/sbar_world.h"
 
+#include "bench_bar.h"
 #include "bench_state.h"
 
 namespace
@@ -26,17 +27,7 @@ void BM_KeshudFrame(benchmark::State &state)
     world.Screen(1080, 3, 0, true);
     st_wide_shift = video.wide_delta;
     screenblocks = keshud_screenblocks;
-    // The first frame builds the generic tables; the timed frames only
-    // update and draw.
-    ST_Ticker();
-    ST_DrawStatusBar();
-    for (auto _ : state)
-    {
-        ST_Ticker();
-        ST_DrawStatusBar();
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(std::to_string(video.width) + "x" + std::to_string(video.height));
+    kvbench::TimeBarFrames(state);
     screenblocks = 10;
     st_wide_shift = 0;
 }

@@ -12,6 +12,7 @@
 #include "state/v_screen.h"
 #include "support/sbar_world.h"
 
+#include "bench_bar.h"
 #include "bench_state.h"
 #include "render/r_settings.h"
 
@@ -24,17 +25,7 @@ void BarFrame(benchmark::State &state, int blocks)
     kvtest::SbarWorld world;
     world.Screen(1080, 3, 0, true);
     screenblocks = blocks;
-    // The first frame builds the strip and the generic tables; the timed
-    // frames only copy and draw.
-    ST_Ticker();
-    ST_DrawStatusBar();
-    for (auto _ : state)
-    {
-        ST_Ticker();
-        ST_DrawStatusBar();
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(std::to_string(video.width) + "x" + std::to_string(video.height));
+    kvbench::TimeBarFrames(state);
     screenblocks = 10;
 }
 

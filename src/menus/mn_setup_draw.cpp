@@ -99,6 +99,24 @@ std::string BindingsText(int number)
     return text;
 }
 
+// A number row's value as the menu shows it: with a percent sign, with its
+// unit, or plain.
+void ComposeNumber(const setup_item_t *row, int value)
+{
+    if (row->flags & SETUP_PERCENT)
+    {
+        std::snprintf(menu_buffer, sizeof menu_buffer, "%d%%", value);
+    }
+    else if (row->unit)
+    {
+        std::snprintf(menu_buffer, sizeof menu_buffer, "%d %s", value, row->unit);
+    }
+    else
+    {
+        std::snprintf(menu_buffer, sizeof menu_buffer, "%d", value);
+    }
+}
+
 void DrawThermo(setup_item_t *row, int y)
 {
     const int x = row->x;
@@ -147,17 +165,9 @@ void DrawThermo(setup_item_t *row, int y)
     {
         Compose(choice);
     }
-    else if (row->flags & SETUP_PERCENT)
-    {
-        std::snprintf(menu_buffer, sizeof menu_buffer, "%d%%", value);
-    }
-    else if (row->unit)
-    {
-        std::snprintf(menu_buffer, sizeof menu_buffer, "%d %s", value, row->unit);
-    }
     else
     {
-        std::snprintf(menu_buffer, sizeof menu_buffer, "%d", value);
+        ComposeNumber(row, value);
     }
     BlinkingArrowRight(row);
     DrawMenuStringBuffer(row->flags, x + 8 + width, y + 3, setup_select && Current(row) ? CR_GRAY : CR_GREEN,
@@ -280,17 +290,9 @@ void DrawRow(setup_item_t *row, int y)
         {
             Compose(row->special_text);
         }
-        else if (row->flags & SETUP_PERCENT)
-        {
-            std::snprintf(menu_buffer, sizeof menu_buffer, "%d%%", value);
-        }
-        else if (row->unit)
-        {
-            std::snprintf(menu_buffer, sizeof menu_buffer, "%d %s", value, row->unit);
-        }
         else
         {
-            std::snprintf(menu_buffer, sizeof menu_buffer, "%d", value);
+            ComposeNumber(row, value);
         }
         BlinkingArrowRight(row);
         DrawMenuStringBuffer(row->flags, row->x, y, color, menu_buffer);
