@@ -18,6 +18,7 @@
 #include "core/m_random.h"
 #include "frame/d_main.h"
 #include "frame/d_netgame.h"
+#include "frame/i_video.h"
 #include "net/net_client.h"
 #include "net/net_common.h"
 #include "net/net_io.h"
@@ -241,6 +242,7 @@ void NET_WaitForLaunch(void)
     if (TXT_SDLWindow != nullptr)
     {
         SDL_SetWindowTitle(TXT_SDLWindow, title);
+        I_SetWindowIcon(TXT_SDLWindow);
     }
 
     NET_OpenLobbyWindow(IntParm("-nodes", 0));

@@ -1381,9 +1381,9 @@ static void BuildIconImage(void)
     }
 }
 
-void I_InitWindowIcon(void)
+void I_SetWindowIcon(SDL_Window *window)
 {
-    if (!screen)
+    if (!window)
     {
         return;
     }
@@ -1392,9 +1392,14 @@ void I_InitWindowIcon(void)
                                                     0x0000FF00u, 0x000000FFu);
     if (surface)
     {
-        SDL_SetWindowIcon(screen, surface);
+        SDL_SetWindowIcon(window, surface);
         SDL_FreeSurface(surface);
     }
+}
+
+void I_InitWindowIcon(void)
+{
+    I_SetWindowIcon(screen);
 }
 
 // ---------------------------------------------------------------------------

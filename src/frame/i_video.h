@@ -103,6 +103,9 @@ void UpdateRender(void);
 void AdjustWindowSize(void);
 int GetDisplayIDFromIndex(int index);
 void I_InitWindowIcon(void);
+// The game's icon on any window of the program (the game window, or the
+// text-mode window that waits for a network game to start).
+void I_SetWindowIcon(SDL_Window *window);
 
 // The video height the settings ask for (start-up and video reset).
 int I_ChooseVideoHeight(void);

@@ -121,3 +121,19 @@ TEST_F(Lobby, TheMasterMessageStaysBelowTheWaitWindow)
 }
 
 } // namespace
+
+// Escape (the window's "Cancel") leaves the program with status 0.
+TEST_F(Lobby, EscapeLeavesTheProgramWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    txt_window_action_t *cancel = nullptr;
+    for (txt_window_action_t *action : window->actions)
+    {
+        if (action && action->key == TXT_KEY_ESCAPE)
+        {
+            cancel = action;
+        }
+    }
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EXIT(TXT_WindowActionKeyPress(cancel, TXT_KEY_ESCAPE), testing::ExitedWithCode(0), "");
+}
