@@ -735,13 +735,15 @@ void DrawIndicator_Meter(const setup_item_t *row, int x, int y, int width)
     float level = 0;
     float threshold = 0;
     bool full_red = false;
-    if (!std::strcmp(row->key, "joy_movement_inner_deadzone") || !std::strcmp(row->key, "joy_camera_inner_deadzone"))
+    const bool movement = !std::strcmp(row->key, "joy_movement_inner_deadzone");
+    const bool camera = !std::strcmp(row->key, "joy_camera_inner_deadzone");
+    if (movement || camera)
     {
         if (!frame_hooks.stick_meter)
         {
             return;
         }
-        frame_hooks.stick_meter(row->key[4] == 'c', &level, &threshold);
+        frame_hooks.stick_meter(camera, &level, &threshold);
         level = std::min(level, 1.0f);
     }
     else if (!std::strcmp(row->key, "gyro_smooth_threshold"))

@@ -29,7 +29,7 @@ extern int freecam_on;
 
 // Drawer members of one colour depth; the families are chosen by InitColor
 // and D_Display.
-typedef void (*standin_drawer_t)(void);
+typedef void (*drawer_func_t)(void);
 // Visplane hash: 128 chains and the free list.
 struct visplane_s;
 extern int init_radfog;
@@ -107,7 +107,7 @@ void R_FillBackScreen(void);
 // Draws the bevelled frame around a rectangle of unscaled coordinates.
 void R_DrawBorder(int x, int y, int width, int height);
 void R_RenderPlayerView(player_t *player);
-extern standin_drawer_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
+extern drawer_func_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
 void DrawHOMDetector8(void);
 void DrawPlane8(void);
 void CalculateLighting8(void);
@@ -116,7 +116,7 @@ void DrawHOMDetector32(void);
 void DrawPlane32(void);
 void CalculateLighting32(void);
 void DrawVisSpriteLoop32(void);
-extern standin_drawer_t DrawColumnCubesLoop, DrawColumnBoundedLoop, VX_DrawColumn;
+extern drawer_func_t DrawColumnCubesLoop, DrawColumnBoundedLoop, VX_DrawColumn;
 void DrawColumnCubesLoop8(void);
 void DrawColumnBoundedLoop8(void);
 void DrawColumnCubesLoopDithered8(void);
@@ -127,7 +127,7 @@ void DrawColumnCubesLoopDithered32(void);
 void DrawColumnBoundedLoopDithered32(void);
 void VX_DrawColumnBounded(void);
 void VX_DrawColumnCubes(void);
-extern standin_drawer_t R_DrawColumn, colfunc, R_DrawTranslatedColumn, R_DrawTLColumn, R_DrawTRTLColumn,
+extern drawer_func_t R_DrawColumn, colfunc, R_DrawTranslatedColumn, R_DrawTLColumn, R_DrawTRTLColumn,
     R_DrawSpan, R_DrawSpanWithRadialFog, R_DrawColumnShadow, R_DrawSkyColumn;
 void DrawColumn8(void);
 void DrawColumnDithered8(void);

@@ -48,7 +48,7 @@ const int *spritelightoffset;
 const int *spritelight_nextcolormap;
 const byte *spritelight_ditherlevel;
 
-standin_drawer_t DrawVisSpriteLoop = DrawVisSpriteLoop8;
+drawer_func_t DrawVisSpriteLoop = DrawVisSpriteLoop8;
 
 namespace
 {
@@ -649,6 +649,6 @@ void R_DrawMaskedPass(void)
 
 // Drawer members of the colour depth in use, chosen with the other families
 // when the depth is selected.
-standin_drawer_t DrawHOMDetector;
-standin_drawer_t DrawPlane;
-standin_drawer_t CalculateLighting;
+drawer_func_t DrawHOMDetector;
+drawer_func_t DrawPlane;
+drawer_func_t CalculateLighting;

@@ -48,9 +48,9 @@ const byte *voxellight_ditherlevel;
 // screen column (radial fog).
 static bool vx_screen_column_light;
 
-standin_drawer_t DrawColumnCubesLoop = DrawColumnCubesLoop8;
-standin_drawer_t DrawColumnBoundedLoop = DrawColumnBoundedLoop8;
-standin_drawer_t VX_DrawColumn = VX_DrawColumnCubes;
+drawer_func_t DrawColumnCubesLoop = DrawColumnCubesLoop8;
+drawer_func_t DrawColumnBoundedLoop = DrawColumnBoundedLoop8;
+drawer_func_t VX_DrawColumn = VX_DrawColumnCubes;
 
 const byte A_faces[9] = {4, 4, 2, 1, 0, 2, 1, 8, 8};
 const byte B_faces[9] = {1, 0, 4, 0, 0, 0, 8, 0, 2};

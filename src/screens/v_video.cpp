@@ -210,7 +210,6 @@ static void DrawQueuedSpans32(void)
         }
         first = last;
     }
-    queued_spans.clear();
 }
 
 template <byte (*result)(byte, byte)>

@@ -62,7 +62,7 @@ struct MaskedPass : ::testing::Test
     std::vector<byte> identity = std::vector<byte>(64 * 256);
     std::vector<byte> blend = std::vector<byte>(256 * 256, 7);
     drawer_t saved[5];
-    standin_drawer_t saved_loop;
+    drawer_func_t saved_loop;
     std::vector<drawseg_t> segs_store = std::vector<drawseg_t>(8);
     drawseg_t *saved_drawsegs = nullptr;
     int saved_maxdrawsegs = 0;

@@ -38,7 +38,7 @@ struct PlaneKeys : testing::Test
     video_t saved_video;
     int saved_viewwidth, saved_viewheight, saved_centery, saved_sky;
     fixed_t saved_viewz;
-    standin_drawer_t saved_drawplane;
+    drawer_func_t saved_drawplane;
     std::vector<fixed_t> cache = std::vector<fixed_t>(HEIGHT * 5);
     std::vector<angle_t> rotations = std::vector<angle_t>(HEIGHT);
     std::vector<int> starts = std::vector<int>(HEIGHT);

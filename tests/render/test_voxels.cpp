@@ -678,7 +678,7 @@ TEST_F(VoxelDraw, VoxelColumnsDrawnFarToNear)
     std::vector<std::pair<int, int>> order;
     static std::vector<std::pair<int, int>> *log;
     log = &order;
-    const standin_drawer_t saved = VX_DrawColumn;
+    const drawer_func_t saved = VX_DrawColumn;
     VX_DrawColumn = [] { log->emplace_back(vx_column_x, vx_column_y); };
     vissprite_t vis = {};
         vx_eye_x = FRACUNIT / 2;

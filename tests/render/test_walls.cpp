@@ -59,7 +59,7 @@ struct WallColumns : testing::Test
     fixed_t saved_fixed[6];
     angle_t saved_angle;
     drawer_t saved_colfunc;
-    standin_drawer_t saved_lighting;
+    drawer_func_t saved_lighting;
     int (*saved_index)(fixed_t, int);
     int **saved_scalelight;
     // The texture tables of the program (a loaded level's, or none), put
