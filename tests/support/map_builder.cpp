@@ -707,6 +707,11 @@ std::vector<uint8_t> BuildMapWad(const std::vector<MapData> &maps, const MapLump
 
 std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const MapLumpOptions &options)
 {
+    return BuildWad(BaseDataLumps(maps, options), true);
+}
+
+std::vector<Lump> BaseDataLumps(const std::vector<MapData> &maps, const MapLumpOptions &options)
+{
     std::vector<Lump> lumps;
     lumps.push_back({"PLAYPAL", MakePlaypal()});
     lumps.push_back({"COLORMAP", MakeColormap()});
@@ -772,7 +777,7 @@ std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const Ma
         std::vector<Lump> one = BuildMapLumps(map, options);
         lumps.insert(lumps.end(), one.begin(), one.end());
     }
-    return BuildWad(lumps, true);
+    return lumps;
 }
 
 Lump *FindLump(std::vector<Lump> &lumps, const std::string &name)

@@ -108,6 +108,8 @@ std::vector<uint8_t> BuildMapWad(const std::vector<MapData> &maps, const MapLump
 // the flats the levels name, the starting weapon sprites between S_START and
 // S_END, and the levels.
 std::vector<uint8_t> BuildBaseDataWad(const std::vector<MapData> &maps, const MapLumpOptions &options = {});
+// The lumps of that file, in order, for callers that add their own.
+std::vector<Lump> BaseDataLumps(const std::vector<MapData> &maps, const MapLumpOptions &options = {});
 
 // The lump of that name in a lump list (first match), or nullptr.
 Lump *FindLump(std::vector<Lump> &lumps, const std::string &name);
