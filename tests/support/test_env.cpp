@@ -3,6 +3,8 @@
 #include "support/test_env.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -108,10 +110,15 @@ ScopedEnv::~ScopedEnv()
     }
 }
 
-ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
-                         const std::string &cwd)
+namespace
 {
-    ProcessResult result{-1, "", ""};
+
+// Starts argv as RunProcess describes; gives the child's pid and the read
+// ends of its output pipes, or -1 after a reported failure.
+pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
+                 const std::string &cwd, int *out_fd, int *err_fd)
+{
+    const pid_t result = -1;
     if (argv.empty())
     {
         ADD_FAILURE() << "RunProcess needs a program";
@@ -204,18 +211,81 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector
 
     close(out_pipe[1]);
     close(err_pipe[1]);
-    return CollectChild(pid, out_pipe[0], err_pipe[0]);
+    *out_fd = out_pipe[0];
+    *err_fd = err_pipe[0];
+    return pid;
+}
+
+} // namespace
+
+ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
+                         const std::string &cwd)
+{
+    int out_fd = -1, err_fd = -1;
+    const pid_t pid = StartChild(argv, extra_env, cwd, &out_fd, &err_fd);
+    if (pid < 0)
+    {
+        return {-1, "", ""};
+    }
+    return CollectChild(pid, out_fd, err_fd);
+}
+
+ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
+                              const std::string &cwd, const std::string &marker, int limit_seconds)
+{
+    int out_fd = -1, err_fd = -1;
+    const pid_t pid = StartChild(argv, extra_env, cwd, &out_fd, &err_fd);
+    if (pid < 0)
+    {
+        return {-1, "", ""};
+    }
+    return CollectChild(pid, out_fd, err_fd, marker, limit_seconds);
 }
 
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd)
+{
+    return CollectChild(pid, out_fd, err_fd, "", 0);
+}
+
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds)
 {
     ProcessResult result{-1, "", ""};
     struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open_count = (out_fd >= 0) + (err_fd >= 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    bool stopping = false, killed = false;
     while (open_count > 0)
     {
-        if (poll(fds, 2, -1) < 0)
+        // The child is not reaped before the waitpid below, so its pid
+        // stays its own for these signals.
+        if (!stopping && !marker.empty() && result.err.find(marker) != std::string::npos)
+        {
+            kill(pid, SIGTERM);
+            stopping = true;
+        }
+        int wait_ms = -1;
+        if (limit_seconds > 0 && !killed)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+            {
+                ADD_FAILURE() << "killed after " << limit_seconds << " s";
+                kill(pid, SIGKILL);
+                killed = true;
+            }
+            else
+            {
+                wait_ms = static_cast<int>(left.count());
+            }
+        }
+        const int ready = poll(fds, 2, wait_ms);
+        if (ready == 0)
+        {
+            continue;
+        }
+        if (ready < 0)
         {
             if (errno == EINTR)
             {

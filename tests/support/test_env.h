@@ -68,9 +68,18 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::vector<std::string> &extra_env = {},
                          const std::string &cwd = "");
 
+// As RunProcess, but the child is sent SIGTERM once `marker` has appeared
+// in its standard error, and SIGKILL (a test failure) when it has not ended
+// within limit_seconds; its output is read to the end either way.
+ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
+                              const std::string &cwd, const std::string &marker, int limit_seconds);
+
 // Reads out_fd and err_fd (either may be -1) to their end into out and err,
 // closes them, then waits for the child pid and gives its status.
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd);
+// The same, stopping the child as RunProcessUntil does (an empty marker and
+// a limit of 0 stop nothing).
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds);
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();
