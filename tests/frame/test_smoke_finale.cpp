@@ -49,9 +49,12 @@ std::vector<uint8_t> EndOfGameDemo(int idle, int pressing)
     return demo;
 }
 
-// The level's map information sends it to a finale whose definition
-// starts its own music on the art stage; the title loop shows the title
-// briefly, plays the recording and then a page with music of its own.
+// The level's map information sends it through the intermission (without
+// an entry the game goes from the last level of an episode straight to
+// the finale) to a finale whose definition starts its own music on the art
+// stage, which is then drawn as the game's own end picture.  The title loop
+// shows the title briefly, plays the recording and then a page with music
+// of its own.
 std::vector<kvtest::Lump> EndOfGameLumps()
 {
     const std::vector<uint8_t> music = kvtest::MakeMusScore(1);
@@ -117,6 +120,15 @@ TEST(SmokeFinale, TitleLevelIntermissionFinaleTextArtStage)
                                    "Exit Sequence[2]: M_SaveDefaults",    // stopped in order
                                }))
         << r.err;
+    // The art stage held until the recording ended: no level, no music
+    // change in between.
+    const size_t art = r.err.find("D_KTART"), after = r.err.find("S_ChangeMusInfoMusic: D_KTAFTR");
+    if (art != std::string::npos && after != std::string::npos && art < after)
+    {
+        const std::string held = r.err.substr(art, after - art);
+        EXPECT_EQ(held.find("P_SetupLevel"), std::string::npos) << held;
+        EXPECT_EQ(held.find("S_ChangeMus"), std::string::npos) << held;
+    }
     // The level ended once, by its exit, with nothing to kill or find.
     const std::vector<uint8_t> stat = kvtest::ReadFile(home.dir.File("levelstat.txt"));
     EXPECT_EQ(std::string(stat.begin(), stat.begin() + std::min<size_t>(stat.size(), 7)), "E1M8 - ");

@@ -118,11 +118,11 @@ namespace
 pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                  const std::string &cwd, int *out_fd, int *err_fd)
 {
-    const pid_t result = -1;
+    constexpr pid_t failed = -1;
     if (argv.empty())
     {
         ADD_FAILURE() << "RunProcess needs a program";
-        return result;
+        return failed;
     }
 
     // Everything the child needs is prepared before fork.
@@ -167,14 +167,14 @@ pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::st
     if (pipe2(out_pipe, O_CLOEXEC) != 0)
     {
         ADD_FAILURE() << "pipe: " << strerror(errno);
-        return result;
+        return failed;
     }
     if (pipe2(err_pipe, O_CLOEXEC) != 0)
     {
         ADD_FAILURE() << "pipe: " << strerror(errno);
         close(out_pipe[0]);
         close(out_pipe[1]);
-        return result;
+        return failed;
     }
 
     pid_t pid = fork();
@@ -185,7 +185,7 @@ pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::st
         {
             close(fd);
         }
-        return result;
+        return failed;
     }
 
     if (pid == 0)
