@@ -43,6 +43,12 @@ MapData ExitLevelMap(const std::string &name, int starts)
 std::vector<uint8_t> BuildExitLevelWad(const std::string &name, int starts, const std::vector<Lump> &extra)
 {
     std::vector<Lump> lumps = BaseDataLumps({ExitLevelMap(name, starts)});
+    // The sky texture of the first episode (and of the first single maps),
+    // beside the level's wall, so that the level loads without a warning.
+    for (const Lump &lump : MakeTextureLumps({"SKY1", "WALL"}))
+    {
+        *FindLump(lumps, lump.name) = lump;
+    }
     const std::vector<Lump> pictures = IntermissionLumps();
     lumps.insert(lumps.end(), pictures.begin(), pictures.end());
     lumps.insert(lumps.end(), extra.begin(), extra.end());
