@@ -89,8 +89,8 @@ TEST(NetGameExit, DedicatedServerGameEndsInStepAndPlaysOnAfterALeave)
     const std::string first_end = LinesFrom(first.Log(), ended).front();
     EXPECT_EQ(first_end, LinesFrom(second.Log(), ended).front());
     // Both players are in the game and the digest is written out.
-    EXPECT_TRUE(std::regex_search(first_end, std::regex("consistency [0-9]+ [0-9]+ - -, state digest [0-9a-f]{40}$")))
-        << first_end;
+    const std::regex both_in("consistency [0-9]+ [0-9]+ - -, state digest [0-9a-f]{40}$");
+    EXPECT_TRUE(std::regex_search(first_end, both_in)) << first_end;
 
     first.Quit();
     first.Wait();
