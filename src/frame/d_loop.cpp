@@ -30,6 +30,7 @@
 #include "frame/i_palette.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
+#include "net/net_common.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "screens/st_stuff.h"
@@ -204,6 +205,7 @@ static void PlayerQuit(int p)
     message[7] = static_cast<char>('1' + p);
     playeringame[p] = 0;
     varkprintf(nullptr, 0, "%s", message);
+    NET_Log("game: %s", message);
     if (players[p].mo)
     {
         players[p].mo->interp = 0;

@@ -16,8 +16,11 @@
 #include "core/i_timer.h"
 #include "core/m_argv.h"
 #include "core/m_random.h"
+#include "core/m_sha1.h"
+#include "actors/p_mobj.h"
 #include "frame/d_main.h"
 #include "frame/d_netgame.h"
+#include "frame/g_game.h"
 #include "frame/i_video.h"
 #include "net/net_client.h"
 #include "net/net_common.h"
@@ -311,6 +314,78 @@ void NET_RefreshLobbyWindow(void)
     {
         UpdateMasterMessage();
     }
+}
+
+void D_LogLevelEnd(void)
+{
+    if (!netgame)
+    {
+        return;
+    }
+    sha1_context_t sha;
+    SHA1_Init(&sha);
+    for (const int value : {gametic, leveltime, rng.rndindex, rng.prndindex})
+    {
+        SHA1_UpdateInt32(&sha, static_cast<uint32_t>(value));
+    }
+    for (int i = 0; i < NUMSAVEDSEEDS; i++)
+    {
+        SHA1_UpdateInt32(&sha, static_cast<uint32_t>(rng.seeds[i] >> 32));
+        SHA1_UpdateInt32(&sha, static_cast<uint32_t>(rng.seeds[i]));
+    }
+    for (int i = 0; i < MAXPLAYERS; i++)
+    {
+        const player_t *player = &players[i];
+        if (!playeringame[i])
+        {
+            continue;
+        }
+        for (const int value : {i, player->health, player->armorpoints, player->killcount, player->itemcount,
+                                player->secretcount, static_cast<int>(player->readyweapon)})
+        {
+            SHA1_UpdateInt32(&sha, static_cast<uint32_t>(value));
+        }
+    }
+    for (thinker_t *th = thinkercap.next; th != nullptr && th != &thinkercap; th = th->next)
+    {
+        if (th->function != P_MobjThinker)
+        {
+            continue;
+        }
+        const mobj_t *mo = reinterpret_cast<const mobj_t *>(th);
+        for (const uint32_t value :
+             {static_cast<uint32_t>(mo->type), static_cast<uint32_t>(mo->x), static_cast<uint32_t>(mo->y),
+              static_cast<uint32_t>(mo->z), static_cast<uint32_t>(mo->angle), static_cast<uint32_t>(mo->momx),
+              static_cast<uint32_t>(mo->momy), static_cast<uint32_t>(mo->momz), static_cast<uint32_t>(mo->health),
+              mo->flags, static_cast<uint32_t>(mo->tics)})
+        {
+            SHA1_UpdateInt32(&sha, value);
+        }
+    }
+    sha1_digest_t digest;
+    SHA1_Final(&sha, digest);
+    char digest_text[2 * sizeof digest + 1];
+    for (size_t i = 0; i < sizeof digest; i++)
+    {
+        std::snprintf(digest_text + 2 * i, 3, "%02x", digest[i]);
+    }
+
+    // The values of the last tic played, one per player slot ("-" for an
+    // empty slot).
+    char consistency_text[4 * MAXPLAYERS + 1] = "";
+    const int slot = (gametic > 0 ? (gametic - 1) / (ticdup > 0 ? ticdup : 1) : 0) & 127;
+    size_t at = 0;
+    for (int i = 0; i < MAXPLAYERS; i++)
+    {
+        const int written = playeringame[i]
+                                ? std::snprintf(consistency_text + at, sizeof consistency_text - at, "%s%d",
+                                                i ? " " : "", consistancy[i][slot])
+                                : std::snprintf(consistency_text + at, sizeof consistency_text - at, "%s-",
+                                                i ? " " : "");
+        at += static_cast<size_t>(written > 0 ? written : 0);
+    }
+    NET_Log("game: level %d ended at tic %d, consistency %s, state digest %s", gamemap, gametic, consistency_text,
+            digest_text);
 }
 
 void D_QuitNetGame(void)

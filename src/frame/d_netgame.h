@@ -15,3 +15,9 @@ txt_window_t *NET_OpenLobbyWindow(int expected);
 // Brings the window up to date with the lobby data and the master
 // server's answer, launching when the expected nodes are present.
 void NET_RefreshLobbyWindow(void);
+
+// Writes to the network log, in a network game, the tic at which the level
+// ended, every player's consistency value of the last tic and a digest of
+// the play state (players, things, random generators), so that the logs of
+// the nodes of one game can be compared at the level's end.
+void D_LogLevelEnd(void);

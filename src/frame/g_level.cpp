@@ -9,6 +9,7 @@
 #include "frame/d_display.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
+#include "frame/d_netgame.h"
 #include "frame/g_ticcmd.h"
 #include "frame/i_input.h"
 #include "frame/d_event.h"
@@ -590,6 +591,7 @@ void G_DoLoadLevel(void)
 
 void G_DoCompleted(void)
 {
+    D_LogLevelEnd();
     if (!nosfxparm)
     {
         S_StopAmbientChannels();

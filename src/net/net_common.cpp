@@ -273,6 +273,9 @@ void NET_OpenLog(void)
     {
         I_ErrorInternal("NET_OpenLog", "Failed to open %s to write debug log.", myargv[p + 1]);
     }
+    // Written out line by line: a dedicated server only ever ends by a
+    // signal, which would lose whatever a full buffer still held.
+    setvbuf(net_debug, nullptr, _IOLBF, BUFSIZ);
     I_AtExitPrio(CloseLog, true, "CloseLog", 1);
 }
 

@@ -1005,6 +1005,11 @@ void RunSlot(net_client_t *client)
             NET_Log("server: client at %s timed out", AddrText(client->addr, text, sizeof text));
             NET_SV_BroadcastMessage("Client '%s' timed out and disconnected", client->name);
         }
+        else if (client->connection.reason == NET_DISCONNECT_REMOTE)
+        {
+            char text[128];
+            NET_Log("server: client at %s disconnected", AddrText(client->addr, text, sizeof text));
+        }
         client->active = false;
         if (server_state == NET_SERVER_WAITING_START && !client->drone)
         {

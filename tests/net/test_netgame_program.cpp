@@ -1,47 +1,21 @@
 // Network games of the game program itself over real UDP on 127.0.0.1: a
 // dedicated server with two clients that launch by themselves once both are
-// present, and a listen server with one client; and a query to a dedicated
-// server before anyone joined.  Each program runs in its own home with a
-// code-built base data file, on SDL's dummy drivers.
+// present, and a listen server with two clients that closes in order; and a
+// query to a dedicated server before anyone joined.  Each program runs in
+// its own home with a code-built base data file, on SDL's dummy drivers,
+// and is asked to quit once its logs show what the test waits for.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/game_home.h"
-#include "support/map_builder.h"
-#include "support/test_env.h"
+#include "support/exit_level_net.h"
+#include "support/game_run.h"
 #include "support/udp_peer.h"
 
 namespace
 {
-
-std::string Program()
-{
-    return kvtest::BuildDir() + "/kestro-vark";
-}
-
-struct Home : kvtest::GameHome
-{
-    std::string iwad = kvtest::WriteFile(dir.path + "/vark2.wad", kvtest::BuildBaseDataWad({kvtest::SquareRoomMap()}));
-
-    std::string Log(const std::string &name) const
-    {
-        const std::vector<uint8_t> bytes = kvtest::ReadFile(dir.File(name));
-        return std::string(bytes.begin(), bytes.end());
-    }
-};
-
-// The game program for `seconds`, then stopped with SIGTERM.  The times are
-// long enough for programs under the sanitizers on a busy machine to start,
-// meet in the lobby and begin the game.
-kvtest::ProcessResult RunFor(const Home &home, int seconds, const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv = {"timeout", "-s", "TERM", std::to_string(seconds), Program()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return kvtest::RunProcess(argv, home.env);
-}
 
 bool Has(const std::string &text, const std::string &part)
 {
@@ -50,12 +24,9 @@ bool Has(const std::string &text, const std::string &part)
 
 TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
 {
-    Home home;
+    kvtest::GameRun server, first, second;
     const std::string port = std::to_string(kvtest::FreeUdpPort());
-    kvtest::ProcessResult server_result, first, second;
-    std::thread server([&] {
-        server_result = RunFor(home, 50, {"-dedicated", "-port", port, "-netlog", home.dir.File("server.log")});
-    });
+    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()}, 40);
     // The query before anyone joined.
     kvtest::UdpPeer browser;
     std::vector<byte> answer;
@@ -74,52 +45,72 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
     EXPECT_EQ(answer[22], 8);
     EXPECT_EQ(answer[23], 4);  // game mode not yet known
 
-    auto client = [&](kvtest::ProcessResult *result, const char *log) {
-        *result = RunFor(home, 40,
-                         {"-connect", "127.0.0.1:" + port, "-nodes", "2", "-nosound", "-iwad", home.iwad, "-netlog",
-                          home.dir.File(log)});
-    };
-    std::thread a(client, &first, "first.log");
-    std::thread b(client, &second, "second.log");
-    a.join();
-    b.join();
-    server.join();
-    for (const char *log : {"first.log", "second.log"})
+    // Two players join; the level has a start for each.
+    const std::vector<uint8_t> wad = kvtest::BuildNetExitLevelWad(2);
+    for (kvtest::GameRun *g : {&first, &second})
     {
-        SCOPED_TRACE(log);
-        const std::string lines = home.Log(log);
-        EXPECT_TRUE(Has(lines, "client: beginning game state")) << lines.substr(0, 2000);
+        g->Start(g->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2"}), 40);
     }
-    EXPECT_TRUE(Has(first.out, "D_InitNetGame: Connected to 127.0.0.1")) << first.out << first.err;
-    EXPECT_TRUE(Has(first.out, " player ")) << first.out;
-    EXPECT_TRUE(Has(second.out, " player ")) << second.out;
+    const char *const began = "client: beginning game state";
+    EXPECT_TRUE(kvtest::WaitFor(30, [&] { return Has(first.Log(), began) && Has(second.Log(), began); }))
+        << first.Log().substr(0, 2000);
+    for (kvtest::GameRun *g : {&first, &second})
+    {
+        g->Quit();
+        g->Wait();
+    }
+    server.Quit();
+    EXPECT_TRUE(Has(first.result.out, "D_InitNetGame: Connected to 127.0.0.1")) << first.result.out
+                                                                                  << first.result.err;
+    EXPECT_TRUE(Has(first.result.out, " player ")) << first.result.out;
+    EXPECT_TRUE(Has(second.result.out, " player ")) << second.result.out;
 }
 
-TEST(NetGameProgram, ListenServerLaunchesWithItsClientAndClosesInOrder)
+// A listen server of three players launches once its two guests are
+// present.  Asked to quit, it closes its server in order: it disconnects
+// every guest, each of which hears of it (and not by a time-out), and leaves
+// with status 0 after writing its configuration file.
+TEST(NetGameProgram, ListenServerLaunchesWithItsClientsAndClosesInOrder)
 {
-    Home host_home;
-    Home guest_home;
+    kvtest::GameRun host, first, second;
     const std::string port = std::to_string(kvtest::FreeUdpPort());
-    kvtest::ProcessResult host, guest;
-    std::thread serving([&] {
-        host = RunFor(host_home, 40,
-                      {"-server", "-nodes", "2", "-port", port, "-nosound", "-iwad", host_home.iwad, "-netlog",
-                       host_home.dir.File("host.log")});
-    });
-    std::thread joining([&] {
-        guest = RunFor(guest_home, 44,
-                       {"-connect", "127.0.0.1:" + port, "-nosound", "-iwad", guest_home.iwad, "-netlog",
-                        guest_home.dir.File("guest.log")});
-    });
-    serving.join();
-    joining.join();
-    EXPECT_TRUE(Has(host.out, " player 1 of 2 (2 nodes)")) << host.out << host.err;
-    EXPECT_TRUE(Has(guest.out, " player 2 of 2 (2 nodes)")) << guest.out << guest.err;
-    EXPECT_TRUE(Has(host_home.Log("host.log"), "client: beginning game state"));
-    EXPECT_TRUE(Has(guest_home.Log("guest.log"), "client: beginning game state"));
-    // Stopped, the host closes its server in order and the guest hears of it.
-    EXPECT_TRUE(Has(host.out + host.err, "SV: Shutting down server...")) << host.out << host.err;
-    EXPECT_TRUE(Has(guest.out + guest.err, "Disconnected from server.")) << guest.out << guest.err;
+    // A level with a start for each of the three players.
+    const std::vector<uint8_t> wad = kvtest::BuildNetExitLevelWad(3);
+    host.Start(host.PlayerArgs(wad, {"-server", "-nodes", "3", "-port", port}), 40);
+    first.Start(first.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}), 40);
+    second.Start(second.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}), 40);
+    const char *const began = "client: beginning game state";
+    ASSERT_TRUE(kvtest::WaitFor(30, [&] {
+        return Has(host.Log(), began) && Has(first.Log(), began) && Has(second.Log(), began);
+    }));
+    const std::string config = host.home.dir.File("data/kestro-vark/kestro-vark.cfg");
+    EXPECT_FALSE(std::filesystem::exists(config));
+
+    host.Quit();
+    host.Wait();
+    const std::string host_text = host.result.out + host.result.err;
+    EXPECT_EQ(host.result.status, 0) << host_text;
+    EXPECT_TRUE(Has(host.result.out, " player 1 of 3 (3 nodes)")) << host_text;
+    EXPECT_TRUE(Has(host_text, "SV: Shutting down server...")) << host_text;
+    EXPECT_FALSE(Has(host_text, "Timed out waiting")) << host_text;
+    EXPECT_TRUE(std::filesystem::exists(config));
+
+    std::string numbers;
+    for (kvtest::GameRun *g : {&first, &second})
+    {
+        // The server's DISCONNECT (type 8) reached the guest.
+        EXPECT_TRUE(kvtest::WaitFor(10, [&] { return Has(g->Log(), "client: packet from server, type 8"); }));
+        g->Quit();
+        g->Wait();
+        const std::string text = g->result.out + g->result.err;
+        EXPECT_TRUE(Has(text, "Disconnected from server.")) << text;
+        EXPECT_FALSE(Has(text, "Lost connection")) << text;
+        const size_t at = g->result.out.find(" of 3 (3 nodes)");
+        ASSERT_NE(at, std::string::npos) << text;
+        numbers += g->result.out[at - 1];
+    }
+    // The guests are players 2 and 3, in either order.
+    EXPECT_TRUE(numbers == "23" || numbers == "32") << numbers;
 }
 
 } // namespace

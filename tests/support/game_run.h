@@ -1,0 +1,62 @@
+// A run of the game program that a test steers while it runs: started in a
+// private home on its own thread, watched through its network log, asked to
+// quit as the window system asks (SIGTERM, which SDL turns into a quit
+// request), and collected.  Network-game tests start several of them at
+// once and wait for what their logs say.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/game_home.h"
+#include "support/test_env.h"
+
+namespace kvtest
+{
+
+struct GameRun
+{
+    GameHome home;
+    ProcessResult result{-1, "", ""};
+
+    GameRun() = default;
+    GameRun(const GameRun &) = delete;
+    GameRun &operator=(const GameRun &) = delete;
+    // Waits for the run to end.
+    ~GameRun();
+
+    // Starts the game program with args; `timeout` ends it with SIGTERM
+    // after limit_seconds.  prefix (a command and its options) runs the
+    // program under it, for instance in another network namespace.
+    void Start(const std::vector<std::string> &args, int limit_seconds,
+               const std::vector<std::string> &prefix = {});
+
+    // The network log written to LogPath() (empty until there is one).
+    std::string LogPath() const;
+    std::string Log() const;
+
+    // Asks the running program to quit; a run that has ended is left alone.
+    void Quit();
+    void Wait();
+
+    // The options of a player's program: args, then the base data file wad
+    // written into the home, no sound, and the network log.
+    std::vector<std::string> PlayerArgs(const std::vector<uint8_t> &wad, std::vector<std::string> args) const;
+
+  private:
+    std::string pid_file_ = home.dir.File("pid");
+    std::atomic<bool> ended_{false};
+    std::thread runner_;
+};
+
+// Polls done() every 100 ms until it holds (true) or seconds pass (false).
+bool WaitFor(int seconds, const std::function<bool()> &done);
+
+// The whole content of a text file; empty when it cannot be read.
+std::string ReadText(const std::string &path);
+
+} // namespace kvtest
