@@ -31,6 +31,7 @@
 #include "world/p_trace.h"
 #include "actors/p_settings.h"
 #include "actors/p_inter.h"
+#include "world/p_subgrid.h"
 
 fixed_t tmfloorz, tmceilingz, tmdropoffz;
 int floatok, felldown, tmunstuck;
@@ -110,7 +111,7 @@ fixed_t tmsubsector_x, tmsubsector_y;
 
 sector_t *SectorAt(fixed_t x, fixed_t y)
 {
-    subsector_t *ss = R_PointInSubsector(x, y);
+    subsector_t *ss = P_PointInSubsector(x, y);
     tmsubsector = ss;
     tmsubsector_x = x;
     tmsubsector_y = y;

@@ -17,6 +17,7 @@
 #include "world/p_blockmap.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
+#include "world/p_subgrid.h"
 
 msecnode_t *sector_list;
 msecnode_t *headsecnode;
@@ -458,7 +459,7 @@ void P_UnsetThingPosition(mobj_t *thing)
 
 void P_SetThingPosition(mobj_t *thing)
 {
-    P_SetThingPositionIn(thing, numnodes > 0 ? R_PointInSubsector(thing->x, thing->y) : nullptr);
+    P_SetThingPositionIn(thing, numnodes > 0 ? P_PointInSubsector(thing->x, thing->y) : nullptr);
 }
 
 void P_SetThingPositionIn(mobj_t *thing, subsector_t *ss)
