@@ -31,6 +31,7 @@
 #include "world/p_trace.h"
 #include "actors/p_settings.h"
 #include "actors/p_inter.h"
+#include "world/p_blockwalk.h"
 #include "world/p_subgrid.h"
 
 fixed_t tmfloorz, tmceilingz, tmdropoffz;
@@ -160,7 +161,8 @@ void BeginCheck(mobj_t *thing, fixed_t x, fixed_t y, bool all_lines)
 
 // Calls func on the things of every cell of the box widened by the largest
 // radius; false at the first block.
-bool WalkThingCells(bool (*func)(mobj_t *), bool use_fix)
+template <bool (*Func)(mobj_t *)>
+bool WalkThingCells(bool use_fix)
 {
     const int xl = Cell(Sub32(tmbbox[BOXLEFT], MAXRADIUS), bmaporgx);
     const int xh = Cell(Add32(tmbbox[BOXRIGHT], MAXRADIUS), bmaporgx);
@@ -170,7 +172,7 @@ bool WalkThingCells(bool (*func)(mobj_t *), bool use_fix)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            if (!P_BlockThingsIterator(bx, by, func, use_fix))
+            if (!P_WalkCellThings(bx, by, [](mobj_t *mo) { return Func(mo); }, use_fix, Func))
             {
                 return false;
             }
@@ -666,7 +668,7 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
         return true;
     }
     ClearOverUnder();
-    if (!WalkThingCells(PIT_CheckThing, !(thing->flags2 & MF2_RIP)))
+    if (!WalkThingCells<PIT_CheckThing>(!(thing->flags2 & MF2_RIP)))
     {
         return false;
     }
@@ -687,7 +689,7 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            if (!P_BlockLinesWalk(bx, by, false, PIT_CheckLine))
+            if (!P_WalkCellLines(bx, by, false, true, [](line_t *ld) { return PIT_CheckLine(ld); }))
             {
                 return false;
             }
@@ -789,7 +791,7 @@ bool P_TeleportMove(mobj_t *thing, fixed_t x, fixed_t y, bool boss)
         telefrag = boss;
     }
     BeginCheck(thing, x, y, false);
-    if (!WalkThingCells(PIT_StompThing, true))
+    if (!WalkThingCells<PIT_StompThing>(true))
     {
         return false;
     }

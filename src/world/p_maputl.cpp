@@ -17,6 +17,7 @@
 #include "world/p_blockmap.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
+#include "world/p_blockwalk.h"
 #include "world/p_subgrid.h"
 
 msecnode_t *sector_list;
@@ -217,7 +218,7 @@ void CollectTouchedSectors()
     {
         for (int by = yl; by <= yh; ++by)
         {
-            P_BlockLinesWalk(bx, by, false, TouchedSectorsStep);
+            P_WalkCellLines(bx, by, false, true, [](line_t *ld) { return TouchedSectorsStep(ld); });
         }
     }
 }
@@ -347,19 +348,11 @@ int P_BoxOnLineSide(const fixed_t *box, const line_t *line)
 
 bool P_BlockThingsIterator(int col, int row, bool (*func)(mobj_t *), bool use_fix)
 {
-    const int cell = P_BlockCellIndex(col, row);
-    if (cell < 0 || !blocklinks)
-    {
-        return true;
-    }
-    for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->block_next)
-    {
-        if (!func(mo))
-        {
-            return false;
-        }
-    }
+    return P_WalkCellThings(col, row, func, use_fix, func);
+}
 
+bool P_BlockThingsNeighbours(int col, int row, bool (*func)(mobj_t *), bool use_fix)
+{
     if (critical || strictmode || !blockmapfix || !use_fix
         || (demo_version < 200 && overflow[emu_intercepts].enabled))
     {

@@ -63,6 +63,9 @@ int P_BoxOnLineSide(const fixed_t *box, const line_t *line);
 // on those of the neighbouring cells whose box edge lies in this cell);
 // false as soon as func returns false.
 bool P_BlockThingsIterator(int col, int row, bool (*func)(struct mobj_s *), bool use_fix);
+// The second half of that walk: the things of the eight neighbouring cells
+// whose boxes reach into this one, when the neighbour fix is in force.
+bool P_BlockThingsNeighbours(int col, int row, bool (*func)(struct mobj_s *), bool use_fix);
 
 void P_UnsetThingPosition(struct mobj_s *thing);
 void P_SetThingPosition(struct mobj_s *thing);
