@@ -25,3 +25,18 @@ TEST(ChaseTics, SameTicsGiveTheRecordedState)
 }
 
 } // namespace
+
+// The benchmark's crowd: 300 monsters on the 41 x 41 grid pressing around
+// the player, where most steps are refused by other monsters and many
+// directions are tried; checked after 100 and after 400 tics.
+TEST(ChaseTics, TheCrowdKeepsTheRecordedState)
+{
+    kvtest::ChaseScene scene(41, 300);
+    ASSERT_EQ(scene.monsters.size(), 300u);
+    for (int tic = 0; tic < 100; tic++)
+        scene.Tic();
+    EXPECT_EQ(scene.StateChecksum(), 14664183529260304948ull) << "after 100 tics";
+    for (int tic = 100; tic < 400; tic++)
+        scene.Tic();
+    EXPECT_EQ(scene.StateChecksum(), 9511234335220768857ull) << "after 400 tics";
+}
