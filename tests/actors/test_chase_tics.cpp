@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "support/chase_scene.h"
+#include "support/malloc_count.h"
 
 namespace
 {
@@ -39,4 +40,22 @@ TEST(ChaseTics, TheCrowdKeepsTheRecordedState)
     for (int tic = 100; tic < 400; tic++)
         scene.Tic();
     EXPECT_EQ(scene.StateChecksum(), 9511234335220768857ull) << "after 400 tics";
+}
+
+// Steady play allocates nothing: once the first tics have built what they
+// keep (the point-location grid among them), a hundred more tics of the
+// crowd make no heap allocation.
+TEST(ChaseTics, SteadyPlayAllocatesNothing)
+{
+    if (!kvtest::MallocCountAvailable())
+    {
+        GTEST_SKIP() << "needs the address sanitizer's allocator hooks";
+    }
+    kvtest::ChaseScene scene(41, 300);
+    for (int tic = 0; tic < 50; tic++)
+        scene.Tic();
+    kvtest::StartMallocCount();
+    for (int tic = 0; tic < 100; tic++)
+        scene.Tic();
+    EXPECT_EQ(kvtest::StopMallocCount(), 0);
 }
