@@ -52,10 +52,10 @@ inline bool P_WalkCellLines(int x, int y, bool never_skip, bool stamp, Func &&fu
 
 
 // The walk of P_BlockThingsIterator: func on the things linked in the cell
-// (inlined), then the neighbour fix's things with the same function as a
-// pointer.
+// (inlined), then, when neighbours (P_BlockThingsFixApplies), the neighbour
+// fix's things with the same function as a pointer.
 template <typename Func>
-inline bool P_WalkCellThings(int col, int row, Func &&func, bool use_fix, bool (*func_ptr)(mobj_t *))
+inline bool P_WalkCellThings(int col, int row, Func &&func, bool neighbours, bool (*func_ptr)(mobj_t *))
 {
     const int cell = P_BlockCellIndex(col, row);
     if (cell < 0 || !blocklinks)
@@ -69,5 +69,5 @@ inline bool P_WalkCellThings(int col, int row, Func &&func, bool use_fix, bool (
             return false;
         }
     }
-    return P_BlockThingsNeighbours(col, row, func_ptr, use_fix);
+    return !neighbours || P_BlockThingsNeighbours(col, row, func_ptr);
 }

@@ -159,11 +159,18 @@ void BeginCheck(mobj_t *thing, fixed_t x, fixed_t y, bool all_lines)
     tmceilingz = sec ? sec->ceilingheight : 0;
 }
 
+// PIT_CheckThing with its first rules inline.
+bool CheckThingInReach(mobj_t *thing)
+{
+    return !P_ThingInReach(thing) || PIT_CheckThing(thing);
+}
+
 // Calls func on the things of every cell of the box widened by the largest
 // radius; false at the first block.
 template <bool (*Func)(mobj_t *)>
 bool WalkThingCells(bool use_fix)
 {
+    const bool neighbours = P_BlockThingsFixApplies(use_fix);
     const int xl = Cell(Sub32(tmbbox[BOXLEFT], MAXRADIUS), bmaporgx);
     const int xh = Cell(Add32(tmbbox[BOXRIGHT], MAXRADIUS), bmaporgx);
     const int yl = Cell(Sub32(tmbbox[BOXBOTTOM], MAXRADIUS), bmaporgy);
@@ -172,7 +179,7 @@ bool WalkThingCells(bool use_fix)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            if (!P_WalkCellThings(bx, by, [](mobj_t *mo) { return Func(mo); }, use_fix, Func))
+            if (!P_WalkCellThings(bx, by, [](mobj_t *mo) { return Func(mo); }, neighbours, Func))
             {
                 return false;
             }
@@ -668,7 +675,7 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
         return true;
     }
     ClearOverUnder();
-    if (!WalkThingCells<PIT_CheckThing>(!(thing->flags2 & MF2_RIP)))
+    if (!WalkThingCells<CheckThingInReach>(!(thing->flags2 & MF2_RIP)))
     {
         return false;
     }

@@ -348,16 +348,17 @@ int P_BoxOnLineSide(const fixed_t *box, const line_t *line)
 
 bool P_BlockThingsIterator(int col, int row, bool (*func)(mobj_t *), bool use_fix)
 {
-    return P_WalkCellThings(col, row, func, use_fix, func);
+    return P_WalkCellThings(col, row, func, P_BlockThingsFixApplies(use_fix), func);
 }
 
-bool P_BlockThingsNeighbours(int col, int row, bool (*func)(mobj_t *), bool use_fix)
+bool P_BlockThingsFixApplies(bool use_fix)
 {
-    if (critical || strictmode || !blockmapfix || !use_fix
-        || (demo_version < 200 && overflow[emu_intercepts].enabled))
-    {
-        return true;
-    }
+    return !critical && !strictmode && blockmapfix && use_fix
+           && !(demo_version < 200 && overflow[emu_intercepts].enabled);
+}
+
+bool P_BlockThingsNeighbours(int col, int row, bool (*func)(mobj_t *))
+{
 
     // Neighbouring cells, with the edge of the thing's box that must fall in
     // this cell's column or row.
