@@ -1,9 +1,12 @@
 // The point-location grid of the play code (see p_subgrid.h).  The grid lies
 // over the blockmap's area in squares of 32 map units (larger on very large
-// levels).  A square keeps a node where the side test would send two of its
-// points different ways, and the subsector once every node on the way sends
-// the whole square the same way.  Only the two side tests of the node formats
-// are understood; under any other test every look-up is a full walk.
+// levels), all worked out on the first look-up of a level.  A square keeps
+// the subsector when every node on the way sends the whole square the same
+// way; a square that some node parts is split once into 4 x 4 squares of 8
+// units (one cache line of entries), and a small square that is still
+// parted keeps that node to walk on from.  Only the two side tests of the
+// node formats are understood; under any other test every look-up is a full
+// walk.
 //
 // A square goes one way at a node when all four of its corners do: both side
 // tests compare a product of the x distance with one of the y distance, each
@@ -13,6 +16,7 @@
 // damaged trees (a cycle or a child that is not a node ends in subsector 0).
 #include "world/p_subgrid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +35,13 @@ constexpr uint32_t SPLIT_FLAG = 0x40000000u;
 constexpr int SPLIT_SHIFT = 2;
 constexpr int64_t SPLIT = int64_t{1} << SPLIT_SHIFT;
 constexpr size_t SPLIT_LIMIT = size_t{1} << 16;
-constexpr int64_t MAX_CELLS = int64_t{1} << 21;
+constexpr int64_t MAX_CELLS = int64_t{1} << 20;
+
+// The fine entries of one split square, one cache line.
+struct alignas(64) FineBlock
+{
+    uint32_t entries[SPLIT * SPLIT];
+};
 
 struct SubsectorGrid
 {
@@ -49,7 +59,7 @@ struct SubsectorGrid
     int shift;
     int64_t width, height;
     std::vector<uint32_t> cells;
-    std::vector<uint32_t> fine;
+    std::vector<FineBlock> fine;
 };
 
 SubsectorGrid grid;
@@ -67,19 +77,28 @@ int BoxSide(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const node_t *node)
     {
         return -1;
     }
-    if (node->dx != 0 && node->dy != 0)
+    // A partition along an axis parts the points at its own coordinate.
+    if (node->dx == 0)
     {
-        const int64_t px0 = x0 - node->x, px1 = x1 - node->x;
-        const int64_t py0 = y0 - node->y, py1 = y1 - node->y;
-        if (!InInt32(px0) || !InInt32(px1) || !InInt32(py0) || !InInt32(py1) || (px0 < 0) != (px1 < 0)
-            || (py0 < 0) != (py1 < 0))
-        {
-            return -1;
-        }
+        return (x0 <= node->x) == (x1 <= node->x) ? R_PointOnSide((fixed_t)x0, (fixed_t)y0, node) : -1;
+    }
+    if (node->dy == 0)
+    {
+        return (y0 <= node->y) == (y1 <= node->y) ? R_PointOnSide((fixed_t)x0, (fixed_t)y0, node) : -1;
+    }
+    // Otherwise the quick sign test stays the same over the box while
+    // neither distance changes sign, and the products are monotonic in each
+    // coordinate: the four corners decide.
+    const int64_t px0 = x0 - node->x, px1 = x1 - node->x;
+    const int64_t py0 = y0 - node->y, py1 = y1 - node->y;
+    if (!InInt32(px0) || !InInt32(px1) || !InInt32(py0) || !InInt32(py1) || (px0 < 0) != (px1 < 0)
+        || (py0 < 0) != (py1 < 0))
+    {
+        return -1;
     }
     const int side = R_PointOnSide((fixed_t)x0, (fixed_t)y0, node);
-    if (R_PointOnSide((fixed_t)x1, (fixed_t)y0, node) != side || R_PointOnSide((fixed_t)x0, (fixed_t)y1, node) != side
-        || R_PointOnSide((fixed_t)x1, (fixed_t)y1, node) != side)
+    if (R_PointOnSide((fixed_t)x1, (fixed_t)y1, node) != side || R_PointOnSide((fixed_t)x1, (fixed_t)y0, node) != side
+        || R_PointOnSide((fixed_t)x0, (fixed_t)y1, node) != side)
     {
         return -1;
     }
@@ -174,17 +193,19 @@ void Fill(const Target &t, int64_t c0, int64_t r0, int64_t c1, int64_t r1, uint3
 void FillSquare(int64_t col, int64_t row, uint32_t nodenum, uint32_t steps)
 {
     uint32_t &cell = grid.cells[(size_t)(row * grid.width + col)];
-    const size_t block = grid.fine.size() / (SPLIT * SPLIT);
-    if (block >= SPLIT_LIMIT)
+    const size_t block = grid.fine.size();
+    if (block >= SPLIT_LIMIT || block >= grid.fine.capacity())
     {
         cell = nodenum;
         return;
     }
-    grid.fine.resize(grid.fine.size() + SPLIT * SPLIT);
+    grid.fine.emplace_back();
     cell = SPLIT_FLAG | (uint32_t)block;
-    const Target fine = {grid.fine.data() + block * SPLIT * SPLIT, SPLIT, grid.shift - SPLIT_SHIFT,
+    const Target fine = {grid.fine[block].entries, SPLIT, grid.shift - SPLIT_SHIFT,
                          grid.orgx + (col << grid.shift), grid.orgy + (row << grid.shift)};
-    Fill(fine, 0, 0, SPLIT, SPLIT, nodenum, steps);
+    // The whole square is known to part at nodenum: its halves go on.
+    Fill(fine, 0, 0, SPLIT / 2, SPLIT, nodenum, steps);
+    Fill(fine, SPLIT / 2, 0, SPLIT, SPLIT, nodenum, steps);
 }
 
 bool GridIsCurrent()
@@ -235,6 +256,7 @@ void Build()
     grid.height = height;
     grid.cells.assign((size_t)(width * height), 0);
     grid.fine.clear();
+    grid.fine.reserve((size_t)std::min<int64_t>(width * height, (int64_t)SPLIT_LIMIT));
     const Target whole = {grid.cells.data(), width, shift, grid.orgx, grid.orgy};
     Fill(whole, 0, 0, width, height, (uint32_t)numnodes - 1, 0);
     grid.usable = true;
@@ -263,7 +285,7 @@ subsector_t *P_PointInSubsector(fixed_t x, fixed_t y)
     {
         const int fine_shift = grid.shift - SPLIT_SHIFT;
         const int64_t fc = (gx >> fine_shift) & (SPLIT - 1), fr = (gy >> fine_shift) & (SPLIT - 1);
-        nodenum = grid.fine[(size_t)(nodenum & ~SPLIT_FLAG) * SPLIT * SPLIT + (size_t)(fr * SPLIT + fc)];
+        nodenum = grid.fine[nodenum & ~SPLIT_FLAG].entries[fr * SPLIT + fc];
     }
     if (nodenum & LEAF)
     {
