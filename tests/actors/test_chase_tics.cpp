@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/m_random.h"
 #include "support/chase_scene.h"
 #include "support/malloc_count.h"
 
@@ -29,17 +30,21 @@ TEST(ChaseTics, SameTicsGiveTheRecordedState)
 
 // The benchmark's crowd: 300 monsters on the 41 x 41 grid pressing around
 // the player, where most steps are refused by other monsters and many
-// directions are tried; checked after 100 and after 400 tics.
+// directions are tried; checked after 100 and after 400 tics, from the
+// random state of a fresh start whatever ran before.
 TEST(ChaseTics, TheCrowdKeepsTheRecordedState)
 {
+    const rng_t saved_rng = rng;
+    rng = rng_t{};
     kvtest::ChaseScene scene(41, 300);
     ASSERT_EQ(scene.monsters.size(), 300u);
     for (int tic = 0; tic < 100; tic++)
         scene.Tic();
-    EXPECT_EQ(scene.StateChecksum(), 14664183529260304948ull) << "after 100 tics";
+    EXPECT_EQ(scene.StateChecksum(), 17673384835990626662ull) << "after 100 tics";
     for (int tic = 100; tic < 400; tic++)
         scene.Tic();
-    EXPECT_EQ(scene.StateChecksum(), 9511234335220768857ull) << "after 400 tics";
+    EXPECT_EQ(scene.StateChecksum(), 5879147908786438906ull) << "after 400 tics";
+    rng = saved_rng;
 }
 
 // Steady play allocates nothing: once the first tics have built what they
