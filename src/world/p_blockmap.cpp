@@ -430,18 +430,6 @@ int P_LoadBlockMap(int lump)
     return state;
 }
 
-int P_BlockListStart(int cell, bool never_skip)
-{
-    int start = blockmap[cell];
-    // A list that is only its -1 has no leading entry to skip.
-    if (!never_skip && blockmaplump[start] != -1 &&
-        ((demo_version >= 200 && demo_version <= 220) || (demo_version > 220 && skipblstart)))
-    {
-        ++start;
-    }
-    return start;
-}
-
 bool P_BlockLinesIterator(int x, int y, bool (*func)(line_t *line))
 {
     return P_WalkCellLines(x, y, false, false, func);
