@@ -1,6 +1,7 @@
 // Loading a large generated level (41 x 41 rooms with pillars: 10,168 lines,
 // 1,681 sectors): with the nodes of its lumps, and with the nodes built by
-// the program ("-bsp").
+// the program ("-bsp"); and laying out the play code's point-location grid
+// over it, as the first look-up of a level does.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "support/map_loader.h"
 #include "support/test_env.h"
 #include "world/p_setup.h"
+#include "world/p_subgrid.h"
 
 #include "bench_state.h"
 
@@ -71,5 +73,20 @@ void BM_MapLoadBuildingNodes(benchmark::State &state)
     LoadLargeLevel(state, true);
 }
 BENCHMARK(BM_MapLoadBuildingNodes)->Unit(benchmark::kMillisecond);
+
+void BM_SubsectorGridBuild(benchmark::State &state)
+{
+    const int marker = LargeLevelMarker();
+    Z_FreeTag(TAG_CACHE);
+    kvtest::ResetLevelMemory();
+    CheckMapFormat(marker);
+    LoadMap();
+    for (auto _ : state)
+    {
+        P_ForgetSubsectorGrid();
+        benchmark::DoNotOptimize(P_PointInSubsector(64 * FRACUNIT, 64 * FRACUNIT));
+    }
+}
+BENCHMARK(BM_SubsectorGridBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -139,13 +139,7 @@ bool MissileContact(mobj_t *thing)
 
 bool PIT_CheckThing(mobj_t *thing)
 {
-    if (!(thing->flags & (MF_SPECIAL | MF_SOLID | MF_SHOOTABLE | MF_TOUCHY)))
-    {
-        return true;
-    }
-    const int64_t blockdist = static_cast<int64_t>(thing->radius) + tmthing->radius;
-    if (std::abs(static_cast<int64_t>(thing->x) - tmx) >= blockdist
-        || std::abs(static_cast<int64_t>(thing->y) - tmy) >= blockdist || thing == tmthing)
+    if (!P_ThingInReach(thing))
     {
         return true;
     }

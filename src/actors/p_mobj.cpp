@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "world/p_subgrid.h"
 #include "actors/p_later.h"
 #include "render/r_tranmap.h"
 #include "actors/p_mobj.h"
@@ -65,7 +66,7 @@ varkednum_table_t *varkednum_table;
 
 subsector_t *LocateSubsector(fixed_t x, fixed_t y)
 {
-    subsector_t *ss = numnodes > 0 ? R_PointInSubsector(x, y) : nullptr;
+    subsector_t *ss = numnodes > 0 ? P_PointInSubsector(x, y) : nullptr;
     return ss ? ss : subsectors;
 }
 

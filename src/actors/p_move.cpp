@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "world/p_subgrid.h"
 #include "state/info_sounds.h"
 #include "actors/p_cheats.h"
 #include "render/r_tranmap.h"
@@ -637,7 +638,7 @@ void P_NightmareRespawn(mobj_t *mo)
     }
     mobj_t *fog = P_SpawnMobj(mo->x, mo->y, mo->subsector->sector->floorheight, MT_TeleportFog);
     StartSoundEx(fog, sfx_telept, 0, 0);
-    const subsector_t *ss = R_PointInSubsector(x, y);
+    const subsector_t *ss = P_PointInSubsector(x, y);
     fog = P_SpawnMobj(x, y, ss->sector->floorheight, MT_TeleportFog);
     StartSoundEx(fog, sfx_telept, 0, 0);
 

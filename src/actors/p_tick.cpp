@@ -7,6 +7,7 @@
 // fixed order that recordings replay.
 #include <cstring>
 
+#include "world/p_subgrid.h"
 #include "actors/p_later.h"
 #include "world/p_init.h"
 #include "render/r_data.h"
@@ -290,7 +291,7 @@ void RespawnItem()
     fixed_t x = mthing->x;
     fixed_t y = mthing->y;
 
-    subsector_t *ss = numnodes > 0 ? R_PointInSubsector(x, y) : subsectors;
+    subsector_t *ss = numnodes > 0 ? P_PointInSubsector(x, y) : subsectors;
     if (ss && ss->sector)
     {
         mobj_t *fog = P_SpawnMobj(x, y, ss->sector->floorheight, MT_ItemFog);

@@ -16,6 +16,7 @@
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "world/p_blockwalk.h"
 #include "world/p_trace.h"
 
 const char *const bmap_format_names[3] = {"", "+XBM1", "+SarnBlockmap"};
@@ -429,64 +430,14 @@ int P_LoadBlockMap(int lump)
     return state;
 }
 
-int P_BlockListStart(int cell, bool never_skip)
-{
-    int start = blockmap[cell];
-    // A list that is only its -1 has no leading entry to skip.
-    if (!never_skip && blockmaplump[start] != -1 &&
-        ((demo_version >= 200 && demo_version <= 220) || (demo_version > 220 && skipblstart)))
-    {
-        ++start;
-    }
-    return start;
-}
-
-namespace
-{
-
-// The one walk of a cell's line list.  Cells outside the blockmap, or
-// outside the arrays allocated for the level, are empty; entries that name
-// no line of the level are passed over.
-bool WalkCellLines(int x, int y, bool never_skip, bool stamp, bool (*func)(line_t *line))
-{
-    const int cell = P_BlockCellIndex(x, y);
-    if (cell < 0 || !blockmaplump || !blockmap)
-    {
-        return true;
-    }
-    for (const int32_t *list = blockmaplump + P_BlockListStart(cell, never_skip); *list != -1; ++list)
-    {
-        if (*list < 0 || *list >= numlines)
-        {
-            continue;
-        }
-        line_t *ld = &lines[*list];
-        if (stamp)
-        {
-            if (ld->validcount == validcount)
-            {
-                continue;
-            }
-            ld->validcount = validcount;
-        }
-        if (!func(ld))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 bool P_BlockLinesIterator(int x, int y, bool (*func)(line_t *line))
 {
-    return WalkCellLines(x, y, false, false, func);
+    return P_WalkCellLines(x, y, false, false, func);
 }
 
 bool P_BlockLinesWalk(int x, int y, bool never_skip, bool (*func)(line_t *line))
 {
-    return WalkCellLines(x, y, never_skip, true, func);
+    return P_WalkCellLines(x, y, never_skip, true, func);
 }
 
 // The arena the level's map records are allocated from; cleared at each

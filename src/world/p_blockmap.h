@@ -9,6 +9,7 @@
 
 #include "core/kv_types.h"
 #include "core/m_arena.h"
+#include "core/m_random.h"
 #include "state/p_records.h"
 
 struct mobj_s;
@@ -60,7 +61,17 @@ void AddBlockLine(int32_t *lists, int32_t *counts, int32_t *done, int cell, int 
 // cell's list that is handed to a per-line step, by the rule of the current
 // demo_version (never_skip: the leading entry is always read, as the older
 // sight test does).  The entries from there up to the -1 are line numbers.
-int P_BlockListStart(int cell, bool never_skip);
+inline int P_BlockListStart(int cell, bool never_skip)
+{
+    int start = blockmap[cell];
+    // A list that is only its -1 has no leading entry to skip.
+    if (!never_skip && blockmaplump[start] != -1 &&
+        ((demo_version >= 200 && demo_version <= 220) || (demo_version > 220 && skipblstart)))
+    {
+        ++start;
+    }
+    return start;
+}
 
 // Walks the line list of cell (x, y) and calls func on each line in order,
 // stopping with false when it returns false; true for a cell outside the

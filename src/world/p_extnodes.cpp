@@ -24,6 +24,7 @@
 #include "world/p_levelsvc.h"
 #include "state/p_records.h"
 #include "world/p_setup.h"
+#include "world/p_subgrid.h"
 
 namespace
 {
@@ -451,6 +452,7 @@ void P_LoadBSPTree_XLBSP(int lump, nodeformat_t format)
     }
     numnodes = (int)nnodes;
     nodes = nnodes ? (node_t *)Z_Calloc(nnodes, sizeof(node_t), TAG_LEVEL) : nullptr;
+    P_ForgetSubsectorGrid();
     for (uint32_t i = 0; i < nnodes; ++i)
     {
         const byte *p = r.data + r.pos + (size_t)i * nodesize;

@@ -30,6 +30,7 @@
 #include "render/r_data.h"
 #include "actors/p_inter.h"
 #include "world/p_map.h"
+#include "world/p_subgrid.h"
 
 fixed_t shootz, aimslope, attackrange;
 mobj_t *shootthing;
@@ -369,7 +370,7 @@ void P_LineAttack(mobj_t *t1, angle_t angle, fixed_t distance, fixed_t slope, in
     {
         // The shot ran its full length: it may end under the floor or above
         // the ceiling of the sector there.
-        const sector_t *sec = R_PointInSubsector(x2, y2)->sector;
+        const sector_t *sec = P_PointInSubsector(x2, y2)->sector;
         fixed_t x = x2, y = y2, frac = 0;
         fixed_t z = Add32(FixedMul(attackrange, aimslope), shootz);
         const int side = CorrectPuffPosition(z, sec->floorheight, sec->ceilingheight, &x, &y, &z, &frac);
@@ -544,7 +545,7 @@ bool PTR_ChasecamTraverse(intercept_t *in)
     fixed_t frac = Sub32(in->frac, FixedDiv(FRACUNIT, attackrange));
     fixed_t x, y, z;
     PointAlong(frac, &x, &y, &z);
-    const sector_t *sec = R_PointInSubsector(x, y)->sector;
+    const sector_t *sec = P_PointInSubsector(x, y)->sector;
     if (static_cast<int64_t>(z) <= static_cast<int64_t>(sec->floorheight) + 65535
         || static_cast<int64_t>(z) >= static_cast<int64_t>(sec->ceilingheight) - 65535)
     {

@@ -31,6 +31,8 @@
 #include "world/p_trace.h"
 #include "actors/p_settings.h"
 #include "actors/p_inter.h"
+#include "world/p_blockwalk.h"
+#include "world/p_subgrid.h"
 
 fixed_t tmfloorz, tmceilingz, tmdropoffz;
 int floatok, felldown, tmunstuck;
@@ -110,7 +112,7 @@ fixed_t tmsubsector_x, tmsubsector_y;
 
 sector_t *SectorAt(fixed_t x, fixed_t y)
 {
-    subsector_t *ss = R_PointInSubsector(x, y);
+    subsector_t *ss = P_PointInSubsector(x, y);
     tmsubsector = ss;
     tmsubsector_x = x;
     tmsubsector_y = y;
@@ -157,10 +159,18 @@ void BeginCheck(mobj_t *thing, fixed_t x, fixed_t y, bool all_lines)
     tmceilingz = sec ? sec->ceilingheight : 0;
 }
 
+// PIT_CheckThing with its first rules inline.
+bool CheckThingInReach(mobj_t *thing)
+{
+    return !P_ThingInReach(thing) || PIT_CheckThing(thing);
+}
+
 // Calls func on the things of every cell of the box widened by the largest
 // radius; false at the first block.
-bool WalkThingCells(bool (*func)(mobj_t *), bool use_fix)
+template <bool (*Func)(mobj_t *)>
+bool WalkThingCells(bool use_fix)
 {
+    const bool neighbours = P_BlockThingsFixApplies(use_fix);
     const int xl = Cell(Sub32(tmbbox[BOXLEFT], MAXRADIUS), bmaporgx);
     const int xh = Cell(Add32(tmbbox[BOXRIGHT], MAXRADIUS), bmaporgx);
     const int yl = Cell(Sub32(tmbbox[BOXBOTTOM], MAXRADIUS), bmaporgy);
@@ -169,7 +179,7 @@ bool WalkThingCells(bool (*func)(mobj_t *), bool use_fix)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            if (!P_BlockThingsIterator(bx, by, func, use_fix))
+            if (!P_WalkCellThings(bx, by, [](mobj_t *mo) { return Func(mo); }, neighbours, Func))
             {
                 return false;
             }
@@ -665,7 +675,7 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
         return true;
     }
     ClearOverUnder();
-    if (!WalkThingCells(PIT_CheckThing, !(thing->flags2 & MF2_RIP)))
+    if (!WalkThingCells<CheckThingInReach>(!(thing->flags2 & MF2_RIP)))
     {
         return false;
     }
@@ -686,7 +696,7 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
     {
         for (int by = yl; by <= yh; ++by)
         {
-            if (!P_BlockLinesWalk(bx, by, false, PIT_CheckLine))
+            if (!P_WalkCellLines(bx, by, false, true, [](line_t *ld) { return PIT_CheckLine(ld); }))
             {
                 return false;
             }
@@ -788,7 +798,7 @@ bool P_TeleportMove(mobj_t *thing, fixed_t x, fixed_t y, bool boss)
         telefrag = boss;
     }
     BeginCheck(thing, x, y, false);
-    if (!WalkThingCells(PIT_StompThing, true))
+    if (!WalkThingCells<PIT_StompThing>(true))
     {
         return false;
     }

@@ -79,6 +79,21 @@ bool PTR_SlideTraverse(intercept_t *in);
 // Thing against thing during a position check (the actors module).
 bool PIT_CheckThing(mobj_t *thing);
 
+// The first rules of that check, which change nothing: false when thing
+// neither blocks nor touches tmthing at (tmx, tmy), being of no kind that
+// can, out of reach of the boxes, or the mover itself.  Inline so that the
+// walk of a crowded cell passes over such things without a call.
+inline bool P_ThingInReach(const mobj_t *thing)
+{
+    if (!(thing->flags & (MF_SPECIAL | MF_SOLID | MF_SHOOTABLE | MF_TOUCHY)))
+    {
+        return false;
+    }
+    const int64_t blockdist = static_cast<int64_t>(thing->radius) + tmthing->radius;
+    const int64_t dx = static_cast<int64_t>(thing->x) - tmx, dy = static_cast<int64_t>(thing->y) - tmy;
+    return (dx < 0 ? -dx : dx) < blockdist && (dy < 0 ? -dy : dy) < blockdist && thing != tmthing;
+}
+
 // --- Services of other parts used here.
 void P_DamageMobjBy(mobj_t *target, mobj_t *inflictor, mobj_t *source, int damage, int kind);
 void P_SpawnBlood(fixed_t x, fixed_t y, fixed_t z, int damage, mobj_t *target);

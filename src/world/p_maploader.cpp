@@ -18,6 +18,7 @@
 #include "screens/v_video.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_subgrid.h"
 #include "render/r_tranmap.h"
 
 vertex_t *vertexes;
@@ -671,6 +672,7 @@ void LoadMap(void)
     subsectors = nullptr;
     nodes = nullptr;
     numsegs = numsubsectors = numnodes = 0;
+    P_ForgetSubsectorGrid();
     switch (map.nodeformat)
     {
     case NODES_VANILLA:

@@ -17,6 +17,8 @@
 #include "world/p_blockmap.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
+#include "world/p_blockwalk.h"
+#include "world/p_subgrid.h"
 
 msecnode_t *sector_list;
 msecnode_t *headsecnode;
@@ -216,7 +218,7 @@ void CollectTouchedSectors()
     {
         for (int by = yl; by <= yh; ++by)
         {
-            P_BlockLinesWalk(bx, by, false, TouchedSectorsStep);
+            P_WalkCellLines(bx, by, false, true, [](line_t *ld) { return TouchedSectorsStep(ld); });
         }
     }
 }
@@ -346,24 +348,17 @@ int P_BoxOnLineSide(const fixed_t *box, const line_t *line)
 
 bool P_BlockThingsIterator(int col, int row, bool (*func)(mobj_t *), bool use_fix)
 {
-    const int cell = P_BlockCellIndex(col, row);
-    if (cell < 0 || !blocklinks)
-    {
-        return true;
-    }
-    for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->block_next)
-    {
-        if (!func(mo))
-        {
-            return false;
-        }
-    }
+    return P_WalkCellThings(col, row, func, P_BlockThingsFixApplies(use_fix), func);
+}
 
-    if (critical || strictmode || !blockmapfix || !use_fix
-        || (demo_version < 200 && overflow[emu_intercepts].enabled))
-    {
-        return true;
-    }
+bool P_BlockThingsFixApplies(bool use_fix)
+{
+    return !critical && !strictmode && blockmapfix && use_fix
+           && !(demo_version < 200 && overflow[emu_intercepts].enabled);
+}
+
+bool P_BlockThingsNeighbours(int col, int row, bool (*func)(mobj_t *))
+{
 
     // Neighbouring cells, with the edge of the thing's box that must fall in
     // this cell's column or row.
@@ -458,7 +453,7 @@ void P_UnsetThingPosition(mobj_t *thing)
 
 void P_SetThingPosition(mobj_t *thing)
 {
-    P_SetThingPositionIn(thing, numnodes > 0 ? R_PointInSubsector(thing->x, thing->y) : nullptr);
+    P_SetThingPositionIn(thing, numnodes > 0 ? P_PointInSubsector(thing->x, thing->y) : nullptr);
 }
 
 void P_SetThingPositionIn(mobj_t *thing, subsector_t *ss)

@@ -63,6 +63,12 @@ int P_BoxOnLineSide(const fixed_t *box, const line_t *line);
 // on those of the neighbouring cells whose box edge lies in this cell);
 // false as soon as func returns false.
 bool P_BlockThingsIterator(int col, int row, bool (*func)(struct mobj_s *), bool use_fix);
+// Whether that walk takes in the neighbour fix (asked for by the caller
+// with use_fix, in force in the settings and the compatibility level).
+bool P_BlockThingsFixApplies(bool use_fix);
+// The second half of the walk under the fix: the things of the eight
+// neighbouring cells whose boxes reach into this one.
+bool P_BlockThingsNeighbours(int col, int row, bool (*func)(struct mobj_s *));
 
 void P_UnsetThingPosition(struct mobj_s *thing);
 void P_SetThingPosition(struct mobj_s *thing);

@@ -274,27 +274,6 @@ fixed_t sides_x1, sides_y1, sides_x2, sides_y2;
 
 } // namespace
 
-int P_BlockCellIndex(int col, int row)
-{
-    if (col < 0 || row < 0 || col >= bmapwidth || row >= bmapheight || (!blockmaplump && !blocklinks))
-    {
-        return -1;
-    }
-    // The level's arrays have the size they were made with (the header of
-    // the blockmap, the size of the thing lists), whatever the globals say
-    // now.
-    const int64_t cell = (int64_t)row * bmapwidth + col;
-    if (blockmaplump && cell >= (int64_t)blockmaplump[2] * blockmaplump[3])
-    {
-        return -1;
-    }
-    if (blocklinks && (uint64_t)cell >= blocklinks_size / sizeof(*blocklinks))
-    {
-        return -1;
-    }
-    return (int)cell;
-}
-
 void check_intercept(void)
 {
     const size_t offset = (size_t)(intercept_p - intercepts);

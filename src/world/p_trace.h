@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "core/kv_types.h"
+#include "world/p_blockmap.h"
 #include "world/p_maputl.h"
 #include "state/p_records.h"
 
@@ -93,7 +94,26 @@ struct mobj_s *RoughBlockCheck(struct mobj_s *mo, int index, angle_t fov);
 // cell lies outside the blockmap or outside the arrays allocated for the
 // level (the blockmap globals may have been changed by an overflow
 // emulation).
-int P_BlockCellIndex(int col, int row);
+inline int P_BlockCellIndex(int col, int row)
+{
+    if (col < 0 || row < 0 || col >= bmapwidth || row >= bmapheight || (!blockmaplump && !blocklinks))
+    {
+        return -1;
+    }
+    // The level's arrays have the size they were made with (the header of
+    // the blockmap, the size of the thing lists), whatever the globals say
+    // now.
+    const int64_t cell = (int64_t)row * bmapwidth + col;
+    if (blockmaplump && cell >= (int64_t)blockmaplump[2] * blockmaplump[3])
+    {
+        return -1;
+    }
+    if (blocklinks && (uint64_t)cell >= blocklinks_size / sizeof(*blocklinks))
+    {
+        return -1;
+    }
+    return (int)cell;
+}
 
 // The use press: the thing pressing use, and the line callbacks that use a
 // special line and then test whether a wall blocks the way.
