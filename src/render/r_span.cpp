@@ -6,6 +6,8 @@
 
 #include "render/r_span.h"
 
+#include <cstring>
+
 #include "render/r_draw_depth.h"
 
 int ds_y;
@@ -82,6 +84,41 @@ struct DitheredFogSpanLight
     const typename D::pixel *Lit(int x) { return Row(x)[0]; }
 };
 
+// Texel offsets of a lane's fractions.  Four pixels' fractions step side by
+// side in the lanes of one vector (plain SSE2 on every x86-64, or what the
+// compiler makes of it elsewhere); unsigned lanes wrap as the scalar sums do.
+typedef uint32_t span_lanes_t __attribute__((vector_size(16)));
+
+inline uint32_t SpanTexel(uint32_t xf, uint32_t yf)
+{
+    return ((yf >> 20) & 0xFC0) | (xf >> 26);
+}
+
+inline span_lanes_t SpanTexels(span_lanes_t xf, span_lanes_t yf)
+{
+    return ((yf >> 20) & 0xFC0) | (xf >> 26);
+}
+
+// Pixels a span takes at a time: the offsets of the group are worked out in
+// two vectors first, then the lookups run from them alone, which leaves the
+// loop with loads and stores and frees it of the shifts and masks.
+constexpr int SPAN_GROUP = 8;
+
+template <typename D, typename L, bool bright>
+inline void SpanPixel(typename D::pixel *dest, L &light, int x, const byte *source, const byte *brightmap,
+                      uint32_t spot)
+{
+    const byte texel = source[spot];
+    if constexpr (bright)
+    {
+        *dest = light.Row(x)[brightmap[texel]][texel];
+    }
+    else
+    {
+        *dest = light.Lit(x)[texel];
+    }
+}
+
 template <typename D, typename L, bool bright>
 void SpanRun(void)
 {
@@ -95,19 +132,41 @@ void SpanRun(void)
     const int x1 = ds_x1;
     const int x2 = ds_x2;
     L light;
+    int x = x1;
 
-#pragma GCC unroll 4
-    for (int x = x1; x <= x2; x++)
+    if (x2 - x1 + 1 >= SPAN_GROUP)
     {
-        const byte texel = source[((yf >> 20) & 0xFC0) | (xf >> 26)];
-        if constexpr (bright)
+        span_lanes_t xa = {xf, xf + xstep, xf + 2 * xstep, xf + 3 * xstep};
+        span_lanes_t ya = {yf, yf + ystep, yf + 2 * ystep, yf + 3 * ystep};
+        span_lanes_t xb = xa + 4 * xstep;
+        span_lanes_t yb = ya + 4 * ystep;
+        const uint32_t xjump = SPAN_GROUP * xstep;
+        const uint32_t yjump = SPAN_GROUP * ystep;
+        for (; x <= x2 - (SPAN_GROUP - 1); x += SPAN_GROUP)
         {
-            *dest++ = light.Row(x)[brightmap[texel]][texel];
+            uint32_t spots[SPAN_GROUP];
+            const span_lanes_t a = SpanTexels(xa, ya);
+            const span_lanes_t b = SpanTexels(xb, yb);
+            std::memcpy(spots, &a, sizeof(a));
+            std::memcpy(spots + 4, &b, sizeof(b));
+            xa += xjump;
+            ya += yjump;
+            xb += xjump;
+            yb += yjump;
+#pragma GCC unroll 8
+            for (int k = 0; k < SPAN_GROUP; k++)
+            {
+                SpanPixel<D, L, bright>(dest + k, light, x + k, source, brightmap, spots[k]);
+            }
+            dest += SPAN_GROUP;
         }
-        else
-        {
-            *dest++ = light.Lit(x)[texel];
-        }
+        xf = xa[0];
+        yf = ya[0];
+    }
+
+    for (; x <= x2; x++)
+    {
+        SpanPixel<D, L, bright>(dest++, light, x, source, brightmap, SpanTexel(xf, yf));
         xf += xstep;
         yf += ystep;
     }
