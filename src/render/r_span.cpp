@@ -6,7 +6,7 @@
 
 #include "render/r_span.h"
 
-#include <cstring>
+#include <bit>
 
 #include "render/r_draw_depth.h"
 
@@ -56,30 +56,45 @@ struct DitheredSpanLight
     const typename D::pixel *Lit(int x) { return rows[pattern[x & 3]][0]; }
 };
 
+// The fog lookups keep their rows and tables in the run too: the lit row of
+// each column is worked out into the run's own pair, never into the shared
+// rows, so that the frame stores cannot make every pixel fetch them again.
 template <typename D>
 struct FogSpanLight
 {
-    const typename D::pixel **rows = D::SpanColormap();
+    const typename D::pixel *rows[2] = {nullptr, D::SpanColormap()[1]};
+    const int *const offsets = planezlightoffset;
+    const uint16_t *const distance = spandistlight;
     const typename D::pixel *const *Row(int x)
     {
-        rows[0] = rows[1] + planezlightoffset[spandistlight[x]];
+        rows[0] = rows[1] + offsets[distance[x]];
         return rows;
     }
-    const typename D::pixel *Lit(int x) { return Row(x)[0]; }
+    const typename D::pixel *Lit(int x) { return rows[1] + offsets[distance[x]]; }
 };
 
 template <typename D>
 struct DitheredFogSpanLight
 {
-    const typename D::pixel **lit = D::SpanColormap();
-    const typename D::pixel **next = D::SpanNextColormap();
+    const typename D::pixel *lit[2] = {nullptr, D::SpanColormap()[1]};
+    const typename D::pixel *next[2] = {nullptr, D::SpanNextColormap()[1]};
+    const int *const offsets = planezlightoffset;
+    const int *const nextoffsets = planezlight_nextcolormap;
+    const byte *const levels = planezlight_ditherlevel;
+    const uint16_t *const distance = spandistlight;
+    const uint16_t *const sublevel = spandistlight_ditherlevel;
+    const int phase = (ds_y & 3) * 4;
     const typename D::pixel *const *Row(int x)
     {
-        const int z = spandistlight[x];
-        lit[0] = lit[1] + planezlightoffset[z];
-        next[0] = next[1] + planezlight_nextcolormap[z];
-        const byte *pattern = dither_patterns + 16 * planezlight_ditherlevel[spandistlight_ditherlevel[x]];
-        return pattern[(ds_y & 3) * 4 + (x & 3)] ? next : lit;
+        const int z = distance[x];
+        const byte *pattern = dither_patterns + 16 * levels[sublevel[x]];
+        if (pattern[phase + (x & 3)])
+        {
+            next[0] = next[1] + nextoffsets[z];
+            return next;
+        }
+        lit[0] = lit[1] + offsets[z];
+        return lit;
     }
     const typename D::pixel *Lit(int x) { return Row(x)[0]; }
 };
@@ -88,6 +103,9 @@ struct DitheredFogSpanLight
 // side in the lanes of one vector (plain SSE2 on every x86-64, or what the
 // compiler makes of it elsewhere); unsigned lanes wrap as the scalar sums do.
 typedef uint32_t span_lanes_t __attribute__((vector_size(16)));
+typedef uint64_t span_pairs_t __attribute__((vector_size(16)));
+// Lane 0 is the low half of pair 0.
+static_assert(std::endian::native == std::endian::little);
 
 inline uint32_t SpanTexel(uint32_t xf, uint32_t yf)
 {
@@ -144,11 +162,11 @@ void SpanRun(void)
         const uint32_t yjump = SPAN_GROUP * ystep;
         for (; x <= x2 - (SPAN_GROUP - 1); x += SPAN_GROUP)
         {
-            uint32_t spots[SPAN_GROUP];
-            const span_lanes_t a = SpanTexels(xa, ya);
-            const span_lanes_t b = SpanTexels(xb, yb);
-            std::memcpy(spots, &a, sizeof(a));
-            std::memcpy(spots + 4, &b, sizeof(b));
+            // Two offsets to a 64-bit half: each is taken out with a shift
+            // rather than stored and loaded again.
+            const span_pairs_t a = (span_pairs_t)SpanTexels(xa, ya);
+            const span_pairs_t b = (span_pairs_t)SpanTexels(xb, yb);
+            const uint64_t pairs[SPAN_GROUP / 2] = {a[0], a[1], b[0], b[1]};
             xa += xjump;
             ya += yjump;
             xb += xjump;
@@ -156,7 +174,8 @@ void SpanRun(void)
 #pragma GCC unroll 8
             for (int k = 0; k < SPAN_GROUP; k++)
             {
-                SpanPixel<D, L, bright>(dest + k, light, x + k, source, brightmap, spots[k]);
+                const uint32_t spot = (uint32_t)(pairs[k / 2] >> (32 * (k & 1)));
+                SpanPixel<D, L, bright>(dest + k, light, x + k, source, brightmap, spot);
             }
             dest += SPAN_GROUP;
         }
