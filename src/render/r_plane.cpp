@@ -138,29 +138,34 @@ void BuildSwirlTable(void)
     }
 }
 
-// Whether columns x..x+3 each repeat the column before them (top and
+// Eight columns of a plane's tops or bottoms, compared in one vector.
+typedef uint16_t plane_columns_t __attribute__((vector_size(16)));
+typedef uint64_t plane_halves_t __attribute__((vector_size(16)));
+
+// Whether columns x..x+7 each repeat the column before them (top and
 // bottom), so that no row opens or closes there.
-bool RepeatsFour(const visplane_t *pl, int x)
+bool RepeatsEight(const visplane_t *pl, int x)
 {
-    uint64_t top_before, top_here, bottom_before, bottom_here;
+    plane_columns_t top_before, top_here, bottom_before, bottom_here;
     std::memcpy(&top_before, pl->top + x - 1, sizeof(top_before));
     std::memcpy(&top_here, pl->top + x, sizeof(top_here));
     std::memcpy(&bottom_before, pl->bottom + x - 1, sizeof(bottom_before));
     std::memcpy(&bottom_here, pl->bottom + x, sizeof(bottom_here));
-    return ((top_before ^ top_here) | (bottom_before ^ bottom_here)) == 0;
+    const plane_halves_t change = (plane_halves_t)((top_before ^ top_here) | (bottom_before ^ bottom_here));
+    return (change[0] | change[1]) == 0;
 }
 
 // One span per row where the plane's column range opens and closes.  Most
 // columns repeat their neighbour (free stretches above all), and those are
-// passed over four at a time.
+// passed over eight at a time.
 void R_EmitPlaneSpans(visplane_t *pl)
 {
     const int end = pl->max_x + 1;
     for (int x = pl->min_x; x <= end; x++)
     {
-        while (x + 3 <= end && RepeatsFour(pl, x))
+        while (x + 7 <= end && RepeatsEight(pl, x))
         {
-            x += 4;
+            x += 8;
         }
         if (x > end)
         {
