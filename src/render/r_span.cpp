@@ -2,7 +2,8 @@
 // The flat coordinates are pre-shifted by 10 bits so that 32-bit overflow
 // wraps them modulo 64 for free.  One template over the colour depth and
 // the light lookup (plain, dithered, radial fog, dithered radial fog) gives
-// all eight members.
+// all eight members.  A run takes its pixels eight at a time, their flat
+// offsets worked out side by side in vector lanes, and the rest one by one.
 
 #include "render/r_span.h"
 
