@@ -157,11 +157,14 @@ void Columns(benchmark::State &state, drawer_t draw, int height)
     state.SetItemsProcessed(int64_t(state.iterations()) * BENCH_WIDTH * BENCH_HEIGHT);
 }
 
-// Every row of the frame, left to right.
-void Spans(benchmark::State &state, drawer_t draw)
+// Every row of the frame, left to right, through the world's brightmap or
+// none (the usual flat).
+void Spans(benchmark::State &state, drawer_t draw, bool brightmapped = true)
 {
     const auto keep = KeepDrawerInputs();
     World().Install();
+    if (!brightmapped)
+        ds_brightmap = nobrightmap;
     ds_x1 = 0;
     ds_x2 = BENCH_WIDTH - 1;
     ds_xstep = FRACUNIT / 3;
@@ -280,6 +283,8 @@ const bool registered = [] {
     {
         benchmark::RegisterBenchmark((std::string("BM_Span/") + m.name).c_str(),
                                      [m](benchmark::State &state) { Spans(state, m.draw); });
+        benchmark::RegisterBenchmark((std::string("BM_Span/") + m.name + "/nobrightmap").c_str(),
+                                     [m](benchmark::State &state) { Spans(state, m.draw, false); });
     }
     return true;
 }();

@@ -76,7 +76,11 @@ unsigned PlaneHash(int picture, fixed_t height, int light_level, int tint)
            (MAXVISPLANES - 1);
 }
 
-// A plane from the free list, or a new block sized for the screen.
+// A plane from the free list, or a new block sized for the screen.  Every
+// column of a block outside the plane's min_x..max_x stays free, pads
+// included: the walls only mark columns of the range they first widen it
+// to.  So a plane used again needs no more than the columns of its last use
+// cleared (ClearColumns), and a new block counts all of its columns as used.
 visplane_t *NewPlane(void)
 {
     visplane_t *pl = freetail;
@@ -95,15 +99,24 @@ visplane_t *NewPlane(void)
     uint16_t *rows = reinterpret_cast<uint16_t *>(pl + 1);
     pl->top = rows + 1;
     pl->bottom = rows + columns + 1;
+    pl->min_x = 0;
+    pl->max_x = video.width - 1;
     return pl;
 }
 
+// Frees the columns of the plane's last use, its pads included.
 void ClearColumns(visplane_t *pl)
 {
-    std::fill(pl->top - 1, pl->top + video.width + 1, PLANE_FREE);
+    const int first = std::max(pl->min_x, 0) - 1;
+    const int last = std::min(pl->max_x, video.width - 1) + 1;
+    if (first > last)
+    {
+        return;
+    }
+    std::fill(pl->top + first, pl->top + last + 1, PLANE_FREE);
     // A free column's bottom lies above its top, so it opens no span (the
     // pads at both edges included); stale rows would otherwise emit spans.
-    std::fill(pl->bottom - 1, pl->bottom + video.width + 1, uint16_t(0));
+    std::fill(pl->bottom + first, pl->bottom + last + 1, uint16_t(0));
 }
 
 void BuildSwirlTable(void)
@@ -125,13 +138,45 @@ void BuildSwirlTable(void)
     }
 }
 
-// One span per row where the plane's column range opens and closes.
+// Eight columns of a plane's tops or bottoms, compared in one vector.
+typedef uint16_t plane_columns_t __attribute__((vector_size(16)));
+typedef uint64_t plane_halves_t __attribute__((vector_size(16)));
+
+// Whether columns x..x+7 each repeat the column before them (top and
+// bottom), so that no row opens or closes there.
+bool RepeatsEight(const visplane_t *pl, int x)
+{
+    plane_columns_t top_before, top_here, bottom_before, bottom_here;
+    std::memcpy(&top_before, pl->top + x - 1, sizeof(top_before));
+    std::memcpy(&top_here, pl->top + x, sizeof(top_here));
+    std::memcpy(&bottom_before, pl->bottom + x - 1, sizeof(bottom_before));
+    std::memcpy(&bottom_here, pl->bottom + x, sizeof(bottom_here));
+    const plane_halves_t change = (plane_halves_t)((top_before ^ top_here) | (bottom_before ^ bottom_here));
+    return (change[0] | change[1]) == 0;
+}
+
+// One span per row where the plane's column range opens and closes.  Most
+// columns repeat their neighbour (free stretches above all), and those are
+// passed over eight at a time.
 void R_EmitPlaneSpans(visplane_t *pl)
 {
-    for (int x = pl->min_x; x <= pl->max_x + 1; x++)
+    const int end = pl->max_x + 1;
+    for (int x = pl->min_x; x <= end; x++)
     {
+        while (x + 7 <= end && RepeatsEight(pl, x))
+        {
+            x += 8;
+        }
+        if (x > end)
+        {
+            break;
+        }
         unsigned t1 = pl->top[x - 1], b1 = pl->bottom[x - 1];
         unsigned t2 = pl->top[x], b2 = pl->bottom[x];
+        if (t1 == t2 && b1 == b2)
+        {
+            continue;
+        }
         for (; t1 < t2 && t1 <= b1; t1++)
         {
             R_MapPlane(int(t1), spanstart[t1], x - 1, pl->tint);
@@ -429,9 +474,9 @@ visplane_t *R_FindPlane(fixed_t height, int picture, int light_level, fixed_t x_
     pl->y_offset = y_offset;
     pl->rotation = plane_rotation;
     pl->tint = tint;
+    ClearColumns(pl);
     pl->min_x = viewwidth;
     pl->max_x = -1;
-    ClearColumns(pl);
     return pl;
 }
 
@@ -448,9 +493,9 @@ visplane_t *R_DupPlane(const visplane_t *from, int start, int stop)
     pl->y_offset = from->y_offset;
     pl->rotation = from->rotation;
     pl->tint = from->tint;
+    ClearColumns(pl);
     pl->min_x = start;
     pl->max_x = stop;
-    ClearColumns(pl);
     return pl;
 }
 

@@ -2,9 +2,12 @@
 // The flat coordinates are pre-shifted by 10 bits so that 32-bit overflow
 // wraps them modulo 64 for free.  One template over the colour depth and
 // the light lookup (plain, dithered, radial fog, dithered radial fog) gives
-// all eight members.
+// all eight members.  A run takes its pixels eight at a time, their flat
+// offsets worked out side by side in vector lanes, and the rest one by one.
 
 #include "render/r_span.h"
+
+#include <bit>
 
 #include "render/r_draw_depth.h"
 
@@ -54,33 +57,86 @@ struct DitheredSpanLight
     const typename D::pixel *Lit(int x) { return rows[pattern[x & 3]][0]; }
 };
 
+// The fog lookups keep their rows and tables in the run too: the lit row of
+// each column is worked out into the run's own pair, never into the shared
+// rows, so that the frame stores cannot make every pixel fetch them again.
 template <typename D>
 struct FogSpanLight
 {
-    const typename D::pixel **rows = D::SpanColormap();
+    const typename D::pixel *rows[2] = {nullptr, D::SpanColormap()[1]};
+    const int *const offsets = planezlightoffset;
+    const uint16_t *const distance = spandistlight;
     const typename D::pixel *const *Row(int x)
     {
-        rows[0] = rows[1] + planezlightoffset[spandistlight[x]];
+        rows[0] = rows[1] + offsets[distance[x]];
         return rows;
     }
-    const typename D::pixel *Lit(int x) { return Row(x)[0]; }
+    const typename D::pixel *Lit(int x) { return rows[1] + offsets[distance[x]]; }
 };
 
 template <typename D>
 struct DitheredFogSpanLight
 {
-    const typename D::pixel **lit = D::SpanColormap();
-    const typename D::pixel **next = D::SpanNextColormap();
+    const typename D::pixel *lit[2] = {nullptr, D::SpanColormap()[1]};
+    const typename D::pixel *next[2] = {nullptr, D::SpanNextColormap()[1]};
+    const int *const offsets = planezlightoffset;
+    const int *const nextoffsets = planezlight_nextcolormap;
+    const byte *const levels = planezlight_ditherlevel;
+    const uint16_t *const distance = spandistlight;
+    const uint16_t *const sublevel = spandistlight_ditherlevel;
+    const int phase = (ds_y & 3) * 4;
     const typename D::pixel *const *Row(int x)
     {
-        const int z = spandistlight[x];
-        lit[0] = lit[1] + planezlightoffset[z];
-        next[0] = next[1] + planezlight_nextcolormap[z];
-        const byte *pattern = dither_patterns + 16 * planezlight_ditherlevel[spandistlight_ditherlevel[x]];
-        return pattern[(ds_y & 3) * 4 + (x & 3)] ? next : lit;
+        const int z = distance[x];
+        const byte *pattern = dither_patterns + 16 * levels[sublevel[x]];
+        if (pattern[phase + (x & 3)])
+        {
+            next[0] = next[1] + nextoffsets[z];
+            return next;
+        }
+        lit[0] = lit[1] + offsets[z];
+        return lit;
     }
     const typename D::pixel *Lit(int x) { return Row(x)[0]; }
 };
+
+// Texel offsets of a lane's fractions.  Four pixels' fractions step side by
+// side in the lanes of one vector (plain SSE2 on every x86-64, or what the
+// compiler makes of it elsewhere); unsigned lanes wrap as the scalar sums do.
+typedef uint32_t span_lanes_t __attribute__((vector_size(16)));
+typedef uint64_t span_pairs_t __attribute__((vector_size(16)));
+// Lane 0 is the low half of pair 0.
+static_assert(std::endian::native == std::endian::little);
+
+inline uint32_t SpanTexel(uint32_t xf, uint32_t yf)
+{
+    return ((yf >> 20) & 0xFC0) | (xf >> 26);
+}
+
+inline span_lanes_t SpanTexels(span_lanes_t xf, span_lanes_t yf)
+{
+    return ((yf >> 20) & 0xFC0) | (xf >> 26);
+}
+
+// Pixels a span takes at a time: the offsets of the group are worked out in
+// two vectors first, then the lookups run from them alone, which leaves the
+// loop with loads and stores and frees it of the shifts and masks.
+constexpr int SPAN_GROUP = 8;
+
+template <typename D, typename L, bool bright>
+inline void SpanPixel(typename D::pixel *dest, L &light, int x, const byte *source, const byte *brightmap,
+                      uint32_t spot)
+{
+    const byte texel = source[spot];
+    if constexpr (bright)
+    {
+        *dest = light.Row(x)[brightmap[texel]][texel];
+    }
+    else
+    {
+        *dest = light.Lit(x)[texel];
+    }
+}
 
 template <typename D, typename L, bool bright>
 void SpanRun(void)
@@ -95,19 +151,42 @@ void SpanRun(void)
     const int x1 = ds_x1;
     const int x2 = ds_x2;
     L light;
+    int x = x1;
 
-#pragma GCC unroll 4
-    for (int x = x1; x <= x2; x++)
+    if (x2 - x1 + 1 >= SPAN_GROUP)
     {
-        const byte texel = source[((yf >> 20) & 0xFC0) | (xf >> 26)];
-        if constexpr (bright)
+        span_lanes_t xa = {xf, xf + xstep, xf + 2 * xstep, xf + 3 * xstep};
+        span_lanes_t ya = {yf, yf + ystep, yf + 2 * ystep, yf + 3 * ystep};
+        span_lanes_t xb = xa + 4 * xstep;
+        span_lanes_t yb = ya + 4 * ystep;
+        const uint32_t xjump = SPAN_GROUP * xstep;
+        const uint32_t yjump = SPAN_GROUP * ystep;
+        for (; x <= x2 - (SPAN_GROUP - 1); x += SPAN_GROUP)
         {
-            *dest++ = light.Row(x)[brightmap[texel]][texel];
+            // Two offsets to a 64-bit half: each is taken out with a shift
+            // rather than stored and loaded again.
+            const span_pairs_t a = (span_pairs_t)SpanTexels(xa, ya);
+            const span_pairs_t b = (span_pairs_t)SpanTexels(xb, yb);
+            const uint64_t pairs[SPAN_GROUP / 2] = {a[0], a[1], b[0], b[1]};
+            xa += xjump;
+            ya += yjump;
+            xb += xjump;
+            yb += yjump;
+#pragma GCC unroll 8
+            for (int k = 0; k < SPAN_GROUP; k++)
+            {
+                const uint32_t spot = (uint32_t)(pairs[k / 2] >> (32 * (k & 1)));
+                SpanPixel<D, L, bright>(dest + k, light, x + k, source, brightmap, spot);
+            }
+            dest += SPAN_GROUP;
         }
-        else
-        {
-            *dest++ = light.Lit(x)[texel];
-        }
+        xf = xa[0];
+        yf = ya[0];
+    }
+
+    for (; x <= x2; x++)
+    {
+        SpanPixel<D, L, bright>(dest++, light, x, source, brightmap, SpanTexel(xf, yf));
         xf += xstep;
         yf += ystep;
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/z_zone.h"
@@ -157,6 +159,48 @@ TEST_F(PlaneKeys, DuplicateKeepsTheKeyWithFreshColumns)
     EXPECT_EQ(R_FindPlane(0, 3, 100, 0, 0, 0, -1), dup);
 }
 
+// Planes come back from the free list the next frame with every column
+// free and every bottom row 0, pads included, whatever range their last use
+// marked: the whole width, one edge, a middle stretch, or nothing at all.
+TEST_F(PlaneKeys, PlanesUsedAgainStartWithEveryColumnFree)
+{
+    struct Use
+    {
+        int first, last; // columns marked (first > last: none)
+        bool duplicate;  // taken by R_DupPlane rather than R_FindPlane
+    };
+    const Use uses[] = {{0, WIDTH - 1, false}, {0, 0, false}, {WIDTH - 1, WIDTH - 1, true},
+                        {2, 5, true},          {3, 2, false}, {1, 6, false}};
+    for (int frame = 0; frame < 3; frame++)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        R_ClearPlanes();
+        visplane_t *previous = nullptr;
+        for (size_t i = 0; i < std::size(uses); i++)
+        {
+            const Use &u = uses[(i + size_t(frame)) % std::size(uses)];
+            SCOPED_TRACE("plane " + std::to_string(i));
+            visplane_t *pl = u.duplicate && previous
+                                 ? R_DupPlane(previous, u.first, u.last)
+                                 : R_FindPlane(int(i) * FRACUNIT, 3, 100, 0, 0, 0, -1);
+            for (int x = -1; x <= WIDTH; x++)
+            {
+                ASSERT_EQ(pl->top[x], PLANE_FREE) << "column " << x;
+                ASSERT_EQ(pl->bottom[x], 0) << "column " << x;
+            }
+            // Mark the range as the walls do.
+            pl->min_x = std::min(pl->min_x, u.first);
+            pl->max_x = std::max(pl->max_x, u.last);
+            for (int x = u.first; x <= u.last; x++)
+            {
+                pl->top[x] = uint16_t(1 + x % 3);
+                pl->bottom[x] = uint16_t(HEIGHT - 1);
+            }
+            previous = pl;
+        }
+    }
+}
+
 TEST_F(PlaneKeys, MissingFlatIsADarkAndPurpleCheckerboard)
 {
     byte purple[256];
@@ -217,6 +261,79 @@ TEST_F(PlaneKeys, PlanesPassEmitsOneSpanPerRowAndSkipsTheHorizon)
     EXPECT_EQ(spans[2].x2, 4);
     EXPECT_EQ(spans[3].y, 6);
     EXPECT_EQ(spans[3].x2, 4);
+}
+
+// Over many column layouts (repeated stretches, free gaps, single columns,
+// either edge), the planes pass emits for every row exactly one span per
+// run of neighbouring columns that cover it, and none on the horizon.
+TEST_F(PlaneKeys, PlanesPassEmitsEachRowRunOnce)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    for (int layout = 0; layout < 200; layout++)
+    {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        ResetPlanes();
+        spans.clear();
+        visplane_t *pl = R_FindPlane(-32 * FRACUNIT, -1, 100, 0, 0, 0, -1);
+        pl->min_x = next(WIDTH);
+        pl->max_x = pl->min_x + next(WIDTH - pl->min_x);
+        int top = 0, bottom = 0;
+        bool free = true;
+        for (int x = pl->min_x; x <= pl->max_x; x++)
+        {
+            // Mostly a repeat of the column before, else a new column, often
+            // one that keeps its neighbour's top or its bottom.
+            if (x == pl->min_x || next(3) == 0)
+            {
+                free = next(5) == 0;
+                const int change = next(3);
+                top = change == 1 ? std::min(top, bottom) : next(HEIGHT);
+                bottom = change == 2 ? std::max(top, bottom) : top + next(HEIGHT - top);
+            }
+            pl->top[x] = free ? PLANE_FREE : uint16_t(top);
+            pl->bottom[x] = free ? 0 : uint16_t(bottom);
+        }
+        std::vector<std::vector<bool>> covered(HEIGHT, std::vector<bool>(WIDTH, false));
+        for (int x = pl->min_x; x <= pl->max_x; x++)
+        {
+            for (int y = 0; pl->top[x] != PLANE_FREE && y < HEIGHT; y++)
+            {
+                covered[size_t(y)][size_t(x)] = y >= pl->top[x] && y <= pl->bottom[x];
+            }
+        }
+        std::vector<Span> expected;
+        for (int y = 0; y < HEIGHT; y++)
+        {
+            for (int x = 0; x < WIDTH; x++)
+            {
+                if (!covered[size_t(y)][size_t(x)] || y == centery)
+                {
+                    continue;
+                }
+                int x2 = x;
+                while (x2 + 1 < WIDTH && covered[size_t(y)][size_t(x2 + 1)])
+                {
+                    x2++;
+                }
+                expected.push_back({y, x, x2});
+                x = x2;
+            }
+        }
+        R_DrawPlanes();
+        const auto order = [](const Span &a, const Span &b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; };
+        std::sort(spans.begin(), spans.end(), order);
+        ASSERT_EQ(spans.size(), expected.size());
+        for (size_t i = 0; i < spans.size(); i++)
+        {
+            EXPECT_EQ(spans[i].y, expected[i].y) << "span " << i;
+            EXPECT_EQ(spans[i].x1, expected[i].x1) << "span " << i;
+            EXPECT_EQ(spans[i].x2, expected[i].x2) << "span " << i;
+        }
+    }
 }
 
 } // namespace
