@@ -276,143 +276,354 @@ static byte Blend(int color, int under, int weight)
     return nearest[v & 0x7FFF];
 }
 
-// The cross-section drawer of one depth: Pixel is the frame's pixel type,
-// Solid gives a colour's pixel and Blended a colour blended over a pixel.
-template <typename Pixel, typename Solid, typename Blended>
-static inline void PutSmoothRun(Pixel *buffer, bool steep, int main, int ib, int w, int weight0, int weight1,
-                                int color, int lo, int hi, Solid solid, Blended blended)
+// How a colour depth writes the smooth line: its pixel type and frame, a
+// colour's solid pixel, a colour blended over a pixel, and a solid run.
+struct IndexedPixels
 {
+    using Pixel = byte;
+    static Pixel *Frame(void)
+    {
+        return I_VideoBuffer;
+    }
+    static Pixel Solid(int c)
+    {
+        return byte(c);
+    }
+    static Pixel Blended(int c, Pixel under, int weight)
+    {
+        return Blend(c, under, weight);
+    }
+    static void Run(Pixel *dest, int n, Pixel p)
+    {
+        std::memset(dest, p, size_t(n));
+    }
+};
+
+struct TruePixels
+{
+    using Pixel = pixel32_t;
+    static Pixel *Frame(void)
+    {
+        return I_VideoBuffer32;
+    }
+    static Pixel Solid(int c)
+    {
+        return palcolors[c & 255];
+    }
+    static Pixel Blended(int c, Pixel under, int weight)
+    {
+        return palcolors[Blend(c, int(under >> 24), weight)];
+    }
+    static void Run(Pixel *dest, int n, Pixel p)
+    {
+        std::fill_n(dest, size_t(n), p);
+    }
+};
+
+// Blends one colour at one weight, remembering the pixel it last blended
+// over and the result: a line mostly crosses the background or lines of
+// one colour, so most of its blends repeat the one before.
+template <typename D>
+struct Blender
+{
+    using Pixel = typename D::Pixel;
+    int color, weight;
+    bool known = false;
+    Pixel under{}, result{};
+
+    Blender(int c, int w) : color(c), weight(w)
+    {
+    }
+    void Weigh(int w)
+    {
+        if (w != weight)
+        {
+            weight = w;
+            known = false;
+        }
+    }
+    Pixel operator()(Pixel p)
+    {
+        if (!known || p != under)
+        {
+            under = p;
+            result = D::Blended(color, p, weight);
+            known = true;
+        }
+        return result;
+    }
+};
+
+// One cross-section at main-axis coordinate main (a row when steep, else a
+// column): blended at the minor coordinate ib, solid from ib + 1 to
+// ib + w - 1, blended at ib + w, each only inside [lo, hi).
+template <typename D>
+static inline void CrossSection(bool steep, int main, int ib, int w, Blender<D> &blend0, Blender<D> &blend1, int lo,
+                                int hi)
+{
+    using Pixel = typename D::Pixel;
     // Minor steps are one pixel along a row (steep) or one row down.
     const ptrdiff_t step = steep ? 1 : video.pitch;
-    Pixel *base = steep ? buffer + At(0, main) : buffer + At(main, 0);
+    Pixel *base = steep ? D::Frame() + At(0, main) : D::Frame() + At(main, 0);
     if (ib >= lo && ib < hi)
     {
-        Pixel &p = base[ib * step];
-        p = blended(color, p, weight0);
+        Pixel &p = base[ptrdiff_t(ib) * step];
+        p = blend0(p);
     }
-    const Pixel pixel = solid(color);
     const int first = std::max(ib + 1, lo), last = std::min(ib + w - 1, hi - 1);
-    Pixel *dest = base + ptrdiff_t(first) * step;
-    for (int m = first; m <= last; m++, dest += step)
+    if (steep && first <= last)
     {
-        *dest = pixel;
+        D::Run(base + first, last - first + 1, D::Solid(blend0.color));
+    }
+    else if (!steep)
+    {
+        const Pixel pixel = D::Solid(blend0.color);
+        Pixel *dest = base + ptrdiff_t(first) * step;
+        for (int m = first; m <= last; m++, dest += step)
+        {
+            *dest = pixel;
+        }
     }
     if (ib + w >= lo && ib + w < hi)
     {
         Pixel &p = base[ptrdiff_t(ib + w) * step];
-        p = blended(color, p, weight1);
+        p = blend1(p);
     }
 }
 
-static inline void PutSmoothIndexed(bool steep, int main, int ib, int w, int weight0, int weight1, int color,
-                                    int lo, int hi)
+template <typename D>
+static void PutSmoothDepth(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
 {
-    PutSmoothRun(
-        I_VideoBuffer, steep, main, ib, w, weight0, weight1, color, lo, hi, [](int c) { return byte(c); },
-        [](int c, byte under, int weight) { return Blend(c, under, weight); });
-}
-
-static inline void PutSmoothTrue(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo,
-                                 int hi)
-{
-    PutSmoothRun(
-        I_VideoBuffer32, steep, main, ib, w, weight0, weight1, color, lo, hi,
-        [](int c) { return palcolors[c & 255]; },
-        [](int c, pixel32_t under, int weight) { return palcolors[Blend(c, int(under >> 24), weight)]; });
+    Blender<D> blend0(color, weight0), blend1(color, weight1);
+    CrossSection<D>(steep, main, ib, w, blend0, blend1, lo, hi);
 }
 
 void PutSmooth8(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
 {
-    PutSmoothIndexed(steep, main, ib, w, weight0, weight1, color, lo, hi);
+    PutSmoothDepth<IndexedPixels>(steep, main, ib, w, weight0, weight1, color, lo, hi);
 }
 
 void PutSmooth32(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
 {
-    PutSmoothTrue(steep, main, ib, w, weight0, weight1, color, lo, hi);
+    PutSmoothDepth<TruePixels>(steep, main, ib, w, weight0, weight1, color, lo, hi);
 }
 
-// One column of the smooth drawer: blended pixels at the minor coordinates
-// ib and ib + w, solid ones between.  `steep`: the main axis is y.  Put is
-// the cross-section drawer of the depth.
-template <typename Put>
-static inline void SmoothColumn(bool steep, int main, int ib, int w, float w0, float w1, int color, Put put)
+// The smooth line's set-up in single precision: its main axis, gradient,
+// width in pixels, and the minor position and end gap of both ends.
+struct SmoothSetup
 {
-    const int main_lo = steep ? f_y : f_x, main_hi = steep ? f_y + f_h : f_x + f_w;
-    const int minor_lo = steep ? f_x : f_y, minor_hi = steep ? f_x + f_w : f_y + f_h;
-    if (main < main_lo || main >= main_hi || ib < minor_lo || ib >= minor_hi)
-    {
-        return;
-    }
-    auto weight = [](float value) { return std::clamp(int(value * 64), 0, 64); };
-    put(steep, main, ib, w, weight(w0), weight(w1), color, minor_lo, minor_hi);
-}
+    bool steep;
+    float g;
+    int w;
+    int i0, i1;
+    float e0, gap0, e1, gap1;
+};
 
-template <typename Put>
-static void SmoothLine(const frameline_t *l, int color, Put put)
+static SmoothSetup SetUpSmooth(const frameline_t *l)
 {
-    const bool steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
-    float p0 = float(steep ? l->a.y : l->a.x), q0 = float(steep ? l->a.x : l->a.y);
-    float p1 = float(steep ? l->b.y : l->b.x), q1 = float(steep ? l->b.x : l->b.y);
+    SmoothSetup s;
+    s.steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
+    float p0 = float(s.steep ? l->a.y : l->a.x), q0 = float(s.steep ? l->a.x : l->a.y);
+    float p1 = float(s.steep ? l->b.y : l->b.x), q1 = float(s.steep ? l->b.x : l->b.y);
     if (p1 < p0)
     {
         std::swap(p0, p1);
         std::swap(q0, q1);
     }
     const float dp = p1 - p0, dq = q1 - q0;
-    float g, k;
+    float k;
     if (dp == 0.0f)
     {
-        g = 1.0f;
+        s.g = 1.0f;
         k = 1.4142135f;
+    }
+    else if (dq == 0.0f)
+    {
+        // 0 / dp and the root of 1, exactly.
+        s.g = 0.0f;
+        k = 1.0f;
     }
     else
     {
-        g = dq / dp;
-        k = std::sqrt(g * g + 1.0f);
+        s.g = dq / dp;
+        k = std::sqrt(s.g * s.g + 1.0f);
     }
-    const int w = int(float(thickness) * k);
+    s.w = int(float(thickness) * k);
     const float o = (float(thickness) * k - 1.0f) * 0.5f;
 
-    const int i0 = int(p0);
-    const float gap0 = 1.0f - ((p0 + 0.5f) - float(i0));
-    const float e0 = (float(i0) - p0) * g + (q0 - o);
-    int ib = int(std::floor(e0));
-    float f = e0 - float(ib);
-    SmoothColumn(steep, i0, ib, w, (1.0f - f) * gap0, gap0 * f, color, put);
-    float t = e0 + g;
+    s.i0 = int(p0);
+    s.gap0 = 1.0f - ((p0 + 0.5f) - float(s.i0));
+    s.e0 = (float(s.i0) - p0) * s.g + (q0 - o);
+    s.i1 = int(p1);
+    s.gap1 = 1.0f - ((p1 + 0.5f) - float(s.i1));
+    s.e1 = (q1 - o) + (float(s.i1) - p1) * s.g;
+    return s;
+}
 
-    const int i1 = int(p1);
-    const float gap1 = 1.0f - ((p1 + 0.5f) - float(i1));
-    const float e1 = (q1 - o) + (float(i1) - p1) * g;
-    ib = int(std::floor(e1));
-    f = e1 - float(ib);
-    SmoothColumn(steep, i1, ib, w, (1.0f - f) * gap1, gap1 * f, color, put);
+static int Weight(float value)
+{
+    return std::clamp(int(value * 64), 0, 64);
+}
 
-    for (int i = i0 + 1; i < i1; i++)
+// The window along the smooth line's main and minor axes.
+struct AxisWindow
+{
+    int main_lo, main_hi, minor_lo, minor_hi;
+};
+
+static AxisWindow WindowOf(bool steep)
+{
+    if (steep)
+    {
+        return {f_y, f_y + f_h, f_x, f_x + f_w};
+    }
+    return {f_x, f_x + f_w, f_y, f_y + f_h};
+}
+
+// Walks the columns of the line: both ends, then the middle ones from the
+// running minor position t, each passed with its main coordinate, first
+// blended minor coordinate and two weights.  A column whose first blended
+// pixel is outside the window is passed over (it still advances t).  When
+// the line runs along its main axis (gradient 0) t never moves: the middle
+// columns are all alike and go to `middle` in one call, with the first and
+// last main coordinate inside the window.
+template <typename Column, typename Middle>
+static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
+{
+    const AxisWindow win = WindowOf(s.steep);
+    auto inside = [&](int main, int ib) {
+        return main >= win.main_lo && main < win.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
+    };
+
+    int ib = int(std::floor(s.e0));
+    float f = s.e0 - float(ib);
+    if (inside(s.i0, ib))
+    {
+        column(s.i0, ib, Weight((1.0f - f) * s.gap0), Weight(s.gap0 * f));
+    }
+    float t = s.e0 + s.g;
+
+    ib = int(std::floor(s.e1));
+    f = s.e1 - float(ib);
+    if (inside(s.i1, ib))
+    {
+        column(s.i1, ib, Weight((1.0f - f) * s.gap1), Weight(s.gap1 * f));
+    }
+
+    if (s.g == 0.0f)
     {
         ib = int(std::floor(t));
         f = t - float(ib);
-        SmoothColumn(steep, i, ib, w, 1.0f - f, f, color, put);
-        t += g;
+        const int first = std::max(s.i0 + 1, win.main_lo), last = std::min(s.i1 - 1, win.main_hi - 1);
+        if (first <= last && ib >= win.minor_lo && ib < win.minor_hi)
+        {
+            middle(first, last, ib, Weight(1.0f - f), Weight(f));
+        }
+        return;
+    }
+    for (int i = s.i0 + 1; i < s.i1; i++)
+    {
+        ib = int(std::floor(t));
+        f = t - float(ib);
+        if (inside(i, ib))
+        {
+            column(i, ib, Weight(1.0f - f), Weight(f));
+        }
+        t += s.g;
     }
 }
 
-// The cross-sections of the frame's depth are drawn in line (one call per
-// line instead of one per column); a drawer put in the depth table by
-// anyone else is called through its pointer.
+// How many rows ahead the smooth drawer asks for the pixels of a vertical
+// line.
+constexpr int prefetch_rows = 12;
+
+// The smooth line at one depth.  The middle of a line along the main axis
+// is drawn a row at a time: a horizontal one as two blended and w - 1 solid
+// runs, a vertical one row after row with the same cross-section.
+template <typename D>
+static void SmoothLine(const frameline_t *l, int color)
+{
+    using Pixel = typename D::Pixel;
+    const SmoothSetup s = SetUpSmooth(l);
+    const AxisWindow win = WindowOf(s.steep);
+    Blender<D> blend0(color, 0), blend1(color, 0);
+    auto column = [&](int main, int ib, int weight0, int weight1) {
+        blend0.Weigh(weight0);
+        blend1.Weigh(weight1);
+        CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
+    };
+    auto middle = [&](int first, int last, int ib, int weight0, int weight1) {
+        blend0.Weigh(weight0);
+        blend1.Weigh(weight1);
+        if (s.steep)
+        {
+            // Rows are a frame's width apart, too far for the processor to
+            // see the pattern: ask for the rows ahead while drawing this one.
+            const int lo = std::max(ib, win.minor_lo), hi = std::min(ib + s.w, win.minor_hi - 1);
+            for (int y = first; y <= last; y++)
+            {
+                if (y + prefetch_rows <= last)
+                {
+                    __builtin_prefetch(D::Frame() + At(lo, y + prefetch_rows), 1);
+                    __builtin_prefetch(D::Frame() + At(hi, y + prefetch_rows), 1);
+                }
+                CrossSection<D>(true, y, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
+            }
+            return;
+        }
+        const int n = last - first + 1;
+        auto blend_row = [&](int y, Blender<D> &blend) {
+            Pixel *p = D::Frame() + At(first, y);
+            for (int i = 0; i < n; i++)
+            {
+                p[i] = blend(p[i]);
+            }
+        };
+        blend_row(ib, blend0);
+        const Pixel solid = D::Solid(color);
+        for (int y = std::max(ib + 1, win.minor_lo); y <= std::min(ib + s.w - 1, win.minor_hi - 1); y++)
+        {
+            D::Run(D::Frame() + At(first, y), n, solid);
+        }
+        if (ib + s.w >= win.minor_lo && ib + s.w < win.minor_hi)
+        {
+            blend_row(ib + s.w, blend1);
+        }
+    };
+    WalkColumns(s, column, middle);
+}
+
+// The line through a cross-section drawer put in the depth table by anyone
+// else, one call per column.
+static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
+{
+    const SmoothSetup s = SetUpSmooth(l);
+    const AxisWindow win = WindowOf(s.steep);
+    auto column = [&](int main, int ib, int weight0, int weight1) {
+        put(s.steep, main, ib, s.w, weight0, weight1, color, win.minor_lo, win.minor_hi);
+    };
+    auto middle = [&](int first, int last, int ib, int weight0, int weight1) {
+        for (int i = first; i <= last; i++)
+        {
+            column(i, ib, weight0, weight1);
+        }
+    };
+    WalkColumns(s, column, middle);
+}
+
 void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
     if (PutSmooth == PutSmooth32)
     {
-        SmoothLine(l, color, [](auto... a) { PutSmoothTrue(a...); });
+        SmoothLine<TruePixels>(l, color);
     }
     else if (PutSmooth == PutSmooth8)
     {
-        SmoothLine(l, color, [](auto... a) { PutSmoothIndexed(a...); });
+        SmoothLine<IndexedPixels>(l, color);
     }
     else
     {
-        SmoothLine(l, color, PutSmooth);
+        SmoothLineVia(l, color, PutSmooth);
     }
 }
 
