@@ -533,10 +533,6 @@ static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
     }
 }
 
-// How many rows ahead the smooth drawer asks for the pixels of a vertical
-// line.
-constexpr int prefetch_rows = 12;
-
 // The smooth line at one depth.  The middle of a line along the main axis
 // is drawn a row at a time: a horizontal one as two blended and w - 1 solid
 // runs, a vertical one row after row with the same cross-section.
@@ -557,17 +553,28 @@ static void SmoothLine(const frameline_t *l, int color)
         blend1.Weigh(weight1);
         if (s.steep)
         {
-            // Rows are a frame's width apart, too far for the processor to
-            // see the pattern: ask for the rows ahead while drawing this one.
-            const int lo = std::max(ib, win.minor_lo), hi = std::min(ib + s.w, win.minor_hi - 1);
-            for (int y = first; y <= last; y++)
+            // Every row has the same cross-section: which of its pixels lie
+            // in the window is worked out once.
+            const bool first_in = ib >= win.minor_lo && ib < win.minor_hi;
+            const bool last_in = ib + s.w >= win.minor_lo && ib + s.w < win.minor_hi;
+            const int solid_lo = std::max(ib + 1, win.minor_lo), solid_hi = std::min(ib + s.w - 1, win.minor_hi - 1);
+            const Pixel solid = D::Solid(color);
+            const ptrdiff_t pitch = video.pitch;
+            Pixel *row = D::Frame() + At(0, first);
+            for (int y = first; y <= last; y++, row += pitch)
             {
-                if (y + prefetch_rows <= last)
+                if (first_in)
                 {
-                    __builtin_prefetch(D::Frame() + At(lo, y + prefetch_rows), 1);
-                    __builtin_prefetch(D::Frame() + At(hi, y + prefetch_rows), 1);
+                    row[ib] = blend0(row[ib]);
                 }
-                CrossSection<D>(true, y, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
+                for (int m = solid_lo; m <= solid_hi; m++)
+                {
+                    row[m] = solid;
+                }
+                if (last_in)
+                {
+                    row[ib + s.w] = blend1(row[ib + s.w]);
+                }
             }
             return;
         }
