@@ -460,6 +460,14 @@ static SmoothSetup SetUpSmooth(const frameline_t *l)
     return s;
 }
 
+// int(floor(v)) without a library call: truncation, one less below zero
+// when that moved up.  Exact for every v whose floor fits an int.
+static inline int FloorToInt(float v)
+{
+    const int i = int(v);
+    return float(i) > v ? i - 1 : i;
+}
+
 static int Weight(float value)
 {
     return std::clamp(int(value * 64), 0, 64);
@@ -495,7 +503,7 @@ static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
         return main >= win.main_lo && main < win.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
     };
 
-    int ib = int(std::floor(s.e0));
+    int ib = FloorToInt(s.e0);
     float f = s.e0 - float(ib);
     if (inside(s.i0, ib))
     {
@@ -503,7 +511,7 @@ static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
     }
     float t = s.e0 + s.g;
 
-    ib = int(std::floor(s.e1));
+    ib = FloorToInt(s.e1);
     f = s.e1 - float(ib);
     if (inside(s.i1, ib))
     {
@@ -512,7 +520,7 @@ static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
 
     if (s.g == 0.0f)
     {
-        ib = int(std::floor(t));
+        ib = FloorToInt(t);
         f = t - float(ib);
         const int first = std::max(s.i0 + 1, win.main_lo), last = std::min(s.i1 - 1, win.main_hi - 1);
         if (first <= last && ib >= win.minor_lo && ib < win.minor_hi)
@@ -523,7 +531,7 @@ static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
     }
     for (int i = s.i0 + 1; i < s.i1; i++)
     {
-        ib = int(std::floor(t));
+        ib = FloorToInt(t);
         f = t - float(ib);
         if (inside(i, ib))
         {
