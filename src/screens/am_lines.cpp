@@ -488,51 +488,66 @@ static AxisWindow WindowOf(bool steep)
     return {f_x, f_x + f_w, f_y, f_y + f_h};
 }
 
+// A smooth line along its main axis (gradient 0): every column has the
+// same first blended minor coordinate ib, the two ends their own weights
+// and the columns between one pair.  first..last: its columns inside the
+// window.  Weights are [first blended pixel, last blended pixel].
+typedef struct
+{
+    int i0, i1, first, last, ib;
+    int end0[2], middle[2], end1[2];
+} straight_t;
+
 // Walks the columns of the line: both ends, then the middle ones from the
 // running minor position t, each passed with its main coordinate, first
 // blended minor coordinate and two weights.  A column whose first blended
-// pixel is outside the window is passed over (it still advances t).  When
-// the line runs along its main axis (gradient 0) t never moves: the middle
-// columns are all alike and go to `middle` in one call, with the first and
-// last main coordinate inside the window.
-template <typename Column, typename Middle>
-static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
+// pixel is outside the window is passed over (it still advances t).  A line
+// along its main axis, where t never moves, goes to `straight` whole.
+template <typename Column, typename Straight>
+static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
 {
     const AxisWindow win = WindowOf(s.steep);
     auto inside = [&](int main, int ib) {
         return main >= win.main_lo && main < win.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
     };
 
-    int ib = FloorToInt(s.e0);
-    float f = s.e0 - float(ib);
-    if (inside(s.i0, ib))
-    {
-        column(s.i0, ib, Weight((1.0f - f) * s.gap0), Weight(s.gap0 * f));
-    }
+    const int ib0 = FloorToInt(s.e0), ib1 = FloorToInt(s.e1);
+    const float f0 = s.e0 - float(ib0), f1 = s.e1 - float(ib1);
     float t = s.e0 + s.g;
-
-    ib = FloorToInt(s.e1);
-    f = s.e1 - float(ib);
-    if (inside(s.i1, ib))
+    if (s.g == 0.0f && s.i0 < s.i1 && ib1 == ib0 && FloorToInt(t) == ib0)
     {
-        column(s.i1, ib, Weight((1.0f - f) * s.gap1), Weight(s.gap1 * f));
-    }
-
-    if (s.g == 0.0f)
-    {
-        ib = FloorToInt(t);
-        f = t - float(ib);
-        const int first = std::max(s.i0 + 1, win.main_lo), last = std::min(s.i1 - 1, win.main_hi - 1);
-        if (first <= last && ib >= win.minor_lo && ib < win.minor_hi)
+        if (ib0 < win.minor_lo || ib0 >= win.minor_hi)
         {
-            middle(first, last, ib, Weight(1.0f - f), Weight(f));
+            return;
+        }
+        const float f = t - float(ib0);
+        const straight_t line = {s.i0,
+                                 s.i1,
+                                 std::max(s.i0, win.main_lo),
+                                 std::min(s.i1, win.main_hi - 1),
+                                 ib0,
+                                 {Weight((1.0f - f0) * s.gap0), Weight(s.gap0 * f0)},
+                                 {Weight(1.0f - f), Weight(f)},
+                                 {Weight((1.0f - f1) * s.gap1), Weight(s.gap1 * f1)}};
+        if (line.first <= line.last)
+        {
+            straight(line);
         }
         return;
     }
+
+    if (inside(s.i0, ib0))
+    {
+        column(s.i0, ib0, Weight((1.0f - f0) * s.gap0), Weight(s.gap0 * f0));
+    }
+    if (inside(s.i1, ib1))
+    {
+        column(s.i1, ib1, Weight((1.0f - f1) * s.gap1), Weight(s.gap1 * f1));
+    }
     for (int i = s.i0 + 1; i < s.i1; i++)
     {
-        ib = FloorToInt(t);
-        f = t - float(ib);
+        const int ib = FloorToInt(t);
+        const float f = t - float(ib);
         if (inside(i, ib))
         {
             column(i, ib, Weight(1.0f - f), Weight(f));
@@ -541,13 +556,89 @@ static void WalkColumns(const SmoothSetup &s, Column column, Middle middle)
     }
 }
 
-// The smooth line at one depth.  The middle of a line along the main axis
-// is drawn a row at a time: a horizontal one as two blended and w - 1 solid
-// runs, a vertical one row after row with the same cross-section.
+// A line along its main axis at one depth, a row at a time: a horizontal
+// one as a blended row, w - 1 solid rows and a blended row; a vertical one
+// row after row with the same cross-section.  Columns are distinct pixels,
+// so the order they are drawn in changes nothing.
+template <typename D>
+static void StraightLine(const SmoothSetup &s, const straight_t &line, int color)
+{
+    using Pixel = typename D::Pixel;
+    const AxisWindow win = WindowOf(s.steep);
+    Blender<D> end0[2] = {{color, line.end0[0]}, {color, line.end0[1]}};
+    Blender<D> middle[2] = {{color, line.middle[0]}, {color, line.middle[1]}};
+    Blender<D> end1[2] = {{color, line.end1[0]}, {color, line.end1[1]}};
+    const Pixel solid = D::Solid(color);
+    const int ib = line.ib, w = s.w;
+    // Which of a cross-section's pixels lie in the window (ib does: the
+    // walk checked it).
+    const bool last_in = ib + w >= win.minor_lo && ib + w < win.minor_hi;
+    const int solid_lo = std::max(ib + 1, win.minor_lo), solid_hi = std::min(ib + w - 1, win.minor_hi - 1);
+    // The middle columns inside the window.
+    const int mid_first = line.first == line.i0 ? line.first + 1 : line.first;
+    const int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
+
+    if (s.steep)
+    {
+        const ptrdiff_t pitch = video.pitch;
+        auto cross = [&](Pixel *row, Blender<D> *blend) {
+            row[ib] = blend[0](row[ib]);
+            for (int m = solid_lo; m <= solid_hi; m++)
+            {
+                row[m] = solid;
+            }
+            if (last_in)
+            {
+                row[ib + w] = blend[1](row[ib + w]);
+            }
+        };
+        if (line.first == line.i0)
+        {
+            cross(D::Frame() + At(0, line.i0), end0);
+        }
+        Pixel *row = D::Frame() + At(0, mid_first);
+        for (int y = mid_first; y <= mid_last; y++, row += pitch)
+        {
+            cross(row, middle);
+        }
+        if (line.last == line.i1)
+        {
+            cross(D::Frame() + At(0, line.i1), end1);
+        }
+        return;
+    }
+
+    auto blend_row = [&](int y, int which) {
+        Pixel *row = D::Frame() + At(0, y);
+        if (line.first == line.i0)
+        {
+            row[line.i0] = end0[which](row[line.i0]);
+        }
+        Blender<D> &blend = middle[which];
+        for (int x = mid_first; x <= mid_last; x++)
+        {
+            row[x] = blend(row[x]);
+        }
+        if (line.last == line.i1)
+        {
+            row[line.i1] = end1[which](row[line.i1]);
+        }
+    };
+    blend_row(ib, 0);
+    for (int y = solid_lo; y <= solid_hi; y++)
+    {
+        D::Run(D::Frame() + At(line.first, y), line.last - line.first + 1, solid);
+    }
+    if (last_in)
+    {
+        blend_row(ib + w, 1);
+    }
+}
+
+// The smooth line at one depth.
 template <typename D>
 static void SmoothLine(const frameline_t *l, int color)
 {
-    using Pixel = typename D::Pixel;
     const SmoothSetup s = SetUpSmooth(l);
     const AxisWindow win = WindowOf(s.steep);
     Blender<D> blend0(color, 0), blend1(color, 0);
@@ -556,56 +647,8 @@ static void SmoothLine(const frameline_t *l, int color)
         blend1.Weigh(weight1);
         CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
     };
-    auto middle = [&](int first, int last, int ib, int weight0, int weight1) {
-        blend0.Weigh(weight0);
-        blend1.Weigh(weight1);
-        if (s.steep)
-        {
-            // Every row has the same cross-section: which of its pixels lie
-            // in the window is worked out once.
-            const bool first_in = ib >= win.minor_lo && ib < win.minor_hi;
-            const bool last_in = ib + s.w >= win.minor_lo && ib + s.w < win.minor_hi;
-            const int solid_lo = std::max(ib + 1, win.minor_lo), solid_hi = std::min(ib + s.w - 1, win.minor_hi - 1);
-            const Pixel solid = D::Solid(color);
-            const ptrdiff_t pitch = video.pitch;
-            Pixel *row = D::Frame() + At(0, first);
-            for (int y = first; y <= last; y++, row += pitch)
-            {
-                if (first_in)
-                {
-                    row[ib] = blend0(row[ib]);
-                }
-                for (int m = solid_lo; m <= solid_hi; m++)
-                {
-                    row[m] = solid;
-                }
-                if (last_in)
-                {
-                    row[ib + s.w] = blend1(row[ib + s.w]);
-                }
-            }
-            return;
-        }
-        const int n = last - first + 1;
-        auto blend_row = [&](int y, Blender<D> &blend) {
-            Pixel *p = D::Frame() + At(first, y);
-            for (int i = 0; i < n; i++)
-            {
-                p[i] = blend(p[i]);
-            }
-        };
-        blend_row(ib, blend0);
-        const Pixel solid = D::Solid(color);
-        for (int y = std::max(ib + 1, win.minor_lo); y <= std::min(ib + s.w - 1, win.minor_hi - 1); y++)
-        {
-            D::Run(D::Frame() + At(first, y), n, solid);
-        }
-        if (ib + s.w >= win.minor_lo && ib + s.w < win.minor_hi)
-        {
-            blend_row(ib + s.w, blend1);
-        }
-    };
-    WalkColumns(s, column, middle);
+    auto straight = [&](const straight_t &line) { StraightLine<D>(s, line, color); };
+    WalkColumns(s, column, straight);
 }
 
 // The line through a cross-section drawer put in the depth table by anyone
@@ -617,13 +660,14 @@ static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
     auto column = [&](int main, int ib, int weight0, int weight1) {
         put(s.steep, main, ib, s.w, weight0, weight1, color, win.minor_lo, win.minor_hi);
     };
-    auto middle = [&](int first, int last, int ib, int weight0, int weight1) {
-        for (int i = first; i <= last; i++)
+    auto straight = [&](const straight_t &line) {
+        for (int i = line.first; i <= line.last; i++)
         {
-            column(i, ib, weight0, weight1);
+            const int *weights = i == line.i0 ? line.end0 : i == line.i1 ? line.end1 : line.middle;
+            column(i, line.ib, weights[0], weights[1]);
         }
     };
-    WalkColumns(s, column, middle);
+    WalkColumns(s, column, straight);
 }
 
 void AM_drawFline_Smooth(const frameline_t *l, int color)
