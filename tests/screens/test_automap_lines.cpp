@@ -46,6 +46,14 @@ amline_t Line(int x1, int y1, int x2, int y2)
     return {{int64_t(x1) * 65536, int64_t(y1) * 65536}, {int64_t(x2) * 65536, int64_t(y2) * 65536}};
 }
 
+// A frame of the given height with rows extra_pitch pixels wider, and the
+// automap window x, y, w, h in it.
+struct WindowCase
+{
+    int height, extra_pitch;
+    int x, y, w, h;
+};
+
 struct AutomapLines : ::testing::Test
 {
     void SetUp() override
@@ -148,18 +156,13 @@ TEST_F(AutomapLines, LineAcrossTheTopOfALowWindowIsCutAtItsTopRow)
 // 8-bit and the true-colour frames agree pixel for pixel.
 TEST_F(AutomapLines, RandomLinesStayInTheWindowAndAgreeAcrossDepths)
 {
-    struct Case
-    {
-        int height, extra_pitch;
-        int x, y, w, h;
-    };
-    const Case cases[] = {
+    const WindowCase cases[] = {
         {400, 0, 0, 0, 640, 400},
         {480, 64, 37, 51, 201, 97},
         {800, 0, 0, 700, 96, 100},
         {800, 16, -96, 0, 96, 96}, // x < 0: from the right edge
     };
-    for (const Case &c : cases)
+    for (const WindowCase &c : cases)
     {
         for (bool smooth : {false, true})
         {
@@ -290,18 +293,13 @@ void ForwardedSmooth(bool steep, int main, int ib, int w, int weight0, int weigh
 // own and a forwarded cross-section drawer, give the same frame.
 TEST_F(AutomapLines, SmoothDrawerEqualsThePlainPerPixelDrawing)
 {
-    struct Case
-    {
-        int height, extra_pitch;
-        int x, y, w, h;
-    };
-    const Case cases[] = {
+    const WindowCase cases[] = {
         {400, 0, 0, 0, 640, 400},
         {480, 64, 37, 51, 201, 97},
         {800, 16, 300, 20, 96, 700},
     };
     const am_smooth_t saved_smooth = PutSmooth;
-    for (const Case &c : cases)
+    for (const WindowCase &c : cases)
     {
         for (bool tc : {false, true})
         {
