@@ -320,45 +320,51 @@ struct TruePixels
     }
 };
 
-// Blends one colour at one weight, remembering the pixel it last blended
+// One colour blended at one weight, with the pixel it was last blended
 // over and the result: a line mostly crosses the background or lines of
 // one colour, so most of its blends repeat the one before.
 template <typename D>
-struct Blender
+struct blend_memo_t
 {
-    using Pixel = typename D::Pixel;
     int color, weight;
-    bool known = false;
-    Pixel under{}, result{};
-
-    Blender(int c, int w) : color(c), weight(w)
-    {
-    }
-    void Weigh(int w)
-    {
-        if (w != weight)
-        {
-            weight = w;
-            known = false;
-        }
-    }
-    Pixel operator()(Pixel p)
-    {
-        if (!known || p != under)
-        {
-            under = p;
-            result = D::Blended(color, p, weight);
-            known = true;
-        }
-        return result;
-    }
+    bool known;
+    typename D::Pixel under, result;
 };
+
+template <typename D>
+static blend_memo_t<D> BlendMemo(int color, int weight)
+{
+    return {color, weight, false, {}, {}};
+}
+
+// A new weight for the memo (what it remembers is dropped if it changed).
+template <typename D>
+static inline void Reweigh(blend_memo_t<D> &m, int weight)
+{
+    if (weight != m.weight)
+    {
+        m.weight = weight;
+        m.known = false;
+    }
+}
+
+template <typename D>
+static inline typename D::Pixel BlendOver(blend_memo_t<D> &m, typename D::Pixel p)
+{
+    if (!m.known || p != m.under)
+    {
+        m.under = p;
+        m.result = D::Blended(m.color, p, m.weight);
+        m.known = true;
+    }
+    return m.result;
+}
 
 // One cross-section at main-axis coordinate main (a row when steep, else a
 // column): blended at the minor coordinate ib, solid from ib + 1 to
 // ib + w - 1, blended at ib + w, each only inside [lo, hi).
 template <typename D>
-static inline void CrossSection(bool steep, int main, int ib, int w, Blender<D> &blend0, Blender<D> &blend1, int lo,
+static inline void CrossSection(bool steep, int main, int ib, int w, blend_memo_t<D> &blend0, blend_memo_t<D> &blend1, int lo,
                                 int hi)
 {
     using Pixel = typename D::Pixel;
@@ -368,7 +374,7 @@ static inline void CrossSection(bool steep, int main, int ib, int w, Blender<D> 
     if (ib >= lo && ib < hi)
     {
         Pixel &p = base[ptrdiff_t(ib) * step];
-        p = blend0(p);
+        p = BlendOver(blend0, p);
     }
     const int first = std::max(ib + 1, lo), last = std::min(ib + w - 1, hi - 1);
     if (steep && first <= last)
@@ -387,14 +393,14 @@ static inline void CrossSection(bool steep, int main, int ib, int w, Blender<D> 
     if (ib + w >= lo && ib + w < hi)
     {
         Pixel &p = base[ptrdiff_t(ib + w) * step];
-        p = blend1(p);
+        p = BlendOver(blend1, p);
     }
 }
 
 template <typename D>
 static void PutSmoothDepth(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
 {
-    Blender<D> blend0(color, weight0), blend1(color, weight1);
+    blend_memo_t<D> blend0 = BlendMemo<D>(color, weight0), blend1 = BlendMemo<D>(color, weight1);
     CrossSection<D>(steep, main, ib, w, blend0, blend1, lo, hi);
 }
 
@@ -565,9 +571,9 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
 {
     using Pixel = typename D::Pixel;
     const AxisWindow win = WindowOf(s.steep);
-    Blender<D> end0[2] = {{color, line.end0[0]}, {color, line.end0[1]}};
-    Blender<D> middle[2] = {{color, line.middle[0]}, {color, line.middle[1]}};
-    Blender<D> end1[2] = {{color, line.end1[0]}, {color, line.end1[1]}};
+    blend_memo_t<D> end0[2] = {BlendMemo<D>(color, line.end0[0]), BlendMemo<D>(color, line.end0[1])};
+    blend_memo_t<D> middle[2] = {BlendMemo<D>(color, line.middle[0]), BlendMemo<D>(color, line.middle[1])};
+    blend_memo_t<D> end1[2] = {BlendMemo<D>(color, line.end1[0]), BlendMemo<D>(color, line.end1[1])};
     const Pixel solid = D::Solid(color);
     const int ib = line.ib, w = s.w;
     // Which of a cross-section's pixels lie in the window (ib does: the
@@ -581,15 +587,15 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
     if (s.steep)
     {
         const ptrdiff_t pitch = video.pitch;
-        auto cross = [&](Pixel *row, Blender<D> *blend) {
-            row[ib] = blend[0](row[ib]);
+        auto cross = [&](Pixel *row, blend_memo_t<D> *blend) {
+            row[ib] = BlendOver(blend[0], row[ib]);
             for (int m = solid_lo; m <= solid_hi; m++)
             {
                 row[m] = solid;
             }
             if (last_in)
             {
-                row[ib + w] = blend[1](row[ib + w]);
+                row[ib + w] = BlendOver(blend[1], row[ib + w]);
             }
         };
         if (line.first == line.i0)
@@ -612,16 +618,16 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
         Pixel *row = D::Frame() + At(0, y);
         if (line.first == line.i0)
         {
-            row[line.i0] = end0[which](row[line.i0]);
+            row[line.i0] = BlendOver(end0[which], row[line.i0]);
         }
-        Blender<D> &blend = middle[which];
+        blend_memo_t<D> &blend = middle[which];
         for (int x = mid_first; x <= mid_last; x++)
         {
-            row[x] = blend(row[x]);
+            row[x] = BlendOver(blend, row[x]);
         }
         if (line.last == line.i1)
         {
-            row[line.i1] = end1[which](row[line.i1]);
+            row[line.i1] = BlendOver(end1[which], row[line.i1]);
         }
     };
     blend_row(ib, 0);
@@ -641,10 +647,10 @@ static void SmoothLine(const frameline_t *l, int color)
 {
     const SmoothSetup s = SetUpSmooth(l);
     const AxisWindow win = WindowOf(s.steep);
-    Blender<D> blend0(color, 0), blend1(color, 0);
+    blend_memo_t<D> blend0 = BlendMemo<D>(color, 0), blend1 = BlendMemo<D>(color, 0);
     auto column = [&](int main, int ib, int weight0, int weight1) {
-        blend0.Weigh(weight0);
-        blend1.Weigh(weight1);
+        Reweigh(blend0, weight0);
+        Reweigh(blend1, weight1);
         CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
     };
     auto straight = [&](const straight_t &line) { StraightLine<D>(s, line, color); };
