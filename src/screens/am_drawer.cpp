@@ -244,9 +244,9 @@ int StyleColor(const line_t *line)
     }
 }
 
-int SeenColor(const line_t *line)
+// The colour of a seen line; `cheating`: the map cheat is on.
+int SeenColor(const line_t *line, bool cheating)
 {
-    const bool cheating = MapCheat() != 0;
     const sector_t *front = line->frontsector, *back = line->backsector;
     const int door = DoorType(line);
     if (!(line->flags & ML_SECRET) && door >= 0)
@@ -325,19 +325,23 @@ int SeenColor(const line_t *line)
 
 } // namespace
 
-int AM_LineColor(const line_t *line)
+namespace
+{
+
+// The line's colour at map cheat stage `cheat`.
+int LineColorAt(const line_t *line, int cheat)
 {
     if (line->automapstyle != 0)
     {
         return StyleColor(line);
     }
-    if (MapCheat() != 0)
+    if (cheat != 0)
     {
-        return SeenColor(line);
+        return SeenColor(line, true);
     }
     if (line->flags & ML_MAPPED)
     {
-        return line->flags & ML_DONTDRAW ? -1 : SeenColor(line);
+        return line->flags & ML_DONTDRAW ? -1 : SeenColor(line, false);
     }
     const player_t *player = am_plr ? am_plr : &players[displayplayer];
     if (player->powers[pw_allmap] && !(line->flags & ML_DONTDRAW))
@@ -353,6 +357,13 @@ int AM_LineColor(const line_t *line)
     return -1;
 }
 
+} // namespace
+
+int AM_LineColor(const line_t *line)
+{
+    return LineColorAt(line, MapCheat());
+}
+
 namespace
 {
 
@@ -361,29 +372,52 @@ void AddCross(const mpoint_t &p, int color)
     array_push(crossmarks, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
 }
 
-void DrawLevelLine(const line_t *line)
+// What every level line of one frame shares: the tag the finder
+// highlights (-1: none), whether lines may leave crosses, whether points
+// are rotated or squashed, and the map cheat's stage.
+typedef struct
 {
-    int tag = -1;
+    int tag;
+    bool crosses;
+    bool transform;
+    int cheat;
+} level_pass_t;
+
+level_pass_t LevelPass(void)
+{
+    level_pass_t pass;
+    pass.tag = -1;
     if (magic_sector != nullptr)
     {
-        tag = magic_sector->tag;
+        pass.tag = magic_sector->tag;
     }
     else if (magic_tag > 0)
     {
-        tag = magic_tag;
+        pass.tag = magic_tag;
     }
+    pass.crosses = pass.tag >= 0 || (highlight_timer > 0 && highlight_timer % 12 < 2);
+    pass.transform = automaprotate || AM_SquareAspect();
+    pass.cheat = MapCheat();
+    return pass;
+}
+
+void DrawLevelLine(const line_t *line, const level_pass_t &pass)
+{
+    const int tag = pass.tag;
     amline_t l = {{line->v1->x >> 4, line->v1->y >> 4}, {line->v2->x >> 4, line->v2->y >> 4}};
-    AM_transformPoint(&l.a);
-    AM_transformPoint(&l.b);
+    if (pass.transform)
+    {
+        AM_transformPoint(&l.a);
+        AM_transformPoint(&l.b);
+    }
     // A line beside the shown rectangle draws nothing; unless it may leave
     // a highlight cross (whose arms can reach into view) it is done with
     // before its colour is worked out.
-    const bool crosses = tag >= 0 || (highlight_timer > 0 && highlight_timer % 12 < 2);
-    if (!crosses && AM_LineOutsideView(&l))
+    if (!pass.crosses && AM_LineOutsideView(&l))
     {
         return;
     }
-    int color = AM_LineColor(line);
+    int color = LineColorAt(line, pass.cheat);
 
     bool highlighted = false;
     if (tag >= 0)
@@ -764,11 +798,12 @@ void AM_Drawer(void)
     {
         DrawGrid();
     }
+    const level_pass_t pass = LevelPass();
     for (int i = 0; i < numlines; i++)
     {
         if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
         {
-            DrawLevelLine(&lines[i]);
+            DrawLevelLine(&lines[i], pass);
         }
     }
     for (int i = 0; i < array_size(lines_1S); i++)

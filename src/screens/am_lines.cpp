@@ -276,143 +276,419 @@ static byte Blend(int color, int under, int weight)
     return nearest[v & 0x7FFF];
 }
 
-// The cross-section drawer of one depth: Pixel is the frame's pixel type,
-// Solid gives a colour's pixel and Blended a colour blended over a pixel.
-template <typename Pixel, typename Solid, typename Blended>
-static inline void PutSmoothRun(Pixel *buffer, bool steep, int main, int ib, int w, int weight0, int weight1,
-                                int color, int lo, int hi, Solid solid, Blended blended)
+// How a colour depth writes the smooth line: its pixel type and frame, a
+// colour's solid pixel, a colour blended over a pixel, and a solid run.
+struct IndexedPixels
 {
+    using Pixel = byte;
+    static Pixel *Frame(void)
+    {
+        return I_VideoBuffer;
+    }
+    static Pixel Solid(int c)
+    {
+        return byte(c);
+    }
+    static Pixel Blended(int c, Pixel under, int weight)
+    {
+        return Blend(c, under, weight);
+    }
+    static void Run(Pixel *dest, int n, Pixel p)
+    {
+        std::memset(dest, p, size_t(n));
+    }
+};
+
+struct TruePixels
+{
+    using Pixel = pixel32_t;
+    static Pixel *Frame(void)
+    {
+        return I_VideoBuffer32;
+    }
+    static Pixel Solid(int c)
+    {
+        return palcolors[c & 255];
+    }
+    static Pixel Blended(int c, Pixel under, int weight)
+    {
+        return palcolors[Blend(c, int(under >> 24), weight)];
+    }
+    static void Run(Pixel *dest, int n, Pixel p)
+    {
+        std::fill_n(dest, size_t(n), p);
+    }
+};
+
+// One colour blended at one weight, with the pixel it was last blended
+// over and the result: a line mostly crosses the background or lines of
+// one colour, so most of its blends repeat the one before.
+template <typename D>
+struct blend_memo_t
+{
+    int color, weight;
+    bool known;
+    typename D::Pixel under, result;
+};
+
+template <typename D>
+static blend_memo_t<D> BlendMemo(int color, int weight)
+{
+    return {color, weight, false, {}, {}};
+}
+
+// A new weight for the memo (what it remembers is dropped if it changed).
+template <typename D>
+static inline void Reweigh(blend_memo_t<D> &m, int weight)
+{
+    if (weight != m.weight)
+    {
+        m.weight = weight;
+        m.known = false;
+    }
+}
+
+template <typename D>
+static inline typename D::Pixel BlendOver(blend_memo_t<D> &m, typename D::Pixel p)
+{
+    if (!m.known || p != m.under)
+    {
+        m.under = p;
+        m.result = D::Blended(m.color, p, m.weight);
+        m.known = true;
+    }
+    return m.result;
+}
+
+// One cross-section at main-axis coordinate main (a row when steep, else a
+// column): blended at the minor coordinate ib, solid from ib + 1 to
+// ib + w - 1, blended at ib + w, each only inside [lo, hi).
+template <typename D>
+static inline void CrossSection(bool steep, int main, int ib, int w, blend_memo_t<D> &blend0, blend_memo_t<D> &blend1, int lo,
+                                int hi)
+{
+    using Pixel = typename D::Pixel;
     // Minor steps are one pixel along a row (steep) or one row down.
     const ptrdiff_t step = steep ? 1 : video.pitch;
-    Pixel *base = steep ? buffer + At(0, main) : buffer + At(main, 0);
+    Pixel *base = steep ? D::Frame() + At(0, main) : D::Frame() + At(main, 0);
     if (ib >= lo && ib < hi)
     {
-        Pixel &p = base[ib * step];
-        p = blended(color, p, weight0);
+        Pixel &p = base[ptrdiff_t(ib) * step];
+        p = BlendOver(blend0, p);
     }
-    const Pixel pixel = solid(color);
     const int first = std::max(ib + 1, lo), last = std::min(ib + w - 1, hi - 1);
-    Pixel *dest = base + ptrdiff_t(first) * step;
-    for (int m = first; m <= last; m++, dest += step)
+    if (steep && first <= last)
     {
-        *dest = pixel;
+        D::Run(base + first, last - first + 1, D::Solid(blend0.color));
+    }
+    else if (!steep)
+    {
+        const Pixel pixel = D::Solid(blend0.color);
+        Pixel *dest = base + ptrdiff_t(first) * step;
+        for (int m = first; m <= last; m++, dest += step)
+        {
+            *dest = pixel;
+        }
     }
     if (ib + w >= lo && ib + w < hi)
     {
         Pixel &p = base[ptrdiff_t(ib + w) * step];
-        p = blended(color, p, weight1);
+        p = BlendOver(blend1, p);
     }
 }
 
-static inline void PutSmoothIndexed(bool steep, int main, int ib, int w, int weight0, int weight1, int color,
-                                    int lo, int hi)
+template <typename D>
+static void PutSmoothDepth(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
 {
-    PutSmoothRun(
-        I_VideoBuffer, steep, main, ib, w, weight0, weight1, color, lo, hi, [](int c) { return byte(c); },
-        [](int c, byte under, int weight) { return Blend(c, under, weight); });
-}
-
-static inline void PutSmoothTrue(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo,
-                                 int hi)
-{
-    PutSmoothRun(
-        I_VideoBuffer32, steep, main, ib, w, weight0, weight1, color, lo, hi,
-        [](int c) { return palcolors[c & 255]; },
-        [](int c, pixel32_t under, int weight) { return palcolors[Blend(c, int(under >> 24), weight)]; });
+    blend_memo_t<D> blend0 = BlendMemo<D>(color, weight0), blend1 = BlendMemo<D>(color, weight1);
+    CrossSection<D>(steep, main, ib, w, blend0, blend1, lo, hi);
 }
 
 void PutSmooth8(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
 {
-    PutSmoothIndexed(steep, main, ib, w, weight0, weight1, color, lo, hi);
+    PutSmoothDepth<IndexedPixels>(steep, main, ib, w, weight0, weight1, color, lo, hi);
 }
 
 void PutSmooth32(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
 {
-    PutSmoothTrue(steep, main, ib, w, weight0, weight1, color, lo, hi);
+    PutSmoothDepth<TruePixels>(steep, main, ib, w, weight0, weight1, color, lo, hi);
 }
 
-// One column of the smooth drawer: blended pixels at the minor coordinates
-// ib and ib + w, solid ones between.  `steep`: the main axis is y.  Put is
-// the cross-section drawer of the depth.
-template <typename Put>
-static inline void SmoothColumn(bool steep, int main, int ib, int w, float w0, float w1, int color, Put put)
+// The smooth line's set-up in single precision: its main axis, gradient,
+// width in pixels, and the minor position and end gap of both ends.
+struct SmoothSetup
 {
-    const int main_lo = steep ? f_y : f_x, main_hi = steep ? f_y + f_h : f_x + f_w;
-    const int minor_lo = steep ? f_x : f_y, minor_hi = steep ? f_x + f_w : f_y + f_h;
-    if (main < main_lo || main >= main_hi || ib < minor_lo || ib >= minor_hi)
-    {
-        return;
-    }
-    auto weight = [](float value) { return std::clamp(int(value * 64), 0, 64); };
-    put(steep, main, ib, w, weight(w0), weight(w1), color, minor_lo, minor_hi);
-}
+    bool steep;
+    float g;
+    int w;
+    int i0, i1;
+    float e0, gap0, e1, gap1;
+};
 
-template <typename Put>
-static void SmoothLine(const frameline_t *l, int color, Put put)
+static SmoothSetup SetUpSmooth(const frameline_t *l)
 {
-    const bool steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
-    float p0 = float(steep ? l->a.y : l->a.x), q0 = float(steep ? l->a.x : l->a.y);
-    float p1 = float(steep ? l->b.y : l->b.x), q1 = float(steep ? l->b.x : l->b.y);
+    SmoothSetup s;
+    s.steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
+    float p0 = float(s.steep ? l->a.y : l->a.x), q0 = float(s.steep ? l->a.x : l->a.y);
+    float p1 = float(s.steep ? l->b.y : l->b.x), q1 = float(s.steep ? l->b.x : l->b.y);
     if (p1 < p0)
     {
         std::swap(p0, p1);
         std::swap(q0, q1);
     }
     const float dp = p1 - p0, dq = q1 - q0;
-    float g, k;
+    float k;
     if (dp == 0.0f)
     {
-        g = 1.0f;
+        s.g = 1.0f;
         k = 1.4142135f;
+    }
+    else if (dq == 0.0f)
+    {
+        // 0 / dp and the root of 1, exactly.
+        s.g = 0.0f;
+        k = 1.0f;
     }
     else
     {
-        g = dq / dp;
-        k = std::sqrt(g * g + 1.0f);
+        s.g = dq / dp;
+        k = std::sqrt(s.g * s.g + 1.0f);
     }
-    const int w = int(float(thickness) * k);
+    s.w = int(float(thickness) * k);
     const float o = (float(thickness) * k - 1.0f) * 0.5f;
 
-    const int i0 = int(p0);
-    const float gap0 = 1.0f - ((p0 + 0.5f) - float(i0));
-    const float e0 = (float(i0) - p0) * g + (q0 - o);
-    int ib = int(std::floor(e0));
-    float f = e0 - float(ib);
-    SmoothColumn(steep, i0, ib, w, (1.0f - f) * gap0, gap0 * f, color, put);
-    float t = e0 + g;
+    s.i0 = int(p0);
+    s.gap0 = 1.0f - ((p0 + 0.5f) - float(s.i0));
+    s.e0 = (float(s.i0) - p0) * s.g + (q0 - o);
+    s.i1 = int(p1);
+    s.gap1 = 1.0f - ((p1 + 0.5f) - float(s.i1));
+    s.e1 = (q1 - o) + (float(s.i1) - p1) * s.g;
+    return s;
+}
 
-    const int i1 = int(p1);
-    const float gap1 = 1.0f - ((p1 + 0.5f) - float(i1));
-    const float e1 = (q1 - o) + (float(i1) - p1) * g;
-    ib = int(std::floor(e1));
-    f = e1 - float(ib);
-    SmoothColumn(steep, i1, ib, w, (1.0f - f) * gap1, gap1 * f, color, put);
+// int(floor(v)) without a library call: truncation, one less below zero
+// when that moved up.  Exact for every v whose floor fits an int.
+static inline int FloorToInt(float v)
+{
+    const int i = int(v);
+    return float(i) > v ? i - 1 : i;
+}
 
-    for (int i = i0 + 1; i < i1; i++)
+static int Weight(float value)
+{
+    return std::clamp(int(value * 64), 0, 64);
+}
+
+// The window along the smooth line's main and minor axes.
+struct AxisWindow
+{
+    int main_lo, main_hi, minor_lo, minor_hi;
+};
+
+static AxisWindow WindowOf(bool steep)
+{
+    if (steep)
     {
-        ib = int(std::floor(t));
-        f = t - float(ib);
-        SmoothColumn(steep, i, ib, w, 1.0f - f, f, color, put);
-        t += g;
+        return {f_y, f_y + f_h, f_x, f_x + f_w};
+    }
+    return {f_x, f_x + f_w, f_y, f_y + f_h};
+}
+
+// A smooth line along its main axis (gradient 0): every column has the
+// same first blended minor coordinate ib, the two ends their own weights
+// and the columns between one pair.  first..last: its columns inside the
+// window.  Weights are [first blended pixel, last blended pixel].
+typedef struct
+{
+    int i0, i1, first, last, ib;
+    int end0[2], middle[2], end1[2];
+} straight_t;
+
+// Walks the columns of the line: both ends, then the middle ones from the
+// running minor position t, each passed with its main coordinate, first
+// blended minor coordinate and two weights.  A column whose first blended
+// pixel is outside the window is passed over (it still advances t).  A line
+// along its main axis, where t never moves, goes to `straight` whole.
+template <typename Column, typename Straight>
+static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
+{
+    const AxisWindow win = WindowOf(s.steep);
+    auto inside = [&](int main, int ib) {
+        return main >= win.main_lo && main < win.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
+    };
+
+    const int ib0 = FloorToInt(s.e0), ib1 = FloorToInt(s.e1);
+    const float f0 = s.e0 - float(ib0), f1 = s.e1 - float(ib1);
+    float t = s.e0 + s.g;
+    if (s.g == 0.0f && s.i0 < s.i1 && ib1 == ib0 && FloorToInt(t) == ib0)
+    {
+        if (ib0 < win.minor_lo || ib0 >= win.minor_hi)
+        {
+            return;
+        }
+        const float f = t - float(ib0);
+        const straight_t line = {s.i0,
+                                 s.i1,
+                                 std::max(s.i0, win.main_lo),
+                                 std::min(s.i1, win.main_hi - 1),
+                                 ib0,
+                                 {Weight((1.0f - f0) * s.gap0), Weight(s.gap0 * f0)},
+                                 {Weight(1.0f - f), Weight(f)},
+                                 {Weight((1.0f - f1) * s.gap1), Weight(s.gap1 * f1)}};
+        if (line.first <= line.last)
+        {
+            straight(line);
+        }
+        return;
+    }
+
+    if (inside(s.i0, ib0))
+    {
+        column(s.i0, ib0, Weight((1.0f - f0) * s.gap0), Weight(s.gap0 * f0));
+    }
+    if (inside(s.i1, ib1))
+    {
+        column(s.i1, ib1, Weight((1.0f - f1) * s.gap1), Weight(s.gap1 * f1));
+    }
+    for (int i = s.i0 + 1; i < s.i1; i++)
+    {
+        const int ib = FloorToInt(t);
+        const float f = t - float(ib);
+        if (inside(i, ib))
+        {
+            column(i, ib, Weight(1.0f - f), Weight(f));
+        }
+        t += s.g;
     }
 }
 
-// The cross-sections of the frame's depth are drawn in line (one call per
-// line instead of one per column); a drawer put in the depth table by
-// anyone else is called through its pointer.
+// A line along its main axis at one depth, a row at a time: a horizontal
+// one as a blended row, w - 1 solid rows and a blended row; a vertical one
+// row after row with the same cross-section.  Columns are distinct pixels,
+// so the order they are drawn in changes nothing.
+template <typename D>
+static void StraightLine(const SmoothSetup &s, const straight_t &line, int color)
+{
+    using Pixel = typename D::Pixel;
+    const AxisWindow win = WindowOf(s.steep);
+    blend_memo_t<D> end0[2] = {BlendMemo<D>(color, line.end0[0]), BlendMemo<D>(color, line.end0[1])};
+    blend_memo_t<D> middle[2] = {BlendMemo<D>(color, line.middle[0]), BlendMemo<D>(color, line.middle[1])};
+    blend_memo_t<D> end1[2] = {BlendMemo<D>(color, line.end1[0]), BlendMemo<D>(color, line.end1[1])};
+    const Pixel solid = D::Solid(color);
+    const int ib = line.ib, w = s.w;
+    // Which of a cross-section's pixels lie in the window (ib does: the
+    // walk checked it).
+    const bool last_in = ib + w >= win.minor_lo && ib + w < win.minor_hi;
+    const int solid_lo = std::max(ib + 1, win.minor_lo), solid_hi = std::min(ib + w - 1, win.minor_hi - 1);
+    // The middle columns inside the window.
+    const int mid_first = line.first == line.i0 ? line.first + 1 : line.first;
+    const int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
+
+    if (s.steep)
+    {
+        const ptrdiff_t pitch = video.pitch;
+        auto cross = [&](Pixel *row, blend_memo_t<D> *blend) {
+            row[ib] = BlendOver(blend[0], row[ib]);
+            for (int m = solid_lo; m <= solid_hi; m++)
+            {
+                row[m] = solid;
+            }
+            if (last_in)
+            {
+                row[ib + w] = BlendOver(blend[1], row[ib + w]);
+            }
+        };
+        if (line.first == line.i0)
+        {
+            cross(D::Frame() + At(0, line.i0), end0);
+        }
+        Pixel *row = D::Frame() + At(0, mid_first);
+        for (int y = mid_first; y <= mid_last; y++, row += pitch)
+        {
+            cross(row, middle);
+        }
+        if (line.last == line.i1)
+        {
+            cross(D::Frame() + At(0, line.i1), end1);
+        }
+        return;
+    }
+
+    auto blend_row = [&](int y, int which) {
+        Pixel *row = D::Frame() + At(0, y);
+        if (line.first == line.i0)
+        {
+            row[line.i0] = BlendOver(end0[which], row[line.i0]);
+        }
+        blend_memo_t<D> &blend = middle[which];
+        for (int x = mid_first; x <= mid_last; x++)
+        {
+            row[x] = BlendOver(blend, row[x]);
+        }
+        if (line.last == line.i1)
+        {
+            row[line.i1] = BlendOver(end1[which], row[line.i1]);
+        }
+    };
+    blend_row(ib, 0);
+    for (int y = solid_lo; y <= solid_hi; y++)
+    {
+        D::Run(D::Frame() + At(line.first, y), line.last - line.first + 1, solid);
+    }
+    if (last_in)
+    {
+        blend_row(ib + w, 1);
+    }
+}
+
+// The smooth line at one depth.
+template <typename D>
+static void SmoothLine(const frameline_t *l, int color)
+{
+    const SmoothSetup s = SetUpSmooth(l);
+    const AxisWindow win = WindowOf(s.steep);
+    blend_memo_t<D> blend0 = BlendMemo<D>(color, 0), blend1 = BlendMemo<D>(color, 0);
+    auto column = [&](int main, int ib, int weight0, int weight1) {
+        Reweigh(blend0, weight0);
+        Reweigh(blend1, weight1);
+        CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
+    };
+    auto straight = [&](const straight_t &line) { StraightLine<D>(s, line, color); };
+    WalkColumns(s, column, straight);
+}
+
+// The line through a cross-section drawer put in the depth table by anyone
+// else, one call per column.
+static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
+{
+    const SmoothSetup s = SetUpSmooth(l);
+    const AxisWindow win = WindowOf(s.steep);
+    auto column = [&](int main, int ib, int weight0, int weight1) {
+        put(s.steep, main, ib, s.w, weight0, weight1, color, win.minor_lo, win.minor_hi);
+    };
+    auto straight = [&](const straight_t &line) {
+        for (int i = line.first; i <= line.last; i++)
+        {
+            const int *weights = i == line.i0 ? line.end0 : i == line.i1 ? line.end1 : line.middle;
+            column(i, line.ib, weights[0], weights[1]);
+        }
+    };
+    WalkColumns(s, column, straight);
+}
+
 void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
     if (PutSmooth == PutSmooth32)
     {
-        SmoothLine(l, color, [](auto... a) { PutSmoothTrue(a...); });
+        SmoothLine<TruePixels>(l, color);
     }
     else if (PutSmooth == PutSmooth8)
     {
-        SmoothLine(l, color, [](auto... a) { PutSmoothIndexed(a...); });
+        SmoothLine<IndexedPixels>(l, color);
     }
     else
     {
-        SmoothLine(l, color, PutSmooth);
+        SmoothLineVia(l, color, PutSmooth);
     }
 }
 

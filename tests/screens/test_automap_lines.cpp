@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "render/r_main.h"
 #include "screens/am_map.h"
 #include "state/d_state.h"
+#include "state/v_palette.h"
 #include "state/v_screen.h"
 #include "support/automap_fixture.h"
 #include "render/r_settings.h"
@@ -42,6 +45,14 @@ amline_t Line(int x1, int y1, int x2, int y2)
 {
     return {{int64_t(x1) * 65536, int64_t(y1) * 65536}, {int64_t(x2) * 65536, int64_t(y2) * 65536}};
 }
+
+// A frame of the given height with rows extra_pitch pixels wider, and the
+// automap window x, y, w, h in it.
+struct WindowCase
+{
+    int height, extra_pitch;
+    int x, y, w, h;
+};
 
 struct AutomapLines : ::testing::Test
 {
@@ -145,18 +156,13 @@ TEST_F(AutomapLines, LineAcrossTheTopOfALowWindowIsCutAtItsTopRow)
 // 8-bit and the true-colour frames agree pixel for pixel.
 TEST_F(AutomapLines, RandomLinesStayInTheWindowAndAgreeAcrossDepths)
 {
-    struct Case
-    {
-        int height, extra_pitch;
-        int x, y, w, h;
-    };
-    const Case cases[] = {
+    const WindowCase cases[] = {
         {400, 0, 0, 0, 640, 400},
         {480, 64, 37, 51, 201, 97},
         {800, 0, 0, 700, 96, 100},
         {800, 16, -96, 0, 96, 96}, // x < 0: from the right edge
     };
-    for (const Case &c : cases)
+    for (const WindowCase &c : cases)
     {
         for (bool smooth : {false, true})
         {
@@ -193,6 +199,164 @@ TEST_F(AutomapLines, RandomLinesStayInTheWindowAndAgreeAcrossDepths)
                 for (size_t i = 0; i < pix8.size(); i++)
                 {
                     ASSERT_EQ(f32.buf32[i], f32.colors[pix8[i]]) << "pixel " << i << " thickness " << t;
+                }
+            }
+        }
+    }
+}
+
+// The smooth line drawn the plain way, one column at a time through the
+// one-pixel primitives, with the same single-precision steps.
+void PlainSmoothColumn(bool steep, int main, int ib, int w, float v0, float v1, int color)
+{
+    const int main_lo = steep ? f_y : f_x, main_hi = steep ? f_y + f_h : f_x + f_w;
+    const int minor_lo = steep ? f_x : f_y, minor_hi = steep ? f_x + f_w : f_y + f_h;
+    if (main < main_lo || main >= main_hi || ib < minor_lo || ib >= minor_hi)
+    {
+        return;
+    }
+    auto weight = [](float value) { return std::clamp(int(value * 64), 0, 64); };
+    auto put = [&](int minor, int blend) {
+        if (minor < minor_lo || minor >= minor_hi)
+        {
+            return;
+        }
+        const int x = steep ? minor : main, y = steep ? main : minor;
+        if (blend < 0)
+        {
+            PutDot(x, y, color);
+        }
+        else
+        {
+            PutWuDot(x, y, color, blend);
+        }
+    };
+    put(ib, weight(v0));
+    for (int m = ib + 1; m <= ib + w - 1; m++)
+    {
+        put(m, -1);
+    }
+    put(ib + w, weight(v1));
+}
+
+void PlainSmoothLine(const frameline_t *l, int color)
+{
+    const bool steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
+    float p0 = float(steep ? l->a.y : l->a.x), q0 = float(steep ? l->a.x : l->a.y);
+    float p1 = float(steep ? l->b.y : l->b.x), q1 = float(steep ? l->b.x : l->b.y);
+    if (p1 < p0)
+    {
+        std::swap(p0, p1);
+        std::swap(q0, q1);
+    }
+    const float dp = p1 - p0, dq = q1 - q0;
+    const float g = dp == 0.0f ? 1.0f : dq / dp;
+    const float k = dp == 0.0f ? 1.4142135f : std::sqrt(g * g + 1.0f);
+    const int w = int(float(thickness) * k);
+    const float o = (float(thickness) * k - 1.0f) * 0.5f;
+
+    const int i0 = int(p0);
+    const float gap0 = 1.0f - ((p0 + 0.5f) - float(i0));
+    const float e0 = (float(i0) - p0) * g + (q0 - o);
+    int ib = int(std::floor(e0));
+    float f = e0 - float(ib);
+    PlainSmoothColumn(steep, i0, ib, w, (1.0f - f) * gap0, gap0 * f, color);
+    float t = e0 + g;
+
+    const int i1 = int(p1);
+    const float gap1 = 1.0f - ((p1 + 0.5f) - float(i1));
+    const float e1 = (q1 - o) + (float(i1) - p1) * g;
+    ib = int(std::floor(e1));
+    f = e1 - float(ib);
+    PlainSmoothColumn(steep, i1, ib, w, (1.0f - f) * gap1, gap1 * f, color);
+
+    for (int i = i0 + 1; i < i1; i++)
+    {
+        ib = int(std::floor(t));
+        f = t - float(ib);
+        PlainSmoothColumn(steep, i, ib, w, 1.0f - f, f, color);
+        t += g;
+    }
+}
+
+// A cross-section drawer of the depth reached through the pointer, as one
+// put in the depth table by someone else would be.
+void ForwardedSmooth(bool steep, int main, int ib, int w, int weight0, int weight1, int color, int lo, int hi)
+{
+    (truecolor_rendering ? PutSmooth32 : PutSmooth8)(steep, main, ib, w, weight0, weight1, color, lo, hi);
+}
+
+// The smooth drawer's row runs, remembered blends and straight-line
+// shortcuts against the plain per-pixel drawing: random lines (half of them
+// along an axis, overlapping, reaching past the window) over a frame of
+// random pixels, at thicknesses 1-6, both depths, and through the depth's
+// own and a forwarded cross-section drawer, give the same frame.
+TEST_F(AutomapLines, SmoothDrawerEqualsThePlainPerPixelDrawing)
+{
+    const WindowCase cases[] = {
+        {400, 0, 0, 0, 640, 400},
+        {480, 64, 37, 51, 201, 97},
+        {800, 16, 300, 20, 96, 700},
+    };
+    const am_smooth_t saved_smooth = PutSmooth;
+    for (const WindowCase &c : cases)
+    {
+        for (bool tc : {false, true})
+        {
+            for (int t = 1; t <= 6; t++)
+            {
+                // Draws the same lines over the same random frame.
+                auto draw = [&](AutomapFrame &frame, auto drawer) {
+                    std::mt19937 rng(977 + t);
+                    std::uniform_int_distribution<int> index(0, 255);
+                    if (tc)
+                    {
+                        for (pixel32_t &p : frame.buf32)
+                            p = frame.colors[index(rng)];
+                    }
+                    else
+                    {
+                        for (byte &p : frame.buf8)
+                            p = byte(index(rng));
+                    }
+                    SetWindow(c.x, c.y, c.w, c.h);
+                    thickness = t;
+                    std::uniform_int_distribution<int> px(c.x - 8, c.x + c.w + 8), py(c.y - 8, c.y + c.h + 8),
+                        kind(0, 5), near(-2, 2);
+                    for (int i = 0; i < 400; i++)
+                    {
+                        frameline_t l = {{px(rng), py(rng)}, {px(rng), py(rng)}};
+                        switch (kind(rng))
+                        {
+                        case 0: // horizontal
+                            l.b.y = l.a.y;
+                            break;
+                        case 1: // vertical
+                            l.b.x = l.a.x;
+                            break;
+                        case 2: // one pixel off an axis
+                            l.b.y = l.a.y + near(rng);
+                            break;
+                        case 3: // a point
+                            l.b = l.a;
+                            break;
+                        default:
+                            break;
+                        }
+                        drawer(&l, index(rng));
+                    }
+                };
+                AutomapFrame plain(c.height, 0, tc, c.extra_pitch, 64);
+                draw(plain, PlainSmoothLine);
+                for (const am_smooth_t smooth : {tc ? PutSmooth32 : PutSmooth8, ForwardedSmooth})
+                {
+                    AutomapFrame fast(c.height, 0, tc, c.extra_pitch, 64);
+                    PutSmooth = smooth;
+                    draw(fast, AM_drawFline_Smooth);
+                    PutSmooth = saved_smooth;
+                    const bool same = tc ? fast.buf32 == plain.buf32 : fast.buf8 == plain.buf8;
+                    ASSERT_TRUE(same) << "height " << c.height << (tc ? " true colour" : " 8-bit") << " thickness "
+                                      << t << (smooth == ForwardedSmooth ? " forwarded" : "");
                 }
             }
         }
