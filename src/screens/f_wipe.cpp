@@ -11,6 +11,7 @@
 #include "screens/f_wipe_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -314,6 +315,26 @@ void RevealBlock(T *progress, const T *end, int width, int vx, int vy)
     CopyRows(progress + at, size_t(width), end + at, size_t(width), size_t(x2 - x1 + 1), y2 - y1 + 1);
 }
 
+// The virtual pixels one fizzle pass reveals, a bit each.  The sequence
+// picks them all over the screen; they are copied afterwards in the order
+// of the screen's rows, which reads the captured screens front to back.
+uint64_t fizzle_pass[SCREENHEIGHT][MAX_BASE_WIDTH / 64 + 1];
+
+template <typename T>
+void RevealPass(T *progress, const T *end, int width)
+{
+    for (int vy = 0; vy < SCREENHEIGHT; vy++)
+    {
+        for (int word = 0; word <= MAX_BASE_WIDTH / 64; word++)
+        {
+            for (uint64_t bits = fizzle_pass[vy][word]; bits; bits &= bits - 1)
+            {
+                RevealBlock(progress, end, width, word * 64 + std::countr_zero(bits), vy);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int wipe_NOP(int, int, int tics)
@@ -548,6 +569,7 @@ int wipe_doFizzle(int width, int height, int tics)
     unsigned v = unsigned(lastrndval);
     int counted = 0;
     int finished = 0;
+    std::memset(fizzle_pass, 0, sizeof(fizzle_pass));
     for (;;)
     {
         const int x = int(v >> rndbits_y);
@@ -555,17 +577,7 @@ int wipe_doFizzle(int width, int height, int tics)
         const unsigned next = (v & 1) ? v >> 1 : (v >> 1) ^ unsigned(rndmask);
         if (x < video.base_width && y < SCREENHEIGHT)
         {
-            if (truecolor_rendering)
-            {
-                if (wipe_scr32_start && wipe_scr32_end)
-                {
-                    RevealBlock(wipe_scr32_start, wipe_scr32_end, width, x, y);
-                }
-            }
-            else if (wipe_scr_start && wipe_scr_end)
-            {
-                RevealBlock(wipe_scr_start, wipe_scr_end, width, x, y);
-            }
+            fizzle_pass[y][x >> 6] |= uint64_t(1) << (x & 63);
             counted++;
         }
         v = next;
@@ -580,6 +592,17 @@ int wipe_doFizzle(int width, int height, int tics)
         }
     }
     lastrndval = int(v);
+    if (truecolor_rendering)
+    {
+        if (wipe_scr32_start && wipe_scr32_end)
+        {
+            RevealPass(wipe_scr32_start, wipe_scr32_end, width);
+        }
+    }
+    else if (wipe_scr_start && wipe_scr_end)
+    {
+        RevealPass(wipe_scr_start, wipe_scr_end, width);
+    }
     PutStart(width, height);
     return finished;
 }
