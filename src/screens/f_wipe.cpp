@@ -174,8 +174,31 @@ void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int h
     for (int y0 = 0; y0 < height; y0 += MELT_BAND)
     {
         const int y1 = std::min(height, y0 + MELT_BAND);
+        // Neighbouring spans that show the end screen on all rows of the
+        // band are copied as one run, x1 .. x2 - 1 (empty when equal).
+        int run_x1 = 0, run_x2 = 0;
+        auto flush_run = [&] {
+            if (run_x1 < run_x2)
+            {
+                const size_t at = size_t(run_x1);
+                CopyRows(frame + size_t(y0) * pitch + at, pitch, end + size_t(y0) * w + at, w,
+                         size_t(run_x2 - run_x1), y1 - y0);
+            }
+            run_x1 = run_x2 = 0;
+        };
         for (const melt_span_t &span : melt_spans)
         {
+            if (span.shift == END_SHOWS || span.shift >= y1)
+            {
+                if (run_x2 != span.x1)
+                {
+                    flush_run();
+                    run_x1 = span.x1;
+                }
+                run_x2 = span.x2;
+                continue;
+            }
+            flush_run();
             const size_t n = size_t(span.x2 - span.x1);
             T *to = frame + size_t(y0) * pitch + size_t(span.x1);
             if (span.shift == DARK)
@@ -186,14 +209,13 @@ void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int h
                 }
                 continue;
             }
-            const int split = span.shift == END_SHOWS ? y1 : std::clamp(span.shift, y0, y1);
+            // Rows from the shift on (within the band) show the start screen.
+            const int split = std::max(span.shift, y0);
             CopyRows(to, pitch, end + size_t(y0) * w + size_t(span.x1), w, n, split - y0);
-            if (split < y1)
-            {
-                CopyRows(frame + size_t(split) * pitch + size_t(span.x1), pitch,
-                         start + size_t(split - span.shift) * w + size_t(span.x1), w, n, y1 - split);
-            }
+            CopyRows(frame + size_t(split) * pitch + size_t(span.x1), pitch,
+                     start + size_t(split - span.shift) * w + size_t(span.x1), w, n, y1 - split);
         }
+        flush_run();
     }
 }
 
