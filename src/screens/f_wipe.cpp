@@ -8,9 +8,12 @@
 // into a streaming texture (whose memory is write-only) wipes the same way.
 
 #include "screens/f_wipe.h"
+#include "screens/f_wipe_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/m_random.h"
@@ -110,7 +113,56 @@ struct melt_span_t
 };
 std::vector<melt_span_t> melt_spans;
 
-// Row by row, each span copied whole from the start or the end screen.
+// Copies rows of n pixels, the rows of each side their own pitch apart.
+// The melt and the fizzle copy many short runs of one length (a melt
+// column, a virtual pixel), so the length is settled once per call and runs
+// of up to 64 bytes are two overlapping fixed-size moves.
+template <typename T>
+void CopyRows(T *to, size_t to_pitch, const T *from, size_t from_pitch, size_t n, int rows)
+{
+    auto *d = reinterpret_cast<byte *>(to);
+    auto *s = reinterpret_cast<const byte *>(from);
+    const size_t bytes = sizeof(T) * n, dp = sizeof(T) * to_pitch, sp = sizeof(T) * from_pitch;
+    auto each_row = [&](auto copy) {
+        for (int y = 0; y < rows; y++, d += dp, s += sp)
+        {
+            copy();
+        }
+    };
+    auto pair = [&](auto width) {
+        constexpr size_t k = decltype(width)::value;
+        each_row([&] {
+            std::memcpy(d, s, k);
+            std::memcpy(d + bytes - k, s + bytes - k, k);
+        });
+    };
+    if (bytes > 64 || bytes < 4)
+    {
+        each_row([&] { std::memcpy(d, s, bytes); });
+    }
+    else if (bytes > 32)
+    {
+        pair(std::integral_constant<size_t, 32>());
+    }
+    else if (bytes > 16)
+    {
+        pair(std::integral_constant<size_t, 16>());
+    }
+    else if (bytes >= 8)
+    {
+        pair(std::integral_constant<size_t, 8>());
+    }
+    else
+    {
+        pair(std::integral_constant<size_t, 4>());
+    }
+}
+
+// Band by band of rows, each span's rows above its shift from the end
+// screen and the rest from the start screen slid down (a band of rows stays
+// in cache while its spans are copied).
+constexpr int MELT_BAND = 16;
+
 template <typename T>
 void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int height)
 {
@@ -118,35 +170,63 @@ void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int h
     {
         return;
     }
-    for (int y = 0; y < height; y++)
+    const size_t pitch = size_t(video.pitch), w = size_t(width);
+    for (int y0 = 0; y0 < height; y0 += MELT_BAND)
     {
-        T *row = frame + size_t(y) * size_t(video.pitch);
-        const T *end_row = end + size_t(y) * size_t(width);
+        const int y1 = std::min(height, y0 + MELT_BAND);
+        // Neighbouring spans that show the end screen on all rows of the
+        // band are copied as one run, x1 .. x2 - 1 (empty when equal).
+        int run_x1 = 0, run_x2 = 0;
+        auto flush_run = [&] {
+            if (run_x1 < run_x2)
+            {
+                const size_t at = size_t(run_x1);
+                CopyRows(frame + size_t(y0) * pitch + at, pitch, end + size_t(y0) * w + at, w,
+                         size_t(run_x2 - run_x1), y1 - y0);
+            }
+            run_x1 = run_x2 = 0;
+        };
         for (const melt_span_t &span : melt_spans)
         {
+            if (span.shift == END_SHOWS || span.shift >= y1)
+            {
+                if (run_x2 != span.x1)
+                {
+                    flush_run();
+                    run_x1 = span.x1;
+                }
+                run_x2 = span.x2;
+                continue;
+            }
+            flush_run();
             const size_t n = size_t(span.x2 - span.x1);
-            T *to = row + span.x1;
+            T *to = frame + size_t(y0) * pitch + size_t(span.x1);
             if (span.shift == DARK)
             {
-                std::fill_n(to, n, dark);
+                for (int y = y0; y < y1; y++, to += pitch)
+                {
+                    std::fill_n(to, n, dark);
+                }
+                continue;
             }
-            else if (span.shift == END_SHOWS || y < span.shift)
-            {
-                std::memcpy(to, end_row + span.x1, sizeof(T) * n);
-            }
-            else
-            {
-                std::memcpy(to, start + size_t(y - span.shift) * size_t(width) + size_t(span.x1), sizeof(T) * n);
-            }
+            // Rows from the shift on (within the band) show the start screen.
+            const int split = std::max(span.shift, y0);
+            CopyRows(to, pitch, end + size_t(y0) * w + size_t(span.x1), w, n, split - y0);
+            CopyRows(frame + size_t(split) * pitch + size_t(span.x1), pitch,
+                     start + size_t(split - span.shift) * w + size_t(span.x1), w, n, y1 - split);
         }
+        flush_run();
     }
 }
 
 // The blend of every start and end palette index at one weight, made once
-// per pass so that each pixel costs one lookup.
+// per pass so that each pixel costs one lookup: an index in 8-bit mode, the
+// finished pixel (at [start << 8 | end]) in true colour.
 byte blend_table[256][256];
+pixel32_t blend_pixels[256 * 256];
 
-void MakeBlendTable(int t)
+template <typename Store>
+void MakeBlend(int t, Store store)
 {
     const uint32_t *from = Col2RGB8[64 - t];
     const uint32_t *to = Col2RGB8[t];
@@ -156,7 +236,7 @@ void MakeBlendTable(int t)
         for (int e = 0; e < 256; e++)
         {
             const uint32_t sum = (from[s] + to[e]) | 0x1F07C1Fu;
-            blend_table[s][e] = rgb32k[sum & (sum >> 15)];
+            store(s, e, rgb32k[sum & (sum >> 15)]);
         }
     }
 }
@@ -177,15 +257,68 @@ void Crossfade8(byte *frame, const byte *start, const byte *end, int width, int 
 
 void Crossfade32(pixel32_t *frame, const pixel32_t *start, const pixel32_t *end, int width, int height)
 {
+    const wipe_rows_t *rows = wipe_Rows();
     for (int y = 0; y < height; y++)
     {
-        pixel32_t *row = frame + size_t(y) * size_t(video.pitch);
-        const pixel32_t *s = start + size_t(y) * size_t(width);
-        const pixel32_t *e = end + size_t(y) * size_t(width);
-        for (int x = 0; x < width; x++)
+        const size_t at = size_t(y) * size_t(width);
+        rows->pairs(frame + size_t(y) * size_t(video.pitch), start + at, end + at, size_t(width), blend_pixels);
+    }
+}
+
+// Puts a screen into the frame darkened by the shade, in one pass: the same
+// pixels as putting it and darkening the whole virtual screen with
+// V_ShadeRect, which covers the frame and draws where the wipe draws.
+// Should the drawing target or the covered area ever differ, it does just
+// that instead.
+void PutShaded(bool end, int width, int height, int shade)
+{
+    v_area_t area;
+    const bool whole = V_ClipArea(0, 0, video.base_width, SCREENHEIGHT, &area) && area.x1 == 0 &&
+                       area.y1 == 0 && area.x2 == width - 1 && area.y2 == height - 1 && linesize == video.pitch;
+    if (truecolor_rendering)
+    {
+        const pixel32_t *light = V_ShadeMap32(shade);
+        const pixel32_t *from = end ? wipe_scr32_end : wipe_scr32_start;
+        if (whole && light && wipe_scr32 && from && dest_screen32 == wipe_scr32)
         {
-            row[x] = palcolors[blend_table[s[x] >> 24][e[x] >> 24]];
+            const wipe_rows_t *rows = wipe_Rows();
+            for (int y = 0; y < height; y++)
+            {
+                rows->singles(wipe_scr32 + size_t(y) * size_t(video.pitch), from + size_t(y) * size_t(width),
+                              size_t(width), light);
+            }
+            return;
         }
+    }
+    else
+    {
+        const byte *map = V_ShadeMap8(shade);
+        const byte *from = end ? wipe_scr_end : wipe_scr_start;
+        if (whole && map && wipe_scr && from && dest_screen == wipe_scr)
+        {
+            for (int y = 0; y < height; y++)
+            {
+                byte *row = wipe_scr + size_t(y) * size_t(video.pitch);
+                const byte *src = from + size_t(y) * size_t(width);
+                for (int x = 0; x < width; x++)
+                {
+                    row[x] = map[src[x]];
+                }
+            }
+            return;
+        }
+    }
+    if (end)
+    {
+        PutEnd(width, height);
+    }
+    else
+    {
+        PutStart(width, height);
+    }
+    if (V_ShadeRect)
+    {
+        V_ShadeRect(0, 0, video.base_width, SCREENHEIGHT, shade);
     }
 }
 
@@ -196,14 +329,31 @@ void RevealBlock(T *progress, const T *end, int width, int vx, int vy)
 {
     const int x1 = x1lookup[vx], x2 = std::min(x2lookup[vx], width - 1);
     const int y1 = y1lookup[vy], y2 = std::min(y2lookup[vy], video.height - 1);
-    if (x2 < x1)
+    if (x2 < x1 || y2 < y1)
     {
         return;
     }
-    for (int y = y1; y <= y2; y++)
+    const size_t at = size_t(y1) * size_t(width) + size_t(x1);
+    CopyRows(progress + at, size_t(width), end + at, size_t(width), size_t(x2 - x1 + 1), y2 - y1 + 1);
+}
+
+// The virtual pixels one fizzle pass reveals, a bit each.  The sequence
+// picks them all over the screen; they are copied afterwards in the order
+// of the screen's rows, which reads the captured screens front to back.
+uint64_t fizzle_pass[SCREENHEIGHT][MAX_BASE_WIDTH / 64 + 1];
+
+template <typename T>
+void RevealPass(T *progress, const T *end, int width)
+{
+    for (int vy = 0; vy < SCREENHEIGHT; vy++)
     {
-        const size_t at = size_t(y) * size_t(width) + size_t(x1);
-        std::memcpy(progress + at, end + at, sizeof(T) * size_t(x2 - x1 + 1));
+        for (int word = 0; word <= MAX_BASE_WIDTH / 64; word++)
+        {
+            for (uint64_t bits = fizzle_pass[vy][word]; bits; bits &= bits - 1)
+            {
+                RevealBlock(progress, end, width, word * 64 + std::countr_zero(bits), vy);
+            }
+        }
     }
 }
 
@@ -384,16 +534,18 @@ int wipe_doCrossfade(int width, int height, int tics)
     {
         return 0;
     }
-    MakeBlendTable(std::clamp(fade_tick, 0, 64));
+    const int t = std::clamp(fade_tick, 0, 64);
     if (truecolor_rendering)
     {
         if (wipe_scr32 && wipe_scr32_start && wipe_scr32_end && palcolors)
         {
+            MakeBlend(t, [](int s, int e, byte index) { blend_pixels[(s << 8) | e] = palcolors[index]; });
             Crossfade32(wipe_scr32, wipe_scr32_start, wipe_scr32_end, width, height);
         }
     }
     else if (wipe_scr && wipe_scr_start && wipe_scr_end)
     {
+        MakeBlend(t, [](int s, int e, byte index) { blend_table[s][e] = index; });
         Crossfade8(wipe_scr, wipe_scr_start, wipe_scr_end, width, height);
     }
     fade_tick += 2 * wipe_Scale(tics);
@@ -439,6 +591,7 @@ int wipe_doFizzle(int width, int height, int tics)
     unsigned v = unsigned(lastrndval);
     int counted = 0;
     int finished = 0;
+    std::memset(fizzle_pass, 0, sizeof(fizzle_pass));
     for (;;)
     {
         const int x = int(v >> rndbits_y);
@@ -446,17 +599,7 @@ int wipe_doFizzle(int width, int height, int tics)
         const unsigned next = (v & 1) ? v >> 1 : (v >> 1) ^ unsigned(rndmask);
         if (x < video.base_width && y < SCREENHEIGHT)
         {
-            if (truecolor_rendering)
-            {
-                if (wipe_scr32_start && wipe_scr32_end)
-                {
-                    RevealBlock(wipe_scr32_start, wipe_scr32_end, width, x, y);
-                }
-            }
-            else if (wipe_scr_start && wipe_scr_end)
-            {
-                RevealBlock(wipe_scr_start, wipe_scr_end, width, x, y);
-            }
+            fizzle_pass[y][x >> 6] |= uint64_t(1) << (x & 63);
             counted++;
         }
         v = next;
@@ -471,6 +614,17 @@ int wipe_doFizzle(int width, int height, int tics)
         }
     }
     lastrndval = int(v);
+    if (truecolor_rendering)
+    {
+        if (wipe_scr32_start && wipe_scr32_end)
+        {
+            RevealPass(wipe_scr32_start, wipe_scr32_end, width);
+        }
+    }
+    else if (wipe_scr_start && wipe_scr_end)
+    {
+        RevealPass(wipe_scr_start, wipe_scr_end, width);
+    }
     PutStart(width, height);
     return finished;
 }
@@ -490,18 +644,7 @@ int wipe_doFade(int width, int height, int tics)
         return 0;
     }
     const int step = wipe_Scale(2 * tics);
-    if (fadeIn)
-    {
-        PutEnd(width, height);
-    }
-    else
-    {
-        PutStart(width, height);
-    }
-    if (V_ShadeRect)
-    {
-        V_ShadeRect(0, 0, video.base_width, SCREENHEIGHT, screenshade);
-    }
+    PutShaded(fadeIn != 0, width, height, screenshade);
     if (!fadeIn)
     {
         screenshade += step;

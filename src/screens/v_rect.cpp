@@ -95,26 +95,43 @@ void V_ShadowRect32(int x, int y, int width, int height)
     }
 }
 
+const byte *V_ShadeMap8(int shade)
+{
+    if (colormaps == nullptr || colormaps[0] == nullptr)
+    {
+        return nullptr;
+    }
+    return colormaps[0] + std::clamp(shade, 0, SHADE_LEVELS - 1) * 256;
+}
+
+const pixel32_t *V_ShadeMap32(int shade)
+{
+    if (colormaps32 == nullptr || colormaps32[0] == nullptr)
+    {
+        return nullptr;
+    }
+    return colormaps32[0] + std::clamp(shade, 0, SHADE_LEVELS - 1) * 8 * 256;
+}
+
 void V_ShadeRect8(int x, int y, int width, int height, int shade)
 {
     v_area_t a;
-    if (colormaps == nullptr || colormaps[0] == nullptr || !V_ClipArea(x, y, width, height, &a))
+    const byte *map = V_ShadeMap8(shade);
+    if (map == nullptr || !V_ClipArea(x, y, width, height, &a))
     {
         return;
     }
-    shade = std::clamp(shade, 0, SHADE_LEVELS - 1);
-    RemapArea8(a, colormaps[0] + shade * 256);
+    RemapArea8(a, map);
 }
 
 void V_ShadeRect32(int x, int y, int width, int height, int shade)
 {
     v_area_t a;
-    if (colormaps32 == nullptr || colormaps32[0] == nullptr || !V_ClipArea(x, y, width, height, &a))
+    const pixel32_t *light = V_ShadeMap32(shade);
+    if (light == nullptr || !V_ClipArea(x, y, width, height, &a))
     {
         return;
     }
-    shade = std::clamp(shade, 0, SHADE_LEVELS - 1);
-    const pixel32_t *light = colormaps32[0] + shade * 8 * 256;
     for (int row = a.y1; row <= a.y2; row++)
     {
         pixel32_t *dest = TargetRow(dest_screen32, row);

@@ -103,6 +103,10 @@ void V_ShadowRect8(int x, int y, int width, int height);
 void V_ShadowRect32(int x, int y, int width, int height);
 void V_ShadeRect8(int x, int y, int width, int height, int shade);
 void V_ShadeRect32(int x, int y, int width, int height, int shade);
+// What V_ShadeRect maps each palette index to at a shade (clamped to the
+// light levels): an index, or a finished pixel; null without colormaps.
+const byte *V_ShadeMap8(int shade);
+const pixel32_t *V_ShadeMap32(int shade);
 void V_TileBlock64_8(int y, int width, int height, const byte *flat);
 void V_TileBlock64_32(int y, int width, int height, const byte *flat);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "core/m_random.h"
@@ -186,6 +187,59 @@ TEST_F(Wipe, MeltShiftsColumnsAndDarkensTheLeftoverColumns)
         }
         wipes[WIPE_MELT].exit(video.width, video.height, 1);
         EXPECT_TRUE(frame.Shows([](int, int) { return byte(3); }));
+    }
+}
+
+TEST_F(Wipe, MeltFrameMatchesItsColumnsPixelForPixel)
+{
+    // Random offsets over the whole range at both depths, rows wider than the
+    // frame; every pixel checked against the column it falls in.
+    v_darkest_color = 9;
+    auto start = [](int x, int y) { return byte(16 + (x * 5 + y * 3) % 97); };
+    auto end = [](int x, int y) { return byte(128 + (x * 3 + y * 7) % 101); };
+    std::mt19937 rng(7);
+    for (bool tc : {false, true})
+    {
+        WipeFrame frame(400, 3, tc, 16);
+        frame.SetScreens(start, end);
+        wipes[WIPE_MELT].init(video.width, video.height, 1);
+        for (int i = 0; i < wipe_columns; i++)
+        {
+            curry[i] = prevy[i] = int(rng() % 240) - 20;
+        }
+        curry[3] = curry[4] = curry[5] = prevy[3] = prevy[4] = prevy[5] = 200;
+        wipe_renderMelt(video.width, video.height, 0);
+        const int a = video.width * 100 / wipe_columns;
+        int wrong = 0;
+        for (int x = 0; x < video.width; x++)
+        {
+            const int k = std::min(x * 100 / a, wipe_columns);
+            const int col = (k + 1) * a / 100 <= x ? k + 1 : k;
+            for (int y = 0; y < video.height; y++)
+            {
+                int want;
+                if (col >= wipe_columns)
+                {
+                    want = 9;
+                }
+                else if (curry[col] < 0)
+                {
+                    want = start(x, y);
+                }
+                else if (curry[col] >= 200)
+                {
+                    want = end(x, y);
+                }
+                else
+                {
+                    const int shift = video.height / 2 * curry[col] / 100;
+                    want = y < shift ? end(x, y) : start(x, y - shift);
+                }
+                wrong += frame.Index(x, y) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << (tc ? "true colour" : "8-bit");
+        wipes[WIPE_MELT].exit(video.width, video.height, 1);
     }
 }
 

@@ -1,0 +1,59 @@
+// The wider wipe row kernels give the plain kernels' pixels: random pixels
+// and tables, row lengths around the vector widths so that every tail runs.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "screens/f_wipe_rows.h"
+
+namespace
+{
+
+TEST(WipeRows, WiderKernelsMatchThePlainOnes)
+{
+    std::mt19937 rng(45);
+    std::vector<pixel32_t> high(300), low(300), table(65536);
+    for (auto *v : {&high, &low, &table})
+    {
+        for (pixel32_t &p : *v)
+        {
+            p = pixel32_t(rng());
+        }
+    }
+    struct Kernels
+    {
+        const char *name;
+        const wipe_rows_t *rows;
+    };
+    const Kernels wider[] = {{"avx2", wipe_RowsAvx2()}, {"avx512", wipe_RowsAvx512()}};
+    int checked = 0;
+    for (const Kernels &k : wider)
+    {
+        if (!k.rows)
+        {
+            continue;
+        }
+        checked++;
+        for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(15), size_t(16), size_t(17),
+                         size_t(33), size_t(300)})
+        {
+            SCOPED_TRACE(std::string(k.name) + " n " + std::to_string(n));
+            std::vector<pixel32_t> want(n + 1, 0xDEADBEEF), got(n + 1, 0xDEADBEEF);
+            wipe_rows_plain.pairs(want.data(), high.data(), low.data(), n, table.data());
+            k.rows->pairs(got.data(), high.data(), low.data(), n, table.data());
+            EXPECT_EQ(got, want);
+            // The single lookups read the first 256 entries only.
+            wipe_rows_plain.singles(want.data(), high.data(), n, table.data() + 65280);
+            k.rows->singles(got.data(), high.data(), n, table.data() + 65280);
+            EXPECT_EQ(got, want);
+        }
+    }
+    if (checked == 0)
+    {
+        GTEST_SKIP() << "this CPU runs the plain kernels only";
+    }
+}
+
+} // namespace
