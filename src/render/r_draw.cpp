@@ -88,6 +88,29 @@ inline int32_t StartFrac(void)
     return (int32_t)((uint32_t)dc_texturemid + (uint32_t)(dc_yl - centery) * (uint32_t)dc_iscale);
 }
 
+// The texture row count rows further down a run over a texture of height
+// rows, as count steps of the drawing loop leave it.
+inline int32_t Advance(int32_t frac, fixed_t step, int height, int count)
+{
+    if (!(height & (height - 1)))
+    {
+        return (int32_t)((uint32_t)frac + (uint32_t)step * (uint32_t)count);
+    }
+    const int32_t heightmask = height << FRACBITS;
+    if (heightmask <= (1 << 30) && step > -heightmask && step < heightmask && frac >= 0 && frac < heightmask)
+    {
+        // Each step then wraps once at most: the whole advance is one
+        // remainder.
+        const int64_t f = ((int64_t)frac + (int64_t)step * count) % heightmask;
+        return (int32_t)(f < 0 ? f + heightmask : f);
+    }
+    while (count--)
+    {
+        frac = Step(frac, step, heightmask);
+    }
+    return frac;
+}
+
 // The plain, translucent, translated and translucent-translated families:
 // one run of a column, with the member's pixel rule, taken from the drawing
 // state when it is made and drawn in one go or a few rows at a time (the
@@ -270,6 +293,29 @@ struct SkyRun
         }
     }
 
+    // Leaves the next count rows to another drawer (SkyRows): the run
+    // carries on below them.
+    void Skip(int count)
+    {
+        dest += (ptrdiff_t)count * pitch;
+        for (int *rows : {&fill_rows, &twice_rows, &once_rows})
+        {
+            const int n = std::min(*rows, count);
+            *rows -= n;
+            count -= n;
+        }
+        frac = Advance(frac, step, height, count);
+    }
+
+    // Whether run other, of the column right of this run's, shares every
+    // row with it: it is then drawn a row at a time with this one.
+    bool RowsMatch(const SkyRun &other) const
+    {
+        return other.dest == dest + 1 && other.pitch == pitch && other.fill_rows == fill_rows &&
+               other.twice_rows == twice_rows && other.once_rows == once_rows && other.lights == lights &&
+               other.height == height && other.step == step && other.frac == frac;
+    }
+
     // The next count rows of the run.
     void Draw(int count)
     {
@@ -317,6 +363,70 @@ struct SkyRun
         frac = f;
     }
 };
+
+// Draws the next count rows of n sky runs of neighbouring columns whose
+// rows match (SkyRun::RowsMatch), a row at a time: the texture row of a
+// frame row is the same in all of them, and the frame row is written left
+// to right.  Every pixel is the one the run would draw; the runs are left
+// below the rows.
+template <typename D>
+void SkyRows(SkyRun<D> *const *runs, int n, int count)
+{
+    constexpr int MAX = 128;
+    typename D::pixel fill[MAX], twice[MAX], once[MAX];
+    const byte *source[MAX];
+    for (int c = 0; c < n; c++)
+    {
+        fill[c] = runs[c]->fill;
+        twice[c] = runs[c]->twice;
+        once[c] = runs[c]->once;
+        source[c] = runs[c]->source;
+    }
+    const SkyRun<D> &first = *runs[0];
+    typename D::pixel *out = first.dest;
+    const ptrdiff_t pitch = first.pitch;
+    int left = count;
+    const auto band = [&](int rows, const typename D::pixel *value) {
+        rows = std::min(rows, left);
+        left -= rows;
+        for (; rows > 0; rows--, out += pitch)
+        {
+            std::copy_n(value, n, out);
+        }
+    };
+    band(first.fill_rows, fill);
+    band(first.twice_rows, twice);
+    band(first.once_rows, once);
+
+    const typename D::pixel *const light = first.lights;
+    const fixed_t delta = first.step;
+    const int height = first.height;
+    int32_t f = first.frac;
+    int last_row = -1; // texture row of the frame row above, in this call
+    for (; left > 0; left--, out += pitch)
+    {
+        const int row = (height & (height - 1)) ? f >> FRACBITS : (f >> FRACBITS) & (height - 1);
+        if (row == last_row)
+        {
+            // A sky stretched over the view repeats its rows.
+            std::copy_n(out - pitch, n, out);
+        }
+        else
+        {
+            for (int c = 0; c < n; c++)
+            {
+                out[c] = light[source[c][row]];
+            }
+            last_row = row;
+        }
+        f = (height & (height - 1)) ? Step(f, delta, height << FRACBITS)
+                                    : (int32_t)((uint32_t)f + (uint32_t)delta);
+    }
+    for (int c = 0; c < n; c++)
+    {
+        runs[c]->Skip(count);
+    }
+}
 
 template <typename D>
 void SkyLoop(void)
@@ -411,6 +521,10 @@ constexpr int QUEUE_BAND = 32;
 struct queued_run_t
 {
     void (*draw)(void *run, int count);
+    // Draws this run's rows down to frame row end, with those of the runs
+    // after it (available in all) that can share them; returns how many
+    // runs it drew (nullptr: the family draws a run at a time).
+    int (*draw_rows)(queued_run_t *runs, int available, int end);
     int y;    // next row of the frame
     int last; // last row of the frame
     alignas(8) unsigned char run[144];
@@ -425,6 +539,41 @@ void DrawQueued(void *run, int count)
     static_cast<R *>(run)->Draw(count);
 }
 
+// The sky runs from runs[0] on whose rows match their left neighbour's,
+// drawn a row at a time (one run alone: as it draws itself).
+template <typename D>
+int DrawQueuedSkyRows(queued_run_t *runs, int available, int end)
+{
+    SkyRun<D> *sky[QUEUE_RUNS];
+    sky[0] = reinterpret_cast<SkyRun<D> *>(runs[0].run);
+    const int stop = std::min(end, runs[0].last);
+    const int count = stop - runs[0].y + 1;
+    int n = 1;
+    while (n < available && runs[n].draw == runs[0].draw && runs[n].y == runs[0].y &&
+           std::min(end, runs[n].last) == stop)
+    {
+        SkyRun<D> *next = reinterpret_cast<SkyRun<D> *>(runs[n].run);
+        if (!sky[n - 1]->RowsMatch(*next))
+        {
+            break;
+        }
+        sky[n++] = next;
+    }
+    if (n == 1)
+    {
+        sky[0]->Draw(count);
+    }
+    else
+    {
+        SkyRows<D>(sky, n, count);
+    }
+    for (int k = 0; k < n; k++)
+    {
+        runs[k].y = stop + 1;
+    }
+    return n;
+}
+
 template <typename R>
 void Enqueue(void)
 {
@@ -433,8 +582,16 @@ void Enqueue(void)
     queued_run_t &q = queue[queued++];
     new (q.run) R();
     q.draw = DrawQueued<R>;
+    q.draw_rows = nullptr;
     q.y = dc_yl;
     q.last = dc_yh;
+}
+
+template <typename D>
+void EnqueueSky(void)
+{
+    Enqueue<SkyRun<D>>();
+    queue[queued - 1].draw_rows = DrawQueuedSkyRows<D>;
 }
 
 template <typename D, typename L, bool translated, bool translucent>
@@ -480,8 +637,8 @@ const queueable_t queueable[] = {
     KV_FAMILIES(Depth32, DitheredColumnLight<Depth32>, Dithered32),
     KV_FAMILIES(Depth8, PlainColumnLight<Depth8>, 8),
     KV_FAMILIES(Depth8, DitheredColumnLight<Depth8>, Dithered8),
-    {DrawSkyColumn32, Enqueue<SkyRun<Depth32>>},
-    {DrawSkyColumn8, Enqueue<SkyRun<Depth8>>},
+    {DrawSkyColumn32, EnqueueSky<Depth32>},
+    {DrawSkyColumn8, EnqueueSky<Depth8>},
 };
 
 #undef KV_FAMILIES
@@ -550,8 +707,13 @@ void R_FlushColumns(void)
                 continue;
             }
             const int rows = std::min(end, q.last) - q.y + 1;
-            q.draw(q.run, rows);
-            q.y += rows;
+            if (q.draw_rows == nullptr)
+            {
+                q.draw(q.run, rows);
+                q.y += rows;
+                continue;
+            }
+            i += q.draw_rows(&q, queued - i, end) - 1;
         }
     }
     queued = 0;
