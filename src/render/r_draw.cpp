@@ -174,19 +174,17 @@ struct ColumnRun
 
     // Whether other, the run of the column right of this one, lights and
     // steps its next count rows as this one does, so that both are drawn a
-    // row at a time (opaque runs lit from one row alone, a texture
-    // stretched).  A post of a
-    // masked column (no wrap) may start at another texel row: its frac
-    // then keeps the same fraction, and neither frac leaves its range.
+    // row at a time.  Only opaque posts of masked columns (sprites, masked
+    // middle textures: no wrap) lit from one row and stretched to two rows
+    // a texel or more gain: their rows repeat, and neighbouring columns of
+    // a sprite share their scale.  A post may start at another texel row:
+    // its frac keeps the same fraction, and neither frac leaves its range.
     bool RowsMatch(const ColumnRun &other, int count) const
     {
         if constexpr (translucent || bright || !std::is_same_v<L, PlainColumnLight<D>>)
         {
             return false;
         }
-        // Only posts of masked columns (sprites, masked middle textures)
-        // stretched to two rows a texel or more gain: their rows repeat, and
-        // neighbouring columns of a sprite share their scale.
         if (height != 0 || step <= 0 || step > FRACUNIT / 2)
         {
             return false;
@@ -195,10 +193,6 @@ struct ColumnRun
             other.light.Lit(0) != light.Lit(0) || (translated && other.translation != translation))
         {
             return false;
-        }
-        if (height != 0)
-        {
-            return other.frac == frac;
         }
         const auto stays = [&](int32_t f) {
             const int64_t end = (int64_t)f + (int64_t)step * (count - 1);
@@ -227,14 +221,11 @@ struct ColumnRun
         const typename D::pixel *const lit = first.light.Lit(0);
         const byte *const table = first.translation;
         const fixed_t delta = first.step;
-        const int32_t heightmask = first.height << FRACBITS;
-        const bool wraps = first.height & (first.height - 1);
-        const int mask = first.height - 1;
         int32_t f = first.frac;
         int last_texel = INT_MIN;
         for (int r = 0; r < count; r++, out += stride)
         {
-            const int texel = wraps ? f >> FRACBITS : (f >> FRACBITS) & mask;
+            const int texel = f >> FRACBITS;
             if (texel == last_texel)
             {
                 CopyRow(out, out - stride, n);
@@ -248,7 +239,7 @@ struct ColumnRun
                 }
                 last_texel = texel;
             }
-            f = wraps ? Step(f, delta, heightmask) : (int32_t)((uint32_t)f + (uint32_t)delta);
+            f = (int32_t)((uint32_t)f + (uint32_t)delta);
         }
         for (int c = 0; c < n; c++)
         {
@@ -431,9 +422,9 @@ struct SkyRun
     }
 
     // Draws the next count rows of n sky runs of neighbouring columns whose
-    // rows match (RowsMatch), a row at a time: the texture row of a
-    // frame row is the same in all of them, and the frame row is written left
-    // to right.  Every pixel is the one the run would draw; the runs are left
+    // rows match (RowsMatch), a row at a time: the texture row of a frame
+    // row is the same in all of them, and the frame row is written left to
+    // right.  Every pixel is the one the run would draw; the runs are left
     // below the rows.
     static void DrawRows(SkyRun *const *runs, int n, int count)
     {
@@ -647,6 +638,8 @@ struct queued_run_t
 
 queued_run_t queue[QUEUE_RUNS];
 int queued;
+// Runs of each column of a flush so far, from its leftmost column.
+std::vector<int> runs_in_column;
 
 template <typename R>
 void DrawQueued(void *run, int count)
@@ -846,7 +839,6 @@ void R_FlushColumns(void)
         // counts: the first runs of every column left to right, then the
         // second runs, and so on, put neighbouring columns side by side
         // (the posts of a sprite are queued column by column).
-        static std::vector<int> runs_in_column;
         runs_in_column.assign(size_t(right - left + 1), 0);
         int64_t keys[QUEUE_RUNS];
         for (int i = 0; i < queued; i++)
