@@ -9,8 +9,12 @@
 #include "render/r_draw.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <cstddef>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "core/i_system.h"
 #include "core/kv_types.h"
@@ -88,6 +92,46 @@ inline int32_t StartFrac(void)
     return (int32_t)((uint32_t)dc_texturemid + (uint32_t)(dc_yl - centery) * (uint32_t)dc_iscale);
 }
 
+// n pixels from from to to (apart): short rows of a few dozen pixels, in
+// blocks the compiler moves inline rather than through a library call.
+template <typename P>
+inline void CopyRow(P *__restrict to, const P *__restrict from, int n)
+{
+    constexpr int BLOCK = 32 / sizeof(P);
+    int c = 0;
+    for (; c + BLOCK <= n; c += BLOCK)
+    {
+        std::memcpy(to + c, from + c, sizeof(P) * BLOCK);
+    }
+    for (; c < n; c++)
+    {
+        std::memcpy(to + c, from + c, sizeof(P));
+    }
+}
+
+// The texture row count rows further down a run over a texture of height
+// rows, as count steps of the drawing loop leave it.
+inline int32_t Advance(int32_t frac, fixed_t step, int height, int count)
+{
+    if (!(height & (height - 1)))
+    {
+        return (int32_t)((uint32_t)frac + (uint32_t)step * (uint32_t)count);
+    }
+    const int32_t heightmask = height << FRACBITS;
+    if (heightmask <= (1 << 30) && step > -heightmask && step < heightmask && frac >= 0 && frac < heightmask)
+    {
+        // Each step then wraps once at most: the whole advance is one
+        // remainder.
+        const int64_t f = ((int64_t)frac + (int64_t)step * count) % heightmask;
+        return (int32_t)(f < 0 ? f + heightmask : f);
+    }
+    while (count--)
+    {
+        frac = Step(frac, step, heightmask);
+    }
+    return frac;
+}
+
 // The plain, translucent, translated and translucent-translated families:
 // one run of a column, with the member's pixel rule, taken from the drawing
 // state when it is made and drawn in one go or a few rows at a time (the
@@ -116,6 +160,90 @@ struct ColumnRun
         if (height & (height - 1))
         {
             frac = Wrap(frac, height << FRACBITS);
+        }
+    }
+
+    // Leaves the next count rows to another drawer (DrawRows): the run
+    // carries on below them.
+    void Skip(int count)
+    {
+        dest += (ptrdiff_t)count * pitch;
+        row += count;
+        frac = Advance(frac, step, height, count);
+    }
+
+    // Whether other, the run of the column right of this one, lights and
+    // steps its next count rows as this one does, so that both are drawn a
+    // row at a time.  Only opaque posts of masked columns (sprites, masked
+    // middle textures: no wrap) lit from one row and stretched to two rows
+    // a texel or more gain: their rows repeat, and neighbouring columns of
+    // a sprite share their scale.  A post may start at another texel row:
+    // its frac keeps the same fraction, and neither frac leaves its range.
+    bool RowsMatch(const ColumnRun &other, int count) const
+    {
+        if constexpr (translucent || bright || !std::is_same_v<L, PlainColumnLight<D>>)
+        {
+            return false;
+        }
+        if (height != 0 || step <= 0 || step > FRACUNIT / 2)
+        {
+            return false;
+        }
+        if (other.dest != dest + 1 || other.pitch != pitch || other.step != step || other.height != height ||
+            other.light.Lit(0) != light.Lit(0) || (translated && other.translation != translation))
+        {
+            return false;
+        }
+        const auto stays = [&](int32_t f) {
+            const int64_t end = (int64_t)f + (int64_t)step * (count - 1);
+            return end >= INT32_MIN && end <= INT32_MAX;
+        };
+        return ((other.frac ^ frac) & (FRACUNIT - 1)) == 0 && stays(frac) && stays(other.frac);
+    }
+
+    // The next count rows of n runs of neighbouring columns whose rows
+    // match (RowsMatch), a row at a time: the texel row of a frame row is
+    // the same in all of them (give or take a post's start), and a frame
+    // row that shows the texel row of the row above is that row again.
+    static void DrawRows(ColumnRun *const *runs, int n, int count)
+    {
+        constexpr int MAX = 128;
+        const byte *source[MAX];
+        int shift[MAX];
+        const ColumnRun &first = *runs[0];
+        for (int c = 0; c < n; c++)
+        {
+            source[c] = runs[c]->source;
+            shift[c] = (runs[c]->frac >> FRACBITS) - (first.frac >> FRACBITS);
+        }
+        typename D::pixel *out = first.dest;
+        const ptrdiff_t stride = first.pitch;
+        const typename D::pixel *const lit = first.light.Lit(0);
+        const byte *const table = first.translation;
+        const fixed_t delta = first.step;
+        int32_t f = first.frac;
+        int last_texel = INT_MIN;
+        for (int r = 0; r < count; r++, out += stride)
+        {
+            const int texel = f >> FRACBITS;
+            if (texel == last_texel)
+            {
+                CopyRow(out, out - stride, n);
+            }
+            else
+            {
+                for (int c = 0; c < n; c++)
+                {
+                    const byte t = source[c][texel + shift[c]];
+                    out[c] = lit[translated ? table[t] : t];
+                }
+                last_texel = texel;
+            }
+            f = (int32_t)((uint32_t)f + (uint32_t)delta);
+        }
+        for (int c = 0; c < n; c++)
+        {
+            runs[c]->Skip(count);
         }
     }
 
@@ -270,6 +398,92 @@ struct SkyRun
         }
     }
 
+    // Leaves the next count rows to another drawer (DrawRows): the run
+    // carries on below them.
+    void Skip(int count)
+    {
+        dest += (ptrdiff_t)count * pitch;
+        for (int *rows : {&fill_rows, &twice_rows, &once_rows})
+        {
+            const int n = std::min(*rows, count);
+            *rows -= n;
+            count -= n;
+        }
+        frac = Advance(frac, step, height, count);
+    }
+
+    // Whether run other, of the column right of this run's, shares every
+    // row with it: it is then drawn a row at a time with this one.
+    bool RowsMatch(const SkyRun &other, int) const
+    {
+        return other.dest == dest + 1 && other.pitch == pitch && other.fill_rows == fill_rows &&
+               other.twice_rows == twice_rows && other.once_rows == once_rows && other.lights == lights &&
+               other.height == height && other.step == step && other.frac == frac;
+    }
+
+    // Draws the next count rows of n sky runs of neighbouring columns whose
+    // rows match (RowsMatch), a row at a time: the texture row of a frame
+    // row is the same in all of them, and the frame row is written left to
+    // right.  Every pixel is the one the run would draw; the runs are left
+    // below the rows.
+    static void DrawRows(SkyRun *const *runs, int n, int count)
+    {
+        constexpr int MAX = 128;
+        typename D::pixel fill[MAX], twice[MAX], once[MAX];
+        const byte *source[MAX];
+        for (int c = 0; c < n; c++)
+        {
+            fill[c] = runs[c]->fill;
+            twice[c] = runs[c]->twice;
+            once[c] = runs[c]->once;
+            source[c] = runs[c]->source;
+        }
+        const SkyRun &first = *runs[0];
+        typename D::pixel *out = first.dest;
+        const ptrdiff_t pitch = first.pitch;
+        int left = count;
+        const auto band = [&](int rows, const typename D::pixel *value) {
+            rows = std::min(rows, left);
+            left -= rows;
+            for (; rows > 0; rows--, out += pitch)
+            {
+                CopyRow(out, value, n);
+            }
+        };
+        band(first.fill_rows, fill);
+        band(first.twice_rows, twice);
+        band(first.once_rows, once);
+
+        const typename D::pixel *const light = first.lights;
+        const fixed_t delta = first.step;
+        const int height = first.height;
+        int32_t f = first.frac;
+        int last_row = -1; // texture row of the frame row above, in this call
+        for (; left > 0; left--, out += pitch)
+        {
+            const int row = (height & (height - 1)) ? f >> FRACBITS : (f >> FRACBITS) & (height - 1);
+            if (row == last_row)
+            {
+                // A sky stretched over the view repeats its rows.
+                CopyRow(out, out - pitch, n);
+            }
+            else
+            {
+                for (int c = 0; c < n; c++)
+                {
+                    out[c] = light[source[c][row]];
+                }
+                last_row = row;
+            }
+            f = (height & (height - 1)) ? Step(f, delta, height << FRACBITS)
+                                        : (int32_t)((uint32_t)f + (uint32_t)delta);
+        }
+        for (int c = 0; c < n; c++)
+        {
+            runs[c]->Skip(count);
+        }
+    }
+
     // The next count rows of the run.
     void Draw(int count)
     {
@@ -411,6 +625,12 @@ constexpr int QUEUE_BAND = 32;
 struct queued_run_t
 {
     void (*draw)(void *run, int count);
+    // Draws this run's rows down to frame row end, with those of the runs
+    // after it in the drawing order (available in all) that can share
+    // them; returns how many runs it drew (nullptr: the family draws a run
+    // at a time).
+    int (*draw_rows)(queued_run_t *const *runs, int available, int end);
+    int x;    // column of the frame
     int y;    // next row of the frame
     int last; // last row of the frame
     alignas(8) unsigned char run[144];
@@ -418,11 +638,49 @@ struct queued_run_t
 
 queued_run_t queue[QUEUE_RUNS];
 int queued;
+// Runs of each column of a flush so far, from its leftmost column.
+std::vector<int> runs_in_column;
 
 template <typename R>
 void DrawQueued(void *run, int count)
 {
     static_cast<R *>(run)->Draw(count);
+}
+
+// The runs from runs[0] on, of one member, whose rows match their left
+// neighbour's down to frame row end, drawn a row at a time (one run alone:
+// as it draws itself).
+template <typename R>
+int DrawQueuedRows(queued_run_t *const *runs, int available, int end)
+{
+    R *group[QUEUE_RUNS];
+    group[0] = reinterpret_cast<R *>(runs[0]->run);
+    const int stop = std::min(end, runs[0]->last);
+    const int count = stop - runs[0]->y + 1;
+    int n = 1;
+    while (n < available && runs[n]->draw == runs[0]->draw && runs[n]->y == runs[0]->y &&
+           std::min(end, runs[n]->last) == stop)
+    {
+        R *next = reinterpret_cast<R *>(runs[n]->run);
+        if (!group[n - 1]->RowsMatch(*next, count))
+        {
+            break;
+        }
+        group[n++] = next;
+    }
+    if (n == 1)
+    {
+        group[0]->Draw(count);
+    }
+    else
+    {
+        R::DrawRows(group, n, count);
+    }
+    for (int k = 0; k < n; k++)
+    {
+        runs[k]->y = stop + 1;
+    }
+    return n;
 }
 
 template <typename R>
@@ -433,20 +691,43 @@ void Enqueue(void)
     queued_run_t &q = queue[queued++];
     new (q.run) R();
     q.draw = DrawQueued<R>;
+    q.draw_rows = nullptr;
+    q.x = dc_x;
     q.y = dc_yl;
     q.last = dc_yh;
+}
+
+// Queues a run that can be drawn a row at a time with its neighbours.
+template <typename R>
+void EnqueueRows(void)
+{
+    Enqueue<R>();
+    queue[queued - 1].draw_rows = DrawQueuedRows<R>;
 }
 
 template <typename D, typename L, bool translated, bool translucent>
 void EnqueueColumn(void)
 {
-    if (dc_brightmap == nobrightmap)
+    if (dc_brightmap != nobrightmap)
     {
-        Enqueue<ColumnRun<D, L, translated, translucent, false>>();
+        Enqueue<ColumnRun<D, L, translated, translucent, true>>();
+    }
+    else if constexpr (!translucent && std::is_same_v<L, PlainColumnLight<D>>)
+    {
+        // Posts of masked columns stretched to two rows a texel or more
+        // may be drawn a row at a time (ColumnRun::RowsMatch).
+        if (dc_texheight == 0 && dc_iscale > 0 && dc_iscale <= FRACUNIT / 2)
+        {
+            EnqueueRows<ColumnRun<D, L, translated, false, false>>();
+        }
+        else
+        {
+            Enqueue<ColumnRun<D, L, translated, false, false>>();
+        }
     }
     else
     {
-        Enqueue<ColumnRun<D, L, translated, translucent, true>>();
+        Enqueue<ColumnRun<D, L, translated, translucent, false>>();
     }
 }
 
@@ -480,8 +761,8 @@ const queueable_t queueable[] = {
     KV_FAMILIES(Depth32, DitheredColumnLight<Depth32>, Dithered32),
     KV_FAMILIES(Depth8, PlainColumnLight<Depth8>, 8),
     KV_FAMILIES(Depth8, DitheredColumnLight<Depth8>, Dithered8),
-    {DrawSkyColumn32, Enqueue<SkyRun<Depth32>>},
-    {DrawSkyColumn8, Enqueue<SkyRun<Depth8>>},
+    {DrawSkyColumn32, EnqueueRows<SkyRun<Depth32>>},
+    {DrawSkyColumn8, EnqueueRows<SkyRun<Depth8>>},
 };
 
 #undef KV_FAMILIES
@@ -534,24 +815,61 @@ void R_FlushColumns(void)
     }
     int top = queue[0].y;
     int bottom = queue[0].last;
+    int left = queue[0].x;
+    int right = queue[0].x;
+    // Whether runs that could share rows stand apart from their
+    // neighbouring columns in the queue.
+    bool apart = false;
     for (int i = 1; i < queued; i++)
     {
         top = std::min(top, queue[i].y);
         bottom = std::max(bottom, queue[i].last);
+        left = std::min(left, queue[i].x);
+        right = std::max(right, queue[i].x);
+        apart = apart || (queue[i].draw_rows != nullptr && queue[i].x <= queue[i - 1].x);
+    }
+    queued_run_t *order[QUEUE_RUNS];
+    for (int i = 0; i < queued; i++)
+    {
+        order[i] = &queue[i];
+    }
+    if (apart)
+    {
+        // Columns never share a pixel, so only the order within a column
+        // counts: the first runs of every column left to right, then the
+        // second runs, and so on, put neighbouring columns side by side
+        // (the posts of a sprite are queued column by column).
+        runs_in_column.assign(size_t(right - left + 1), 0);
+        int64_t keys[QUEUE_RUNS];
+        for (int i = 0; i < queued; i++)
+        {
+            const int rank = runs_in_column[size_t(queue[i].x - left)]++;
+            keys[i] = (int64_t(rank) << 40) | (int64_t(queue[i].x - left) << 16) | i;
+        }
+        std::sort(keys, keys + queued);
+        for (int i = 0; i < queued; i++)
+        {
+            order[i] = &queue[keys[i] & 0xFFFF];
+        }
     }
     for (int band = top; band <= bottom; band += QUEUE_BAND)
     {
         const int end = std::min(band + QUEUE_BAND - 1, bottom);
         for (int i = 0; i < queued; i++)
         {
-            queued_run_t &q = queue[i];
+            queued_run_t &q = *order[i];
             if (q.y > end || q.y > q.last)
             {
                 continue;
             }
-            const int rows = std::min(end, q.last) - q.y + 1;
-            q.draw(q.run, rows);
-            q.y += rows;
+            if (q.draw_rows == nullptr)
+            {
+                const int rows = std::min(end, q.last) - q.y + 1;
+                q.draw(q.run, rows);
+                q.y += rows;
+                continue;
+            }
+            i += q.draw_rows(order + i, queued - i, end) - 1;
         }
     }
     queued = 0;

@@ -306,11 +306,7 @@ void R_DrawMaskedColumn(const byte *column)
         {
             dc_source = post + 3;
             dc_texturemid = (fixed_t)((uint32_t)basetexturemid - ((uint32_t)top << FRACBITS));
-            // Queued in true colour; 8-bit posts are cheaper drawn at once.
-            if (truecolor_rendering)
-                R_QueueColumn();
-            else
-                colfunc();
+            R_QueueColumn();
         }
     }
     dc_texturemid = basetexturemid;

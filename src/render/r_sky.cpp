@@ -705,11 +705,7 @@ void DrawSkyTex(visplane_t *plane, sky_t *sky, skytex_t *layer)
         {
             dc_iscale = FRACUNIT;
         }
-        // Queued in true colour; 8-bit columns are cheaper drawn at once.
-        if (truecolor_rendering)
-            R_QueueColumn();
-        else
-            colfunc();
+        R_QueueColumn();
     }
     R_FlushColumns();
     colfunc = R_DrawColumn;
