@@ -14,6 +14,7 @@
 #include "render/r_tranmap.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
+#include "support/draw_frame.h"
 
 namespace
 {
@@ -23,13 +24,10 @@ constexpr int HEIGHT = 100;
 constexpr int TEX_COLUMNS = 16;
 constexpr int TEX_HEIGHT = 256; // texels per column; runs use up to this many
 
-struct ColumnQueue : testing::Test
+struct ColumnQueue : testing::Test, kvtest::DrawFrame
 {
-    std::vector<byte> frame8 = std::vector<byte>(WIDTH * HEIGHT);
-    std::vector<pixel32_t> frame32 = std::vector<pixel32_t>(WIDTH * HEIGHT);
-    std::vector<byte *> rows8 = std::vector<byte *>(HEIGHT);
-    std::vector<pixel32_t *> rows32 = std::vector<pixel32_t *>(HEIGHT);
-    std::vector<int> columns = std::vector<int>(WIDTH);
+    ColumnQueue() : DrawFrame(WIDTH, HEIGHT) {}
+
     std::vector<byte> texture = std::vector<byte>(TEX_COLUMNS * TEX_HEIGHT);
     std::vector<byte> blend = std::vector<byte>(65536);
     byte translation[256];
@@ -37,31 +35,11 @@ struct ColumnQueue : testing::Test
     pixel32_t light32[2][256];
     pixel32_t palette[256];
 
-    video_t saved_video;
-    int saved_linesize;
     drawer_t saved_colfunc;
 
     void SetUp() override
     {
-        saved_video = video;
-        saved_linesize = linesize;
         saved_colfunc = colfunc;
-        video.width = WIDTH;
-        video.height = HEIGHT;
-        video.pitch = WIDTH;
-        linesize = WIDTH;
-        for (int y = 0; y < HEIGHT; y++)
-        {
-            rows8[size_t(y)] = frame8.data() + y * WIDTH;
-            rows32[size_t(y)] = frame32.data() + y * WIDTH;
-        }
-        for (int x = 0; x < WIDTH; x++)
-        {
-            columns[size_t(x)] = x;
-        }
-        ylookup = rows8.data();
-        ylookup32 = rows32.data();
-        columnofs = columns.data();
         centery = HEIGHT / 2;
         for (int i = 0; i < 256; i++)
         {
@@ -92,8 +70,6 @@ struct ColumnQueue : testing::Test
     {
         R_FlushColumns();
         colfunc = saved_colfunc;
-        video = saved_video;
-        linesize = saved_linesize;
     }
 
     void Lights(bool truecolor, int row)

@@ -15,6 +15,7 @@
 #include "render/r_draw_queue.h"
 #include "render/r_span.h"
 #include "render/r_tranmap.h"
+#include "support/draw_frame.h"
 
 namespace
 {
@@ -41,13 +42,10 @@ pixel32_t PaletteColour(int index)
 
 // The whole drawing environment: two frame buffers, their rows, light
 // rows, tables and one 128-texel source column.
-struct Drawers : testing::Test
+struct Drawers : testing::Test, kvtest::DrawFrame
 {
-    std::vector<byte> frame8 = std::vector<byte>(WIDTH * HEIGHT);
-    std::vector<pixel32_t> frame32 = std::vector<pixel32_t>(WIDTH * HEIGHT);
-    std::vector<byte *> rows8 = std::vector<byte *>(HEIGHT);
-    std::vector<pixel32_t *> rows32 = std::vector<pixel32_t *>(HEIGHT);
-    std::vector<int> columns = std::vector<int>(WIDTH);
+    Drawers() : DrawFrame(WIDTH, HEIGHT) {}
+
     byte light8[4][256];
     pixel32_t light32[4][256];
     pixel32_t palette[256];
@@ -58,29 +56,9 @@ struct Drawers : testing::Test
     byte source[128];
     std::vector<byte> flat = std::vector<byte>(4096);
 
-    video_t saved_video;
-    int saved_linesize;
 
     void SetUp() override
     {
-        saved_video = video;
-        saved_linesize = linesize;
-        video.width = WIDTH;
-        video.height = HEIGHT;
-        video.pitch = WIDTH;
-        linesize = WIDTH;
-        for (int y = 0; y < HEIGHT; y++)
-        {
-            rows8[y] = frame8.data() + y * WIDTH;
-            rows32[y] = frame32.data() + y * WIDTH;
-        }
-        for (int x = 0; x < WIDTH; x++)
-        {
-            columns[x] = x;
-        }
-        ylookup = rows8.data();
-        ylookup32 = rows32.data();
-        columnofs = columns.data();
         centery = HEIGHT / 2;
 
         const int shift[4] = {LIT, NEXT, BRIGHT, NEXT_BRIGHT};
@@ -138,11 +116,6 @@ struct Drawers : testing::Test
 
     void TearDown() override
     {
-        video = saved_video;
-        linesize = saved_linesize;
-        ylookup = nullptr;
-        ylookup32 = nullptr;
-        columnofs = nullptr;
         centery = 0;
         palcolors = nullptr;
         tranmap = nullptr;

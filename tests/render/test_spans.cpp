@@ -11,6 +11,7 @@
 
 #include "render/r_draw.h"
 #include "render/r_span.h"
+#include "support/draw_frame.h"
 
 namespace
 {
@@ -32,13 +33,10 @@ int RowIndex(int row, int texel)
     return (texel + 7 * row + 1) & 255;
 }
 
-struct LongSpans : testing::Test
+struct LongSpans : testing::Test, kvtest::DrawFrame
 {
-    std::vector<byte> frame8 = std::vector<byte>(WIDTH * HEIGHT);
-    std::vector<pixel32_t> frame32 = std::vector<pixel32_t>(WIDTH * HEIGHT);
-    std::vector<byte *> rows8 = std::vector<byte *>(HEIGHT);
-    std::vector<pixel32_t *> rows32 = std::vector<pixel32_t *>(HEIGHT);
-    std::vector<int> columns = std::vector<int>(WIDTH);
+    LongSpans() : DrawFrame(WIDTH, HEIGHT) {}
+
     std::vector<byte> light8 = std::vector<byte>(ROWS * 256);
     std::vector<pixel32_t> light32 = std::vector<pixel32_t>(ROWS * 256);
     std::vector<byte> flat = std::vector<byte>(4096);
@@ -52,14 +50,8 @@ struct LongSpans : testing::Test
 
     void SetUp() override
     {
-        for (int y = 0; y < HEIGHT; y++)
-        {
-            rows8[size_t(y)] = frame8.data() + y * WIDTH;
-            rows32[size_t(y)] = frame32.data() + y * WIDTH;
-        }
         for (int x = 0; x < WIDTH; x++)
         {
-            columns[size_t(x)] = x;
             distlight[size_t(x)] = uint16_t((x * 7) % 4);
             distdither[size_t(x)] = uint16_t((x / 3) % 3);
         }
@@ -80,9 +72,6 @@ struct LongSpans : testing::Test
         {
             bright[i] = 1;
         }
-        ylookup = rows8.data();
-        ylookup32 = rows32.data();
-        columnofs = columns.data();
         ds_source = flat.data();
         spandistlight = distlight.data();
         spandistlight_ditherlevel = distdither.data();
@@ -94,9 +83,6 @@ struct LongSpans : testing::Test
 
     void TearDown() override
     {
-        ylookup = nullptr;
-        ylookup32 = nullptr;
-        columnofs = nullptr;
         ds_source = nullptr;
         ds_brightmap = nobrightmap;
         spandistlight = nullptr;
