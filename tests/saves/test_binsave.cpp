@@ -58,20 +58,8 @@ class BinLoad : public testing::Test
         demo_version_ = demo_version;
         compatibility_ = compatibility;
         G_WriteOptions(options_);
-        frame_hooks.set_music_cheat = [](int) {};
-        frame_hooks.save_finished = []() {};
-        frame_hooks.start_title = []() { ++titles; };
-        frame_hooks.init_new = [](int, int, int) {
-            live_level->reset();
-            *live_level = kvtest::LoadSaveLevel(false);
-        };
-        titles = 0;
+        kvtest::StartSaveLevelForLoads(&level_, &titles);
         live_level = &level_;
-        level_ = kvtest::LoadSaveLevel();
-        gamestate = GAMESTATE_LEVEL;
-        gameaction = GAMEACTION_NONE;
-        menuactive = 0;
-        messageString = nullptr;
         level_->RunTics(5);
         played_ = kvtest::PlayDigest();
     }

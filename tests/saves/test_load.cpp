@@ -45,23 +45,9 @@ class Load : public testing::Test
         frame_hooks.savegame_prefix = []() { return "kestsav"; };
         frame_hooks.saving_periodic_autosave = []() { return 0; };
         frame_hooks.music_cheat = []() { return -1; };
-        frame_hooks.set_music_cheat = [](int) {};
-        frame_hooks.save_finished = []() {};
-        frame_hooks.start_title = []() { ++titles; };
-        // Starting the saved level loads the fixture map afresh.
-        frame_hooks.init_new = [](int, int, int) {
-            live_level->reset();
-            *live_level = kvtest::LoadSaveLevel(false);
-            playeringame[0] = 1;
-        };
         save_thumbnail = [](byte *thumbnail) { std::fill(thumbnail, thumbnail + SNAPSHOT_SIZE, 7); };
-        titles = 0;
+        kvtest::StartSaveLevelForLoads(&level_, &titles);
         live_level = &level_;
-        level_ = kvtest::LoadSaveLevel();
-        gamestate = GAMESTATE_LEVEL;
-        gameaction = GAMEACTION_NONE;
-        menuactive = 0;
-        messageString = nullptr;
         digest_ = kvtest::PlayDigest();
         path_ = dir_.File("kestsav0.dsg");
         std::vector<char> name(path_.begin(), path_.end());

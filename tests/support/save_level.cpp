@@ -16,6 +16,8 @@
 #include "saves/p_saveg.h"
 #include "state/am_marks.h"
 #include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "menus/m_menu.h"
 #include "state/p_playerrec.h"
 #include "world/p_ambient.h"
 #include "world/p_hitscan.h"
@@ -365,6 +367,32 @@ uint64_t PlayDigest(std::vector<uint64_t> *parts)
         parts->push_back(h);
     }
     return h;
+}
+
+namespace
+{
+std::unique_ptr<TicHarness> *loads_level;
+int *loads_titles;
+} // namespace
+
+void StartSaveLevelForLoads(std::unique_ptr<TicHarness> *level, int *titles)
+{
+    loads_level = level;
+    loads_titles = titles;
+    *titles = 0;
+    frame_hooks.set_music_cheat = [](int) {};
+    frame_hooks.save_finished = []() {};
+    frame_hooks.start_title = []() { ++*loads_titles; };
+    frame_hooks.init_new = [](int, int, int) {
+        loads_level->reset();
+        *loads_level = LoadSaveLevel(false);
+        playeringame[0] = 1;
+    };
+    *level = LoadSaveLevel();
+    gamestate = GAMESTATE_LEVEL;
+    gameaction = GAMEACTION_NONE;
+    menuactive = 0;
+    messageString = nullptr;
 }
 
 } // namespace kvtest

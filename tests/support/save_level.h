@@ -40,4 +40,11 @@ std::string LoadArchiveText(const std::string &text);
 // the tid chains (as sets).
 uint64_t PlayDigest(std::vector<uint64_t> *parts = nullptr);
 
+// Points the frame hooks a load calls at the fixture: starting the saved
+// level loads the map afresh (movers only, player 0 in the game) into
+// *level, each return to the title counts in *titles, and the music cheat
+// and the end of a save do nothing.  Then loads the populated level into
+// *level with the game in it and no action, menu or message pending.
+void StartSaveLevelForLoads(std::unique_ptr<TicHarness> *level, int *titles);
+
 } // namespace kvtest
