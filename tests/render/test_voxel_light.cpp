@@ -61,12 +61,13 @@ struct VoxelLight : testing::Test
     node_t root = {};
     visvoxel_t record = {};
     video_t saved_video;
-    int saved_lighting_mode = 0, saved_demo_version = 0;
+    int saved_lighting_mode = 0, saved_demo_version = 0, saved_diminishing = 1;
 
     void SetUp() override
     {
         saved_video = video;
         saved_lighting_mode = lighting_mode;
+        saved_diminishing = diminishing_lighting;
         saved_demo_version = demo_version;
         video.width = W;
         video.height = H;
@@ -135,6 +136,7 @@ struct VoxelLight : testing::Test
         VX_FreeModel(model);
         video = saved_video;
         lighting_mode = saved_lighting_mode;
+        diminishing_lighting = saved_diminishing;
         demo_version = saved_demo_version;
         ylookup = nullptr;
         ylookup32 = nullptr;
