@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/m_array.h"
 #include "core/m_random.h"
@@ -71,6 +72,14 @@ struct Automap : ::testing::Test
     void SetUp() override
     {
         saved_hooks = frame_hooks;
+        saved_view = {viewx, viewy, viewangle};
+        // The settings the tests change are put back afterwards: other
+        // drawing (the status bar's minimap) sees the defaults.
+        saved_settings.clear();
+        for (int *setting : Settings())
+        {
+            saved_settings.push_back(*setting);
+        }
         frame_hooks.input_activated = [](int n) { return pressed.count(n) > 0; };
         frame_hooks.input_deactivated = [](int n) { return released.count(n) > 0; };
         frame_hooks.shift_held = [] { return shift_down; };
@@ -143,7 +152,20 @@ struct Automap : ::testing::Test
             AM_Stop();
         }
         minimap_window = {};
+        // The next automap opens as on a new level.
+        lastlevel = lastepisode = -1;
+        bigstate = 0;
+        pointed_mark_index = -1;
         frame_hooks = saved_hooks;
+        const std::vector<int *> settings = Settings();
+        for (size_t i = 0; i < settings.size(); i++)
+        {
+            *settings[i] = saved_settings[i];
+        }
+        AM_ApplyColors();
+        viewx = saved_view.x;
+        viewy = saved_view.y;
+        viewangle = saved_view.angle;
         players[0] = {};
         markpointnum = 0;
         W_ResetDirectory();
@@ -179,8 +201,28 @@ struct Automap : ::testing::Test
         leveltime++;
     }
 
+    static std::vector<int *> Settings()
+    {
+        std::vector<int *> settings = {&followplayer,       &automapoverlay,  &automaprotate,    &automap_grid,
+                                       &minimap_double_press, &map_keyed_door, &map_secret_after, &map_smooth_lines,
+                                       &map_line_thickness, &mapcolor_preset, &show_messages,    &show_toggle_messages,
+                                       &gamemap,            &gameepisode,     &demo_version,     &uncapped,
+                                       &viewactive,         &playeringame[0]};
+        for (int i = 0; i < NUM_MAPCOLORS - 1; i++)
+        {
+            settings.push_back(mapcolors[i].configured);
+        }
+        return settings;
+    }
+
     kvtest::TempDir dir;
     frame_hooks_t saved_hooks;
+    std::vector<int> saved_settings;
+    struct
+    {
+        fixed_t x, y;
+        angle_t angle;
+    } saved_view = {};
     mobj_t thing;
 };
 

@@ -748,7 +748,7 @@ TEST(StatusBarDrawing, GoldenFrames)
     {
         int height;
         uint64_t hash;
-    } rows[] = {{200, 0x03f8e810d0d9c721ull}, {800, 0x30980b5b87749a2dull}}; // the minimap shows the player arrow
+    } rows[] = {{200, 0x03f8e810d0d9c721ull}, {800, 0x156b76d9e85f70ddull}}; // the minimap shows the player arrow
     for (const Row &r : rows)
     {
         world.Screen(r.height, r.height == 800 ? 2 : 0);

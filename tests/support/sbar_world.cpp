@@ -1,5 +1,6 @@
 // The status bar world (see the header).
 #include "support/sbar_world.h"
+#include "support/blend_tables.h"
 #include "screens/am_map.h"
 
 #include <cstdio>
@@ -196,6 +197,8 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
     std::vector<std::string> paths = {dir.File("base.wad")};
     paths.insert(paths.end(), files.begin(), files.end());
     LoadPackageAnd(paths);
+    // The blends (the minimap's smooth lines) use this world's palette.
+    FillBlendTables(MakePlaypal(14).data());
     V_InitColorTranslation();
 
     for (int i = 0; i < MAXPLAYERS; i++)
@@ -220,6 +223,9 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
     sbardef = nullptr;
     oldbarindex = -1;
     statusbar = nullptr;
+    // The minimap's shapes come from this world's lumps, not from whatever
+    // AMAPDEF an earlier fixture left loaded.
+    amdef = nullptr;
     ST_Init();
     ST_Start();
 }
