@@ -185,10 +185,12 @@ TEST_F(Palettes, TrueColourTablesFollowSettingChanges)
     truecolor_rendering = 1;
     I_SetPalette(0);
     const pixel32_t before = palcolors[200];
+    const int saved_red = red_intensity;
     red_intensity = 50;
     I_SetPalette(0);
     EXPECT_NE(palcolors[200], before);
     EXPECT_EQ((palcolors[200] >> 16) & 0xFF, 100u);
+    red_intensity = saved_red;
     truecolor_rendering = 0;
 }
 

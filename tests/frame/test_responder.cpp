@@ -325,6 +325,7 @@ TEST_F(Responder, MenuPointerIsPlacedInThePresentedFrame)
 
 TEST_F(Responder, GammaKeyStepsAndWraps)
 {
+    const int saved_gamma = gamma2;
     gamma2 = 16;
     EXPECT_TRUE(Send(EVENT_KEY_DOWN, KEY_F11));
     EXPECT_EQ(gamma2, 17);
@@ -332,6 +333,7 @@ TEST_F(Responder, GammaKeyStepsAndWraps)
     EXPECT_EQ(gamma2, 0);
     EXPECT_EQ(messages, (std::vector<std::string>{"Gamma correction level 4", "Gamma correction level -4"}));
     EXPECT_EQ(reset_palette_pending, 1);
+    gamma2 = saved_gamma;
 }
 
 // The free-look key applies the aiming setting and the look limit at once;
