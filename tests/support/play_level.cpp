@@ -7,6 +7,7 @@
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "core/m_random.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
 #include "world/p_blockmap.h"
@@ -296,6 +297,10 @@ void ResetPlayState()
     Z_FreeTag(TAG_CACHE);
     sectors_telept = nullptr;
     iquehead = iquetail = 0;
+    // The random state a fresh process starts with, so that recorded
+    // results do not depend on what ran before.
+    rng = {};
+    wrndindex = 0;
     levelTimer = levelTimeCount = levelFragLimit = levelFragLimitCount = 0;
     frozen_mode = 0;
     max_kill_requirement = 0;
