@@ -1,6 +1,7 @@
-// The launcher program: the version banner, the "Main Menu" window with its
-// two entries, the desktop and window titles, and the opening of the text
-// screen with the launcher's colours and icon.
+// The launcher program: the version banner, the game's settings the
+// launcher uses, the "Main Menu" window with its two entries, the desktop
+// and window titles, and the opening of the text screen with the
+// launcher's colours and icon.
 
 #include <clocale>
 #include <csignal>
@@ -13,7 +14,10 @@
 #include "core/i_timer.h"
 #include "core/kv_version.h"
 #include "core/m_argv.h"
+#include "core/m_cfgfile.h"
+#include "core/m_config.h"
 #include "launcher/launcher.h"
+#include "net/net_settings.h"
 #include "textui/txt_button.h"
 #include "textui/txt_desktop.h"
 #include "textui/txt_main.h"
@@ -44,6 +48,18 @@ void L_BuildMainMenu(void)
     txt_window_action_t *quit = TXT_NewWindowAction(TXT_KEY_ESCAPE, "Quit");
     TXT_ConnectSignal(quit, "pressed", DoQuit, nullptr);
     TXT_PutWindowAction(window, TXT_HORIZ_ACTION_LEFT, quit);
+}
+
+void L_LoadSettings(void)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        NET_BindVariables();
+        M_EndRegistry();
+        registered = true;
+    }
+    M_LoadDefaults();
 }
 
 namespace
@@ -79,6 +95,7 @@ int L_LauncherMain(int argc, char **argv)
     std::signal(SIGILL, I_SignalHandler);
     std::signal(SIGSEGV, I_SignalHandler);
 
+    L_LoadSettings();
     SetWindowTitle();
     L_BuildMainMenu();
 

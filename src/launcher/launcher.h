@@ -43,6 +43,10 @@ void SetWindowTitle(void);
 void DoQuit(txt_widget_t *widget, void *user_data);
 // Builds the "Main Menu" window.
 void L_BuildMainMenu(void);
+// Reads the game's settings the launcher uses (the master server of the
+// Internet search) from the game's configuration file, or the file given
+// with -config.  The launcher never writes that file.
+void L_LoadSettings(void);
 // The whole program: what main runs.
 int L_LauncherMain(int argc, char **argv);
 

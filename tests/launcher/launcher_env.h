@@ -1,6 +1,6 @@
 // The launcher tests' surroundings: the text screen on SDL's dummy video
 // driver, a private folder holding the search folder for base data files
-// (VARKWADDIR), TMPDIR and a folder for the launcher's own path with a fake
+// (VARKWADDIR), TMPDIR, the preferences folder and a folder for the launcher's own path with a fake
 // game program beside it that records the response file it was given, the
 // settings at their start values, and a way to run what ends the launcher in
 // a child process.
@@ -19,6 +19,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/i_paths.h"
 #include "core/i_system.h"
 #include "launcher/launcher.h"
 #include "support/test_env.h"
@@ -47,6 +48,8 @@ class Launcher : public testing::Test
     kvtest::ScopedEnv path_env{"VARKWADPATH", nullptr};
     kvtest::ScopedEnv data_env{"XDG_DATA_DIRS", root.File("nothing").c_str()};
     kvtest::ScopedEnv tmp_env{"TMPDIR", tmp_dir.c_str()};
+    // The game's configuration file the launcher reads: none, in a private folder.
+    kvtest::ScopedEnv data_home_env{"XDG_DATA_HOME", root.File("data-home").c_str()};
     std::string launcher_path = bin_dir + "/kestro-vark-setup";
     std::vector<char *> args;
 
@@ -56,6 +59,7 @@ class Launcher : public testing::Test
         {
             mkdir(dir.c_str(), 0755);
         }
+        D_ResetVarkPrefDir();
         SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
         ASSERT_EQ(TXT_Init(), 1) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -88,6 +92,7 @@ class Launcher : public testing::Test
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         TXT_Shutdown();
         L_ResetIWADDirList();
+        D_ResetVarkPrefDir();
     }
 
     // The launcher's command line: its path in bin_dir, then extra.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/m_cfgfile.h"
 #include "core/m_misc.h"
 #include "launcher_env.h"
 #include "net/net_io.h"
@@ -154,6 +155,33 @@ TEST_F(Launcher, InternetSearchShowsTheServersOfOurProtocol)
     EXPECT_EQ(row[2], "(2/4) Deathmatch Night");
     EXPECT_EQ(row[0].substr(row[0].size() - 2), "ms");
     EXPECT_EQ(Row(table, 2)[2], "(3/4) " + std::string(40, 'x'));
+}
+
+// The Internet search asks the master server the game's configuration file
+// names (here the file given with -config), and the launcher leaves the file
+// as it was.
+TEST_F(Launcher, TheMasterServerComesFromTheGamesConfigurationFile)
+{
+    FakeServer night({0, 2, 4, 2, 1, "Deathmatch Night"});
+    kvtest::FakeMaster master({night.socket.Text()});
+    MasterSetting none("");
+    const std::string config = root.File("game.cfg");
+    const std::string text = "screenblocks 10\nnet_master_server \"" + master.Text() + "\"\nunknown_key 3\n";
+    kvtest::WriteFile(config, std::vector<uint8_t>(text.begin(), text.end()));
+    SetArguments({"-config", config});
+    std::free(defaultfile);
+    defaultfile = nullptr;
+    L_LoadSettings();
+    std::free(defaultfile);
+    defaultfile = nullptr;
+    ASSERT_NE(net_master_server, nullptr);
+    EXPECT_EQ(std::string(net_master_server), master.Text());
+
+    FindInternetServer(nullptr, nullptr);
+    ASSERT_TRUE(RunSearch(&master, {&night}));
+    EXPECT_EQ(query_servers_found, 1);
+    EXPECT_EQ(Row(ResultsTable(), 1)[1], night.socket.Text());
+    EXPECT_EQ(launchtest::Text(kvtest::ReadFile(config)), text);
 }
 
 TEST_F(Launcher, AnEmptySearchSaysSo)
