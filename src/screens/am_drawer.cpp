@@ -4,11 +4,13 @@
 // Also the arrow, thing and key shapes, read once per run from the JSON
 // lump "AMAPDEF".
 
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
 
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/js_json.h"
 #include "core/m_array.h"
 #include "core/r_tables.h"
@@ -401,7 +403,11 @@ level_pass_t LevelPass(void)
     return pass;
 }
 
-void DrawLevelLine(const line_t *line, const level_pass_t &pass)
+// Classifies one level line and hands it on: its highlight crosses to
+// sink.cross, the line to sink.two_sided or sink.one_sided (one-sided walls
+// are drawn after every two-sided line).
+template <typename Sink>
+void DrawLevelLine(const line_t *line, const level_pass_t &pass, Sink &sink)
 {
     const int tag = pass.tag;
     amline_t l = {{line->v1->x >> 4, line->v1->y >> 4}, {line->v2->x >> 4, line->v2->y >> 4}};
@@ -430,7 +436,7 @@ void DrawLevelLine(const line_t *line, const level_pass_t &pass)
             color = magic_sector_color;
             if (magic_sector_color_pos < 2)
             {
-                AddCross(l.a, magic_sector_mark_color);
+                sink.cross(l.a, magic_sector_mark_color);
             }
         }
         else if ((borders || line->tag > 0) && line->tag == tag)
@@ -439,7 +445,7 @@ void DrawLevelLine(const line_t *line, const level_pass_t &pass)
             color = magic_line_color;
             if (magic_line_color_pos < 2)
             {
-                AddCross(l.a, magic_line_mark_color);
+                sink.cross(l.a, magic_line_mark_color);
             }
         }
     }
@@ -452,16 +458,120 @@ void DrawLevelLine(const line_t *line, const level_pass_t &pass)
         const int door = DoorType(line);
         if (!(line->flags & ML_SECRET) && door >= 0 && highlight_timer > 0 && highlight_timer % 12 < 2)
         {
-            AddCross(l.a, highlight_color[door]);
+            sink.cross(l.a, highlight_color[door]);
         }
     }
     if (line->flags & ML_TWOSIDED)
     {
-        AM_drawMline(&l, color);
+        sink.two_sided(l, color);
     }
     else
     {
+        sink.one_sided(l, color);
+    }
+}
+
+// The level lines drawn in line order on this thread.
+struct DirectSink
+{
+    void cross(const mpoint_t &p, int color)
+    {
+        AddCross(p, color);
+    }
+    void two_sided(const amline_t &l, int color)
+    {
+        AM_drawMline(&l, color);
+    }
+    void one_sided(const amline_t &l, int color)
+    {
         array_push(lines_1S, deferred_line_t{l, color});
+    }
+};
+
+// A run of level lines classified and recorded on a worker thread, into
+// lists of its own that join the frame's batch in line order.
+typedef struct
+{
+    batched_line_t *two_sided, *one_sided;
+    crossmark_t *crosses;
+} line_chunk_t;
+
+struct ChunkSink
+{
+    line_chunk_t &chunk;
+    void cross(const mpoint_t &p, int color)
+    {
+        array_push(chunk.crosses, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
+    }
+    void record(batched_line_t *&list, const amline_t &l, int color)
+    {
+        frameline_t f;
+        if (AM_MapLineToFrame(&l, &f, &color))
+        {
+            AM_RecordLine(list, &f, color);
+        }
+    }
+    void two_sided(const amline_t &l, int color)
+    {
+        record(chunk.two_sided, l, color);
+    }
+    void one_sided(const amline_t &l, int color)
+    {
+        record(chunk.one_sided, l, color);
+    }
+};
+
+constexpr int LINE_CHUNKS = 64;
+line_chunk_t line_chunks[LINE_CHUNKS];
+int line_chunk_count;
+level_pass_t chunk_pass;
+thread_job_t level_job;
+
+void LevelChunkJob(void)
+{
+    unsigned first = 0, count = 0;
+    I_TakeJobShare(&level_job, &first, &count);
+    for (unsigned c = first; c < first + count; c++)
+    {
+        line_chunk_t &chunk = line_chunks[c];
+        array_clear(chunk.two_sided);
+        array_clear(chunk.one_sided);
+        array_clear(chunk.crosses);
+        ChunkSink sink = {chunk};
+        const int lo = int(int64_t(numlines) * c / line_chunk_count);
+        const int hi = int(int64_t(numlines) * (c + 1) / line_chunk_count);
+        for (int i = lo; i < hi; i++)
+        {
+            if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
+            {
+                DrawLevelLine(&lines[i], chunk_pass, sink);
+            }
+        }
+    }
+}
+
+// Step 6 and 7 in an open line batch: the level lines classified and
+// recorded in runs on the worker pool, then joined in line order, every
+// two-sided line before every one-sided one, and their crosses in order.
+void RecordLevelLines(const level_pass_t &pass)
+{
+    chunk_pass = pass;
+    line_chunk_count = std::min(numlines, LINE_CHUNKS);
+    I_RunJob(&level_job, unsigned(std::max(line_chunk_count, 0)), LevelChunkJob);
+    for (int c = 0; c < line_chunk_count; c++)
+    {
+        AM_BatchAppend(line_chunks[c].two_sided);
+    }
+    for (int c = 0; c < line_chunk_count; c++)
+    {
+        AM_BatchAppend(line_chunks[c].one_sided);
+    }
+    for (int c = 0; c < line_chunk_count; c++)
+    {
+        for (int i = 0; i < array_size(line_chunks[c].crosses); i++)
+        {
+            array_push(crossmarks, line_chunks[c].crosses[i]);
+        }
     }
 }
 
@@ -783,11 +893,12 @@ void AM_Drawer(void)
             mapangle = 0x40000000u - am_plr->mo->angle;
         }
     }
+    const bool batched = AM_BeginLineBatch();
     if (!minimap_window.active)
     {
         if (automapoverlay == 0)
         {
-            AM_clearFB(cur_mapcolor_back);
+            AM_ClearWindow(cur_mapcolor_back);
         }
         else if (automapoverlay == 2 && !MenuBackdropCovers())
         {
@@ -799,11 +910,19 @@ void AM_Drawer(void)
         DrawGrid();
     }
     const level_pass_t pass = LevelPass();
-    for (int i = 0; i < numlines; i++)
+    if (batched)
     {
-        if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
+        RecordLevelLines(pass);
+    }
+    else
+    {
+        DirectSink sink;
+        for (int i = 0; i < numlines; i++)
         {
-            DrawLevelLine(&lines[i], pass);
+            if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
+            {
+                DrawLevelLine(&lines[i], pass, sink);
+            }
         }
     }
     for (int i = 0; i < array_size(lines_1S); i++)
@@ -816,6 +935,10 @@ void AM_Drawer(void)
     if (MapCheat() == 2)
     {
         DrawThings();
+    }
+    if (batched)
+    {
+        AM_FinishLineBatch();
     }
     if (!followplayer && f_w >= 2 && f_h >= 2)
     {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/i_threads.h"
+#include "core/m_array.h"
 #include "core/r_tables.h"
 #include "render/r_main.h"
 #include "screens/am_map.h"
@@ -172,34 +174,42 @@ bool AM_LineOutsideView(const amline_t *ml)
     return (MapOutCode(ml->a) & MapOutCode(ml->b)) != 0;
 }
 
-void AM_drawMline(const amline_t *ml, int color)
+bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color)
 {
-    if (color == -1)
+    if (*color == -1)
     {
-        return;
+        return false;
     }
-    if (color == 247)
+    if (*color == 247)
     {
-        color = 0;
+        *color = 0;
     }
     if (AM_LineOutsideView(ml))
     {
-        return;
+        return false;
     }
-    fl.a.x = ToScreenX(ml->a.x);
-    fl.a.y = ToScreenY(ml->a.y);
-    fl.b.x = ToScreenX(ml->b.x);
-    fl.b.y = ToScreenY(ml->b.y);
-    if (!ClipToWindow(&fl))
+    out->a.x = ToScreenX(ml->a.x);
+    out->a.y = ToScreenY(ml->a.y);
+    out->b.x = ToScreenX(ml->b.x);
+    out->b.y = ToScreenY(ml->b.y);
+    if (!ClipToWindow(out))
     {
-        return;
+        return false;
     }
     if (Mirrored())
     {
-        fl.a.x = 2 * f_x + f_w - 1 - fl.a.x;
-        fl.b.x = 2 * f_x + f_w - 1 - fl.b.x;
+        out->a.x = 2 * f_x + f_w - 1 - out->a.x;
+        out->b.x = 2 * f_x + f_w - 1 - out->b.x;
     }
-    AM_drawFline(&fl, color);
+    return true;
+}
+
+void AM_drawMline(const amline_t *ml, int color)
+{
+    if (AM_MapLineToFrame(ml, &fl, &color))
+    {
+        AM_drawFline(&fl, color);
+    }
 }
 
 static bool InWindow(int x, int y)
@@ -425,7 +435,7 @@ struct SmoothSetup
     float e0, gap0, e1, gap1;
 };
 
-static SmoothSetup SetUpSmooth(const frameline_t *l)
+static inline SmoothSetup SetUpSmooth(const frameline_t *l)
 {
     SmoothSetup s;
     s.steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
@@ -494,10 +504,29 @@ static AxisWindow WindowOf(bool steep)
     return {f_x, f_x + f_w, f_y, f_y + f_h};
 }
 
+// Where a smooth line draws: the window decides which columns are drawn
+// (their first blended pixel inside it); their pixels are written only
+// inside `write`, the window cut to the rows row_lo..row_hi - 1 when lines
+// are drawn a band of rows at a time.
+struct SmoothClip
+{
+    AxisWindow window, write;
+};
+
+static inline SmoothClip ClipOf(bool steep, int row_lo, int row_hi)
+{
+    const int rows_lo = std::max(f_y, row_lo), rows_hi = std::min(f_y + f_h, row_hi);
+    if (steep)
+    {
+        return {{f_y, f_y + f_h, f_x, f_x + f_w}, {rows_lo, rows_hi, f_x, f_x + f_w}};
+    }
+    return {{f_x, f_x + f_w, f_y, f_y + f_h}, {f_x, f_x + f_w, rows_lo, rows_hi}};
+}
+
 // A smooth line along its main axis (gradient 0): every column has the
 // same first blended minor coordinate ib, the two ends their own weights
-// and the columns between one pair.  first..last: its columns inside the
-// window.  Weights are [first blended pixel, last blended pixel].
+// and the columns between one pair.  first..last: its columns written.
+// Weights are [first blended pixel, last blended pixel].
 typedef struct
 {
     int i0, i1, first, last, ib;
@@ -507,14 +536,16 @@ typedef struct
 // Walks the columns of the line: both ends, then the middle ones from the
 // running minor position t, each passed with its main coordinate, first
 // blended minor coordinate and two weights.  A column whose first blended
-// pixel is outside the window is passed over (it still advances t).  A line
-// along its main axis, where t never moves, goes to `straight` whole.
+// pixel is outside the window, or that lies outside the written rows, is
+// passed over (it still advances t, always from the line's first column).
+// A line along its main axis, where t never moves, goes to `straight`
+// whole.
 template <typename Column, typename Straight>
-static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
+static void WalkColumns(const SmoothSetup &s, const SmoothClip &clip, Column column, Straight straight)
 {
-    const AxisWindow win = WindowOf(s.steep);
+    const AxisWindow &win = clip.window, &out = clip.write;
     auto inside = [&](int main, int ib) {
-        return main >= win.main_lo && main < win.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
+        return main >= out.main_lo && main < out.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
     };
 
     const int ib0 = FloorToInt(s.e0), ib1 = FloorToInt(s.e1);
@@ -529,8 +560,8 @@ static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
         const float f = t - float(ib0);
         const straight_t line = {s.i0,
                                  s.i1,
-                                 std::max(s.i0, win.main_lo),
-                                 std::min(s.i1, win.main_hi - 1),
+                                 std::max(s.i0, out.main_lo),
+                                 std::min(s.i1, out.main_hi - 1),
                                  ib0,
                                  {Weight((1.0f - f0) * s.gap0), Weight(s.gap0 * f0)},
                                  {Weight(1.0f - f), Weight(f)},
@@ -550,12 +581,20 @@ static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
     {
         column(s.i1, ib1, Weight((1.0f - f1) * s.gap1), Weight(s.gap1 * f1));
     }
-    for (int i = s.i0 + 1; i < s.i1; i++)
+    // Columns before the written ones only advance t; none after them is
+    // walked.
+    const int end = std::min(s.i1, out.main_hi);
+    int i = s.i0 + 1;
+    for (const int start = std::min(std::max(i, out.main_lo), end); i < start; i++)
+    {
+        t += s.g;
+    }
+    for (; i < end; i++)
     {
         const int ib = FloorToInt(t);
-        const float f = t - float(ib);
-        if (inside(i, ib))
+        if (ib >= win.minor_lo && ib < win.minor_hi)
         {
+            const float f = t - float(ib);
             column(i, ib, Weight(1.0f - f), Weight(f));
         }
         t += s.g;
@@ -567,20 +606,19 @@ static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
 // row after row with the same cross-section.  Columns are distinct pixels,
 // so the order they are drawn in changes nothing.
 template <typename D>
-static void StraightLine(const SmoothSetup &s, const straight_t &line, int color)
+static void StraightLine(const SmoothSetup &s, const straight_t &line, int color, const AxisWindow &out)
 {
     using Pixel = typename D::Pixel;
-    const AxisWindow win = WindowOf(s.steep);
     blend_memo_t<D> end0[2] = {BlendMemo<D>(color, line.end0[0]), BlendMemo<D>(color, line.end0[1])};
     blend_memo_t<D> middle[2] = {BlendMemo<D>(color, line.middle[0]), BlendMemo<D>(color, line.middle[1])};
     blend_memo_t<D> end1[2] = {BlendMemo<D>(color, line.end1[0]), BlendMemo<D>(color, line.end1[1])};
     const Pixel solid = D::Solid(color);
     const int ib = line.ib, w = s.w;
-    // Which of a cross-section's pixels lie in the window (ib does: the
-    // walk checked it).
-    const bool last_in = ib + w >= win.minor_lo && ib + w < win.minor_hi;
-    const int solid_lo = std::max(ib + 1, win.minor_lo), solid_hi = std::min(ib + w - 1, win.minor_hi - 1);
-    // The middle columns inside the window.
+    // Which of a cross-section's pixels are written.
+    const bool first_in = ib >= out.minor_lo && ib < out.minor_hi;
+    const bool last_in = ib + w >= out.minor_lo && ib + w < out.minor_hi;
+    const int solid_lo = std::max(ib + 1, out.minor_lo), solid_hi = std::min(ib + w - 1, out.minor_hi - 1);
+    // The middle columns written.
     const int mid_first = line.first == line.i0 ? line.first + 1 : line.first;
     const int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
 
@@ -588,7 +626,10 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
     {
         const ptrdiff_t pitch = video.pitch;
         auto cross = [&](Pixel *row, blend_memo_t<D> *blend) {
-            row[ib] = BlendOver(blend[0], row[ib]);
+            if (first_in)
+            {
+                row[ib] = BlendOver(blend[0], row[ib]);
+            }
             for (int m = solid_lo; m <= solid_hi; m++)
             {
                 row[m] = solid;
@@ -630,7 +671,10 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
             row[line.i1] = BlendOver(end1[which], row[line.i1]);
         }
     };
-    blend_row(ib, 0);
+    if (first_in)
+    {
+        blend_row(ib, 0);
+    }
     for (int y = solid_lo; y <= solid_hi; y++)
     {
         D::Run(D::Frame() + At(line.first, y), line.last - line.first + 1, solid);
@@ -641,20 +685,19 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
     }
 }
 
-// The smooth line at one depth.
+// The smooth line at one depth, writing only rows row_lo..row_hi - 1.
 template <typename D>
-static void SmoothLine(const frameline_t *l, int color)
+static void SmoothLine(const SmoothSetup &s, int color, int row_lo, int row_hi)
 {
-    const SmoothSetup s = SetUpSmooth(l);
-    const AxisWindow win = WindowOf(s.steep);
+    const SmoothClip clip = ClipOf(s.steep, row_lo, row_hi);
     blend_memo_t<D> blend0 = BlendMemo<D>(color, 0), blend1 = BlendMemo<D>(color, 0);
     auto column = [&](int main, int ib, int weight0, int weight1) {
         Reweigh(blend0, weight0);
         Reweigh(blend1, weight1);
-        CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
+        CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, clip.write.minor_lo, clip.write.minor_hi);
     };
-    auto straight = [&](const straight_t &line) { StraightLine<D>(s, line, color); };
-    WalkColumns(s, column, straight);
+    auto straight = [&](const straight_t &line) { StraightLine<D>(s, line, color, clip.write); };
+    WalkColumns(s, clip, column, straight);
 }
 
 // The line through a cross-section drawer put in the depth table by anyone
@@ -662,9 +705,9 @@ static void SmoothLine(const frameline_t *l, int color)
 static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
 {
     const SmoothSetup s = SetUpSmooth(l);
-    const AxisWindow win = WindowOf(s.steep);
+    const SmoothClip clip = ClipOf(s.steep, f_y, f_y + f_h);
     auto column = [&](int main, int ib, int weight0, int weight1) {
-        put(s.steep, main, ib, s.w, weight0, weight1, color, win.minor_lo, win.minor_hi);
+        put(s.steep, main, ib, s.w, weight0, weight1, color, clip.write.minor_lo, clip.write.minor_hi);
     };
     auto straight = [&](const straight_t &line) {
         for (int i = line.first; i <= line.last; i++)
@@ -673,18 +716,217 @@ static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
             column(i, line.ib, weights[0], weights[1]);
         }
     };
-    WalkColumns(s, column, straight);
+    WalkColumns(s, clip, column, straight);
+}
+
+// --- Line batches ----------------------------------------------------------------
+//
+// A frame's smooth lines are recorded and then drawn by the worker pool,
+// each participant owning a share of the rows: it clears them and draws
+// into them every line that reaches them, in line order.  Each pixel
+// belongs to one share and sees the lines' blends in line order, and every
+// line is walked from its first column, so the pixels are those of drawing
+// the lines one by one, whatever the number of threads.
+
+int am_band_rows = 32;
+
+namespace
+{
+
+// The depth a batch draws at: its own drawers, chosen when it opens.
+enum batch_depth_t
+{
+    BATCH_NONE,
+    BATCH_INDEXED,
+    BATCH_TRUE,
+};
+
+// A run of recorded lines in drawing order: a list given to
+// AM_BatchAppend, or (list null) lines first .. first + count - 1 of the
+// batch's own.
+typedef struct
+{
+    const batched_line_t *list;
+    int first, count;
+} batch_segment_t;
+
+batch_depth_t batch_depth = BATCH_NONE;
+int batch_clear = -1; // colour of the deferred clear, -1 for none
+int batch_band_rows;
+batched_line_t *batch_lines;     // lines recorded through the smooth drawer
+int batch_open_first;            // the first of them not in a segment yet
+batch_segment_t *batch_segments; // the drawing order
+thread_job_t band_job;
+
+// Closes the run of the batch's own lines recorded since the last segment.
+void CloseOwnSegment(void)
+{
+    const int n = array_size(batch_lines) - batch_open_first;
+    if (n > 0)
+    {
+        array_push(batch_segments, batch_segment_t{nullptr, batch_open_first, n});
+    }
+    batch_open_first = array_size(batch_lines);
+}
+
+} // namespace
+
+// The clear of AM_clearFB (f_h rows of f_w pixels from the frame's start)
+// cut to rows lo..hi - 1.
+template <typename D>
+static void ClearRows(int lo, int hi, int color)
+{
+    const typename D::Pixel pixel = D::Solid(color);
+    for (int y = std::max(lo, 0); y < std::min(hi, f_h); y++)
+    {
+        D::Run(D::Frame() + At(0, y), f_w, pixel);
+    }
+}
+
+// Rows lo..hi - 1 of the batch: cleared when asked, then every line
+// reaching them drawn into them.
+template <typename D>
+static void DrawRows(int lo, int hi)
+{
+    if (batch_clear >= 0)
+    {
+        ClearRows<D>(lo, hi, batch_clear);
+    }
+    for (int s = 0; s < array_size(batch_segments); s++)
+    {
+        const batch_segment_t &seg = batch_segments[s];
+        const batched_line_t *list = seg.list ? seg.list : batch_lines + seg.first;
+        for (int i = 0; i < seg.count; i++)
+        {
+            const batched_line_t &l = list[i];
+            if (l.row_lo < hi && l.row_hi >= lo)
+            {
+                SmoothLine<D>(SetUpSmooth(&l.line), l.color, lo, hi);
+            }
+        }
+    }
+}
+
+static void BandJob(void)
+{
+    unsigned first = 0, count = 0;
+    I_TakeJobShare(&band_job, &first, &count);
+    const int lo = int(first) * batch_band_rows, hi = int(first + count) * batch_band_rows;
+    if (batch_depth == BATCH_TRUE)
+    {
+        DrawRows<TruePixels>(lo, hi);
+    }
+    else
+    {
+        DrawRows<IndexedPixels>(lo, hi);
+    }
+}
+
+bool AM_BeginLineBatch(void)
+{
+    batch_depth = BATCH_NONE;
+    if (AM_drawFline != AM_drawFline_Smooth || am_band_rows < 1)
+    {
+        return false;
+    }
+    if (PutSmooth == PutSmooth32)
+    {
+        batch_depth = BATCH_TRUE;
+    }
+    else if (PutSmooth == PutSmooth8)
+    {
+        batch_depth = BATCH_INDEXED;
+    }
+    else
+    {
+        return false;
+    }
+    batch_clear = -1;
+    batch_band_rows = am_band_rows;
+    array_clear(batch_lines);
+    array_clear(batch_segments);
+    batch_open_first = 0;
+    return true;
+}
+
+void AM_ClearWindow(int color)
+{
+    const am_clear_t own = batch_depth == BATCH_TRUE ? AM_clearFB32 : AM_clearFB8;
+    if (batch_depth != BATCH_NONE && AM_clearFB == own)
+    {
+        batch_clear = color;
+    }
+    else
+    {
+        AM_clearFB(color);
+    }
+}
+
+void AM_RecordLine(batched_line_t *&list, const frameline_t *l, int color)
+{
+    // The rows its pixels can reach: those of its columns when steep; else
+    // the rows of its ends widened by the thickness of its cross-sections
+    // and by what the running minor position can drift in single precision
+    // over its length.
+    const int dx = std::abs(l->b.x - l->a.x), dy = std::abs(l->b.y - l->a.y);
+    int lo = std::min(l->a.y, l->b.y), hi = std::max(l->a.y, l->b.y);
+    if (dy <= dx)
+    {
+        const int reach = thickness + 3 + dx / 1024;
+        lo -= reach;
+        hi += reach;
+    }
+    lo = std::max({lo, f_y, 0});
+    hi = std::min(hi, f_y + f_h - 1);
+    if (lo <= hi)
+    {
+        array_push(list, batched_line_t{*l, color, lo, hi});
+    }
+}
+
+void AM_BatchAppend(const batched_line_t *list)
+{
+    CloseOwnSegment();
+    if (array_size(list) > 0)
+    {
+        array_push(batch_segments, batch_segment_t{list, 0, array_size(list)});
+    }
+}
+
+bool AM_LineBatchOpen(void)
+{
+    return batch_depth != BATCH_NONE;
+}
+
+void AM_FinishLineBatch(void)
+{
+    if (batch_depth == BATCH_NONE)
+    {
+        return;
+    }
+    CloseOwnSegment();
+    const int rows = std::max({video.height, f_h, f_y + f_h, 1});
+    I_RunJob(&band_job, unsigned((rows + batch_band_rows - 1) / batch_band_rows), BandJob);
+    array_clear(batch_lines);
+    array_clear(batch_segments);
+    batch_open_first = 0;
+    batch_depth = BATCH_NONE;
+    batch_clear = -1;
 }
 
 void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
-    if (PutSmooth == PutSmooth32)
+    if (batch_depth != BATCH_NONE)
     {
-        SmoothLine<TruePixels>(l, color);
+        AM_RecordLine(batch_lines, l, color);
+    }
+    else if (PutSmooth == PutSmooth32)
+    {
+        SmoothLine<TruePixels>(SetUpSmooth(l), color, f_y, f_y + f_h);
     }
     else if (PutSmooth == PutSmooth8)
     {
-        SmoothLine<IndexedPixels>(l, color);
+        SmoothLine<IndexedPixels>(SetUpSmooth(l), color, f_y, f_y + f_h);
     }
     else
     {
