@@ -525,39 +525,30 @@ constexpr int LINE_CHUNKS = 64;
 line_chunk_t line_chunks[LINE_CHUNKS];
 int line_chunk_count;
 level_pass_t chunk_pass;
-thread_job_t level_job;
 
-void LevelChunkJob(void)
+// One run of level lines, classified and recorded into its chunk's lists.
+void RecordLevelChunk(int c)
 {
-    unsigned first = 0, count = 0;
-    I_TakeJobShare(&level_job, &first, &count);
-    for (unsigned c = first; c < first + count; c++)
+    line_chunk_t &chunk = line_chunks[c];
+    array_clear(chunk.two_sided);
+    array_clear(chunk.one_sided);
+    array_clear(chunk.crosses);
+    ChunkSink sink = {chunk};
+    const int lo = int(int64_t(numlines) * c / line_chunk_count);
+    const int hi = int(int64_t(numlines) * (c + 1) / line_chunk_count);
+    for (int i = lo; i < hi; i++)
     {
-        line_chunk_t &chunk = line_chunks[c];
-        array_clear(chunk.two_sided);
-        array_clear(chunk.one_sided);
-        array_clear(chunk.crosses);
-        ChunkSink sink = {chunk};
-        const int lo = int(int64_t(numlines) * c / line_chunk_count);
-        const int hi = int(int64_t(numlines) * (c + 1) / line_chunk_count);
-        for (int i = lo; i < hi; i++)
+        if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
         {
-            if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
-            {
-                DrawLevelLine(&lines[i], chunk_pass, sink);
-            }
+            DrawLevelLine(&lines[i], chunk_pass, sink);
         }
     }
 }
 
-// Step 6 and 7 in an open line batch: the level lines classified and
-// recorded in runs on the worker pool, then joined in line order, every
-// two-sided line before every one-sided one, and their crosses in order.
-void RecordLevelLines(const level_pass_t &pass)
+// The level lines' runs joined in line order, every two-sided line before
+// every one-sided one, and their crosses in order.
+void JoinLevelChunks(void)
 {
-    chunk_pass = pass;
-    line_chunk_count = std::min(numlines, LINE_CHUNKS);
-    I_RunJob(&level_job, unsigned(std::max(line_chunk_count, 0)), LevelChunkJob);
     for (int c = 0; c < line_chunk_count; c++)
     {
         AM_BatchAppend(line_chunks[c].two_sided);
@@ -866,6 +857,17 @@ bool MenuBackdropCovers(void)
     return menu_backdrop == 1 && menuactive && menu_background_all;
 }
 
+// Steps 8 to 10: the crosses, the player arrows and the things.
+void DrawAfterLevelLines(void)
+{
+    DrawCrosses();
+    DrawPlayers();
+    if (MapCheat() == 2)
+    {
+        DrawThings();
+    }
+}
+
 } // namespace
 
 void AM_Drawer(void)
@@ -912,7 +914,14 @@ void AM_Drawer(void)
     const level_pass_t pass = LevelPass();
     if (batched)
     {
-        RecordLevelLines(pass);
+        // Steps 6 to 10 on the worker pool: the level lines classified in
+        // runs, then joined and followed by the rest, then drawn.
+        chunk_pass = pass;
+        line_chunk_count = std::min(numlines, LINE_CHUNKS);
+        AM_FinishLineBatch(line_chunk_count, RecordLevelChunk, [] {
+            JoinLevelChunks();
+            DrawAfterLevelLines();
+        });
     }
     else
     {
@@ -924,21 +933,12 @@ void AM_Drawer(void)
                 DrawLevelLine(&lines[i], pass, sink);
             }
         }
-    }
-    for (int i = 0; i < array_size(lines_1S); i++)
-    {
-        AM_drawMline(&lines_1S[i].line, lines_1S[i].color);
-    }
-    array_clear(lines_1S);
-    DrawCrosses();
-    DrawPlayers();
-    if (MapCheat() == 2)
-    {
-        DrawThings();
-    }
-    if (batched)
-    {
-        AM_FinishLineBatch();
+        for (int i = 0; i < array_size(lines_1S); i++)
+        {
+            AM_drawMline(&lines_1S[i].line, lines_1S[i].color);
+        }
+        array_clear(lines_1S);
+        DrawAfterLevelLines();
     }
     if (!followplayer && f_w >= 2 && f_h >= 2)
     {

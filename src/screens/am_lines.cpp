@@ -5,6 +5,9 @@
 // stay inside the automap's window; the primitives trust their callers.
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -721,12 +724,15 @@ static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
 
 // --- Line batches ----------------------------------------------------------------
 //
-// A frame's smooth lines are recorded and then drawn by the worker pool,
-// each participant owning a share of the rows: it clears them and draws
-// into them every line that reaches them, in line order.  Each pixel
-// belongs to one share and sees the lines' blends in line order, and every
-// line is walked from its first column, so the pixels are those of drawing
-// the lines one by one, whatever the number of threads.
+// A frame's smooth lines are recorded and then drawn by the worker pool in
+// one job.  First the participants take the caller's units of recording
+// work (the level lines, in runs) as they come; the one finishing the last
+// runs the caller's sequel (what is recorded after the level lines); then
+// they take shares of the rows as they come, each clearing its rows and
+// drawing into them every line that reaches them, in line order.  Each
+// pixel belongs to one share and sees the lines' blends in line order, and
+// every line is walked from its first column, so the pixels are those of
+// drawing the lines one by one, whatever the number of threads.
 
 int am_band_rows = 32;
 
@@ -743,11 +749,12 @@ enum batch_depth_t
 
 // A run of recorded lines in drawing order: a list given to
 // AM_BatchAppend, or (list null) lines first .. first + count - 1 of the
-// batch's own.
+// batch's own; with the rows its lines reach.
 typedef struct
 {
     const batched_line_t *list;
     int first, count;
+    int row_lo, row_hi;
 } batch_segment_t;
 
 batch_depth_t batch_depth = BATCH_NONE;
@@ -756,7 +763,28 @@ int batch_band_rows;
 batched_line_t *batch_lines;     // lines recorded through the smooth drawer
 int batch_open_first;            // the first of them not in a segment yet
 batch_segment_t *batch_segments; // the drawing order
-thread_job_t band_job;
+
+// The job: the recording units and their sequel, then the shares of rows.
+thread_job_t batch_job;
+int record_units;
+void (*record_unit)(int unit);
+void (*record_sequel)(void);
+int row_shares, rows_per_share;
+std::atomic<int> next_record_unit, record_units_done, next_row_share;
+std::atomic<bool> sequel_done;
+
+// The rows a list of lines reaches, as a segment of it.
+batch_segment_t SegmentOf(const batched_line_t *list, int first, int count)
+{
+    batch_segment_t seg = {list, first, count, INT_MAX, INT_MIN};
+    const batched_line_t *lines = list ? list + first : batch_lines + first;
+    for (int i = 0; i < count; i++)
+    {
+        seg.row_lo = std::min(seg.row_lo, lines[i].row_lo);
+        seg.row_hi = std::max(seg.row_hi, lines[i].row_hi);
+    }
+    return seg;
+}
 
 // Closes the run of the batch's own lines recorded since the last segment.
 void CloseOwnSegment(void)
@@ -764,7 +792,7 @@ void CloseOwnSegment(void)
     const int n = array_size(batch_lines) - batch_open_first;
     if (n > 0)
     {
-        array_push(batch_segments, batch_segment_t{nullptr, batch_open_first, n});
+        array_push(batch_segments, SegmentOf(nullptr, batch_open_first, n));
     }
     batch_open_first = array_size(batch_lines);
 }
@@ -795,6 +823,10 @@ static void DrawRows(int lo, int hi)
     for (int s = 0; s < array_size(batch_segments); s++)
     {
         const batch_segment_t &seg = batch_segments[s];
+        if (seg.row_lo >= hi || seg.row_hi < lo)
+        {
+            continue;
+        }
         const batched_line_t *list = seg.list ? seg.list : batch_lines + seg.first;
         for (int i = 0; i < seg.count; i++)
         {
@@ -807,18 +839,41 @@ static void DrawRows(int lo, int hi)
     }
 }
 
-static void BandJob(void)
+static void BatchJob(void)
 {
     unsigned first = 0, count = 0;
-    I_TakeJobShare(&band_job, &first, &count);
-    const int lo = int(first) * batch_band_rows, hi = int(first + count) * batch_band_rows;
-    if (batch_depth == BATCH_TRUE)
+    I_TakeJobShare(&batch_job, &first, &count); // the work is taken below, as it comes
+
+    // The recording units; whoever finishes the last one runs the sequel.
+    for (int u = next_record_unit++; u < record_units; u = next_record_unit++)
     {
-        DrawRows<TruePixels>(lo, hi);
+        record_unit(u);
+        if (++record_units_done == record_units)
+        {
+            if (record_sequel != nullptr)
+            {
+                record_sequel();
+            }
+            CloseOwnSegment();
+            sequel_done.store(true, std::memory_order_release);
+        }
     }
-    else
+    while (!sequel_done.load(std::memory_order_acquire))
     {
-        DrawRows<IndexedPixels>(lo, hi);
+        std::this_thread::yield();
+    }
+
+    for (int share = next_row_share++; share < row_shares; share = next_row_share++)
+    {
+        const int lo = share * rows_per_share, hi = lo + rows_per_share;
+        if (batch_depth == BATCH_TRUE)
+        {
+            DrawRows<TruePixels>(lo, hi);
+        }
+        else
+        {
+            DrawRows<IndexedPixels>(lo, hi);
+        }
     }
 }
 
@@ -889,24 +944,44 @@ void AM_BatchAppend(const batched_line_t *list)
     CloseOwnSegment();
     if (array_size(list) > 0)
     {
-        array_push(batch_segments, batch_segment_t{list, 0, array_size(list)});
+        array_push(batch_segments, SegmentOf(list, 0, array_size(list)));
     }
 }
 
-bool AM_LineBatchOpen(void)
-{
-    return batch_depth != BATCH_NONE;
-}
-
-void AM_FinishLineBatch(void)
+void AM_FinishLineBatch(int units, void (*unit)(int), void (*sequel)(void))
 {
     if (batch_depth == BATCH_NONE)
     {
         return;
     }
-    CloseOwnSegment();
+    record_units = std::max(units, 0);
+    record_unit = unit;
+    record_sequel = sequel;
+    next_record_unit = 0;
+    record_units_done = 0;
+    sequel_done = false;
+    if (record_units == 0)
+    {
+        if (sequel != nullptr)
+        {
+            sequel();
+        }
+        CloseOwnSegment();
+        sequel_done = true;
+    }
+
+    // Shares of whole bands, a few per participant so that one started late
+    // takes fewer; the rows in one share on this thread alone.
     const int rows = std::max({video.height, f_h, f_y + f_h, 1});
-    I_RunJob(&band_job, unsigned((rows + batch_band_rows - 1) / batch_band_rows), BandJob);
+    const int bands = (rows + batch_band_rows - 1) / batch_band_rows;
+    const int wanted = num_threads > 1 ? int(num_threads) * 3 : 1;
+    const int bands_per_share = (bands + wanted - 1) / wanted;
+    rows_per_share = bands_per_share * batch_band_rows;
+    row_shares = (bands + bands_per_share - 1) / bands_per_share;
+    next_row_share = 0;
+
+    I_RunJob(&batch_job, unsigned(std::max({record_units, row_shares, 1})), BatchJob);
+
     array_clear(batch_lines);
     array_clear(batch_segments);
     batch_open_first = 0;

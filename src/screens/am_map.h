@@ -113,7 +113,7 @@ bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color);
 // A frame's smooth lines in one batch: while one is open the smooth drawer
 // records its lines, and AM_FinishLineBatch draws them on the worker pool,
 // each participant clearing (when AM_ClearWindow asked for it) and drawing
-// its own share of the rows, in shares of whole bands of `am_band_rows`
+// the shares of the rows it takes, shares of whole bands of `am_band_rows`
 // rows.  The pixels are those of drawing the lines one by one.
 extern int am_band_rows;
 
@@ -137,8 +137,12 @@ void AM_RecordLine(batched_line_t *&list, const frameline_t *l, int color);
 // Puts a list's lines next in the batch's drawing order; the list stays
 // untouched until the batch is finished.
 void AM_BatchAppend(const batched_line_t *list);
-// Draws and closes the open batch; nothing without one.
-void AM_FinishLineBatch(void);
+// Draws and closes the open batch (nothing without one) in one job of the
+// worker pool: first units 0 .. units - 1 of `unit`, recording work taken
+// by the participants as it comes (each unit into lists of its own), then
+// `sequel` on one thread once they are all done (joining those lists with
+// AM_BatchAppend, recording what follows them), then the drawing.
+void AM_FinishLineBatch(int units, void (*unit)(int), void (*sequel)(void));
 // 1 when the map is squashed to square pixels (aspect correction and the
 // automap's own switch both on).
 bool AM_SquareAspect(void);
