@@ -373,6 +373,83 @@ static inline typename D::Pixel BlendOver(blend_memo_t<D> &m, typename D::Pixel 
     return m.result;
 }
 
+// Blends the colour at one weight into n pixels of a row.  A blend depends
+// only on the pixel under it, and a row mostly crosses pixels alike, so
+// whole groups of pixels equal to the last one blended are written at
+// once; any other group goes a pixel at a time.
+template <typename D>
+static void BlendRow(typename D::Pixel *p, int n, int color, int weight)
+{
+    using Pixel = typename D::Pixel;
+    typedef Pixel group_t __attribute__((vector_size(16)));
+    constexpr int N = int(sizeof(group_t) / sizeof(Pixel));
+    if (n <= 0)
+    {
+        return;
+    }
+    Pixel under = p[0], result = D::Blended(color, under, weight);
+    group_t unders = under - group_t{}, results = result - group_t{};
+    int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        group_t g;
+        std::memcpy(&g, p + i, sizeof(g));
+        const group_t differ = g ^ unders;
+        uint64_t halves[2];
+        std::memcpy(halves, &differ, sizeof(halves));
+        if ((halves[0] | halves[1]) == 0)
+        {
+            std::memcpy(p + i, &results, sizeof(results));
+            continue;
+        }
+        for (int k = i; k < i + N; k++)
+        {
+            if (p[k] != under)
+            {
+                under = p[k];
+                result = D::Blended(color, under, weight);
+            }
+            p[k] = result;
+        }
+        unders = under - group_t{};
+        results = result - group_t{};
+    }
+    for (; i < n; i++)
+    {
+        if (p[i] != under)
+        {
+            under = p[i];
+            result = D::Blended(color, under, weight);
+        }
+        p[i] = result;
+    }
+}
+
+// n (small) solid pixels from p.
+template <typename D>
+static inline void SolidRun(typename D::Pixel *p, int n, typename D::Pixel pixel)
+{
+    switch (n)
+    {
+    case 4:
+        p[3] = pixel;
+        [[fallthrough]];
+    case 3:
+        p[2] = pixel;
+        [[fallthrough]];
+    case 2:
+        p[1] = pixel;
+        [[fallthrough]];
+    case 1:
+        p[0] = pixel;
+        [[fallthrough]];
+    case 0:
+        return;
+    default:
+        D::Run(p, n, pixel);
+    }
+}
+
 // One cross-section at main-axis coordinate main (a row when steep, else a
 // column): blended at the minor coordinate ib, solid from ib + 1 to
 // ib + w - 1, blended at ib + w, each only inside [lo, hi).
@@ -498,15 +575,6 @@ struct AxisWindow
     int main_lo, main_hi, minor_lo, minor_hi;
 };
 
-static AxisWindow WindowOf(bool steep)
-{
-    if (steep)
-    {
-        return {f_y, f_y + f_h, f_x, f_x + f_w};
-    }
-    return {f_x, f_x + f_w, f_y, f_y + f_h};
-}
-
 // Where a smooth line draws: the window decides which columns are drawn
 // (their first blended pixel inside it); their pixels are written only
 // inside `write`, the window cut to the rows row_lo..row_hi - 1 when lines
@@ -607,14 +675,12 @@ static void WalkColumns(const SmoothSetup &s, const SmoothClip &clip, Column col
 // A line along its main axis at one depth, a row at a time: a horizontal
 // one as a blended row, w - 1 solid rows and a blended row; a vertical one
 // row after row with the same cross-section.  Columns are distinct pixels,
-// so the order they are drawn in changes nothing.
+// so the order they are drawn in changes nothing.  Each run of blends keeps
+// its memo in locals, out of reach of the pixel writes.
 template <typename D>
 static void StraightLine(const SmoothSetup &s, const straight_t &line, int color, const AxisWindow &out)
 {
     using Pixel = typename D::Pixel;
-    blend_memo_t<D> end0[2] = {BlendMemo<D>(color, line.end0[0]), BlendMemo<D>(color, line.end0[1])};
-    blend_memo_t<D> middle[2] = {BlendMemo<D>(color, line.middle[0]), BlendMemo<D>(color, line.middle[1])};
-    blend_memo_t<D> end1[2] = {BlendMemo<D>(color, line.end1[0]), BlendMemo<D>(color, line.end1[1])};
     const Pixel solid = D::Solid(color);
     const int ib = line.ib, w = s.w;
     // Which of a cross-section's pixels are written.
@@ -624,14 +690,16 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
     // The middle columns written.
     const int mid_first = line.first == line.i0 ? line.first + 1 : line.first;
     const int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
+    auto blend = [&](Pixel &p, int weight) { p = D::Blended(color, p, weight); };
 
     if (s.steep)
     {
         const ptrdiff_t pitch = video.pitch;
-        auto cross = [&](Pixel *row, blend_memo_t<D> *blend) {
+        auto end = [&](int y, const int *weights) {
+            Pixel *row = D::Frame() + At(0, y);
             if (first_in)
             {
-                row[ib] = BlendOver(blend[0], row[ib]);
+                blend(row[ib], weights[0]);
             }
             for (int m = solid_lo; m <= solid_hi; m++)
             {
@@ -639,21 +707,38 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
             }
             if (last_in)
             {
-                row[ib + w] = BlendOver(blend[1], row[ib + w]);
+                blend(row[ib + w], weights[1]);
             }
         };
         if (line.first == line.i0)
         {
-            cross(D::Frame() + At(0, line.i0), end0);
+            end(line.i0, line.end0);
         }
+        blend_memo_t<D> m0 = BlendMemo<D>(color, line.middle[0]), m1 = BlendMemo<D>(color, line.middle[1]);
+        const int solid_n = std::max(solid_hi - solid_lo + 1, 0);
         Pixel *row = D::Frame() + At(0, mid_first);
+        // The rows ahead are fetched while these are drawn: each row is a
+        // cache line of its own.
+        constexpr int AHEAD = 8;
         for (int y = mid_first; y <= mid_last; y++, row += pitch)
         {
-            cross(row, middle);
+            if (y + AHEAD <= mid_last)
+            {
+                __builtin_prefetch(row + AHEAD * pitch + ib, 1);
+            }
+            if (first_in)
+            {
+                row[ib] = BlendOver(m0, row[ib]);
+            }
+            SolidRun<D>(row + solid_lo, solid_n, solid);
+            if (last_in)
+            {
+                row[ib + w] = BlendOver(m1, row[ib + w]);
+            }
         }
         if (line.last == line.i1)
         {
-            cross(D::Frame() + At(0, line.i1), end1);
+            end(line.i1, line.end1);
         }
         return;
     }
@@ -662,16 +747,12 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
         Pixel *row = D::Frame() + At(0, y);
         if (line.first == line.i0)
         {
-            row[line.i0] = BlendOver(end0[which], row[line.i0]);
+            blend(row[line.i0], line.end0[which]);
         }
-        blend_memo_t<D> &blend = middle[which];
-        for (int x = mid_first; x <= mid_last; x++)
-        {
-            row[x] = BlendOver(blend, row[x]);
-        }
+        BlendRow<D>(row + mid_first, mid_last - mid_first + 1, color, line.middle[which]);
         if (line.last == line.i1)
         {
-            row[line.i1] = BlendOver(end1[which], row[line.i1]);
+            blend(row[line.i1], line.end1[which]);
         }
     };
     if (first_in)
