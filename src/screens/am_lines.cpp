@@ -672,6 +672,38 @@ static void WalkColumns(const SmoothSetup &s, const SmoothClip &clip, Column col
     }
 }
 
+// The middle rows of a vertical line wholly inside the written window, N
+// solid pixels wide: a blended pixel, N solid ones and a blended one per
+// row, each blend remembered for the pixels alike below it.
+template <typename D, int N>
+static void VerticalRows(typename D::Pixel *p, int rows, ptrdiff_t pitch, int color, int weight0, int weight1)
+{
+    using Pixel = typename D::Pixel;
+    const Pixel solid = D::Solid(color);
+    Pixel under0 = p[0], result0 = D::Blended(color, under0, weight0);
+    Pixel under1 = p[N + 1], result1 = D::Blended(color, under1, weight1);
+    for (int k = 0; k < rows; k++, p += pitch)
+    {
+        const Pixel a = p[0], b = p[N + 1];
+        if (a != under0)
+        {
+            under0 = a;
+            result0 = D::Blended(color, a, weight0);
+        }
+        if (b != under1)
+        {
+            under1 = b;
+            result1 = D::Blended(color, b, weight1);
+        }
+        p[0] = result0;
+        for (int j = 1; j <= N; j++)
+        {
+            p[j] = solid;
+        }
+        p[N + 1] = result1;
+    }
+}
+
 // A line along its main axis at one depth, a row at a time: a horizontal
 // one as a blended row, w - 1 solid rows and a blended row; a vertical one
 // row after row with the same cross-section.  Columns are distinct pixels,
@@ -689,7 +721,7 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
     const int solid_lo = std::max(ib + 1, out.minor_lo), solid_hi = std::min(ib + w - 1, out.minor_hi - 1);
     // The middle columns written.
     const int mid_first = line.first == line.i0 ? line.first + 1 : line.first;
-    const int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
+    int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
     auto blend = [&](Pixel &p, int weight) { p = D::Blended(color, p, weight); };
 
     if (s.steep)
@@ -714,18 +746,25 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
         {
             end(line.i0, line.end0);
         }
-        blend_memo_t<D> m0 = BlendMemo<D>(color, line.middle[0]), m1 = BlendMemo<D>(color, line.middle[1]);
         const int solid_n = std::max(solid_hi - solid_lo + 1, 0);
         Pixel *row = D::Frame() + At(0, mid_first);
-        // The rows ahead are fetched while these are drawn: each row is a
-        // cache line of its own.
-        constexpr int AHEAD = 8;
+        const int rows = mid_last - mid_first + 1;
+        if (first_in && last_in && solid_n == w - 1 && (solid_n == 3 || solid_n == 4) && rows > 0)
+        {
+            if (solid_n == 3)
+            {
+                VerticalRows<D, 3>(row + ib, rows, pitch, color, line.middle[0], line.middle[1]);
+            }
+            else
+            {
+                VerticalRows<D, 4>(row + ib, rows, pitch, color, line.middle[0], line.middle[1]);
+            }
+            row += ptrdiff_t(rows) * pitch;
+            mid_last = mid_first - 1;
+        }
+        blend_memo_t<D> m0 = BlendMemo<D>(color, line.middle[0]), m1 = BlendMemo<D>(color, line.middle[1]);
         for (int y = mid_first; y <= mid_last; y++, row += pitch)
         {
-            if (y + AHEAD <= mid_last)
-            {
-                __builtin_prefetch(row + AHEAD * pitch + ib, 1);
-            }
             if (first_in)
             {
                 row[ib] = BlendOver(m0, row[ib]);
