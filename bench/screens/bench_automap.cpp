@@ -1,7 +1,8 @@
 // One smooth-line automap frame of the large generated level (41 x 41
 // rooms with pillars, every line seen, the whole level in view) at
-// 1920x1080 true colour, beside a plain fill of the same frame: the automap
-// frame should cost at most about two fills.
+// 1920x1080 true colour, on this thread alone and with the worker pool the
+// game starts, beside a plain fill of the same frame: the automap frame
+// should cost at most about two fills.
 
 #include <benchmark/benchmark.h>
 
@@ -82,13 +83,13 @@ void DrawAutomapFrames(benchmark::State &state, bool pooled)
         AM_Drawer();
         benchmark::ClobberMemory();
     }
+    state.counters["threads"] = double(num_threads);
     if (pooled)
     {
         I_ShutdownThreading();
     }
     AM_Stop();
     state.counters["width"] = video.width;
-    state.counters["threads"] = double(num_threads);
 }
 
 void AutomapFrame1080(benchmark::State &state)
