@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "core/i_system.h"
-#include "core/i_threads.h"
 #include "core/js_json.h"
 #include "core/m_array.h"
 #include "core/r_tables.h"
@@ -369,9 +368,10 @@ int AM_LineColor(const line_t *line)
 namespace
 {
 
-void AddCross(const mpoint_t &p, int color)
+// A cross at a transformed point, onto a list of crosses.
+void AddCross(crossmark_t *&list, const mpoint_t &p, int color)
 {
-    array_push(crossmarks, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
+    array_push(list, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
 }
 
 // What every level line of one frame shares: the tag the finder
@@ -476,7 +476,7 @@ struct DirectSink
 {
     void cross(const mpoint_t &p, int color)
     {
-        AddCross(p, color);
+        AddCross(crossmarks, p, color);
     }
     void two_sided(const amline_t &l, int color)
     {
@@ -501,7 +501,7 @@ struct ChunkSink
     line_chunk_t &chunk;
     void cross(const mpoint_t &p, int color)
     {
-        array_push(chunk.crosses, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
+        AddCross(chunk.crosses, p, color);
     }
     void record(batched_line_t *&list, const amline_t &l, int color)
     {
