@@ -1,8 +1,10 @@
 // The automap's line drawing: the rotation and square-aspect transform of
 // points, clipping of map lines to the shown rectangle and the window, the
 // optional mirror, the one-pixel and the smooth (anti-aliased, thick) line
-// drawers, and the pixel primitives of both colour depths.  The drawers
-// stay inside the automap's window; the primitives trust their callers.
+// drawers, the pixel primitives of both colour depths, and the batch that
+// draws a frame's smooth lines on the worker pool with the same pixels.
+// The drawers stay inside the automap's window; the primitives trust their
+// callers.
 
 #include <algorithm>
 #include <atomic>
