@@ -499,6 +499,7 @@ typedef struct
 struct ChunkSink
 {
     line_chunk_t &chunk;
+    bool in_view; // every line handed on was found in view
     void cross(const mpoint_t &p, int color)
     {
         AddCross(chunk.crosses, p, color);
@@ -506,7 +507,7 @@ struct ChunkSink
     void record(batched_line_t *&list, const amline_t &l, int color)
     {
         frameline_t f;
-        if (AM_MapLineToFrame(&l, &f, &color))
+        if (AM_MapLineToFrame(&l, &f, &color, in_view))
         {
             AM_RecordLine(list, &f, color);
         }
@@ -533,7 +534,9 @@ void RecordLevelChunk(int c)
     array_clear(chunk.two_sided);
     array_clear(chunk.one_sided);
     array_clear(chunk.crosses);
-    ChunkSink sink = {chunk};
+    // Without crosses to leave, DrawLevelLine hands on only lines it found
+    // in view.
+    ChunkSink sink = {chunk, !chunk_pass.crosses};
     const int lo = int(int64_t(numlines) * c / line_chunk_count);
     const int hi = int(int64_t(numlines) * (c + 1) / line_chunk_count);
     for (int i = lo; i < hi; i++)

@@ -179,7 +179,7 @@ bool AM_LineOutsideView(const amline_t *ml)
     return (MapOutCode(ml->a) & MapOutCode(ml->b)) != 0;
 }
 
-bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color)
+bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in_view)
 {
     if (*color == -1)
     {
@@ -189,7 +189,7 @@ bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color)
     {
         *color = 0;
     }
-    if (AM_LineOutsideView(ml))
+    if (!in_view && AM_LineOutsideView(ml))
     {
         return false;
     }

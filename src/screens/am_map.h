@@ -108,7 +108,8 @@ void AM_ResetThickness(void);
 // The clipping and conversion of AM_drawMline: false when nothing of the
 // line is to be drawn (colour -1, or no part of it in view), else the
 // clipped and mirrored screen line in *out and its colour in *color.
-bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color);
+// `in_view`: the caller has found that AM_LineOutsideView is false.
+bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in_view = false);
 
 // A frame's smooth lines in one batch: while one is open the smooth drawer
 // records its lines, and AM_FinishLineBatch draws them on the worker pool,
