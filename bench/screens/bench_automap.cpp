@@ -1,12 +1,14 @@
 // One smooth-line automap frame of the large generated level (41 x 41
 // rooms with pillars, every line seen, the whole level in view) at
-// 1920x1080 true colour, beside a plain fill of the same frame: the automap
-// frame should cost at most about two fills.
+// 1920x1080 true colour, on this thread alone and with the worker pool the
+// game starts, beside a plain fill of the same frame: the automap frame
+// should cost at most about two fills.
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "core/i_threads.h"
 #include "frame/i_video.h"
 #include "screens/am_map.h"
 #include "state/d_state.h"
@@ -47,7 +49,9 @@ void LoadLargeLevel(void)
     kvbench::loaded_by = &level_owner;
 }
 
-void AutomapFrame1080(benchmark::State &state)
+// The frame drawn over and over; `pooled`: with the worker pool the game
+// starts (one thread per logical core), else on this thread alone.
+void DrawAutomapFrames(benchmark::State &state, bool pooled)
 {
     LoadLargeLevel();
     static mobj_t thing;
@@ -70,15 +74,35 @@ void AutomapFrame1080(benchmark::State &state)
     scale_mtof = min_scale_mtof;
     scale_ftom = AM_FixedDiv(65536, scale_mtof);
     AM_RecomputeSizeKeepCentre();
+    if (pooled)
+    {
+        I_InitThreading();
+    }
     for (auto _ : state)
     {
         AM_Drawer();
         benchmark::ClobberMemory();
     }
+    state.counters["threads"] = double(num_threads);
+    if (pooled)
+    {
+        I_ShutdownThreading();
+    }
     AM_Stop();
     state.counters["width"] = video.width;
 }
+
+void AutomapFrame1080(benchmark::State &state)
+{
+    DrawAutomapFrames(state, false);
+}
 BENCHMARK(AutomapFrame1080)->Unit(benchmark::kMillisecond);
+
+void AutomapFrame1080Pooled(benchmark::State &state)
+{
+    DrawAutomapFrames(state, true);
+}
+BENCHMARK(AutomapFrame1080Pooled)->Unit(benchmark::kMillisecond);
 
 void PlainFill1080(benchmark::State &state)
 {

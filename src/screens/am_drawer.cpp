@@ -4,6 +4,7 @@
 // Also the arrow, thing and key shapes, read once per run from the JSON
 // lump "AMAPDEF".
 
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
@@ -367,9 +368,10 @@ int AM_LineColor(const line_t *line)
 namespace
 {
 
-void AddCross(const mpoint_t &p, int color)
+// A cross at a transformed point, onto a list of crosses.
+void AddCross(crossmark_t *&list, const mpoint_t &p, int color)
 {
-    array_push(crossmarks, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
+    array_push(list, crossmark_t{int(uint64_t(p.x)), int(uint64_t(p.y)), color});
 }
 
 // What every level line of one frame shares: the tag the finder
@@ -401,7 +403,11 @@ level_pass_t LevelPass(void)
     return pass;
 }
 
-void DrawLevelLine(const line_t *line, const level_pass_t &pass)
+// Classifies one level line and hands it on: its highlight crosses to
+// sink.cross, the line to sink.two_sided or sink.one_sided (one-sided walls
+// are drawn after every two-sided line).
+template <typename Sink>
+void DrawLevelLine(const line_t *line, const level_pass_t &pass, Sink &sink)
 {
     const int tag = pass.tag;
     amline_t l = {{line->v1->x >> 4, line->v1->y >> 4}, {line->v2->x >> 4, line->v2->y >> 4}};
@@ -430,7 +436,7 @@ void DrawLevelLine(const line_t *line, const level_pass_t &pass)
             color = magic_sector_color;
             if (magic_sector_color_pos < 2)
             {
-                AddCross(l.a, magic_sector_mark_color);
+                sink.cross(l.a, magic_sector_mark_color);
             }
         }
         else if ((borders || line->tag > 0) && line->tag == tag)
@@ -439,7 +445,7 @@ void DrawLevelLine(const line_t *line, const level_pass_t &pass)
             color = magic_line_color;
             if (magic_line_color_pos < 2)
             {
-                AddCross(l.a, magic_line_mark_color);
+                sink.cross(l.a, magic_line_mark_color);
             }
         }
     }
@@ -452,16 +458,114 @@ void DrawLevelLine(const line_t *line, const level_pass_t &pass)
         const int door = DoorType(line);
         if (!(line->flags & ML_SECRET) && door >= 0 && highlight_timer > 0 && highlight_timer % 12 < 2)
         {
-            AddCross(l.a, highlight_color[door]);
+            sink.cross(l.a, highlight_color[door]);
         }
     }
     if (line->flags & ML_TWOSIDED)
     {
-        AM_drawMline(&l, color);
+        sink.two_sided(l, color);
     }
     else
     {
+        sink.one_sided(l, color);
+    }
+}
+
+// The level lines drawn in line order on this thread.
+struct DirectSink
+{
+    void cross(const mpoint_t &p, int color)
+    {
+        AddCross(crossmarks, p, color);
+    }
+    void two_sided(const amline_t &l, int color)
+    {
+        AM_drawMline(&l, color);
+    }
+    void one_sided(const amline_t &l, int color)
+    {
         array_push(lines_1S, deferred_line_t{l, color});
+    }
+};
+
+// A run of level lines classified and recorded on a worker thread, into
+// lists of its own that join the frame's batch in line order.
+typedef struct
+{
+    batched_line_t *two_sided, *one_sided;
+    crossmark_t *crosses;
+} line_chunk_t;
+
+struct ChunkSink
+{
+    line_chunk_t &chunk;
+    bool in_view; // every line handed on was found in view
+    void cross(const mpoint_t &p, int color)
+    {
+        AddCross(chunk.crosses, p, color);
+    }
+    void record(batched_line_t *&list, const amline_t &l, int color)
+    {
+        frameline_t f;
+        if (AM_MapLineToFrame(&l, &f, &color, in_view))
+        {
+            AM_RecordLine(list, &f, color);
+        }
+    }
+    void two_sided(const amline_t &l, int color)
+    {
+        record(chunk.two_sided, l, color);
+    }
+    void one_sided(const amline_t &l, int color)
+    {
+        record(chunk.one_sided, l, color);
+    }
+};
+
+constexpr int LINE_CHUNKS = 64;
+line_chunk_t line_chunks[LINE_CHUNKS];
+int line_chunk_count;
+level_pass_t chunk_pass;
+
+// One run of level lines, classified and recorded into its chunk's lists.
+void RecordLevelChunk(int c)
+{
+    line_chunk_t &chunk = line_chunks[c];
+    array_clear(chunk.two_sided);
+    array_clear(chunk.one_sided);
+    array_clear(chunk.crosses);
+    // Without crosses to leave, DrawLevelLine hands on only lines it found
+    // in view.
+    ChunkSink sink = {chunk, !chunk_pass.crosses};
+    const int lo = int(int64_t(numlines) * c / line_chunk_count);
+    const int hi = int(int64_t(numlines) * (c + 1) / line_chunk_count);
+    for (int i = lo; i < hi; i++)
+    {
+        if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
+        {
+            DrawLevelLine(&lines[i], chunk_pass, sink);
+        }
+    }
+}
+
+// The level lines' runs joined in line order, every two-sided line before
+// every one-sided one, and their crosses in order.
+void JoinLevelChunks(void)
+{
+    for (int c = 0; c < line_chunk_count; c++)
+    {
+        AM_BatchAppend(line_chunks[c].two_sided);
+    }
+    for (int c = 0; c < line_chunk_count; c++)
+    {
+        AM_BatchAppend(line_chunks[c].one_sided);
+    }
+    for (int c = 0; c < line_chunk_count; c++)
+    {
+        for (int i = 0; i < array_size(line_chunks[c].crosses); i++)
+        {
+            array_push(crossmarks, line_chunks[c].crosses[i]);
+        }
     }
 }
 
@@ -756,6 +860,17 @@ bool MenuBackdropCovers(void)
     return menu_backdrop == 1 && menuactive && menu_background_all;
 }
 
+// Steps 8 to 10: the crosses, the player arrows and the things.
+void DrawAfterLevelLines(void)
+{
+    DrawCrosses();
+    DrawPlayers();
+    if (MapCheat() == 2)
+    {
+        DrawThings();
+    }
+}
+
 } // namespace
 
 void AM_Drawer(void)
@@ -783,11 +898,12 @@ void AM_Drawer(void)
             mapangle = 0x40000000u - am_plr->mo->angle;
         }
     }
+    const bool batched = AM_BeginLineBatch();
     if (!minimap_window.active)
     {
         if (automapoverlay == 0)
         {
-            AM_clearFB(cur_mapcolor_back);
+            AM_ClearWindow(cur_mapcolor_back);
         }
         else if (automapoverlay == 2 && !MenuBackdropCovers())
         {
@@ -799,23 +915,33 @@ void AM_Drawer(void)
         DrawGrid();
     }
     const level_pass_t pass = LevelPass();
-    for (int i = 0; i < numlines; i++)
+    if (batched)
     {
-        if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
+        // Steps 6 to 10 on the worker pool: the level lines classified in
+        // runs, then joined and followed by the rest, then drawn.
+        chunk_pass = pass;
+        line_chunk_count = std::min(numlines, LINE_CHUNKS);
+        AM_FinishLineBatch(line_chunk_count, RecordLevelChunk, [] {
+            JoinLevelChunks();
+            DrawAfterLevelLines();
+        });
+    }
+    else
+    {
+        DirectSink sink;
+        for (int i = 0; i < numlines; i++)
         {
-            DrawLevelLine(&lines[i], pass);
+            if (lines[i].v1 != nullptr && lines[i].v2 != nullptr)
+            {
+                DrawLevelLine(&lines[i], pass, sink);
+            }
         }
-    }
-    for (int i = 0; i < array_size(lines_1S); i++)
-    {
-        AM_drawMline(&lines_1S[i].line, lines_1S[i].color);
-    }
-    array_clear(lines_1S);
-    DrawCrosses();
-    DrawPlayers();
-    if (MapCheat() == 2)
-    {
-        DrawThings();
+        for (int i = 0; i < array_size(lines_1S); i++)
+        {
+            AM_drawMline(&lines_1S[i].line, lines_1S[i].color);
+        }
+        array_clear(lines_1S);
+        DrawAfterLevelLines();
     }
     if (!followplayer && f_w >= 2 && f_h >= 2)
     {

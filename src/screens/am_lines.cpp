@@ -1,13 +1,20 @@
 // The automap's line drawing: the rotation and square-aspect transform of
 // points, clipping of map lines to the shown rectangle and the window, the
 // optional mirror, the one-pixel and the smooth (anti-aliased, thick) line
-// drawers, and the pixel primitives of both colour depths.  The drawers
-// stay inside the automap's window; the primitives trust their callers.
+// drawers, the pixel primitives of both colour depths, and the batch that
+// draws a frame's smooth lines on the worker pool with the same pixels.
+// The drawers stay inside the automap's window; the primitives trust their
+// callers.
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
+#include "core/i_threads.h"
+#include "core/m_array.h"
 #include "core/r_tables.h"
 #include "render/r_main.h"
 #include "screens/am_map.h"
@@ -172,34 +179,42 @@ bool AM_LineOutsideView(const amline_t *ml)
     return (MapOutCode(ml->a) & MapOutCode(ml->b)) != 0;
 }
 
-void AM_drawMline(const amline_t *ml, int color)
+bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in_view)
 {
-    if (color == -1)
+    if (*color == -1)
     {
-        return;
+        return false;
     }
-    if (color == 247)
+    if (*color == 247)
     {
-        color = 0;
+        *color = 0;
     }
-    if (AM_LineOutsideView(ml))
+    if (!in_view && AM_LineOutsideView(ml))
     {
-        return;
+        return false;
     }
-    fl.a.x = ToScreenX(ml->a.x);
-    fl.a.y = ToScreenY(ml->a.y);
-    fl.b.x = ToScreenX(ml->b.x);
-    fl.b.y = ToScreenY(ml->b.y);
-    if (!ClipToWindow(&fl))
+    out->a.x = ToScreenX(ml->a.x);
+    out->a.y = ToScreenY(ml->a.y);
+    out->b.x = ToScreenX(ml->b.x);
+    out->b.y = ToScreenY(ml->b.y);
+    if (!ClipToWindow(out))
     {
-        return;
+        return false;
     }
     if (Mirrored())
     {
-        fl.a.x = 2 * f_x + f_w - 1 - fl.a.x;
-        fl.b.x = 2 * f_x + f_w - 1 - fl.b.x;
+        out->a.x = 2 * f_x + f_w - 1 - out->a.x;
+        out->b.x = 2 * f_x + f_w - 1 - out->b.x;
     }
-    AM_drawFline(&fl, color);
+    return true;
+}
+
+void AM_drawMline(const amline_t *ml, int color)
+{
+    if (AM_MapLineToFrame(ml, &fl, &color))
+    {
+        AM_drawFline(&fl, color);
+    }
 }
 
 static bool InWindow(int x, int y)
@@ -360,6 +375,83 @@ static inline typename D::Pixel BlendOver(blend_memo_t<D> &m, typename D::Pixel 
     return m.result;
 }
 
+// Blends the colour at one weight into n pixels of a row.  A blend depends
+// only on the pixel under it, and a row mostly crosses pixels alike, so
+// whole groups of pixels equal to the last one blended are written at
+// once; any other group goes a pixel at a time.
+template <typename D>
+static void BlendRow(typename D::Pixel *p, int n, int color, int weight)
+{
+    using Pixel = typename D::Pixel;
+    typedef Pixel group_t __attribute__((vector_size(16)));
+    constexpr int N = int(sizeof(group_t) / sizeof(Pixel));
+    if (n <= 0)
+    {
+        return;
+    }
+    Pixel under = p[0], result = D::Blended(color, under, weight);
+    group_t unders = under - group_t{}, results = result - group_t{};
+    int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        group_t g;
+        std::memcpy(&g, p + i, sizeof(g));
+        const group_t differ = g ^ unders;
+        uint64_t halves[2];
+        std::memcpy(halves, &differ, sizeof(halves));
+        if ((halves[0] | halves[1]) == 0)
+        {
+            std::memcpy(p + i, &results, sizeof(results));
+            continue;
+        }
+        for (int k = i; k < i + N; k++)
+        {
+            if (p[k] != under)
+            {
+                under = p[k];
+                result = D::Blended(color, under, weight);
+            }
+            p[k] = result;
+        }
+        unders = under - group_t{};
+        results = result - group_t{};
+    }
+    for (; i < n; i++)
+    {
+        if (p[i] != under)
+        {
+            under = p[i];
+            result = D::Blended(color, under, weight);
+        }
+        p[i] = result;
+    }
+}
+
+// n (small) solid pixels from p.
+template <typename D>
+static inline void SolidRun(typename D::Pixel *p, int n, typename D::Pixel pixel)
+{
+    switch (n)
+    {
+    case 4:
+        p[3] = pixel;
+        [[fallthrough]];
+    case 3:
+        p[2] = pixel;
+        [[fallthrough]];
+    case 2:
+        p[1] = pixel;
+        [[fallthrough]];
+    case 1:
+        p[0] = pixel;
+        [[fallthrough]];
+    case 0:
+        return;
+    default:
+        D::Run(p, n, pixel);
+    }
+}
+
 // One cross-section at main-axis coordinate main (a row when steep, else a
 // column): blended at the minor coordinate ib, solid from ib + 1 to
 // ib + w - 1, blended at ib + w, each only inside [lo, hi).
@@ -425,7 +517,7 @@ struct SmoothSetup
     float e0, gap0, e1, gap1;
 };
 
-static SmoothSetup SetUpSmooth(const frameline_t *l)
+static inline SmoothSetup SetUpSmooth(const frameline_t *l)
 {
     SmoothSetup s;
     s.steep = std::abs(l->b.y - l->a.y) > std::abs(l->b.x - l->a.x);
@@ -485,19 +577,29 @@ struct AxisWindow
     int main_lo, main_hi, minor_lo, minor_hi;
 };
 
-static AxisWindow WindowOf(bool steep)
+// Where a smooth line draws: the window decides which columns are drawn
+// (their first blended pixel inside it); their pixels are written only
+// inside `write`, the window cut to the rows row_lo..row_hi - 1 when lines
+// are drawn a band of rows at a time.
+struct SmoothClip
 {
+    AxisWindow window, write;
+};
+
+static inline SmoothClip ClipOf(bool steep, int row_lo, int row_hi)
+{
+    const int rows_lo = std::max(f_y, row_lo), rows_hi = std::min(f_y + f_h, row_hi);
     if (steep)
     {
-        return {f_y, f_y + f_h, f_x, f_x + f_w};
+        return {{f_y, f_y + f_h, f_x, f_x + f_w}, {rows_lo, rows_hi, f_x, f_x + f_w}};
     }
-    return {f_x, f_x + f_w, f_y, f_y + f_h};
+    return {{f_x, f_x + f_w, f_y, f_y + f_h}, {f_x, f_x + f_w, rows_lo, rows_hi}};
 }
 
 // A smooth line along its main axis (gradient 0): every column has the
 // same first blended minor coordinate ib, the two ends their own weights
-// and the columns between one pair.  first..last: its columns inside the
-// window.  Weights are [first blended pixel, last blended pixel].
+// and the columns between one pair.  first..last: its columns written.
+// Weights are [first blended pixel, last blended pixel].
 typedef struct
 {
     int i0, i1, first, last, ib;
@@ -507,14 +609,16 @@ typedef struct
 // Walks the columns of the line: both ends, then the middle ones from the
 // running minor position t, each passed with its main coordinate, first
 // blended minor coordinate and two weights.  A column whose first blended
-// pixel is outside the window is passed over (it still advances t).  A line
-// along its main axis, where t never moves, goes to `straight` whole.
+// pixel is outside the window, or that lies outside the written rows, is
+// passed over (it still advances t, always from the line's first column).
+// A line along its main axis, where t never moves, goes to `straight`
+// whole.
 template <typename Column, typename Straight>
-static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
+static void WalkColumns(const SmoothSetup &s, const SmoothClip &clip, Column column, Straight straight)
 {
-    const AxisWindow win = WindowOf(s.steep);
+    const AxisWindow &win = clip.window, &out = clip.write;
     auto inside = [&](int main, int ib) {
-        return main >= win.main_lo && main < win.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
+        return main >= out.main_lo && main < out.main_hi && ib >= win.minor_lo && ib < win.minor_hi;
     };
 
     const int ib0 = FloorToInt(s.e0), ib1 = FloorToInt(s.e1);
@@ -529,8 +633,8 @@ static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
         const float f = t - float(ib0);
         const straight_t line = {s.i0,
                                  s.i1,
-                                 std::max(s.i0, win.main_lo),
-                                 std::min(s.i1, win.main_hi - 1),
+                                 std::max(s.i0, out.main_lo),
+                                 std::min(s.i1, out.main_hi - 1),
                                  ib0,
                                  {Weight((1.0f - f0) * s.gap0), Weight(s.gap0 * f0)},
                                  {Weight(1.0f - f), Weight(f)},
@@ -550,66 +654,132 @@ static void WalkColumns(const SmoothSetup &s, Column column, Straight straight)
     {
         column(s.i1, ib1, Weight((1.0f - f1) * s.gap1), Weight(s.gap1 * f1));
     }
-    for (int i = s.i0 + 1; i < s.i1; i++)
+    // Columns before the written ones only advance t; none after them is
+    // walked.
+    const int end = std::min(s.i1, out.main_hi);
+    int i = s.i0 + 1;
+    for (const int start = std::min(std::max(i, out.main_lo), end); i < start; i++)
+    {
+        t += s.g;
+    }
+    for (; i < end; i++)
     {
         const int ib = FloorToInt(t);
-        const float f = t - float(ib);
-        if (inside(i, ib))
+        if (ib >= win.minor_lo && ib < win.minor_hi)
         {
+            const float f = t - float(ib);
             column(i, ib, Weight(1.0f - f), Weight(f));
         }
         t += s.g;
     }
 }
 
+// The middle rows of a vertical line wholly inside the written window, N
+// solid pixels wide: a blended pixel, N solid ones and a blended one per
+// row, each blend remembered for the pixels alike below it.
+template <typename D, int N>
+static void VerticalRows(typename D::Pixel *p, int rows, ptrdiff_t pitch, int color, int weight0, int weight1)
+{
+    using Pixel = typename D::Pixel;
+    const Pixel solid = D::Solid(color);
+    Pixel under0 = p[0], result0 = D::Blended(color, under0, weight0);
+    Pixel under1 = p[N + 1], result1 = D::Blended(color, under1, weight1);
+    for (int k = 0; k < rows; k++, p += pitch)
+    {
+        const Pixel a = p[0], b = p[N + 1];
+        if (a != under0)
+        {
+            under0 = a;
+            result0 = D::Blended(color, a, weight0);
+        }
+        if (b != under1)
+        {
+            under1 = b;
+            result1 = D::Blended(color, b, weight1);
+        }
+        p[0] = result0;
+        for (int j = 1; j <= N; j++)
+        {
+            p[j] = solid;
+        }
+        p[N + 1] = result1;
+    }
+}
+
 // A line along its main axis at one depth, a row at a time: a horizontal
 // one as a blended row, w - 1 solid rows and a blended row; a vertical one
 // row after row with the same cross-section.  Columns are distinct pixels,
-// so the order they are drawn in changes nothing.
+// so the order they are drawn in changes nothing.  Each run of blends keeps
+// its memo in locals, out of reach of the pixel writes.
 template <typename D>
-static void StraightLine(const SmoothSetup &s, const straight_t &line, int color)
+static void StraightLine(const SmoothSetup &s, const straight_t &line, int color, const AxisWindow &out)
 {
     using Pixel = typename D::Pixel;
-    const AxisWindow win = WindowOf(s.steep);
-    blend_memo_t<D> end0[2] = {BlendMemo<D>(color, line.end0[0]), BlendMemo<D>(color, line.end0[1])};
-    blend_memo_t<D> middle[2] = {BlendMemo<D>(color, line.middle[0]), BlendMemo<D>(color, line.middle[1])};
-    blend_memo_t<D> end1[2] = {BlendMemo<D>(color, line.end1[0]), BlendMemo<D>(color, line.end1[1])};
     const Pixel solid = D::Solid(color);
     const int ib = line.ib, w = s.w;
-    // Which of a cross-section's pixels lie in the window (ib does: the
-    // walk checked it).
-    const bool last_in = ib + w >= win.minor_lo && ib + w < win.minor_hi;
-    const int solid_lo = std::max(ib + 1, win.minor_lo), solid_hi = std::min(ib + w - 1, win.minor_hi - 1);
-    // The middle columns inside the window.
+    // Which of a cross-section's pixels are written.
+    const bool first_in = ib >= out.minor_lo && ib < out.minor_hi;
+    const bool last_in = ib + w >= out.minor_lo && ib + w < out.minor_hi;
+    const int solid_lo = std::max(ib + 1, out.minor_lo), solid_hi = std::min(ib + w - 1, out.minor_hi - 1);
+    // The middle columns written.
     const int mid_first = line.first == line.i0 ? line.first + 1 : line.first;
-    const int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
+    int mid_last = line.last == line.i1 ? line.last - 1 : line.last;
+    auto blend = [&](Pixel &p, int weight) { p = D::Blended(color, p, weight); };
 
     if (s.steep)
     {
         const ptrdiff_t pitch = video.pitch;
-        auto cross = [&](Pixel *row, blend_memo_t<D> *blend) {
-            row[ib] = BlendOver(blend[0], row[ib]);
+        auto end = [&](int y, const int *weights) {
+            Pixel *row = D::Frame() + At(0, y);
+            if (first_in)
+            {
+                blend(row[ib], weights[0]);
+            }
             for (int m = solid_lo; m <= solid_hi; m++)
             {
                 row[m] = solid;
             }
             if (last_in)
             {
-                row[ib + w] = BlendOver(blend[1], row[ib + w]);
+                blend(row[ib + w], weights[1]);
             }
         };
         if (line.first == line.i0)
         {
-            cross(D::Frame() + At(0, line.i0), end0);
+            end(line.i0, line.end0);
         }
+        const int solid_n = std::max(solid_hi - solid_lo + 1, 0);
         Pixel *row = D::Frame() + At(0, mid_first);
+        const int rows = mid_last - mid_first + 1;
+        if (first_in && last_in && solid_n == w - 1 && (solid_n == 3 || solid_n == 4) && rows > 0)
+        {
+            if (solid_n == 3)
+            {
+                VerticalRows<D, 3>(row + ib, rows, pitch, color, line.middle[0], line.middle[1]);
+            }
+            else
+            {
+                VerticalRows<D, 4>(row + ib, rows, pitch, color, line.middle[0], line.middle[1]);
+            }
+            row += ptrdiff_t(rows) * pitch;
+            mid_last = mid_first - 1;
+        }
+        blend_memo_t<D> m0 = BlendMemo<D>(color, line.middle[0]), m1 = BlendMemo<D>(color, line.middle[1]);
         for (int y = mid_first; y <= mid_last; y++, row += pitch)
         {
-            cross(row, middle);
+            if (first_in)
+            {
+                row[ib] = BlendOver(m0, row[ib]);
+            }
+            SolidRun<D>(row + solid_lo, solid_n, solid);
+            if (last_in)
+            {
+                row[ib + w] = BlendOver(m1, row[ib + w]);
+            }
         }
         if (line.last == line.i1)
         {
-            cross(D::Frame() + At(0, line.i1), end1);
+            end(line.i1, line.end1);
         }
         return;
     }
@@ -618,19 +788,18 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
         Pixel *row = D::Frame() + At(0, y);
         if (line.first == line.i0)
         {
-            row[line.i0] = BlendOver(end0[which], row[line.i0]);
+            blend(row[line.i0], line.end0[which]);
         }
-        blend_memo_t<D> &blend = middle[which];
-        for (int x = mid_first; x <= mid_last; x++)
-        {
-            row[x] = BlendOver(blend, row[x]);
-        }
+        BlendRow<D>(row + mid_first, mid_last - mid_first + 1, color, line.middle[which]);
         if (line.last == line.i1)
         {
-            row[line.i1] = BlendOver(end1[which], row[line.i1]);
+            blend(row[line.i1], line.end1[which]);
         }
     };
-    blend_row(ib, 0);
+    if (first_in)
+    {
+        blend_row(ib, 0);
+    }
     for (int y = solid_lo; y <= solid_hi; y++)
     {
         D::Run(D::Frame() + At(line.first, y), line.last - line.first + 1, solid);
@@ -641,20 +810,19 @@ static void StraightLine(const SmoothSetup &s, const straight_t &line, int color
     }
 }
 
-// The smooth line at one depth.
+// The smooth line at one depth, writing only rows row_lo..row_hi - 1.
 template <typename D>
-static void SmoothLine(const frameline_t *l, int color)
+static void SmoothLine(const SmoothSetup &s, int color, int row_lo, int row_hi)
 {
-    const SmoothSetup s = SetUpSmooth(l);
-    const AxisWindow win = WindowOf(s.steep);
+    const SmoothClip clip = ClipOf(s.steep, row_lo, row_hi);
     blend_memo_t<D> blend0 = BlendMemo<D>(color, 0), blend1 = BlendMemo<D>(color, 0);
     auto column = [&](int main, int ib, int weight0, int weight1) {
         Reweigh(blend0, weight0);
         Reweigh(blend1, weight1);
-        CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, win.minor_lo, win.minor_hi);
+        CrossSection<D>(s.steep, main, ib, s.w, blend0, blend1, clip.write.minor_lo, clip.write.minor_hi);
     };
-    auto straight = [&](const straight_t &line) { StraightLine<D>(s, line, color); };
-    WalkColumns(s, column, straight);
+    auto straight = [&](const straight_t &line) { StraightLine<D>(s, line, color, clip.write); };
+    WalkColumns(s, clip, column, straight);
 }
 
 // The line through a cross-section drawer put in the depth table by anyone
@@ -662,9 +830,9 @@ static void SmoothLine(const frameline_t *l, int color)
 static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
 {
     const SmoothSetup s = SetUpSmooth(l);
-    const AxisWindow win = WindowOf(s.steep);
+    const SmoothClip clip = ClipOf(s.steep, f_y, f_y + f_h);
     auto column = [&](int main, int ib, int weight0, int weight1) {
-        put(s.steep, main, ib, s.w, weight0, weight1, color, win.minor_lo, win.minor_hi);
+        put(s.steep, main, ib, s.w, weight0, weight1, color, clip.write.minor_lo, clip.write.minor_hi);
     };
     auto straight = [&](const straight_t &line) {
         for (int i = line.first; i <= line.last; i++)
@@ -673,18 +841,289 @@ static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
             column(i, line.ib, weights[0], weights[1]);
         }
     };
-    WalkColumns(s, column, straight);
+    WalkColumns(s, clip, column, straight);
+}
+
+// --- Line batches ----------------------------------------------------------------
+//
+// A frame's smooth lines are recorded and then drawn by the worker pool in
+// one job.  First the participants take the caller's units of recording
+// work (the level lines, in runs) as they come; the one finishing the last
+// runs the caller's sequel (what is recorded after the level lines); then
+// they take shares of the rows as they come, each clearing its rows and
+// drawing into them every line that reaches them, in line order.  Each
+// pixel belongs to one share and sees the lines' blends in line order, and
+// every line is walked from its first column, so the pixels are those of
+// drawing the lines one by one, whatever the number of threads.
+
+int am_band_rows = 32;
+
+namespace
+{
+
+// The depth a batch draws at: its own drawers, chosen when it opens.
+enum batch_depth_t
+{
+    BATCH_NONE,
+    BATCH_INDEXED,
+    BATCH_TRUE,
+};
+
+// A run of recorded lines in drawing order: a list given to
+// AM_BatchAppend, or (list null) lines first .. first + count - 1 of the
+// batch's own; with the rows its lines reach.
+typedef struct
+{
+    const batched_line_t *list;
+    int first, count;
+    int row_lo, row_hi;
+} batch_segment_t;
+
+batch_depth_t batch_depth = BATCH_NONE;
+int batch_clear = -1; // colour of the deferred clear, -1 for none
+int batch_band_rows;
+batched_line_t *batch_lines;     // lines recorded through the smooth drawer
+int batch_open_first;            // the first of them not in a segment yet
+batch_segment_t *batch_segments; // the drawing order
+
+// The job: the recording units and their sequel, then the shares of rows.
+thread_job_t batch_job;
+int record_units;
+void (*record_unit)(int unit);
+void (*record_sequel)(void);
+int row_shares, rows_per_share;
+std::atomic<int> next_record_unit, record_units_done, next_row_share;
+std::atomic<bool> sequel_done;
+
+// The rows a list of lines reaches, as a segment of it.
+batch_segment_t SegmentOf(const batched_line_t *list, int first, int count)
+{
+    batch_segment_t seg = {list, first, count, INT_MAX, INT_MIN};
+    const batched_line_t *lines = list ? list + first : batch_lines + first;
+    for (int i = 0; i < count; i++)
+    {
+        seg.row_lo = std::min(seg.row_lo, lines[i].row_lo);
+        seg.row_hi = std::max(seg.row_hi, lines[i].row_hi);
+    }
+    return seg;
+}
+
+// Closes the run of the batch's own lines recorded since the last segment.
+void CloseOwnSegment(void)
+{
+    const int n = array_size(batch_lines) - batch_open_first;
+    if (n > 0)
+    {
+        array_push(batch_segments, SegmentOf(nullptr, batch_open_first, n));
+    }
+    batch_open_first = array_size(batch_lines);
+}
+
+} // namespace
+
+// The clear of AM_clearFB (f_h rows of f_w pixels from the frame's start)
+// cut to rows lo..hi - 1.
+template <typename D>
+static void ClearRows(int lo, int hi, int color)
+{
+    const typename D::Pixel pixel = D::Solid(color);
+    for (int y = std::max(lo, 0); y < std::min(hi, f_h); y++)
+    {
+        D::Run(D::Frame() + At(0, y), f_w, pixel);
+    }
+}
+
+// Rows lo..hi - 1 of the batch: cleared when asked, then every line
+// reaching them drawn into them.
+template <typename D>
+static void DrawRows(int lo, int hi)
+{
+    if (batch_clear >= 0)
+    {
+        ClearRows<D>(lo, hi, batch_clear);
+    }
+    for (int s = 0; s < array_size(batch_segments); s++)
+    {
+        const batch_segment_t &seg = batch_segments[s];
+        if (seg.row_lo >= hi || seg.row_hi < lo)
+        {
+            continue;
+        }
+        const batched_line_t *list = seg.list ? seg.list : batch_lines + seg.first;
+        for (int i = 0; i < seg.count; i++)
+        {
+            const batched_line_t &l = list[i];
+            if (l.row_lo < hi && l.row_hi >= lo)
+            {
+                SmoothLine<D>(SetUpSmooth(&l.line), l.color, lo, hi);
+            }
+        }
+    }
+}
+
+static void BatchJob(void)
+{
+    unsigned first = 0, count = 0;
+    I_TakeJobShare(&batch_job, &first, &count); // the work is taken below, as it comes
+
+    // The recording units; whoever finishes the last one runs the sequel.
+    for (int u = next_record_unit++; u < record_units; u = next_record_unit++)
+    {
+        record_unit(u);
+        if (++record_units_done == record_units)
+        {
+            if (record_sequel != nullptr)
+            {
+                record_sequel();
+            }
+            CloseOwnSegment();
+            sequel_done.store(true, std::memory_order_release);
+        }
+    }
+    while (!sequel_done.load(std::memory_order_acquire))
+    {
+        std::this_thread::yield();
+    }
+
+    for (int share = next_row_share++; share < row_shares; share = next_row_share++)
+    {
+        const int lo = share * rows_per_share, hi = lo + rows_per_share;
+        if (batch_depth == BATCH_TRUE)
+        {
+            DrawRows<TruePixels>(lo, hi);
+        }
+        else
+        {
+            DrawRows<IndexedPixels>(lo, hi);
+        }
+    }
+}
+
+bool AM_BeginLineBatch(void)
+{
+    batch_depth = BATCH_NONE;
+    if (AM_drawFline != AM_drawFline_Smooth || am_band_rows < 1)
+    {
+        return false;
+    }
+    if (PutSmooth == PutSmooth32)
+    {
+        batch_depth = BATCH_TRUE;
+    }
+    else if (PutSmooth == PutSmooth8)
+    {
+        batch_depth = BATCH_INDEXED;
+    }
+    else
+    {
+        return false;
+    }
+    batch_clear = -1;
+    batch_band_rows = am_band_rows;
+    array_clear(batch_lines);
+    array_clear(batch_segments);
+    batch_open_first = 0;
+    return true;
+}
+
+void AM_ClearWindow(int color)
+{
+    const am_clear_t own = batch_depth == BATCH_TRUE ? AM_clearFB32 : AM_clearFB8;
+    if (batch_depth != BATCH_NONE && AM_clearFB == own)
+    {
+        batch_clear = color;
+    }
+    else
+    {
+        AM_clearFB(color);
+    }
+}
+
+void AM_RecordLine(batched_line_t *&list, const frameline_t *l, int color)
+{
+    // The rows its pixels can reach: those of its columns when steep; else
+    // the rows of its ends widened by the thickness of its cross-sections
+    // and by what the running minor position can drift in single precision
+    // over its length.
+    const int dx = std::abs(l->b.x - l->a.x), dy = std::abs(l->b.y - l->a.y);
+    int lo = std::min(l->a.y, l->b.y), hi = std::max(l->a.y, l->b.y);
+    if (dy <= dx)
+    {
+        const int reach = thickness + 3 + dx / 1024;
+        lo -= reach;
+        hi += reach;
+    }
+    lo = std::max({lo, f_y, 0});
+    hi = std::min(hi, f_y + f_h - 1);
+    if (lo <= hi)
+    {
+        array_push(list, batched_line_t{*l, color, lo, hi});
+    }
+}
+
+void AM_BatchAppend(const batched_line_t *list)
+{
+    CloseOwnSegment();
+    if (array_size(list) > 0)
+    {
+        array_push(batch_segments, SegmentOf(list, 0, array_size(list)));
+    }
+}
+
+void AM_FinishLineBatch(int units, void (*unit)(int), void (*sequel)(void))
+{
+    if (batch_depth == BATCH_NONE)
+    {
+        return;
+    }
+    record_units = std::max(units, 0);
+    record_unit = unit;
+    record_sequel = sequel;
+    next_record_unit = 0;
+    record_units_done = 0;
+    sequel_done = false;
+    if (record_units == 0)
+    {
+        if (sequel != nullptr)
+        {
+            sequel();
+        }
+        CloseOwnSegment();
+        sequel_done = true;
+    }
+
+    // Shares of whole bands, a few per participant so that one started late
+    // takes fewer; the rows in one share on this thread alone.
+    const int rows = std::max({video.height, f_h, f_y + f_h, 1});
+    const int bands = (rows + batch_band_rows - 1) / batch_band_rows;
+    const int wanted = num_threads > 1 ? int(num_threads) * 3 : 1;
+    const int bands_per_share = (bands + wanted - 1) / wanted;
+    rows_per_share = bands_per_share * batch_band_rows;
+    row_shares = (bands + bands_per_share - 1) / bands_per_share;
+    next_row_share = 0;
+
+    I_RunJob(&batch_job, unsigned(std::max({record_units, row_shares, 1})), BatchJob);
+
+    array_clear(batch_lines);
+    array_clear(batch_segments);
+    batch_open_first = 0;
+    batch_depth = BATCH_NONE;
+    batch_clear = -1;
 }
 
 void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
-    if (PutSmooth == PutSmooth32)
+    if (batch_depth != BATCH_NONE)
     {
-        SmoothLine<TruePixels>(l, color);
+        AM_RecordLine(batch_lines, l, color);
+    }
+    else if (PutSmooth == PutSmooth32)
+    {
+        SmoothLine<TruePixels>(SetUpSmooth(l), color, f_y, f_y + f_h);
     }
     else if (PutSmooth == PutSmooth8)
     {
-        SmoothLine<IndexedPixels>(l, color);
+        SmoothLine<IndexedPixels>(SetUpSmooth(l), color, f_y, f_y + f_h);
     }
     else
     {

@@ -104,6 +104,46 @@ void AM_drawLineCharacter(const amline_t *lines, int count, uint32_t angle, int 
 void AM_drawFline_Vanilla(const frameline_t *fl, int color);
 void AM_drawFline_Smooth(const frameline_t *fl, int color);
 void AM_ResetThickness(void);
+
+// The clipping and conversion of AM_drawMline: false when nothing of the
+// line is to be drawn (colour -1, or no part of it in view), else the
+// clipped and mirrored screen line in *out and its colour in *color.
+// `in_view`: the caller has found that AM_LineOutsideView is false.
+bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in_view = false);
+
+// A frame's smooth lines in one batch: while one is open the smooth drawer
+// records its lines, and AM_FinishLineBatch draws them on the worker pool,
+// each participant clearing (when AM_ClearWindow asked for it) and drawing
+// the shares of the rows it takes, shares of whole bands of `am_band_rows`
+// rows.  The pixels are those of drawing the lines one by one.
+extern int am_band_rows;
+
+// A recorded line and the rows its pixels can reach.
+typedef struct
+{
+    frameline_t line;
+    int color;
+    int row_lo, row_hi;
+} batched_line_t;
+
+// Opens a batch when the smooth drawer of a colour depth's own table is in
+// use; false, with nothing opened, otherwise.
+bool AM_BeginLineBatch(void);
+bool AM_LineBatchOpen(void);
+// AM_clearFB(color), deferred to the rows' owners in an open batch.
+void AM_ClearWindow(int color);
+// Appends a line, as the smooth drawer records it, to a list of one's own
+// (safe on any thread with its own list).
+void AM_RecordLine(batched_line_t *&list, const frameline_t *l, int color);
+// Puts a list's lines next in the batch's drawing order; the list stays
+// untouched until the batch is finished.
+void AM_BatchAppend(const batched_line_t *list);
+// Draws and closes the open batch (nothing without one) in one job of the
+// worker pool: first units 0 .. units - 1 of `unit`, recording work taken
+// by the participants as it comes (each unit into lists of its own), then
+// `sequel` on one thread once they are all done (joining those lists with
+// AM_BatchAppend, recording what follows them), then the drawing.
+void AM_FinishLineBatch(int units, void (*unit)(int), void (*sequel)(void));
 // 1 when the map is squashed to square pixels (aspect correction and the
 // automap's own switch both on).
 bool AM_SquareAspect(void);

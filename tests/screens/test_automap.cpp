@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/i_threads.h"
 #include "core/m_array.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
@@ -859,6 +860,90 @@ TEST_F(Automap, MinimapStaysInsideItsWindowAtEverySize)
             }
         }
     }
+    map_hitboxes = 0;
+}
+
+// A frame drawn in one batch on the worker pool (the level lines recorded
+// in runs, the crosses, arrows and hitboxes after them) equals the frame
+// drawn line by line: full screen with its clear and in a minimap window,
+// at both depths, with the grid, the tag finder's crosses and rotation, on
+// this thread alone and on a pool of four.
+TEST_F(Automap, BatchedFrameEqualsTheFrameDrawnLineByLine)
+{
+    cheat_stage = 2;
+    automap_grid = 1;
+    map_hitboxes = 1;
+    map_smooth_lines = 1;
+    map_line_thickness = 4;
+    // The player on the raised sector's right wall, the view centred there,
+    // and that sector's border lines highlighted with crosses at their
+    // corners: arrow, crosses and lines overlap.
+    thing.x = viewx = 256 << 16;
+    thing.y = viewy = 576 << 16;
+    const int saved_band_rows = am_band_rows, saved_pos = magic_sector_color_pos;
+    const int saved_color = magic_sector_color, saved_mark = magic_sector_mark_color;
+
+    for (int workers : {0, 3})
+    {
+        if (workers > 0)
+        {
+            cvar_worker_threads = workers;
+            I_InitThreading();
+        }
+        for (bool tc : {false, true})
+        {
+            for (bool minimap : {false, true})
+            {
+                for (int rotate : {0, 1})
+                {
+                    // The frame with bands of `rows` rows (0: no batch).
+                    auto draw = [&](int rows) {
+                        AutomapFrame frame(480, 0, tc);
+                        frame.Fill(7);
+                        automapactive = 0;
+                        minimap_window = minimap ? minimap_window_t{37, 51, 201, 197, 1024, 1} : minimap_window_t{};
+                        AM_Start();
+                        if (minimap)
+                        {
+                            SwapScale();
+                            AM_ResetScreenSize();
+                        }
+                        AM_ResetThickness();
+                        EXPECT_EQ(AM_drawFline, AM_drawFline_Smooth);
+                        magic_sector_color_pos = 0;
+                        magic_sector_color = 176;
+                        magic_sector_mark_color = 231;
+                        magic_sector = &sectors[3];
+                        automapactive = 0;
+                        automaprotate = rotate;
+                        thing.angle = viewangle = 0x12345678;
+                        am_band_rows = rows;
+                        AM_Drawer();
+                        AM_Stop();
+                        automaprotate = 0;
+                        std::vector<pixel32_t> pixels(frame.buf32.begin(), frame.buf32.end());
+                        pixels.insert(pixels.end(), frame.buf8.begin(), frame.buf8.end());
+                        return pixels;
+                    };
+                    draw(0); // the first start of the level sets the view up
+                    const std::vector<pixel32_t> one_by_one = draw(0);
+                    ASSERT_TRUE(draw(32) == one_by_one) << (tc ? "true colour" : "8-bit")
+                                                        << (minimap ? " minimap" : " full screen") << " rotate "
+                                                        << rotate << ", " << workers << " workers";
+                }
+            }
+        }
+        if (workers > 0)
+        {
+            I_ShutdownThreading();
+            cvar_worker_threads = -1;
+        }
+    }
+    am_band_rows = saved_band_rows;
+    magic_sector = nullptr;
+    magic_sector_color_pos = saved_pos;
+    magic_sector_color = saved_color;
+    magic_sector_mark_color = saved_mark;
     map_hitboxes = 0;
 }
 

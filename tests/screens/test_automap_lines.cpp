@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
+#include "core/i_threads.h"
+#include "core/m_array.h"
 #include "render/r_main.h"
 #include "screens/am_map.h"
 #include "state/d_state.h"
@@ -361,6 +365,149 @@ TEST_F(AutomapLines, SmoothDrawerEqualsThePlainPerPixelDrawing)
             }
         }
     }
+}
+
+// The lines of the batch test: the first ones drawn before the batch's
+// job, the middle ones recorded by the job's units into lists of their
+// own, the last ones by its sequel.
+constexpr int BATCH_FIRST = 20, BATCH_UNITS = 10, BATCH_PER_UNIT = 25, BATCH_LAST = 30;
+std::vector<std::pair<frameline_t, int>> batch_test_lines;
+batched_line_t *batch_test_lists[BATCH_UNITS];
+
+void RecordTestUnit(int u)
+{
+    array_clear(batch_test_lists[u]);
+    for (int i = 0; i < BATCH_PER_UNIT; i++)
+    {
+        const auto &[l, color] = batch_test_lines[size_t(BATCH_FIRST + u * BATCH_PER_UNIT + i)];
+        AM_RecordLine(batch_test_lists[u], &l, color);
+    }
+}
+
+void RecordTestSequel(void)
+{
+    for (int u = 0; u < BATCH_UNITS; u++)
+    {
+        AM_BatchAppend(batch_test_lists[u]);
+    }
+    for (size_t i = BATCH_FIRST + BATCH_UNITS * BATCH_PER_UNIT; i < batch_test_lines.size(); i++)
+    {
+        AM_drawFline_Smooth(&batch_test_lines[i].first, batch_test_lines[i].second);
+    }
+}
+
+// A frame's lines recorded in a batch (before its job, by the job's units
+// and by its sequel) and drawn by row shares give the frame of drawing them
+// one by one: random lines (long ones crossing many shares, steep and
+// shallow, along an axis, points) over random pixels, in a full-screen
+// window with its clear and in a minimap window, at both depths, with
+// bands of 1, 7 and 32 rows, on this thread alone and on a pool of four.
+TEST_F(AutomapLines, BatchedLinesEqualDrawingThemOneByOne)
+{
+    const WindowCase cases[] = {
+        {400, 0, 0, 0, 640, 400},
+        {480, 64, 37, 51, 201, 97},
+    };
+    const int saved_band_rows = am_band_rows;
+    for (int workers : {0, 3})
+    {
+        if (workers > 0)
+        {
+            cvar_worker_threads = workers;
+            I_InitThreading();
+        }
+        for (const WindowCase &c : cases)
+        {
+            const bool clear = c.x == 0 && c.y == 0;
+            for (bool tc : {false, true})
+            {
+                for (int t : {1, 4})
+                {
+                    auto draw = [&](AutomapFrame &frame, bool batched) {
+                        std::mt19937 rng(331 + t);
+                        std::uniform_int_distribution<int> index(0, 255);
+                        if (tc)
+                        {
+                            for (pixel32_t &p : frame.buf32)
+                                p = frame.colors[index(rng)];
+                        }
+                        else
+                        {
+                            for (byte &p : frame.buf8)
+                                p = byte(index(rng));
+                        }
+                        SetWindow(c.x, c.y, c.w, c.h);
+                        thickness = t;
+                        AM_drawFline = AM_drawFline_Smooth;
+                        std::uniform_int_distribution<int> px(c.x - 8, c.x + c.w + 8), py(c.y - 8, c.y + c.h + 8),
+                            kind(0, 5), near(-2, 2);
+                        batch_test_lines.clear();
+                        for (int i = 0; i < BATCH_FIRST + BATCH_UNITS * BATCH_PER_UNIT + BATCH_LAST; i++)
+                        {
+                            frameline_t l = {{px(rng), py(rng)}, {px(rng), py(rng)}};
+                            switch (kind(rng))
+                            {
+                            case 0:
+                                l.b.y = l.a.y;
+                                break;
+                            case 1:
+                                l.b.x = l.a.x;
+                                break;
+                            case 2:
+                                l.b.y = l.a.y + near(rng);
+                                break;
+                            case 3:
+                                l.b = l.a;
+                                break;
+                            default:
+                                break;
+                            }
+                            batch_test_lines.push_back({l, index(rng)});
+                        }
+                        ASSERT_EQ(AM_BeginLineBatch(), batched);
+                        if (clear)
+                        {
+                            AM_ClearWindow(BACK);
+                        }
+                        if (!batched)
+                        {
+                            for (const auto &[l, color] : batch_test_lines)
+                                AM_drawFline_Smooth(&l, color);
+                            return;
+                        }
+                        for (int i = 0; i < BATCH_FIRST; i++)
+                        {
+                            AM_drawFline_Smooth(&batch_test_lines[size_t(i)].first, batch_test_lines[size_t(i)].second);
+                        }
+                        AM_FinishLineBatch(BATCH_UNITS, RecordTestUnit, RecordTestSequel);
+                    };
+                    AutomapFrame one_by_one(c.height, 0, tc, c.extra_pitch, 64);
+                    am_band_rows = 0; // no batch: drawn at once
+                    draw(one_by_one, false);
+                    for (int rows : {1, 7, 32})
+                    {
+                        AutomapFrame banded(c.height, 0, tc, c.extra_pitch, 64);
+                        am_band_rows = rows;
+                        draw(banded, true);
+                        const bool same = tc ? banded.buf32 == one_by_one.buf32 : banded.buf8 == one_by_one.buf8;
+                        ASSERT_TRUE(same) << "height " << c.height << (tc ? " true colour" : " 8-bit")
+                                          << " thickness " << t << " bands of " << rows << " rows, "
+                                          << workers << " workers";
+                    }
+                }
+            }
+        }
+        if (workers > 0)
+        {
+            I_ShutdownThreading();
+            cvar_worker_threads = -1;
+        }
+    }
+    for (batched_line_t *&list : batch_test_lists)
+    {
+        array_free(list);
+    }
+    am_band_rows = saved_band_rows;
 }
 
 TEST_F(AutomapLines, WuDotBlendsByWeightAtBothDepths)
