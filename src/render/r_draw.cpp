@@ -259,6 +259,18 @@ struct ColumnRun
         }
     }
 
+    // Whether a texel of a run of this step covers two rows or more, and
+    // the run stores one pixel per texel: every pixel is then the texel's
+    // through one light row, with nothing read back from the frame.
+    static bool Magnified(fixed_t delta)
+    {
+        if constexpr (translucent || bright || !std::is_same_v<L, PlainColumnLight<D>>)
+        {
+            return false;
+        }
+        return delta > 0 && delta <= FRACUNIT / 2;
+    }
+
     // The next count rows of the run.
     void Draw(int count)
     {
@@ -299,6 +311,25 @@ struct ColumnRun
             {
                 put(src[f >> FRACBITS], r);
                 f = Step(f, delta, heightmask);
+            }
+        }
+        else if (Magnified(delta))
+        {
+            // Near texels cover two rows or more: each is looked up once
+            // and stored down the rows whose frac stays in it.
+            const int mask = height - 1;
+            const typename D::pixel *const lit = lights.Lit(first);
+            for (int left = count; left > 0;)
+            {
+                const uint32_t texel = (uint32_t)f >> FRACBITS;
+                const byte t = src[(f >> FRACBITS) & mask];
+                const typename D::pixel value = lit[translated ? translation[t] : t];
+                do
+                {
+                    *out = value;
+                    out += stride;
+                    f = (int32_t)((uint32_t)f + (uint32_t)delta);
+                } while (--left > 0 && (uint32_t)f >> FRACBITS == texel);
             }
         }
         else

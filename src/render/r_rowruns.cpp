@@ -2,15 +2,14 @@
 // written with the widest stores at hand.  A run at least one store wide is
 // written by whole stores from its start and one last store ending at its
 // end (overlapping the one before it); a shorter run by narrower stores the
-// same way, down to single pixels.  AVX-512 writes a run of up to one store
-// with one masked store.
+// same way, down to single pixels.  (Masked AVX-512 stores, one per run,
+// were slower than these on the machines measured.)
 
 #include "render/r_rowruns.h"
 
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 #define KV_ROW_RUNS_X86 1
 #endif
 
@@ -89,41 +88,6 @@ void PutRuns8Plain(byte *out, const byte *values, const int *start, int runs)
 
 constexpr row_runs_t runs_avx2 = {PutRuns32Avx2, PutRuns8Avx2};
 
-[[gnu::target("avx512f,avx512bw,bmi2")]] void PutRuns32Avx512(pixel32_t *out, const pixel32_t *values, const int *start,
-                                                         int runs)
-{
-    for (int r = 0; r < runs; r++)
-    {
-        pixel32_t *p = out + start[r];
-        const int n = start[r + 1] - start[r];
-        const __m512i v = _mm512_set1_epi32((int)values[r]);
-        if (n <= 16)
-        {
-            _mm512_mask_storeu_epi32(p, (__mmask16)((1u << n) - 1), v);
-            continue;
-        }
-        PutWide(p, n, v);
-    }
-}
-
-[[gnu::target("avx512f,avx512bw,bmi2")]] void PutRuns8Avx512(byte *out, const byte *values, const int *start, int runs)
-{
-    for (int r = 0; r < runs; r++)
-    {
-        byte *p = out + start[r];
-        const int n = start[r + 1] - start[r];
-        const __m512i v = _mm512_set1_epi8((char)values[r]);
-        if (n <= 64)
-        {
-            _mm512_mask_storeu_epi8(p, _bzhi_u64(~0ull, (unsigned)n), v);
-            continue;
-        }
-        PutWide(p, n, v);
-    }
-}
-
-constexpr row_runs_t runs_avx512 = {PutRuns32Avx512, PutRuns8Avx512};
-
 #endif
 
 } // namespace
@@ -141,20 +105,8 @@ const row_runs_t *R_RowRunsAvx2(void)
     return nullptr;
 }
 
-const row_runs_t *R_RowRunsAvx512(void)
-{
-#ifdef KV_ROW_RUNS_X86
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2"))
-    {
-        return &runs_avx512;
-    }
-#endif
-    return nullptr;
-}
-
 const row_runs_t *R_RowRuns(void)
 {
-    static const row_runs_t *const runs =
-        R_RowRunsAvx2() ? R_RowRunsAvx2() : &row_runs_plain;
+    static const row_runs_t *const runs = R_RowRunsAvx2() ? R_RowRunsAvx2() : &row_runs_plain;
     return runs;
 }

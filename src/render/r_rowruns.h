@@ -21,7 +21,6 @@ extern const row_runs_t row_runs_plain;
 
 // The kernels of a wider instruction set, or null when the CPU lacks it.
 const row_runs_t *R_RowRunsAvx2(void);
-const row_runs_t *R_RowRunsAvx512(void);
 
 // The kernels the row drawers use: the fastest the CPU runs.
 const row_runs_t *R_RowRuns(void);
