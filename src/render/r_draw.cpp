@@ -259,18 +259,6 @@ struct ColumnRun
         }
     }
 
-    // Whether a texel of a run of this step covers two rows or more, and
-    // the run stores one pixel per texel: every pixel is then the texel's
-    // through one light row, with nothing read back from the frame.
-    static bool Magnified(fixed_t delta)
-    {
-        if constexpr (translucent || bright || !std::is_same_v<L, PlainColumnLight<D>>)
-        {
-            return false;
-        }
-        return delta > 0 && delta <= FRACUNIT / 2;
-    }
-
     // The next count rows of the run.
     void Draw(int count)
     {
@@ -311,25 +299,6 @@ struct ColumnRun
             {
                 put(src[f >> FRACBITS], r);
                 f = Step(f, delta, heightmask);
-            }
-        }
-        else if (Magnified(delta))
-        {
-            // Near texels cover two rows or more: each is looked up once
-            // and stored down the rows whose frac stays in it.
-            const int mask = height - 1;
-            const typename D::pixel *const lit = lights.Lit(first);
-            for (int left = count; left > 0;)
-            {
-                const uint32_t texel = (uint32_t)f >> FRACBITS;
-                const byte t = src[(f >> FRACBITS) & mask];
-                const typename D::pixel value = lit[translated ? translation[t] : t];
-                do
-                {
-                    *out = value;
-                    out += stride;
-                    f = (int32_t)((uint32_t)f + (uint32_t)delta);
-                } while (--left > 0 && (uint32_t)f >> FRACBITS == texel);
             }
         }
         else
@@ -674,7 +643,11 @@ namespace
 
 struct queued_run_t
 {
-    void (*draw)(void *run, int count);
+    // Draws this run's rows down to frame row end, and those of the runs
+    // after it in the drawing order (available in all) of the same member
+    // and not drawn by rows, a run at a time; returns how many runs it drew.
+    // Tells the member.
+    int (*draw)(queued_run_t *const *runs, int available, int end);
     // Draws this run's rows down to frame row end, with those of the runs
     // after it in the drawing order (available in all) that can share
     // them; returns how many runs it drew (nullptr: the family draws a run
@@ -699,9 +672,17 @@ std::vector<int> band_first;
 std::vector<int> band_next;
 
 template <typename R>
-void DrawQueued(void *run, int count)
+int DrawQueued(queued_run_t *const *runs, int available, int end)
 {
-    static_cast<R *>(run)->Draw(count);
+    int n = 0;
+    do
+    {
+        queued_run_t &q = *runs[n];
+        const int rows = std::min(end, q.last) - q.y + 1;
+        reinterpret_cast<R *>(q.run)->Draw(rows);
+        q.y += rows;
+    } while (++n < available && runs[n]->draw == runs[0]->draw && runs[n]->draw_rows == nullptr);
+    return n;
 }
 
 // The runs from runs[0] on, of one member, whose rows match their left
@@ -971,17 +952,7 @@ void R_FlushColumns(void)
         for (int i = 0; i < n;)
         {
             queued_run_t &q = *band_runs[i];
-            int drawn = 1;
-            if (q.draw_rows == nullptr)
-            {
-                const int rows = std::min(end, q.last) - q.y + 1;
-                q.draw(q.run, rows);
-                q.y += rows;
-            }
-            else
-            {
-                drawn = q.draw_rows(band_runs + i, n - i, end);
-            }
+            const int drawn = (q.draw_rows != nullptr ? q.draw_rows : q.draw)(band_runs + i, n - i, end);
             for (const int stop = i + drawn; i < stop; i++)
             {
                 if (band_runs[i]->y <= band_runs[i]->last)
