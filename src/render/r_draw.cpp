@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -640,13 +639,12 @@ void R_SelectDepth(int truecolor, int dithered)
 namespace
 {
 
-
 struct queued_run_t
 {
     // Draws this run's rows down to frame row end, and those of the runs
     // after it in the drawing order (available in all) of the same member
     // and not drawn by rows, a run at a time; returns how many runs it drew.
-    // Tells the member.
+    // One function per member: it also tells the members apart.
     int (*draw)(queued_run_t *const *runs, int available, int end);
     // Draws this run's rows down to frame row end, with those of the runs
     // after it in the drawing order (available in all) that can share
@@ -946,7 +944,8 @@ void R_FlushColumns(void)
         int n = 0;
         for (int i = 0, j = band_first[size_t(b)], stop = band_first[size_t(b) + 1]; i < carried || j < stop;)
         {
-            band_runs[n++] = j == stop || (i < carried && live[i]->rank < starting[j]->rank) ? live[i++] : starting[j++];
+            const bool carried_first = j == stop || (i < carried && live[i]->rank < starting[j]->rank);
+            band_runs[n++] = carried_first ? live[i++] : starting[j++];
         }
         carried = 0;
         for (int i = 0; i < n;)
