@@ -936,27 +936,36 @@ void R_FlushColumns(void)
     // drawn to their last row) with those starting in it, in drawing
     // order.  Runs not yet started or already done are never looked at.
     queued_run_t *live[QUEUE_RUNS];
-    queued_run_t *band_runs[QUEUE_RUNS];
+    queued_run_t *merged[QUEUE_RUNS];
     int carried = 0;
     for (int b = 0; b < bands; b++)
     {
         const int end = std::min(top + (b + 1) * QUEUE_BAND - 1, bottom);
-        int n = 0;
-        for (int i = 0, j = band_first[size_t(b)], stop = band_first[size_t(b) + 1]; i < carried || j < stop;)
+        // Where no run starts, the runs carried on are the band's runs as
+        // they stand (they are kept in place, none moving up past where
+        // it is read).
+        queued_run_t **runs = live;
+        int n = carried;
+        if (band_first[size_t(b)] != band_first[size_t(b) + 1])
         {
-            const bool carried_first = j == stop || (i < carried && live[i]->rank < starting[j]->rank);
-            band_runs[n++] = carried_first ? live[i++] : starting[j++];
+            runs = merged;
+            n = 0;
+            for (int i = 0, j = band_first[size_t(b)], stop = band_first[size_t(b) + 1]; i < carried || j < stop;)
+            {
+                const bool carried_first = j == stop || (i < carried && live[i]->rank < starting[j]->rank);
+                merged[n++] = carried_first ? live[i++] : starting[j++];
+            }
         }
         carried = 0;
         for (int i = 0; i < n;)
         {
-            queued_run_t &q = *band_runs[i];
-            const int drawn = (q.draw_rows != nullptr ? q.draw_rows : q.draw)(band_runs + i, n - i, end);
+            queued_run_t &q = *runs[i];
+            const int drawn = (q.draw_rows != nullptr ? q.draw_rows : q.draw)(runs + i, n - i, end);
             for (const int stop = i + drawn; i < stop; i++)
             {
-                if (band_runs[i]->y <= band_runs[i]->last)
+                if (runs[i]->y <= runs[i]->last)
                 {
-                    live[carried++] = band_runs[i];
+                    live[carried++] = runs[i];
                 }
             }
         }
