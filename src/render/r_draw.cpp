@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstddef>
 #include <new>
 #include <type_traits>
@@ -109,6 +110,23 @@ inline void PutRuns(const row_runs_t &put, pixel32_t *out, const pixel32_t *valu
 inline void PutRuns(const row_runs_t &put, byte *out, const byte *values, const int *start, int runs)
 {
     put.put8(out, values, start, runs);
+}
+
+// n pixels from from to to (apart): short rows of a few dozen pixels, in
+// blocks the compiler moves inline rather than through a library call.
+template <typename P>
+inline void CopyRow(P *__restrict to, const P *__restrict from, int n)
+{
+    constexpr int BLOCK = 32 / sizeof(P);
+    int c = 0;
+    for (; c + BLOCK <= n; c += BLOCK)
+    {
+        std::memcpy(to + c, from + c, sizeof(P) * BLOCK);
+    }
+    for (; c < n; c++)
+    {
+        std::memcpy(to + c, from + c, sizeof(P));
+    }
 }
 
 // The texture row count rows further down a run over a texture of height
@@ -460,6 +478,9 @@ struct SkyRun
             }
         }
         start[groups] = n;
+        // Runs of a few pixels are written faster by copying the row above
+        // where it repeats.
+        const bool short_runs = groups * 8 > n;
         const row_runs_t &put = *R_RowRuns();
         const SkyRun &first = *runs[0];
         typename D::pixel *out = first.dest;
@@ -493,8 +514,16 @@ struct SkyRun
                     values[g] = light[source[g][row]];
                 }
                 last_row = row;
+                PutRuns(put, out, values, start, groups);
             }
-            PutRuns(put, out, values, start, groups);
+            else if (short_runs)
+            {
+                CopyRow(out, out - pitch, n);
+            }
+            else
+            {
+                PutRuns(put, out, values, start, groups);
+            }
             f = (height & (height - 1)) ? Step(f, delta, height << FRACBITS)
                                         : (int32_t)((uint32_t)f + (uint32_t)delta);
         }
