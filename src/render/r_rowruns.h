@@ -2,7 +2,7 @@
 // and skies show one texel over several neighbouring columns, so a row the
 // column queue draws across those columns is a few runs of one pixel each.
 // The row drawers work out each run's pixel once and write the runs through
-// these kernels, with no read of the frame.  The plain forms work on every
+// these kernels.  The plain forms work on every
 // CPU; wider forms are taken at run time where the CPU has them, and give
 // the very same pixels.
 #pragma once
