@@ -22,6 +22,7 @@
 #include "state/v_screen.h"
 #include "render/r_draw_depth.h"
 #include "render/r_draw_queue.h"
+#include "render/r_rowruns.h"
 #include "render/r_span.h"
 #include "render/r_tranmap.h"
 #include "render/r_settings.h"
@@ -69,6 +70,14 @@ namespace
 
 using namespace r_depth;
 
+// The column queue's size (runs) and the height of its bands (rows), and
+// the most neighbouring runs a row drawer draws at once: see the queue
+// below.  A queue wide enough for a good part of the frame's columns lets
+// the rows of a band be written in long stretches.
+constexpr int QUEUE_RUNS = 1024;
+constexpr int QUEUE_BAND = 32;
+constexpr int ROW_RUNS = 512;
+
 // A run outside the screen is fatal; an empty or inverted run is not drawn
 // and not checked.  Returns the row count.
 inline int CheckedCount(void)
@@ -90,6 +99,17 @@ inline int CheckedCount(void)
 inline int32_t StartFrac(void)
 {
     return (int32_t)((uint32_t)dc_texturemid + (uint32_t)(dc_yl - centery) * (uint32_t)dc_iscale);
+}
+
+// Runs of one pixel along a row of the frame (see r_rowruns.h).
+inline void PutRuns(const row_runs_t &put, pixel32_t *out, const pixel32_t *values, const int *start, int runs)
+{
+    put.put32(out, values, start, runs);
+}
+
+inline void PutRuns(const row_runs_t &put, byte *out, const byte *values, const int *start, int runs)
+{
+    put.put8(out, values, start, runs);
 }
 
 // n pixels from from to to (apart): short rows of a few dozen pixels, in
@@ -207,38 +227,47 @@ struct ColumnRun
     // row that shows the texel row of the row above is that row again.
     static void DrawRows(ColumnRun *const *runs, int n, int count)
     {
-        constexpr int MAX = 128;
+        constexpr int MAX = ROW_RUNS;
+        // Neighbouring columns showing the same texel column from the same
+        // texel row: one texel in every frame row, looked up once.
         const byte *source[MAX];
         int shift[MAX];
+        int start[MAX + 1];
+        typename D::pixel values[MAX];
         const ColumnRun &first = *runs[0];
+        int groups = 0;
         for (int c = 0; c < n; c++)
         {
-            source[c] = runs[c]->source;
-            shift[c] = (runs[c]->frac >> FRACBITS) - (first.frac >> FRACBITS);
+            const int s = (runs[c]->frac >> FRACBITS) - (first.frac >> FRACBITS);
+            if (groups == 0 || runs[c]->source != source[groups - 1] || s != shift[groups - 1])
+            {
+                source[groups] = runs[c]->source;
+                shift[groups] = s;
+                start[groups++] = c;
+            }
         }
+        start[groups] = n;
         typename D::pixel *out = first.dest;
         const ptrdiff_t stride = first.pitch;
         const typename D::pixel *const lit = first.light.Lit(0);
         const byte *const table = first.translation;
         const fixed_t delta = first.step;
+        const row_runs_t &put = *R_RowRuns();
         int32_t f = first.frac;
         int last_texel = INT_MIN;
         for (int r = 0; r < count; r++, out += stride)
         {
             const int texel = f >> FRACBITS;
-            if (texel == last_texel)
+            if (texel != last_texel)
             {
-                CopyRow(out, out - stride, n);
-            }
-            else
-            {
-                for (int c = 0; c < n; c++)
+                for (int g = 0; g < groups; g++)
                 {
-                    const byte t = source[c][texel + shift[c]];
-                    out[c] = lit[translated ? table[t] : t];
+                    const byte t = source[g][texel + shift[g]];
+                    values[g] = lit[translated ? table[t] : t];
                 }
                 last_texel = texel;
             }
+            PutRuns(put, out, values, start, groups);
             f = (int32_t)((uint32_t)f + (uint32_t)delta);
         }
         for (int c = 0; c < n; c++)
@@ -428,16 +457,31 @@ struct SkyRun
     // below the rows.
     static void DrawRows(SkyRun *const *runs, int n, int count)
     {
-        constexpr int MAX = 128;
-        typename D::pixel fill[MAX], twice[MAX], once[MAX];
+        constexpr int MAX = ROW_RUNS;
+        // Neighbouring columns of one texture column and the same colours
+        // above it show one pixel in every frame row, worked out once.
+        typename D::pixel fill[MAX], twice[MAX], once[MAX], values[MAX];
         const byte *source[MAX];
+        int start[MAX + 1];
+        int groups = 0;
         for (int c = 0; c < n; c++)
         {
-            fill[c] = runs[c]->fill;
-            twice[c] = runs[c]->twice;
-            once[c] = runs[c]->once;
-            source[c] = runs[c]->source;
+            const SkyRun &run = *runs[c];
+            if (groups == 0 || run.source != source[groups - 1] || run.fill != fill[groups - 1] ||
+                run.twice != twice[groups - 1] || run.once != once[groups - 1])
+            {
+                fill[groups] = run.fill;
+                twice[groups] = run.twice;
+                once[groups] = run.once;
+                source[groups] = run.source;
+                start[groups++] = c;
+            }
         }
+        start[groups] = n;
+        // Runs of a few pixels are written faster by copying the row above
+        // where it repeats.
+        const bool short_runs = groups * 8 > n;
+        const row_runs_t &put = *R_RowRuns();
         const SkyRun &first = *runs[0];
         typename D::pixel *out = first.dest;
         const ptrdiff_t pitch = first.pitch;
@@ -447,7 +491,7 @@ struct SkyRun
             left -= rows;
             for (; rows > 0; rows--, out += pitch)
             {
-                CopyRow(out, value, n);
+                PutRuns(put, out, value, start, groups);
             }
         };
         band(first.fill_rows, fill);
@@ -462,18 +506,23 @@ struct SkyRun
         for (; left > 0; left--, out += pitch)
         {
             const int row = (height & (height - 1)) ? f >> FRACBITS : (f >> FRACBITS) & (height - 1);
-            if (row == last_row)
+            if (row != last_row)
             {
                 // A sky stretched over the view repeats its rows.
+                for (int g = 0; g < groups; g++)
+                {
+                    values[g] = light[source[g][row]];
+                }
+                last_row = row;
+                PutRuns(put, out, values, start, groups);
+            }
+            else if (short_runs)
+            {
                 CopyRow(out, out - pitch, n);
             }
             else
             {
-                for (int c = 0; c < n; c++)
-                {
-                    out[c] = light[source[c][row]];
-                }
-                last_row = row;
+                PutRuns(put, out, values, start, groups);
             }
             f = (height & (height - 1)) ? Step(f, delta, height << FRACBITS)
                                         : (int32_t)((uint32_t)f + (uint32_t)delta);
@@ -619,12 +668,13 @@ void R_SelectDepth(int truecolor, int dithered)
 namespace
 {
 
-constexpr int QUEUE_RUNS = 128;
-constexpr int QUEUE_BAND = 32;
-
 struct queued_run_t
 {
-    void (*draw)(void *run, int count);
+    // Draws this run's rows down to frame row end, and those of the runs
+    // after it in the drawing order (available in all) of the same member
+    // and not drawn by rows, a run at a time; returns how many runs it drew.
+    // One function per member: it also tells the members apart.
+    int (*draw)(queued_run_t *const *runs, int available, int end);
     // Draws this run's rows down to frame row end, with those of the runs
     // after it in the drawing order (available in all) that can share
     // them; returns how many runs it drew (nullptr: the family draws a run
@@ -633,18 +683,33 @@ struct queued_run_t
     int x;    // column of the frame
     int y;    // next row of the frame
     int last; // last row of the frame
+    int rank; // place in the drawing order of its flush
     alignas(8) unsigned char run[144];
 };
 
 queued_run_t queue[QUEUE_RUNS];
 int queued;
-// Runs of each column of a flush so far, from its leftmost column.
+// Runs of each column of a flush so far, from its leftmost column, and
+// of each rank (a column's first run, second, ...).
 std::vector<int> runs_in_column;
+std::vector<int> runs_of_rank;
+// Where the runs starting in each band of a flush begin among them, and
+// where the next one goes while they are sorted.
+std::vector<int> band_first;
+std::vector<int> band_next;
 
 template <typename R>
-void DrawQueued(void *run, int count)
+int DrawQueued(queued_run_t *const *runs, int available, int end)
 {
-    static_cast<R *>(run)->Draw(count);
+    int n = 0;
+    do
+    {
+        queued_run_t &q = *runs[n];
+        const int rows = std::min(end, q.last) - q.y + 1;
+        reinterpret_cast<R *>(q.run)->Draw(rows);
+        q.y += rows;
+    } while (++n < available && runs[n]->draw == runs[0]->draw && runs[n]->draw_rows == nullptr);
+    return n;
 }
 
 // The runs from runs[0] on, of one member, whose rows match their left
@@ -653,11 +718,12 @@ void DrawQueued(void *run, int count)
 template <typename R>
 int DrawQueuedRows(queued_run_t *const *runs, int available, int end)
 {
-    R *group[QUEUE_RUNS];
+    R *group[ROW_RUNS];
     group[0] = reinterpret_cast<R *>(runs[0]->run);
     const int stop = std::min(end, runs[0]->last);
     const int count = stop - runs[0]->y + 1;
     int n = 1;
+    available = std::min(available, ROW_RUNS);
     while (n < available && runs[n]->draw == runs[0]->draw && runs[n]->y == runs[0]->y &&
            std::min(end, runs[n]->last) == stop)
     {
@@ -839,37 +905,98 @@ void R_FlushColumns(void)
         // counts: the first runs of every column left to right, then the
         // second runs, and so on, put neighbouring columns side by side
         // (the posts of a sprite are queued column by column).
+        // Two stable counting passes: by column (where each column's runs
+        // start), then by rank.
         runs_in_column.assign(size_t(right - left + 1), 0);
-        int64_t keys[QUEUE_RUNS];
+        int rank[QUEUE_RUNS];
+        int ranks = 0;
         for (int i = 0; i < queued; i++)
         {
-            const int rank = runs_in_column[size_t(queue[i].x - left)]++;
-            keys[i] = (int64_t(rank) << 40) | (int64_t(queue[i].x - left) << 16) | i;
+            rank[i] = runs_in_column[size_t(queue[i].x - left)]++;
+            ranks = std::max(ranks, rank[i] + 1);
         }
-        std::sort(keys, keys + queued);
+        int by_column[QUEUE_RUNS];
+        int first = 0;
+        for (int &count : runs_in_column)
+        {
+            const int n = count;
+            count = first;
+            first += n;
+        }
         for (int i = 0; i < queued; i++)
         {
-            order[i] = &queue[keys[i] & 0xFFFF];
+            by_column[runs_in_column[size_t(queue[i].x - left)]++] = i;
+        }
+        runs_of_rank.assign(size_t(ranks) + 1, 0);
+        for (int i = 0; i < queued; i++)
+        {
+            runs_of_rank[size_t(rank[i]) + 1]++;
+        }
+        for (int r = 0; r < ranks; r++)
+        {
+            runs_of_rank[size_t(r) + 1] += runs_of_rank[size_t(r)];
+        }
+        for (int k = 0; k < queued; k++)
+        {
+            const int i = by_column[k];
+            order[runs_of_rank[size_t(rank[i])]++] = &queue[i];
         }
     }
-    for (int band = top; band <= bottom; band += QUEUE_BAND)
+    // The runs by the band of their first row, in drawing order within
+    // each band.
+    const int bands = (bottom - top) / QUEUE_BAND + 1;
+    band_first.assign(size_t(bands) + 1, 0);
+    for (int i = 0; i < queued; i++)
     {
-        const int end = std::min(band + QUEUE_BAND - 1, bottom);
-        for (int i = 0; i < queued; i++)
+        order[i]->rank = i;
+        band_first[size_t((order[i]->y - top) / QUEUE_BAND + 1)]++;
+    }
+    for (int b = 0; b < bands; b++)
+    {
+        band_first[size_t(b) + 1] += band_first[size_t(b)];
+    }
+    queued_run_t *starting[QUEUE_RUNS];
+    band_next.assign(band_first.begin(), band_first.end() - 1);
+    for (int i = 0; i < queued; i++)
+    {
+        starting[band_next[size_t((order[i]->y - top) / QUEUE_BAND)]++] = order[i];
+    }
+    // The runs of a band: those carried on from the band above (not yet
+    // drawn to their last row) with those starting in it, in drawing
+    // order.  Runs not yet started or already done are never looked at.
+    queued_run_t *live[QUEUE_RUNS];
+    queued_run_t *merged[QUEUE_RUNS];
+    int carried = 0;
+    for (int b = 0; b < bands; b++)
+    {
+        const int end = std::min(top + (b + 1) * QUEUE_BAND - 1, bottom);
+        // Where no run starts, the runs carried on are the band's runs as
+        // they stand (they are kept in place, none moving up past where
+        // it is read).
+        queued_run_t **runs = live;
+        int n = carried;
+        if (band_first[size_t(b)] != band_first[size_t(b) + 1])
         {
-            queued_run_t &q = *order[i];
-            if (q.y > end || q.y > q.last)
+            runs = merged;
+            n = 0;
+            for (int i = 0, j = band_first[size_t(b)], stop = band_first[size_t(b) + 1]; i < carried || j < stop;)
             {
-                continue;
+                const bool carried_first = j == stop || (i < carried && live[i]->rank < starting[j]->rank);
+                merged[n++] = carried_first ? live[i++] : starting[j++];
             }
-            if (q.draw_rows == nullptr)
+        }
+        carried = 0;
+        for (int i = 0; i < n;)
+        {
+            queued_run_t &q = *runs[i];
+            const int drawn = (q.draw_rows != nullptr ? q.draw_rows : q.draw)(runs + i, n - i, end);
+            for (const int stop = i + drawn; i < stop; i++)
             {
-                const int rows = std::min(end, q.last) - q.y + 1;
-                q.draw(q.run, rows);
-                q.y += rows;
-                continue;
+                if (runs[i]->y <= runs[i]->last)
+                {
+                    live[carried++] = runs[i];
+                }
             }
-            i += q.draw_rows(order + i, queued - i, end) - 1;
         }
     }
     queued = 0;

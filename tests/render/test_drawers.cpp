@@ -274,6 +274,15 @@ TEST_F(Drawers, DrawersColumnWrapsVertically)
         {"128 rows, above the top", 128, -FRACUNIT, FRACUNIT, {127, 0, 1, 2, 3}},
         {"128 rows, negative step", 128, FRACUNIT, -FRACUNIT, {1, 0, 127, 126, 125}},
         {"height 0 reads without wrapping", 0, 3 * FRACUNIT, 40 * FRACUNIT, {3, 43, 83, 123}},
+        // Magnified texels: several rows each, the texel changing where the
+        // frac crosses into the next one.
+        {"128 rows, quarter step over the bottom", 128, 127 * FRACUNIT + FRACUNIT / 2, FRACUNIT / 4,
+         {127, 127, 0, 0, 0, 0, 1, 1}},
+        {"128 rows, third step from a fraction", 128, 5 * FRACUNIT + 0xAAAA, FRACUNIT / 3 + 1,
+         {5, 6, 6, 6, 7, 7, 7, 8}},
+        {"128 rows, half step from above the top", 128, -FRACUNIT - 0x4000, FRACUNIT / 2,
+         {126, 127, 127, 0, 0, 1}},
+        {"height 0, step of a fifth", 0, 20 * FRACUNIT + 3, FRACUNIT / 5, {20, 20, 20, 20, 20, 21, 21}},
     };
     for (const Case &c : cases)
     {

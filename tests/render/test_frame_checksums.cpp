@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@
 
 namespace
 {
+
+// Recorded checksums of the yard's three spots in one depth, light and
+// screen height.
+struct YardCase
+{
+    int truecolor, dithered, height;
+    uint64_t sums[3];
+};
 
 struct FrameChecksums : testing::Test
 {
@@ -124,6 +133,31 @@ struct FrameChecksums : testing::Test
         player.viewz = mo.z + (z << 16);
         player.playerstate = PLAYER_LIVE;
         return player;
+    }
+    // The yard's three spots drawn in each case (depth, dithered light,
+    // screen height) give the case's recorded checksums.
+    void ExpectYardFrames(std::initializer_list<YardCase> cases)
+    {
+        const std::vector<std::string> files = kvtest::WriteYardFiles(dir);
+        for (const YardCase &c : cases)
+        {
+            kvtest::LoadYardLevel(files);
+            cvar_dithered_lighting = c.dithered;
+            allow_truecolor_dithering = c.dithered;
+            Screen(c.height, c.truecolor);
+            for (int i = 0; i < 3; i++)
+            {
+                const kvtest::YardSpot &spot = kvtest::yard_spots[i];
+                SCOPED_TRACE(testing::Message() << spot.label << (c.truecolor ? ", true colour" : ", 8-bit")
+                                                << (c.dithered ? " dithered, " : ", ") << c.height << " lines");
+                Fill(0x11);
+                R_RenderPlayerView(&Eye(spot.x << 16, spot.y << 16, 41,
+                                        (angle_t)((uint64_t)spot.angle * 0x100000000ull / 360)));
+                EXPECT_EQ(Checksum(), c.sums[i]);
+            }
+        }
+        cvar_dithered_lighting = allow_truecolor_dithering = 0;
+        R_InitLightTables();
     }
     void Fill(int value)
     {
@@ -270,36 +304,44 @@ TEST_F(FrameChecksums, NoZoneAllocationAfterTheFirstFrame)
 // (dithered light too) at two sizes.  A change here is a change of pixels.
 TEST_F(FrameChecksums, YardFramesAsRecorded)
 {
-    const std::vector<std::string> files = kvtest::WriteYardFiles(dir);
-    struct Case
-    {
-        int truecolor, dithered, height;
-        uint64_t sums[3];
-    };
-    const Case cases[] = {
+    ExpectYardFrames({
         {0, 0, 200, {11854652844194151310ull, 10701343652852388056ull, 1635403445352222928ull}},
         {0, 0, 720, {4800302030768092018ull, 12773100927559983905ull, 8249610470255766171ull}},
         {1, 0, 400, {66838077295446503ull, 5920533338760163839ull, 3291836052083489522ull}},
         {1, 1, 720, {15128818344178597101ull, 10911319215483813427ull, 7288321697760854058ull}},
-    };
-    for (const Case &c : cases)
+    });
+}
+
+// The worst views at full size: the yard's spots at 1920x1080 and
+// 3840x2160 in both depths (lit plainly and dithered in true colour), and
+// the grid level's spots at 1920x1080 in true colour, as the drawers drew
+// them before magnified texels were drawn in runs.  These are the frames
+// the speed work is measured on; a change here is a change of pixels.
+TEST_F(FrameChecksums, LargeFramesAsRecorded)
+{
+    ExpectYardFrames({
+        {0, 0, 1080, {11396229306460675683ull, 11328101772881447736ull, 16063330816653279312ull}},
+        {1, 0, 1080, {862784825481947102ull, 5566960847170082211ull, 11471413658717704784ull}},
+        {1, 1, 1080, {13388214115287955765ull, 17455608512466078605ull, 13067911519004293121ull}},
+        {0, 0, 2160, {12428935548763866477ull, 17621059859842958037ull, 7422318779415280568ull}},
+        {1, 0, 2160, {2890656341176375654ull, 7861612767557053460ull, 13516422533258798508ull}},
+    });
+
+    Load(kvtest::GridMap());
+    Screen(1080, 1);
+    // Cell centres of the 41 x 41 grid of 128-unit cells, looking along
+    // and across it.
+    const int spots[][3] = {{96, 96, 0}, {2624, 2624, 1}, {5184, 320, 2}, {320, 5184, 3}, {2624, 96, 1}};
+    const uint64_t sums[] = {5380644924638981405ull, 7267920525446151817ull, 16038995721582095640ull,
+                             10456593479394038355ull, 10166012993761366670ull};
+    for (size_t i = 0; i < std::size(spots); i++)
     {
-        kvtest::LoadYardLevel(files);
-        cvar_dithered_lighting = c.dithered;
-        allow_truecolor_dithering = c.dithered;
-        Screen(c.height, c.truecolor);
-        for (int i = 0; i < 3; i++)
-        {
-            const kvtest::YardSpot &spot = kvtest::yard_spots[i];
-            SCOPED_TRACE(testing::Message() << spot.label << (c.truecolor ? ", true colour" : ", 8-bit")
-                                            << (c.dithered ? " dithered, " : ", ") << c.height << " lines");
-            Fill(0x11);
-            R_RenderPlayerView(&Eye(spot.x << 16, spot.y << 16, 41, (angle_t)((uint64_t)spot.angle * 0x100000000ull / 360)));
-            EXPECT_EQ(Checksum(), c.sums[i]);
-        }
+        SCOPED_TRACE(testing::Message() << "grid spot " << i);
+        Fill(0x11);
+        R_RenderPlayerView(
+            &Eye(spots[i][0] << 16, spots[i][1] << 16, 41, (angle_t)spots[i][2] << 30 | 0x08000000u));
+        EXPECT_EQ(Checksum(), sums[i]);
     }
-    cvar_dithered_lighting = allow_truecolor_dithering = 0;
-    R_InitLightTables();
 }
 
 // Every time the screen buffer is made, the clip row that lets weapon
