@@ -1,12 +1,14 @@
 // One pass of each screen wipe on a 1920x1080 true-colour frame, beside a
 // plain fill of the whole frame in the same run: a wipe pass runs once per
 // presented frame while the wipe lasts, and should cost at most about two
-// fills.
+// fills.  Each kind runs on the calling thread alone and with the worker
+// pool the program starts (WipePassPooled).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
+#include "core/i_threads.h"
 #include "screens/f_wipe.h"
 #include "state/v_screen.h"
 #include "support/wipe_frame.h"
@@ -38,7 +40,7 @@ BENCHMARK(FullFrameFill)->Unit(benchmark::kMicrosecond);
 
 // One pass of the kind, restarting the wipe whenever it finishes so that
 // every measured pass is a pass in progress.
-void WipePass(benchmark::State &state)
+void WipePasses(benchmark::State &state)
 {
     const int kind = int(state.range(0));
     kvtest::WipeFrame frame(1080, 3, true);
@@ -64,7 +66,30 @@ void WipePass(benchmark::State &state)
     }
     row.exit(video.width, video.height, 1);
 }
+
+void WipePass(benchmark::State &state)
+{
+    WipePasses(state);
+}
+
+void WipePassPooled(benchmark::State &state)
+{
+    cvar_worker_threads = -1; // the default: one thread per core
+    I_InitThreading();
+    state.counters["threads"] = double(num_threads);
+    WipePasses(state);
+    I_ShutdownThreading();
+}
+
 BENCHMARK(WipePass)
+    ->ArgName("kind")
+    ->Arg(WIPE_MELT)
+    ->Arg(WIPE_CROSSFADE)
+    ->Arg(WIPE_FIZZLE)
+    ->Arg(WIPE_FADE)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(WipePassPooled)
+    ->UseRealTime()
     ->ArgName("kind")
     ->Arg(WIPE_MELT)
     ->Arg(WIPE_CROSSFADE)
