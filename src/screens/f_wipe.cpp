@@ -8,14 +8,15 @@
 // into a streaming texture (whose memory is write-only) wipes the same way.
 // Each row of a pass depends only on those, so the passes run in bands of
 // rows over the worker pool, with the same pixels for any number of
-// threads.  In true colour the crossfade and the fade read planes of the
-// captured palette indices (a byte a pixel) made when the wipe starts and
-// kept, memory and all, from wipe to wipe.
+// threads.  In true colour the crossfade and the fade read a plane of the
+// captured palette indices (start and end, two bytes a pixel) made when the
+// wipe starts and kept, memory and all, from wipe to wipe.
 
 #include "screens/f_wipe.h"
 #include "screens/f_wipe_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -99,28 +100,45 @@ void PutEnd(int width, int height)
 
 // --- Bands of rows over the worker pool
 
-// The rows of a pass (or another set of units), in shares of the job: with
-// the pool down the calling thread does them all.
+// The rows of a pass (or another set of units) in bands that the threads
+// of the pool take one after another until none is left, so that a thread
+// held up elsewhere on a busy machine delays the pass by one band at most.
+// With the pool down the calling thread takes them all.
 thread_job_t wipe_job;
 void (*band_work)(int first, int end);
+std::atomic<int> band_next;
+int band_units, band_size;
+constexpr int BAND_MAX = 32;
 
-void BandShare(void)
+void TakeBands(void)
 {
-    unsigned first = 0, count = 0;
-    I_TakeJobShare(&wipe_job, &first, &count);
-    if (count)
+    for (;;)
     {
-        band_work(int(first), int(first + count));
+        const int first = band_next.fetch_add(band_size, std::memory_order_relaxed);
+        if (first >= band_units)
+        {
+            return;
+        }
+        band_work(first, std::min(band_units, first + band_size));
     }
 }
 
 void RunBands(int units, void (*work)(int first, int end))
 {
-    if (units > 0)
+    if (units <= 0)
     {
-        band_work = work;
-        I_RunJob(&wipe_job, unsigned(units), BandShare);
+        return;
     }
+    // Four bands a thread at least, and bands of at most BAND_MAX units, so
+    // that what a band reads and writes (a fizzle's reveal and its copy)
+    // stays in cache between the two.
+    const unsigned threads = unsigned(std::max<uint64_t>(1, num_threads));
+    const int bands = int(std::min<unsigned>(unsigned(units), 4 * threads));
+    band_work = work;
+    band_units = units;
+    band_size = std::min(BAND_MAX, (units + bands - 1) / bands);
+    band_next.store(0, std::memory_order_relaxed);
+    I_RunJob(&wipe_job, std::min(threads, unsigned((units + band_size - 1) / band_size)), TakeBands);
 }
 
 // What the band functions of a pass work on, set before the bands run.
@@ -133,15 +151,16 @@ struct
     int weight;               // crossfade: 0..64
 } pass;
 
-// --- Index planes of the true-colour screens
+// --- Index pairs of the true-colour screens
 
-// The palette indices of the captured start and end screens, made when a
-// crossfade or a fade starts (or on its first pass, should a pass find them
-// out of date) and valid until the screens change: the end of the wipe, a
-// fizzle's reveal, a new wipe.  The memory stays for the next wipe.
+// The palette indices of the captured start and end screens, start << 8 |
+// end a pixel, made when a crossfade or a fade starts (or on its first
+// pass, should a pass find them out of date) and valid until the screens
+// change: the end of the wipe, a fizzle's reveal, a new wipe.  The memory
+// stays for the next wipe.
 struct
 {
-    std::unique_ptr<byte[]> start, end;
+    std::unique_ptr<uint16_t[]> pairs;
     size_t size;
     const pixel32_t *from_start, *from_end; // the screens they were made from
     bool ready;
@@ -150,11 +169,10 @@ struct
 void PlaneBand(int y0, int y1)
 {
     const size_t at = size_t(y0) * size_t(pass.width), n = size_t(y1 - y0) * size_t(pass.width);
-    wipe_IndexPlane(planes.start.get() + at, wipe_scr32_start + at, n);
-    wipe_IndexPlane(planes.end.get() + at, wipe_scr32_end + at, n);
+    wipe_IndexPairs(planes.pairs.get() + at, wipe_scr32_start + at, wipe_scr32_end + at, n);
 }
 
-// Whether the planes hold the current true-colour screens; makes them when
+// Whether the plane holds the current true-colour screens; makes it when
 // not.  False without true-colour screens.
 bool PlanesReady(int width, int height)
 {
@@ -169,10 +187,8 @@ bool PlanesReady(int width, int height)
     const size_t size = size_t(width) * size_t(height);
     if (planes.size != size)
     {
-        planes.start.reset();
-        planes.end.reset();
-        planes.start.reset(new byte[size]);
-        planes.end.reset(new byte[size]);
+        planes.pairs.reset();
+        planes.pairs.reset(new uint16_t[size]);
         planes.size = size;
     }
     pass.width = width;
@@ -376,8 +392,7 @@ void Crossfade32(int y0, int y1)
     for (int y = y0; y < y1; y++)
     {
         const size_t at = size_t(y) * width;
-        rows->pairs8(wipe_scr32 + size_t(y) * size_t(video.pitch), planes.start.get() + at, planes.end.get() + at,
-                     width, blend_pixels);
+        rows->pairs16(wipe_scr32 + size_t(y) * size_t(video.pitch), planes.pairs.get() + at, width, blend_pixels);
     }
 }
 
@@ -385,11 +400,12 @@ void Crossfade32(int y0, int y1)
 void Shade32(int y0, int y1)
 {
     const wipe_rows_t *rows = wipe_Rows();
-    const byte *from = pass.from_end ? planes.end.get() : planes.start.get();
+    const unsigned shift = pass.from_end ? 0 : 8;
     const size_t width = size_t(pass.width);
     for (int y = y0; y < y1; y++)
     {
-        rows->singles8(wipe_scr32 + size_t(y) * size_t(video.pitch), from + size_t(y) * width, width, pass.table32);
+        rows->singles16(wipe_scr32 + size_t(y) * size_t(video.pitch), planes.pairs.get() + size_t(y) * width, shift,
+                        width, pass.table32);
     }
 }
 
@@ -520,7 +536,7 @@ int wipe_NOP(int, int, int tics)
     return tics > 0;
 }
 
-// The crossfade's init (and the plain wipe's): its planes are made here,
+// The crossfade's init (and the plain wipe's): its plane is made here,
 // outside the passes.
 int wipe_init(int width, int height, int)
 {

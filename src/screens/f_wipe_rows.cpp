@@ -1,8 +1,8 @@
 // Row kernels of the true-colour wipes (see f_wipe_rows.h): the plain loops
 // and their wider forms.  Single lookups (256 entries) fit in registers with
 // AVX-512 and are done with permutes; pair lookups (65536 entries) gather
-// with AVX2 from the captured pixels, and are plain loads from index planes
-// (gathers lose to them there).
+// with AVX2 from the captured pixels, and are plain loads from a plane of
+// index pairs (gathers lose to them there).
 
 #include "screens/f_wipe_rows.h"
 
@@ -35,19 +35,20 @@ void SinglesPlain(pixel32_t *out, const pixel32_t *in, size_t n, const pixel32_t
     }
 }
 
-void Pairs8Plain(pixel32_t *out, const byte *high, const byte *low, size_t n, const pixel32_t *table)
+void Pairs16Plain(pixel32_t *out, const uint16_t *pairs, size_t n, const pixel32_t *table)
 {
+#pragma GCC unroll 8
     for (size_t i = 0; i < n; i++)
     {
-        out[i] = table[(unsigned(high[i]) << 8) | low[i]];
+        out[i] = table[pairs[i]];
     }
 }
 
-void Singles8Plain(pixel32_t *out, const byte *in, size_t n, const pixel32_t *table)
+void Singles16Plain(pixel32_t *out, const uint16_t *pairs, unsigned shift, size_t n, const pixel32_t *table)
 {
     for (size_t i = 0; i < n; i++)
     {
-        out[i] = table[in[i]];
+        out[i] = table[(pairs[i] >> shift) & 255];
     }
 }
 
@@ -71,7 +72,7 @@ void Singles8Plain(pixel32_t *out, const byte *in, size_t n, const pixel32_t *ta
     PairsPlain(out + i, high + i, low + i, n - i, table);
 }
 
-constexpr wipe_rows_t rows_avx2 = {PairsAvx2, SinglesPlain, Pairs8Plain, Singles8Plain};
+constexpr wipe_rows_t rows_avx2 = {PairsAvx2, SinglesPlain, Pairs16Plain, Singles16Plain};
 
 // A 256-entry table held in sixteen registers, and sixteen lookups in it:
 // each permute picks from 32 entries by the index's low five bits, and its
@@ -121,31 +122,36 @@ struct table16_t
     SinglesPlain(out + i, in + i, n - i, table);
 }
 
-[[gnu::target("avx512f")]] void Singles8Avx512(pixel32_t *out, const byte *in, size_t n, const pixel32_t *table)
+[[gnu::target("avx512f")]] void Singles16Avx512(pixel32_t *out, const uint16_t *pairs, unsigned shift, size_t n,
+                                                const pixel32_t *table)
 {
     const table16_t t = LoadTable(table);
+    const __m512i byte_mask = _mm512_set1_epi32(255);
+    const __m128i count = _mm_cvtsi32_si128(int(shift));
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
     {
-        const __m512i at = _mm512_maskz_cvtepu8_epi32(__mmask16(0xFFFF), _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i)));
+        const __m512i wide = _mm512_maskz_cvtepu16_epi32(
+            __mmask16(0xFFFF), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs + i)));
+        const __m512i at = _mm512_and_si512(_mm512_maskz_srl_epi32(__mmask16(0xFFFF), wide, count), byte_mask);
         _mm512_storeu_si512(out + i, Lookup16(t, at));
     }
-    Singles8Plain(out + i, in + i, n - i, table);
+    Singles16Plain(out + i, pairs + i, shift, n - i, table);
 }
 
-constexpr wipe_rows_t rows_avx512 = {PairsAvx2, SinglesAvx512, Pairs8Plain, Singles8Avx512};
+constexpr wipe_rows_t rows_avx512 = {PairsAvx2, SinglesAvx512, Pairs16Plain, Singles16Avx512};
 
 #endif
 
 } // namespace
 
-const wipe_rows_t wipe_rows_plain = {PairsPlain, SinglesPlain, Pairs8Plain, Singles8Plain};
+const wipe_rows_t wipe_rows_plain = {PairsPlain, SinglesPlain, Pairs16Plain, Singles16Plain};
 
-void wipe_IndexPlane(byte *to, const pixel32_t *from, size_t n)
+void wipe_IndexPairs(uint16_t *to, const pixel32_t *high, const pixel32_t *low, size_t n)
 {
     for (size_t i = 0; i < n; i++)
     {
-        to[i] = byte(Index(from[i]));
+        to[i] = uint16_t((Index(high[i]) << 8) | Index(low[i]));
     }
 }
 

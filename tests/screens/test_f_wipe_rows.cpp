@@ -1,5 +1,5 @@
 // The wider wipe row kernels give the plain kernels' pixels, and the
-// kernels over index planes those over the captured pixels: random pixels
+// kernels over index pairs those over the captured pixels: random pixels
 // and tables, row lengths around the vector widths so that every tail runs.
 
 #include <gtest/gtest.h>
@@ -58,9 +58,9 @@ TEST(WipeRows, WiderKernelsMatchThePlainOnes)
     }
 }
 
-// Lookups through index planes give what the lookups through the captured
-// pixels give, in every form the CPU runs.
-TEST(WipeRows, PlaneKernelsMatchThePixelKernels)
+// Lookups through a plane of index pairs give what the lookups through the
+// captured pixels give, in every form the CPU runs.
+TEST(WipeRows, PairKernelsMatchThePixelKernels)
 {
     std::mt19937 rng(54);
     constexpr size_t size = 300;
@@ -72,13 +72,12 @@ TEST(WipeRows, PlaneKernelsMatchThePixelKernels)
             p = pixel32_t(rng());
         }
     }
-    std::vector<byte> high8(size + 1, 0xAB), low8(size + 1, 0xAB);
-    wipe_IndexPlane(high8.data(), high.data(), size);
-    wipe_IndexPlane(low8.data(), low.data(), size);
-    EXPECT_EQ(high8[size], 0xAB);
+    std::vector<uint16_t> pairs(size + 1, 0xABCD);
+    wipe_IndexPairs(pairs.data(), high.data(), low.data(), size);
+    EXPECT_EQ(pairs[size], 0xABCD);
     for (size_t i = 0; i < size; i++)
     {
-        ASSERT_EQ(high8[i], high[i] >> 24) << i;
+        ASSERT_EQ(pairs[i], ((high[i] >> 24) << 8) | (low[i] >> 24)) << i;
     }
     const wipe_rows_t *forms[] = {&wipe_rows_plain, wipe_RowsAvx2(), wipe_RowsAvx512()};
     for (const wipe_rows_t *rows : forms)
@@ -92,11 +91,19 @@ TEST(WipeRows, PlaneKernelsMatchThePixelKernels)
             SCOPED_TRACE("n " + std::to_string(n));
             std::vector<pixel32_t> want(n + 1, 0xDEADBEEF), got(n + 1, 0xDEADBEEF);
             wipe_rows_plain.pairs(want.data(), high.data(), low.data(), n, table.data());
-            rows->pairs8(got.data(), high8.data(), low8.data(), n, table.data());
+            rows->pairs16(got.data(), pairs.data(), n, table.data());
             EXPECT_EQ(got, want);
-            wipe_rows_plain.singles(want.data(), low.data(), n, table.data() + 65280);
-            rows->singles8(got.data(), low8.data(), n, table.data() + 65280);
-            EXPECT_EQ(got, want);
+            struct
+            {
+                const std::vector<pixel32_t> &from;
+                unsigned shift;
+            } sides[] = {{high, 8}, {low, 0}};
+            for (const auto &side : sides)
+            {
+                wipe_rows_plain.singles(want.data(), side.from.data(), n, table.data() + 65280);
+                rows->singles16(got.data(), pairs.data(), side.shift, n, table.data() + 65280);
+                EXPECT_EQ(got, want) << "shift " << side.shift;
+            }
         }
     }
 }
