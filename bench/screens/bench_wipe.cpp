@@ -40,7 +40,7 @@ BENCHMARK(FullFrameFill)->Unit(benchmark::kMicrosecond);
 
 // One pass of the kind, restarting the wipe whenever it finishes so that
 // every measured pass is a pass in progress.
-void WipePasses(benchmark::State &state)
+void WipePass(benchmark::State &state)
 {
     const int kind = int(state.range(0));
     kvtest::WipeFrame frame(1080, 3, true);
@@ -67,34 +67,22 @@ void WipePasses(benchmark::State &state)
     row.exit(video.width, video.height, 1);
 }
 
-void WipePass(benchmark::State &state)
-{
-    WipePasses(state);
-}
-
 void WipePassPooled(benchmark::State &state)
 {
     cvar_worker_threads = -1; // the default: one thread per core
     I_InitThreading();
     state.counters["threads"] = double(num_threads);
-    WipePasses(state);
+    WipePass(state);
     I_ShutdownThreading();
 }
 
-BENCHMARK(WipePass)
-    ->ArgName("kind")
-    ->Arg(WIPE_MELT)
-    ->Arg(WIPE_CROSSFADE)
-    ->Arg(WIPE_FIZZLE)
-    ->Arg(WIPE_FADE)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(WipePassPooled)
-    ->UseRealTime()
-    ->ArgName("kind")
-    ->Arg(WIPE_MELT)
-    ->Arg(WIPE_CROSSFADE)
-    ->Arg(WIPE_FIZZLE)
-    ->Arg(WIPE_FADE)
-    ->Unit(benchmark::kMicrosecond);
+// Every kind that changes the picture over several passes.
+void EveryKind(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("kind")->Arg(WIPE_MELT)->Arg(WIPE_CROSSFADE)->Arg(WIPE_FIZZLE)->Arg(WIPE_FADE);
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(WipePass)->Apply(EveryKind);
+BENCHMARK(WipePassPooled)->Apply(EveryKind)->UseRealTime();
 
 } // namespace

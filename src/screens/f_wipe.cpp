@@ -8,9 +8,9 @@
 // into a streaming texture (whose memory is write-only) wipes the same way.
 // Each row of a pass depends only on those, so the passes run in bands of
 // rows over the worker pool, with the same pixels for any number of
-// threads.  In true colour the crossfade and the fade read a plane of the
-// captured palette indices (start and end, two bytes a pixel) made when the
-// wipe starts and kept, memory and all, from wipe to wipe.
+// threads.  In true colour the crossfade reads a plane of the captured
+// palette indices (start and end, two bytes a pixel) made when the wipe
+// starts and kept, memory and all, from wipe to wipe.
 
 #include "screens/f_wipe.h"
 #include "screens/f_wipe_rows.h"
@@ -154,8 +154,8 @@ struct
 // --- Index pairs of the true-colour screens
 
 // The palette indices of the captured start and end screens, start << 8 |
-// end a pixel, made when a crossfade or a fade starts (or on its first
-// pass, should a pass find them out of date) and valid until the screens
+// end a pixel, made when a crossfade starts (or on its first pass, should
+// a pass find them out of date) and valid until the screens
 // change: the end of the wipe, a fizzle's reveal, a new wipe.  The memory
 // stays for the next wipe.
 struct
@@ -164,38 +164,38 @@ struct
     size_t size;
     const pixel32_t *from_start, *from_end; // the screens they were made from
     bool ready;
-} planes;
+} plane;
 
 void PlaneBand(int y0, int y1)
 {
     const size_t at = size_t(y0) * size_t(pass.width), n = size_t(y1 - y0) * size_t(pass.width);
-    wipe_IndexPairs(planes.pairs.get() + at, wipe_scr32_start + at, wipe_scr32_end + at, n);
+    wipe_IndexPairs(plane.pairs.get() + at, wipe_scr32_start + at, wipe_scr32_end + at, n);
 }
 
 // Whether the plane holds the current true-colour screens; makes it when
 // not.  False without true-colour screens.
-bool PlanesReady(int width, int height)
+bool PlaneReady(int width, int height)
 {
     if (!truecolor_rendering || !wipe_scr32_start || !wipe_scr32_end || width <= 0 || height <= 0)
     {
         return false;
     }
-    if (planes.ready && planes.from_start == wipe_scr32_start && planes.from_end == wipe_scr32_end)
+    if (plane.ready && plane.from_start == wipe_scr32_start && plane.from_end == wipe_scr32_end)
     {
         return true;
     }
     const size_t size = size_t(width) * size_t(height);
-    if (planes.size != size)
+    if (plane.size != size)
     {
-        planes.pairs.reset();
-        planes.pairs.reset(new uint16_t[size]);
-        planes.size = size;
+        plane.pairs.reset();
+        plane.pairs.reset(new uint16_t[size]);
+        plane.size = size;
     }
     pass.width = width;
     RunBands(height, PlaneBand);
-    planes.from_start = wipe_scr32_start;
-    planes.from_end = wipe_scr32_end;
-    planes.ready = true;
+    plane.from_start = wipe_scr32_start;
+    plane.from_end = wipe_scr32_end;
+    plane.ready = true;
     return true;
 }
 
@@ -392,7 +392,7 @@ void Crossfade32(int y0, int y1)
     for (int y = y0; y < y1; y++)
     {
         const size_t at = size_t(y) * width;
-        rows->pairs16(wipe_scr32 + size_t(y) * size_t(video.pitch), planes.pairs.get() + at, width, blend_pixels);
+        rows->pairs16(wipe_scr32 + size_t(y) * size_t(video.pitch), plane.pairs.get() + at, width, blend_pixels);
     }
 }
 
@@ -400,12 +400,11 @@ void Crossfade32(int y0, int y1)
 void Shade32(int y0, int y1)
 {
     const wipe_rows_t *rows = wipe_Rows();
-    const unsigned shift = pass.from_end ? 0 : 8;
+    const pixel32_t *from = pass.from_end ? wipe_scr32_end : wipe_scr32_start;
     const size_t width = size_t(pass.width);
     for (int y = y0; y < y1; y++)
     {
-        rows->singles16(wipe_scr32 + size_t(y) * size_t(video.pitch), planes.pairs.get() + size_t(y) * width, shift,
-                        width, pass.table32);
+        rows->singles(wipe_scr32 + size_t(y) * size_t(video.pitch), from + size_t(y) * width, width, pass.table32);
     }
 }
 
@@ -439,7 +438,8 @@ void PutShaded(bool end, int width, int height, int shade)
     if (truecolor_rendering)
     {
         const pixel32_t *light = V_ShadeMap32(shade);
-        if (whole && light && wipe_scr32 && dest_screen32 == wipe_scr32 && PlanesReady(width, height))
+        const pixel32_t *from = end ? wipe_scr32_end : wipe_scr32_start;
+        if (whole && light && wipe_scr32 && from && dest_screen32 == wipe_scr32)
         {
             pass.table32 = light;
             RunBands(height, Shade32);
@@ -540,8 +540,8 @@ int wipe_NOP(int, int, int tics)
 // outside the passes.
 int wipe_init(int width, int height, int)
 {
-    planes.ready = false;
-    PlanesReady(width, height);
+    plane.ready = false;
+    PlaneReady(width, height);
     PutStart(width, height);
     fade_tick = 0;
     return 0;
@@ -549,7 +549,7 @@ int wipe_init(int width, int height, int)
 
 int wipe_exit(int width, int height, int)
 {
-    planes.ready = false;
+    plane.ready = false;
     PutEnd(width, height);
     FreeBlock(wipe_scr_start);
     FreeBlock(wipe_scr_end);
@@ -562,7 +562,7 @@ int wipe_exit(int width, int height, int)
 
 int wipe_initMelt(int width, int height, int)
 {
-    planes.ready = false;
+    plane.ready = false;
     wipe_columns = std::max(1, video.base_width / 2);
     const size_t bytes = sizeof(int) * size_t(wipe_columns);
     FreeBlock(ybuff1);
@@ -717,7 +717,7 @@ int wipe_doCrossfade(int width, int height, int tics)
     pass.width = width;
     if (truecolor_rendering)
     {
-        if (wipe_scr32 && palcolors && PlanesReady(width, height))
+        if (wipe_scr32 && palcolors && PlaneReady(width, height))
         {
             RunBands(256, Blend32);
             RunBands(height, Crossfade32);
@@ -747,7 +747,7 @@ int wipe_initFizzle(int width, int height, int)
     const int n = std::clamp(8 + doublings, 17, 25);
     rndbits_y = 8;
     rndmask = rndmasks[n - 17];
-    planes.ready = false;
+    plane.ready = false;
     PutStart(width, height);
     lastrndval = 0;
     return 0;
@@ -795,7 +795,7 @@ int wipe_doFizzle(int width, int height, int tics)
         }
     }
     lastrndval = int(v);
-    planes.ready = false; // the start screen changes
+    plane.ready = false; // the start screen changes
     pass.width = width;
     if (truecolor_rendering ? wipe_scr32_start && wipe_scr32_end : wipe_scr_start && wipe_scr_end)
     {
@@ -806,10 +806,8 @@ int wipe_doFizzle(int width, int height, int tics)
 
 // --- Fade through black
 
-int wipe_initFade(int width, int height, int)
+int wipe_initFade(int, int, int)
 {
-    planes.ready = false;
-    PlanesReady(width, height);
     fadeIn = 0;
     return 0;
 }

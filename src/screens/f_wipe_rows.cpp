@@ -44,14 +44,6 @@ void Pairs16Plain(pixel32_t *out, const uint16_t *pairs, size_t n, const pixel32
     }
 }
 
-void Singles16Plain(pixel32_t *out, const uint16_t *pairs, unsigned shift, size_t n, const pixel32_t *table)
-{
-    for (size_t i = 0; i < n; i++)
-    {
-        out[i] = table[(pairs[i] >> shift) & 255];
-    }
-}
-
 #ifdef KV_WIPE_ROWS_X86
 
 // Eight pixels a step: both top bytes shifted into a 16-bit index, gathered.
@@ -72,7 +64,7 @@ void Singles16Plain(pixel32_t *out, const uint16_t *pairs, unsigned shift, size_
     PairsPlain(out + i, high + i, low + i, n - i, table);
 }
 
-constexpr wipe_rows_t rows_avx2 = {PairsAvx2, SinglesPlain, Pairs16Plain, Singles16Plain};
+constexpr wipe_rows_t rows_avx2 = {PairsAvx2, SinglesPlain, Pairs16Plain};
 
 // A 256-entry table held in sixteen registers, and sixteen lookups in it:
 // each permute picks from 32 entries by the index's low five bits, and its
@@ -122,30 +114,13 @@ struct table16_t
     SinglesPlain(out + i, in + i, n - i, table);
 }
 
-[[gnu::target("avx512f")]] void Singles16Avx512(pixel32_t *out, const uint16_t *pairs, unsigned shift, size_t n,
-                                                const pixel32_t *table)
-{
-    const table16_t t = LoadTable(table);
-    const __m512i byte_mask = _mm512_set1_epi32(255);
-    const __m128i count = _mm_cvtsi32_si128(int(shift));
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m512i wide = _mm512_maskz_cvtepu16_epi32(
-            __mmask16(0xFFFF), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs + i)));
-        const __m512i at = _mm512_and_si512(_mm512_maskz_srl_epi32(__mmask16(0xFFFF), wide, count), byte_mask);
-        _mm512_storeu_si512(out + i, Lookup16(t, at));
-    }
-    Singles16Plain(out + i, pairs + i, shift, n - i, table);
-}
-
-constexpr wipe_rows_t rows_avx512 = {PairsAvx2, SinglesAvx512, Pairs16Plain, Singles16Avx512};
+constexpr wipe_rows_t rows_avx512 = {PairsAvx2, SinglesAvx512, Pairs16Plain};
 
 #endif
 
 } // namespace
 
-const wipe_rows_t wipe_rows_plain = {PairsPlain, SinglesPlain, Pairs16Plain, Singles16Plain};
+const wipe_rows_t wipe_rows_plain = {PairsPlain, SinglesPlain, Pairs16Plain};
 
 void wipe_IndexPairs(uint16_t *to, const pixel32_t *high, const pixel32_t *low, size_t n)
 {

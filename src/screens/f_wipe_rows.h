@@ -2,8 +2,8 @@
 // palette index each captured pixel carries in its top byte, one row at a
 // time.  The crossfade and the fade through black each build, once per
 // pass, a table of the finished pixel for every index (or pair of indices)
-// and write the frame through these kernels, reading either the captured
-// pixels or a plane of their index pairs (made once per wipe).
+// and write the frame through these kernels, reading the captured pixels or
+// (the crossfade) a plane of their index pairs made once per wipe.
 // The plain forms work on every CPU; faster forms are taken at run time
 // where the CPU has them, and give the very same pixels.
 #pragma once
@@ -22,8 +22,6 @@ typedef struct
     // The same from a plane of index pairs (start << 8 | end):
     // out[i] = table[pairs[i]].
     void (*pairs16)(pixel32_t *out, const uint16_t *pairs, size_t n, const pixel32_t *table);
-    // out[i] = table[(pairs[i] >> shift) & 255], shift 8 (start) or 0 (end).
-    void (*singles16)(pixel32_t *out, const uint16_t *pairs, unsigned shift, size_t n, const pixel32_t *table);
 } wipe_rows_t;
 
 // The index pairs of captured pixels: to[i] = the top byte of high[i]

@@ -58,7 +58,7 @@ TEST(WipeRows, WiderKernelsMatchThePlainOnes)
     }
 }
 
-// Lookups through a plane of index pairs give what the lookups through the
+// Pair lookups through a plane of index pairs give what those through the
 // captured pixels give, in every form the CPU runs.
 TEST(WipeRows, PairKernelsMatchThePixelKernels)
 {
@@ -93,17 +93,6 @@ TEST(WipeRows, PairKernelsMatchThePixelKernels)
             wipe_rows_plain.pairs(want.data(), high.data(), low.data(), n, table.data());
             rows->pairs16(got.data(), pairs.data(), n, table.data());
             EXPECT_EQ(got, want);
-            struct
-            {
-                const std::vector<pixel32_t> &from;
-                unsigned shift;
-            } sides[] = {{high, 8}, {low, 0}};
-            for (const auto &side : sides)
-            {
-                wipe_rows_plain.singles(want.data(), side.from.data(), n, table.data() + 65280);
-                rows->singles16(got.data(), pairs.data(), side.shift, n, table.data() + 65280);
-                EXPECT_EQ(got, want) << "shift " << side.shift;
-            }
         }
     }
 }
