@@ -155,9 +155,10 @@ struct
 
 // The palette indices of the captured start and end screens, start << 8 |
 // end a pixel, made when a crossfade starts (or on its first pass, should
-// a pass find them out of date) and valid until the screens
-// change: the end of the wipe, a fizzle's reveal, a new wipe.  The memory
-// stays for the next wipe.
+// a pass find them out of date) and valid until the screens change: the
+// end of the wipe, a fizzle's reveal, a new wipe.  The memory stays for the
+// next wipe (the plain wipe, which shares the crossfade's init, makes the
+// plane too: one read of both screens a wipe).
 struct
 {
     std::unique_ptr<uint16_t[]> pairs;
