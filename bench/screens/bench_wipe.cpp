@@ -1,12 +1,14 @@
 // One pass of each screen wipe on a 1920x1080 true-colour frame, beside a
 // plain fill of the whole frame in the same run: a wipe pass runs once per
 // presented frame while the wipe lasts, and should cost at most about two
-// fills.
+// fills.  Each kind runs on the calling thread alone and with the worker
+// pool the program starts (WipePassPooled).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
+#include "core/i_threads.h"
 #include "screens/f_wipe.h"
 #include "state/v_screen.h"
 #include "support/wipe_frame.h"
@@ -64,12 +66,23 @@ void WipePass(benchmark::State &state)
     }
     row.exit(video.width, video.height, 1);
 }
-BENCHMARK(WipePass)
-    ->ArgName("kind")
-    ->Arg(WIPE_MELT)
-    ->Arg(WIPE_CROSSFADE)
-    ->Arg(WIPE_FIZZLE)
-    ->Arg(WIPE_FADE)
-    ->Unit(benchmark::kMicrosecond);
+
+void WipePassPooled(benchmark::State &state)
+{
+    cvar_worker_threads = -1; // the default: one thread per core
+    I_InitThreading();
+    state.counters["threads"] = double(num_threads);
+    WipePass(state);
+    I_ShutdownThreading();
+}
+
+// Every kind that changes the picture over several passes.
+void EveryKind(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("kind")->Arg(WIPE_MELT)->Arg(WIPE_CROSSFADE)->Arg(WIPE_FIZZLE)->Arg(WIPE_FADE);
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(WipePass)->Apply(EveryKind);
+BENCHMARK(WipePassPooled)->Apply(EveryKind)->UseRealTime();
 
 } // namespace

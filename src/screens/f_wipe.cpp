@@ -6,16 +6,24 @@
 // rewrites the whole frame from the captured screens and the wipe's own
 // state, so nothing here ever reads the frame back: a frame drawn straight
 // into a streaming texture (whose memory is write-only) wipes the same way.
+// Each row of a pass depends only on those, so the passes run in bands of
+// rows over the worker pool, with the same pixels for any number of
+// threads.  In true colour the crossfade reads a plane of the captured
+// palette indices (start and end, two bytes a pixel) made when the wipe
+// starts and kept, memory and all, from wipe to wipe.
 
 #include "screens/f_wipe.h"
 #include "screens/f_wipe_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
+#include "core/i_threads.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "render/r_main.h"
@@ -88,6 +96,108 @@ void PutEnd(int width, int height)
     {
         PutScreen(wipe_scr, wipe_scr_end, width, height);
     }
+}
+
+// --- Bands of rows over the worker pool
+
+// The rows of a pass (or another set of units) in bands that the threads
+// of the pool take one after another until none is left, so that a thread
+// held up elsewhere on a busy machine delays the pass by one band at most.
+// With the pool down the calling thread takes them all.
+thread_job_t wipe_job;
+void (*band_work)(int first, int end);
+std::atomic<int> band_next;
+int band_units, band_size;
+constexpr int BAND_MAX = 32;
+
+void TakeBands(void)
+{
+    for (;;)
+    {
+        const int first = band_next.fetch_add(band_size, std::memory_order_relaxed);
+        if (first >= band_units)
+        {
+            return;
+        }
+        band_work(first, std::min(band_units, first + band_size));
+    }
+}
+
+void RunBands(int units, void (*work)(int first, int end))
+{
+    if (units <= 0)
+    {
+        return;
+    }
+    // Four bands a thread at least, and bands of at most BAND_MAX units, so
+    // that what a band reads and writes (a fizzle's reveal and its copy)
+    // stays in cache between the two.
+    const unsigned threads = unsigned(std::max<uint64_t>(1, num_threads));
+    const int bands = int(std::min<unsigned>(unsigned(units), 4 * threads));
+    band_work = work;
+    band_units = units;
+    band_size = std::min(BAND_MAX, (units + bands - 1) / bands);
+    band_next.store(0, std::memory_order_relaxed);
+    I_RunJob(&wipe_job, std::min(threads, unsigned((units + band_size - 1) / band_size)), TakeBands);
+}
+
+// What the band functions of a pass work on, set before the bands run.
+struct
+{
+    int width;
+    const pixel32_t *table32; // the pass's finished pixel by index (pair)
+    const byte *table8;       // the same in 8-bit mode
+    bool from_end;            // fade: the end screen rather than the start
+    int weight;               // crossfade: 0..64
+} pass;
+
+// --- Index pairs of the true-colour screens
+
+// The palette indices of the captured start and end screens, start << 8 |
+// end a pixel, made when a crossfade starts (or on its first pass, should
+// a pass find them out of date) and valid until the screens change: the
+// end of the wipe, a fizzle's reveal, a new wipe.  The memory stays for the
+// next wipe (the plain wipe, which shares the crossfade's init, makes the
+// plane too: one read of both screens a wipe).
+struct
+{
+    std::unique_ptr<uint16_t[]> pairs;
+    size_t size;
+    const pixel32_t *from_start, *from_end; // the screens they were made from
+    bool ready;
+} plane;
+
+void PlaneBand(int y0, int y1)
+{
+    const size_t at = size_t(y0) * size_t(pass.width), n = size_t(y1 - y0) * size_t(pass.width);
+    wipe_IndexPairs(plane.pairs.get() + at, wipe_scr32_start + at, wipe_scr32_end + at, n);
+}
+
+// Whether the plane holds the current true-colour screens; makes it when
+// not.  False without true-colour screens.
+bool PlaneReady(int width, int height)
+{
+    if (!truecolor_rendering || !wipe_scr32_start || !wipe_scr32_end || width <= 0 || height <= 0)
+    {
+        return false;
+    }
+    if (plane.ready && plane.from_start == wipe_scr32_start && plane.from_end == wipe_scr32_end)
+    {
+        return true;
+    }
+    const size_t size = size_t(width) * size_t(height);
+    if (plane.size != size)
+    {
+        plane.pairs.reset();
+        plane.pairs.reset(new uint16_t[size]);
+        plane.size = size;
+    }
+    pass.width = width;
+    RunBands(height, PlaneBand);
+    plane.from_start = wipe_scr32_start;
+    plane.from_end = wipe_scr32_end;
+    plane.ready = true;
+    return true;
 }
 
 template <typename T>
@@ -164,16 +274,12 @@ void CopyRows(T *to, size_t to_pitch, const T *from, size_t from_pitch, size_t n
 constexpr int MELT_BAND = 16;
 
 template <typename T>
-void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int height)
+void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int rows_from, int rows_to)
 {
-    if (!frame || !start || !end)
-    {
-        return;
-    }
     const size_t pitch = size_t(video.pitch), w = size_t(width);
-    for (int y0 = 0; y0 < height; y0 += MELT_BAND)
+    for (int y0 = rows_from; y0 < rows_to; y0 += MELT_BAND)
     {
-        const int y1 = std::min(height, y0 + MELT_BAND);
+        const int y1 = std::min(rows_to, y0 + MELT_BAND);
         // Neighbouring spans that show the end screen on all rows of the
         // band are copied as one run, x1 .. x2 - 1 (empty when equal).
         int run_x1 = 0, run_x2 = 0;
@@ -219,19 +325,33 @@ void RenderMelt(T *frame, const T *start, const T *end, T dark, int width, int h
     }
 }
 
+void MeltBand(int y0, int y1)
+{
+    if (truecolor_rendering)
+    {
+        RenderMelt(wipe_scr32, wipe_scr32_start, wipe_scr32_end, pass.table32[0], pass.width, y0, y1);
+    }
+    else
+    {
+        RenderMelt(wipe_scr, wipe_scr_start, wipe_scr_end, pass.table8[0], pass.width, y0, y1);
+    }
+}
+
 // The blend of every start and end palette index at one weight, made once
 // per pass so that each pixel costs one lookup: an index in 8-bit mode, the
 // finished pixel (at [start << 8 | end]) in true colour.
 byte blend_table[256][256];
 pixel32_t blend_pixels[256 * 256];
 
+// The table is made in bands of start indices, over the pool like the rows.
 template <typename Store>
-void MakeBlend(int t, Store store)
+void MakeBlend(int s0, int s1, Store store)
 {
+    const int t = pass.weight;
     const uint32_t *from = Col2RGB8[64 - t];
     const uint32_t *to = Col2RGB8[t];
     const byte *rgb32k = &RGB32k[0][0][0];
-    for (int s = 0; s < 256; s++)
+    for (int s = s0; s < s1; s++)
     {
         for (int e = 0; e < 256; e++)
         {
@@ -241,13 +361,24 @@ void MakeBlend(int t, Store store)
     }
 }
 
-void Crossfade8(byte *frame, const byte *start, const byte *end, int width, int height)
+void Blend32(int s0, int s1)
 {
-    for (int y = 0; y < height; y++)
+    MakeBlend(s0, s1, [](int s, int e, byte index) { blend_pixels[(s << 8) | e] = palcolors[index]; });
+}
+
+void Blend8(int s0, int s1)
+{
+    MakeBlend(s0, s1, [](int s, int e, byte index) { blend_table[s][e] = index; });
+}
+
+void Crossfade8(int y0, int y1)
+{
+    const int width = pass.width;
+    for (int y = y0; y < y1; y++)
     {
-        byte *row = frame + size_t(y) * size_t(video.pitch);
-        const byte *s = start + size_t(y) * size_t(width);
-        const byte *e = end + size_t(y) * size_t(width);
+        byte *row = wipe_scr + size_t(y) * size_t(video.pitch);
+        const byte *s = wipe_scr_start + size_t(y) * size_t(width);
+        const byte *e = wipe_scr_end + size_t(y) * size_t(width);
         for (int x = 0; x < width; x++)
         {
             row[x] = blend_table[s[x]][e[x]];
@@ -255,13 +386,41 @@ void Crossfade8(byte *frame, const byte *start, const byte *end, int width, int 
     }
 }
 
-void Crossfade32(pixel32_t *frame, const pixel32_t *start, const pixel32_t *end, int width, int height)
+void Crossfade32(int y0, int y1)
 {
     const wipe_rows_t *rows = wipe_Rows();
-    for (int y = 0; y < height; y++)
+    const size_t width = size_t(pass.width);
+    for (int y = y0; y < y1; y++)
     {
-        const size_t at = size_t(y) * size_t(width);
-        rows->pairs(frame + size_t(y) * size_t(video.pitch), start + at, end + at, size_t(width), blend_pixels);
+        const size_t at = size_t(y) * width;
+        rows->pairs16(wipe_scr32 + size_t(y) * size_t(video.pitch), plane.pairs.get() + at, width, blend_pixels);
+    }
+}
+
+// The whole frame darkened, a band at a time (see PutShaded).
+void Shade32(int y0, int y1)
+{
+    const wipe_rows_t *rows = wipe_Rows();
+    const pixel32_t *from = pass.from_end ? wipe_scr32_end : wipe_scr32_start;
+    const size_t width = size_t(pass.width);
+    for (int y = y0; y < y1; y++)
+    {
+        rows->singles(wipe_scr32 + size_t(y) * size_t(video.pitch), from + size_t(y) * width, width, pass.table32);
+    }
+}
+
+void Shade8(int y0, int y1)
+{
+    const byte *from = pass.from_end ? wipe_scr_end : wipe_scr_start;
+    const int width = pass.width;
+    for (int y = y0; y < y1; y++)
+    {
+        byte *row = wipe_scr + size_t(y) * size_t(video.pitch);
+        const byte *src = from + size_t(y) * size_t(width);
+        for (int x = 0; x < width; x++)
+        {
+            row[x] = pass.table8[src[x]];
+        }
     }
 }
 
@@ -275,18 +434,16 @@ void PutShaded(bool end, int width, int height, int shade)
     v_area_t area;
     const bool whole = V_ClipArea(0, 0, video.base_width, SCREENHEIGHT, &area) && area.x1 == 0 &&
                        area.y1 == 0 && area.x2 == width - 1 && area.y2 == height - 1 && linesize == video.pitch;
+    pass.width = width;
+    pass.from_end = end;
     if (truecolor_rendering)
     {
         const pixel32_t *light = V_ShadeMap32(shade);
         const pixel32_t *from = end ? wipe_scr32_end : wipe_scr32_start;
         if (whole && light && wipe_scr32 && from && dest_screen32 == wipe_scr32)
         {
-            const wipe_rows_t *rows = wipe_Rows();
-            for (int y = 0; y < height; y++)
-            {
-                rows->singles(wipe_scr32 + size_t(y) * size_t(video.pitch), from + size_t(y) * size_t(width),
-                              size_t(width), light);
-            }
+            pass.table32 = light;
+            RunBands(height, Shade32);
             return;
         }
     }
@@ -296,15 +453,8 @@ void PutShaded(bool end, int width, int height, int shade)
         const byte *from = end ? wipe_scr_end : wipe_scr_start;
         if (whole && map && wipe_scr && from && dest_screen == wipe_scr)
         {
-            for (int y = 0; y < height; y++)
-            {
-                byte *row = wipe_scr + size_t(y) * size_t(video.pitch);
-                const byte *src = from + size_t(y) * size_t(width);
-                for (int x = 0; x < width; x++)
-                {
-                    row[x] = map[src[x]];
-                }
-            }
+            pass.table8 = map;
+            RunBands(height, Shade8);
             return;
         }
     }
@@ -322,38 +472,61 @@ void PutShaded(bool end, int width, int height, int shade)
     }
 }
 
-// Copies the end screen's pixels of virtual pixel (vx, vy) into the start
-// screen, which the fizzle uses as its picture in progress.
-template <typename T>
-void RevealBlock(T *progress, const T *end, int width, int vx, int vy)
-{
-    const int x1 = x1lookup[vx], x2 = std::min(x2lookup[vx], width - 1);
-    const int y1 = y1lookup[vy], y2 = std::min(y2lookup[vy], video.height - 1);
-    if (x2 < x1 || y2 < y1)
-    {
-        return;
-    }
-    const size_t at = size_t(y1) * size_t(width) + size_t(x1);
-    CopyRows(progress + at, size_t(width), end + at, size_t(width), size_t(x2 - x1 + 1), y2 - y1 + 1);
-}
-
 // The virtual pixels one fizzle pass reveals, a bit each.  The sequence
 // picks them all over the screen; they are copied afterwards in the order
 // of the screen's rows, which reads the captured screens front to back.
 uint64_t fizzle_pass[SCREENHEIGHT][MAX_BASE_WIDTH / 64 + 1];
 
+// Copies the end screen's pixels of this pass's virtual pixels into the
+// start screen, which the fizzle uses as its picture in progress, within
+// screen rows y0 .. y1 - 1; then puts those rows into the frame.
 template <typename T>
-void RevealPass(T *progress, const T *end, int width)
+void RevealRows(T *frame, T *progress, const T *end, int y0, int y1)
 {
+    const int width = pass.width;
     for (int vy = 0; vy < SCREENHEIGHT; vy++)
     {
+        const int top = std::max(y1lookup[vy], y0);
+        const int bottom = std::min({y2lookup[vy], video.height - 1, y1 - 1});
+        if (bottom < top)
+        {
+            continue;
+        }
         for (int word = 0; word <= MAX_BASE_WIDTH / 64; word++)
         {
             for (uint64_t bits = fizzle_pass[vy][word]; bits; bits &= bits - 1)
             {
-                RevealBlock(progress, end, width, word * 64 + std::countr_zero(bits), vy);
+                const int vx = word * 64 + std::countr_zero(bits);
+                const int x1 = x1lookup[vx], x2 = std::min(x2lookup[vx], width - 1);
+                if (x2 < x1)
+                {
+                    continue;
+                }
+                const size_t at = size_t(top) * size_t(width) + size_t(x1);
+                CopyRows(progress + at, size_t(width), end + at, size_t(width), size_t(x2 - x1 + 1),
+                         bottom - top + 1);
             }
         }
+    }
+    if (frame)
+    {
+        for (int y = y0; y < y1; y++)
+        {
+            std::memcpy(frame + size_t(y) * size_t(video.pitch), progress + size_t(y) * size_t(width),
+                        sizeof(T) * size_t(width));
+        }
+    }
+}
+
+void FizzleBand(int y0, int y1)
+{
+    if (truecolor_rendering)
+    {
+        RevealRows(wipe_scr32, wipe_scr32_start, wipe_scr32_end, y0, y1);
+    }
+    else
+    {
+        RevealRows(wipe_scr, wipe_scr_start, wipe_scr_end, y0, y1);
     }
 }
 
@@ -364,8 +537,12 @@ int wipe_NOP(int, int, int tics)
     return tics > 0;
 }
 
+// The crossfade's init (and the plain wipe's): its plane is made here,
+// outside the passes.
 int wipe_init(int width, int height, int)
 {
+    plane.ready = false;
+    PlaneReady(width, height);
     PutStart(width, height);
     fade_tick = 0;
     return 0;
@@ -373,6 +550,7 @@ int wipe_init(int width, int height, int)
 
 int wipe_exit(int width, int height, int)
 {
+    plane.ready = false;
     PutEnd(width, height);
     FreeBlock(wipe_scr_start);
     FreeBlock(wipe_scr_end);
@@ -385,6 +563,7 @@ int wipe_exit(int width, int height, int)
 
 int wipe_initMelt(int width, int height, int)
 {
+    plane.ready = false;
     wipe_columns = std::max(1, video.base_width / 2);
     const size_t bytes = sizeof(int) * size_t(wipe_columns);
     FreeBlock(ybuff1);
@@ -507,13 +686,14 @@ int wipe_renderMelt(int width, int height, int)
         melt_spans.push_back({covered, width, DARK});
     }
     const byte dark = byte(v_darkest_color);
-    if (truecolor_rendering)
+    const pixel32_t dark32 = palcolors ? palcolors[dark] : 0;
+    pass.width = width;
+    pass.table32 = &dark32;
+    pass.table8 = &dark;
+    if (truecolor_rendering ? wipe_scr32 && wipe_scr32_start && wipe_scr32_end
+                            : wipe_scr && wipe_scr_start && wipe_scr_end)
     {
-        RenderMelt(wipe_scr32, wipe_scr32_start, wipe_scr32_end, palcolors ? palcolors[dark] : 0, width, height);
-    }
-    else
-    {
-        RenderMelt(wipe_scr, wipe_scr_start, wipe_scr_end, dark, width, height);
+        RunBands(height, MeltBand);
     }
     return 0;
 }
@@ -534,19 +714,20 @@ int wipe_doCrossfade(int width, int height, int tics)
     {
         return 0;
     }
-    const int t = std::clamp(fade_tick, 0, 64);
+    pass.weight = std::clamp(fade_tick, 0, 64);
+    pass.width = width;
     if (truecolor_rendering)
     {
-        if (wipe_scr32 && wipe_scr32_start && wipe_scr32_end && palcolors)
+        if (wipe_scr32 && palcolors && PlaneReady(width, height))
         {
-            MakeBlend(t, [](int s, int e, byte index) { blend_pixels[(s << 8) | e] = palcolors[index]; });
-            Crossfade32(wipe_scr32, wipe_scr32_start, wipe_scr32_end, width, height);
+            RunBands(256, Blend32);
+            RunBands(height, Crossfade32);
         }
     }
     else if (wipe_scr && wipe_scr_start && wipe_scr_end)
     {
-        MakeBlend(t, [](int s, int e, byte index) { blend_table[s][e] = index; });
-        Crossfade8(wipe_scr, wipe_scr_start, wipe_scr_end, width, height);
+        RunBands(256, Blend8);
+        RunBands(height, Crossfade8);
     }
     fade_tick += 2 * wipe_Scale(tics);
     return fade_tick > 64;
@@ -567,6 +748,7 @@ int wipe_initFizzle(int width, int height, int)
     const int n = std::clamp(8 + doublings, 17, 25);
     rndbits_y = 8;
     rndmask = rndmasks[n - 17];
+    plane.ready = false;
     PutStart(width, height);
     lastrndval = 0;
     return 0;
@@ -614,18 +796,12 @@ int wipe_doFizzle(int width, int height, int tics)
         }
     }
     lastrndval = int(v);
-    if (truecolor_rendering)
+    plane.ready = false; // the start screen changes
+    pass.width = width;
+    if (truecolor_rendering ? wipe_scr32_start && wipe_scr32_end : wipe_scr_start && wipe_scr_end)
     {
-        if (wipe_scr32_start && wipe_scr32_end)
-        {
-            RevealPass(wipe_scr32_start, wipe_scr32_end, width);
-        }
+        RunBands(height, FizzleBand);
     }
-    else if (wipe_scr_start && wipe_scr_end)
-    {
-        RevealPass(wipe_scr_start, wipe_scr_end, width);
-    }
-    PutStart(width, height);
     return finished;
 }
 

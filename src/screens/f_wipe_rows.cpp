@@ -1,7 +1,8 @@
 // Row kernels of the true-colour wipes (see f_wipe_rows.h): the plain loops
 // and their wider forms.  Single lookups (256 entries) fit in registers with
 // AVX-512 and are done with permutes; pair lookups (65536 entries) gather
-// with AVX2.
+// with AVX2 from the captured pixels, and are plain loads from a plane of
+// index pairs (gathers lose to them there).
 
 #include "screens/f_wipe_rows.h"
 
@@ -34,6 +35,15 @@ void SinglesPlain(pixel32_t *out, const pixel32_t *in, size_t n, const pixel32_t
     }
 }
 
+void Pairs16Plain(pixel32_t *out, const uint16_t *pairs, size_t n, const pixel32_t *table)
+{
+#pragma GCC unroll 8
+    for (size_t i = 0; i < n; i++)
+    {
+        out[i] = table[pairs[i]];
+    }
+}
+
 #ifdef KV_WIPE_ROWS_X86
 
 // Eight pixels a step: both top bytes shifted into a 16-bit index, gathered.
@@ -54,47 +64,71 @@ void SinglesPlain(pixel32_t *out, const pixel32_t *in, size_t n, const pixel32_t
     PairsPlain(out + i, high + i, low + i, n - i, table);
 }
 
-constexpr wipe_rows_t rows_avx2 = {PairsAvx2, SinglesPlain};
+constexpr wipe_rows_t rows_avx2 = {PairsAvx2, SinglesPlain, Pairs16Plain};
 
-// Sixteen pixels a step, the whole table held in sixteen registers: each
-// permute picks from 32 entries by the index's low five bits, and its
+// A 256-entry table held in sixteen registers, and sixteen lookups in it:
+// each permute picks from 32 entries by the index's low five bits, and its
 // three high bits choose among the eight picks.
+struct table16_t
+{
+    __m512i t[16];
+};
+
+[[gnu::target("avx512f")]] inline table16_t LoadTable(const pixel32_t *table)
+{
+    table16_t r;
+    for (int k = 0; k < 16; k++)
+    {
+        r.t[k] = _mm512_loadu_si512(table + 16 * k);
+    }
+    return r;
+}
+
+[[gnu::target("avx512f")]] inline __m512i Lookup16(const table16_t &table, __m512i at)
+{
+    const __m512i *t = table.t;
+    const __mmask16 m5 = _mm512_test_epi32_mask(at, _mm512_set1_epi32(32));
+    const __mmask16 m6 = _mm512_test_epi32_mask(at, _mm512_set1_epi32(64));
+    const __mmask16 m7 = _mm512_test_epi32_mask(at, _mm512_set1_epi32(128));
+    __m512i pick[4];
+    for (int q = 0; q < 4; q++)
+    {
+        pick[q] = _mm512_mask_blend_epi32(m5, _mm512_permutex2var_epi32(t[4 * q], at, t[4 * q + 1]),
+                                          _mm512_permutex2var_epi32(t[4 * q + 2], at, t[4 * q + 3]));
+    }
+    const __m512i low = _mm512_mask_blend_epi32(m6, pick[0], pick[1]);
+    const __m512i high = _mm512_mask_blend_epi32(m6, pick[2], pick[3]);
+    return _mm512_mask_blend_epi32(m7, low, high);
+}
+
 [[gnu::target("avx512f")]] void SinglesAvx512(pixel32_t *out, const pixel32_t *in, size_t n,
                                               const pixel32_t *table)
 {
-    __m512i t[16];
-    for (int k = 0; k < 16; k++)
-    {
-        t[k] = _mm512_loadu_si512(table + 16 * k);
-    }
-    const __m512i bit5 = _mm512_set1_epi32(32), bit6 = _mm512_set1_epi32(64), bit7 = _mm512_set1_epi32(128);
+    const table16_t t = LoadTable(table);
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
     {
-        const __m512i at = _mm512_srli_epi32(_mm512_loadu_si512(in + i), 24);
-        const __mmask16 m5 = _mm512_test_epi32_mask(at, bit5);
-        const __mmask16 m6 = _mm512_test_epi32_mask(at, bit6);
-        const __mmask16 m7 = _mm512_test_epi32_mask(at, bit7);
-        __m512i pick[4];
-        for (int q = 0; q < 4; q++)
-        {
-            pick[q] = _mm512_mask_blend_epi32(m5, _mm512_permutex2var_epi32(t[4 * q], at, t[4 * q + 1]),
-                                              _mm512_permutex2var_epi32(t[4 * q + 2], at, t[4 * q + 3]));
-        }
-        const __m512i low = _mm512_mask_blend_epi32(m6, pick[0], pick[1]);
-        const __m512i high = _mm512_mask_blend_epi32(m6, pick[2], pick[3]);
-        _mm512_storeu_si512(out + i, _mm512_mask_blend_epi32(m7, low, high));
+        const __m512i at = _mm512_maskz_srli_epi32(__mmask16(0xFFFF), _mm512_loadu_si512(in + i), 24);
+        _mm512_storeu_si512(out + i, Lookup16(t, at));
     }
     SinglesPlain(out + i, in + i, n - i, table);
 }
 
-constexpr wipe_rows_t rows_avx512 = {PairsAvx2, SinglesAvx512};
+constexpr wipe_rows_t rows_avx512 = {PairsAvx2, SinglesAvx512, Pairs16Plain};
 
 #endif
 
 } // namespace
 
-const wipe_rows_t wipe_rows_plain = {PairsPlain, SinglesPlain};
+const wipe_rows_t wipe_rows_plain = {PairsPlain, SinglesPlain, Pairs16Plain};
+
+void wipe_IndexPairs(uint16_t *to, const pixel32_t *high, const pixel32_t *low, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+    {
+        to[i] = uint16_t((Index(high[i]) << 8) | Index(low[i]));
+    }
+}
 
 const wipe_rows_t *wipe_RowsAvx2(void)
 {

@@ -1,13 +1,15 @@
 // Screen wipes: every kind ends on the end screen at both depths with rows
 // wider than the frame; the melt's starting offsets, its speed and its dark
 // leftover columns; the crossfade's pass count; the fizzle's one visit per
-// virtual pixel; the fade's shade steps.
+// virtual pixel; the fade's shade steps; the same frames from the worker
+// pool as from one thread; index planes that follow the screens.
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+#include "core/i_threads.h"
 #include "core/m_random.h"
 #include "screens/f_wipe.h"
 #include "screens/v_colors.h"
@@ -330,6 +332,101 @@ TEST_F(Wipe, SpeedScaling)
         strictmode = c.strict;
         EXPECT_EQ(wipe_Scale(c.step), c.scaled) << c.percent << "% strict " << c.strict << " step " << c.step;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A digest of the whole frame, padding included.
+uint64_t FrameDigest(const WipeFrame &frame)
+{
+    uint64_t h = 14695981039346656037u;
+    auto mix = [&](const void *data, size_t bytes) {
+        const auto *p = static_cast<const byte *>(data);
+        for (size_t i = 0; i < bytes; i++)
+        {
+            h = (h ^ p[i]) * 1099511628211u;
+        }
+    };
+    if (frame.truecolor)
+    {
+        mix(frame.buf32.data(), frame.buf32.size() * sizeof(pixel32_t));
+    }
+    else
+    {
+        mix(frame.buf8.data(), frame.buf8.size());
+    }
+    return h;
+}
+
+TEST_F(Wipe, PooledPassesDrawTheSameFramesAsOneThread)
+{
+    auto passes = [](int kind, bool tc) {
+        WipeFrame frame(400, 3, tc, 24);
+        frame.SetScreens(StartPattern, EndPattern);
+        P_SeedRandom(45);
+        screenshade = 1;
+        std::vector<uint64_t> digests;
+        frame.Run(kind, 1, [&](int) { digests.push_back(FrameDigest(frame)); });
+        return digests;
+    };
+    for (int kind = WIPE_MELT; kind < NUM_WIPES; kind++)
+    {
+        for (bool tc : {false, true})
+        {
+            SCOPED_TRACE("kind " + std::to_string(kind) + (tc ? " true colour" : " 8-bit"));
+            const std::vector<uint64_t> alone = passes(kind, tc);
+            cvar_worker_threads = 3;
+            I_InitThreading();
+            const std::vector<uint64_t> pooled = passes(kind, tc);
+            I_ShutdownThreading();
+            cvar_worker_threads = -1;
+            EXPECT_GT(alone.size(), 2u);
+            EXPECT_EQ(pooled, alone);
+        }
+    }
+}
+
+TEST_F(Wipe, IndexPlanesFollowTheScreensOfEachWipe)
+{
+    // A second crossfade, on other screens and another frame size, starts
+    // from its own start screen.
+    {
+        WipeFrame frame(200, 0, true);
+        frame.SetScreens(StartPattern, EndPattern);
+        frame.Run(WIPE_CROSSFADE, 1);
+    }
+    {
+        WipeFrame frame(400, 3, true, 8);
+        frame.SetScreens(EndPattern, StartPattern);
+        bool first_is_start = false;
+        frame.Run(WIPE_CROSSFADE, 1, [&](int pass) {
+            if (pass == 1)
+            {
+                first_is_start = frame.Shows(EndPattern);
+            }
+        });
+        EXPECT_TRUE(first_is_start);
+    }
+    // When the kind changes during a wipe, from crossfade to fizzle and
+    // back, the crossfade blends from the fizzle's picture in progress.
+    WipeFrame frame(200, 0, true, 4);
+    frame.SetScreens(StartPattern, EndPattern);
+    wipes[WIPE_FIZZLE].init(video.width, video.height, 1);
+    fade_tick = 0;
+    wipe_doCrossfade(video.width, video.height, 1);
+    ASSERT_TRUE(frame.Shows(StartPattern));
+    for (int pass = 0; pass < 5; pass++)
+    {
+        ASSERT_EQ(wipe_doFizzle(video.width, video.height, 1), 0);
+    }
+    const std::vector<pixel32_t> in_progress = frame.buf32;
+    fade_tick = 0;
+    wipe_doCrossfade(video.width, video.height, 1);
+    EXPECT_TRUE(frame.buf32 == in_progress);
+    wipes[WIPE_FIZZLE].exit(video.width, video.height, 1);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// The wider wipe row kernels give the plain kernels' pixels: random pixels
+// The wider wipe row kernels give the plain kernels' pixels, and the
+// kernels over index pairs those over the captured pixels: random pixels
 // and tables, row lengths around the vector widths so that every tail runs.
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "screens/f_wipe_rows.h"
@@ -53,6 +55,45 @@ TEST(WipeRows, WiderKernelsMatchThePlainOnes)
     if (checked == 0)
     {
         GTEST_SKIP() << "this CPU runs the plain kernels only";
+    }
+}
+
+// Pair lookups through a plane of index pairs give what those through the
+// captured pixels give, in every form the CPU runs.
+TEST(WipeRows, PairKernelsMatchThePixelKernels)
+{
+    std::mt19937 rng(54);
+    constexpr size_t size = 300;
+    std::vector<pixel32_t> high(size), low(size), table(65536);
+    for (auto *v : {&high, &low, &table})
+    {
+        for (pixel32_t &p : *v)
+        {
+            p = pixel32_t(rng());
+        }
+    }
+    std::vector<uint16_t> pairs(size + 1, 0xABCD);
+    wipe_IndexPairs(pairs.data(), high.data(), low.data(), size);
+    EXPECT_EQ(pairs[size], 0xABCD);
+    for (size_t i = 0; i < size; i++)
+    {
+        ASSERT_EQ(pairs[i], ((high[i] >> 24) << 8) | (low[i] >> 24)) << i;
+    }
+    const wipe_rows_t *forms[] = {&wipe_rows_plain, wipe_RowsAvx2(), wipe_RowsAvx512()};
+    for (const wipe_rows_t *rows : forms)
+    {
+        if (!rows)
+        {
+            continue;
+        }
+        for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(47), size_t(300)})
+        {
+            SCOPED_TRACE("n " + std::to_string(n));
+            std::vector<pixel32_t> want(n + 1, 0xDEADBEEF), got(n + 1, 0xDEADBEEF);
+            wipe_rows_plain.pairs(want.data(), high.data(), low.data(), n, table.data());
+            rows->pairs16(got.data(), pairs.data(), n, table.data());
+            EXPECT_EQ(got, want);
+        }
     }
 }
 
