@@ -58,6 +58,49 @@ struct WindowCase
     int x, y, w, h;
 };
 
+// Random palette colours over the whole frame, from the stream.
+void FillRandomly(AutomapFrame &frame, bool tc, std::mt19937 &rng)
+{
+    std::uniform_int_distribution<int> index(0, 255);
+    if (tc)
+    {
+        for (pixel32_t &p : frame.buf32)
+            p = frame.colors[index(rng)];
+    }
+    else
+    {
+        for (byte &p : frame.buf8)
+            p = byte(index(rng));
+    }
+}
+
+// A random line with its ends up to 8 pixels around the window: many along
+// an axis, one pixel off one, or a single point.
+frameline_t RandomLine(const WindowCase &c, std::mt19937 &rng)
+{
+    std::uniform_int_distribution<int> px(c.x - 8, c.x + c.w + 8), py(c.y - 8, c.y + c.h + 8), kind(0, 5),
+        near(-2, 2);
+    frameline_t l = {{px(rng), py(rng)}, {px(rng), py(rng)}};
+    switch (kind(rng))
+    {
+    case 0: // horizontal
+        l.b.y = l.a.y;
+        break;
+    case 1: // vertical
+        l.b.x = l.a.x;
+        break;
+    case 2: // one pixel off an axis
+        l.b.y = l.a.y + near(rng);
+        break;
+    case 3: // a point
+        l.b = l.a;
+        break;
+    default:
+        break;
+    }
+    return l;
+}
+
 struct AutomapLines : ::testing::Test
 {
     void SetUp() override
@@ -313,40 +356,12 @@ TEST_F(AutomapLines, SmoothDrawerEqualsThePlainPerPixelDrawing)
                 auto draw = [&](AutomapFrame &frame, auto drawer) {
                     std::mt19937 rng(977 + t);
                     std::uniform_int_distribution<int> index(0, 255);
-                    if (tc)
-                    {
-                        for (pixel32_t &p : frame.buf32)
-                            p = frame.colors[index(rng)];
-                    }
-                    else
-                    {
-                        for (byte &p : frame.buf8)
-                            p = byte(index(rng));
-                    }
+                    FillRandomly(frame, tc, rng);
                     SetWindow(c.x, c.y, c.w, c.h);
                     thickness = t;
-                    std::uniform_int_distribution<int> px(c.x - 8, c.x + c.w + 8), py(c.y - 8, c.y + c.h + 8),
-                        kind(0, 5), near(-2, 2);
                     for (int i = 0; i < 400; i++)
                     {
-                        frameline_t l = {{px(rng), py(rng)}, {px(rng), py(rng)}};
-                        switch (kind(rng))
-                        {
-                        case 0: // horizontal
-                            l.b.y = l.a.y;
-                            break;
-                        case 1: // vertical
-                            l.b.x = l.a.x;
-                            break;
-                        case 2: // one pixel off an axis
-                            l.b.y = l.a.y + near(rng);
-                            break;
-                        case 3: // a point
-                            l.b = l.a;
-                            break;
-                        default:
-                            break;
-                        }
+                        const frameline_t l = RandomLine(c, rng);
                         drawer(&l, index(rng));
                     }
                 };
@@ -426,42 +441,14 @@ TEST_F(AutomapLines, BatchedLinesEqualDrawingThemOneByOne)
                     auto draw = [&](AutomapFrame &frame, bool batched) {
                         std::mt19937 rng(331 + t);
                         std::uniform_int_distribution<int> index(0, 255);
-                        if (tc)
-                        {
-                            for (pixel32_t &p : frame.buf32)
-                                p = frame.colors[index(rng)];
-                        }
-                        else
-                        {
-                            for (byte &p : frame.buf8)
-                                p = byte(index(rng));
-                        }
+                        FillRandomly(frame, tc, rng);
                         SetWindow(c.x, c.y, c.w, c.h);
                         thickness = t;
                         AM_drawFline = AM_drawFline_Smooth;
-                        std::uniform_int_distribution<int> px(c.x - 8, c.x + c.w + 8), py(c.y - 8, c.y + c.h + 8),
-                            kind(0, 5), near(-2, 2);
                         batch_test_lines.clear();
                         for (int i = 0; i < BATCH_FIRST + BATCH_UNITS * BATCH_PER_UNIT + BATCH_LAST; i++)
                         {
-                            frameline_t l = {{px(rng), py(rng)}, {px(rng), py(rng)}};
-                            switch (kind(rng))
-                            {
-                            case 0:
-                                l.b.y = l.a.y;
-                                break;
-                            case 1:
-                                l.b.x = l.a.x;
-                                break;
-                            case 2:
-                                l.b.y = l.a.y + near(rng);
-                                break;
-                            case 3:
-                                l.b = l.a;
-                                break;
-                            default:
-                                break;
-                            }
+                            const frameline_t l = RandomLine(c, rng);
                             batch_test_lines.push_back({l, index(rng)});
                         }
                         ASSERT_EQ(AM_BeginLineBatch(), batched);
