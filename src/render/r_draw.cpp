@@ -478,9 +478,10 @@ struct SkyRun
             }
         }
         start[groups] = n;
-        // Runs of a few pixels are written faster by copying the row above
-        // where it repeats.
-        const bool short_runs = groups * 8 > n;
+        // Runs of a few pixels (and any run of 8-bit pixels, a quarter of
+        // the bytes) are written faster by copying the row above where it
+        // repeats.
+        const bool short_runs = sizeof(typename D::pixel) == 1 || groups * 8 > n;
         const row_runs_t &put = *R_RowRuns();
         const SkyRun &first = *runs[0];
         typename D::pixel *out = first.dest;
