@@ -335,6 +335,25 @@ struct TruePixels
     }
 };
 
+// The window's clear (f_h rows of f_w pixels from the frame's start), cut
+// to rows lo..hi - 1.
+template <typename D>
+static void ClearRows(int lo, int hi, int color)
+{
+    const typename D::Pixel pixel = D::Solid(color);
+    lo = std::max(lo, 0);
+    hi = std::min(hi, f_h);
+    if (lo < hi && video.pitch == f_w)
+    {
+        D::Run(D::Frame() + At(0, lo), (hi - lo) * f_w, pixel); // rows that follow on
+        return;
+    }
+    for (int y = lo; y < hi; y++)
+    {
+        D::Run(D::Frame() + At(0, y), f_w, pixel);
+    }
+}
+
 // One colour blended at one weight, with the pixel it was last blended
 // over and the result: a line mostly crosses the background or lines of
 // one colour, so most of its blends repeat the one before.
@@ -921,17 +940,6 @@ void CloseOwnSegment(void)
 
 } // namespace
 
-// The clear of AM_clearFB (f_h rows of f_w pixels from the frame's start)
-// cut to rows lo..hi - 1.
-template <typename D>
-static void ClearRows(int lo, int hi, int color)
-{
-    const typename D::Pixel pixel = D::Solid(color);
-    for (int y = std::max(lo, 0); y < std::min(hi, f_h); y++)
-    {
-        D::Run(D::Frame() + At(0, y), f_w, pixel);
-    }
-}
 
 // Rows lo..hi - 1 of the batch: cleared when asked, then every line
 // reaching them drawn into them.
@@ -1177,26 +1185,12 @@ void AM_ResetThickness(void)
 
 void AM_clearFB8(int color)
 {
-    if (video.pitch == f_w)
-    {
-        std::memset(I_VideoBuffer, color, size_t(f_w) * size_t(f_h));
-        return;
-    }
-    for (int y = 0; y < f_h; y++)
-    {
-        std::memset(I_VideoBuffer + At(0, y), color, size_t(f_w));
-    }
+    ClearRows<IndexedPixels>(0, f_h, color);
 }
 
 void AM_clearFB32(int color)
 {
-    const pixel32_t c = palcolors[color & 255];
-    const size_t n = video.pitch == f_w ? size_t(f_w) * size_t(f_h) : size_t(f_w);
-    const int rows = video.pitch == f_w ? 1 : f_h;
-    for (int y = 0; y < rows; y++)
-    {
-        std::fill_n(I_VideoBuffer32 + At(0, y), n, c);
-    }
+    ClearRows<TruePixels>(0, f_h, color);
 }
 
 void PutDot8(int x, int y, int color)

@@ -145,8 +145,10 @@ void RunBands(int units, void (*work)(int first, int end))
 struct
 {
     int width;
-    const pixel32_t *table32; // the pass's finished pixel by index (pair)
+    const pixel32_t *table32; // fade: the shaded pixel by index
     const byte *table8;       // the same in 8-bit mode
+    pixel32_t dark32;         // melt: the colour right of the last column
+    byte dark8;               // the same in 8-bit mode
     bool from_end;            // fade: the end screen rather than the start
     int weight;               // crossfade: 0..64
 } pass;
@@ -329,11 +331,11 @@ void MeltBand(int y0, int y1)
 {
     if (truecolor_rendering)
     {
-        RenderMelt(wipe_scr32, wipe_scr32_start, wipe_scr32_end, pass.table32[0], pass.width, y0, y1);
+        RenderMelt(wipe_scr32, wipe_scr32_start, wipe_scr32_end, pass.dark32, pass.width, y0, y1);
     }
     else
     {
-        RenderMelt(wipe_scr, wipe_scr_start, wipe_scr_end, pass.table8[0], pass.width, y0, y1);
+        RenderMelt(wipe_scr, wipe_scr_start, wipe_scr_end, pass.dark8, pass.width, y0, y1);
     }
 }
 
@@ -685,11 +687,9 @@ int wipe_renderMelt(int width, int height, int)
     {
         melt_spans.push_back({covered, width, DARK});
     }
-    const byte dark = byte(v_darkest_color);
-    const pixel32_t dark32 = palcolors ? palcolors[dark] : 0;
     pass.width = width;
-    pass.table32 = &dark32;
-    pass.table8 = &dark;
+    pass.dark8 = byte(v_darkest_color);
+    pass.dark32 = palcolors ? palcolors[pass.dark8] : 0;
     if (truecolor_rendering ? wipe_scr32 && wipe_scr32_start && wipe_scr32_end
                             : wipe_scr && wipe_scr_start && wipe_scr_end)
     {
