@@ -197,8 +197,10 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
     std::vector<std::string> paths = {dir.File("base.wad")};
     paths.insert(paths.end(), files.begin(), files.end());
     LoadPackageAnd(paths);
-    // The blends (the minimap's smooth lines) use this world's palette.
+    // The blends (the minimap's smooth lines) and the automap's colours
+    // follow this world's palette.
     FillBlendTables(MakePlaypal(14).data());
+    AM_ApplyColors();
     V_InitColorTranslation();
 
     for (int i = 0; i < MAXPLAYERS; i++)
