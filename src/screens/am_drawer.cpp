@@ -489,12 +489,14 @@ struct DirectSink
 };
 
 // A run of level lines classified and recorded on a worker thread, into
-// lists of its own that join the frame's batch in line order.
-typedef struct
+// lists of its own that join the frame's batch in line order.  Each on its
+// own cache line: threads recording neighbouring runs write their lists'
+// rows at every line.
+struct alignas(64) line_chunk_t
 {
-    batched_line_t *two_sided, *one_sided;
+    batch_list_t two_sided, one_sided;
     crossmark_t *crosses;
-} line_chunk_t;
+};
 
 struct ChunkSink
 {
@@ -504,7 +506,7 @@ struct ChunkSink
     {
         AddCross(chunk.crosses, p, color);
     }
-    void record(batched_line_t *&list, const amline_t &l, int color)
+    void record(batch_list_t &list, const amline_t &l, int color)
     {
         frameline_t f;
         if (AM_MapLineToFrame(&l, &f, &color, in_view))
@@ -531,8 +533,8 @@ level_pass_t chunk_pass;
 void RecordLevelChunk(int c)
 {
     line_chunk_t &chunk = line_chunks[c];
-    array_clear(chunk.two_sided);
-    array_clear(chunk.one_sided);
+    AM_ClearBatchList(chunk.two_sided);
+    AM_ClearBatchList(chunk.one_sided);
     array_clear(chunk.crosses);
     // Without crosses to leave, DrawLevelLine hands on only lines it found
     // in view.

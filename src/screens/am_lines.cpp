@@ -868,12 +868,18 @@ static void SmoothLineVia(const frameline_t *l, int color, am_smooth_t put)
 // A frame's smooth lines are recorded and then drawn by the worker pool in
 // one job.  First the participants take the caller's units of recording
 // work (the level lines, in runs) as they come; the one finishing the last
-// runs the caller's sequel (what is recorded after the level lines); then
-// they take shares of the rows as they come, each clearing its rows and
-// drawing into them every line that reaches them, in line order.  Each
-// pixel belongs to one share and sees the lines' blends in line order, and
-// every line is walked from its first column, so the pixels are those of
-// drawing the lines one by one, whatever the number of threads.
+// runs the caller's sequel (what is recorded after the level lines).  Then
+// they take shares of the rows as they come, each clearing its rows (the
+// first share while the sequel may still run) and drawing into them every
+// line that reaches them, in line order.  Each pixel belongs to one share
+// and sees the lines' blends in line order, and every line is walked from
+// its first column, so the pixels are those of drawing the lines one by
+// one, whatever the number of threads.
+//
+// Shares are handed out every other one first and then those between, so
+// that two threads seldom work on neighbouring rows at once: a thread
+// streaming down its rows reaches ahead into the next share's, and rows
+// written by two cores at once cost far more than rows of one.
 
 int am_band_rows = 32;
 
@@ -914,26 +920,19 @@ int row_shares, rows_per_share;
 std::atomic<int> next_record_unit, record_units_done, next_row_share;
 std::atomic<bool> sequel_done;
 
-// The rows a list of lines reaches, as a segment of it.
-batch_segment_t SegmentOf(const batched_line_t *list, int first, int count)
-{
-    batch_segment_t seg = {list, first, count, INT_MAX, INT_MIN};
-    const batched_line_t *lines = list ? list + first : batch_lines + first;
-    for (int i = 0; i < count; i++)
-    {
-        seg.row_lo = std::min(seg.row_lo, lines[i].row_lo);
-        seg.row_hi = std::max(seg.row_hi, lines[i].row_hi);
-    }
-    return seg;
-}
-
 // Closes the run of the batch's own lines recorded since the last segment.
 void CloseOwnSegment(void)
 {
     const int n = array_size(batch_lines) - batch_open_first;
     if (n > 0)
     {
-        array_push(batch_segments, SegmentOf(nullptr, batch_open_first, n));
+        batch_segment_t seg = {nullptr, batch_open_first, n, INT_MAX, INT_MIN};
+        for (int i = batch_open_first; i < array_size(batch_lines); i++)
+        {
+            seg.row_lo = std::min(seg.row_lo, batch_lines[i].row_lo);
+            seg.row_hi = std::max(seg.row_hi, batch_lines[i].row_hi);
+        }
+        array_push(batch_segments, seg);
     }
     batch_open_first = array_size(batch_lines);
 }
@@ -941,15 +940,20 @@ void CloseOwnSegment(void)
 } // namespace
 
 
-// Rows lo..hi - 1 of the batch: cleared when asked, then every line
-// reaching them drawn into them.
+// Rows lo..hi - 1 of the batch: cleared when asked.
 template <typename D>
-static void DrawRows(int lo, int hi)
+static void ClearShare(int lo, int hi)
 {
     if (batch_clear >= 0)
     {
         ClearRows<D>(lo, hi, batch_clear);
     }
+}
+
+// Every line reaching rows lo..hi - 1 drawn into them.
+template <typename D>
+static void DrawRows(int lo, int hi)
+{
     for (int s = 0; s < array_size(batch_segments); s++)
     {
         const batch_segment_t &seg = batch_segments[s];
@@ -966,6 +970,43 @@ static void DrawRows(int lo, int hi)
                 SmoothLine<D>(SetUpSmooth(&l.line), l.color, lo, hi);
             }
         }
+    }
+}
+
+// The rows of the share taken k-th: the even shares, then the odd ones.
+static void ShareRows(int k, int *lo, int *hi)
+{
+    const int evens = (row_shares + 1) / 2;
+    const int share = k < evens ? k * 2 : (k - evens) * 2 + 1;
+    *lo = share * rows_per_share;
+    *hi = *lo + rows_per_share;
+}
+
+template <typename D>
+static void DrawShares(void)
+{
+    int k = next_row_share++;
+    int lo = 0, hi = 0;
+    if (k < row_shares)
+    {
+        // The first share is cleared while the sequel may still be running.
+        ShareRows(k, &lo, &hi);
+        ClearShare<D>(lo, hi);
+    }
+    while (!sequel_done.load(std::memory_order_acquire))
+    {
+        std::this_thread::yield();
+    }
+    if (k >= row_shares)
+    {
+        return;
+    }
+    DrawRows<D>(lo, hi);
+    for (k = next_row_share++; k < row_shares; k = next_row_share++)
+    {
+        ShareRows(k, &lo, &hi);
+        ClearShare<D>(lo, hi);
+        DrawRows<D>(lo, hi);
     }
 }
 
@@ -988,22 +1029,13 @@ static void BatchJob(void)
             sequel_done.store(true, std::memory_order_release);
         }
     }
-    while (!sequel_done.load(std::memory_order_acquire))
+    if (batch_depth == BATCH_TRUE)
     {
-        std::this_thread::yield();
+        DrawShares<TruePixels>();
     }
-
-    for (int share = next_row_share++; share < row_shares; share = next_row_share++)
+    else
     {
-        const int lo = share * rows_per_share, hi = lo + rows_per_share;
-        if (batch_depth == BATCH_TRUE)
-        {
-            DrawRows<TruePixels>(lo, hi);
-        }
-        else
-        {
-            DrawRows<IndexedPixels>(lo, hi);
-        }
+        DrawShares<IndexedPixels>();
     }
 }
 
@@ -1047,7 +1079,22 @@ void AM_ClearWindow(int color)
     }
 }
 
-void AM_RecordLine(batched_line_t *&list, const frameline_t *l, int color)
+void AM_ClearBatchList(batch_list_t &list)
+{
+    array_clear(list.lines);
+    list.row_lo = INT_MAX;
+    list.row_hi = INT_MIN;
+}
+
+void AM_FreeBatchList(batch_list_t &list)
+{
+    array_free(list.lines);
+    list.row_lo = INT_MAX;
+    list.row_hi = INT_MIN;
+}
+
+// Appends a recorded line to a plain list.
+static void RecordLineInto(batched_line_t *&list, const frameline_t *l, int color)
 {
     // The rows its pixels can reach: those of its columns when steep; else
     // the rows of its ends widened by the thickness of its cross-sections
@@ -1069,12 +1116,23 @@ void AM_RecordLine(batched_line_t *&list, const frameline_t *l, int color)
     }
 }
 
-void AM_BatchAppend(const batched_line_t *list)
+void AM_RecordLine(batch_list_t &list, const frameline_t *l, int color)
+{
+    const int n = array_size(list.lines);
+    RecordLineInto(list.lines, l, color);
+    if (array_size(list.lines) > n)
+    {
+        list.row_lo = std::min(list.row_lo, list.lines[n].row_lo);
+        list.row_hi = std::max(list.row_hi, list.lines[n].row_hi);
+    }
+}
+
+void AM_BatchAppend(const batch_list_t &list)
 {
     CloseOwnSegment();
-    if (array_size(list) > 0)
+    if (array_size(list.lines) > 0)
     {
-        array_push(batch_segments, SegmentOf(list, 0, array_size(list)));
+        array_push(batch_segments, batch_segment_t{list.lines, 0, array_size(list.lines), list.row_lo, list.row_hi});
     }
 }
 
@@ -1123,7 +1181,7 @@ void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
     if (batch_depth != BATCH_NONE)
     {
-        AM_RecordLine(batch_lines, l, color);
+        RecordLineInto(batch_lines, l, color);
     }
     else if (PutSmooth == PutSmooth32)
     {

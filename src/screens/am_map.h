@@ -126,6 +126,18 @@ typedef struct
     int row_lo, row_hi;
 } batched_line_t;
 
+// A list of recorded lines of one's own and the rows they reach, so that
+// joining it to a batch need not read its lines again.
+typedef struct
+{
+    batched_line_t *lines; // m_array
+    int row_lo, row_hi;    // empty: INT_MAX, INT_MIN
+} batch_list_t;
+
+// Empties a list, keeping its room; frees it.
+void AM_ClearBatchList(batch_list_t &list);
+void AM_FreeBatchList(batch_list_t &list);
+
 // Opens a batch when the smooth drawer of a colour depth's own table is in
 // use; false, with nothing opened, otherwise.
 bool AM_BeginLineBatch(void);
@@ -134,10 +146,10 @@ bool AM_LineBatchOpen(void);
 void AM_ClearWindow(int color);
 // Appends a line, as the smooth drawer records it, to a list of one's own
 // (safe on any thread with its own list).
-void AM_RecordLine(batched_line_t *&list, const frameline_t *l, int color);
+void AM_RecordLine(batch_list_t &list, const frameline_t *l, int color);
 // Puts a list's lines next in the batch's drawing order; the list stays
 // untouched until the batch is finished.
-void AM_BatchAppend(const batched_line_t *list);
+void AM_BatchAppend(const batch_list_t &list);
 // Draws and closes the open batch (nothing without one) in one job of the
 // worker pool: first units 0 .. units - 1 of `unit`, recording work taken
 // by the participants as it comes (each unit into lists of its own), then

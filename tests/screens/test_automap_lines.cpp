@@ -387,11 +387,11 @@ TEST_F(AutomapLines, SmoothDrawerEqualsThePlainPerPixelDrawing)
 // own, the last ones by its sequel.
 constexpr int BATCH_FIRST = 20, BATCH_UNITS = 10, BATCH_PER_UNIT = 25, BATCH_LAST = 30;
 std::vector<std::pair<frameline_t, int>> batch_test_lines;
-batched_line_t *batch_test_lists[BATCH_UNITS];
+batch_list_t batch_test_lists[BATCH_UNITS];
 
 void RecordTestUnit(int u)
 {
-    array_clear(batch_test_lists[u]);
+    AM_ClearBatchList(batch_test_lists[u]);
     for (int i = 0; i < BATCH_PER_UNIT; i++)
     {
         const auto &[l, color] = batch_test_lines[size_t(BATCH_FIRST + u * BATCH_PER_UNIT + i)];
@@ -490,9 +490,9 @@ TEST_F(AutomapLines, BatchedLinesEqualDrawingThemOneByOne)
             cvar_worker_threads = -1;
         }
     }
-    for (batched_line_t *&list : batch_test_lists)
+    for (batch_list_t &list : batch_test_lists)
     {
-        array_free(list);
+        AM_FreeBatchList(list);
     }
     am_band_rows = saved_band_rows;
 }
