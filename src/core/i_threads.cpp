@@ -2,9 +2,14 @@
 //
 // The pool threads wait on the worker semaphore; each signal starts one
 // run of WorkerFunction, and each finished run signals the main semaphore.
-// The main thread takes part in every job as one of the participants.
+// The main thread takes part in every job as one of the participants, and
+// when it is done with its part polls the main semaphore for a moment
+// before sleeping on it: the workers are finishing their last shares, and
+// waking a sleeping thread can cost tens of microseconds.
 
 #include "core/i_threads.h"
+
+#include <chrono>
 
 #include <SDL2/SDL_cpuinfo.h>
 #include <SDL2/SDL_mutex.h>
@@ -31,6 +36,35 @@ namespace {
 // Thread handles; entry 0 stands for the main thread and holds nothing.
 SDL_Thread **threads;
 size_t max_threads;
+
+// How long the main thread polls for the end of a job before sleeping.
+constexpr std::chrono::microseconds JOB_END_POLL{200};
+
+// A pause in a polling loop, easing the core for its sibling.
+inline void CpuRelax(void)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits on a semaphore, polling it for up to `poll` first.
+void SemWaitPolling(SDL_sem *sem, std::chrono::microseconds poll)
+{
+    const auto until = std::chrono::steady_clock::now() + poll;
+    do
+    {
+        for (int i = 0; i < 16; i++)
+        {
+            if (SDL_SemTryWait(sem) == 0)
+            {
+                return;
+            }
+            CpuRelax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    SDL_SemWait(sem);
+}
 
 } // namespace
 
@@ -193,7 +227,7 @@ void I_RunJob(thread_job_t *job, unsigned units, void (*func)(void))
         func();
         for (unsigned i = 1; i < participants; ++i)
         {
-            SDL_SemWait(semaphores[main_semaphore]);
+            SemWaitPolling(semaphores[main_semaphore], JOB_END_POLL);
         }
     }
     else
