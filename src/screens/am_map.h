@@ -154,7 +154,8 @@ void AM_BatchAppend(const batch_list_t &list);
 // worker pool: first units 0 .. units - 1 of `unit`, recording work taken
 // by the participants as it comes (each unit into lists of its own), then
 // `sequel` on one thread once they are all done (joining those lists with
-// AM_BatchAppend, recording what follows them), then the drawing.
+// AM_BatchAppend, recording what follows them), then the drawing.  Neither
+// writes pixels: the rows' clear may already be running.
 void AM_FinishLineBatch(int units, void (*unit)(int), void (*sequel)(void));
 // 1 when the map is squashed to square pixels (aspect correction and the
 // automap's own switch both on).
