@@ -508,11 +508,7 @@ struct ChunkSink
     }
     void record(batch_list_t &list, const amline_t &l, int color)
     {
-        frameline_t f;
-        if (AM_MapLineToFrame(&l, &f, &color, in_view))
-        {
-            AM_RecordLine(list, &f, color);
-        }
+        AM_RecordMapLine(list, &l, color, in_view);
     }
     void two_sided(const amline_t &l, int color)
     {

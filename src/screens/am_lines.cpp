@@ -118,7 +118,7 @@ static int ToScreenY(int64_t y)
 
 // Clips the line to the window (Cohen-Sutherland); false when nothing of it
 // is inside.
-static bool ClipToWindow(frameline_t *l)
+[[gnu::always_inline]] static inline bool ClipToWindow(frameline_t *l)
 {
     int code1 = OutCode(l->a.x, l->a.y), code2 = OutCode(l->b.x, l->b.y);
     if (code1 & code2)
@@ -179,7 +179,7 @@ bool AM_LineOutsideView(const amline_t *ml)
     return (MapOutCode(ml->a) & MapOutCode(ml->b)) != 0;
 }
 
-bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in_view)
+[[gnu::always_inline]] static inline bool MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in_view)
 {
     if (*color == -1)
     {
@@ -207,6 +207,11 @@ bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in
         out->b.x = 2 * f_x + f_w - 1 - out->b.x;
     }
     return true;
+}
+
+bool AM_MapLineToFrame(const amline_t *ml, frameline_t *out, int *color, bool in_view)
+{
+    return MapLineToFrame(ml, out, color, in_view);
 }
 
 void AM_drawMline(const amline_t *ml, int color)
@@ -1093,37 +1098,58 @@ void AM_FreeBatchList(batch_list_t &list)
     list.row_hi = INT_MIN;
 }
 
-// Appends a recorded line to a plain list.
-static void RecordLineInto(batched_line_t *&list, const frameline_t *l, int color)
+// Appends a recorded line to a plain list; false, with nothing appended,
+// when it reaches no row of the window.  *lo and *hi: the rows its pixels
+// can reach, those of its columns when steep; else the rows of its ends
+// widened by the thickness of its cross-sections and by what the running
+// minor position can drift in single precision over its length.
+[[gnu::always_inline]] static inline bool RecordLineInto(batched_line_t *&list, const frameline_t *l, int color, int *lo, int *hi)
 {
-    // The rows its pixels can reach: those of its columns when steep; else
-    // the rows of its ends widened by the thickness of its cross-sections
-    // and by what the running minor position can drift in single precision
-    // over its length.
-    const int dx = std::abs(l->b.x - l->a.x), dy = std::abs(l->b.y - l->a.y);
-    int lo = std::min(l->a.y, l->b.y), hi = std::max(l->a.y, l->b.y);
+    const int ax = l->a.x, ay = l->a.y, bx = l->b.x, by = l->b.y;
+    const int dx = std::abs(bx - ax), dy = std::abs(by - ay);
+    int rlo = std::min(ay, by), rhi = std::max(ay, by);
     if (dy <= dx)
     {
         const int reach = thickness + 3 + dx / 1024;
-        lo -= reach;
-        hi += reach;
+        rlo -= reach;
+        rhi += reach;
     }
-    lo = std::max({lo, f_y, 0});
-    hi = std::min(hi, f_y + f_h - 1);
-    if (lo <= hi)
+    rlo = std::max({rlo, f_y, 0});
+    rhi = std::min(rhi, f_y + f_h - 1);
+    if (rlo > rhi)
     {
-        array_push(list, batched_line_t{*l, color, lo, hi});
+        return false;
+    }
+    array_push(list, batched_line_t{*l, color, rlo, rhi});
+    *lo = rlo;
+    *hi = rhi;
+    return true;
+}
+
+[[gnu::always_inline]] static inline void RecordLine(batch_list_t &list, const frameline_t *l, int color)
+{
+    int lo, hi;
+    if (RecordLineInto(list.lines, l, color, &lo, &hi))
+    {
+        list.row_lo = std::min(list.row_lo, lo);
+        list.row_hi = std::max(list.row_hi, hi);
     }
 }
 
 void AM_RecordLine(batch_list_t &list, const frameline_t *l, int color)
 {
-    const int n = array_size(list.lines);
-    RecordLineInto(list.lines, l, color);
-    if (array_size(list.lines) > n)
+    RecordLine(list, l, color);
+}
+
+// The mapped line stays in registers on its way to the list: read back
+// from memory, it would wait for the store queue to drain, and the queue
+// holds stores into lists that other cores read in the last frame.
+void AM_RecordMapLine(batch_list_t &list, const amline_t *ml, int color, bool in_view)
+{
+    frameline_t f;
+    if (MapLineToFrame(ml, &f, &color, in_view))
     {
-        list.row_lo = std::min(list.row_lo, list.lines[n].row_lo);
-        list.row_hi = std::max(list.row_hi, list.lines[n].row_hi);
+        RecordLine(list, &f, color);
     }
 }
 
@@ -1181,7 +1207,8 @@ void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
     if (batch_depth != BATCH_NONE)
     {
-        RecordLineInto(batch_lines, l, color);
+        int lo, hi;
+        RecordLineInto(batch_lines, l, color, &lo, &hi);
     }
     else if (PutSmooth == PutSmooth32)
     {

@@ -147,6 +147,8 @@ void AM_ClearWindow(int color);
 // Appends a line, as the smooth drawer records it, to a list of one's own
 // (safe on any thread with its own list).
 void AM_RecordLine(batch_list_t &list, const frameline_t *l, int color);
+// AM_MapLineToFrame and, when it gives a line, AM_RecordLine.
+void AM_RecordMapLine(batch_list_t &list, const amline_t *ml, int color, bool in_view);
 // Puts a list's lines next in the batch's drawing order; the list stays
 // untouched until the batch is finished.
 void AM_BatchAppend(const batch_list_t &list);
