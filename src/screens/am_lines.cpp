@@ -912,7 +912,9 @@ typedef struct
 batch_depth_t batch_depth = BATCH_NONE;
 int batch_clear = -1; // colour of the deferred clear, -1 for none
 int batch_band_rows;
-batched_line_t *batch_lines;     // lines recorded through the smooth drawer
+// Lines recorded through the smooth drawer; its rows are those of the
+// lines not in a segment yet.
+batch_list_t batch_own = {nullptr, INT_MAX, INT_MIN};
 int batch_open_first;            // the first of them not in a segment yet
 batch_segment_t *batch_segments; // the drawing order
 
@@ -928,18 +930,14 @@ std::atomic<bool> sequel_done;
 // Closes the run of the batch's own lines recorded since the last segment.
 void CloseOwnSegment(void)
 {
-    const int n = array_size(batch_lines) - batch_open_first;
+    const int n = array_size(batch_own.lines) - batch_open_first;
     if (n > 0)
     {
-        batch_segment_t seg = {nullptr, batch_open_first, n, INT_MAX, INT_MIN};
-        for (int i = batch_open_first; i < array_size(batch_lines); i++)
-        {
-            seg.row_lo = std::min(seg.row_lo, batch_lines[i].row_lo);
-            seg.row_hi = std::max(seg.row_hi, batch_lines[i].row_hi);
-        }
-        array_push(batch_segments, seg);
+        array_push(batch_segments, batch_segment_t{nullptr, batch_open_first, n, batch_own.row_lo, batch_own.row_hi});
     }
-    batch_open_first = array_size(batch_lines);
+    batch_open_first = array_size(batch_own.lines);
+    batch_own.row_lo = INT_MAX;
+    batch_own.row_hi = INT_MIN;
 }
 
 } // namespace
@@ -966,7 +964,7 @@ static void DrawRows(int lo, int hi)
         {
             continue;
         }
-        const batched_line_t *list = seg.list ? seg.list : batch_lines + seg.first;
+        const batched_line_t *list = seg.list ? seg.list : batch_own.lines + seg.first;
         for (int i = 0; i < seg.count; i++)
         {
             const batched_line_t &l = list[i];
@@ -1065,7 +1063,7 @@ bool AM_BeginLineBatch(void)
     }
     batch_clear = -1;
     batch_band_rows = am_band_rows;
-    array_clear(batch_lines);
+    AM_ClearBatchList(batch_own);
     array_clear(batch_segments);
     batch_open_first = 0;
     return true;
@@ -1196,7 +1194,7 @@ void AM_FinishLineBatch(int units, void (*unit)(int), void (*sequel)(void))
 
     I_RunJob(&batch_job, unsigned(std::max({record_units, row_shares, 1})), BatchJob);
 
-    array_clear(batch_lines);
+    AM_ClearBatchList(batch_own);
     array_clear(batch_segments);
     batch_open_first = 0;
     batch_depth = BATCH_NONE;
@@ -1207,8 +1205,7 @@ void AM_drawFline_Smooth(const frameline_t *l, int color)
 {
     if (batch_depth != BATCH_NONE)
     {
-        int lo, hi;
-        RecordLineInto(batch_lines, l, color, &lo, &hi);
+        RecordLine(batch_own, l, color);
     }
     else if (PutSmooth == PutSmooth32)
     {
