@@ -390,6 +390,17 @@ void ThermoFromPointer(setup_item_t *row)
     }
 }
 
+// Shows a page of the open screen, the cursor on row `row` or the next one
+// that can be current.  Every page change comes here: the row under the
+// pointer was found on the page before and may lie past the end of this one.
+void ShowPage(int page, int row)
+{
+    current_page = page;
+    current_menu = setup_screens[setup_screen][page];
+    setup_highlight_item = 0;
+    set_item_on = MN_FirstSelectable(current_menu, row);
+}
+
 bool Inside(const setup_rect_t &rect)
 {
     const int x = mouse_state_x - video.wide_delta;
@@ -416,11 +427,8 @@ bool NextPage(int step)
     }
     CurrentRow()->flags &= ~SETUP_HIGHLIGHT;
     MN_EndRow(current_menu)->x = static_cast<int16_t>(set_item_on);
-    current_page = page;
+    ShowPage(page, MN_EndRow(setup_screens[setup_screen][page])->x);
     highlight_tab = page;
-    current_menu = setup_screens[setup_screen][page];
-    setup_highlight_item = 0;
-    set_item_on = MN_FirstSelectable(current_menu, MN_EndRow(current_menu)->x);
     print_warning_about_changes = 0;
     if (menu_input != 1)
     {
@@ -619,9 +627,7 @@ bool MN_SetupMouseResponder(void)
     if (pressed && current_tabs && highlight_tab >= 0 && current_tabs[highlight_tab].text &&
         (current_tabs[highlight_tab].flags & 0x1) && highlight_tab < PageCount(setup_screen))
     {
-        current_page = highlight_tab;
-        current_menu = setup_screens[setup_screen][current_page];
-        set_item_on = MN_FirstSelectable(current_menu, 0);
+        ShowPage(highlight_tab, 0);
         M_StartMenuSound(sfx_mnumov, sfx_mnumov);
         return true;
     }

@@ -115,6 +115,61 @@ TEST(SetupInput, BackingOutOfTheSoundScreenReturnsToGeneralsAudioPage)
     EXPECT_EQ(kvtest::menu_sounds, expected);
 }
 
+void MovePointer(SetupWorld &world, int x, int y)
+{
+    world.menus.Send(event_t{EVENT_MOUSE_POSITION, 0, D_FloatToEventWord(static_cast<float>(x)),
+                             D_FloatToEventWord(static_cast<float>(y)), 0});
+}
+
+void PointAtRow(SetupWorld &world, const char *name)
+{
+    const setup_item_t *row = MN_FindItem(current_menu, name);
+    MovePointer(world, row->rect.x + row->rect.w / 2, row->rect.y + row->rect.h / 2);
+}
+
+void PointAtTab(SetupWorld &world, int tab)
+{
+    const setup_rect_t &rect = current_tabs[tab].rect;
+    MovePointer(world, rect.x + rect.w / 2, rect.y + rect.h / 2);
+}
+
+void Click(SetupWorld &world)
+{
+    world.menus.Send(event_t{EVENT_MOUSE_BUTTON_DOWN, kvtest::MBUTTON_LEFT, 0, 0, 0});
+    world.menus.Send(event_t{EVENT_MOUSE_BUTTON_UP, kvtest::MBUTTON_LEFT, 0, 0, 0});
+}
+
+int RowCount(const setup_item_t *page)
+{
+    return static_cast<int>(MN_EndRow(const_cast<setup_item_t *>(page)) - page);
+}
+
+// "Gamma Correction" sits below the end of the mouse page; a click on the
+// mouse tab while it is hovered must not leave its index behind.
+TEST(SetupInput, ATabClickedFromARowBelowTheNewPagesEndStartsWithNoRowHovered)
+{
+    SetupWorld world;
+    menuactive = 1;
+    MN_General(0);
+    setup_defs[SETUP_SCREEN_GEN]->routine(); // lays out the rows and tabs
+    PointAtRow(world, "gamma2");
+    ASSERT_STREQ(current_menu[setup_highlight_item].text, "Gamma Correction");
+    ASSERT_GE(setup_highlight_item, RowCount(setup_screens[SETUP_SCREEN_GEN][2]));
+    PointAtTab(world, 2);
+    ASSERT_EQ(highlight_tab, 2);
+    Click(world);
+    ASSERT_EQ(current_page, 2);
+    EXPECT_LT(setup_highlight_item, RowCount(current_menu));
+    // The help line reads the hovered row every frame.
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    // Whatever is hovered next, a click acts on a row of this page.
+    PointAtRow(world, "mouse_y_invert");
+    const int invert = *Var("mouse_y_invert");
+    Click(world);
+    EXPECT_EQ(*Var("mouse_y_invert"), !invert);
+    *Var("mouse_y_invert") = invert;
+}
+
 TEST(SetupInput, AMenuOpenedByKeyboardHidesThePointerUntilTheMouseMoves)
 {
     SetupWorld world;
