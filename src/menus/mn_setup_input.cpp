@@ -75,7 +75,7 @@ void MoveCursor(int step)
     set_item_on = index;
     current_menu[index].flags &= ~SETUP_SELECT;
     current_menu[index].flags |= SETUP_HIGHLIGHT;
-    M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+    M_StartMenuSound(sfx_mnuact, sfx_itemup);
     setup_select = 0;
     CountDownWarning();
 }
@@ -89,7 +89,7 @@ void CancelChange(setup_item_t *row)
     }
     row->flags &= ~SETUP_SELECT;
     row->flags |= SETUP_HIGHLIGHT;
-    M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+    M_StartMenuSound(sfx_mnuact, sfx_itemup);
     setup_select = 0;
     setup_gather = 0;
     CountDownWarning();
@@ -123,7 +123,7 @@ void StepValue(setup_item_t *row, int step)
     }
     if (next != value)
     {
-        M_StartMenuSound(sfx_mnusli, sfx_mnusli);
+        M_StartMenuSound(sfx_mnusli, sfx_stnmov);
     }
     MN_SetRowValue(row, next);
     if (!(row->flags & SETUP_ACTION_ON_CONFIRM))
@@ -386,7 +386,7 @@ void ThermoFromPointer(setup_item_t *row)
         {
             MN_RunRowAction(row);
         }
-        M_StartMenuSound(sfx_mnusli, sfx_mnusli);
+        M_StartMenuSound(sfx_mnusli, sfx_stnmov);
     }
 }
 
@@ -458,7 +458,7 @@ bool MN_SetupResponder(const event_t *ev, menu_action_t action, int key)
     {
         if (ItemDisabled(row->flags))
         {
-            M_StartMenuSound(sfx_mnuerr, sfx_mnuerr);
+            M_StartMenuSound(sfx_mnuerr, sfx_oof);
         }
         else
         {
@@ -528,7 +528,7 @@ bool MN_SetupResponder(const event_t *ev, menu_action_t action, int key)
         case MENU_ACTION_ENTER:
             if (ItemDisabled(row->flags))
             {
-                M_StartMenuSound(sfx_mnuerr, sfx_mnuerr);
+                M_StartMenuSound(sfx_mnuerr, sfx_oof);
                 return true;
             }
             if (row->flags & SETUP_NUMBER)
@@ -544,7 +544,7 @@ bool MN_SetupResponder(const event_t *ev, menu_action_t action, int key)
             }
             setup_select = 1;
             row->flags |= SETUP_SELECT;
-            M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+            M_StartMenuSound(sfx_mnuact, sfx_itemup);
             return true;
         default:
             if (menuactive)
@@ -575,7 +575,7 @@ void MN_SetupPointerHover(void)
                 if (i != highlight_tab)
                 {
                     highlight_tab = i;
-                    M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+                    M_StartMenuSound(sfx_mnuact, sfx_itemup);
                 }
             }
         }
@@ -605,7 +605,7 @@ void MN_SetupPointerHover(void)
             {
                 setup_highlight_item = i;
                 print_warning_about_changes = 0;
-                M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+                M_StartMenuSound(sfx_mnuact, sfx_itemup);
             }
         }
     }
@@ -628,7 +628,7 @@ bool MN_SetupMouseResponder(void)
         (current_tabs[highlight_tab].flags & 0x1) && highlight_tab < PageCount(setup_screen))
     {
         ShowPage(highlight_tab, 0);
-        M_StartMenuSound(sfx_mnumov, sfx_mnumov);
+        M_StartMenuSound(sfx_mnumov, sfx_pstop);
         return true;
     }
 
@@ -675,7 +675,7 @@ bool MN_SetupMouseResponder(void)
             MN_SetRowValue(row, !MN_RowValue(row));
             MN_ConfirmRowValue(row);
             MN_RunRowAction(row);
-            M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+            M_StartMenuSound(sfx_mnuact, sfx_itemup);
             return true;
         }
         if (row->flags & (SETUP_CHOICE | SETUP_COLOR))
@@ -690,7 +690,7 @@ bool MN_SetupMouseResponder(void)
             }
             if (next != value)
             {
-                M_StartMenuSound(sfx_mnusli, sfx_mnusli);
+                M_StartMenuSound(sfx_mnusli, sfx_stnmov);
             }
             MN_SetRowValue(row, next);
             MN_RunRowAction(row);

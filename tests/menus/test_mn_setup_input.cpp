@@ -106,8 +106,8 @@ TEST(SetupInput, BackingOutOfTheSoundScreenReturnsToGeneralsAudioPage)
     EXPECT_TRUE(setup_active);
     EXPECT_FALSE(setup_active_secondary);
     const std::vector<std::pair<int, int>> expected = {
-        {sfx_mnuact, sfx_mnuact},  // change begins
-        {sfx_mnusli, sfx_mnusli},  // one step
+        {sfx_mnuact, sfx_itemup},  // change begins
+        {sfx_mnusli, sfx_stnmov},  // one step
         {sfx_mnuact, sfx_itemup},  // change ends
         {sfx_mnubak, sfx_swtchn},  // back to the setup menu
         {sfx_mnubak, sfx_swtchx},  // and on to General
@@ -168,6 +168,53 @@ TEST(SetupInput, ATabClickedFromARowBelowTheNewPagesEndStartsWithNoRowHovered)
     Click(world);
     EXPECT_EQ(*Var("mouse_y_invert"), !invert);
     *Var("mouse_y_invert") = invert;
+}
+
+// Data without the optional menu sounds must still be heard: every sound
+// of the options screens names a stock sound to fall back to.
+TEST(SetupInput, EverySoundOfTheOptionsScreensFallsBackToAStockSound)
+{
+    SetupWorld world;
+    menuactive = 1;
+    std::vector<std::pair<int *, int>> touched;
+    for (const char *key : {"widescreen", "mouse_y_invert", "freelook_mode", "mouse_acceleration"})
+    {
+        touched.emplace_back(Var(key), *Var(key));
+    }
+    kvtest::menu_sounds.clear();
+    MN_General(0);
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    world.menus.Key(MKEY_DOWN);                 // move
+    PutCursor("widescreen");
+    world.menus.Key(MKEY_ENTER);                // begin a change
+    world.menus.Key(kvtest::MKEY_LEFT);         // step
+    world.menus.Key(MKEY_ESCAPE);               // cancel
+    setup_item_t *fullscreen = MN_FindItem(current_menu, "fullscreen");
+    fullscreen->flags |= SETUP_DISABLED;
+    PutCursor("fullscreen");
+    world.menus.Key(MKEY_ENTER);                // refused
+    fullscreen->flags &= ~SETUP_DISABLED;
+    world.menus.Key(MKEY_RIGHT);                // page turned by key
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    PointAtTab(world, 2);                       // tab hovered
+    Click(world);                               // page turned by click
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    PointAtRow(world, "mouse_y_invert");        // row hovered
+    Click(world);                               // flipped by click
+    PointAtRow(world, "freelook_mode");
+    Click(world);                               // stepped by click
+    PointAtRow(world, "mouse_acceleration");
+    Click(world);                               // dragged
+    world.menus.Key(MKEY_BACKSPACE);            // back
+    ASSERT_GE(kvtest::menu_sounds.size(), 12u);
+    for (const auto &[sound, fallback] : kvtest::menu_sounds)
+    {
+        EXPECT_LT(fallback, SFX_OPTIONAL_FIRST) << "sound " << sound;
+    }
+    for (const auto &[variable, value] : touched)
+    {
+        *variable = value;
+    }
 }
 
 TEST(SetupInput, AMenuOpenedByKeyboardHidesThePointerUntilTheMouseMoves)
