@@ -621,6 +621,8 @@ void M_AnimateSkull(void)
 
 void MN_StartControlPanel(void)
 {
+    default_verify = 0;
+    print_warning_about_changes = 0;
     menuactive = 1;
     highlight_item = 0;
     if (default_skill == 6)
@@ -645,6 +647,8 @@ void MN_ClearMenus(void)
     mouse_active_thermo = 0;
     options_active = 0;
     customskill_active = 0;
+    print_warning_about_changes = 0;
+    default_verify = 0;
     frame_hooks.menu_sensors(false);
     frame_hooks.clear_input();
     M_ResumeSound();

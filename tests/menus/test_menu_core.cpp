@@ -1,7 +1,7 @@
 // The menu core and the game menus: pictures or texts, quit-message
 // wrapping, the commercial main menu, extended help pages, the skull, a new
-// game chosen with keys, prompts, description typing and the mouse on a
-// thermometer.
+// game chosen with keys, prompts, description typing, the mouse on a
+// thermometer and what opening and closing clear.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "actors/p_deh.h"
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
+#include "menus/mn_setup.h"
 #include "saves/g_demo.h"
 #include "screens/v_colors.h"
 #include "state/d_state.h"
@@ -48,6 +49,21 @@ TEST(MenuCore, MissingRowPictureTurnsOnlyItsMenuToText)
     }
     EXPECT_TRUE(picture);
     EXPECT_NE(world.DrawnText().find("CUSTOMSKILL..."), std::string::npos);
+}
+
+// A restore-defaults question or a warning left on an options screen that
+// was closed some other way must not greet the next opening of the menu.
+TEST(MenuCore, OpeningAndClosingClearTheOptionsQuestionAndWarning)
+{
+    kvtest::MenuWorld world;
+    for (void (*call)(void) : {MN_StartControlPanel, MN_ClearMenus})
+    {
+        default_verify = 1;
+        print_warning_about_changes = 2;
+        call();
+        EXPECT_EQ(default_verify, 0);
+        EXPECT_EQ(print_warning_about_changes, 0);
+    }
 }
 
 TEST(MenuCore, QuitMessagesWrapAtFortyTwo)
