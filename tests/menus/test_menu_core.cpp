@@ -1,10 +1,11 @@
 // The menu core and the game menus: pictures or texts, quit-message
 // wrapping, the commercial main menu, extended help pages, the skull, a new
 // game chosen with keys, prompts, description typing, the mouse on a
-// thermometer and what opening and closing clear.
+// thermometer, the colours of the rows and what opening and closing clear.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "menus/mn_setup.h"
+#include "render/r_colormap.h"
 #include "saves/g_demo.h"
 #include "screens/v_colors.h"
 #include "state/d_state.h"
@@ -49,6 +51,32 @@ TEST(MenuCore, MissingRowPictureTurnsOnlyItsMenuToText)
     }
     EXPECT_TRUE(picture);
     EXPECT_NE(world.DrawnText().find("CUSTOMSKILL..."), std::string::npos);
+}
+
+TEST(MenuCore, RowsAreDarkWhenDisabledAndBrightUnderThePointer)
+{
+    kvtest::MenuWorld world;
+    byte *const saved_dark = cr_dark;
+    static byte dark[256];
+    cr_dark = dark;
+    MN_StartControlPanel();
+    MainMenu[2].status = 0;
+    MainMenu[3].flags |= MENU_HIGHLIGHT;
+    M_Drawer();
+    const struct
+    {
+        const char *picture;
+        const byte *table;
+    } rows[] = {{"M_NGAME", nullptr}, {"M_LOADG", dark}, {"M_SAVEG", cr_bright}};
+    for (const auto &row : rows)
+    {
+        const patch_t *picture = world.Picture(row.picture);
+        const auto drawn = std::find_if(drawn_patches.begin(), drawn_patches.end(),
+                                        [&](const kvtest::DrawnPatch &d) { return d.patch == picture; });
+        ASSERT_NE(drawn, drawn_patches.end()) << row.picture;
+        EXPECT_EQ(drawn->translation, row.table) << row.picture;
+    }
+    cr_dark = saved_dark;
 }
 
 // A restore-defaults question or a warning left on an options screen that
