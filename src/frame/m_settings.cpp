@@ -127,7 +127,7 @@ static const config_row_t game_rows[] = {
     CFG_Num("alt_interpic", &alt_interpic, nullptr, 0, 0, 2, SETUP_SCREEN_DISPLAY, "Alternative intermission background (0 = Off; 1 = IWAD backgrounds only; 2 = Always)"),
     CFG_Bool("inter_ratio_stats", &inter_ratio_stats, nullptr, 0, SETUP_SCREEN_GEN, 1, "Use ratios for stats in intermission screen"),
     CFG_Bool("inter_entering_delay", &inter_entering_delay, nullptr, 1, SETUP_SCREEN_GEN, 0, "Increase the duration of the \"Entering\" screen in Vark 2's intermission screen"),
-    CFG_Bool("palette_changes", &palette_changes, nullptr, 1, SETUP_SCREEN_GEN, 0, "Palette changes when taking damage or picking up items"),
+    CFG_Num("palette_changes", &palette_changes, nullptr, 1, 0, 2, SETUP_SCREEN_GEN, "Palette changes when taking damage or picking up items (0 = Off; 1 = On; 2 = Reduced)"),
     CFG_Num("organize_savefiles", &organize_savefiles, nullptr, -1, -1, 1, SETUP_SCREEN_GEN, "Organize save files"),
     CFG_Bool("organize_screenshots", &organize_screenshots, nullptr, 0, SETUP_SCREEN_GEN, 0, "Organize screenshots"),
     CFG_Str("net_player_name", &net_player_name, "Player", 0, "Network setup player name"),
