@@ -393,7 +393,8 @@ TEST(SetupInput, RestoringDefaultsResetsTheScreensAsDecided)
         const char *open_key; // a value row of the screen
         std::vector<const char *> reset, kept;
     } cases[] = {
-        {SETUP_SCREEN_GEN, "fov", {"fov", "snd_channels", "hudcolor_kills", "fancy_teleport"}, {"custom_skill_fast", "hud_anchoring"}},
+        {SETUP_SCREEN_GEN, "fov", {"fov", "snd_channels", "hudcolor_kills", "fancy_teleport"},
+         {"custom_skill_fast", "hud_anchoring", "sfx_volume", "music_volume"}},
         {SETUP_SCREEN_KEYS, "zoom_fov", {"zoom_fov"}, {"fancy_teleport", "fov"}},
         {SETUP_SCREEN_STAT, "hud_anchoring", {"hud_anchoring"}, {"hudcolor_kills", "fov"}},
         {SETUP_SCREEN_ENEM, "colored_blood", {"colored_blood"}, {"fov"}},
