@@ -54,8 +54,8 @@ int default_high_cutoff = 6000;
 int snd_eq_high_cutoff = 6000;
 
 static const config_row_t sound_rows[] = {
-    CFG_Num("sfx_volume", &snd_SfxVolume, nullptr, 8, 0, 15, SETUP_SCREEN_GEN, "Sound effects volume"),
-    CFG_Num("music_volume", &snd_MusicVolume, nullptr, 8, 0, 15, SETUP_SCREEN_GEN, "Music volume"),
+    CFG_Num("sfx_volume", &snd_SfxVolume, nullptr, 8, 0, 15, SETUP_SCREEN_NONE, "Sound effects volume"),
+    CFG_Num("music_volume", &snd_MusicVolume, nullptr, 8, 0, 15, SETUP_SCREEN_NONE, "Music volume"),
     CFG_Bool("pitched_sounds", &pitched_sounds, nullptr, 0, SETUP_SCREEN_SFX, 0, "Variable pitch for sound effects"),
     CFG_Num("pitched_sounds_range", &pitched_sounds_range, nullptr, 100, 10, 200, SETUP_SCREEN_NONE, 1, "Percentage of variable sound pitch (100 = Vanilla pitch range)"),
     CFG_Bool("full_sounds", &full_sounds, nullptr, 0, SETUP_SCREEN_SFX, 0, "Play sounds in full length (prevent cutoffs)"),

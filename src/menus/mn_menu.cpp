@@ -20,6 +20,7 @@
 #include "core/w_wad.h"
 #include "menus/m_menu.h"
 #include "menus/mn_setup.h"
+#include "render/r_colormap.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "screens/hu_stuff.h"
@@ -580,7 +581,7 @@ void M_Drawer(void)
     for (int i = 0; i < menu->numitems; i++, y += 16)
     {
         menu_item_t *item = &menu->menuitems[i];
-        const byte *table = item->status == 0                 ? cr_black
+        const byte *table = item->status == 0                 ? cr_dark
                             : (item->flags & MENU_HIGHLIGHT) ? cr_bright
                                                                : nullptr;
         item->rect.y = static_cast<int16_t>(y);
@@ -621,6 +622,8 @@ void M_AnimateSkull(void)
 
 void MN_StartControlPanel(void)
 {
+    default_verify = 0;
+    print_warning_about_changes = 0;
     menuactive = 1;
     highlight_item = 0;
     if (default_skill == 6)
@@ -645,6 +648,8 @@ void MN_ClearMenus(void)
     mouse_active_thermo = 0;
     options_active = 0;
     customskill_active = 0;
+    print_warning_about_changes = 0;
+    default_verify = 0;
     frame_hooks.menu_sensors(false);
     frame_hooks.clear_input();
     M_ResumeSound();

@@ -75,7 +75,7 @@ void MoveCursor(int step)
     set_item_on = index;
     current_menu[index].flags &= ~SETUP_SELECT;
     current_menu[index].flags |= SETUP_HIGHLIGHT;
-    M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+    M_StartMenuSound(sfx_mnuact, sfx_itemup);
     setup_select = 0;
     CountDownWarning();
 }
@@ -89,7 +89,7 @@ void CancelChange(setup_item_t *row)
     }
     row->flags &= ~SETUP_SELECT;
     row->flags |= SETUP_HIGHLIGHT;
-    M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+    M_StartMenuSound(sfx_mnuact, sfx_itemup);
     setup_select = 0;
     setup_gather = 0;
     CountDownWarning();
@@ -123,7 +123,7 @@ void StepValue(setup_item_t *row, int step)
     }
     if (next != value)
     {
-        M_StartMenuSound(sfx_mnusli, sfx_mnusli);
+        M_StartMenuSound(sfx_mnusli, sfx_stnmov);
     }
     MN_SetRowValue(row, next);
     if (!(row->flags & SETUP_ACTION_ON_CONFIRM))
@@ -386,8 +386,19 @@ void ThermoFromPointer(setup_item_t *row)
         {
             MN_RunRowAction(row);
         }
-        M_StartMenuSound(sfx_mnusli, sfx_mnusli);
+        M_StartMenuSound(sfx_mnusli, sfx_stnmov);
     }
+}
+
+// Shows a page of the open screen, the cursor on row `row` or the next one
+// that can be current.  Every page change comes here: the row under the
+// pointer was found on the page before and may lie past the end of this one.
+void ShowPage(int page, int row)
+{
+    current_page = page;
+    current_menu = setup_screens[setup_screen][page];
+    setup_highlight_item = 0;
+    set_item_on = MN_FirstSelectable(current_menu, row);
 }
 
 bool Inside(const setup_rect_t &rect)
@@ -416,11 +427,8 @@ bool NextPage(int step)
     }
     CurrentRow()->flags &= ~SETUP_HIGHLIGHT;
     MN_EndRow(current_menu)->x = static_cast<int16_t>(set_item_on);
-    current_page = page;
+    ShowPage(page, MN_EndRow(setup_screens[setup_screen][page])->x);
     highlight_tab = page;
-    current_menu = setup_screens[setup_screen][page];
-    setup_highlight_item = 0;
-    set_item_on = MN_FirstSelectable(current_menu, MN_EndRow(current_menu)->x);
     print_warning_about_changes = 0;
     if (menu_input != 1)
     {
@@ -450,7 +458,7 @@ bool MN_SetupResponder(const event_t *ev, menu_action_t action, int key)
     {
         if (ItemDisabled(row->flags))
         {
-            M_StartMenuSound(sfx_mnuerr, sfx_mnuerr);
+            M_StartMenuSound(sfx_mnuerr, sfx_oof);
         }
         else
         {
@@ -520,7 +528,7 @@ bool MN_SetupResponder(const event_t *ev, menu_action_t action, int key)
         case MENU_ACTION_ENTER:
             if (ItemDisabled(row->flags))
             {
-                M_StartMenuSound(sfx_mnuerr, sfx_mnuerr);
+                M_StartMenuSound(sfx_mnuerr, sfx_oof);
                 return true;
             }
             if (row->flags & SETUP_NUMBER)
@@ -536,7 +544,7 @@ bool MN_SetupResponder(const event_t *ev, menu_action_t action, int key)
             }
             setup_select = 1;
             row->flags |= SETUP_SELECT;
-            M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+            M_StartMenuSound(sfx_mnuact, sfx_itemup);
             return true;
         default:
             if (menuactive)
@@ -567,7 +575,7 @@ void MN_SetupPointerHover(void)
                 if (i != highlight_tab)
                 {
                     highlight_tab = i;
-                    M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+                    M_StartMenuSound(sfx_mnuact, sfx_itemup);
                 }
             }
         }
@@ -597,7 +605,7 @@ void MN_SetupPointerHover(void)
             {
                 setup_highlight_item = i;
                 print_warning_about_changes = 0;
-                M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+                M_StartMenuSound(sfx_mnuact, sfx_itemup);
             }
         }
     }
@@ -619,10 +627,8 @@ bool MN_SetupMouseResponder(void)
     if (pressed && current_tabs && highlight_tab >= 0 && current_tabs[highlight_tab].text &&
         (current_tabs[highlight_tab].flags & 0x1) && highlight_tab < PageCount(setup_screen))
     {
-        current_page = highlight_tab;
-        current_menu = setup_screens[setup_screen][current_page];
-        set_item_on = MN_FirstSelectable(current_menu, 0);
-        M_StartMenuSound(sfx_mnumov, sfx_mnumov);
+        ShowPage(highlight_tab, 0);
+        M_StartMenuSound(sfx_mnumov, sfx_pstop);
         return true;
     }
 
@@ -669,7 +675,7 @@ bool MN_SetupMouseResponder(void)
             MN_SetRowValue(row, !MN_RowValue(row));
             MN_ConfirmRowValue(row);
             MN_RunRowAction(row);
-            M_StartMenuSound(sfx_mnuact, sfx_mnuact);
+            M_StartMenuSound(sfx_mnuact, sfx_itemup);
             return true;
         }
         if (row->flags & (SETUP_CHOICE | SETUP_COLOR))
@@ -684,7 +690,7 @@ bool MN_SetupMouseResponder(void)
             }
             if (next != value)
             {
-                M_StartMenuSound(sfx_mnusli, sfx_mnusli);
+                M_StartMenuSound(sfx_mnusli, sfx_stnmov);
             }
             MN_SetRowValue(row, next);
             MN_RunRowAction(row);

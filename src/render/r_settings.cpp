@@ -85,7 +85,7 @@ static const config_row_t render_rows[] = {
     CFG_Action(CFG_Bool("radial_fog", &radial_fog, nullptr, 0, SETUP_SCREEN_DISPLAY, 1, "Radial fog (diminishing lighting)"), R_DeferredInitLightTables),
     CFG_Num("radial_plane_fog_fidelity", &radial_plane_fog_fidelity, nullptr, 2, 0, 4, SETUP_SCREEN_NONE, 1, "Fidelity of radial fog for planes (higher values cause more stutter)"),
     CFG_Bool("allow_hires_graphics", &allow_hires_graphics, nullptr, 1, SETUP_SCREEN_NONE, 0, "Use high-resolution sprites when available"),
-    CFG_Bool("voxels_rendering", &default_voxels_rendering, &voxels_rendering, 1, SETUP_SCREEN_GEN, 0, "Allow voxel models"),
+    CFG_Bool("voxels_rendering", &default_voxels_rendering, &voxels_rendering, 1, SETUP_SCREEN_NONE, 0, "Allow voxel models"),
     CFG_Action(CFG_Bool("bounded_voxels_rendering", &bounded_voxels_rendering, nullptr, 0, SETUP_SCREEN_GEN, 1, "Bounded voxel rendering (draw each voxel as a rectangular sprite)"), VX_SetVoxelRenderingMode),
     CFG_Bool("brightmaps", &brightmaps, nullptr, 0, SETUP_SCREEN_GEN, 0, "Brightmaps for textures and sprites"),
     CFG_Action(CFG_Num("invul_mode", &invul_mode, nullptr, 1, 0, 2, SETUP_SCREEN_GEN, "Invulnerability effect (0 = Vanilla; 1 = TVQ; 2 = Gray)"), R_InvulMode),

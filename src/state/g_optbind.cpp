@@ -30,7 +30,7 @@ void G_BindCompVariables(void)
               "Allow movement over/under things (0 = Off; 1 = Player only; 2 = All things)");
     M_BindBool("jump_crouch", &jump_crouch, nullptr, false, SETUP_SCREEN_GEN, 1,
                "Jumping/crouching");
-    M_BindBool("manual_pickup", &manual_pickup, nullptr, false, SETUP_SCREEN_GEN, 1,
+    M_BindBool("manual_pickup", &manual_pickup, nullptr, false, SETUP_SCREEN_NONE, 1,
                "Only pick up items when holding down the use-button");
     M_BindBool("blockmapfix", &blockmapfix, nullptr, false, SETUP_SCREEN_COMP, 0,
                "Fix blockmap bug (improves hit detection)");
@@ -162,7 +162,7 @@ void G_BindWeapVariables(void)
                "Physical recoil from weapon fire (affects compatibility)");
     M_BindBool("vark_weapon_toggles", &vark_weapon_toggles, nullptr, true, SETUP_SCREEN_WEAP, 0,
                "Allow toggling between SG/SSG and Fist/Chainsaw");
-    M_BindBool("vark_weapon_cycle", &vark_weapon_cycle, nullptr, false, SETUP_SCREEN_WEAP, 0,
+    M_BindBool("vark_weapon_cycle", &vark_weapon_cycle, nullptr, false, SETUP_SCREEN_NONE, 0,
                "Next weapon skips lower priority weapon slots (SG/SSG and Fist/Chainsaw)");
     M_BindBool("player_bobbing", &default_player_bobbing, &player_bobbing, true, SETUP_SCREEN_NONE, 0,
                "Physical player bobbing (affects compatibility)");

@@ -1,16 +1,19 @@
 // The menu core and the game menus: pictures or texts, quit-message
 // wrapping, the commercial main menu, extended help pages, the skull, a new
-// game chosen with keys, prompts, description typing and the mouse on a
-// thermometer.
+// game chosen with keys, prompts, description typing, the mouse on a
+// thermometer, the colours of the rows and what opening and closing clear.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "actors/p_deh.h"
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
+#include "menus/mn_setup.h"
+#include "render/r_colormap.h"
 #include "saves/g_demo.h"
 #include "screens/v_colors.h"
 #include "state/d_state.h"
@@ -48,6 +51,47 @@ TEST(MenuCore, MissingRowPictureTurnsOnlyItsMenuToText)
     }
     EXPECT_TRUE(picture);
     EXPECT_NE(world.DrawnText().find("CUSTOMSKILL..."), std::string::npos);
+}
+
+TEST(MenuCore, RowsAreDarkWhenDisabledAndBrightUnderThePointer)
+{
+    kvtest::MenuWorld world;
+    byte *const saved_dark = cr_dark;
+    static byte dark[256];
+    cr_dark = dark;
+    MN_StartControlPanel();
+    MainMenu[2].status = 0;
+    MainMenu[3].flags |= MENU_HIGHLIGHT;
+    M_Drawer();
+    const struct
+    {
+        const char *picture;
+        const byte *table;
+    } rows[] = {{"M_NGAME", nullptr}, {"M_LOADG", dark}, {"M_SAVEG", cr_bright}};
+    for (const auto &row : rows)
+    {
+        const patch_t *picture = world.Picture(row.picture);
+        const auto drawn = std::find_if(drawn_patches.begin(), drawn_patches.end(),
+                                        [&](const kvtest::DrawnPatch &d) { return d.patch == picture; });
+        ASSERT_NE(drawn, drawn_patches.end()) << row.picture;
+        EXPECT_EQ(drawn->translation, row.table) << row.picture;
+    }
+    cr_dark = saved_dark;
+}
+
+// A restore-defaults question or a warning left on an options screen that
+// was closed some other way must not greet the next opening of the menu.
+TEST(MenuCore, OpeningAndClosingClearTheOptionsQuestionAndWarning)
+{
+    kvtest::MenuWorld world;
+    for (void (*call)(void) : {MN_StartControlPanel, MN_ClearMenus})
+    {
+        default_verify = 1;
+        print_warning_about_changes = 2;
+        call();
+        EXPECT_EQ(default_verify, 0);
+        EXPECT_EQ(print_warning_about_changes, 0);
+    }
 }
 
 TEST(MenuCore, QuitMessagesWrapAtFortyTwo)

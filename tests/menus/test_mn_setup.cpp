@@ -1,5 +1,5 @@
 // The options screens' model and tables: every row bound to a registered
-// entry of its own screen, the lookups the actions make, which rows are
+// entry of its own screen (or of none), the lookups the actions make, which rows are
 // disabled at which level, restoring a screen's defaults, the run-time
 // lists and the rows that follow the gamepad.
 #include <gtest/gtest.h>
@@ -60,7 +60,9 @@ TEST(SetupTables, EveryRowIsBoundToAnEntryOfItsScreen)
             ASSERT_NE(row->var, nullptr);
             EXPECT_STREQ(row->var->name, row->key);
             EXPECT_STREQ(row->var->menu_item->key, row->key);
-            if (row->var->kind != CFG_MENU)
+            // A few entries are shown on a screen without being its own, so
+            // that its restore-defaults leaves them alone.
+            if (row->var->kind != CFG_MENU && row->var->screen != SETUP_SCREEN_NONE)
             {
                 EXPECT_EQ(row->var->screen, screen);
             }

@@ -106,13 +106,115 @@ TEST(SetupInput, BackingOutOfTheSoundScreenReturnsToGeneralsAudioPage)
     EXPECT_TRUE(setup_active);
     EXPECT_FALSE(setup_active_secondary);
     const std::vector<std::pair<int, int>> expected = {
-        {sfx_mnuact, sfx_mnuact},  // change begins
-        {sfx_mnusli, sfx_mnusli},  // one step
+        {sfx_mnuact, sfx_itemup},  // change begins
+        {sfx_mnusli, sfx_stnmov},  // one step
         {sfx_mnuact, sfx_itemup},  // change ends
         {sfx_mnubak, sfx_swtchn},  // back to the setup menu
         {sfx_mnubak, sfx_swtchx},  // and on to General
     };
     EXPECT_EQ(kvtest::menu_sounds, expected);
+}
+
+void MovePointer(SetupWorld &world, int x, int y)
+{
+    world.menus.Send(event_t{EVENT_MOUSE_POSITION, 0, D_FloatToEventWord(static_cast<float>(x)),
+                             D_FloatToEventWord(static_cast<float>(y)), 0});
+}
+
+void PointAtRow(SetupWorld &world, const char *name)
+{
+    const setup_item_t *row = MN_FindItem(current_menu, name);
+    MovePointer(world, row->rect.x + row->rect.w / 2, row->rect.y + row->rect.h / 2);
+}
+
+void PointAtTab(SetupWorld &world, int tab)
+{
+    const setup_rect_t &rect = current_tabs[tab].rect;
+    MovePointer(world, rect.x + rect.w / 2, rect.y + rect.h / 2);
+}
+
+void Click(SetupWorld &world)
+{
+    world.menus.Send(event_t{EVENT_MOUSE_BUTTON_DOWN, kvtest::MBUTTON_LEFT, 0, 0, 0});
+    world.menus.Send(event_t{EVENT_MOUSE_BUTTON_UP, kvtest::MBUTTON_LEFT, 0, 0, 0});
+}
+
+int RowCount(const setup_item_t *page)
+{
+    return static_cast<int>(MN_EndRow(const_cast<setup_item_t *>(page)) - page);
+}
+
+// "Gamma Correction" sits below the end of the mouse page; a click on the
+// mouse tab while it is hovered must not leave its index behind.
+TEST(SetupInput, ATabClickedFromARowBelowTheNewPagesEndStartsWithNoRowHovered)
+{
+    SetupWorld world;
+    menuactive = 1;
+    MN_General(0);
+    setup_defs[SETUP_SCREEN_GEN]->routine(); // lays out the rows and tabs
+    PointAtRow(world, "gamma2");
+    ASSERT_STREQ(current_menu[setup_highlight_item].text, "Gamma Correction");
+    ASSERT_GE(setup_highlight_item, RowCount(setup_screens[SETUP_SCREEN_GEN][2]));
+    PointAtTab(world, 2);
+    ASSERT_EQ(highlight_tab, 2);
+    Click(world);
+    ASSERT_EQ(current_page, 2);
+    EXPECT_LT(setup_highlight_item, RowCount(current_menu));
+    // The help line reads the hovered row every frame.
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    // Whatever is hovered next, a click acts on a row of this page.
+    PointAtRow(world, "mouse_y_invert");
+    const int invert = *Var("mouse_y_invert");
+    Click(world);
+    EXPECT_EQ(*Var("mouse_y_invert"), !invert);
+    *Var("mouse_y_invert") = invert;
+}
+
+// Data without the optional menu sounds must still be heard: every sound
+// of the options screens names a stock sound to fall back to.
+TEST(SetupInput, EverySoundOfTheOptionsScreensFallsBackToAStockSound)
+{
+    SetupWorld world;
+    menuactive = 1;
+    std::vector<std::pair<int *, int>> touched;
+    for (const char *key : {"widescreen", "mouse_y_invert", "freelook_mode", "mouse_acceleration"})
+    {
+        touched.emplace_back(Var(key), *Var(key));
+    }
+    kvtest::menu_sounds.clear();
+    MN_General(0);
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    world.menus.Key(MKEY_DOWN);                 // move
+    PutCursor("widescreen");
+    world.menus.Key(MKEY_ENTER);                // begin a change
+    world.menus.Key(kvtest::MKEY_LEFT);         // step
+    world.menus.Key(MKEY_ESCAPE);               // cancel
+    setup_item_t *fullscreen = MN_FindItem(current_menu, "fullscreen");
+    fullscreen->flags |= SETUP_DISABLED;
+    PutCursor("fullscreen");
+    world.menus.Key(MKEY_ENTER);                // refused
+    fullscreen->flags &= ~SETUP_DISABLED;
+    world.menus.Key(MKEY_RIGHT);                // page turned by key
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    PointAtTab(world, 2);                       // tab hovered
+    Click(world);                               // page turned by click
+    setup_defs[SETUP_SCREEN_GEN]->routine();
+    PointAtRow(world, "mouse_y_invert");        // row hovered
+    Click(world);                               // flipped by click
+    PointAtRow(world, "freelook_mode");
+    Click(world);                               // stepped by click
+    PointAtRow(world, "mouse_acceleration");
+    Click(world);                               // dragged
+    world.menus.Key(MKEY_BACKSPACE);            // back
+    ASSERT_GE(kvtest::menu_sounds.size(), 12u);
+    for (const auto &[sound, fallback] : kvtest::menu_sounds)
+    {
+        EXPECT_LT(fallback, SFX_OPTIONAL_FIRST) << "sound " << sound;
+    }
+    for (const auto &[variable, value] : touched)
+    {
+        *variable = value;
+    }
 }
 
 TEST(SetupInput, AMenuOpenedByKeyboardHidesThePointerUntilTheMouseMoves)
@@ -291,7 +393,8 @@ TEST(SetupInput, RestoringDefaultsResetsTheScreensAsDecided)
         const char *open_key; // a value row of the screen
         std::vector<const char *> reset, kept;
     } cases[] = {
-        {SETUP_SCREEN_GEN, "fov", {"fov", "snd_channels", "hudcolor_kills", "fancy_teleport"}, {"custom_skill_fast", "hud_anchoring"}},
+        {SETUP_SCREEN_GEN, "fov", {"fov", "snd_channels", "hudcolor_kills", "fancy_teleport"},
+         {"custom_skill_fast", "hud_anchoring", "sfx_volume", "music_volume"}},
         {SETUP_SCREEN_KEYS, "zoom_fov", {"zoom_fov"}, {"fancy_teleport", "fov"}},
         {SETUP_SCREEN_STAT, "hud_anchoring", {"hud_anchoring"}, {"hudcolor_kills", "fov"}},
         {SETUP_SCREEN_ENEM, "colored_blood", {"colored_blood"}, {"fov"}},

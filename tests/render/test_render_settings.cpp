@@ -53,7 +53,7 @@ const std::vector<RenderRow> &Rows()
         {"radial_fog", &radial_fog, 0, 0, 1, SETUP_SCREEN_DISPLAY, 1, R_DeferredInitLightTables},
         {"radial_plane_fog_fidelity", &radial_plane_fog_fidelity, 2, 0, 4, SETUP_SCREEN_NONE, 1, nullptr},
         {"allow_hires_graphics", &allow_hires_graphics, 1, 0, 1, SETUP_SCREEN_NONE, 0, nullptr},
-        {"voxels_rendering", &default_voxels_rendering, 1, 0, 1, SETUP_SCREEN_GEN, 0, nullptr},
+        {"voxels_rendering", &default_voxels_rendering, 1, 0, 1, SETUP_SCREEN_NONE, 0, nullptr},
         {"bounded_voxels_rendering", &bounded_voxels_rendering, 0, 0, 1, SETUP_SCREEN_GEN, 1, VX_SetVoxelRenderingMode},
         {"brightmaps", &brightmaps, 0, 0, 1, SETUP_SCREEN_GEN, 0, nullptr},
         {"invul_mode", &invul_mode, 1, 0, 2, SETUP_SCREEN_GEN, 0, R_InvulMode},
