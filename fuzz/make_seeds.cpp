@@ -420,6 +420,43 @@ void ArchiveSeeds()
     WriteText("fuzz_archive", "fresh_level.json", kvtest::ArchiveText());
 }
 
+// Demos of each header form with a few tics, and the input that once read
+// past the data: the extended prefix followed by a bare vanilla version.
+void DemoSeeds()
+{
+    using Bytes = std::vector<uint8_t>;
+    const auto cat = [](Bytes a, const Bytes &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto tics = [](size_t count, size_t size) {
+        Bytes t(count * size, 0);
+        for (size_t i = 0; i < t.size(); ++i)
+        {
+            t[i] = static_cast<uint8_t>(i * 7 % 120);
+        }
+        t.push_back(0x80);
+        return t;
+    };
+    const Bytes signature = {0x1d, 'T', 'V', 'Q', 0xe6, 0x00};
+    Bytes tvq203 = cat(cat({203}, signature), {0, 2, 1, 1, 0, 0});
+    tvq203 = cat(cat(cat(tvq203, Bytes(64, 0)), {1, 0, 0, 0}), Bytes(28, 0));
+    Bytes options21(21, 0);
+    options21[20] = 25;
+    Bytes tvq221 = cat(cat({221}, signature), {2, 1, 1, 0, 1});
+    tvq221 = cat(cat(cat(cat(tvq221, options21), Bytes(25, 0)), {1, 1, 0, 0}), Bytes(28, 0));
+    Bytes prefix = {255, 'J', 'Q', 'X', 'U', 'M', 0, 1, 1, 0, 8, 'U', 'M', 'A', 'P', 'I', 'N', 'F', 'O'};
+    prefix.insert(prefix.end(), 8, 0);
+
+    Write("fuzz_demo", "oldest.lmp", cat({3, 1, 2, 1, 0, 0, 0}, tics(4, 4)));
+    Write("fuzz_demo", "v109.lmp", cat({109, 2, 1, 5, 0, 0, 0, 0, 0, 1, 0, 0, 0}, tics(6, 4)));
+    Write("fuzz_demo", "v111_two.lmp", cat({111, 2, 1, 5, 0, 0, 0, 0, 1, 1, 1, 0, 0}, tics(6, 10)));
+    Write("fuzz_demo", "v203.lmp", cat(tvq203, tics(5, 4)));
+    Write("fuzz_demo", "v221_two.lmp", cat(tvq221, tics(5, 10)));
+    Write("fuzz_demo", "extended_v221.lmp", cat(cat(prefix, tvq221), tics(3, 10)));
+    Write("fuzz_demo", "regression-extended-short-vanilla.lmp", cat(prefix, {109}));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
@@ -447,5 +484,6 @@ int main(int argc, char **argv)
     TextMapSeeds();
     VoxelSeeds();
     ArchiveSeeds();
+    DemoSeeds();
     return 0;
 }

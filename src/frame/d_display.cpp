@@ -374,7 +374,9 @@ void D_Display(void)
     switch (gamestate)
     {
         case GAMESTATE_LEVEL:
-            if (gametic > 0)
+            // The view is seen from the displayed player's body: without
+            // one (nothing in the game stands there) no view is drawn.
+            if (gametic > 0 && players[displayplayer].mo != nullptr)
             {
                 if (sbardef && screenblocks <= 9)
                 {

@@ -229,7 +229,9 @@ void PerformActions(void)
                 QuickSaveSlotUpdate();
                 break;
             case GAMEACTION_PLAY_DEMO:
-                gameaction = GAMEACTION_NONE;
+                // Still pending while the demo's level starts, so that the
+                // level is set up for playback; the demo's start (or its
+                // refusal) ends the action.
                 G_DoPlayDemo();
                 break;
             case GAMEACTION_COMPLETED:

@@ -405,6 +405,21 @@ void G_CheckDemoRecordingStatus(void)
     }
 }
 
+namespace
+{
+
+// The versions whose game this program defines: the oldest form (whose
+// first byte is the skill), the vanilla versions 104-109 and 111 (long
+// tics), the older forms 200-203, and 221 and 224.  Any other version would
+// play at a compatibility level that does not exist.
+bool KnownDemoVersion(int version)
+{
+    return version < 100 || (version >= 104 && version <= 109) || version == 111 || (version >= 200 && version <= 203)
+           || version == 221 || version == 224;
+}
+
+}  // namespace
+
 demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta_allowed, const char *name,
                                        demo_header_t *h, char *text, size_t text_size)
 {
@@ -451,21 +466,17 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
     }
     h->version = version;
 
-    // Every read below stays inside the data: need(n) before taking n bytes.
-    bool short_data = false;
-    auto need = [&](size_t n) {
-        if (length - p < n)
-        {
-            short_data = true;
-        }
-        return !short_data;
-    };
-    auto invalid = [&]() {
-        std::snprintf(text, text_size, "G_DoPlayDemo: Invalid demo %s.", name);
+    auto invalid = [&](const char *format, auto... args) {
+        char why[128];
+        std::snprintf(why, sizeof(why), format, args...);
+        std::snprintf(text, text_size, "G_DoPlayDemo: Invalid demo %s. %s", name, why);
         return DEMO_HEADER_INVALID;
     };
+    // Every read below stays inside the data: need(n) before taking n bytes.
+    auto need = [&](size_t n) { return length - p >= n; };
+    auto ends_inside = [&]() { return invalid("It ends inside its header (%zu bytes).", length); };
 
-    if (version >= 210 && version <= 220)
+    if (!KnownDemoVersion(version))
     {
         std::snprintf(text, text_size, "Unknown demo format %d. (%s)", version, name);
         return DEMO_HEADER_UNKNOWN;
@@ -476,7 +487,7 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
         h->longtics = newer;
         if (!need(6 + (newer ? 0 : 1) + 5))
         {
-            return invalid();
+            return ends_inside();
         }
         p += 6;
         h->compatibility = newer ? 0 : data[p++];
@@ -490,7 +501,7 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
         {
             if (!need(TVQ21_OPTION_HEADER))
             {
-                return invalid();
+                return ends_inside();
             }
             const int count = data[p + 20];
             if (count > TVQ21_OPTION_COMPS)
@@ -500,7 +511,7 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
             }
             if (!need(static_cast<size_t>(TVQ21_OPTION_HEADER + count)))
             {
-                return invalid();
+                return ends_inside();
             }
             p += static_cast<size_t>(TVQ21_OPTION_HEADER + count);
             h->reread_options = 1;
@@ -509,7 +520,7 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
         {
             if (!need(version == 200 ? 256 : GAME_OPTION_SIZE))
             {
-                return invalid();
+                return ends_inside();
             }
             if (version >= 203 && data[p + 17] && !beta_allowed)
             {
@@ -527,6 +538,10 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
         h->compatibility = -1;
         if (version >= 100)
         {
+            if (!need(8))
+            {
+                return ends_inside();
+            }
             h->skill = data[p++];
             h->episode = data[p++];
             h->map = data[p++];
@@ -538,22 +553,53 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
         }
         else
         {
+            if (!need(2))
+            {
+                return ends_inside();
+            }
             h->skill = version;
             h->episode = data[p++];
             h->map = data[p++];
         }
     }
-    if (h->skill > 5 || h->episode > 9 || h->map > 99 || h->consoleplayer > 3)
+    if (h->skill > 5)
     {
-        return invalid();
+        return invalid("Its skill %d is above 5.", h->skill);
+    }
+    if (h->episode > 9)
+    {
+        return invalid("Its episode %d is above 9.", h->episode);
+    }
+    if (h->map > 99)
+    {
+        return invalid("Its map %d is above 99.", h->map);
+    }
+    if (h->deathmatch > 3)
+    {
+        return invalid("Its game mode %d is above 3.", h->deathmatch);
+    }
+    if (h->consoleplayer > 3)
+    {
+        return invalid("Its console player slot %d is above 3.", h->consoleplayer);
     }
     if (!need(4 + (version > 199 ? 28 : 0)))
     {
-        return invalid();
+        return ends_inside();
     }
+    int present = 0;
     for (int i = 0; i < 4; ++i)
     {
         h->playeringame[i] = data[p++] != 0;
+        present += h->playeringame[i];
+    }
+    // The game is seen and played through the console player's body.
+    if (present == 0)
+    {
+        return invalid("%s", "No player is in its game.");
+    }
+    if (!h->playeringame[h->consoleplayer])
+    {
+        return invalid("Its console player (slot %d) is not in its game.", h->consoleplayer);
     }
     if (version > 199)
     {
@@ -561,18 +607,10 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
     }
     h->tics = p;
 
-    int present = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        present += h->playeringame[i];
-    }
     const size_t tic_size = static_cast<size_t>(G_DemoRecordSize(h->longtics) * present);
-    if (tic_size > 0)
+    for (size_t at = p; at < length && data[at] != DEMOMARKER && length - at >= tic_size; at += tic_size)
     {
-        for (size_t at = p; at < length && data[at] != DEMOMARKER && length - at >= tic_size; at += tic_size)
-        {
-            h->totaltics++;
-        }
+        h->totaltics++;
     }
     return DEMO_HEADER_OK;
 }

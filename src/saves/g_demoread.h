@@ -1,8 +1,11 @@
 // Reading demo headers: every header form a demo may start with (the
 // oldest 7-byte form, the 13-byte form, the 109-byte forms with the older
 // options block, the newer 90-byte form and the extended prefix), checked
-// against the demo's length before anything of the game is touched.  The
-// parse itself changes no global; applying a parsed header does.
+// against the demo's length, the versions whose game is defined and the
+// ranges of its fields before anything of the game is touched; a demo whose
+// console player is not in its game is refused, since the game is seen
+// through that player's body.  The parse itself changes no global; applying
+// a parsed header does.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +23,9 @@ typedef enum
     DEMO_HEADER_SHORT,         // fewer than 13 bytes
     DEMO_HEADER_SIGNATURE,     // extended form with an unknown signature
     DEMO_HEADER_EXTENDED,      // extended form with unknown fields
-    DEMO_HEADER_UNKNOWN,       // a version this program cannot play
-    DEMO_HEADER_INVALID,       // fields out of range, or the data ends inside the header
+    DEMO_HEADER_UNKNOWN,       // a version whose game is not defined
+    DEMO_HEADER_INVALID,       // fields out of range, the data ends inside the header,
+                               // or the console player is not in the game
     DEMO_HEADER_OPTIONS,       // more compatibility switches than known
     DEMO_HEADER_BETA,          // beta emulation without -beta
 } demo_header_result_t;
@@ -42,8 +46,8 @@ typedef struct
 } demo_header_t;
 
 // Parses the header of a demo of length bytes; beta_allowed tells whether
-// "-beta" was given.  On failure text holds the warning to show (name is the
-// demo's file or lump name).
+// "-beta" was given.  On failure text holds the warning to show, naming the
+// demo (name is its file or lump name) and saying what is wrong.
 demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta_allowed, const char *name,
                                        demo_header_t *header, char *text, size_t text_size);
 

@@ -465,10 +465,17 @@ TEST_F(Display, LevelFrameOrder)
     setsizeneeded = 0;
     dynamic_resolution = 0;
 
+    mobj_t body{};
+    displayplayer = 0;
+    players[0].mo = &body;
     gametic = 0;
     D_Display();
     EXPECT_EQ(view_renders, 0); // no view before the first tic
     gametic = 5;
+    players[0].mo = nullptr;
+    D_Display();
+    EXPECT_EQ(view_renders, 0); // nor without the displayed player's body
+    players[0].mo = &body;
     D_Display();
     EXPECT_EQ(view_renders, 1);
     EXPECT_EQ(border_redraws, 0);
@@ -489,6 +496,7 @@ TEST_F(Display, LevelFrameOrder)
     paused = 0;
     gametic = 0;
     gamestate = GAMESTATE_DEMOSCREEN;
+    players[0].mo = nullptr;
 }
 
 TEST_F(Display, ColourDepthSwitchesAtTheNextFrame)

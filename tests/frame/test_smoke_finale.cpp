@@ -110,9 +110,7 @@ TEST(SmokeFinale, TitleLevelIntermissionFinaleTextArtStage)
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(InOrder(r.err, {
                                    "S_ChangeMusInfoMusic: D_INTRO",      // title page
-                                   "G_DoPlayDemo: DEMO1",                 // the recording starts
                                    "S_ChangeMusic: D_E1M8",               // the level
-                                   "P_SetupLevel: E1M8",
                                    "S_ChangeMusic: D_INTER",              // intermission
                                    "S_ChangeMusic: D_VICTOR",             // finale text
                                    "S_ChangeMusInfoMusic: D_KTART",       // art stage
@@ -120,6 +118,8 @@ TEST(SmokeFinale, TitleLevelIntermissionFinaleTextArtStage)
                                    "Exit Sequence[2]: M_SaveDefaults",    // stopped in order
                                }))
         << r.err;
+    // The recording's start and its level are told at the level a user sees.
+    EXPECT_TRUE(InOrder(r.out, {"G_DoPlayDemo: DEMO1 (vark1.wad)", "P_SetupLevel: E1M8"})) << r.out;
     // The art stage held until the recording ended: no level, no music
     // change in between.
     const size_t art = r.err.find("D_KTART"), after = r.err.find("S_ChangeMusInfoMusic: D_KTAFTR");

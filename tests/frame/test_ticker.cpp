@@ -25,6 +25,9 @@
 
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "state/g_optbind.h"
+#include "world/p_maputl.h"
+#include "world/p_sight.h"
 
 namespace
 {
@@ -36,10 +39,21 @@ extern int autosave, autosave_interval;
 
 namespace
 {
+// What the level set-up saw of critical play: the switch, the sight test
+// installed and whether the blockmap fix would apply.
+struct SetupSeen
+{
+    int critical;
+    bool tvq_sight;
+    bool blockmap_fix;
+};
+std::vector<SetupSeen> setups;
+
 // Recording versions of services the ticker calls.
 void SetupLevel(int, int)
 {
     P_InitThinkers();
+    setups.push_back({critical, P_CheckSight == P_CheckSight_TVQ, P_BlockThingsFixApplies(true)});
     ++loads;
     for (int i = 0; i < MAXPLAYERS; ++i)
     {
@@ -96,6 +110,7 @@ class Ticker : public testing::Test
         paused = menuactive = netgame = demoplayback = demorecording = 0;
         S_StopMusic(); // an earlier test may have left a song playing
         loads = completions = saves = 0;
+        setups.clear();
         G_ResetTickerState();
         setup_level_hook = SetupLevel;
         kvtest::doubles::begin_intermission = [] { ++completions; };
@@ -224,6 +239,44 @@ TEST_F(Ticker, RecordedCommandIsWhatTheDemoHolds)
     demobuffer = demo_p = nullptr;
     maxdemosize = 0;
     demorecording = 0;
+}
+
+// A demo started by the ticker sets its level up for playback whatever the
+// user's own sight-test and blockmap settings are: the play action is still
+// pending while the level starts.
+TEST_F(Ticker, DemoLevelStartsInCriticalPlay)
+{
+    std::vector<uint8_t> demo = {221, 0x1d, 'T', 'V', 'Q', 0xe6, 0x00, 2, 1, 1, 0, 0};
+    std::vector<uint8_t> options(21, 0);
+    options[20] = 25;
+    demo.insert(demo.end(), options.begin(), options.end());
+    demo.insert(demo.end(), 25, 0);
+    demo.insert(demo.end(), {1, 0, 0, 0});
+    demo.insert(demo.end(), 28, 0);
+    demo.insert(demo.end(), {0, 0, 0, 0, 0, 0x80});
+    kvtest::TempDir dir;
+    kvtest::LoadWad(dir.File("demo.wad"), {{"PLAYPAL", kvtest::MakePlaypal(1)}, {"DEMO1", demo}});
+    const int saved_fix = blockmapfix, saved_sight = checksight12;
+    blockmapfix = 1;
+    checksight12 = 1;
+    singledemo = 0;
+    gamestate = GAMESTATE_DEMOSCREEN;
+    static char name[] = "demo1";
+    G_DeferedPlayDemo(name);
+    G_Ticker();
+    ASSERT_EQ(setups.size(), 1u);
+    EXPECT_EQ(setups[0].critical, 1);
+    EXPECT_TRUE(setups[0].tvq_sight) << "the sight test the demo was recorded with";
+    EXPECT_FALSE(setups[0].blockmap_fix);
+    EXPECT_EQ(demoplayback, 1);
+    EXPECT_EQ(gameaction, GAMEACTION_NONE);
+
+    Z_Free(demobuffer);
+    demobuffer = demo_p = nullptr;
+    demoplayback = 0;
+    critical = 0;
+    blockmapfix = saved_fix;
+    checksight12 = saved_sight;
 }
 
 TEST_F(Ticker, ConsistencyFailureIsFatalAfterTic128)

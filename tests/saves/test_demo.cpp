@@ -74,6 +74,13 @@ Bytes Tvq221(int skill, int episode, int map, int n = 25)
     return Cat(Cat(Cat(h, options), {1, 0, 0, 0}), Repeat(28, 0));
 }
 
+// The header with another version in its first byte.
+Bytes Version(Bytes header, int version)
+{
+    header[0] = static_cast<uint8_t>(version);
+    return header;
+}
+
 // The extended prefix in front of an ordinary header (whose first byte
 // moves to offset 27).
 Bytes Extended(const Bytes &header, const char *signature = "JQXUM", uint8_t byte8 = 1)
@@ -144,9 +151,9 @@ TEST(DemoHeader, FormsByFirstByte)
          "Unknown demo format 215. (x)"},
         {"12 bytes", Repeat(12, 109), DEMO_HEADER_SHORT, 0, 0, 0, 0, 0, 0, 0, "G_DoPlayDemo: Short demo lump x."},
         {"console player 4", Cat(Vanilla(109, 2, 1, 1, 4, {1, 0, 0, 0}), Tics(1, 4)), DEMO_HEADER_INVALID, 109, 2, 1,
-         1, 0, 0, 0, "G_DoPlayDemo: Invalid demo x."},
+         1, 0, 0, 0, "G_DoPlayDemo: Invalid demo x. Its console player slot 4 is above 3."},
         {"skill 6", Cat(Vanilla(109, 6, 1, 1, 0, {1, 0, 0, 0}), Tics(1, 4)), DEMO_HEADER_INVALID, 109, 6, 1, 1, 0, 0,
-         0, "G_DoPlayDemo: Invalid demo x."},
+         0, "G_DoPlayDemo: Invalid demo x. Its skill 6 is above 5."},
         {"extended, other signature", Cat(Extended(Tvq221(1, 1, 2), "JQXUN"), Tics(1, 5)), DEMO_HEADER_SIGNATURE, 0,
          0, 0, 0, 0, 0, 0, "Extended demo format 255 found with unknown signature: JQXUN0 (x)"},
         {"extended, other fields", Cat(Extended(Tvq221(1, 1, 2), "JQXUM", 2), Tics(1, 5)), DEMO_HEADER_EXTENDED, 0, 0,
@@ -181,8 +188,14 @@ TEST(DemoHeader, FormsByFirstByte)
 
 TEST(DemoHeader, EveryTruncationIsRefusedInsideTheData)
 {
-    const Bytes demos[] = {Tvq203(1, 1, 1), Tvq221(1, 1, 1), Extended(Tvq221(1, 1, 1)),
-                           Vanilla(109, 1, 1, 1, 0, {1, 0, 0, 0})};
+    // The extended prefix in front of the shorter forms: the data may end
+    // anywhere inside the form that follows the prefix.
+    const Bytes demos[] = {Tvq203(1, 1, 1),
+                           Tvq221(1, 1, 1),
+                           Extended(Tvq221(1, 1, 1)),
+                           Vanilla(109, 1, 1, 1, 0, {1, 0, 0, 0}),
+                           Extended(Vanilla(109, 1, 1, 1, 0, {1, 0, 0, 0})),
+                           Extended({3, 1, 2, 1, 0, 0, 0})};
     for (const Bytes &full : demos)
     {
         for (size_t n = 0; n < full.size(); ++n)
@@ -195,6 +208,97 @@ TEST(DemoHeader, EveryTruncationIsRefusedInsideTheData)
         EXPECT_EQ(Parse(full).result, DEMO_HEADER_OK);
         EXPECT_EQ(Parse(full).header.totaltics, 0);
     }
+}
+
+// Each refusal names the demo and says what is wrong with it.  The inputs
+// are small damaged headers, each an exact heap copy.
+TEST(DemoHeader, DamagedHeadersAreRefusedWithTheirReason)
+{
+    const Bytes one = {1, 0, 0, 0};
+    struct Case
+    {
+        const char *what;
+        Bytes data;
+        demo_header_result_t result;
+        const char *text;
+    };
+    const Case cases[] = {
+        // The extended prefix followed by the shorter forms, cut short.
+        {"28 bytes: the prefix and the version 109 alone", Cat(Extended({}), {109}), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. It ends inside its header (28 bytes)."},
+        {"the prefix and the oldest form's version alone", Cat(Extended({}), {3}), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. It ends inside its header (28 bytes)."},
+        {"the prefix and version 111 without players", Extended({111, 2, 1, 1, 0, 0, 0, 0, 0}), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. It ends inside its header (36 bytes)."},
+        // Versions whose game is not defined.
+        {"version 100", Cat(Vanilla(100, 2, 1, 1, 0, one), Tics(1, 4)), DEMO_HEADER_UNKNOWN,
+         "Unknown demo format 100. (x)"},
+        {"version 110", Cat(Vanilla(110, 2, 1, 1, 0, one), Tics(1, 4)), DEMO_HEADER_UNKNOWN,
+         "Unknown demo format 110. (x)"},
+        {"version 199", Cat(Vanilla(199, 2, 1, 1, 0, one), Tics(1, 4)), DEMO_HEADER_UNKNOWN,
+         "Unknown demo format 199. (x)"},
+        {"version 204", Cat(Version(Tvq203(1, 1, 1), 204), Tics(1, 4)),
+         DEMO_HEADER_UNKNOWN, "Unknown demo format 204. (x)"},
+        {"version 222", Cat(Version(Tvq221(1, 1, 1), 222), Tics(1, 5)),
+         DEMO_HEADER_UNKNOWN, "Unknown demo format 222. (x)"},
+        {"version 254", Cat(Version(Tvq221(1, 1, 1), 254), Tics(1, 5)),
+         DEMO_HEADER_UNKNOWN, "Unknown demo format 254. (x)"},
+        {"version 255 behind the prefix",
+         Cat(Extended(Version(Tvq221(1, 1, 1), 255)), Tics(1, 5)),
+         DEMO_HEADER_UNKNOWN, "Unknown demo format 255. (x)"},
+        // Fields out of their range.
+        {"episode 10", Cat(Vanilla(109, 2, 10, 1, 0, one), Tics(1, 4)), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. Its episode 10 is above 9."},
+        {"map 100", Cat(Vanilla(109, 2, 1, 100, 0, one), Tics(1, 4)), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. Its map 100 is above 99."},
+        {"game mode 4", Cat({109, 2, 1, 1, 4, 0, 0, 0, 0}, Cat(one, Tics(1, 4))), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. Its game mode 4 is above 3."},
+        // The console player out of the game.
+        {"no player", Cat(Vanilla(109, 2, 1, 1, 0, {0, 0, 0, 0}), Tics(1, 4)), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. No player is in its game."},
+        {"oldest form, no player", Cat({3, 1, 2, 0, 0, 0, 0}, Tics(2, 4)), DEMO_HEADER_INVALID,
+         "G_DoPlayDemo: Invalid demo x. No player is in its game."},
+        {"version 109, console player 1 absent", Cat(Vanilla(109, 2, 1, 1, 1, {1, 0, 1, 0}), Tics(1, 8)),
+         DEMO_HEADER_INVALID, "G_DoPlayDemo: Invalid demo x. Its console player (slot 1) is not in its game."},
+        {"version 203, console player 3 absent",
+         [] {
+             Bytes d = Tvq203(1, 1, 1);
+             d[12] = 3;
+             return Cat(d, Tics(1, 4));
+         }(),
+         DEMO_HEADER_INVALID, "G_DoPlayDemo: Invalid demo x. Its console player (slot 3) is not in its game."},
+        {"version 221, no player",
+         [] {
+             Bytes d = Tvq221(1, 1, 1);
+             d[12 + 46] = 0;
+             return Cat(d, Tics(1, 5));
+         }(),
+         DEMO_HEADER_INVALID, "G_DoPlayDemo: Invalid demo x. No player is in its game."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Parsed p = Parse(c.data);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(p.text, c.text);
+    }
+
+    // The versions whose game is defined are played.
+    for (int version : {104, 105, 106, 107, 108, 109})
+    {
+        EXPECT_EQ(Parse(Cat(Vanilla(version, 2, 1, 1, 0, one), Tics(1, 4))).result, DEMO_HEADER_OK) << version;
+    }
+    for (int version : {200, 201, 202})
+    {
+        Bytes d = Version(Tvq203(1, 1, 1), version);
+        if (version == 200)
+        {
+            d.insert(d.begin() + 13 + 64, 192, 0);   // its 256-byte options area
+        }
+        EXPECT_EQ(Parse(Cat(d, Tics(1, 4))).result, DEMO_HEADER_OK) << version;
+    }
+    EXPECT_EQ(Parse(Cat(Version(Tvq221(1, 1, 1), 224), Tics(1, 5))).result, DEMO_HEADER_OK);
+    EXPECT_EQ(Parse(Cat({5, 1, 1, 1, 0, 0, 0}, Tics(2, 4))).result, DEMO_HEADER_OK) << "oldest form, skill 5";
 }
 
 // Recording and playback touch the game's globals: each test puts them back.
@@ -409,6 +513,20 @@ TEST_F(Demo, TitleDemosPlayToTheirEndOrAreSkipped)
     EXPECT_FALSE(advancedemo);
     G_ReadDemoTiccmd(&cmd);
     EXPECT_TRUE(advancedemo);
+}
+
+TEST_F(Demo, DemoWithoutItsConsolePlayerStartsNoGame)
+{
+    verbosity = PRINT_WARNING;
+    testing::internal::CaptureStderr();
+    PlayLump(dir_.File("d.wad"), Cat(Vanilla(109, 2, 1, 1, 1, {1, 0, 0, 0}), Tics(2, 4)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(demoplayback);
+    EXPECT_TRUE(advancedemo) << "the title loop moves on";
+    EXPECT_NE(err.find("G_DoPlayDemo: Invalid demo demo1. Its console player (slot 1) is not in its game."),
+              std::string::npos)
+        << err;
 }
 
 TEST_F(Demo, RecordedSavesAreSuppressedOnPlayback)
