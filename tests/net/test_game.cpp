@@ -185,10 +185,11 @@ TEST(NetGame, ThreeClientsPlayAThousandTicsOverALossyNetwork)
     });
 
     // Bob falls silent: the server times him out after 30 s and tells the
-    // others; Ann plays on alone.
+    // others; Ann plays on alone (the tics lost meanwhile are asked for
+    // again within a second).
     game.clients[t.b].silent = true;
     testing::internal::CaptureStdout();
-    game.Pump(30200, 2000);
+    game.Pump(31000, 2000);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Client 'Bob' timed out and disconnected"), std::string::npos) << out;
     EXPECT_NE(out.find("Message from server:\nClient 'Bob' timed out and disconnected"), std::string::npos);
