@@ -321,7 +321,7 @@ void StartServerGame(txt_widget_t *, void *)
     AddExtraParameters(context);
     if (iwadfile != nullptr)
     {
-        AddCmdLineParameter(context, "-iwad %s", iwadfile);
+        AddCmdLineParameter(context, "-iwad \"%s\"", iwadfile);
     }
     AddCmdLineParameter(context, "-skill %i", skill + 1);
     if (nomonsters)
@@ -375,7 +375,7 @@ void DoJoinGame(txt_widget_t *, void *)
     AddExtraParameters(context);
     if (iwadfile != nullptr)
     {
-        AddCmdLineParameter(context, "-iwad %s", iwadfile);
+        AddCmdLineParameter(context, "-iwad \"%s\"", iwadfile);
     }
     AddWADs(context);
     RunGame(context);

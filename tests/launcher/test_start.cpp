@@ -62,7 +62,7 @@ TEST_F(Launcher, F10InTheStartDialogRunsTheGameWithAPrivateResponseFile)
         PressKey(SDL_SCANCODE_F10);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-iwad vark2.wad\n-skill 3\n-warp 1\n-server\n-port 2342\n");
+    EXPECT_EQ(Out("response"), "-iwad \"vark2.wad\"\n-skill 3\n-warp 1\n-server\n-port 2342\n");
     EXPECT_EQ(Out("mode"), "600\n");
 
     // One argument: "@" and the file's path, a fresh name in TMPDIR, which
@@ -100,14 +100,16 @@ TEST_F(Launcher, EverySettingBecomesItsLineAndLauncherArgumentsFollow)
         StartServerGame(nullptr, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad vark1.wad\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
+    EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad \"vark1.wad\"\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
                                "-warp 1 2\n-server\n-port 2400\n-altdeath\n-timer 10\n-privateserver\n"
                                "-file\n\"a.wad\"\n\"my b.wad\"\n-nomusic\n\"my dir/x y.wad\"\n");
 }
 
+// The base data file here is known by its header alone, under a name with
+// a blank: it reaches the game as one argument.
 TEST_F(Launcher, JoiningWritesTheAddressFirst)
 {
-    AddWad("vark2.wad", {"MAP01"});
+    AddWad("my free.wad", {"MAP01"});
     InstallFakeGame(bin_dir);
     const kvtest::ProcessResult r = RunLauncherChild([] {
         JoinMultiGame(nullptr, nullptr);
@@ -116,7 +118,7 @@ TEST_F(Launcher, JoiningWritesTheAddressFirst)
         PressKey(SDL_SCANCODE_F10);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-connect 192.0.2.7:2342\n-iwad vark2.wad\n-file\n\"a.wad\"\n");
+    EXPECT_EQ(Out("response"), "-connect 192.0.2.7:2342\n-iwad \"my free.wad\"\n-file\n\"a.wad\"\n");
 }
 
 TEST_F(Launcher, TheGameProgramIsFoundThroughPathWhenTheLauncherWas)
