@@ -133,19 +133,68 @@ TEST_F(Launcher, TheGameProgramIsFoundThroughPathWhenTheLauncherWas)
     EXPECT_EQ(Out("response").rfind("-skill 3\n", 0), 0u);
 }
 
+// Stands in for the keyboard while the launcher waits for a key: once the
+// screen has been drawn, writes its rows to standard output and presses
+// Escape.  Each call queues an event, so the main loop never sleeps.
+int CloseAfterShowing(void)
+{
+    static int calls = 0;
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+    switch (calls++)
+    {
+    case 0:
+        return -1;  // nothing drawn yet
+    case 1:
+        for (int y = 0; y < TXT_SCREEN_H; y++)
+        {
+            for (int x = 0; x < TXT_SCREEN_W; x++)
+            {
+                std::putchar(screendata[(y * TXT_SCREEN_W + x) * 2]);
+            }
+            std::putchar('\n');
+        }
+        return TXT_KEY_ESCAPE;
+    default:
+        return -1;
+    }
+}
+
+// A game program that cannot be started is reported in a message box naming
+// where it was looked for (beside the launcher, or through PATH); the
+// launcher then ends with failure and the response file is gone.
 TEST_F(Launcher, AMissingGameProgramIsReportedAndEndsTheLauncherWithFailure)
 {
     const std::string empty = root.File("empty");
     mkdir(empty.c_str(), 0755);
-    SetArguments({}, empty + "/kestro-vark-setup");
-    const kvtest::ProcessResult r = RunLauncherChild([] {
-        StartMultiGame(nullptr, nullptr);
-        StartServerGame(nullptr, nullptr);
-    });
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.status, 99);
-    EXPECT_NE(r.err.find("Failed to start " + empty + "/kestro-vark: "), std::string::npos) << r.err;
-    EXPECT_TRUE(FilesIn(tmp_dir).empty());
+    const struct
+    {
+        std::string launcher;
+        std::string where[2];  // two lines of the message
+    } cases[] = {
+        {empty + "/kestro-vark-setup", {"It was looked for beside the launcher, as", empty + "/kestro-vark"}},
+        {"kestro-vark-setup", {"It was looked for as \"kestro-vark\"", "in the folders of PATH."}},
+    };
+    kvtest::ScopedEnv path_env("PATH", empty.c_str());
+    for (const auto &c : cases)
+    {
+        SetArguments({}, c.launcher);
+        const kvtest::ProcessResult r = RunLauncherChild([] {
+            StartMultiGame(nullptr, nullptr);
+            txt_hooks.get_char = CloseAfterShowing;
+            StartServerGame(nullptr, nullptr);
+        });
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.status, 99);
+        EXPECT_NE(r.err.find("Failed to start "), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("The game program could not be started."), std::string::npos) << r.out;
+        for (const std::string &line : c.where)
+        {
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        }
+        EXPECT_TRUE(FilesIn(tmp_dir).empty());
+    }
 }
 
 TEST_F(Launcher, AResponseFileThatCannotBeCreatedEndsTheLauncher)
