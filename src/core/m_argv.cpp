@@ -33,6 +33,16 @@ static const char *const params_with_args[] = {
     "-wart", "-netlog",
 };
 
+std::span<const char *const> M_OptionsWithoutParameters(void)
+{
+    return params;
+}
+
+std::span<const char *const> M_OptionsWithParameters(void)
+{
+    return params_with_args;
+}
+
 int M_CheckParmWithArgs(const char *name, int num_args)
 {
     if (num_args < 0)

@@ -2,6 +2,8 @@
 // The arguments themselves are myargc/myargv (core/i_system.h).
 #pragma once
 
+#include <span>
+
 // Index of the first argument equal to name (case ignored) that has at
 // least num_args arguments after it, or 0.  Argument 0 never matches.
 int M_CheckParmWithArgs(const char *name, int num_args);
@@ -22,3 +24,7 @@ int M_ParmArgToInt(int index);
 // Rejects options the program does not know and options that lack their
 // parameters (fatal).  Not run when "-devparm" is given.
 void M_CheckCommandLine(void);
+
+// The options the check knows: those without parameters and those with.
+std::span<const char *const> M_OptionsWithoutParameters(void);
+std::span<const char *const> M_OptionsWithParameters(void);

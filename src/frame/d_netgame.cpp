@@ -322,14 +322,24 @@ void D_LogLevelEnd(void)
     {
         return;
     }
+    // Only what every node shares goes in.  Left out, as they differ between
+    // nodes in step: the presentation random class (its seed and table
+    // index; each node's status-bar face, wipes, sky fire and sounds draw
+    // from it for its own screen) and the things spawned only to be seen
+    // (snow, hitscan trails).
+    constexpr int presentation_class = 48;
     sha1_context_t sha;
     SHA1_Init(&sha);
-    for (const int value : {gametic, leveltime, rng.rndindex, rng.prndindex})
+    for (const int value : {gametic, leveltime, rng.rndindex})
     {
         SHA1_UpdateInt32(&sha, static_cast<uint32_t>(value));
     }
     for (int i = 0; i < NUMSAVEDSEEDS; i++)
     {
+        if (i == presentation_class)
+        {
+            continue;
+        }
         SHA1_UpdateInt32(&sha, static_cast<uint32_t>(rng.seeds[i] >> 32));
         SHA1_UpdateInt32(&sha, static_cast<uint32_t>(rng.seeds[i]));
     }
@@ -353,6 +363,10 @@ void D_LogLevelEnd(void)
             continue;
         }
         const mobj_t *mo = reinterpret_cast<const mobj_t *>(th);
+        if (mo->isvisual)
+        {
+            continue;
+        }
         for (const uint32_t value :
              {static_cast<uint32_t>(mo->type), static_cast<uint32_t>(mo->x), static_cast<uint32_t>(mo->y),
               static_cast<uint32_t>(mo->z), static_cast<uint32_t>(mo->angle), static_cast<uint32_t>(mo->momx),

@@ -18,6 +18,7 @@ void NET_RefreshLobbyWindow(void);
 
 // Writes to the network log, in a network game, the tic at which the level
 // ended, every player's consistency value of the last tic and a digest of
-// the play state (players, things, random generators), so that the logs of
-// the nodes of one game can be compared at the level's end.
+// the play state the nodes share (players, things, the game's random
+// generators; not what is drawn only for the local screen), so that the
+// logs of the nodes of one game can be compared at the level's end.
 void D_LogLevelEnd(void);

@@ -65,20 +65,25 @@ void AddLauncherArguments(execute_context_t *context)
     }
 }
 
+std::string GameProgramPath(void)
+{
+    // The game program beside the launcher, or through PATH when the
+    // launcher was itself found through PATH.
+    std::string program = "kestro-vark";
+    if (myargc > 0 && std::strchr(myargv[0], '/') != nullptr)
+    {
+        program = std::string(myargv[0], (size_t)(std::strrchr(myargv[0], '/') - myargv[0] + 1)) + program;
+    }
+    return program;
+}
+
 int ExecuteVark(execute_context_t *context)
 {
     std::fclose(context->stream);
     context->stream = nullptr;
     const std::string argument = std::string("@") + context->response_file;
-
-    // The game program beside the launcher, or through PATH when the
-    // launcher was itself found through PATH.
-    std::string program = "kestro-vark";
-    const bool beside = myargc > 0 && std::strchr(myargv[0], '/') != nullptr;
-    if (beside)
-    {
-        program = std::string(myargv[0], (size_t)(std::strrchr(myargv[0], '/') - myargv[0] + 1)) + program;
-    }
+    std::string program = GameProgramPath();
+    const bool beside = program.find('/') != std::string::npos;
 
     // A close-on-exec pipe tells a failed start (the child writes to it)
     // from a game program that ended with any status of its own.

@@ -78,6 +78,18 @@ void SetWindowIcon(void)
 
 } // namespace
 
+bool L_OpenScreen(void)
+{
+    if (!TXT_Init())
+    {
+        return false;
+    }
+    TXT_SetColor(1, 4, 20, 64);
+    SetWindowIcon();
+    SetWindowTitle();
+    return true;
+}
+
 int L_LauncherMain(int argc, char **argv)
 {
     myargc = argc;
@@ -103,14 +115,11 @@ int L_LauncherMain(int argc, char **argv)
     SDL_SetHint(SDL_HINT_APP_NAME, PROJECT_NAME " Setup");
     basefreq = SDL_GetPerformanceFrequency();
 
-    if (!TXT_Init())
+    if (!L_OpenScreen())
     {
         std::fprintf(stderr, "Failed to initialize GUI\n");
         return -1;
     }
-    TXT_SetColor(1, 4, 20, 64);
-    SetWindowIcon();
-    SetWindowTitle();
 
     TXT_RunMainLoop();
     return 0;

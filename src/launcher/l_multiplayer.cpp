@@ -1,6 +1,7 @@
 // The network game dialogs: "Start multiplayer game" with its level grid,
 // the "Join multiplayer game" dialog, the add-on file and extra parameter
-// windows, and turning the settings into the game program's command line.
+// windows, turning the settings into the game program's command line, and
+// the message when the game program cannot be started.
 // The settings live for the whole run and survive reopening a dialog.
 
 #include <cstdint>
@@ -137,13 +138,47 @@ void PutDialogActions(txt_window_t *window, const char *label, txt_widget_signal
     TXT_PutWindowAction(window, TXT_HORIZ_ACTION_RIGHT, run);
 }
 
+// Says on the text screen, opened again, that the game program could not
+// be started and where it was looked for, and waits until the message is
+// closed.  The dialogs behind it are closed first: the launcher ends next.
+void ReportFailedStart(const std::string &program)
+{
+    if (!L_OpenScreen())
+    {
+        return;  // standard error has said it already
+    }
+    while (num_windows > 0)
+    {
+        TXT_CloseWindow(all_windows[num_windows - 1]);
+    }
+    if (program.find('/') != std::string::npos)
+    {
+        TXT_MessageBox("Failed to start the game", "The game program could not be started.\n"
+                                                    "It was looked for beside the launcher, as\n%s",
+                       program.c_str());
+    }
+    else
+    {
+        TXT_MessageBox("Failed to start the game", "The game program could not be started.\n"
+                                                    "It was looked for as \"%s\"\nin the folders of PATH.",
+                       program.c_str());
+    }
+    TXT_RunMainLoop();
+    TXT_Shutdown();
+}
+
 // The screen is shut down, the launcher's own arguments follow, the game
-// runs, and the launcher ends.
+// runs, and the launcher ends: with status 0 once the game has run, or
+// after a message when it could not be started.
 [[noreturn]] void RunGame(execute_context_t *context)
 {
     TXT_Shutdown();
     AddLauncherArguments(context);
     const int result = ExecuteVark(context);
+    if (result != 0)
+    {
+        ReportFailedStart(GameProgramPath());
+    }
     SDL_Quit();
     std::exit(result);
 }
@@ -321,7 +356,7 @@ void StartServerGame(txt_widget_t *, void *)
     AddExtraParameters(context);
     if (iwadfile != nullptr)
     {
-        AddCmdLineParameter(context, "-iwad %s", iwadfile);
+        AddCmdLineParameter(context, "-iwad \"%s\"", iwadfile);
     }
     AddCmdLineParameter(context, "-skill %i", skill + 1);
     if (nomonsters)
@@ -375,7 +410,7 @@ void DoJoinGame(txt_widget_t *, void *)
     AddExtraParameters(context);
     if (iwadfile != nullptr)
     {
-        AddCmdLineParameter(context, "-iwad %s", iwadfile);
+        AddCmdLineParameter(context, "-iwad \"%s\"", iwadfile);
     }
     AddWADs(context);
     RunGame(context);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/d_iwad.h"
 #include "textui/txt_widget.h"
@@ -40,6 +41,9 @@ void IWADSelected(txt_widget_t *widget, void *user_data);
 // Main menu.
 
 void SetWindowTitle(void);
+// Opens the text screen with the launcher's colours, icon and title; false
+// when it cannot be opened.
+bool L_OpenScreen(void);
 void DoQuit(txt_widget_t *widget, void *user_data);
 // Builds the "Main Menu" window.
 void L_BuildMainMenu(void);
@@ -113,6 +117,10 @@ void AddCmdLineParameter(execute_context_t *context, const char *format, ...)
 // Writes the launcher's own arguments 1 .. myargc - 1, each in double
 // quotes when it holds white space.
 void AddLauncherArguments(execute_context_t *context);
+// Where the game program is looked for: "kestro-vark" beside the launcher
+// (the folder of its own path), or the bare name, searched through PATH,
+// when the launcher itself was found that way.
+std::string GameProgramPath(void);
 // Runs the game program with "@" + the response file and waits for it;
 // removes the file and frees the context.  0 when the program ran, non-zero
 // when it could not be started ("Failed to start ..." on standard error).

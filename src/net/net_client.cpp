@@ -74,6 +74,9 @@ struct ClientState
     uint32_t gamedata_recv_time;
     int last_error;
     int cumul_error;
+    // The exchange has begun: game data arrived or this client sent its
+    // first tic (a drone's begins with the game start, as it sends none).
+    bool exchange_started;
 
     net_drops_t stranger_drops;  // packets from other addresses
 };
@@ -196,13 +199,19 @@ void ParseReject(net_packet_t *packet)
     net_client_reject_reason = M_StringDuplicate(reason);
 }
 
-// Empties the tic exchange for a new game.
+// Empties the tic exchange for a new game.  The wait for the first tics
+// starts now, and for a player again with its first tic: the server has
+// none to give before every player has sent one, and the program's start-up
+// may take seconds after the game start arrives.
 void ClearExchange(void)
 {
     std::memset(cl->recvwindow, 0, sizeof cl->recvwindow);
     cl->recvwindow_start = 0;
     std::memset(cl->recvwindow_cmd_base, 0, sizeof cl->recvwindow_cmd_base);
     std::memset(cl->send_queue, 0, sizeof cl->send_queue);
+    cl->need_to_acknowledge = false;
+    cl->gamedata_recv_time = I_GetTimeMS();
+    cl->exchange_started = drone != 0;
 }
 
 // The settings are read into a record of their own and take effect only
@@ -305,9 +314,12 @@ void UpdateClockSync(uint32_t t, int remote_latency)
     const int error = static_cast<int>(static_cast<uint32_t>(latency) - static_cast<uint32_t>(remote_latency));
     cl->cumul_error = static_cast<int>(static_cast<uint32_t>(cl->cumul_error) + static_cast<uint32_t>(error));
 
-    const int32_t error_fixed = static_cast<int32_t>(static_cast<uint32_t>(error) << 16);
-    const int32_t cumul_fixed = static_cast<int32_t>(static_cast<uint32_t>(cl->cumul_error) << 16);
-    double offset = 0.1 * error_fixed - 0.01 * cumul_fixed +
+    // The terms in 16.16 fixed point, wide enough for any error: the sum of
+    // errors passes 32767 after a long stall, and shifted in 32 bits it
+    // would wrap and throw the offset the other way.
+    const int64_t error_fixed = static_cast<int64_t>(error) * 65536;
+    const int64_t cumul_fixed = static_cast<int64_t>(cl->cumul_error) * 65536;
+    double offset = 0.1 * static_cast<double>(error_fixed) - 0.01 * static_cast<double>(cumul_fixed) +
                     1310.72 * (static_cast<double>(cl->last_error) - static_cast<double>(error));
     if (offset > INT_MAX)
     {
@@ -374,6 +386,7 @@ void ParseGameData(net_packet_t *packet)
         cl->need_to_acknowledge = true;
         cl->gamedata_recv_time = I_GetTimeMS();
     }
+    cl->exchange_started = true;
 
     bool last_stored = false;
     int last_latency = 0;
@@ -554,7 +567,7 @@ void CheckResends(void)
         {
             const net_recv_entry_t *entry = &cl->recvwindow[i];
             need = !entry->active && entry->resend_time != 0 && Elapsed(now, entry->resend_time, NET_RESEND_WAIT);
-            if (i == 0 && !entry->active && entry->resend_time == 0 &&
+            if (i == 0 && !entry->active && entry->resend_time == 0 && cl->exchange_started &&
                 Elapsed(now, cl->gamedata_recv_time, SILENCE_RESEND))
             {
                 need = true;
@@ -906,6 +919,14 @@ void NET_CL_SubmitTiccmd(const ticcmd_t *cmd, int maketic)
     entry->seq = static_cast<uint32_t>(maketic);
     entry->time = static_cast<int>(I_GetTimeMS());
     cl->last_ticcmd = *cmd;
+    if (!cl->exchange_started)
+    {
+        cl->exchange_started = true;
+        if (!cl->need_to_acknowledge)
+        {
+            cl->gamedata_recv_time = static_cast<uint32_t>(entry->time);
+        }
+    }
 
     int start = maketic - cl->settings.extratics;
     if (start < 0)

@@ -390,6 +390,34 @@ void ParseGameStart(net_client_t *client, net_packet_t *packet)
 
 // --- the tic relay ---
 
+// An empty entry of a tic queue: every field a valid value, and a tic
+// number that belongs to another entry (entry i holds i + 1), so that no
+// tic number, 0xFFFFFFFF included, finds a tic in it.
+void EmptyTicQueue(net_client_t *client)
+{
+    std::memset(client->tic_queue, 0, sizeof client->tic_queue);
+    for (int i = 0; i < NET_TIC_WINDOW; i++)
+    {
+        client->tic_queue[i].seq = static_cast<uint32_t>(i) + 1;
+    }
+}
+
+// An acknowledgement names the next tic the client waits for, so it never
+// goes beyond the next tic built for it.  One that does is malformed (a
+// late duplicate widened against a window that has moved on): storing it
+// would take the client out of the pacing for good.
+bool AckIsPlausible(net_client_t *client, uint32_t ack, int kind)
+{
+    if (ack <= client->send_tic)
+    {
+        return true;
+    }
+    NET_Log("server: error: acknowledgement %u beyond the tics sent (%u)", static_cast<unsigned int>(ack),
+            static_cast<unsigned int>(client->send_tic));
+    Drop(client, client->addr, kind, "acknowledgement beyond the tics sent");
+    return false;
+}
+
 // Sends the tics first..last of the client's queue; each must be there.
 void SendTics(net_client_t *client, uint32_t first, uint32_t last)
 {
@@ -481,6 +509,12 @@ void ParseGameData(net_client_t *client, net_packet_t *packet)
     const uint32_t first = NET_ExpandTicNum(recvwindow_start, seq);
     const int player = client->player;
     const bool lowres = sv_settings.lowres_turn != 0;
+    // A packet that acknowledges tics never sent is an old one arriving
+    // late (its numbers widen against the wrong window), and so are its tics.
+    if (!AckIsPlausible(client, ack, NET_PACKET_GAMEDATA))
+    {
+        return;
+    }
     // A client never runs further ahead than the pacing lets it.
     if (num_tics > 0 && static_cast<int32_t>(first + num_tics - 1 - recvwindow_start) >= NET_TIC_WINDOW)
     {
@@ -557,7 +591,7 @@ void ParseGameDataAck(net_client_t *client, net_packet_t *packet)
         return;
     }
     const uint32_t ack = NET_ExpandTicNum(recvwindow_start, ackseq);
-    if (ack > client->acknowledged)
+    if (AckIsPlausible(client, ack, NET_PACKET_GAMEDATA_ACK) && ack > client->acknowledged)
     {
         client->acknowledged = ack;
         NET_Log("server: acknowledged up to %d", static_cast<int>(ack));
@@ -903,7 +937,7 @@ void ParseSYN(net_packet_t *packet, net_client_t *client, net_addr_t *addr)
     client->addr = addr;
     NET_ReferenceAddress(addr);
     client->lobby_send_time = -1;
-    std::memset(client->tic_queue, 0xff, sizeof client->tic_queue);
+    EmptyTicQueue(client);
     client->send_tic = 0;
     client->acknowledged = 0;
     client->ready = false;

@@ -268,6 +268,10 @@ void TXT_ScrollPaneDrawer(txt_widget_t *widget)
 {
     auto *pane = static_cast<txt_scrollpane_t *>(widget);
     const int x = pane->x, y = pane->y, vw = pane->view_w, vh = pane->view_h;
+    // The bars have colours of their own; the child is drawn in the
+    // window's, so that only its focused widget is highlighted.
+    int save_fg, save_bg;
+    TXT_SaveColors(&save_fg, &save_bg);
     fgcolor = TXT_COLOR_BLACK;
     bgcolor = TXT_COLOR_GREY;
     const txt_cliparea_t *clip = TXT_ClipArea();
@@ -300,6 +304,7 @@ void TXT_ScrollPaneDrawer(txt_widget_t *widget)
         PutSymbolAt(column, y + vh - 1, 25);
     }
 
+    TXT_RestoreColors(save_fg, save_bg);
     if (pane->child != nullptr)
     {
         TXT_PushClip(x, y, vw, vh);

@@ -157,6 +157,39 @@ TEST_F(Launcher, InternetSearchShowsTheServersOfOurProtocol)
     EXPECT_EQ(Row(table, 2)[2], "(3/4) " + std::string(40, 'x'));
 }
 
+// With several servers listed, only the focused row's address is drawn in
+// the focus colours (black on grey); the others and every ping and
+// description keep the window's.
+TEST_F(Launcher, OnlyTheFocusedServerIsHighlighted)
+{
+    FakeServer one({0, 1, 4, 2, 1, "One"});
+    FakeServer two({0, 2, 4, 2, 1, "Two"});
+    FakeServer three({0, 3, 4, 2, 1, "Three"});
+    kvtest::FakeMaster master({one.socket.Text(), two.socket.Text(), three.socket.Text()});
+    MasterSetting setting(master.Text());
+    FindInternetServer(nullptr, nullptr);
+    ASSERT_TRUE(RunSearch(&master, {&one, &two, &three}));
+    ASSERT_EQ(query_servers_found, 3);
+    TXT_DrawDesktop();
+
+    const auto background = [](const txt_widget_t *cell) {
+        return screendata[(cell->y * TXT_SCREEN_W + cell->x) * 2 + 1] >> 4;
+    };
+    txt_table_t *table = ResultsTable();
+    int focused = 0;
+    for (int r = 1; r <= 3; r++)
+    {
+        const txt_widget_t *address = table->widgets[r * 3 + 1];
+        focused += address->focused;
+        EXPECT_EQ(background(address), address->focused ? TXT_COLOR_GREY : TXT_COLOR_BLUE) << r;
+        for (const int c : {0, 2})
+        {
+            EXPECT_EQ(background(table->widgets[r * 3 + c]), TXT_COLOR_BLUE) << r << " " << c;
+        }
+    }
+    EXPECT_EQ(focused, 1);
+}
+
 // The Internet search asks the master server the game's configuration file
 // names (here the file given with -config), and the launcher leaves the file
 // as it was.

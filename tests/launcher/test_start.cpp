@@ -62,7 +62,7 @@ TEST_F(Launcher, F10InTheStartDialogRunsTheGameWithAPrivateResponseFile)
         PressKey(SDL_SCANCODE_F10);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-iwad vark2.wad\n-skill 3\n-warp 1\n-server\n-port 2342\n");
+    EXPECT_EQ(Out("response"), "-iwad \"vark2.wad\"\n-skill 3\n-warp 1\n-server\n-port 2342\n");
     EXPECT_EQ(Out("mode"), "600\n");
 
     // One argument: "@" and the file's path, a fresh name in TMPDIR, which
@@ -100,14 +100,16 @@ TEST_F(Launcher, EverySettingBecomesItsLineAndLauncherArgumentsFollow)
         StartServerGame(nullptr, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad vark1.wad\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
+    EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad \"vark1.wad\"\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
                                "-warp 1 2\n-server\n-port 2400\n-altdeath\n-timer 10\n-privateserver\n"
                                "-file\n\"a.wad\"\n\"my b.wad\"\n-nomusic\n\"my dir/x y.wad\"\n");
 }
 
+// The base data file here is known by its header alone, under a name with
+// a blank: it reaches the game as one argument.
 TEST_F(Launcher, JoiningWritesTheAddressFirst)
 {
-    AddWad("vark2.wad", {"MAP01"});
+    AddWad("my free.wad", {"MAP01"});
     InstallFakeGame(bin_dir);
     const kvtest::ProcessResult r = RunLauncherChild([] {
         JoinMultiGame(nullptr, nullptr);
@@ -116,7 +118,7 @@ TEST_F(Launcher, JoiningWritesTheAddressFirst)
         PressKey(SDL_SCANCODE_F10);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-connect 192.0.2.7:2342\n-iwad vark2.wad\n-file\n\"a.wad\"\n");
+    EXPECT_EQ(Out("response"), "-connect 192.0.2.7:2342\n-iwad \"my free.wad\"\n-file\n\"a.wad\"\n");
 }
 
 TEST_F(Launcher, TheGameProgramIsFoundThroughPathWhenTheLauncherWas)
@@ -131,19 +133,68 @@ TEST_F(Launcher, TheGameProgramIsFoundThroughPathWhenTheLauncherWas)
     EXPECT_EQ(Out("response").rfind("-skill 3\n", 0), 0u);
 }
 
+// Stands in for the keyboard while the launcher waits for a key: once the
+// screen has been drawn, writes its rows to standard output and presses
+// Escape.  Each call queues an event, so the main loop never sleeps.
+int CloseAfterShowing(void)
+{
+    static int calls = 0;
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+    switch (calls++)
+    {
+    case 0:
+        return -1;  // nothing drawn yet
+    case 1:
+        for (int y = 0; y < TXT_SCREEN_H; y++)
+        {
+            for (int x = 0; x < TXT_SCREEN_W; x++)
+            {
+                std::putchar(screendata[(y * TXT_SCREEN_W + x) * 2]);
+            }
+            std::putchar('\n');
+        }
+        return TXT_KEY_ESCAPE;
+    default:
+        return -1;
+    }
+}
+
+// A game program that cannot be started is reported in a message box naming
+// where it was looked for (beside the launcher, or through PATH); the
+// launcher then ends with failure and the response file is gone.
 TEST_F(Launcher, AMissingGameProgramIsReportedAndEndsTheLauncherWithFailure)
 {
     const std::string empty = root.File("empty");
     mkdir(empty.c_str(), 0755);
-    SetArguments({}, empty + "/kestro-vark-setup");
-    const kvtest::ProcessResult r = RunLauncherChild([] {
-        StartMultiGame(nullptr, nullptr);
-        StartServerGame(nullptr, nullptr);
-    });
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.status, 99);
-    EXPECT_NE(r.err.find("Failed to start " + empty + "/kestro-vark: "), std::string::npos) << r.err;
-    EXPECT_TRUE(FilesIn(tmp_dir).empty());
+    const struct
+    {
+        std::string launcher;
+        std::string where[2];  // two lines of the message
+    } cases[] = {
+        {empty + "/kestro-vark-setup", {"It was looked for beside the launcher, as", empty + "/kestro-vark"}},
+        {"kestro-vark-setup", {"It was looked for as \"kestro-vark\"", "in the folders of PATH."}},
+    };
+    kvtest::ScopedEnv path_env("PATH", empty.c_str());
+    for (const auto &c : cases)
+    {
+        SetArguments({}, c.launcher);
+        const kvtest::ProcessResult r = RunLauncherChild([] {
+            StartMultiGame(nullptr, nullptr);
+            txt_hooks.get_char = CloseAfterShowing;
+            StartServerGame(nullptr, nullptr);
+        });
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.status, 99);
+        EXPECT_NE(r.err.find("Failed to start "), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("The game program could not be started."), std::string::npos) << r.out;
+        for (const std::string &line : c.where)
+        {
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        }
+        EXPECT_TRUE(FilesIn(tmp_dir).empty());
+    }
 }
 
 TEST_F(Launcher, AResponseFileThatCannotBeCreatedEndsTheLauncher)

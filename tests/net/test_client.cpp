@@ -336,6 +336,54 @@ TEST_F(RawServer, LatencySteersTheClockOffset)
     EXPECT_EQ(recvtic, 6);
 }
 
+// The server's tics stop for twenty seconds, twice: the sum of the errors
+// (40000 ms) no longer fits 16.16 in 32 bits, and the offset still follows
+// the controller: 0.1 e - 0.01 (sum of e) + 0.02 (previous e - e) ms.
+TEST_F(RawServer, TheClockOffsetAfterALongStall)
+{
+    StartGame();
+    ticcmd_t cmd = {};
+    const struct
+    {
+        int first;
+        int offset;  // 16.16 ms
+    } stalls[] = {
+        {0, 91750400},   // e 20000, sum 20000: 2000 - 200 - 400 = 1400 ms
+        {6, 104857600},  // e 20000, sum 40000: 2000 - 400 + 0 = 1600 ms
+    };
+    for (const auto &stall : stalls)
+    {
+        for (int t = stall.first; t < stall.first + 6; t++)
+        {
+            NET_CL_SubmitTiccmd(&cmd, t);
+        }
+        clock.Advance(20000);
+        Send(GameData(stall.first, 6, 0));
+        EXPECT_EQ(offsetms, stall.offset) << stall.first;
+    }
+}
+
+// The wait for the first tics starts with the game: however long the
+// program ran before the game start arrived and took after it to build its
+// first tic, tic 0 is asked for only after a second of silence from then.
+TEST_F(RawServer, TheFirstTicIsAskedForASecondAfterTheStart)
+{
+    clock.Advance(5000);
+    StartGame();
+    clock.Advance(3000);  // the rest of the program's start-up
+    NET_CL_Run();
+    ticcmd_t cmd = {};
+    NET_CL_SubmitTiccmd(&cmd, 0);
+    clock.Advance(1000);
+    NET_CL_Run();
+    EXPECT_TRUE(Sent(NET_PACKET_GAMEDATA_RESEND).empty());
+    clock.Advance(1);
+    NET_CL_Run();
+    const auto asked = Sent(NET_PACKET_GAMEDATA_RESEND);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], Packet({0, NET_PACKET_GAMEDATA_RESEND, 0, 0, 0, 0, 1}));
+}
+
 TEST_F(RawServer, ResendRequestsAreServedFromTheSendQueue)
 {
     StartGame();

@@ -185,10 +185,11 @@ TEST(NetGame, ThreeClientsPlayAThousandTicsOverALossyNetwork)
     });
 
     // Bob falls silent: the server times him out after 30 s and tells the
-    // others; Ann plays on alone.
+    // others; Ann plays on alone (the tics lost meanwhile are asked for
+    // again within a second).
     game.clients[t.b].silent = true;
     testing::internal::CaptureStdout();
-    game.Pump(30200, 2000);
+    game.Pump(31000, 2000);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Client 'Bob' timed out and disconnected"), std::string::npos) << out;
     EXPECT_NE(out.find("Message from server:\nClient 'Bob' timed out and disconnected"), std::string::npos);
@@ -475,6 +476,74 @@ TEST(NetGame, HostilePacketsAreDroppedCountedAndChangeNothing)
     // And the game plays on, in step.
     ASSERT_TRUE(game.PlayUntil(200, 40000));
     ExpectStreams(game, 2, 200);
+}
+
+// A resend request for the last tic number, before any tic was built: the
+// empty queue holds no tic of any number, so nothing is sent.
+TEST(NetGame, AResendRequestFindsNothingInAnEmptyQueue)
+{
+    NetGame game({});
+    ASSERT_GE(game.Connect(0, false), 0);
+    game.Pump(20);
+    kvtest::HubTakeFromServer(0);
+    for (const uint32_t first : {0xFFFFFFFFu, 0x7Fu, 0u})
+    {
+        kvtest::HubSendToServer(0, WithType(NET_PACKET_GAMEDATA_RESEND,
+                                            Bytes({static_cast<int>(first >> 24), static_cast<int>(first >> 16) & 0xff,
+                                                   static_cast<int>(first >> 8) & 0xff,
+                                                   static_cast<int>(first & 0xff), 1})));
+        NET_SV_Run();
+        for (const auto &packet : kvtest::HubTakeFromServer(0))
+        {
+            EXPECT_FALSE(packet.size() >= 2 && packet[1] == NET_PACKET_GAMEDATA) << std::hex << first;
+        }
+    }
+}
+
+// A player's acknowledgement of tics it was never sent (a duplicate that
+// arrives seconds late widens 0x40 tics ahead of the window) is malformed:
+// it is refused, alone or carried by game data, and the relay goes on.  Had
+// it been taken, the other player running a little ahead (here: polling
+// again after a pause) would make the lowest acknowledgement pass the tics
+// sent to the first one, who would never get another.
+TEST(NetGame, AnAcknowledgementBeyondTheTicsSentIsRefused)
+{
+    NetGame game({});
+    const int a = game.Connect(0, false, 2, 1, 4, "Ann");
+    const int b = game.Connect(1, false, 2, 1, 4, "Bob");
+    ASSERT_GE(b, 0);
+    game.Pump(20);
+    ASSERT_TRUE(game.StartGame(a, kvtest::NetGameSettings(1)));
+    ASSERT_TRUE(game.PlayUntil(100, 20000));
+    game.Pump(300);
+
+    int played = 100;
+    for (const int type : {NET_PACKET_GAMEDATA_ACK, NET_PACKET_GAMEDATA})
+    {
+        uint32_t window = 0;
+        game.With(a, [&] { window = static_cast<uint32_t>(recvtic); });
+        const int late = static_cast<int>((window + 0x40) & 0xff);
+        const net_client_t *slot = NET_SV_Client(0);
+        const uint32_t acknowledged = slot->acknowledged;
+        const uint32_t drops = slot->drops.count[type];
+        kvtest::HubSendToServer(0, type == NET_PACKET_GAMEDATA_ACK
+                                       ? WithType(type, Bytes({late}))
+                                       : WithType(type, Bytes({late, late, 1, 0, 0, 0x01, 9})));
+        testing::internal::CaptureStderr();
+        NET_SV_Run();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(slot->acknowledged, acknowledged) << type;
+        EXPECT_LE(slot->acknowledged, slot->send_tic) << type;
+        EXPECT_EQ(slot->drops.count[type], drops + 1) << type;
+
+        played += 200;
+        game.clients[b].silent = true;
+        game.Pump(300, played);
+        game.clients[b].silent = false;
+        ASSERT_TRUE(game.PlayUntil(played, 100000)) << type;
+        ExpectStreams(game, 2, played);
+        game.Pump(300);
+    }
 }
 
 } // namespace

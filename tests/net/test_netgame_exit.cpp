@@ -1,8 +1,10 @@
 // Network games of the game program played to their end over real UDP on
 // 127.0.0.1: two clients of a dedicated server carried by a conveyor over
 // the exit line of a code-built level, agreeing at the intermission, and one
-// of them quitting while the other plays on; and clients that find the
-// dedicated server by asking the local network, in a network of their own.
+// of them quitting while the other plays on; the same with both players
+// moving and firing (real key presses under virtual X servers); and clients
+// that find the dedicated server by asking the local network, in a network
+// of their own.
 // Each program runs in its own home on SDL's dummy drivers, and is asked to
 // quit as the window system asks it (SIGTERM, which SDL turns into a quit
 // request).
@@ -20,6 +22,7 @@
 #include "support/exit_level_net.h"
 #include "support/game_run.h"
 #include "support/udp_peer.h"
+#include "support/wi_world.h"
 
 namespace
 {
@@ -117,6 +120,112 @@ TEST(NetGameExit, DedicatedServerGameEndsInStepAndPlaysOnAfterALeave)
     EXPECT_EQ(second.result.status, 0) << second.result.out << second.result.err;
     EXPECT_TRUE(Has(second.Log(), "client: disconnect complete"));
     server.Quit();
+}
+
+bool HaveKeyTools()
+{
+    return kvtest::RunProcess({"sh", "-c", "command -v xvfb-run && command -v Xvfb && command -v xdotool"}).status ==
+           0;
+}
+
+// The command that runs a program under a virtual X server of its own and,
+// once the game's window is up (its title ends in the version), holds the
+// keys down in it (xdotool); it ends with the program's status.
+std::vector<std::string> HoldingKeys(const std::string &keys)
+{
+    const std::string script =
+        "\"$@\" & p=$!; "
+        "w=$(timeout 100 xdotool search --sync --onlyvisible --name ' - Kestro Vark' | head -n 1); "
+        "if [ -n \"$w\" ]; then xdotool windowfocus --sync \"$w\" keydown --window \"$w\" " + keys + "; fi; "
+        "wait $p";
+    return {"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "sh", "-c", script, "keys"};
+}
+
+// The level of the exit tests with the second player turned to face the
+// first (south) and a floor that carries them at a twelfth of the speed
+// (its carrying line is 32 units long instead of 384), so that the level
+// lasts some seconds; and the pictures of what firing shows: the pistol,
+// its flash, puffs and blood.
+std::vector<uint8_t> FacingPlayersWad()
+{
+    kvtest::MapData map = kvtest::ExitLevelMap("MAP01", 2);
+    map.things[1].angle = 270;
+    for (size_t i = 0; i < map.lines.size(); i++)
+    {
+        if (map.lines[i].special == 252)
+        {
+            const int room = map.sides[map.lines[i].front].sector;
+            const kvtest::MapVertex end = map.vertices[map.lines[i].v2];
+            const kvtest::MapVertex start = map.vertices[map.lines[i].v1];
+            map.lines[i].v2 = static_cast<uint16_t>(map.Vertex(start.x + 32, start.y));
+            map.AddWall(start.x + 32, start.y, end.x, end.y, room);
+            break;
+        }
+    }
+    std::vector<kvtest::Lump> lumps = kvtest::BaseDataLumps({map});
+    for (const kvtest::Lump &lump : kvtest::MakeTextureLumps({"SKY1", "WALL"}))
+    {
+        *kvtest::FindLump(lumps, lump.name) = lump;
+    }
+    const std::vector<kvtest::Lump> pictures = kvtest::IntermissionLumps();
+    lumps.insert(lumps.end(), pictures.begin(), pictures.end());
+    const std::vector<kvtest::Lump> players = kvtest::PlayerSpriteLumps();
+    lumps.insert(lumps.end(), players.begin(), players.end() - 1);
+    for (const std::string frames : {"PISGA0", "PISGB0", "PISGC0", "PISGD0", "PISGE0", "PISFA0", "PUFFA0", "PUFFB0",
+                                     "PUFFC0", "PUFFD0", "BLUDA0", "BLUDB0", "BLUDC0"})
+    {
+        lumps.push_back({frames, kvtest::MakePatch(4, 4, std::vector<int>(16, 176), 2, 4)});
+    }
+    lumps.push_back({"S_END", {}});
+    return kvtest::BuildWad(lumps, true);
+}
+
+// Two players who strafe and fire while the floor carries them side by side
+// to the exit, the second facing the first and hitting him: each node draws
+// the status bar face of its own player, the one in pain, the other looking
+// around (drawing random numbers), yet both end the level with the same
+// consistency values and the same digest of the shared play state.
+TEST(NetGameExit, PlayersMovingAndFiringEndTheLevelWithTheSameDigest)
+{
+    if (!HaveKeyTools())
+    {
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    }
+    GameRun server, first, second;
+    const std::string port = std::to_string(kvtest::FreeUdpPort());
+    const std::vector<uint8_t> wad = FacingPlayersWad();
+    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()}, 120);
+    // Fire, and: strafe right (south, away from the other), walk forward
+    // (south, after him).
+    const struct
+    {
+        GameRun *run;
+        const char *keys;
+    } players[] = {{&first, "Control_R d"}, {&second, "Control_R w"}};
+    for (const auto &player : players)
+    {
+        for (std::string &entry : player.run->home.env)
+        {
+            entry = entry == "SDL_VIDEODRIVER=dummy" ? "SDL_VIDEODRIVER=x11" : entry;
+        }
+        player.run->Start(player.run->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2", "-window"}),
+                          120, HoldingKeys(player.keys));
+        // One virtual X server at a time picks its display number.
+        ASSERT_TRUE(WaitFor(30, [&] { return !player.run->Log().empty(); }));
+    }
+    const char *const ended = "game: level 1 ended";
+    const bool both = WaitFor(90, [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); });
+    for (GameRun *g : {&first, &second})
+    {
+        g->Quit();
+        g->Wait();
+    }
+    server.Quit();
+    ASSERT_TRUE(both) << first.result.out << first.result.err << second.result.err;
+    const std::string first_end = LinesFrom(first.Log(), ended).front();
+    EXPECT_EQ(first_end, LinesFrom(second.Log(), ended).front());
+    EXPECT_TRUE(std::regex_search(first_end, std::regex("consistency [0-9]+ [0-9]+ - -, state digest [0-9a-f]{40}$")))
+        << first_end;
 }
 
 // A network namespace of its own with its loopback up and a route for

@@ -1,7 +1,8 @@
 // The line a node of a network game writes to its network log when a level
 // ends: the tic, every player's consistency value of the last tic and a
-// digest of the play state, which nodes in step write alike and which moves
-// with any thing of the level.
+// digest of the play state, which nodes in step write alike (whatever each
+// draws for its own screen) and which moves with any thing of the level and
+// with the game's random state.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "actors/p_mobj.h"
+#include "core/m_random.h"
 #include "frame/d_netgame.h"
 #include "frame/g_game.h"
 #include "net/net_common.h"
@@ -45,9 +47,20 @@ TEST(LevelEndLog, NamesTheTicTheConsistencyAndADigestOfThePlayState)
     mobj_t *thing = P_SpawnMobj(64 * U, 32 * U, SPAWN_ON_FLOOR, 1);
 
     D_LogLevelEnd();
+    // What each node draws for its own screen alone: the presentation
+    // random class and things spawned only to be seen.
+    const rng_t saved_rng = rng;
+    for (int i = 0; i < 5; i++)
+    {
+        P_Random(48);
+    }
+    P_SpawnVisualMobj(96 * U, 32 * U, 0, 8);
     D_LogLevelEnd();
     thing->x += 1;  // the smallest move
     D_LogLevelEnd();
+    P_Random(5);  // the game's own random state
+    D_LogLevelEnd();
+    rng = saved_rng;
     netgame = 0;  // outside a network game nothing is written
     D_LogLevelEnd();
     CloseLog();
@@ -65,7 +78,7 @@ TEST(LevelEndLog, NamesTheTicTheConsistencyAndADigestOfThePlayState)
     {
         lines.push_back(text.substr(text.find(": ") + 2));
     }
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     const std::string head = "game: level 7 ended at tic 40, consistency 12 - 200 -, state digest ";
     for (const std::string &text : lines)
     {
@@ -75,6 +88,7 @@ TEST(LevelEndLog, NamesTheTicTheConsistencyAndADigestOfThePlayState)
     }
     EXPECT_EQ(lines[0], lines[1]);
     EXPECT_NE(lines[1], lines[2]);
+    EXPECT_NE(lines[2], lines[3]);
 }
 
 } // namespace

@@ -293,6 +293,42 @@ TEST_F(WidgetClasses, AScrollPaneShowsBarsAndScrolls)
     TXT_FreeWidget(pane);
 }
 
+// The bars are black on grey; the rows inside are drawn in the colours
+// around the pane, so that only the focused one is highlighted.
+TEST_F(WidgetClasses, AScrollPaneKeepsItsBarColoursToItself)
+{
+    probe_t *rows[30];
+    txt_table_t *table = TallTable(rows);
+    txt_scrollpane_t *pane = TXT_NewScrollPane(70, 10, table);
+    TXT_FocusWidget(pane, 1);
+    fgcolor = TXT_COLOR_BRIGHT_WHITE;
+    bgcolor = TXT_COLOR_BLUE;
+    DrawWidgetAt(pane, 2, 3);
+    const int bar = TXT_COLOR_GREY * 16 + TXT_COLOR_BLACK;
+    const int window = TXT_COLOR_BLUE * 16 + TXT_COLOR_BRIGHT_WHITE;
+    int focused = 0, shown = 0;
+    for (const probe_t *row : rows)
+    {
+        if (row->y < 3 || row->y >= 13)
+        {
+            continue;
+        }
+        shown++;
+        focused += row->focused;
+        EXPECT_EQ(AttrAt(2, row->y), row->focused ? TXT_COLOR_GREY * 16 + TXT_COLOR_BRIGHT_WHITE : window) << row->y;
+    }
+    EXPECT_EQ(focused, 1);
+    EXPECT_GE(shown, 9);
+    for (int y = 3; y < 13; y++)
+    {
+        EXPECT_EQ(AttrAt(72, y), bar) << y;  // the vertical bar
+    }
+    EXPECT_EQ(AttrAt(2, 13), bar);  // the horizontal bar
+    EXPECT_EQ(fgcolor, TXT_COLOR_BRIGHT_WHITE);
+    EXPECT_EQ(bgcolor, TXT_COLOR_BLUE);
+    TXT_FreeWidget(pane);
+}
+
 TEST_F(WidgetClasses, PageDownInAScrollPaneMovesTheSelectionAPageAndShowsIt)
 {
     probe_t *rows[30];
