@@ -363,8 +363,9 @@ static void SplitFixed(fixed_t value, const char **sign, int *whole, int *fracti
 }
 
 // "label: n", or the value with its fraction: raw 16 bits for FixedToString,
-// thousandths of 65536 for ComponentToString (so the largest fraction shows
-// as .999 and the text never grows a fourth digit).
+// thousandths (fraction x 1000 / 65535) for ComponentToString, where the
+// largest fraction, which would read 1000, shows as .999 so that the text
+// never grows a fourth digit.
 static void LabelledNumber(sbe_widget_t *widget, const char *label, fixed_t value, char *buffer, int len,
                            bool thousandths)
 {
@@ -380,7 +381,8 @@ static void LabelledNumber(sbe_widget_t *widget, const char *label, fixed_t valu
         SplitFixed(value, &sign, &whole, &fraction);
         if (thousandths)
         {
-            snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, fraction * 1000 / 65536);
+            const int thousandths = std::min(fraction * 1000 / 65535, 999);
+            snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, thousandths);
         }
         else
         {
