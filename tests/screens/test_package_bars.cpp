@@ -1,8 +1,11 @@
 // The resource package's own bars (its status bar definition and its
 // layout of the alternative HUD) drawn over pictures of the sizes and
 // offsets the base data's pictures have, made in code: the classic bar
-// keeps the classic places of its numbers and panels, and the widgets with
-// a setting of their own show when it is on.
+// keeps the classic places of its numbers and panels, the widgets with a
+// setting of their own show when it is on, nothing overlaps and nothing
+// leaves the screen at 4:3 or at widescreen widths with the widgets
+// switched on together, and golden frames of the classic and full-screen
+// bars.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include "core/m_array.h"
 #include "core/m_config.h"
 #include "core/m_random.h"
+#include "core/w_wad.h"
 #include "frame/g_level.h"
 #include "frame/m_settings.h"
 #include "render/r_main.h"
@@ -32,6 +36,7 @@
 #include "screens/v_video.h"
 #include "state/d_state.h"
 #include "state/v_screen.h"
+#include "support/png_builder.h"
 #include "support/sbar_world.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -373,6 +378,42 @@ void MidLevel(void)
     p.cards[4] = 1;  // yellow skull key
 }
 
+// A picture of the frame, in colours chosen to tell the pictures apart
+// (the test world's palette elsewhere).
+void WritePng(const kvtest::SbarWorld &world, const std::string &path)
+{
+    std::vector<uint8_t> palette = kvtest::MakePlaypal(1);
+    const struct
+    {
+        int index;
+        uint8_t r, g, b;
+    } view[] = {
+        {0, 0, 0, 0},         {BAR_EDGE, 150, 150, 150}, {BAR_FILL, 110, 110, 110}, {ARMS_EDGE, 200, 200, 90},
+        {ARMS_FILL, 80, 80, 40}, {BIG_DIGIT, 230, 40, 30}, {BIG_PERCENT, 255, 140, 0}, {BIG_MINUS, 255, 0, 255},
+        {BIG_FILL, 60, 10, 10},  {YELLOW_DIGIT, 255, 230, 0}, {GREY_DIGIT, 220, 220, 220}, {SMALL_FILL, 30, 30, 30},
+        {TEXT_EDGE, 255, 255, 255}, {TEXT_FILL, 160, 160, 255}, {FACE_EDGE, 255, 200, 150},
+    };
+    for (const auto &v : view)
+    {
+        palette[3 * size_t(v.index)] = v.r;
+        palette[3 * size_t(v.index) + 1] = v.g;
+        palette[3 * size_t(v.index) + 2] = v.b;
+    }
+    kvtest::PngImage image;
+    image.width = uint32_t(video.width);
+    image.height = uint32_t(video.height);
+    image.color_type = 2;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            const int i = world.Index(x, y);
+            image.samples.insert(image.samples.end(), palette.begin() + 3 * i, palette.begin() + 3 * i + 3);
+        }
+    }
+    kvtest::WriteFile(path, kvtest::MakePng(image));
+}
+
 // --- The classic layout ------------------------------------------------------------------
 
 TEST(PackageBars, ClassicBarKeepsTheClassicPlaces)
@@ -494,6 +535,370 @@ TEST(PackageBars, WidgetsShowWhenTheirSettingIsOn)
         }
     }
     players[0].powers[pw_infrared] = 0;
+}
+
+// --- Nothing overlaps, nothing leaves the screen ----------------------------------------------
+
+// What an element is, for the messages.
+std::string Describe(const sbarelem_t *elem)
+{
+    char text[64];
+    switch (elem->type)
+    {
+    case SBE_GRAPHIC: snprintf(text, sizeof(text), "graphic %s", elem->subtype.graphic->patch_name); break;
+    case SBE_NUMBER:
+    case SBE_PERCENT:
+        snprintf(text, sizeof(text), "%s type %d param %d", elem->type == SBE_NUMBER ? "number" : "percent",
+                 elem->subtype.number->type, elem->subtype.number->param);
+        break;
+    case SBE_COMPONENT: snprintf(text, sizeof(text), "widget %d", elem->subtype.widget->type); break;
+    default: snprintf(text, sizeof(text), "element of type %d", elem->type); break;
+    }
+    return text + std::string(" at ") + std::to_string(elem->x) + "," + std::to_string(elem->y);
+}
+
+// Pictures that lie under the others: the bar, the arms panel and the face
+// background.
+bool Background(const sbarelem_t *elem)
+{
+    if (elem->type == SBE_FACEBACKGROUND)
+    {
+        return true;
+    }
+    if (elem->type != SBE_GRAPHIC)
+    {
+        return false;
+    }
+    const char *name = elem->subtype.graphic->patch_name;
+    return !strcasecmp(name, "STBAR") || !strcasecmp(name, "STARMS");
+}
+
+// Widgets switched on, with long but ordinary texts.  Every scene has the
+// defaults' message, the line being typed and the level's announcement.
+void Messages(void)
+{
+    static char message[] = "Picked up a yellow skull key.";
+    players[0].message = message;
+    chat_on = 1;
+    std::strcpy(chatline, "SEE YOU AT THE EXIT");
+    chatline_len = int(std::strlen(chatline));
+    hud_map_announce = 1;
+}
+
+// Level statistics, times, coordinates, power-ups, frame rate, speed.
+void Readouts(void)
+{
+    player_t &p = players[0];
+    p.cheats |= PLAYER_CHEAT_SHOWFPS;
+    p.powers[pw_invisibility] = 2000;
+    p.powers[pw_invulnerability] = 1000;
+    p.powers[pw_infrared] = 4000;
+    p.powers[pw_ironfeet] = 2000;
+    p.killcount = 123;
+    p.itemcount = 12;
+    p.secretcount = 5;
+    max_kill_requirement = 456;
+    totalitems = 34;
+    totalsecret = 10;
+    p.mo->x = -(12345 << 16);
+    p.mo->y = 23456 << 16;
+    p.mo->z = -(1234 << 16);
+    p.mo->oldx = p.mo->x - (51 << 16);
+    p.mo->oldy = p.mo->y;
+    p.mo->oldz = p.mo->z;
+    fps_mode = 3;
+    fps = 60;
+    average_frametime = 16.667;
+    speedometer = 2;
+    hud_level_stats = hud_level_time = hud_player_coords = hud_power_timers = 3;
+    leveltime = 35 * 62;
+    totalleveltimes = 35 * 754;
+}
+
+// What a player watching inputs turns on: the command history, level
+// statistics, times and speed.
+void History(void)
+{
+    static char history[] = "\x1b" "2x12  MF50 SR40 TL  640 A U C2";
+    player_t &p = players[0];
+    p.killcount = 123;
+    max_kill_requirement = 456;
+    p.mo->oldx = p.mo->x - (51 << 16);
+    speedometer = 2;
+    hud_level_stats = hud_level_time = 3;
+    leveltime = 35 * 62;
+    totalleveltimes = 35 * 754;
+    hud_command_history = 1;
+    for (hud_cmd_item_t &item : hud_cmd_items)
+    {
+        std::strcpy(item.text, history);
+    }
+}
+
+void RenderStats(void)
+{
+    players[0].cheats |= PLAYER_CHEAT_RENDERSTATS;
+    rendered_vissprites = 123;
+    rendered_segs = 1234;
+    rendered_visplanes = 345;
+    voxels_rendering = 1;
+    rendered_voxels = 12;
+}
+
+void Everything(void)
+{
+    Readouts();
+    History();
+    RenderStats();
+}
+
+void EverythingOff(void)
+{
+    voxels_rendering = 0;
+    speedometer = 0;
+    hud_level_stats = hud_level_time = hud_power_timers = 0;
+    hud_player_coords = 1;
+    hud_command_history = 0;
+    HU_ResetCommandHistory();
+    leveltime = totalleveltimes = 0;
+    chat_on = 0;
+    chatline[0] = '\0';
+    chatline_len = 0;
+    hud_map_announce = 0;
+    max_kill_requirement = totalitems = totalsecret = 0;
+}
+
+// Pop-ups that come and go over the rest: the weapon carousel and the
+// announcements.  They must stay on the screen all the same.
+bool PopUp(const sbarelem_t *elem)
+{
+    return elem->type == SBE_CAROUSEL ||
+           (elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_ANNOUNCE_LEVEL_TITLE);
+}
+
+// The render statistics, a developer's readout, are longer than a 4:3
+// screen is wide in any font of the package: they get rows of their own
+// and may run past the right edge.
+bool Readout(const sbarelem_t *elem)
+{
+    return elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_RENDER_STATS;
+}
+
+TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
+{
+    PackageWorld package;
+    // The layout the start-up applies is the package's lump.
+    ASSERT_GE(W_CheckNumForName("KESHUD", LUMPNS_GLOBAL), 0);
+    gamemode = GAMEMODE_COMMERCIAL;
+    gamemission = MISSION_VARK2;
+    gameepisode = gamemap = 1;
+    // The widest frame holds every layout: with the shift of a narrower
+    // screen the bars lie as on that screen, and what leaves it shows in
+    // the margins.
+    package.world.Screen(200, 5);
+    const int classic = 10, alternative = 11, full = 12;
+    struct Scene
+    {
+        const char *name;
+        void (*on)(void);
+        std::vector<int> bars;
+        bool automap, deathmatch;
+    } scenes[] = {
+        {"readouts", Readouts, {classic, alternative, full}, true, true},
+        {"render statistics", RenderStats, {classic, alternative, full}, true, true},
+        {"command history", History, {classic, full}, true, true},
+        // The alternative HUD's text font is 14 rows high: ten lines of
+        // history fill the right-hand side up to the messages, and the
+        // automap's title and coordinates, or the frags of every player
+        // that stand for the statistics in deathmatch, find no room beside
+        // them on a 4:3 screen.
+        {"command history", History, {alternative}, false, false},
+        {"everything", Everything, {classic, full}, true, true},
+    };
+    struct Game
+    {
+        void (*start)(void);
+        const char *name;
+        bool deathmatch;
+    } games[] = {{SinglePlayer, "single player", false},
+                 {Cooperative, "cooperative", false},
+                 {[] { Deathmatch(-9); }, "deathmatch", true}};
+    struct Map
+    {
+        int active, overlay;
+        const char *name;
+    } maps[] = {{0, 0, "no automap"}, {1, 0, "automap"}, {1, 1, "overlay automap"}};
+    const int shifts[] = {0, 53, 120};
+
+    std::vector<int> owner(size_t(video.pitch) * video.height);
+    for (const Scene &scene : scenes)
+    {
+        for (const int blocks : scene.bars)
+        {
+            for (const Game &g : games)
+            {
+                for (const Map &m : maps)
+                {
+                    if ((m.active && !scene.automap) || (g.deathmatch && !scene.deathmatch))
+                    {
+                        continue;
+                    }
+                    for (const int shift : shifts)
+                    {
+                        const std::string where = std::string(scene.name) + ", bar " + std::to_string(blocks) +
+                                                  ", " + g.name + ", " + m.name + ", shift " + std::to_string(shift);
+                        MidLevel();
+                        Messages();
+                        scene.on();
+                        g.start();
+                        automapactive = m.active;
+                        automapoverlay = m.overlay;
+                        st_wide_shift = shift;
+                        ST_Start();
+                        const int time = leveltime;
+                        leveltime = 0;
+                        ST_ResetTitle();
+                        leveltime = time;
+                        screenblocks = blocks;
+                        for (int tic = 0; tic < 3; tic++)
+                        {
+                            ST_Ticker();
+                        }
+                        const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+                        const int left = x1lookup[video.wide_delta - shift];
+                        const int right = x1lookup[video.wide_delta + 320 + shift];
+                        std::fill(owner.begin(), owner.end(), -1);
+                        for (int i = 0; i < array_size(statusbar->children); i++)
+                        {
+                            sbarelem_t *elem = &statusbar->children[i];
+                            if (!elem->visible)
+                            {
+                                continue;
+                            }
+                            std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+                            DrawElem(0, y0, nullptr, nullptr, false, elem, false);
+                            bool off_screen = false;
+                            std::vector<int> met;
+                            for (int y = 0; y < video.height; y++)
+                            {
+                                for (int x = 0; x < video.width; x++)
+                                {
+                                    if (package.world.frame8[size_t(y) * video.pitch + x] == 0)
+                                    {
+                                        continue;
+                                    }
+                                    off_screen = off_screen || x < left || x >= right;
+                                    if (Background(elem) || PopUp(elem))
+                                    {
+                                        continue;
+                                    }
+                                    int &o = owner[size_t(y) * video.pitch + x];
+                                    if (o >= 0 && std::find(met.begin(), met.end(), o) == met.end())
+                                    {
+                                        met.push_back(o);
+                                    }
+                                    o = i;
+                                }
+                            }
+                            EXPECT_FALSE(off_screen && !Readout(elem)) << where << ": " << Describe(elem)
+                                                                       << " leaves the screen";
+                            for (const int o : met)
+                            {
+                                ADD_FAILURE() << where << ": " << Describe(elem) << " overlaps "
+                                              << Describe(&statusbar->children[o]);
+                            }
+                        }
+                        EverythingOff();
+                    }
+                }
+            }
+        }
+    }
+    screenblocks = 10;
+    automapactive = automapoverlay = 0;
+    st_wide_shift = 0;
+}
+
+// --- Golden frames ------------------------------------------------------------------------
+
+uint64_t Hash(const kvtest::SbarWorld &world)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            hash = (hash ^ uint64_t(world.Index(x, y))) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// Checked by eye (the picture of each is written when its hash differs):
+// the classic bar with the arms panel and the weapon digits in single
+// player, the frags in its place in deathmatch, the ammunition table's
+// rows in the order of their icons, health and armour ending where the
+// classic numbers end with the percent signs after them, the face in its
+// box; the full-screen bar's icons beside their numbers and on the screen;
+// the messages and level statistics clear of everything else.
+TEST(PackageBars, GoldenFrames)
+{
+    PackageWorld package;
+    gamemode = GAMEMODE_COMMERCIAL;
+    gamemission = MISSION_VARK2;
+    gameepisode = gamemap = 1;
+    struct Row
+    {
+        const char *name;
+        int blocks;
+        bool deathmatch;
+        int widescreen;
+        uint64_t hash;
+    } rows[] = {
+        {"classic-320", 10, false, 0, 0x2c4f29bed82a4156ull},
+        {"classic-deathmatch-320", 10, true, 0, 0x0028f449945ec178ull},
+        {"full-screen-320", 12, false, 0, 0x7ff94233bac42b2cull},
+        // 21:9, the anchored widgets 53 pixels out of the 4:3 area.
+        {"classic-wide", 10, false, 4, 0xa40617626b8f2065ull},
+        {"classic-deathmatch-wide", 10, true, 4, 0xe8b60ed1ab86632full},
+        {"full-screen-wide", 12, false, 4, 0x47bf8adbcebc818cull},
+    };
+    for (const Row &r : rows)
+    {
+        package.world.Screen(200, r.widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        MidLevel();
+        Messages();
+        chat_on = 0;
+        hud_level_stats = 3;
+        players[0].killcount = 7;
+        max_kill_requirement = 20;
+        totalitems = 9;
+        if (r.deathmatch)
+        {
+            Deathmatch(12);
+        }
+        else
+        {
+            SinglePlayer();
+        }
+        ST_Start();
+        for (int tic = 0; tic < 3; tic++)
+        {
+            package.Frame(r.blocks);
+        }
+        const uint64_t hash = Hash(package.world);
+        if (hash != r.hash)
+        {
+            const std::string path = "/tmp/kv-package-" + std::string(r.name) + ".png";
+            WritePng(package.world, path);
+            EXPECT_EQ(hash, r.hash) << r.name << " " << video.width << "x" << video.height << " hashes to 0x"
+                                    << std::hex << hash << "; picture in " << path;
+        }
+        EverythingOff();
+    }
+    SinglePlayer();
+    st_wide_shift = 0;
 }
 
 } // namespace
