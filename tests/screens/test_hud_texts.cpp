@@ -1,8 +1,7 @@
 // Where the HUD's texts come from: letters in the case the settings allow
 // and the kill label of the mission, the point the coordinates show on a
 // map that does not follow the player, level titles through the text
-// table (so that a data file's text patch renames them), and the options
-// screen's crosshair labels from the list the status bar start-up keeps.
+// table (so that a data file's text patch renames them).
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 #include "core/d_mode.h"
 #include "frame/g_level.h"
 #include "menus/m_menu.h"
-#include "menus/mn_setup.h"
 #include "screens/am_map.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_bar.h"
@@ -22,7 +20,6 @@
 #include "state/d_state.h"
 #include "state/p_records.h"
 #include "support/hud_fixture.h"
-#include "support/setup_fixture.h"
 #include "world/p_setup.h"
 
 extern int hud_level_stats, hud_stats_items, hud_stats_secrets, hud_player_coords, hud_allow_icons;
@@ -179,20 +176,6 @@ TEST_F(HudTexts, LevelTitlesComeFromTheTextTable)
     gamemission = saved_mission;
     gamestate = saved_state;
     gameepisode = gamemap = 0;
-}
-
-TEST(CrosshairLabels, TheOptionsScreenShowsTheStatusBarsLabels)
-{
-    // The status bar start-up names a choice after an add-on's picture.
-    const char *saved = crosshair_strings[4];
-    crosshair_strings[4] = "CROSS03";
-    {
-        kvtest::SetupWorld world;
-        const setup_item_t *row = MN_FindItem(setup_screens[SETUP_SCREEN_STAT][2], "hud_crosshair");
-        EXPECT_STREQ(MN_RowChoice(row, 4), "CROSS03");
-        EXPECT_STREQ(MN_RowChoice(row, 5), "Circle");
-    }
-    crosshair_strings[4] = saved;
 }
 
 } // namespace

@@ -305,6 +305,14 @@ struct PackageWorld
     }
     ~PackageWorld()
     {
+        // An announcement still running would hold the widgets' shared
+        // announcement state past this world: let it end.
+        hud_map_announce = 1;
+        announce_string[0] = author_string[0] = '\0';
+        for (int tic = 0; tic < 200; tic++)
+        {
+            ST_Ticker();
+        }
         rng_override = -1;
         netgame = deathmatch = 0;
         playeringame[1] = 0;
