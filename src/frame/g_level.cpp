@@ -80,22 +80,41 @@ int ignore_pistolstart;
 namespace
 {
 
-// The level names are texts of the text table, under the mnemonics by
-// which patches rename them: "HUSTR_E%dM%d" for the episodes, then per
-// commercial mission family "HUSTR_%d", "THUSTR_%d" and "PHUSTR_%d" for
-// maps 1 to 32.
-const char *LevelName(const char *family, int map)
+// The level-name tables: pointers to the level names of the text table,
+// under the mnemonics by which patches rename them ("HUSTR_E%dM%d" for the
+// episodes, "HUSTR_%d", "THUSTR_%d" and "PHUSTR_%d" for the maps of the
+// commercial missions), so that a replacement found by DEH_String is the
+// title's.
+struct level_names_t
 {
-    char mnemonic[16];
-    M_snprintf(mnemonic, sizeof(mnemonic), "%s_%d", family, map);
-    return DEH_StringForMnemonic(mnemonic);
-}
+    const char *mapnames[36];
+    const char *mapnames2[32];
+    const char *mapnamest[32];
+    const char *mapnamesp[32];
+};
 
-const char *EpisodeLevelName(int episode, int map)
+const level_names_t &LevelNames(void)
 {
-    char mnemonic[16];
-    M_snprintf(mnemonic, sizeof(mnemonic), "HUSTR_E%dM%d", episode, map);
-    return DEH_StringForMnemonic(mnemonic);
+    static const level_names_t names = [] {
+        level_names_t n{};
+        char mnemonic[16];
+        for (int i = 0; i < 36; i++)
+        {
+            M_snprintf(mnemonic, sizeof(mnemonic), "HUSTR_E%dM%d", i / 9 + 1, i % 9 + 1);
+            n.mapnames[i] = DEH_StringForMnemonic(mnemonic);
+        }
+        for (int i = 0; i < 32; i++)
+        {
+            M_snprintf(mnemonic, sizeof(mnemonic), "HUSTR_%d", i + 1);
+            n.mapnames2[i] = DEH_StringForMnemonic(mnemonic);
+            M_snprintf(mnemonic, sizeof(mnemonic), "THUSTR_%d", i + 1);
+            n.mapnamest[i] = DEH_StringForMnemonic(mnemonic);
+            M_snprintf(mnemonic, sizeof(mnemonic), "PHUSTR_%d", i + 1);
+            n.mapnamesp[i] = DEH_StringForMnemonic(mnemonic);
+        }
+        return n;
+    }();
+    return names;
 }
 
 // Next level of the episodes by the next-level key: episode x 10 + map.
@@ -1088,15 +1107,14 @@ const char *G_GetLevelTitle(void)
     {
         if (gameepisode == 1 && gamemap >= 1 && gamemap <= 32)
         {
-            text = LevelName(gamemission == MISSION_WQZ        ? "THUSTR"
-                             : gamemission == MISSION_SORVANTA ? "PHUSTR"
-                                                               : "HUSTR",
-                             gamemap);
+            text = gamemission == MISSION_WQZ        ? LevelNames().mapnamest[gamemap - 1]
+                   : gamemission == MISSION_SORVANTA ? LevelNames().mapnamesp[gamemap - 1]
+                                                     : LevelNames().mapnames2[gamemap - 1];
         }
         else if (gamemap >= 33 && gamemap <= 35)
         {
-            text = gamemission == MISSION_VARK2      ? LevelName("PHUSTR", gamemap - 32)
-                   : gamemission == MISSION_SORVANTA ? LevelName("THUSTR", gamemap - 32)
+            text = gamemission == MISSION_VARK2      ? LevelNames().mapnamesp[gamemap - 33]
+                   : gamemission == MISSION_SORVANTA ? LevelNames().mapnamest[gamemap - 33]
                                                      : "";
         }
         else
@@ -1108,7 +1126,7 @@ const char *G_GetLevelTitle(void)
     }
     else if (gameepisode >= 1 && gameepisode <= 4 && gamemap >= 1 && gamemap <= 9)
     {
-        text = EpisodeLevelName(gameepisode, gamemap);
+        text = LevelNames().mapnames[(gameepisode - 1) * 9 + gamemap - 1];
     }
     else
     {
