@@ -80,146 +80,42 @@ int ignore_pistolstart;
 namespace
 {
 
-const char *const mapnames[36] = {
-    "E1M1: Outpost Gate",
-    "E1M2: Fuel Depot",
-    "E1M3: Pump House",
-    "E1M4: Signal Tower",
-    "E1M5: Cold Storage",
-    "E1M6: Lower Vaults",
-    "E1M7: Grey Annex",
-    "E1M8: Core Shaft",
-    "E1M9: Hidden Cellar",
-    "E2M1: Iron Yard",
-    "E2M2: Coolant Halls",
-    "E2M3: Quarry Office",
-    "E2M4: Relay Station",
-    "E2M5: Old Barracks",
-    "E2M6: Drift Tunnels",
-    "E2M7: Salt Works",
-    "E2M8: Watch Bastion",
-    "E2M9: Sealed Ward",
-    "E3M1: Ash Gardens",
-    "E3M2: Red Chapel",
-    "E3M3: Furnace Row",
-    "E3M4: Bone Stairs",
-    "E3M5: Ember Court",
-    "E3M6: Cinder Keep",
-    "E3M7: Black Spire",
-    "E3M8: Last Hearth",
-    "E3M9: Quiet Crypt",
-    "E4M1: Broken Causeway",
-    "E4M2: Marsh Gate",
-    "E4M3: Lantern Hall",
-    "E4M4: Sunken Forum",
-    "E4M5: Thorn Citadel",
-    "E4M6: Glass Orchard",
-    "E4M7: Low Choir",
-    "E4M8: Throne of Ash",
-    "E4M9: Lost Orchard",
+// The level-name tables: pointers to the level names of the text table,
+// under the mnemonics by which patches rename them ("HUSTR_E%dM%d" for the
+// episodes, "HUSTR_%d", "THUSTR_%d" and "PHUSTR_%d" for the maps of the
+// commercial missions), so that a replacement found by DEH_String is the
+// title's.
+struct level_names_t
+{
+    const char *mapnames[36];
+    const char *mapnames2[32];
+    const char *mapnamest[32];
+    const char *mapnamesp[32];
 };
-const char *const mapnames2[32] = {
-    "Level 1: Landing Bay",
-    "Level 2: Cargo Lift",
-    "Level 3: Service Ducts",
-    "Level 4: Tidal Lock",
-    "Level 5: Shield Room",
-    "Level 6: Crane Deck",
-    "Level 7: Long Corridor",
-    "Level 8: Water Treatment",
-    "Level 9: Greenhouse",
-    "Level 10: Hangar Ring",
-    "Level 11: Old Quarter",
-    "Level 12: Stone Market",
-    "Level 13: Bell Tower",
-    "Level 14: Twin Courts",
-    "Level 15: Harbour",
-    "Level 16: Slate District",
-    "Level 17: Foundry",
-    "Level 18: Sewer Main",
-    "Level 19: Power Grid",
-    "Level 20: Cathedral",
-    "Level 21: Outskirts",
-    "Level 22: Canal Locks",
-    "Level 23: Ruined Mill",
-    "Level 24: Cliff Road",
-    "Level 25: Red Mesa",
-    "Level 26: Signal Fire",
-    "Level 27: Crater Edge",
-    "Level 28: Basalt Halls",
-    "Level 29: Dead Zone",
-    "Level 30: Final Gate",
-    "Level 31: Vault Alpha",
-    "Level 32: Vault Omega",
-};
-const char *const mapnamest[32] = {
-    "Level 1: Control Room",
-    "Level 2: Reactor Wing",
-    "Level 3: Archive",
-    "Level 4: Cold Lab",
-    "Level 5: Pumping Station",
-    "Level 6: Flood Gate",
-    "Level 7: Observatory",
-    "Level 8: Storage Ring",
-    "Level 9: Transit Hub",
-    "Level 10: Coil Chamber",
-    "Level 11: Test Range",
-    "Level 12: Sick Bay",
-    "Level 13: Machine Floor",
-    "Level 14: Loading Dock",
-    "Level 15: Cooling Tower",
-    "Level 16: Dry Dock",
-    "Level 17: Sublevel Nine",
-    "Level 18: North Wing",
-    "Level 19: Gantry",
-    "Level 20: Refinery",
-    "Level 21: Breaker Yard",
-    "Level 22: Heat Sink",
-    "Level 23: Core Breach",
-    "Level 24: Spillway",
-    "Level 25: Fault Line",
-    "Level 26: Deep Pit",
-    "Level 27: Slag Heap",
-    "Level 28: Furnace Core",
-    "Level 29: Collapse",
-    "Level 30: Endpoint",
-    "Level 31: Backroom",
-    "Level 32: Lockup",
-};
-const char *const mapnamesp[32] = {
-    "Level 1: Wet Cavern",
-    "Level 2: Fungus Grotto",
-    "Level 3: Moss Hall",
-    "Level 4: Root Tunnels",
-    "Level 5: Bramble Court",
-    "Level 6: Dark Weald",
-    "Level 7: Fen Shrine",
-    "Level 8: Willow Run",
-    "Level 9: Stone Circle",
-    "Level 10: Ravine",
-    "Level 11: Glowworm Pass",
-    "Level 12: Thicket",
-    "Level 13: Mire Steps",
-    "Level 14: Lake House",
-    "Level 15: Old Bridge",
-    "Level 16: Hermit Hut",
-    "Level 17: Tangled Path",
-    "Level 18: Ivy Tower",
-    "Level 19: Sap Well",
-    "Level 20: Hollow Oak",
-    "Level 21: Amber Hall",
-    "Level 22: Burrow",
-    "Level 23: Green Keep",
-    "Level 24: Toad Pool",
-    "Level 25: Frost Glade",
-    "Level 26: Night Garden",
-    "Level 27: Reed Maze",
-    "Level 28: Silent Marsh",
-    "Level 29: Heartwood",
-    "Level 30: Crown of Thorns",
-    "Level 31: Spore Den",
-    "Level 32: Mushroom Ring",
-};
+
+const level_names_t &LevelNames(void)
+{
+    static const level_names_t names = [] {
+        level_names_t n{};
+        char mnemonic[16];
+        for (int i = 0; i < 36; i++)
+        {
+            M_snprintf(mnemonic, sizeof(mnemonic), "HUSTR_E%dM%d", i / 9 + 1, i % 9 + 1);
+            n.mapnames[i] = DEH_StringForMnemonic(mnemonic);
+        }
+        for (int i = 0; i < 32; i++)
+        {
+            M_snprintf(mnemonic, sizeof(mnemonic), "HUSTR_%d", i + 1);
+            n.mapnames2[i] = DEH_StringForMnemonic(mnemonic);
+            M_snprintf(mnemonic, sizeof(mnemonic), "THUSTR_%d", i + 1);
+            n.mapnamest[i] = DEH_StringForMnemonic(mnemonic);
+            M_snprintf(mnemonic, sizeof(mnemonic), "PHUSTR_%d", i + 1);
+            n.mapnamesp[i] = DEH_StringForMnemonic(mnemonic);
+        }
+        return n;
+    }();
+    return names;
+}
 
 // Next level of the episodes by the next-level key: episode x 10 + map.
 constexpr int next_episode_map[4][9] = {
@@ -1211,14 +1107,14 @@ const char *G_GetLevelTitle(void)
     {
         if (gameepisode == 1 && gamemap >= 1 && gamemap <= 32)
         {
-            text = gamemission == MISSION_WQZ        ? mapnamest[gamemap - 1]
-                   : gamemission == MISSION_SORVANTA ? mapnamesp[gamemap - 1]
-                                                     : mapnames2[gamemap - 1];
+            text = gamemission == MISSION_WQZ        ? LevelNames().mapnamest[gamemap - 1]
+                   : gamemission == MISSION_SORVANTA ? LevelNames().mapnamesp[gamemap - 1]
+                                                     : LevelNames().mapnames2[gamemap - 1];
         }
         else if (gamemap >= 33 && gamemap <= 35)
         {
-            text = gamemission == MISSION_VARK2      ? mapnamesp[gamemap - 33]
-                   : gamemission == MISSION_SORVANTA ? mapnamest[gamemap - 33]
+            text = gamemission == MISSION_VARK2      ? LevelNames().mapnamesp[gamemap - 33]
+                   : gamemission == MISSION_SORVANTA ? LevelNames().mapnamest[gamemap - 33]
                                                      : "";
         }
         else
@@ -1230,7 +1126,7 @@ const char *G_GetLevelTitle(void)
     }
     else if (gameepisode >= 1 && gameepisode <= 4 && gamemap >= 1 && gamemap <= 9)
     {
-        text = mapnames[(gameepisode - 1) * 9 + gamemap - 1];
+        text = LevelNames().mapnames[(gameepisode - 1) * 9 + gamemap - 1];
     }
     else
     {

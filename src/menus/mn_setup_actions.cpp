@@ -32,6 +32,7 @@
 #include "render/r_tranmap.h"
 #include "saves/g_demo.h"
 #include "screens/am_map.h"
+#include "screens/st_bar.h"
 #include "screens/st_sbardef.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
@@ -221,6 +222,9 @@ void MN_InitMenuStrings(void)
     }
 
     CopyList(selectstrings[MIDI_PLAYER_STRINGS], I_DeviceList());
+
+    // An add-on's crosshair picture names its choice (ST_Init).
+    selectstrings[CROSSHAIR_STRINGS].assign(std::begin(crosshair_strings), std::end(crosshair_strings));
 
     std::vector<std::string> &accel = selectstrings[MOUSE_ACCEL_STRINGS];
     accel = {"Off"};

@@ -6,6 +6,8 @@
 #include "menus/mn_setup.h"
 #include "menus/mn_setup_actions.h"
 
+#include <iterator>
+
 #include "actors/p_pspr.h"
 #include "audio/i_oalsound.h"
 #include "audio/s_sound.h"
@@ -17,6 +19,7 @@
 #include "render/r_sky.h"
 #include "render/r_tranmap.h"
 #include "screens/am_map.h"
+#include "screens/st_bar.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
 #include "state/g_hooks.h"
@@ -836,7 +839,6 @@ const fixed_list_t fixed_lists[] = {
     {11, {"Off", "Automap", "HUD", "Always"}}, // show_widgets_strings
     {12, {"Off", "Automap", "HUD", "Always", "Advanced"}}, // show_adv_widgets_strings
     {13, {"Match HUD", "Ratio", "Boolean", "Percent", "Remaining", "Count"}}, // stats_format_strings
-    {14, {"Off", "Cross", "Angle", "Dot", "Big Cross", "Circle", "Big Circle", "Chevron", "Chevrons", "Arcs"}}, // crosshair_strings
     {15, {"Off", "Highlight", "Health"}}, // crosshair_target_strings
     {16, {"BRICK", "TAN", "GRAY", "GREEN", "BROWN", "GOLD", "RED", "BLUE", "ORANGE", "YELLOW", "BLUE2", "BLACK", "PURPLE", "WHITE", "NONE"}}, // hudcolor_strings
     {17, {"Off", "On", "Count", "Sound only"}}, // secretmessage_strings
@@ -891,6 +893,9 @@ const bool fixed_lists_ready = [] {
     {
         selectstrings[list.slot].assign(list.names.begin(), list.names.end());
     }
+    // The crosshair labels are the status bar's list (MN_InitMenuStrings
+    // takes it again once the start-up has named add-on pictures in it).
+    selectstrings[CROSSHAIR_STRINGS].assign(std::begin(crosshair_strings), std::end(crosshair_strings));
     return true;
 }();
 

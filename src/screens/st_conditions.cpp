@@ -5,6 +5,7 @@
 // index a table: they leave the result as it is.
 #include "screens/hu_stuff.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -106,7 +107,9 @@ bool WidgetEnabled(const char *name)
 }
 
 // Whether a patch lump has a post holding a pixel; false for a lump that
-// is not a patch.  A missing lump is fatal.
+// is not a patch.  The picture is looked at as it is drawn: a PNG lump as
+// its decoded column picture, never as its raw bytes.  A missing lump is
+// fatal.
 bool PatchHasPixels(const char *name)
 {
     const int lump = W_GetNumForName(name);
@@ -114,25 +117,25 @@ bool PatchHasPixels(const char *name)
     {
         return false;
     }
-    const int size = W_LumpLength(lump);
-    const byte *data = static_cast<const byte *>(W_CacheLumpNum(lump, TAG_STATIC));
+    const byte *data = reinterpret_cast<const byte *>(V_CachePatchNum(lump, TAG_CACHE));
+    int64_t size = lumpinfo[lump].cache_size != 0 ? lumpinfo[lump].cache_size : lumpinfo[lump].size;
+    size = std::min<int64_t>(size, int64_t(Z_BlockSize(data)));
     if (size < 8)
     {
         return false;
     }
     const int width = int16_t(data[0] | data[1] << 8);
-    for (int x = 0; x < width && 8 + 4 * x + 4 <= size; ++x)
+    for (int x = 0; x < width && 8 + 4 * int64_t(x) + 4 <= size; ++x)
     {
         const byte *o = data + 8 + 4 * x;
         uint32_t at = uint32_t(o[0]) | uint32_t(o[1]) << 8 | uint32_t(o[2]) << 16 | uint32_t(o[3]) << 24;
-        while (at + 1 < uint32_t(size) && data[at] != 0xff)
+        while (int64_t(at) + 1 < size && data[at] != 0xff)
         {
-            const byte length = data[at + 1];
-            if (length)
+            if (data[at + 1])
             {
                 return true;
             }
-            at += 4;
+            at += uint32_t(data[at + 1]) + 4;
         }
     }
     return false;

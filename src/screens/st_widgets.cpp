@@ -30,6 +30,10 @@
 #include "screens/st_settings.h"
 #include "screens/am_map.h"
 #include "actors/p_inter.h"
+#include "menus/m_menu.h"
+#include "render/r_geom.h"
+#include "screens/st_bar.h"
+#include "state/p_records.h"
 
 void ST_UpdateChat(sbe_widget_t *widget);
 void ST_UpdateCommandHistoryWidget(sbe_widget_t *widget, int size);
@@ -57,6 +61,10 @@ void SetLine(sbe_widget_t *widget, const char *text)
 
 patch_t *ST_Glyph(const hudfont_t *font, unsigned c)
 {
+    if (c >= 'a' && c <= 'z' && !hud_menu_allow_lowercase)
+    {
+        return font->characters[c - 'a' + 'A' - 33];
+    }
     if (c >= 33 && c <= 127)
     {
         return font->characters[c - 33];
@@ -237,7 +245,7 @@ static void UpdateStatTotals(sbe_widget_t *widget)
             buffer[0] = '\0';
         }
     };
-    count(kills, show_k, k, max_kill_requirement, 128, 'K', hudcolor_kills);
+    count(kills, show_k, k, max_kill_requirement, 128, killchar, hudcolor_kills);
     count(items, show_i, i, totalitems, 129, 'I', hudcolor_items);
     count(secrets, show_s, s, totalsecret, 130, 'S', hudcolor_secrets);
     if (widget->vertical)
@@ -363,8 +371,9 @@ static void SplitFixed(fixed_t value, const char **sign, int *whole, int *fracti
 }
 
 // "label: n", or the value with its fraction: raw 16 bits for FixedToString,
-// thousandths of 65536 for ComponentToString (so the largest fraction shows
-// as .999 and the text never grows a fourth digit).
+// thousandths (fraction x 1000 / 65535) for ComponentToString, where the
+// largest fraction, which would read 1000, shows as .999 so that the text
+// never grows a fourth digit.
 static void LabelledNumber(sbe_widget_t *widget, const char *label, fixed_t value, char *buffer, int len,
                            bool thousandths)
 {
@@ -380,7 +389,8 @@ static void LabelledNumber(sbe_widget_t *widget, const char *label, fixed_t valu
         SplitFixed(value, &sign, &whole, &fraction);
         if (thousandths)
         {
-            snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, fraction * 1000 / 65536);
+            const int thousandths = std::min(fraction * 1000 / 65535, 999);
+            snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, thousandths);
         }
         else
         {
@@ -477,20 +487,31 @@ static void UpdateCoordinates(sbe_widget_t *widget, player_t *player)
         return;
     }
     const mobj_t *mo = player->mo;
+    fixed_t x = mo->x, y = mo->y, z = mo->z;
+    // On a map that does not follow the player, the point under the
+    // automap's pointer (the middle of the shown rectangle) and the floor
+    // there.
+    if (automapactive && !followplayer && map_point_coord && numsubsectors > 0)
+    {
+        const mpoint_t p = AM_Pointer();
+        x = fixed_t(uint32_t(uint64_t(p.x)) << 4);
+        y = fixed_t(uint32_t(uint64_t(p.y)) << 4);
+        z = R_PointInSubsector(x, y)->sector->floorheight;
+    }
     const char c = static_cast<char>('0' + hudcolor_xyco);
     if (widget->vertical)
     {
-        snprintf(xyz[0], sizeof(xyz[0]), "\x1b%cX \x1b" "2%d", c, mo->x >> 16);
-        snprintf(xyz[1], sizeof(xyz[1]), "\x1b%cY \x1b" "2%d", c, mo->y >> 16);
-        snprintf(xyz[2], sizeof(xyz[2]), "\x1b%cZ \x1b" "2%d", c, mo->z >> 16);
+        snprintf(xyz[0], sizeof(xyz[0]), "\x1b%cX \x1b" "2%d", c, x >> 16);
+        snprintf(xyz[1], sizeof(xyz[1]), "\x1b%cY \x1b" "2%d", c, y >> 16);
+        snprintf(xyz[2], sizeof(xyz[2]), "\x1b%cZ \x1b" "2%d", c, z >> 16);
         for (const char *l : xyz)
         {
             ST_AddLine(widget, l);
         }
         return;
     }
-    snprintf(line, sizeof(line), "\x1b%cX \x1b" "2%d \x1b%cY \x1b" "2%d \x1b%cZ \x1b" "2%d", c, mo->x >> 16, c,
-             mo->y >> 16, c, mo->z >> 16);
+    snprintf(line, sizeof(line), "\x1b%cX \x1b" "2%d \x1b%cY \x1b" "2%d \x1b%cZ \x1b" "2%d", c, x >> 16, c,
+             y >> 16, c, z >> 16);
     ST_AddLine(widget, line);
 }
 

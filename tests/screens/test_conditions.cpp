@@ -1,7 +1,8 @@
 // Element conditions: every code against one fake player as a table, out of
 // range parameters, unknown codes, the key-blink override, the widget
 // conditions under each display setting, zero totals, and the patch
-// conditions on real lumps (a missing one stops the program).
+// conditions on real lumps, column and PNG pictures (a missing one stops
+// the program).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "screens/st_stuff.h"
 #include "support/hud_fixture.h"
 #include "support/lump_directory.h"
+#include "support/png_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -251,13 +253,27 @@ std::vector<uint8_t> Patch(int length)
 TEST_F(Conditions, PatchConditions)
 {
     kvtest::TempDir dir;
-    kvtest::LoadWad(dir.File("p.wad"), {{"FULL", Patch(1)}, {"HOLLOW", Patch(0)}, {"BARE", Patch(-1)},
-                                        {"TEXT", {'h', 'i'}}});
+    // PNG pictures are judged by their decoded picture: index 0 is
+    // transparent, so the 2 x 2 picture of zeros has no pixel.
+    const std::vector<uint8_t> palette = kvtest::MakePlaypal(1);
+    std::vector<uint8_t> rgb(palette.begin(), palette.begin() + 3 * 8);
+    auto png = [&](std::vector<uint8_t> indices) {
+        kvtest::PngImage image;
+        image.width = image.height = 2;
+        image.samples = std::move(indices);
+        image.palette = rgb;
+        image.trns = std::vector<uint8_t>{0};
+        return kvtest::MakePng(image);
+    };
+    kvtest::LoadWad(dir.File("p.wad"), {{"PLAYPAL", palette}, {"FULL", Patch(1)}, {"HOLLOW", Patch(0)},
+                                        {"BARE", Patch(-1)}, {"TEXT", {'h', 'i'}}, {"PNGDOT", png({0, 0, 5, 0})},
+                                        {"PNGCLEAR", png({0, 0, 0, 0})}});
     struct Row
     {
         const char *name;
         bool empty;
-    } rows[] = {{"FULL", false}, {"HOLLOW", true}, {"BARE", true}, {"TEXT", true}};
+    } rows[] = {{"FULL", false}, {"HOLLOW", true},  {"BARE", true},
+                {"TEXT", true},  {"PNGDOT", false}, {"PNGCLEAR", true}};
     for (const Row &r : rows)
     {
         EXPECT_EQ(Check({43, 0, 0, r.name, true}), r.empty) << r.name;

@@ -541,6 +541,7 @@ std::vector<Lump> BasePictures(std::set<std::string> &names)
         }
     }
     add("STBAR", 320, 32);
+    add("STARMS", 40, 32);  // the classic bar's arms panel
     for (int i = 0; i < 6; i++)
     {
         add("STKEYS" + std::to_string(i), 7, i < 3 ? 5 : 7);

@@ -63,7 +63,8 @@ TEST(WidgetFormats, FixedAndComponentText)
         {false, -32768, "X: -0.32768      "}, {false, -98304, "X: -1.32768      "},
         {false, 98304, "X: 1.32768       "},  {false, 3 << 16, "X: 3             "},
         {true, 98304, "X: 1.500         "},   {true, 0xffff, "X: 0.999         "},
-        {true, -32768, "X: -0.500        "},
+        {true, -32768, "X: -0.500        "}, {true, 1835, "X: 0.028         "},
+        {true, 0x10000 + 65534, "X: 1.999         "},
     };
     for (const Row &r : rows)
     {

@@ -1,0 +1,912 @@
+// The resource package's own bars (its status bar definition and its
+// layout of the alternative HUD) drawn over pictures of the sizes and
+// offsets the base data's pictures have, made in code: the classic bar
+// keeps the classic places of its numbers and panels, the widgets with a
+// setting of their own show when it is on, nothing overlaps and nothing
+// leaves the screen at 4:3 or at widescreen widths with the widgets
+// switched on together, and golden frames of the classic and full-screen
+// bars.
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "actors/p_cheats.h"
+#include "core/m_array.h"
+#include "core/m_config.h"
+#include "core/m_random.h"
+#include "core/w_wad.h"
+#include "frame/g_level.h"
+#include "frame/m_settings.h"
+#include "render/r_main.h"
+#include "render/r_settings.h"
+#include "screens/hu_stuff.h"
+#include "screens/st_bar.h"
+#include "screens/st_keshud.h"
+#include "screens/st_settings.h"
+#include "screens/st_stuff.h"
+#include "screens/v_video.h"
+#include "state/d_state.h"
+#include "state/v_screen.h"
+#include "support/png_builder.h"
+#include "support/sbar_world.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+
+extern int hud_level_stats, hud_level_time, hud_player_coords, hud_power_timers, hud_command_history,
+    hud_map_announce;
+
+namespace
+{
+
+// --- Pictures of the base data's sizes -------------------------------------------------
+
+// Palette indices of the pictures: each kind has its own border, so that a
+// pixel tells which picture covers it.
+enum : int
+{
+    BAR_EDGE = 128, BAR_FILL = 129, ARMS_EDGE = 40, ARMS_FILL = 41, BIG_DIGIT = 220, BIG_PERCENT = 221,
+    BIG_MINUS = 222, BIG_FILL = 183, YELLOW_DIGIT = 110, GREY_DIGIT = 90, SMALL_FILL = 1, KEY_EDGE = 36,
+    FACE_EDGE = 146, FACEBACK_EDGE = 18, TEXT_EDGE = 255, TEXT_FILL = 254, ICON_EDGE = 73,
+};
+
+// 3 x 5 shapes of the digits, the percent sign and the minus sign.
+const char *const shapes[12][5] = {
+    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
+    {"###", "..#", ".##", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."}, {"###", "#.#", "###", "#.#", "###"},
+    {"###", "#.#", "###", "..#", "###"}, {"#.#", "..#", ".#.", "#..", "#.#"}, {"...", "...", "###", "...", "..."},
+};
+
+// A w x h picture, every pixel opaque: a border of `edge`, a fill of
+// `fill`, and the shape (when given) scaled into the middle in `edge`.
+kvtest::Lump Picture(const std::string &name, int w, int h, int edge, int fill, int shape = -1, int left = 0,
+                     int top = 0)
+{
+    std::vector<int> pixels(size_t(w) * h);
+    for (int y = 0; y < h; y++)
+    {
+        for (int x = 0; x < w; x++)
+        {
+            pixels[size_t(y) * w + x] = x == 0 || y == 0 || x == w - 1 || y == h - 1 ? edge : fill;
+        }
+    }
+    if (shape >= 0)
+    {
+        const int scale = std::max(1, std::min((w - 2) / 3, (h - 2) / 5));
+        const int x0 = (w - 3 * scale) / 2, y0 = (h - 5 * scale) / 2;
+        for (int y = 0; y < 5 * scale; y++)
+        {
+            for (int x = 0; x < 3 * scale; x++)
+            {
+                if (shapes[shape][y / scale][x / scale] == '#')
+                {
+                    pixels[size_t(y0 + y) * w + x0 + x] = edge;
+                }
+            }
+        }
+    }
+    return {name, kvtest::MakePatch(w, h, pixels, left, top)};
+}
+
+// A 4 x 6 digit: the shape in `color` from the top-left corner on a dark
+// fill.
+kvtest::Lump SmallDigit(const std::string &name, int color, int digit)
+{
+    std::vector<int> pixels(4 * 6, SMALL_FILL);
+    for (int y = 0; y < 5; y++)
+    {
+        for (int x = 0; x < 3; x++)
+        {
+            if (shapes[digit][y][x] == '#')
+            {
+                pixels[size_t(y) * 4 + x] = color;
+            }
+        }
+    }
+    return {name, kvtest::MakePatch(4, 6, pixels)};
+}
+
+// Widths of the small font's glyphs (all 7 rows high) in the base data;
+// the lowercase letters but "y" are not there.
+std::map<int, int> SmallFontWidths()
+{
+    std::map<int, int> widths;
+    const int first[] = {4, 7, 9, 7, 9, 8, 4, 6, 6, 8, 7, 4, 7, 4, 7,            // 33-47
+                         7, 5, 7, 7, 7, 7, 7, 7, 8, 7,                             // 48-57
+                         4, 4, 6, 7, 6, 7, 9,                                      // 58-64
+                         9, 8, 8, 8, 7, 7, 7, 7, 6, 7, 7, 7, 9, 8, 9, 8, 9, 7, 8, // 65-83
+                         8, 8, 9, 9, 8, 8, 7, 6, 7, 6, 7, 7, 4};                  // 84-96
+    for (int c = 33; c <= 96; c++)
+    {
+        widths[c] = first[c - 33];
+    }
+    widths[121] = 4;
+    widths[123] = 7;
+    widths[124] = 4;
+    widths[125] = 7;
+    return widths;
+}
+
+std::vector<kvtest::Lump> BaseDataPictures()
+{
+    std::vector<kvtest::Lump> lumps = {
+        Picture("STBAR", 320, 32, BAR_EDGE, BAR_FILL),
+        // The arms panel covers the arms box, from the health box's end to
+        // the face box.
+        Picture("STARMS", 40, 32, ARMS_EDGE, ARMS_FILL),
+        Picture("STTPRCNT", 13, 16, BIG_PERCENT, BIG_FILL, 10),
+        Picture("STTMINUS", 13, 16, BIG_MINUS, BIG_FILL, 11, 4, 0),
+    };
+    for (int d = 0; d < 10; d++)
+    {
+        lumps.push_back(Picture("STTNUM" + std::to_string(d), 13, 16, BIG_DIGIT, BIG_FILL, d));
+        lumps.push_back(SmallDigit("STYSNUM" + std::to_string(d), YELLOW_DIGIT, d));
+        lumps.push_back(SmallDigit("STGNUM" + std::to_string(d), GREY_DIGIT, d));
+    }
+    const int key_fill[6] = {36, 110, 220, 36, 110, 220};
+    for (int k = 0; k < 6; k++)
+    {
+        lumps.push_back(Picture("STKEYS" + std::to_string(k), 7, k < 3 ? 5 : 7, KEY_EDGE, key_fill[k]));
+    }
+    for (int p = 0; p < 4; p++)
+    {
+        lumps.push_back(Picture("STFB" + std::to_string(p), 35, 31, FACEBACK_EDGE, 60 + p));
+    }
+    // Faces: size and offsets by pain level.
+    struct Face
+    {
+        const char *format;
+        int w[5], h[5], left[5], top[5];
+    } faces[] = {
+        {"STFST%d0", {24, 24, 24, 24, 24}, {29, 29, 30, 31, 31}, {-5, -5, -5, -5, -5}, {-2, -2, -2, -1, -1}},
+        {"STFST%d1", {24, 24, 24, 24, 24}, {29, 29, 30, 31, 31}, {-5, -5, -5, -5, -5}, {-2, -2, -2, -1, -1}},
+        {"STFST%d2", {24, 24, 24, 24, 24}, {29, 29, 30, 31, 31}, {-5, -5, -5, -5, -5}, {-2, -2, -2, -1, -1}},
+        {"STFTL%d0", {26, 26, 27, 29, 30}, {30, 30, 30, 31, 31}, {-5, -5, -4, -2, -1}, {-1, -2, -1, -1, -1}},
+        {"STFTR%d0", {26, 26, 27, 28, 28}, {30, 30, 30, 30, 30}, {-3, -3, -4, -3, -3}, {-2, -2, -1, -2, -2}},
+        {"STFOUCH%d", {24, 24, 24, 24, 24}, {31, 31, 31, 31, 31}, {-5, -5, -5, -5, -5}, {-1, -1, -1, -1, -1}},
+        {"STFEVL%d", {24, 24, 24, 24, 24}, {30, 30, 30, 30, 30}, {-5, -5, -5, -5, -5}, {-2, -2, -2, -2, -2}},
+        {"STFKILL%d", {24, 24, 24, 24, 24}, {30, 30, 30, 30, 30}, {-5, -5, -5, -5, -5}, {-2, -2, -2, -2, -2}},
+    };
+    for (const Face &f : faces)
+    {
+        for (int k = 0; k < 5; k++)
+        {
+            char name[16];
+            snprintf(name, sizeof(name), f.format, k);
+            lumps.push_back(Picture(name, f.w[k], f.h[k], FACE_EDGE, 150 + k, -1, f.left[k], f.top[k]));
+        }
+    }
+    lumps.push_back(Picture("STFGOD0", 24, 29, FACE_EDGE, 160, -1, -5, -2));
+    lumps.push_back(Picture("STFDEAD0", 24, 31, FACE_EDGE, 161, -1, -5, -1));
+    for (const auto &[c, w] : SmallFontWidths())
+    {
+        char name[16];
+        snprintf(name, sizeof(name), "STCFN%03d", c);
+        lumps.push_back(Picture(name, w, 7, TEXT_EDGE, TEXT_FILL, c >= '0' && c <= '9' ? c - '0' : -1));
+    }
+    // Item sprites as the full-screen bar's icons: offsets that put their
+    // origin at the bottom middle, as sprites have them.
+    struct Sprite
+    {
+        const char *name;
+        int w, h;
+    } sprites[] = {{"MEDIA0", 28, 19}, {"ARM1A0", 31, 17}, {"ARM2A0", 31, 17}, {"CLIPA0", 8, 11},
+                   {"SHELA0", 18, 7},  {"CELLA0", 16, 12}, {"ROCKA0", 12, 27}};
+    for (const Sprite &s : sprites)
+    {
+        lumps.push_back(Picture(s.name, s.w, s.h, ICON_EDGE, 74, -1, s.w / 2, s.h - 2));
+    }
+    return lumps;
+}
+
+// A file of the resource package, as text.
+std::string PackageFile(const char *path)
+{
+    int error = 0;
+    zip_t *zip = zip_open(kvtest::Pk3Path().c_str(), ZIP_RDONLY, &error);
+    std::string text;
+    if (zip == nullptr)
+    {
+        ADD_FAILURE() << "cannot open the package";
+        return text;
+    }
+    zip_stat_t st;
+    zip_file_t *file = zip_stat(zip, path, 0, &st) == 0 ? zip_fopen(zip, path, 0) : nullptr;
+    if (file != nullptr)
+    {
+        text.resize(size_t(st.size));
+        zip_fread(file, text.data(), st.size);
+        zip_fclose(file);
+    }
+    zip_close(zip);
+    return text;
+}
+
+// The alternative HUD laid out by the package's "KESHUD" lump.
+void PackageKeshudLayout()
+{
+    std::vector<std::string> lines;
+    const std::string text = PackageFile("all-all/keshud.txt");
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    kvtest::KeshudLayout(lines);
+}
+
+void MidLevel(void);
+
+// Every numeric setting at its default for the life of the record (the
+// values before are put back afterwards).
+struct ConfigDefaults
+{
+    ConfigDefaults()
+    {
+        if (defaults == nullptr)
+        {
+            M_InitConfig();
+        }
+        for (default_t *d = defaults; d && d->name; ++d)
+        {
+            if (d->kind == CFG_NUMBER && d->variable.i)
+            {
+                saved.emplace_back(d->variable.i, *d->variable.i);
+                *d->variable.i = d->default_value.i;
+            }
+        }
+    }
+    ~ConfigDefaults()
+    {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        {
+            *it->first = it->second;
+        }
+    }
+    std::vector<std::pair<int *, int>> saved;
+};
+
+// The alternative HUD laid out by the package for the life of the record,
+// then by the defaults again.
+struct PackageLayout
+{
+    PackageLayout()
+    {
+        PackageKeshudLayout();
+    }
+    ~PackageLayout()
+    {
+        kvtest::KeshudLayout();
+    }
+};
+
+// The package's bars: 0 "Classic", then the alternative HUD, then "Full
+// screen"; the settings at their defaults, without drop shadows (so that
+// every pixel drawn belongs to a picture).
+struct PackageWorld
+{
+    PackageWorld()
+    {
+        rng_override = 0;
+        hud_menu_shadows = 0;
+        minimap = 0;  // off by default; the status bar world shows it
+        MidLevel();
+    }
+    ~PackageWorld()
+    {
+        // An announcement still running would hold the widgets' shared
+        // announcement state past this world: let it end.
+        hud_map_announce = 1;
+        announce_string[0] = author_string[0] = '\0';
+        for (int tic = 0; tic < 200; tic++)
+        {
+            ST_Ticker();
+        }
+        rng_override = -1;
+        netgame = deathmatch = 0;
+        playeringame[1] = 0;
+        automapactive = automapoverlay = 0;
+        gamemode = saved_mode;
+        gamemission = saved_mission;
+    }
+
+    // One tic and one frame of the bar that the screen size chooses.
+    void Frame(int blocks)
+    {
+        screenblocks = blocks;
+        st_refresh_background = 1;
+        ST_Ticker();
+        ST_DrawStatusBar();
+        screenblocks = 10;
+    }
+
+    ConfigDefaults settings;
+    gamemode_t saved_mode = gamemode;
+    gamemission_t saved_mission = gamemission;
+    PackageLayout layout;
+    kvtest::SbarWorld world{"", BaseDataPictures()};
+};
+
+void SinglePlayer(void)
+{
+    netgame = deathmatch = 0;
+    playeringame[1] = 0;
+}
+
+void Cooperative(void)
+{
+    netgame = 1;
+    deathmatch = 0;
+    playeringame[1] = 1;
+}
+
+void Deathmatch(int frags)
+{
+    netgame = deathmatch = 1;
+    playeringame[1] = 1;
+    players[0].frags[1] = frags;
+}
+
+// A player in the middle of a level: pistol up, shotgun owned, the blue
+// card and the yellow skull key, green armour.
+void MidLevel(void)
+{
+    player_t &p = players[0];
+    mobj_t *thing = p.mo;
+    p = player_t{};
+    p.mo = thing;
+    p.playerstate = PLAYER_LIVE;
+    p.pendingweapon = WP_NOCHANGE;
+    p.weaponowned[WP_FIST] = p.weaponowned[WP_PISTOL] = 1;
+    p.maxammo[AMMO_CLIP] = 200;
+    p.maxammo[AMMO_SHELL] = 50;
+    p.maxammo[AMMO_CELL] = 300;
+    p.maxammo[AMMO_ROCKET] = 50;
+    p.health = 100;
+    p.armorpoints = 37;
+    p.armortype = 1;
+    p.readyweapon = WP_PISTOL;
+    p.weaponowned[WP_SHOTGUN] = 1;
+    p.ammo[AMMO_CLIP] = 150;
+    p.ammo[AMMO_SHELL] = 8;
+    p.ammo[AMMO_CELL] = 0;
+    p.ammo[AMMO_ROCKET] = 2;
+    p.cards[0] = 1;  // blue card
+    p.cards[4] = 1;  // yellow skull key
+}
+
+// A picture of the frame, in colours chosen to tell the pictures apart
+// (the test world's palette elsewhere).
+void WritePng(const kvtest::SbarWorld &world, const std::string &path)
+{
+    std::vector<uint8_t> palette = kvtest::MakePlaypal(1);
+    const struct
+    {
+        int index;
+        uint8_t r, g, b;
+    } view[] = {
+        {0, 0, 0, 0},         {BAR_EDGE, 150, 150, 150}, {BAR_FILL, 110, 110, 110}, {ARMS_EDGE, 200, 200, 90},
+        {ARMS_FILL, 80, 80, 40}, {BIG_DIGIT, 230, 40, 30}, {BIG_PERCENT, 255, 140, 0}, {BIG_MINUS, 255, 0, 255},
+        {BIG_FILL, 60, 10, 10},  {YELLOW_DIGIT, 255, 230, 0}, {GREY_DIGIT, 220, 220, 220}, {SMALL_FILL, 30, 30, 30},
+        {TEXT_EDGE, 255, 255, 255}, {TEXT_FILL, 160, 160, 255}, {FACE_EDGE, 255, 200, 150},
+    };
+    for (const auto &v : view)
+    {
+        palette[3 * size_t(v.index)] = v.r;
+        palette[3 * size_t(v.index) + 1] = v.g;
+        palette[3 * size_t(v.index) + 2] = v.b;
+    }
+    kvtest::PngImage image;
+    image.width = uint32_t(video.width);
+    image.height = uint32_t(video.height);
+    image.color_type = 2;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            const int i = world.Index(x, y);
+            image.samples.insert(image.samples.end(), palette.begin() + 3 * i, palette.begin() + 3 * i + 3);
+        }
+    }
+    kvtest::WriteFile(path, kvtest::MakePng(image));
+}
+
+// --- The classic layout ------------------------------------------------------------------
+
+TEST(PackageBars, ClassicBarKeepsTheClassicPlaces)
+{
+    PackageWorld package;
+    package.world.Screen(200);
+    MidLevel();
+    struct Probe
+    {
+        int x, y, index;
+        const char *what;
+    };
+    auto check = [&](const std::vector<Probe> &probes, const char *game)
+    {
+        package.Frame(10);
+        for (const Probe &p : probes)
+        {
+            EXPECT_EQ(package.world.Index(p.x, p.y), p.index) << game << ": " << p.what << " at " << p.x << "," << p.y;
+        }
+    };
+    const std::vector<Probe> common = {
+        {89, 171, BIG_DIGIT, "health digits end at 90"},
+        {90, 171, BIG_PERCENT, "health percent sign from 90"},
+        {102, 171, BIG_PERCENT, "health percent sign to 103"},
+        {220, 171, BIG_DIGIT, "armour digits end at 221"},
+        {221, 171, BIG_PERCENT, "armour percent sign from 221"},
+        {233, 171, BIG_PERCENT, "armour percent sign to 234"},
+        {5, 171, BIG_DIGIT, "three ammunition digits from 5"},
+        {43, 171, BIG_DIGIT, "ammunition digits end at 44"},
+        // The ammunition table: bullets, shells, rockets, cells.
+        {302, 173, GREY_DIGIT, "bullets' maximum 200"},
+        {306, 179, GREY_DIGIT, "shells' maximum 50"},
+        {302, 179, BAR_FILL, "shells' maximum has two digits"},
+        {306, 185, GREY_DIGIT, "rockets' maximum 50"},
+        {302, 185, BAR_FILL, "rockets' maximum has two digits"},
+        {302, 191, GREY_DIGIT, "cells' maximum 300"},
+        {286, 185, YELLOW_DIGIT, "rockets 2"},
+        {286, 191, YELLOW_DIGIT, "cells 0"},
+    };
+    SinglePlayer();
+    std::vector<Probe> probes = common;
+    probes.insert(probes.end(), {{104, 168, ARMS_EDGE, "arms panel's corner"},
+                                 {142, 199, ARMS_EDGE, "arms panel's bottom edge"},
+                                 {110, 172, YELLOW_DIGIT, "weapon 2 digit, owned"},
+                                 {134, 172, GREY_DIGIT, "weapon 4 digit, not owned"}});
+    check(probes, "single player");
+
+    Cooperative();
+    check({{104, 168, ARMS_EDGE, "arms panel's corner"}}, "cooperative");
+
+    Deathmatch(12);
+    probes = common;
+    probes.insert(probes.end(), {{104, 168, BAR_EDGE, "no arms panel"},
+                                 {110, 172, BAR_FILL, "no weapon digits"},
+                                 {137, 171, BIG_DIGIT, "frags end at 138"},
+                                 {112, 171, BIG_DIGIT, "two frag digits from 112"}});
+    check(probes, "deathmatch");
+}
+
+// --- Widgets with a setting of their own ----------------------------------------------------
+
+// The first top-level component of the widget type in the bar.
+sbarelem_t *Widget(statusbar_t *bar, int type)
+{
+    for (int i = 0; i < array_size(bar->children); i++)
+    {
+        sbarelem_t *elem = &bar->children[i];
+        if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
+        {
+            return elem;
+        }
+    }
+    return nullptr;
+}
+
+TEST(PackageBars, WidgetsShowWhenTheirSettingIsOn)
+{
+    PackageWorld package;
+    package.world.Screen(200);
+    MidLevel();
+    static char history[] = "\x1b" "2     MF50      TL  640 A";
+    struct Row
+    {
+        int type;
+        void (*on)(void);
+        void (*off)(void);
+    } rows[] = {
+        {SBW_FPS_COUNTER, [] { players[0].cheats |= PLAYER_CHEAT_SHOWFPS; },
+         [] { players[0].cheats &= ~PLAYER_CHEAT_SHOWFPS; }},
+        {SBW_RENDER_STATS, [] { players[0].cheats |= PLAYER_CHEAT_RENDERSTATS; },
+         [] { players[0].cheats &= ~PLAYER_CHEAT_RENDERSTATS; }},
+        {SBW_POWERUP_TIMERS, [] { hud_power_timers = 3; }, [] { hud_power_timers = 0; }},
+        {SBW_SPEEDOMETER, [] { speedometer = 1; }, [] { speedometer = 0; }},
+        {SBW_COMMAND_HISTORY,
+         [] {
+             hud_command_history = 1;
+             std::strcpy(current->text, history);
+         },
+         [] {
+             hud_command_history = 0;
+             HU_ResetCommandHistory();
+         }},
+    };
+    players[0].powers[pw_infrared] = 1000;
+    fps_mode = 3;
+    for (const int blocks : {10, 12})
+    {
+        for (const Row &r : rows)
+        {
+            r.on();
+            package.Frame(blocks);
+            sbarelem_t *elem = Widget(statusbar, r.type);
+            ASSERT_NE(elem, nullptr) << "bar " << blocks << " widget " << r.type;
+            EXPECT_TRUE(elem->visible) << "bar " << blocks << " widget " << r.type;
+            EXPECT_GT(elem->height, 0) << "bar " << blocks << " widget " << r.type;
+            r.off();
+            package.Frame(blocks);
+            EXPECT_EQ(elem->height, 0) << "bar " << blocks << " widget " << r.type << " switched off";
+        }
+    }
+    players[0].powers[pw_infrared] = 0;
+}
+
+// --- Nothing overlaps, nothing leaves the screen ----------------------------------------------
+
+// What an element is, for the messages.
+std::string Describe(const sbarelem_t *elem)
+{
+    char text[64];
+    switch (elem->type)
+    {
+    case SBE_GRAPHIC: snprintf(text, sizeof(text), "graphic %s", elem->subtype.graphic->patch_name); break;
+    case SBE_NUMBER:
+    case SBE_PERCENT:
+        snprintf(text, sizeof(text), "%s type %d param %d", elem->type == SBE_NUMBER ? "number" : "percent",
+                 elem->subtype.number->type, elem->subtype.number->param);
+        break;
+    case SBE_COMPONENT: snprintf(text, sizeof(text), "widget %d", elem->subtype.widget->type); break;
+    default: snprintf(text, sizeof(text), "element of type %d", elem->type); break;
+    }
+    return text + std::string(" at ") + std::to_string(elem->x) + "," + std::to_string(elem->y);
+}
+
+// Pictures that lie under the others: the bar, the arms panel and the face
+// background.
+bool Background(const sbarelem_t *elem)
+{
+    if (elem->type == SBE_FACEBACKGROUND)
+    {
+        return true;
+    }
+    if (elem->type != SBE_GRAPHIC)
+    {
+        return false;
+    }
+    const char *name = elem->subtype.graphic->patch_name;
+    return !strcasecmp(name, "STBAR") || !strcasecmp(name, "STARMS");
+}
+
+// Widgets switched on, with long but ordinary texts.  Every scene has the
+// defaults' message, the line being typed and the level's announcement.
+void Messages(void)
+{
+    static char message[] = "Picked up a yellow skull key.";
+    players[0].message = message;
+    chat_on = 1;
+    std::strcpy(chatline, "SEE YOU AT THE EXIT");
+    chatline_len = int(std::strlen(chatline));
+    hud_map_announce = 1;
+}
+
+// Level statistics, times, coordinates, power-ups, frame rate, speed.
+void Readouts(void)
+{
+    player_t &p = players[0];
+    p.cheats |= PLAYER_CHEAT_SHOWFPS;
+    p.powers[pw_invisibility] = 2000;
+    p.powers[pw_invulnerability] = 1000;
+    p.powers[pw_infrared] = 4000;
+    p.powers[pw_ironfeet] = 2000;
+    p.killcount = 123;
+    p.itemcount = 12;
+    p.secretcount = 5;
+    max_kill_requirement = 456;
+    totalitems = 34;
+    totalsecret = 10;
+    p.mo->x = -(12345 << 16);
+    p.mo->y = 23456 << 16;
+    p.mo->z = -(1234 << 16);
+    p.mo->oldx = p.mo->x - (51 << 16);
+    p.mo->oldy = p.mo->y;
+    p.mo->oldz = p.mo->z;
+    fps_mode = 3;
+    fps = 60;
+    average_frametime = 16.667;
+    speedometer = 2;
+    hud_level_stats = hud_level_time = hud_player_coords = hud_power_timers = 3;
+    leveltime = 35 * 62;
+    totalleveltimes = 35 * 754;
+}
+
+// What a player watching inputs turns on: the command history, level
+// statistics, times and speed.
+void History(void)
+{
+    static char history[] = "\x1b" "2x12  MF50 SR40 TL  640 A U C2";
+    player_t &p = players[0];
+    p.killcount = 123;
+    max_kill_requirement = 456;
+    p.mo->oldx = p.mo->x - (51 << 16);
+    speedometer = 2;
+    hud_level_stats = hud_level_time = 3;
+    leveltime = 35 * 62;
+    totalleveltimes = 35 * 754;
+    hud_command_history = 1;
+    for (hud_cmd_item_t &item : hud_cmd_items)
+    {
+        std::strcpy(item.text, history);
+    }
+}
+
+void RenderStats(void)
+{
+    players[0].cheats |= PLAYER_CHEAT_RENDERSTATS;
+    rendered_vissprites = 123;
+    rendered_segs = 1234;
+    rendered_visplanes = 345;
+    voxels_rendering = 1;
+    rendered_voxels = 12;
+}
+
+void Everything(void)
+{
+    Readouts();
+    History();
+    RenderStats();
+}
+
+void EverythingOff(void)
+{
+    voxels_rendering = 0;
+    speedometer = 0;
+    hud_level_stats = hud_level_time = hud_power_timers = 0;
+    hud_player_coords = 1;
+    hud_command_history = 0;
+    HU_ResetCommandHistory();
+    leveltime = totalleveltimes = 0;
+    chat_on = 0;
+    chatline[0] = '\0';
+    chatline_len = 0;
+    hud_map_announce = 0;
+    max_kill_requirement = totalitems = totalsecret = 0;
+}
+
+// Pop-ups that come and go over the rest: the weapon carousel and the
+// announcements.  They must stay on the screen all the same.
+bool PopUp(const sbarelem_t *elem)
+{
+    return elem->type == SBE_CAROUSEL ||
+           (elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_ANNOUNCE_LEVEL_TITLE);
+}
+
+// The render statistics, a developer's readout, are longer than a 4:3
+// screen is wide in any font of the package: they get rows of their own
+// and may run past the right edge.
+bool Readout(const sbarelem_t *elem)
+{
+    return elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_RENDER_STATS;
+}
+
+TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
+{
+    PackageWorld package;
+    // The layout the start-up applies is the package's lump.
+    ASSERT_GE(W_CheckNumForName("KESHUD", LUMPNS_GLOBAL), 0);
+    gamemode = GAMEMODE_COMMERCIAL;
+    gamemission = MISSION_VARK2;
+    gameepisode = gamemap = 1;
+    // The widest frame holds every layout: with the shift of a narrower
+    // screen the bars lie as on that screen, and what leaves it shows in
+    // the margins.
+    package.world.Screen(200, 5);
+    const int classic = 10, alternative = 11, full = 12;
+    struct Scene
+    {
+        const char *name;
+        void (*on)(void);
+        std::vector<int> bars;
+        bool automap, deathmatch;
+    } scenes[] = {
+        {"readouts", Readouts, {classic, alternative, full}, true, true},
+        {"render statistics", RenderStats, {classic, alternative, full}, true, true},
+        {"command history", History, {classic, full}, true, true},
+        // The alternative HUD's text font is 14 rows high: ten lines of
+        // history fill the right-hand side up to the messages, and the
+        // automap's title and coordinates, or the frags of every player
+        // that stand for the statistics in deathmatch, find no room beside
+        // them on a 4:3 screen.
+        {"command history", History, {alternative}, false, false},
+        {"everything", Everything, {classic, full}, true, true},
+    };
+    struct Game
+    {
+        void (*start)(void);
+        const char *name;
+        bool deathmatch;
+    } games[] = {{SinglePlayer, "single player", false},
+                 {Cooperative, "cooperative", false},
+                 {[] { Deathmatch(-9); }, "deathmatch", true}};
+    struct Map
+    {
+        int active, overlay;
+        const char *name;
+    } maps[] = {{0, 0, "no automap"}, {1, 0, "automap"}, {1, 1, "overlay automap"}};
+    const int shifts[] = {0, 53, 120};
+
+    std::vector<int> owner(size_t(video.pitch) * video.height);
+    for (const Scene &scene : scenes)
+    {
+        for (const int blocks : scene.bars)
+        {
+            for (const Game &g : games)
+            {
+                for (const Map &m : maps)
+                {
+                    if ((m.active && !scene.automap) || (g.deathmatch && !scene.deathmatch))
+                    {
+                        continue;
+                    }
+                    for (const int shift : shifts)
+                    {
+                        const std::string where = std::string(scene.name) + ", bar " + std::to_string(blocks) +
+                                                  ", " + g.name + ", " + m.name + ", shift " + std::to_string(shift);
+                        MidLevel();
+                        Messages();
+                        scene.on();
+                        g.start();
+                        automapactive = m.active;
+                        automapoverlay = m.overlay;
+                        st_wide_shift = shift;
+                        ST_Start();
+                        const int time = leveltime;
+                        leveltime = 0;
+                        ST_ResetTitle();
+                        leveltime = time;
+                        screenblocks = blocks;
+                        for (int tic = 0; tic < 3; tic++)
+                        {
+                            ST_Ticker();
+                        }
+                        const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+                        const int left = x1lookup[video.wide_delta - shift];
+                        const int right = x1lookup[video.wide_delta + 320 + shift];
+                        std::fill(owner.begin(), owner.end(), -1);
+                        for (int i = 0; i < array_size(statusbar->children); i++)
+                        {
+                            sbarelem_t *elem = &statusbar->children[i];
+                            if (!elem->visible)
+                            {
+                                continue;
+                            }
+                            std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+                            DrawElem(0, y0, nullptr, nullptr, false, elem, false);
+                            bool off_screen = false;
+                            std::vector<int> met;
+                            for (int y = 0; y < video.height; y++)
+                            {
+                                for (int x = 0; x < video.width; x++)
+                                {
+                                    if (package.world.frame8[size_t(y) * video.pitch + x] == 0)
+                                    {
+                                        continue;
+                                    }
+                                    off_screen = off_screen || x < left || x >= right;
+                                    if (Background(elem) || PopUp(elem))
+                                    {
+                                        continue;
+                                    }
+                                    int &o = owner[size_t(y) * video.pitch + x];
+                                    if (o >= 0 && std::find(met.begin(), met.end(), o) == met.end())
+                                    {
+                                        met.push_back(o);
+                                    }
+                                    o = i;
+                                }
+                            }
+                            EXPECT_FALSE(off_screen && !Readout(elem)) << where << ": " << Describe(elem)
+                                                                       << " leaves the screen";
+                            for (const int o : met)
+                            {
+                                ADD_FAILURE() << where << ": " << Describe(elem) << " overlaps "
+                                              << Describe(&statusbar->children[o]);
+                            }
+                        }
+                        EverythingOff();
+                    }
+                }
+            }
+        }
+    }
+    screenblocks = 10;
+    automapactive = automapoverlay = 0;
+    st_wide_shift = 0;
+}
+
+// --- Golden frames ------------------------------------------------------------------------
+
+uint64_t Hash(const kvtest::SbarWorld &world)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            hash = (hash ^ uint64_t(world.Index(x, y))) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// Checked by eye (the picture of each is written when its hash differs):
+// the classic bar with the arms panel and the weapon digits in single
+// player, the frags in its place in deathmatch, the ammunition table's
+// rows in the order of their icons, health and armour ending where the
+// classic numbers end with the percent signs after them, the face in its
+// box; the full-screen bar's icons beside their numbers and on the screen;
+// the messages and level statistics clear of everything else.
+TEST(PackageBars, GoldenFrames)
+{
+    PackageWorld package;
+    gamemode = GAMEMODE_COMMERCIAL;
+    gamemission = MISSION_VARK2;
+    gameepisode = gamemap = 1;
+    struct Row
+    {
+        const char *name;
+        int blocks;
+        bool deathmatch;
+        int widescreen;
+        uint64_t hash;
+    } rows[] = {
+        {"classic-320", 10, false, 0, 0x2c4f29bed82a4156ull},
+        {"classic-deathmatch-320", 10, true, 0, 0x0028f449945ec178ull},
+        {"full-screen-320", 12, false, 0, 0x7ff94233bac42b2cull},
+        // 21:9, the anchored widgets 53 pixels out of the 4:3 area.
+        {"classic-wide", 10, false, 4, 0xa40617626b8f2065ull},
+        {"classic-deathmatch-wide", 10, true, 4, 0xe8b60ed1ab86632full},
+        {"full-screen-wide", 12, false, 4, 0x47bf8adbcebc818cull},
+    };
+    for (const Row &r : rows)
+    {
+        package.world.Screen(200, r.widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        MidLevel();
+        Messages();
+        chat_on = 0;
+        hud_level_stats = 3;
+        players[0].killcount = 7;
+        max_kill_requirement = 20;
+        totalitems = 9;
+        if (r.deathmatch)
+        {
+            Deathmatch(12);
+        }
+        else
+        {
+            SinglePlayer();
+        }
+        ST_Start();
+        for (int tic = 0; tic < 3; tic++)
+        {
+            package.Frame(r.blocks);
+        }
+        const uint64_t hash = Hash(package.world);
+        if (hash != r.hash)
+        {
+            const std::string path = "/tmp/kv-package-" + std::string(r.name) + ".png";
+            WritePng(package.world, path);
+            EXPECT_EQ(hash, r.hash) << r.name << " " << video.width << "x" << video.height << " hashes to 0x"
+                                    << std::hex << hash << "; picture in " << path;
+        }
+        EverythingOff();
+    }
+    SinglePlayer();
+    st_wide_shift = 0;
+}
+
+} // namespace
