@@ -295,7 +295,11 @@ void DrawIcon(int x, int y, sbarelem_t *elem, weapon_icon_t icon, int k)
     {
         I_Error("%.8s not found!", name);
     }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
+    patch_t *patch = V_CachePicture(lump, TAG_STATIC);
+    if (patch == nullptr)
+    {
+        return;
+    }
 
     const byte *tr = icon.state == 2 ? cr_dark : nullptr;
     const byte *map = elem->tranmap;
