@@ -2,6 +2,7 @@
 // one checked access, so a lump of one or two bytes, or a picture header
 // whose columns point outside the lump, draws nothing and is named in one
 // warning, whichever drawer meets it (run under the address sanitizer).
+// Also the minimap's mark numbers after the full automap has been closed.
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,72 @@ TEST(NoPictures, EveryDrawerSkipsALumpThatIsNoPictureAndNamesItOnce)
         }
     }
     verbosity = saved_verbosity;
+}
+
+// --- The minimap's marks ---------------------------------------------------------------
+
+// Pixels of palette index i inside the minimap of the full-screen bar (at
+// 8, 8, 80 x 60 virtual pixels).
+int MinimapPixels(const kvtest::SbarWorld &world, int i)
+{
+    int count = 0;
+    for (int y = y1lookup[8]; y <= y2lookup[8 + 60 - 1]; y++)
+    {
+        for (int x = x1lookup[8 + video.wide_delta]; x <= x2lookup[8 + 80 - 1 + video.wide_delta]; x++)
+        {
+            count += world.Index(x, y) == i;
+        }
+    }
+    return count;
+}
+
+int map_key_down;
+
+TEST(MinimapMarks, NumbersStayAfterTheFullAutomapHasBeenClosed)
+{
+    kvtest::SbarWorld world;
+    world.Screen(400);
+    const frame_hooks_t saved_hooks = frame_hooks;
+    frame_hooks.input_activated = [](int n) { return map_key_down && n == input_map; };
+    frame_hooks.input_deactivated = [](int) { return false; };
+    const int saved_double_press = minimap_double_press;
+    minimap_double_press = 0;
+    auto full_bar = [&] {
+        screenblocks = 12;
+        st_refresh_background = 1;
+        ST_Ticker();
+        ST_DrawStatusBar();
+        screenblocks = 10;
+    };
+    auto press_map_key = [] {
+        map_key_down = 1;
+        const event_t ev = {EVENT_KEY_DOWN, 0, 0, 0, 0};
+        AM_Responder(&ev);
+        map_key_down = 0;
+    };
+
+    // Mark 0 is drawn in the digit picture's colour 200.
+    full_bar();
+    const int without = MinimapPixels(world, 200);
+    AddMarks(world.thing);
+    full_bar();
+    const int with = MinimapPixels(world, 200);
+    ASSERT_GT(with, without);
+
+    // The full automap opens and closes; the minimap draws the marks as before.
+    press_map_key();
+    ASSERT_TRUE(automapactive);
+    press_map_key();
+    ASSERT_FALSE(automapactive);
+    for (int frame = 0; frame < 2; frame++)
+    {
+        full_bar();
+        EXPECT_EQ(MinimapPixels(world, 200), with) << "frame " << frame;
+    }
+
+    markpointnum = 0;
+    minimap_double_press = saved_double_press;
+    frame_hooks = saved_hooks;
 }
 
 } // namespace
