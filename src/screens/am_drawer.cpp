@@ -868,11 +868,6 @@ void DrawMarks(void)
     }
 }
 
-bool MenuBackdropCovers(void)
-{
-    return menu_backdrop == 1 && menuactive && menu_background_all;
-}
-
 // Steps 8 to 10: the crosses, the player arrows and the things.
 void DrawAfterLevelLines(void)
 {
@@ -885,6 +880,12 @@ void DrawAfterLevelLines(void)
 }
 
 } // namespace
+
+bool AM_MenuBackdropShades(void)
+{
+    return menu_backdrop == 1 && menuactive && !messageToPrint &&
+           (options_active || customskill_active || menu_background_all);
+}
 
 void AM_Drawer(void)
 {
@@ -918,7 +919,7 @@ void AM_Drawer(void)
         {
             AM_ClearWindow(cur_mapcolor_back);
         }
-        else if (automapoverlay == 2 && !MenuBackdropCovers())
+        else if (automapoverlay == 2 && !AM_MenuBackdropShades())
         {
             V_ShadeRect(0, 0, video.base_width, SCREENHEIGHT, automap_overlay_darkening);
         }

@@ -415,7 +415,7 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     {
         V_FillRect(xs, y, w, h, (byte)v_darkest_color);
     }
-    else if (mm->background == 1 && !(menu_backdrop == 1 && menuactive && menu_background_all))
+    else if (mm->background == 1 && !AM_MenuBackdropShades())
     {
         V_ShadeRect(xs, y, w, h, automap_overlay_darkening);
     }

@@ -2,7 +2,9 @@
 // one checked access, so a lump of one or two bytes, or a picture header
 // whose columns point outside the lump, draws nothing and is named in one
 // warning, whichever drawer meets it (run under the address sanitizer).
-// Also the minimap's mark numbers after the full automap has been closed.
+// Also the minimap's mark numbers after the full automap has been closed,
+// and the menus' dark backdrop that the automap and the minimap leave the
+// shading to.
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,88 @@ TEST(MinimapMarks, NumbersStayAfterTheFullAutomapHasBeenClosed)
     markpointnum = 0;
     minimap_double_press = saved_double_press;
     frame_hooks = saved_hooks;
+}
+
+// --- The menus' dark backdrop --------------------------------------------------------------
+
+// The full-screen bar with a minimap on a shaded background.
+std::string ShadedMinimapDef()
+{
+    return kvtest::SbarDefWith({
+        R"({"height": 32, "fullscreenrender": false, "name": "Bar", "children": []})",
+        R"({"height": 0, "fullscreenrender": true, "name": "Full", "children": [
+             {"minimap": {"x": 8, "y": 8, "alignment": 0, "width": 80, "height": 60, "scale": 0.5,
+                          "background": 1}}]})",
+    });
+}
+
+TEST(MenuBackdrop, AutomapAndMinimapLeaveTheShadingToTheMenusBackdrop)
+{
+    kvtest::SbarWorld world(ShadedMinimapDef());
+    world.Screen(200);
+    // A colour map that shades every colour to 7.
+    std::vector<byte> dark(34 * 256, 7);
+    byte *maps[1] = {dark.data()};
+    byte **const saved_colormaps = colormaps;
+    colormaps = maps;
+    const int saved[] = {menuactive, options_active, customskill_active, menu_background_all, menu_backdrop,
+                         messageToPrint, automapoverlay};
+    struct Row
+    {
+        const char *what;
+        int menu, options, customskill, all, backdrop, prompt;
+        bool shaded; // the automap and the minimap shade the screen themselves
+    };
+    const Row rows[] = {
+        {"no menu", 0, 0, 0, 0, 1, 0, true},
+        {"main menu", 1, 0, 0, 0, 1, 0, true},
+        {"main menu, backdrop for all menus", 1, 0, 0, 1, 1, 0, false},
+        {"options screen", 1, 1, 0, 0, 1, 0, false},
+        {"custom skill screen", 1, 0, 1, 0, 1, 0, false},
+        {"options screen, texture backdrop", 1, 1, 0, 0, 2, 0, true},
+        {"options screen, no backdrop", 1, 1, 0, 1, 0, 0, true},
+        {"prompt over the options screen", 1, 1, 0, 0, 1, 1, true},
+    };
+    // Virtual (2, 2) is outside the minimap; (40, 40) inside it, away from
+    // the player arrow at its centre.
+    const int outside_x = x1lookup[2 + video.wide_delta], outside_y = y1lookup[2];
+    const int inside_x = x1lookup[20 + video.wide_delta], inside_y = y1lookup[20];
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        menuactive = r.menu;
+        options_active = r.options;
+        customskill_active = r.customskill;
+        menu_background_all = r.all;
+        menu_backdrop = r.backdrop;
+        messageToPrint = r.prompt;
+
+        // The dark overlay of the full automap.
+        std::fill(world.frame8.begin(), world.frame8.end(), byte(100));
+        minimap_window = {};
+        automapoverlay = 2;
+        AM_Start();
+        AM_Drawer();
+        AM_Stop();
+        EXPECT_EQ(world.Index(outside_x, outside_y) != 100, r.shaded) << "automap";
+
+        // The minimap's shaded background.
+        std::fill(world.frame8.begin(), world.frame8.end(), byte(100));
+        screenblocks = 12;
+        ST_Ticker();
+        ST_DrawStatusBar();
+        screenblocks = 10;
+        EXPECT_EQ(world.Index(inside_x, inside_y) != 100, r.shaded) << "minimap";
+        EXPECT_EQ(world.Index(outside_x, outside_y), 100) << "outside the minimap";
+    }
+    menuactive = saved[0];
+    options_active = saved[1];
+    customskill_active = saved[2];
+    menu_background_all = saved[3];
+    menu_backdrop = saved[4];
+    messageToPrint = saved[5];
+    automapoverlay = saved[6];
+    colormaps = saved_colormaps;
 }
 
 } // namespace
