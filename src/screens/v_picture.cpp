@@ -7,7 +7,6 @@
 // happen once per lump however often it is drawn.
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "core/i_system.h"

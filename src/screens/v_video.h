@@ -1,7 +1,8 @@
 // 2D drawing on the virtual screen: column pictures with translations,
 // translucency, crop, flip and drop shadow; rectangles, darkening, flat
-// tiling, copies, blocks and backgrounds.  8-bit and true-colour members are
-// reached through pointers that InitColor sets for the current depth.
+// tiling, copies, blocks and backgrounds; and the one checked way to fetch
+// the pictures of lumps that all of it draws.  8-bit and true-colour members
+// are reached through pointers that InitColor sets for the current depth.
 //
 // The virtual screen has 200 rows and video.base_width columns.  Patch calls
 // take x in the centred 320-column frame (wide_delta is added); rectangle,
