@@ -318,24 +318,10 @@ int V_PictureHeader(int lump, int *width, int *height, int *leftoffset, int *top
     return 1;
 }
 
-int V_LumpIsPatch(int lump)
+int V_IsPatchData(const void *patch, int64_t size)
 {
-    if (lump < 0)
-    {
-        return 0;
-    }
-    int header[4];
-    if (PngHeader(lump, &header[0], &header[1], &header[2], &header[3]))
-    {
-        return 1;
-    }
-
-    const byte *data = reinterpret_cast<const byte *>(V_CachePatchNum(lump, TAG_CACHE));
-    int64_t size = lumpinfo[lump].cache_size != 0 ? lumpinfo[lump].cache_size : lumpinfo[lump].size;
-    // Never read beyond the cached block, whatever the directory says.
-    size = std::min(size, (int64_t)Z_BlockSize(data));
-
-    if (size <= 12)
+    const byte *data = static_cast<const byte *>(patch);
+    if (data == nullptr || size <= 12)
     {
         return 0;
     }
@@ -363,4 +349,32 @@ int V_LumpIsPatch(int lump)
         }
     }
     return 1;
+}
+
+int V_LumpIsPatch(int lump)
+{
+    if (lump < 0)
+    {
+        return 0;
+    }
+    int header[4];
+    if (PngHeader(lump, &header[0], &header[1], &header[2], &header[3]))
+    {
+        return 1;
+    }
+
+    const patch_t *patch = V_CachePatchNum(lump, TAG_CACHE);
+    return V_IsPatchData(patch, V_CachedPatchSize(lump));
+}
+
+int64_t V_CachedPatchSize(int lump)
+{
+    const void *data = lumpcache[lump];
+    if (data == nullptr)
+    {
+        return 0;
+    }
+    const int64_t size = lumpinfo[lump].cache_size != 0 ? lumpinfo[lump].cache_size : lumpinfo[lump].size;
+    // Never beyond the cached block, whatever the directory says.
+    return std::min(size, (int64_t)Z_BlockSize(data));
 }

@@ -31,6 +31,16 @@ patch_t *V_CachePatchNum(int lump, zone_tag_t tag);
 // judged by its header alone (a sound header makes a sound patch).
 int V_LumpIsPatch(int lump);
 
+// 1 when size bytes at patch make a plausible column patch, by the checks
+// of V_LumpIsPatch: more than 12 bytes, width and height 1 to 16384, width
+// below a quarter of the size, every column offset past the offset table
+// and inside the data.  The posts are not examined.
+int V_IsPatchData(const void *patch, int64_t size);
+
+// The size of the lump's cached data (converted or decoded pictures keep
+// their own size), at most its block's; 0 when it is not cached.
+int64_t V_CachedPatchSize(int lump);
+
 // The size and offsets of the lump's picture as V_CachePatchNum gives them,
 // read from headers: a PNG picture not converted yet is not decoded (its
 // IHDR and grAb chunks are read).  0 when the header makes no picture;

@@ -21,6 +21,7 @@
 
 lumpinfo_t *lumpinfo = nullptr;
 int numlumps = 0;
+unsigned int lumpdirectory_number;
 void **lumpcache = nullptr;
 char **wadfiles = nullptr;
 int numfiles = 0;
@@ -493,6 +494,7 @@ void W_InitMultipleFiles(void)
         lumpinfo[b].hash_first = i;
     }
     hashed_lumps = numlumps;
+    lumpdirectory_number++;
 }
 
 // ---------------------------------------------------------------------------
@@ -762,4 +764,5 @@ void W_ResetDirectory(void)
     priority = 0;
     disk_to_draw = 0;
     base_handle = {};
+    lumpdirectory_number++;
 }

@@ -84,6 +84,9 @@ extern void **lumpcache;
 extern char **wadfiles;
 extern int numfiles;
 extern int priority;
+// Changes whenever the directory is finalised or reset: what is kept by lump
+// number elsewhere is stale once it differs from the value it was kept at.
+extern unsigned int lumpdirectory_number;
 // Bytes read from sources since the video output last cleared it.
 extern unsigned int disk_to_draw;
 

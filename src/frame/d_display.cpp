@@ -173,12 +173,16 @@ static void DrawTitlePage(void)
     {
         lump = W_GetNumForName(pagename);
     }
-    display_calls.draw_patch_full_screen(V_CachePatchNum(lump, TAG_CACHE));
+    display_calls.draw_patch_full_screen(V_CachePicture(lump, TAG_CACHE));
 }
 
 static void DrawPause(void)
 {
-    patch_t *patch = V_CachePatchNum(W_GetNumForName("M_PAUSE"), TAG_CACHE);
+    patch_t *patch = V_CachePictureName("M_PAUSE", TAG_CACHE);
+    if (patch == nullptr)
+    {
+        return;
+    }
     const int x = scaledviewx + (scaledviewwidth - patch->width) / 2 - video.wide_delta;
     const int y = automapactive ? 4 : scaledviewy + 4;
     display_calls.draw_patch_shadowed(x, y, patch->leftoffset, patch->topoffset, patch, nullptr, no_crop, nullptr, nullptr);

@@ -382,13 +382,11 @@ static patch_t *CacheDiskPatch(void)
         {
             continue;
         }
-        patch_t *patch = V_CachePatchNum(lump, TAG_CACHE);
-        if (V_PatchHasHeader(patch))
+        patch_t *patch = V_CachePicture(lump, TAG_CACHE);
+        if (patch != nullptr)
         {
             return patch;
         }
-        I_Printf(PRINT_WARNING, "STDISK in %s is not a picture: ignored",
-                 lumpinfo[lump].wad_file ? lumpinfo[lump].wad_file : "memory");
     }
     return nullptr;
 }

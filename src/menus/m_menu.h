@@ -140,7 +140,8 @@ void MN_FreeBigFont(void);
 // Height of the small font's first glyph; lines of a text (line feeds + 1).
 int MN_LineHeight(void);
 int MN_CountLines(const char *text);
-// A picture by name (missing: fatal "%.8s not found!").
+// A picture by name (missing: fatal "%.8s not found!"); a lump that is no
+// picture gives a picture without pixels (after the warning).
 patch_t *MN_CachePatch(const char *name);
 void M_DrawThermo(int x, int y, int value, const byte *translation);
 

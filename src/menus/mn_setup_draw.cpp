@@ -330,8 +330,7 @@ patch_t *PreviewPatch(const char *name)
     {
         return nullptr;
     }
-    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    return lump >= 0 ? V_CachePatchNum(lump, TAG_CACHE) : nullptr;
+    return V_CheckPictureName(name, LUMPNS_GLOBAL, TAG_CACHE);
 }
 
 void DrawCrosshairPreview(void)

@@ -46,8 +46,8 @@ patch_t *SmallGlyph(unsigned char c)
     {
         index = c - 65;
     }
-    patch_t *patch = stcfnt->characters[index];
-    return V_PatchHasHeader(patch) ? patch : nullptr;
+    // The font's glyphs are checked pictures, or null where there is none.
+    return stcfnt->characters[index];
 }
 
 void DrawGlyph(int x, int y, patch_t *patch, const byte *table)
@@ -191,13 +191,27 @@ int MN_CountLines(const char *text)
 
 patch_t *MN_CachePatch(const char *name)
 {
-    return V_CachePatchNum(W_GetNumForName(name), TAG_CACHE);
+    patch_t *patch = V_CachePictureName(name, TAG_CACHE);
+    if (patch != nullptr)
+    {
+        return patch;
+    }
+    // A lump that is no picture is drawn as a picture without pixels, one
+    // column wide, so that the menus place and draw it as any other.
+    static void *empty;
+    if (empty == nullptr)
+    {
+        static constexpr byte bytes[] = {1, 0, 1, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0xff};
+        Z_Malloc(sizeof bytes, TAG_STATIC, &empty);
+        std::memcpy(empty, bytes, sizeof bytes);
+    }
+    return static_cast<patch_t *>(empty);
 }
 
 int MN_LineHeight(void)
 {
     patch_t *first = stcfnt ? stcfnt->characters[0] : nullptr;
-    return V_PatchHasHeader(first) ? first->height : 0;
+    return first ? first->height : 0;
 }
 
 void MN_DrawStringCR(int x, int y, const byte *table, const char *text)
@@ -304,9 +318,10 @@ bool MN_DrawFon2String(int x, int y, const byte *table, const char *text)
 void MN_DrawTitle(int x, int y, const char *patch_name, const char *text)
 {
     const int lump = W_CheckNumForName(patch_name, LUMPNS_GLOBAL);
-    if (lump >= 0 && lumpinfo[lump].handle.priority >= bigfont_priority)
+    patch_t *patch =
+        lump >= 0 && lumpinfo[lump].handle.priority >= bigfont_priority ? V_CachePicture(lump, TAG_CACHE) : nullptr;
+    if (patch)
     {
-        patch_t *patch = V_CachePatchNum(lump, TAG_CACHE);
         if (x == -1)
         {
             x = 160 - patch->width / 2;

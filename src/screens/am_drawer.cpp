@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "core/i_system.h"
 #include "core/js_json.h"
@@ -791,6 +792,20 @@ int DigitCount(int i)
     return n;
 }
 
+// The picture of a mark digit: the one the automap's start holds, else
+// (once the automap has stopped, while the minimap still draws marks) the
+// lump fetched again for this frame.
+patch_t *MarkDigit(int digit)
+{
+    if (marknums[digit] != nullptr)
+    {
+        return marknums[digit];
+    }
+    char name[9];
+    std::snprintf(name, sizeof name, "AMMNUM%d", digit);
+    return V_CheckPictureName(name, LUMPNS_GLOBAL, TAG_CACHE);
+}
+
 void DrawMarks(void)
 {
     const int hd = (video.y_scale * 6) >> 16;
@@ -834,7 +849,7 @@ void DrawMarks(void)
             {
                 x += w1;
             }
-            patch_t *digit = marknums[d % 10];
+            patch_t *digit = MarkDigit(d % 10);
             if (digit != nullptr && x >= f_x && x < f_x + f_w - a && y >= f_y && y < f_y + f_h - hd &&
                 video.x_scale > 0 && video.y_scale > 0)
             {
@@ -853,11 +868,6 @@ void DrawMarks(void)
     }
 }
 
-bool MenuBackdropCovers(void)
-{
-    return menu_backdrop == 1 && menuactive && menu_background_all;
-}
-
 // Steps 8 to 10: the crosses, the player arrows and the things.
 void DrawAfterLevelLines(void)
 {
@@ -870,6 +880,12 @@ void DrawAfterLevelLines(void)
 }
 
 } // namespace
+
+bool AM_MenuBackdropShades(void)
+{
+    return menu_backdrop == 1 && menuactive && !messageToPrint &&
+           (options_active || customskill_active || menu_background_all);
+}
 
 void AM_Drawer(void)
 {
@@ -903,7 +919,7 @@ void AM_Drawer(void)
         {
             AM_ClearWindow(cur_mapcolor_back);
         }
-        else if (automapoverlay == 2 && !MenuBackdropCovers())
+        else if (automapoverlay == 2 && !AM_MenuBackdropShades())
         {
             V_ShadeRect(0, 0, video.base_width, SCREENHEIGHT, automap_overlay_darkening);
         }

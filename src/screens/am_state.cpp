@@ -253,7 +253,7 @@ void AM_Start(void)
     {
         char name[9];
         std::snprintf(name, sizeof name, "AMMNUM%d", i);
-        marknums[i] = V_CachePatchNum(W_GetNumForName(name), TAG_STATIC);
+        marknums[i] = V_CachePictureName(name, TAG_STATIC);
     }
 }
 

@@ -220,7 +220,7 @@ void CacheFrameTables(finale_castframe_t *frame, const char *lumpname)
 void StartLumpCast(void)
 {
     S_ChangeMusInfoMusic(W_GetNumForName(endfinale->music), endfinale->musicloops);
-    V_CachePatchNum(W_GetNumForName(endfinale->background), TAG_CACHE);
+    V_CachePictureName(endfinale->background, TAG_CACHE);
     const char *lumpname = gamemapinfo->endfinale;
     ef_callee_count = endfinale->castcount;
     for (int i = 0; i < ef_callee_count; i++)
@@ -422,6 +422,10 @@ void KillMember(void)
 // The thing's picture with its drop shadow, mirrored when asked.
 void DrawThing(int x, int y, patch_t *patch, int flip, const byte *translation1, const byte *tranmap)
 {
+    if (patch == nullptr)
+    {
+        return;
+    }
     if (hud_menu_shadows && shadows_on)
     {
         drawing_shadow = 1;
@@ -434,7 +438,7 @@ void DrawThing(int x, int y, patch_t *patch, int flip, const byte *translation1,
 
 void DrawLumpCast(void)
 {
-    V_DrawPatchFullScreen(V_CachePatchNum(W_GetNumForName(endfinale->background), TAG_CACHE));
+    V_DrawPatchFullScreen(V_CachePictureName(endfinale->background, TAG_CACHE));
     if (!ef_current_callee || !ef_current_frame)
     {
         return;
@@ -445,7 +449,7 @@ void DrawLumpCast(void)
     {
         return;
     }
-    DrawThing(160, 170, V_CachePatchNum(lump, TAG_CACHE), ef_current_frame->flipped,
+    DrawThing(160, 170, V_CachePicture(lump, TAG_CACHE), ef_current_frame->flipped,
               ef_current_frame->translation_table, ef_current_frame->tranmap_table);
 }
 
@@ -457,7 +461,7 @@ void DrawBuiltinCast(void)
         const char *name = DEH_String(DEH_StringForMnemonic("BGCASTCALL"));
         std::strncat(wide, name, 6);
         const int lump = W_CheckNumForName(wide, LUMPNS_GLOBAL);
-        V_DrawPatchFullScreen(V_CachePatchNum(lump >= 0 ? lump : W_GetNumForName(name), TAG_CACHE));
+        V_DrawPatchFullScreen(V_CachePicture(lump >= 0 ? lump : W_GetNumForName(name), TAG_CACHE));
     }
     if (!(fc_enabled && !fc_showname))
     {
@@ -474,7 +478,7 @@ void DrawBuiltinCast(void)
             const int rot = sf.rotate == 0 ? 0 : castangle & 7;
             if (sf.rotate >= 0 && sf.lump[rot] >= 0)
             {
-                patch_t *patch = V_CachePatchNum(firstspritelump + sf.lump[rot], TAG_CACHE);
+                patch_t *patch = V_CachePicture(firstspritelump + sf.lump[rot], TAG_CACHE);
                 const int flip = (sf.flip[rot] != 0) != (castflip != 0);
                 DrawThing(160, fc_enabled ? 170 - fc_spriteoffset : 170, patch, flip, nullptr, nullptr);
             }

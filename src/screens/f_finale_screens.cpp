@@ -259,7 +259,7 @@ void TickBuiltinFinale(void)
 
 patch_t *Picture(const char *name)
 {
-    return V_CachePatchNum(W_GetNumForName(name), TAG_CACHE);
+    return V_CachePictureName(name, TAG_CACHE);
 }
 
 // A full-screen picture in its widescreen variant ("W_" and the first six
@@ -269,7 +269,7 @@ void DrawWidePicture(const char *name)
     char wide[9] = "W_";
     std::strncat(wide, name, 6);
     const int lump = W_CheckNumForName(wide, LUMPNS_GLOBAL);
-    V_DrawPatchFullScreen(V_CachePatchNum(lump >= 0 ? lump : W_GetNumForName(name), TAG_CACHE));
+    V_DrawPatchFullScreen(V_CachePicture(lump >= 0 ? lump : W_GetNumForName(name), TAG_CACHE));
 }
 
 void DrawBuiltinArt(void)
@@ -346,7 +346,7 @@ void F_TextWrite(void)
             const int lump = W_CheckNumForName(finaleflat, LUMPNS_GLOBAL);
             if (lump >= 0)
             {
-                V_DrawPatchFullScreen(V_CachePatchNum(lump, TAG_CACHE));
+                V_DrawPatchFullScreen(V_CachePicture(lump, TAG_CACHE));
             }
         }
     }
@@ -396,29 +396,36 @@ void F_BunnyScroll(void)
 {
     const int lump1 = W_CheckNumForName("W_PFUB1", LUMPNS_GLOBAL);
     const int lump2 = W_CheckNumForName("W_PFUB2", LUMPNS_GLOBAL);
-    patch_t *p1 = V_CachePatchNum(lump1 >= 0 ? lump1 : W_GetNumForName("PFUB1"), TAG_CACHE);
-    patch_t *p2 = V_CachePatchNum(lump2 >= 0 ? lump2 : W_GetNumForName("PFUB2"), TAG_CACHE);
+    patch_t *p1 = V_CachePicture(lump1 >= 0 ? lump1 : W_GetNumForName("PFUB1"), TAG_CACHE);
+    patch_t *p2 = V_CachePicture(lump2 >= 0 ? lump2 : W_GetNumForName("PFUB2"), TAG_CACHE);
+    // A lump that is no picture is not drawn; the other one keeps the place
+    // it has beside a picture of the classic width.
+    const int w1 = p1 ? p1->width : 320;
+    const int w2 = p2 ? p2->width : 320;
 
     int scrolled = (finalecount - 230) / 2;
     scrolled = scrolled < 0 ? 0 : scrolled > 320 ? 320 : scrolled;
 
     const int bw = video.base_width;
-    const int x2 = (bw - p2->width + 1) / 2 - 320 + scrolled;
-    int x1 = (bw - p1->width + 1) / 2 + scrolled;
-    if (p1->width == 320)
+    const int x2 = (bw - w2 + 1) / 2 - 320 + scrolled;
+    int x1 = (bw - w1 + 1) / 2 + scrolled;
+    if (w1 == 320)
     {
-        x1 += (p2->width - 320) / 2;
+        x1 += (w2 - 320) / 2;
     }
-    V_DrawPatch(x2 - video.wide_delta, 0, p2);
-    if (scrolled < 320)
+    if (p2)
+    {
+        V_DrawPatch(x2 - video.wide_delta, 0, p2);
+    }
+    if (p1 && scrolled < 320)
     {
         V_DrawPatch(x1 - video.wide_delta, 0, p1);
     }
-    if (bw > p2->width && V_FillRect)
+    if (bw > w2 && V_FillRect)
     {
-        const int band = (bw - p2->width + 1) / 2;
+        const int band = (bw - w2 + 1) / 2;
         V_FillRect(0, 0, band, SCREENHEIGHT, byte(v_darkest_color));
-        V_FillRect(band + p2->width, 0, band, SCREENHEIGHT, byte(v_darkest_color));
+        V_FillRect(band + w2, 0, band, SCREENHEIGHT, byte(v_darkest_color));
     }
 
     if (finalecount < 1130)
@@ -446,7 +453,11 @@ void F_BunnyScroll(void)
         std::snprintf(name, sizeof(name), "END%i", stage);
     }
     patch_t *overlay = Picture(name);
-    V_DrawPatchShadowed(108, 68, overlay->leftoffset, overlay->topoffset, overlay, nullptr, no_crop, nullptr, nullptr);
+    if (overlay)
+    {
+        V_DrawPatchShadowed(108, 68, overlay->leftoffset, overlay->topoffset, overlay, nullptr, no_crop, nullptr,
+                            nullptr);
+    }
 }
 
 void F_DrawFinale(void)

@@ -401,7 +401,7 @@ bool FC_DrawBackground(void)
     {
         return false;
     }
-    V_DrawPatchFullScreen(V_CachePatchNum(fc_bg_lumpnum, TAG_CACHE));
+    V_DrawPatchFullScreen(V_CachePicture(fc_bg_lumpnum, TAG_CACHE));
     return true;
 }
 

@@ -38,10 +38,21 @@ const char *crosshair_strings[10] = {"Off",    "Cross",   "Angle",    "Dot",    
 namespace
 {
 
-// The picture of a required name: "%.8s not found!" when it is missing.
+// The picture of a required name: "%.8s not found!" when it is missing,
+// null when it is no picture.
 patch_t *RequiredPatch(const char *name)
 {
-    return V_CachePatchNum(W_GetNumForName(name), TAG_STATIC);
+    return V_CachePictureName(name, TAG_STATIC);
+}
+
+int Width(const patch_t *patch)
+{
+    return patch ? patch->width : 0;
+}
+
+int Height(const patch_t *patch)
+{
+    return patch ? patch->height : 0;
 }
 
 int ColorByLevels(int value)
@@ -134,8 +145,8 @@ void HU_StartCrosshair(void)
     if (type >= 1 && type <= 9 && crosshair_lumps[type] != nullptr)
     {
         crosshair.patch = RequiredPatch(crosshair_lumps[type]);
-        crosshair.w = crosshair.patch->width / 2;
-        crosshair.h = crosshair.patch->height / 2;
+        crosshair.w = Width(crosshair.patch) / 2;
+        crosshair.h = Height(crosshair.patch) / 2;
     }
     else
     {
@@ -145,18 +156,18 @@ void HU_StartCrosshair(void)
 
     crosshair.hb_patch = RequiredPatch("CROSSHLB");
     crosshair.ab_patch = RequiredPatch("CROSSAMB");
-    crosshair.hb_shift = crosshair.hb_patch->width;
-    crosshair.hb_yoffset = crosshair.hb_patch->height / 2;
-    crosshair.bar_spacing = crosshair.ab_patch->width;
-    crosshair.ab_yoffset = crosshair.ab_patch->height / 2;
+    crosshair.hb_shift = Width(crosshair.hb_patch);
+    crosshair.hb_yoffset = Height(crosshair.hb_patch) / 2;
+    crosshair.bar_spacing = Width(crosshair.ab_patch);
+    crosshair.ab_yoffset = Height(crosshair.ab_patch) / 2;
     crosshair.hb_crop = crosshair.ab_crop = 0;
 
     crosshair.lpatch = RequiredPatch("CROSSIL");
     crosshair.rpatch = RequiredPatch("CROSSIR");
-    crosshair.lx = crosshair.lpatch->width;
-    crosshair.ly = crosshair.lpatch->height / 2;
+    crosshair.lx = Width(crosshair.lpatch);
+    crosshair.ly = Height(crosshair.lpatch) / 2;
     crosshair.rx = 0;
-    crosshair.ry = crosshair.rpatch->height / 2;
+    crosshair.ry = Height(crosshair.rpatch) / 2;
 }
 
 void HU_UpdateCrosshair(void)

@@ -214,8 +214,8 @@ void DrawSolidBackground(void)
     {
         lump = W_GetNumForName("STBAR");
     }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
-    if (!V_PatchHasHeader(patch))
+    patch_t *patch = V_CachePicture(lump, TAG_STATIC);
+    if (patch == nullptr)
     {
         return;
     }
@@ -291,7 +291,7 @@ void RefreshBackground(void)
         V_TileBlock64(SCREENHEIGHT - st_height, video.base_width, st_height, FillFlat());
         if (screenblocks >= 10 || FullScreenAutomap())
         {
-            patch_t *bevel = V_CachePatchNum(W_GetNumForName("brdr_b"), TAG_STATIC);
+            patch_t *bevel = V_CachePictureName("brdr_b", TAG_STATIC);
             crop_t crop = no_crop;
             crop.height = st_height;
             shadows_on = 0;
@@ -369,8 +369,8 @@ void DrawAmmoReplacement(void)
         }
         else if (lu_berserk >= 0)
         {
-            patch_t *sprite = V_CachePatchNum(lu_berserk, TAG_STATIC);
-            if (V_PatchHasHeader(sprite))
+            patch_t *sprite = V_CachePicture(lu_berserk, TAG_STATIC);
+            if (sprite)
             {
                 const int cx = x + 21 - 21 * (alignment & 3), cy = y + 8;
                 shadows_on = 0;

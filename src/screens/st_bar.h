@@ -106,7 +106,7 @@ extern pixel32_t *st_backing_screen32;
 extern int st_backing_rows;
 
 // The picture of that name in the global namespace, or null when there is
-// none or it is too short to be one.
+// none or it is no picture.
 patch_t *ST_OptionalPatch(const char *name);
 
 // Test support: frees the bars ST_Init made (the definition read, without

@@ -295,7 +295,11 @@ void DrawIcon(int x, int y, sbarelem_t *elem, weapon_icon_t icon, int k)
     {
         I_Error("%.8s not found!", name);
     }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
+    patch_t *patch = V_CachePicture(lump, TAG_STATIC);
+    if (patch == nullptr)
+    {
+        return;
+    }
 
     const byte *tr = icon.state == 2 ? cr_dark : nullptr;
     const byte *map = elem->tranmap;
@@ -411,7 +415,7 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     {
         V_FillRect(xs, y, w, h, (byte)v_darkest_color);
     }
-    else if (mm->background == 1 && !(menu_backdrop == 1 && menuactive && menu_background_all))
+    else if (mm->background == 1 && !AM_MenuBackdropShades())
     {
         V_ShadeRect(xs, y, w, h, automap_overlay_darkening);
     }

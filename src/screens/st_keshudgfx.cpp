@@ -29,12 +29,7 @@ namespace
 
 patch_t *PatchOfLump(int lump)
 {
-    if (lump < 0 || !V_LumpIsPatch(lump))
-    {
-        return nullptr;
-    }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
-    return V_PatchHasHeader(patch) ? patch : nullptr;
+    return V_CachePicture(lump, TAG_STATIC);
 }
 
 patch_t *Picture(const char *name)
@@ -93,8 +88,8 @@ void DrawSlots(int first, int last)
 
 void DrawFaceBackground(void)
 {
-    patch_t *back = V_CachePatchNum(W_GetNumForName("STFB0"), TAG_STATIC);
-    if (!V_PatchHasHeader(back))
+    patch_t *back = V_CachePictureName("STFB0", TAG_STATIC);
+    if (back == nullptr)
     {
         return;
     }
@@ -185,7 +180,7 @@ int KeshudWideShift(int x, int wide)
 
 void DrawKeshudPatch(const keshud_picspec_t *p, patch_t *patch, bool keep_corner)
 {
-    if (!V_PatchHasHeader(patch))
+    if (patch == nullptr)
     {
         return;
     }
@@ -239,13 +234,13 @@ keshud_gauge_count_t KeshudGaugeCounts(const keshud_barspec_t *g, bool two_patch
 
 void DrawKeshudBar(const keshud_barspec_t *g, patch_t *const patches[2], int value, int max)
 {
-    const bool two = V_PatchHasHeader(patches[1]);
+    const bool two = patches[1] != nullptr;
     const keshud_gauge_count_t counts = KeshudGaugeCounts(g, two, value, max);
     for (int layer = 0; layer < 2; layer++)
     {
         patch_t *patch = patches[layer];
         const int64_t n = counts.layer[layer];
-        if (n <= 0 || !V_PatchHasHeader(patch))
+        if (n <= 0 || patch == nullptr)
         {
             continue;
         }
@@ -286,8 +281,8 @@ void DrawKeshudSBChunk(const keshud_chunkspec_t *c)
     {
         lump = W_GetNumForName("STBAR");
     }
-    patch_t *picture = V_CachePatchNum(lump, TAG_STATIC);
-    if (!V_PatchHasHeader(picture))
+    patch_t *picture = V_CachePicture(lump, TAG_STATIC);
+    if (picture == nullptr)
     {
         return;
     }

@@ -25,12 +25,12 @@ hudfont_t *hudfonts;
 namespace
 {
 
-// The glyph lump of a name already cut to 8 characters, or -1.  A lump too
-// short to hold a picture header counts as missing.
+// The glyph lump of a name already cut to 8 characters, or -1.  A lump
+// that is no picture counts as missing.
 int GlyphLump(const char *name)
 {
     const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    if (lump >= 0 && !V_PatchHasHeader(V_CachePatchNum(lump, TAG_STATIC)))
+    if (lump >= 0 && V_CachePicture(lump, TAG_STATIC) == nullptr)
     {
         return -1;
     }
@@ -47,7 +47,7 @@ void GlyphName(char name[9], const char *stem, const char *suffix)
 
 patch_t *CacheGlyph(int lump)
 {
-    return V_CachePatchNum(lump, TAG_STATIC);
+    return V_CachePicture(lump, TAG_STATIC);
 }
 
 // The cell width of a font type: the first glyph's, the widest's, or none.

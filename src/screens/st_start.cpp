@@ -52,7 +52,7 @@ bool backing_truecolor;
 
 patch_t *RequiredPatch(const char *name)
 {
-    return V_CachePatchNum(W_GetNumForName(name), TAG_STATIC);
+    return V_CachePictureName(name, TAG_STATIC);
 }
 
 void LoadFaces(void)
@@ -203,13 +203,7 @@ void SetObituaryNames(void)
 
 patch_t *ST_OptionalPatch(const char *name)
 {
-    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    if (lump < 0)
-    {
-        return nullptr;
-    }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
-    return V_PatchHasHeader(patch) ? patch : nullptr;
+    return V_CheckPictureName(name, LUMPNS_GLOBAL, TAG_STATIC);
 }
 
 int ST_StripRows(int bar_height)

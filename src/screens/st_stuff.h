@@ -78,6 +78,12 @@ extern am_smooth_t PutSmooth;
 void AM_SelectDepth(bool truecolor);
 void AM_ResetScreenSize(void);
 void AM_Drawer(void);
+// The menu's dark backdrop shades the whole screen this frame (the menu is
+// up without a prompt, "menu_backdrop" 1, and an options or custom-skill
+// screen is shown or "menu_background_all" is on): the automap's dark
+// overlay and the minimap's shaded background are left to it, so that
+// nothing is shaded twice.
+bool AM_MenuBackdropShades(void);
 extern int automapactive;
 extern int automapoverlay;
 // The frame-rate display mode (1 to 3) and the speedometer unit (0 off, 1

@@ -70,8 +70,7 @@ patch_t *FindPatch(const char *name)
     {
         return nullptr;
     }
-    patch_t *patch = V_CachePatchNum(lump, TAG_STATIC);
-    return V_PatchHasHeader(patch) ? patch : nullptr;
+    return V_CachePicture(lump, TAG_STATIC);
 }
 
 // --- Numbers ------------------------------------------------------------------

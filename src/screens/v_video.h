@@ -1,7 +1,8 @@
 // 2D drawing on the virtual screen: column pictures with translations,
 // translucency, crop, flip and drop shadow; rectangles, darkening, flat
-// tiling, copies, blocks and backgrounds.  8-bit and true-colour members are
-// reached through pointers that InitColor sets for the current depth.
+// tiling, copies, blocks and backgrounds; and the one checked way to fetch
+// the pictures of lumps that all of it draws.  8-bit and true-colour members
+// are reached through pointers that InitColor sets for the current depth.
 //
 // The virtual screen has 200 rows and video.base_width columns.  Patch calls
 // take x in the centred 320-column frame (wide_delta is added); rectangle,
@@ -12,6 +13,8 @@
 
 #include "core/kv_types.h"
 #include "core/v_patch.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
 #include "state/v_palette.h"
 
 // Part of a picture to draw.  With center set, left and top count from the
@@ -135,7 +138,22 @@ typedef struct
 } v_area_t;
 bool V_ClipArea(int x, int y, int width, int height, v_area_t *area);
 
-// The patch's block holds at least its header.
+// Pictures of lumps.  Every picture the screens and menus draw is fetched
+// through these (v_picture.cpp).  They give the lump's data as a column
+// patch in a block of the tag (V_CachePatchNum) only when it is one: its
+// header and column offsets lie inside its data (V_IsPatchData).  Any other
+// lump gives null, after one warning naming it; a null picture draws
+// nothing, and every drawer tests for it before reading a header field.
+patch_t *V_CachePicture(int lump, zone_tag_t tag);
+// The newest lump of the name in the global namespace; a missing one is
+// fatal ("%.8s not found!").
+patch_t *V_CachePictureName(const char *name, zone_tag_t tag);
+// The newest lump of the name in the namespace; null, without a warning,
+// when there is none.
+patch_t *V_CheckPictureName(const char *name, lump_namespace_t ns, zone_tag_t tag);
+
+// The patch's block holds at least its header: the drawing calls' own
+// guard for pictures handed to them from anywhere else.
 bool V_PatchHasHeader(const patch_t *patch);
 // Every column of the picture is opaque over its rows 0 .. rows - 1 (posts
 // read within the picture's block).

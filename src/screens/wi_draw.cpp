@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -135,23 +136,22 @@ int BuiltinEpisode(void)
 
 int Width(const patch_t *patch)
 {
-    return V_PatchHasHeader(patch) ? patch->width : 0;
+    return patch ? patch->width : 0;
 }
 
 int Height(const patch_t *patch)
 {
-    return V_PatchHasHeader(patch) ? patch->height : 0;
+    return patch ? patch->height : 0;
 }
 
 patch_t *Required(const char *name)
 {
-    return V_CachePatchNum(W_GetNumForName(name), TAG_STATIC);
+    return V_CachePictureName(name, TAG_STATIC);
 }
 
 patch_t *Optional(const char *name)
 {
-    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    return lump < 0 ? nullptr : V_CachePatchNum(lump, TAG_STATIC);
+    return V_CheckPictureName(name, LUMPNS_GLOBAL, TAG_STATIC);
 }
 
 void Release(patch_t *&patch)
@@ -168,13 +168,13 @@ patch_t *MapInfoPicture(const char *name)
 {
     char copy[9] = {};
     std::strncpy(copy, name, 8);
-    return V_CachePatchNum(W_GetNumForName(copy), TAG_CACHE);
+    return V_CachePictureName(copy, TAG_CACHE);
 }
 
 // With the menu drop shadow.
 void DrawShadowed(int x, int y, patch_t *patch)
 {
-    if (V_PatchHasHeader(patch))
+    if (patch)
     {
         V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, nullptr, no_crop, nullptr, nullptr);
     }
@@ -528,7 +528,9 @@ void DrawDeathmatch(bool live, int marked)
     }
 }
 
-void WI_drawOnLnode(int map, patch_t *const *patches)
+// The first of the pictures (those that are pictures at all) that fits the
+// screen at the level's node.
+void WI_drawOnLnode(int map, std::initializer_list<patch_t *> patches)
 {
     const int episode = BuiltinEpisode();
     if (episode < 0 || map < 0 || map > 8)
@@ -536,10 +538,9 @@ void WI_drawOnLnode(int map, patch_t *const *patches)
         return;
     }
     const point node = lnodes[episode][map];
-    for (int i = 0; patches[i]; i++)
+    for (patch_t *c : patches)
     {
-        patch_t *c = patches[i];
-        if (!V_PatchHasHeader(c))
+        if (c == nullptr)
         {
             continue;
         }
@@ -578,19 +579,17 @@ void WI_drawShowNextLoc(void)
             return;
         }
         const int last = wi.wbs->last == 8 ? wi.wbs->next - 1 : wi.wbs->last;
-        patch_t *const marks[2] = {splat, nullptr};
         for (int i = 0; i <= last && i <= 8; i++)
         {
-            WI_drawOnLnode(i, marks);
+            WI_drawOnLnode(i, {splat});
         }
         if (wi.wbs->didsecret)
         {
-            WI_drawOnLnode(8, marks);
+            WI_drawOnLnode(8, {splat});
         }
         if (wi.snl_pointeron && wi.wbs->next >= 0 && wi.wbs->next <= 8)
         {
-            patch_t *const pointers[3] = {yah[0], yah[1], nullptr};
-            WI_drawOnLnode(wi.wbs->next, pointers);
+            WI_drawOnLnode(wi.wbs->next, {yah[0], yah[1]});
         }
         WI_drawEL();
     }
@@ -937,7 +936,7 @@ void WI_slamBackground(void)
     char copy[9] = {};
     std::strncpy(copy, name, 8);
     const char *use = W_CheckWidescreenPatch(copy);
-    V_DrawPatchFullScreen(V_CachePatchNum(W_GetNumForName(use), TAG_CACHE));
+    V_DrawPatchFullScreen(V_CachePictureName(use, TAG_CACHE));
 }
 
 void WI_DrawIntermission(void)

@@ -267,7 +267,7 @@ void DecideAlternativeBackground(void)
 {
     const bool stats = wi.state == STAGE_STATS;
     const patch_t *name = WI_levelName(stats ? wi.wbs->last : wi.wbs->next);
-    const bool big = V_PatchHasHeader(name) && name->width > 160 && name->height > 100;
+    const bool big = name && name->width > 160 && name->height > 100;
     if (stats)
     {
         wi.big_last = big;

@@ -442,7 +442,7 @@ void WI_drawAnimatedBack(void)
     }
     if (animation->background)
     {
-        V_DrawPatchFullScreen(V_CachePatchNum(W_GetNumForName(animation->background), TAG_CACHE));
+        V_DrawPatchFullScreen(V_CachePictureName(animation->background, TAG_CACHE));
     }
     for (int i = 0; i < array_size(animation->anim_states); i++)
     {
@@ -457,6 +457,6 @@ void WI_drawAnimatedBack(void)
         {
             continue;   // found in neither namespace: skipped
         }
-        V_DrawPatch(state->x, state->y, V_CachePatchNum(lump, TAG_CACHE));
+        V_DrawPatch(state->x, state->y, V_CachePicture(lump, TAG_CACHE));
     }
 }
