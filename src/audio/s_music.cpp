@@ -2,7 +2,8 @@
 // an extra-soundtrack track when TRAKINFO lists one, offers it to the OpenAL
 // music module and then to the native MIDI module, and plays, pauses,
 // resumes, changes the volume of and stops it through the module that took
-// it.  A track whose lump is missing plays nothing and is named once.
+// it.  A track whose lump is missing, or whose data no module takes, plays
+// nothing and is named once, with the reason.
 
 #include "audio/s_music.h"
 
@@ -63,6 +64,7 @@ namespace
 
 const music_module_t *active_module;
 std::set<std::string> missing_warned;
+std::set<int> refused_warned;
 
 bool DemoFastForward(void)
 {
@@ -85,8 +87,9 @@ const char *LumpSource(int lump)
 }
 
 // Caches, swaps for the extra track, and offers the row to the modules;
-// returns the format text.
-const char *StartRow(musicinfo_t *music, int looping)
+// returns the format text.  A lump no module takes is named once, with the
+// reason the module that knew its format gave.
+const char *StartRow(musicinfo_t *music, int looping, const char *caller)
 {
     music->data = W_CacheLumpNum(music->lumpnum, TAG_STATIC);
     if (extra_music)
@@ -100,6 +103,7 @@ const char *StartRow(musicinfo_t *music, int looping)
     const int size = W_LumpLength(music->lumpnum);
     active_module = nullptr;
     music->handle = nullptr;
+    I_ClearMusicRefusal();
     for (const music_module_t *module : music_modules)
     {
         void *handle = module->RegisterSong(music->data, size);
@@ -112,6 +116,13 @@ const char *StartRow(musicinfo_t *music, int looping)
     }
     if (!active_module)
     {
+        if (refused_warned.insert(music->lumpnum).second)
+        {
+            const char *reason = I_MusicRefusalReason();
+            I_Printf(PRINT_WARNING, "%s: music lump %.8s (%s) plays nothing: %s", caller,
+                     lumpinfo[music->lumpnum].name, LumpSource(music->lumpnum),
+                     reason[0] ? reason : "no music player takes its format");
+        }
         return "Unknown";
     }
     active_module->SetMusicVolume(snd_MusicVolume);
@@ -121,7 +132,7 @@ const char *StartRow(musicinfo_t *music, int looping)
 
 void PlayRow(musicinfo_t *music, int own_lump, int looping)
 {
-    const char *format = StartRow(music, looping);
+    const char *format = StartRow(music, looping, "S_ChangeMusic");
     const int played = music->lumpnum;
     I_Printf(PRINT_DEBUG, "S_ChangeMusic: %.8s (%s), %s", played >= 0 && played < numlumps ? lumpinfo[played].name : "",
              LumpSource(played), format);
@@ -171,7 +182,7 @@ void MusInfoStart(int lumpnum, int looping)
     S_StopMusic();
     musicinfo_t *music = &S_music[mus_musinfo];
     music->lumpnum = lumpnum;
-    const char *format = StartRow(music, looping);
+    const char *format = StartRow(music, looping, "S_ChangeMusInfoMusic");
     I_Printf(PRINT_DEBUG, "S_ChangeMusInfoMusic: %.8s (%s), %s",
              music->lumpnum >= 0 && music->lumpnum < numlumps ? lumpinfo[music->lumpnum].name : "",
              LumpSource(music->lumpnum), format);
@@ -232,7 +243,9 @@ const music_module_t *S_ActiveMusicModule(void)
 void S_ResetMissingMusicWarnings(void)
 {
     missing_warned.clear();
+    refused_warned.clear();
 }
+
 
 void S_ChangeMusic(int musicnum, int looping)
 {

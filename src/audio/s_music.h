@@ -49,5 +49,5 @@ const music_module_t *S_ActiveMusicModule(void);
 // The start-up's renaming of rows: the fourth episode falls back to other
 // tracks when its lumps are missing.
 void S_MusicFallbacks(void);
-// Forgets the names already warned about as missing (tests).
+// Forgets the lumps already warned about as missing or refused (tests).
 void S_ResetMissingMusicWarnings(void);
