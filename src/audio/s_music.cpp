@@ -45,7 +45,7 @@ musicinfo_t S_music[mus_musinfo + 1] = {
     MUSIC("vark2"), MUSIC("qmrbl2"), MUSIC("runni2"), MUSIC("dead2"), MUSIC("stlks3"), MUSIC("gavrin"),
     MUSIC("pelko2"), MUSIC("messag"), MUSIC("count2"), MUSIC("qmrbl3"), MUSIC("ampie"), MUSIC("theda3"),
     MUSIC("elvarn"), MUSIC("messg2"), MUSIC("gavri2"), MUSIC("tense"), MUSIC("pelko3"), MUSIC("openin"),
-    MUSIC("evil"), MUSIC("ultima"), MUSIC("read_m"), MUSIC("dm2ttl"), MUSIC("dm2int"),
+    MUSIC("evil"), MUSIC("ultima"), MUSIC("read_m"), MUSIC("vk2ttl"), MUSIC("vk2int"),
     {nullptr, 0, nullptr, nullptr},
     MUSIC("musinfo"),
 };
@@ -161,15 +161,7 @@ void ChangeRow(int musicnum, int looping)
         const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
         if (lump < 0)
         {
-            std::string key = name;
-            for (char &c : key)
-            {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            if (missing_warned.insert(key).second)
-            {
-                I_Printf(PRINT_WARNING, "S_ChangeMusic: music lump %.8s not found", name);
-            }
+            S_WarnMissingMusic("S_ChangeMusic", name);
             return;
         }
         music->lumpnum = lump;
@@ -246,6 +238,18 @@ void S_ResetMissingMusicWarnings(void)
     refused_warned.clear();
 }
 
+void S_WarnMissingMusic(const char *caller, const char *lumpname)
+{
+    std::string key(lumpname, strnlen(lumpname, 8));
+    for (char &c : key)
+    {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (missing_warned.insert(key).second)
+    {
+        I_Printf(PRINT_WARNING, "%s: music lump %s not found", caller, key.c_str());
+    }
+}
 
 void S_ChangeMusic(int musicnum, int looping)
 {

@@ -1,9 +1,9 @@
 // The music front end and the OpenAL music module: extra tracks chosen by
-// TRAKINFO, missing track lumps, the player choice when nothing can play
-// MIDI, automatic gain, FluidSynth with the installed sound font and with a
-// SNDFONT lump, damaged songs refused and named, songs that take no time or
-// loop, the player thread started and stopped many times, and a player
-// thread that does not stop.
+// TRAKINFO, missing track lumps, the rows named by their stems, the player
+// choice when nothing can play MIDI, automatic gain, FluidSynth with the
+// installed sound font and with a SNDFONT lump, damaged songs refused and
+// named, songs that take no time or loop, the player thread started and
+// stopped many times, and a player thread that does not stop.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -247,6 +247,27 @@ TEST_F(MusicTest, MissingLevelMusicIsNamedOnce)
     Z_FreeTag(TAG_LEVEL);
     gamemode = saved_mode;
     demo_version = saved_version;
+}
+
+// Rows 75 and 76 are named by their stems; data that names those lumps
+// otherwise plays nothing for them, with the one warning.
+TEST_F(MusicTest, TitleAndIntermissionRowsUseTheirStems)
+{
+    EXPECT_STREQ(S_music[75].name, "vk2ttl");
+    EXPECT_STREQ(S_music[76].name, "vk2int");
+    Wad({{"D_DM2TTL", MakeMusScore(1)}, {"D_DM2INT", MakeMusScore(1)}});
+    RecordingMusicModule recorder;
+    std::string err;
+    for (int round = 0; round < 2; ++round)
+    {
+        testing::internal::CaptureStderr();
+        S_ChangeMusic(76, 1);
+        S_StopMusic();
+        err += testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(recorded_songs.empty());
+    EXPECT_EQ(Count(err, "d_vk2int"), 1) << err;
+    EXPECT_EQ(mus_playing, nullptr);
 }
 
 // The music output on a loopback device.
