@@ -527,12 +527,6 @@ void SetPlayerString(const char *name)
     midi_player_string = M_StringDuplicate(name ? name : "");
 }
 
-const char *FirstDevice(const music_module_t *module)
-{
-    const char **list = module->DeviceList();
-    return CountDevices(list) > 0 ? list[0] : "";
-}
-
 } // namespace
 
 void I_OAL_BindVariables(void)
@@ -626,18 +620,19 @@ void I_SetMidiPlayer(void)
         }
         base += count;
     }
+    // A fallback changes the player in use, never the configured one: the
+    // configuration keeps naming the device that could not start (an
+    // add-on's damaged instrument bank must not lose the user's choice).
     if (music_oal_module.InitMusic(0))
     {
         midi_player_menu = 0;
         midi_module = &music_oal_module;
-        SetPlayerString(FirstDevice(&music_oal_module));
         return;
     }
     if (music_mid_module.InitMusic(0))
     {
         midi_player_menu = CountDevices(music_oal_module.DeviceList());
         midi_module = &music_mid_module;
-        SetPlayerString(FirstDevice(&music_mid_module));
         return;
     }
     // No sound font, instrument bank or MIDI port: the game goes on without

@@ -1,6 +1,8 @@
 // The whole game program with music from damaged data: a damaged or empty
 // song as the looping music of a level never keeps the program from ending
-// when the window system asks it to quit (SIGTERM).
+// when the window system asks it to quit (SIGTERM), and an add-on whose
+// instrument bank cannot be used changes no byte of the configuration the
+// program writes at exit.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -159,6 +162,46 @@ std::vector<std::string> LevelArgs(const std::string &iwad, const std::vector<st
 
 const char *const kLevelMusic = "S_ChangeMusic: D_E1M8";
 
+// The lines of one text that the other lacks, each way.
+std::string ChangedLines(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after)
+{
+    auto lines = [](const std::vector<uint8_t> &bytes) {
+        std::vector<std::string> out;
+        std::string line;
+        for (uint8_t b : bytes)
+        {
+            if (b == '\n')
+            {
+                out.push_back(line);
+                line.clear();
+            }
+            else
+            {
+                line += static_cast<char>(b);
+            }
+        }
+        out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> a = lines(before), b = lines(after);
+    std::string report;
+    for (const std::string &line : a)
+    {
+        if (std::find(b.begin(), b.end(), line) == b.end())
+        {
+            report += "- " + line + "\n";
+        }
+    }
+    for (const std::string &line : b)
+    {
+        if (std::find(a.begin(), a.end(), line) == a.end())
+        {
+            report += "+ " + line + "\n";
+        }
+    }
+    return report;
+}
+
 } // namespace
 
 TEST(MusicProgram, EndsOnSigtermWithADamagedSongPlaying)
@@ -204,4 +247,43 @@ TEST(MusicProgram, EndsOnSigtermWithADamagedSongPlaying)
             EXPECT_EQ(run.err.find(report), std::string::npos) << report << "\n" << run.err;
         }
     }
+}
+
+// The user chose the OPL player with the base data's instrument bank; an
+// add-on with a bank too short to use makes this run fall back to another
+// player, but the configuration written at exit is the one a run without
+// the add-on writes.
+TEST(MusicProgram, DamagedInstrumentBankLeavesTheConfigurationAlone)
+{
+    kvtest::GameHome home;
+    const std::string iwad = kvtest::WriteFile(
+        home.dir.File("vark1.wad"),
+        kvtest::BuildExitLevelWad("E1M8", 1, {{"D_E1M8", kvtest::MakeMusScore(2)}, {"GENMIDI", kvtest::MakeOplBank()}}));
+    const std::string addon =
+        kvtest::WriteFile(home.dir.File("addon.wad"), kvtest::BuildWad({{"GENMIDI", kvtest::MakeOplBank(200)}}, false));
+    const std::string config = home.dir.File("data/kestro-vark/kestro-vark.cfg");
+
+    // A first run writes the configuration; the user then picks the OPL
+    // player with the base data's bank.
+    StoppedRun run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uint8_t> bytes = kvtest::ReadFile(config);
+    std::string text(bytes.begin(), bytes.end());
+    const size_t key = text.find("midi_player_string");
+    ASSERT_NE(key, std::string::npos) << text;
+    const size_t end = text.find('\n', key);
+    text.replace(key, end - key, "midi_player_string \"OPL3 Emulation: GENMIDI\"");
+    kvtest::WriteFile(config, std::vector<uint8_t>(text.begin(), text.end()));
+
+    run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.err.find("MUS (OPL)"), std::string::npos) << run.err;
+    const std::vector<uint8_t> chosen = kvtest::ReadFile(config);
+
+    run = RunAndStop(home, LevelArgs(iwad, {"-file", addon}), kLevelMusic, 60, 10);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("The GENMIDI instrument bank is too short"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("MUS (FluidSynth)"), std::string::npos) << run.err;
+    const std::vector<uint8_t> after = kvtest::ReadFile(config);
+    EXPECT_TRUE(after == chosen) << ChangedLines(chosen, after);
 }
