@@ -1,8 +1,8 @@
 // Fuzzes both music score readers: the input is read as a MIDI file, and
 // converted as a MUS score whose MIDI output is read back.  Any bytes must
-// give a file or a refusal, never a crash, a read out of bounds or a leak;
-// every event of a file that loads is walked, and its SysEx and meta buffers
-// read to their stated lengths.
+// give a file or a refusal with its reason, never a crash, a read out of
+// bounds or a leak; every event of a file that loads is walked, and its
+// SysEx and meta buffers read to their stated lengths.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +12,26 @@
 #include "core/i_system.h"
 #include "core/m_memio.h"
 
-static void Touch(const midi_file_t *file)
+static void Touch(const midi_file_t *file, size_t size)
 {
     if (!file)
     {
+        // Every refusal says why.
+        if (MIDI_LoadError()[0] == '\0')
+        {
+            __builtin_trap();
+        }
         return;
     }
     unsigned sum = MIDI_TimeDivision(file);
     for (uint32_t t = 0; t < file->num_tracks; ++t)
     {
         const midi_track_t *track = &file->tracks[t];
+        // A track's length lies within the data.
+        if (track->data_len > size)
+        {
+            __builtin_trap();
+        }
         if (track->num_events < 1 || track->num_events > track->num_events_mem)
         {
             __builtin_trap();
@@ -75,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     verbosity = PRINT_ALWAYS; // refusals are expected here
 
     midi_file_t *file = MIDI_LoadFile(data, size);
-    Touch(file);
+    Touch(file, size);
     MIDI_FreeFile(file);
 
     mem_stream_t *in = mem_fopen_read(data, size);
@@ -86,8 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size_t len;
         mem_get_buf(out, &buf, &len);
         midi_file_t *converted = MIDI_LoadFile(buf, len);
-        Touch(converted);
+        // The converter's own output always loads.
+        if (!converted)
+        {
+            __builtin_trap();
+        }
+        Touch(converted, len);
         MIDI_FreeFile(converted);
+    }
+    else if (mus2mid_error()[0] == '\0')
+    {
+        __builtin_trap();
     }
     mem_fclose(in);
     mem_fclose(out);

@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "audio/i_oalsound.h"
+#include "core/i_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    verbosity = PRINT_ALWAYS; // refusals are expected here
     oal_sample_t sample;
     const int looping = size > 0 && (data[size - 1] & 1);
     if (I_OAL_DecodeSound(data, size, "DSFUZZ", looping, &sample) && sample.rate <= 96000)

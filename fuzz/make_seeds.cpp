@@ -4,6 +4,7 @@
 //   tests/kv_make_fuzz_seeds <source>/fuzz/seeds
 // and commit what it writes.
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "support/kvx_builder.h"
 #include "support/map_builder.h"
+#include "support/music_builder.h"
 #include "support/png_builder.h"
 #include "support/amapdef_builder.h"
 #include "support/interlevel_builder.h"
@@ -288,6 +290,17 @@ void MidiSeeds()
     mus.insert(mus.end(), score.begin(), score.end());
     Write("fuzz_midi", "channels.mus", mus);
     Write("fuzz_oplmidi", "channels.mus", mus);
+
+    // Songs of damaged add-ons the readers refuse.
+    for (const kvtest::DamagedSong &song : kvtest::DamagedSongs())
+    {
+        std::string name = "regression-";
+        for (const char *c = song.what; *c; ++c)
+        {
+            name += *c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        }
+        Write("fuzz_midi", name, song.data);
+    }
 }
 
 // A song for the FM player: a double-voice program, volume, pan, notes,

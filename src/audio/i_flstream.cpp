@@ -3,14 +3,26 @@
 // player thread.  Each sound font found is one device of the music player
 // list; a SNDFONT lump in the data files is read from memory and is then the
 // only device.
+//
+// A song is read with the program's own MIDI reader before FluidSynth gets
+// it, so that damaged data is refused with a reason.  FluidSynth's player
+// always plays a song once: a looping song is started again by this module
+// when FluidSynth's player has passed its last tick, because FluidSynth's
+// own looping spins without end on a song it cannot load or one that takes
+// no time.  FluidSynth's messages repeated one after another are printed
+// once.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <fluidsynth.h>
 
 #include "audio/i_music.h"
+#include "audio/midifile.h"
 #include "audio/mus2mid.h"
 #include "core/i_glob.h"
 #include "core/i_paths.h"
@@ -77,14 +89,71 @@ const char **devices;
 const uint8_t *lump;
 size_t lumplen;
 
+// The open song as FluidSynth was given it (a MUS song converted), kept to
+// start it again; whether it loops; whether the last render failed.
+std::vector<uint8_t> song;
+bool song_looping;
+bool render_failed;
+
+// Frames rendered at a time while a looping song plays: its restart comes
+// at most this late after its end.
+constexpr int LOOP_CHECK_FRAMES = 64;
+
+// FluidSynth logs from the main thread and from the player thread.
+std::mutex log_lock;
+std::string last_log;
+
+// Prints a FluidSynth message unless it repeats the one before it.
+void LogOnce(print_level_t level, const char *message)
+{
+    std::lock_guard<std::mutex> guard(log_lock);
+    if (last_log == message)
+    {
+        return;
+    }
+    last_log = message;
+    I_Printf(level, "FluidSynth: \"%s\"", message);
+}
+
 void I_FL_Log_Error(int, const char *message, void *)
 {
-    I_Printf(PRINT_ERROR, "FluidSynth: \"%s\"", message);
+    LogOnce(PRINT_ERROR, message);
 }
 
 void I_FL_Log_Debug(int, const char *message, void *)
 {
-    I_Printf(PRINT_DEBUG, "FluidSynth: \"%s\"", message);
+    LogOnce(PRINT_DEBUG, message);
+}
+
+// Settings are set only where this FluidSynth has them, so that an older
+// or newer version's missing setting does not reach its error log.
+bool HasSetting(const char *name, int type)
+{
+    return fluid_settings_get_type(settings, name) == type;
+}
+
+void SetInt(const char *name, int value)
+{
+    if (HasSetting(name, FLUID_INT_TYPE))
+    {
+        fluid_settings_setint(settings, name, value);
+    }
+}
+
+void SetNum(const char *name, double value)
+{
+    if (HasSetting(name, FLUID_NUM_TYPE))
+    {
+        fluid_settings_setnum(settings, name, value);
+    }
+}
+
+void SetStr(const char *name, const char *value)
+{
+    if (HasSetting(name, FLUID_STR_TYPE))
+    {
+        fluid_settings_setstr(settings, name, value);
+    }
 }
 
 void ScanDir(const char *dir, bool create)
@@ -243,30 +312,31 @@ bool FL_InitStream(int device)
 
     DeleteSynth();
     settings = new_fluid_settings();
-    fluid_settings_setint(settings, "synth.polyphony", fl_polyphony);
-    fluid_settings_setnum(settings, "synth.gain", 0.2);
-    fluid_settings_setnum(settings, "synth.sample-rate", 44100);
-    fluid_settings_setint(settings, "synth.device-id", 0);
-    fluid_settings_setstr(settings, "synth.midi-bank-select", "gs");
-    fluid_settings_setint(settings, "synth.reverb.active", fl_reverb);
-    fluid_settings_setint(settings, "synth.chorus.active", fl_chorus);
-    if (fluid_settings_setint(settings, "synth.note-cut", fl_note_cut) != FLUID_OK)
+    SetInt("synth.polyphony", fl_polyphony);
+    SetNum("synth.gain", 0.2);
+    SetNum("synth.sample-rate", 44100);
+    SetInt("synth.device-id", 0);
+    SetStr("synth.midi-bank-select", "gs");
+    SetInt("synth.reverb.active", fl_reverb);
+    SetInt("synth.chorus.active", fl_chorus);
+    if (!HasSetting("synth.note-cut", FLUID_INT_TYPE))
     {
         I_Printf(PRINT_DEBUG, "FluidSynth: this version has no note cut; fl_note_cut is kept but not used.");
     }
+    SetInt("synth.note-cut", fl_note_cut);
     if (fl_reverb)
     {
-        fluid_settings_setnum(settings, "synth.reverb.damp", fl_reverb_damp / 100.0);
-        fluid_settings_setnum(settings, "synth.reverb.level", fl_reverb_level / 100.0);
-        fluid_settings_setnum(settings, "synth.reverb.room-size", fl_reverb_roomsize / 100.0);
-        fluid_settings_setnum(settings, "synth.reverb.width", fl_reverb_width / 100.0);
+        SetNum("synth.reverb.damp", fl_reverb_damp / 100.0);
+        SetNum("synth.reverb.level", fl_reverb_level / 100.0);
+        SetNum("synth.reverb.room-size", fl_reverb_roomsize / 100.0);
+        SetNum("synth.reverb.width", fl_reverb_width / 100.0);
     }
     if (fl_chorus)
     {
-        fluid_settings_setnum(settings, "synth.chorus.depth", fl_chorus_depth / 100.0);
-        fluid_settings_setnum(settings, "synth.chorus.level", fl_chorus_level / 100.0);
-        fluid_settings_setint(settings, "synth.chorus.nr", fl_chorus_nr);
-        fluid_settings_setnum(settings, "synth.chorus.speed", fl_chorus_speed / 100.0);
+        SetNum("synth.chorus.depth", fl_chorus_depth / 100.0);
+        SetNum("synth.chorus.level", fl_chorus_level / 100.0);
+        SetInt("synth.chorus.nr", fl_chorus_nr);
+        SetNum("synth.chorus.speed", fl_chorus_speed / 100.0);
     }
     interp_method = fl_interpolation ? FLUID_INTERP_7THORDER : FLUID_INTERP_4THORDER;
 
@@ -315,6 +385,35 @@ bool FL_InitStream(int device)
     return true;
 }
 
+// Hands the kept song to a new FluidSynth player, to be played once.
+bool StartPlayer(void)
+{
+    player = new_fluid_player(synth);
+    if (!player)
+    {
+        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize player.");
+        return false;
+    }
+    if (fluid_player_add_mem(player, song.data(), song.size()) != FLUID_OK)
+    {
+        delete_fluid_player(player);
+        player = nullptr;
+        return false;
+    }
+    fluid_player_set_loop(player, 1);
+    return true;
+}
+
+void DeletePlayer(void)
+{
+    if (player)
+    {
+        fluid_player_stop(player);
+        delete_fluid_player(player);
+        player = nullptr;
+    }
+}
+
 bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
 {
     const auto *bytes = static_cast<const uint8_t *>(data);
@@ -328,31 +427,43 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
     {
         return false;
     }
-    player = new_fluid_player(synth);
-    if (!player)
-    {
-        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize player.");
-        return false;
-    }
-    int result = FLUID_FAILED;
+    DeletePlayer();
+    song.clear();
     if (midi)
     {
-        result = fluid_player_add_mem(player, data, static_cast<size_t>(size));
         music_format = "MIDI (FluidSynth)";
+        song.assign(bytes, bytes + size);
     }
     else
     {
-        mus2mid_memory(data, static_cast<size_t>(size),
-                       [&](void *midi, size_t length) { result = fluid_player_add_mem(player, midi, length); });
         music_format = "MUS (FluidSynth)";
+        if (!mus2mid_memory(data, static_cast<size_t>(size), [](void *converted, size_t length) {
+                const auto *out = static_cast<const uint8_t *>(converted);
+                song.assign(out, out + length);
+            }))
+        {
+            I_MusicRefusal("damaged MUS data (%s)", mus2mid_error());
+            I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
+            return false;
+        }
     }
-    if (result != FLUID_OK)
+    midi_file_t *file = MIDI_LoadFile(song.data(), song.size());
+    if (!file)
     {
-        delete_fluid_player(player);
-        player = nullptr;
+        I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
         I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
+        song.clear();
         return false;
     }
+    MIDI_FreeFile(file);
+    if (!StartPlayer())
+    {
+        I_MusicRefusal("FluidSynth cannot load the song");
+        I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
+        song.clear();
+        return false;
+    }
+    render_failed = false;
     *format = MUSIC_AL_FORMAT_STEREO_FLOAT32;
     *freq = 44100;
     *frame_size = 8;
@@ -365,18 +476,59 @@ void FL_PlayStream(bool looping)
     {
         return;
     }
+    song_looping = looping;
     fluid_synth_set_interp_method(synth, -1, interp_method);
-    fluid_player_set_loop(player, looping ? -1 : 1);
     fluid_player_play(player);
+}
+
+// A looping song whose player has passed its last tick starts again on a
+// new player, as a fresh load of the file (the tempo and the synthesizer
+// reset).  A song of no length, or one FluidSynth could not load, is left
+// to end.
+void LoopIfEnded(void)
+{
+    if (!player || fluid_player_get_status(player) != FLUID_PLAYER_PLAYING)
+    {
+        return;
+    }
+    const int total = fluid_player_get_total_ticks(player);
+    if (total <= 0 || fluid_player_get_current_tick(player) < total)
+    {
+        return;
+    }
+    DeletePlayer();
+    fluid_synth_system_reset(synth);
+    if (StartPlayer())
+    {
+        fluid_player_play(player);
+    }
 }
 
 int FL_FillStream(void *buffer, int frames)
 {
     float *out = static_cast<float *>(buffer);
-    if (!synth || fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2) != FLUID_OK)
+    int done = 0;
+    bool failed = !synth;
+    while (!failed && done < frames)
     {
-        I_Printf(PRINT_ERROR, "FluidSynth: Error generating audio");
+        const int n = song_looping ? std::min(LOOP_CHECK_FRAMES, frames - done) : frames - done;
+        float *at = out + 2 * done;
+        failed = fluid_synth_write_float(synth, n, at, 0, 2, at, 1, 2) != FLUID_OK;
+        done += n;
+        if (song_looping)
+        {
+            LoopIfEnded();
+        }
     }
+    if (failed)
+    {
+        std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
+        if (!render_failed)
+        {
+            I_Printf(PRINT_ERROR, "FluidSynth: Error generating audio");
+        }
+    }
+    render_failed = failed;
     return frames;
 }
 
@@ -384,12 +536,12 @@ void FL_CloseStream(void)
 {
     if (player && synth)
     {
-        fluid_player_stop(player);
+        DeletePlayer();
         fluid_synth_program_reset(synth);
         fluid_synth_system_reset(synth);
-        delete_fluid_player(player);
-        player = nullptr;
     }
+    song.clear();
+    song_looping = false;
 }
 
 void FL_ShutdownStream(void)

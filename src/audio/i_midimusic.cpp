@@ -85,16 +85,32 @@ snd_seq_port_subscribe_t *subscription;
 snd_midi_event_t *coder;
 size_t buffer_size;
 
+// Set once the sequencer could not be opened was said: the device list is
+// asked for again and again, and the reason does not change.
+bool seq_failure_said;
+
+// The sequencer library's own error lines name its source files; the one
+// line of SeqInit says what matters.
+void QuietAlsaError(const char *, int, const char *, int, const char *, ...)
+{
+}
+
 bool SeqInit(void)
 {
     if (seq)
     {
         return true;
     }
+    snd_lib_error_set_handler(QuietAlsaError);
     const int r = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0);
+    snd_lib_error_set_handler(nullptr);
     if (r < 0)
     {
-        I_Printf(PRINT_ERROR, "Init: %s", snd_strerror(r));
+        if (!seq_failure_said)
+        {
+            I_Printf(PRINT_ERROR, "Init: %s; the native MIDI devices are unavailable.", snd_strerror(r));
+            seq_failure_said = true;
+        }
         seq = nullptr;
         return false;
     }
@@ -713,6 +729,7 @@ void MID_SetOutput(const midi_output_t *out)
     }
     ports.clear();
     array_free(midi_devices);
+    seq_failure_said = false;
     output = out ? out : &midi_output_seq;
 }
 

@@ -79,7 +79,8 @@ typedef struct
 } midi_output_t;
 
 extern const midi_output_t midi_output_seq;
-// Makes output the back end, forgetting the ports and devices found so far.
+// Makes output the back end, forgetting the ports and devices found so far
+// (and that the sequencer could not be opened).
 void MID_SetOutput(const midi_output_t *output);
 // A port found by the back end's Init.
 void MID_AddPort(const char *name, int port, int client);

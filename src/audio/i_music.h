@@ -1,10 +1,13 @@
 // The music back ends: the table every music module fills (the OpenAL music
 // module that decodes songs itself, the native MIDI module that sends events
 // to a port), the table of the decoders the OpenAL module streams from, the
-// choice of the music player, and the music start-up and exit.
+// choice of the music player, the music start-up and exit, and the reason
+// the modules give when they refuse a song.
 #pragma once
 
 #include <cstddef>
+
+#include "core/kv_types.h"
 
 typedef enum
 {
@@ -86,6 +89,19 @@ extern int opl_gain;
 float I_OAL_AutoGainFactor(void);
 // Runs the automatic-gain step on frames in the current song's format.
 void I_OAL_AutoGainStep(const void *frames, int count);
+
+// Why the song last offered to the music modules was refused, for the front
+// end's warning (main thread).  A module that knows the data's format but
+// cannot play it records why; the first reason of an offer is kept.
+void I_MusicRefusal(const char *format, ...) PRINTF_ATTR(1, 2);
+// The reason recorded since the last clear; empty when none.
+const char *I_MusicRefusalReason(void);
+void I_ClearMusicRefusal(void);
+
+// The stream modules the OpenAL music module offers a song to, in order:
+// FluidSynth, OPL, libsndfile, libxmp, MP3.  Not const so that tests can
+// put a stream module of their own in a slot.
+extern const stream_module_t *oal_stream_modules[5];
 
 // The FluidSynth module's settings.
 extern char *soundfont_dirs;

@@ -3,7 +3,7 @@
 // against clicks, the play length of ambient rows and a two-motor gamepad
 // envelope from the spectrum of each 1/35 s.  Every read of the lump is
 // bounds-checked: a lump that does not hold what its header says is refused
-// and never tried again.
+// with a warning that names it and says why, and is never tried again.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "audio/i_oalsound.h"
 #include "audio/i_sndfile.h"
 #include "core/i_system.h"
+#include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "state/g_input.h"
@@ -100,16 +101,40 @@ uint32_t ReadU32(const uint8_t *p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+void Refused(const char *lumpname, const char *why)
+{
+    I_Printf(PRINT_WARNING, " I_OAL_CacheSound: %.8s: %s", lumpname, why);
+}
+
 // The game's own digital format: 0 when the header does not match the data.
-bool DecodeDigital(const uint8_t *data, size_t size, oal_sample_t *out)
+bool DecodeDigital(const uint8_t *data, size_t size, const char *lumpname, oal_sample_t *out)
 {
     const uint32_t count = ReadU32(data + 4);
-    if (count <= 32 || static_cast<uint64_t>(count) + 8 > size)
+    const uint16_t rate = ReadU16(data + 2);
+    char why[96];
+    if (count <= 32)
     {
+        M_snprintf(why, sizeof why, "sample count %u holds no samples", count);
+    }
+    else if (static_cast<uint64_t>(count) + 8 > size)
+    {
+        M_snprintf(why, sizeof why, "sample count %u runs past the lump's %zu bytes", count, size);
+    }
+    else if (rate == 0)
+    {
+        M_snprintf(why, sizeof why, "sample rate 0");
+    }
+    else
+    {
+        why[0] = '\0';
+    }
+    if (why[0])
+    {
+        Refused(lumpname, why);
         return false;
     }
     out->format = AL_FORMAT_MONO8;
-    out->rate = ReadU16(data + 2);
+    out->rate = rate;
     out->bytes.assign(data + 24, data + 24 + (count - 32));
     return true;
 }
@@ -121,7 +146,7 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
     if (!OpenFile(&file, data, size))
     {
         CloseFile(&file);
-        I_Printf(PRINT_WARNING, " I_OAL_CacheSound: %.8s", lumpname);
+        Refused(lumpname, file.why);
         return false;
     }
     SF_INFO info{};
@@ -177,7 +202,10 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
     if (got < frames)
     {
         I_Printf(PRINT_ERROR, "sf_readf: %s", sf_strerror(file.sf));
-        I_Printf(PRINT_WARNING, " I_OAL_CacheSound: %.8s", lumpname);
+        char why[96];
+        M_snprintf(why, sizeof why, "only %lld of its %lld frames could be read", static_cast<long long>(got),
+                   static_cast<long long>(frames));
+        Refused(lumpname, why);
         CloseFile(&file);
         return false;
     }
@@ -253,7 +281,7 @@ bool I_OAL_DecodeSound(const void *data, size_t size, const char *lumpname, int 
     bool decoded;
     if (size > 8 && bytes[0] == 3 && bytes[1] == 0)
     {
-        decoded = DecodeDigital(bytes, size, out);
+        decoded = DecodeDigital(bytes, size, lumpname, out);
     }
     else
     {

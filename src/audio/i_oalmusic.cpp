@@ -2,12 +2,21 @@
 // that can decode it and streams the decoded frames to one OpenAL source
 // from a player thread, optionally levelling the loudness to -23 LUFS.  Also
 // the choice of the music player from the combined device list, the music
-// start-up and the exit function, and the module's settings.
+// start-up and the exit function, the module's settings, and the reason a
+// song was refused, which the front end names.
+//
+// Stopping the player thread waits a bounded time: a thread that does not
+// end (a decoder that never returns) is left behind with an error message,
+// its song stays open for it, and no other song is taken until it has
+// ended, so that a stop, a song change or the exit never hangs.
 
 #include "audio/i_music.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,15 +44,20 @@ const music_module_t *midi_module;
 
 const music_module_t *music_modules[2] = {&music_oal_module, &music_mid_module};
 
+const stream_module_t *oal_stream_modules[5] = {&stream_fl_module, &stream_opl_module, &stream_snd_module,
+                                                &stream_xmp_module, &stream_mp3_module};
+
 namespace
 {
 
 constexpr int NUM_BUFFERS = 4;
 constexpr int BUFFER_FRAMES = 4096;
 constexpr float TARGET_LUFS = -23.0f;
+// The thread polls its flag every millisecond and decodes about 93 ms of
+// music a buffer: two seconds is far beyond any healthy stop.
+constexpr auto PLAYER_STOP_LIMIT = std::chrono::milliseconds(2000);
 
-const stream_module_t *const all_modules[] = {&stream_fl_module, &stream_opl_module, &stream_snd_module,
-                                              &stream_xmp_module, &stream_mp3_module};
+char refusal[256];
 const stream_module_t *const midi_modules[] = {&stream_fl_module, &stream_opl_module};
 const stream_module_t *const stream_modules[] = {&stream_snd_module, &stream_xmp_module, &stream_mp3_module};
 
@@ -68,6 +82,11 @@ const stream_module_t *active_module;
 ebur128_state *ebur_state;
 std::atomic<int> player_thread_running;
 std::thread player_thread;
+// Set by the player thread as its last act.
+std::atomic<bool> player_thread_ended{true};
+// A thread that did not stop in time was left behind: its stream module,
+// song and buffers are its own until it ends.
+bool player_abandoned;
 const char **oal_devices;
 const char **all_devices;
 
@@ -236,24 +255,61 @@ void PlayerThread(void)
     }
     player_thread_running.store(0);
     SleepMs();
+    player_thread_ended.store(true);
 }
 
+void ReleaseSong(void);
+
+// False while a thread left behind still runs; once it has ended, the song
+// it kept open is closed and the module takes songs again.
+bool AbandonedThreadEnded(void)
+{
+    if (player_abandoned && player_thread_ended.load())
+    {
+        player_abandoned = false;
+        ReleaseSong();
+        I_Printf(PRINT_WARNING, "I_OAL_StopSong: The music player thread has ended after all.");
+    }
+    return !player_abandoned;
+}
+
+// Stops the player thread and waits for it, at most PLAYER_STOP_LIMIT.
 void JoinPlayer(void)
 {
-    if (player_thread.joinable())
+    if (!player_thread.joinable())
     {
-        alSourceStop(player.source);
-        player_thread_running.store(0);
-        player_thread.join();
-        if (alGetError() != AL_NO_ERROR)
-        {
-            I_Printf(PRINT_ERROR, "I_OAL_StopSong: Error stopping playback.");
-        }
+        AbandonedThreadEnded();
+        return;
+    }
+    alSourceStop(player.source);
+    player_thread_running.store(0);
+    const auto limit = std::chrono::steady_clock::now() + PLAYER_STOP_LIMIT;
+    while (!player_thread_ended.load() && std::chrono::steady_clock::now() < limit)
+    {
+        SleepMs();
+    }
+    if (!player_thread_ended.load())
+    {
+        I_Printf(PRINT_ERROR, "I_OAL_StopSong: The music player thread did not stop within %lld ms; music is off "
+                              "until it does.",
+                 static_cast<long long>(PLAYER_STOP_LIMIT.count()));
+        player_thread.detach();
+        player_abandoned = true;
+        return;
+    }
+    player_thread.join();
+    if (alGetError() != AL_NO_ERROR)
+    {
+        I_Printf(PRINT_ERROR, "I_OAL_StopSong: Error stopping playback.");
     }
 }
 
 void ReleaseSong(void)
 {
+    if (player_abandoned)
+    {
+        return;
+    }
     if (active_module)
     {
         active_module->CloseStream();
@@ -294,6 +350,10 @@ void I_OAL_ShutdownMusic(void)
         return;
     }
     JoinPlayer();
+    if (player_abandoned)
+    {
+        return; // the thread left behind still decodes through them
+    }
     ReleaseSong();
     stream_fl_module.ShutdownStream();
     stream_opl_module.ShutdownStream();
@@ -347,7 +407,12 @@ void *I_OAL_RegisterSong(void *data, int len)
     {
         return nullptr;
     }
-    for (const stream_module_t *module : all_modules)
+    if (!AbandonedThreadEnded())
+    {
+        I_MusicRefusal("the music player thread left behind has not ended");
+        return nullptr;
+    }
+    for (const stream_module_t *module : oal_stream_modules)
     {
         int format = 0, freq = 0, frame_size = 0;
         if (!module->OpenStream(data, len, &format, &freq, &frame_size))
@@ -379,6 +444,10 @@ void I_OAL_PlaySong(void *, bool looping)
         return;
     }
     JoinPlayer(); // a thread that ended by itself is waited for first
+    if (player_abandoned)
+    {
+        return;
+    }
     player.looping = looping;
     if (!player.paused)
     {
@@ -390,6 +459,7 @@ void I_OAL_PlaySong(void *, bool looping)
         return;
     }
     player_thread_running.store(1);
+    player_thread_ended.store(false);
     player_thread = std::thread(PlayerThread);
 }
 
@@ -457,12 +527,6 @@ void SetPlayerString(const char *name)
     midi_player_string = M_StringDuplicate(name ? name : "");
 }
 
-const char *FirstDevice(const music_module_t *module)
-{
-    const char **list = module->DeviceList();
-    return CountDevices(list) > 0 ? list[0] : "";
-}
-
 } // namespace
 
 void I_OAL_BindVariables(void)
@@ -487,6 +551,28 @@ const music_module_t music_oal_module = {
     I_OAL_RegisterSong, I_OAL_PlaySong,     I_OAL_StopSong,       I_OAL_UnRegisterSong,  I_OAL_DeviceList,
     I_OAL_BindVariables, I_OAL_MidiPlayerType, I_OAL_MusicFormat,
 };
+
+void I_MusicRefusal(const char *format, ...)
+{
+    if (refusal[0] != '\0')
+    {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    vsnprintf(refusal, sizeof refusal, format, args);
+    va_end(args);
+}
+
+const char *I_MusicRefusalReason(void)
+{
+    return refusal;
+}
+
+void I_ClearMusicRefusal(void)
+{
+    refusal[0] = '\0';
+}
 
 const char **I_DeviceList(void)
 {
@@ -534,18 +620,19 @@ void I_SetMidiPlayer(void)
         }
         base += count;
     }
+    // A fallback changes the player in use, never the configured one: the
+    // configuration keeps naming the device that could not start (an
+    // add-on's damaged instrument bank must not lose the user's choice).
     if (music_oal_module.InitMusic(0))
     {
         midi_player_menu = 0;
         midi_module = &music_oal_module;
-        SetPlayerString(FirstDevice(&music_oal_module));
         return;
     }
     if (music_mid_module.InitMusic(0))
     {
         midi_player_menu = CountDevices(music_oal_module.DeviceList());
         midi_module = &music_mid_module;
-        SetPlayerString(FirstDevice(&music_mid_module));
         return;
     }
     // No sound font, instrument bank or MIDI port: the game goes on without
@@ -611,6 +698,12 @@ void I_ShutdownMusic(void)
     if (music_initialized)
     {
         JoinPlayer();
+        if (player_abandoned)
+        {
+            // The thread left behind still plays into the source: the exit
+            // goes on without closing what it uses.
+            return;
+        }
         ReleaseSong();
         for (const stream_module_t *module : stream_modules)
         {

@@ -194,12 +194,19 @@ bool I_OPL_OpenStream(void *data, int size, int *format, int *freq, int *frame_s
     {
         music_format = "MIDI (OPL)";
         midifile = MIDI_LoadFile(data, static_cast<size_t>(size));
+        if (!midifile)
+        {
+            I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
+        }
     }
     else
     {
         music_format = "MUS (OPL)";
-        mus2mid_memory(data, static_cast<size_t>(size),
-                       [](void *midi, size_t length) { midifile = MIDI_LoadFile(midi, length); });
+        if (!mus2mid_memory(data, static_cast<size_t>(size),
+                            [](void *midi, size_t length) { midifile = MIDI_LoadFile(midi, length); }))
+        {
+            I_MusicRefusal("damaged MUS data (%s)", mus2mid_error());
+        }
     }
     if (!midifile)
     {

@@ -75,10 +75,13 @@ int OpenFile(sndfile_t *file, const void *data, size_t size)
     if (!file->sf)
     {
         I_Printf(PRINT_DEBUG, "SndFile: %s", sf_strerror(nullptr));
+        std::snprintf(file->why, sizeof file->why, "not a sound format (%s)", sf_strerror(nullptr));
         return 0;
     }
     if (file->info.frames <= 0 || file->info.channels <= 0)
     {
+        std::snprintf(file->why, sizeof file->why, "%lld frames of %d channels", static_cast<long long>(file->info.frames),
+                      file->info.channels);
         return 0;
     }
     const bool float32 = WantsFloat(file->info.format & SF_FORMAT_SUBMASK) && alIsExtensionPresent("AL_EXT_FLOAT32");
@@ -95,6 +98,7 @@ int OpenFile(sndfile_t *file, const void *data, size_t size)
             break;
         default:
             I_Printf(PRINT_ERROR, "SndFile: Unsupported channel count %d.", file->info.channels);
+            std::snprintf(file->why, sizeof file->why, "%d channels (1 or 2 are played)", file->info.channels);
             return 0;
     }
     return 1;

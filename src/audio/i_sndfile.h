@@ -18,9 +18,11 @@ typedef struct
     int sample_type;    // 0 signed 16-bit, 1 float
     ALenum al_format;
     int frame_size;     // bytes per frame
+    char why[96];       // why a failed open failed
 } sndfile_t;
 
 // Opens data (kept alive by the caller) as audio with 1 or 2 channels; 1 on
-// success.  The caller closes with CloseFile, also after a failed open.
+// success, else 0 with the reason in why.  The caller closes with CloseFile,
+// also after a failed open.
 int OpenFile(sndfile_t *file, const void *data, size_t size);
 void CloseFile(sndfile_t *file);

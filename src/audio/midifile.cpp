@@ -1,12 +1,16 @@
 // Standard MIDI File reader.  One pass over the caller's bytes through a
 // bounded cursor: every read checks the bytes left, a SysEx or meta block is
-// checked against the bytes left before its buffer is allocated, and any
-// refusal frees what was built.  Channel-event data bytes are kept to seven
-// bits, so that a damaged file can never hand a player an index past its
-// 128-entry tables.
+// checked against the bytes left before its buffer is allocated, the track
+// count and each track's length are checked against the data before they
+// are trusted, and any refusal frees what was built.  Channel-event data
+// bytes are kept to seven bits, so that a damaged file can never hand a
+// player an index past its 128-entry tables.  The first reason of a refusal
+// is kept for the caller, which names the lump it came from.
 
 #include "audio/midifile.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +18,45 @@
 
 namespace
 {
+
+// Why the last load on this thread failed: its messages, in order.  The
+// players load on the main thread and on the native player's thread.
+thread_local char load_error[256];
+
+// A refusal the reader says nothing about: only kept for the caller.
+PRINTF_ATTR(1, 2) void Refuse(const char *format, ...)
+{
+    const size_t used = strlen(load_error);
+    if (used + 3 >= sizeof load_error)
+    {
+        return;
+    }
+    char *at = load_error + used;
+    if (used > 0)
+    {
+        memcpy(at, "; ", 3);
+        at += 2;
+    }
+    va_list args;
+    va_start(args, format);
+    vsnprintf(at, sizeof load_error - static_cast<size_t>(at - load_error), format, args);
+    va_end(args);
+}
+
+// An error message, also kept for the caller.
+PRINTF_ATTR(1, 2) void Error(const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    I_Printf(PRINT_ERROR, "%s", text);
+    Refuse("%s", text);
+}
+
+// The least a track takes: its chunk header.
+constexpr size_t TRACK_HEADER_BYTES = 8;
 
 struct reader_t
 {
@@ -26,7 +69,7 @@ bool ReadByte(uint8_t *out, reader_t *r)
 {
     if (r->pos >= r->size)
     {
-        I_Printf(PRINT_ERROR, "ReadByte: Unexpected end of file");
+        Error("ReadByte: Unexpected end of file");
         return false;
     }
     *out = r->data[r->pos++];
@@ -58,7 +101,7 @@ bool ReadVariableLength(uint32_t *result, reader_t *r)
         uint8_t b;
         if (!ReadByte(&b, r))
         {
-            I_Printf(PRINT_ERROR, "ReadVariableLength: Error while reading variable-length value");
+            Error("ReadVariableLength: Error while reading variable-length value");
             return false;
         }
         value = (value << 7) | (b & 0x7F);
@@ -68,7 +111,7 @@ bool ReadVariableLength(uint32_t *result, reader_t *r)
             return true;
         }
     }
-    I_Printf(PRINT_ERROR, "ReadVariableLength: Variable-length value too long: maximum of four bytes");
+    Error("ReadVariableLength: Variable-length value too long: maximum of four bytes");
     return false;
 }
 
@@ -78,14 +121,14 @@ uint8_t *ReadByteSequence(uint32_t length, reader_t *r)
 {
     if (length > BytesLeft(r))
     {
-        I_Printf(PRINT_ERROR, "ReadByte: Unexpected end of file");
-        I_Printf(PRINT_ERROR, "ReadByteSequence: Error while reading byte %u", static_cast<unsigned>(BytesLeft(r)));
+        Error("ReadByte: Unexpected end of file");
+        Error("ReadByteSequence: Error while reading byte %u", static_cast<unsigned>(BytesLeft(r)));
         return nullptr;
     }
     auto *buf = static_cast<uint8_t *>(malloc(size_t{length} + 1));
     if (!buf)
     {
-        I_Printf(PRINT_ERROR, "ReadByteSequence: Failed to allocate buffer");
+        Error("ReadByteSequence: Failed to allocate buffer");
         return nullptr;
     }
     if (length > 0)
@@ -212,7 +255,7 @@ bool ReadChannelEvent(midi_event_t *event, uint8_t status, bool two_params, read
     uint8_t b;
     if (!ReadByte(&b, r))
     {
-        I_Printf(PRINT_ERROR, "ReadChannelEvent: Error while reading channel event parameters");
+        Error("ReadChannelEvent: Error while reading channel event parameters");
         return false;
     }
     event->data.channel.param1 = b & 0x7Fu;
@@ -220,7 +263,7 @@ bool ReadChannelEvent(midi_event_t *event, uint8_t status, bool two_params, read
     {
         if (!ReadByte(&b, r))
         {
-            I_Printf(PRINT_ERROR, "ReadChannelEvent: Error while reading channel event parameters");
+            Error("ReadChannelEvent: Error while reading channel event parameters");
             return false;
         }
         event->data.channel.param2 = b & 0x7Fu;
@@ -250,19 +293,19 @@ bool ReadSysExEvent(midi_event_t *event, uint8_t status, reader_t *r)
     uint32_t length;
     if (!ReadVariableLength(&length, r))
     {
-        I_Printf(PRINT_ERROR, "ReadSysExEvent: Failed to read length of SysEx block");
+        Error("ReadSysExEvent: Failed to read length of SysEx block");
         return false;
     }
     if (length > BytesLeft(r))
     {
-        I_Printf(PRINT_ERROR, "ReadByte: Unexpected end of file");
-        I_Printf(PRINT_ERROR, "ReadSysExEvent: Failed to read event");
+        Error("ReadByte: Unexpected end of file");
+        Error("ReadSysExEvent: Failed to read event");
         return false;
     }
     auto *buf = static_cast<uint8_t *>(malloc(size_t{length} + 1));
     if (!buf)
     {
-        I_Printf(PRINT_ERROR, "ReadSysExEvent: Failed to allocate buffer");
+        Error("ReadSysExEvent: Failed to allocate buffer");
         return false;
     }
     buf[0] = status;
@@ -283,21 +326,21 @@ bool ReadMetaEvent(midi_event_t *event, reader_t *r)
     uint8_t type;
     if (!ReadByte(&type, r))
     {
-        I_Printf(PRINT_ERROR, "ReadMetaEvent: Failed to read meta event type");
+        Error("ReadMetaEvent: Failed to read meta event type");
         return false;
     }
     event->data.meta.type = type;
     uint32_t length;
     if (!ReadVariableLength(&length, r))
     {
-        I_Printf(PRINT_ERROR, "ReadMetaEvent: Failed to read length of meta event block");
+        Error("ReadMetaEvent: Failed to read length of meta event block");
         return false;
     }
     event->data.meta.length = length;
     event->data.meta.data = ReadByteSequence(length, r);
     if (!event->data.meta.data)
     {
-        I_Printf(PRINT_ERROR, "ReadMetaEvent: Failed while reading meta event");
+        Error("ReadMetaEvent: Failed while reading meta event");
         return false;
     }
     return true;
@@ -307,14 +350,14 @@ bool ReadEvent(midi_event_t *event, uint8_t *running_status, reader_t *r, midi_f
 {
     if (!ReadVariableLength(&event->delta_time, r))
     {
-        I_Printf(PRINT_ERROR, "ReadEvent: Failed to read event timestamp");
+        Error("ReadEvent: Failed to read event timestamp");
         return false;
     }
 
     uint8_t status;
     if (!ReadByte(&status, r))
     {
-        I_Printf(PRINT_ERROR, "ReadEvent: Failed to read event type");
+        Error("ReadEvent: Failed to read event type");
         return false;
     }
     if (status & 0x80)
@@ -347,7 +390,7 @@ bool ReadEvent(midi_event_t *event, uint8_t *running_status, reader_t *r, midi_f
     {
         return ReadMetaEvent(event, r);
     }
-    I_Printf(PRINT_ERROR, "ReadEvent: Unknown MIDI event type: 0x%x", status);
+    Error("ReadEvent: Unknown MIDI event type: 0x%x", status);
     return false;
 }
 
@@ -355,7 +398,7 @@ bool CheckChunkHeader(const uint8_t *id, const char *expected)
 {
     if (memcmp(id, expected, 4) != 0)
     {
-        I_Printf(PRINT_ERROR, "CheckChunkHeader: Expected '%s' chunk header, got '%c%c%c%c'", expected, id[0], id[1],
+        Error("CheckChunkHeader: Expected '%s' chunk header, got '%c%c%c%c'", expected, id[0], id[1],
                  id[2], id[3]);
         return false;
     }
@@ -373,10 +416,11 @@ void FreeEvent(midi_event_t *event)
     }
 }
 
-bool ReadTrack(midi_track_t *track, reader_t *r, midi_file_t *file)
+bool ReadTrack(midi_track_t *track, uint32_t index, reader_t *r, midi_file_t *file)
 {
     if (BytesLeft(r) < 8)
     {
+        Refuse("ReadTrack: Track %u of %u is missing", index + 1, file->num_tracks);
         return false;
     }
     const uint8_t *head = r->data + r->pos;
@@ -386,6 +430,7 @@ bool ReadTrack(midi_track_t *track, reader_t *r, midi_file_t *file)
     }
     track->data_len = ReadBE32(head + 4);
     r->pos += 8;
+    const size_t available = BytesLeft(r);
 
     uint8_t running_status = 0;
     for (;;)
@@ -412,6 +457,14 @@ bool ReadTrack(midi_track_t *track, reader_t *r, midi_file_t *file)
         ++track->num_events;
         if (event->event_type == MIDI_EVENT_META && event->data.meta.type == MIDI_META_END_OF_TRACK)
         {
+            // The events are read up to their end-of-track event, but a
+            // length that the data cannot hold marks a damaged file.
+            if (track->data_len > available)
+            {
+                Error("ReadTrack: Track %u claims %u bytes, only %zu are there", index + 1, track->data_len,
+                      available);
+                return false;
+            }
             return true;
         }
     }
@@ -446,10 +499,17 @@ uint16_t MIDI_TimeDivision(const midi_file_t *file)
     return ReadBE16(file->header.time_division);
 }
 
+const char *MIDI_LoadError(void)
+{
+    return load_error;
+}
+
 midi_file_t *MIDI_LoadFile(const void *data, size_t size)
 {
+    load_error[0] = '\0';
     if (!data || size <= 13)
     {
+        Refuse("ReadFileHeader: %zu bytes are too few for a MIDI file", data ? size : 0);
         return nullptr;
     }
     reader_t r = {static_cast<const uint8_t *>(data), size, 0};
@@ -466,7 +526,7 @@ midi_file_t *MIDI_LoadFile(const void *data, size_t size)
     const bool tag_ok = CheckChunkHeader(file->header.chunk_id, "MThd");
     if (!tag_ok || chunk_size != 6)
     {
-        I_Printf(PRINT_ERROR, "ReadFileHeader: Invalid MIDI chunk header! chunk_size=%i",
+        Error("ReadFileHeader: Invalid MIDI chunk header! chunk_size=%i",
                  static_cast<int>(chunk_size));
         MIDI_FreeFile(file);
         return nullptr;
@@ -476,7 +536,7 @@ midi_file_t *MIDI_LoadFile(const void *data, size_t size)
     file->num_tracks = ReadBE16(file->header.num_tracks);
     if (format > 1 || file->num_tracks == 0)
     {
-        I_Printf(PRINT_ERROR, "ReadFileHeader: Only type 0/1 MIDI files supported!");
+        Error("ReadFileHeader: Only type 0/1 MIDI files supported!");
         file->num_tracks = 0;
         MIDI_FreeFile(file);
         return nullptr;
@@ -487,7 +547,19 @@ midi_file_t *MIDI_LoadFile(const void *data, size_t size)
     const uint16_t division = MIDI_TimeDivision(file);
     if (division == 0 || ((division & 0x8000) && (division & 0xFF) == 0))
     {
-        I_Printf(PRINT_ERROR, "ReadFileHeader: Invalid time division 0x%04x", division);
+        Error("ReadFileHeader: Invalid time division 0x%04x", division);
+        file->num_tracks = 0;
+        MIDI_FreeFile(file);
+        return nullptr;
+    }
+
+    // Each track takes at least its chunk header: a count the data cannot
+    // hold is refused before anything is allocated for it (as a missing
+    // track, without a message).
+    if (file->num_tracks > BytesLeft(&r) / TRACK_HEADER_BYTES)
+    {
+        Refuse("ReadFileHeader: %u tracks do not fit in the %zu bytes after the header", file->num_tracks,
+               BytesLeft(&r));
         file->num_tracks = 0;
         MIDI_FreeFile(file);
         return nullptr;
@@ -501,7 +573,7 @@ midi_file_t *MIDI_LoadFile(const void *data, size_t size)
     }
     for (uint32_t i = 0; i < file->num_tracks; ++i)
     {
-        if (!ReadTrack(&file->tracks[i], &r, file))
+        if (!ReadTrack(&file->tracks[i], i, &r, file))
         {
             MIDI_FreeFile(file);
             return nullptr;

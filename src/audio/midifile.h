@@ -105,6 +105,11 @@ typedef struct
 // when the data is not a well-formed type 0 or 1 file.
 midi_file_t *MIDI_LoadFile(const void *data, size_t size);
 
+// Why the last MIDI_LoadFile of the calling thread refused its data: the
+// messages of the refusal joined by "; " (also for the refusals the reader
+// prints nothing about); empty after a load that succeeded.
+const char *MIDI_LoadError(void);
+
 // Frees a file and everything it owns; null is ignored.
 void MIDI_FreeFile(midi_file_t *file);
 

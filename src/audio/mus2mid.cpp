@@ -3,11 +3,15 @@
 // one MIDI track at 70 ticks per quarter note (140 ticks per second at the
 // default tempo), its channels mapped in order of first use with the MIDI
 // percussion channel 9 kept for MUS channel 15.  The track is written
-// straight into the output stream and its length patched at the end.
+// straight into the output stream and its length patched at the end.  A
+// score the converter refuses leaves the reason for the caller.
 
 #include "audio/mus2mid.h"
 
+#include <cstdarg>
 #include <cstdio>
+
+#include "core/kv_types.h"
 
 namespace
 {
@@ -55,6 +59,25 @@ uint8_t channelvelocities[16] = {127, 127, 127, 127, 127, 127, 127, 127,
 uint32_t queuedtime = 0;
 uint32_t tracksize = 0;
 int channel_map[16];
+
+// Why the last conversion of this thread failed (the native player converts
+// on its own thread).
+thread_local char convert_error[128];
+
+PRINTF_ATTR(1, 2) int Fail(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(convert_error, sizeof convert_error, format, args);
+    va_end(args);
+    return 1;
+}
+
+// The header: tag, score length, score start, primary and secondary channel
+// counts, instrument count; the instrument list follows it.
+constexpr unsigned MUS_HEADER_SIZE = 14;
+// The largest delta time a MIDI file holds (four bytes of seven bits).
+constexpr uint32_t MAX_DELTA_TIME = 0x0FFFFFFF;
 
 bool WriteByte(uint8_t byte, mem_stream_t *midioutput)
 {
@@ -178,6 +201,11 @@ int WriteChangeController_Valued(uint8_t channel, uint8_t control, uint8_t value
     return WriteEvent3(static_cast<uint8_t>(MIDI_CHANGE_CONTROLLER | channel), control & 0x7F, value, midioutput);
 }
 
+const char *mus2mid_error(void)
+{
+    return convert_error;
+}
+
 int mus2mid(mem_stream_t *musinput, mem_stream_t *midioutput)
 {
     for (int &entry : channel_map)
@@ -186,30 +214,36 @@ int mus2mid(mem_stream_t *musinput, mem_stream_t *midioutput)
     }
     tracksize = 0;
     queuedtime = 0;
+    convert_error[0] = '\0';
 
     if (!musinput || !midioutput || musinput->mode != MEM_STREAM_READ)
     {
-        return 1;
+        return Fail("no score to read");
     }
 
-    // Header: tag, score length, score start, primary and secondary channel
-    // counts, instrument count.
     uint8_t tag[4];
     uint16_t score_length, score_start, primary, secondary, instruments;
     if (mem_fread(tag, 4, musinput) != 4 || !ReadMusShort(&score_length, musinput) ||
         !ReadMusShort(&score_start, musinput) || !ReadMusShort(&primary, musinput) ||
         !ReadMusShort(&secondary, musinput) || !ReadMusShort(&instruments, musinput))
     {
-        return 1;
+        return Fail("header cut short (%zu bytes)", static_cast<size_t>(musinput->length));
     }
     if (score_start > musinput->length || mem_fseek(musinput, score_start, SEEK_SET) != 0)
     {
-        return 1;
+        return Fail("score start %u lies beyond the %zu bytes of data", score_start,
+                    static_cast<size_t>(musinput->length));
+    }
+    // The instrument list (two bytes an entry) lies between the header and
+    // the score.
+    if (MUS_HEADER_SIZE + 2u * instruments > score_start)
+    {
+        return Fail("%u instruments do not fit before the score at byte %u", instruments, score_start);
     }
 
     if (mem_fwrite(midi_header, sizeof(midi_header), midioutput) != static_cast<long>(sizeof(midi_header)))
     {
-        return 1;
+        return Fail("output cannot be written");
     }
 
     for (;;)
@@ -217,76 +251,64 @@ int mus2mid(mem_stream_t *musinput, mem_stream_t *midioutput)
         uint8_t descriptor;
         if (!ReadMusByte(&descriptor, musinput))
         {
-            return 1;
+            return Fail("score ends without its end event");
         }
         const int channel = GetMIDIChannel(descriptor & 0x0F, midioutput);
         if (channel < 0)
         {
-            return 1;
+            return Fail("output cannot be written");
         }
         const uint8_t ch = static_cast<uint8_t>(channel);
 
         uint8_t key, value, controller;
+        bool cut = false, unwritten = false;
         switch (descriptor & 0x70)
         {
             case MUS_RELEASE_KEY:
-                if (!ReadMusByte(&key, musinput) || WriteEvent3(MIDI_RELEASE_KEY | ch, key & 0x7F, 0, midioutput))
-                {
-                    return 1;
-                }
+                cut = !ReadMusByte(&key, musinput);
+                unwritten = !cut && WriteEvent3(MIDI_RELEASE_KEY | ch, key & 0x7F, 0, midioutput);
                 break;
 
             case MUS_PRESS_KEY:
-                if (!ReadMusByte(&key, musinput))
+                cut = !ReadMusByte(&key, musinput);
+                if (!cut && (key & 0x80))
                 {
-                    return 1;
-                }
-                if (key & 0x80)
-                {
-                    if (!ReadMusByte(&value, musinput))
+                    cut = !ReadMusByte(&value, musinput);
+                    if (!cut)
                     {
-                        return 1;
+                        channelvelocities[ch] = value & 0x7F;
                     }
-                    channelvelocities[ch] = value & 0x7F;
                 }
-                if (WriteEvent3(MIDI_PRESS_KEY | ch, key & 0x7F, channelvelocities[ch], midioutput))
-                {
-                    return 1;
-                }
+                unwritten = !cut && WriteEvent3(MIDI_PRESS_KEY | ch, key & 0x7F, channelvelocities[ch], midioutput);
                 break;
 
             case MUS_PITCH_WHEEL:
                 // The 8-bit MUS bend times 64 as a 14-bit MIDI bend.
-                if (!ReadMusByte(&value, musinput) ||
-                    WriteEvent3(MIDI_PITCH_WHEEL | ch, static_cast<uint8_t>((value & 1) << 6), value >> 1, midioutput))
-                {
-                    return 1;
-                }
+                cut = !ReadMusByte(&value, musinput);
+                unwritten = !cut && WriteEvent3(MIDI_PITCH_WHEEL | ch, static_cast<uint8_t>((value & 1) << 6),
+                                                value >> 1, midioutput);
                 break;
 
             case MUS_SYSTEM_EVENT:
-                if (!ReadMusByte(&controller, musinput) || controller < 10 || controller > 14 ||
-                    WriteChangeController_Valued(ch, controller_map[controller], 0, midioutput))
+                cut = !ReadMusByte(&controller, musinput);
+                if (!cut && (controller < 10 || controller > 14))
                 {
-                    return 1;
+                    return Fail("unknown system event %u", controller);
                 }
+                unwritten = !cut && WriteChangeController_Valued(ch, controller_map[controller], 0, midioutput);
                 break;
 
             case MUS_CHANGE_CONTROLLER:
-                if (!ReadMusByte(&controller, musinput) || !ReadMusByte(&value, musinput) || controller > 9)
+                cut = !ReadMusByte(&controller, musinput) || !ReadMusByte(&value, musinput);
+                if (!cut && controller > 9)
                 {
-                    return 1;
+                    return Fail("unknown controller %u", controller);
                 }
-                if (controller == 0)
+                if (!cut)
                 {
-                    if (WriteChangePatch(ch, value, midioutput))
-                    {
-                        return 1;
-                    }
-                }
-                else if (WriteChangeController_Valued(ch, controller_map[controller], value, midioutput))
-                {
-                    return 1;
+                    unwritten = controller == 0 ? WriteChangePatch(ch, value, midioutput)
+                                                : WriteChangeController_Valued(ch, controller_map[controller], value,
+                                                                               midioutput);
                 }
                 break;
 
@@ -294,32 +316,45 @@ int mus2mid(mem_stream_t *musinput, mem_stream_t *midioutput)
             {
                 if (WriteEndTrack(midioutput) || mem_fseek(midioutput, MIDI_TRACK_LENGTH_OFFSET, SEEK_SET) != 0)
                 {
-                    return 1;
+                    return Fail("output cannot be written");
                 }
                 const uint8_t length[4] = {static_cast<uint8_t>(tracksize >> 24), static_cast<uint8_t>(tracksize >> 16),
                                            static_cast<uint8_t>(tracksize >> 8), static_cast<uint8_t>(tracksize)};
-                return mem_fwrite(length, 4, midioutput) == 4 ? 0 : 1;
+                return mem_fwrite(length, 4, midioutput) == 4 ? 0 : Fail("output cannot be written");
             }
 
             default: // measure end and the unused type
-                return 1;
+                return Fail("unknown event type %u", (descriptor >> 4) & 7u);
+        }
+        if (cut)
+        {
+            return Fail("score ends inside an event");
+        }
+        if (unwritten)
+        {
+            return Fail("output cannot be written");
         }
 
         if (descriptor & 0x80)
         {
             // The delay: seven bits per byte, most significant first, bit 7
-            // set while more bytes follow.
-            uint32_t delay = 0;
+            // set while more bytes follow.  The pending time must fit the
+            // four bytes of a MIDI delta time.
+            uint64_t delay = 0;
             uint8_t b;
             do
             {
                 if (!ReadMusByte(&b, musinput))
                 {
-                    return 1;
+                    return Fail("score ends inside a delay");
                 }
                 delay = (delay << 7) + (b & 0x7Fu);
+                if (queuedtime + delay > MAX_DELTA_TIME)
+                {
+                    return Fail("a delay of more than %u ticks", MAX_DELTA_TIME);
+                }
             } while (b & 0x80);
-            queuedtime += delay;
+            queuedtime += static_cast<uint32_t>(delay);
         }
     }
 }

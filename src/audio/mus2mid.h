@@ -14,6 +14,10 @@
 // success, 1 on failure (the output then holds a partial file).
 int mus2mid(mem_stream_t *musinput, mem_stream_t *midioutput);
 
+// Why the last conversion of the calling thread failed; empty after one
+// that succeeded.
+const char *mus2mid_error(void);
+
 // Converts size bytes of MUS data into a MIDI file in a growing memory
 // buffer (initial capacity 1024 bytes) and hands its bytes to use (data,
 // length) before freeing them.  Returns false, without calling use, when

@@ -2,7 +2,8 @@
 // an extra-soundtrack track when TRAKINFO lists one, offers it to the OpenAL
 // music module and then to the native MIDI module, and plays, pauses,
 // resumes, changes the volume of and stops it through the module that took
-// it.  A track whose lump is missing plays nothing and is named once.
+// it.  A track whose lump is missing, or whose data no module takes, plays
+// nothing and is named once, with the reason.
 
 #include "audio/s_music.h"
 
@@ -44,7 +45,7 @@ musicinfo_t S_music[mus_musinfo + 1] = {
     MUSIC("vark2"), MUSIC("qmrbl2"), MUSIC("runni2"), MUSIC("dead2"), MUSIC("stlks3"), MUSIC("gavrin"),
     MUSIC("pelko2"), MUSIC("messag"), MUSIC("count2"), MUSIC("qmrbl3"), MUSIC("ampie"), MUSIC("theda3"),
     MUSIC("elvarn"), MUSIC("messg2"), MUSIC("gavri2"), MUSIC("tense"), MUSIC("pelko3"), MUSIC("openin"),
-    MUSIC("evil"), MUSIC("ultima"), MUSIC("read_m"), MUSIC("dm2ttl"), MUSIC("dm2int"),
+    MUSIC("evil"), MUSIC("ultima"), MUSIC("read_m"), MUSIC("vk2ttl"), MUSIC("vk2int"),
     {nullptr, 0, nullptr, nullptr},
     MUSIC("musinfo"),
 };
@@ -63,6 +64,7 @@ namespace
 
 const music_module_t *active_module;
 std::set<std::string> missing_warned;
+std::set<int> refused_warned;
 
 bool DemoFastForward(void)
 {
@@ -85,8 +87,9 @@ const char *LumpSource(int lump)
 }
 
 // Caches, swaps for the extra track, and offers the row to the modules;
-// returns the format text.
-const char *StartRow(musicinfo_t *music, int looping)
+// returns the format text.  A lump no module takes is named once, with the
+// reason the module that knew its format gave.
+const char *StartRow(musicinfo_t *music, int looping, const char *caller)
 {
     music->data = W_CacheLumpNum(music->lumpnum, TAG_STATIC);
     if (extra_music)
@@ -100,6 +103,7 @@ const char *StartRow(musicinfo_t *music, int looping)
     const int size = W_LumpLength(music->lumpnum);
     active_module = nullptr;
     music->handle = nullptr;
+    I_ClearMusicRefusal();
     for (const music_module_t *module : music_modules)
     {
         void *handle = module->RegisterSong(music->data, size);
@@ -112,6 +116,13 @@ const char *StartRow(musicinfo_t *music, int looping)
     }
     if (!active_module)
     {
+        if (refused_warned.insert(music->lumpnum).second)
+        {
+            const char *reason = I_MusicRefusalReason();
+            I_Printf(PRINT_WARNING, "%s: music lump %.8s (%s) plays nothing: %s", caller,
+                     lumpinfo[music->lumpnum].name, LumpSource(music->lumpnum),
+                     reason[0] ? reason : "no music player takes its format");
+        }
         return "Unknown";
     }
     active_module->SetMusicVolume(snd_MusicVolume);
@@ -121,7 +132,7 @@ const char *StartRow(musicinfo_t *music, int looping)
 
 void PlayRow(musicinfo_t *music, int own_lump, int looping)
 {
-    const char *format = StartRow(music, looping);
+    const char *format = StartRow(music, looping, "S_ChangeMusic");
     const int played = music->lumpnum;
     I_Printf(PRINT_DEBUG, "S_ChangeMusic: %.8s (%s), %s", played >= 0 && played < numlumps ? lumpinfo[played].name : "",
              LumpSource(played), format);
@@ -150,15 +161,7 @@ void ChangeRow(int musicnum, int looping)
         const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
         if (lump < 0)
         {
-            std::string key = name;
-            for (char &c : key)
-            {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            if (missing_warned.insert(key).second)
-            {
-                I_Printf(PRINT_WARNING, "S_ChangeMusic: music lump %.8s not found", name);
-            }
+            S_WarnMissingMusic("S_ChangeMusic", name);
             return;
         }
         music->lumpnum = lump;
@@ -171,7 +174,7 @@ void MusInfoStart(int lumpnum, int looping)
     S_StopMusic();
     musicinfo_t *music = &S_music[mus_musinfo];
     music->lumpnum = lumpnum;
-    const char *format = StartRow(music, looping);
+    const char *format = StartRow(music, looping, "S_ChangeMusInfoMusic");
     I_Printf(PRINT_DEBUG, "S_ChangeMusInfoMusic: %.8s (%s), %s",
              music->lumpnum >= 0 && music->lumpnum < numlumps ? lumpinfo[music->lumpnum].name : "",
              LumpSource(music->lumpnum), format);
@@ -232,6 +235,20 @@ const music_module_t *S_ActiveMusicModule(void)
 void S_ResetMissingMusicWarnings(void)
 {
     missing_warned.clear();
+    refused_warned.clear();
+}
+
+void S_WarnMissingMusic(const char *caller, const char *lumpname)
+{
+    std::string key(lumpname, strnlen(lumpname, 8));
+    for (char &c : key)
+    {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (missing_warned.insert(key).second)
+    {
+        I_Printf(PRINT_WARNING, "%s: music lump %s not found", caller, key.c_str());
+    }
 }
 
 void S_ChangeMusic(int musicnum, int looping)

@@ -49,5 +49,8 @@ const music_module_t *S_ActiveMusicModule(void);
 // The start-up's renaming of rows: the fourth episode falls back to other
 // tracks when its lumps are missing.
 void S_MusicFallbacks(void);
-// Forgets the names already warned about as missing (tests).
+// Warns, once per lump name (compared without regard to case), that a
+// music lump is missing; caller names the function that wanted it.
+void S_WarnMissingMusic(const char *caller, const char *lumpname);
+// Forgets the lumps already warned about as missing or refused (tests).
 void S_ResetMissingMusicWarnings(void);

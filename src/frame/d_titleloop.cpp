@@ -19,6 +19,7 @@
 #include "state/g_input.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
+#include "audio/s_music.h"
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
@@ -51,8 +52,8 @@ namespace
 {
 
 // Rows of the music table used by the built-in title pages.
-constexpr int MUS_INTRO = 38;
-constexpr int MUS_DM2TTL = 75;
+constexpr int mus_intro = 38;
+constexpr int mus_vk2ttl = 75;
 
 constexpr demoloop_entry_t builtin_commercial[7] = {
     {"TITLEPIC", "", 385, DEMOLOOP_ART, -1}, {"DEMO1", "", 0, DEMOLOOP_DEMO, -1},
@@ -92,12 +93,18 @@ bool LumpExists(const char *name)
     return W_CheckNumForName(name, LUMPNS_GLOBAL) >= 0;
 }
 
+// The page's music lump, from the track's current name; a lump the data
+// lacks is named once, as the music front end names a missing track.
 void MusicName(char *dest, int track, const char *initial)
 {
     const char *name = S_MusicTrackName(track);
     char text[32];
     M_snprintf(text, sizeof(text), "d_%s", name ? name : initial);
     CopyName(dest, text);
+    if (!LumpExists(dest))
+    {
+        S_WarnMissingMusic("D_SetupDemoLoop", dest);
+    }
 }
 
 void FreeLumpLoop(void)
@@ -213,19 +220,19 @@ void BuiltinLoop(void)
     switch (gamemode)
     {
         case GAMEMODE_COMMERCIAL:
-            MusicName(demoloop_commercial[0].secondary_lump, MUS_DM2TTL, "dm2ttl");
-            MusicName(demoloop_commercial[4].secondary_lump, MUS_DM2TTL, "dm2ttl");
+            MusicName(demoloop_commercial[0].secondary_lump, mus_vk2ttl, "vk2ttl");
+            MusicName(demoloop_commercial[4].secondary_lump, mus_vk2ttl, "vk2ttl");
             demoloop = demoloop_commercial;
             demoloop_count = LumpExists("DEMO4") ? 7 : 6;
             break;
         case GAMEMODE_SHAREWARE:
         case GAMEMODE_REGISTERED:
-            MusicName(demoloop_registered[0].secondary_lump, MUS_INTRO, "intro");
+            MusicName(demoloop_registered[0].secondary_lump, mus_intro, "intro");
             demoloop = demoloop_registered;
             demoloop_count = 6;
             break;
         case GAMEMODE_RETAIL:
-            MusicName(demoloop_retail[0].secondary_lump, MUS_INTRO, "intro");
+            MusicName(demoloop_retail[0].secondary_lump, mus_intro, "intro");
             if (pwad_help2)
             {
                 CopyName(demoloop_retail[4].primary_lump, "HELP2");

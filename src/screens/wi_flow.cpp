@@ -39,7 +39,7 @@ namespace
 
 // Rows of the music table.
 constexpr int mus_inter = 37;
-constexpr int mus_dm2int = 76;
+constexpr int mus_vk2int = 76;
 
 // Optional intermission sounds (each with its classic fallback).
 constexpr int sfx_inttic = 133;
@@ -541,7 +541,7 @@ void WI_TickIntermission(void)
         else
         {
             // Plays nothing when music is off.
-            S_ChangeMusic(gamemode == GAMEMODE_COMMERCIAL ? mus_dm2int : mus_inter, 1);
+            S_ChangeMusic(gamemode == GAMEMODE_COMMERCIAL ? mus_vk2int : mus_inter, 1);
         }
     }
 

@@ -101,20 +101,32 @@ TEST(MidiFile, AcceptsAndRefuses)
     trailing.push_back(0x00); // a byte after the end of track, inside the chunk
     Bytes short_track = Track(notes);
     short_track.resize(8 + 7); // inside the note off
+    Bytes long_track = Track(notes);
+    long_track[4] = 0x7F; // a length far beyond the data, events intact
 
+    // A refusal's reason holds its messages, or for the refusals the reader
+    // prints nothing about, the given text.
     struct Case
     {
         const char *name;
         Bytes data;
         bool loads;
         std::vector<const char *> messages;
+        const char *silent_reason = nullptr;
     };
     const Case cases[] = {
         {"type 0", Smf(0, 96, {Track(notes)}), true, {}},
         {"type 1, two tracks", Smf(1, 480, {Track(end_of_track), Track(notes)}), true, {}},
         {"timecode division", Smf(0, 0xE728, {Track(notes)}), true, {}},
-        {"13 bytes", Head(Smf(0, 96, {}), 13), false, {}},
-        {"header without its track", Smf(0, 96, {}, 1), false, {}},
+        {"13 bytes", Head(Smf(0, 96, {}), 13), false, {}, "13 bytes are too few for a MIDI file"},
+        {"header chunk alone", Head(Smf(0, 96, {}), 8), false, {}, "8 bytes are too few"},
+        {"header without its track", Smf(0, 96, {}, 1), false, {}, "1 tracks do not fit in the 0 bytes"},
+        {"65535 tracks, one there", Smf(1, 96, {Track(notes)}, 65535), false, {},
+         "65535 tracks do not fit in the 20 bytes"},
+        {"second track missing", Smf(1, 96, {Track(notes), Bytes{'M', 'T', 'r'}}, 2), false, {},
+         "Track 2 of 2 is missing"},
+        {"track length beyond the data", Smf(0, 96, {long_track}), false,
+         {"ReadTrack: Track 1 claims 2130706444 bytes, only 12 are there"}},
         {"wrong tag",
          wrong_tag,
          false,
@@ -168,6 +180,16 @@ TEST(MidiFile, AcceptsAndRefuses)
         if (c.messages.empty())
         {
             EXPECT_EQ(messages, "") << c.name;
+        }
+        if (!c.loads)
+        {
+            const std::string reason = MIDI_LoadError();
+            const std::string expected = c.silent_reason ? c.silent_reason : c.messages.front();
+            EXPECT_NE(reason.find(expected), std::string::npos) << c.name << ": reason \"" << reason << "\"";
+        }
+        else
+        {
+            EXPECT_STREQ(MIDI_LoadError(), "") << c.name;
         }
         MIDI_FreeFile(file);
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "audio/midifile.h"
@@ -182,26 +183,41 @@ TEST(Mus2Mid, Refuses)
     {
         const char *name;
         Bytes mus;
+        const char *why;
     };
     Bytes start_beyond = Mus({0x60});
     start_beyond[6] = 18;
+    // The instrument list (two bytes an entry, after the 14-byte header)
+    // must fit before the score: the fixture's score starts at byte 16.
+    Bytes all_instruments = Mus({0x60});
+    all_instruments[12] = 0xFF;
+    all_instruments[13] = 0xFF;
+    Bytes two_instruments = Mus({0x60});
+    two_instruments[12] = 2;
     const Case cases[] = {
-        {"no score end", Mus({0x10, 60})},
-        {"empty score", Mus({})},
-        {"measure end", Mus({0x50, 0x60})},
-        {"event type 7", Mus({0x70, 0x60})},
-        {"system event 9", Mus({0x30, 0x09, 0x60})},
-        {"system event 15", Mus({0x30, 0x0F, 0x60})},
-        {"controller 10", Mus({0x40, 0x0A, 0x00, 0x60})},
-        {"note volume missing", Mus({0x10, 0x80 | 60})},
-        {"delay cut short", Mus({0x90, 60, 0x81})},
-        {"header of 13 bytes", Head(Mus({}), 13)},
-        {"score start beyond the data", start_beyond},
+        {"no score end", Mus({0x10, 60}), "score ends without its end event"},
+        {"empty score", Mus({}), "score ends without its end event"},
+        {"measure end", Mus({0x50, 0x60}), "unknown event type 5"},
+        {"event type 7", Mus({0x70, 0x60}), "unknown event type 7"},
+        {"system event 9", Mus({0x30, 0x09, 0x60}), "unknown system event 9"},
+        {"system event 15", Mus({0x30, 0x0F, 0x60}), "unknown system event 15"},
+        {"controller 10", Mus({0x40, 0x0A, 0x00, 0x60}), "unknown controller 10"},
+        {"note volume missing", Mus({0x10, 0x80 | 60}), "score ends inside an event"},
+        {"delay cut short", Mus({0x90, 60, 0x81}), "score ends inside a delay"},
+        {"delay beyond a MIDI delta time", Mus({0x90, 60, 0x81, 0x80, 0x80, 0x80, 0x00, 0x60}),
+         "a delay of more than 268435455 ticks"},
+        {"header of 13 bytes", Head(Mus({}), 13), "header cut short (13 bytes)"},
+        {"score start beyond the data", start_beyond, "score start 18 lies beyond the 17 bytes"},
+        {"65535 instruments", all_instruments, "65535 instruments do not fit before the score at byte 16"},
+        {"2 instruments", two_instruments, "2 instruments do not fit before the score at byte 16"},
     };
     for (const Case &c : cases)
     {
         EXPECT_EQ(Convert(c.mus).status, 1) << c.name;
+        EXPECT_NE(std::string(mus2mid_error()).find(c.why), std::string::npos) << c.name << ": " << mus2mid_error();
     }
+    EXPECT_EQ(Convert(Mus({0x60})).status, 0);
+    EXPECT_STREQ(mus2mid_error(), "");
     // Not a read stream.
     mem_stream_t *out = mem_fopen_write(16);
     mem_stream_t *other = mem_fopen_write(16);

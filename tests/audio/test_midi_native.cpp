@@ -508,15 +508,23 @@ TEST(NativeMidi, DevicesAndOpening)
         I_ResetMusicDeviceLists();
     }
     // The sequencer of this machine: without one the list is empty and the
-    // module cannot start.
+    // module cannot start.  The program says so in one line, however often
+    // the list is asked for, and the sequencer library's own lines are not
+    // printed.
     if (access("/dev/snd/seq", F_OK) != 0)
     {
         MID_SetOutput(nullptr);
         testing::internal::CaptureStderr();
         EXPECT_EQ(array_size(music_mid_module.DeviceList()), 0);
+        EXPECT_EQ(array_size(music_mid_module.DeviceList()), 0);
         EXPECT_FALSE(music_mid_module.InitMusic(0));
         const std::string messages = testing::internal::GetCapturedStderr();
         EXPECT_NE(messages.find("I_MID_InitMusic: No devices found."), std::string::npos);
+        EXPECT_EQ(messages.find("ALSA lib"), std::string::npos) << messages;
+        const std::string line = "Init: No such file or directory; the native MIDI devices are unavailable.";
+        const size_t said = messages.find(line);
+        EXPECT_NE(said, std::string::npos) << messages;
+        EXPECT_EQ(messages.find(line, said + line.size()), std::string::npos) << messages;
     }
 }
 

@@ -1,10 +1,14 @@
 // The music front end and the OpenAL music module: extra tracks chosen by
-// TRAKINFO, missing track lumps, the player choice when nothing can play
-// MIDI, automatic gain, FluidSynth with the installed sound font and with a
-// SNDFONT lump, and the player thread started and stopped many times.
+// TRAKINFO, missing track lumps, the rows named by their stems, the player
+// choice when nothing can play MIDI, automatic gain, FluidSynth with the
+// installed sound font and with a SNDFONT lump, damaged songs refused and
+// named, songs that take no time or loop, the player thread started and
+// stopped many times, and a player thread that does not stop.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,6 +249,27 @@ TEST_F(MusicTest, MissingLevelMusicIsNamedOnce)
     demo_version = saved_version;
 }
 
+// Rows 75 and 76 are named by their stems; data that names those lumps
+// otherwise plays nothing for them, with the one warning.
+TEST_F(MusicTest, TitleAndIntermissionRowsUseTheirStems)
+{
+    EXPECT_STREQ(S_music[75].name, "vk2ttl");
+    EXPECT_STREQ(S_music[76].name, "vk2int");
+    Wad({{"D_DM2TTL", MakeMusScore(1)}, {"D_DM2INT", MakeMusScore(1)}});
+    RecordingMusicModule recorder;
+    std::string err;
+    for (int round = 0; round < 2; ++round)
+    {
+        testing::internal::CaptureStderr();
+        S_ChangeMusic(76, 1);
+        S_StopMusic();
+        err += testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(recorded_songs.empty());
+    EXPECT_EQ(Count(err, "d_vk2int"), 1) << err;
+    EXPECT_EQ(mus_playing, nullptr);
+}
+
 // The music output on a loopback device.
 class MusicOutput : public MusicTest
 {
@@ -427,4 +452,193 @@ TEST_F(MusicOutput, SoundFontLumpIsTheOnlyDevice)
     }
     EXPECT_GT(peak, 0.001f);
     music_oal_module.UnRegisterSong(nullptr);
+}
+
+TEST_F(MusicOutput, FluidSynthStartsWithoutErrors)
+{
+    // Settings this FluidSynth lacks are not set, so its error log stays
+    // quiet at every start.
+    testing::internal::CaptureStderr();
+    StartMusic(SOUND_FONT_DIR);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(midi_module, &music_oal_module);
+    EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
+}
+
+// Each damaged song plays nothing: the front end names its lump and says
+// why at warning level, once, and the game goes on.
+TEST_F(MusicOutput, DamagedSongsAreNamedAndPlayNothing)
+{
+    StartMusic(SOUND_FONT_DIR);
+    ASSERT_EQ(midi_module, &music_oal_module);
+    for (const DamagedSong &song : DamagedSongs())
+    {
+        SCOPED_TRACE(song.what);
+        Reset();
+        W_ResetDirectory();
+        Wad({{"D_E1M1", song.data}});
+        std::string err;
+        for (int round = 0; round < 2; ++round)
+        {
+            testing::internal::CaptureStderr();
+            S_ChangeMusic(1, 1);
+            S_StopMusic();
+            err += testing::internal::GetCapturedStderr();
+        }
+        const std::string warning = std::string("S_ChangeMusic: music lump D_E1M1 (music.wad) plays nothing: ") +
+                                    song.why;
+        EXPECT_NE(err.find(warning), std::string::npos) << err;
+        EXPECT_EQ(Count(err, "plays nothing"), 1) << err;
+        EXPECT_EQ(S_ActiveMusicModule(), nullptr);
+    }
+}
+
+// A sound song of no length, looping: FluidSynth has nothing to loop, and
+// the player thread stops at once when asked.
+TEST_F(MusicOutput, SongOfNoLengthStopsAtOnce)
+{
+    StartMusic(SOUND_FONT_DIR);
+    Wad({{"D_E1M1", MakeEmptyMidiSong()}});
+    testing::internal::CaptureStderr();
+    S_ChangeMusic(1, 1);
+    ASSERT_EQ(S_ActiveMusicModule(), &music_oal_module);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    S_StopMusic();
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(err.find("did not stop"), std::string::npos) << err;
+    EXPECT_LT(err.size(), 2000u) << err;
+}
+
+// A short looping song starts again after its end, without the pause
+// FluidSynth keeps after a song; played once it falls silent.
+TEST_F(MusicOutput, FluidSynthLoopsAShortSong)
+{
+    StartMusic(SOUND_FONT_DIR);
+    // A note of 0.2 s in a song of 0.5 s (96 ticks a beat at 120 beats a
+    // minute).
+    std::vector<uint8_t> song = MakeMidiFile({{0x00, 0x90, 60, 110, 0x26, 0x80, 60, 0, 0x3A, 0xFF, 0x01, 0x00}});
+    for (bool looping : {true, false})
+    {
+        SCOPED_TRACE(looping ? "looping" : "once");
+        ASSERT_NE(music_oal_module.RegisterSong(song.data(), static_cast<int>(song.size())), nullptr);
+        stream_fl_module.PlayStream(looping);
+        std::vector<float> all;
+        std::vector<float> chunk(2 * 4096);
+        while (all.size() < 2 * 44100 * 3)
+        {
+            ASSERT_EQ(stream_fl_module.FillStream(chunk.data(), 4096), 4096);
+            all.insert(all.end(), chunk.begin(), chunk.end());
+        }
+        // The fifth start is due at 2.0 s: its note sounds from then on.
+        const std::vector<float> fifth(all.begin() + 2 * 88200 + 2 * 441, all.begin() + 2 * 96000);
+        if (looping)
+        {
+            EXPECT_GT(ChannelRms(fifth, 0), 0.005);
+        }
+        else
+        {
+            EXPECT_LT(ChannelRms(fifth, 0), 0.0005);
+        }
+        music_oal_module.UnRegisterSong(nullptr);
+    }
+}
+
+namespace
+{
+
+// A stream module whose decoder does not return until the test lets it:
+// the data it takes starts with "HANG".
+std::atomic<bool> hang_hold;
+std::atomic<bool> hang_entered;
+
+bool Hang_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
+{
+    if (size < 4 || std::memcmp(data, "HANG", 4) != 0)
+    {
+        return false;
+    }
+    *format = MUSIC_AL_FORMAT_STEREO16;
+    *freq = 44100;
+    *frame_size = 4;
+    return true;
+}
+
+int Hang_FillStream(void *buffer, int frames)
+{
+    hang_entered = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (hang_hold && std::chrono::steady_clock::now() < limit)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::memset(buffer, 0, static_cast<size_t>(frames) * 4);
+    return frames;
+}
+
+void Hang_Nothing(void)
+{
+}
+
+void Hang_PlayStream(bool)
+{
+}
+
+const stream_module_t hang_module = {
+    [](int) { return true; }, Hang_OpenStream, Hang_FillStream, Hang_PlayStream, Hang_Nothing, Hang_Nothing,
+    [] { return static_cast<const char **>(nullptr); }, Hang_Nothing, [] { return "Hang"; },
+};
+
+} // namespace
+
+// A player thread that does not stop is left behind after a bounded wait,
+// with an error; no other song is taken until it has ended.
+TEST_F(MusicOutput, PlayerThreadThatDoesNotStopIsLeftBehind)
+{
+    TempDir empty;
+    StartMusic(empty.path.c_str());
+    nomusicparm = 0;
+    const stream_module_t *saved = oal_stream_modules[0];
+    oal_stream_modules[0] = &hang_module;
+    std::vector<uint8_t> hang = TextBytes("HANG forever");
+    const std::vector<uint8_t> other = MakeTrackerModule();
+
+    hang_hold = true;
+    hang_entered = false;
+    void *handle = music_oal_module.RegisterSong(hang.data(), static_cast<int>(hang.size()));
+    ASSERT_NE(handle, nullptr);
+    music_oal_module.PlaySong(handle, true);
+    for (int i = 0; i < 200 && !hang_entered; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(hang_entered);
+
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    music_oal_module.StopSong(handle);
+    music_oal_module.UnRegisterSong(handle);
+    const auto took = std::chrono::steady_clock::now() - start;
+    I_ClearMusicRefusal();
+    EXPECT_EQ(music_oal_module.RegisterSong(const_cast<uint8_t *>(other.data()), static_cast<int>(other.size())),
+              nullptr);
+    EXPECT_NE(std::string(I_MusicRefusalReason()).find("left behind"), std::string::npos);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::milliseconds(4000));
+    EXPECT_NE(err.find("I_OAL_StopSong: The music player thread did not stop within 2000 ms"), std::string::npos)
+        << err;
+
+    // Once the thread has ended, songs are taken again.
+    hang_hold = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testing::internal::CaptureStderr();
+    handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(other.data()), static_cast<int>(other.size()));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(handle, nullptr);
+    EXPECT_NE(err.find("has ended after all"), std::string::npos) << err;
+    music_oal_module.UnRegisterSong(handle);
+    oal_stream_modules[0] = saved;
 }

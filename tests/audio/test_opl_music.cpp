@@ -4,6 +4,7 @@
 // and the FM player's pitch, voices, stealing, panning and tempo, driven by
 // songs built in code with a synthetic bank.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "audio/opl_driver.h"
 #include "audio/opl_player.h"
 #include "core/m_array.h"
+#include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "state/d_gameopts.h"
 #include "support/audio_loopback.h"
@@ -650,11 +652,17 @@ class OplPlayerChoice : public OplStream
         nomusicparm = saved_nomusic_;
         soundfont_dirs = saved_dirs_;
     }
-    std::string Choose(const std::vector<Lump> &lumps, int menu)
+    std::string Choose(const std::vector<Lump> &lumps, int menu, const char *font_dirs = nullptr)
     {
+        // The player chosen before holds the bank of the data loaded before.
+        if (midi_module)
+        {
+            midi_module->ShutdownMusic();
+            midi_module = nullptr;
+        }
         I_ShutdownMusic();
         LoadWad(dir_.File("opl.wad"), lumps);
-        soundfont_dirs = const_cast<char *>(fonts_.path.c_str());
+        soundfont_dirs = const_cast<char *>(font_dirs ? font_dirs : fonts_.path.c_str());
         I_ResetMusicDeviceLists();
         midi_player_menu = menu;
         testing::internal::CaptureStderr();
@@ -670,13 +678,35 @@ class OplPlayerChoice : public OplStream
     char *saved_dirs_ = nullptr;
 };
 
-TEST_F(OplPlayerChoice, MissingDmxoplFallsBackToGenmidi)
+// A configured player that cannot start gives way to the first one that
+// can, for this run only: the configured name stays as the user set it.
+TEST_F(OplPlayerChoice, FallbackKeepsTheConfiguredPlayer)
 {
-    const std::string err = Choose({{"GENMIDI", MakeOplBank()}}, 1);
-    EXPECT_NE(err.find("No DMXOPL instrument bank found"), std::string::npos) << err;
-    ASSERT_EQ(midi_module, &music_oal_module);
-    EXPECT_EQ(midi_player_menu, 0);
-    EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
+    struct Case
+    {
+        const char *what;
+        std::vector<Lump> lumps;
+        const char *font_dirs;
+        const char *configured;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"no DMXOPL bank", {{"GENMIDI", MakeOplBank()}}, nullptr, "OPL3 Emulation: DMXOPL",
+         "No DMXOPL instrument bank found"},
+        {"damaged GENMIDI", {{"GENMIDI", MakeOplBank(100)}}, "/usr/share/sounds/sf2", "OPL3 Emulation: GENMIDI",
+         "The GENMIDI instrument bank is too short"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate(c.configured);
+        const std::string err = Choose(c.lumps, 0, c.font_dirs);
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        ASSERT_EQ(midi_module, &music_oal_module);
+        EXPECT_EQ(midi_player_menu, 0);
+        EXPECT_STREQ(midi_player_string, c.configured);
+    }
 }
 
 TEST_F(OplPlayerChoice, NothingLeftMeansSilenceWithOneWarning)

@@ -3,6 +3,7 @@
 // the anti-click fades, the ambient length, hostile data, and the gamepad
 // envelope drawn from a sample's spectrum.
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -76,32 +77,47 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
     {
         garbage[i] = static_cast<uint8_t>(i * 37 + 11);
     }
+    // A refusal is a warning that names the lump and says why.
     struct Case
     {
         const char *what;
         std::vector<uint8_t> lump;
         int cached;
         int bytes; // buffer size when cached
+        const char *why;
     };
     const Case cases[] = {
-        {"count 33 in 41 bytes: one sample", MakeDigitalSound(11025, {200}, 33), 1, 1},
-        {"count 32: no samples", MakeDigitalSound(11025, {}, 32), 0, 0},
-        {"count beyond the data", MakeDigitalSound(11025, std::vector<uint8_t>(10, 200), 100), 0, 0},
-        {"count near 4 GiB", MakeDigitalSound(11025, std::vector<uint8_t>(10, 200), 0xFFFFFFF8ll), 0, 0},
-        {"zero rate", MakeDigitalSound(0, std::vector<uint8_t>(100, 200)), 0, 0},
-        {"truncated header", {3, 0, 0x11, 0x2B, 40}, 0, 0},
-        {"garbage for libsndfile", garbage, 0, 0},
-        {"more than two channels", six_channels, 0, 0},
+        {"count 33 in 41 bytes: one sample", MakeDigitalSound(11025, {200}, 33), 1, 1, nullptr},
+        {"count 32: no samples", MakeDigitalSound(11025, {}, 32), 0, 0, "sample count 32 holds no samples"},
+        {"count beyond the data", MakeDigitalSound(11025, std::vector<uint8_t>(10, 200), 100), 0, 0,
+         "sample count 100 runs past the lump's 50 bytes"},
+        {"count near 4 GiB", MakeDigitalSound(11025, std::vector<uint8_t>(10, 200), 0xFFFFFFF8ll), 0, 0,
+         "sample count 4294967288 runs past"},
+        {"zero rate", MakeDigitalSound(0, std::vector<uint8_t>(100, 200)), 0, 0, "sample rate 0"},
+        {"truncated header", {3, 0, 0x11, 0x2B, 40}, 0, 0, "not a sound format ("},
+        {"garbage for libsndfile", garbage, 0, 0, "not a sound format ("},
+        {"more than two channels", six_channels, 0, 0, "6 channels (1 or 2 are played)"},
         {"mono 16-bit WAV", MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::vector<short>(500, 3000)),
-         1, 1000},
+         1, 1000, nullptr},
         {"stereo FLAC becomes mono",
-         MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, std::vector<short>(2 * 400, -3000)), 1, 800},
+         MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, std::vector<short>(2 * 400, -3000)), 1, 800,
+         nullptr},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
         CacheFixture fixture(c.lump);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(I_OAL_CacheSound(&fixture.row), c.cached);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.why)
+        {
+            EXPECT_NE(err.find(std::string(" I_OAL_CacheSound: DSTEST: ") + c.why), std::string::npos) << err;
+        }
+        else
+        {
+            EXPECT_EQ(err.find("I_OAL_CacheSound"), std::string::npos) << err;
+        }
         EXPECT_EQ(fixture.row.cached, c.cached);
         if (c.cached)
         {

@@ -13,6 +13,7 @@
 #include "state/g_input.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
+#include "audio/s_music.h"
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
@@ -101,8 +102,8 @@ TEST_F(TitleLoop, BuiltInSequencePerGameMode)
         const char *page4;
         const char *music;
     } cases[] = {
-        {GAMEMODE_COMMERCIAL, true, false, 7, "DEMO3", "d_dm2ttl"},
-        {GAMEMODE_COMMERCIAL, false, false, 6, "DEMO3", "d_dm2ttl"},
+        {GAMEMODE_COMMERCIAL, true, false, 7, "DEMO3", "d_vk2ttl"},
+        {GAMEMODE_COMMERCIAL, false, false, 6, "DEMO3", "d_vk2ttl"},
         {GAMEMODE_SHAREWARE, true, false, 6, "HELP2", "d_intro"},
         {GAMEMODE_REGISTERED, false, false, 6, "HELP2", "d_intro"},
         {GAMEMODE_RETAIL, false, false, 7, "CREDIT", "d_intro"},
@@ -123,6 +124,33 @@ TEST_F(TitleLoop, BuiltInSequencePerGameMode)
         const int index = c.mode == GAMEMODE_COMMERCIAL ? 5 : 4;
         EXPECT_STREQ(demoloop[index].primary_lump, c.page4);
     }
+}
+
+// The title music follows its row's stem; data without that lump gets one
+// warning naming it, however often the sequence is set up.
+TEST_F(TitleLoop, MissingTitleMusicIsNamedOnce)
+{
+    S_ResetMissingMusicWarnings();
+    gamemode = GAMEMODE_COMMERCIAL;
+    LoadLumps(dir, Pages({{"D_DM2TTL", Bytes("m")}}));
+    testing::internal::CaptureStderr();
+    D_SetupDemoLoop();
+    D_ResetDemoLoop();
+    D_SetupDemoLoop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(demoloop[0].secondary_lump, "d_vk2ttl");
+    const std::string warning = "D_SetupDemoLoop: music lump d_vk2ttl not found";
+    const size_t at = err.find(warning);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("d_vk2ttl", at + warning.size()), std::string::npos) << err;
+
+    // With the lump there, nothing is said.
+    S_ResetMissingMusicWarnings();
+    D_ResetDemoLoop();
+    LoadLumps(dir, Pages({{"D_VK2TTL", Bytes("m")}}));
+    testing::internal::CaptureStderr();
+    D_SetupDemoLoop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("not found"), std::string::npos);
 }
 
 TEST_F(TitleLoop, MenuPictureReplacesMissingTitlePicture)

@@ -414,7 +414,7 @@ TEST(IntermissionMusic, EditionTrackAtTheFirstTic)
         EXPECT_EQ(current_musicnum, -1);
         world.Tics(1);
         ASSERT_GT(current_musicnum, 0);
-        EXPECT_STREQ(S_music[current_musicnum].name, mode == GAMEMODE_COMMERCIAL ? "dm2int" : "inter");
+        EXPECT_STREQ(S_music[current_musicnum].name, mode == GAMEMODE_COMMERCIAL ? "vk2int" : "inter");
         current_musicnum = -1;
         world.Tics(1);
         EXPECT_EQ(current_musicnum, -1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include <sndfile.h>
 
@@ -57,6 +58,43 @@ std::vector<uint8_t> MakeMidiFile(const std::vector<std::vector<uint8_t>> &track
         out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
     }
     return out;
+}
+
+std::vector<uint8_t> MakeEmptyMidiSong(void)
+{
+    return MakeMidiFile({{}});
+}
+
+std::vector<DamagedSong> DamagedSongs(void)
+{
+    const std::vector<uint8_t> song = MakeMidiFile({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}});
+    std::vector<uint8_t> many_tracks = song;
+    many_tracks[10] = 0xFF; // 65535 tracks
+    many_tracks[11] = 0xFF;
+    std::vector<uint8_t> no_tracks(song.begin(), song.begin() + 14);
+    no_tracks[9] = 1; // type 1
+    no_tracks[11] = 0;
+    std::vector<uint8_t> cut(song.begin(), song.end() - 5);
+    std::vector<uint8_t> long_track = song;
+    long_track[18] = 0x10; // the track claims 256 MiB more than it has
+    std::vector<uint8_t> mus = MakeMusScore(1);
+    std::vector<uint8_t> many_instruments = mus;
+    many_instruments[12] = 0xFF;
+    many_instruments[13] = 0xFF;
+    std::vector<uint8_t> cut_score(mus.begin(), mus.end() - 1);
+    const std::string text = "MUSIC = some text, not a song";
+    return {
+        {"MIDI header chunk alone", {'M', 'T', 'h', 'd', 0, 0, 0, 6},
+         "damaged MIDI data (ReadFileHeader: 8 bytes are too few for a MIDI file)"},
+        {"no tracks", no_tracks, "damaged MIDI data (ReadFileHeader: Only type 0/1 MIDI files supported!)"},
+        {"65535 tracks", many_tracks, "damaged MIDI data (ReadFileHeader: 65535 tracks do not fit"},
+        {"track cut short", cut, "damaged MIDI data (ReadByte: Unexpected end of file"},
+        {"track length beyond the data", long_track, "damaged MIDI data (ReadTrack: Track 1 claims 268435468 bytes"},
+        {"MUS instrument list beyond the score", many_instruments,
+         "damaged MUS data (65535 instruments do not fit before the score at byte 16)"},
+        {"MUS score cut short", cut_score, "damaged MUS data (score ends without its end event)"},
+        {"text", std::vector<uint8_t>(text.begin(), text.end()), "no music player takes its format"},
+    };
 }
 
 std::vector<uint8_t> MakeOplBank(size_t size)

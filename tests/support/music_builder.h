@@ -1,5 +1,5 @@
 // Music data made in code for the music tests and benchmarks: a MUS score,
-// a MIDI file, an FM instrument bank,
+// a MIDI file, damaged songs, an FM instrument bank,
 // a FLAC file carrying Vorbis comments (loop points), a minimal tracker
 // module, an MP3 through libsndfile's MPEG writer, and a song-recording
 // music module that can stand in a slot of the module list.
@@ -22,6 +22,22 @@ std::vector<uint8_t> MakeMusScore(int seconds);
 // (delta time and event bytes each); an end-of-track event closes every
 // track.  One track makes a type 0 file, more a type 1 file.
 std::vector<uint8_t> MakeMidiFile(const std::vector<std::vector<uint8_t>> &tracks, uint16_t division = 96);
+
+// Songs of the kinds damaged add-ons carry (MIDI headers alone or with
+// impossible track counts, cut tracks, track lengths beyond the data, MUS
+// headers whose instrument list cannot fit, cut scores, text), each with
+// the reason the music front end gives when it refuses it.
+struct DamagedSong
+{
+    const char *what;
+    std::vector<uint8_t> data;
+    const char *why;
+};
+std::vector<DamagedSong> DamagedSongs(void);
+
+// A sound MIDI file whose one track holds only its end: a song that takes
+// no time.
+std::vector<uint8_t> MakeEmptyMidiSong(void);
 
 // An FM instrument bank of `size` bytes (the full bank is 6308): every
 // instrument a sine carrier with a silent modulator, sustained while the
