@@ -521,6 +521,10 @@ const config_row_t oal_music_rows[] = {
     CFG_Num("opl_gain", &opl_gain, nullptr, 0, -20, 20, SETUP_SCREEN_MUSIC, "[OPL3 Emulation] Gain [dB]"),
 };
 
+// The menu's player index a fallback chose, or -1: the configured player
+// could not start, so the configuration keeps naming it.
+int fallback_menu = -1;
+
 void SetPlayerString(const char *name)
 {
     std::free(midi_player_string);
@@ -615,7 +619,13 @@ void I_SetMidiPlayer(void)
             module->InitMusic(midi_player_menu - base))
         {
             midi_module = module;
-            SetPlayerString(list[midi_player_menu - base]);
+            // Starting again the player a fallback took (an option of it
+            // changed) is no choice of the user's.
+            if (midi_player_menu != fallback_menu)
+            {
+                SetPlayerString(list[midi_player_menu - base]);
+                fallback_menu = -1;
+            }
             return;
         }
         base += count;
@@ -625,13 +635,13 @@ void I_SetMidiPlayer(void)
     // add-on's damaged instrument bank must not lose the user's choice).
     if (music_oal_module.InitMusic(0))
     {
-        midi_player_menu = 0;
+        midi_player_menu = fallback_menu = 0;
         midi_module = &music_oal_module;
         return;
     }
     if (music_mid_module.InitMusic(0))
     {
-        midi_player_menu = CountDevices(music_oal_module.DeviceList());
+        midi_player_menu = fallback_menu = CountDevices(music_oal_module.DeviceList());
         midi_module = &music_mid_module;
         return;
     }

@@ -706,6 +706,13 @@ TEST_F(OplPlayerChoice, FallbackKeepsTheConfiguredPlayer)
         ASSERT_EQ(midi_module, &music_oal_module);
         EXPECT_EQ(midi_player_menu, 0);
         EXPECT_STREQ(midi_player_string, c.configured);
+        // An option of the player in use changed: it starts again, still
+        // for this run only.
+        testing::internal::CaptureStderr();
+        I_SetMidiPlayer();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(midi_module, &music_oal_module);
+        EXPECT_STREQ(midi_player_string, c.configured);
     }
 }
 
