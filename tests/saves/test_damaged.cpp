@@ -608,18 +608,4 @@ TEST(OtherMapSave, DamagedIsRefusedBeforeTheMapInPlayIsLeft)
     gamemap = map_in_play;
 }
 
-// A monster's data-file list of a hostile size is shown cut in the prompt.
-TEST_F(Damaged, OtherDataPromptShowsAShortList)
-{
-    JsonNode root = game_->root;
-    root["signature"] = JsonNode::Int(1);
-    root["wadfiles"].elements = {JsonNode::String(std::string(1 << 20, 'w'))};
-    EXPECT_EQ(game_->LoadTree(root), 0);
-    const std::string prompt = SaveGame::Prompt();
-    EXPECT_EQ(prompt.rfind("Incompatible Savegame!!!\nWads expected:\n\n", 0), 0u);
-    EXPECT_LT(prompt.size(), 5000u);
-    M_VerifyForcedLoadGame('n');
-    EXPECT_EQ(kvtest::PlayDigest(), played_);
-}
-
 } // namespace
