@@ -2,10 +2,15 @@
 // line), then on the next tic reading the file, taking off its compressed
 // envelope, telling a JSON save from an older binary one, comparing it with
 // the running game (a mismatch becomes an "are you sure" prompt) and
-// rebuilding the game from it.  A damaged save is refused with one message
-// naming the file and the reason; the game in play is left as it was.
+// rebuilding the game from it.  Every value of a save is checked before
+// anything of the game changes: its game values against what a game can
+// hold, its level state against its map (the level in play when it is that
+// map, else the map read from its lumps).  A damaged save, or a file that
+// is no save, is refused with one message naming the file and the reason;
+// the game in play is left as it was.
 #include "saves/g_load.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,10 @@
 // Putting a parsed older binary save into the game: players, sectors,
 // lines and sides, things with their references, the movers, lights and
-// switches, the random state, the automap and the trailing fields.  It runs
-// after the level of the save was started afresh and trusts the parse, which
-// checked every index against that level.
+// switches, the random state, the automap and the trailing fields.  Before
+// anything changes the loader has the parse check every index against the
+// save's map and the checks here the values the play code and the renderer
+// take as they are; the applying step runs after the level of the save was
+// started afresh and trusts both.
 #include "saves/p_binsave_apply.h"
 
 #include <cstring>
