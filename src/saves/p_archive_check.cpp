@@ -568,7 +568,7 @@ bool Checker::NodeChains(const json_t *root)
             {
                 return Wrong(by_sector ? "m_sprev" : "m_tprev", by_sector ? node.sprev : node.tprev);
             }
-            if (!visit(node))
+            if (!visit(node, static_cast<size_t>(n)))
             {
                 return false;
             }
@@ -583,7 +583,7 @@ bool Checker::NodeChains(const json_t *root)
     {
         const json_t *o = it ? JS_IterNext(it) : nullptr;
         where = "sectors[" + std::to_string(s) + "]";
-        ok = walk(JS_GetIntegerValue(o, "touching_thinglist"), true, on_sector, [&](const NodeLinks &node) {
+        ok = walk(JS_GetIntegerValue(o, "touching_thinglist"), true, on_sector, [&](const NodeLinks &node, size_t) {
             return node.sector != s ? Wrong("m_sector", node.sector)
                    : !IsPlayingThing(node.thing) ? Wrong("m_thing", node.thing)
                                                  : true;
@@ -597,18 +597,21 @@ bool Checker::NodeChains(const json_t *root)
             continue;
         }
         where = "thinkers[" + std::to_string(i) + "]";
-        ok = walk(JS_GetIntegerValue(records[i], "touching_sectorlist"), false, on_thing, [&](const NodeLinks &node) {
-            return node.thing != static_cast<int32_t>(i) ? Wrong("m_thing", node.thing)
-                   : node.sector < 0 || node.sector >= limits->numsectors ? Wrong("m_sector", node.sector)
-                                                                          : true;
-        });
+        // Each node of a thing's list is on its sector's list as well:
+        // taking it off changes both.
+        ok = walk(JS_GetIntegerValue(records[i], "touching_sectorlist"), false, on_thing,
+                  [&](const NodeLinks &node, size_t n) {
+                      return node.thing != static_cast<int32_t>(i) ? Wrong("m_thing", node.thing)
+                             : !on_sector[n] ? Wrong("m_sector", node.sector)
+                                             : true;
+                  });
     }
     where.clear();
     if (ok)
     {
         std::vector<uint8_t> seen(links.size());
         where = "sector_list";
-        ok = walk(JS_GetIntegerValue(root, "sector_list"), false, seen, [&](const NodeLinks &node) {
+        ok = walk(JS_GetIntegerValue(root, "sector_list"), false, seen, [&](const NodeLinks &node, size_t) {
             return node.sector < 0 || node.sector >= limits->numsectors ? Wrong("m_sector", node.sector) : true;
         });
     }
@@ -621,7 +624,7 @@ bool Checker::NodeChains(const json_t *root)
         for (int32_t n = JS_GetIntegerValue(root, "headsecnode"); ok && n != -1;)
         {
             if (n < 0 || static_cast<size_t>(n) >= links.size() || seen[static_cast<size_t>(n)]
-                || on_sector[static_cast<size_t>(n)])
+                || on_sector[static_cast<size_t>(n)] || on_thing[static_cast<size_t>(n)])
             {
                 ok = Wrong("m_snext", n);
                 break;
