@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,10 @@
 #include "support/amapdef_builder.h"
 #include "support/interlevel_builder.h"
 #include "support/save_level.h"
+#include "support/binsave_builder.h"
+#include "saves/g_save.h"
+#include "state/p_records.h"
+#include "world/p_spec.h"
 #include "support/finale_builder.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
@@ -470,6 +475,50 @@ void DemoSeeds()
     Write("fuzz_demo", "regression-extended-short-vanilla.lmp", cat(prefix, {109}));
 }
 
+// Save files: the archive of the saves' fixture level compressed and
+// plain, and an older binary save of the fuzz_binsave target's level (two
+// sectors, a one-sided and a two-sided line) with the start of it, which
+// ends inside the header, kept as a regression input.
+void SaveFileSeeds()
+{
+    auto level = kvtest::LoadSaveLevel();
+    const std::string text = kvtest::ArchiveText();
+    level.reset();
+    size_t length = 0;
+    byte *image = G_SaveImage(text.c_str(), text.size(), &length);
+    Write("fuzz_savefile", "compressed.dsg", std::vector<uint8_t>(image, image + length));
+    std::free(image);
+    std::vector<uint8_t> plain(text.begin(), text.end());
+    plain.push_back(0);
+    Write("fuzz_savefile", "plain.dsg", plain);
+
+    sector_t fake_sectors[2] = {};
+    line_t fake_lines[2] = {};
+    side_t fake_sides[3] = {};
+    fake_lines[0].sidenum[0] = 0;
+    fake_lines[0].sidenum[1] = -1;
+    fake_lines[1].sidenum[0] = 1;
+    fake_lines[1].sidenum[1] = 2;
+    sectors = fake_sectors;
+    numsectors = 2;
+    lines = fake_lines;
+    numlines = 2;
+    sides = fake_sides;
+    numsides = 3;
+    kvtest::BinSave save;
+    save.things.push_back({.type = 1, .player = 1});
+    save.things.push_back({.x = 64 << 16, .type = 2, .target = 1});
+    save.specials.push_back({.cls = 6, .fields = {0, 100, 160, 1}});
+    save.marks = 1;
+    const std::vector<uint8_t> binary = kvtest::BuildBinarySave(save);
+    sectors = nullptr;
+    lines = nullptr;
+    sides = nullptr;
+    numsectors = numlines = numsides = 0;
+    Write("fuzz_binsave", "version10.dsg", binary);
+    Write("fuzz_binsave", "regression-short-header.dsg", std::vector<uint8_t>(binary.begin(), binary.begin() + 30));
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 2)
@@ -498,5 +547,6 @@ int main(int argc, char **argv)
     VoxelSeeds();
     ArchiveSeeds();
     DemoSeeds();
+    SaveFileSeeds();
     return 0;
 }

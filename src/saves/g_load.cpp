@@ -2,10 +2,16 @@
 // line), then on the next tic reading the file, taking off its compressed
 // envelope, telling a JSON save from an older binary one, comparing it with
 // the running game (a mismatch becomes an "are you sure" prompt) and
-// rebuilding the game from it.  A damaged save is refused with one message
-// naming the file and the reason; the game in play is left as it was.
+// rebuilding the game from it.  Every value of a save is checked before
+// anything of the game changes: its game values against what a game can
+// hold, its level state against its map (the level in play when it is that
+// map, else the map read from its lumps).  A damaged save, or a file that
+// is no save, is refused with one message naming the file and the reason;
+// the game in play is left as it was.
 #include "saves/g_load.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +32,7 @@
 #include "saves/g_save.h"
 #include "saves/p_binsave.h"
 #include "saves/p_binsave_apply.h"
+#include "saves/p_mapshape.h"
 #include "saves/p_rewind.h"
 #include "saves/p_saveg.h"
 #include "audio/s_sound.h"
@@ -89,6 +96,20 @@ void BeginReplacingGame(void)
         netgame = 0;
         solonet = 0;
         deathmatch = 0;
+    }
+}
+
+// The shape of the level in play, for the parse of a binary save.
+void LevelShape(binsave_level_t *level)
+{
+    level->numsectors = numsectors;
+    level->numlines = numlines;
+    level->numsides = numsides;
+    level->line_sides.resize(static_cast<size_t>(numlines));
+    for (int i = 0; i < numlines; ++i)
+    {
+        level->line_sides[static_cast<size_t>(i)] =
+            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0));
     }
 }
 
@@ -216,19 +237,44 @@ bool G_IsJSONSave(const byte *data, size_t length)
     return i < length && data[i] == '"';
 }
 
+bool G_HasSaveEnvelope(const byte *file, size_t length)
+{
+    if (length < 6)
+    {
+        return false;
+    }
+    const uint32_t size = static_cast<uint32_t>(file[0]) | static_cast<uint32_t>(file[1]) << 8
+                          | static_cast<uint32_t>(file[2]) << 16 | static_cast<uint32_t>(file[3]) << 24;
+    return size >= 1 && size <= 268435455u && file[4] == 0x78 && (0x7800 + file[5]) % 31 == 0;
+}
+
+namespace
+{
+
+// The text without what may follow its closing brace: the NUL the writer
+// adds, line breaks and spaces.
+size_t TrimmedLength(const byte *data, size_t length)
+{
+    while (length > 0
+           && (data[length - 1] == 0 || data[length - 1] == ' ' || data[length - 1] == '\n' || data[length - 1] == '\r'
+               || data[length - 1] == '\t'))
+    {
+        --length;
+    }
+    return length;
+}
+
+} // namespace
+
 byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length)
 {
-    *text_length = length > 0 ? length - 1 : 0;
-    if (length < 6)
+    *text_length = TrimmedLength(file, length);
+    if (!G_HasSaveEnvelope(file, length))
     {
         return nullptr;
     }
     const uint32_t size = static_cast<uint32_t>(file[0]) | static_cast<uint32_t>(file[1]) << 8
                           | static_cast<uint32_t>(file[2]) << 16 | static_cast<uint32_t>(file[3]) << 24;
-    if (size < 1 || size > 268435455u || file[4] != 0x78 || (0x7800 + file[5]) % 31 != 0)
-    {
-        return nullptr;
-    }
     byte *inflated = static_cast<byte *>(std::malloc(size));
     if (!inflated)
     {
@@ -240,22 +286,173 @@ byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length)
         std::free(inflated);
         return nullptr;
     }
-    *text_length = size;
+    *text_length = TrimmedLength(inflated, size);
     return inflated;
 }
 
-bool G_CheckSaveArchive(const json_t *root, char *error, size_t size)
+namespace
 {
-    // Only a level in play can be checked against; the map is loaded
-    // afresh and checked again when the save is of another one.
-    if (gamestate != GAMESTATE_LEVEL || numsectors <= 0 || JS_GetIntegerValue(root, "gameepisode") != gameepisode
-        || JS_GetIntegerValue(root, "gamemap") != gamemap)
+
+// The data-file list of a prompt, cut to what a prompt can show.
+std::string ShownList(const std::string &list)
+{
+    constexpr size_t MAX_SHOWN = 4096;
+    return list.size() <= MAX_SHOWN ? list : list.substr(0, MAX_SHOWN) + "...\n";
+}
+
+bool Refused(std::string *error, const char *format, ...) PRINTF_ATTR(2, 3);
+bool Refused(std::string *error, const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    *error = text;
+    return false;
+}
+
+// A member that must be an integer when present (0 when missing) within
+// [low, high].
+bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, int *value, std::string *error)
+{
+    const json_t *member = JS_GetObject(root, key);
+    const int64_t v = member && JS_IsInteger(member) ? JS_GetInteger64(member) : 0;
+    if (member && !JS_IsInteger(member))
     {
+        return Refused(error, "%s: not an integer", key);
+    }
+    if (v < low || v > high)
+    {
+        return Refused(error, "%s: %lld is not a value the game has", key, static_cast<long long>(v));
+    }
+    if (value)
+    {
+        *value = static_cast<int>(v);
+    }
+    return true;
+}
+
+// The game values of a save's root: each within what a game can hold.
+bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *error)
+{
+    int v;
+    if (!RootInt(root, "compatibility", 0, 1, nullptr, error) || !RootInt(root, "gameskill", 0, SKILL_CUSTOM, nullptr, error)
+        || !RootInt(root, "gameepisode", 1, INT32_MAX, nullptr, error)
+        || !RootInt(root, "gamemap", 1, INT32_MAX, nullptr, error)
+        || !RootInt(root, "leveltime", 0, SAVEG_MAX_TICS, nullptr, error)
+        || !RootInt(root, "sarn_basetic", 0, 255, nullptr, error)
+        || !RootInt(root, "totalleveltimes", 0, SAVEG_MAX_TICS, nullptr, error)
+        || !RootInt(root, "zomusnum", INT32_MIN, INT32_MAX, nullptr, error)
+        || !RootInt(root, "max_kill_requirement", INT32_MIN, INT32_MAX, nullptr, error)
+        || !RootInt(root, "complete_milestones", INT32_MIN, INT32_MAX, nullptr, error))
+    {
+        return false;
+    }
+    // Not read, but a compatibility level is one byte from 100 on.
+    if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, nullptr, error))
+    {
+        return false;
+    }
+    const json_t *flags = JS_GetObject(root, "playeringame");
+    if (!JS_IsArray(flags) || JS_ArrayLength(flags) != MAXPLAYERS)
+    {
+        return Refused(error, "playeringame: not the %d players of a game", MAXPLAYERS);
+    }
+    json_iter_t *it = JS_ArrayIterator(flags);
+    bool ok = true;
+    for (int i = 0; ok && i < MAXPLAYERS; ++i)
+    {
+        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        ok = e && JS_IsInteger(e) && (JS_GetInteger64(e) == 0 || JS_GetInteger64(e) == 1);
+        playing[i] = ok ? JS_GetInteger(e) : 0;
+    }
+    std::free(it);
+    if (!ok)
+    {
+        return Refused(error, "playeringame: not a list of 0 and 1");
+    }
+    if (!playing[consoleplayer])
+    {
+        return Refused(error, "playeringame: player %d, who plays here, is not in the game", consoleplayer + 1);
+    }
+    if (!JS_IsObject(JS_GetObject(root, "gameoptions")))
+    {
+        return Refused(error, "gameoptions: %s", JS_GetObject(root, "gameoptions") ? "not an object" : "missing");
+    }
+    const json_t *skill = JS_GetObject(root, "customskilloptions");
+    if (skill && !JS_IsObject(skill))
+    {
+        return Refused(error, "customskilloptions: not an object");
+    }
+    if (!RootInt(skill, "custom_skill_things", 0, 4, nullptr, error)
+        || !RootInt(skill, "initial_loadout_readyweapon", 0, NUMWEAPONS - 1, nullptr, error)
+        || !RootInt(skill, "initial_loadout_lastweapon", 0, NUMWEAPONS - 1, &v, error))
+    {
+        return false;
+    }
+    // The data-file list is shown in a prompt: file names only.
+    const json_t *files = JS_GetObject(root, "wadfiles");
+    if (files && !JS_IsArray(files))
+    {
+        return Refused(error, "wadfiles: not an array");
+    }
+    it = JS_ArrayIterator(files);
+    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    {
+        ok = JS_IsString(e) && JS_GetStringLength(e) <= 255;
+    }
+    std::free(it);
+    if (!ok || JS_ArrayLength(files) > 4096)
+    {
+        return Refused(error, "wadfiles: not a list of file names");
+    }
+    return true;
+}
+
+// The limits a save of episode and map is checked against before anything
+// changes: the level in play when it is that map, else the map's lumps.
+bool SaveLimits(int episode, int map, archive_limits_t *limits, std::string *error)
+{
+    if (gamestate == GAMESTATE_LEVEL && numsectors > 0 && episode == gameepisode && map == gamemap)
+    {
+        P_LevelLimits(limits);
         return true;
     }
+    map_shape_t shape;
+    if (!P_ReadMapShape(episode, map, &shape, error))
+    {
+        return false;
+    }
+    P_ShapeLimits(&shape, limits);
+    return true;
+}
+
+} // namespace
+
+bool G_CheckSaveGame(const json_t *root, std::string *error)
+{
+    int playing[MAXPLAYERS];
+    if (!CheckRootValues(root, playing, error))
+    {
+        return false;
+    }
     archive_limits_t limits;
-    P_LevelLimits(&limits);
-    return P_CheckKeyframe(root, &limits, error, size);
+    if (!SaveLimits(JS_GetIntegerValue(root, "gameepisode"), JS_GetIntegerValue(root, "gamemap"), &limits, error))
+    {
+        return false;
+    }
+    for (int i = 0; i < MAXPLAYERS; ++i)
+    {
+        limits.playeringame[i] = playing[i];
+    }
+    char text[256];
+    if (!P_CheckKeyframe(root, &limits, text, sizeof(text)))
+    {
+        *error = text;
+        return false;
+    }
+    return true;
 }
 
 int DoLoadGameJSON(int autosave_load, const json_t *root)
@@ -268,27 +465,33 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
 
     if (!forced_loadgame && Signature(root) != G_Signature(episode, map))
     {
-        std::string text = "Incompatible Savegame!!!\nWads expected:\n\n";
+        std::string list;
         json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "wadfiles"));
         while (const json_t *e = it ? JS_IterNext(it) : nullptr)
         {
             const char *name = JS_GetString(e);
-            text += name ? name : "?";
-            text += "\n";
+            list.append(name ? name : "?", name ? std::min<size_t>(JS_GetStringLength(e), 255) : 1);
+            list += "\n";
+            if (list.size() > 4096)
+            {
+                break;
+            }
         }
         std::free(it);
+        std::string text = "Incompatible Savegame!!!\nWads expected:\n\n" + ShownList(list);
         text += "\nAre you sure?";
         AskForcedLoad(text.c_str(), autosave_load);
         return 0;
     }
 
-    // The whole archive is checked before anything of the game changes.
-    char error[256];
-    if (!G_CheckSaveArchive(root, error, sizeof(error)))
+    // The whole save is checked before anything of the game changes.
+    std::string reason;
+    if (!G_CheckSaveGame(root, &reason))
     {
-        G_RefuseSave(error);
+        G_RefuseSave(reason.c_str());
         return 0;
     }
+    char error[256];
 
     // From here on the game is replaced.
     const bool from_level = gamestate == GAMESTATE_LEVEL;
@@ -318,8 +521,9 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");
     if (!P_UnArchiveKeyframe(root, error, sizeof(error)))
     {
-        // Only a save of another map than the one in play gets here: from
-        // the title loop it goes back there; a level of another map stays
+        // Only what the map's lumps could not tell gets here (a map whose
+        // nodes or blockmap the level makes as it starts): from the title
+        // loop the load goes back there; a level of another map stays
         // loaded afresh.
         G_RefuseSave(error);
         if (!from_level && !command_loadgame)
@@ -338,31 +542,54 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
 namespace
 {
 
-// The shape of the level in play, for the parse of a binary save.
-binsave_level_t LevelShape(void)
+// The shape a binary save is parsed against: the level in play when it is
+// the save's map, else the map read from its lumps.
+bool BinaryShape(int episode, int map, binsave_level_t *level, std::string *error)
 {
-    binsave_level_t level;
-    level.numsectors = numsectors;
-    level.numlines = numlines;
-    level.numsides = numsides;
-    level.line_sides.resize(static_cast<size_t>(numlines));
-    for (int i = 0; i < numlines; ++i)
+    level->num_states = num_states;
+    level->num_altstates = NUMALTSTATES;
+    level->num_mobj_types = num_mobj_types;
+    level->num_textures = numtextures;
+    if (gamestate == GAMESTATE_LEVEL && numsectors > 0 && episode == gameepisode && map == gamemap)
     {
-        level.line_sides[static_cast<size_t>(i)] =
-            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0));
+        LevelShape(level);
+        return true;
     }
-    level.num_states = num_states;
-    level.num_altstates = NUMALTSTATES;
-    level.num_mobj_types = num_mobj_types;
-    level.num_textures = numtextures;
-    return level;
+    map_shape_t shape;
+    if (!P_ReadMapShape(episode, map, &shape, error))
+    {
+        return false;
+    }
+    level->numsectors = shape.numsectors;
+    level->numlines = shape.numlines;
+    level->numsides = shape.numsides;
+    level->line_sides = shape.line_sides;
+    return true;
 }
 
-bool ParseBinary(int version, binsave_t *save, std::string *error)
+bool ParseBinary(int version, const binsave_level_t &level, binsave_t *save, std::string *error)
 {
-    return P_ParseBinarySave(savebuffer, savegamesize, version, LevelShape(), strictmode != 0, sx_fix != 0, save,
-                             error)
-           && P_CheckBinaryPushers(*save, error);
+    return P_ParseBinarySave(savebuffer, savegamesize, version, level, strictmode != 0, sx_fix != 0, save, error)
+           && P_CheckBinaryThings(*save, error);
+}
+
+// The values of a binary save's header that the game takes as they are.
+bool CheckBinaryHeader(const binsave_header_t &h, std::string *error)
+{
+    if (h.skill > SKILL_CUSTOM || h.compatibility > 1 || h.demo_version < 100)
+    {
+        return Refused(error, "The file's %s is not a value the game has",
+                       h.skill > SKILL_CUSTOM ? "skill" : h.compatibility > 1 ? "compatibility flag" : "compatibility level");
+    }
+    if (!h.playeringame[consoleplayer])
+    {
+        return Refused(error, "Player %d, who plays here, is not in the saved game", consoleplayer + 1);
+    }
+    if (h.leveltime < 0 || h.leveltime > SAVEG_MAX_TICS)
+    {
+        return Refused(error, "The file's level time is not one a game has: %d", h.leveltime);
+    }
+    return true;
 }
 
 void ApplyTrailer(const binsave_trailer_t &t, int v)
@@ -431,31 +658,39 @@ int DoLoadGameBinary(int autosave_load)
         G_RefuseSave(error.c_str());
         return 0;
     }
-    if (header.beta && !M_CheckParm("-beta"))
-    {
-        G_RefuseSave("The -beta option is required to play back beta emulation demos");
-        return 0;
-    }
     if (!forced_loadgame && static_cast<int64_t>(header.signature) != G_Signature(header.episode, header.map))
     {
         std::string text = "Incompatible Savegame!!!\n";
         if (!header.wadfiles.empty())
         {
             text += "Wads expected:\n\n";
-            text += header.wadfiles;
+            text += ShownList(header.wadfiles);
         }
         text += "\nAre you sure?";
         AskForcedLoad(text.c_str(), autosave_load);
         return 0;
     }
 
-    // When the save is of the map in play the whole file is checked before
-    // anything changes; a save of another map is checked once its map is
-    // loaded afresh.
+    // The whole file is checked against its map before anything changes:
+    // the level in play when it is that map, else the map's lumps.
     binsave_t save;
+    binsave_level_t level;
+    if (!CheckBinaryHeader(header, &error) || !BinaryShape(header.episode, header.map, &level, &error)
+        || !ParseBinary(version, level, &save, &error))
+    {
+        G_RefuseSave(error.c_str());
+        return 0;
+    }
+    if (header.beta && !M_CheckParm("-beta"))
+    {
+        G_RefuseSave("The -beta option is required to play back beta emulation demos");
+        return 0;
+    }
     const bool same_map = gamestate == GAMESTATE_LEVEL && numsectors > 0 && header.episode == gameepisode
                           && header.map == gamemap;
-    if (same_map && !ParseBinary(version, &save, &error))
+    // Where a thing stands needs the level's nodes: the point pushers of
+    // another map are matched with their things once it is set up.
+    if (same_map && !P_CheckBinaryPushers(save, &error))
     {
         G_RefuseSave(error.c_str());
         return 0;
@@ -491,18 +726,26 @@ int DoLoadGameBinary(int autosave_load)
     read_options();
     frame_hooks.init_new(header.skill, header.episode, header.map);
     read_options();
-    if (!same_map && !ParseBinary(version, &save, &error))
+    // The level as set up has the shape the file was read against, unless
+    // its lumps said less than the level loader does.
+    binsave_level_t loaded = level;
+    LevelShape(&loaded);
+    if (!same_map && (loaded.line_sides != level.line_sides || loaded.numsectors != level.numsectors
+                      || loaded.numsides != level.numsides))
     {
-        G_RefuseSave(error.c_str());
-        if (!from_level && !command_loadgame)
+        if (!ParseBinary(version, loaded, &save, &error))
         {
-            frame_hooks.start_title();
+            G_RefuseSave(error.c_str());
+            if (!from_level && !command_loadgame)
+            {
+                frame_hooks.start_title();
+            }
+            return 0;
         }
-        return 0;
     }
     leveltime = save.header.leveltime;
     sarn_basetic = gametic - save.header.basetic;
-    P_ApplyBinarySave(save, &error);
+    P_ApplyBinarySave(save);
     ApplyTrailer(save.trailer, v);
     return 1;
 }
@@ -535,26 +778,64 @@ int DoLoadGame(int autosave_load)
     savegamesize = read > 0 ? static_cast<size_t>(read) : 0;
     if (savegamesize <= 23)
     {
-        FreeSaveBuffer();
+        char reason[96];
+        std::snprintf(reason, sizeof(reason), "The file is too short to be a saved game (%zu bytes)", savegamesize);
+        G_RefuseSave(reason);
         return 0;
     }
 
+    // A JSON save, compressed or not, or an older binary save (known by the
+    // version string at offset 24, or loaded anyway after a prompt).  A
+    // file that is neither but says it is one of the first kind is
+    // refused for what is wrong with it.
     size_t length = 0;
     byte *inflated = G_UnwrapSave(savebuffer, savegamesize, &length);
     const byte *data = inflated ? inflated : savebuffer;
+    const bool binary = P_BinaryVersion(savebuffer, savegamesize) >= 0;
     int loaded;
-    json_t *root = G_IsJSONSave(data, length) ? JS_OpenString(reinterpret_cast<const char *>(data), length) : nullptr;
-    if (root)
+    if (G_IsJSONSave(data, length))
     {
-        loaded = DoLoadGameJSON(autosave_load, root);
-        JS_CloseOptions(-1);
-        std::free(inflated);
+        json_t *root = JS_OpenString(reinterpret_cast<const char *>(data), length);
+        if (root)
+        {
+            loaded = DoLoadGameJSON(autosave_load, root);
+            JS_CloseOptions(-1);
+        }
+        else if (!inflated && binary)
+        {
+            loaded = DoLoadGameBinary(autosave_load);
+        }
+        else
+        {
+            G_RefuseSave("The saved game's text is damaged: it is not valid JSON");
+            loaded = 0;
+        }
+    }
+    else if (inflated)
+    {
+        G_RefuseSave("The compressed file does not hold a saved game");
+        loaded = 0;
+    }
+    else if (!binary && G_HasSaveEnvelope(savebuffer, savegamesize))
+    {
+        char reason[160];
+        std::snprintf(reason, sizeof(reason),
+                      "The compressed saved game is damaged: it does not unpack to its %u bytes",
+                      static_cast<unsigned>(savebuffer[0] | savebuffer[1] << 8 | savebuffer[2] << 16)
+                          | static_cast<unsigned>(savebuffer[3]) << 24);
+        G_RefuseSave(reason);
+        loaded = 0;
+    }
+    else if (!binary && length > 0 && data[0] == '{')
+    {
+        G_RefuseSave("The saved game's text is cut short or damaged: it does not end with '}'");
+        loaded = 0;
     }
     else
     {
-        std::free(inflated);
         loaded = DoLoadGameBinary(autosave_load);
     }
+    std::free(inflated);
     if (!loaded)
     {
         return 0;

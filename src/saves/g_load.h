@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "core/js_json.h"
 #include "core/kv_types.h"
 
 // The version a JSON save is read as.
 constexpr int SAVEG_JSON = 11;
+// The most tics a save's level time or total level time may hold: a year
+// of play and more, with room for the game to count on and to add both.
+constexpr int SAVEG_MAX_TICS = 1 << 30;
 // savegamesize whenever no load is under way.
 constexpr size_t SAVEGAMESIZE = 0x20000;
 
@@ -17,16 +21,20 @@ constexpr size_t SAVEGAMESIZE = 0x20000;
 extern byte *savebuffer;
 extern size_t savegamesize;
 
+// Whether the file starts with a length and a zlib header (the compressed
+// form of a save).
+bool G_HasSaveEnvelope(const byte *file, size_t length);
 // The save text inside a file: a new malloc block with the inflated text
 // when the file holds a length and a zlib stream that inflates to exactly
-// that length, else null with *text_length the file's length less its
-// closing NUL.
+// that length, else null.  *text_length is the text's length without what
+// may follow its closing brace (the writer's NUL, line breaks, spaces).
 byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length);
 // Whether the text has the form of a JSON save ('{', a quoted key, '}').
 bool G_IsJSONSave(const byte *data, size_t length);
-// Checks a save's archive against the level in play when it is the save's
-// map (else accepts it for the check after the level is loaded).
-bool G_CheckSaveArchive(const json_t *root, char *error, size_t size);
+// Checks everything a JSON save holds, before anything of the game
+// changes: the game values of its root and its world archive against its
+// map (the level in play when it is that map, else the map's lumps).
+bool G_CheckSaveGame(const json_t *root, std::string *error);
 // Refuses the load with one message naming the file and the reason.
 void G_RefuseSave(const char *reason);
 

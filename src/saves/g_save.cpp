@@ -28,6 +28,7 @@
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "saves/p_archive_tables.h"
+#include "saves/p_mapshape.h"
 #include "saves/p_saveg.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
@@ -286,14 +287,7 @@ char *G_AutoSaveName(void)
 int64_t G_Signature(int episode, int map)
 {
     char name[9];
-    if (gamemode == GAMEMODE_COMMERCIAL)
-    {
-        M_snprintf(name, sizeof(name), "MAP%02d", map);
-    }
-    else
-    {
-        M_snprintf(name, sizeof(name), "E%dM%d", episode, map);
-    }
+    P_MapMarkerName(episode, map, name);
     const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
     if (lump < 0 || static_cast<int64_t>(lump) + 10 >= numlumps)
     {

@@ -61,7 +61,7 @@ constexpr archive_field_t ceiling_fields[] = {
     F(ceiling_t, type, AF_I32), F(ceiling_t, sector, AF_SECTOR), F(ceiling_t, bottomheight, AF_I32),
     F(ceiling_t, topheight, AF_I32), F(ceiling_t, speed, AF_I32), F(ceiling_t, oldspeed, AF_I32),
     F(ceiling_t, crush, AF_I32), F(ceiling_t, newspecial, AF_I32), F(ceiling_t, oldspecial, AF_I32),
-    F(ceiling_t, texture, AF_I16), F(ceiling_t, direction, AF_I32), F(ceiling_t, tag, AF_I32),
+    F(ceiling_t, texture, AF_FLAT), F(ceiling_t, direction, AF_I32), F(ceiling_t, tag, AF_I32),
     F(ceiling_t, olddirection, AF_I32), F(ceiling_t, list, AF_CEILNODE),
 };
 
@@ -74,7 +74,7 @@ constexpr archive_field_t door_fields[] = {
 constexpr archive_field_t floor_fields[] = {
     F(floormover_t, type, AF_I32), F(floormover_t, crush, AF_I32), F(floormover_t, sector, AF_SECTOR),
     F(floormover_t, direction, AF_I32), F(floormover_t, newspecial, AF_I32),
-    F(floormover_t, oldspecial, AF_I32), F(floormover_t, texture, AF_I16),
+    F(floormover_t, oldspecial, AF_I32), F(floormover_t, texture, AF_FLAT),
     F(floormover_t, floordestheight, AF_I32), F(floormover_t, speed, AF_I32),
 };
 
@@ -152,15 +152,15 @@ constexpr archive_field_t msecnode_fields[] = {
 };
 
 constexpr archive_field_t side_fields[] = {
-    F(side_t, textureoffset, AF_I32), F(side_t, rowoffset, AF_I32), F(side_t, toptexture, AF_I16),
-    F(side_t, bottomtexture, AF_I16), F(side_t, midtexture, AF_I16),
+    F(side_t, textureoffset, AF_I32), F(side_t, rowoffset, AF_I32), F(side_t, toptexture, AF_TEXTURE),
+    F(side_t, bottomtexture, AF_TEXTURE), F(side_t, midtexture, AF_TEXTURE),
 };
 
 constexpr archive_field_t sector_fields[] = {
     F(sector_t, floorheight, AF_I32), F(sector_t, ceilingheight, AF_I32), F(sector_t, floor_xoffs, AF_I32),
     F(sector_t, floor_yoffs, AF_I32), F(sector_t, ceiling_xoffs, AF_I32), F(sector_t, ceiling_yoffs, AF_I32),
     F(sector_t, floor_rotation, AF_I32), F(sector_t, ceiling_rotation, AF_I32), F(sector_t, tint, AF_I32),
-    F(sector_t, floorpic, AF_I16), F(sector_t, ceilingpic, AF_I16), F(sector_t, lightlevel, AF_I16),
+    F(sector_t, floorpic, AF_FLAT), F(sector_t, ceilingpic, AF_FLAT), F(sector_t, lightlevel, AF_I16),
     F(sector_t, special, AF_I16), F(sector_t, tag, AF_I16), F(sector_t, soundtarget, AF_THING),
     F(sector_t, floordata, AF_MOVER), F(sector_t, ceilingdata, AF_MOVER),
 };
@@ -214,7 +214,9 @@ int32_t FieldCode(const void *record, const archive_field_t &f)
 {
     switch (f.kind)
     {
-        case AF_I16: return Load<int16_t>(record, f.offset);
+        case AF_I16:
+        case AF_TEXTURE:
+        case AF_FLAT: return Load<int16_t>(record, f.offset);
         case AF_U16: return Load<uint16_t>(record, f.offset);
         case AF_I8: return Load<int8_t>(record, f.offset);
         case AF_U8: return Load<uint8_t>(record, f.offset);
@@ -246,7 +248,9 @@ void StoreField(void *record, const archive_field_t &f, int32_t v)
 {
     switch (f.kind)
     {
-        case AF_I16: Store<int16_t>(record, f.offset, static_cast<int16_t>(v)); break;
+        case AF_I16:
+        case AF_TEXTURE:
+        case AF_FLAT: Store<int16_t>(record, f.offset, static_cast<int16_t>(v)); break;
         case AF_U16: Store<uint16_t>(record, f.offset, static_cast<uint16_t>(v)); break;
         case AF_I8: Store<int8_t>(record, f.offset, static_cast<int8_t>(v)); break;
         case AF_U8:
@@ -308,6 +312,11 @@ archive_fields_t P_ArchiveKindFields(int kind)
         case 19: return ambient_fields;
         default: return {};
     }
+}
+
+size_t P_ArchiveKindSize(int kind)
+{
+    return kind >= 0 && kind <= NUMTHINKERKINDS ? kind_sizes[kind] : sizeof(thinker_t);
 }
 
 const archive_fields_t archive_msecnode_fields = msecnode_fields;

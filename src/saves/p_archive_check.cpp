@@ -1,34 +1,57 @@
 // The checking pass over a world archive: before a save changes anything of
 // the running game, every value it will read is checked against what the
-// level and the archive hold.  References must name a record of the right
-// kind (a thing where a thing is expected, a ceiling on the ceiling list),
-// indexes must lie inside their tables, values where a number belongs must
-// be numbers, the thinker and class lists must be closed rings and no thing
-// may sit in two sector or blockmap chains.  The first fault found is named
-// by its key and value; the reader then trusts every value it uses.
+// level and the archive hold.  Counts come first (nothing is walked or
+// allocated for an archive too big for its level or its arenas), then the
+// thinker kinds and the lists: the thinker ring and the class rings must be
+// closed, and a record on the thinker ring is one that plays.  A record in
+// play must be playable: a thing has a type, a state, a subsector, a sprite
+// it can be drawn with and references that name things; a mover has its
+// sector.  A record on no list (a freed block, kept for its index) is only
+// checked for references that resolve: nothing runs it.  The touching-sector
+// node lists must be open chains whose links agree, and every player in the
+// game must have a thing that names that player.  The first fault found is
+// named by its key and value; the reader then trusts every value it uses.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "actors/p_mobj.h"
+#include "render/r_data.h"
+#include "render/r_things.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
 #include "state/p_info.h"
 #include "state/p_playerrec.h"
+#include "world/p_maputl.h"
+#include "world/p_spec.h"
 
 namespace
 {
 
+// The fixed colormaps the player code chooses: 0 none .. 33 night vision.
+constexpr int MAX_FIXEDCOLORMAP = 33;
+
+// The touching-sector node keys read for the chain walks.
+struct NodeLinks
+{
+    int32_t sector, thing, tprev, tnext, sprev, snext;
+};
+
 struct Checker
 {
     const archive_limits_t *limits;
-    std::vector<uint8_t> kinds;   // kind of each thinker index
+    std::vector<uint8_t> kinds;     // kind of each thinker index
+    std::vector<uint8_t> live;      // 1: on the thinker ring (plays)
+    std::vector<int32_t> thing_player; // "player" of each thing record, -1 none
+    std::vector<uint8_t> named;     // 1: a thing named by something that plays
+    std::vector<const json_t *> records;
     size_t nodes = 0, ceilnodes = 0, platnodes = 0;
-    std::string where;            // path of the record being checked
+    std::string where;              // path of the record being checked
     char *error;
     size_t size;
-    bool scroll_side = false;     // the scroller being checked moves a side
+    bool scroll_side = false;       // the scroller being checked moves a side
+    bool in_play = true;            // the record being checked plays
 
     bool Fail(const char *key, const char *format, ...) PRINTF_ATTR(3, 4)
     {
@@ -44,8 +67,13 @@ struct Checker
         return false;
     }
 
-    // A member that must be an integer when present; *value gets it (0
-    // when missing).
+    bool Wrong(const char *key, int64_t v)
+    {
+        return Fail(key, "Wrong index: %lld", static_cast<long long>(v));
+    }
+
+    // A member that must be an integer of 32 bits when present; *value
+    // gets it (0 when missing).
     bool Int(const json_t *object, const char *key, int32_t *value)
     {
         const json_t *member = JS_GetObject(object, key);
@@ -53,7 +81,12 @@ struct Checker
         {
             return Fail(key, "not an integer");
         }
-        *value = member ? JS_GetInteger(member) : 0;
+        const int64_t v = member ? JS_GetInteger64(member) : 0;
+        if (v < INT32_MIN || v > INT32_MAX)
+        {
+            return Fail(key, "not a 32-bit integer");
+        }
+        *value = static_cast<int32_t>(v);
         return true;
     }
 
@@ -67,29 +100,39 @@ struct Checker
         return true;
     }
 
-    bool Index(const char *key, int32_t v, int32_t low, int64_t count)
+    bool Required(const json_t *object, const char *key, bool array)
     {
-        if (v < low || v >= count)
-        {
-            return Fail(key, "Wrong index: %d", v);
-        }
-        return true;
+        return JS_GetObject(object, key) ? Shape(object, key, array) : Fail(key, "missing");
+    }
+
+    bool Index(const char *key, int64_t v, int64_t low, int64_t count)
+    {
+        return v >= low && v < count ? true : Wrong(key, v);
+    }
+
+    int Kind(int32_t v) const
+    {
+        return v >= 0 && static_cast<size_t>(v) < kinds.size() ? kinds[static_cast<size_t>(v)] : -1;
     }
 
     bool IsThing(int32_t v) const
     {
-        return v >= 0 && static_cast<size_t>(v) < kinds.size() && kinds[static_cast<size_t>(v)] <= 1;
+        const int kind = Kind(v);
+        return kind == 0 || kind == 1;
+    }
+
+    // A thing that plays: on the thinker ring with the thing thinker.
+    bool IsPlayingThing(int32_t v) const
+    {
+        return Kind(v) == 0 && live[static_cast<size_t>(v)];
     }
 
     bool KindIn(int32_t v, std::initializer_list<int> allowed) const
     {
-        if (v < 0 || static_cast<size_t>(v) >= kinds.size())
-        {
-            return false;
-        }
+        const int kind = Kind(v);
         for (int k : allowed)
         {
-            if (kinds[static_cast<size_t>(v)] == k)
+            if (kind == k)
             {
                 return true;
             }
@@ -97,16 +140,31 @@ struct Checker
         return false;
     }
 
+    // A thing reference: none, the placeholder or a thing.  A record that
+    // does not play may hold any reference that resolves: nothing reads it.
     bool Thing(const char *key, int32_t v)
     {
-        return v == -1 || v == -3 || IsThing(v) ? true : Fail(key, "Wrong index: %d", v);
+        if (v == -1 || v == -3 || (!in_play && v >= -3 && v < static_cast<int64_t>(kinds.size())))
+        {
+            return true;
+        }
+        if (!IsThing(v))
+        {
+            return Wrong(key, v);
+        }
+        // Code that follows a reference reads where the thing is.
+        named[static_cast<size_t>(v)] = 1;
+        return true;
     }
 
     bool Value(const json_t *object, const archive_field_t &f);
     bool Fields(const json_t *object, archive_fields_t fields);
     bool Chain(const json_t *array, const char *key, std::vector<uint8_t> &seen);
-    bool Ring(const json_t *root, const json_t *thinkers, int cap_code, bool classes);
-    bool Player(const json_t *o);
+    bool Ring(const json_t *root, int cap_code, bool classes, std::vector<uint8_t> &members);
+    bool Record(size_t index);
+    bool PlayingThing(const json_t *record, int32_t index);
+    bool Player(const json_t *o, int slot);
+    bool NodeChains(const json_t *root);
 };
 
 bool Checker::Value(const json_t *object, const archive_field_t &f)
@@ -119,9 +177,11 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         }
         json_iter_t *it = JS_ArrayIterator(JS_GetObject(object, f.key));
         bool ok = true;
-        while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+        int32_t v;
+        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
         {
-            ok = ok && (JS_IsInteger(e) || Fail(f.key, "not an integer"));
+            ok = JS_IsInteger(e) ? (v = JS_GetInteger(e), JS_GetInteger64(e) == v || Fail(f.key, "not a 32-bit integer"))
+                                 : Fail(f.key, "not an integer");
         }
         free(it);
         return ok;
@@ -138,15 +198,19 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         return false;
     }
     const int64_t nthinkers = static_cast<int64_t>(kinds.size());
+    // Indexes of a record that plays must name something; the others may
+    // be none (-1).
+    const int64_t low = in_play ? 0 : -1;
     switch (f.kind)
     {
         case AF_THING: return Thing(f.key, v);
-        case AF_THINKER: return v >= -3 && v < nthinkers ? true : Fail(f.key, "Wrong index: %d", v);
+        case AF_THINKER: return v >= -3 && v < nthinkers ? true : Wrong(f.key, v);
         case AF_MOVER:
-            return v == -1 || KindIn(v, {2, 3, 4, 5, 6, 7, 8, 9, 13, 14}) ? true : Fail(f.key, "Wrong index: %d", v);
-        case AF_SECTOR: return Index(f.key, v, -1, limits->numsectors);
+            return v == -1 || KindIn(v, {2, 3, 4, 5, 6, 7, 8, 9, 13, 14}) ? true : Wrong(f.key, v);
+        case AF_SECTOR: return Index(f.key, v, low, limits->numsectors);
         case AF_LINE: return Index(f.key, v, -1, limits->numlines);
-        case AF_SUBSECTOR: return Index(f.key, v, -1, limits->numsubsectors);
+        case AF_SUBSECTOR:
+            return Index(f.key, v, -1, limits->numsubsectors >= 0 ? limits->numsubsectors : INT32_MAX);
         case AF_INFO:
         case AF_TYPE: return Index(f.key, v, -1, num_mobj_types);
         case AF_STATE: return Index(f.key, v, -1, num_states);
@@ -159,6 +223,10 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         case AF_CONTROL: return Index(f.key, v, -1, limits->numsectors);
         case AF_AFFECTEE: return Index(f.key, v, 0, scroll_side ? limits->numsides : limits->numsectors);
         case AF_TRANPCT: return Index(f.key, v, -1, 101);
+        // Texture 0 is no texture, flat -1 a flat the level's data lacks;
+        // the tables exist once the data is read.
+        case AF_TEXTURE: return numtextures <= 0 || Index(f.key, v, 0, numtextures);
+        case AF_FLAT: return numflats <= 0 || Index(f.key, v, -1, numflats);
         default: return true;
     }
 }
@@ -175,21 +243,21 @@ bool Checker::Fields(const json_t *object, archive_fields_t fields)
     return true;
 }
 
-// A thing chain: thing references only, each thing in one chain at most.
+// A thing chain: things that play, each in one chain at most.
 bool Checker::Chain(const json_t *array, const char *key, std::vector<uint8_t> &seen)
 {
     json_iter_t *it = JS_ArrayIterator(array);
     bool ok = true;
     while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
     {
-        const int32_t v = JS_IsInteger(e) ? JS_GetInteger(e) : -1;
+        int32_t v = -1;
         if (!JS_IsInteger(e))
         {
             ok = Fail(key, "not an integer");
         }
-        else if (!IsThing(v) || seen[static_cast<size_t>(v)])
+        else if (v = JS_GetInteger(e), JS_GetInteger64(e) != v || !IsPlayingThing(v) || seen[static_cast<size_t>(v)])
         {
-            ok = Fail(key, "Wrong index: %d", v);
+            ok = Wrong(key, JS_GetInteger64(e));
         }
         else
         {
@@ -200,68 +268,179 @@ bool Checker::Chain(const json_t *array, const char *key, std::vector<uint8_t> &
     return ok;
 }
 
+// The header object of a thinker index or of a list head.
+const json_t *Header(const Checker &c, int32_t code, const json_t *root)
+{
+    if (code >= 0)
+    {
+        const json_t *record = c.records[static_cast<size_t>(code)];
+        return c.kinds[static_cast<size_t>(code)] == ARCHIVE_KIND_BARE ? record : JS_GetObject(record, "thinker");
+    }
+    if (code == -2)
+    {
+        return JS_GetObject(root, "thinkercap");
+    }
+    json_iter_t *ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
+    const json_t *head = nullptr;
+    for (int c = 0; c <= -4 - code; ++c)
+    {
+        head = ci ? JS_IterNext(ci) : nullptr;
+    }
+    free(ci);
+    return head;
+}
+
 // The main list (or a class list) must be a closed ring through its head
-// whose back links match: the play loop follows it.
-bool Checker::Ring(const json_t *root, const json_t *thinkers, int cap_code, bool classes)
+// whose back links match: the play loop follows it.  Its members are
+// marked.
+bool Checker::Ring(const json_t *root, int cap_code, bool classes, std::vector<uint8_t> &members)
 {
     const char *next_key = classes ? "cnext" : "next";
     const char *prev_key = classes ? "cprev" : "prev";
-    // Header of each thinker by index, and of the head.
-    std::vector<const json_t *> headers(kinds.size());
-    json_iter_t *it = JS_ArrayIterator(thinkers);
-    for (size_t i = 0; i < kinds.size(); ++i)
-    {
-        const json_t *record = JS_GetObject(it ? JS_IterNext(it) : nullptr, "thinker");
-        headers[i] = kinds[i] == ARCHIVE_KIND_BARE ? record : JS_GetObject(record, "thinker");
-    }
-    free(it);
-    const json_t *head = nullptr;
-    if (cap_code == -2)
-    {
-        head = JS_GetObject(root, "thinkercap");
-    }
-    else
-    {
-        json_iter_t *ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
-        for (int c = 0; c <= -4 - cap_code; ++c)
-        {
-            head = ci ? JS_IterNext(ci) : nullptr;
-        }
-        free(ci);
-    }
-    std::vector<uint8_t> visited(kinds.size());
+    const json_t *head = Header(*this, cap_code, root);
     const json_t *current = head;
     int32_t current_code = cap_code;
     for (size_t steps = 0; steps <= kinds.size(); ++steps)
     {
-        int32_t next = JS_GetIntegerValue(current, next_key);
+        const int32_t next = JS_GetIntegerValue(current, next_key);
         if (next == cap_code)
         {
-            const json_t *back = head;
-            return JS_GetIntegerValue(back, prev_key) == current_code ? true : Fail(prev_key, "Wrong index: %d", JS_GetIntegerValue(back, prev_key));
+            const int32_t back = JS_GetIntegerValue(head, prev_key);
+            return back == current_code ? true : Wrong(prev_key, back);
         }
-        if (next < 0 || static_cast<size_t>(next) >= kinds.size() || visited[static_cast<size_t>(next)])
+        if (next < 0 || static_cast<size_t>(next) >= kinds.size() || members[static_cast<size_t>(next)])
         {
-            return Fail(next_key, "Wrong index: %d", next);
+            return Wrong(next_key, next);
         }
-        visited[static_cast<size_t>(next)] = 1;
-        const json_t *following = headers[static_cast<size_t>(next)];
+        members[static_cast<size_t>(next)] = 1;
+        const json_t *following = Header(*this, next, root);
         if (JS_GetIntegerValue(following, prev_key) != current_code)
         {
-            return Fail(prev_key, "Wrong index: %d", JS_GetIntegerValue(following, prev_key));
+            return Wrong(prev_key, JS_GetIntegerValue(following, prev_key));
         }
         current = following;
         current_code = next;
     }
-    return Fail(next_key, "Wrong index: %d", current_code);
+    return Wrong(next_key, current_code);
 }
 
-bool Checker::Player(const json_t *o)
+// The values a thing that plays is run and drawn with.
+bool Checker::PlayingThing(const json_t *record, int32_t index)
+{
+    int32_t visual = 0, info = 0, type = 0, state = 0, subsector = 0, sprite = 0, frame = 0, radius = 0,
+            height = 0, movedir = 0, player = -1;
+    Int(record, "isvisual", &visual);
+    Int(record, "info", &info);
+    Int(record, "type", &type);
+    Int(record, "state", &state);
+    Int(record, "subsector", &subsector);
+    Int(record, "sprite", &sprite);
+    Int(record, "frame", &frame);
+    Int(record, "radius", &radius);
+    Int(record, "height", &height);
+    Int(record, "movedir", &movedir);
+    Int(record, "player", &player);
+    if (subsector < 0)
+    {
+        return Wrong("subsector", subsector);
+    }
+    if (!visual && (info < 0 || type < 0))
+    {
+        return Wrong(info < 0 ? "info" : "type", info < 0 ? info : type);
+    }
+    if (state < 0)
+    {
+        return Wrong("state", state);
+    }
+    if (!P_SpriteFrameDrawable(sprite, frame))
+    {
+        return sprite < 0 || sprite >= num_sprites ? Wrong("sprite", sprite) : Wrong("frame", frame);
+    }
+    if (radius < 0 || height < 0)
+    {
+        return Fail(radius < 0 ? "radius" : "height", "negative: %d", radius < 0 ? radius : height);
+    }
+    if (static_cast<int16_t>(movedir) < 0 || static_cast<int16_t>(movedir) >= ARCHIVE_MOVEDIRS)
+    {
+        return Wrong("movedir", static_cast<int16_t>(movedir));
+    }
+    thing_player[static_cast<size_t>(index)] = player;
+    return true;
+}
+
+// Kinds of a thinker that only waits for its removal: nothing runs it but
+// the removal, which reads its header.
+bool AwaitsRemoval(int kind)
+{
+    return kind == 1 || kind == 3 || kind == 5 || kind == 7 || kind == 9 || kind == 14;
+}
+
+bool Checker::Record(size_t i)
+{
+    const json_t *record = records[i];
+    const int kind = kinds[i];
+    if (kind == ARCHIVE_KIND_BARE)
+    {
+        return true;
+    }
+    in_play = live[i] && !AwaitsRemoval(kind);
+    scroll_side = false;
+    if (kind == 15 || kind == 20 || kind == 21)
+    {
+        int32_t type = 0;
+        if (!Int(record, "type", &type))
+        {
+            return false;
+        }
+        scroll_side = type == 0 || (type >= 5 && type <= 7);
+    }
+    const bool ok = Fields(record, P_ArchiveKindFields(kind));
+    const bool playing = in_play;
+    in_play = true;
+    if (!ok)
+    {
+        return false;
+    }
+    if (kind <= 1)
+    {
+        int32_t tid = 0;
+        Int(record, "tid", &tid);
+        // Only a thing that plays is in the tid chains.
+        if (tid > 0 && !playing)
+        {
+            return Wrong("tid", tid);
+        }
+        return !playing || PlayingThing(record, static_cast<int32_t>(i));
+    }
+    if (playing && (kind == 4))
+    {
+        // A door that lights its tagged sectors does so through its line.
+        int32_t line = -1, lighttag = 0;
+        Int(record, "line", &line);
+        Int(record, "lighttag", &lighttag);
+        if (lighttag != 0 && line < 0)
+        {
+            return Wrong("line", line);
+        }
+    }
+    return true;
+}
+
+bool Checker::Player(const json_t *o, int slot)
 {
     int32_t v;
     if (!Int(o, "mo", &v) || !Thing("mo", v) || !Int(o, "attacker", &v) || !Thing("attacker", v))
     {
         return false;
+    }
+    if (limits->playeringame[slot])
+    {
+        // Every player in the game plays through a thing that names it.
+        Int(o, "mo", &v);
+        if (!IsPlayingThing(v) || thing_player[static_cast<size_t>(v)] != slot)
+        {
+            return Fail("mo", "the player in the game has no thing of its own (%d)", v);
+        }
     }
     if (!Shape(o, "ticcmd", false))
     {
@@ -276,17 +455,30 @@ bool Checker::Player(const json_t *o)
             return false;
         }
     }
+    if (!Int(o, "playerstate", &v) || !Index("playerstate", v, PLAYER_LIVE, PLAYER_REBORN + 1))
+    {
+        return false;
+    }
     static const char *const plain[] = {
-        "playerstate", "viewz", "viewheight", "deltaviewheight", "bob", "momx", "momy", "health", "armorpoints",
+        "viewz", "viewheight", "deltaviewheight", "bob", "momx", "momy", "health", "armorpoints",
         "armortype", "backpack", "attackdown", "usedown", "cheats", "refire", "killcount", "itemcount",
-        "secretcount", "damagecount", "bonuscount", "extralight", "fixedcolormap", "colormap", "didsecret",
-        "oldviewz", "pitch", "oldpitch", "slope", "maxkilldiscount", "switching", "jumptics", "crouchoffset"};
+        "secretcount", "damagecount", "bonuscount", "extralight", "colormap", "didsecret",
+        "oldviewz", "pitch", "oldpitch", "slope", "maxkilldiscount", "switching", "jumptics"};
     for (const char *key : plain)
     {
         if (!Int(o, key, &v))
         {
             return false;
         }
+    }
+    // A crouch lowers the view by no more than a player is tall.
+    if (!Int(o, "crouchoffset", &v) || !Index("crouchoffset", v, 0, 128 * FRACUNIT + 1))
+    {
+        return false;
+    }
+    if (!Int(o, "fixedcolormap", &v) || !Index("fixedcolormap", v, 0, MAX_FIXEDCOLORMAP + 1))
+    {
+        return false;
     }
     if (!Int(o, "readyweapon", &v) || !Index("readyweapon", v, 0, NUMWEAPONS) || !Int(o, "lastweapon", &v)
         || !Index("lastweapon", v, 0, NUMWEAPONS) || !Int(o, "nextweapon", &v) || !Index("nextweapon", v, 0, NUMWEAPONS)
@@ -323,6 +515,8 @@ bool Checker::Player(const json_t *o)
     {
         const json_t *e = it ? JS_IterNext(it) : nullptr;
         ok = (!e || JS_IsObject(e) || Fail("psprites", "not an object")) && Fields(e, archive_psprite_fields);
+        // The weapon's squat after a landing: down to 24 units, never up.
+        ok = ok && Int(e, "dy", &v) && (Index("dy", v, 0, 24 * FRACUNIT + 1));
     }
     free(it);
     it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
@@ -331,6 +525,115 @@ bool Checker::Player(const json_t *o)
         ok = JS_IsObject(e) ? Int(e, "episode", &v) && Int(e, "map", &v) : Fail("visitedlevels", "not an object");
     }
     free(it);
+    return ok;
+}
+
+// The links of every touching-sector node, by index.
+std::vector<NodeLinks> ReadNodeLinks(const json_t *nodes)
+{
+    std::vector<NodeLinks> links;
+    json_iter_t *it = JS_ArrayIterator(nodes);
+    while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+    {
+        links.push_back({JS_GetIntegerValue(e, "m_sector"), JS_GetIntegerValue(e, "m_thing"),
+                         JS_GetIntegerValue(e, "m_tprev"), JS_GetIntegerValue(e, "m_tnext"),
+                         JS_GetIntegerValue(e, "m_sprev"), JS_GetIntegerValue(e, "m_snext")});
+    }
+    free(it);
+    return links;
+}
+
+// The node lists the play code walks: each sector's touching list (by
+// m_snext), each playing thing's list (by m_tnext), the list being built
+// ("sector_list") and the free list ("headsecnode").  Each is an open chain
+// whose back links agree; a node on a sector's list belongs to that sector
+// and to a thing that plays, a node on a thing's list to that thing.
+bool Checker::NodeChains(const json_t *root)
+{
+    const std::vector<NodeLinks> links = ReadNodeLinks(JS_GetObject(root, "msecnodes"));
+    std::vector<uint8_t> on_sector(links.size()), on_thing(links.size());
+    const std::string saved_where = where;
+    // Walks one chain; back is the node's link to its previous node.
+    auto walk = [&](int32_t first, bool by_sector, std::vector<uint8_t> &seen, auto &&visit) -> bool {
+        int32_t previous = -1;
+        for (int32_t n = first; n != -1;)
+        {
+            if (n < 0 || static_cast<size_t>(n) >= links.size() || seen[static_cast<size_t>(n)])
+            {
+                return Wrong(by_sector ? "m_snext" : "m_tnext", n);
+            }
+            seen[static_cast<size_t>(n)] = 1;
+            const NodeLinks &node = links[static_cast<size_t>(n)];
+            if ((by_sector ? node.sprev : node.tprev) != previous)
+            {
+                return Wrong(by_sector ? "m_sprev" : "m_tprev", by_sector ? node.sprev : node.tprev);
+            }
+            if (!visit(node, static_cast<size_t>(n)))
+            {
+                return false;
+            }
+            previous = n;
+            n = by_sector ? node.snext : node.tnext;
+        }
+        return true;
+    };
+    json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "sectors"));
+    bool ok = true;
+    for (int s = 0; ok && s < limits->numsectors; ++s)
+    {
+        const json_t *o = it ? JS_IterNext(it) : nullptr;
+        where = "sectors[" + std::to_string(s) + "]";
+        ok = walk(JS_GetIntegerValue(o, "touching_thinglist"), true, on_sector, [&](const NodeLinks &node, size_t) {
+            return node.sector != s ? Wrong("m_sector", node.sector)
+                   : !IsPlayingThing(node.thing) ? Wrong("m_thing", node.thing)
+                                                 : true;
+        });
+    }
+    free(it);
+    for (size_t i = 0; ok && i < kinds.size(); ++i)
+    {
+        if (!IsPlayingThing(static_cast<int32_t>(i)))
+        {
+            continue;
+        }
+        where = "thinkers[" + std::to_string(i) + "]";
+        // Each node of a thing's list is on its sector's list as well:
+        // taking it off changes both.
+        ok = walk(JS_GetIntegerValue(records[i], "touching_sectorlist"), false, on_thing,
+                  [&](const NodeLinks &node, size_t n) {
+                      return node.thing != static_cast<int32_t>(i) ? Wrong("m_thing", node.thing)
+                             : !on_sector[n] ? Wrong("m_sector", node.sector)
+                                             : true;
+                  });
+    }
+    where.clear();
+    if (ok)
+    {
+        std::vector<uint8_t> seen(links.size());
+        where = "sector_list";
+        ok = walk(JS_GetIntegerValue(root, "sector_list"), false, seen, [&](const NodeLinks &node, size_t) {
+            return node.sector < 0 || node.sector >= limits->numsectors ? Wrong("m_sector", node.sector) : true;
+        });
+    }
+    if (ok)
+    {
+        // The free list is walked by m_snext alone; its back links are not
+        // kept.
+        where = "headsecnode";
+        std::vector<uint8_t> seen(links.size());
+        for (int32_t n = JS_GetIntegerValue(root, "headsecnode"); ok && n != -1;)
+        {
+            if (n < 0 || static_cast<size_t>(n) >= links.size() || seen[static_cast<size_t>(n)]
+                || on_sector[static_cast<size_t>(n)] || on_thing[static_cast<size_t>(n)])
+            {
+                ok = Wrong("m_snext", n);
+                break;
+            }
+            seen[static_cast<size_t>(n)] = 1;
+            n = links[static_cast<size_t>(n)].snext;
+        }
+    }
+    where = saved_where;
     return ok;
 }
 
@@ -355,6 +658,59 @@ bool IsEmptyObject(const json_t *o)
     return empty;
 }
 
+// Room a block of this size takes in an arena (8-byte steps).
+size_t ArenaBytes(size_t size)
+{
+    return (size + 7) & ~static_cast<size_t>(7);
+}
+
+bool CheckCounts(Checker &c, const json_t *root)
+{
+    const archive_limits_t &lim = *c.limits;
+    const size_t secs = JS_ArrayLength(JS_GetObject(root, "sectors"));
+    const size_t lns = JS_ArrayLength(JS_GetObject(root, "lines"));
+    const size_t cells = JS_ArrayLength(JS_GetObject(root, "blocklinks"));
+    if (secs != static_cast<size_t>(lim.numsectors))
+    {
+        return c.Fail("sectors", "%zu for a level of %d", secs, lim.numsectors);
+    }
+    if (lns != static_cast<size_t>(lim.numlines))
+    {
+        return c.Fail("lines", "%zu for a level of %d", lns, lim.numlines);
+    }
+    if (lim.numblocks >= 0 && cells != static_cast<size_t>(lim.numblocks))
+    {
+        return c.Fail("blocklinks", "%zu cells for a blockmap of %d", cells, lim.numblocks);
+    }
+    if (JS_ArrayLength(JS_GetObject(root, "dirty_lines")) > static_cast<size_t>(lim.numlines)
+        || JS_ArrayLength(JS_GetObject(root, "dirty_sides")) > static_cast<size_t>(lim.numsides))
+    {
+        return c.Fail("dirty_lines", "more changes than the level has lines and sides");
+    }
+    const struct
+    {
+        const char *key;
+        size_t record, room;
+    } arenas[] = {
+        {"msecnodes", sizeof(msecnode_t), lim.msecnode_room},
+        {"ceilinglist", sizeof(ceilinglist_t), lim.ceilnode_room},
+        {"platlist", sizeof(platlist_t), lim.platnode_room},
+    };
+    for (const auto &a : arenas)
+    {
+        const size_t n = JS_ArrayLength(JS_GetObject(root, a.key));
+        if (n > a.room / ArenaBytes(a.record))
+        {
+            return c.Fail(a.key, "%zu records do not fit in the level's memory", n);
+        }
+    }
+    if (JS_ArrayLength(JS_GetObject(JS_GetObject(root, "automap"), "markpoints")) > static_cast<size_t>(ARCHIVE_MAX_MARKS))
+    {
+        return c.Fail("markpoints", "more than %d marks", ARCHIVE_MAX_MARKS);
+    }
+    return true;
+}
+
 bool CheckAll(Checker &c, const json_t *root)
 {
     const archive_limits_t &lim = *c.limits;
@@ -362,11 +718,24 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         return c.Fail("thinkers", "not an object");
     }
+    static const char *const required[] = {"thinkers", "thinkerclasscaps", "sectors", "lines", "players",
+                                           "blocklinks"};
+    for (const char *key : required)
+    {
+        if (!c.Required(root, key, true))
+        {
+            return false;
+        }
+    }
+    if (!c.Required(root, "thinkercap", false) || !c.Required(root, "rng", false))
+    {
+        return false;
+    }
     static const char *const object_arrays[] = {"thinkerclasscaps", "dirty_lines", "dirty_sides", "sectors",
                                                 "lines", "players", "thinkers", "msecnodes", "buttonlist"};
     for (const char *key : object_arrays)
     {
-        if (!c.Shape(root, key, true) || !Elements(c, JS_GetObject(root, key), key, false))
+        if (!c.Shape(root, key, true))
         {
             return false;
         }
@@ -379,11 +748,7 @@ bool CheckAll(Checker &c, const json_t *root)
             return false;
         }
     }
-    if (!c.Shape(root, "blocklinks", true) || !Elements(c, JS_GetObject(root, "blocklinks"), "blocklinks", true))
-    {
-        return false;
-    }
-    static const char *const objects[] = {"thinkercap", "trace", "rng", "automap"};
+    static const char *const objects[] = {"trace", "automap"};
     for (const char *key : objects)
     {
         if (!c.Shape(root, key, false))
@@ -391,88 +756,61 @@ bool CheckAll(Checker &c, const json_t *root)
             return false;
         }
     }
+    if (!c.Shape(JS_GetObject(root, "automap"), "markpoints", true) || !CheckCounts(c, root))
+    {
+        return false;
+    }
+    for (const char *key : object_arrays)
+    {
+        if (!Elements(c, JS_GetObject(root, key), key, false))
+        {
+            return false;
+        }
+    }
+    if (!Elements(c, JS_GetObject(root, "blocklinks"), "blocklinks", true))
+    {
+        return false;
+    }
 
-    // Thinker kinds first: every reference is checked against them.
+    // Thinker kinds first: every reference is checked against them.  The
+    // records are allocated at their kind's size in the cleared arena.
     const json_t *thinkers = JS_GetObject(root, "thinkers");
-    c.kinds.reserve(JS_ArrayLength(thinkers));
+    const size_t count = JS_ArrayLength(thinkers);
+    if (count > lim.thinker_room / ArenaBytes(sizeof(thinker_t)))
+    {
+        return c.Fail("thinkers", "%zu records do not fit in the level's memory", count);
+    }
+    c.kinds.reserve(count);
+    c.records.reserve(count);
     {
         json_iter_t *it = JS_ArrayIterator(thinkers);
         bool ok = true;
+        size_t bytes = 0;
         while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
         {
             int32_t kind;
+            c.where = "thinkers[" + std::to_string(c.kinds.size()) + "]";
             ok = c.Int(e, "class", &kind);
             if (ok && (kind < 0 || kind > ARCHIVE_KIND_BARE))
             {
                 ok = c.Fail("class", "Unknown class: %d", kind);
             }
-            if (ok && !c.Shape(e, "thinker", false))
+            const json_t *record = JS_GetObject(e, "thinker");
+            if (ok && (!record || !JS_IsObject(record)))
+            {
+                ok = c.Fail("thinker", record ? "not an object" : "missing");
+            }
+            if (ok && kind != ARCHIVE_KIND_BARE && !c.Required(record, "thinker", false))
             {
                 ok = false;
+            }
+            if (ok)
+            {
+                bytes += ArenaBytes(P_ArchiveKindSize(kind));
+                ok = bytes <= lim.thinker_room || c.Fail("class", "the records do not fit in the level's memory");
             }
             c.kinds.push_back(static_cast<uint8_t>(ok ? kind : 0));
-        }
-        free(it);
-        if (!ok)
-        {
-            return false;
-        }
-    }
-    c.nodes = JS_ArrayLength(JS_GetObject(root, "msecnodes"));
-    c.ceilnodes = JS_ArrayLength(JS_GetObject(root, "ceilinglist"));
-    c.platnodes = JS_ArrayLength(JS_GetObject(root, "platlist"));
-    const int64_t nthinkers = static_cast<int64_t>(c.kinds.size());
-
-    // Thinker headers and records.
-    {
-        json_iter_t *it = JS_ArrayIterator(thinkers);
-        bool ok = true;
-        for (size_t i = 0; ok && i < c.kinds.size(); ++i)
-        {
-            const json_t *record = JS_GetObject(JS_IterNext(it), "thinker");
-            const int kind = c.kinds[i];
-            c.where = "thinkers[" + std::to_string(i) + "]";
-            if (kind != ARCHIVE_KIND_BARE && !c.Shape(record, "thinker", false))
-            {
-                ok = false;
-                break;
-            }
-            const json_t *header = kind == ARCHIVE_KIND_BARE ? record : JS_GetObject(record, "thinker");
-            int32_t v;
-            for (int k = 0; ok && k < 5; ++k)
-            {
-                const char *key = archive_header_keys[k];
-                ok = c.Int(header, key, &v)
-                     && (k == 4 || (v >= (k < 2 ? -3 : -7) && v < nthinkers) || c.Fail(key, "Wrong index: %d", v));
-            }
-            if (!ok || kind == ARCHIVE_KIND_BARE)
-            {
-                continue;
-            }
-            if (kind == 15)
-            {
-                int32_t type = 0;
-                ok = c.Int(record, "type", &type);
-                c.scroll_side = type == 0 || (type >= 5 && type <= 7);
-            }
-            else
-            {
-                c.scroll_side = false;
-            }
-            ok = ok && c.Fields(record, P_ArchiveKindFields(kind));
-            if (ok && kind <= 1)
-            {
-                // A thing runs through code that reads its type row, state
-                // and subsector without a test.
-                int32_t visual = 0, info = 0, state = 0, subsector = 0;
-                c.Int(record, "isvisual", &visual);
-                c.Int(record, "info", &info);
-                c.Int(record, "state", &state);
-                c.Int(record, "subsector", &subsector);
-                ok = (subsector >= 0 || c.Fail("subsector", "Wrong index: %d", subsector))
-                     && (visual || info >= 0 || c.Fail("info", "Wrong index: %d", info))
-                     && (visual || state >= 0 || c.Fail("state", "Wrong index: %d", state));
-            }
+            c.records.push_back(record);
         }
         free(it);
         c.where.clear();
@@ -481,8 +819,15 @@ bool CheckAll(Checker &c, const json_t *root)
             return false;
         }
     }
+    c.nodes = JS_ArrayLength(JS_GetObject(root, "msecnodes"));
+    c.ceilnodes = JS_ArrayLength(JS_GetObject(root, "ceilinglist"));
+    c.platnodes = JS_ArrayLength(JS_GetObject(root, "platlist"));
+    c.live.assign(count, 0);
+    c.thing_player.assign(count, -1);
+    c.named.assign(count, 0);
 
-    // List heads and the rings they start.
+    // Headers, then the rings through the list heads: the thinker ring
+    // tells which records play.
     {
         int32_t v;
         const json_t *cap = JS_GetObject(root, "thinkercap");
@@ -498,16 +843,107 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             return c.Fail("thinkerclasscaps", "Wrong index: %d", static_cast<int>(JS_ArrayLength(caps)));
         }
-        if (!c.Ring(root, thinkers, -2, false))
+        for (size_t i = 0; i < count; ++i)
+        {
+            const json_t *header = c.kinds[i] == ARCHIVE_KIND_BARE ? c.records[i] : JS_GetObject(c.records[i], "thinker");
+            c.where = "thinkers[" + std::to_string(i) + "]";
+            for (int k = 0; k < 5; ++k)
+            {
+                if (!c.Int(header, archive_header_keys[k], &v)
+                    || (k < 4 && !c.Index(archive_header_keys[k], v, k < 2 ? -3 : -7, static_cast<int64_t>(count))))
+                {
+                    return false;
+                }
+            }
+        }
+        c.where.clear();
+        if (!c.Ring(root, -2, false, c.live))
         {
             return false;
         }
+        // Each thinker that plays is on one class list at most, and only
+        // things that can fight are on the friends' and enemies' lists.
+        std::vector<uint8_t> classed(count);
         for (int k = 0; k < NUMTHCLASS; ++k)
         {
-            if (!c.Ring(root, thinkers, -4 - k, true))
+            std::vector<uint8_t> members(count);
+            if (!c.Ring(root, -4 - k, true, members))
             {
                 return false;
             }
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (!members[i])
+                {
+                    continue;
+                }
+                const bool fighter = k != THINKER_CLASS_FRIEND && k != THINKER_CLASS_ENEMY ? true : c.kinds[i] == 0;
+                if (classed[i] || !c.live[i] || !fighter)
+                {
+                    return c.Wrong("cnext", static_cast<int64_t>(i));
+                }
+                classed[i] = 1;
+            }
+        }
+        // A thinker that plays and names class links is on that class list.
+        for (size_t i = 0; i < count; ++i)
+        {
+            const json_t *header = c.kinds[i] == ARCHIVE_KIND_BARE ? c.records[i] : JS_GetObject(c.records[i], "thinker");
+            if (c.live[i] && !classed[i]
+                && (JS_GetIntegerValue(header, "cnext") != -1 || JS_GetIntegerValue(header, "cprev") != -1))
+            {
+                c.where = "thinkers[" + std::to_string(i) + "]";
+                return c.Wrong("cnext", JS_GetIntegerValue(header, "cnext"));
+            }
+        }
+    }
+
+    // The records, each by whether it plays.
+    for (size_t i = 0; i < count; ++i)
+    {
+        c.where = "thinkers[" + std::to_string(i) + "]";
+        if (!c.Record(i))
+        {
+            return false;
+        }
+    }
+    c.where.clear();
+    c.in_play = true;
+
+    // A ceiling or lift that plays owns the node its "list" names.
+    static const struct
+    {
+        const char *key;
+        int kind;
+    } lists[] = {{"ceilinglist", 2}, {"platlist", 8}};
+    for (const auto &list : lists)
+    {
+        std::vector<int32_t> owner;
+        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, list.key));
+        bool ok = true;
+        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        {
+            const int32_t code = JS_IsInteger(e) ? JS_GetInteger(e) : 0;
+            ok = JS_IsInteger(e) ? c.KindIn(code, {list.kind, list.kind + 1}) || c.Wrong(list.key, code)
+                                 : c.Fail(list.key, "not an integer");
+            owner.push_back(code);
+        }
+        free(it);
+        for (size_t i = 0; ok && i < count; ++i)
+        {
+            if (c.kinds[i] == list.kind && c.live[i])
+            {
+                const int32_t node = JS_GetIntegerValue(c.records[i], "list");
+                if (static_cast<size_t>(node) >= owner.size() || owner[static_cast<size_t>(node)] != static_cast<int32_t>(i))
+                {
+                    c.where = "thinkers[" + std::to_string(i) + "]";
+                    ok = c.Wrong("list", node);
+                }
+            }
+        }
+        if (!ok)
+        {
+            return false;
         }
     }
 
@@ -527,7 +963,7 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             int32_t line, special;
             ok = c.Int(e, "line", &line) && c.Int(e, "special", &special) && c.Index("line", line, 0, lim.numlines)
-                 && (!seen[static_cast<size_t>(line)] || c.Fail("line", "Wrong index: %d", line));
+                 && (!seen[static_cast<size_t>(line)] || c.Wrong("line", line));
             if (ok)
             {
                 seen[static_cast<size_t>(line)] = 1;
@@ -541,7 +977,7 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             int32_t side;
             ok = c.Int(e, "side", &side) && c.Index("side", side, 0, lim.numsides)
-                 && (!seen_sides[static_cast<size_t>(side)] || c.Fail("side", "Wrong index: %d", side))
+                 && (!seen_sides[static_cast<size_t>(side)] || c.Wrong("side", side))
                  && c.Shape(e, "partial_side", false) && c.Fields(JS_GetObject(e, "partial_side"), archive_side_fields);
             if (ok)
             {
@@ -555,25 +991,12 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
-    // Sectors, lines and the blockmap belong to the level: one element per
-    // record when present.
-    const json_t *secs = JS_GetObject(root, "sectors");
-    const json_t *lns = JS_GetObject(root, "lines");
-    const json_t *cells = JS_GetObject(root, "blocklinks");
-    if (secs && JS_ArrayLength(secs) != static_cast<size_t>(lim.numsectors))
+    // Sectors, lines and the blockmap.
     {
-        return c.Fail("sectors", "Wrong index: %d", static_cast<int>(JS_ArrayLength(secs)));
-    }
-    if (lns && JS_ArrayLength(lns) != static_cast<size_t>(lim.numlines))
-    {
-        return c.Fail("lines", "Wrong index: %d", static_cast<int>(JS_ArrayLength(lns)));
-    }
-    if (cells && JS_ArrayLength(cells) != 0 && JS_ArrayLength(cells) != static_cast<size_t>(lim.numblocks))
-    {
-        return c.Fail("blocklinks", "Wrong index: %d", static_cast<int>(JS_ArrayLength(cells)));
-    }
-    {
-        std::vector<uint8_t> seen(c.kinds.size());
+        const json_t *secs = JS_GetObject(root, "sectors");
+        const json_t *lns = JS_GetObject(root, "lines");
+        const json_t *cells = JS_GetObject(root, "blocklinks");
+        std::vector<uint8_t> seen(count);
         json_iter_t *it = JS_ArrayIterator(secs);
         bool ok = true;
         for (int i = 0; ok && i < lim.numsectors; ++i)
@@ -601,9 +1024,9 @@ bool CheckAll(Checker &c, const json_t *root)
             free(si);
         }
         free(it);
-        std::vector<uint8_t> seen_blocks(c.kinds.size());
+        std::vector<uint8_t> seen_blocks(count);
         it = ok ? JS_ArrayIterator(cells) : nullptr;
-        for (int k = 0; ok && it && k < lim.numblocks; ++k)
+        for (size_t k = 0; ok && it && k < JS_ArrayLength(cells); ++k)
         {
             c.where = "blocklinks[" + std::to_string(k) + "]";
             ok = c.Chain(JS_IterNext(it), "thinglist", seen_blocks);
@@ -660,7 +1083,7 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
-    // Players: the slots in play.
+    // Players: every slot in the game, and any other slot that is filled.
     {
         const json_t *pls = JS_GetObject(root, "players");
         json_iter_t *it = JS_ArrayIterator(pls);
@@ -669,7 +1092,14 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             const json_t *o = it ? JS_IterNext(it) : nullptr;
             c.where = "players[" + std::to_string(i) + "]";
-            ok = !o || IsEmptyObject(o) || c.Player(o);
+            if (!o || IsEmptyObject(o))
+            {
+                ok = !lim.playeringame[i] || c.Fail("mo", "the player in the game has no thing of its own (missing)");
+            }
+            else
+            {
+                ok = c.Player(o, i);
+            }
         }
         free(it);
         c.where.clear();
@@ -679,40 +1109,23 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
-    // Touching-sector nodes and the active lists.
+    // Touching-sector nodes and the lists they make.
     {
         json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "msecnodes"));
         bool ok = true;
+        // A node off every list may name anything that resolves.
+        c.in_play = false;
         for (size_t i = 0; ok && i < c.nodes; ++i)
         {
             c.where = "msecnodes[" + std::to_string(i) + "]";
             ok = c.Fields(JS_IterNext(it), archive_msecnode_fields);
         }
         free(it);
+        c.in_play = true;
         c.where.clear();
-        if (!ok || !c.Int(root, "activeceilings", &v) || !c.Index("activeceilings", v, -1, static_cast<int64_t>(c.ceilnodes))
-            || !c.Int(root, "activeplats", &v) || !c.Index("activeplats", v, -1, static_cast<int64_t>(c.platnodes)))
-        {
-            return false;
-        }
-        // Each node points at a record of its list's kind.
-        static const struct
-        {
-            const char *key;
-            int kinds[2];
-        } lists[] = {{"ceilinglist", {2, 3}}, {"platlist", {8, 9}}};
-        for (const auto &list : lists)
-        {
-            it = JS_ArrayIterator(JS_GetObject(root, list.key));
-            while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
-            {
-                const int32_t code = JS_IsInteger(e) ? JS_GetInteger(e) : 0;
-                ok = JS_IsInteger(e) ? c.KindIn(code, {list.kinds[0], list.kinds[1]}) || c.Fail(list.key, "Wrong index: %d", code)
-                                     : c.Fail(list.key, "not an integer");
-            }
-            free(it);
-        }
-        if (!ok)
+        if (!ok || !c.NodeChains(root) || !c.Int(root, "activeceilings", &v)
+            || !c.Index("activeceilings", v, -1, static_cast<int64_t>(c.ceilnodes)) || !c.Int(root, "activeplats", &v)
+            || !c.Index("activeplats", v, -1, static_cast<int64_t>(c.platnodes)))
         {
             return false;
         }
@@ -734,7 +1147,21 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             const json_t *e = it ? JS_IterNext(it) : nullptr;
             c.where = "buttonlist[" + std::to_string(j) + "]";
+            int32_t line = 0, where = 0, texture = 0, timer = 0;
             ok = c.Fields(e, archive_button_fields);
+            if (ok)
+            {
+                c.Int(e, "line", &line);
+                c.Int(e, "where", &where);
+                c.Int(e, "btexture", &texture);
+                c.Int(e, "btimer", &timer);
+            }
+            // A running timer puts its texture back on its line.
+            if (ok && timer != 0)
+            {
+                ok = (line >= 0 || c.Wrong("line", line)) && c.Index("where", where, 0, 3)
+                     && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
+            }
         }
         free(it);
         const json_t *am = JS_GetObject(root, "automap");
@@ -762,16 +1189,53 @@ bool CheckAll(Checker &c, const json_t *root)
             if (ok && xy[0] != -1
                 && (xy[0] < lim.minx || xy[0] > lim.maxx || xy[1] < lim.miny || xy[1] > lim.maxy))
             {
-                ok = c.Fail("markpoints", "Wrong index: %d", xy[0]);
+                ok = c.Wrong("markpoints", xy[0]);
             }
         }
         free(it);
         c.where.clear();
-        return ok;
+        if (!ok)
+        {
+            return false;
+        }
     }
+
+    // A thing that something in play names is read where it stands, even
+    // when it only waits for its removal.
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (c.named[i] && c.kinds[i] <= 1)
+        {
+            int32_t visual = 0, info = 0, subsector = 0;
+            c.where = "thinkers[" + std::to_string(i) + "]";
+            c.Int(c.records[i], "isvisual", &visual);
+            c.Int(c.records[i], "info", &info);
+            c.Int(c.records[i], "subsector", &subsector);
+            if (subsector < 0 || (!visual && info < 0))
+            {
+                return c.Wrong(subsector < 0 ? "subsector" : "info", subsector < 0 ? subsector : info);
+            }
+        }
+    }
+    c.where.clear();
+    return true;
 }
 
 } // namespace
+
+bool P_SpriteFrameDrawable(int32_t sprite, int32_t frame)
+{
+    if (sprite < 0 || sprite >= num_sprites)
+    {
+        return false;
+    }
+    if (!sprites)
+    {
+        return true;   // nothing is drawn before the tables are built
+    }
+    const int frames = sprites[sprite].numframes;
+    return (frames == 0 && R_SpriteUnnamed(sprite)) || (frame & 0x7FFF) < frames;
+}
 
 bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size)
 {

@@ -17,6 +17,8 @@ enum archive_field_kind_t : uint8_t
 {
     AF_I32,       // int32 as is
     AF_I16,       // int16, written and read back at 16 bits
+    AF_TEXTURE,   // int16 wall texture number
+    AF_FLAT,      // int16 flat number
     AF_U16,       // uint16
     AF_I8,        // int8
     AF_U8,        // uint8
@@ -56,6 +58,8 @@ typedef std::span<const archive_field_t> archive_fields_t;
 
 // The key set of each thinker kind (0 to 21); kind 22 has none.
 archive_fields_t P_ArchiveKindFields(int kind);
+// The size of the record a thinker kind (0 to 22) is read into.
+size_t P_ArchiveKindSize(int kind);
 // The touching-sector node, the side and the switch-timer records.
 extern const archive_fields_t archive_msecnode_fields;
 extern const archive_fields_t archive_side_fields;
@@ -64,6 +68,13 @@ extern const archive_fields_t archive_button_fields;
 extern const archive_fields_t archive_spawnpoint_fields;
 extern const archive_fields_t archive_ambient_fields;
 extern const archive_fields_t archive_psprite_fields;
+
+// Whether the renderer can draw a thing with this sprite and frame (its
+// own test: a sprite of the table, a frame the sprite has, or a sprite
+// number that was never named).
+bool P_SpriteFrameDrawable(int32_t sprite, int32_t frame);
+// Movement directions of a thing: 0 .. 7 and 8, none.
+constexpr int ARCHIVE_MOVEDIRS = 9;
 
 // Thinker kind of the end entry: a bare thinker, header only.
 constexpr int ARCHIVE_KIND_BARE = 22;

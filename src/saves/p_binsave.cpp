@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "saves/g_options.h"
+#include "saves/p_saveg.h"
 
 namespace
 {
@@ -26,9 +27,11 @@ struct Cursor
     size_t pos;
     bool ok = true;
 
+    // A cursor may be placed past the end (a header offset in a short
+    // file): every read then fails instead of wrapping the count left.
     bool Need(size_t n)
     {
-        if (!ok || n > length - pos)
+        if (!ok || pos > length || n > length - pos)
         {
             ok = false;
             return false;
@@ -79,7 +82,7 @@ struct Cursor
         }
     }
     void Pad() { Skip((4 - (pos & 3)) & 3); }
-    size_t Left() const { return length - pos; }
+    size_t Left() const { return pos < length ? length - pos : 0; }
 };
 
 void ReadInts(Cursor &c, int32_t *out, int n)
@@ -388,6 +391,16 @@ constexpr int NO_WEAPON_CHANGE = 10;
 
 bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level, std::string *error)
 {
+    // A crouch lowers the view by no more than a player is tall.
+    if (!InRange(p.crouchoffset, 0, 128 * 65536 + 1))
+    {
+        return BadIndex(error, "crouch", p.crouchoffset);
+    }
+    // Live, dead or to be reborn.
+    if (!InRange(p.playerstate, 0, 3))
+    {
+        return BadIndex(error, "player state", p.playerstate);
+    }
     if (!InRange(p.readyweapon, 0, NUM_WEAPONS))
     {
         return BadIndex(error, "weapon", p.readyweapon);
@@ -404,6 +417,11 @@ bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level,
         if (psp.state >= level.num_states)
         {
             return BadIndex(error, "state", psp.state);
+        }
+        // The weapon's squat after a landing: down to 24 units, never up.
+        if (!InRange(psp.dy, 0, 24 * 65536 + 1))
+        {
+            return BadIndex(error, "weapon squat", psp.dy);
         }
     }
     return true;
@@ -477,8 +495,13 @@ int P_BinarySpecialSize(int cls)
 
 bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_header_t *h, std::string *error)
 {
-    Cursor c{data, length, 40};
     *h = {};
+    // The description and the version string come first.
+    if (length < 40)
+    {
+        return Truncated(error, "header");
+    }
+    Cursor c{data, length, 40};
     h->version = version;
     const bool stored = version >= 2;
     h->demo_version = stored ? c.U8() : 203;
@@ -731,6 +754,10 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     if (marks < 0 || static_cast<uint64_t>(marks) * mark_size > c.Left())
     {
         return Truncated(error, "automap marks");
+    }
+    if (marks > ARCHIVE_MAX_MARKS)
+    {
+        return Fail(error, "The file holds more automap marks than a save may bring");
     }
     s->marks.resize(static_cast<size_t>(marks));
     for (binsave_mark_t &m : s->marks)

@@ -1,8 +1,10 @@
 // Putting a parsed older binary save into the game: players, sectors,
 // lines and sides, things with their references, the movers, lights and
-// switches, the random state, the automap and the trailing fields.  It runs
-// after the level of the save was started afresh and trusts the parse, which
-// checked every index against that level.
+// switches, the random state, the automap and the trailing fields.  Before
+// anything changes the loader has the parse check every index against the
+// save's map and the checks here the values the play code and the renderer
+// take as they are; the applying step runs after the level of the save was
+// started afresh and trusts both.
 #include "saves/p_binsave_apply.h"
 
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "core/z_zone.h"
 #include "render/r_data.h"
 #include "render/r_tranmap.h"
+#include "saves/g_load.h"
 #include "saves/p_archive_tables.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
@@ -328,6 +331,7 @@ void StoreField(void *record, const archive_field_t &f, int32_t v)
     switch (f.kind)
     {
         case AF_I16:
+        case AF_FLAT:
         {
             const int16_t x = static_cast<int16_t>(v);
             std::memcpy(at, &x, sizeof(x));
@@ -396,7 +400,7 @@ mobj_t *PusherSource(const binsave_special_t &sp, const std::vector<mobj_t *> &t
     return nullptr;
 }
 
-bool ApplySpecials(const binsave_t &s, const std::vector<mobj_t *> &table, std::string *error)
+void ApplySpecials(const binsave_t &s, const std::vector<mobj_t *> &table)
 {
     for (const binsave_special_t &sp : s.specials)
     {
@@ -471,10 +475,7 @@ bool ApplySpecials(const binsave_t &s, const std::vector<mobj_t *> &table, std::
                 p->source = PusherSource(sp, table);
                 if (!p->source && p->type == 0)
                 {
-                    char text[96];
-                    std::snprintf(text, sizeof(text), "Pusher thinker without source in sector %d", sp.fields[8]);
-                    *error = text;
-                    return false;
+                    I_Printf(PRINT_WARNING, "Pusher thinker without source in sector %d", sp.fields[8]);
                 }
                 break;
             }
@@ -482,7 +483,25 @@ bool ApplySpecials(const binsave_t &s, const std::vector<mobj_t *> &table, std::
         }
         P_AddThinker(th);
     }
-    return true;
+}
+
+// Room a block takes in an arena (8-byte steps).
+size_t ArenaBytes(size_t size)
+{
+    return (size + 7) & ~static_cast<size_t>(7);
+}
+
+size_t ArenaRoom(const arena_t *arena, int reserve_mib)
+{
+    return arena ? static_cast<size_t>(arena->reserved) : static_cast<size_t>(reserve_mib) << 20;
+}
+
+bool Refuse(std::string *error, const char *text, int32_t value)
+{
+    char line[128];
+    std::snprintf(line, sizeof(line), text, value);
+    *error = line;
+    return false;
 }
 
 }  // namespace
@@ -517,7 +536,72 @@ bool P_CheckBinaryPushers(const binsave_t &s, std::string *error)
     return true;
 }
 
-bool P_ApplyBinarySave(const binsave_t &s, std::string *error)
+bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
+{
+    std::vector<uint8_t> has_thing(4);
+    for (const binsave_thing_t &t : s.things)
+    {
+        if (!P_SpriteFrameDrawable(t.sprite, t.frame))
+        {
+            return t.sprite < 0 || t.sprite >= num_sprites ? Refuse(error, "Wrong sprite index: %d", t.sprite)
+                                                           : Refuse(error, "Wrong frame index: %d", t.frame);
+        }
+        if (t.radius < 0 || t.height < 0)
+        {
+            return Refuse(error, "A thing's size is negative: %d", t.radius < 0 ? t.radius : t.height);
+        }
+        if (t.movedir < 0 || t.movedir >= ARCHIVE_MOVEDIRS)
+        {
+            return Refuse(error, "Wrong movement direction: %d", t.movedir);
+        }
+        if (t.player > 0)
+        {
+            has_thing[static_cast<size_t>(t.player - 1)] = 1;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        if (s.present[i] && !has_thing[static_cast<size_t>(i)])
+        {
+            return Refuse(error, "Player %d is in the game without a thing", i + 1);
+        }
+    }
+    // Everything goes into the cleared arenas.
+    size_t bytes = s.things.size() * ArenaBytes(sizeof(mobj_t));
+    size_t ceilings = 0, plats = 0;
+    for (const binsave_special_t &sp : s.specials)
+    {
+        bytes += ArenaBytes(special_classes[sp.cls].size);
+        ceilings += sp.cls == 0;
+        plats += sp.cls == 3;
+    }
+    if (bytes > ArenaRoom(thinkers_arena, 128) || ceilings * ArenaBytes(sizeof(ceilinglist_t)) > ArenaRoom(activeceilings_arena, 16)
+        || plats * ArenaBytes(sizeof(platlist_t)) > ArenaRoom(activeplats_arena, 16))
+    {
+        return Refuse(error, "The file holds more things and movers (%d) than a level has room for",
+                      static_cast<int32_t>(s.things.size() + s.specials.size()));
+    }
+    const binsave_trailer_t &t = s.trailer;
+    if (t.has_totalleveltimes && (t.totalleveltimes < 0 || t.totalleveltimes > SAVEG_MAX_TICS))
+    {
+        return Refuse(error, "The file's total level time is not one a game has: %d", t.totalleveltimes);
+    }
+    if (t.custom_skill_count > 0 && (t.custom_skill[0] < 0 || t.custom_skill[0] > 4))
+    {
+        return Refuse(error, "The file's custom skill has no skill %d", t.custom_skill[0]);
+    }
+    // Loadout entries 5 and 6: the ready and the last weapon.
+    for (int i = 5; i < 7 && i < t.loadout_count; ++i)
+    {
+        if (t.loadout[i] < 0 || t.loadout[i] > (i == 5 ? NUMWEAPONS - 1 : WP_NOCHANGE))
+        {
+            return Refuse(error, "Wrong weapon index: %d", t.loadout[i]);
+        }
+    }
+    return true;
+}
+
+void P_ApplyBinarySave(const binsave_t &s)
 {
     const int v = s.header.version < 0 ? 0 : s.header.version;
     for (int i = 0; i < 4; ++i)
@@ -530,10 +614,7 @@ bool P_ApplyBinarySave(const binsave_t &s, std::string *error)
     ApplySectors(s);
     std::vector<mobj_t *> table;
     ApplyThings(s, table);
-    if (!ApplySpecials(s, table, error))
-    {
-        return false;
-    }
+    ApplySpecials(s, table);
     for (int i = 0; i < NUMSAVEDSEEDS; ++i)
     {
         rng.seeds[i] = static_cast<uint64_t>(static_cast<int64_t>(s.seeds[i]));
@@ -544,22 +625,13 @@ bool P_ApplyBinarySave(const binsave_t &s, std::string *error)
     viewactive = s.viewactive;
     followplayer = s.followplayer;
     automap_grid = s.automap_grid;
-    markpointnum = static_cast<int>(s.marks.size());
-    if (markpointnum >= markpointnum_max)
+    // Marks go through the automap's own test of where a mark may lie and
+    // which colours it has.
+    std::vector<markpoint_t> marks;
+    marks.reserve(s.marks.size());
+    for (const binsave_mark_t &m : s.marks)
     {
-        int capacity = markpointnum_max > 0 ? markpointnum_max : 16;
-        while (capacity <= markpointnum)
-        {
-            capacity *= 2;
-        }
-        markpoints = static_cast<markpoint_t *>(
-            Z_Realloc(markpoints, static_cast<size_t>(capacity) * sizeof(markpoint_t), TAG_STATIC));
-        markpointnum_max = capacity;
+        marks.push_back({m.x, m.y, m.colour});
     }
-    for (int i = 0; i < markpointnum; ++i)
-    {
-        markpoints[i] = {s.marks[static_cast<size_t>(i)].x, s.marks[static_cast<size_t>(i)].y,
-                         s.marks[static_cast<size_t>(i)].colour};
-    }
-    return true;
+    AM_InstallMarks(marks);
 }

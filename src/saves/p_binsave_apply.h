@@ -10,7 +10,13 @@
 // thing in its sector: false with the reason, checked before anything of
 // the level changes.
 bool P_CheckBinaryPushers(const binsave_t &s, std::string *error);
-// Players, world, things, specials, random state and automap.  False with
-// the reason for a point pusher whose source thing is gone (the level is
-// then half rebuilt: the caller starts it afresh again).
-bool P_ApplyBinarySave(const binsave_t &s, std::string *error);
+// The values the play code and the renderer take as they are, checked
+// before anything of the game changes: each thing can be drawn and moved,
+// every player in the game has a thing, the records fit in the level's
+// arenas, and the trailing fields hold a custom skill and a loadout the
+// game has.  False with the reason.
+bool P_CheckBinaryThings(const binsave_t &s, std::string *error);
+// Players, world, things, specials, random state and automap.  A point
+// pusher whose source is not found (another map's pushers are matched only
+// here) stays without one, which pushes nothing, with a warning.
+void P_ApplyBinarySave(const binsave_t &s);

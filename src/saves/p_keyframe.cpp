@@ -16,6 +16,7 @@
 #include "core/z_zone.h"
 #include "saves/g_demo.h"
 #include "saves/p_archive_tables.h"
+#include "saves/p_mapshape.h"
 #include "saves/p_saveg.h"
 #include "screens/st_stuff.h"
 #include "state/am_marks.h"
@@ -532,6 +533,54 @@ int64_t ClampColour(int colour)
 
 } // namespace
 
+namespace
+{
+
+// Mark bounds in automap coordinates (map coordinates >> 4): a map's
+// width or height outside the level's vertices, as the automap itself
+// accepts them.
+void MarkBounds(int64_t minx, int64_t miny, int64_t maxx, int64_t maxy, archive_limits_t *limits)
+{
+    if (minx > maxx)
+    {
+        limits->minx = limits->miny = INT32_MAX;
+        limits->maxx = limits->maxy = INT32_MIN;
+        return;
+    }
+    minx >>= 4;
+    miny >>= 4;
+    maxx >>= 4;
+    maxy >>= 4;
+    const int64_t w = maxx - minx, h = maxy - miny;
+    limits->minx = minx - w;
+    limits->maxx = maxx + w;
+    limits->miny = miny - h;
+    limits->maxy = maxy + h;
+}
+
+// The bytes each arena can hand out; an arena not made yet gets the size
+// the reader makes it with.
+void ArenaRoom(archive_limits_t *limits)
+{
+    const struct
+    {
+        arena_t *arena;
+        int reserve_mib;
+        size_t *room;
+    } arenas[] = {
+        {thinkers_arena, 128, &limits->thinker_room},
+        {msecnodes_arena, 32, &limits->msecnode_room},
+        {activeceilings_arena, 32, &limits->ceilnode_room},
+        {activeplats_arena, 32, &limits->platnode_room},
+    };
+    for (const auto &a : arenas)
+    {
+        *a.room = a.arena ? static_cast<size_t>(a.arena->reserved) : static_cast<size_t>(a.reserve_mib) << 20;
+    }
+}
+
+} // namespace
+
 void P_LevelLimits(archive_limits_t *limits)
 {
     limits->numsectors = numsectors;
@@ -539,26 +588,31 @@ void P_LevelLimits(archive_limits_t *limits)
     limits->numsides = numsides;
     limits->numsubsectors = numsubsectors;
     limits->numblocks = blocklinks ? bmapwidth * bmapheight : 0;
-    // Marks are in automap coordinates (map coordinates >> 4) and may lie
-    // up to a map's width or height outside the level, as the automap
-    // itself accepts them.
-    limits->minx = limits->miny = INT32_MAX;
-    limits->maxx = limits->maxy = INT32_MIN;
+    int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
     for (int i = 0; i < numvertexes; ++i)
     {
-        limits->minx = std::min<int64_t>(limits->minx, vertexes[i].x >> 4);
-        limits->miny = std::min<int64_t>(limits->miny, vertexes[i].y >> 4);
-        limits->maxx = std::max<int64_t>(limits->maxx, vertexes[i].x >> 4);
-        limits->maxy = std::max<int64_t>(limits->maxy, vertexes[i].y >> 4);
+        minx = std::min<int64_t>(minx, vertexes[i].x);
+        miny = std::min<int64_t>(miny, vertexes[i].y);
+        maxx = std::max<int64_t>(maxx, vertexes[i].x);
+        maxy = std::max<int64_t>(maxy, vertexes[i].y);
     }
-    if (numvertexes > 0)
+    MarkBounds(minx, miny, maxx, maxy, limits);
+    for (int i = 0; i < MAXPLAYERS; ++i)
     {
-        const int64_t w = limits->maxx - limits->minx, h = limits->maxy - limits->miny;
-        limits->minx -= w;
-        limits->maxx += w;
-        limits->miny -= h;
-        limits->maxy += h;
+        limits->playeringame[i] = playeringame[i] != 0;
     }
+    ArenaRoom(limits);
+}
+
+void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits)
+{
+    limits->numsectors = shape->numsectors;
+    limits->numlines = shape->numlines;
+    limits->numsides = shape->numsides;
+    limits->numsubsectors = shape->numsubsectors;
+    limits->numblocks = shape->numblocks;
+    MarkBounds(shape->minx, shape->miny, shape->maxx, shape->maxy, limits);
+    ArenaRoom(limits);
 }
 
 bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)

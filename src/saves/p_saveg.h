@@ -49,16 +49,28 @@ void P_RevertDirtyLines(int n);
 void P_RevertDirtySides(int n);
 
 // What an archive is checked against: the sizes of the level it will be
-// read into and its bounds in map units (fixed point).
+// read into, its bounds in automap units (marks), the players in the game
+// it is read for, and the room of the arenas its records go into.
 typedef struct
 {
-    int numsectors, numlines, numsides, numsubsectors;
-    int numblocks;   // bmapwidth * bmapheight
+    int numsectors, numlines, numsides;
+    int numsubsectors; // -1: not known until the level is set up
+    int numblocks;     // bmapwidth * bmapheight; -1: not known yet
     int64_t minx, miny, maxx, maxy;
+    int playeringame[4];
+    // Bytes each arena can hand out from its start.
+    size_t thinker_room, msecnode_room, ceilnode_room, platnode_room;
 } archive_limits_t;
 
-// The limits of the level loaded now.
+// The most automap marks a save may bring.
+constexpr int ARCHIVE_MAX_MARKS = 1 << 20;
+
+// The limits of the level loaded now (and the players in the game now).
 void P_LevelLimits(archive_limits_t *limits);
+// The limits of a map read from its lumps (see saves/p_mapshape.h); the
+// players are left for the caller.
+struct map_shape_t;
+void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits);
 
 // Adds the world archive's keys to the root object, "thinkercap" to
 // "automap".  Changes no game state but the placeholder thing's position.

@@ -54,7 +54,11 @@ extern minimap_window_t minimap_window;
 
 // --- State, window and scale ----------------------------------------------
 
+// Follow mode in use now; the configured mode is default_followplayer,
+// which the configuration file keeps.  A loaded game, the follow key,
+// panning and the finder cheats change only the mode in use.
 extern int followplayer;
+extern int default_followplayer;
 extern int automap_grid;
 extern int automaprotate;
 extern uint32_t mapangle;
@@ -206,6 +210,8 @@ constexpr int NUM_MAPCOLORS = 31;
 extern const mapcolor_t mapcolors[NUM_MAPCOLORS];
 
 void AM_BindAutomapVariables(void);
+// Puts the configured settings into use (once the configuration is read).
+void AM_TakeConfiguredSettings(void);
 void AM_ColorPreset(void);
 
 // --- Input, marks and points of interest ------------------------------------------

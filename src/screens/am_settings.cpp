@@ -18,6 +18,7 @@
 #include "state/v_palette.h"
 
 int followplayer = 1;
+int default_followplayer = 1;
 int automapoverlay;
 int automap_overlay_darkening = 20;
 int automaprotate;
@@ -85,7 +86,8 @@ static constexpr config_row_t Colour(const char *name, int *variable, int defaul
 }
 
 static const config_row_t automap_rows[] = {
-    CFG_Bool("followplayer", &followplayer, nullptr, true, SETUP_SCREEN_AUTO, 0, "Automap follows the player"),
+    CFG_Bool("followplayer", &default_followplayer, &followplayer, true, SETUP_SCREEN_AUTO, 0,
+             "Automap follows the player"),
     CFG_Num("automapoverlay", &automapoverlay, nullptr, 0, 0, 2, SETUP_SCREEN_AUTO,
             "Automap overlay mode (0 = Off; 1 = On; 2 = Dark)"),
     CFG_Num("automap_overlay_darkening", &automap_overlay_darkening, nullptr, 20, 0, 31, SETUP_SCREEN_NONE,
@@ -140,6 +142,11 @@ static const config_row_t automap_rows[] = {
 void AM_BindAutomapVariables(void)
 {
     M_RegisterRows(automap_rows);
+}
+
+void AM_TakeConfiguredSettings(void)
+{
+    followplayer = default_followplayer;
 }
 
 // The first palette of a PLAYPAL lump; a short lump reads as black past

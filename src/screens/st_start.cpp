@@ -3,7 +3,8 @@
 // pictures, the crosshair labels an add-on's pictures replace, the message
 // texts; the per-level reset of every element; the strip behind the bar,
 // sized for the resolution and colour depth; and the key blinking a locked
-// door asks for.
+// door asks for.  The start-up also puts the automap's configured settings
+// into use.
 #include "screens/st_bar.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "actors/p_inter.h"
 #include "net/net_client.h"
 #include "render/r_main.h"
+#include "screens/am_map.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_keshudbar.h"
 #include "screens/st_stuff.h"
@@ -225,6 +227,7 @@ void ST_SetHeight(int height)
 
 void ST_Init(void)
 {
+    AM_TakeConfiguredSettings();
     sbardef = ST_ParseSbarDef();
     if (sbardef == nullptr)
     {

@@ -299,9 +299,9 @@ TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
          [](JsonNode &r) { r["dirty_lines"].elements.push_back(r["dirty_lines"][0]); }, "line: Wrong index: 1"},
         {"changed side", [](JsonNode &r) { r["dirty_sides"][0]["side"] = JsonNode::Int(1000); }, "side: Wrong index: 1000"},
         {"switch line", [](JsonNode &r) { r["buttonlist"][3]["line"] = JsonNode::Int(500); }, "line: Wrong index: 500"},
-        {"fewer sectors", [](JsonNode &r) { r["sectors"].elements.pop_back(); }, "sectors: Wrong index: 5"},
-        {"fewer lines", [](JsonNode &r) { r["lines"].elements.resize(2); }, "lines: Wrong index: 2"},
-        {"fewer cells", [](JsonNode &r) { r["blocklinks"].elements.pop_back(); }, "blocklinks: Wrong index"},
+        {"fewer sectors", [](JsonNode &r) { r["sectors"].elements.pop_back(); }, "sectors: 5 for a level of 6"},
+        {"fewer lines", [](JsonNode &r) { r["lines"].elements.resize(2); }, "lines: 2 for a level of 19"},
+        {"fewer cells", [](JsonNode &r) { r["blocklinks"].elements.pop_back(); }, "blocklinks: 11 cells for a blockmap of 12"},
         {"thing in two sectors",
          [](JsonNode &r) {
              JsonNode &a = r["sectors"][0]["thinglist"];

@@ -338,6 +338,76 @@ TEST_F(BinLoad, BadIndexesAndClassesAreRefusedBeforeAnythingChanges)
     }
 }
 
+TEST_F(BinLoad, FilesThatEndInsideTheirHeaderAreRefusedByName)
+{
+    BinSave s = Save(10);
+    s.version = -1;
+    const std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
+    // The header of an unknown version read like the oldest: offset 40,
+    // 12 bytes, the list's NUL, 4 + 28 + 1 bytes, 64 bytes of options, 5.
+    const size_t header_end = 40 + 12 + 1 + 33 + 64 + 5;
+    for (size_t length : {size_t{24}, size_t{30}, size_t{39}, size_t{40}, size_t{45}, size_t{52}, header_end - 1})
+    {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_EQ(Load(cut), 0);
+        EXPECT_EQ(Prompt(), "Different Savegame Version!!!\n\nAre you sure?");
+        M_VerifyForcedLoadGame('y');
+        ASSERT_EQ(gameaction, GAMEACTION_LOAD_GAME);
+        EXPECT_EQ(DoLoadGame(0), 0);
+        EXPECT_EQ(Prompt(), "Couldn't load old.dsg:\nThe file ends inside its header");
+        EXPECT_EQ(kvtest::PlayDigest(), played_);
+    }
+    // The reader on its own, as the fuzz target calls it: a file shorter
+    // than the offset of its header.
+    binsave_header_t header;
+    std::string error;
+    for (int version : {-1, 0, 10})
+    {
+        const std::vector<uint8_t> start(file.begin(), file.begin() + 30);
+        EXPECT_FALSE(P_ReadBinaryHeader(start.data(), start.size(), version, &header, &error));
+        EXPECT_EQ(error, "The file ends inside its header");
+    }
+}
+
+TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
+{
+    struct Case
+    {
+        const char *what;
+        void (*edit)(BinSave &s);
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"skill 99", [](BinSave &s) { s.skill = 99; }, "The file's skill is not a value the game has"},
+        {"compatibility flag 2", [](BinSave &s) { s.compatibility = 2; },
+         "The file's compatibility flag is not a value the game has"},
+        {"compatibility level 50", [](BinSave &s) { s.demo_version = 50; },
+         "The file's compatibility level is not a value the game has"},
+        {"no player in the game",
+         [](BinSave &s) {
+             s.player_present = false;
+             s.things[0].player = 0;
+         },
+         "Player 1, who plays here, is not in the saved game"},
+        {"player in the game without a thing", [](BinSave &s) { s.things[0].player = 0; },
+         "Player 1 is in the game without a thing"},
+        {"negative level time", [](BinSave &s) { s.leveltime = -35; }, "The file's level time is not one a game has: -35"},
+        {"sprite 99999", [](BinSave &s) { s.things[1].sprite = 99999; }, "Wrong sprite index: 99999"},
+        {"radius -1", [](BinSave &s) { s.things[1].radius = -1; }, "A thing's size is negative: -1"},
+        {"movement direction 9", [](BinSave &s) { s.things[1].movedir = 9; }, "Wrong movement direction: 9"},
+        {"negative total level time", [](BinSave &s) { s.totalleveltimes = -1; },
+         "The file's total level time is not one a game has: -1"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BinSave s = Save(10);
+        c.edit(s);
+        ExpectRefused(kvtest::BuildBinarySave(s), c.reason);
+    }
+}
+
 TEST_F(BinLoad, MoversAndSwitches)
 {
     BinSave s = Save(10);

@@ -118,43 +118,96 @@ TEST_F(Load, CompressedAndUncompressedSavesLoadTheSavedState)
     EXPECT_EQ(savegamesize, SAVEGAMESIZE);
 }
 
-TEST_F(Load, EnvelopesThatAreNotAJsonSave)
+// A file with a zlib stream of the given text behind its length.
+std::vector<uint8_t> Compressed(const std::string &text)
+{
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::vector<uint8_t> file(4 + size);
+    compress2(file.data() + 4, &size, reinterpret_cast<const Bytef *>(text.data()), static_cast<uLong>(text.size()), 1);
+    file.resize(4 + size);
+    for (int i = 0; i < 4; ++i)
+    {
+        file[static_cast<size_t>(i)] = static_cast<uint8_t>(text.size() >> (8 * i));
+    }
+    return file;
+}
+
+TEST_F(Load, EveryEnvelopeLoadsOrIsRefusedWithItsNameAndWhy)
 {
     struct Case
     {
         const char *what;
         std::vector<uint8_t> data;
+        const char *reason;   // null: loads
     };
     std::vector<uint8_t> other_length = file_;
     other_length[0] ^= 1;
-    std::vector<uint8_t> two_feeds(text_.begin(), text_.end());
-    two_feeds.insert(two_feeds.end(), {'\n', '\n'});
+    std::vector<uint8_t> cut_stream(file_.begin(), file_.begin() + static_cast<std::ptrdiff_t>(file_.size() / 2));
+    auto plain = [&](const std::string &tail) {
+        std::vector<uint8_t> data(text_.begin(), text_.end());
+        data.insert(data.end(), tail.begin(), tail.end());
+        return data;
+    };
+    std::string comma = text_;
+    comma.insert(comma.size() - 1, ",");
     const Case cases[] = {
-        {"compressed save whose length was changed", other_length},
-        {"text ending with two line feeds", two_feeds},
+        {"empty file", {}, "The file is too short to be a saved game (0 bytes)"},
+        {"23 bytes", std::vector<uint8_t>(23, '{'), "The file is too short to be a saved game (23 bytes)"},
+        {"compressed save whose length was changed", other_length,
+         "The compressed saved game is damaged: it does not unpack to its"},
+        {"compressed save cut short", cut_stream, "The compressed saved game is damaged"},
+        {"compressed text that is no save", Compressed("a text of some length, but no saved game"),
+         "The compressed file does not hold a saved game"},
+        {"text cut short", std::vector<uint8_t>(text_.begin(), text_.end() - 40),
+         "The saved game's text is cut short or damaged: it does not end with '}'"},
+        {"text that is not JSON", std::vector<uint8_t>(comma.begin(), comma.end()), "The saved game's text is damaged: it is not valid JSON"},
+        {"text and its NUL", plain(std::string(1, '\0')), nullptr},
+        {"text alone", plain(""), nullptr},
+        {"text and two line feeds", plain("\n\n"), nullptr},
+        {"text and a line end of two bytes", plain("\r\n"), nullptr},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
         messageString = nullptr;
-        EXPECT_EQ(LoadFile(c.data), 0);
-        EXPECT_EQ(Prompt(), "Different Savegame Version!!!\n\nAre you sure?");
+        const int loaded = LoadFile(c.data);
+        if (!c.reason)
+        {
+            EXPECT_EQ(loaded, 1) << Prompt();
+            EXPECT_EQ(kvtest::PlayDigest(), digest_);
+            level_->RunTics(20);
+            played_ = kvtest::PlayDigest();
+            continue;
+        }
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(Prompt().rfind("Couldn't load load.dsg:\n", 0), 0u) << Prompt();
+        EXPECT_NE(Prompt().find(c.reason), std::string::npos) << Prompt();
         EXPECT_EQ(kvtest::PlayDigest(), played_);
-        M_VerifyForcedLoadGame('n');
-        EXPECT_EQ(gameaction, GAMEACTION_NONE);
-        EXPECT_EQ(kvtest::PlayDigest(), played_);
-        // Yes still runs every check: the file is refused by name.
-        EXPECT_EQ(LoadFile(c.data), 0);
-        M_VerifyForcedLoadGame('y');
-        ASSERT_EQ(gameaction, GAMEACTION_LOAD_GAME);
-        EXPECT_EQ(DoLoadGame(0), 0);
-        EXPECT_NE(Prompt().find("load.dsg"), std::string::npos) << Prompt();
-        EXPECT_EQ(kvtest::PlayDigest(), played_);
+        EXPECT_EQ(savegamesize, SAVEGAMESIZE);
     }
-    // A file of 23 bytes or less is not loaded and says nothing.
-    messageString = nullptr;
-    EXPECT_EQ(LoadFile(std::vector<uint8_t>(23, '{')), 0);
-    EXPECT_EQ(Prompt(), "");
+}
+
+TEST_F(Load, UnknownFileLoadedAnywayIsRefusedForWhatIsWrongWithIt)
+{
+    // An unknown version string, then a header whose options ask for beta
+    // emulation, and nothing after the header.
+    std::vector<uint8_t> file(40, 'x');
+    const uint8_t header[] = {0, 2, static_cast<uint8_t>(gameepisode), static_cast<uint8_t>(gamemap), 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 1, 0, 0, 0};
+    file.insert(file.end(), std::begin(header), std::end(header));
+    file.resize(file.size() + 28 + 1, 0);
+    std::vector<uint8_t> options(64, 0);
+    options[17] = 1;
+    file.insert(file.end(), options.begin(), options.end());
+    file.resize(file.size() + 5, 0);
+
+    EXPECT_EQ(LoadFile(file), 0);
+    EXPECT_EQ(Prompt(), "Different Savegame Version!!!\n\nAre you sure?");
+    M_VerifyForcedLoadGame('y');
+    ASSERT_EQ(gameaction, GAMEACTION_LOAD_GAME);
+    EXPECT_EQ(DoLoadGame(0), 0);
+    EXPECT_EQ(Prompt(), "Couldn't load load.dsg:\nThe file ends inside its players");
+    EXPECT_EQ(kvtest::PlayDigest(), played_);
 }
 
 TEST_F(Load, OtherLevelDataAsksFirstAndNoKeepsTheGame)

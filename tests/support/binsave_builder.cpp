@@ -128,10 +128,10 @@ void Thing(Out &o, int v, const BinThing &t)
     o.I32(t.z);
     o.Zeros(8);
     o.I32(0);   // angle
-    o.I32(0);   // sprite
-    o.I32(0);   // frame
+    o.I32(t.sprite);
+    o.I32(t.frame);
     o.Zeros(12);
-    const int32_t ten[] = {0, 128 << 16, 0, 16 << 16, 56 << 16, 0, 0, 0, 0, t.type};
+    const int32_t ten[] = {0, 128 << 16, 0, t.radius, 56 << 16, 0, 0, 0, 0, t.type};
     for (int32_t x : ten)
     {
         o.I32(x);
@@ -146,7 +146,8 @@ void Thing(Out &o, int v, const BinThing &t)
     }
     o.I32(0);   // intflags
     o.I32(t.health);
-    o.Zeros(6 + 2);
+    o.I16(t.movedir);
+    o.Zeros(4 + 2);
     o.I32(t.target);
     o.Zeros(8);
     o.I32(t.player);
@@ -199,12 +200,12 @@ void Build(const BinSave &s, Out &o, size_t *end)
     char version[16] = {};
     std::strncpy(version, s.version < 0 ? "Unknown" : version_strings[s.version], 15);
     o.b.insert(o.b.end(), version, version + 16);
-    const int demo_version = v >= 2 ? 221 : 203;
+    const int demo_version = v < 2 ? 203 : s.demo_version >= 0 ? s.demo_version : 221;
     if (v >= 2)
     {
         o.U8(demo_version);
     }
-    o.U8(0);   // compatibility
+    o.U8(s.compatibility);
     o.U8(s.skill);
     o.U8(s.episode);
     o.U8(s.map);
@@ -214,8 +215,8 @@ void Build(const BinSave &s, Out &o, size_t *end)
     }
     o.b.insert(o.b.end(), s.wadfiles.begin(), s.wadfiles.end());
     o.U8(0);
-    o.U8(1);
-    o.Zeros(3);    // players 1-3 absent
+    o.U8(s.player_present);
+    o.Zeros(3);    // players 2-4 absent
     o.Zeros(28);
     o.U8(0xff);    // music-cheat number -1
     if (demo_version <= 220)
@@ -231,8 +232,11 @@ void Build(const BinSave &s, Out &o, size_t *end)
     o.I32(s.leveltime);
     o.U8(0);
 
-    o.Pad();
-    Player(o, v, s);
+    if (s.player_present)
+    {
+        o.Pad();
+        Player(o, v, s);
+    }
 
     o.Pad();
     for (int i = 0; i < numsectors; ++i)

@@ -20,6 +20,8 @@ struct BinThing
     int32_t target = 0;   // thing number, 0 none
     int32_t altstate = 0;
     int32_t friction = 0xe800, movefactor = 0x800;
+    int32_t sprite = 0, frame = 0, radius = 16 << 16;
+    int16_t movedir = 0;
     uint8_t tclass = 1;   // the class byte before the record
 };
 
@@ -37,6 +39,9 @@ struct BinSave
     uint64_t signature = 0;
     std::string wadfiles;
     int skill = 2;
+    int compatibility = 0;
+    int demo_version = -1;         // -1: 203 up to version 1, else 221
+    bool player_present = true;    // player 1 in the game, with its record
     int32_t leveltime = 350;
     int32_t sx = 0x10000, sy = 0x20000;   // weapon sprite offsets of player 0
     int32_t sxf = 0x30000;

@@ -1,0 +1,87 @@
+// The saved game of the fixture level (see the header).
+
+#include "support/save_game.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "menus/m_menu.h"
+#include "saves/g_demo.h"
+#include "saves/g_load.h"
+#include "saves/g_save.h"
+#include "state/d_state.h"
+#include "world/p_spec.h"
+
+namespace kvtest
+{
+
+namespace
+{
+std::string *save_folder;
+}
+
+SaveGame::SaveGame()
+{
+    hooks_ = frame_hooks;
+    thumbnail_ = save_thumbnail;
+    verbosity_ = verbosity;
+    verbosity = PRINT_ALWAYS;
+    folder_ = dir.path;
+    save_folder = &folder_;
+    frame_hooks.save_folder = []() { return save_folder->c_str(); };
+    frame_hooks.savegame_prefix = []() { return "kestsav"; };
+    frame_hooks.saving_periodic_autosave = []() { return 0; };
+    frame_hooks.music_cheat = []() { return -1; };
+    save_thumbnail = [](byte *thumbnail) { std::fill(thumbnail, thumbnail + SNAPSHOT_SIZE, 7); };
+    StartSaveLevelForLoads(&level, &titles);
+    path = dir.File("kestsav0.dsg");
+}
+
+SaveGame::~SaveGame()
+{
+    level.reset();
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+    frame_hooks = hooks_;
+    save_thumbnail = thumbnail_;
+    verbosity = verbosity_;
+    gameaction = GAMEACTION_NONE;
+    menuactive = 0;
+    messageString = nullptr;
+}
+
+void SaveGame::Save()
+{
+    saved = PlayDigest();
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    DoSaveGame(name.data());
+    file = ReadFile(path);
+    size_t length = 0;
+    byte *inflated = G_UnwrapSave(file.data(), file.size(), &length);
+    text.assign(reinterpret_cast<char *>(inflated), length);
+    std::free(inflated);
+    root = ParseJson(text);
+}
+
+std::vector<uint8_t> SaveGame::Uncompressed(const std::string &json)
+{
+    std::vector<uint8_t> data(json.begin(), json.end());
+    data.push_back(0);
+    return data;
+}
+
+int SaveGame::Load(const std::vector<uint8_t> &data)
+{
+    messageString = nullptr;
+    const std::string load = WriteFile(dir.File("load.dsg"), data);
+    G_LoadGame(load.c_str(), 0, 0);
+    return DoLoadGame(0);
+}
+
+std::string SaveGame::Prompt()
+{
+    return messageString ? messageString : "";
+}
+
+} // namespace kvtest

@@ -1,0 +1,59 @@
+// A saved game of the saves' fixture level as the loader sees it: the level
+// in play with the game's hooks pointed at the fixture (see save_level.h),
+// the save written by the game's own writer into a private save folder, its
+// JSON text as an editable tree, and loads of edited copies the way the
+// load menu asks for them.  The game in play, the menu and the hooks are
+// put back when it goes away.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/i_system.h"
+#include "state/g_hooks.h"
+#include "support/json_tree.h"
+#include "support/save_level.h"
+#include "support/test_env.h"
+
+namespace kvtest
+{
+
+struct SaveGame
+{
+    SaveGame();
+    ~SaveGame();
+    SaveGame(const SaveGame &) = delete;
+    SaveGame &operator=(const SaveGame &) = delete;
+
+    // Writes the save of the game in play to kestsav0.dsg; its file, its
+    // text and the play digest at that moment are kept.
+    void Save();
+
+    // The text as an uncompressed save file (the text and a NUL).
+    static std::vector<uint8_t> Uncompressed(const std::string &text);
+    // Loads the file as the load menu does (named load.dsg); DoLoadGame's
+    // result.
+    int Load(const std::vector<uint8_t> &file);
+    int LoadTree(const JsonNode &root) { return Load(Uncompressed(WriteJson(root))); }
+    // The menu's message or prompt text ("" when none).
+    static std::string Prompt();
+
+    TempDir dir;
+    std::unique_ptr<TicHarness> level;
+    int titles = 0;
+    std::string path;          // kestsav0.dsg
+    std::vector<uint8_t> file; // as written
+    std::string text;          // its JSON text
+    JsonNode root;             // the text as a tree
+    uint64_t saved = 0;        // PlayDigest when saved
+
+  private:
+    frame_hooks_t hooks_{};
+    void (*thumbnail_)(byte *) = nullptr;
+    print_level_t verbosity_ = PRINT_ALWAYS;
+    std::string folder_;
+};
+
+} // namespace kvtest
