@@ -136,7 +136,7 @@ int ThinkerCount(void)
 // Stops following the player and puts the automap's centre on a map point.
 void CentreOn(fixed_t x, fixed_t y)
 {
-    followplayer = 0;
+    AM_SetFollowMode(0);
     m_x = (int64_t(x) >> 4) - m_w / 2;
     m_y = (int64_t(y) >> 4) - m_h / 2;
     m_x2 = m_x + m_w;
@@ -851,7 +851,7 @@ void cheat_reveal_secret(int)
             last_secret_sector = i;
             return;
         }
-        followplayer = 0;
+        AM_SetFollowMode(0);
     }
 }
 

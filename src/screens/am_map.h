@@ -55,8 +55,9 @@ extern minimap_window_t minimap_window;
 // --- State, window and scale ----------------------------------------------
 
 // Follow mode in use now; the configured mode is default_followplayer,
-// which the configuration file keeps.  A loaded game, the follow key,
-// panning and the finder cheats change only the mode in use.
+// which the configuration file keeps.  A loaded game changes only the mode
+// in use; the player's own changes (the follow key, panning, the finder
+// cheats) go through AM_SetFollowMode and change both.
 extern int followplayer;
 extern int default_followplayer;
 extern int automap_grid;
@@ -212,6 +213,9 @@ extern const mapcolor_t mapcolors[NUM_MAPCOLORS];
 void AM_BindAutomapVariables(void);
 // Puts the configured settings into use (once the configuration is read).
 void AM_TakeConfiguredSettings(void);
+// The player's own change of the follow mode: the mode in use and the
+// configured one.
+void AM_SetFollowMode(int on);
 void AM_ColorPreset(void);
 
 // --- Input, marks and points of interest ------------------------------------------

@@ -328,7 +328,7 @@ static bool Press(const event_t *ev)
     }
     if (Activated(input_map_follow))
     {
-        followplayer = !followplayer;
+        AM_SetFollowMode(!followplayer);
         AM_ClearButtons();
         Message(MESSAGE_TOGGLE, followplayer ? "Follow Mode ON" : "Follow Mode OFF");
         return true;

@@ -149,6 +149,11 @@ void AM_TakeConfiguredSettings(void)
     followplayer = default_followplayer;
 }
 
+void AM_SetFollowMode(int on)
+{
+    followplayer = default_followplayer = on ? 1 : 0;
+}
+
 // The first palette of a PLAYPAL lump; a short lump reads as black past
 // its end.
 static void ReadPalette(int lump, byte out[PALETTE_BYTES])

@@ -261,7 +261,7 @@ void AM_changeWindowLoc(void)
 {
     if (m_paninc.x != 0 || m_paninc.y != 0)
     {
-        followplayer = 0;
+        AM_SetFollowMode(0);
     }
     int dx = int(m_paninc.x), dy = int(m_paninc.y);
     if (uncapped && leveltime > oldleveltime)

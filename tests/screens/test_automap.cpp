@@ -204,7 +204,7 @@ struct Automap : ::testing::Test
 
     static std::vector<int *> Settings()
     {
-        std::vector<int *> settings = {&followplayer,       &automapoverlay,  &automaprotate,    &automap_grid,
+        std::vector<int *> settings = {&followplayer,       &default_followplayer, &automapoverlay,  &automaprotate,    &automap_grid,
                                        &minimap_double_press, &map_keyed_door, &map_secret_after, &map_smooth_lines,
                                        &map_line_thickness, &mapcolor_preset, &show_messages,    &show_toggle_messages,
                                        &gamemap,            &gameepisode,     &demo_version,     &uncapped,
@@ -236,9 +236,11 @@ TEST_F(Automap, ReopeningKeepsTheViewAndANewLevelRecentres)
     EXPECT_EQ(m_x + m_w / 2, thing.x >> 4);
     EXPECT_EQ(m_y + m_h / 2, thing.y >> 4);
 
-    // Pan right for a few tics, then zoom in one notch.
+    // Pan right for a few tics, then zoom in one notch.  The follow key is
+    // the player's own choice: the configuration keeps it too.
     EXPECT_TRUE(Press(input_map_follow));
     EXPECT_EQ(Message(), "Follow Mode OFF");
+    EXPECT_EQ(default_followplayer, 0);
     EXPECT_TRUE(Press(input_map_right));
     for (int i = 0; i < 5; i++)
     {
