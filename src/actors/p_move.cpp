@@ -55,12 +55,6 @@ mobj_t *PovThing()
     return players[displayplayer].mo;
 }
 
-// Wrapping 32-bit sum, as the movement arithmetic of the recordings.
-fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 void Oof(mobj_t *mo)
 {
     StartSoundEx(mo, sfx_oof, 0, mo == PovThing() ? RUMBLE_OOF : 0);
@@ -495,8 +489,8 @@ bool PIT_ApplyTorque(line_t *ld)
     {
         return true;
     }
-    fixed_t a = dx < 0 ? static_cast<fixed_t>(0u - static_cast<uint32_t>(dx)) : dx;
-    fixed_t b = dy < 0 ? static_cast<fixed_t>(0u - static_cast<uint32_t>(dy)) : dy;
+    fixed_t a = Abs32(dx);
+    fixed_t b = Abs32(dy);
     if (b > a)
     {
         const fixed_t t = a;

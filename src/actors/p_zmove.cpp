@@ -50,11 +50,6 @@ bool FloatingSentient(const mobj_t *mo)
     return (mo->flags & MF_FLOAT) && Sentient(mo);
 }
 
-fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // The row of the sound table with that name, or 0 (no sound).  With
 // need_lump, only a sound whose data exists counts.
 int SoundByName(const char *name, bool need_lump)
