@@ -146,13 +146,12 @@ void ReadCustomSkill(const json_t *o)
     };
     for (const auto &a : arrays)
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, a.key));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(o, a.key));
         for (int i = 0; i < a.count; ++i)
         {
-            const json_t *e = it ? JS_IterNext(it) : nullptr;
+            const json_t *e = JS_IterNext(&it);
             a.values[i] = e ? JS_GetInteger(e) : 0;
         }
-        std::free(it);
     }
 }
 
@@ -269,14 +268,13 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     if (!forced_loadgame && Signature(root) != G_Signature(episode, map))
     {
         std::string text = "Incompatible Savegame!!!\nWads expected:\n\n";
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "wadfiles"));
-        while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "wadfiles"));
+        while (const json_t *e = JS_IterNext(&it))
         {
             const char *name = JS_GetString(e);
             text += name ? name : "?";
             text += "\n";
         }
-        std::free(it);
         text += "\nAre you sure?";
         AskForcedLoad(text.c_str(), autosave_load);
         return 0;
@@ -299,13 +297,12 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     gamemap = map;
     gamemapinfo = G_LookupMapinfo(episode, map);
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
         for (int i = 0; i < MAXPLAYERS; ++i)
         {
-            const json_t *e = it ? JS_IterNext(it) : nullptr;
+            const json_t *e = JS_IterNext(&it);
             playeringame[i] = e ? JS_GetInteger(e) : 0;
         }
-        std::free(it);
     }
     frame_hooks.set_music_cheat(JS_GetIntegerValue(root, "zomusnum"));
     const json_t *options = JS_GetObject(root, "gameoptions");

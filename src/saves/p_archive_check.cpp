@@ -117,13 +117,12 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         {
             return false;
         }
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(object, f.key));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
         bool ok = true;
-        while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = JS_IterNext(&it))
         {
             ok = ok && (JS_IsInteger(e) || Fail(f.key, "not an integer"));
         }
-        free(it);
         return ok;
     }
     if (f.kind == AF_SPAWNPOINT || f.kind == AF_AMBIENT)
@@ -178,9 +177,9 @@ bool Checker::Fields(const json_t *object, archive_fields_t fields)
 // A thing chain: thing references only, each thing in one chain at most.
 bool Checker::Chain(const json_t *array, const char *key, std::vector<uint8_t> &seen)
 {
-    json_iter_t *it = JS_ArrayIterator(array);
+    json_iter_t it = JS_ArrayIterator(array);
     bool ok = true;
-    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
     {
         const int32_t v = JS_IsInteger(e) ? JS_GetInteger(e) : -1;
         if (!JS_IsInteger(e))
@@ -196,7 +195,6 @@ bool Checker::Chain(const json_t *array, const char *key, std::vector<uint8_t> &
             seen[static_cast<size_t>(v)] = 1;
         }
     }
-    free(it);
     return ok;
 }
 
@@ -208,13 +206,12 @@ bool Checker::Ring(const json_t *root, const json_t *thinkers, int cap_code, boo
     const char *prev_key = classes ? "cprev" : "prev";
     // Header of each thinker by index, and of the head.
     std::vector<const json_t *> headers(kinds.size());
-    json_iter_t *it = JS_ArrayIterator(thinkers);
+    json_iter_t it = JS_ArrayIterator(thinkers);
     for (size_t i = 0; i < kinds.size(); ++i)
     {
-        const json_t *record = JS_GetObject(it ? JS_IterNext(it) : nullptr, "thinker");
+        const json_t *record = JS_GetObject(JS_IterNext(&it), "thinker");
         headers[i] = kinds[i] == ARCHIVE_KIND_BARE ? record : JS_GetObject(record, "thinker");
     }
-    free(it);
     const json_t *head = nullptr;
     if (cap_code == -2)
     {
@@ -222,12 +219,11 @@ bool Checker::Ring(const json_t *root, const json_t *thinkers, int cap_code, boo
     }
     else
     {
-        json_iter_t *ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
+        json_iter_t ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
         for (int c = 0; c <= -4 - cap_code; ++c)
         {
-            head = ci ? JS_IterNext(ci) : nullptr;
+            head = JS_IterNext(&ci);
         }
-        free(ci);
     }
     std::vector<uint8_t> visited(kinds.size());
     const json_t *current = head;
@@ -301,13 +297,12 @@ bool Checker::Player(const json_t *o)
         {
             return false;
         }
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, key));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(o, key));
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             ok = JS_IsInteger(e) || Fail(key, "not an integer");
         }
-        free(it);
         if (!ok)
         {
             return false;
@@ -317,42 +312,36 @@ bool Checker::Player(const json_t *o)
     {
         return false;
     }
-    json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, "psprites"));
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(o, "psprites"));
     bool ok = true;
     for (int i = 0; ok && i < NUMPSPRITES; ++i)
     {
-        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        const json_t *e = JS_IterNext(&it);
         ok = (!e || JS_IsObject(e) || Fail("psprites", "not an object")) && Fields(e, archive_psprite_fields);
     }
-    free(it);
     it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
-    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
     {
         ok = JS_IsObject(e) ? Int(e, "episode", &v) && Int(e, "map", &v) : Fail("visitedlevels", "not an object");
     }
-    free(it);
     return ok;
 }
 
 // Arrays whose elements are all objects (or all arrays).
 bool Elements(Checker &c, const json_t *array, const char *key, bool arrays)
 {
-    json_iter_t *it = JS_ArrayIterator(array);
+    json_iter_t it = JS_ArrayIterator(array);
     bool ok = true;
-    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
     {
         ok = (arrays ? JS_IsArray(e) : JS_IsObject(e)) || c.Fail(key, arrays ? "not an array" : "not an object");
     }
-    free(it);
     return ok;
 }
 
 bool IsEmptyObject(const json_t *o)
 {
-    json_iter_t *it = JS_ObjectIterator(o);
-    const bool empty = !it || it->count == 0;
-    free(it);
-    return empty;
+    return JS_ObjectIterator(o).count == 0;
 }
 
 bool CheckAll(Checker &c, const json_t *root)
@@ -396,9 +385,9 @@ bool CheckAll(Checker &c, const json_t *root)
     const json_t *thinkers = JS_GetObject(root, "thinkers");
     c.kinds.reserve(JS_ArrayLength(thinkers));
     {
-        json_iter_t *it = JS_ArrayIterator(thinkers);
+        json_iter_t it = JS_ArrayIterator(thinkers);
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t kind;
             ok = c.Int(e, "class", &kind);
@@ -412,7 +401,6 @@ bool CheckAll(Checker &c, const json_t *root)
             }
             c.kinds.push_back(static_cast<uint8_t>(ok ? kind : 0));
         }
-        free(it);
         if (!ok)
         {
             return false;
@@ -425,11 +413,11 @@ bool CheckAll(Checker &c, const json_t *root)
 
     // Thinker headers and records.
     {
-        json_iter_t *it = JS_ArrayIterator(thinkers);
+        json_iter_t it = JS_ArrayIterator(thinkers);
         bool ok = true;
         for (size_t i = 0; ok && i < c.kinds.size(); ++i)
         {
-            const json_t *record = JS_GetObject(JS_IterNext(it), "thinker");
+            const json_t *record = JS_GetObject(JS_IterNext(&it), "thinker");
             const int kind = c.kinds[i];
             c.where = "thinkers[" + std::to_string(i) + "]";
             if (kind != ARCHIVE_KIND_BARE && !c.Shape(record, "thinker", false))
@@ -474,7 +462,6 @@ bool CheckAll(Checker &c, const json_t *root)
                      && (visual || state >= 0 || c.Fail("state", "Wrong index: %d", state));
             }
         }
-        free(it);
         c.where.clear();
         if (!ok)
         {
@@ -521,9 +508,9 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         const json_t *dl = JS_GetObject(root, "dirty_lines");
         std::vector<uint8_t> seen(static_cast<size_t>(lim.numlines));
-        json_iter_t *it = JS_ArrayIterator(dl);
+        json_iter_t it = JS_ArrayIterator(dl);
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t line, special;
             ok = c.Int(e, "line", &line) && c.Int(e, "special", &special) && c.Index("line", line, 0, lim.numlines)
@@ -533,11 +520,10 @@ bool CheckAll(Checker &c, const json_t *root)
                 seen[static_cast<size_t>(line)] = 1;
             }
         }
-        free(it);
         const json_t *ds = JS_GetObject(root, "dirty_sides");
         std::vector<uint8_t> seen_sides(static_cast<size_t>(lim.numsides));
-        it = ok ? JS_ArrayIterator(ds) : nullptr;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        it = JS_ArrayIterator(ok ? ds : nullptr);
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t side;
             ok = c.Int(e, "side", &side) && c.Index("side", side, 0, lim.numsides)
@@ -548,7 +534,6 @@ bool CheckAll(Checker &c, const json_t *root)
                 seen_sides[static_cast<size_t>(side)] = 1;
             }
         }
-        free(it);
         if (!ok)
         {
             return false;
@@ -574,41 +559,37 @@ bool CheckAll(Checker &c, const json_t *root)
     }
     {
         std::vector<uint8_t> seen(c.kinds.size());
-        json_iter_t *it = JS_ArrayIterator(secs);
+        json_iter_t it = JS_ArrayIterator(secs);
         bool ok = true;
         for (int i = 0; ok && i < lim.numsectors; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             c.where = "sectors[" + std::to_string(i) + "]";
             ok = c.Fields(o, archive_sector_fields) && c.Shape(o, "thinglist", true)
                  && c.Chain(JS_GetObject(o, "thinglist"), "thinglist", seen) && c.Int(o, "touching_thinglist", &v)
                  && c.Index("touching_thinglist", v, -1, static_cast<int64_t>(c.nodes));
         }
-        free(it);
-        it = ok ? JS_ArrayIterator(lns) : nullptr;
+        it = JS_ArrayIterator(ok ? lns : nullptr);
         for (int i = 0; ok && i < lim.numlines; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             c.where = "lines[" + std::to_string(i) + "]";
             ok = c.Int(o, "flags", &v) && c.Int(o, "special", &v) && c.Shape(o, "sides", true)
                  && Elements(c, JS_GetObject(o, "sides"), "sides", false);
-            json_iter_t *si = ok ? JS_ArrayIterator(JS_GetObject(o, "sides")) : nullptr;
+            json_iter_t si = JS_ArrayIterator(ok ? JS_GetObject(o, "sides") : nullptr);
             for (int s = 0; ok && s < 2; ++s)
             {
-                const json_t *side = si ? JS_IterNext(si) : nullptr;
+                const json_t *side = JS_IterNext(&si);
                 ok = !side || IsEmptyObject(side) || c.Fields(side, archive_side_fields);
             }
-            free(si);
         }
-        free(it);
         std::vector<uint8_t> seen_blocks(c.kinds.size());
-        it = ok ? JS_ArrayIterator(cells) : nullptr;
-        for (int k = 0; ok && it && k < lim.numblocks; ++k)
+        it = JS_ArrayIterator(ok ? cells : nullptr);
+        for (int k = 0; ok && k < lim.numblocks; ++k)
         {
             c.where = "blocklinks[" + std::to_string(k) + "]";
-            ok = c.Chain(JS_IterNext(it), "thinglist", seen_blocks);
+            ok = c.Chain(JS_IterNext(&it), "thinglist", seen_blocks);
         }
-        free(it);
         c.where.clear();
         if (!ok)
         {
@@ -640,13 +621,12 @@ bool CheckAll(Checker &c, const json_t *root)
         return false;
     }
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "tmbbox"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "tmbbox"));
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             ok = JS_IsInteger(e) || c.Fail("tmbbox", "not an integer");
         }
-        free(it);
         static const char *const trace_keys[] = {"x", "y", "dx", "dy"};
         c.where = "trace";
         for (const char *key : trace_keys)
@@ -663,15 +643,14 @@ bool CheckAll(Checker &c, const json_t *root)
     // Players: the slots in play.
     {
         const json_t *pls = JS_GetObject(root, "players");
-        json_iter_t *it = JS_ArrayIterator(pls);
+        json_iter_t it = JS_ArrayIterator(pls);
         bool ok = true;
         for (int i = 0; ok && i < MAXPLAYERS; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             c.where = "players[" + std::to_string(i) + "]";
             ok = !o || IsEmptyObject(o) || c.Player(o);
         }
-        free(it);
         c.where.clear();
         if (!ok)
         {
@@ -681,14 +660,13 @@ bool CheckAll(Checker &c, const json_t *root)
 
     // Touching-sector nodes and the active lists.
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "msecnodes"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "msecnodes"));
         bool ok = true;
         for (size_t i = 0; ok && i < c.nodes; ++i)
         {
             c.where = "msecnodes[" + std::to_string(i) + "]";
-            ok = c.Fields(JS_IterNext(it), archive_msecnode_fields);
+            ok = c.Fields(JS_IterNext(&it), archive_msecnode_fields);
         }
-        free(it);
         c.where.clear();
         if (!ok || !c.Int(root, "activeceilings", &v) || !c.Index("activeceilings", v, -1, static_cast<int64_t>(c.ceilnodes))
             || !c.Int(root, "activeplats", &v) || !c.Index("activeplats", v, -1, static_cast<int64_t>(c.platnodes)))
@@ -704,13 +682,12 @@ bool CheckAll(Checker &c, const json_t *root)
         for (const auto &list : lists)
         {
             it = JS_ArrayIterator(JS_GetObject(root, list.key));
-            while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+            while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
             {
                 const int32_t code = JS_IsInteger(e) ? JS_GetInteger(e) : 0;
                 ok = JS_IsInteger(e) ? c.KindIn(code, {list.kinds[0], list.kinds[1]}) || c.Fail(list.key, "Wrong index: %d", code)
                                      : c.Fail(list.key, "not an integer");
             }
-            free(it);
         }
         if (!ok)
         {
@@ -723,20 +700,18 @@ bool CheckAll(Checker &c, const json_t *root)
         const json_t *r = JS_GetObject(root, "rng");
         c.where = "rng";
         bool ok = c.Shape(r, "seeds", true) && c.Int(r, "rndindex", &v) && c.Int(r, "prndindex", &v);
-        json_iter_t *it = ok ? JS_ArrayIterator(JS_GetObject(r, "seeds")) : nullptr;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(r, "seeds") : nullptr);
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             ok = JS_IsInteger(e) || c.Fail("seeds", "not an integer");
         }
-        free(it);
-        it = ok ? JS_ArrayIterator(JS_GetObject(root, "buttonlist")) : nullptr;
+        it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
         for (int j = 0; ok && j < 16; ++j)
         {
-            const json_t *e = it ? JS_IterNext(it) : nullptr;
+            const json_t *e = JS_IterNext(&it);
             c.where = "buttonlist[" + std::to_string(j) + "]";
             ok = c.Fields(e, archive_button_fields);
         }
-        free(it);
         const json_t *am = JS_GetObject(root, "automap");
         c.where = "automap";
         static const char *const am_keys[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
@@ -745,18 +720,17 @@ bool CheckAll(Checker &c, const json_t *root)
             ok = ok && c.Int(am, key, &v);
         }
         const json_t *marks = JS_GetObject(am, "markpoints");
-        it = ok && JS_IsArray(marks) ? JS_ArrayIterator(marks) : nullptr;
-        while (const json_t *m = ok && it ? JS_IterNext(it) : nullptr)
+        it = JS_ArrayIterator(ok ? marks : nullptr);
+        while (const json_t *m = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t xy[3] = {0, 0, 0};
-            json_iter_t *mi = JS_ArrayIterator(m);
+            json_iter_t mi = JS_ArrayIterator(m);
             for (int k = 0; ok && k < 3; ++k)
             {
-                const json_t *e = mi ? JS_IterNext(mi) : nullptr;
+                const json_t *e = JS_IterNext(&mi);
                 ok = !e || JS_IsInteger(e) || c.Fail("markpoints", "not an integer");
                 xy[k] = e && ok ? JS_GetInteger(e) : 0;
             }
-            free(mi);
             ok = ok && (!JS_IsArray(m) ? c.Fail("markpoints", "not an array") : true);
             // A removed mark has x -1; others lie on the map.
             if (ok && xy[0] != -1
@@ -765,7 +739,6 @@ bool CheckAll(Checker &c, const json_t *root)
                 ok = c.Fail("markpoints", "Wrong index: %d", xy[0]);
             }
         }
-        free(it);
         c.where.clear();
         return ok;
     }

@@ -92,13 +92,12 @@ amline_t *ParseLines(const json_t *shape)
         return nullptr;
     }
     amline_t *lines = nullptr;
-    json_iter_t *iter = JS_ArrayIterator(list);
-    for (const json_t *line = JS_IterNext(iter); line != nullptr; line = JS_IterNext(iter))
+    json_iter_t iter = JS_ArrayIterator(list);
+    for (const json_t *line = JS_IterNext(&iter); line != nullptr; line = JS_IterNext(&iter))
     {
         array_push(lines, amline_t{{ShapeCoordinate(line, "x1"), ShapeCoordinate(line, "y1")},
                                    {ShapeCoordinate(line, "x2"), ShapeCoordinate(line, "y2")}});
     }
-    free(iter);
     return lines;
 }
 
