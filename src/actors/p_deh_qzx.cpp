@@ -645,6 +645,7 @@ void DEH_SpritesParseLine(deh_context_t *context, char *line, int)
     }
     free(sprnames[row]);
     sprnames[row] = M_StringDuplicate(value);
+    DEH_NoteSpriteOrigin(context, row);
 }
 
 void DEH_ResetStrings(void)

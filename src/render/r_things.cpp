@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "state/p_info.h"
+#include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -317,7 +318,10 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     }
     if ((thing->frame & 0x7FFF) >= own_frames)
     {
-        I_Error("invalid frame %i for sprite %s", thing->frame, sprnames[thing->sprite]);
+        const bool in_table = thing->state >= states && thing->state < states + num_states;
+        const int state = in_table ? (int)(thing->state - states) : -1;
+        I_Error("invalid frame %i for sprite %s%s", thing->frame, sprnames[thing->sprite],
+                DEH_FrameOrigin(state, thing->sprite));
     }
 
     // 5. Frame choice and mirroring.

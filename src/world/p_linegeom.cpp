@@ -194,7 +194,8 @@ int P_LoadReject(int lump, int total)
     const uint64_t size = ((uint64_t)numsectors * (uint64_t)numsectors + 7) / 8;
     if (size > (uint64_t)INT32_MAX)
     {
-        I_Error("REJECT for %d sectors would need %llu bytes", numsectors, (unsigned long long)size);
+        I_Error("%s: REJECT for %d sectors would need %llu bytes", P_MapLumpName(-1), numsectors,
+                (unsigned long long)size);
     }
     if (lump >= 0 && W_LumpExistsWithName(lump, "REJECT") && (uint64_t)W_LumpLength(lump) >= size)
     {
