@@ -202,6 +202,21 @@ TEST_F(PatchSections, ObituaryAndIconTextsAreOwnedCopies)
     EXPECT_STREQ(weaponinfo[2].carouselicon, "ICON");
 }
 
+// A reset puts back the music names the patches replaced (the tests and the
+// fuzz targets read one patch after another).
+TEST_F(PatchSections, ResetPutsBackTheMusicNames)
+{
+    char **slot = S_MusicNameSlot(1);
+    ASSERT_NE(slot, nullptr);
+    const std::string built_in = *slot;
+    Load("[MUSIC]\n1 = TUNE\n\n[MUSIC]\n1 = SONG\n");
+    EXPECT_STREQ(*slot, "SONG");
+    DEH_Reset();
+    EXPECT_EQ(std::string(*slot), built_in);
+    Load("[MUSIC]\n1 = TUNE\n");
+    EXPECT_STREQ(*slot, "TUNE");
+}
+
 struct MessageCase
 {
     const char *label;
