@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets that feed their input to the lump
-// directory as a file: a temporary input file, a way back from fatal errors
-// and a walk over the finished directory.
+// directory as a file: a temporary input file (in TMPDIR, removed at the
+// end of the run), a way back from fatal errors and a walk over the
+// finished directory.
 //
 // Fatal errors are a designed outcome for damaged files; an exit function
 // jumps back into the harness instead of ending the process.  The readers
@@ -13,8 +14,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_FUZZ_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_FUZZ_SANITIZED 1
+#endif
+#endif
+#ifdef KV_FUZZ_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "core/i_system.h"
 #include "core/w_wad.h"
@@ -32,20 +46,40 @@ inline void JumpBack(void)
     longjmp(fatal_jump, 1);
 }
 
-// name in a temporary folder made once per run.
+// The temporary folder of this run ("" until TempPath makes it).
+inline std::string temp_folder;
+
+// Removes the temporary folder with what it holds.
+inline void RemoveTempFolder(void)
+{
+    if (!temp_folder.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(temp_folder, ignored);
+        temp_folder.clear();
+    }
+}
+
+// name in a temporary folder made once per run in TMPDIR (or /tmp), removed
+// when the run ends (also when a sanitizer ends it, in the sanitized builds
+// the fuzz targets are).
 inline std::string TempPath(const char *name)
 {
-    static std::string folder;
-    if (folder.empty())
+    if (temp_folder.empty())
     {
-        char pattern[] = "/tmp/kv-fuzz-XXXXXX";
-        if (!mkdtemp(pattern))
+        const char *tmpdir = getenv("TMPDIR");
+        std::string pattern = std::string(tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp") + "/kv-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data()))
         {
             abort();
         }
-        folder = pattern;
+        temp_folder = pattern;
+        atexit(RemoveTempFolder);
+#ifdef KV_FUZZ_SANITIZED
+        __sanitizer_set_death_callback(RemoveTempFolder);
+#endif
     }
-    return folder + "/" + name;
+    return temp_folder + "/" + name;
 }
 
 // A PWAD holding one lump of that name (up to 8 characters) and data.

@@ -23,13 +23,12 @@ static void Touch(const json_t *value, int depth)
     (void)JS_GetStringLength(value);
     (void)JS_GetObject(value, "type");
     (void)JS_GetIntegerValue(value, "version");
-    json_iter_t *it = JS_IsArray(value) ? JS_ArrayIterator(value) : JS_ObjectIterator(value);
-    while (const json_t *child = JS_IterNext(it))
+    json_iter_t it = JS_IsArray(value) ? JS_ArrayIterator(value) : JS_ObjectIterator(value);
+    while (const json_t *child = JS_IterNext(&it))
     {
         (void)JS_GetKey(child);
         Touch(child, depth + 1);
     }
-    free(it);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

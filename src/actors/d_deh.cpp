@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -147,14 +148,17 @@ void DEH_PrintMessage(deh_context_t *context, print_level_t level, const char *f
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
 
-    char name[9] = {};
-    const char *shown = context->filename ? context->filename : "";
+    I_Printf(level, "%s: %s", DEH_ContextWhere(context).c_str(), message);
+}
+
+std::string DEH_ContextWhere(const deh_context_t *context)
+{
+    std::string where = context->filename ? context->filename : "";
     if (context->kind == 1 && context->lump >= 0 && lumpinfo)
     {
-        memcpy(name, lumpinfo[context->lump].name, 8);
-        shown = name;
+        where.assign(lumpinfo[context->lump].name, strnlen(lumpinfo[context->lump].name, 8));
     }
-    I_Printf(level, "%s:%i: %s", shown, context->line_number, message);
+    return where + ":" + std::to_string(context->line_number);
 }
 
 int DEH_GetChar(deh_context_t *context)

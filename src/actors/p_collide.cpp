@@ -9,6 +9,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
+#include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
@@ -22,12 +23,7 @@ namespace
 
 inline fixed_t Top(const mobj_t *mo)
 {
-    return static_cast<fixed_t>(static_cast<uint32_t>(mo->z) + static_cast<uint32_t>(mo->height));
-}
-
-inline fixed_t Negate(fixed_t v)
-{
-    return static_cast<fixed_t>(0u - static_cast<uint32_t>(v));
+    return Add32(mo->z, mo->height);
 }
 
 // The mover passes over or under thing; false when their heights overlap.
@@ -102,8 +98,8 @@ bool MissileContact(mobj_t *thing)
         {
             return true;
         }
-        tmthing->momx = Negate(tmthing->momx);
-        tmthing->momy = Negate(tmthing->momy);
+        tmthing->momx = Neg32(tmthing->momx);
+        tmthing->momy = Neg32(tmthing->momy);
         if (!(tmthing->flags & MF_NOGRAVITY))
         {
             tmthing->momx >>= 2;

@@ -312,7 +312,7 @@ bool GoryDeath(const mobj_t *source, const mobj_t *target, const mobj_t *inflict
     {
         return false;
     }
-    const int64_t dist = P_AproxDistance(target->x - source->x, target->y - source->y);
+    const int64_t dist = P_AproxDistance(Sub32(target->x, source->x), Sub32(target->y, source->y));
     const int64_t radius = target->info->radius;
     const int64_t melee = demo_version >= TVQ21_VERSION ? source->info->meleerange : 64 * FRACUNIT;
 
@@ -390,7 +390,7 @@ void SplatBurst(const mobj_t *target)
     const mobjinfo_t *info = target->info;
     for (int i = 0; i < count; ++i)
     {
-        mobj_t *splat = P_SpawnMobj(target->x, target->y, target->z + target->height * 3 / 2,
+        mobj_t *splat = P_SpawnMobj(target->x, target->y, Add32(target->z, target->height * 3 / 2),
                                     puffs ? MT_BulletPuff : MT_Blood);
         splat->flags |= MF_TELEPORT | MF_DROPOFF;
         if (splat->tics < 1)

@@ -152,6 +152,11 @@ int DEH_ParseContext(deh_context_t *context);
 int DEH_GetChar(deh_context_t *context);
 char *DEH_ReadLine(deh_context_t *context, bool extended);
 void DEH_PrintMessage(deh_context_t *context, print_level_t level, const char *format, ...) PRINTF_ATTR(3, 4);
+// Where the patches last set a state's sprite or frame and renamed its
+// sprite, for the message about a frame without a picture:
+// " (state 1080 set at fix.deh:12)", " (sprite renamed at fix.deh:7)",
+// both, or "" when no patch did either.  Valid until the next call.
+const char *DEH_FrameOrigin(int state, int sprite);
 // Reads a patch held in memory under a name (tests, tools).
 void DEH_LoadBuffer(const char *name, const void *data, size_t length);
 

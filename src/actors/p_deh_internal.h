@@ -1,6 +1,9 @@
 // Shared between the patch reader and its section handlers: the section
-// rows, the operations of each section and the per-state argument marks.
+// rows, the operations of each section, the per-state argument marks and
+// the lines that last set a state's picture or renamed a sprite.
 #pragma once
+
+#include <string>
 
 #include "actors/p_deh.h"
 
@@ -80,6 +83,13 @@ int DEH_ParseInt(const char *text);
 
 // Per state: bit k-1 set when a Frame section set "Args" k.
 int DEH_DefinedArgs(int state);
+
+// "file:line" of the line being read (the lump's name for a lump).
+std::string DEH_ContextWhere(const deh_context_t *context);
+// Remember the line being read as where a state's sprite or frame was set,
+// or a sprite renamed.
+void DEH_NoteStateOrigin(const deh_context_t *context, int state);
+void DEH_NoteSpriteOrigin(const deh_context_t *context, int sprite);
 
 // Resets of the parts (tests).
 void DEH_ResetReader(void);

@@ -44,6 +44,8 @@ int hash_table_entries;
 
 constexpr int kMusicRows = 77;
 bool modified[kMusicRows];
+// The names the music rows had before a patch first replaced them.
+char *unpatched_music[kMusicRows];
 
 uint32_t TextSlot(const char *text, int length)
 {
@@ -552,6 +554,10 @@ void DEH_MusicParseLine(deh_context_t *context, char *line, int)
     {
         free(*slot);
     }
+    else
+    {
+        unpatched_music[row] = *slot;
+    }
     *slot = M_StringDuplicate(value);
     modified[row] = true;
 }
@@ -645,6 +651,7 @@ void DEH_SpritesParseLine(deh_context_t *context, char *line, int)
     }
     free(sprnames[row]);
     sprnames[row] = M_StringDuplicate(value);
+    DEH_NoteSpriteOrigin(context, row);
 }
 
 void DEH_ResetStrings(void)
@@ -666,6 +673,12 @@ void DEH_ResetStrings(void)
     helper_type = -1;
     for (int i = 0; i < kMusicRows; ++i)
     {
+        if (modified[i])
+        {
+            char **slot = S_MusicNameSlot(i);
+            free(*slot);
+            *slot = unpatched_music[i];
+        }
         modified[i] = false;
     }
 }

@@ -6,15 +6,19 @@
 // rows.  Values that would index outside a table (negative numbers, unknown
 // ammunition types, short translucency maps) are refused with the line
 // reported, so no patch can make the game read outside its tables.  Also
-// here: the argument pass over all states after the patches, and the
-// checksums of the patched tables.
+// here: the argument pass over all states after the patches, the
+// checksums of the patched tables, and the lines that last set a state's
+// sprite or frame or renamed a sprite, which the renderer names when such a
+// frame has no picture.
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "actors/p_deh.h"
 #include "actors/p_deh_internal.h"
@@ -661,6 +665,10 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
         byte updated = static_cast<byte>((bits ? *bits : 0) | (1u << (k - 1)));
         hashmap_put(defined_args, static_cast<uint32_t>(tag), &updated);
     }
+    if (!strcasecmp(key, "Sprite number") || !strcasecmp(key, "Sprite subnumber"))
+    {
+        DEH_NoteStateOrigin(context, tag);
+    }
     SetMapping(context, state_mapping, state, key, value, text);
 }
 
@@ -1066,8 +1074,70 @@ void DEH_MiscSHA1Sum(sha1_context_t *sha1)
     }
 }
 
+namespace
+{
+
+// "file:line" of the patch line that last set each state's sprite or frame,
+// and that last renamed each sprite; empty where none did.
+std::vector<std::string> state_origins, sprite_origins;
+
+void NoteOrigin(std::vector<std::string> &origins, const deh_context_t *context, int row)
+{
+    if (row < 0)
+    {
+        return;
+    }
+    if (static_cast<size_t>(row) >= origins.size())
+    {
+        origins.resize(static_cast<size_t>(row) + 1);
+    }
+    origins[static_cast<size_t>(row)] = DEH_ContextWhere(context);
+}
+
+const std::string *Origin(const std::vector<std::string> &origins, int row)
+{
+    return row >= 0 && static_cast<size_t>(row) < origins.size() && !origins[static_cast<size_t>(row)].empty()
+               ? &origins[static_cast<size_t>(row)]
+               : nullptr;
+}
+
+} // namespace
+
+void DEH_NoteStateOrigin(const deh_context_t *context, int state)
+{
+    NoteOrigin(state_origins, context, state);
+}
+
+void DEH_NoteSpriteOrigin(const deh_context_t *context, int sprite)
+{
+    NoteOrigin(sprite_origins, context, sprite);
+}
+
+const char *DEH_FrameOrigin(int state, int sprite)
+{
+    static std::string text;
+    text.clear();
+    const std::string *set = Origin(state_origins, state);
+    const std::string *renamed = Origin(sprite_origins, sprite);
+    if (set)
+    {
+        text = " (state " + std::to_string(state) + " set at " + *set;
+    }
+    if (renamed)
+    {
+        text += (set ? "; sprite renamed at " : " (sprite renamed at ") + *renamed;
+    }
+    if (set || renamed)
+    {
+        text += ")";
+    }
+    return text.c_str();
+}
+
 void DEH_ResetSections(void)
 {
+    state_origins.clear();
+    sprite_origins.clear();
     if (defined_args)
     {
         hashmap_free(defined_args);

@@ -83,7 +83,7 @@ bool InMeleeRange(mobj_t *actor)
         return false;
     }
     const int64_t reach = static_cast<int64_t>(actor->info->meleerange) + pl->info->radius - 20 * U;
-    if (P_AproxDistance(pl->x - actor->x, pl->y - actor->y) >= reach)
+    if (P_AproxDistance(Sub32(pl->x, actor->x), Sub32(pl->y, actor->y)) >= reach)
     {
         return false;
     }
@@ -432,7 +432,7 @@ void A_Tracer(mobj_t *actor)
         return;
     }
     P_SpawnPuff(actor->x, actor->y, actor->z);
-    mobj_t *smoke = P_SpawnMobj(actor->x - actor->momx, actor->y - actor->momy, actor->z, MT_RevenantTracerSmoke);
+    mobj_t *smoke = P_SpawnMobj(Sub32(actor->x, actor->momx), Sub32(actor->y, actor->momy), actor->z, MT_RevenantTracerSmoke);
     smoke->momz = U;
     smoke->tics -= P_Random(pr_tracer) & 3;
     if (smoke->tics < 1)
@@ -469,14 +469,14 @@ void A_Tracer(mobj_t *actor)
     SetMomentum(actor, actor->angle, speed);
 
     // A type patched to speed 0 counts the distance as one step.
-    int64_t dist = P_AproxDistance(dest->x - actor->x, dest->y - actor->y);
+    int64_t dist = P_AproxDistance(Sub32(dest->x, actor->x), Sub32(dest->y, actor->y));
     dist = speed != 0 ? dist / speed : 1;
     if (dist < 1)
     {
         dist = 1;
     }
     const fixed_t aimheight = (dest->player && (dest->intflags & MIF_CROUCHING)) ? 20 * U : 40 * U;
-    const int64_t slope = (static_cast<int64_t>(dest->z) + aimheight - actor->z) / dist;
+    const int64_t slope = Sub32(Add32(dest->z, aimheight), actor->z) / dist;
     if (slope < actor->momz)
     {
         actor->momz -= U / 8;
@@ -501,12 +501,12 @@ void A_SkullAttack(mobj_t *actor)
     }
     A_FaceTarget(actor);
     SetMomentum(actor, actor->angle, SKULLSPEED);
-    int64_t dist = P_AproxDistance(dest->x - actor->x, dest->y - actor->y) / SKULLSPEED;
+    int64_t dist = P_AproxDistance(Sub32(dest->x, actor->x), Sub32(dest->y, actor->y)) / SKULLSPEED;
     if (dist < 1)
     {
         dist = 1;
     }
-    actor->momz = static_cast<fixed_t>((static_cast<int64_t>(dest->z) + (dest->height >> 1) - actor->z) / dist);
+    actor->momz = static_cast<fixed_t>(Sub32(Add32(dest->z, dest->height >> 1), actor->z) / dist);
 }
 
 // --- Sounds and small actions ---

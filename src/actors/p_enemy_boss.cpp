@@ -204,8 +204,8 @@ void PlaceFire(mobj_t *fire)
     }
     const unsigned an = dest->angle >> ANGLETOFINESHIFT;
     P_UnsetThingPosition(fire);
-    fire->x = dest->x + SPAWN_FIRE_OFFSET * finecosine[an];
-    fire->y = dest->y + SPAWN_FIRE_OFFSET * finesine[an];
+    fire->x = Add32(dest->x, SPAWN_FIRE_OFFSET * finecosine[an]);
+    fire->y = Add32(dest->y, SPAWN_FIRE_OFFSET * finesine[an]);
     fire->z = dest->z;
     P_SetThingPosition(fire);
 }
@@ -374,8 +374,8 @@ void A_VileAttack(mobj_t *actor)
         return;
     }
     const unsigned an = actor->angle >> ANGLETOFINESHIFT;
-    fire->x = target->x - SPAWN_FIRE_OFFSET * finecosine[an];
-    fire->y = target->y - SPAWN_FIRE_OFFSET * finesine[an];
+    fire->x = Sub32(target->x, SPAWN_FIRE_OFFSET * finecosine[an]);
+    fire->y = Sub32(target->y, SPAWN_FIRE_OFFSET * finesine[an]);
     P_RadiusAttack(fire, actor, 70, 70);
 }
 
@@ -444,7 +444,7 @@ void A_BrainSpit(mobj_t *actor)
     else
     {
         const int tics = cube->state && cube->state->tics > 0 ? cube->state->tics : 1;
-        const int64_t flight = (static_cast<int64_t>(targ->y) - actor->y) / cube->momy / tics;
+        const int64_t flight = static_cast<int64_t>(Sub32(targ->y, actor->y)) / cube->momy / tics;
         cube->reactiontime = static_cast<int16_t>(flight);
     }
     TakeFriendship(cube, actor);
@@ -551,9 +551,9 @@ void A_PainShootSkull(mobj_t *actor, angle_t angle)
     const int64_t prestep =
         4 * U + 3 * (static_cast<int64_t>(actor->info->radius) + mobjinfo[MT_LostSoul].radius) / 2;
     const unsigned an = angle >> ANGLETOFINESHIFT;
-    const fixed_t x = static_cast<fixed_t>(actor->x + ((prestep * finecosine[an]) >> FRACBITS));
-    const fixed_t y = static_cast<fixed_t>(actor->y + ((prestep * finesine[an]) >> FRACBITS));
-    const fixed_t z = actor->z + 8 * U;
+    const fixed_t x = Add32(actor->x, static_cast<fixed_t>((prestep * finecosine[an]) >> FRACBITS));
+    const fixed_t y = Add32(actor->y, static_cast<fixed_t>((prestep * finesine[an]) >> FRACBITS));
+    const fixed_t z = Add32(actor->z, 8 * U);
 
     mobj_t *soul;
     if (comp[comp_skull])

@@ -11,6 +11,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_player.h"
 #include "actors/p_settings.h"
+#include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
@@ -72,9 +73,7 @@ bool P_IsVisible(mobj_t *actor, mobj_t *mo, int allaround)
     {
         const angle_t an = R_PointToAngle2(actor->x, actor->y, mo->x, mo->y) - actor->angle;
         if (an > ANG90 && an < ANG270
-            && P_AproxDistance(static_cast<fixed_t>(static_cast<uint32_t>(mo->x) - static_cast<uint32_t>(actor->x)),
-                               static_cast<fixed_t>(static_cast<uint32_t>(mo->y) - static_cast<uint32_t>(actor->y)))
-                   > 64 * FRACUNIT)
+            && P_AproxDistance(Sub32(mo->x, actor->x), Sub32(mo->y, actor->y)) > 64 * FRACUNIT)
         {
             return false;
         }
@@ -287,8 +286,8 @@ int P_LookForMonsters(mobj_t *actor, int allaround)
     }
 
     // The blockmap cells around the thing first, ring by ring.
-    const int cx = (actor->x - bmaporgx) >> MAPBLOCKSHIFT;
-    const int cy = (actor->y - bmaporgy) >> MAPBLOCKSHIFT;
+    const int cx = Sub32(actor->x, bmaporgx) >> MAPBLOCKSHIFT;
+    const int cy = Sub32(actor->y, bmaporgy) >> MAPBLOCKSHIFT;
     if (!P_BlockThingsIterator(cx, cy, PIT_FindTarget, true))
     {
         return 1;
@@ -361,7 +360,7 @@ int P_LookForAnyTargets(mobj_t *actor, int allaround)
         {
             continue;
         }
-        const fixed_t dist = P_AproxDistance(mo->x - actor->x, mo->y - actor->y);
+        const fixed_t dist = P_AproxDistance(Sub32(mo->x, actor->x), Sub32(mo->y, actor->y));
         bool visible = false;
         if (dist < bestdist || !bestvisible)
         {
@@ -399,6 +398,6 @@ int P_HitFriend(mobj_t *actor)
         return 0;
     }
     P_AimLineAttack(actor, R_PointToAngle2(actor->x, actor->y, target->x, target->y),
-                    P_AproxDistance(actor->x - target->x, actor->y - target->y), 0);
+                    P_AproxDistance(Sub32(actor->x, target->x), Sub32(actor->y, target->y)), 0);
     return linetarget && linetarget != target && !OnOtherSides(linetarget, actor);
 }

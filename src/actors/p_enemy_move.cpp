@@ -75,7 +75,7 @@ bool BothFriends(const mobj_t *a, const mobj_t *b)
 
 fixed_t DistanceTo(const mobj_t *a, const mobj_t *b)
 {
-    return P_AproxDistance(b->x - a->x, b->y - a->y);
+    return P_AproxDistance(Sub32(b->x, a->x), Sub32(b->y, a->y));
 }
 
 bool IsHelperDog(const mobj_t *actor)
@@ -134,14 +134,14 @@ bool PIT_AvoidDropoff(line_t *line)
 // the sum is not zero.
 bool P_AvoidDropoff(mobj_t *actor)
 {
-    tmbbox[BOXTOP] = actor->y + actor->radius;
-    tmbbox[BOXBOTTOM] = actor->y - actor->radius;
-    tmbbox[BOXRIGHT] = actor->x + actor->radius;
-    tmbbox[BOXLEFT] = actor->x - actor->radius;
-    const int xl = (tmbbox[BOXLEFT] - bmaporgx) >> MAPBLOCKSHIFT;
-    const int xh = (tmbbox[BOXRIGHT] - bmaporgx) >> MAPBLOCKSHIFT;
-    const int yl = (tmbbox[BOXBOTTOM] - bmaporgy) >> MAPBLOCKSHIFT;
-    const int yh = (tmbbox[BOXTOP] - bmaporgy) >> MAPBLOCKSHIFT;
+    tmbbox[BOXTOP] = Add32(actor->y, actor->radius);
+    tmbbox[BOXBOTTOM] = Sub32(actor->y, actor->radius);
+    tmbbox[BOXRIGHT] = Add32(actor->x, actor->radius);
+    tmbbox[BOXLEFT] = Sub32(actor->x, actor->radius);
+    const int xl = Sub32(tmbbox[BOXLEFT], bmaporgx) >> MAPBLOCKSHIFT;
+    const int xh = Sub32(tmbbox[BOXRIGHT], bmaporgx) >> MAPBLOCKSHIFT;
+    const int yl = Sub32(tmbbox[BOXBOTTOM], bmaporgy) >> MAPBLOCKSHIFT;
+    const int yh = Sub32(tmbbox[BOXTOP], bmaporgy) >> MAPBLOCKSHIFT;
     floorz = actor->z;
     dropoff_deltax = dropoff_deltay = 0;
     validcount++;
@@ -259,7 +259,7 @@ bool ChaseMeleeInReach(mobj_t *actor)
         return false;
     }
     if (casual_play && over_under
-        && (target->z > actor->z + actor->height || actor->z > target->z + target->height))
+        && (target->z > Add32(actor->z, actor->height) || actor->z > Add32(target->z, target->height)))
     {
         return false;
     }
@@ -295,10 +295,8 @@ int P_Move(mobj_t *actor, int dropoff)
             }
         }
     }
-    const fixed_t tryx = static_cast<fixed_t>(static_cast<uint32_t>(actor->x)
-                                              + static_cast<uint32_t>(speed) * static_cast<uint32_t>(xspeed[dir]));
-    const fixed_t tryy = static_cast<fixed_t>(static_cast<uint32_t>(actor->y)
-                                              + static_cast<uint32_t>(speed) * static_cast<uint32_t>(yspeed[dir]));
+    const fixed_t tryx = Add32(actor->x, Mul32(speed, xspeed[dir]));
+    const fixed_t tryy = Add32(actor->y, Mul32(speed, yspeed[dir]));
 
     bool moved;
     if (monster_friction && friction > ORIG_FRICTION)
@@ -330,19 +328,19 @@ int P_Move(mobj_t *actor, int dropoff)
             bool clamped = false;
             if (actor->z < tmfloorz)
             {
-                actor->z += FLOATSPEED;
-                if (actor->above_thing && actor->above_thing->z < actor->z + actor->height)
+                actor->z = Add32(actor->z, FLOATSPEED);
+                if (actor->above_thing && actor->above_thing->z < Add32(actor->z, actor->height))
                 {
-                    actor->z = actor->above_thing->z - actor->height;
+                    actor->z = Sub32(actor->above_thing->z, actor->height);
                     clamped = true;
                 }
             }
             else
             {
-                actor->z -= FLOATSPEED;
-                if (actor->below_thing && actor->below_thing->z + actor->below_thing->height > actor->z)
+                actor->z = Sub32(actor->z, FLOATSPEED);
+                if (actor->below_thing && Add32(actor->below_thing->z, actor->below_thing->height) > actor->z)
                 {
-                    actor->z = actor->below_thing->z + actor->below_thing->height;
+                    actor->z = Add32(actor->below_thing->z, actor->below_thing->height);
                     clamped = true;
                 }
             }
@@ -528,13 +526,13 @@ void P_DoNewChaseDir(mobj_t *actor, fixed_t deltax, fixed_t deltay)
 void P_NewChaseDir(mobj_t *actor)
 {
     mobj_t *target = actor->target;
-    fixed_t deltax = static_cast<fixed_t>(static_cast<uint32_t>(target->x) - static_cast<uint32_t>(actor->x));
-    fixed_t deltay = static_cast<fixed_t>(static_cast<uint32_t>(target->y) - static_cast<uint32_t>(actor->y));
+    fixed_t deltax = Sub32(target->x, actor->x);
+    fixed_t deltay = Sub32(target->y, actor->y);
     actor->strafecount = 0;
 
     if (demo_version > 202)
     {
-        if (actor->floorz - actor->dropoffz > MAXSTEP && actor->z <= actor->floorz
+        if (Sub32(actor->floorz, actor->dropoffz) > MAXSTEP && actor->z <= actor->floorz
             && !(actor->flags & (MF_DROPOFF | MF_FLOAT)) && !comp[comp_dropoff] && P_AvoidDropoff(actor))
         {
             // Move away from the drop-off first.
@@ -548,8 +546,8 @@ void P_NewChaseDir(mobj_t *actor)
             if (static_cast<int64_t>(dist) < static_cast<int64_t>(distfriend) * FRACUNIT && !P_IsOnLift(target)
                 && !P_HazardTest(actor))
             {
-                deltax = static_cast<fixed_t>(0u - static_cast<uint32_t>(deltax));
-                deltay = static_cast<fixed_t>(0u - static_cast<uint32_t>(deltay));
+                deltax = Neg32(deltax);
+                deltay = Neg32(deltay);
             }
         }
         else if (target->health > 0 && ((target->flags ^ actor->flags) & MF_FRIEND) && monster_backing
@@ -561,8 +559,8 @@ void P_NewChaseDir(mobj_t *actor)
         {
             // Back away from a melee attacker.
             actor->strafecount = static_cast<int16_t>(P_Random(pr_enemystrafe) & 15);
-            deltax = static_cast<fixed_t>(0u - static_cast<uint32_t>(deltax));
-            deltay = static_cast<fixed_t>(0u - static_cast<uint32_t>(deltay));
+            deltax = Neg32(deltax);
+            deltay = Neg32(deltay);
         }
     }
 

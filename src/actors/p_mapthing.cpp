@@ -16,6 +16,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"
+#include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
@@ -79,13 +80,12 @@ bool PlaceDuplicate(mobj_t *mobj)
     fixed_t y = mobj->y;
     int64_t d64 = static_cast<int64_t>(mobj->info->speed) * FRACUNIT + 2 * static_cast<int64_t>(mobj->radius);
     uint32_t d = static_cast<uint32_t>(d64);
-    int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y));
-    uint32_t u = diff < 0 ? 0u - static_cast<uint32_t>(diff) : static_cast<uint32_t>(diff);
+    const uint32_t u = static_cast<uint32_t>(Abs32(Sub32(x, y)));
     for (uint32_t i = u; i != u + 8; ++i)
     {
         uint32_t v = (i & 7) + ((i >> 2) & 1);
-        int32_t cx = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(static_cast<int>(v % 3) - 1) * d);
-        int32_t cy = static_cast<int32_t>(static_cast<uint32_t>(y) + static_cast<uint32_t>(1 - static_cast<int>(v / 3)) * d);
+        const int32_t cx = Add32(x, Mul32(static_cast<int>(v % 3) - 1, static_cast<int32_t>(d)));
+        const int32_t cy = Add32(y, Mul32(1 - static_cast<int>(v / 3), static_cast<int32_t>(d)));
         if (!Check_Sides(mobj, cx, cy) && P_TryMove(mobj, cx, cy, 0))
         {
             return true;
@@ -343,11 +343,11 @@ void P_SpawnMapThing(mapthing_t *mthing)
 
     if (on_ceiling)
     {
-        mobj->z = static_cast<fixed_t>(static_cast<uint32_t>(mobj->z) - static_cast<uint32_t>(mthing->height));
+        mobj->z = Sub32(mobj->z, mthing->height);
     }
     else
     {
-        mobj->z = static_cast<fixed_t>(static_cast<uint32_t>(mobj->z) + static_cast<uint32_t>(mthing->height));
+        mobj->z = Add32(mobj->z, mthing->height);
     }
 
     if (mthing->tid > 0)

@@ -83,9 +83,9 @@ fixed_t Autoaim(mobj_t *source, int type, angle_t *an)
     if (casual_play && smart_autoaim)
     {
         firing_player_projectile = 1;
-        sa_x = source->x + sa_xofs;
-        sa_y = source->y + sa_yofs;
-        sa_z = source->z + MISSILE_HEIGHT - crouch + sa_zofs;
+        sa_x = Add32(source->x, sa_xofs);
+        sa_y = Add32(source->y, sa_yofs);
+        sa_z = Add32(Sub32(Add32(source->z, MISSILE_HEIGHT), crouch), sa_zofs);
         sa_r = mobjinfo[type].radius;
         sa_h = mobjinfo[type].height;
     }
@@ -123,7 +123,7 @@ fixed_t Autoaim(mobj_t *source, int type, angle_t *an)
 
 mobj_t *P_SpawnMissile(mobj_t *source, mobj_t *dest, int type)
 {
-    mobj_t *th = P_SpawnMobj(source->x, source->y, source->z + MISSILE_HEIGHT, type);
+    mobj_t *th = P_SpawnMobj(source->x, source->y, Add32(source->z, MISSILE_HEIGHT), type);
     StartSoundEx(th, th->info->seesound, 0, 0);
     P_SetCountedRef(&th->target, source);
 
@@ -138,7 +138,7 @@ mobj_t *P_SpawnMissile(mobj_t *source, mobj_t *dest, int type)
     const fixed_t speed = th->info->speed;
     SetMomentum(th, an, speed);
 
-    const int64_t dist = P_AproxDistance(dest->x - source->x, dest->y - source->y);
+    const int64_t dist = P_AproxDistance(Sub32(dest->x, source->x), Sub32(dest->y, source->y));
     // The speed comes from data: a type patched to speed 0 arrives in one
     // tic per unit of distance rather than dividing by zero.
     int64_t t = speed != 0 ? dist / speed : dist;
@@ -146,12 +146,12 @@ mobj_t *P_SpawnMissile(mobj_t *source, mobj_t *dest, int type)
     {
         t = 1;
     }
-    int64_t destz = dest->z;
+    fixed_t destz = dest->z;
     if (dest->player && dest->player->mo == dest)
     {
-        destz -= dest->player->crouchoffset;
+        destz = Sub32(destz, dest->player->crouchoffset);
     }
-    th->momz = static_cast<fixed_t>((destz - source->z) / t);
+    th->momz = static_cast<fixed_t>(Sub32(destz, source->z) / t);
 
     P_MissileSpawnCheckHook(th);
     return th;
@@ -185,7 +185,7 @@ mobj_t *P_SpawnPlayerMissile(mobj_t *source, int type)
     }
 
     const fixed_t crouch = player ? player->crouchoffset : 0;
-    mobj_t *th = P_SpawnMobj(source->x, source->y, source->z + MISSILE_HEIGHT - crouch, type);
+    mobj_t *th = P_SpawnMobj(source->x, source->y, Sub32(Add32(source->z, MISSILE_HEIGHT), crouch), type);
     const bool pov = players[displayplayer].mo == source;
     StartSoundEx(th, th->info->seesound, 0, pov ? MissileRumble(type) : 0);
 
@@ -231,7 +231,7 @@ void P_SpawnBlood(fixed_t x, fixed_t y, fixed_t z, int damage, mobj_t *target)
 {
     const int a = P_Random(pr_spawnblood);
     const int b = P_Random(pr_spawnblood);
-    mobj_t *th = P_SpawnMobj(x, y, z + (a - b) * 1024, MT_Blood);
+    mobj_t *th = P_SpawnMobj(x, y, Add32(z, (a - b) * 1024), MT_Blood);
     th->momz = 2 * FRACUNIT;
     th->tics -= P_Random(pr_spawnblood) & 3;
 

@@ -13,6 +13,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"
+#include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "core/d_ticcmd.h"
@@ -82,7 +83,7 @@ void PlaceInLevel(mobj_t *mobj, fixed_t z)
     }
     else if (z == SPAWN_ON_CEILING)
     {
-        mobj->z = static_cast<fixed_t>(static_cast<uint32_t>(mobj->ceilingz) - static_cast<uint32_t>(mobj->height));
+        mobj->z = Sub32(mobj->ceilingz, mobj->height);
     }
     else
     {

@@ -55,12 +55,6 @@ mobj_t *PovThing()
     return players[displayplayer].mo;
 }
 
-// Wrapping 32-bit sum, as the movement arithmetic of the recordings.
-fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 void Oof(mobj_t *mo)
 {
     StartSoundEx(mo, sfx_oof, 0, mo == PovThing() ? RUMBLE_OOF : 0);
@@ -162,21 +156,21 @@ void P_SlideMove(mobj_t *mo)
         if (mo->momx > 0)
         {
             leadx = Add32(mo->x, mo->radius);
-            trailx = Add32(mo->x, -mo->radius);
+            trailx = Sub32(mo->x, mo->radius);
         }
         else
         {
-            leadx = Add32(mo->x, -mo->radius);
+            leadx = Sub32(mo->x, mo->radius);
             trailx = Add32(mo->x, mo->radius);
         }
         if (mo->momy > 0)
         {
             leady = Add32(mo->y, mo->radius);
-            traily = Add32(mo->y, -mo->radius);
+            traily = Sub32(mo->y, mo->radius);
         }
         else
         {
-            leady = Add32(mo->y, -mo->radius);
+            leady = Sub32(mo->y, mo->radius);
             traily = Add32(mo->y, mo->radius);
         }
 
@@ -495,8 +489,8 @@ bool PIT_ApplyTorque(line_t *ld)
     {
         return true;
     }
-    fixed_t a = dx < 0 ? static_cast<fixed_t>(0u - static_cast<uint32_t>(dx)) : dx;
-    fixed_t b = dy < 0 ? static_cast<fixed_t>(0u - static_cast<uint32_t>(dy)) : dy;
+    fixed_t a = Abs32(dx);
+    fixed_t b = Abs32(dy);
     if (b > a)
     {
         const fixed_t t = a;
@@ -529,7 +523,7 @@ bool PIT_ApplyTorque(line_t *ld)
         py >>= 1;
         sum >>= 1;
     }
-    mo->momx = Add32(mo->momx, -px);
+    mo->momx = Sub32(mo->momx, px);
     mo->momy = Add32(mo->momy, py);
     return true;
 }
@@ -543,13 +537,13 @@ void P_ApplyTorque(mobj_t *mo)
     tmthing = mo;
     ++validcount;
     tmbbox[BOXTOP] = Add32(y, r);
-    tmbbox[BOXBOTTOM] = Add32(y, -r);
+    tmbbox[BOXBOTTOM] = Sub32(y, r);
     tmbbox[BOXRIGHT] = Add32(x, r);
-    tmbbox[BOXLEFT] = Add32(x, -r);
-    const int xl = Add32(tmbbox[BOXLEFT], -bmaporgx) >> MAPBLOCKSHIFT;
-    const int xh = Add32(tmbbox[BOXRIGHT], -bmaporgx) >> MAPBLOCKSHIFT;
-    const int yl = Add32(tmbbox[BOXBOTTOM], -bmaporgy) >> MAPBLOCKSHIFT;
-    const int yh = Add32(tmbbox[BOXTOP], -bmaporgy) >> MAPBLOCKSHIFT;
+    tmbbox[BOXLEFT] = Sub32(x, r);
+    const int xl = Sub32(tmbbox[BOXLEFT], bmaporgx) >> MAPBLOCKSHIFT;
+    const int xh = Sub32(tmbbox[BOXRIGHT], bmaporgx) >> MAPBLOCKSHIFT;
+    const int yl = Sub32(tmbbox[BOXBOTTOM], bmaporgy) >> MAPBLOCKSHIFT;
+    const int yh = Sub32(tmbbox[BOXTOP], bmaporgy) >> MAPBLOCKSHIFT;
     for (int bx = xl; bx <= xh; ++bx)
     {
         for (int by = yl; by <= yh; ++by)
@@ -757,7 +751,7 @@ void P_MobjThinker(thinker_t *thinker)
             mobj_t *met = zres == -1 ? mo->below_thing : mo->above_thing;
             if (met)
             {
-                mo->z = zres == -1 ? Add32(met->z, met->height) : Add32(met->z, -mo->height);
+                mo->z = zres == -1 ? Add32(met->z, met->height) : Sub32(met->z, mo->height);
                 if (mo->flags & MF_SKULLFLY)
                 {
                     P_SkullSlam(&mo, met);

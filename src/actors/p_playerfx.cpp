@@ -311,9 +311,9 @@ bool P_SetUpSmartAim(const player_t *player)
     }
     const mobj_t *mo = player->mo;
     firing_player_projectile = 1;
-    sa_x = mo->x + sa_xofs;
-    sa_y = mo->y + sa_yofs;
-    sa_z = mo->z + 32 * FRACUNIT - player->crouchoffset + sa_zofs;
+    sa_x = Add32(mo->x, sa_xofs);
+    sa_y = Add32(mo->y, sa_yofs);
+    sa_z = Add32(Sub32(Add32(mo->z, 32 * FRACUNIT), player->crouchoffset), sa_zofs);
     sa_r = mobjinfo[a.projectile].radius;
     sa_h = mobjinfo[a.projectile].height;
     return true;
@@ -355,16 +355,16 @@ void P_VerticalLockon(player_t *player)
     {
         lock_time = LOCKON_TICS;
         const mobj_t *t = linetarget;
-        fixed_t dist = P_AproxDistance(t->x - mo->x, t->y - mo->y);
+        fixed_t dist = P_AproxDistance(Sub32(t->x, mo->x), Sub32(t->y, mo->y));
         if (dist < FRACUNIT)
         {
             dist = FRACUNIT;
         }
-        const fixed_t mid = t->z + t->height / 2;
-        const angle_t up = R_PointToAngle2(0, 0, dist, mid - player->viewz);
+        const fixed_t mid = Add32(t->z, t->height / 2);
+        const angle_t up = R_PointToAngle2(0, 0, dist, Sub32(mid, player->viewz));
         wanted = SignedAngle(up);
-        const int64_t top = SignedAngle(R_PointToAngle2(0, 0, dist, t->z + t->height - player->viewz));
-        const int64_t bottom = SignedAngle(R_PointToAngle2(0, 0, dist, t->z - player->viewz));
+        const int64_t top = SignedAngle(R_PointToAngle2(0, 0, dist, Sub32(Add32(t->z, t->height), player->viewz)));
+        const int64_t bottom = SignedAngle(R_PointToAngle2(0, 0, dist, Sub32(t->z, player->viewz)));
         if (wanted > top)
         {
             wanted = top;
@@ -559,8 +559,8 @@ void P_UseLines(player_t *player)
     const unsigned angle = mo->angle >> ANGLETOFINESHIFT;
     const fixed_t x1 = mo->x;
     const fixed_t y1 = mo->y;
-    const fixed_t x2 = static_cast<fixed_t>(static_cast<uint32_t>(x1) + static_cast<uint32_t>((USERANGE >> FRACBITS) * finesine[angle + FINEANGLES / 4]));
-    const fixed_t y2 = static_cast<fixed_t>(static_cast<uint32_t>(y1) + static_cast<uint32_t>((USERANGE >> FRACBITS) * finesine[angle]));
+    const fixed_t x2 = Add32(x1, (USERANGE >> FRACBITS) * finesine[angle + FINEANGLES / 4]);
+    const fixed_t y2 = Add32(y1, (USERANGE >> FRACBITS) * finesine[angle]);
     if (P_PathTraverseLines(x1, y1, x2, y2, p_use_traverse))
     {
         if (!P_PathTraverseLines(x1, y1, x2, y2, p_noway_traverse))
@@ -711,7 +711,7 @@ void P_DeathThink(player_t *player)
     }
     player->deltaviewheight = 0;
     onground = mo->z <= mo->floorz || (player->cheats & (PLAYER_CHEAT_NOCLIP | PLAYER_CHEAT_FLY)) ||
-               (mo->below_thing != nullptr && mo->z == mo->below_thing->z + mo->below_thing->height);
+               (mo->below_thing != nullptr && mo->z == Add32(mo->below_thing->z, mo->below_thing->height));
     P_CalcHeight(player);
 
     mobj_t *attacker = player->attacker;
@@ -741,13 +741,13 @@ void P_DeathThink(player_t *player)
             int64_t wanted = 0;
             if (!chasecam_on)
             {
-                fixed_t dist = P_AproxDistance(attacker->x - mo->x, attacker->y - mo->y);
+                fixed_t dist = P_AproxDistance(Sub32(attacker->x, mo->x), Sub32(attacker->y, mo->y));
                 if (dist < FRACUNIT)
                 {
                     dist = FRACUNIT;
                 }
-                const fixed_t mid = attacker->z + attacker->height / 2;
-                wanted = static_cast<int32_t>(R_PointToAngle2(0, 0, dist, mid - player->viewz));
+                const fixed_t mid = Add32(attacker->z, attacker->height / 2);
+                wanted = static_cast<int32_t>(R_PointToAngle2(0, 0, dist, Sub32(mid, player->viewz)));
             }
             const int64_t limit = static_cast<int32_t>(max_pitch_angle);
             int64_t pitch = static_cast<int32_t>(player->pitch);

@@ -55,16 +55,6 @@ bool ArgActionsOn()
     return demo_version > 220;
 }
 
-fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-fixed_t Sub32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 // The thing type of a 1-based thing number; -1 for none or one the tables
 // do not hold.
 int TypeOfNumber(int number)

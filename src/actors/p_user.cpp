@@ -119,7 +119,7 @@ void ComputeOnGround(player_t *player)
     onground = mo->z <= mo->floorz;
     if (casual_play && over_under && mo->below_thing != nullptr)
     {
-        const fixed_t top = mo->below_thing->z + mo->below_thing->height;
+        const fixed_t top = Add32(mo->below_thing->z, mo->below_thing->height);
         if (mo->z <= top)
         {
             onground = 1;
@@ -129,7 +129,7 @@ void ComputeOnGround(player_t *player)
     {
         onground = 1;
     }
-    if (mo->below_thing != nullptr && mo->z == mo->below_thing->z + mo->below_thing->height)
+    if (mo->below_thing != nullptr && mo->z == Add32(mo->below_thing->z, mo->below_thing->height))
     {
         onground = 1;
     }
@@ -143,9 +143,9 @@ void Opening(const mobj_t *mo, fixed_t *floor, fixed_t *ceiling)
     *ceiling = mo->ceilingz;
     if (casual_play && over_under)
     {
-        if (mo->below_thing != nullptr && mo->below_thing->z + mo->below_thing->height > *floor)
+        if (mo->below_thing != nullptr && Add32(mo->below_thing->z, mo->below_thing->height) > *floor)
         {
-            *floor = mo->below_thing->z + mo->below_thing->height;
+            *floor = Add32(mo->below_thing->z, mo->below_thing->height);
         }
         if (mo->above_thing != nullptr && mo->above_thing->z < *ceiling)
         {

@@ -428,9 +428,9 @@ void A_BFGSpray(mobj_t *mo)
         mobj_t *target = linetarget;
         if (show_hitscan_trails == 2)
         {
-            const fixed_t z = shooter->z + shooter->height / 2 + 8 * FRACUNIT;
+            const fixed_t z = Add32(Add32(shooter->z, shooter->height / 2), 8 * FRACUNIT);
             const fixed_t dist = target != nullptr
-                                     ? P_AproxDistance(target->x - shooter->x, target->y - shooter->y)
+                                     ? P_AproxDistance(Sub32(target->x, shooter->x), Sub32(target->y, shooter->y))
                                      : AIMRANGE;
             P_SpawnHitscanTrail(shooter->x, shooter->y, z, an, slope, AIMRANGE, dist);
         }
@@ -439,7 +439,7 @@ void A_BFGSpray(mobj_t *mo)
             continue;
         }
         hits++;
-        P_SpawnMobj(target->x, target->y, target->z + (target->height >> 2), MT_BFGExtraType);
+        P_SpawnMobj(target->x, target->y, Add32(target->z, target->height >> 2), MT_BFGExtraType);
         int damage = 0;
         for (int j = 0; j < 15; j++)
         {

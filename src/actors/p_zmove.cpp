@@ -50,11 +50,6 @@ bool FloatingSentient(const mobj_t *mo)
     return (mo->flags & MF_FLOAT) && Sentient(mo);
 }
 
-fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // The row of the sound table with that name, or 0 (no sound).  With
 // need_lump, only a sound whose data exists counts.
 int SoundByName(const char *name, bool need_lump)
@@ -189,7 +184,7 @@ bool Bounce(mobj_t *mo)
     }
     else if (static_cast<int64_t>(mo->z) + mo->height >= mo->ceilingz)
     {
-        mo->z = Add32(mo->ceilingz, -mo->height);
+        mo->z = Sub32(mo->ceilingz, mo->height);
         if (mo->momz > 0)
         {
             if (!mo->subsector || mo->subsector->sector->ceilingpic != skyflatnum)
@@ -252,8 +247,8 @@ void P_ZMovement(mobj_t *mo)
     if ((mo->flags & MF_FLOAT) && !(mo->flags & (MF_SKULLFLY | MF_INFLOAT)) && mo->target)
     {
         const mobj_t *target = mo->target;
-        const int64_t delta = static_cast<int64_t>(target->z) + (mo->height >> 1) - mo->z;
-        const int64_t dist = P_AproxDistance(Add32(mo->x, -target->x), Add32(mo->y, -target->y));
+        const int64_t delta = Sub32(Add32(target->z, mo->height >> 1), mo->z);
+        const int64_t dist = P_AproxDistance(Sub32(mo->x, target->x), Sub32(mo->y, target->y));
         if (delta < 0 && dist < -(delta * 3))
         {
             mo->z = Add32(mo->z, -FLOATSPEED);
@@ -310,7 +305,7 @@ void P_ZMovement(mobj_t *mo)
             {
                 mo->momz = 0;
             }
-            mo->z = Add32(mo->ceilingz, -mo->height);
+            mo->z = Sub32(mo->ceilingz, mo->height);
             if (mo->flags & MF_SKULLFLY)
             {
                 mo->momz = -mo->momz;
@@ -326,7 +321,7 @@ void P_ZMovement(mobj_t *mo)
             {
                 mo->momz = 0;
             }
-            mo->z = Add32(mo->ceilingz, -mo->height);
+            mo->z = Sub32(mo->ceilingz, mo->height);
         }
         if ((mo->flags & MF_MISSILE) && !(mo->flags & MF_NOCLIP) && !Retired(mo))
         {

@@ -12,6 +12,7 @@
 
 #include "actors/p_mobj.h"
 #include "audio/i_oalsound.h"
+#include "core/m_fixed.h"
 #include "core/r_tables.h"
 #include "state/d_state.h"
 
@@ -79,7 +80,7 @@ int I_3D_AdjustSoundParams(const mobj_t *listener, const mobj_t *source, sfxpara
     if (IsLiveThing(source))
     {
         src.is_thing = 1;
-        src.z = static_cast<int>(static_cast<uint32_t>(source->z) + static_cast<uint32_t>(source->height >> 1));
+        src.z = Add32(source->z, source->height >> 1);
         const double dz = Units(viewz, src.z);
         d = std::sqrt(d2 * d2 + dz * dz);
     }

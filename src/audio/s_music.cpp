@@ -385,9 +385,9 @@ void S_ParseTrakInfo(int lump)
     }
     if (JS_IsObject(json))
     {
-        json_iter_t *iter = JS_ObjectIterator(json);
+        json_iter_t iter = JS_ObjectIterator(json);
         json_t *member;
-        while ((member = JS_IterNext(iter)) != nullptr)
+        while ((member = JS_IterNext(&iter)) != nullptr)
         {
             const char *key = JS_GetKey(member);
             trakinfo_t entry{};
@@ -418,7 +418,6 @@ void S_ParseTrakInfo(int lump)
                 array_push(trakinfo, entry);
             }
         }
-        std::free(iter);
     }
     JS_CloseOptions(lump);
     trakinfo_found = true;

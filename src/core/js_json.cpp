@@ -498,23 +498,23 @@ const char *JS_GetStringValue(const json_t *object, const char *key)
     return JS_GetString(Member(object, key));
 }
 
-static json_iter_t *NewIterator(const json_t *value, json_type_t type)
+static json_iter_t NewIterator(const json_t *value, json_type_t type)
 {
-    json_iter_t *iter = static_cast<json_iter_t *>(calloc(1, sizeof(json_iter_t)));
-    if (iter && value && value->type == type)
+    json_iter_t iter = {0, 0, nullptr};
+    if (value && value->type == type)
     {
-        iter->count = value->count;
-        iter->current = value->items;
+        iter.count = value->count;
+        iter.current = value->items;
     }
     return iter;
 }
 
-json_iter_t *JS_ArrayIterator(const json_t *value)
+json_iter_t JS_ArrayIterator(const json_t *value)
 {
     return NewIterator(value, JSON_ARRAY);
 }
 
-json_iter_t *JS_ObjectIterator(const json_t *value)
+json_iter_t JS_ObjectIterator(const json_t *value)
 {
     return NewIterator(value, JSON_OBJECT);
 }

@@ -23,10 +23,11 @@ typedef struct
     int lump;
 } js_doc_entry_t;
 
-// Iterator over the elements of an array (or the members of an object).
-// Allocated by JS_ArrayIterator / JS_ObjectIterator; the caller frees it
-// with free().  Step: while index < count, take current, add one to index
-// and move current to the element after it (JS_IterNext does exactly that).
+// Iterator over the elements of an array (or the members of an object): a
+// plain value that the caller holds, so that nothing is left to free on any
+// path out of a loop, a refusal or a fatal error included.  Step: while
+// index < count, take current, add one to index and move current to the
+// element after it (JS_IterNext does exactly that).
 typedef struct
 {
     uint64_t index;
@@ -84,12 +85,11 @@ int JS_GetIntegerValue(const json_t *object, const char *key);
 // The text of a string member, or null.
 const char *JS_GetStringValue(const json_t *object, const char *key);
 
-// Iterator over an array's elements (empty for null or a non-array); null
-// only when it cannot be allocated.
-json_iter_t *JS_ArrayIterator(const json_t *value);
+// Iterator over an array's elements (empty for null or a non-array).
+json_iter_t JS_ArrayIterator(const json_t *value);
 // Iterator over an object's members in document order (empty for null or a
 // non-object); JS_GetKey gives each member's key.
-json_iter_t *JS_ObjectIterator(const json_t *value);
+json_iter_t JS_ObjectIterator(const json_t *value);
 // Takes the current element and steps on; null at the end.
 json_t *JS_IterNext(json_iter_t *iter);
 

@@ -313,6 +313,11 @@ void InitGameVersion(void)
     }
 }
 
+// The sound names D_InitDefinitionTables copied: the table's rows may point
+// elsewhere later (patches and DECLARE lumps keep their own copies), so the
+// copies are freed from here.
+static char **definition_sound_names;
+
 void D_InitDefinitionTables(void)
 {
     array_resize(states, NUM_ORIGINAL_STATES);
@@ -400,7 +405,9 @@ void D_InitDefinitionTables(void)
         {
             if (S_sfx[i].name)
             {
-                S_sfx[i].name = M_StringDuplicate(S_sfx[i].name);
+                char *copy = M_StringDuplicate(S_sfx[i].name);
+                array_push(definition_sound_names, copy);
+                S_sfx[i].name = copy;
             }
         }
         max_sfx_number = num_sfx - 1;
@@ -422,6 +429,11 @@ void D_FreeDefinitionTables(void)
         free(sprnames[i]);
     }
     array_free(sprnames);
+    for (int i = 0; i < array_size(definition_sound_names); ++i)
+    {
+        free(definition_sound_names[i]);
+    }
+    array_free(definition_sound_names);
     array_free(states);
     array_free(mobjinfo);
     array_free(S_sfx);

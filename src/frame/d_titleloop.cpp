@@ -142,10 +142,10 @@ bool ReadLumpLoop(void)
         return false;
     }
 
-    json_iter_t *iter = JS_ArrayIterator(entries);
+    json_iter_t iter = JS_ArrayIterator(entries);
     const char *failure = nullptr;
     demoloop_entry_t *list = nullptr;
-    for (json_t *item = iter ? JS_IterNext(iter) : nullptr; item; item = JS_IterNext(iter))
+    for (json_t *item = JS_IterNext(&iter); item; item = JS_IterNext(&iter))
     {
         demoloop_entry_t entry;
         std::memset(&entry, 0, sizeof(entry));
@@ -198,7 +198,6 @@ bool ReadLumpLoop(void)
         }
         array_push(list, entry);
     }
-    std::free(iter);
 
     if (failure)
     {

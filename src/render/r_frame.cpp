@@ -12,6 +12,7 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/kv_types.h"
+#include "core/m_fixed.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
 #include "state/g_hooks.h"
@@ -133,9 +134,10 @@ void ApplyFieldOfView(float value)
     R_InitDistLightTables();
 }
 
-int64_t Lerp(fixed_t oldvalue, fixed_t value)
+// The value between the last two tics at the frame's fraction of the tic.
+fixed_t Lerp(fixed_t oldvalue, fixed_t value)
 {
-    return oldvalue + (((int64_t)value - oldvalue) * fractionaltic >> FRACBITS);
+    return FixedLerp(oldvalue, value, fractionaltic);
 }
 
 // Picks the colormap of the sector the view is in.
@@ -374,10 +376,10 @@ void R_RenderPlayerView(player_t *player)
             // A locked free camera interpolates its angle alone.
             if (!(freecam_view && R_FreecamHasLock()))
             {
-                viewx = (fixed_t)Lerp(mo->oldx, mo->x);
-                viewy = (fixed_t)Lerp(mo->oldy, mo->y);
-                viewz = (fixed_t)Lerp(player->oldviewz, player->viewz);
-                thingz = (fixed_t)Lerp(mo->oldz, mo->z);
+                viewx = Lerp(mo->oldx, mo->x);
+                viewy = Lerp(mo->oldy, mo->y);
+                viewz = Lerp(player->oldviewz, player->viewz);
+                thingz = Lerp(mo->oldz, mo->z);
             }
             const bool steered = freecam_view && freecam_mode == 1 && (!R_FreecamHasLock() || chasecam_on);
             if ((steered || (!freecam_view && use_localview)) && CalcViewAngle != nullptr)

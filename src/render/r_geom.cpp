@@ -20,16 +20,6 @@ fixed_t max_rwscale = 64 * FRACUNIT;
 namespace
 {
 
-inline int32_t WrapSub(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a - (uint32_t)b);
-}
-
-inline int32_t WrapNeg(int32_t a)
-{
-    return (int32_t)(0u - (uint32_t)a);
-}
-
 // Steps 1 to 3 of both side tests; returns -1 when the products must decide.
 [[gnu::always_inline]] inline int PointOnSideQuick(fixed_t x, fixed_t y, const node_t *node, int32_t *px, int32_t *py)
 {
@@ -37,8 +27,8 @@ inline int32_t WrapNeg(int32_t a)
         return x <= node->x ? node->dy > 0 : node->dy < 0;
     if (node->dy == 0)
         return y <= node->y ? node->dx < 0 : node->dx > 0;
-    *px = WrapSub(x, node->x);
-    *py = WrapSub(y, node->y);
+    *px = Sub32(x, node->x);
+    *py = Sub32(y, node->y);
     if ((node->dy ^ node->dx ^ *px ^ *py) < 0)
         return (node->dy ^ *px) < 0;
     return -1;
@@ -59,19 +49,19 @@ angle_t AngleOfDelta(int32_t dx, int32_t dy)
                 return tantoangle[Slope(dy, dx)];
             return ANG90 - 1 - tantoangle[Slope(dx, dy)];
         }
-        dy = WrapNeg(dy);
+        dy = Neg32(dy);
         if (dx > dy)
             return 0u - tantoangle[Slope(dy, dx)];
         return ANG270 + tantoangle[Slope(dx, dy)];
     }
-    dx = WrapNeg(dx);
+    dx = Neg32(dx);
     if (dy >= 0)
     {
         if (dx > dy)
             return ANG180 - 1 - tantoangle[Slope(dy, dx)];
         return ANG90 + tantoangle[Slope(dx, dy)];
     }
-    dy = WrapNeg(dy);
+    dy = Neg32(dy);
     if (dx > dy)
         return ANG180 + tantoangle[Slope(dy, dx)];
     return ANG270 - 1 - tantoangle[Slope(dx, dy)];
@@ -131,12 +121,12 @@ int R_PointOnSide_Precise(fixed_t x, fixed_t y, const node_t *node)
 
 angle_t R_PointToAngle(fixed_t x, fixed_t y)
 {
-    return AngleOfDelta<SlopeDiv32>(WrapSub(x, viewx), WrapSub(y, viewy));
+    return AngleOfDelta<SlopeDiv32>(Sub32(x, viewx), Sub32(y, viewy));
 }
 
 angle_t R_PointToAngle2(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2)
 {
-    return AngleOfDelta<SlopeDiv32>(WrapSub(x2, x1), WrapSub(y2, y1));
+    return AngleOfDelta<SlopeDiv32>(Sub32(x2, x1), Sub32(y2, y1));
 }
 
 angle_t R_PointToAngleFendal(fixed_t x, fixed_t y)

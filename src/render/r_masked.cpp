@@ -73,8 +73,8 @@ int drawsegs_xrange_count;
 int PointOnSegSide(fixed_t x, fixed_t y, const seg_t *seg)
 {
     const fixed_t lx = seg->v1->x, ly = seg->v1->y;
-    const fixed_t ldx = (fixed_t)((uint32_t)seg->v2->x - (uint32_t)lx);
-    const fixed_t ldy = (fixed_t)((uint32_t)seg->v2->y - (uint32_t)ly);
+    const fixed_t ldx = Sub32(seg->v2->x, lx);
+    const fixed_t ldy = Sub32(seg->v2->y, ly);
     if (ldx == 0)
     {
         return x <= lx ? ldy > 0 : ldy < 0;
@@ -83,8 +83,8 @@ int PointOnSegSide(fixed_t x, fixed_t y, const seg_t *seg)
     {
         return y <= ly ? ldx < 0 : ldx > 0;
     }
-    const fixed_t dx = (fixed_t)((uint32_t)x - (uint32_t)lx);
-    const fixed_t dy = (fixed_t)((uint32_t)y - (uint32_t)ly);
+    const fixed_t dx = Sub32(x, lx);
+    const fixed_t dy = Sub32(y, ly);
     if ((ldy ^ ldx ^ dx ^ dy) < 0)
     {
         return (ldy ^ dx) < 0;
@@ -227,8 +227,8 @@ void DrawVisSpriteLoopDepth(void)
             {
                 c = -c;
             }
-            const fixed_t px = (fixed_t)((uint32_t)vis->world_x + (uint32_t)(((int64_t)visloop_cos * c) >> FRACBITS));
-            const fixed_t py = (fixed_t)((uint32_t)vis->world_y + (uint32_t)((c * visloop_sin) >> FRACBITS));
+            const fixed_t px = Add32(vis->world_x, (fixed_t)(((int64_t)visloop_cos * c) >> FRACBITS));
+            const fixed_t py = Add32(vis->world_y, (fixed_t)((c * visloop_sin) >> FRACBITS));
             const sector_t *sector = R_PointInSubsector(px, py)->sector;
             int light = 0, tint = -1;
             R_GetLightLevelAndTintInSector(sector, 0, &light, (vis->flags & VIS_TINTED) ? nullptr : &tint);

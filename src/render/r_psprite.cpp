@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "state/p_info.h"
+#include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"
@@ -207,7 +208,8 @@ void R_DrawPSprite(const player_t *player, const psprite_t *psp, int light, bool
     if (sprdef->numframes == 0 && R_SpriteUnnamed(st->sprite))
         return; // a number a patch gave but never named: nothing to draw
     if ((st->frame & 0x7FFF) >= sprdef->numframes)
-        I_Error("invalid frame %i for sprite %s", st->frame & 0x7FFF, sprnames[st->sprite]);
+        I_Error("invalid frame %i for sprite %s%s", st->frame & 0x7FFF, sprnames[st->sprite],
+                DEH_FrameOrigin(st >= states && st < states + num_states ? (int)(st - states) : -1, st->sprite));
 
     if (!WeaponHidden() && ProjectWeaponVoxel(player, psp, light))
     {

@@ -143,16 +143,12 @@ bool ParseSky(const json_t *json, sky_t *sky)
     if (fire && !JS_IsNull(fire) && NumberMember(fire, "updatetime"))
     {
         sky->fire_updatetime = Saturate(JS_GetNumberValue(fire, "updatetime") * TICS_PER_SECOND);
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(fire, "palette"));
-        if (it)
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(fire, "palette"));
+        // The fire buffer holds byte positions: at most 256 colours.
+        for (json_t *entry; (entry = JS_IterNext(&it)) != nullptr && array_size(sky->fire_palette) < 256;)
         {
-            // The fire buffer holds byte positions: at most 256 colours.
-            for (json_t *entry; (entry = JS_IterNext(it)) != nullptr && array_size(sky->fire_palette) < 256;)
-            {
-                const int index = JS_IsInteger(entry) ? JS_GetInteger(entry) : 0;
-                array_push(sky->fire_palette, byte(std::clamp(index, 0, 255)));
-            }
-            free(it);
+            const int index = JS_IsInteger(entry) ? JS_GetInteger(entry) : 0;
+            array_push(sky->fire_palette, byte(std::clamp(index, 0, 255)));
         }
     }
     const json_t *fg = JS_GetObject(json, "foregroundtex");
@@ -172,35 +168,29 @@ skydefs_t *ParseRoot(const json_t *root)
         return nullptr;
     }
     auto *defs = static_cast<skydefs_t *>(Z_Calloc(1, sizeof(skydefs_t), TAG_STATIC));
-    if (json_iter_t *it = JS_ArrayIterator(JS_GetObject(data, "skies")))
+    json_iter_t skies = JS_ArrayIterator(JS_GetObject(data, "skies"));
+    for (json_t *entry; (entry = JS_IterNext(&skies)) != nullptr;)
     {
-        for (json_t *entry; (entry = JS_IterNext(it)) != nullptr;)
+        sky_t sky;
+        if (ParseSky(entry, &sky))
         {
-            sky_t sky;
-            if (ParseSky(entry, &sky))
-            {
-                array_push(defs->skies, sky);
-            }
-            else
-            {
-                array_free(sky.fire_palette);
-            }
+            array_push(defs->skies, sky);
         }
-        free(it);
+        else
+        {
+            array_free(sky.fire_palette);
+        }
     }
-    if (json_iter_t *it = JS_ArrayIterator(JS_GetObject(data, "flatmapping")))
+    json_iter_t mappings = JS_ArrayIterator(JS_GetObject(data, "flatmapping"));
+    for (json_t *entry; (entry = JS_IterNext(&mappings)) != nullptr;)
     {
-        for (json_t *entry; (entry = JS_IterNext(it)) != nullptr;)
+        const char *flat = JS_GetStringValue(entry, "flat");
+        const char *sky = JS_GetStringValue(entry, "sky");
+        if (flat && sky)
         {
-            const char *flat = JS_GetStringValue(entry, "flat");
-            const char *sky = JS_GetStringValue(entry, "sky");
-            if (flat && sky)
-            {
-                flatmap_t map = {M_StringDuplicate(flat), M_StringDuplicate(sky), {0, 0}};
-                array_push(defs->flatmapping, map);
-            }
+            flatmap_t map = {M_StringDuplicate(flat), M_StringDuplicate(sky), {0, 0}};
+            array_push(defs->flatmapping, map);
         }
-        free(it);
     }
     return defs;
 }

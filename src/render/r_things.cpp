@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "state/p_info.h"
+#include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -56,11 +57,6 @@ const sprite_height_t no_height = {0, 0, 0};
 sprite_height_t *HeightEntry(int i)
 {
     return &height_blocks[i / HEIGHT_BLOCK][i % HEIGHT_BLOCK];
-}
-
-fixed_t Sub(fixed_t a, fixed_t b)
-{
-    return (fixed_t)((uint32_t)a - (uint32_t)b);
 }
 
 fixed_t Saturate(int64_t v)
@@ -160,7 +156,7 @@ void ProjectShadow(int vi, const mobj_t *thing, fixed_t x, fixed_t y, fixed_t z,
     int divisor;
     if (sprite_shadows == 2)
     {
-        const fixed_t eye = Sub(viewz, floor);
+        const fixed_t eye = Sub32(viewz, floor);
         const fixed_t dist = Saturate(tz + sh / 2 - sh / 16);
         const fixed_t t = FixedDiv(eye, dist);
         const angle_t elevation = ElevationAngle(t);
@@ -183,7 +179,7 @@ void ProjectShadow(int vi, const mobj_t *thing, fixed_t x, fixed_t y, fixed_t z,
     s.scale = vissprites[vi].scale - 1;
     s.world_bottom = floor - shadow_height / divisor;
     s.world_top = s.world_bottom + shadow_height;
-    s.texture_mid = Sub(s.world_top, viewz);
+    s.texture_mid = Sub32(s.world_top, viewz);
     s.y_scale = shadow_yscale;
     s.row_step = FixedDiv(FRACUNIT, shadow_yscale);
     s.column_step = FixedDiv(FRACUNIT, shadow_xscale);
@@ -271,14 +267,14 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     angle_t angle = thing->angle;
     if (uncapped && thing->interp == 1 && oldleveltime < leveltime)
     {
-        x = (fixed_t)(thing->oldx + ((((int64_t)thing->x - thing->oldx) * fractionaltic) >> FRACBITS));
-        y = (fixed_t)(thing->oldy + ((((int64_t)thing->y - thing->oldy) * fractionaltic) >> FRACBITS));
-        z = (fixed_t)(thing->oldz + ((((int64_t)thing->z - thing->oldz) * fractionaltic) >> FRACBITS));
+        x = FixedLerp(thing->oldx, thing->x, fractionaltic);
+        y = FixedLerp(thing->oldy, thing->y, fractionaltic);
+        z = FixedLerp(thing->oldz, thing->z, fractionaltic);
         angle = R_InterpolateThingAngle(thing->oldangle, thing->angle, fractionaltic / 65536.0);
     }
 
     // 2. Depth and side.
-    const fixed_t tr_x = Sub(x, viewx), tr_y = Sub(y, viewy);
+    const fixed_t tr_x = Sub32(x, viewx), tr_y = Sub32(y, viewy);
     const int64_t tz = (((int64_t)tr_x * viewcos) >> FRACBITS) + (((int64_t)tr_y * viewsin) >> FRACBITS);
     if (tz < 4 * FRACUNIT || tz > 8192 * FRACUNIT)
     {
@@ -322,7 +318,10 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     }
     if ((thing->frame & 0x7FFF) >= own_frames)
     {
-        I_Error("invalid frame %i for sprite %s", thing->frame, sprnames[thing->sprite]);
+        const bool in_table = thing->state >= states && thing->state < states + num_states;
+        const int state = in_table ? (int)(thing->state - states) : -1;
+        I_Error("invalid frame %i for sprite %s%s", thing->frame, sprnames[thing->sprite],
+                DEH_FrameOrigin(state, thing->sprite));
     }
 
     // 5. Frame choice and mirroring.
@@ -450,7 +449,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     vis.world_bottom = z;
     vis.world_top = gzt;
     vis.scale = scale;
-    vis.texture_mid = Sub(gzt, viewz);
+    vis.texture_mid = Sub32(gzt, viewz);
     vis.x1 = (int32_t)x1c;
     vis.x2 = (int32_t)std::min<int64_t>(x2, viewwidth - 1);
     vis.blood_color = thing->bloodcolor;
@@ -634,8 +633,8 @@ int R_CalculateHitboxLightLevel(fixed_t x, fixed_t y, fixed_t radius, int mode)
         if (i < 8)
         {
             const int a = (int)(((angle_t)i << 29) >> ANGLETOFINESHIFT);
-            px = (fixed_t)((uint32_t)x + (uint32_t)(((int64_t)finecosine[a] * radius) >> FRACBITS));
-            py = (fixed_t)((uint32_t)y + (uint32_t)(((int64_t)finesine[a] * radius) >> FRACBITS));
+            px = Add32(x, (fixed_t)(((int64_t)finecosine[a] * radius) >> FRACBITS));
+            py = Add32(y, (fixed_t)(((int64_t)finesine[a] * radius) >> FRACBITS));
         }
         int light = 0;
         R_GetLightLevelAndTintInSector(R_PointInSubsector(px, py)->sector, mode, &light, nullptr);

@@ -401,7 +401,7 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
     chasecam.hit = 0;
     const int saved = overflow[emu_intercepts].enabled;
     overflow[emu_intercepts].enabled = 0;
-    P_PathTraverseLines(eyex, eyey, eyex + FixedMul(range, Cos(dir)), eyey + FixedMul(range, Sin(dir)),
+    P_PathTraverseLines(eyex, eyey, Add32(eyex, FixedMul(range, Cos(dir))), Add32(eyey, FixedMul(range, Sin(dir))),
                         PTR_ChasecamTraverse);
     overflow[emu_intercepts].enabled = saved;
 
@@ -414,13 +414,13 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
     else
     {
         const fixed_t dx = FixedMul(Cos(dir), distance), dy = FixedMul(Sin(dir), distance);
-        const sector_t *sec = R_PointInSubsector(eyex + dx, eyey + dy)->sector;
+        const sector_t *sec = R_PointInSubsector(Add32(eyex, dx), Add32(eyey, dy))->sector;
         const fixed_t rise = FixedMul(slope, distance);
         const fixed_t z = (fixed_t)std::clamp<int64_t>((int64_t)traceheight + rise, INT32_MIN, INT32_MAX);
         if (sec->floorheight + 0xFFFF < z && z < sec->ceilingheight - 0xFFFF)
         {
-            viewx = eyex + dx;
-            viewy = eyey + dy;
+            viewx = Add32(eyex, dx);
+            viewy = Add32(eyey, dy);
             viewz = z;
         }
         else
@@ -431,11 +431,11 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
             // kept; never past the camera's distance (a level camera's rise
             // of 0 would otherwise throw it across the map).
             const fixed_t factor = std::clamp(FixedDiv(viewz - traceheight, rise), 0, FRACUNIT);
-            viewx = eyex + FixedMul(dx, factor);
-            viewy = eyey + FixedMul(dy, factor);
+            viewx = Add32(eyex, FixedMul(dx, factor));
+            viewy = Add32(eyey, FixedMul(dy, factor));
         }
     }
-    chasexofs = viewx - eyex;
-    chaseyofs = viewy - eyey;
+    chasexofs = Sub32(viewx, eyex);
+    chaseyofs = Sub32(viewy, eyey);
     chaseaofs = viewangle - eyeangle;
 }

@@ -734,9 +734,9 @@ bool VX_ProjectVoxel(mobj_t *thing, int lightlevel)
     angle_t own_angle = thing->angle;
     if (uncapped && thing->interp == 1 && oldleveltime < leveltime)
     {
-        x = (fixed_t)(thing->oldx + ((((int64_t)thing->x - thing->oldx) * fractionaltic) >> FRACBITS));
-        y = (fixed_t)(thing->oldy + ((((int64_t)thing->y - thing->oldy) * fractionaltic) >> FRACBITS));
-        z = (fixed_t)(thing->oldz + ((((int64_t)thing->z - thing->oldz) * fractionaltic) >> FRACBITS));
+        x = FixedLerp(thing->oldx, thing->x, fractionaltic);
+        y = FixedLerp(thing->oldy, thing->y, fractionaltic);
+        z = FixedLerp(thing->oldz, thing->z, fractionaltic);
         own_angle = R_InterpolateThingAngle(thing->oldangle, thing->angle, fractionaltic / 65536.0);
     }
     const int64_t tr_x = (int64_t)x - viewx, tr_y = (int64_t)y - viewy;

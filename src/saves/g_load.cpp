@@ -167,13 +167,12 @@ void ReadCustomSkill(const json_t *o)
     };
     for (const auto &a : arrays)
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, a.key));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(o, a.key));
         for (int i = 0; i < a.count; ++i)
         {
-            const json_t *e = it ? JS_IterNext(it) : nullptr;
+            const json_t *e = JS_IterNext(&it);
             a.values[i] = e ? JS_GetInteger(e) : 0;
         }
-        std::free(it);
     }
 }
 
@@ -359,15 +358,14 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         return Refused(error, "playeringame: not the %d players of a game", MAXPLAYERS);
     }
-    json_iter_t *it = JS_ArrayIterator(flags);
+    json_iter_t it = JS_ArrayIterator(flags);
     bool ok = true;
     for (int i = 0; ok && i < MAXPLAYERS; ++i)
     {
-        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        const json_t *e = JS_IterNext(&it);
         ok = e && JS_IsInteger(e) && (JS_GetInteger64(e) == 0 || JS_GetInteger64(e) == 1);
         playing[i] = ok ? JS_GetInteger(e) : 0;
     }
-    std::free(it);
     if (!ok)
     {
         return Refused(error, "playeringame: not a list of 0 and 1");
@@ -398,11 +396,10 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
         return Refused(error, "wadfiles: not an array");
     }
     it = JS_ArrayIterator(files);
-    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
     {
         ok = JS_IsString(e) && JS_GetStringLength(e) <= 255;
     }
-    std::free(it);
     if (!ok || JS_ArrayLength(files) > 4096)
     {
         return Refused(error, "wadfiles: not a list of file names");
@@ -466,8 +463,8 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     if (!forced_loadgame && Signature(root) != G_Signature(episode, map))
     {
         std::string list;
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "wadfiles"));
-        while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "wadfiles"));
+        while (const json_t *e = JS_IterNext(&it))
         {
             const char *name = JS_GetString(e);
             list.append(name ? name : "?", name ? std::min<size_t>(JS_GetStringLength(e), 255) : 1);
@@ -477,7 +474,6 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
                 break;
             }
         }
-        std::free(it);
         std::string text = "Incompatible Savegame!!!\nWads expected:\n\n" + ShownList(list);
         text += "\nAre you sure?";
         AskForcedLoad(text.c_str(), autosave_load);
@@ -502,13 +498,12 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     gamemap = map;
     gamemapinfo = G_LookupMapinfo(episode, map);
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
         for (int i = 0; i < MAXPLAYERS; ++i)
         {
-            const json_t *e = it ? JS_IterNext(it) : nullptr;
+            const json_t *e = JS_IterNext(&it);
             playeringame[i] = e ? JS_GetInteger(e) : 0;
         }
-        std::free(it);
     }
     frame_hooks.set_music_cheat(JS_GetIntegerValue(root, "zomusnum"));
     const json_t *options = JS_GetObject(root, "gameoptions");

@@ -442,13 +442,12 @@ void P_ReadFields(const json_t *object, void *record, archive_fields_t fields)
             case AF_ARGS:
             {
                 const json_t *array = JS_GetObject(object, f.key);
-                json_iter_t *it = JS_ArrayIterator(array);
+                json_iter_t it = JS_ArrayIterator(array);
                 for (int i = 0; i < 5; ++i)
                 {
-                    const json_t *e = it ? JS_IterNext(it) : nullptr;
+                    const json_t *e = JS_IterNext(&it);
                     Store<int32_t>(record, f.offset + 4 * i, e ? JS_GetInteger(e) : 0);
                 }
-                free(it);
                 break;
             }
             case AF_SPAWNPOINT:
@@ -585,8 +584,8 @@ void PrepareUnArchiveThinkers(const json_t *thinkers)
 {
     thinker_pointers.clear();
     thinker_pointers.reserve(JS_ArrayLength(thinkers));
-    json_iter_t *it = JS_ArrayIterator(thinkers);
-    while (const json_t *element = it ? JS_IterNext(it) : nullptr)
+    json_iter_t it = JS_ArrayIterator(thinkers);
+    while (const json_t *element = JS_IterNext(&it))
     {
         int kind = JS_GetIntegerValue(element, "class");
         if (kind < 0 || kind > ARCHIVE_KIND_BARE)
@@ -596,7 +595,6 @@ void PrepareUnArchiveThinkers(const json_t *thinkers)
         void *record = M_ArenaAlloc(thinkers_arena, kind_sizes[kind], 8);
         thinker_pointers.push_back({kind, static_cast<thinker_t *>(record)});
     }
-    free(it);
 }
 
 namespace
@@ -633,10 +631,10 @@ void FinishThing(mobj_t *mo)
 
 void UnArchiveThinkers(const json_t *thinkers)
 {
-    json_iter_t *it = JS_ArrayIterator(thinkers);
+    json_iter_t it = JS_ArrayIterator(thinkers);
     for (const archive_thinker_t &entry : thinker_pointers)
     {
-        const json_t *element = it ? JS_IterNext(it) : nullptr;
+        const json_t *element = JS_IterNext(&it);
         const json_t *record = JS_GetObject(element, "thinker");
         if (entry.kind == ARCHIVE_KIND_BARE)
         {
@@ -656,5 +654,4 @@ void UnArchiveThinkers(const json_t *thinkers)
             ambient->playing = 0;
         }
     }
-    free(it);
 }

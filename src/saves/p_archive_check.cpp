@@ -175,15 +175,14 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         {
             return false;
         }
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(object, f.key));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
         bool ok = true;
         int32_t v;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             ok = JS_IsInteger(e) ? (v = JS_GetInteger(e), JS_GetInteger64(e) == v || Fail(f.key, "not a 32-bit integer"))
                                  : Fail(f.key, "not an integer");
         }
-        free(it);
         return ok;
     }
     if (f.kind == AF_SPAWNPOINT || f.kind == AF_AMBIENT)
@@ -246,9 +245,9 @@ bool Checker::Fields(const json_t *object, archive_fields_t fields)
 // A thing chain: things that play, each in one chain at most.
 bool Checker::Chain(const json_t *array, const char *key, std::vector<uint8_t> &seen)
 {
-    json_iter_t *it = JS_ArrayIterator(array);
+    json_iter_t it = JS_ArrayIterator(array);
     bool ok = true;
-    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
     {
         int32_t v = -1;
         if (!JS_IsInteger(e))
@@ -264,7 +263,6 @@ bool Checker::Chain(const json_t *array, const char *key, std::vector<uint8_t> &
             seen[static_cast<size_t>(v)] = 1;
         }
     }
-    free(it);
     return ok;
 }
 
@@ -280,13 +278,12 @@ const json_t *Header(const Checker &c, int32_t code, const json_t *root)
     {
         return JS_GetObject(root, "thinkercap");
     }
-    json_iter_t *ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
+    json_iter_t ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
     const json_t *head = nullptr;
     for (int c = 0; c <= -4 - code; ++c)
     {
-        head = ci ? JS_IterNext(ci) : nullptr;
+        head = JS_IterNext(&ci);
     }
-    free(ci);
     return head;
 }
 
@@ -493,13 +490,12 @@ bool Checker::Player(const json_t *o, int slot)
         {
             return false;
         }
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, key));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(o, key));
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             ok = JS_IsInteger(e) || Fail(key, "not an integer");
         }
-        free(it);
         if (!ok)
         {
             return false;
@@ -509,22 +505,20 @@ bool Checker::Player(const json_t *o, int slot)
     {
         return false;
     }
-    json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, "psprites"));
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(o, "psprites"));
     bool ok = true;
     for (int i = 0; ok && i < NUMPSPRITES; ++i)
     {
-        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        const json_t *e = JS_IterNext(&it);
         ok = (!e || JS_IsObject(e) || Fail("psprites", "not an object")) && Fields(e, archive_psprite_fields);
         // The weapon's squat after a landing: down to 24 units, never up.
         ok = ok && Int(e, "dy", &v) && (Index("dy", v, 0, 24 * FRACUNIT + 1));
     }
-    free(it);
     it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
-    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
     {
         ok = JS_IsObject(e) ? Int(e, "episode", &v) && Int(e, "map", &v) : Fail("visitedlevels", "not an object");
     }
-    free(it);
     return ok;
 }
 
@@ -532,14 +526,13 @@ bool Checker::Player(const json_t *o, int slot)
 std::vector<NodeLinks> ReadNodeLinks(const json_t *nodes)
 {
     std::vector<NodeLinks> links;
-    json_iter_t *it = JS_ArrayIterator(nodes);
-    while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+    json_iter_t it = JS_ArrayIterator(nodes);
+    while (const json_t *e = JS_IterNext(&it))
     {
         links.push_back({JS_GetIntegerValue(e, "m_sector"), JS_GetIntegerValue(e, "m_thing"),
                          JS_GetIntegerValue(e, "m_tprev"), JS_GetIntegerValue(e, "m_tnext"),
                          JS_GetIntegerValue(e, "m_sprev"), JS_GetIntegerValue(e, "m_snext")});
     }
-    free(it);
     return links;
 }
 
@@ -577,11 +570,11 @@ bool Checker::NodeChains(const json_t *root)
         }
         return true;
     };
-    json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "sectors"));
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "sectors"));
     bool ok = true;
     for (int s = 0; ok && s < limits->numsectors; ++s)
     {
-        const json_t *o = it ? JS_IterNext(it) : nullptr;
+        const json_t *o = JS_IterNext(&it);
         where = "sectors[" + std::to_string(s) + "]";
         ok = walk(JS_GetIntegerValue(o, "touching_thinglist"), true, on_sector, [&](const NodeLinks &node, size_t) {
             return node.sector != s ? Wrong("m_sector", node.sector)
@@ -589,7 +582,6 @@ bool Checker::NodeChains(const json_t *root)
                                                  : true;
         });
     }
-    free(it);
     for (size_t i = 0; ok && i < kinds.size(); ++i)
     {
         if (!IsPlayingThing(static_cast<int32_t>(i)))
@@ -640,22 +632,18 @@ bool Checker::NodeChains(const json_t *root)
 // Arrays whose elements are all objects (or all arrays).
 bool Elements(Checker &c, const json_t *array, const char *key, bool arrays)
 {
-    json_iter_t *it = JS_ArrayIterator(array);
+    json_iter_t it = JS_ArrayIterator(array);
     bool ok = true;
-    while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
     {
         ok = (arrays ? JS_IsArray(e) : JS_IsObject(e)) || c.Fail(key, arrays ? "not an array" : "not an object");
     }
-    free(it);
     return ok;
 }
 
 bool IsEmptyObject(const json_t *o)
 {
-    json_iter_t *it = JS_ObjectIterator(o);
-    const bool empty = !it || it->count == 0;
-    free(it);
-    return empty;
+    return JS_ObjectIterator(o).count == 0;
 }
 
 // Room a block of this size takes in an arena (8-byte steps).
@@ -783,10 +771,10 @@ bool CheckAll(Checker &c, const json_t *root)
     c.kinds.reserve(count);
     c.records.reserve(count);
     {
-        json_iter_t *it = JS_ArrayIterator(thinkers);
+        json_iter_t it = JS_ArrayIterator(thinkers);
         bool ok = true;
         size_t bytes = 0;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t kind;
             c.where = "thinkers[" + std::to_string(c.kinds.size()) + "]";
@@ -812,7 +800,6 @@ bool CheckAll(Checker &c, const json_t *root)
             c.kinds.push_back(static_cast<uint8_t>(ok ? kind : 0));
             c.records.push_back(record);
         }
-        free(it);
         c.where.clear();
         if (!ok)
         {
@@ -919,16 +906,15 @@ bool CheckAll(Checker &c, const json_t *root)
     for (const auto &list : lists)
     {
         std::vector<int32_t> owner;
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, list.key));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, list.key));
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             const int32_t code = JS_IsInteger(e) ? JS_GetInteger(e) : 0;
             ok = JS_IsInteger(e) ? c.KindIn(code, {list.kind, list.kind + 1}) || c.Wrong(list.key, code)
                                  : c.Fail(list.key, "not an integer");
             owner.push_back(code);
         }
-        free(it);
         for (size_t i = 0; ok && i < count; ++i)
         {
             if (c.kinds[i] == list.kind && c.live[i])
@@ -957,9 +943,9 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         const json_t *dl = JS_GetObject(root, "dirty_lines");
         std::vector<uint8_t> seen(static_cast<size_t>(lim.numlines));
-        json_iter_t *it = JS_ArrayIterator(dl);
+        json_iter_t it = JS_ArrayIterator(dl);
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t line, special;
             ok = c.Int(e, "line", &line) && c.Int(e, "special", &special) && c.Index("line", line, 0, lim.numlines)
@@ -969,11 +955,10 @@ bool CheckAll(Checker &c, const json_t *root)
                 seen[static_cast<size_t>(line)] = 1;
             }
         }
-        free(it);
         const json_t *ds = JS_GetObject(root, "dirty_sides");
         std::vector<uint8_t> seen_sides(static_cast<size_t>(lim.numsides));
-        it = ok ? JS_ArrayIterator(ds) : nullptr;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        it = JS_ArrayIterator(ok ? ds : nullptr);
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t side;
             ok = c.Int(e, "side", &side) && c.Index("side", side, 0, lim.numsides)
@@ -984,7 +969,6 @@ bool CheckAll(Checker &c, const json_t *root)
                 seen_sides[static_cast<size_t>(side)] = 1;
             }
         }
-        free(it);
         if (!ok)
         {
             return false;
@@ -997,41 +981,37 @@ bool CheckAll(Checker &c, const json_t *root)
         const json_t *lns = JS_GetObject(root, "lines");
         const json_t *cells = JS_GetObject(root, "blocklinks");
         std::vector<uint8_t> seen(count);
-        json_iter_t *it = JS_ArrayIterator(secs);
+        json_iter_t it = JS_ArrayIterator(secs);
         bool ok = true;
         for (int i = 0; ok && i < lim.numsectors; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             c.where = "sectors[" + std::to_string(i) + "]";
             ok = c.Fields(o, archive_sector_fields) && c.Shape(o, "thinglist", true)
                  && c.Chain(JS_GetObject(o, "thinglist"), "thinglist", seen) && c.Int(o, "touching_thinglist", &v)
                  && c.Index("touching_thinglist", v, -1, static_cast<int64_t>(c.nodes));
         }
-        free(it);
-        it = ok ? JS_ArrayIterator(lns) : nullptr;
+        it = JS_ArrayIterator(ok ? lns : nullptr);
         for (int i = 0; ok && i < lim.numlines; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             c.where = "lines[" + std::to_string(i) + "]";
             ok = c.Int(o, "flags", &v) && c.Int(o, "special", &v) && c.Shape(o, "sides", true)
                  && Elements(c, JS_GetObject(o, "sides"), "sides", false);
-            json_iter_t *si = ok ? JS_ArrayIterator(JS_GetObject(o, "sides")) : nullptr;
+            json_iter_t si = JS_ArrayIterator(ok ? JS_GetObject(o, "sides") : nullptr);
             for (int s = 0; ok && s < 2; ++s)
             {
-                const json_t *side = si ? JS_IterNext(si) : nullptr;
+                const json_t *side = JS_IterNext(&si);
                 ok = !side || IsEmptyObject(side) || c.Fields(side, archive_side_fields);
             }
-            free(si);
         }
-        free(it);
         std::vector<uint8_t> seen_blocks(count);
-        it = ok ? JS_ArrayIterator(cells) : nullptr;
-        for (size_t k = 0; ok && it && k < JS_ArrayLength(cells); ++k)
+        it = JS_ArrayIterator(ok ? cells : nullptr);
+        for (size_t k = 0; ok && k < JS_ArrayLength(cells); ++k)
         {
             c.where = "blocklinks[" + std::to_string(k) + "]";
-            ok = c.Chain(JS_IterNext(it), "thinglist", seen_blocks);
+            ok = c.Chain(JS_IterNext(&it), "thinglist", seen_blocks);
         }
-        free(it);
         c.where.clear();
         if (!ok)
         {
@@ -1063,13 +1043,12 @@ bool CheckAll(Checker &c, const json_t *root)
         return false;
     }
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "tmbbox"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "tmbbox"));
         bool ok = true;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             ok = JS_IsInteger(e) || c.Fail("tmbbox", "not an integer");
         }
-        free(it);
         static const char *const trace_keys[] = {"x", "y", "dx", "dy"};
         c.where = "trace";
         for (const char *key : trace_keys)
@@ -1086,11 +1065,11 @@ bool CheckAll(Checker &c, const json_t *root)
     // Players: every slot in the game, and any other slot that is filled.
     {
         const json_t *pls = JS_GetObject(root, "players");
-        json_iter_t *it = JS_ArrayIterator(pls);
+        json_iter_t it = JS_ArrayIterator(pls);
         bool ok = true;
         for (int i = 0; ok && i < MAXPLAYERS; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             c.where = "players[" + std::to_string(i) + "]";
             if (!o || IsEmptyObject(o))
             {
@@ -1101,7 +1080,6 @@ bool CheckAll(Checker &c, const json_t *root)
                 ok = c.Player(o, i);
             }
         }
-        free(it);
         c.where.clear();
         if (!ok)
         {
@@ -1111,16 +1089,15 @@ bool CheckAll(Checker &c, const json_t *root)
 
     // Touching-sector nodes and the lists they make.
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "msecnodes"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "msecnodes"));
         bool ok = true;
         // A node off every list may name anything that resolves.
         c.in_play = false;
         for (size_t i = 0; ok && i < c.nodes; ++i)
         {
             c.where = "msecnodes[" + std::to_string(i) + "]";
-            ok = c.Fields(JS_IterNext(it), archive_msecnode_fields);
+            ok = c.Fields(JS_IterNext(&it), archive_msecnode_fields);
         }
-        free(it);
         c.in_play = true;
         c.where.clear();
         if (!ok || !c.NodeChains(root) || !c.Int(root, "activeceilings", &v)
@@ -1136,16 +1113,15 @@ bool CheckAll(Checker &c, const json_t *root)
         const json_t *r = JS_GetObject(root, "rng");
         c.where = "rng";
         bool ok = c.Shape(r, "seeds", true) && c.Int(r, "rndindex", &v) && c.Int(r, "prndindex", &v);
-        json_iter_t *it = ok ? JS_ArrayIterator(JS_GetObject(r, "seeds")) : nullptr;
-        while (const json_t *e = ok && it ? JS_IterNext(it) : nullptr)
+        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(r, "seeds") : nullptr);
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             ok = JS_IsInteger(e) || c.Fail("seeds", "not an integer");
         }
-        free(it);
-        it = ok ? JS_ArrayIterator(JS_GetObject(root, "buttonlist")) : nullptr;
+        it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
         for (int j = 0; ok && j < 16; ++j)
         {
-            const json_t *e = it ? JS_IterNext(it) : nullptr;
+            const json_t *e = JS_IterNext(&it);
             c.where = "buttonlist[" + std::to_string(j) + "]";
             int32_t line = 0, where = 0, texture = 0, timer = 0;
             ok = c.Fields(e, archive_button_fields);
@@ -1163,7 +1139,6 @@ bool CheckAll(Checker &c, const json_t *root)
                      && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
             }
         }
-        free(it);
         const json_t *am = JS_GetObject(root, "automap");
         c.where = "automap";
         static const char *const am_keys[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
@@ -1172,18 +1147,17 @@ bool CheckAll(Checker &c, const json_t *root)
             ok = ok && c.Int(am, key, &v);
         }
         const json_t *marks = JS_GetObject(am, "markpoints");
-        it = ok && JS_IsArray(marks) ? JS_ArrayIterator(marks) : nullptr;
-        while (const json_t *m = ok && it ? JS_IterNext(it) : nullptr)
+        it = JS_ArrayIterator(ok && JS_IsArray(marks) ? marks : nullptr);
+        while (const json_t *m = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t xy[3] = {0, 0, 0};
-            json_iter_t *mi = JS_ArrayIterator(m);
+            json_iter_t mi = JS_ArrayIterator(m);
             for (int k = 0; ok && k < 3; ++k)
             {
-                const json_t *e = mi ? JS_IterNext(mi) : nullptr;
+                const json_t *e = JS_IterNext(&mi);
                 ok = !e || JS_IsInteger(e) || c.Fail("markpoints", "not an integer");
                 xy[k] = e && ok ? JS_GetInteger(e) : 0;
             }
-            free(mi);
             ok = ok && (!JS_IsArray(m) ? c.Fail("markpoints", "not an array") : true);
             // A removed mark has x -1; others lie on the map.
             if (ok && xy[0] != -1
@@ -1192,7 +1166,6 @@ bool CheckAll(Checker &c, const json_t *root)
                 ok = c.Wrong("markpoints", xy[0]);
             }
         }
-        free(it);
         c.where.clear();
         if (!ok)
         {

@@ -356,26 +356,24 @@ namespace
 const json_t *Element(const json_t *array, size_t index)
 {
     // Arrays are walked with iterators; this is for the short fixed ones.
-    json_iter_t *it = JS_ArrayIterator(array);
+    json_iter_t it = JS_ArrayIterator(array);
     const json_t *found = nullptr;
-    for (size_t i = 0; it && i <= index; ++i)
+    for (size_t i = 0; i <= index; ++i)
     {
-        found = JS_IterNext(it);
+        found = JS_IterNext(&it);
     }
-    free(it);
     return found;
 }
 
 void ReadIntArray(const json_t *object, const char *key, int *values, int count)
 {
     const json_t *array = JS_GetObject(object, key);
-    json_iter_t *it = JS_ArrayIterator(array);
+    json_iter_t it = JS_ArrayIterator(array);
     for (int i = 0; i < count; ++i)
     {
-        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        const json_t *e = JS_IterNext(&it);
         values[i] = e ? JS_GetInteger(e) : 0;
     }
-    free(it);
 }
 
 void read_player_t(player_t *p, const json_t *o)
@@ -437,12 +435,11 @@ void read_player_t(player_t *p, const json_t *o)
     {
         array_ptr(p->visitedlevels)->length = 0;
     }
-    json_iter_t *it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
-    while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
+    while (const json_t *e = JS_IterNext(&it))
     {
         array_push(p->visitedlevels, level_t{JS_GetIntegerValue(e, "episode"), JS_GetIntegerValue(e, "map")});
     }
-    free(it);
     p->lastweapon = JS_GetIntegerValue(o, "lastweapon");
     p->nextweapon = JS_GetIntegerValue(o, "nextweapon");
     p->switching = JS_GetIntegerValue(o, "switching");
@@ -463,12 +460,11 @@ void RebuildChain(const json_t *array, mobj_t **head, bool blocks)
     }
     std::vector<int32_t> codes;
     codes.reserve(n);
-    json_iter_t *it = JS_ArrayIterator(array);
-    while (const json_t *e = it ? JS_IterNext(it) : nullptr)
+    json_iter_t it = JS_ArrayIterator(array);
+    while (const json_t *e = JS_IterNext(&it))
     {
         codes.push_back(JS_GetInteger(e));
     }
-    free(it);
     for (size_t i = codes.size(); i-- > 0;)
     {
         mobj_t *mo = static_cast<mobj_t *>(P_ThinkerFromCode(codes[i]));
@@ -513,17 +509,16 @@ void LinkNodes(const json_t *array, int32_t head_code, std::vector<Node *> &tabl
     head = head_code >= 0 && static_cast<size_t>(head_code) < table.size() ? table[static_cast<size_t>(head_code)]
                                                                             : nullptr;
     Node **link = &head;
-    json_iter_t *it = JS_ArrayIterator(array);
+    json_iter_t it = JS_ArrayIterator(array);
     for (Node *node : table)
     {
-        const json_t *e = it ? JS_IterNext(it) : nullptr;
+        const json_t *e = JS_IterNext(&it);
         node->*record = static_cast<Record *>(P_ThinkerFromCode(e ? JS_GetInteger(e) : 0));
         *link = node;
         node->prev = link;
         node->next = nullptr;
         link = &node->next;
     }
-    free(it);
 }
 
 int64_t ClampColour(int colour)
@@ -666,21 +661,20 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
     P_RevertDirtyLines(static_cast<int>(JS_ArrayLength(dl)));
     {
         dirty_line_t *list = static_cast<dirty_line_t *>(dirty_lines);
-        json_iter_t *it = JS_ArrayIterator(dl);
-        for (int i = 0; const json_t *e = it ? JS_IterNext(it) : nullptr; ++i)
+        json_iter_t it = JS_ArrayIterator(dl);
+        for (int i = 0; const json_t *e = JS_IterNext(&it); ++i)
         {
             list[i].line = JS_GetIntegerValue(e, "line");
             list[i].special = static_cast<int16_t>(JS_GetIntegerValue(e, "special"));
             lines[list[i].line].dirty = 1;
         }
-        free(it);
     }
     const json_t *ds = JS_GetObject(root, "dirty_sides");
     P_RevertDirtySides(static_cast<int>(JS_ArrayLength(ds)));
     {
         dirty_side_t *list = static_cast<dirty_side_t *>(dirty_sides);
-        json_iter_t *it = JS_ArrayIterator(ds);
-        for (int i = 0; const json_t *e = it ? JS_IterNext(it) : nullptr; ++i)
+        json_iter_t it = JS_ArrayIterator(ds);
+        for (int i = 0; const json_t *e = JS_IterNext(&it); ++i)
         {
             side_t before{};
             P_ReadFields(JS_GetObject(e, "partial_side"), &before, archive_side_fields);
@@ -688,15 +682,14 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
                        before.bottomtexture, before.midtexture};
             sides[list[i].side].dirty = 1;
         }
-        free(it);
     }
 
     // Sectors and lines.
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "sectors"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "sectors"));
         for (int i = 0; i < numsectors; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             sector_t *sec = &sectors[i];
             P_ReadFields(o, sec, archive_sector_fields);
             RebuildChain(JS_GetObject(o, "thinglist"), &sec->thinglist, false);
@@ -705,11 +698,10 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
                                           ? msecnode_pointers[static_cast<size_t>(touching)]
                                           : nullptr;
         }
-        free(it);
         it = JS_ArrayIterator(JS_GetObject(root, "lines"));
         for (int i = 0; i < numlines; ++i)
         {
-            const json_t *o = it ? JS_IterNext(it) : nullptr;
+            const json_t *o = JS_IterNext(&it);
             line_t *line = &lines[i];
             line->flags = static_cast<uint16_t>(JS_GetIntegerValue(o, "flags"));
             line->special = static_cast<int16_t>(JS_GetIntegerValue(o, "special"));
@@ -724,17 +716,13 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
                 const int sidenum = line->sidenum[s];
                 if (JS_IsObject(side) && sidenum >= 0 && sidenum < numsides)
                 {
-                    json_iter_t *members = JS_ObjectIterator(side);
-                    const bool empty = !members || members->count == 0;
-                    free(members);
-                    if (!empty)
+                    if (JS_ObjectIterator(side).count > 0)
                     {
                         P_ReadFields(side, &sides[sidenum], archive_side_fields);
                     }
                 }
             }
         }
-        free(it);
     }
 
     floatok = JS_GetIntegerValue(root, "floatok");
@@ -770,13 +758,12 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
 
     if (blocklinks)
     {
-        json_iter_t *it = JS_ArrayIterator(JS_GetObject(root, "blocklinks"));
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "blocklinks"));
         for (int k = 0; k < bmapwidth * bmapheight; ++k)
         {
-            const json_t *cell = it ? JS_IterNext(it) : nullptr;
+            const json_t *cell = JS_IterNext(&it);
             RebuildChain(JS_IsArray(cell) ? cell : nullptr, &blocklinks[k], true);
         }
-        free(it);
     }
 
     const json_t *ceilinglist = JS_GetObject(root, "ceilinglist");
@@ -789,9 +776,7 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
         for (int i = 0; i < MAXPLAYERS; ++i)
         {
             const json_t *o = Element(pls, static_cast<size_t>(i));
-            json_iter_t *members = JS_ObjectIterator(o);
-            const bool filled = JS_IsObject(o) && members && members->count > 0;
-            free(members);
+            const bool filled = JS_IsObject(o) && JS_ObjectIterator(o).count > 0;
             if (filled)
             {
                 read_player_t(&players[i], o);
@@ -802,12 +787,11 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
     UnArchiveThinkers(thinkers);
 
     {
-        json_iter_t *it = JS_ArrayIterator(nodes);
+        json_iter_t it = JS_ArrayIterator(nodes);
         for (msecnode_t *node : msecnode_pointers)
         {
-            P_ReadFields(it ? JS_IterNext(it) : nullptr, node, archive_msecnode_fields);
+            P_ReadFields(JS_IterNext(&it), node, archive_msecnode_fields);
         }
-        free(it);
     }
 
     LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), ceilinglist_pointers, activeceilings,
@@ -828,12 +812,11 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
 
     {
         const json_t *buttons = JS_GetObject(root, "buttonlist");
-        json_iter_t *it = JS_ArrayIterator(buttons);
+        json_iter_t it = JS_ArrayIterator(buttons);
         for (button_t &button : buttonlist)
         {
-            P_ReadFields(it ? JS_IterNext(it) : nullptr, &button, archive_button_fields);
+            P_ReadFields(JS_IterNext(&it), &button, archive_button_fields);
         }
-        free(it);
     }
 
     {
@@ -846,14 +829,13 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
         if (JS_IsArray(marks))
         {
             list.reserve(JS_ArrayLength(marks));
-            json_iter_t *it = JS_ArrayIterator(marks);
-            while (const json_t *m = it ? JS_IterNext(it) : nullptr)
+            json_iter_t it = JS_ArrayIterator(marks);
+            while (const json_t *m = JS_IterNext(&it))
             {
                 const json_t *x = Element(m, 0), *y = Element(m, 1), *c = Element(m, 2);
                 list.push_back({x ? JS_GetInteger(x) : 0, y ? JS_GetInteger(y) : 0,
                                 static_cast<int>(ClampColour(c ? JS_GetInteger(c) : 0))});
             }
-            free(it);
         }
         InstallMarks(list.data(), static_cast<int>(list.size()));
     }

@@ -13,6 +13,7 @@
 #include "core/i_system.h"
 #include "core/js_json.h"
 #include "core/m_array.h"
+#include "core/m_fixed.h"
 #include "core/r_tables.h"
 #include "core/z_zone.h"
 #include "render/r_main.h"
@@ -92,13 +93,12 @@ amline_t *ParseLines(const json_t *shape)
         return nullptr;
     }
     amline_t *lines = nullptr;
-    json_iter_t *iter = JS_ArrayIterator(list);
-    for (const json_t *line = JS_IterNext(iter); line != nullptr; line = JS_IterNext(iter))
+    json_iter_t iter = JS_ArrayIterator(list);
+    for (const json_t *line = JS_IterNext(&iter); line != nullptr; line = JS_IterNext(&iter))
     {
         array_push(lines, amline_t{{ShapeCoordinate(line, "x1"), ShapeCoordinate(line, "y1")},
                                    {ShapeCoordinate(line, "x2"), ShapeCoordinate(line, "y2")}});
     }
-    free(iter);
     return lines;
 }
 
@@ -612,8 +612,8 @@ mpoint_t ThingPoint(const mobj_t *mo)
     fixed_t x = mo->x, y = mo->y;
     if (Interpolating() && mo->interp)
     {
-        x = fixed_t(uint32_t(mo->oldx) + uint32_t((int64_t(mo->x) - mo->oldx) * fractionaltic >> 16));
-        y = fixed_t(uint32_t(mo->oldy) + uint32_t((int64_t(mo->y) - mo->oldy) * fractionaltic >> 16));
+        x = FixedLerp(mo->oldx, mo->x, fractionaltic);
+        y = FixedLerp(mo->oldy, mo->y, fractionaltic);
     }
     mpoint_t p = {x >> 4, y >> 4};
     AM_transformPoint(&p);
@@ -649,7 +649,7 @@ void DrawPlayers(void)
         mpoint_t p;
         if ((Interpolating() || freecam_level) || am_plr == nullptr || am_plr->mo == nullptr)
         {
-            p = {(viewx - chasexofs) >> 4, (viewy - chaseyofs) >> 4};
+            p = {Sub32(viewx, chasexofs) >> 4, Sub32(viewy, chaseyofs) >> 4};
         }
         else
         {
@@ -895,8 +895,8 @@ void AM_Drawer(void)
     }
     if (followplayer)
     {
-        m_x = ((viewx - chasexofs) >> 4) - m_w / 2;
-        m_y = ((viewy - chaseyofs) >> 4) - m_h / 2;
+        m_x = (Sub32(viewx, chasexofs) >> 4) - m_w / 2;
+        m_y = (Sub32(viewy, chaseyofs) >> 4) - m_h / 2;
         m_x2 = m_x + m_w;
         m_y2 = m_y + m_h;
     }

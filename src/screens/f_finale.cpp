@@ -116,16 +116,11 @@ void AppendFrames(const json_t *member, const char *key, finale_castframe_t **fr
     {
         return;
     }
-    json_iter_t *iter = JS_ArrayIterator(list);
-    if (!iter)
-    {
-        return;
-    }
-    while (const json_t *frame = JS_IterNext(iter))
+    json_iter_t iter = JS_ArrayIterator(list);
+    while (const json_t *frame = JS_IterNext(&iter))
     {
         ParseEndFinale_CastFrame(frame, frames, count, lumpname);
     }
-    std::free(iter);
 }
 
 void ParseCast(finale_t *finale, const json_t *rollcall, const char *lumpname)
@@ -135,12 +130,8 @@ void ParseCast(finale_t *finale, const json_t *rollcall, const char *lumpname)
     {
         return;
     }
-    json_iter_t *iter = JS_ArrayIterator(anims);
-    if (!iter)
-    {
-        return;
-    }
-    while (const json_t *member = JS_IterNext(iter))
+    json_iter_t iter = JS_ArrayIterator(anims);
+    while (const json_t *member = JS_IterNext(&iter))
     {
         finale_castanim_t anim{};
         // Held by the record while being filled, so that nothing is lost when
@@ -153,7 +144,6 @@ void ParseCast(finale_t *finale, const json_t *rollcall, const char *lumpname)
         AppendFrames(member, "deathframes", &slot->deathframes, &slot->deathcount, lumpname);
         finale->castcount = array_size(finale->castanims);
     }
-    std::free(iter);
 }
 
 } // namespace

@@ -210,12 +210,8 @@ bool ParseSbarElem(const json_t *json, sbarelem_t *out)
 
 void ParseElemArray(const json_t *array, sbarelem_t *&children)
 {
-    json_iter_t *iter = JS_ArrayIterator(array);
-    if (iter == nullptr)
-    {
-        return;
-    }
-    while (const json_t *item = JS_IterNext(iter))
+    json_iter_t iter = JS_ArrayIterator(array);
+    while (const json_t *item = JS_IterNext(&iter))
     {
         sbarelem_t elem;
         if (ParseSbarElem(item, &elem))
@@ -223,17 +219,12 @@ void ParseElemArray(const json_t *array, sbarelem_t *&children)
             array_push(children, elem);
         }
     }
-    free(iter);
 }
 
 void ParseHUDFonts(const json_t *data)
 {
-    json_iter_t *iter = JS_ArrayIterator(JS_GetObject(data, "hudfonts"));
-    if (iter == nullptr)
-    {
-        return;
-    }
-    while (const json_t *item = JS_IterNext(iter))
+    json_iter_t iter = JS_ArrayIterator(JS_GetObject(data, "hudfonts"));
+    while (const json_t *item = JS_IterNext(&iter))
     {
         hudfont_t font = {};
         if (ParseHUDFont(item, &font))
@@ -241,7 +232,6 @@ void ParseHUDFonts(const json_t *data)
             array_push(hudfonts, font);
         }
     }
-    free(iter);
 }
 
 // After hudfonts moved, elements read before point into the old block:
@@ -280,12 +270,8 @@ void RebaseHUDFonts(sbarelem_t *children, uintptr_t old_base, int count)
 // Appends the elements of one SBHUDDEF list to a bar, each moved down by dy.
 void MergeHUDElements(const json_t *array, statusbar_t *bar, int64_t dy)
 {
-    json_iter_t *iter = JS_ArrayIterator(array);
-    if (iter == nullptr)
-    {
-        return;
-    }
-    while (const json_t *item = JS_IterNext(iter))
+    json_iter_t iter = JS_ArrayIterator(array);
+    while (const json_t *item = JS_IterNext(&iter))
     {
         sbarelem_t elem;
         if (ParseSbarElem(item, &elem))
@@ -294,7 +280,6 @@ void MergeHUDElements(const json_t *array, statusbar_t *bar, int64_t dy)
             array_push(bar->children, elem);
         }
     }
-    free(iter);
 }
 
 // The 1.0.x merge; false when SBHUDDEF cannot be opened.
@@ -399,24 +384,20 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     elem->translation = TranslationOf(JS_GetStringValue(json, "translation"));
     elem->numbercolor = CR_NONE;
 
-    json_iter_t *iter = JS_ArrayIterator(JS_GetObject(json, "conditions"));
-    if (iter != nullptr)
+    json_iter_t iter = JS_ArrayIterator(JS_GetObject(json, "conditions"));
+    while (const json_t *item = JS_IterNext(&iter))
     {
-        while (const json_t *item = JS_IterNext(iter))
+        const json_t *condition = JS_GetObject(item, "condition");
+        if (!JS_IsNumber(condition))
         {
-            const json_t *condition = JS_GetObject(item, "condition");
-            if (!JS_IsNumber(condition))
-            {
-                continue;
-            }
-            sbarcondition_t c = {};
-            c.condition = JS_GetInteger(condition);
-            c.param = JS_GetIntegerValue(item, "param");
-            c.param2 = JS_GetIntegerValue(item, "param2");
-            c.param_string = CopyString(JS_GetStringValue(item, "param_string"));
-            array_push(elem->conditions, c);
+            continue;
         }
-        free(iter);
+        sbarcondition_t c = {};
+        c.condition = JS_GetInteger(condition);
+        c.param = JS_GetIntegerValue(item, "param");
+        c.param2 = JS_GetIntegerValue(item, "param2");
+        c.param_string = CopyString(JS_GetStringValue(item, "param_string"));
+        array_push(elem->conditions, c);
     }
     ParseElemArray(JS_GetObject(json, "children"), elem->children);
 
@@ -442,21 +423,17 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     case SBE_ANIMATION:
     {
         sbe_animation_t *animation = ST_NewRecord<sbe_animation_t>(elem);
-        json_iter_t *frames = JS_ArrayIterator(JS_GetObject(json, "frames"));
-        if (frames != nullptr)
+        json_iter_t frames = JS_ArrayIterator(JS_GetObject(json, "frames"));
+        while (const json_t *item = JS_IterNext(&frames))
         {
-            while (const json_t *item = JS_IterNext(frames))
+            const char *lump = JS_GetStringValue(item, "lump");
+            const json_t *duration = JS_GetObject(item, "duration");
+            if (lump == nullptr || !JS_IsNumber(duration))
             {
-                const char *lump = JS_GetStringValue(item, "lump");
-                const json_t *duration = JS_GetObject(item, "duration");
-                if (lump == nullptr || !JS_IsNumber(duration))
-                {
-                    continue;
-                }
-                sbarframe_t frame = {M_StringDuplicate(lump), nullptr, SecondsToTics(duration)};
-                array_push(animation->frames, frame);
+                continue;
             }
-            free(frames);
+            sbarframe_t frame = {M_StringDuplicate(lump), nullptr, SecondsToTics(duration)};
+            array_push(animation->frames, frame);
         }
         break;
     }
@@ -590,18 +567,14 @@ sbardef_t *ST_ParseSbarDef(void)
         return nullptr;
     }
 
-    json_iter_t *iter = JS_ArrayIterator(JS_GetObject(data, "numberfonts"));
-    if (iter != nullptr)
+    json_iter_t iter = JS_ArrayIterator(JS_GetObject(data, "numberfonts"));
+    while (const json_t *item = JS_IterNext(&iter))
     {
-        while (const json_t *item = JS_IterNext(iter))
+        numberfont_t font = {};
+        if (ParseNumberFont(item, &font))
         {
-            numberfont_t font = {};
-            if (ParseNumberFont(item, &font))
-            {
-                array_push(numberfonts, font);
-            }
+            array_push(numberfonts, font);
         }
-        free(iter);
     }
     ParseHUDFonts(data);
 
@@ -611,17 +584,13 @@ sbardef_t *ST_ParseSbarDef(void)
         I_Error("out of memory");
     }
     iter = JS_ArrayIterator(JS_GetObject(data, "statusbars"));
-    if (iter != nullptr)
+    while (const json_t *item = JS_IterNext(&iter))
     {
-        while (const json_t *item = JS_IterNext(iter))
+        statusbar_t bar;
+        if (ParseStatusBar(item, &bar))
         {
-            statusbar_t bar;
-            if (ParseStatusBar(item, &bar))
-            {
-                array_push(def->statusbars, bar);
-            }
+            array_push(def->statusbars, bar);
         }
-        free(iter);
     }
     JS_Close("SBARDEF");
 

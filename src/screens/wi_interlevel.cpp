@@ -58,14 +58,9 @@ interlevel_condition_t *ParseConditions(const json_t *array)
         return nullptr;
     }
     interlevel_condition_t *conditions = nullptr;
-    json_iter_t *iter = JS_ArrayIterator(array);
-    while (iter)
+    json_iter_t iter = JS_ArrayIterator(array);
+    while (const json_t *item = JS_IterNext(&iter))
     {
-        const json_t *item = JS_IterNext(iter);
-        if (!item)
-        {
-            break;
-        }
         if (!IsNumberMember(item, "condition") || !IsNumberMember(item, "param"))
         {
             continue;
@@ -73,7 +68,6 @@ interlevel_condition_t *ParseConditions(const json_t *array)
         array_push(conditions, interlevel_condition_t{JS_GetIntegerValue(item, "condition"),
                                                        JS_GetIntegerValue(item, "param")});
     }
-    std::free(iter);
     return conditions;
 }
 
@@ -94,14 +88,9 @@ interlevel_frame_t *ParseFrames(const json_t *array)
         return nullptr;
     }
     interlevel_frame_t *frames = nullptr;
-    json_iter_t *iter = JS_ArrayIterator(array);
-    while (iter)
+    json_iter_t iter = JS_ArrayIterator(array);
+    while (const json_t *item = JS_IterNext(&iter))
     {
-        const json_t *item = JS_IterNext(iter);
-        if (!item)
-        {
-            break;
-        }
         const char *image = JS_GetStringValue(item, "image");
         if (!image || !IsNumberMember(item, "type") || !IsNumberMember(item, "duration") ||
             !IsNumberMember(item, "maxduration"))
@@ -115,7 +104,6 @@ interlevel_frame_t *ParseFrames(const json_t *array)
         frame.maxduration = SecondsToTics(JS_GetNumberValue(item, "maxduration"));
         array_push(frames, frame);
     }
-    std::free(iter);
     return frames;
 }
 
@@ -126,14 +114,9 @@ interlevel_anim_t *ParseAnims(const json_t *array)
         return nullptr;
     }
     interlevel_anim_t *anims = nullptr;
-    json_iter_t *iter = JS_ArrayIterator(array);
-    while (iter)
+    json_iter_t iter = JS_ArrayIterator(array);
+    while (const json_t *item = JS_IterNext(&iter))
     {
-        const json_t *item = JS_IterNext(iter);
-        if (!item)
-        {
-            break;
-        }
         interlevel_anim_t anim{};
         anim.frames = ParseFrames(JS_GetObject(item, "frames"));
         if (!IsNumberMember(item, "x") || !IsNumberMember(item, "y"))
@@ -146,7 +129,6 @@ interlevel_anim_t *ParseAnims(const json_t *array)
         anim.conditions = ParseConditions(JS_GetObject(item, "conditions"));
         array_push(anims, anim);
     }
-    std::free(iter);
     return anims;
 }
 
@@ -157,20 +139,14 @@ interlevel_layer_t *ParseLayers(const json_t *array)
         return nullptr;
     }
     interlevel_layer_t *layers = nullptr;
-    json_iter_t *iter = JS_ArrayIterator(array);
-    while (iter)
+    json_iter_t iter = JS_ArrayIterator(array);
+    while (const json_t *item = JS_IterNext(&iter))
     {
-        const json_t *item = JS_IterNext(iter);
-        if (!item)
-        {
-            break;
-        }
         interlevel_layer_t layer{};
         layer.anims = ParseAnims(JS_GetObject(item, "anims"));
         layer.conditions = ParseConditions(JS_GetObject(item, "conditions"));
         array_push(layers, layer);
     }
-    std::free(iter);
     return layers;
 }
 

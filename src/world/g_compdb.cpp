@@ -57,8 +57,8 @@ void ReadLevel(const json_t *level)
     const json_t *options = JS_GetObject(level, "options");
     if (options && JS_IsArray(options))
     {
-        json_iter_t *iter = JS_ArrayIterator(options);
-        while (const json_t *option = JS_IterNext(iter))
+        json_iter_t iter = JS_ArrayIterator(options);
+        while (const json_t *option = JS_IterNext(&iter))
         {
             const json_t *name = JS_GetObject(option, "name");
             if (!name || !JS_IsString(name))
@@ -70,7 +70,6 @@ void ReadLevel(const json_t *level)
             const int number = value && JS_IsInteger(value) ? JS_GetInteger(value) : 0;
             array_push(entry.options, compdb_option_t{index, number});
         }
-        free(iter);
     }
     if (!comp_database)
         array_grow(comp_database, 8);
@@ -92,10 +91,9 @@ void G_ParseCompDatabase(void)
         const json_t *levels = JS_GetObject(data, "levels");
         if (levels && JS_IsArray(levels))
         {
-            json_iter_t *iter = JS_ArrayIterator(levels);
-            while (const json_t *level = JS_IterNext(iter))
+            json_iter_t iter = JS_ArrayIterator(levels);
+            while (const json_t *level = JS_IterNext(&iter))
                 ReadLevel(level);
-            free(iter);
         }
     }
     JS_Close("COMPDB");

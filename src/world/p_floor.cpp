@@ -7,6 +7,7 @@
 
 #include "audio/s_sound.h"
 #include "core/i_system.h"
+#include "core/m_fixed.h"
 #include "core/m_misc.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
@@ -16,12 +17,6 @@ namespace
 {
 
 constexpr fixed_t UNIT = 0x10000;
-
-// Heights add with wrapping, as the fixed-point sums always did.
-fixed_t AddHeight(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 floormover_t *NewFloorMover(sector_t *sector)
 {
@@ -69,7 +64,7 @@ fixed_t ShortestLowerTextureDest(const sector_t *sector)
                 }
             }
         }
-        return AddHeight(sector->floorheight, minsize);
+        return Add32(sector->floorheight, minsize);
     }
     fixed_t minsize = 32000 * UNIT;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
@@ -241,7 +236,7 @@ bool EV_DoFloor(line_t *line, int type)
             floor->floordestheight = P_HighestSurroundingFloor(sector);
             if (floor->floordestheight != height)
             {
-                floor->floordestheight = AddHeight(floor->floordestheight, 8 * UNIT);
+                floor->floordestheight = Add32(floor->floordestheight, 8 * UNIT);
             }
             break;
         case FLOOR_RAISE_CRUSH:
@@ -253,7 +248,7 @@ bool EV_DoFloor(line_t *line, int type)
             floor->floordestheight = lowest < sector->ceilingheight ? lowest : sector->ceilingheight;
             if (type == FLOOR_RAISE_CRUSH)
             {
-                floor->floordestheight = AddHeight(floor->floordestheight, -8 * UNIT);
+                floor->floordestheight = Add32(floor->floordestheight, -8 * UNIT);
             }
             break;
         }
@@ -297,11 +292,11 @@ bool EV_DoFloor(line_t *line, int type)
             [[fallthrough]];
         case FLOOR_RAISE_24:
             floor->direction = 1;
-            floor->floordestheight = AddHeight(height, 24 * UNIT);
+            floor->floordestheight = Add32(height, 24 * UNIT);
             break;
         case FLOOR_RAISE_512:
             floor->direction = 1;
-            floor->floordestheight = AddHeight(height, 512 * UNIT);
+            floor->floordestheight = Add32(height, 512 * UNIT);
             break;
         default:
             break;
@@ -353,7 +348,7 @@ bool EV_BuildStairs(line_t *line, int kind)
         floor->direction = 1;
         floor->speed = speed;
         floor->crush = crush;
-        fixed_t height = AddHeight(sector->floorheight, stairsize);
+        fixed_t height = Add32(sector->floorheight, stairsize);
         floor->floordestheight = height;
         const int16_t texture = sector->floorpic;
         sector_t *step = sector;
@@ -374,7 +369,7 @@ bool EV_BuildStairs(line_t *line, int kind)
                 }
                 if (count_busy)
                 {
-                    height = AddHeight(height, stairsize);
+                    height = Add32(height, stairsize);
                 }
                 if (P_SectorHasMover(next, MOVER_FLOOR))
                 {
@@ -382,7 +377,7 @@ bool EV_BuildStairs(line_t *line, int kind)
                 }
                 if (!count_busy)
                 {
-                    height = AddHeight(height, stairsize);
+                    height = Add32(height, stairsize);
                 }
                 step = next;
                 floor = NewFloorMover(step);
@@ -562,7 +557,7 @@ bool EV_DoElevator(line_t *line, int type)
         }
         const fixed_t room = static_cast<fixed_t>(static_cast<uint32_t>(sector->ceilingheight) -
                                                   static_cast<uint32_t>(floor));
-        elevator->ceilingdestheight = AddHeight(elevator->floordestheight, room);
+        elevator->ceilingdestheight = Add32(elevator->floordestheight, room);
         started = true;
     }
     return started;

@@ -70,16 +70,6 @@ namespace
 constexpr fixed_t WALL_LIMIT = 0x940000;    // 148 units
 constexpr fixed_t THING_LIMIT = 0x9A0000;   // 154 units
 
-fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-fixed_t Sub32(fixed_t a, fixed_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 // The end of a trace of length d along fine angle a from (x, y), in 32-bit
 // arithmetic.
 fixed_t EndX(fixed_t x, fixed_t d, int a)

@@ -12,6 +12,7 @@
 
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "core/m_fixed.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
@@ -37,17 +38,12 @@ static int64_t Abs64(int64_t v)
     return v < 0 ? -v : v;
 }
 
-static fixed_t WrapSub(fixed_t a, fixed_t b)
-{
-    return (fixed_t)((uint32_t)a - (uint32_t)b);
-}
-
 void P_LinedefInit(line_t *ld)
 {
     const vertex_t *v1 = ld->v1, *v2 = ld->v2;
     ld->tranmap = nullptr;
-    ld->dx = WrapSub(v2->x, v1->x);
-    ld->dy = WrapSub(v2->y, v1->y);
+    ld->dx = Sub32(v2->x, v1->x);
+    ld->dy = Sub32(v2->y, v1->y);
     ld->angle = (ld->dx || ld->dy) ? R_PointToAngle2(v1->x, v1->y, v2->x, v2->y) : 0;
 
     if (ld->dx == 0)
@@ -178,16 +174,16 @@ int P_GroupLines(void)
         sector->soundorg.thinker.function = P_DegenMobjThinker;
 
         // Blockmap cells, reaching out by the largest thing radius.
-        int32_t top = WrapSub(box[BOXTOP], bmaporgy) + 0, bottom = WrapSub(box[BOXBOTTOM], bmaporgy);
-        int32_t left = WrapSub(box[BOXLEFT], bmaporgx), right = WrapSub(box[BOXRIGHT], bmaporgx);
+        int32_t top = Sub32(box[BOXTOP], bmaporgy) + 0, bottom = Sub32(box[BOXBOTTOM], bmaporgy);
+        int32_t left = Sub32(box[BOXLEFT], bmaporgx), right = Sub32(box[BOXRIGHT], bmaporgx);
         int32_t cell;
-        cell = (int32_t)((uint32_t)top + (uint32_t)MAXRADIUS) >> 23;
+        cell = Add32(top, MAXRADIUS) >> 23;
         box[BOXTOP] = cell >= bmapheight ? bmapheight - 1 : cell;
-        cell = (int32_t)((uint32_t)bottom - (uint32_t)MAXRADIUS);
+        cell = Sub32(bottom, MAXRADIUS);
         box[BOXBOTTOM] = cell < 0 ? 0 : cell >> 23;
-        cell = (int32_t)((uint32_t)right + (uint32_t)MAXRADIUS) >> 23;
+        cell = Add32(right, MAXRADIUS) >> 23;
         box[BOXRIGHT] = cell >= bmapwidth ? bmapwidth - 1 : cell;
-        cell = (int32_t)((uint32_t)left - (uint32_t)MAXRADIUS);
+        cell = Sub32(left, MAXRADIUS);
         box[BOXLEFT] = cell < 0 ? 0 : cell >> 23;
     }
     return total;
@@ -198,7 +194,8 @@ int P_LoadReject(int lump, int total)
     const uint64_t size = ((uint64_t)numsectors * (uint64_t)numsectors + 7) / 8;
     if (size > (uint64_t)INT32_MAX)
     {
-        I_Error("REJECT for %d sectors would need %llu bytes", numsectors, (unsigned long long)size);
+        I_Error("%s: REJECT for %d sectors would need %llu bytes", P_MapLumpName(-1), numsectors,
+                (unsigned long long)size);
     }
     if (lump >= 0 && W_LumpExistsWithName(lump, "REJECT") && (uint64_t)W_LumpLength(lump) >= size)
     {
@@ -329,8 +326,8 @@ int32_t P_TruncToInt32(double value)
 
 int BSP_PointOnSide(const vertex_t *start, const vertex_t *end, fixed_t x, fixed_t y)
 {
-    const fixed_t dx = WrapSub(end->x, start->x), dy = WrapSub(end->y, start->y);
-    const fixed_t a = WrapSub(x, start->x), b = WrapSub(y, start->y);
+    const fixed_t dx = Sub32(end->x, start->x), dy = Sub32(end->y, start->y);
+    const fixed_t a = Sub32(x, start->x), b = Sub32(y, start->y);
     fixed_t d;
     if (dx == 0 || Abs64(dx) < Abs64(dy))
     {
@@ -341,7 +338,7 @@ int BSP_PointOnSide(const vertex_t *start, const vertex_t *end, fixed_t x, fixed
         else
         {
             int32_t q = (int32_t)(uint32_t)(((int64_t)dx * 65536) / dy);
-            d = WrapSub(a, (int32_t)(uint32_t)(((int64_t)b * q) >> 16));
+            d = Sub32(a, (int32_t)(uint32_t)(((int64_t)b * q) >> 16));
         }
         if (d < -1024)
         {
@@ -362,7 +359,7 @@ int BSP_PointOnSide(const vertex_t *start, const vertex_t *end, fixed_t x, fixed
     {
         s = ((dx < 0) == (dy < 0)) ? INT32_MAX : INT32_MIN;
     }
-    d = WrapSub(b, (int32_t)(uint32_t)(((int64_t)s * a) >> 16));
+    d = Sub32(b, (int32_t)(uint32_t)(((int64_t)s * a) >> 16));
     if (d < -1024)
     {
         return dx <= 0 ? -1 : 1;

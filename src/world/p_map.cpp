@@ -17,6 +17,7 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
@@ -53,17 +54,6 @@ uint32_t baseaddr;
 
 namespace
 {
-
-// 32-bit sums and differences wrap as the classic arithmetic does.
-inline int32_t Sub32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-inline int32_t Add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 inline int32_t FixedMul64(int32_t a, int32_t b)
 {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "actors/p_mobj.h"
+#include "core/m_fixed.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
@@ -35,17 +36,6 @@ int (*P_PointOnDivlineSide)(fixed_t x, fixed_t y, const divline_t *line) = P_Poi
 
 namespace
 {
-
-// 32-bit differences and sums wrap as the classic arithmetic does.
-inline int32_t Sub32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-inline int32_t Add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // A product of two 32-bit values formed in 64 bits, shifted right by 16 and
 // truncated to 32 bits.

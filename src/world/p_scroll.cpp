@@ -303,8 +303,7 @@ bool PIT_PushThing(mobj_t *thing)
     }
     const pusher_t *p = tmpusher;
     const fixed_t sx = p->x, sy = p->y;
-    const int32_t dist = P_AproxDistance((fixed_t)((uint32_t)thing->x - (uint32_t)sx),
-                                         (fixed_t)((uint32_t)thing->y - (uint32_t)sy)) >> 17;
+    const int32_t dist = P_AproxDistance(Sub32(thing->x, sx), Sub32(thing->y, sy)) >> 17;
     int64_t speed = ((int64_t)p->magnitude - dist) * 256;
     if (speed <= 0)
     {

@@ -687,7 +687,13 @@ void P_SetupLevel(int episode, int mapnum)
         {
             I_Error("%s: %s is missing", mapname, missing);
         }
-        I_Error("Unknown level format in %s", mapname);
+        // Name what stands where the level's first lump should be.
+        if (lumpnum + 1 >= numlumps)
+        {
+            I_Error("Unknown level format in %s: no lump follows it", mapname);
+        }
+        I_Error("Unknown level format in %s: %.8s follows it, not THINGS or TEXTMAP", mapname,
+                lumpinfo[lumpnum + 1].name);
     }
 
     RestoreCompatibility();

@@ -42,21 +42,6 @@ fixed_t sightzstart, topslope, bottomslope;
 namespace
 {
 
-inline fixed_t Sub32(fixed_t a, fixed_t b)
-{
-    return (fixed_t)((uint32_t)a - (uint32_t)b);
-}
-
-inline fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return (fixed_t)((uint32_t)a + (uint32_t)b);
-}
-
-inline int32_t Mul32(int32_t a, int32_t b)
-{
-    return (int32_t)((uint32_t)a * (uint32_t)b);
-}
-
 // Whether REJECT says that nothing in s1 sees anything in s2.
 bool Rejected(const sector_t *s1, const sector_t *s2)
 {

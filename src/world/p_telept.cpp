@@ -94,11 +94,6 @@ bool Viewed(const mobj_t *thing)
     return thing == players[displayplayer].mo;
 }
 
-fixed_t Abs(fixed_t v)
-{
-    return v < 0 ? -v : v;
-}
-
 } // namespace
 
 void (*p_telept_sound)(mobj_t *origin, int sfx, int rumble) = StartTeleportSound;
@@ -210,7 +205,7 @@ int EV_SilentTeleport(line_t *line, int side, mobj_t *thing)
     {
         return 0;
     }
-    const fixed_t z = thing->z - thing->floorz;
+    const fixed_t z = Sub32(thing->z, thing->floorz);
     const angle_t turn = R_PointToAngle2(0, 0, line->dx, line->dy) - dest->angle + ANG90;
     const fixed_t momx = thing->momx, momy = thing->momy;
     if (!P_TeleportMove(thing, dest->x, dest->y, false))
@@ -218,7 +213,7 @@ int EV_SilentTeleport(line_t *line, int side, mobj_t *thing)
         return 0;
     }
     thing->angle += turn;
-    thing->z = z + thing->floorz;
+    thing->z = Add32(z, thing->floorz);
     thing->momx = momx;
     thing->momy = momy;
     RotateMomentum(thing, turn);
@@ -242,22 +237,22 @@ int EV_SilentLineTeleport(line_t *line, int side, mobj_t *thing, bool reverse)
             continue;
         }
 
-        fixed_t pos = Abs(line->dx) > Abs(line->dy) ? FixedDiv(thing->x - line->v1->x, line->dx)
-                                                    : FixedDiv(thing->y - line->v1->y, line->dy);
+        fixed_t pos = Abs32(line->dx) > Abs32(line->dy) ? FixedDiv(Sub32(thing->x, line->v1->x), line->dx)
+                                                        : FixedDiv(Sub32(thing->y, line->v1->y), line->dy);
         const angle_t turn =
             R_PointToAngle2(0, 0, l->dx, l->dy) - R_PointToAngle2(0, 0, line->dx, line->dy) + (reverse ? 0 : ANG180);
         const int stepdown = l->frontsector->floorheight < l->backsector->floorheight;
         const int exit_side = reverse || (stepdown && OwnPlayer(thing));
         if (reverse)
         {
-            pos = FRACUNIT - pos;
+            pos = Sub32(FRACUNIT, pos);
         }
-        fixed_t x = l->v2->x - FixedMul(pos, l->dx);
-        fixed_t y = l->v2->y - FixedMul(pos, l->dy);
+        fixed_t x = Sub32(l->v2->x, FixedMul(pos, l->dx));
+        fixed_t y = Sub32(l->v2->y, FixedMul(pos, l->dy));
 
         for (int fudge = 0; P_PointOnLineSide(x, y, l) != exit_side && fudge < 10; ++fudge)
         {
-            if (Abs(l->dx) > Abs(l->dy))
+            if (Abs32(l->dx) > Abs32(l->dy))
             {
                 y -= (l->dx < 0) != exit_side ? -1 : 1;
             }
@@ -267,12 +262,12 @@ int EV_SilentLineTeleport(line_t *line, int side, mobj_t *thing, bool reverse)
             }
         }
 
-        const fixed_t z = thing->z - thing->floorz;
+        const fixed_t z = Sub32(thing->z, thing->floorz);
         if (!P_TeleportMove(thing, x, y, false))
         {
             return 0;
         }
-        thing->z = z + (stepdown ? l->backsector : l->frontsector)->floorheight;
+        thing->z = Add32(z, (stepdown ? l->backsector : l->frontsector)->floorheight);
         thing->angle += turn;
         RotateMomentum(thing, turn);
         RecalcViewHeight(thing);

@@ -46,16 +46,6 @@ namespace
 
 constexpr int CLASSIC_INTERCEPTS = 128;
 
-inline fixed_t Sub32(fixed_t a, fixed_t b)
-{
-    return (fixed_t)((uint32_t)a - (uint32_t)b);
-}
-
-inline fixed_t Add32(fixed_t a, fixed_t b)
-{
-    return (fixed_t)((uint32_t)a + (uint32_t)b);
-}
-
 // Writes one 16-bit field of the player starts as the classic executable
 // laid them out: five 16-bit values per start (x, y, angle, type, options,
 // positions in whole units).
@@ -159,7 +149,7 @@ AxisStep StepAlong(int cell1, int cell2, fixed_t rel1, fixed_t other_rel1, fixed
 {
     AxisStep s;
     fixed_t partial;
-    const fixed_t abs_along = along < 0 ? (fixed_t)(0u - (uint32_t)along) : along;
+    const fixed_t abs_along = Abs32(along);
     if (cell2 > cell1)
     {
         s.step = 1;

@@ -368,6 +368,12 @@ const char *MarkerName(void)
     return name;
 }
 
+// "MAP01: TEXTMAP" for the messages about the text map's records.
+const char *TextMapName(void)
+{
+    return P_MapLumpName(map.textmap);
+}
+
 // A translucency map named by a lump of exactly 65536 bytes, or the
 // generated one for an alpha below 1 when no lump has that name.
 byte *NamedOrAlphaTranmap(const char *name, double alpha)
@@ -422,7 +428,7 @@ void LoadSides(void)
         side_t *sd = &sides[i];
         if (u.sector < 0 || u.sector >= numsectors)
         {
-            I_ErrorInternal("UDMF_LoadMap", "%s: sidedef %d references a non-existent sector %d", MarkerName(), i,
+            I_ErrorInternal("UDMF_LoadMap", "%s: sidedef %d references a non-existent sector %d", TextMapName(), i,
                             u.sector);
         }
         sd->sector = &sectors[u.sector];
@@ -470,7 +476,7 @@ void LoadLines(void)
         line_t *ld = &lines[i];
         if (u.v1 < 0 || u.v1 >= numvertexes || u.v2 < 0 || u.v2 >= numvertexes)
         {
-            I_ErrorInternal("UDMF_LoadMap", "%s: linedef %d references a non-existent vertex %d", MarkerName(), i,
+            I_ErrorInternal("UDMF_LoadMap", "%s: linedef %d references a non-existent vertex %d", TextMapName(), i,
                             (u.v1 < 0 || u.v1 >= numvertexes) ? u.v1 : u.v2);
         }
         ld->v1 = &vertexes[u.v1];
@@ -486,7 +492,7 @@ void LoadLines(void)
             }
             if (ld->sidenum[s] < 0 || ld->sidenum[s] >= numsides)
             {
-                I_ErrorInternal("UDMF_LoadMap", "%s: linedef %d references a non-existent sidedef %d", MarkerName(),
+                I_ErrorInternal("UDMF_LoadMap", "%s: linedef %d references a non-existent sidedef %d", TextMapName(),
                                 i, ld->sidenum[s]);
             }
         }

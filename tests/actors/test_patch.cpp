@@ -10,13 +10,17 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "actors/p_deh.h"
 #include "actors/p_deh_internal.h"
+#include "actors/p_mobj.h"
 #include "audio/s_sound.h"
 #include "core/m_array.h"
 #include "frame/d_main.h"
 #include "frame/g_level.h"
+#include "render/r_main.h"
+#include "render/r_things.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "actors/p_pspr.h"
@@ -198,6 +202,21 @@ TEST_F(PatchSections, ObituaryAndIconTextsAreOwnedCopies)
     EXPECT_STREQ(weaponinfo[2].carouselicon, "ICON");
 }
 
+// A reset puts back the music names the patches replaced (the tests and the
+// fuzz targets read one patch after another).
+TEST_F(PatchSections, ResetPutsBackTheMusicNames)
+{
+    char **slot = S_MusicNameSlot(1);
+    ASSERT_NE(slot, nullptr);
+    const std::string built_in = *slot;
+    Load("[MUSIC]\n1 = TUNE\n\n[MUSIC]\n1 = SONG\n");
+    EXPECT_STREQ(*slot, "SONG");
+    DEH_Reset();
+    EXPECT_EQ(std::string(*slot), built_in);
+    Load("[MUSIC]\n1 = TUNE\n");
+    EXPECT_STREQ(*slot, "TUNE");
+}
+
 struct MessageCase
 {
     const char *label;
@@ -284,6 +303,70 @@ TEST_F(PatchDamaged, ShortTranslucencyMapIsRefused)
     Load("Frame 2\nTranmap = fullmap\n");
     ASSERT_NE(states[2].tranmap, nullptr);
     EXPECT_EQ(states[2].tranmap[65535], 2);
+}
+
+// A frame a patch asked for that has no picture stops the game when it is
+// drawn; the message names the patch line that set the state's picture or
+// renamed its sprite.
+TEST_F(PatchDamaged, FrameWithoutPictureNamesThePatchLine)
+{
+    int troo = 0;
+    while (strcmp(original_sprnames[troo], "TROO") != 0)
+        troo++;
+    struct Row
+    {
+        const char *label;
+        const char *patch;
+        int state;          // the drawn thing's state
+        int pictureless;    // a sprite without pictures, or -1
+        const char *message;
+    };
+    const Row rows[] = {
+        {"frame past the pictures", "Frame 1\nSprite subnumber = 5\n", 1, -1,
+         "invalid frame 5 for sprite [A-Z0-9]+ \\(state 1 set at fix.deh:2\\)"},
+        {"sprite without pictures", "Frame 1\nSprite number = 7\n", 1, 7,
+         "invalid frame [0-9]+ for sprite [A-Z0-9]+ \\(state 1 set at fix.deh:2\\)"},
+        {"renamed sprite", "# renames\n[SPRITES]\nTROO = KVZZ\n", -1, troo,
+         "invalid frame [0-9]+ for sprite KVZZ \\(sprite renamed at fix.deh:3\\)"},
+        {"unpatched state", "Frame 2\nDuration = 3\n", -1, troo, "invalid frame [0-9]+ for sprite TROO\n"},
+    };
+    spritedef_t *const saved_sprites = sprites;
+    const fixed_t saved_view[4] = {viewx, viewy, viewcos, viewsin};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        TearDown();
+        SetUp();
+        Load(row.patch, "fix.deh");
+        // One picture for every sprite, none for the pictureless one.
+        std::vector<spritedef_t> defs(static_cast<size_t>(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, nullptr});
+        if (row.pictureless >= 0)
+            defs[static_cast<size_t>(row.pictureless)].numframes = 0;
+        sprites = defs.data();
+        int state = row.state;
+        if (state < 0) // a state of the pictureless sprite
+        {
+            state = 0;
+            while (states[state].sprite != row.pictureless)
+                state++;
+        }
+        mobj_t thing{};
+        thing.x = 100 * FRACUNIT;
+        thing.state = &states[state];
+        thing.sprite = states[state].sprite;
+        thing.frame = states[state].frame & 0x7FFF;
+        mobjinfo_t info{};
+        info.scale = FRACUNIT;
+        thing.info = &info;
+        viewx = viewy = viewsin = 0;
+        viewcos = FRACUNIT;
+        EXPECT_EXIT(R_ProjectSprite(&thing, 0), testing::ExitedWithCode(255), row.message);
+    }
+    sprites = saved_sprites;
+    viewx = saved_view[0];
+    viewy = saved_view[1];
+    viewcos = saved_view[2];
+    viewsin = saved_view[3];
 }
 
 using PatchReader = PatchTest;

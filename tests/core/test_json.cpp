@@ -107,33 +107,28 @@ TEST(Json, MembersAndNumberKinds)
 
     // Both duplicates stay, in document order.
     std::vector<std::string> keys;
-    json_iter_t *members = JS_ObjectIterator(root);
-    while (json_t *m = JS_IterNext(members))
+    json_iter_t members = JS_ObjectIterator(root);
+    while (json_t *m = JS_IterNext(&members))
     {
         keys.push_back(JS_GetKey(m));
     }
-    free(members);
     EXPECT_EQ(keys, (std::vector<std::string>{"big", "neg", "real", "str", "max", "exp", "huge", "min", "dup", "dup",
                                               "null", "yes", "obj"}));
 
     // Arrays: the iterator's own step and a non-array.
     json_t *array = JS_GetObject(JS_GetObject(root, "obj"), "k");
     EXPECT_EQ(JS_ArrayLength(array), 3u);
-    json_iter_t *it = JS_ArrayIterator(array);
-    ASSERT_NE(it, nullptr);
-    EXPECT_EQ(it->count, 3u);
-    EXPECT_EQ(JS_GetInteger(JS_IterNext(it)), 1);
-    EXPECT_EQ(JS_GetNumber(JS_IterNext(it)), 2.5);
-    EXPECT_STREQ(JS_GetString(JS_IterNext(it)), "s");
-    EXPECT_EQ(JS_IterNext(it), nullptr);
-    free(it);
+    json_iter_t it = JS_ArrayIterator(array);
+    EXPECT_EQ(it.count, 3u);
+    EXPECT_EQ(JS_GetInteger(JS_IterNext(&it)), 1);
+    EXPECT_EQ(JS_GetNumber(JS_IterNext(&it)), 2.5);
+    EXPECT_STREQ(JS_GetString(JS_IterNext(&it)), "s");
+    EXPECT_EQ(JS_IterNext(&it), nullptr);
     for (json_t *not_array : {static_cast<json_t *>(nullptr), root, JS_GetObject(root, "str")})
     {
-        json_iter_t *empty = JS_ArrayIterator(not_array);
-        ASSERT_NE(empty, nullptr);
-        EXPECT_EQ(empty->count, 0u);
-        EXPECT_EQ(JS_IterNext(empty), nullptr);
-        free(empty);
+        json_iter_t empty = JS_ArrayIterator(not_array);
+        EXPECT_EQ(empty.count, 0u);
+        EXPECT_EQ(JS_IterNext(&empty), nullptr);
     }
     JS_CloseOptions(-1);
 }

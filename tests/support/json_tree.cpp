@@ -61,22 +61,20 @@ JsonNode Convert(const json_t *value)
     if (JS_IsObject(value))
     {
         node.kind = JsonNode::OBJECT;
-        json_iter_t *it = JS_ObjectIterator(value);
-        while (const json_t *member = it ? JS_IterNext(it) : nullptr)
+        json_iter_t it = JS_ObjectIterator(value);
+        while (const json_t *member = JS_IterNext(&it))
         {
             node.members.emplace_back(JS_GetKey(member), Convert(member));
         }
-        free(it);
     }
     else if (JS_IsArray(value))
     {
         node.kind = JsonNode::ARRAY;
-        json_iter_t *it = JS_ArrayIterator(value);
-        while (const json_t *element = it ? JS_IterNext(it) : nullptr)
+        json_iter_t it = JS_ArrayIterator(value);
+        while (const json_t *element = JS_IterNext(&it))
         {
             node.elements.push_back(Convert(element));
         }
-        free(it);
     }
     else if (JS_IsInteger(value))
     {

@@ -422,7 +422,10 @@ TEST_F(SetupLevel, FatalPaths)
     };
     const std::vector<Case> cases = {
         {"no such map", kvtest::BuildMapLumps(kvtest::SquareRoomMap("MAP02")), false, "MAP01 not found!"},
-        {"unknown format", {{"MAP01", {}}, {"TEXTMAPS", {}}}, false, "Unknown level format in MAP01"},
+        // An unknown format names what stands after the marker.
+        {"unknown format", {{"MAP01", {}}, {"TEXTMAPS", {}}}, false,
+         "Unknown level format in MAP01: TEXTMAPS follows it, not THINGS or TEXTMAP"},
+        {"marker is the last lump", {{"MAP01", {}}}, false, "Unknown level format in MAP01: no lump follows it"},
         // A classic level that stops short says which lump it lacks.
         {"only THINGS", {{"MAP01", {}}, {"THINGS", {}}}, false, "MAP01: LINEDEFS is missing"},
         {"no REJECT", without("REJECT"), false, "MAP01: REJECT is missing"},

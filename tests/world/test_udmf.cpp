@@ -324,11 +324,11 @@ TEST_F(Udmf, RefusedMapsEndWithTheirMessage)
         {"missing semicolon", with_text(good + "vertex { x = 1.0 }\n"), "Expected ';' but got '}' instead."},
         {"unclosed block", with_text(good + "vertex { x = 1.0;"), "Unexpected end of script."},
         {"line vertex beyond the vertices", with_text(good + "linedef { v1 = 0; v2 = 99; }\n"),
-         "linedef 4 references a non-existent vertex 99"},
+         "MAP01: TEXTMAP: linedef 4 references a non-existent vertex 99"},
         {"line side beyond the sides", with_text(good + "linedef { v1 = 0; v2 = 1; sideback = 40; }\n"),
-         "linedef 4 references a non-existent sidedef 40"},
+         "MAP01: TEXTMAP: linedef 4 references a non-existent sidedef 40"},
         {"side sector beyond the sectors", with_text(good + "sidedef { sector = -3; }\n"),
-         "sidedef 4 references a non-existent sector -3"},
+         "MAP01: TEXTMAP: sidedef 4 references a non-existent sector -3"},
     };
     for (const Row &row : rows)
     {

@@ -1,0 +1,321 @@
+// Things at the edges of the map: a level as large as the map format allows,
+// with the player in one corner and monsters in the others, played with the
+// game's own definition tables.  Differences of coordinates between the
+// corners do not fit in 32 bits; they wrap as the game's arithmetic always
+// has, so a monster in the opposite corner stands next to its target.  The
+// monsters wake, walk, aim and fire, their sounds are placed by every sound
+// module, and the view and the automap are drawn from the corner, all
+// without a signed overflow (the sanitizer build stops on the first).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actors/p_deh.h"
+#include "actors/p_enemy.h"
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "audio/i_sound.h"
+#include "core/m_array.h"
+#include "core/r_tables.h"
+#include "core/w_wad.h"
+#include "core/z_zone.h"
+#include "frame/d_main.h"
+#include "frame/i_palette.h"
+#include "frame/i_video.h"
+#include "render/r_colormap.h"
+#include "render/r_data.h"
+#include "render/r_draw.h"
+#include "render/r_lights.h"
+#include "render/r_main.h"
+#include "render/r_settings.h"
+#include "render/r_things.h"
+#include "screens/am_map.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/m_inputids.h"
+#include "state/p_info.h"
+#include "state/p_records.h"
+#include "state/v_screen.h"
+#include "support/amapdef_builder.h"
+#include "support/map_builder.h"
+#include "support/map_loader.h"
+#include "support/sbardef_builder.h"
+#include "support/test_env.h"
+#include "support/wad_builder.h"
+#include "world/p_maputl.h"
+#include "world/p_setup.h"
+
+namespace
+{
+
+constexpr int EDGE = 32767;
+
+// Editor numbers of the monsters and where they stand: the imp in the
+// opposite corner is three units from the player's corner across both edges,
+// the others a few units across one edge and further along the other.
+struct Post
+{
+    const char *label;
+    int type, x, y;
+};
+const Post posts[] = {
+    {"imp across both edges", 3001, EDGE, EDGE},
+    {"former human across the right edge", 3004, EDGE, -EDGE + 600},
+    {"sergeant across the top edge", 9, -EDGE + 800, EDGE},
+    {"revenant across the right edge", 66, EDGE, 0},
+    {"lost soul across the top edge", 3006, 0, EDGE},
+};
+
+// Every frame of the sprites these things show, one small picture each.
+const char *const sprite_names[] = {"PLAY", "TROO", "BAL1", "POSS", "SPOS", "SKEL", "FATB", "PUFF",
+                                    "SKUL", "BLUD", "MISL", "TNT1", "PUNG", "PISG", "PISF"};
+
+kvtest::MapData EdgeMap()
+{
+    kvtest::MapData map;
+    const int s = map.AddSector({0, 256, "FLOOR", "CEILING", 192});
+    map.AddRoom(s, {{-EDGE - 1, -EDGE - 1}, {-EDGE - 1, EDGE}, {EDGE, EDGE}, {EDGE, -EDGE - 1}});
+    map.AddThing(-EDGE, -EDGE, 1, 45);
+    for (const Post &post : posts)
+        map.AddThing(post.x, post.y, uint16_t(post.type), 180);
+    return map;
+}
+
+std::vector<kvtest::Lump> EdgeFiles()
+{
+    kvtest::MapLumpOptions options;
+    options.blockmap = false; // too large for the classic lump: the level builds its own
+    std::vector<kvtest::Lump> lumps = kvtest::BaseDataLumps({EdgeMap()}, options);
+    std::vector<kvtest::Lump> sprites;
+    for (const char *name : sprite_names)
+        for (char frame = 'A'; frame <= 'Z'; frame++)
+            sprites.push_back({std::string(name) + frame + "0",
+                               kvtest::MakePatch(8, 16, std::vector<int>(128, 100 + frame - 'A'), 4, 14)});
+    for (size_t i = 0; i < lumps.size(); i++)
+        if (lumps[i].name == "S_START")
+        {
+            // Replaces the start's own weapon sprites, which the list above holds.
+            size_t end = i + 1;
+            while (lumps[end].name != "S_END")
+                end++;
+            lumps.erase(lumps.begin() + long(i) + 1, lumps.begin() + long(end));
+            lumps.insert(lumps.begin() + long(i) + 1, sprites.begin(), sprites.end());
+            break;
+        }
+    // What the renderer's start-up asks for beyond that (the colormap
+    // section, the sky flat and the sky translation) and the automap's
+    // shapes.
+    for (size_t i = 0; i < lumps.size(); i++)
+        if (lumps[i].name == "F_END")
+        {
+            lumps.insert(lumps.begin() + long(i), {"F_SKY1", kvtest::MakeFlat(200)});
+            break;
+        }
+    std::vector<uint8_t> skytran(65536);
+    for (size_t i = 0; i < skytran.size(); i++)
+        skytran[i] = uint8_t(i & 255);
+    lumps.push_back({"C_START", {}});
+    lumps.push_back({"C_END", {}});
+    lumps.push_back({"SKYTRAN", skytran});
+    lumps.push_back({"AMAPDEF", kvtest::Bytes(kvtest::JsonLump("automap", "1.0.0", kvtest::SampleAmapDefData()))});
+    return lumps;
+}
+
+// Each monster sound as it starts: every sound module places it with the
+// player listening.
+int sounds_placed;
+
+void PlaceSound(void *origin, int, int, int)
+{
+    if (origin == nullptr)
+        return;
+    for (const sound_module_t *module : sound_modules)
+    {
+        sfxparams_t params{};
+        params.close_dist = 200;
+        params.clipping_dist = params.stop_dist = 1200;
+        params.volume = 127;
+        params.priority = 64;
+        module->AdjustSoundParams(players[0].mo, static_cast<mobj_t *>(origin), &params);
+    }
+    sounds_placed++;
+}
+
+struct MapEdges : testing::Test
+{
+    void SetUp() override
+    {
+        saved_hooks = frame_hooks;
+        saved_sound = p_enemy_sound;
+        saved_uncapped = uncapped;
+        saved_rotate = automaprotate;
+        saved_player = players[0];
+        for (int i = 0; i < MAXPLAYERS; i++)
+            saved_ingame[i] = playeringame[i];
+        saved_verbosity = verbosity;
+        verbosity = PRINT_ERROR;
+        D_FreeDefinitionTables();
+        QSPH_Reset();
+        DEH_Reset();
+        D_InitDefinitionTables();
+        array_resize(S_sfx, NUM_ORIGINAL_SFX);
+        num_sfx = NUM_ORIGINAL_SFX;
+    }
+    void TearDown() override
+    {
+        if (automapactive)
+            AM_Stop();
+        frame_hooks = saved_hooks;
+        p_enemy_sound = saved_sound;
+        uncapped = saved_uncapped;
+        automaprotate = saved_rotate;
+        players[0] = saved_player;
+        for (int i = 0; i < MAXPLAYERS; i++)
+            playeringame[i] = saved_ingame[i];
+        W_ResetDirectory();
+        kvtest::ResetLevelMemory();
+        D_FreeDefinitionTables();
+        QSPH_Reset();
+        verbosity = saved_verbosity;
+    }
+
+    // The files, the renderer's start-up and the level, with player 1 in it.
+    void Load()
+    {
+        W_ResetDirectory();
+        const std::string path = kvtest::WriteFile(dir.File("edges.wad"), kvtest::BuildWad(EdgeFiles(), true));
+        ASSERT_EQ(W_AddPath(kvtest::Pk3Path().c_str()), 1);
+        ASSERT_EQ(W_AddPath(path.c_str()), 1);
+        W_InitMultipleFiles();
+        colormaps = nullptr;
+        R_Init();
+        std::vector<const char *> names(sprnames, sprnames + num_sprites);
+        names.push_back(nullptr);
+        R_InitSpriteDefs(names.data());
+        kvtest::ResetLevelMemory();
+        gamemode = GAMEMODE_COMMERCIAL;
+        gameskill = SKILL_3;
+        gamestate = GAMESTATE_LEVEL;
+        netgame = deathmatch = 0;
+        demo_version = 221;
+        for (int i = 0; i < MAXPLAYERS; i++)
+            playeringame[i] = i == 0;
+        players[0] = player_t{};
+        players[0].playerstate = PLAYER_REBORN;
+        consoleplayer = displayplayer = 0;
+        P_SetupLevel(1, 1);
+        ASSERT_NE(players[0].mo, nullptr);
+    }
+
+    // A screen of 200 rows in 8-bit colour, the view filling it.
+    static void Screen()
+    {
+        lighting_mode = 1;
+        InitPalettes();
+        InitColor();
+        ResetResolution(200);
+        CreateVideoBuffer();
+        I_SetPalette(0);
+        R_InitColormaps();
+        R_InitLightTables();
+        setblocks = 11;
+        custom_fov = 90;
+        r_fov = 90.0f;
+        R_ExecuteSetViewSize();
+        R_SelectDepth(truecolor_rendering, dithered_lighting);
+    }
+
+    static mobj_t *Find(const Post &post)
+    {
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            if (th->function != P_MobjThinker)
+                continue;
+            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+            if (mo->spawnpoint.type == post.type && mo->spawnpoint.x == post.x << FRACBITS &&
+                mo->spawnpoint.y == post.y << FRACBITS)
+                return mo;
+        }
+        return nullptr;
+    }
+
+    kvtest::TempDir dir;
+    frame_hooks_t saved_hooks;
+    void (*saved_sound)(void *, int, int, int) = nullptr;
+    player_t saved_player{};
+    int saved_ingame[MAXPLAYERS] = {};
+    print_level_t saved_verbosity = PRINT_ERROR;
+    int saved_uncapped = 0, saved_rotate = 0;
+};
+
+TEST_F(MapEdges, MonstersPlaySoundAndAreDrawnAcrossTheEdges)
+{
+    Load();
+    mobj_t *player = players[0].mo;
+    player->health = players[0].health = 100000; // lives through every attack below
+    sounds_placed = 0;
+    p_enemy_sound = PlaceSound;
+
+    // Every monster wakes with the player as its target.
+    std::vector<mobj_t *> monsters;
+    std::vector<fixed_t> start_x, start_y;
+    for (const Post &post : posts)
+    {
+        SCOPED_TRACE(post.label);
+        mobj_t *mo = Find(post);
+        ASSERT_NE(mo, nullptr);
+        P_SetCountedRef(&mo->target, player);
+        P_SetMobjState(mo, mo->info->seestate);
+        monsters.push_back(mo);
+        start_x.push_back(mo->x);
+        start_y.push_back(mo->y);
+    }
+    tmthing = nullptr; // as each play tic leaves it
+    const int start_health = player->health;
+    for (int tic = 0; tic < 350; tic++)
+    {
+        P_Ticker();
+        gametic++;
+    }
+    EXPECT_LT(player->health, start_health) << "the monsters reach the player across the edges";
+    int moved = 0;
+    for (size_t i = 0; i < monsters.size(); i++)
+        moved += monsters[i]->x != start_x[i] || monsters[i]->y != start_y[i];
+    EXPECT_GT(moved, 0);
+
+    EXPECT_GT(sounds_placed, 0);
+
+    // The view from the corner, toward each edge, between the last two tics
+    // (things that stepped across an edge move by their step), and the
+    // automap with every thing drawn, turning with the player.
+    Screen();
+    uncapped = 1;
+    oldleveltime = leveltime - 1;
+    fractionaltic = FRACUNIT / 2;
+    for (angle_t angle : {0u, ANG90, ANG180, ANG270, ANG45, ANG45 + ANG180})
+    {
+        player->angle = angle;
+        players[0].viewz = player->z + 41 * FRACUNIT;
+        R_RenderPlayerView(&players[0]);
+    }
+    frame_hooks.input_activated = [](int input) { return input == input_map; };
+    frame_hooks.input_deactivated = [](int) { return false; };
+    frame_hooks.shift_held = [] { return false; };
+    frame_hooks.map_cheat_stage = [] { return 2; };
+    frame_hooks.slot_blocks_map_toggle = [] { return false; };
+    frame_hooks.slot_blocks_map_pad = [] { return false; };
+    frame_hooks.aspect_corrected = [] { return false; };
+    const event_t press = {EVENT_KEY_DOWN, 0, 0, 0, 0};
+    ASSERT_TRUE(AM_Responder(&press));
+    ASSERT_TRUE(automapactive);
+    for (int rotate : {0, 1})
+    {
+        automaprotate = rotate;
+        AM_Drawer();
+    }
+
+}
+
+} // namespace
