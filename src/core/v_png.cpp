@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/i_system.h"
+#include "core/v_nearest.h"
 #include "core/w_wad.h"
 
 static constexpr size_t PNG_CHUNK_LIMIT = 64u << 20;
@@ -36,31 +37,6 @@ int V_IsPNG(const void *data, size_t size)
            && memcmp(data, png_signature, sizeof(png_signature)) == 0;
 }
 
-// Index of the palette colour nearest to (r, g, b): smallest sum of squared
-// differences, the first of equals wins, an exact match ends the search.
-static int NearestColor(const byte *palette, int r, int g, int b)
-{
-    int best = 0;
-    int best_dist = INT32_MAX;
-    for (int i = 0; i < 256; i++)
-    {
-        const int dr = r - palette[i * 3];
-        const int dg = g - palette[i * 3 + 1];
-        const int db = b - palette[i * 3 + 2];
-        const int dist = dr * dr + dg * dg + db * db;
-        if (dist < best_dist)
-        {
-            best = i;
-            best_dist = dist;
-            if (dist == 0)
-            {
-                break;
-            }
-        }
-    }
-    return best;
-}
-
 // The first palette of "PLAYPAL", cached with TAG_CACHE.
 static const byte *CachePlaypal(void)
 {
@@ -75,17 +51,12 @@ static const byte *CachePlaypal(void)
 
 static void BuildRGB2Pal(void)
 {
-    const byte *palette = CachePlaypal();
-    for (int r = 0; r < 64; r++)
+    int values[64];
+    for (int i = 0; i < 64; i++)
     {
-        for (int g = 0; g < 64; g++)
-        {
-            for (int b = 0; b < 64; b++)
-            {
-                rgb2pal[r][g][b] = (byte)NearestColor(palette, r * 4, g * 4, b * 4);
-            }
-        }
+        values[i] = i * 4;
     }
+    V_BuildNearestTable(CachePlaypal(), values, &rgb2pal[0][0][0]);
     rgb2pal_built = true;
 }
 
@@ -302,7 +273,7 @@ int DecodePNG(png_image_t *image)
             {
                 continue;
             }
-            translation[i] = (byte)NearestColor(playpal, e.red, e.green, e.blue);
+            translation[i] = (byte)I_GetNearestColor(playpal, e.red, e.green, e.blue);
             searched = true;
         }
         if (searched)

@@ -24,6 +24,7 @@
 #include "core/m_argv.h"
 #include "core/m_md5.h"
 #include "core/m_misc.h"
+#include "core/v_nearest.h"
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -878,31 +879,6 @@ void PrintPlaypalChecksum(void)
     I_Printf(PRINT_INFO, "Playpal checksum: %s", text);
 }
 
-// The palette colour nearest to (r, g, b): smallest sum of squared
-// differences, the first of equals, an exact match ending the search.
-int NearestColour(const byte *palette, int r, int g, int b)
-{
-    int best = 0;
-    int best_distance = INT_MAX;
-    for (int i = 0; i < 256; i++)
-    {
-        const int dr = palette[3 * i] - r;
-        const int dg = palette[3 * i + 1] - g;
-        const int db = palette[3 * i + 2] - b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance)
-        {
-            best = i;
-            best_distance = distance;
-            if (distance == 0)
-            {
-                break;
-            }
-        }
-    }
-    return best;
-}
-
 // Player colour translations (green ramp to gray, brown, red) and the RGB
 // blend tables of anti-aliased dots and cross-fades.
 void InitTranslationAndBlendTables(void)
@@ -916,17 +892,12 @@ void InitTranslationAndBlendTables(void)
     }
 
     const byte *playpal = CachePlaypal();
-    for (int r = 0; r < 32; r++)
+    int levels[32];
+    for (int x = 0; x < 32; x++)
     {
-        for (int g = 0; g < 32; g++)
-        {
-            for (int b = 0; b < 32; b++)
-            {
-                RGB32k[r][g][b] = (byte)NearestColour(playpal, (r << 3) | (r >> 2), (g << 3) | (g >> 2),
-                                                      (b << 3) | (b >> 2));
-            }
-        }
+        levels[x] = (x << 3) | (x >> 2);
     }
+    V_BuildNearestTable(playpal, levels, &RGB32k[0][0][0]);
     for (int l = 0; l <= 64; l++)
     {
         for (int c = 0; c < 256; c++)

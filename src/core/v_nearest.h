@@ -1,0 +1,21 @@
+// Nearest palette colours: the one search every colour match of the game
+// uses (picture decoding, blend tables, colour settings, sky fill colours),
+// and whole lookup tables of it over a grid of colours, built without
+// searching the palette for every entry.
+#pragma once
+
+#include <span>
+
+#include "core/kv_types.h"
+
+// Index of the colour of a 768-byte palette nearest to (r, g, b): smallest
+// sum of squared differences, the first of equals wins, an exact match ends
+// the search.
+int I_GetNearestColor(const byte *palette, int r, int g, int b);
+
+// table[(r * n + g) * n + b] = I_GetNearestColor(palette, values[r],
+// values[g], values[b]) for every r, g, b below n = values.size() (at most
+// 256 levels of 0 .. 255 each): the same entries as the plain search, found
+// by searching each block of the grid only among the colours that can be
+// nearest to some point of the block.
+void V_BuildNearestTable(const byte *palette, std::span<const int> values, byte *table);
