@@ -15,7 +15,6 @@ int I_GetNearestColor(const byte *palette, int r, int g, int b);
 
 // table[(r * n + g) * n + b] = I_GetNearestColor(palette, values[r],
 // values[g], values[b]) for every r, g, b below n = values.size() (at most
-// 256 levels of 0 .. 255 each): the same entries as the plain search, found
-// by searching each block of the grid only among the colours that can be
-// nearest to some point of the block.
+// 256 levels of 0 .. 255 each, in any order): the same entries as the plain
+// search, found by narrowing the colours that can be nearest box by box.
 void V_BuildNearestTable(const byte *palette, std::span<const int> values, byte *table);

@@ -1,5 +1,6 @@
 // The nearest-colour tables equal the plain search entry by entry, for the
-// two grids the game builds and palettes that stress the block pruning:
+// two grids the game builds, an uneven grid of levels out of order, and
+// palettes that stress the pruning:
 // duplicated colours (ties), colours crowded into one corner, a grey ramp,
 // only the cube's corners, and random ones.
 #include <gtest/gtest.h>
@@ -53,15 +54,19 @@ std::vector<byte> Palette(const std::string &kind)
 
 TEST(NearestTable, EqualsThePlainSearchEntryByEntry)
 {
-    std::vector<int> six(64), five(32);
+    std::vector<int> six(64), five(32), uneven(37);
     for (int x = 0; x < 64; x++)
         six[x] = x * 4;
     for (int x = 0; x < 32; x++)
         five[x] = (x << 3) | (x >> 2);
+    std::mt19937 rng(99);
+    for (int &v : uneven)
+        v = int(rng() % 256);
+    uneven[5] = uneven[30]; // a level twice
     for (const char *kind : {"game", "duplicates", "crowded", "grey", "corners", "random"})
     {
         const std::vector<byte> pal = Palette(kind);
-        for (const std::vector<int> *values : {&six, &five})
+        for (const std::vector<int> *values : {&six, &five, &uneven})
         {
             const size_t n = values->size();
             std::vector<byte> table(n * n * n);
