@@ -795,10 +795,21 @@ void R_InitSpriteLumps(void)
             I_PutChar(PRINT_INFO, '.');
         }
         const int lump = firstspritelump + i;
+        const bool was_cached = lumpcache[lump] != nullptr;
         // PNG pictures are measured by their headers: they are converted
         // when first drawn.
         int width = 0, height = 0, leftoffset = 0, topoffset = 0;
-        if (!R_PatchIsSound(lump) || !V_PictureHeader(lump, &width, &height, &leftoffset, &topoffset))
+        if (R_PatchIsSound(lump) && V_PictureHeader(lump, &width, &height, &leftoffset, &topoffset))
+        {
+            // Sprites are drawn only in levels, and every level start
+            // drops the cached lumps: the data read for the check is let
+            // go at once instead of holding the whole sprite set.
+            if (!was_cached && lumpcache[lump] != nullptr)
+            {
+                Z_Free(lumpcache[lump]);
+            }
+        }
+        else
         {
             const Name name(lumpinfo[lump].name);
             I_Printf(PRINT_WARNING, "R_InitSpriteLumps: sprite %.8s is invalid, replaced by TNT1A0", name.text);
