@@ -3,11 +3,14 @@
 // 900 wall textures, 230 flats, about 1,300 sprite pictures (some of them
 // true-colour PNG pictures), sounds, music, menu and status bar pictures,
 // a few thousand lumps in all; with the resource package, as a player's run
-// finds it.  Each run is a fresh copy of this process (fork), so that the
-// start-up sees no state of an earlier one; the translucency maps are cached
-// from an untimed first run (warm), as on every start after the first.  The
-// child times itself from the first start-up step to the end of the first
-// frame and sends the time back; the process creation is not counted.
+// finds it.  Each run is a fresh process: the benchmark program starts
+// itself again (fork and exec), and this file's `main` sees the request in
+// the environment and runs the start-up instead of the benchmarks, so that
+// the start-up meets a fresh heap and no state of an earlier run, as a
+// player's start does.  The translucency maps are cached by an untimed
+// first run (warm), as on every start after the first.  The child times
+// itself from the first start-up step to the end of the first frame and
+// sends the time back; the process creation is not counted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -154,7 +157,32 @@ struct StartFiles
     }
 };
 
-// One start in a child process; the child's time from the first start-up
+constexpr const char *CHILD_PIPE = "KV_STARTUP_BENCH_PIPE";
+constexpr const char *CHILD_IWAD = "KV_STARTUP_BENCH_IWAD";
+
+// The child's side: the start-up to the end of the first frame over the
+// base data file named in the environment, its time in seconds written to
+// the pipe.  Never returns.
+[[noreturn]] void RunStartChild(int fd, const char *iwad)
+{
+    std::vector<std::string> args = {"kestro-vark", "-iwad", iwad, "-nogui", "-quiet"};
+    static std::vector<char *> argv;
+    for (std::string &a : args)
+    {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    myargc = int(args.size());
+    myargv = argv.data();
+    const auto start = Clock::now();
+    D_StartupEarly();
+    D_StartupToMainLoop();
+    D_RunFrame();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    _exit(write(fd, &seconds, sizeof(seconds)) == sizeof(seconds) ? 0 : 1);
+}
+
+// One start in a fresh process; the child's time from the first start-up
 // step to the end of the first frame, in seconds, or a negative number when
 // it failed.
 double TimedStart(const StartFiles &files)
@@ -164,29 +192,17 @@ double TimedStart(const StartFiles &files)
     {
         return -1;
     }
+    const std::string fd_text = std::to_string(fds[1]);
     const pid_t pid = fork();
     if (pid == 0)
     {
         close(fds[0]);
-        std::vector<std::string> args = {"kestro-vark", "-iwad", files.base, "-nogui", "-quiet"};
-        static std::vector<char *> argv;
-        for (std::string &a : args)
-        {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        myargc = int(args.size());
-        myargv = argv.data();
-        const auto start = Clock::now();
-        D_StartupEarly();
-        D_StartupToMainLoop();
-        D_RunFrame();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (write(fds[1], &seconds, sizeof(seconds)) != sizeof(seconds))
-        {
-            _exit(1);
-        }
-        _exit(0);
+        setenv(CHILD_PIPE, fd_text.c_str(), 1);
+        setenv(CHILD_IWAD, files.base.c_str(), 1);
+        char self[] = "bench_frame";
+        char *const argv[] = {self, nullptr};
+        execv("/proc/self/exe", argv);
+        _exit(127);
     }
     close(fds[1]);
     double seconds = -1;
@@ -226,3 +242,24 @@ void BM_ProgramStartupToTitleFrame(benchmark::State &state)
 BENCHMARK(BM_ProgramStartupToTitleFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The benchmark program's entry: a child started by TimedStart runs the
+// start-up; otherwise the benchmarks run as in every other benchmark
+// program.
+int main(int argc, char **argv)
+{
+    const char *pipe_fd = getenv(CHILD_PIPE);
+    const char *iwad = getenv(CHILD_IWAD);
+    if (pipe_fd != nullptr && iwad != nullptr)
+    {
+        RunStartChild(atoi(pipe_fd), iwad);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
