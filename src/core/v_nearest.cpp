@@ -208,11 +208,16 @@ void FillBox(const grid_t &grid, const side_t &r, const side_t &g, const side_t 
 
 } // namespace
 
-void V_BuildNearestTable(const byte *palette, std::span<const int> values, byte *table)
+void V_BuildNearestBox(const byte *palette, std::span<const int> values, byte *table, const int first[3],
+                       const int end[3])
 {
-    if (values.empty())
+    const int n = (int)values.size();
+    for (int c = 0; c < 3; c++)
     {
-        return;
+        if (first[c] < 0 || end[c] > n || first[c] >= end[c])
+        {
+            return;
+        }
     }
     const grid_t grid = {values, values.size(), table};
     candidates_t all;
@@ -224,6 +229,13 @@ void V_BuildNearestTable(const byte *palette, std::span<const int> values, byte 
         all.green[i] = palette[i * 3 + 1];
         all.blue[i] = palette[i * 3 + 2];
     }
-    const side_t side = Side(grid, 0, (int)values.size());
-    FillBox(grid, side, side, side, all);
+    FillBox(grid, Side(grid, first[0], end[0]), Side(grid, first[1], end[1]), Side(grid, first[2], end[2]), all);
+}
+
+void V_BuildNearestTable(const byte *palette, std::span<const int> values, byte *table)
+{
+    const int n = (int)values.size();
+    const int first[3] = {0, 0, 0};
+    const int end[3] = {n, n, n};
+    V_BuildNearestBox(palette, values, table, first, end);
 }

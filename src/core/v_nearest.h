@@ -1,7 +1,7 @@
 // Nearest palette colours: the one search every colour match of the game
 // uses (picture decoding, blend tables, colour settings, sky fill colours),
-// and whole lookup tables of it over a grid of colours, built without
-// searching the palette for every entry.
+// and lookup tables of it over a grid of colours, whole or a box at a time,
+// built without searching the palette for every entry.
 #pragma once
 
 #include <span>
@@ -18,3 +18,9 @@ int I_GetNearestColor(const byte *palette, int r, int g, int b);
 // 256 levels of 0 .. 255 each, in any order): the same entries as the plain
 // search, found by narrowing the colours that can be nearest box by box.
 void V_BuildNearestTable(const byte *palette, std::span<const int> values, byte *table);
+
+// The same entries for the box of grid indices first[c] <= i < end[c]
+// along red, green and blue (c = 0, 1, 2) only; the rest of the table is
+// left as it is.  An empty box or one outside the grid fills nothing.
+void V_BuildNearestBox(const byte *palette, std::span<const int> values, byte *table, const int first[3],
+                       const int end[3]);

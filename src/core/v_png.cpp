@@ -2,6 +2,7 @@
 
 #include "core/v_png.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,9 +17,13 @@ static constexpr int FLAT_BYTES = 4096;
 static constexpr byte png_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 // Nearest game palette colour for every colour with 6 bits per channel,
-// indexed by red / 4, green / 4, blue / 4.  Built on the first decoding.
+// indexed by red / 4, green / 4, blue / 4.  Built a block of 8 x 8 x 8
+// colours at a time, when decoding first meets a colour of the block: a
+// picture uses few of the 512 blocks, and the whole table would cost more
+// than the pictures' decoding.
+static constexpr int RGB2PAL_BLOCK = 8;
 static byte rgb2pal[64][64][64];
-static bool rgb2pal_built;
+static bool rgb2pal_built[64 / RGB2PAL_BLOCK][64 / RGB2PAL_BLOCK][64 / RGB2PAL_BLOCK];
 
 // The flat shown in place of an undecodable PNG flat (TAG_LEVEL; the zone
 // clears the pointer when the level's memory is freed).
@@ -28,7 +33,7 @@ void (*V_CheckerColors)(byte *dark, byte *light) = nullptr;
 
 void V_ResetPNGColors(void)
 {
-    rgb2pal_built = false;
+    memset(rgb2pal_built, 0, sizeof(rgb2pal_built));
 }
 
 int V_IsPNG(const void *data, size_t size)
@@ -49,15 +54,28 @@ static const byte *CachePlaypal(void)
     return static_cast<const byte *>(W_CacheLumpNum(lump, TAG_CACHE));
 }
 
-static void BuildRGB2Pal(void)
+// The nearest palette colour of a pixel's red, green and blue bytes, its
+// block of the table built first when needed.
+static byte RGB2Pal(const byte *pixel, const byte *playpal)
 {
-    int values[64];
-    for (int i = 0; i < 64; i++)
+    const int r = pixel[0] >> 2, g = pixel[1] >> 2, b = pixel[2] >> 2;
+    bool &built = rgb2pal_built[r / RGB2PAL_BLOCK][g / RGB2PAL_BLOCK][b / RGB2PAL_BLOCK];
+    if (!built)
     {
-        values[i] = i * 4;
+        static constexpr auto values = [] {
+            std::array<int, 64> v{};
+            for (int i = 0; i < 64; i++)
+            {
+                v[i] = i * 4;
+            }
+            return v;
+        }();
+        const int first[3] = {r - r % RGB2PAL_BLOCK, g - g % RGB2PAL_BLOCK, b - b % RGB2PAL_BLOCK};
+        const int end[3] = {first[0] + RGB2PAL_BLOCK, first[1] + RGB2PAL_BLOCK, first[2] + RGB2PAL_BLOCK};
+        V_BuildNearestBox(playpal, values, &rgb2pal[0][0][0], first, end);
+        built = true;
     }
-    V_BuildNearestTable(CachePlaypal(), values, &rgb2pal[0][0][0]);
-    rgb2pal_built = true;
+    return rgb2pal[r][g][b];
 }
 
 int InitPNG(png_image_t *image, const void *bytes, size_t size)
@@ -181,10 +199,6 @@ int DecodePNG(png_image_t *image)
         return 0;
     }
 
-    if (!rgb2pal_built)
-    {
-        BuildRGB2Pal();
-    }
     const byte *playpal = CachePlaypal();
 
     const size_t count = (size_t)ihdr.width * ihdr.height;
@@ -196,7 +210,7 @@ int DecodePNG(png_image_t *image)
         for (size_t i = 0; i < count; i++)
         {
             const byte *p = decoded + i * 3;
-            pixels[i] = rgb2pal[p[0] >> 2][p[1] >> 2][p[2] >> 2];
+            pixels[i] = RGB2Pal(p, playpal);
         }
     }
     else if (fmt == SPNG_FMT_RGBA8)
@@ -208,7 +222,7 @@ int DecodePNG(png_image_t *image)
             const byte *p = decoded + i * 4;
             if (p[3] == 255)
             {
-                const byte index = rgb2pal[p[0] >> 2][p[1] >> 2][p[2] >> 2];
+                const byte index = RGB2Pal(p, playpal);
                 used[index] = true;
             }
             else
@@ -232,7 +246,7 @@ int DecodePNG(png_image_t *image)
         for (size_t i = 0; i < count; i++)
         {
             const byte *p = decoded + i * 4;
-            pixels[i] = p[3] == 255 ? rgb2pal[p[0] >> 2][p[1] >> 2][p[2] >> 2] : (byte)transparent;
+            pixels[i] = p[3] == 255 ? RGB2Pal(p, playpal) : (byte)transparent;
         }
         image->transparent = transparent;
     }
