@@ -17,13 +17,16 @@ static constexpr int FLAT_BYTES = 4096;
 static constexpr byte png_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 // Nearest game palette colour for every colour with 6 bits per channel,
-// indexed by red / 4, green / 4, blue / 4.  Built a block of 8 x 8 x 8
+// indexed by red / 4, green / 4, blue / 4, in the palette that was current
+// at the first decoding (kept for the run).  Built a block of 8 x 8 x 8
 // colours at a time, when decoding first meets a colour of the block: a
 // picture uses few of the 512 blocks, and the whole table would cost more
 // than the pictures' decoding.
 static constexpr int RGB2PAL_BLOCK = 8;
 static byte rgb2pal[64][64][64];
 static bool rgb2pal_built[64 / RGB2PAL_BLOCK][64 / RGB2PAL_BLOCK][64 / RGB2PAL_BLOCK];
+static byte rgb2pal_palette[PALETTE_BYTES];
+static bool rgb2pal_palette_taken;
 
 // The flat shown in place of an undecodable PNG flat (TAG_LEVEL; the zone
 // clears the pointer when the level's memory is freed).
@@ -34,6 +37,7 @@ void (*V_CheckerColors)(byte *dark, byte *light) = nullptr;
 void V_ResetPNGColors(void)
 {
     memset(rgb2pal_built, 0, sizeof(rgb2pal_built));
+    rgb2pal_palette_taken = false;
 }
 
 int V_IsPNG(const void *data, size_t size)
@@ -56,7 +60,7 @@ static const byte *CachePlaypal(void)
 
 // The nearest palette colour of a pixel's red, green and blue bytes, its
 // block of the table built first when needed.
-static byte RGB2Pal(const byte *pixel, const byte *playpal)
+static byte RGB2Pal(const byte *pixel)
 {
     const int r = pixel[0] >> 2, g = pixel[1] >> 2, b = pixel[2] >> 2;
     bool &built = rgb2pal_built[r / RGB2PAL_BLOCK][g / RGB2PAL_BLOCK][b / RGB2PAL_BLOCK];
@@ -72,7 +76,7 @@ static byte RGB2Pal(const byte *pixel, const byte *playpal)
         }();
         const int first[3] = {r - r % RGB2PAL_BLOCK, g - g % RGB2PAL_BLOCK, b - b % RGB2PAL_BLOCK};
         const int end[3] = {first[0] + RGB2PAL_BLOCK, first[1] + RGB2PAL_BLOCK, first[2] + RGB2PAL_BLOCK};
-        V_BuildNearestBox(playpal, values, &rgb2pal[0][0][0], first, end);
+        V_BuildNearestBox(rgb2pal_palette, values, &rgb2pal[0][0][0], first, end);
         built = true;
     }
     return rgb2pal[r][g][b];
@@ -200,6 +204,11 @@ int DecodePNG(png_image_t *image)
     }
 
     const byte *playpal = CachePlaypal();
+    if (!rgb2pal_palette_taken)
+    {
+        memcpy(rgb2pal_palette, playpal, PALETTE_BYTES);
+        rgb2pal_palette_taken = true;
+    }
 
     const size_t count = (size_t)ihdr.width * ihdr.height;
     byte *pixels = decoded;
@@ -210,7 +219,7 @@ int DecodePNG(png_image_t *image)
         for (size_t i = 0; i < count; i++)
         {
             const byte *p = decoded + i * 3;
-            pixels[i] = RGB2Pal(p, playpal);
+            pixels[i] = RGB2Pal(p);
         }
     }
     else if (fmt == SPNG_FMT_RGBA8)
@@ -222,7 +231,7 @@ int DecodePNG(png_image_t *image)
             const byte *p = decoded + i * 4;
             if (p[3] == 255)
             {
-                const byte index = RGB2Pal(p, playpal);
+                const byte index = RGB2Pal(p);
                 used[index] = true;
             }
             else
@@ -246,7 +255,7 @@ int DecodePNG(png_image_t *image)
         for (size_t i = 0; i < count; i++)
         {
             const byte *p = decoded + i * 4;
-            pixels[i] = p[3] == 255 ? RGB2Pal(p, playpal) : (byte)transparent;
+            pixels[i] = p[3] == 255 ? RGB2Pal(p) : (byte)transparent;
         }
         image->transparent = transparent;
     }
