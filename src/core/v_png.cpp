@@ -2,10 +2,12 @@
 
 #include "core/v_png.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/i_system.h"
+#include "core/v_nearest.h"
 #include "core/w_wad.h"
 
 static constexpr size_t PNG_CHUNK_LIMIT = 64u << 20;
@@ -15,9 +17,16 @@ static constexpr int FLAT_BYTES = 4096;
 static constexpr byte png_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 // Nearest game palette colour for every colour with 6 bits per channel,
-// indexed by red / 4, green / 4, blue / 4.  Built on the first decoding.
+// indexed by red / 4, green / 4, blue / 4, in the palette that was current
+// at the first decoding (kept for the run).  Built a block of 8 x 8 x 8
+// colours at a time, when decoding first meets a colour of the block: a
+// picture uses few of the 512 blocks, and the whole table would cost more
+// than the pictures' decoding.
+static constexpr int RGB2PAL_BLOCK = 8;
 static byte rgb2pal[64][64][64];
-static bool rgb2pal_built;
+static bool rgb2pal_built[64 / RGB2PAL_BLOCK][64 / RGB2PAL_BLOCK][64 / RGB2PAL_BLOCK];
+static byte rgb2pal_palette[PALETTE_BYTES];
+static bool rgb2pal_palette_taken;
 
 // The flat shown in place of an undecodable PNG flat (TAG_LEVEL; the zone
 // clears the pointer when the level's memory is freed).
@@ -27,38 +36,14 @@ void (*V_CheckerColors)(byte *dark, byte *light) = nullptr;
 
 void V_ResetPNGColors(void)
 {
-    rgb2pal_built = false;
+    memset(rgb2pal_built, 0, sizeof(rgb2pal_built));
+    rgb2pal_palette_taken = false;
 }
 
 int V_IsPNG(const void *data, size_t size)
 {
     return data != nullptr && size >= sizeof(png_signature)
            && memcmp(data, png_signature, sizeof(png_signature)) == 0;
-}
-
-// Index of the palette colour nearest to (r, g, b): smallest sum of squared
-// differences, the first of equals wins, an exact match ends the search.
-static int NearestColor(const byte *palette, int r, int g, int b)
-{
-    int best = 0;
-    int best_dist = INT32_MAX;
-    for (int i = 0; i < 256; i++)
-    {
-        const int dr = r - palette[i * 3];
-        const int dg = g - palette[i * 3 + 1];
-        const int db = b - palette[i * 3 + 2];
-        const int dist = dr * dr + dg * dg + db * db;
-        if (dist < best_dist)
-        {
-            best = i;
-            best_dist = dist;
-            if (dist == 0)
-            {
-                break;
-            }
-        }
-    }
-    return best;
 }
 
 // The first palette of "PLAYPAL", cached with TAG_CACHE.
@@ -73,20 +58,28 @@ static const byte *CachePlaypal(void)
     return static_cast<const byte *>(W_CacheLumpNum(lump, TAG_CACHE));
 }
 
-static void BuildRGB2Pal(void)
+// The nearest palette colour of a pixel's red, green and blue bytes, its
+// block of the table built first when needed.
+static byte RGB2Pal(const byte *pixel)
 {
-    const byte *palette = CachePlaypal();
-    for (int r = 0; r < 64; r++)
+    const int r = pixel[0] >> 2, g = pixel[1] >> 2, b = pixel[2] >> 2;
+    bool &built = rgb2pal_built[r / RGB2PAL_BLOCK][g / RGB2PAL_BLOCK][b / RGB2PAL_BLOCK];
+    if (!built)
     {
-        for (int g = 0; g < 64; g++)
-        {
-            for (int b = 0; b < 64; b++)
+        static constexpr auto values = [] {
+            std::array<int, 64> v{};
+            for (int i = 0; i < 64; i++)
             {
-                rgb2pal[r][g][b] = (byte)NearestColor(palette, r * 4, g * 4, b * 4);
+                v[i] = i * 4;
             }
-        }
+            return v;
+        }();
+        const int first[3] = {r - r % RGB2PAL_BLOCK, g - g % RGB2PAL_BLOCK, b - b % RGB2PAL_BLOCK};
+        const int end[3] = {first[0] + RGB2PAL_BLOCK, first[1] + RGB2PAL_BLOCK, first[2] + RGB2PAL_BLOCK};
+        V_BuildNearestBox(rgb2pal_palette, values, &rgb2pal[0][0][0], first, end);
+        built = true;
     }
-    rgb2pal_built = true;
+    return rgb2pal[r][g][b];
 }
 
 int InitPNG(png_image_t *image, const void *bytes, size_t size)
@@ -210,11 +203,12 @@ int DecodePNG(png_image_t *image)
         return 0;
     }
 
-    if (!rgb2pal_built)
-    {
-        BuildRGB2Pal();
-    }
     const byte *playpal = CachePlaypal();
+    if (!rgb2pal_palette_taken)
+    {
+        memcpy(rgb2pal_palette, playpal, PALETTE_BYTES);
+        rgb2pal_palette_taken = true;
+    }
 
     const size_t count = (size_t)ihdr.width * ihdr.height;
     byte *pixels = decoded;
@@ -225,7 +219,7 @@ int DecodePNG(png_image_t *image)
         for (size_t i = 0; i < count; i++)
         {
             const byte *p = decoded + i * 3;
-            pixels[i] = rgb2pal[p[0] >> 2][p[1] >> 2][p[2] >> 2];
+            pixels[i] = RGB2Pal(p);
         }
     }
     else if (fmt == SPNG_FMT_RGBA8)
@@ -237,7 +231,7 @@ int DecodePNG(png_image_t *image)
             const byte *p = decoded + i * 4;
             if (p[3] == 255)
             {
-                const byte index = rgb2pal[p[0] >> 2][p[1] >> 2][p[2] >> 2];
+                const byte index = RGB2Pal(p);
                 used[index] = true;
             }
             else
@@ -261,7 +255,7 @@ int DecodePNG(png_image_t *image)
         for (size_t i = 0; i < count; i++)
         {
             const byte *p = decoded + i * 4;
-            pixels[i] = p[3] == 255 ? rgb2pal[p[0] >> 2][p[1] >> 2][p[2] >> 2] : (byte)transparent;
+            pixels[i] = p[3] == 255 ? RGB2Pal(p) : (byte)transparent;
         }
         image->transparent = transparent;
     }
@@ -302,7 +296,7 @@ int DecodePNG(png_image_t *image)
             {
                 continue;
             }
-            translation[i] = (byte)NearestColor(playpal, e.red, e.green, e.blue);
+            translation[i] = (byte)I_GetNearestColor(playpal, e.red, e.green, e.blue);
             searched = true;
         }
         if (searched)

@@ -33,14 +33,17 @@ void Z_FailNextMallocs(unsigned count)
     fail_mallocs = count;
 }
 
-static void *ZoneHeapAlloc(size_t bytes)
+// Cleared blocks come from calloc, which leaves out the clearing where the
+// memory is fresh from the system (and so already zero): a large table is
+// then not touched page by page before its first use.
+static void *ZoneHeapAlloc(size_t bytes, bool zeroed)
 {
     if (fail_mallocs > 0)
     {
         --fail_mallocs;
         return nullptr;
     }
-    return malloc(bytes);
+    return zeroed ? calloc(1, bytes) : malloc(bytes);
 }
 
 static zone_block_t *HeaderOf(const void *ptr)
@@ -111,7 +114,7 @@ static void ReleaseBlock(zone_block_t *block)
 
 // Heap memory for a block of size bytes; when the heap is exhausted the
 // purgable cache is dropped and the allocation tried again.
-static zone_block_t *AllocBlock(size_t size)
+static zone_block_t *AllocBlock(size_t size, bool zeroed)
 {
     if (size > SIZE_MAX - HEADER_SIZE)
     {
@@ -119,7 +122,7 @@ static zone_block_t *AllocBlock(size_t size)
     }
 
     zone_block_t *block;
-    while ((block = static_cast<zone_block_t *>(ZoneHeapAlloc(size + HEADER_SIZE))) == nullptr)
+    while ((block = static_cast<zone_block_t *>(ZoneHeapAlloc(size + HEADER_SIZE, zeroed))) == nullptr)
     {
         if (blockbytag[TAG_CACHE] == nullptr)
         {
@@ -130,7 +133,8 @@ static zone_block_t *AllocBlock(size_t size)
     return block;
 }
 
-void *Z_Malloc(size_t size, zone_tag_t tag, void **user)
+// A new block of size bytes (cleared when zeroed) on the tag's list.
+static void *NewBlock(size_t size, zone_tag_t tag, void **user, bool zeroed)
 {
     if (tag == TAG_CACHE && user == nullptr)
     {
@@ -146,7 +150,7 @@ void *Z_Malloc(size_t size, zone_tag_t tag, void **user)
         return nullptr;
     }
 
-    zone_block_t *block = AllocBlock(size);
+    zone_block_t *block = AllocBlock(size, zeroed);
     LinkBlock(block, tag);
     block->size = size;
     block->id = ZONEID;
@@ -160,6 +164,11 @@ void *Z_Malloc(size_t size, zone_tag_t tag, void **user)
     return data;
 }
 
+void *Z_Malloc(size_t size, zone_tag_t tag, void **user)
+{
+    return NewBlock(size, tag, user, false);
+}
+
 void *Z_Calloc(size_t count, size_t size, zone_tag_t tag)
 {
     size_t total;
@@ -167,13 +176,7 @@ void *Z_Calloc(size_t count, size_t size, zone_tag_t tag)
     {
         I_Error("Failure trying to allocate %lu bytes", (unsigned long)SIZE_MAX);
     }
-
-    void *data = Z_Malloc(total, tag, nullptr);
-    if (data != nullptr)
-    {
-        memset(data, 0, total);
-    }
-    return data;
+    return NewBlock(total, tag, nullptr, true);
 }
 
 void Z_Free(void *ptr)

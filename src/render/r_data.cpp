@@ -24,6 +24,7 @@
 #include "core/m_argv.h"
 #include "core/m_md5.h"
 #include "core/m_misc.h"
+#include "core/v_nearest.h"
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -794,10 +795,21 @@ void R_InitSpriteLumps(void)
             I_PutChar(PRINT_INFO, '.');
         }
         const int lump = firstspritelump + i;
+        const bool was_cached = lumpcache[lump] != nullptr;
         // PNG pictures are measured by their headers: they are converted
         // when first drawn.
         int width = 0, height = 0, leftoffset = 0, topoffset = 0;
-        if (!R_PatchIsSound(lump) || !V_PictureHeader(lump, &width, &height, &leftoffset, &topoffset))
+        if (R_PatchIsSound(lump) && V_PictureHeader(lump, &width, &height, &leftoffset, &topoffset))
+        {
+            // Sprites are drawn only in levels, and every level start
+            // drops the cached lumps: the data read for the check is let
+            // go at once instead of holding the whole sprite set.
+            if (!was_cached && lumpcache[lump] != nullptr)
+            {
+                Z_Free(lumpcache[lump]);
+            }
+        }
+        else
         {
             const Name name(lumpinfo[lump].name);
             I_Printf(PRINT_WARNING, "R_InitSpriteLumps: sprite %.8s is invalid, replaced by TNT1A0", name.text);
@@ -878,31 +890,6 @@ void PrintPlaypalChecksum(void)
     I_Printf(PRINT_INFO, "Playpal checksum: %s", text);
 }
 
-// The palette colour nearest to (r, g, b): smallest sum of squared
-// differences, the first of equals, an exact match ending the search.
-int NearestColour(const byte *palette, int r, int g, int b)
-{
-    int best = 0;
-    int best_distance = INT_MAX;
-    for (int i = 0; i < 256; i++)
-    {
-        const int dr = palette[3 * i] - r;
-        const int dg = palette[3 * i + 1] - g;
-        const int db = palette[3 * i + 2] - b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance)
-        {
-            best = i;
-            best_distance = distance;
-            if (distance == 0)
-            {
-                break;
-            }
-        }
-    }
-    return best;
-}
-
 // Player colour translations (green ramp to gray, brown, red) and the RGB
 // blend tables of anti-aliased dots and cross-fades.
 void InitTranslationAndBlendTables(void)
@@ -916,17 +903,12 @@ void InitTranslationAndBlendTables(void)
     }
 
     const byte *playpal = CachePlaypal();
-    for (int r = 0; r < 32; r++)
+    int levels[32];
+    for (int x = 0; x < 32; x++)
     {
-        for (int g = 0; g < 32; g++)
-        {
-            for (int b = 0; b < 32; b++)
-            {
-                RGB32k[r][g][b] = (byte)NearestColour(playpal, (r << 3) | (r >> 2), (g << 3) | (g >> 2),
-                                                      (b << 3) | (b >> 2));
-            }
-        }
+        levels[x] = (x << 3) | (x >> 2);
     }
+    V_BuildNearestTable(playpal, levels, &RGB32k[0][0][0]);
     for (int l = 0; l <= 64; l++)
     {
         for (int c = 0; c < 256; c++)

@@ -20,6 +20,7 @@
 #include "core/m_fixed.h"
 #include "core/m_misc.h"
 #include "core/m_random.h"
+#include "core/v_nearest.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "core/kv_types.h"
@@ -234,27 +235,6 @@ byte *Texel(int texture, int x, int y)
     return texturecomposite2[texture] + texturecolumnofs2[texture][R_TextureColumn(texture, x)] + y;
 }
 
-byte NearestColour(const byte *palette, int r, int g, int b)
-{
-    int best = 0;
-    int64_t best_d = INT64_MAX;
-    for (int i = 0; i < 256; i++)
-    {
-        const int dr = palette[3 * i] - r, dg = palette[3 * i + 1] - g, db = palette[3 * i + 2] - b;
-        const int64_t d = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
-        if (d < best_d)
-        {
-            best = i;
-            best_d = d;
-            if (d == 0)
-            {
-                break;
-            }
-        }
-    }
-    return byte(best);
-}
-
 // The fill colour of a tall sky texture (cached for the run).
 byte SkyColor(int texture)
 {
@@ -283,7 +263,7 @@ byte SkyColor(int texture)
         }
         std::qsort(rgb, size_t(width), 3, CompareSkyColors);
         const byte *pick = rgb + 3 * (width / 3);
-        colour = NearestColour(palette, pick[0], pick[1], pick[2]);
+        colour = (byte)I_GetNearestColor(palette, pick[0], pick[1], pick[2]);
         std::free(rgb);
     }
     auto *entry = static_cast<skycolor_t *>(Z_Malloc(sizeof(skycolor_t), TAG_STATIC, nullptr));

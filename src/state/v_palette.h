@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/kv_types.h"
+#include "core/v_nearest.h"
 
 // Size of one palette: 256 colours of red, green and blue bytes.
 constexpr int PALETTE_BYTES = 768;
@@ -50,5 +51,3 @@ extern int init_palettes_pending;
 extern int init_color_pending;
 extern int reset_palette_pending;
 
-// Index of the colour of a 768-byte palette nearest to (r, g, b).
-int I_GetNearestColor(const byte *palette, int r, int g, int b);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/i_system.h"
+#include "core/v_nearest.h"
 #include "core/v_png.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -194,6 +195,75 @@ TEST_F(PngTest, DecodesEveryColourTypeToGamePaletteIndices)
     for (const auto &c : cases)
     {
         EXPECT_EQ(Flat(c.name), Padded(c.expected)) << c.name;
+    }
+}
+
+// Every colour of a true-colour picture becomes the palette colour that the
+// plain search finds for its 6-bit cell, whether its part of the lookup was
+// built by an earlier picture or by this one.  The lookup keeps the palette
+// of the first decoding, also for the parts built after PLAYPAL changed,
+// until the colours are reset.  The large picture holds every cell once,
+// with varying low bits.
+TEST_F(PngTest, TrueColourPixelsMatchThePlainSearchForEveryColour)
+{
+    std::vector<uint8_t> every;
+    for (int cell = 0; cell < 64 * 64 * 64; cell++)
+    {
+        const int r = cell >> 12, g = (cell >> 6) & 63, b = cell & 63;
+        every.insert(every.end(), {uint8_t(r * 4 + (cell & 3)), uint8_t(g * 4 + ((cell >> 2) & 3)),
+                                   uint8_t(b * 4 + ((cell >> 4) & 3))});
+    }
+    const std::vector<uint8_t> few = {255, 0, 0, 0, 0, 0, 130, 7, 250};
+    const struct
+    {
+        std::vector<uint8_t> samples, bytes;
+    } pictures[] = {{few, kvtest::MakePng(Image(3, 1, 2, 8, few))},
+                    {every, kvtest::MakePng(Image(512, 512, 2, 8, every))}};
+
+    const std::vector<uint8_t> first = TestPlaypal();
+    std::vector<uint8_t> other = kvtest::MakePlaypal(1);
+    for (size_t i = 0; i < other.size(); i++)
+    {
+        other[i] = uint8_t(other[i] * 37 + i / 3);
+    }
+    const struct
+    {
+        const std::vector<uint8_t> &loaded;
+        bool reset;
+        int picture;
+        const std::vector<uint8_t> &pal; // the colours expected
+    } steps[] = {
+        {first, true, 0, first},
+        {other, false, 1, first},
+        {other, true, 1, other},
+    };
+    for (const auto &step : steps)
+    {
+        SCOPED_TRACE(&step - steps);
+        kvtest::LoadWad(dir.File("pal.wad"), {{"PLAYPAL", step.loaded}});
+        if (step.reset)
+        {
+            V_ResetPNGColors();
+        }
+        const auto &picture = pictures[step.picture];
+        const std::vector<uint8_t> &pal = step.pal;
+        png_image_t image;
+        ASSERT_EQ(InitPNG(&image, picture.bytes.data(), picture.bytes.size()), 1);
+        ASSERT_EQ(DecodePNG(&image), 1);
+        ASSERT_EQ(image.size * 3, picture.samples.size());
+        int wrong = 0;
+        for (size_t i = 0; i < image.size; i++)
+        {
+            const uint8_t *p = &picture.samples[i * 3];
+            const int want = I_GetNearestColor(pal.data(), p[0] & ~3, p[1] & ~3, p[2] & ~3);
+            if (image.pixels[i] != want && wrong++ < 3)
+            {
+                ADD_FAILURE() << "pixel " << i << " (" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2])
+                              << ") became " << int(image.pixels[i]) << ", the nearest is " << want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        FreePNG(&image);
     }
 }
 

@@ -601,6 +601,9 @@ TEST_F(Textures, TexturesColumnsWrapByMaskOrModulo)
 // Sprite pictures give their sizes and offsets in 16.16; a damaged one is
 // replaced by the empty sprite with a warning.  A PNG picture is measured
 // by its header (not decoded at start-up); its conversion has that size.
+// The data read for the check is let go again, except a block that was
+// already held before (its holder keeps its pointer) and the stand-in of
+// the damaged one.
 TEST_F(Textures, TexturesSpritePictureTables)
 {
     std::vector<uint8_t> damaged = Picture(2, 2, [](int, int) { return 1; });
@@ -618,25 +621,31 @@ TEST_F(Textures, TexturesSpritePictureTables)
                      {"SPRTA0", kvtest::MakePatch(3, 5, std::vector<int>(15, 4), 7, -2)},
                      {"BADSA0", damaged},
                      {"PNGSA0", kvtest::MakePng(png)},
+                     {"HELDA0", kvtest::MakePatch(2, 3, std::vector<int>(6, 4), 1, 2)},
                      {"S_END", {}},
                      {"HI_START", {}},
                      {"HIRES1", Picture(2, 2, [](int, int) { return 1; })},
                      {"HI_END", {}}});
+    const int held_lump = W_CheckNumForName("HELDA0", LUMPNS_SPRITES);
+    const void *held = W_CacheLumpNum(held_lump, TAG_STATIC);
     testing::internal::CaptureStderr();
     R_InitSpriteLumps();
     R_InitHiresTables();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("R_InitSpriteLumps: sprite BADSA0 is invalid, replaced by TNT1A0"), std::string::npos) << log;
 
-    ASSERT_EQ(numspritelumps, 4);
+    ASSERT_EQ(numspritelumps, 5);
     EXPECT_EQ(firstspritelump, W_CheckNumForName("TNT1A0", LUMPNS_SPRITES));
-    EXPECT_EQ(lastspritelump, firstspritelump + 3);
+    EXPECT_EQ(lastspritelump, firstspritelump + 4);
     EXPECT_EQ(lumpcache[firstspritelump + 3], nullptr) << "the PNG picture was decoded at start-up";
+    EXPECT_EQ(lumpcache[firstspritelump + 1], nullptr) << "the checked picture is still held";
+    EXPECT_NE(lumpcache[firstspritelump + 2], nullptr) << "the damaged picture lost its stand-in";
+    EXPECT_EQ(lumpcache[held_lump], held);
     struct Case
     {
         int index, width, height, left, top;
     };
-    const Case cases[] = {{0, 1, 1, 0, 0}, {1, 3, 5, 7, -2}, {2, 1, 1, 0, 0}, {3, 4, 6, 5, -3}};
+    const Case cases[] = {{0, 1, 1, 0, 0}, {1, 3, 5, 7, -2}, {2, 1, 1, 0, 0}, {3, 4, 6, 5, -3}, {4, 2, 3, 1, 2}};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.index);
