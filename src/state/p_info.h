@@ -404,7 +404,7 @@ constexpr int WEAPON_FLEEMELEE = 8;
 constexpr int WEAPON_AUTOSWITCHFROM = 16;
 constexpr int WEAPON_NOAUTOSWITCHTO = 32;
 
-typedef struct
+typedef struct weaponinfo_s
 {
     ammotype_t ammo;
     int raisingstate;
