@@ -154,10 +154,12 @@ TEST(Program, OptionsReadElsewhereStart)
     for (const auto &option : options)
     {
         SCOPED_TRACE(option[0]);
-        std::vector<std::string> argv = {"timeout", "15", Program(), "-nogui", "-nosound", "-verbose", "-iwad", iwad};
+        std::vector<std::string> argv = {Program(), "-nogui", "-nosound", "-verbose", "-iwad", iwad};
         argv.insert(argv.end(), option.begin(), option.end());
-        const auto r = RunProcess(argv, home.env);
-        EXPECT_EQ(r.status, 124) << "still running when stopped\n" << r.out << r.err;
+        // Asked to quit once the window is open; a program that stopped on
+        // its own before would not have printed the line.
+        const auto r = kvtest::RunProcessUntil(argv, home.env, "", "ResetResolution: ", 60);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ((r.out + r.err).find("No such option"), std::string::npos) << r.err;
         for (const char *line : {"SDL ", "ResetResolution: "})
         {

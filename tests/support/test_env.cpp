@@ -259,7 +259,8 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
     {
         // The child is not reaped before the waitpid below, so its pid
         // stays its own for these signals.
-        if (!stopping && !marker.empty() && result.err.find(marker) != std::string::npos)
+        if (!stopping && !marker.empty()
+            && (result.err.find(marker) != std::string::npos || result.out.find(marker) != std::string::npos))
         {
             kill(pid, SIGTERM);
             stopping = true;

@@ -69,7 +69,7 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::string &cwd = "");
 
 // As RunProcess, but the child is sent SIGTERM once `marker` has appeared
-// in its standard error, and SIGKILL (a test failure) when it has not ended
+// in its standard output or error, and SIGKILL (a test failure) when it has not ended
 // within limit_seconds; its output is read to the end either way.
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                               const std::string &cwd, const std::string &marker, int limit_seconds);

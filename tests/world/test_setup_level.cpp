@@ -463,18 +463,18 @@ TEST(SetupLevelProgram, WarpReachesALevel)
     const std::string wad =
         kvtest::WriteFile(home.File("base.wad"), kvtest::BuildBaseDataWad({kvtest::DoorRoomsMap("MAP01")}));
 
-    // The game runs on after the level is set up; the time limit ends it.
-    const kvtest::ProcessResult run =
-        kvtest::RunProcess({"timeout", "10", kvtest::BuildDir() + "/kestro-vark", "-nogui", "-nosound", "-iwad", wad,
-                            "-warp", "1", "-skill", "2", "-verbose"},
-                           env, home.path);
+    // The game runs on after the level is set up, until it is asked to quit.
+    const kvtest::ProcessResult run = kvtest::RunProcessUntil(
+        {kvtest::BuildDir() + "/kestro-vark", "-nogui", "-nosound", "-iwad", wad, "-warp", "1", "-skill", "2",
+         "-verbose"},
+        env, home.path, "P_SetupLevel: MAP01", 60);
     const std::string all = run.out + run.err;
     EXPECT_NE(all.find("Level checksum: " + Checksum(level)), std::string::npos) << all;
     // Without a thing spawner linked in, the player start is never spawned.
     const bool reported = all.find("P_SetupLevel: MAP01 (base.wad), Skill 2, Vark (VarkBSP") != std::string::npos;
     const bool no_spawner = all.find("missing player 1 start") != std::string::npos;
     EXPECT_TRUE(reported || no_spawner) << all;
-    EXPECT_EQ(run.status, reported ? 124 : 255) << all;
+    EXPECT_EQ(run.status, reported ? 0 : 255) << all;
 }
 
 } // namespace
