@@ -255,7 +255,7 @@ TEST_F(MusicTest, TitleAndIntermissionRowsUseTheirStems)
 {
     EXPECT_STREQ(S_music[75].name, "vk2ttl");
     EXPECT_STREQ(S_music[76].name, "vk2int");
-    Wad({{"D_DM2TTL", MakeMusScore(1)}, {"D_DM2INT", MakeMusScore(1)}});
+    Wad({{"D_ALTTTL", MakeMusScore(1)}, {"D_ALTINT", MakeMusScore(1)}});
     RecordingMusicModule recorder;
     std::string err;
     for (int round = 0; round < 2; ++round)

@@ -132,7 +132,7 @@ TEST_F(TitleLoop, MissingTitleMusicIsNamedOnce)
 {
     S_ResetMissingMusicWarnings();
     gamemode = GAMEMODE_COMMERCIAL;
-    LoadLumps(dir, Pages({{"D_DM2TTL", Bytes("m")}}));
+    LoadLumps(dir, Pages({{"D_ALTTTL", Bytes("m")}}));
     testing::internal::CaptureStderr();
     D_SetupDemoLoop();
     D_ResetDemoLoop();
