@@ -16,6 +16,7 @@
 #include "render/r_lights.h"
 #include "render/r_main.h"
 #include "support/map_loader.h"
+#include "support/view_screen.h"
 #include "world/p_setup.h"
 
 #include "bench_state.h"
@@ -49,19 +50,7 @@ inline void SetScreen(int height, bool truecolor)
 {
     correct_aspect_ratio = 0;
     widescreen = height == 200 ? 2 : 3;
-    lighting_mode = truecolor ? 2 : 1;
-    InitPalettes();
-    InitColor();
-    ResetResolution(height);
-    CreateVideoBuffer();
-    I_SetPalette(0);
-    R_InitColormaps();
-    R_InitLightTables();
-    setblocks = 11;
-    custom_fov = 90;
-    r_fov = 90.0f;
-    R_ExecuteSetViewSize();
-    R_SelectDepth(truecolor_rendering, dithered_lighting);
+    kvtest::SetViewScreen(height, truecolor);
 }
 
 } // namespace kvbench

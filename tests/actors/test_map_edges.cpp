@@ -43,6 +43,7 @@
 #include "support/map_loader.h"
 #include "support/sbardef_builder.h"
 #include "support/test_env.h"
+#include "support/view_screen.h"
 #include "support/wad_builder.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
@@ -212,19 +213,7 @@ struct MapEdges : testing::Test
     // A screen of 200 rows in 8-bit colour, the view filling it.
     static void Screen()
     {
-        lighting_mode = 1;
-        InitPalettes();
-        InitColor();
-        ResetResolution(200);
-        CreateVideoBuffer();
-        I_SetPalette(0);
-        R_InitColormaps();
-        R_InitLightTables();
-        setblocks = 11;
-        custom_fov = 90;
-        r_fov = 90.0f;
-        R_ExecuteSetViewSize();
-        R_SelectDepth(truecolor_rendering, dithered_lighting);
+        kvtest::SetViewScreen(200, false);
     }
 
     static mobj_t *Find(const Post &post)

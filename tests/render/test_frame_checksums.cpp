@@ -40,6 +40,7 @@
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
+#include "support/view_screen.h"
 #include "support/wad_builder.h"
 #include "support/yard_level.h"
 #include "world/p_setup.h"
@@ -105,19 +106,7 @@ struct FrameChecksums : testing::Test
     // A screen of height rows in the depth, the view filling it.
     void Screen(int height, int truecolor)
     {
-        lighting_mode = truecolor ? 2 : 1;
-        InitPalettes();
-        InitColor();
-        ResetResolution(height);
-        CreateVideoBuffer();
-        I_SetPalette(0);
-        R_InitColormaps();
-        R_InitLightTables();
-        setblocks = 11;
-        custom_fov = 90;
-        r_fov = 90.0f;
-        R_ExecuteSetViewSize();
-        R_SelectDepth(truecolor_rendering, dithered_lighting);
+        kvtest::SetViewScreen(height, truecolor != 0);
     }
     // The eye at (x, y) (16.16), z units above the floor, facing angle.
     player_t &Eye(fixed_t x, fixed_t y, int z, angle_t angle)

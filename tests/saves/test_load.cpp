@@ -19,6 +19,7 @@
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "support/json_tree.h"
+#include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "world/p_spec.h"
@@ -28,77 +29,45 @@ namespace
 
 using kvtest::JsonNode;
 
-std::string folder;
 std::unique_ptr<kvtest::TicHarness> *live_level;
 
+// A save of the fixture level, written by the game's writer, and the game
+// played on for 20 tics after it, so that a load has something to undo.
 class Load : public testing::Test
 {
   protected:
     void SetUp() override
     {
-        hooks_ = frame_hooks;
-        thumbnail_ = save_thumbnail;
-        verbosity_ = verbosity;
-        verbosity = PRINT_ALWAYS;
-        folder = dir_.path;
-        frame_hooks.save_folder = []() { return folder.c_str(); };
-        frame_hooks.savegame_prefix = []() { return "kestsav"; };
-        frame_hooks.saving_periodic_autosave = []() { return 0; };
-        frame_hooks.music_cheat = []() { return -1; };
-        save_thumbnail = [](byte *thumbnail) { std::fill(thumbnail, thumbnail + SNAPSHOT_SIZE, 7); };
-        kvtest::StartSaveLevelForLoads(&level_, &titles);
-        live_level = &level_;
-        digest_ = kvtest::PlayDigest();
-        path_ = dir_.File("kestsav0.dsg");
-        std::vector<char> name(path_.begin(), path_.end());
-        name.push_back('\0');
-        DoSaveGame(name.data());
-        file_ = kvtest::ReadFile(path_);
-        size_t length = 0;
-        byte *text = G_UnwrapSave(file_.data(), file_.size(), &length);
-        text_.assign(reinterpret_cast<char *>(text), length);
-        std::free(text);
-        // Play on, so that a load has something to undo.
-        level_->RunTics(20);
+        game_ = std::make_unique<kvtest::SaveGame>();
+        live_level = &game_->level;
+        game_->Save();
+        digest_ = game_->saved;
+        path_ = game_->path;
+        file_ = game_->file;
+        text_ = game_->text;
+        game_->level->RunTics(20);
         played_ = kvtest::PlayDigest();
     }
     void TearDown() override
     {
-        level_.reset();
-        P_ClearActiveCeilings();
-        P_ClearActivePlats();
-        frame_hooks = hooks_;
-        save_thumbnail = thumbnail_;
-        verbosity = verbosity_;
-        gameaction = GAMEACTION_NONE;
-        menuactive = 0;
-        messageString = nullptr;
+        game_.reset();
     }
 
     // Loads the file as the load menu does; returns DoLoadGame's result.
     int LoadFile(const std::vector<uint8_t> &data)
     {
-        const std::string path = kvtest::WriteFile(dir_.File("load.dsg"), data);
-        G_LoadGame(path.c_str(), 0, 0);
-        return DoLoadGame(0);
+        return game_->Load(data);
     }
     static std::vector<uint8_t> Uncompressed(const std::string &text)
     {
-        std::vector<uint8_t> data(text.begin(), text.end());
-        data.push_back(0);
-        return data;
+        return kvtest::SaveGame::Uncompressed(text);
     }
     std::string Prompt() const
     {
-        return messageString ? messageString : "";
+        return kvtest::SaveGame::Prompt();
     }
 
-    static inline int titles;
-    kvtest::TempDir dir_;
-    std::unique_ptr<kvtest::TicHarness> level_;
-    frame_hooks_t hooks_{};
-    void (*thumbnail_)(byte *) = nullptr;
-    print_level_t verbosity_ = PRINT_ALWAYS;
+    std::unique_ptr<kvtest::SaveGame> game_;
     uint64_t digest_ = 0, played_ = 0;
     std::string path_, text_;
     std::vector<uint8_t> file_;
@@ -112,7 +81,7 @@ TEST_F(Load, CompressedAndUncompressedSavesLoadTheSavedState)
     EXPECT_EQ(LoadFile(file_), 1);
     EXPECT_EQ(kvtest::PlayDigest(), digest_);
 
-    level_->RunTics(20);
+    game_->level->RunTics(20);
     EXPECT_EQ(LoadFile(Uncompressed(text_)), 1);
     EXPECT_EQ(kvtest::PlayDigest(), digest_);
     EXPECT_EQ(savegamesize, SAVEGAMESIZE);
@@ -175,7 +144,7 @@ TEST_F(Load, EveryEnvelopeLoadsOrIsRefusedWithItsNameAndWhy)
         {
             EXPECT_EQ(loaded, 1) << Prompt();
             EXPECT_EQ(kvtest::PlayDigest(), digest_);
-            level_->RunTics(20);
+            game_->level->RunTics(20);
             played_ = kvtest::PlayDigest();
             continue;
         }
@@ -239,13 +208,13 @@ TEST_F(Load, DamagedSaveIsRefusedWithItsNameAndTheGameStays)
     EXPECT_NE(Prompt().find("load.dsg"), std::string::npos) << Prompt();
     EXPECT_NE(Prompt().find("Wrong index: -9"), std::string::npos) << Prompt();
     EXPECT_EQ(kvtest::PlayDigest(), played_);
-    EXPECT_EQ(titles, 0) << "a load from the menu stays in the game";
+    EXPECT_EQ(game_->titles, 0) << "a load from the menu stays in the game";
 
     // From the command line the title loop takes over.
-    const std::string path = dir_.File("load.dsg");
+    const std::string path = game_->dir.File("load.dsg");
     G_LoadGame(path.c_str(), 0, 1);
     EXPECT_EQ(DoLoadGame(0), 0);
-    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(game_->titles, 1);
     EXPECT_EQ(kvtest::PlayDigest(), played_);
 }
 
@@ -253,7 +222,7 @@ TEST_F(Load, CommandLineLoadThenRecordsOrPlaysFromTheLoadedPosition)
 {
     const int version = demo_version;
     demo_version = 203;
-    G_RecordDemo(dir_.File("after").c_str());
+    G_RecordDemo(game_->dir.File("after").c_str());
     G_LoadGame(path_.c_str(), 0, 1);
     EXPECT_EQ(DoLoadGame(0), 1);
     ASSERT_NE(demo_p, nullptr) << "the header is written at once";
@@ -266,11 +235,11 @@ TEST_F(Load, CommandLineLoadThenRecordsOrPlaysFromTheLoadedPosition)
 
     // A demo named with the load runs on from the loaded game.
     std::vector<uint8_t> demo = {109, 2, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, DEMOMARKER};
-    kvtest::WriteFile(dir_.File("on.lmp"), demo);
-    const std::string name = dir_.File("on");
+    kvtest::WriteFile(game_->dir.File("on.lmp"), demo);
+    const std::string name = game_->dir.File("on");
     defdemoname = const_cast<char *>(name.c_str());
     singledemo = 1;
-    level_->RunTics(5);
+    game_->level->RunTics(5);
     int starts = 0;
     static int *counter;
     counter = &starts;
