@@ -12,6 +12,7 @@
 #include "core/m_array.h"
 #include "frame/d_main.h"
 #include "fuzz_harness.h"
+#include "support/definition_tables.h"
 
 namespace
 {
@@ -22,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     verbosity = PRINT_ALWAYS;
     DEH_Reset();
-    D_FreeDefinitionTables();
-    QSPH_Reset();
-    D_InitDefinitionTables();
-    array_resize(S_sfx, NUM_ORIGINAL_SFX);
-    num_sfx = NUM_ORIGINAL_SFX;
-    max_sfx_number = NUM_ORIGINAL_SFX - 1;
+    kvtest::UseBuiltInDefinitionTables();
     kvfuzz::RunCatchingFatal([&] {
         DEH_LoadBuffer("fuzz.deh", data, size);
         DEH_ValidateStateArgs();

@@ -21,6 +21,7 @@
 #include "frame/d_main.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "support/definition_tables.h"
 
 namespace
 {
@@ -42,12 +43,8 @@ class DeclareParse : public ::testing::Test
   protected:
     void SetUp() override
     {
-        D_FreeDefinitionTables();
-        QSPH_Reset();
         DECL_Reset();
-        D_InitDefinitionTables();
-        array_resize(S_sfx, NUM_ORIGINAL_SFX);
-        num_sfx = NUM_ORIGINAL_SFX;
+        kvtest::UseBuiltInDefinitionTables();
         sc_error_hook = ThrowDeclareError;
     }
     void TearDown() override

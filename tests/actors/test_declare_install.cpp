@@ -18,6 +18,7 @@
 #include "core/sc_scanner.h"
 #include "frame/d_main.h"
 #include "audio/i_oalsound.h"
+#include "support/definition_tables.h"
 
 namespace
 {
@@ -29,12 +30,8 @@ class DeclareInstall : public ::testing::Test
   protected:
     void SetUp() override
     {
-        D_FreeDefinitionTables();
-        QSPH_Reset();
         DECL_Reset();
-        D_InitDefinitionTables();
-        array_resize(S_sfx, NUM_ORIGINAL_SFX);
-        num_sfx = NUM_ORIGINAL_SFX;
+        kvtest::UseBuiltInDefinitionTables();
     }
     void TearDown() override
     {

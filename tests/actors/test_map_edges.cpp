@@ -47,6 +47,7 @@
 #include "support/wad_builder.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "support/definition_tables.h"
 
 namespace
 {
@@ -157,12 +158,8 @@ struct MapEdges : testing::Test
             saved_ingame[i] = playeringame[i];
         saved_verbosity = verbosity;
         verbosity = PRINT_ERROR;
-        D_FreeDefinitionTables();
-        QSPH_Reset();
         DEH_Reset();
-        D_InitDefinitionTables();
-        array_resize(S_sfx, NUM_ORIGINAL_SFX);
-        num_sfx = NUM_ORIGINAL_SFX;
+        kvtest::UseBuiltInDefinitionTables();
     }
     void TearDown() override
     {

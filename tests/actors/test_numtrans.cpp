@@ -13,6 +13,7 @@
 #include "core/m_array.h"
 #include "frame/d_main.h"
 #include "support/command_line.h"
+#include "support/definition_tables.h"
 
 namespace
 {
@@ -26,12 +27,7 @@ class NumTrans : public ::testing::Test
   protected:
     void SetUp() override
     {
-        D_FreeDefinitionTables();
-        QSPH_Reset();
-        D_InitDefinitionTables();
-        array_resize(S_sfx, NUM_ORIGINAL_SFX);
-        num_sfx = NUM_ORIGINAL_SFX;
-        max_sfx_number = NUM_ORIGINAL_SFX - 1;
+        kvtest::UseBuiltInDefinitionTables();
     }
     void TearDown() override
     {

@@ -24,6 +24,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "actors/p_pspr.h"
+#include "support/definition_tables.h"
 
 extern int message_colorized;
 
@@ -46,13 +47,8 @@ class PatchTest : public ::testing::Test
         saved_infight = deh_species_infighting;
         saved_verbosity = verbosity;
         verbosity = PRINT_DEBUG;
-        D_FreeDefinitionTables();
-        QSPH_Reset();
         DEH_Reset();
-        D_InitDefinitionTables();
-        array_resize(S_sfx, NUM_ORIGINAL_SFX);
-        num_sfx = NUM_ORIGINAL_SFX;
-        max_sfx_number = NUM_ORIGINAL_SFX - 1;
+        kvtest::UseBuiltInDefinitionTables();
     }
     void TearDown() override
     {

@@ -23,6 +23,7 @@
 #include "state/g_optbind.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
+#include "support/definition_tables.h"
 
 namespace
 {
@@ -74,13 +75,8 @@ class WeaponAnalysis : public ::testing::Test
         std::memcpy(saved_weapons_, weaponinfo, sizeof weaponinfo);
         saved_verbosity_ = verbosity;
         verbosity = PRINT_ERROR;
-        D_FreeDefinitionTables();
-        QSPH_Reset();
         DEH_Reset();
-        D_InitDefinitionTables();
-        array_resize(S_sfx, NUM_ORIGINAL_SFX);
-        num_sfx = NUM_ORIGINAL_SFX;
-        max_sfx_number = NUM_ORIGINAL_SFX - 1;
+        kvtest::UseBuiltInDefinitionTables();
     }
     void TearDown() override
     {
