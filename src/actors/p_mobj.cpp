@@ -463,8 +463,8 @@ void SpawnFlake(const flaker_t *spot, bool prespawn)
         return;
     }
 
-    fixed_t x = spot->x + (Quib_Random() << 21) / 255 - 16 * FRACUNIT;
-    fixed_t y = spot->y + (Quib_Random() << 21) / 255 - 16 * FRACUNIT;
+    fixed_t x = Add32(spot->x, (Quib_Random() << 21) / 255 - 16 * FRACUNIT);
+    fixed_t y = Add32(spot->y, (Quib_Random() << 21) / 255 - 16 * FRACUNIT);
     subsector_t *ss = LocateSubsector(x, y);
     if (!ss || ss->sector != spot->sector)
     {

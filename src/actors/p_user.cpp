@@ -90,15 +90,15 @@ fixed_t Product(int move, int factor)
 void Thrust(mobj_t *mo, angle_t angle, fixed_t move)
 {
     const unsigned fine = angle >> ANGLETOFINESHIFT;
-    mo->momx = static_cast<fixed_t>(static_cast<uint32_t>(mo->momx) + static_cast<uint32_t>(FixedMul(move, finesine[fine + FINEANGLES / 4])));
-    mo->momy = static_cast<fixed_t>(static_cast<uint32_t>(mo->momy) + static_cast<uint32_t>(FixedMul(move, finesine[fine])));
+    mo->momx = Add32(mo->momx, FixedMul(move, finesine[fine + FINEANGLES / 4]));
+    mo->momy = Add32(mo->momy, FixedMul(move, finesine[fine]));
 }
 
 void Bob(player_t *player, angle_t angle, fixed_t move)
 {
     const unsigned fine = angle >> ANGLETOFINESHIFT;
-    player->momx = static_cast<fixed_t>(static_cast<uint32_t>(player->momx) + static_cast<uint32_t>(FixedMul(move, finesine[fine + FINEANGLES / 4])));
-    player->momy = static_cast<fixed_t>(static_cast<uint32_t>(player->momy) + static_cast<uint32_t>(FixedMul(move, finesine[fine])));
+    player->momx = Add32(player->momx, FixedMul(move, finesine[fine + FINEANGLES / 4]));
+    player->momy = Add32(player->momy, FixedMul(move, finesine[fine]));
 }
 
 int ViewHeightUnits()

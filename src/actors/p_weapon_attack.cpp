@@ -388,7 +388,7 @@ void A_FireOldBFG(player_t *player, psprite_t *)
         {
             an2 += AngleOfSlope(slope);
         }
-        mobj_t *th = P_SpawnMobj(mo->x, mo->y, mo->z + 62 * FRACUNIT - player->psprites[PSPRITE_WEAPON].sy, type);
+        mobj_t *th = P_SpawnMobj(mo->x, mo->y, Sub32(Add32(mo->z, 62 * FRACUNIT), player->psprites[PSPRITE_WEAPON].sy), type);
         P_SetCountedRef(&th->target, mo);
         th->angle = an1;
         th->interp = -1;

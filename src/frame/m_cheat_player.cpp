@@ -776,7 +776,7 @@ void DoResurrect(void)
 
     mobj_t *mo = player->mo;
     const unsigned an = mo->angle >> ANGLETOFINESHIFT;
-    P_SpawnMobj(mo->x + 20 * finecosine[an], mo->y + 20 * finesine[an], mo->z, MT_TFOG);
+    P_SpawnMobj(Add32(mo->x, 20 * finecosine[an]), Add32(mo->y, 20 * finesine[an]), mo->z, MT_TFOG);
     const bool viewed = joy_rumble && mo == players[displayplayer].mo;
     S_StartSoundPitchEffect(mo, sfx_slop, 0, viewed ? 7 : 0);
     SetHealth(deh_god_mode_health);

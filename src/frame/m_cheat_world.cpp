@@ -704,9 +704,9 @@ void SummonMobj(bool friend_)
     {
         const fixed_t distance = mobjinfo[spawneetype].radius + 64 * FRACUNIT;
         const unsigned an = ref->angle >> ANGLETOFINESHIFT;
-        x = ref->x + FixedMul(distance, finecosine[an]);
-        y = ref->y + FixedMul(distance, finesine[an]);
-        z = freecam_on && gamestate == GAMESTATE_LEVEL ? ref->z : ref->z + 32 * FRACUNIT;
+        x = Add32(ref->x, FixedMul(distance, finecosine[an]));
+        y = Add32(ref->y, FixedMul(distance, finesine[an]));
+        z = freecam_on && gamestate == GAMESTATE_LEVEL ? ref->z : Add32(ref->z, 32 * FRACUNIT);
     }
     else
     {

@@ -195,8 +195,8 @@ static void ClearMark(void)
 
 static void TeleportToPointer(void)
 {
-    const mpoint_t p = AM_Pointer();
-    const fixed_t x = fixed_t(uint32_t(uint64_t(p.x)) << 4), y = fixed_t(uint32_t(uint64_t(p.y)) << 4);
+    fixed_t x, y;
+    AM_PointerFixed(&x, &y);
     const bool camera = freecam_on && freecam_mode == 1;
     if (!followplayer && camera)
     {
@@ -238,7 +238,7 @@ static void TeleportToPointer(void)
         }
         const unsigned an = mo->angle >> ANGLETOFINESHIFT;
         mobj_t *fog =
-            P_SpawnMobj(mo->x + 20 * finecosine[an], mo->y + 20 * finesine[an], mo->z, MT_TeleportFog);
+            P_SpawnMobj(Add32(mo->x, 20 * finecosine[an]), Add32(mo->y, 20 * finesine[an]), mo->z, MT_TeleportFog);
         StartSoundEx(fog, sfx_telept, 0, 0);
     }
     tmthing = nullptr;

@@ -40,10 +40,8 @@ void DoorLight(door_t *door)
     if (door->lighttag && door->topheight != sector->floorheight)
     {
         // Heights of a damaged map may lie far apart: the differences wrap.
-        const auto open = static_cast<fixed_t>(static_cast<uint32_t>(sector->ceilingheight) -
-                                               static_cast<uint32_t>(sector->floorheight));
-        const auto full = static_cast<fixed_t>(static_cast<uint32_t>(door->topheight) -
-                                               static_cast<uint32_t>(sector->floorheight));
+        const fixed_t open = Sub32(sector->ceilingheight, sector->floorheight);
+        const fixed_t full = Sub32(door->topheight, sector->floorheight);
         EV_LightTurnOnPartway(door->line, FixedDiv(open, full));
     }
 }

@@ -555,8 +555,7 @@ bool EV_DoElevator(line_t *line, int type)
             elevator->floordestheight = P_FindNextHighestFloor(sector, floor);
             break;
         }
-        const fixed_t room = static_cast<fixed_t>(static_cast<uint32_t>(sector->ceilingheight) -
-                                                  static_cast<uint32_t>(floor));
+        const fixed_t room = Sub32(sector->ceilingheight, floor);
         elevator->ceilingdestheight = Add32(elevator->floordestheight, room);
         started = true;
     }

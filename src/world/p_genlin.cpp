@@ -38,13 +38,6 @@ int SectorIndex(const sector_t *sector)
     return static_cast<int>(sector - sectors);
 }
 
-// Heights of damaged maps may be far apart: sums wrap as the 32-bit
-// arithmetic of the play simulation does.
-fixed_t AddWrapped(fixed_t a, int64_t b)
-{
-    return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<int64_t>(b)));
-}
-
 // Runs `make` on the sectors the line selects: the sector behind a push
 // line, else every tagged sector that `busy` does not rule out.  `result`
 // is the result so far (restarts of stopped movers).
@@ -283,8 +276,8 @@ bool EV_DoGenFloor(line_t *line)
         case 3: floor->floordestheight = P_LowestSurroundingCeiling(sector); break;
         case 4: floor->floordestheight = sector->ceilingheight; break;
         case 5: floor->floordestheight = TextureRelative(h, direction, P_ShortestLowerTexture(sector)); break;
-        case 6: floor->floordestheight = AddWrapped(h, int64_t{direction} * 24 * UNIT); break;
-        default: floor->floordestheight = AddWrapped(h, int64_t{direction} * 32 * UNIT); break;
+        case 6: floor->floordestheight = Add32(h, direction * 24 * UNIT); break;
+        default: floor->floordestheight = Add32(h, direction * 32 * UNIT); break;
         }
 
         if (change == 0)
@@ -356,8 +349,8 @@ bool EV_DoGenCeiling(line_t *line)
         case 3: t = P_HighestSurroundingFloor(sector); break;
         case 4: t = sector->floorheight; break;
         case 5: t = TextureRelative(h, direction, P_ShortestUpperTexture(sector)); break;
-        case 6: t = AddWrapped(h, int64_t{direction} * 24 * UNIT); break;
-        default: t = AddWrapped(h, int64_t{direction} * 32 * UNIT); break;
+        case 6: t = Add32(h, direction * 24 * UNIT); break;
+        default: t = Add32(h, direction * 32 * UNIT); break;
         }
         if (direction == 1)
         {
@@ -495,7 +488,7 @@ floormover_t *NewStep(sector_t *sector, int direction, fixed_t speed, fixed_t de
 // The next step of a stair: the first matching neighbour behind a line of
 // the current step that may still be taken.  `height` follows the rules of
 // each compatibility level.
-sector_t *NextStep(sector_t *current, int16_t texture, bool ignore_texture, int64_t rise, fixed_t &height)
+sector_t *NextStep(sector_t *current, int16_t texture, bool ignore_texture, fixed_t rise, fixed_t &height)
 {
     for (int i = 0; i < current->linecount && current->lines; ++i)
     {
@@ -515,10 +508,10 @@ sector_t *NextStep(sector_t *current, int16_t texture, bool ignore_texture, int6
             {
                 continue;
             }
-            height = AddWrapped(height, rise);
+            height = Add32(height, rise);
             return next;
         }
-        height = AddWrapped(height, rise);
+        height = Add32(height, rise);
         if (demo_version >= 200)
         {
             if (next->floordata || next->stairlock)
@@ -544,13 +537,13 @@ bool EV_DoGenStairs(line_t *line)
     const int direction = (value & GEN_STAIR_UP) ? 1 : -1;
     const fixed_t speed = stair_speeds[(value & GEN_STAIR_SPEED_MASK) >> GEN_STAIR_SPEED_SHIFT];
     static constexpr int steps[4] = {4, 8, 16, 24};
-    const int64_t rise = int64_t{direction} * steps[(value & GEN_STAIR_STEP_MASK) >> GEN_STAIR_STEP_SHIFT] * UNIT;
+    const fixed_t rise = direction * steps[(value & GEN_STAIR_STEP_MASK) >> GEN_STAIR_STEP_SHIFT] * UNIT;
     const bool ignore_texture = (value & GEN_STAIR_IGNORE_TEXTURE) != 0;
 
     auto busy = [](sector_t *sector) { return P_SectorHasMover(sector, MOVER_FLOOR) || sector->stairlock != 0; };
     const bool started = ForSelectedSectors(line, false, busy, [&](sector_t *sector) {
         const int16_t texture = sector->floorpic;
-        fixed_t height = AddWrapped(sector->floorheight, rise);
+        fixed_t height = Add32(sector->floorheight, rise);
         NewStep(sector, direction, speed, height);
         sector->prevsec = -1;
         sector_t *current = sector;
@@ -608,7 +601,7 @@ bool EV_DoGenCrusher(line_t *line)
         ceiling->direction = -1;
         ceiling->type = type;
         ceiling->topheight = sector->ceilingheight;
-        ceiling->bottomheight = AddWrapped(sector->floorheight, 8 * UNIT);
+        ceiling->bottomheight = Add32(sector->floorheight, 8 * UNIT);
         ceiling->speed = speed;
         ceiling->oldspeed = speed;
         ceiling->texture = sector->ceilingpic;
@@ -630,7 +623,7 @@ bool EV_DoGenLockedDoor(line_t *line)
     return ForSelectedSectors(line, false, CeilingBusy, [&](sector_t *sector) {
         door_t *door = NewDoor(sector, line);
         door->topwait = VDOORWAIT;
-        door->topheight = AddWrapped(P_LowestSurroundingCeiling(sector), -4 * UNIT);
+        door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * UNIT);
         door->direction = 1;
         door->speed = VDOORSPEED << speed_field;
         door->type = (stay ? DOOR_GEN_OPEN : DOOR_GEN_RAISE) + (blazing ? 1 : 0);
@@ -655,7 +648,7 @@ bool EV_DoGenDoor(line_t *line)
         case 0:
         case 1:
             door->direction = 1;
-            door->topheight = AddWrapped(P_LowestSurroundingCeiling(sector), -4 * UNIT);
+            door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * UNIT);
             door->type = (kind == 0 ? DOOR_GEN_RAISE : DOOR_GEN_OPEN) + (blazing ? 1 : 0);
             if (door->topheight != sector->ceilingheight)
             {
@@ -669,7 +662,7 @@ bool EV_DoGenDoor(line_t *line)
             SectorSound(sector, blazing ? sfx_bdcls : sfx_dorcls);
             break;
         default:
-            door->topheight = AddWrapped(P_LowestSurroundingCeiling(sector), -4 * UNIT);
+            door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * UNIT);
             door->direction = -1;
             door->type = blazing ? DOOR_GEN_BLAZE_CLOSE : DOOR_GEN_CLOSE;
             SectorSound(sector, blazing ? sfx_bdcls : sfx_dorcls);

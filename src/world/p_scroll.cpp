@@ -74,8 +74,8 @@ void CeilingOffsetsChanging(sector_t *sec)
 
 void Push(mobj_t *thing, fixed_t dx, fixed_t dy)
 {
-    thing->momx = (fixed_t)((uint32_t)thing->momx + (uint32_t)dx);
-    thing->momy = (fixed_t)((uint32_t)thing->momy + (uint32_t)dy);
+    thing->momx = Add32(thing->momx, dx);
+    thing->momy = Add32(thing->momy, dy);
     thing->intflags |= MIF_SCROLLED;
 }
 
@@ -139,16 +139,16 @@ void T_Scroll(scroller_t *s)
     if (s->control != -1)
     {
         const sector_t *control = &sectors[s->control];
-        fixed_t height = (fixed_t)((uint32_t)control->floorheight + (uint32_t)control->ceilingheight);
-        fixed_t delta = (fixed_t)((uint32_t)height - (uint32_t)s->last_height);
+        fixed_t height = Add32(control->floorheight, control->ceilingheight);
+        fixed_t delta = Sub32(height, s->last_height);
         s->last_height = height;
         dx = FixedMul(dx, delta);
         dy = FixedMul(dy, delta);
     }
     if (s->accel)
     {
-        s->vdx = dx = (fixed_t)((uint32_t)s->vdx + (uint32_t)dx);
-        s->vdy = dy = (fixed_t)((uint32_t)s->vdy + (uint32_t)dy);
+        s->vdx = dx = Add32(s->vdx, dx);
+        s->vdy = dy = Add32(s->vdy, dy);
     }
     if ((dx == 0 && dy == 0) || s->type > 7 || s->type < 0)
     {
@@ -161,24 +161,24 @@ void T_Scroll(scroller_t *s)
         side_t *side = &sides[s->affectee];
         SideOffsetsChanging(side);
         MarkSide(side);
-        side->textureoffset = (fixed_t)((uint32_t)side->textureoffset + (uint32_t)dx);
-        side->rowoffset = (fixed_t)((uint32_t)side->rowoffset + (uint32_t)dy);
+        side->textureoffset = Add32(side->textureoffset, dx);
+        side->rowoffset = Add32(side->rowoffset, dy);
         break;
     }
     case 1:
     {
         sector_t *sec = &sectors[s->affectee];
         FloorOffsetsChanging(sec);
-        sec->floor_xoffs = (fixed_t)((uint32_t)sec->floor_xoffs + (uint32_t)dx);
-        sec->floor_yoffs = (fixed_t)((uint32_t)sec->floor_yoffs + (uint32_t)dy);
+        sec->floor_xoffs = Add32(sec->floor_xoffs, dx);
+        sec->floor_yoffs = Add32(sec->floor_yoffs, dy);
         break;
     }
     case 2:
     {
         sector_t *sec = &sectors[s->affectee];
         CeilingOffsetsChanging(sec);
-        sec->ceiling_xoffs = (fixed_t)((uint32_t)sec->ceiling_xoffs + (uint32_t)dx);
-        sec->ceiling_yoffs = (fixed_t)((uint32_t)sec->ceiling_yoffs + (uint32_t)dy);
+        sec->ceiling_xoffs = Add32(sec->ceiling_xoffs, dx);
+        sec->ceiling_yoffs = Add32(sec->ceiling_yoffs, dy);
         break;
     }
     case 3:
@@ -191,8 +191,8 @@ void T_Scroll(scroller_t *s)
         side_t *side = &sides[s->affectee];
         MarkSide(side);
         fixed_t *pair = s->type == 5 ? &side->offsetx_top : s->type == 6 ? &side->offsetx_mid : &side->offsetx_bottom;
-        pair[0] = (fixed_t)((uint32_t)pair[0] + (uint32_t)dx);
-        pair[1] = (fixed_t)((uint32_t)pair[1] + (uint32_t)dy);
+        pair[0] = Add32(pair[0], dx);
+        pair[1] = Add32(pair[1], dy);
         break;
     }
     default:
@@ -216,8 +216,8 @@ void T_ParamScrollFloorAdapter(thinker_t *thinker)
     if (s->type & 1)
     {
         FloorOffsetsChanging(sec);
-        sec->floor_xoffs = (fixed_t)((uint32_t)sec->floor_xoffs - (uint32_t)s->dx);
-        sec->floor_yoffs = (fixed_t)((uint32_t)sec->floor_yoffs + (uint32_t)s->dy);
+        sec->floor_xoffs = Sub32(sec->floor_xoffs, s->dx);
+        sec->floor_yoffs = Add32(sec->floor_yoffs, s->dy);
     }
     if (s->type & (2 | 4 | 8))
     {
@@ -237,8 +237,8 @@ void T_ParamScrollCeilingAdapter(thinker_t *thinker)
     if (s->type & 1)
     {
         CeilingOffsetsChanging(sec);
-        sec->ceiling_xoffs = (fixed_t)((uint32_t)sec->ceiling_xoffs - (uint32_t)s->dx);
-        sec->ceiling_yoffs = (fixed_t)((uint32_t)sec->ceiling_yoffs + (uint32_t)s->dy);
+        sec->ceiling_xoffs = Sub32(sec->ceiling_xoffs, s->dx);
+        sec->ceiling_yoffs = Add32(sec->ceiling_yoffs, s->dy);
     }
     if (!(s->type & (2 | 4 | 8)))
     {

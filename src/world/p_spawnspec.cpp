@@ -530,21 +530,15 @@ void TransferFlatOffsets(sector_t &sector, const line_t &line, bool floor_offs, 
                          bool ceiling_rot)
 {
     // Offsets wrap like the fixed-point values they are.
-    auto sub = [](fixed_t a, fixed_t b) {
-        return static_cast<fixed_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-    };
-    auto add = [](fixed_t a, fixed_t b) {
-        return static_cast<fixed_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-    };
     if (floor_offs)
     {
-        sector.floor_xoffs = sub(sector.floor_xoffs, line.dx);
-        sector.floor_yoffs = add(sector.floor_yoffs, line.dy);
+        sector.floor_xoffs = Sub32(sector.floor_xoffs, line.dx);
+        sector.floor_yoffs = Add32(sector.floor_yoffs, line.dy);
     }
     if (ceiling_offs)
     {
-        sector.ceiling_xoffs = sub(sector.ceiling_xoffs, line.dx);
-        sector.ceiling_yoffs = add(sector.ceiling_yoffs, line.dy);
+        sector.ceiling_xoffs = Sub32(sector.ceiling_xoffs, line.dx);
+        sector.ceiling_yoffs = Add32(sector.ceiling_yoffs, line.dy);
     }
     if (floor_rot)
     {

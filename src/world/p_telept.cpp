@@ -177,7 +177,7 @@ int EV_Teleport(line_t *line, int side, mobj_t *thing)
     p_telept_sound(fog, sfx_telept, 0);
 
     const unsigned an = dest->angle >> ANGLETOFINESHIFT;
-    fog = P_SpawnMobj(dest->x + TELEFOG_DISTANCE * finecosine[an], dest->y + TELEFOG_DISTANCE * finesine[an], thing->z,
+    fog = P_SpawnMobj(Add32(dest->x, TELEFOG_DISTANCE * finecosine[an]), Add32(dest->y, TELEFOG_DISTANCE * finesine[an]), thing->z,
                       MT_TeleportFog);
     p_telept_sound(fog, sfx_telept, joy_rumble && Viewed(thing) ? 1 : 0);
 
@@ -254,11 +254,11 @@ int EV_SilentLineTeleport(line_t *line, int side, mobj_t *thing, bool reverse)
         {
             if (Abs32(l->dx) > Abs32(l->dy))
             {
-                y -= (l->dx < 0) != exit_side ? -1 : 1;
+                y = Sub32(y, (l->dx < 0) != exit_side ? -1 : 1);
             }
             else
             {
-                x += (l->dy < 0) != exit_side ? -1 : 1;
+                x = Add32(x, (l->dy < 0) != exit_side ? -1 : 1);
             }
         }
 
