@@ -222,8 +222,7 @@ patch_t *V_CachePatchNum(int lump, zone_tag_t tag)
     return reinterpret_cast<patch_t *>(patch);
 }
 
-// A 1 x 1 picture whose only column is empty.
-static constexpr byte empty_patch[] = {1, 0, 1, 0, 0, 0, 0, 0, 12, 0, 0, 0, COLUMN_END};
+const byte empty_patch[EMPTY_PATCH_SIZE] = {1, 0, 1, 0, 0, 0, 0, 0, 12, 0, 0, 0, COLUMN_END};
 
 patch_t *DummyPatch(int lump, zone_tag_t tag)
 {

@@ -54,6 +54,11 @@ int V_PictureHeader(int lump, int *width, int *height, int *leftoffset, int *top
 patch_t *V_LinearToTransPatch(const byte *pixels, int width, int height, int *size_out,
                               int transparent, zone_tag_t tag, void **owner);
 
+// A 1 x 1 picture whose only column is empty: the empty sprite picture
+// "TNT1A0", and what is drawn in place of a picture that must be placed.
+constexpr int EMPTY_PATCH_SIZE = 13;
+extern const byte empty_patch[EMPTY_PATCH_SIZE];
+
 // Stores a copy of the empty sprite picture "TNT1A0" as the lump's cached
 // data and returns it.
 patch_t *DummyPatch(int lump, zone_tag_t tag);

@@ -201,9 +201,8 @@ patch_t *MN_CachePatch(const char *name)
     static void *empty;
     if (empty == nullptr)
     {
-        static constexpr byte bytes[] = {1, 0, 1, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0xff};
-        Z_Malloc(sizeof bytes, TAG_STATIC, &empty);
-        std::memcpy(empty, bytes, sizeof bytes);
+        Z_Malloc(sizeof empty_patch, TAG_STATIC, &empty);
+        std::memcpy(empty, empty_patch, sizeof empty_patch);
     }
     return static_cast<patch_t *>(empty);
 }

@@ -18,14 +18,11 @@
 namespace
 {
 
-// Draws the named frame patch at unscaled coordinates; missing patches are
-// left out.
+// Draws the named frame picture at unscaled coordinates; missing lumps and
+// lumps that are no picture are left out.
 void DrawBorderPatch(int x, int y, const char *name)
 {
-    const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    if (lump < 0)
-        return;
-    V_DrawPatch(x - video.wide_delta, y, V_CachePatchNum(lump, TAG_CACHE));
+    V_DrawPatch(x - video.wide_delta, y, V_CheckPictureName(name, LUMPNS_GLOBAL, TAG_CACHE));
 }
 
 bool FullWidth(void)

@@ -54,6 +54,13 @@ mpoint_t AM_Pointer(void)
     return {m_x + m_w / 2, m_y + m_h / 2};
 }
 
+void AM_PointerFixed(fixed_t *x, fixed_t *y)
+{
+    const mpoint_t p = AM_Pointer();
+    *x = fixed_t(uint32_t(uint64_t(p.x)) << 4);
+    *y = fixed_t(uint32_t(uint64_t(p.y)) << 4);
+}
+
 void AM_GrowMarks(void)
 {
     if (markpointnum < markpointnum_max)
@@ -70,7 +77,8 @@ void AM_GrowMarks(void)
 static void FindTag(void)
 {
     const mpoint_t p = AM_Pointer();
-    const fixed_t px = fixed_t(uint32_t(uint64_t(p.x)) << 4), py = fixed_t(uint32_t(uint64_t(p.y)) << 4);
+    fixed_t px, py;
+    AM_PointerFixed(&px, &py);
     const subsector_t *ss = numsubsectors > 0 ? R_PointInSubsector(px, py) : nullptr;
     if (ss == nullptr || ss->sector == nullptr)
     {

@@ -236,8 +236,10 @@ extern int magic_sector_color_pos, magic_line_color_pos;
 extern int magic_sector_mark_color, magic_line_mark_color;
 extern int highlight_color[4];
 
-// The pointer: the centre of the shown map rectangle.
+// The pointer: the centre of the shown map rectangle; AM_PointerFixed gives
+// it in the level's fixed-point coordinates, wrapped to 32 bits.
 mpoint_t AM_Pointer(void);
+void AM_PointerFixed(fixed_t *x, fixed_t *y);
 // The per-tic work of the input side (highlight timer, tag finder, colour
 // cycle, the mark under the pointer); run by AM_Ticker.
 void AM_TickPointsOfInterest(void);

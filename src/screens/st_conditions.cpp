@@ -117,13 +117,14 @@ bool PatchHasPixels(const char *name)
     {
         return false;
     }
-    const byte *data = reinterpret_cast<const byte *>(V_CachePatchNum(lump, TAG_CACHE));
-    int64_t size = lumpinfo[lump].cache_size != 0 ? lumpinfo[lump].cache_size : lumpinfo[lump].size;
-    size = std::min<int64_t>(size, int64_t(Z_BlockSize(data)));
-    if (size < 8)
+    // Cached as the bar's elements hold their pictures, so that looking
+    // never makes an element's picture purgeable.
+    const byte *data = reinterpret_cast<const byte *>(V_CachePicture(lump, TAG_STATIC));
+    if (data == nullptr)
     {
         return false;
     }
+    const int64_t size = V_CachedPatchSize(lump);
     const int width = int16_t(data[0] | data[1] << 8);
     for (int x = 0; x < width && 8 + 4 * int64_t(x) + 4 <= size; ++x)
     {
@@ -135,7 +136,7 @@ bool PatchHasPixels(const char *name)
             {
                 return true;
             }
-            at += uint32_t(data[at + 1]) + 4;
+            at += 4; // an empty post
         }
     }
     return false;

@@ -389,8 +389,8 @@ static void LabelledNumber(sbe_widget_t *widget, const char *label, fixed_t valu
         SplitFixed(value, &sign, &whole, &fraction);
         if (thousandths)
         {
-            const int thousandths = std::min(fraction * 1000 / 65535, 999);
-            snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, thousandths);
+            const int milli = std::min(fraction * 1000 / 65535, 999);
+            snprintf(buffer + len, size_t(room), "%s: %s%d.%03d", label, sign, whole, milli);
         }
         else
         {
@@ -493,9 +493,7 @@ static void UpdateCoordinates(sbe_widget_t *widget, player_t *player)
     // there.
     if (automapactive && !followplayer && map_point_coord && numsubsectors > 0)
     {
-        const mpoint_t p = AM_Pointer();
-        x = fixed_t(uint32_t(uint64_t(p.x)) << 4);
-        y = fixed_t(uint32_t(uint64_t(p.y)) << 4);
+        AM_PointerFixed(&x, &y);
         z = R_PointInSubsector(x, y)->sector->floorheight;
     }
     const char c = static_cast<char>('0' + hudcolor_xyco);

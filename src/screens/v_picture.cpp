@@ -42,7 +42,7 @@ uint8_t &CheckedState(int lump)
 
 patch_t *V_CachePicture(int lump, zone_tag_t tag)
 {
-    if (lump < 0)
+    if (lump < 0 || (lump < numlumps && CheckedState(lump) == REFUSED))
     {
         return nullptr;
     }
