@@ -481,18 +481,21 @@ void FL_PlayStream(bool looping)
     fluid_player_play(player);
 }
 
-// A looping song whose player has passed its last tick starts again on a
-// new player, as a fresh load of the file (the tempo and the synthesizer
-// reset).  A song of no length, or one FluidSynth could not load, is left
-// to end.
+// A looping song whose player has passed its last tick, or has finished,
+// starts again on a new player, as a fresh load of the file (the tempo and
+// the synthesizer reset).  A song of no length, or one FluidSynth could not
+// load, is left to end.
 void LoopIfEnded(void)
 {
-    if (!player || fluid_player_get_status(player) != FLUID_PLAYER_PLAYING)
+    if (!player)
     {
         return;
     }
+    const int status = fluid_player_get_status(player);
     const int total = fluid_player_get_total_ticks(player);
-    if (total <= 0 || fluid_player_get_current_tick(player) < total)
+    const bool ended = status == FLUID_PLAYER_DONE
+                       || (status == FLUID_PLAYER_PLAYING && fluid_player_get_current_tick(player) >= total);
+    if (total <= 0 || !ended)
     {
         return;
     }

@@ -648,6 +648,14 @@ void *I_MID_RegisterSong(void *data, int size)
     {
         return nullptr;
     }
+    // Read here, on the game's thread, so that damaged data is refused with
+    // its reason; the player thread reads it again when the song starts.
+    midi_file_t *file = I_LoadMidiSong(bytes, static_cast<size_t>(size));
+    if (!file)
+    {
+        return nullptr;
+    }
+    MIDI_FreeFile(file);
     song.data = bytes;
     song.size = size;
     return &song;

@@ -98,6 +98,11 @@ void I_MusicRefusal(const char *format, ...) PRINTF_ATTR(1, 2);
 const char *I_MusicRefusalReason(void);
 void I_ClearMusicRefusal(void);
 
+// Reads MIDI or MUS data (MUS converted) as the MIDI players play it; null,
+// the reason recorded as the offer's refusal, when the data is damaged.
+typedef struct midi_file_s midi_file_t;
+midi_file_t *I_LoadMidiSong(const void *data, size_t size);
+
 // The stream modules the OpenAL music module offers a song to, in order:
 // FluidSynth, OPL, libsndfile, libxmp, MP3.  Not const so that tests can
 // put a stream module of their own in a slot.

@@ -5,6 +5,8 @@
 // bounds-checked: a lump that does not hold what its header says is refused
 // with a warning that names it and says why, and is never tried again.
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -101,8 +103,13 @@ uint32_t ReadU32(const uint8_t *p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-void Refused(const char *lumpname, const char *why)
+PRINTF_ATTR(2, 3) void Refused(const char *lumpname, const char *format, ...)
 {
+    char why[128];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(why, sizeof why, format, args);
+    va_end(args);
     I_Printf(PRINT_WARNING, " I_OAL_CacheSound: %.8s: %s", lumpname, why);
 }
 
@@ -111,26 +118,19 @@ bool DecodeDigital(const uint8_t *data, size_t size, const char *lumpname, oal_s
 {
     const uint32_t count = ReadU32(data + 4);
     const uint16_t rate = ReadU16(data + 2);
-    char why[96];
     if (count <= 32)
     {
-        M_snprintf(why, sizeof why, "sample count %u holds no samples", count);
+        Refused(lumpname, "sample count %u holds no samples", count);
+        return false;
     }
-    else if (static_cast<uint64_t>(count) + 8 > size)
+    if (static_cast<uint64_t>(count) + 8 > size)
     {
-        M_snprintf(why, sizeof why, "sample count %u runs past the lump's %zu bytes", count, size);
+        Refused(lumpname, "sample count %u runs past the lump's %zu bytes", count, size);
+        return false;
     }
-    else if (rate == 0)
+    if (rate == 0)
     {
-        M_snprintf(why, sizeof why, "sample rate 0");
-    }
-    else
-    {
-        why[0] = '\0';
-    }
-    if (why[0])
-    {
-        Refused(lumpname, why);
+        Refused(lumpname, "sample rate 0");
         return false;
     }
     out->format = AL_FORMAT_MONO8;
@@ -146,7 +146,7 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
     if (!OpenFile(&file, data, size))
     {
         CloseFile(&file);
-        Refused(lumpname, file.why);
+        Refused(lumpname, "%s", file.why);
         return false;
     }
     SF_INFO info{};
@@ -199,13 +199,17 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
         }
         got += n;
     }
+    if (got >= MAX_SOUND_FRAMES && got < frames)
+    {
+        Refused(lumpname, "longer than the %lld frames a sound may hold", static_cast<long long>(MAX_SOUND_FRAMES));
+        CloseFile(&file);
+        return false;
+    }
     if (got < frames)
     {
         I_Printf(PRINT_ERROR, "sf_readf: %s", sf_strerror(file.sf));
-        char why[96];
-        M_snprintf(why, sizeof why, "only %lld of its %lld frames could be read", static_cast<long long>(got),
-                   static_cast<long long>(frames));
-        Refused(lumpname, why);
+        Refused(lumpname, "only %lld of its %lld frames could be read", static_cast<long long>(got),
+                static_cast<long long>(frames));
         CloseFile(&file);
         return false;
     }

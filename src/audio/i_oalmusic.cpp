@@ -27,6 +27,8 @@
 #include <AL/alext.h>
 #include <ebur128.h>
 
+#include "audio/midifile.h"
+#include "audio/mus2mid.h"
 #include "audio/s_music.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -576,6 +578,25 @@ const char *I_MusicRefusalReason(void)
 void I_ClearMusicRefusal(void)
 {
     refusal[0] = '\0';
+}
+
+midi_file_t *I_LoadMidiSong(const void *data, size_t size)
+{
+    midi_file_t *file = nullptr;
+    if (size > 4 && !std::memcmp(data, "MThd", 4))
+    {
+        file = MIDI_LoadFile(data, size);
+    }
+    else if (!mus2mid_memory(data, size, [&file](void *midi, size_t length) { file = MIDI_LoadFile(midi, length); }))
+    {
+        I_MusicRefusal("damaged MUS data (%s)", mus2mid_error());
+        return nullptr;
+    }
+    if (!file)
+    {
+        I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
+    }
+    return file;
 }
 
 const char **I_DeviceList(void)

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "audio/i_music.h"
-#include "audio/mus2mid.h"
 #include "audio/opl_driver.h"
 #include "audio/opl_player.h"
 #include "core/i_system.h"
@@ -190,24 +189,8 @@ bool I_OPL_OpenStream(void *data, int size, int *format, int *freq, int *frame_s
         return false;
     }
     I_OPL_CloseStream();
-    if (midi)
-    {
-        music_format = "MIDI (OPL)";
-        midifile = MIDI_LoadFile(data, static_cast<size_t>(size));
-        if (!midifile)
-        {
-            I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
-        }
-    }
-    else
-    {
-        music_format = "MUS (OPL)";
-        if (!mus2mid_memory(data, static_cast<size_t>(size),
-                            [](void *midi, size_t length) { midifile = MIDI_LoadFile(midi, length); }))
-        {
-            I_MusicRefusal("damaged MUS data (%s)", mus2mid_error());
-        }
-    }
+    music_format = midi ? "MIDI (OPL)" : "MUS (OPL)";
+    midifile = I_LoadMidiSong(data, static_cast<size_t>(size));
     if (!midifile)
     {
         I_Printf(PRINT_ERROR, "I_OPL_RegisterSong: Failed to load MID.");

@@ -92,7 +92,7 @@ typedef struct
     uint8_t time_division[2];
 } midi_header_t;
 
-typedef struct
+typedef struct midi_file_s
 {
     midi_header_t header;
     midi_track_t *tracks;

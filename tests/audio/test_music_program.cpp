@@ -5,15 +5,7 @@
 // program writes at exit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,132 +15,18 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
-extern char **environ;
-
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
-struct StoppedRun
-{
-    int status = -1;            // exit status, or 128 + signal
-    std::string err;            // standard error
-    bool marker_seen = false;   // SIGTERM was sent after the marker
-    double stop_seconds = -1.0; // from SIGTERM to the end of the program
-};
-
 // Runs the game program with args in home until `marker` appears in its
-// standard error (at most start_limit seconds), then sends SIGTERM and
-// waits at most stop_limit seconds for it to end; SIGKILL after that.
-StoppedRun RunAndStop(const kvtest::GameHome &home, const std::vector<std::string> &args, const std::string &marker,
-                      int start_limit, int stop_limit)
+// output (at most start_limit seconds), then sends SIGTERM and waits at most
+// stop_limit seconds for it to end; SIGKILL (a failure) after that.
+kvtest::ProcessResult RunAndStop(const kvtest::GameHome &home, const std::vector<std::string> &args,
+                                 const std::string &marker, int start_limit, int stop_limit)
 {
-    StoppedRun run;
     std::vector<std::string> argv = {kvtest::BuildDir() + "/kestro-vark"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> cargs;
-    for (std::string &a : argv)
-    {
-        cargs.push_back(a.data());
-    }
-    cargs.push_back(nullptr);
-    // The home's entries, then the rest of this process's environment.
-    std::vector<std::string> ordered(home.env.begin(), home.env.end());
-    for (char **e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('=') + 1);
-        bool overridden = false;
-        for (const std::string &mine : home.env)
-        {
-            overridden |= mine.compare(0, key.size(), key) == 0;
-        }
-        if (!overridden)
-        {
-            ordered.push_back(entry);
-        }
-    }
-    std::vector<char *> cenv;
-    for (std::string &e : ordered)
-    {
-        cenv.push_back(e.data());
-    }
-    cenv.push_back(nullptr);
-
-    int err_pipe[2];
-    if (pipe2(err_pipe, O_CLOEXEC) != 0)
-    {
-        ADD_FAILURE() << "pipe";
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, home.dir.path.c_str());
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(err_pipe[1]);
-    if (spawned != 0)
-    {
-        close(err_pipe[0]);
-        ADD_FAILURE() << "cannot start " << cargs[0];
-        return run;
-    }
-
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(start_limit);
-    Clock::time_point stopped_at{};
-    bool stopping = false, killed = false;
-    for (;;)
-    {
-        if (!stopping && run.err.find(marker) != std::string::npos)
-        {
-            run.marker_seen = true;
-            kill(pid, SIGTERM);
-            stopping = true;
-            stopped_at = Clock::now();
-            deadline = stopped_at + std::chrono::seconds(stop_limit);
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 && !killed)
-        {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-        pollfd fd = {err_pipe[0], POLLIN, 0};
-        const int ready = poll(&fd, 1, killed ? -1 : static_cast<int>(left > 0 ? left : 0));
-        if (ready <= 0)
-        {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t n = read(err_pipe[0], buffer, sizeof buffer);
-        if (n <= 0)
-        {
-            break;
-        }
-        // Enough to see what matters; a flood of lines is a fault of its own.
-        if (run.err.size() < (size_t{4} << 20))
-        {
-            run.err.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    close(err_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (stopping)
-    {
-        run.stop_seconds = std::chrono::duration<double>(Clock::now() - stopped_at).count();
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (killed)
-    {
-        ADD_FAILURE() << "killed: " << (stopping ? "it did not end after SIGTERM" : "the marker never came");
-    }
-    return run;
+    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker, start_limit, stop_limit);
 }
 
 // The options of a run that plays the level's music at once (the level
@@ -228,8 +106,8 @@ TEST(MusicProgram, EndsOnSigtermWithADamagedSongPlaying)
         kvtest::GameHome home;
         const std::string iwad = kvtest::WriteFile(home.dir.File("vark1.wad"),
                                                    kvtest::BuildExitLevelWad("E1M8", 1, {{"D_E1M8", c.song}}));
-        const StoppedRun run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 5);
-        ASSERT_TRUE(run.marker_seen) << run.err;
+        const kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 5);
+        ASSERT_GE(run.stop_seconds, 0.0) << "the music never started\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_LT(run.stop_seconds, 5.0);
         EXPECT_NE(run.err.find("Exit Sequence"), std::string::npos) << run.err;
@@ -265,7 +143,7 @@ TEST(MusicProgram, DamagedInstrumentBankLeavesTheConfigurationAlone)
 
     // A first run writes the configuration; the user then picks the OPL
     // player with the base data's bank.
-    StoppedRun run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+    kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<uint8_t> bytes = kvtest::ReadFile(config);
     std::string text(bytes.begin(), bytes.end());

@@ -2,6 +2,7 @@
 
 #include "support/test_env.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -231,7 +232,8 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector
 }
 
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
-                              const std::string &cwd, const std::string &marker, int limit_seconds)
+                              const std::string &cwd, const std::string &marker, int limit_seconds,
+                              int stop_limit_seconds)
 {
     int out_fd = -1, err_fd = -1;
     const pid_t pid = StartChild(argv, extra_env, cwd, &out_fd, &err_fd);
@@ -239,7 +241,7 @@ ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::v
     {
         return {-1, "", ""};
     }
-    return CollectChild(pid, out_fd, err_fd, marker, limit_seconds);
+    return CollectChild(pid, out_fd, err_fd, marker, limit_seconds, stop_limit_seconds);
 }
 
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd)
@@ -247,13 +249,15 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd)
     return CollectChild(pid, out_fd, err_fd, "", 0);
 }
 
-ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds)
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
+                           int stop_limit_seconds)
 {
     ProcessResult result{-1, "", ""};
     struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open_count = (out_fd >= 0) + (err_fd >= 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    std::chrono::steady_clock::time_point stopped_at{};
     bool stopping = false, killed = false;
     while (open_count > 0)
     {
@@ -264,6 +268,11 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
         {
             kill(pid, SIGTERM);
             stopping = true;
+            stopped_at = std::chrono::steady_clock::now();
+            if (stop_limit_seconds > 0)
+            {
+                deadline = std::min(deadline, stopped_at + std::chrono::seconds(stop_limit_seconds));
+            }
         }
         int wait_ms = -1;
         if (limit_seconds > 0 && !killed)
@@ -272,7 +281,8 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
             {
-                ADD_FAILURE() << "killed after " << limit_seconds << " s";
+                ADD_FAILURE() << (stopping ? std::string("killed: it did not end after SIGTERM")
+                                           : "killed after " + std::to_string(limit_seconds) + " s");
                 kill(pid, SIGKILL);
                 killed = true;
             }
@@ -332,6 +342,10 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
             ADD_FAILURE() << "waitpid: " << strerror(errno);
             return result;
         }
+    }
+    if (stopping)
+    {
+        result.stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped_at).count();
     }
     if (WIFEXITED(status))
     {

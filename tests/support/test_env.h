@@ -59,6 +59,7 @@ struct ProcessResult
     int status;       // exit status, or 128 + signal number
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
+    double stop_seconds = -1.0; // from SIGTERM to the child's end; -1 when none was sent
 };
 
 // Runs argv[0] (searched in PATH when it has no slash) with the current
@@ -70,16 +71,19 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
 
 // As RunProcess, but the child is sent SIGTERM once `marker` has appeared
 // in its standard output or error, and SIGKILL (a test failure) when it has not ended
-// within limit_seconds; its output is read to the end either way.
+// within limit_seconds, or within stop_limit_seconds of the SIGTERM when
+// that is given; its output is read to the end either way.
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
-                              const std::string &cwd, const std::string &marker, int limit_seconds);
+                              const std::string &cwd, const std::string &marker, int limit_seconds,
+                              int stop_limit_seconds = 0);
 
 // Reads out_fd and err_fd (either may be -1) to their end into out and err,
 // closes them, then waits for the child pid and gives its status.
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd);
 // The same, stopping the child as RunProcessUntil does (an empty marker and
 // a limit of 0 stop nothing).
-ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds);
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
+                           int stop_limit_seconds = 0);
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();
