@@ -539,8 +539,14 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     return true;
 }
 
+// A definition being read; a fatal error in the middle of it (a damaged
+// lump it names) leaves it here, reachable, to be freed by the next read.
+static sbardef_t *reading;
+
 sbardef_t *ST_ParseSbarDef(void)
 {
+    ST_FreeSbarDef(reading);
+    reading = nullptr;
     const json_t *json = JS_Open("SBARDEF", "statusbar", {1, 2, 0});
     if (json == nullptr)
     {
@@ -583,6 +589,7 @@ sbardef_t *ST_ParseSbarDef(void)
     {
         I_Error("out of memory");
     }
+    reading = def;
     iter = JS_ArrayIterator(JS_GetObject(data, "statusbars"));
     while (const json_t *item = JS_IterNext(&iter))
     {
@@ -594,7 +601,9 @@ sbardef_t *ST_ParseSbarDef(void)
     }
     JS_Close("SBARDEF");
 
-    if (merge_hud && !MergeSbarHudDef(def))
+    const bool merged = !merge_hud || MergeSbarHudDef(def);
+    reading = nullptr;
+    if (!merged)
     {
         ST_FreeSbarDef(def);
         return nullptr;
