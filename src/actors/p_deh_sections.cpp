@@ -665,11 +665,11 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
         byte updated = static_cast<byte>((bits ? *bits : 0) | (1u << (k - 1)));
         hashmap_put(defined_args, static_cast<uint32_t>(tag), &updated);
     }
-    if (!strcasecmp(key, "Sprite number") || !strcasecmp(key, "Sprite subnumber"))
+    if (SetMapping(context, state_mapping, state, key, value, text)
+        && (!strcasecmp(key, "Sprite number") || !strcasecmp(key, "Sprite subnumber")))
     {
         DEH_NoteStateOrigin(context, tag);
     }
-    SetMapping(context, state_mapping, state, key, value, text);
 }
 
 void DEH_PointerParseLine(deh_context_t *context, char *line, int tag)

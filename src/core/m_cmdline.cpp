@@ -227,7 +227,6 @@ void AppendWrapped(std::string &out, const std::string &text, size_t column)
 } // namespace
 
 const std::span<const char *const> cmdline_sections(sections);
-const std::span<const cmdline_option_t> cmdline_options(options);
 
 std::string M_CommandLineReference(void)
 {

@@ -16,7 +16,6 @@ typedef struct
 } cmdline_option_t;
 
 extern const std::span<const char *const> cmdline_sections;
-extern const std::span<const cmdline_option_t> cmdline_options;
 
 // The whole text of CMDLINE.txt.
 std::string M_CommandLineReference(void);

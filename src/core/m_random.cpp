@@ -37,7 +37,6 @@ const byte rndtable[256] = {
 
 namespace {
 
-constexpr random_class_t pr_own_index = 48;   // own seed and own table index
 constexpr random_class_t pr_shared_seed = 49; // seed of every class without demo insurance
 
 } // namespace

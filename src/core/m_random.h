@@ -11,6 +11,10 @@
 // 63 are outside the saved state.
 typedef int random_class_t;
 
+// The class with its own seed and table index: each node's own source for
+// what only its screen shows (the status-bar face, wipes, sky fire, sounds).
+constexpr random_class_t pr_own_index = 48;
+
 constexpr int NUMRANDOMCLASSES = 64;
 // Seeds 0 .. NUMSAVEDSEEDS - 1 belong to the saved game state.
 constexpr int NUMSAVEDSEEDS = 62;

@@ -59,6 +59,7 @@
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "saves/g_demoread.h"
+#include "screens/am_map.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
 #include "net/net_io.h"
@@ -1236,6 +1237,7 @@ void D_StartupToMainLoop(void)
 
     I_InitThreading();
     bodyquesize = default_bodyquesize;
+    AM_TakeConfiguredSettings();
     W_InitMultipleFiles();
     hasgrellevels = W_CheckNumForName("map31", LUMPNS_GLOBAL) >= 0;
 

@@ -327,7 +327,6 @@ void D_LogLevelEnd(void)
     // index; each node's status-bar face, wipes, sky fire and sounds draw
     // from it for its own screen) and the things spawned only to be seen
     // (snow, hitscan trails).
-    constexpr int presentation_class = 48;
     sha1_context_t sha;
     SHA1_Init(&sha);
     for (const int value : {gametic, leveltime, rng.rndindex})
@@ -336,7 +335,7 @@ void D_LogLevelEnd(void)
     }
     for (int i = 0; i < NUMSAVEDSEEDS; i++)
     {
-        if (i == presentation_class)
+        if (i == pr_own_index)
         {
             continue;
         }

@@ -391,8 +391,9 @@ void ThermoFromPointer(setup_item_t *row)
 }
 
 // Shows a page of the open screen, the cursor on row `row` or the next one
-// that can be current.  Every page change comes here: the row under the
-// pointer was found on the page before and may lie past the end of this one.
+// that can be current.  The page keys and a click on a tab both come here:
+// the row under the pointer was found on the page before and may lie past
+// the end of this one.
 void ShowPage(int page, int row)
 {
     current_page = page;

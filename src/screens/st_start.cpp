@@ -3,8 +3,7 @@
 // pictures, the crosshair labels an add-on's pictures replace, the message
 // texts; the per-level reset of every element; the strip behind the bar,
 // sized for the resolution and colour depth; and the key blinking a locked
-// door asks for.  The start-up also puts the automap's configured settings
-// into use.
+// door asks for.
 #include "screens/st_bar.h"
 
 #include <algorithm>
@@ -227,7 +226,6 @@ void ST_SetHeight(int height)
 
 void ST_Init(void)
 {
-    AM_TakeConfiguredSettings();
     sbardef = ST_ParseSbarDef();
     if (sbardef == nullptr)
     {

@@ -56,7 +56,17 @@ TEST(MenuCore, MissingRowPictureTurnsOnlyItsMenuToText)
 TEST(MenuCore, RowsAreDarkWhenDisabledAndBrightUnderThePointer)
 {
     kvtest::MenuWorld world;
-    byte *const saved_dark = cr_dark;
+    struct Restore
+    {
+        byte *dark;
+        menu_item_t rows[2];
+        ~Restore()
+        {
+            cr_dark = dark;
+            MainMenu[2] = rows[0];
+            MainMenu[3] = rows[1];
+        }
+    } restore{cr_dark, {MainMenu[2], MainMenu[3]}};
     static byte dark[256];
     cr_dark = dark;
     MN_StartControlPanel();
@@ -76,7 +86,6 @@ TEST(MenuCore, RowsAreDarkWhenDisabledAndBrightUnderThePointer)
         ASSERT_NE(drawn, drawn_patches.end()) << row.picture;
         EXPECT_EQ(drawn->translation, row.table) << row.picture;
     }
-    cr_dark = saved_dark;
 }
 
 // A restore-defaults question or a warning left on an options screen that

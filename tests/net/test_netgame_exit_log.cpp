@@ -52,7 +52,7 @@ TEST(LevelEndLog, NamesTheTicTheConsistencyAndADigestOfThePlayState)
     const rng_t saved_rng = rng;
     for (int i = 0; i < 5; i++)
     {
-        P_Random(48);
+        P_Random(pr_own_index);
     }
     P_SpawnVisualMobj(96 * U, 32 * U, 0, 8);
     D_LogLevelEnd();

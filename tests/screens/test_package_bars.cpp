@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 #include <map>
 #include <string>
@@ -898,7 +899,8 @@ TEST(PackageBars, GoldenFrames)
         const uint64_t hash = Hash(package.world);
         if (hash != r.hash)
         {
-            const std::string path = "/tmp/kv-package-" + std::string(r.name) + ".png";
+            const std::string path =
+                (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(r.name) + ".png")).string();
             WritePng(package.world, path);
             EXPECT_EQ(hash, r.hash) << r.name << " " << video.width << "x" << video.height << " hashes to 0x"
                                     << std::hex << hash << "; picture in " << path;
