@@ -8,9 +8,11 @@
 // it can be drawn with and references that name things; a mover has its
 // sector.  A record on no list (a freed block, kept for its index) is only
 // checked for references that resolve: nothing runs it.  The touching-sector
-// node lists must be open chains whose links agree, and every player in the
-// game must have a thing that names that player.  The first fault found is
+// node lists must be open chains whose links agree, the active ceiling and
+// lift lists hold only the nodes of records that play, and every player in
+// the game must have a thing that names that player.  The first fault found is
 // named by its key and value; the reader then trusts every value it uses.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -897,12 +899,16 @@ bool CheckAll(Checker &c, const json_t *root)
     c.where.clear();
     c.in_play = true;
 
-    // A ceiling or lift that plays owns the node its "list" names.
+    // The active lists run through the nodes that the ceilings (lifts)
+    // that play own: each such record names its node through "list" and
+    // the node names it back, and the list head is one of those nodes
+    // (none when there are none).  Every other node is a freed block kept
+    // for its index: nothing walks it, and it may name any thinker.
     static const struct
     {
-        const char *key;
+        const char *key, *head;
         int kind;
-    } lists[] = {{"ceilinglist", 2}, {"platlist", 8}};
+    } lists[] = {{"ceilinglist", "activeceilings", 2}, {"platlist", "activeplats", 8}};
     for (const auto &list : lists)
     {
         std::vector<int32_t> owner;
@@ -910,11 +916,13 @@ bool CheckAll(Checker &c, const json_t *root)
         bool ok = true;
         while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
-            const int32_t code = JS_IsInteger(e) ? JS_GetInteger(e) : 0;
-            ok = JS_IsInteger(e) ? c.KindIn(code, {list.kind, list.kind + 1}) || c.Wrong(list.key, code)
+            int32_t code = 0;
+            ok = JS_IsInteger(e) ? (code = JS_GetInteger(e), JS_GetInteger64(e) == code
+                                                              && c.Index(list.key, code, -3, static_cast<int64_t>(count)))
                                  : c.Fail(list.key, "not an integer");
             owner.push_back(code);
         }
+        std::vector<uint8_t> on_list(owner.size());
         for (size_t i = 0; ok && i < count; ++i)
         {
             if (c.kinds[i] == list.kind && c.live[i])
@@ -925,11 +933,23 @@ bool CheckAll(Checker &c, const json_t *root)
                     c.where = "thinkers[" + std::to_string(i) + "]";
                     ok = c.Wrong("list", node);
                 }
+                else
+                {
+                    on_list[static_cast<size_t>(node)] = 1;
+                }
             }
         }
-        if (!ok)
+        c.where.clear();
+        int32_t head = -1;
+        if (!ok || !c.Int(root, list.head, &head))
         {
             return false;
+        }
+        const bool listed = head >= 0 && static_cast<size_t>(head) < on_list.size() && on_list[static_cast<size_t>(head)];
+        const bool empty = std::find(on_list.begin(), on_list.end(), 1) == on_list.end();
+        if (head == -1 ? !empty : !listed)
+        {
+            return c.Wrong(list.head, head);
         }
     }
 
@@ -1100,9 +1120,7 @@ bool CheckAll(Checker &c, const json_t *root)
         }
         c.in_play = true;
         c.where.clear();
-        if (!ok || !c.NodeChains(root) || !c.Int(root, "activeceilings", &v)
-            || !c.Index("activeceilings", v, -1, static_cast<int64_t>(c.ceilnodes)) || !c.Int(root, "activeplats", &v)
-            || !c.Index("activeplats", v, -1, static_cast<int64_t>(c.platnodes)))
+        if (!ok || !c.NodeChains(root))
         {
             return false;
         }

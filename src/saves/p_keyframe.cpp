@@ -6,7 +6,9 @@
 // the order that lets every reference resolve.  Thing lists and blockmap
 // chains are rebuilt from the last element to the first, so after a load
 // they run in the reverse order of the saved game; recordings continued
-// from a loaded game rely on that order.
+// from a loaded game rely on that order.  The active ceiling and lift lists
+// are rebuilt from the nodes their records in play own; the freed nodes the
+// archive keeps for their indexes go back to the free list.
 #include <algorithm>
 #include <cstring>
 
@@ -500,25 +502,75 @@ void AllocateNodes(const json_t *array, arena_t *arena, std::vector<Node *> &tab
     }
 }
 
-// Links every node of the table into its list from the head, node 0 first,
-// each pointing at the record its element names.
+// Puts an active list back as the saved game had it: the nodes owned by
+// the records of the list's kind that play (on the thinker ring, naming
+// the node through their "list", the node naming them back), the saved
+// head first and the others from the newest node to the oldest, the order
+// nodes are put at the head in.  The other nodes were freed in the saved
+// game: they go back to the arena's free list, still naming what they
+// named, so that nothing can start their records again.
 template <typename Node, typename Record>
-void LinkNodes(const json_t *array, int32_t head_code, std::vector<Node *> &table, Node *&head,
-               Record *Node::*record)
+void LinkNodes(const json_t *array, int32_t head_code, int kind, const std::vector<uint8_t> &live, arena_t *arena,
+               std::vector<Node *> &table, Node *&head, Record *Node::*record)
 {
-    head = head_code >= 0 && static_cast<size_t>(head_code) < table.size() ? table[static_cast<size_t>(head_code)]
-                                                                            : nullptr;
-    Node **link = &head;
+    std::vector<Node *> owned;
     json_iter_t it = JS_ArrayIterator(array);
     for (Node *node : table)
     {
         const json_t *e = JS_IterNext(&it);
-        node->*record = static_cast<Record *>(P_ThinkerFromCode(e ? JS_GetInteger(e) : 0));
+        const int32_t code = e ? JS_GetInteger(e) : -1;
+        node->*record = static_cast<Record *>(P_ThinkerFromCode(code));
+        const bool plays = code >= 0 && static_cast<size_t>(code) < live.size() && live[static_cast<size_t>(code)]
+                           && thinker_pointers[static_cast<size_t>(code)].kind == kind;
+        owned.push_back(plays && (node->*record)->list == node ? node : nullptr);
+    }
+    Node *first = head_code >= 0 && static_cast<size_t>(head_code) < owned.size()
+                      ? owned[static_cast<size_t>(head_code)]
+                      : nullptr;
+    head = nullptr;
+    Node **link = &head;
+    auto append = [&](Node *node) {
         *link = node;
         node->prev = link;
         node->next = nullptr;
         link = &node->next;
+    };
+    if (first)
+    {
+        append(first);
     }
+    for (size_t n = table.size(); n-- > 0;)
+    {
+        if (owned[n] && owned[n] != first)
+        {
+            append(owned[n]);
+        }
+    }
+    for (size_t n = 0; n < table.size(); ++n)
+    {
+        if (!owned[n])
+        {
+            table[n]->next = nullptr;
+            table[n]->prev = nullptr;
+            arena_free(arena, table[n]);
+        }
+    }
+}
+
+// Which thinker indexes are on the thinker ring (the ring is checked
+// closed before anything is read).
+std::vector<uint8_t> RingMembers()
+{
+    std::vector<uint8_t> live(thinker_pointers.size());
+    for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+    {
+        const int32_t index = P_ArenaIndex(thinkers_arena, th);
+        if (index >= 0 && static_cast<size_t>(index) < live.size())
+        {
+            live[static_cast<size_t>(index)] = 1;
+        }
+    }
+    return live;
 }
 
 int64_t ClampColour(int colour)
@@ -794,9 +846,13 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
         }
     }
 
-    LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), ceilinglist_pointers, activeceilings,
-              &ceilinglist_t::ceiling);
-    LinkNodes(platlist, JS_GetIntegerValue(root, "activeplats"), platlist_pointers, activeplats, &platlist_t::plat);
+    {
+        const std::vector<uint8_t> live = RingMembers();
+        LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), 2, live, activeceilings_arena,
+                  ceilinglist_pointers, activeceilings, &ceilinglist_t::ceiling);
+        LinkNodes(platlist, JS_GetIntegerValue(root, "activeplats"), 8, live, activeplats_arena, platlist_pointers,
+                  activeplats, &platlist_t::plat);
+    }
 
     {
         const json_t *r = JS_GetObject(root, "rng");
