@@ -31,9 +31,6 @@
 namespace
 {
 
-// The fixed colormaps the player code chooses: 0 none .. 33 night vision.
-constexpr int MAX_FIXEDCOLORMAP = 33;
-
 // The touching-sector node keys read for the chain walks.
 struct NodeLinks
 {
@@ -411,13 +408,12 @@ bool Checker::Record(size_t i)
         }
         return !playing || PlayingThing(record, static_cast<int32_t>(i));
     }
-    if (playing && (kind == 4))
+    if (playing && kind == 4)
     {
-        // A door that lights its tagged sectors does so through its line.
         int32_t line = -1, lighttag = 0;
         Int(record, "line", &line);
         Int(record, "lighttag", &lighttag);
-        if (lighttag != 0 && line < 0)
+        if (!P_DoorLightHasLine(line, lighttag))
         {
             return Wrong("line", line);
         }
@@ -470,12 +466,11 @@ bool Checker::Player(const json_t *o, int slot)
             return false;
         }
     }
-    // A crouch lowers the view by no more than a player is tall.
-    if (!Int(o, "crouchoffset", &v) || !Index("crouchoffset", v, 0, 128 * FRACUNIT + 1))
+    if (!Int(o, "crouchoffset", &v) || !Index("crouchoffset", v, 0, int64_t{SAVE_MAX_CROUCH} + 1))
     {
         return false;
     }
-    if (!Int(o, "fixedcolormap", &v) || !Index("fixedcolormap", v, 0, MAX_FIXEDCOLORMAP + 1))
+    if (!Int(o, "fixedcolormap", &v) || !Index("fixedcolormap", v, 0, SAVE_MAX_FIXEDCOLORMAP + 1))
     {
         return false;
     }
@@ -513,8 +508,7 @@ bool Checker::Player(const json_t *o, int slot)
     {
         const json_t *e = JS_IterNext(&it);
         ok = (!e || JS_IsObject(e) || Fail("psprites", "not an object")) && Fields(e, archive_psprite_fields);
-        // The weapon's squat after a landing: down to 24 units, never up.
-        ok = ok && Int(e, "dy", &v) && (Index("dy", v, 0, 24 * FRACUNIT + 1));
+        ok = ok && Int(e, "dy", &v) && Index("dy", v, 0, int64_t{SAVE_MAX_WEAPON_SQUAT} + 1);
     }
     it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
     while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)

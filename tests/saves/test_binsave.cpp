@@ -6,6 +6,8 @@
 // stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -325,6 +327,9 @@ TEST_F(BinLoad, BadIndexesAndClassesAreRefusedBeforeAnythingChanges)
         {"special class 14", [](BinSave &s) { s.specials.push_back({.cls = 14}); },
          "Unknown tclass 14 in savegame"},
         {"thing class 2", [](BinSave &s) { s.things[1].tclass = 2; }, "Unknown tclass 2 in savegame"},
+        {"door lighting its tag without a line",
+         [](BinSave &s) { s.specials.push_back({.cls = 1, .fields = {0, 0, 0, 0, 0, 0, 0, -1, 5}}); },
+         "Wrong line index: -1"},
         {"point pusher without a source",
          [](BinSave &s) { s.specials.push_back({.cls = 9, .fields = {0, 0, 0, 0, 0, 0, 0, 0, 0}}); },
          "Pusher thinker without source in sector 0"},
@@ -405,6 +410,25 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         BinSave s = Save(10);
         c.edit(s);
         ExpectRefused(kvtest::BuildBinarySave(s), c.reason);
+    }
+
+    // The fixed colormap picks a row of the colour maps: the player record
+    // holds it 16 bytes before the first weapon sprite's x offset.
+    for (int32_t colormap : {34, -1})
+    {
+        SCOPED_TRACE(colormap);
+        BinSave s = Save(10);
+        s.sx = 0x5A5A1234;
+        std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
+        const uint8_t sx[] = {0x34, 0x12, 0x5A, 0x5A};
+        const auto at = std::search(file.begin(), file.end(), std::begin(sx), std::end(sx));
+        ASSERT_NE(at, file.end());
+        const uint32_t value = static_cast<uint32_t>(colormap);
+        for (int i = 0; i < 4; ++i)
+        {
+            *(at - 16 + i) = static_cast<uint8_t>(value >> (8 * i));
+        }
+        ExpectRefused(file, "Wrong fixed colormap index: " + std::to_string(colormap));
     }
 }
 
