@@ -642,12 +642,6 @@ bool IsEmptyObject(const json_t *o)
     return JS_ObjectIterator(o).count == 0;
 }
 
-// Room a block of this size takes in an arena (8-byte steps).
-size_t ArenaBytes(size_t size)
-{
-    return (size + 7) & ~static_cast<size_t>(7);
-}
-
 bool CheckCounts(Checker &c, const json_t *root)
 {
     const archive_limits_t &lim = *c.limits;
@@ -666,10 +660,13 @@ bool CheckCounts(Checker &c, const json_t *root)
     {
         return c.Fail("blocklinks", "%zu cells for a blockmap of %d", cells, lim.numblocks);
     }
-    if (JS_ArrayLength(JS_GetObject(root, "dirty_lines")) > static_cast<size_t>(lim.numlines)
-        || JS_ArrayLength(JS_GetObject(root, "dirty_sides")) > static_cast<size_t>(lim.numsides))
+    if (JS_ArrayLength(JS_GetObject(root, "dirty_lines")) > static_cast<size_t>(lim.numlines))
     {
-        return c.Fail("dirty_lines", "more changes than the level has lines and sides");
+        return c.Fail("dirty_lines", "more changes than the level has lines");
+    }
+    if (JS_ArrayLength(JS_GetObject(root, "dirty_sides")) > static_cast<size_t>(lim.numsides))
+    {
+        return c.Fail("dirty_sides", "more changes than the level has sides");
     }
     const struct
     {
@@ -683,7 +680,7 @@ bool CheckCounts(Checker &c, const json_t *root)
     for (const auto &a : arenas)
     {
         const size_t n = JS_ArrayLength(JS_GetObject(root, a.key));
-        if (n > a.room / ArenaBytes(a.record))
+        if (n > a.room / P_ArenaBytes(a.record))
         {
             return c.Fail(a.key, "%zu records do not fit in the level's memory", n);
         }
@@ -760,7 +757,7 @@ bool CheckAll(Checker &c, const json_t *root)
     // records are allocated at their kind's size in the cleared arena.
     const json_t *thinkers = JS_GetObject(root, "thinkers");
     const size_t count = JS_ArrayLength(thinkers);
-    if (count > lim.thinker_room / ArenaBytes(sizeof(thinker_t)))
+    if (count > lim.thinker_room / P_ArenaBytes(sizeof(thinker_t)))
     {
         return c.Fail("thinkers", "%zu records do not fit in the level's memory", count);
     }
@@ -790,7 +787,7 @@ bool CheckAll(Checker &c, const json_t *root)
             }
             if (ok)
             {
-                bytes += ArenaBytes(P_ArchiveKindSize(kind));
+                bytes += P_ArenaBytes(P_ArchiveKindSize(kind));
                 ok = bytes <= lim.thinker_room || c.Fail("class", "the records do not fit in the level's memory");
             }
             c.kinds.push_back(static_cast<uint8_t>(ok ? kind : 0));

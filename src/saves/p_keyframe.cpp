@@ -10,6 +10,7 @@
 // are rebuilt from the nodes their records in play own; the freed nodes the
 // archive keeps for their indexes go back to the free list.
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "actors/p_mobj.h"
@@ -605,28 +606,52 @@ void MarkBounds(int64_t minx, int64_t miny, int64_t maxx, int64_t maxy, archive_
     limits->maxy = maxy + h;
 }
 
-// The bytes each arena can hand out; an arena not made yet gets the size
-// the reader makes it with.
+// The bytes each arena can hand out.
 void ArenaRoom(archive_limits_t *limits)
 {
-    const struct
-    {
-        arena_t *arena;
-        int reserve_mib;
-        size_t *room;
-    } arenas[] = {
-        {thinkers_arena, 128, &limits->thinker_room},
-        {msecnodes_arena, 32, &limits->msecnode_room},
-        {activeceilings_arena, 32, &limits->ceilnode_room},
-        {activeplats_arena, 32, &limits->platnode_room},
-    };
-    for (const auto &a : arenas)
-    {
-        *a.room = a.arena ? static_cast<size_t>(a.arena->reserved) : static_cast<size_t>(a.reserve_mib) << 20;
-    }
+    limits->thinker_room = P_LoadArenaRoom(LOAD_ARENA_THINKERS);
+    limits->msecnode_room = P_LoadArenaRoom(LOAD_ARENA_MSECNODES);
+    limits->ceilnode_room = P_LoadArenaRoom(LOAD_ARENA_CEILINGS);
+    limits->platnode_room = P_LoadArenaRoom(LOAD_ARENA_PLATS);
 }
 
 } // namespace
+
+namespace
+{
+
+// Each load arena with the room and the first commit start-up makes it
+// with, in MiB.
+struct LoadArena
+{
+    arena_t **arena;
+    int reserve_mib, commit_mib;
+};
+const LoadArena load_arenas[NUM_LOAD_ARENAS] = {
+    {&thinkers_arena, 128, 2},
+    {&msecnodes_arena, 32, 1},
+    {&activeceilings_arena, 32, 1},
+    {&activeplats_arena, 32, 1},
+};
+
+} // namespace
+
+void P_MakeLoadArenas(void)
+{
+    for (const LoadArena &a : load_arenas)
+    {
+        if (!*a.arena)
+        {
+            *a.arena = M_ArenaInit(a.reserve_mib << 20, a.commit_mib << 20);
+        }
+    }
+}
+
+size_t P_LoadArenaRoom(load_arena_t which)
+{
+    const LoadArena &a = load_arenas[which];
+    return *a.arena ? static_cast<size_t>((*a.arena)->reserved) : static_cast<size_t>(a.reserve_mib) << 20;
+}
 
 void P_LevelLimits(archive_limits_t *limits)
 {
@@ -662,26 +687,34 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits)
     ArenaRoom(limits);
 }
 
-bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
+namespace
+{
+
+bool SameLimits(const archive_limits_t &a, const archive_limits_t &b)
+{
+    return a.numsectors == b.numsectors && a.numlines == b.numlines && a.numsides == b.numsides
+           && a.numsubsectors == b.numsubsectors && a.numblocks == b.numblocks && a.minx == b.minx
+           && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy
+           && std::equal(std::begin(a.playeringame), std::end(a.playeringame), std::begin(b.playeringame))
+           && a.thinker_room == b.thinker_room && a.msecnode_room == b.msecnode_room
+           && a.ceilnode_room == b.ceilnode_room && a.platnode_room == b.platnode_room;
+}
+
+} // namespace
+
+bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const archive_limits_t *checked)
 {
     archive_limits_t limits;
     P_LevelLimits(&limits);
-    if (!P_CheckKeyframe(root, &limits, error, size))
+    if ((!checked || !SameLimits(*checked, limits)) && !P_CheckKeyframe(root, &limits, error, size))
     {
         return false;
     }
 
-    // The game makes the arenas at start-up; a level set up without it
-    // (tests, tools) may not have the list arenas yet.
-    arena_t **arenas[] = {&thinkers_arena, &msecnodes_arena, &activeceilings_arena, &activeplats_arena};
-    const int reserve_mib[] = {128, 32, 32, 32};
-    for (int i = 0; i < 4; ++i)
+    P_MakeLoadArenas();
+    for (arena_t *arena : {thinkers_arena, msecnodes_arena, activeceilings_arena, activeplats_arena})
     {
-        if (!*arenas[i])
-        {
-            *arenas[i] = M_ArenaInit(reserve_mib[i] << 20, (i == 0 ? 2 : 1) << 20);
-        }
-        M_ArenaClear(*arenas[i]);
+        M_ArenaClear(arena);
     }
     // The chains of the things spawned with the level point into the
     // cleared arena: the archive's things replace them.

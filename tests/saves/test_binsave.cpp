@@ -30,6 +30,7 @@
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "render/r_data.h"
+#include "world/p_scroll.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 
@@ -330,9 +331,6 @@ TEST_F(BinLoad, BadIndexesAndClassesAreRefusedBeforeAnythingChanges)
         {"door lighting its tag without a line",
          [](BinSave &s) { s.specials.push_back({.cls = 1, .fields = {0, 0, 0, 0, 0, 0, 0, -1, 5}}); },
          "Wrong line index: -1"},
-        {"point pusher without a source",
-         [](BinSave &s) { s.specials.push_back({.cls = 9, .fields = {0, 0, 0, 0, 0, 0, 0, 0, 0}}); },
-         "Pusher thinker without source in sector 0"},
     };
     for (const Case &c : cases)
     {
@@ -460,6 +458,29 @@ TEST_F(BinLoad, MoversAndSwitches)
     EXPECT_EQ(running, 1);
     EXPECT_EQ(buttonlist[0].line, &lines[0]);
     EXPECT_EQ(buttonlist[0].btimer, 35);
+}
+
+TEST_F(BinLoad, PointPusherWithoutASourceLoadsAndPushesNothing)
+{
+    // A save of the map in play, as of any other: the pusher code allows a
+    // pusher without a source.
+    BinSave s = Save(10);
+    s.specials.push_back({.cls = 9, .fields = {0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    const print_level_t saved = verbosity;
+    verbosity = PRINT_WARNING;
+    testing::internal::CaptureStderr();
+    const int loaded = Load(kvtest::BuildBinarySave(s));
+    const std::string err = testing::internal::GetCapturedStderr();
+    verbosity = saved;
+    ASSERT_EQ(loaded, 1) << Prompt();
+    EXPECT_NE(err.find("Pusher thinker without source in sector 0"), std::string::npos) << err;
+    const pusher_t *pusher = nullptr;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        pusher = th->function == T_PusherAdapter ? reinterpret_cast<const pusher_t *>(th) : pusher;
+    }
+    ASSERT_NE(pusher, nullptr);
+    EXPECT_EQ(pusher->source, nullptr);
 }
 
 TEST_F(BinLoad, EveryByteChangedParsesOrGivesAReason)
