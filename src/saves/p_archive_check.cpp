@@ -348,17 +348,14 @@ bool Checker::PlayingThing(const json_t *record, int32_t index)
     {
         return Wrong("state", state);
     }
-    if (!P_SpriteFrameDrawable(sprite, frame))
+    switch (P_ThingValuesFault(sprite, frame, radius, height, static_cast<int16_t>(movedir)))
     {
-        return sprite < 0 || sprite >= num_sprites ? Wrong("sprite", sprite) : Wrong("frame", frame);
-    }
-    if (radius < 0 || height < 0)
-    {
-        return Fail(radius < 0 ? "radius" : "height", "negative: %d", radius < 0 ? radius : height);
-    }
-    if (static_cast<int16_t>(movedir) < 0 || static_cast<int16_t>(movedir) >= ARCHIVE_MOVEDIRS)
-    {
-        return Wrong("movedir", static_cast<int16_t>(movedir));
+        case THING_SPRITE: return Wrong("sprite", sprite);
+        case THING_FRAME: return Wrong("frame", frame);
+        case THING_RADIUS: return Fail("radius", "negative: %d", radius);
+        case THING_HEIGHT: return Fail("height", "negative: %d", height);
+        case THING_MOVEDIR: return Wrong("movedir", static_cast<int16_t>(movedir));
+        case THING_VALUES_OK: break;
     }
     thing_player[static_cast<size_t>(index)] = player;
     return true;
@@ -1205,18 +1202,21 @@ bool CheckAll(Checker &c, const json_t *root)
 
 } // namespace
 
-bool P_SpriteFrameDrawable(int32_t sprite, int32_t frame)
+thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir)
 {
-    if (sprite < 0 || sprite >= num_sprites)
+    if (!R_SpriteFrameDrawable(sprite, frame))
     {
-        return false;
+        return sprite < 0 || sprite >= num_sprites ? THING_SPRITE : THING_FRAME;
     }
-    if (!sprites)
+    if (radius < 0)
     {
-        return true;   // nothing is drawn before the tables are built
+        return THING_RADIUS;
     }
-    const int frames = sprites[sprite].numframes;
-    return (frames == 0 && R_SpriteUnnamed(sprite)) || (frame & 0x7FFF) < frames;
+    if (height < 0)
+    {
+        return THING_HEIGHT;
+    }
+    return movedir < 0 || movedir >= ARCHIVE_MOVEDIRS ? THING_MOVEDIR : THING_VALUES_OK;
 }
 
 bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size)
