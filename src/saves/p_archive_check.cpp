@@ -905,9 +905,9 @@ bool CheckAll(Checker &c, const json_t *root)
         while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
             int32_t code = 0;
-            ok = JS_IsInteger(e) ? (code = JS_GetInteger(e), JS_GetInteger64(e) == code
-                                                              && c.Index(list.key, code, -3, static_cast<int64_t>(count)))
-                                 : c.Fail(list.key, "not an integer");
+            ok = !JS_IsInteger(e)                                 ? c.Fail(list.key, "not an integer")
+                 : (code = JS_GetInteger(e), JS_GetInteger64(e) != code) ? c.Fail(list.key, "not a 32-bit integer")
+                                                                       : c.Index(list.key, code, -3, static_cast<int64_t>(count));
             owner.push_back(code);
         }
         std::vector<uint8_t> on_list(owner.size());

@@ -52,11 +52,6 @@ JsonNode ReverseChains(JsonNode root)
     return root;
 }
 
-int ClassOf(const JsonNode &root, size_t index)
-{
-    return static_cast<int>(root.members.empty() ? -1 : const_cast<JsonNode &>(root)["thinkers"][index]["class"].integer);
-}
-
 class Archive : public testing::Test
 {
   protected:
@@ -353,6 +348,8 @@ TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
          "activeceilings: Wrong index: 0"},
         {"freed node naming nothing that resolves", [](JsonNode &r) { r["platlist"][1] = JsonNode::Int(-4); },
          "platlist: Wrong index: -4"},
+        {"lift node past 32 bits", [](JsonNode &r) { r["platlist"][1] = JsonNode::Int(int64_t{1} << 40); },
+         "platlist: not a 32-bit integer"},
         {"free node head", [](JsonNode &r) { r["headsecnode"] = JsonNode::Int(-2); }, "headsecnode: Wrong index: -2"},
         {"changed line", [](JsonNode &r) { r["dirty_lines"][0]["line"] = JsonNode::Int(-1); }, "line: Wrong index: -1"},
         {"changed line twice",
