@@ -38,6 +38,7 @@
 #include "state/am_marks.h"
 #include "core/i_timer.h"
 #include "render/r_main.h"
+#include "world/p_mapformat.h"
 #include "world/p_setup.h"
 #include "actors/p_user.h"
 #include "world/p_sight.h"
@@ -151,14 +152,7 @@ fixed_t MulFine(int whole, fixed_t fine)
 
 void LevelLumpName(char *name, size_t size, int episode, int map)
 {
-    if (gamemode == GAMEMODE_COMMERCIAL)
-    {
-        M_snprintf(name, size, "MAP%02d", map);
-    }
-    else
-    {
-        M_snprintf(name, size, "E%dM%d", episode, map);
-    }
+    P_MapMarkerName(name, size, episode, map);
 }
 
 bool LevelExists(int episode, int map)

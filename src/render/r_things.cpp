@@ -3,8 +3,9 @@
 // record in a per-frame pool, with its columns, scales, texture stepping,
 // light, tint, translucency and brightmap, and possibly a second record for
 // its floor shadow.  The masked pass sorts and draws the records.  Also here:
-// the measured height of sprite pictures, the light of a thing's box and
-// the lookup of high-resolution replacement pictures.
+// the measured height of sprite pictures, the light of a thing's box, the
+// lookup of high-resolution replacement pictures, and the test of which
+// sprites and frames can be drawn at all (the saves check things with it).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -260,6 +261,20 @@ angle_t R_InterpolateThingAngle(angle_t a, angle_t b, double f)
     return a + (angle_t)(int64_t)((double)(b - a) * f);
 }
 
+bool R_SpriteFrameDrawable(int sprite, int frame)
+{
+    if ((unsigned)sprite >= (unsigned)num_sprites)
+    {
+        return false;
+    }
+    if (sprites == nullptr)
+    {
+        return true;
+    }
+    const int frames = sprites[sprite].numframes;
+    return (frames == 0 && R_SpriteUnnamed(sprite)) || (frame & 0x7FFF) < frames;
+}
+
 void R_ProjectSprite(mobj_t *thing, int lightlevel)
 {
     // 1. Position, interpolated between tics.
@@ -307,21 +322,20 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     }
 
     // 4. Valid sprite and frame.
-    if ((unsigned)thing->sprite >= (unsigned)num_sprites)
+    if (!R_SpriteFrameDrawable(thing->sprite, thing->frame))
     {
-        I_Error("invalid sprite number %i", thing->sprite);
-    }
-    const int own_frames = sprites != nullptr ? sprites[thing->sprite].numframes : 0;
-    if (own_frames == 0 && R_SpriteUnnamed(thing->sprite))
-    {
-        return; // a number a patch gave but never named: nothing to draw
-    }
-    if ((thing->frame & 0x7FFF) >= own_frames)
-    {
+        if ((unsigned)thing->sprite >= (unsigned)num_sprites)
+        {
+            I_Error("invalid sprite number %i", thing->sprite);
+        }
         const bool in_table = thing->state >= states && thing->state < states + num_states;
         const int state = in_table ? (int)(thing->state - states) : -1;
         I_Error("invalid frame %i for sprite %s%s", thing->frame, sprnames[thing->sprite],
                 DEH_FrameOrigin(state, thing->sprite));
+    }
+    if (sprites == nullptr || sprites[thing->sprite].numframes == 0)
+    {
+        return; // a number a patch gave but never named: nothing to draw
     }
 
     // 5. Frame choice and mirroring.

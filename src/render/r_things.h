@@ -49,6 +49,11 @@ void R_InitSpriteDefs(const char **namelist);
 void R_InitSpriteTables(void);
 // 1 for a row of the name table without a name: its sprite draws nothing.
 bool R_SpriteUnnamed(int sprite);
+// Whether a thing of this sprite and frame can be drawn without a fatal
+// error: a sprite of the table with the frame, or a sprite number that was
+// never named (drawn as nothing).  True before the frame tables are built:
+// nothing is drawn then.
+bool R_SpriteFrameDrawable(int sprite, int frame);
 // Enters one lump into the frame table under construction.
 void R_InstallSpriteLump(int lump, unsigned frame, unsigned rotation, bool flipped);
 

@@ -335,7 +335,6 @@ bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, int
 // The game values of a save's root: each within what a game can hold.
 bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *error)
 {
-    int v;
     if (!RootInt(root, "compatibility", 0, 1, nullptr, error) || !RootInt(root, "gameskill", 0, SKILL_CUSTOM, nullptr, error)
         || !RootInt(root, "gameepisode", 1, INT32_MAX, nullptr, error)
         || !RootInt(root, "gamemap", 1, INT32_MAX, nullptr, error)
@@ -385,24 +384,9 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     }
     if (!RootInt(skill, "custom_skill_things", 0, 4, nullptr, error)
         || !RootInt(skill, "initial_loadout_readyweapon", 0, NUMWEAPONS - 1, nullptr, error)
-        || !RootInt(skill, "initial_loadout_lastweapon", 0, NUMWEAPONS - 1, &v, error))
+        || !RootInt(skill, "initial_loadout_lastweapon", 0, NUMWEAPONS - 1, nullptr, error))
     {
         return false;
-    }
-    // The data-file list is shown in a prompt: file names only.
-    const json_t *files = JS_GetObject(root, "wadfiles");
-    if (files && !JS_IsArray(files))
-    {
-        return Refused(error, "wadfiles: not an array");
-    }
-    it = JS_ArrayIterator(files);
-    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-    {
-        ok = JS_IsString(e) && JS_GetStringLength(e) <= 255;
-    }
-    if (!ok || JS_ArrayLength(files) > 4096)
-    {
-        return Refused(error, "wadfiles: not a list of file names");
     }
     return true;
 }
@@ -427,30 +411,39 @@ bool SaveLimits(int episode, int map, archive_limits_t *limits, std::string *err
 
 } // namespace
 
-bool G_CheckSaveGame(const json_t *root, std::string *error)
+namespace
+{
+
+// Checks everything a JSON save holds, before anything of the game
+// changes: the game values of its root and its world archive against its
+// map (the level in play when it is that map, else the map's lumps), which
+// *limits gets.
+bool CheckSave(const json_t *root, archive_limits_t *limits, std::string *error)
 {
     int playing[MAXPLAYERS];
     if (!CheckRootValues(root, playing, error))
     {
         return false;
     }
-    archive_limits_t limits;
-    if (!SaveLimits(JS_GetIntegerValue(root, "gameepisode"), JS_GetIntegerValue(root, "gamemap"), &limits, error))
+    if (!SaveLimits(JS_GetIntegerValue(root, "gameepisode"), JS_GetIntegerValue(root, "gamemap"), limits, error))
     {
         return false;
     }
     for (int i = 0; i < MAXPLAYERS; ++i)
     {
-        limits.playeringame[i] = playing[i];
+        limits->playeringame[i] = playing[i];
     }
     char text[256];
-    if (!P_CheckKeyframe(root, &limits, text, sizeof(text)))
+    if (!P_CheckKeyframe(root, limits, text, sizeof(text)))
     {
         *error = text;
         return false;
     }
     return true;
 }
+
+} // namespace
+
 
 int DoLoadGameJSON(int autosave_load, const json_t *root)
 {
@@ -482,7 +475,8 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
 
     // The whole save is checked before anything of the game changes.
     std::string reason;
-    if (!G_CheckSaveGame(root, &reason))
+    archive_limits_t checked;
+    if (!CheckSave(root, &checked, &reason))
     {
         G_RefuseSave(reason.c_str());
         return 0;
@@ -514,7 +508,8 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
 
     leveltime = JS_GetIntegerValue(root, "leveltime");
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");
-    if (!P_UnArchiveKeyframe(root, error, sizeof(error)))
+    // Checked again only against what the level as set up tells more.
+    if (!P_UnArchiveKeyframe(root, error, sizeof(error), &checked))
     {
         // Only what the map's lumps could not tell gets here (a map whose
         // nodes or blockmap the level makes as it starts): from the title
@@ -683,13 +678,6 @@ int DoLoadGameBinary(int autosave_load)
     }
     const bool same_map = gamestate == GAMESTATE_LEVEL && numsectors > 0 && header.episode == gameepisode
                           && header.map == gamemap;
-    // Where a thing stands needs the level's nodes: the point pushers of
-    // another map are matched with their things once it is set up.
-    if (same_map && !P_CheckBinaryPushers(save, &error))
-    {
-        G_RefuseSave(error.c_str());
-        return 0;
-    }
 
     // From here on the game is replaced.
     const bool from_level = gamestate == GAMESTATE_LEVEL;

@@ -31,10 +31,6 @@ bool G_HasSaveEnvelope(const byte *file, size_t length);
 byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length);
 // Whether the text has the form of a JSON save ('{', a quoted key, '}').
 bool G_IsJSONSave(const byte *data, size_t length);
-// Checks everything a JSON save holds, before anything of the game
-// changes: the game values of its root and its world archive against its
-// map (the level in play when it is that map, else the map's lumps).
-bool G_CheckSaveGame(const json_t *root, std::string *error);
 // Refuses the load with one message naming the file and the reason.
 void G_RefuseSave(const char *reason);
 

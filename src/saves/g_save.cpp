@@ -39,6 +39,7 @@
 #include "state/g_optbind.h"
 #include "state/v_screen.h"
 #include "actors/p_inter.h"
+#include "world/p_mapformat.h"
 #include "world/p_setup.h"
 #include "render/r_settings.h"
 
@@ -287,7 +288,7 @@ char *G_AutoSaveName(void)
 int64_t G_Signature(int episode, int map)
 {
     char name[9];
-    P_MapMarkerName(episode, map, name);
+    P_MapMarkerName(name, sizeof(name), episode, map);
     const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
     if (lump < 0 || static_cast<int64_t>(lump) + 10 >= numlumps)
     {

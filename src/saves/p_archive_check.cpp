@@ -8,9 +8,11 @@
 // it can be drawn with and references that name things; a mover has its
 // sector.  A record on no list (a freed block, kept for its index) is only
 // checked for references that resolve: nothing runs it.  The touching-sector
-// node lists must be open chains whose links agree, and every player in the
-// game must have a thing that names that player.  The first fault found is
+// node lists must be open chains whose links agree, the active ceiling and
+// lift lists hold only the nodes of records that play, and every player in
+// the game must have a thing that names that player.  The first fault found is
 // named by its key and value; the reader then trusts every value it uses.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -28,9 +30,6 @@
 
 namespace
 {
-
-// The fixed colormaps the player code chooses: 0 none .. 33 night vision.
-constexpr int MAX_FIXEDCOLORMAP = 33;
 
 // The touching-sector node keys read for the chain walks.
 struct NodeLinks
@@ -349,17 +348,14 @@ bool Checker::PlayingThing(const json_t *record, int32_t index)
     {
         return Wrong("state", state);
     }
-    if (!P_SpriteFrameDrawable(sprite, frame))
+    switch (P_ThingValuesFault(sprite, frame, radius, height, static_cast<int16_t>(movedir)))
     {
-        return sprite < 0 || sprite >= num_sprites ? Wrong("sprite", sprite) : Wrong("frame", frame);
-    }
-    if (radius < 0 || height < 0)
-    {
-        return Fail(radius < 0 ? "radius" : "height", "negative: %d", radius < 0 ? radius : height);
-    }
-    if (static_cast<int16_t>(movedir) < 0 || static_cast<int16_t>(movedir) >= ARCHIVE_MOVEDIRS)
-    {
-        return Wrong("movedir", static_cast<int16_t>(movedir));
+        case THING_SPRITE: return Wrong("sprite", sprite);
+        case THING_FRAME: return Wrong("frame", frame);
+        case THING_RADIUS: return Fail("radius", "negative: %d", radius);
+        case THING_HEIGHT: return Fail("height", "negative: %d", height);
+        case THING_MOVEDIR: return Wrong("movedir", static_cast<int16_t>(movedir));
+        case THING_VALUES_OK: break;
     }
     thing_player[static_cast<size_t>(index)] = player;
     return true;
@@ -409,13 +405,12 @@ bool Checker::Record(size_t i)
         }
         return !playing || PlayingThing(record, static_cast<int32_t>(i));
     }
-    if (playing && (kind == 4))
+    if (playing && kind == 4)
     {
-        // A door that lights its tagged sectors does so through its line.
         int32_t line = -1, lighttag = 0;
         Int(record, "line", &line);
         Int(record, "lighttag", &lighttag);
-        if (lighttag != 0 && line < 0)
+        if (!P_DoorLightHasLine(line, lighttag))
         {
             return Wrong("line", line);
         }
@@ -468,12 +463,11 @@ bool Checker::Player(const json_t *o, int slot)
             return false;
         }
     }
-    // A crouch lowers the view by no more than a player is tall.
-    if (!Int(o, "crouchoffset", &v) || !Index("crouchoffset", v, 0, 128 * FRACUNIT + 1))
+    if (!Int(o, "crouchoffset", &v) || !Index("crouchoffset", v, 0, int64_t{SAVE_MAX_CROUCH} + 1))
     {
         return false;
     }
-    if (!Int(o, "fixedcolormap", &v) || !Index("fixedcolormap", v, 0, MAX_FIXEDCOLORMAP + 1))
+    if (!Int(o, "fixedcolormap", &v) || !Index("fixedcolormap", v, 0, SAVE_MAX_FIXEDCOLORMAP + 1))
     {
         return false;
     }
@@ -511,8 +505,7 @@ bool Checker::Player(const json_t *o, int slot)
     {
         const json_t *e = JS_IterNext(&it);
         ok = (!e || JS_IsObject(e) || Fail("psprites", "not an object")) && Fields(e, archive_psprite_fields);
-        // The weapon's squat after a landing: down to 24 units, never up.
-        ok = ok && Int(e, "dy", &v) && (Index("dy", v, 0, 24 * FRACUNIT + 1));
+        ok = ok && Int(e, "dy", &v) && Index("dy", v, 0, int64_t{SAVE_MAX_WEAPON_SQUAT} + 1);
     }
     it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
     while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
@@ -646,12 +639,6 @@ bool IsEmptyObject(const json_t *o)
     return JS_ObjectIterator(o).count == 0;
 }
 
-// Room a block of this size takes in an arena (8-byte steps).
-size_t ArenaBytes(size_t size)
-{
-    return (size + 7) & ~static_cast<size_t>(7);
-}
-
 bool CheckCounts(Checker &c, const json_t *root)
 {
     const archive_limits_t &lim = *c.limits;
@@ -670,10 +657,13 @@ bool CheckCounts(Checker &c, const json_t *root)
     {
         return c.Fail("blocklinks", "%zu cells for a blockmap of %d", cells, lim.numblocks);
     }
-    if (JS_ArrayLength(JS_GetObject(root, "dirty_lines")) > static_cast<size_t>(lim.numlines)
-        || JS_ArrayLength(JS_GetObject(root, "dirty_sides")) > static_cast<size_t>(lim.numsides))
+    if (JS_ArrayLength(JS_GetObject(root, "dirty_lines")) > static_cast<size_t>(lim.numlines))
     {
-        return c.Fail("dirty_lines", "more changes than the level has lines and sides");
+        return c.Fail("dirty_lines", "more changes than the level has lines");
+    }
+    if (JS_ArrayLength(JS_GetObject(root, "dirty_sides")) > static_cast<size_t>(lim.numsides))
+    {
+        return c.Fail("dirty_sides", "more changes than the level has sides");
     }
     const struct
     {
@@ -687,7 +677,7 @@ bool CheckCounts(Checker &c, const json_t *root)
     for (const auto &a : arenas)
     {
         const size_t n = JS_ArrayLength(JS_GetObject(root, a.key));
-        if (n > a.room / ArenaBytes(a.record))
+        if (n > a.room / P_ArenaBytes(a.record))
         {
             return c.Fail(a.key, "%zu records do not fit in the level's memory", n);
         }
@@ -764,7 +754,7 @@ bool CheckAll(Checker &c, const json_t *root)
     // records are allocated at their kind's size in the cleared arena.
     const json_t *thinkers = JS_GetObject(root, "thinkers");
     const size_t count = JS_ArrayLength(thinkers);
-    if (count > lim.thinker_room / ArenaBytes(sizeof(thinker_t)))
+    if (count > lim.thinker_room / P_ArenaBytes(sizeof(thinker_t)))
     {
         return c.Fail("thinkers", "%zu records do not fit in the level's memory", count);
     }
@@ -794,7 +784,7 @@ bool CheckAll(Checker &c, const json_t *root)
             }
             if (ok)
             {
-                bytes += ArenaBytes(P_ArchiveKindSize(kind));
+                bytes += P_ArenaBytes(P_ArchiveKindSize(kind));
                 ok = bytes <= lim.thinker_room || c.Fail("class", "the records do not fit in the level's memory");
             }
             c.kinds.push_back(static_cast<uint8_t>(ok ? kind : 0));
@@ -897,12 +887,16 @@ bool CheckAll(Checker &c, const json_t *root)
     c.where.clear();
     c.in_play = true;
 
-    // A ceiling or lift that plays owns the node its "list" names.
+    // The active lists run through the nodes that the ceilings (lifts)
+    // that play own: each such record names its node through "list" and
+    // the node names it back, and the list head is one of those nodes
+    // (none when there are none).  Every other node is a freed block kept
+    // for its index: nothing walks it, and it may name any thinker.
     static const struct
     {
-        const char *key;
+        const char *key, *head;
         int kind;
-    } lists[] = {{"ceilinglist", 2}, {"platlist", 8}};
+    } lists[] = {{"ceilinglist", "activeceilings", 2}, {"platlist", "activeplats", 8}};
     for (const auto &list : lists)
     {
         std::vector<int32_t> owner;
@@ -910,11 +904,13 @@ bool CheckAll(Checker &c, const json_t *root)
         bool ok = true;
         while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
-            const int32_t code = JS_IsInteger(e) ? JS_GetInteger(e) : 0;
-            ok = JS_IsInteger(e) ? c.KindIn(code, {list.kind, list.kind + 1}) || c.Wrong(list.key, code)
-                                 : c.Fail(list.key, "not an integer");
+            int32_t code = 0;
+            ok = !JS_IsInteger(e)                                 ? c.Fail(list.key, "not an integer")
+                 : (code = JS_GetInteger(e), JS_GetInteger64(e) != code) ? c.Fail(list.key, "not a 32-bit integer")
+                                                                       : c.Index(list.key, code, -3, static_cast<int64_t>(count));
             owner.push_back(code);
         }
+        std::vector<uint8_t> on_list(owner.size());
         for (size_t i = 0; ok && i < count; ++i)
         {
             if (c.kinds[i] == list.kind && c.live[i])
@@ -925,11 +921,23 @@ bool CheckAll(Checker &c, const json_t *root)
                     c.where = "thinkers[" + std::to_string(i) + "]";
                     ok = c.Wrong("list", node);
                 }
+                else
+                {
+                    on_list[static_cast<size_t>(node)] = 1;
+                }
             }
         }
-        if (!ok)
+        c.where.clear();
+        int32_t head = -1;
+        if (!ok || !c.Int(root, list.head, &head))
         {
             return false;
+        }
+        const bool listed = head >= 0 && static_cast<size_t>(head) < on_list.size() && on_list[static_cast<size_t>(head)];
+        const bool empty = std::find(on_list.begin(), on_list.end(), 1) == on_list.end();
+        if (head == -1 ? !empty : !listed)
+        {
+            return c.Wrong(list.head, head);
         }
     }
 
@@ -1100,9 +1108,7 @@ bool CheckAll(Checker &c, const json_t *root)
         }
         c.in_play = true;
         c.where.clear();
-        if (!ok || !c.NodeChains(root) || !c.Int(root, "activeceilings", &v)
-            || !c.Index("activeceilings", v, -1, static_cast<int64_t>(c.ceilnodes)) || !c.Int(root, "activeplats", &v)
-            || !c.Index("activeplats", v, -1, static_cast<int64_t>(c.platnodes)))
+        if (!ok || !c.NodeChains(root))
         {
             return false;
         }
@@ -1196,18 +1202,21 @@ bool CheckAll(Checker &c, const json_t *root)
 
 } // namespace
 
-bool P_SpriteFrameDrawable(int32_t sprite, int32_t frame)
+thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir)
 {
-    if (sprite < 0 || sprite >= num_sprites)
+    if (!R_SpriteFrameDrawable(sprite, frame))
     {
-        return false;
+        return sprite < 0 || sprite >= num_sprites ? THING_SPRITE : THING_FRAME;
     }
-    if (!sprites)
+    if (radius < 0)
     {
-        return true;   // nothing is drawn before the tables are built
+        return THING_RADIUS;
     }
-    const int frames = sprites[sprite].numframes;
-    return (frames == 0 && R_SpriteUnnamed(sprite)) || (frame & 0x7FFF) < frames;
+    if (height < 0)
+    {
+        return THING_HEIGHT;
+    }
+    return movedir < 0 || movedir >= ARCHIVE_MOVEDIRS ? THING_MOVEDIR : THING_VALUES_OK;
 }
 
 bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size)

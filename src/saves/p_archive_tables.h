@@ -69,12 +69,22 @@ extern const archive_fields_t archive_spawnpoint_fields;
 extern const archive_fields_t archive_ambient_fields;
 extern const archive_fields_t archive_psprite_fields;
 
-// Whether the renderer can draw a thing with this sprite and frame (its
-// own test: a sprite of the table, a frame the sprite has, or a sprite
-// number that was never named).
-bool P_SpriteFrameDrawable(int32_t sprite, int32_t frame);
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;
+// The values a thing that plays is drawn and moved with, as both loaders
+// check them: a sprite and frame the renderer can draw, a size that is not
+// negative, a movement direction.  The first one out of range, or
+// THING_VALUES_OK.
+enum thing_value_t
+{
+    THING_VALUES_OK,
+    THING_SPRITE,
+    THING_FRAME,
+    THING_RADIUS,
+    THING_HEIGHT,
+    THING_MOVEDIR,
+};
+thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir);
 
 // Thinker kind of the end entry: a bare thinker, header only.
 constexpr int ARCHIVE_KIND_BARE = 22;

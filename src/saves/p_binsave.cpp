@@ -346,8 +346,9 @@ bool CheckSpecial(const binsave_special_t &s, const binsave_level_t &level, size
     if (refs.line >= 0)
     {
         const int32_t line = s.fields[refs.line];
-        // A door's line may be -1 (none).
-        if (!InRange(line, s.cls == 1 ? -1 : 0, level.numlines))
+        // A door's line may be -1 (none) unless the door lights its
+        // tagged sectors (field 8).
+        if (!InRange(line, s.cls == 1 ? -1 : 0, level.numlines) || (s.cls == 1 && !P_DoorLightHasLine(line, s.fields[8])))
         {
             return BadIndex(error, "line", line);
         }
@@ -391,10 +392,13 @@ constexpr int NO_WEAPON_CHANGE = 10;
 
 bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level, std::string *error)
 {
-    // A crouch lowers the view by no more than a player is tall.
-    if (!InRange(p.crouchoffset, 0, 128 * 65536 + 1))
+    if (!InRange(p.crouchoffset, 0, int64_t{SAVE_MAX_CROUCH} + 1))
     {
         return BadIndex(error, "crouch", p.crouchoffset);
+    }
+    if (!InRange(p.fixedcolormap, 0, SAVE_MAX_FIXEDCOLORMAP + 1))
+    {
+        return BadIndex(error, "fixed colormap", p.fixedcolormap);
     }
     // Live, dead or to be reborn.
     if (!InRange(p.playerstate, 0, 3))
@@ -418,8 +422,7 @@ bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level,
         {
             return BadIndex(error, "state", psp.state);
         }
-        // The weapon's squat after a landing: down to 24 units, never up.
-        if (!InRange(psp.dy, 0, 24 * 65536 + 1))
+        if (!InRange(psp.dy, 0, int64_t{SAVE_MAX_WEAPON_SQUAT} + 1))
         {
             return BadIndex(error, "weapon squat", psp.dy);
         }

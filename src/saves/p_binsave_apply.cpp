@@ -22,6 +22,7 @@
 #include "render/r_tranmap.h"
 #include "saves/g_load.h"
 #include "saves/p_archive_tables.h"
+#include "saves/p_saveg.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
 #include "state/am_marks.h"
@@ -195,17 +196,12 @@ void ClearLevelThinkers(void)
         th = next;
     }
     P_InitThinkers();
+    P_MakeLoadArenas();
     M_ArenaClear(thinkers_arena);
     activeceilings = nullptr;
     activeplats = nullptr;
-    if (activeceilings_arena)
-    {
-        M_ArenaClear(activeceilings_arena);
-    }
-    if (activeplats_arena)
-    {
-        M_ArenaClear(activeplats_arena);
-    }
+    M_ArenaClear(activeceilings_arena);
+    M_ArenaClear(activeplats_arena);
 }
 
 mobj_t *Referenced(const std::vector<mobj_t *> &table, int32_t number)
@@ -485,17 +481,6 @@ void ApplySpecials(const binsave_t &s, const std::vector<mobj_t *> &table)
     }
 }
 
-// Room a block takes in an arena (8-byte steps).
-size_t ArenaBytes(size_t size)
-{
-    return (size + 7) & ~static_cast<size_t>(7);
-}
-
-size_t ArenaRoom(const arena_t *arena, int reserve_mib)
-{
-    return arena ? static_cast<size_t>(arena->reserved) : static_cast<size_t>(reserve_mib) << 20;
-}
-
 bool Refuse(std::string *error, const char *text, int32_t value)
 {
     char line[128];
@@ -506,53 +491,19 @@ bool Refuse(std::string *error, const char *text, int32_t value)
 
 }  // namespace
 
-bool P_CheckBinaryPushers(const binsave_t &s, std::string *error)
-{
-    for (const binsave_special_t &sp : s.specials)
-    {
-        if (sp.cls != 9 || sp.fields[0] != 0 || sp.fields[1] >= 1)
-        {
-            continue;
-        }
-        const sector_t *affectee = &sectors[sp.fields[8]];
-        bool found = false;
-        for (const binsave_thing_t &t : s.things)
-        {
-            if ((t.type == 137 || t.type == 138) && !(t.flags & MF_NOSECTOR)
-                && R_PointInSubsector(t.x, t.y)->sector == affectee)
-            {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-        {
-            char text[96];
-            std::snprintf(text, sizeof(text), "Pusher thinker without source in sector %d", sp.fields[8]);
-            *error = text;
-            return false;
-        }
-    }
-    return true;
-}
-
 bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
 {
     std::vector<uint8_t> has_thing(4);
     for (const binsave_thing_t &t : s.things)
     {
-        if (!P_SpriteFrameDrawable(t.sprite, t.frame))
+        switch (P_ThingValuesFault(t.sprite, t.frame, t.radius, t.height, t.movedir))
         {
-            return t.sprite < 0 || t.sprite >= num_sprites ? Refuse(error, "Wrong sprite index: %d", t.sprite)
-                                                           : Refuse(error, "Wrong frame index: %d", t.frame);
-        }
-        if (t.radius < 0 || t.height < 0)
-        {
-            return Refuse(error, "A thing's size is negative: %d", t.radius < 0 ? t.radius : t.height);
-        }
-        if (t.movedir < 0 || t.movedir >= ARCHIVE_MOVEDIRS)
-        {
-            return Refuse(error, "Wrong movement direction: %d", t.movedir);
+            case THING_SPRITE: return Refuse(error, "Wrong sprite index: %d", t.sprite);
+            case THING_FRAME: return Refuse(error, "Wrong frame index: %d", t.frame);
+            case THING_RADIUS: return Refuse(error, "A thing's size is negative: %d", t.radius);
+            case THING_HEIGHT: return Refuse(error, "A thing's size is negative: %d", t.height);
+            case THING_MOVEDIR: return Refuse(error, "Wrong movement direction: %d", t.movedir);
+            case THING_VALUES_OK: break;
         }
         if (t.player > 0)
         {
@@ -567,16 +518,17 @@ bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
         }
     }
     // Everything goes into the cleared arenas.
-    size_t bytes = s.things.size() * ArenaBytes(sizeof(mobj_t));
+    size_t bytes = s.things.size() * P_ArenaBytes(sizeof(mobj_t));
     size_t ceilings = 0, plats = 0;
     for (const binsave_special_t &sp : s.specials)
     {
-        bytes += ArenaBytes(special_classes[sp.cls].size);
+        bytes += P_ArenaBytes(special_classes[sp.cls].size);
         ceilings += sp.cls == 0;
         plats += sp.cls == 3;
     }
-    if (bytes > ArenaRoom(thinkers_arena, 128) || ceilings * ArenaBytes(sizeof(ceilinglist_t)) > ArenaRoom(activeceilings_arena, 16)
-        || plats * ArenaBytes(sizeof(platlist_t)) > ArenaRoom(activeplats_arena, 16))
+    if (bytes > P_LoadArenaRoom(LOAD_ARENA_THINKERS)
+        || ceilings * P_ArenaBytes(sizeof(ceilinglist_t)) > P_LoadArenaRoom(LOAD_ARENA_CEILINGS)
+        || plats * P_ArenaBytes(sizeof(platlist_t)) > P_LoadArenaRoom(LOAD_ARENA_PLATS))
     {
         return Refuse(error, "The file holds more things and movers (%d) than a level has room for",
                       static_cast<int32_t>(s.things.size() + s.specials.size()));

@@ -6,10 +6,6 @@
 
 #include "saves/p_binsave.h"
 
-// A point pusher with neither a stored source nor a point pusher or puller
-// thing in its sector: false with the reason, checked before anything of
-// the level changes.
-bool P_CheckBinaryPushers(const binsave_t &s, std::string *error);
 // The values the play code and the renderer take as they are, checked
 // before anything of the game changes: each thing can be drawn and moved,
 // every player in the game has a thing, the records fit in the level's
@@ -17,6 +13,6 @@ bool P_CheckBinaryPushers(const binsave_t &s, std::string *error);
 // game has.  False with the reason.
 bool P_CheckBinaryThings(const binsave_t &s, std::string *error);
 // Players, world, things, specials, random state and automap.  A point
-// pusher whose source is not found (another map's pushers are matched only
-// here) stays without one, which pushes nothing, with a warning.
+// pusher whose source is not found stays without one, which pushes
+// nothing, with a warning.
 void P_ApplyBinarySave(const binsave_t &s);

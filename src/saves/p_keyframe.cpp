@@ -6,8 +6,11 @@
 // the order that lets every reference resolve.  Thing lists and blockmap
 // chains are rebuilt from the last element to the first, so after a load
 // they run in the reverse order of the saved game; recordings continued
-// from a loaded game rely on that order.
+// from a loaded game rely on that order.  The active ceiling and lift lists
+// are rebuilt from the nodes their records in play own; the freed nodes the
+// archive keeps for their indexes go back to the free list.
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "actors/p_mobj.h"
@@ -500,25 +503,75 @@ void AllocateNodes(const json_t *array, arena_t *arena, std::vector<Node *> &tab
     }
 }
 
-// Links every node of the table into its list from the head, node 0 first,
-// each pointing at the record its element names.
+// Puts an active list back as the saved game had it: the nodes owned by
+// the records of the list's kind that play (on the thinker ring, naming
+// the node through their "list", the node naming them back), the saved
+// head first and the others from the newest node to the oldest, the order
+// nodes are put at the head in.  The other nodes were freed in the saved
+// game: they go back to the arena's free list, still naming what they
+// named, so that nothing can start their records again.
 template <typename Node, typename Record>
-void LinkNodes(const json_t *array, int32_t head_code, std::vector<Node *> &table, Node *&head,
-               Record *Node::*record)
+void LinkNodes(const json_t *array, int32_t head_code, int kind, const std::vector<uint8_t> &live, arena_t *arena,
+               std::vector<Node *> &table, Node *&head, Record *Node::*record)
 {
-    head = head_code >= 0 && static_cast<size_t>(head_code) < table.size() ? table[static_cast<size_t>(head_code)]
-                                                                            : nullptr;
-    Node **link = &head;
+    std::vector<Node *> owned;
     json_iter_t it = JS_ArrayIterator(array);
     for (Node *node : table)
     {
         const json_t *e = JS_IterNext(&it);
-        node->*record = static_cast<Record *>(P_ThinkerFromCode(e ? JS_GetInteger(e) : 0));
+        const int32_t code = e ? JS_GetInteger(e) : -1;
+        node->*record = static_cast<Record *>(P_ThinkerFromCode(code));
+        const bool plays = code >= 0 && static_cast<size_t>(code) < live.size() && live[static_cast<size_t>(code)]
+                           && thinker_pointers[static_cast<size_t>(code)].kind == kind;
+        owned.push_back(plays && (node->*record)->list == node ? node : nullptr);
+    }
+    Node *first = head_code >= 0 && static_cast<size_t>(head_code) < owned.size()
+                      ? owned[static_cast<size_t>(head_code)]
+                      : nullptr;
+    head = nullptr;
+    Node **link = &head;
+    auto append = [&](Node *node) {
         *link = node;
         node->prev = link;
         node->next = nullptr;
         link = &node->next;
+    };
+    if (first)
+    {
+        append(first);
     }
+    for (size_t n = table.size(); n-- > 0;)
+    {
+        if (owned[n] && owned[n] != first)
+        {
+            append(owned[n]);
+        }
+    }
+    for (size_t n = 0; n < table.size(); ++n)
+    {
+        if (!owned[n])
+        {
+            table[n]->next = nullptr;
+            table[n]->prev = nullptr;
+            arena_free(arena, table[n]);
+        }
+    }
+}
+
+// Which thinker indexes are on the thinker ring (the ring is checked
+// closed before anything is read).
+std::vector<uint8_t> RingMembers()
+{
+    std::vector<uint8_t> live(thinker_pointers.size());
+    for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+    {
+        const int32_t index = P_ArenaIndex(thinkers_arena, th);
+        if (index >= 0 && static_cast<size_t>(index) < live.size())
+        {
+            live[static_cast<size_t>(index)] = 1;
+        }
+    }
+    return live;
 }
 
 int64_t ClampColour(int colour)
@@ -553,28 +606,52 @@ void MarkBounds(int64_t minx, int64_t miny, int64_t maxx, int64_t maxy, archive_
     limits->maxy = maxy + h;
 }
 
-// The bytes each arena can hand out; an arena not made yet gets the size
-// the reader makes it with.
+// The bytes each arena can hand out.
 void ArenaRoom(archive_limits_t *limits)
 {
-    const struct
-    {
-        arena_t *arena;
-        int reserve_mib;
-        size_t *room;
-    } arenas[] = {
-        {thinkers_arena, 128, &limits->thinker_room},
-        {msecnodes_arena, 32, &limits->msecnode_room},
-        {activeceilings_arena, 32, &limits->ceilnode_room},
-        {activeplats_arena, 32, &limits->platnode_room},
-    };
-    for (const auto &a : arenas)
-    {
-        *a.room = a.arena ? static_cast<size_t>(a.arena->reserved) : static_cast<size_t>(a.reserve_mib) << 20;
-    }
+    limits->thinker_room = P_LoadArenaRoom(LOAD_ARENA_THINKERS);
+    limits->msecnode_room = P_LoadArenaRoom(LOAD_ARENA_MSECNODES);
+    limits->ceilnode_room = P_LoadArenaRoom(LOAD_ARENA_CEILINGS);
+    limits->platnode_room = P_LoadArenaRoom(LOAD_ARENA_PLATS);
 }
 
 } // namespace
+
+namespace
+{
+
+// Each load arena with the room and the first commit start-up makes it
+// with, in MiB.
+struct LoadArena
+{
+    arena_t **arena;
+    int reserve_mib, commit_mib;
+};
+const LoadArena load_arenas[NUM_LOAD_ARENAS] = {
+    {&thinkers_arena, 128, 2},
+    {&msecnodes_arena, 32, 1},
+    {&activeceilings_arena, 32, 1},
+    {&activeplats_arena, 32, 1},
+};
+
+} // namespace
+
+void P_MakeLoadArenas(void)
+{
+    for (const LoadArena &a : load_arenas)
+    {
+        if (!*a.arena)
+        {
+            *a.arena = M_ArenaInit(a.reserve_mib << 20, a.commit_mib << 20);
+        }
+    }
+}
+
+size_t P_LoadArenaRoom(load_arena_t which)
+{
+    const LoadArena &a = load_arenas[which];
+    return *a.arena ? static_cast<size_t>((*a.arena)->reserved) : static_cast<size_t>(a.reserve_mib) << 20;
+}
 
 void P_LevelLimits(archive_limits_t *limits)
 {
@@ -610,26 +687,34 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits)
     ArenaRoom(limits);
 }
 
-bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
+namespace
+{
+
+bool SameLimits(const archive_limits_t &a, const archive_limits_t &b)
+{
+    return a.numsectors == b.numsectors && a.numlines == b.numlines && a.numsides == b.numsides
+           && a.numsubsectors == b.numsubsectors && a.numblocks == b.numblocks && a.minx == b.minx
+           && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy
+           && std::equal(std::begin(a.playeringame), std::end(a.playeringame), std::begin(b.playeringame))
+           && a.thinker_room == b.thinker_room && a.msecnode_room == b.msecnode_room
+           && a.ceilnode_room == b.ceilnode_room && a.platnode_room == b.platnode_room;
+}
+
+} // namespace
+
+bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const archive_limits_t *checked)
 {
     archive_limits_t limits;
     P_LevelLimits(&limits);
-    if (!P_CheckKeyframe(root, &limits, error, size))
+    if ((!checked || !SameLimits(*checked, limits)) && !P_CheckKeyframe(root, &limits, error, size))
     {
         return false;
     }
 
-    // The game makes the arenas at start-up; a level set up without it
-    // (tests, tools) may not have the list arenas yet.
-    arena_t **arenas[] = {&thinkers_arena, &msecnodes_arena, &activeceilings_arena, &activeplats_arena};
-    const int reserve_mib[] = {128, 32, 32, 32};
-    for (int i = 0; i < 4; ++i)
+    P_MakeLoadArenas();
+    for (arena_t *arena : {thinkers_arena, msecnodes_arena, activeceilings_arena, activeplats_arena})
     {
-        if (!*arenas[i])
-        {
-            *arenas[i] = M_ArenaInit(reserve_mib[i] << 20, (i == 0 ? 2 : 1) << 20);
-        }
-        M_ArenaClear(*arenas[i]);
+        M_ArenaClear(arena);
     }
     // The chains of the things spawned with the level point into the
     // cleared arena: the archive's things replace them.
@@ -794,9 +879,13 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size)
         }
     }
 
-    LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), ceilinglist_pointers, activeceilings,
-              &ceilinglist_t::ceiling);
-    LinkNodes(platlist, JS_GetIntegerValue(root, "activeplats"), platlist_pointers, activeplats, &platlist_t::plat);
+    {
+        const std::vector<uint8_t> live = RingMembers();
+        LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), 2, live, activeceilings_arena,
+                  ceilinglist_pointers, activeceilings, &ceilinglist_t::ceiling);
+        LinkNodes(platlist, JS_GetIntegerValue(root, "activeplats"), 8, live, activeplats_arena, platlist_pointers,
+                  activeplats, &platlist_t::plat);
+    }
 
     {
         const json_t *r = JS_GetObject(root, "rng");

@@ -14,10 +14,11 @@
 #include <strings.h>
 
 #include "core/d_mode.h"
-#include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "world/p_blockmap.h"
+#include "world/p_mapformat.h"
 #include "world/p_setup.h"
 
 namespace
@@ -40,63 +41,12 @@ uint16_t U16(const byte *p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-int32_t I32(const byte *p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
-                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
 void AddVertex(map_shape_t *shape, int64_t x, int64_t y)
 {
     shape->minx = std::min(shape->minx, x);
     shape->maxx = std::max(shape->maxx, x);
     shape->miny = std::min(shape->miny, y);
     shape->maxy = std::max(shape->maxy, y);
-}
-
-// The blockmap cells the loader will have: a usable BLOCKMAP lump's own
-// size, else the size the builder gives the vertex bounds.  A lump whose
-// lists turn out unusable is built instead; the check after the level is
-// set up sees that case.
-int BlockCells(int lump, const map_shape_t &shape)
-{
-    if (lump >= 0 && W_LumpExistsWithName(lump, "BLOCKMAP") && W_LumpLength(lump) >= 8 && !M_CheckParm("-blockmap"))
-    {
-        const std::vector<byte> data = LumpBytes(lump);
-        static const byte xbm1[8] = {'X', 'B', 'M', '1', 0, 0, 0, 0};
-        int64_t columns = -1, rows = -1;
-        if (std::memcmp(data.data(), xbm1, 8) == 0)
-        {
-            if (data.size() >= 24)
-            {
-                columns = I32(&data[16]);
-                rows = I32(&data[20]);
-            }
-        }
-        else if (data.size() / 2 <= 65535)
-        {
-            const uint16_t w = U16(&data[4]), h = U16(&data[6]);
-            columns = w == 0xFFFF ? -1 : w;
-            rows = h == 0xFFFF ? -1 : h;
-        }
-        if (columns >= 0 && rows >= 0 && columns * rows <= INT32_MAX)
-        {
-            return static_cast<int>(columns * rows);
-        }
-        if (columns != -1 || rows != -1)
-        {
-            return -1;
-        }
-    }
-    int64_t minx = shape.minx, maxx = shape.maxx, miny = shape.miny, maxy = shape.maxy;
-    if (minx > maxx)
-    {
-        minx = maxx = miny = maxy = 0;
-    }
-    const int64_t xorg = minx >> 16, yorg = miny >> 16;
-    const int64_t columns = ((maxx >> 16) - xorg + 128) >> 7;
-    const int64_t rows = ((maxy >> 16) - yorg + 128) >> 7;
-    return columns * rows <= INT32_MAX ? static_cast<int>(columns * rows) : -1;
 }
 
 bool Fail(std::string *error, const char *marker, const char *text)
@@ -148,7 +98,7 @@ bool ClassicShape(const maplumps_t &lumps, const char *marker, map_shape_t *shap
         case NODES_DEEPBSPV4: shape->numsubsectors = W_LumpLength(lumps.ssectors) / 6; break;
         default: shape->numsubsectors = -1; break;
     }
-    shape->numblocks = BlockCells(lumps.blockmap, *shape);
+    shape->numblocks = P_BlockMapCells(lumps.blockmap, shape->numlines, shape->minx, shape->miny, shape->maxx, shape->maxy);
     return true;
 }
 
@@ -331,23 +281,11 @@ bool TextShape(const maplumps_t &lumps, const char *marker, map_shape_t *shape, 
         shape->line_sides[i] = static_cast<uint8_t>(1 | (sideback[i] != -1 ? 2 : 0));
     }
     shape->numsubsectors = -1;
-    shape->numblocks = BlockCells(lumps.blockmap, *shape);
+    shape->numblocks = P_BlockMapCells(lumps.blockmap, shape->numlines, shape->minx, shape->miny, shape->maxx, shape->maxy);
     return true;
 }
 
 } // namespace
-
-void P_MapMarkerName(int episode, int map, char name[9])
-{
-    if (gamemode == GAMEMODE_COMMERCIAL)
-    {
-        M_snprintf(name, 9, "MAP%02d", map);
-    }
-    else
-    {
-        M_snprintf(name, 9, "E%dM%d", episode, map);
-    }
-}
 
 bool P_ReadMapShape(int episode, int map_number, map_shape_t *shape, std::string *error)
 {
@@ -355,7 +293,7 @@ bool P_ReadMapShape(int episode, int map_number, map_shape_t *shape, std::string
     shape->minx = shape->miny = INT64_MAX;
     shape->maxx = shape->maxy = INT64_MIN;
     char marker[9];
-    P_MapMarkerName(episode, map_number, marker);
+    P_MapMarkerName(marker, sizeof(marker), episode, map_number);
     const int lump = W_CheckNumForName(marker, LUMPNS_GLOBAL);
     if (lump < 0)
     {

@@ -23,9 +23,6 @@ struct map_shape_t
     int64_t minx, miny, maxx, maxy;
 };
 
-// The name of a map's marker lump ("MAP%02d" or "E%dM%d" by game mode).
-void P_MapMarkerName(int episode, int map, char name[9]);
-
 // Reads the shape of a map; false with the reason (the map is missing, or
 // its lumps do not describe a level the loader could set up).
 bool P_ReadMapShape(int episode, int map, map_shape_t *shape, std::string *error);

@@ -65,6 +65,43 @@ typedef struct
 // The most automap marks a save may bring.
 constexpr int ARCHIVE_MAX_MARKS = 1 << 20;
 
+// Ranges both loaders (the JSON archive and the older binary saves) hold
+// the values they share to.  The fixed colormaps the player code chooses:
+// 0 none .. 33 night vision (the renderer indexes colormap rows with it).
+constexpr int SAVE_MAX_FIXEDCOLORMAP = 33;
+// A crouch lowers the view by no more than a player is tall.
+constexpr fixed_t SAVE_MAX_CROUCH = 128 * FRACUNIT;
+// The weapon's squat after a landing: down to 24 units, never up.
+constexpr fixed_t SAVE_MAX_WEAPON_SQUAT = 24 * FRACUNIT;
+// A door that lights its tagged sectors does so through its line: a light
+// tag needs a line.
+constexpr bool P_DoorLightHasLine(int32_t line, int32_t lighttag)
+{
+    return lighttag == 0 || line >= 0;
+}
+
+// The level arenas a load reads into: thinkers, touching-sector nodes,
+// active-ceiling nodes, active-lift nodes.
+enum load_arena_t
+{
+    LOAD_ARENA_THINKERS,
+    LOAD_ARENA_MSECNODES,
+    LOAD_ARENA_CEILINGS,
+    LOAD_ARENA_PLATS,
+    NUM_LOAD_ARENAS
+};
+// Makes the load arenas not made yet, with the room start-up gives them
+// (a level set up without start-up, in tests and tools, may lack them).
+void P_MakeLoadArenas(void);
+// The bytes an arena can hand out from its start: its reservation, or the
+// one P_MakeLoadArenas makes it with.
+size_t P_LoadArenaRoom(load_arena_t which);
+// Room a block of this size takes in an arena (8-byte steps).
+constexpr size_t P_ArenaBytes(size_t size)
+{
+    return (size + 7) & ~static_cast<size_t>(7);
+}
+
 // The limits of the level loaded now (and the players in the game now).
 void P_LevelLimits(archive_limits_t *limits);
 // The limits of a map read from its lumps (see saves/p_mapshape.h); the
@@ -83,5 +120,7 @@ bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *e
 
 // Reads the archive into the level loaded afresh (the four level arenas are
 // cleared first).  Runs the checking pass against the loaded level first and
-// changes nothing when it fails (false, message in error).
-bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size);
+// changes nothing when it fails (false, message in error); an archive that
+// already passed it against limits equal to the loaded level's (checked) is
+// not checked again.
+bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const archive_limits_t *checked = nullptr);

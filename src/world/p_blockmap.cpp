@@ -4,7 +4,9 @@
 // asks for it, and the walk of one cell's line list that every user of the
 // blockmap shares.  A lump whose cell table or lists would lead a walk
 // outside the lump or the line array is treated as unusable and the
-// blockmap is built instead, so the walks never need bounds checks.
+// blockmap is built instead, so the walks never need bounds checks.  The
+// same choice, made without installing anything, tells the saves how many
+// cells a map not set up yet will have.
 #include "world/p_blockmap.h"
 
 #include <algorithm>
@@ -53,9 +55,9 @@ void PushEntry(int32_t *lists, int cell, int32_t value)
 }
 
 // Whether the header and cell table of the values (count of them) are
-// complete and every cell's list is a run of line numbers below numlines
+// complete and every cell's list is a run of line numbers below lines
 // ended by -1 inside the array.
-bool ListsAreSound(const int32_t *values, size_t count)
+bool ListsAreSound(const int32_t *values, size_t count, int lines)
 {
     if (count < 4 || values[2] < 0 || values[3] < 0)
     {
@@ -72,7 +74,7 @@ bool ListsAreSound(const int32_t *values, size_t count)
     for (size_t i = count; i-- > 0;)
     {
         const int32_t v = values[i];
-        ends_well[i] = v == -1 || (v >= 0 && v < numlines && ends_well[i + 1]);
+        ends_well[i] = v == -1 || (v >= 0 && v < lines && ends_well[i + 1]);
     }
     for (uint64_t cell = 0; cell < cells; ++cell)
     {
@@ -85,9 +87,9 @@ bool ListsAreSound(const int32_t *values, size_t count)
     return true;
 }
 
-// Reads a lump into blockmaplump; state is BLOCKMAP_CLASSIC or
-// BLOCKMAP_XBM1.  False (nothing changed) when the lump is unusable.
-bool LoadLump(const byte *data, int size, int state)
+// The lump's values as 32-bit numbers; state is BLOCKMAP_CLASSIC or
+// BLOCKMAP_XBM1.
+std::vector<int32_t> LumpValues(const byte *data, int size, int state)
 {
     std::vector<int32_t> values;
     if (state == BLOCKMAP_XBM1)
@@ -121,11 +123,47 @@ bool LoadLump(const byte *data, int size, int state)
             }
         }
     }
-    if (!ListsAreSound(values.data(), values.size()))
-    {
-        return false;
-    }
+    return values;
+}
 
+// The blockmap a level of lines lines gets from lump (negative: none):
+// BLOCKMAP_CLASSIC or BLOCKMAP_XBM1 with the lump's sound values in
+// *values, or BLOCKMAP_BUILT when there is no usable lump or "-blockmap"
+// is given.
+int ReadLump(int lump, int lines, std::vector<int32_t> *values)
+{
+    if (lump < 0 || M_CheckParm("-blockmap"))
+    {
+        return BLOCKMAP_BUILT;
+    }
+    const int size = W_LumpLength(lump);
+    if (!W_LumpExistsWithName(lump, "BLOCKMAP") || size < 8)
+    {
+        return BLOCKMAP_BUILT;
+    }
+    const byte *data = (const byte *)W_CacheLumpNum(lump, TAG_STATIC);
+    static const byte xbm1_magic[8] = {'X', 'B', 'M', '1', 0, 0, 0, 0};
+    int state = BLOCKMAP_BUILT;
+    if (memcmp(data, xbm1_magic, 8) == 0)
+    {
+        state = size >= 24 ? BLOCKMAP_XBM1 : BLOCKMAP_BUILT;
+    }
+    else if (size / 2 <= 65535)
+    {
+        state = BLOCKMAP_CLASSIC;
+    }
+    if (state != BLOCKMAP_BUILT)
+    {
+        *values = LumpValues(data, size, state);
+        state = ListsAreSound(values->data(), values->size(), lines) ? state : BLOCKMAP_BUILT;
+    }
+    Z_ChangeTag((void *)data, TAG_CACHE);
+    return state;
+}
+
+// Installs the sound values of a lump as the blockmap.
+void InstallLump(const std::vector<int32_t> &values, int state)
+{
     blockmaplump = (int32_t *)Z_Malloc(values.size() * sizeof(int32_t), TAG_LEVEL, nullptr);
     memcpy(blockmaplump, values.data(), values.size() * sizeof(int32_t));
     if (state == BLOCKMAP_XBM1)
@@ -152,7 +190,25 @@ bool LoadLump(const byte *data, int size, int state)
             break;
         }
     }
-    return true;
+}
+
+// The origin (in map units) and the columns and rows of the blockmap the
+// builder makes for these vertex bounds (fixed point; min above max when
+// there is no vertex).
+struct BuiltGrid
+{
+    int64_t xorg, yorg, columns, rows;
+};
+
+BuiltGrid GridFor(int64_t minx, int64_t miny, int64_t maxx, int64_t maxy)
+{
+    if (minx > maxx || miny > maxy)
+    {
+        minx = maxx = miny = maxy = 0;
+    }
+    const int64_t xorg = minx >> FRACBITS, yorg = miny >> FRACBITS;
+    return {xorg, yorg, ((maxx >> FRACBITS) - xorg + BLOCK_SIZE) >> BLOCK_SHIFT,
+            ((maxy >> FRACBITS) - yorg + BLOCK_SIZE) >> BLOCK_SHIFT};
 }
 
 // Builds the blockmap from the lines.
@@ -166,17 +222,15 @@ void BuildBlockMap(void)
         miny = std::min(miny, vertexes[i].y);
         maxy = std::max(maxy, vertexes[i].y);
     }
-    if (numvertexes <= 0)
-    {
-        minx = maxx = miny = maxy = 0;
-    }
 
-    const int xorg = minx >> FRACBITS;
-    const int yorg = miny >> FRACBITS;
+    // Vertices are fixed point: the grid fits in an int.
+    const BuiltGrid grid = GridFor(minx, miny, maxx, maxy);
+    const int xorg = (int)grid.xorg;
+    const int yorg = (int)grid.yorg;
     bmaporgx = (fixed_t)((uint32_t)xorg << FRACBITS);
     bmaporgy = (fixed_t)((uint32_t)yorg << FRACBITS);
-    const int columns = ((maxx >> FRACBITS) - xorg + BLOCK_SIZE) >> BLOCK_SHIFT;
-    const int rows = ((maxy >> FRACBITS) - yorg + BLOCK_SIZE) >> BLOCK_SHIFT;
+    const int columns = (int)grid.columns;
+    const int rows = (int)grid.rows;
     const int cells = columns * rows;
 
     std::vector<int32_t> lists(cells), counts(cells, 1), done(cells, 0);
@@ -389,38 +443,15 @@ void AddBlockLine(int32_t *lists, int32_t *counts, int32_t *done, int cell, int 
 
 int P_LoadBlockMap(int lump)
 {
-    int state = BLOCKMAP_BUILT;
-    int size = 0;
-    if (lump >= 0)
-    {
-        size = W_LumpLength(lump);
-        if (!W_LumpExistsWithName(lump, "BLOCKMAP") || size < 8)
-        {
-            lump = -1;
-        }
-    }
-
-    if (lump >= 0 && !M_CheckParm("-blockmap"))
-    {
-        const byte *data = (const byte *)W_CacheLumpNum(lump, TAG_STATIC);
-        static const byte xbm1_magic[8] = {'X', 'B', 'M', '1', 0, 0, 0, 0};
-        if (memcmp(data, xbm1_magic, 8) == 0)
-        {
-            if (size >= 24 && LoadLump(data, size, BLOCKMAP_XBM1))
-            {
-                state = BLOCKMAP_XBM1;
-            }
-        }
-        else if (size / 2 <= 65535 && LoadLump(data, size, BLOCKMAP_CLASSIC))
-        {
-            state = BLOCKMAP_CLASSIC;
-        }
-        Z_ChangeTag((void *)data, TAG_CACHE);
-    }
-
+    std::vector<int32_t> values;
+    const int state = ReadLump(lump, numlines, &values);
     if (state == BLOCKMAP_BUILT)
     {
         BuildBlockMap();
+    }
+    else
+    {
+        InstallLump(values, state);
     }
 
     const size_t cells = (size_t)bmapwidth * (size_t)bmapheight;
@@ -428,6 +459,18 @@ int P_LoadBlockMap(int lump)
     blocklinks = (struct mobj_s **)M_ArenaAlloc(world_arena, cells ? blocklinks_size : sizeof(*blocklinks),
                                                 alignof(struct mobj_s *));
     return state;
+}
+
+int P_BlockMapCells(int lump, int lines, int64_t minx, int64_t miny, int64_t maxx, int64_t maxy)
+{
+    std::vector<int32_t> values;
+    if (ReadLump(lump, lines, &values) != BLOCKMAP_BUILT)
+    {
+        // A sound lump has a cell table of columns x rows entries.
+        return values[2] * values[3];
+    }
+    const BuiltGrid grid = GridFor(minx, miny, maxx, maxy);
+    return grid.columns * grid.rows <= INT32_MAX ? (int)(grid.columns * grid.rows) : -1;
 }
 
 bool P_BlockLinesIterator(int x, int y, bool (*func)(line_t *line))

@@ -50,6 +50,14 @@ extern arena_t *world_arena;
 // returns the blockmap source.
 int P_LoadBlockMap(int lump);
 
+// The number of cells P_LoadBlockMap gives a level of lines lines whose
+// vertices lie within these bounds (fixed point; min above max when there
+// are none) and whose BLOCKMAP lump is lump (negative: none): the lump's
+// columns x rows when the loader would use it, else the built blockmap's.
+// Runs the loader's checks of the lump and installs nothing; -1 for a grid
+// larger than an int counts.
+int P_BlockMapCells(int lump, int lines, int64_t minx, int64_t miny, int64_t maxx, int64_t maxy);
+
 // Builder step: pushes line at the head of cell's list unless the cell's
 // done flag says the current line is there already.  lists[cell] is the
 // index of the list's head entry in the builder's entry pool, counts[cell]

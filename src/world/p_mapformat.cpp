@@ -2,12 +2,17 @@
 // lumps that make it up; CheckMapFormat reads the names (and the first bytes
 // of the node lumps) after the marker, decides how the level is stored and
 // where its nodes come from, and records every lump number in `map`, which
-// the loaders and the level report read afterwards.
+// the loaders and the level report read afterwards.  The marker's name for
+// an episode and map is formatted here too.
+
+#include "world/p_mapformat.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "core/d_mode.h"
 #include "core/m_argv.h"
+#include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "world/p_setup.h"
 
@@ -107,6 +112,18 @@ const char *P_MissingMapLump(int marker)
         return "SECTORS"; // neither sequence goes on
     }
     return found < 10 && found != 4 ? full_sequence[found] : nullptr;
+}
+
+void P_MapMarkerName(char *name, size_t size, int episode, int map)
+{
+    if (gamemode == GAMEMODE_COMMERCIAL)
+    {
+        M_snprintf(name, size, "MAP%02d", map);
+    }
+    else
+    {
+        M_snprintf(name, size, "E%dM%d", episode, map);
+    }
 }
 
 void CheckMapFormat(int marker)

@@ -38,6 +38,7 @@
 #include "saves/g_demo.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
+#include "world/p_mapformat.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "world/p_maputl.h"
@@ -664,14 +665,7 @@ void P_SetupLevel(int episode, int mapnum)
     P_InitThinkers();
 
     char mapname[16];
-    if (gamemode == GAMEMODE_COMMERCIAL)
-    {
-        snprintf(mapname, sizeof(mapname), "MAP%02d", mapnum);
-    }
-    else
-    {
-        snprintf(mapname, sizeof(mapname), "E%dM%d", episode, mapnum);
-    }
+    P_MapMarkerName(mapname, sizeof(mapname), episode, mapnum);
     mapname[8] = '\0';
     const int lumpnum = W_GetNumForName(mapname);
 

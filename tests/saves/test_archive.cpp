@@ -52,11 +52,6 @@ JsonNode ReverseChains(JsonNode root)
     return root;
 }
 
-int ClassOf(const JsonNode &root, size_t index)
-{
-    return static_cast<int>(root.members.empty() ? -1 : const_cast<JsonNode &>(root)["thinkers"][index]["class"].integer);
-}
-
 class Archive : public testing::Test
 {
   protected:
@@ -118,8 +113,8 @@ TEST_F(Archive, StoppedRemovedAndPlaceholderRecordsComeBack)
     level_ = FreshLevel();
     ASSERT_EQ(kvtest::LoadArchiveText(archive_), "");
 
-    // Every lift node is on the active list again, the stopped lift with
-    // the moving function and its stasis status.
+    // The stopped lift is on the active list again, with the moving
+    // function and its stasis status; the freed lift's node is not.
     int listed = 0;
     bool stopped = false;
     for (platlist_t *node = activeplats; node; node = node->next)
@@ -127,7 +122,7 @@ TEST_F(Archive, StoppedRemovedAndPlaceholderRecordsComeBack)
         ++listed;
         stopped |= node->plat->status == PLAT_IN_STASIS && node->plat->thinker.function == T_PlatRaiseAdapter;
     }
-    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(listed, 1);
     EXPECT_TRUE(stopped);
     ASSERT_NE(activeceilings, nullptr);
     EXPECT_EQ(activeceilings->ceiling->thinker.function, T_MoveCeilingAdapter);
@@ -192,6 +187,53 @@ TEST_F(Archive, StoppedRemovedAndPlaceholderRecordsComeBack)
         }
     }
     EXPECT_TRUE(placeholder && offset && no_tranmap);
+}
+
+// Ceilings and lifts on their active lists, as the play code walks them.
+std::pair<int, int> ListedMovers()
+{
+    int ceilings = 0, lifts = 0;
+    for (const ceilinglist_t *node = activeceilings; node; node = node->next)
+    {
+        ++ceilings;
+    }
+    for (const platlist_t *node = activeplats; node; node = node->next)
+    {
+        ++lifts;
+    }
+    return {ceilings, lifts};
+}
+
+TEST_F(Archive, FinishedCeilingsAndLiftsStayOffTheirListsAfterALoad)
+{
+    // A ceiling lowers in the finished lift's sector and finishes too: both
+    // freed nodes name their removed records, which a line of their tag
+    // must not start again.
+    line_t tagged = lines[0];
+    tagged.tag = 4;
+    ASSERT_TRUE(EV_DoCeiling(&tagged, CEIL_LOWER_TO_FLOOR));
+    level_->RunTics(200);
+    ASSERT_EQ(ListedMovers(), std::make_pair(1, 1)) << "the crusher and the stopped lift";
+    const std::string text = kvtest::ArchiveText();
+    ASSERT_EQ(kvtest::ParseJson(text)["ceilinglist"].elements.size(), 2u);
+
+    // The same lines worked after the save and after the load play alike.
+    auto play = [&] {
+        std::vector<uint64_t> out{EV_CeilingCrushStop(&tagged) ? 1u : 0u};
+        tagged.tag = 4;
+        out.push_back(EV_DoPlat(&tagged, PLAT_PERPETUAL_RAISE, 0) ? 1u : 0u);
+        level_->RunTics(100);
+        out.push_back(kvtest::PlayDigest());
+        return out;
+    };
+    const std::vector<uint64_t> saved = play();
+    level_.reset();
+    level_ = FreshLevel();
+    ASSERT_EQ(kvtest::LoadArchiveText(text), "");
+    EXPECT_EQ(ListedMovers(), std::make_pair(1, 1));
+    EXPECT_EQ(kvtest::ArchiveText(), kvtest::WriteJson(ReverseChains(kvtest::ParseJson(text))))
+        << "freed nodes keep their indexes";
+    EXPECT_EQ(play(), saved);
 }
 
 TEST_F(Archive, ThinkerWithoutFunctionOnNoListIsHeaderOnly)
@@ -291,13 +333,34 @@ TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
         {"lift node", [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 8)]["thinker"]["list"] = JsonNode::Int(2); },
          "list: Wrong index: 2"},
         {"lift list naming a thing", [](JsonNode &r) { r["platlist"][0] = JsonNode::Int(static_cast<int64_t>(FirstOfClass(r, 0))); },
-         "platlist: Wrong index"},
+         "list: Wrong index: 0"},
         {"active list head", [](JsonNode &r) { r["activeceilings"] = JsonNode::Int(5); }, "activeceilings: Wrong index: 5"},
+        {"active list head on a freed node", [](JsonNode &r) { r["activeplats"] = JsonNode::Int(1); },
+         "activeplats: Wrong index: 1"},
+        {"empty active list", [](JsonNode &r) { r["activeceilings"] = JsonNode::Int(-1); },
+         "activeceilings: Wrong index: -1"},
+        {"removed crusher without a sector on its list",
+         [](JsonNode &r) {
+             JsonNode &crusher = r["thinkers"][FirstOfClass(r, 2)];
+             crusher["class"] = JsonNode::Int(3);
+             crusher["thinker"]["sector"] = JsonNode::Int(-1);
+         },
+         "activeceilings: Wrong index: 0"},
+        {"freed node naming nothing that resolves", [](JsonNode &r) { r["platlist"][1] = JsonNode::Int(-4); },
+         "platlist: Wrong index: -4"},
+        {"lift node past 32 bits", [](JsonNode &r) { r["platlist"][1] = JsonNode::Int(int64_t{1} << 40); },
+         "platlist: not a 32-bit integer"},
         {"free node head", [](JsonNode &r) { r["headsecnode"] = JsonNode::Int(-2); }, "headsecnode: Wrong index: -2"},
         {"changed line", [](JsonNode &r) { r["dirty_lines"][0]["line"] = JsonNode::Int(-1); }, "line: Wrong index: -1"},
         {"changed line twice",
          [](JsonNode &r) { r["dirty_lines"].elements.push_back(r["dirty_lines"][0]); }, "line: Wrong index: 1"},
         {"changed side", [](JsonNode &r) { r["dirty_sides"][0]["side"] = JsonNode::Int(1000); }, "side: Wrong index: 1000"},
+        {"more changed lines than lines",
+         [](JsonNode &r) { r["dirty_lines"].elements.resize(200, r["dirty_lines"][0]); },
+         "dirty_lines: more changes than the level has lines"},
+        {"more changed sides than sides",
+         [](JsonNode &r) { r["dirty_sides"].elements.resize(200, r["dirty_sides"][0]); },
+         "dirty_sides: more changes than the level has sides"},
         {"switch line", [](JsonNode &r) { r["buttonlist"][3]["line"] = JsonNode::Int(500); }, "line: Wrong index: 500"},
         {"fewer sectors", [](JsonNode &r) { r["sectors"].elements.pop_back(); }, "sectors: 5 for a level of 6"},
         {"fewer lines", [](JsonNode &r) { r["lines"].elements.resize(2); }, "lines: 2 for a level of 19"},

@@ -6,6 +6,8 @@
 // stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "render/r_data.h"
+#include "world/p_scroll.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 
@@ -325,9 +328,9 @@ TEST_F(BinLoad, BadIndexesAndClassesAreRefusedBeforeAnythingChanges)
         {"special class 14", [](BinSave &s) { s.specials.push_back({.cls = 14}); },
          "Unknown tclass 14 in savegame"},
         {"thing class 2", [](BinSave &s) { s.things[1].tclass = 2; }, "Unknown tclass 2 in savegame"},
-        {"point pusher without a source",
-         [](BinSave &s) { s.specials.push_back({.cls = 9, .fields = {0, 0, 0, 0, 0, 0, 0, 0, 0}}); },
-         "Pusher thinker without source in sector 0"},
+        {"door lighting its tag without a line",
+         [](BinSave &s) { s.specials.push_back({.cls = 1, .fields = {0, 0, 0, 0, 0, 0, 0, -1, 5}}); },
+         "Wrong line index: -1"},
     };
     for (const Case &c : cases)
     {
@@ -406,6 +409,25 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         c.edit(s);
         ExpectRefused(kvtest::BuildBinarySave(s), c.reason);
     }
+
+    // The fixed colormap picks a row of the colour maps: the player record
+    // holds it 16 bytes before the first weapon sprite's x offset.
+    for (int32_t colormap : {34, -1})
+    {
+        SCOPED_TRACE(colormap);
+        BinSave s = Save(10);
+        s.sx = 0x5A5A1234;
+        std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
+        const uint8_t sx[] = {0x34, 0x12, 0x5A, 0x5A};
+        const auto at = std::search(file.begin(), file.end(), std::begin(sx), std::end(sx));
+        ASSERT_NE(at, file.end());
+        const uint32_t value = static_cast<uint32_t>(colormap);
+        for (int i = 0; i < 4; ++i)
+        {
+            *(at - 16 + i) = static_cast<uint8_t>(value >> (8 * i));
+        }
+        ExpectRefused(file, "Wrong fixed colormap index: " + std::to_string(colormap));
+    }
 }
 
 TEST_F(BinLoad, MoversAndSwitches)
@@ -436,6 +458,29 @@ TEST_F(BinLoad, MoversAndSwitches)
     EXPECT_EQ(running, 1);
     EXPECT_EQ(buttonlist[0].line, &lines[0]);
     EXPECT_EQ(buttonlist[0].btimer, 35);
+}
+
+TEST_F(BinLoad, PointPusherWithoutASourceLoadsAndPushesNothing)
+{
+    // A save of the map in play, as of any other: the pusher code allows a
+    // pusher without a source.
+    BinSave s = Save(10);
+    s.specials.push_back({.cls = 9, .fields = {0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    const print_level_t saved = verbosity;
+    verbosity = PRINT_WARNING;
+    testing::internal::CaptureStderr();
+    const int loaded = Load(kvtest::BuildBinarySave(s));
+    const std::string err = testing::internal::GetCapturedStderr();
+    verbosity = saved;
+    ASSERT_EQ(loaded, 1) << Prompt();
+    EXPECT_NE(err.find("Pusher thinker without source in sector 0"), std::string::npos) << err;
+    const pusher_t *pusher = nullptr;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        pusher = th->function == T_PusherAdapter ? reinterpret_cast<const pusher_t *>(th) : pusher;
+    }
+    ASSERT_NE(pusher, nullptr);
+    EXPECT_EQ(pusher->source, nullptr);
 }
 
 TEST_F(BinLoad, EveryByteChangedParsesOrGivesAReason)

@@ -47,10 +47,11 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
     {
         const char *what;
         void (*edit)(JsonNode &root);
+        int follow;   // the follow mode the loaded game uses
     };
     static const Case cases[] = {
-        {"save without its automap block", [](JsonNode &r) { r.Erase("automap"); }},
-        {"save with follow mode off", [](JsonNode &r) { r["automap"]["followplayer"] = JsonNode::Int(0); }},
+        {"save without its automap block", [](JsonNode &r) { r.Erase("automap"); }, 0},
+        {"save with follow mode off", [](JsonNode &r) { r["automap"]["followplayer"] = JsonNode::Int(0); }, 0},
         {"save with other game options",
          [](JsonNode &r) {
              for (auto &[key, value] : r["gameoptions"].members)
@@ -60,7 +61,8 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
                      value = JsonNode::Int(value.integer ? 0 : 1);
                  }
              }
-         }},
+         },
+         1},
     };
     for (const Case &c : cases)
     {
@@ -68,7 +70,7 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
         JsonNode root = game.root;
         c.edit(root);
         ASSERT_EQ(game.LoadTree(root), 1) << SaveGame::Prompt();
-        EXPECT_EQ(followplayer, c.edit == cases[2].edit ? 1 : 0) << "the save's follow mode is used now";
+        EXPECT_EQ(followplayer, c.follow) << "the save's follow mode is used now";
         M_SaveDefaults();
         EXPECT_EQ(kvtest::ReadFile(defaultfile), written);
         followplayer = 1;

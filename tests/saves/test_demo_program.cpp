@@ -136,11 +136,12 @@ TEST(DemoProgram, DamagedDemosAreRefusedWithTheirNameAndReason)
     {
         const char *file;
         Bytes data;
-        const char *reason;   // the message after the demo's path
+        const char *prefix;   // the message before the demo's path
+        const char *reason;   // and after it
     } cases[] = {
-        {"cut.lmp", cut, ". It ends inside its header (28 bytes)."},
-        {"absent.lmp", absent, ". Its console player (slot 1) is not in its game."},
-        {"unknown.lmp", unknown, ")"},
+        {"cut.lmp", cut, "G_DoPlayDemo: Invalid demo ", ". It ends inside its header (28 bytes)."},
+        {"absent.lmp", absent, "G_DoPlayDemo: Invalid demo ", ". Its console player (slot 1) is not in its game."},
+        {"unknown.lmp", unknown, "Unknown demo format 222. (", ")"},
     };
     for (const auto &c : cases)
     {
@@ -150,10 +151,7 @@ TEST(DemoProgram, DamagedDemosAreRefusedWithTheirNameAndReason)
             {"timeout", "60", Program(), "-nogui", "-nosound", "-iwad", iwad, "-playdemo", path}, home.env,
             home.dir.path);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        const std::string expected = std::string(c.file == std::string("unknown.lmp")
-                                                     ? "Unknown demo format 222. ("
-                                                     : "G_DoPlayDemo: Invalid demo ")
-                                     + path + c.reason;
+        const std::string expected = c.prefix + path + c.reason;
         EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.out << r.err;
         EXPECT_EQ(r.out.find("P_SetupLevel"), std::string::npos) << "no level was started\n" << r.out;
         for (const char *report : {"AddressSanitizer", "runtime error"})
