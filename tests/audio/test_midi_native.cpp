@@ -458,34 +458,46 @@ TEST(NativeMidi, PauseDelaysTheRestOfTheSong)
     music_mid_module.UnRegisterSong(handle);
 }
 
-TEST(NativeMidi, RegisterAcceptsSignaturesAndFailsLaterOnBadData)
+TEST(NativeMidi, RegisterRefusesDamagedDataWithItsReason)
 {
     NativeMidi midi;
     ASSERT_TRUE(midi.Open());
     uint8_t four[] = {'M', 'T', 'h', 'd'};
-    uint8_t five[] = {'M', 'T', 'h', 'd', 0};
-    uint8_t mus[] = {'M', 'U', 'S', 0x1A, 0, 0};
     uint8_t other[] = {'R', 'I', 'F', 'F', 0, 0};
     EXPECT_EQ(music_mid_module.RegisterSong(four, 4), nullptr);
     EXPECT_EQ(music_mid_module.RegisterSong(other, 6), nullptr);
-    EXPECT_NE(music_mid_module.RegisterSong(mus, 6), nullptr);
-    EXPECT_STREQ(music_mid_module.MusicFormat(), "MUS (Native)");
-    EXPECT_NE(music_mid_module.RegisterSong(five, 5), nullptr);
+
+    // Damaged data of either format is refused when it is offered, the
+    // reason kept for the music front end's warning.
+    const struct
+    {
+        std::vector<uint8_t> data;
+        const char *why;
+    } damaged[] = {
+        {{'M', 'U', 'S', 0x1A, 0, 0}, "damaged MUS data ("},
+        {{'M', 'T', 'h', 'd', 0}, "damaged MIDI data ("},
+    };
+    for (const auto &d : damaged)
+    {
+        SCOPED_TRACE(d.why);
+        I_ClearMusicRefusal();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(music_mid_module.RegisterSong(const_cast<uint8_t *>(d.data.data()), static_cast<int>(d.data.size())),
+                  nullptr);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(I_MusicRefusalReason()).rfind(d.why, 0), 0u) << I_MusicRefusalReason();
+    }
+    I_ClearMusicRefusal();
+
+    // A file without ticks per beat is taken, and not played.
+    Bytes no_ticks = Smf(0, {{0x00, 0x90, 60, 64}});
+    ASSERT_NE(music_mid_module.RegisterSong(no_ticks.data(), static_cast<int>(no_ticks.size())), nullptr);
     EXPECT_STREQ(music_mid_module.MusicFormat(), "MIDI (Native)");
     testing::internal::CaptureStderr();
     midi_state = MIDI_STATE_STARTUP;
     MID_PlayerPass();
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_NE(messages.find("I_MID_RegisterSong: Failed to load MID."), std::string::npos);
-    EXPECT_EQ(midi_state, MIDI_STATE_STOPPED);
-
-    // A file without ticks per beat is refused the same way.
-    Bytes no_ticks = Smf(0, {{0x00, 0x90, 60, 64}});
-    music_mid_module.RegisterSong(no_ticks.data(), static_cast<int>(no_ticks.size()));
-    testing::internal::CaptureStderr();
-    midi_state = MIDI_STATE_STARTUP;
-    MID_PlayerPass();
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(midi_state, MIDI_STATE_STOPPED);
     music_mid_module.UnRegisterSong(nullptr);
 }
