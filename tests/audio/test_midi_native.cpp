@@ -476,6 +476,7 @@ TEST(NativeMidi, RegisterRefusesDamagedDataWithItsReason)
     } damaged[] = {
         {{'M', 'U', 'S', 0x1A, 0, 0}, "damaged MUS data ("},
         {{'M', 'T', 'h', 'd', 0}, "damaged MIDI data ("},
+        {Smf(0, {{0x00, 0x90, 60, 64}}), "damaged MIDI data (ReadFileHeader: Invalid time division"},
     };
     for (const auto &d : damaged)
     {
@@ -489,16 +490,10 @@ TEST(NativeMidi, RegisterRefusesDamagedDataWithItsReason)
     }
     I_ClearMusicRefusal();
 
-    // A file without ticks per beat is taken, and not played.
-    Bytes no_ticks = Smf(0, {{0x00, 0x90, 60, 64}});
-    ASSERT_NE(music_mid_module.RegisterSong(no_ticks.data(), static_cast<int>(no_ticks.size())), nullptr);
+    // A sound song is taken.
+    Bytes song = Smf(96, {{0x00, 0x90, 60, 64}});
+    EXPECT_NE(music_mid_module.RegisterSong(song.data(), static_cast<int>(song.size())), nullptr);
     EXPECT_STREQ(music_mid_module.MusicFormat(), "MIDI (Native)");
-    testing::internal::CaptureStderr();
-    midi_state = MIDI_STATE_STARTUP;
-    MID_PlayerPass();
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_NE(messages.find("I_MID_RegisterSong: Failed to load MID."), std::string::npos);
-    EXPECT_EQ(midi_state, MIDI_STATE_STOPPED);
     music_mid_module.UnRegisterSong(nullptr);
 }
 
