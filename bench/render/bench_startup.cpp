@@ -27,6 +27,7 @@
 #include "support/png_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/renderer_start.h"
 
 #include "bench_state.h"
 
@@ -94,11 +95,7 @@ void Startup(const StartupFiles &files)
     W_AddPath(files.base.c_str());
     W_InitMultipleFiles();
     ForgetTranslucency();
-    colormaps = nullptr;
-    R_Init();
-    std::vector<const char *> names(sprnames, sprnames + num_sprites);
-    names.push_back(nullptr);
-    R_InitSpriteDefs(names.data());
+    kvtest::StartRenderer();
 }
 
 double FillMilliseconds(void)

@@ -48,6 +48,7 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "support/definition_tables.h"
+#include "support/renderer_start.h"
 
 namespace
 {
@@ -187,11 +188,7 @@ struct MapEdges : testing::Test
         ASSERT_EQ(W_AddPath(kvtest::Pk3Path().c_str()), 1);
         ASSERT_EQ(W_AddPath(path.c_str()), 1);
         W_InitMultipleFiles();
-        colormaps = nullptr;
-        R_Init();
-        std::vector<const char *> names(sprnames, sprnames + num_sprites);
-        names.push_back(nullptr);
-        R_InitSpriteDefs(names.data());
+        kvtest::StartRenderer();
         kvtest::ResetLevelMemory();
         gamemode = GAMEMODE_COMMERCIAL;
         gameskill = SKILL_3;

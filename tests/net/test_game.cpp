@@ -345,16 +345,25 @@ struct Hostile
     int kind;  // counted kind, -1 when dropped without a count
 };
 
+// Ann and Bob in a game played to tic 100 and settled: every tic sent so
+// far delivered and acknowledged.  Ann's and Bob's client numbers go to a
+// and b.
+void StartSettledGame(NetGame &game, int *a, int *b)
+{
+    *a = game.Connect(0, false, 2, 1, 4, "Ann");
+    *b = game.Connect(1, false, 2, 1, 4, "Bob");
+    ASSERT_GE(*b, 0);
+    game.Pump(20);
+    ASSERT_TRUE(game.StartGame(*a, kvtest::NetGameSettings(1)));
+    ASSERT_TRUE(game.PlayUntil(100, 20000));
+    game.Pump(300);
+}
+
 TEST(NetGame, HostilePacketsAreDroppedCountedAndChangeNothing)
 {
     NetGame game({});
-    const int a = game.Connect(0, false, 2, 1, 4, "Ann");
-    const int b = game.Connect(1, false, 2, 1, 4, "Bob");
-    ASSERT_GE(b, 0);
-    game.Pump(20);
-    ASSERT_TRUE(game.StartGame(a, kvtest::NetGameSettings(1)));
-    ASSERT_TRUE(game.PlayUntil(100, 20000));
-    game.Pump(300);  // settle: every tic sent so far delivered and acknowledged
+    int a = -1, b = -1;
+    ASSERT_NO_FATAL_FAILURE(StartSettledGame(game, &a, &b));
 
     // Well-formed packets of every type the client reads, to cut short.
     uint32_t window = 0;
@@ -509,13 +518,8 @@ TEST(NetGame, AResendRequestFindsNothingInAnEmptyQueue)
 TEST(NetGame, AnAcknowledgementBeyondTheTicsSentIsRefused)
 {
     NetGame game({});
-    const int a = game.Connect(0, false, 2, 1, 4, "Ann");
-    const int b = game.Connect(1, false, 2, 1, 4, "Bob");
-    ASSERT_GE(b, 0);
-    game.Pump(20);
-    ASSERT_TRUE(game.StartGame(a, kvtest::NetGameSettings(1)));
-    ASSERT_TRUE(game.PlayUntil(100, 20000));
-    game.Pump(300);
+    int a = -1, b = -1;
+    ASSERT_NO_FATAL_FAILURE(StartSettledGame(game, &a, &b));
 
     int played = 100;
     for (const int type : {NET_PACKET_GAMEDATA_ACK, NET_PACKET_GAMEDATA})

@@ -24,6 +24,7 @@
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/wi_world.h"
+#include "support/renderer_start.h"
 
 namespace
 {
@@ -84,11 +85,7 @@ TEST(IntermissionBetweenLevels, ExitCountSkipAndTheNextLevel)
     gamemode = GAMEMODE_COMMERCIAL;
     frame_hooks.world_done = world.saved_world_done;   // the game flow's own
     D_InitDefinitionTables();
-    colormaps = nullptr;
-    R_Init();
-    std::vector<const char *> names(sprnames, sprnames + num_sprites);
-    names.push_back(nullptr);
-    R_InitSpriteDefs(names.data());
+    kvtest::StartRenderer();
     kvtest::ResetLevelMemory();
     players[0].mo = nullptr;
     // The players' commands are the test's (no tic buffer).

@@ -15,6 +15,7 @@
 #include "render/r_things.h"
 #include "support/map_loader.h"
 #include "support/wad_builder.h"
+#include "support/renderer_start.h"
 #include "state/p_records.h"
 #include "world/p_setup.h"
 #include "render/r_plane.h"
@@ -187,13 +188,7 @@ void LoadYardLevel(const std::vector<std::string> &files)
     for (const std::string &file : files)
         W_AddPath(file.c_str());
     W_InitMultipleFiles();
-    colormaps = nullptr;
-    R_Init();
-    // The sprite frame tables, as P_Init makes them (its switch and
-    // animation lists want textures the yard does not have).
-    std::vector<const char *> names(sprnames, sprnames + num_sprites);
-    names.push_back(nullptr);
-    R_InitSpriteDefs(names.data());
+    StartRenderer();
     ResetLevelMemory();
     gamemode = GAMEMODE_COMMERCIAL;
     gameskill = SKILL_3;

@@ -1,0 +1,24 @@
+// The renderer's start-up for tests and benchmarks (see renderer_start.h).
+
+#include "support/renderer_start.h"
+
+#include <vector>
+
+#include "render/r_colormap.h"
+#include "render/r_main.h"
+#include "render/r_things.h"
+#include "state/p_info.h"
+
+namespace kvtest
+{
+
+void StartRenderer()
+{
+    colormaps = nullptr;
+    R_Init();
+    std::vector<const char *> names(sprnames, sprnames + num_sprites);
+    names.push_back(nullptr);
+    R_InitSpriteDefs(names.data());
+}
+
+} // namespace kvtest
