@@ -33,6 +33,12 @@ static const char *const params_with_args[] = {
     "-wart", "-netlog",
 };
 
+// Read by the start-up before the check: -setup starts the launcher in the
+// game's place, and the other spellings of -help and -version end it.
+static const char *const early_params[] = {
+    "-setup", "--help", "--version",
+};
+
 std::span<const char *const> M_OptionsWithoutParameters(void)
 {
     return params;
@@ -41,6 +47,11 @@ std::span<const char *const> M_OptionsWithoutParameters(void)
 std::span<const char *const> M_OptionsWithParameters(void)
 {
     return params_with_args;
+}
+
+std::span<const char *const> M_OptionsReadBeforeTheCheck(void)
+{
+    return early_params;
 }
 
 int M_CheckParmWithArgs(const char *name, int num_args)

@@ -28,3 +28,6 @@ void M_CheckCommandLine(void);
 // The options the check knows: those without parameters and those with.
 std::span<const char *const> M_OptionsWithoutParameters(void);
 std::span<const char *const> M_OptionsWithParameters(void);
+// The options the start-up acts on before the check runs, so the check
+// never sees them: each ends the program or replaces it.
+std::span<const char *const> M_OptionsReadBeforeTheCheck(void);
