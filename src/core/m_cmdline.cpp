@@ -275,7 +275,8 @@ std::string M_CommandLineReference(void)
         }
     }
     out += "\nOptions may also be read from a response file, given as @<file>: its words are\n"
-           "taken as arguments, a text in double quotes as one.\n";
+           "taken as arguments, a text in double quotes as one, in which two double quotes\n"
+           "stand for one.\n";
     return out;
 }
 

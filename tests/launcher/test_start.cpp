@@ -1,17 +1,22 @@
 // Starting the game program: the response file written from the settings
 // (created privately under a fresh name, passed as "@" + its path, gone
-// once the game has ended), the launcher's own arguments passed on, where
-// the game program is looked for, and a game program that cannot be
-// started.  Each start ends the launcher, so it runs in a child process
-// with a fake game program that records what it was given.
+// once the game has ended), names that the game's reader takes back whole,
+// the launcher's own arguments passed on, where the game program is looked
+// for, and a game program that cannot be started.  Each start ends the
+// launcher, so it runs in a child process with a fake game program that
+// records what it was given.
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/m_argv.h"
 #include "launcher_env.h"
+#include "textui/txt_label.h"
 #include "textui/txt_main.h"
 
 namespace
@@ -101,8 +106,8 @@ TEST_F(Launcher, EverySettingBecomesItsLineAndLauncherArgumentsFollow)
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad \"vark1.wad\"\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
-                               "-warp 1 2\n-server\n-port 2400\n-altdeath\n-timer 10\n-privateserver\n"
-                               "-file\n\"a.wad\"\n\"my b.wad\"\n-nomusic\n\"my dir/x y.wad\"\n");
+                                   "-warp 1 2\n-server\n-port 2400\n-altdeath\n-timer 10\n-privateserver\n"
+                                   "-file\n\"a.wad\"\n\"my b.wad\"\n-nomusic\n\"my dir/x y.wad\"\n");
 }
 
 // The base data file here is known by its header alone, under a name with
@@ -119,6 +124,80 @@ TEST_F(Launcher, JoiningWritesTheAddressFirst)
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Out("response"), "-connect 192.0.2.7:2342\n-iwad \"my free.wad\"\n-file\n\"a.wad\"\n");
+}
+
+// The response file as the game program splits it.
+std::vector<std::string> ReadBack(std::string text)
+{
+    text.push_back('\0');  // room for the last terminator
+    std::vector<char *> args;
+    M_SplitResponseText(text.data(), text.size() - 1, args);
+    return std::vector<std::string>(args.begin(), args.end());
+}
+
+// Every name reaches the game program whole, read back by its own reader:
+// the add-on files and the launcher's arguments.
+TEST_F(Launcher, NamesReachTheGameWhole)
+{
+    const std::vector<std::string> names = {
+        "my free.wad",
+        "my \"best\".wad",
+        "\"quoted\" at the start.wad",
+        "ends in a quote\"",
+        "\"",
+        "no\"blank\".wad",
+        "back\\slash\\dir\\x.wad",
+        "a\\\" b.wad",
+        "trailing backslash\\",
+        "\xc3\x9c" "ber Kl\xc3\xa4nge/\xe6\xb5\x8b\xe8\xaf\x95 ~{x|y}.wad",
+    };
+    InstallFakeGame(bin_dir);
+    std::vector<std::string> launcher_args = names;
+    launcher_args.push_back("");
+    SetArguments(launcher_args);
+
+    const kvtest::ProcessResult r = RunLauncherChild([&] {
+        for (size_t i = 0; i < names.size(); i++)
+        {
+            wads[i] = strdup(names[i].c_str());
+        }
+        StartServerGame(nullptr, nullptr);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expected = {"-skill", "3", "-warp", "1", "-server", "-port", "2342", "-file"};
+    expected.insert(expected.end(), names.begin(), names.end());
+    expected.insert(expected.end(), launcher_args.begin(), launcher_args.end());
+    EXPECT_EQ(ReadBack(Out("response")), expected) << Out("response");
+}
+
+// No response file can hold a control byte: a name with a line break is
+// shown in a message box, and no game is started with another name.
+TEST_F(Launcher, ANameNoResponseFileCanHoldIsRefused)
+{
+    InstallFakeGame(bin_dir);
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        StartMultiGame(nullptr, nullptr);
+        wads[0] = strdup("two\nlines.wad");
+        StartServerGame(nullptr, nullptr);
+        txt_window_t *box = all_windows[num_windows - 1];
+        std::printf("[%s]\n", box->title);
+        for (int i = 0; i < box->num_widgets; i++)
+        {
+            if (box->widgets[i] != nullptr && box->widgets[i]->widget_class == &txt_label_class)
+            {
+                const auto *label = static_cast<txt_label_t *>(box->widgets[i]);
+                for (unsigned int line = 0; line < label->height; line++)
+                {
+                    std::printf("%s\n", label->lines[line]);
+                }
+            }
+        }
+    });
+    EXPECT_EQ(r.status, 99) << r.err;  // the launcher goes on
+    EXPECT_NE(r.out.find("[Cannot start the game]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("two?lines.wad"), std::string::npos) << r.out;
+    EXPECT_TRUE(FilesIn(tmp_dir).empty());
+    EXPECT_TRUE(FilesIn(out_dir).empty());
 }
 
 TEST_F(Launcher, TheGameProgramIsFoundThroughPathWhenTheLauncherWas)
