@@ -130,11 +130,13 @@ void AddWADs(execute_context_t *context)
     }
 }
 
+// The chosen base data file by the path where it was found, so that the game
+// program opens that very file.
 void AddIWAD(execute_context_t *context)
 {
-    if (iwadfile != nullptr)
+    if (const char *path = L_ChosenIWADPath())
     {
-        AddCmdLineName(context, "-iwad", iwadfile, true);
+        AddCmdLineName(context, "-iwad", path, true);
     }
 }
 
@@ -144,7 +146,7 @@ void AddIWAD(execute_context_t *context)
 // name.  address is the server's address when joining, else null.
 bool CanPassNames(const char *address)
 {
-    std::vector<const char *> names = {iwadfile, address};
+    std::vector<const char *> names = {L_ChosenIWADPath(), address};
     names.insert(names.end(), std::begin(wads), std::end(wads));
     for (int i = 1; i < myargc; i++)
     {

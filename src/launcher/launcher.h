@@ -36,6 +36,10 @@ void L_ResetIWADDirList(void);
 
 // The "Game" row of the dialogs: a drop-down list, or a label.
 txt_widget_t *IWADSelector(void);
+// The path of the chosen base data file where the selector found it, which
+// the game program is given; the file name alone for the fallback row
+// (nothing found), and null before a selector was built.
+const char *L_ChosenIWADPath(void);
 void IWADSelected(txt_widget_t *widget, void *user_data);
 
 // Main menu.
