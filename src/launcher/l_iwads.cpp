@@ -1,12 +1,12 @@
 // Which base data files are installed: the rows of the base-data-file table
 // found in the current folder or the search folders, and, after them, every
 // other file in the search folders whose header says it is a base data file
-// (offered by its file name; the game program tells what it holds).  The
-// launcher searches no store or re-release folders of other products.
-// Where each row was found is kept: the game program is given that path, so
-// it opens the very file the launcher offered and does not search again (a
-// file of the same name in the current folder, say an add-on, would
-// otherwise be taken instead).
+// and whose name has a dot (offered by its file name; the game program tells
+// what it holds).  The launcher searches no store or re-release folders of
+// other products.  Where each row was found is kept: the game program is
+// given that path, so it opens the very file the launcher offered and does
+// not search again (a file of the same name in the current folder, say an
+// add-on, would otherwise be taken instead).
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -192,7 +192,10 @@ int FindOtherIWADs(int count)
         std::sort(names.begin(), names.end());
         for (const std::string &name : names)
         {
-            if (count >= NUM_IWADS + MAX_EXTRA_IWADS || name[0] == '.' || InTable(name.c_str()))
+            // The game program adds ".wad" to a name without a dot, so such
+            // a file could not be named to it.
+            if (count >= NUM_IWADS + MAX_EXTRA_IWADS || name[0] == '.' || name.find('.') == std::string::npos ||
+                InTable(name.c_str()))
             {
                 continue;
             }
