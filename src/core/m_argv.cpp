@@ -1,4 +1,7 @@
-// Command-line look-up and the start-up check of the known options.
+// Command-line look-up, the start-up check of the known options, and the
+// text form of response files (see m_argv.h).  The reader and the writer
+// of that form live side by side so that what the launcher writes is what
+// the game program reads.
 
 #include "core/m_argv.h"
 
@@ -33,6 +36,12 @@ static const char *const params_with_args[] = {
     "-wart", "-netlog",
 };
 
+// Read by the start-up before the check: -setup starts the launcher in the
+// game's place, and the other spellings of -help and -version end it.
+static const char *const early_params[] = {
+    "-setup", "--help", "--version",
+};
+
 std::span<const char *const> M_OptionsWithoutParameters(void)
 {
     return params;
@@ -41,6 +50,11 @@ std::span<const char *const> M_OptionsWithoutParameters(void)
 std::span<const char *const> M_OptionsWithParameters(void)
 {
     return params_with_args;
+}
+
+std::span<const char *const> M_OptionsReadBeforeTheCheck(void)
+{
+    return early_params;
 }
 
 int M_CheckParmWithArgs(const char *name, int num_args)
@@ -216,4 +230,117 @@ void M_CheckCommandLine(void)
 
         I_Error("No such option '%s'.", arg);
     }
+}
+
+// --------------------------------------------------------------------------
+// Response files
+
+// Bytes that make up an argument: everything but white space and control
+// bytes, so paths with any letters (including UTF-8) stay whole.
+static bool IsArgumentByte(unsigned char c)
+{
+    return c > 0x20 && c != 0x7F;
+}
+
+static bool IsControlByte(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+void M_SplitResponseText(char *text, size_t length, std::vector<char *> &args)
+{
+    size_t k = 0;
+    bool quoted = false;
+
+    if (length > 0 && text[0] == '"')
+    {
+        quoted = true;
+        k = 1;
+    }
+
+    for (;;)
+    {
+        // The argument is copied down over the second quote of each pair,
+        // so it may end before the byte that ended it.
+        args.push_back(text + k);
+        size_t out = k;
+        while (k < length)
+        {
+            const unsigned char c = static_cast<unsigned char>(text[k]);
+            if (quoted && c == '"' && k + 1 < length && text[k + 1] == '"')
+            {
+                text[out++] = '"';
+                k += 2;
+                continue;
+            }
+            if (quoted ? c == '"' || IsControlByte(c) : !IsArgumentByte(c))
+            {
+                break;
+            }
+            text[out++] = text[k++];
+        }
+        text[out] = '\0';
+        if (k >= length)
+        {
+            return;
+        }
+
+        ++k;
+        while (k < length && !IsArgumentByte(static_cast<unsigned char>(text[k])))
+        {
+            ++k;
+        }
+        if (k >= length)
+        {
+            return;
+        }
+
+        quoted = text[k] == '"';
+        if (quoted)
+        {
+            ++k;
+        }
+    }
+}
+
+std::string M_QuotedArgument(std::string_view arg)
+{
+    std::string quoted = "\"";
+    for (const char c : arg)
+    {
+        quoted += c;
+        if (c == '"')
+        {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+bool M_ArgumentNeedsQuotes(std::string_view arg)
+{
+    if (arg.empty() || arg[0] == '"')
+    {
+        return true;
+    }
+    for (const char c : arg)
+    {
+        if (!IsArgumentByte(static_cast<unsigned char>(c)))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool M_ResponseFileCanHold(std::string_view arg)
+{
+    for (const char c : arg)
+    {
+        if (IsControlByte(static_cast<unsigned char>(c)))
+        {
+            return false;
+        }
+    }
+    return true;
 }

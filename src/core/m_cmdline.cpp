@@ -5,6 +5,7 @@
 #include "core/m_cmdline.h"
 
 #include <algorithm>
+#include <array>
 #include <strings.h>
 
 #include "core/kv_version.h"
@@ -46,6 +47,7 @@ constexpr cmdline_option_t options[] = {
     {"-fullscreen", "", GENERAL, "Run in full screen."},
     {"-grabmouse", "", GENERAL, "Keep the mouse in the window."},
     {"-help", "", GENERAL, "Print the common options and exit."},
+    {"--help", "", GENERAL, "Alias to -help."},
     {"-iwad", "<file>", GENERAL, "Specify an IWAD file to use."},
     {"-noblit", "", GENERAL, "Do not show the frames."},
     {"-nodraw", "", GENERAL, "Do not draw the frames."},
@@ -57,12 +59,15 @@ constexpr cmdline_option_t options[] = {
     {"-nouncapped", "", GENERAL, "Draw 35 frames per second, whatever the configuration says."},
     {"-quiet", "", GENERAL, "Print only errors on the console."},
     {"-save", "<folder>", GENERAL, "Keep saved games (and screenshots) in the given folder."},
+    {"-setup", "", GENERAL,
+     "Start the launcher (kestro-vark-setup in the program's folder) in place of the game."},
     {"-shotdir", "<folder>", GENERAL, "Write screenshots to the given folder."},
     {"-tranmap", "", GENERAL,
      "Compute the translucency and colour translation tables anew instead of taking them from the data files."},
     {"-uncapped", "", GENERAL, "Draw as many frames as the display allows, whatever the configuration says."},
     {"-verbose", "", GENERAL, "Print every message on the console, debugging messages included."},
     {"-version", "", GENERAL, "Print the version and exit."},
+    {"--version", "", GENERAL, "Alias to -version."},
     {"-window", "", GENERAL, "Run in a window."},
 
     // Game start options
@@ -164,9 +169,15 @@ constexpr cmdline_option_t options[] = {
 constexpr size_t line_width = 79;
 constexpr size_t description_column = 25;  // as in the -help text
 
+// The options of the start-up check and those the start-up reads before it.
+auto OptionTables()
+{
+    return std::array{M_OptionsWithoutParameters(), M_OptionsWithParameters(), M_OptionsReadBeforeTheCheck()};
+}
+
 bool Known(const char *name)
 {
-    for (const auto table : {M_OptionsWithoutParameters(), M_OptionsWithParameters()})
+    for (const auto table : OptionTables())
     {
         for (const char *option : table)
         {
@@ -264,14 +275,15 @@ std::string M_CommandLineReference(void)
         }
     }
     out += "\nOptions may also be read from a response file, given as @<file>: its words are\n"
-           "taken as arguments, a text in double quotes as one.\n";
+           "taken as arguments, a text in double quotes as one, in which two double quotes\n"
+           "stand for one.\n";
     return out;
 }
 
 std::string M_UndocumentedOptions(void)
 {
     std::string missing;
-    for (const auto table : {M_OptionsWithoutParameters(), M_OptionsWithParameters()})
+    for (const auto table : OptionTables())
     {
         for (const char *option : table)
         {

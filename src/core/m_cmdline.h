@@ -1,5 +1,6 @@
 // The reference of the game program's command line: one row for every
-// option the start-up check knows (core/m_argv), with its parameters and
+// option the program accepts (the tables of core/m_argv: those of the
+// start-up check and those read before it), with its parameters and
 // what it does, in the sections of the -help text.  The build writes it out
 // as CMDLINE.txt beside the programs (the host program kv_cmdline).
 #pragma once
@@ -20,7 +21,7 @@ extern const std::span<const char *const> cmdline_sections;
 // The whole text of CMDLINE.txt.
 std::string M_CommandLineReference(void);
 
-// The options of the start-up check that have no row (the text is then
-// incomplete), and the rows that name no option of the check.
+// The options of those tables that have no row (the text is then
+// incomplete), and the rows that name no option of them.
 std::string M_UndocumentedOptions(void);
 std::string M_UnknownDocumentedOptions(void);

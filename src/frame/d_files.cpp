@@ -267,68 +267,6 @@ void M_AddLooseFiles(void)
 // --------------------------------------------------------------------------
 // Response files
 
-// Bytes that make up an argument: everything but white space and control
-// bytes, so paths with any letters (including UTF-8) stay whole.
-static bool IsArgumentByte(unsigned char c)
-{
-    return c > 0x20 && c != 0x7F;
-}
-
-// Bytes that end a quoted argument: the closing quote or a control byte.
-static bool EndsQuotedArgument(unsigned char c)
-{
-    return c == '"' || c < 0x20 || c == 0x7F;
-}
-
-// Splits buffer[0..length) into arguments in place; buffer has one more byte
-// for the last terminator.
-static void SplitResponseText(char *buffer, size_t length, std::vector<char *> &args)
-{
-    size_t k = 0;
-    bool quoted = false;
-
-    if (length > 0 && buffer[0] == '"')
-    {
-        quoted = true;
-        k = 1;
-    }
-
-    for (;;)
-    {
-        args.push_back(buffer + k);
-        while (k < length)
-        {
-            const unsigned char c = static_cast<unsigned char>(buffer[k]);
-            if (quoted ? EndsQuotedArgument(c) : !IsArgumentByte(c))
-            {
-                break;
-            }
-            ++k;
-        }
-        buffer[k] = '\0';
-        if (k >= length)
-        {
-            return;
-        }
-
-        ++k;
-        while (k < length && !IsArgumentByte(static_cast<unsigned char>(buffer[k])))
-        {
-            ++k;
-        }
-        if (k >= length)
-        {
-            return;
-        }
-
-        quoted = buffer[k] == '"';
-        if (quoted)
-        {
-            ++k;
-        }
-    }
-}
-
 void FindResponseFile(void)
 {
     if (myargc < 2)
@@ -394,7 +332,7 @@ void FindResponseFile(void)
 
     std::vector<char *> args;
     args.push_back(myargv[0]);
-    SplitResponseText(buffer, size, args);
+    M_SplitResponseText(buffer, size, args);
     for (int i = at + 1; i < myargc; ++i)
     {
         args.push_back(myargv[i]);

@@ -10,7 +10,7 @@
 void M_AddLooseFiles(void);
 
 // Expands the first "@file" argument into the arguments stored in that
-// response file.  Rewrites myargc/myargv.
+// response file (split as core/m_argv.h describes).  Rewrites myargc/myargv.
 void FindResponseFile(void);
 
 

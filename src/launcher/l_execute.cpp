@@ -2,7 +2,8 @@
 // response file of the launcher's own (created private and exclusive under
 // a fresh name in TMPDIR, never opened by a fixed name), the game program
 // beside the launcher runs with "@" + that path, and the launcher waits for
-// it and removes the file.
+// it and removes the file.  Names go into the file in the form the game
+// program's reader (core/m_argv) takes back whole.
 
 #include <cerrno>
 #include <cstdarg>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/i_system.h"
+#include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "launcher/launcher.h"
 
@@ -50,18 +52,24 @@ void AddCmdLineParameter(execute_context_t *context, const char *format, ...)
     std::fputc('\n', context->stream);
 }
 
+void AddCmdLineName(execute_context_t *context, const char *option, const char *name, bool quoted)
+{
+    const std::string arg = quoted || M_ArgumentNeedsQuotes(name) ? M_QuotedArgument(name) : std::string(name);
+    if (option != nullptr)
+    {
+        AddCmdLineParameter(context, "%s %s", option, arg.c_str());
+    }
+    else
+    {
+        AddCmdLineParameter(context, "%s", arg.c_str());
+    }
+}
+
 void AddLauncherArguments(execute_context_t *context)
 {
     for (int i = 1; i < myargc; i++)
     {
-        if (std::strpbrk(myargv[i], " \t\n\v\f\r") != nullptr)
-        {
-            AddCmdLineParameter(context, "\"%s\"", myargv[i]);
-        }
-        else
-        {
-            AddCmdLineParameter(context, "%s", myargv[i]);
-        }
+        AddCmdLineName(context, nullptr, myargv[i], false);
     }
 }
 

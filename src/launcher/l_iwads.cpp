@@ -1,8 +1,12 @@
 // Which base data files are installed: the rows of the base-data-file table
 // found in the current folder or the search folders, and, after them, every
 // other file in the search folders whose header says it is a base data file
-// (offered by its file name; the game program tells what it holds).  The
-// launcher searches no store or re-release folders of other products.
+// and whose name has a dot (offered by its file name; the game program tells
+// what it holds).  The launcher searches no store or re-release folders of
+// other products.  Where each row was found is kept: the game program is
+// given that path, so it opens the very file the launcher offered and does
+// not search again (a file of the same name in the current folder, say an
+// add-on, would otherwise be taken instead).
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -36,6 +40,14 @@ std::vector<std::string> iwad_dirs_list;
 // lists of open dialogs point at their names.
 std::vector<std::unique_ptr<iwad_entry_t>> extra_iwads;
 
+// Where the last probe found each installed row.
+struct found_path_t
+{
+    const iwad_entry_t *row;
+    std::string path;
+};
+std::vector<found_path_t> found_paths;
+
 // Each ':'-separated entry of list followed by suffix; every entry followed
 // by ':' counts, a last empty one does not.
 void AddPathList(const char *list, const char *suffix)
@@ -57,30 +69,35 @@ void AddPathList(const char *list, const char *suffix)
     }
 }
 
-bool IsInstalled(const char *name)
+// The path under which the file name is installed (the current folder
+// first, then the search folders), or "" when it is not.
+std::string InstalledPath(const char *name)
 {
     char *found = M_FileCaseExists(name);
-    if (found != nullptr)
+    if (found == nullptr)
     {
-        std::free(found);
-        return true;
-    }
-    L_BuildIWADDirList();
-    for (const std::string &dir : iwad_dirs_list)
-    {
-        found = M_FileCaseExists(dir.c_str());
-        if (found == nullptr)
+        L_BuildIWADDirList();
+        for (const std::string &dir : iwad_dirs_list)
         {
-            const std::string path = dir + "/" + name;
-            found = M_FileCaseExists(path.c_str());
-        }
-        if (found != nullptr)
-        {
-            std::free(found);
-            return true;
+            found = M_FileCaseExists(dir.c_str());
+            if (found == nullptr)
+            {
+                const std::string path = dir + "/" + name;
+                found = M_FileCaseExists(path.c_str());
+            }
+            if (found != nullptr)
+            {
+                break;
+            }
         }
     }
-    return false;
+    if (found == nullptr)
+    {
+        return "";
+    }
+    std::string path = found;
+    std::free(found);
+    return path;
 }
 
 uint32_t Little32(const uint8_t *p)
@@ -175,7 +192,10 @@ int FindOtherIWADs(int count)
         std::sort(names.begin(), names.end());
         for (const std::string &name : names)
         {
-            if (count >= NUM_IWADS + MAX_EXTRA_IWADS || name[0] == '.' || InTable(name.c_str()))
+            // The game program adds ".wad" to a name without a dot, so such
+            // a file could not be named to it.
+            if (count >= NUM_IWADS + MAX_EXTRA_IWADS || name[0] == '.' || name.find('.') == std::string::npos ||
+                InTable(name.c_str()))
             {
                 continue;
             }
@@ -188,7 +208,8 @@ int FindOtherIWADs(int count)
                 continue;
             }
             seen.push_back(name);
-            found_iwads[count++] = ExtraEntry(name.c_str(), has_maps);
+            found_iwads[count] = ExtraEntry(name.c_str(), has_maps);
+            found_paths.push_back({found_iwads[count++], dir + "/" + name});
         }
     }
     return count;
@@ -232,6 +253,22 @@ void L_ResetIWADDirList(void)
     iwad_dirs_list.clear();
 }
 
+const char *L_ChosenIWADPath(void)
+{
+    if (iwadfile == nullptr || found_iwad_selected < 0)
+    {
+        return nullptr;
+    }
+    for (const found_path_t &found : found_paths)
+    {
+        if (found.row == found_iwads[found_iwad_selected])
+        {
+            return found.path.c_str();
+        }
+    }
+    return iwadfile;
+}
+
 void IWADSelected(txt_widget_t *, void *)
 {
     iwadfile = found_iwads[found_iwad_selected]->name;
@@ -240,11 +277,14 @@ void IWADSelected(txt_widget_t *, void *)
 txt_widget_t *IWADSelector(void)
 {
     int count = 0;
+    found_paths.clear();
     for (const iwad_entry_t &row : iwads)
     {
-        if (IsInstalled(row.name))
+        std::string path = InstalledPath(row.name);
+        if (!path.empty())
         {
             found_iwads[count++] = &row;
+            found_paths.push_back({&row, std::move(path)});
         }
     }
     count = FindOtherIWADs(count);

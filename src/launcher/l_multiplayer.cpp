@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "core/i_system.h"
+#include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "launcher/launcher.h"
 #include "textui/txt_button.h"
@@ -121,9 +125,50 @@ void AddWADs(execute_context_t *context)
                 AddCmdLineParameter(context, "-file");
                 first = false;
             }
-            AddCmdLineParameter(context, "\"%s\"", wad);
+            AddCmdLineName(context, nullptr, wad, true);
         }
     }
+}
+
+// The chosen base data file by the path where it was found, so that the game
+// program opens that very file.
+void AddIWAD(execute_context_t *context)
+{
+    if (const char *path = L_ChosenIWADPath())
+    {
+        AddCmdLineName(context, "-iwad", path, true);
+    }
+}
+
+// Whether every name the game program is to be given fits a response file;
+// a name that does not (it holds a control byte, such as a line break) is
+// shown in a message box instead of starting a game that would get another
+// name.  address is the server's address when joining, else null.
+bool CanPassNames(const char *address)
+{
+    std::vector<const char *> names = {L_ChosenIWADPath(), address};
+    names.insert(names.end(), std::begin(wads), std::end(wads));
+    for (int i = 1; i < myargc; i++)
+    {
+        names.push_back(myargv[i]);
+    }
+    for (const char *name : names)
+    {
+        if (name != nullptr && !M_ResponseFileCanHold(name))
+        {
+            std::string shown = name;
+            for (char &c : shown)
+            {
+                c = M_ResponseFileCanHold({&c, 1}) ? c : '?';
+            }
+            TXT_MessageBox("Cannot start the game",
+                           "This name holds a control character (shown as ?)\n"
+                           "and cannot be given to the game program:\n%s",
+                           shown.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // The actions of both dialogs: W=Add WADs in the centre, F10 and the label
@@ -352,12 +397,13 @@ void JoinMultiGame(txt_widget_t *, void *)
 
 void StartServerGame(txt_widget_t *, void *)
 {
+    if (!CanPassNames(nullptr))
+    {
+        return;
+    }
     execute_context_t *context = NewExecuteContext();
     AddExtraParameters(context);
-    if (iwadfile != nullptr)
-    {
-        AddCmdLineParameter(context, "-iwad \"%s\"", iwadfile);
-    }
+    AddIWAD(context);
     AddCmdLineParameter(context, "-skill %i", skill + 1);
     if (nomonsters)
     {
@@ -405,13 +451,14 @@ void DoJoinGame(txt_widget_t *, void *)
         TXT_MessageBox(nullptr, "%s", "Please enter a server address\nto connect to.");
         return;
     }
-    execute_context_t *context = NewExecuteContext();
-    AddCmdLineParameter(context, "-connect %s", connect_address);
-    AddExtraParameters(context);
-    if (iwadfile != nullptr)
+    if (!CanPassNames(connect_address))
     {
-        AddCmdLineParameter(context, "-iwad \"%s\"", iwadfile);
+        return;
     }
+    execute_context_t *context = NewExecuteContext();
+    AddCmdLineName(context, "-connect", connect_address, false);
+    AddExtraParameters(context);
+    AddIWAD(context);
     AddWADs(context);
     RunGame(context);
 }

@@ -36,6 +36,10 @@ void L_ResetIWADDirList(void);
 
 // The "Game" row of the dialogs: a drop-down list, or a label.
 txt_widget_t *IWADSelector(void);
+// The path of the chosen base data file where the selector found it, which
+// the game program is given; the file name alone for the fallback row
+// (nothing found), and null before a selector was built.
+const char *L_ChosenIWADPath(void);
 void IWADSelected(txt_widget_t *widget, void *user_data);
 
 // Main menu.
@@ -114,8 +118,13 @@ struct execute_context_t
 execute_context_t *NewExecuteContext(void);
 void AddCmdLineParameter(execute_context_t *context, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+// Writes one line: option (when not null), a blank and name, in double
+// quotes when quoted is set or the name needs them, so that the game
+// program reads the name back whole.  The name must hold no control byte,
+// which no response file can carry (M_ResponseFileCanHold).
+void AddCmdLineName(execute_context_t *context, const char *option, const char *name, bool quoted);
 // Writes the launcher's own arguments 1 .. myargc - 1, each in double
-// quotes when it holds white space.
+// quotes when it needs them.
 void AddLauncherArguments(execute_context_t *context);
 // Where the game program is looked for: "kestro-vark" beside the launcher
 // (the folder of its own path), or the bare name, searched through PATH,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -81,20 +82,31 @@ TEST(CommandLineReference, TheBuildWritesItBesideThePrograms)
     }
 }
 
-// Every option of the start-up check, in one of the -help text's sections,
-// with parameters when the check wants some and none otherwise.
+// Every option the program accepts, in one of the -help text's sections,
+// with parameters when the start-up check wants some and none otherwise:
+// those of the check and those the start-up acts on before it (-setup and
+// the other spellings of -help and -version).
 TEST(CommandLineReference, ListsEveryOptionTheProgramAccepts)
 {
     const std::map<std::string, Row> rows = Rows(BuiltText());
-    size_t known = 0;
-    for (const bool with_parameters : {false, true})
+    const struct
     {
-        for (const char *option : with_parameters ? M_OptionsWithParameters() : M_OptionsWithoutParameters())
+        std::span<const char *const> options;
+        bool with_parameters;
+    } tables[] = {
+        {M_OptionsWithoutParameters(), false},
+        {M_OptionsWithParameters(), true},
+        {M_OptionsReadBeforeTheCheck(), false},
+    };
+    size_t known = 0;
+    for (const auto &table : tables)
+    {
+        for (const char *option : table.options)
         {
             known++;
             const auto row = rows.find(option);
             ASSERT_NE(row, rows.end()) << option;
-            EXPECT_EQ(row->second.args.empty(), !with_parameters) << option << " " << row->second.args;
+            EXPECT_EQ(row->second.args.empty(), !table.with_parameters) << option << " " << row->second.args;
             EXPECT_FALSE(row->second.description.empty()) << option;
             bool in_a_section = false;
             for (const char *section : cmdline_sections)
@@ -105,6 +117,10 @@ TEST(CommandLineReference, ListsEveryOptionTheProgramAccepts)
         }
     }
     EXPECT_EQ(rows.size(), known);  // and nothing else
+    for (const char *early : {"-setup", "--help", "--version"})
+    {
+        EXPECT_EQ(rows.count(early), 1u) << early;
+    }
 }
 
 TEST(CommandLineReference, TheHelpTextsOptionsReadAsInHelp)

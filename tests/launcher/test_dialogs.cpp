@@ -62,6 +62,7 @@ TEST_F(Launcher, SeveralFilesGiveAListInTableOrderThenOtherBaseDataFilesByName)
     AddWad("vark2.wad", {"MAP01"});
     AddWad("homebrew.wad", {"E1M1"});
     AddWad("addon.wad", {"MAP01"}, false);  // an add-on, not a base data file
+    AddWad("nodot", {"MAP01"});              // the game would look for nodot.wad
     kvtest::WriteFile(wad_dir + "/readme.txt", {'I', 'W', 'A'});
     txt_widget_t *selector = IWADSelector();
     EXPECT_EQ(ListValues(selector),

@@ -1,17 +1,23 @@
 // Starting the game program: the response file written from the settings
 // (created privately under a fresh name, passed as "@" + its path, gone
-// once the game has ended), the launcher's own arguments passed on, where
-// the game program is looked for, and a game program that cannot be
-// started.  Each start ends the launcher, so it runs in a child process
-// with a fake game program that records what it was given.
+// once the game has ended), the base data file given by the path where it
+// was found, names that the game's reader takes back whole, the launcher's
+// own arguments passed on, where the game program is looked for, and a game
+// program that cannot be started.  Each start ends the launcher, so it runs
+// in a child process with a fake game program that records what it was
+// given.
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/m_argv.h"
 #include "launcher_env.h"
+#include "textui/txt_label.h"
 #include "textui/txt_main.h"
 
 namespace
@@ -62,7 +68,7 @@ TEST_F(Launcher, F10InTheStartDialogRunsTheGameWithAPrivateResponseFile)
         PressKey(SDL_SCANCODE_F10);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-iwad \"vark2.wad\"\n-skill 3\n-warp 1\n-server\n-port 2342\n");
+    EXPECT_EQ(Out("response"), "-iwad \"" + wad_dir + "/vark2.wad\"\n-skill 3\n-warp 1\n-server\n-port 2342\n");
     EXPECT_EQ(Out("mode"), "600\n");
 
     // One argument: "@" and the file's path, a fresh name in TMPDIR, which
@@ -100,9 +106,10 @@ TEST_F(Launcher, EverySettingBecomesItsLineAndLauncherArgumentsFollow)
         StartServerGame(nullptr, nullptr);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad \"vark1.wad\"\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
-                               "-warp 1 2\n-server\n-port 2400\n-altdeath\n-timer 10\n-privateserver\n"
-                               "-file\n\"a.wad\"\n\"my b.wad\"\n-nomusic\n\"my dir/x y.wad\"\n");
+    EXPECT_EQ(Out("response"), "-nosound -width 640\n-iwad \"" + wad_dir +
+                                   "/vark1.wad\"\n-skill 5\n-nomonsters\n-fast\n-respawn\n"
+                                   "-warp 1 2\n-server\n-port 2400\n-altdeath\n-timer 10\n-privateserver\n"
+                                   "-file\n\"a.wad\"\n\"my b.wad\"\n-nomusic\n\"my dir/x y.wad\"\n");
 }
 
 // The base data file here is known by its header alone, under a name with
@@ -118,7 +125,143 @@ TEST_F(Launcher, JoiningWritesTheAddressFirst)
         PressKey(SDL_SCANCODE_F10);
     });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Out("response"), "-connect 192.0.2.7:2342\n-iwad \"my free.wad\"\n-file\n\"a.wad\"\n");
+    EXPECT_EQ(Out("response"),
+              "-connect 192.0.2.7:2342\n-iwad \"" + wad_dir + "/my free.wad\"\n-file\n\"a.wad\"\n");
+}
+
+// The response file as the game program splits it.
+std::vector<std::string> ReadBack(std::string text)
+{
+    text.push_back('\0');  // room for the last terminator
+    std::vector<char *> args;
+    M_SplitResponseText(text.data(), text.size() - 1, args);
+    return std::vector<std::string>(args.begin(), args.end());
+}
+
+// The game program opens the file the launcher offered, by the path where
+// it was found: an add-on of the same name in the current folder is not
+// taken instead.  Both dialogs, with the file alone and picked from a list.
+TEST_F(Launcher, TheGameIsGivenThePathOfTheOfferedBaseDataFile)
+{
+    AddWad("my free.wad", {"MAP01"});
+    const std::string cwd = root.File("cwd");
+    mkdir(cwd.c_str(), 0755);
+    kvtest::WriteFile(cwd + "/my free.wad", kvtest::WadWith({"MAP01"}));  // an add-on
+    InstallFakeGame(bin_dir);
+    const std::string found = wad_dir + "/my free.wad";
+
+    const struct
+    {
+        const char *what;
+        bool join;
+        bool with_other;  // another base data file, so the selector is a list
+    } cases[] = {
+        {"start, one file", false, false},
+        {"join, one file", true, false},
+        {"start, picked from a list", false, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.with_other)
+        {
+            AddWad("vark2.wad", {"MAP01"});
+        }
+        const kvtest::ProcessResult r = RunLauncherChild([&] {
+            ASSERT_EQ(chdir(cwd.c_str()), 0);
+            if (c.join)
+            {
+                JoinMultiGame(nullptr, nullptr);
+                connect_address = strdup("192.0.2.7");
+            }
+            else
+            {
+                StartMultiGame(nullptr, nullptr);
+            }
+            if (c.with_other)
+            {
+                found_iwad_selected = 1;  // "my free.wad", after the table's row
+                IWADSelected(nullptr, nullptr);
+            }
+            PressKey(SDL_SCANCODE_F10);
+        });
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> args = ReadBack(Out("response"));
+        const size_t at = (size_t)(std::find(args.begin(), args.end(), "-iwad") - args.begin());
+        ASSERT_LT(at + 1, args.size()) << Out("response");
+        EXPECT_EQ(args[at + 1], found);
+    }
+}
+
+// Every name reaches the game program whole, read back by its own reader:
+// the base data file's path, the add-on files and the launcher's arguments.
+TEST_F(Launcher, NamesReachTheGameWhole)
+{
+    const std::vector<std::string> names = {
+        "my free.wad",
+        "my \"best\".wad",
+        "\"quoted\" at the start.wad",
+        "ends in a quote\"",
+        "\"",
+        "no\"blank\".wad",
+        "back\\slash\\dir\\x.wad",
+        "a\\\" b.wad",
+        "trailing backslash\\",
+        "\xc3\x9c" "ber Kl\xc3\xa4nge/\xe6\xb5\x8b\xe8\xaf\x95 ~{x|y}.wad",
+    };
+    const std::string odd_dir = root.File("base \"data\" \xc3\xa4\\");
+    mkdir(odd_dir.c_str(), 0755);
+    kvtest::WriteFile(odd_dir + "/vark2.wad", kvtest::WadWith({"MAP01"}, true));
+    kvtest::ScopedEnv odd_env("VARKWADDIR", odd_dir.c_str());
+    InstallFakeGame(bin_dir);
+    std::vector<std::string> launcher_args = names;
+    launcher_args.push_back("");
+    SetArguments(launcher_args);
+
+    const kvtest::ProcessResult r = RunLauncherChild([&] {
+        StartMultiGame(nullptr, nullptr);
+        for (size_t i = 0; i < names.size(); i++)
+        {
+            wads[i] = strdup(names[i].c_str());
+        }
+        PressKey(SDL_SCANCODE_F10);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expected = {"-iwad", odd_dir + "/vark2.wad", "-skill", "3", "-warp", "1",
+                                         "-server", "-port", "2342", "-file"};
+    expected.insert(expected.end(), names.begin(), names.end());
+    expected.insert(expected.end(), launcher_args.begin(), launcher_args.end());
+    EXPECT_EQ(ReadBack(Out("response")), expected) << Out("response");
+}
+
+// No response file can hold a control byte: a name with a line break is
+// shown in a message box, and no game is started with another name.
+TEST_F(Launcher, ANameNoResponseFileCanHoldIsRefused)
+{
+    InstallFakeGame(bin_dir);
+    const kvtest::ProcessResult r = RunLauncherChild([] {
+        StartMultiGame(nullptr, nullptr);
+        wads[0] = strdup("two\nlines.wad");
+        StartServerGame(nullptr, nullptr);
+        txt_window_t *box = all_windows[num_windows - 1];
+        std::printf("[%s]\n", box->title);
+        for (int i = 0; i < box->num_widgets; i++)
+        {
+            if (box->widgets[i] != nullptr && box->widgets[i]->widget_class == &txt_label_class)
+            {
+                const auto *label = static_cast<txt_label_t *>(box->widgets[i]);
+                for (unsigned int line = 0; line < label->height; line++)
+                {
+                    std::printf("%s\n", label->lines[line]);
+                }
+            }
+        }
+    });
+    EXPECT_EQ(r.status, 99) << r.err;  // the launcher goes on
+    EXPECT_NE(r.out.find("[Cannot start the game]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("two?lines.wad"), std::string::npos) << r.out;
+    EXPECT_TRUE(FilesIn(tmp_dir).empty());
+    EXPECT_TRUE(FilesIn(out_dir).empty());
 }
 
 TEST_F(Launcher, TheGameProgramIsFoundThroughPathWhenTheLauncherWas)

@@ -1,8 +1,9 @@
 // Writes CMDLINE.txt, the reference of the game program's command line
 // (core/m_cmdline), beside the programs at build time.  The build stops
-// when an option of the start-up check has no row in the reference or a row
-// names no option of the check, so the file always lists every option the
-// program accepts.
+// when an option the program accepts (one of the start-up check, or one the
+// start-up reads before the check) has no row in the reference or a row
+// names no such option, so the file always lists every option the program
+// accepts.
 
 #include <cstdio>
 #include <cstring>
@@ -21,14 +22,14 @@ int main(int argc, char **argv)
     const std::string missing = M_UndocumentedOptions();
     if (!missing.empty())
     {
-        std::fprintf(stderr, "kv_cmdline: options of the start-up check without a description: %s\n",
+        std::fprintf(stderr, "kv_cmdline: options without a description: %s\n",
                      missing.c_str());
         return 1;
     }
     const std::string unknown = M_UnknownDocumentedOptions();
     if (!unknown.empty())
     {
-        std::fprintf(stderr, "kv_cmdline: described options the start-up check does not know: %s\n",
+        std::fprintf(stderr, "kv_cmdline: described options the program does not accept: %s\n",
                      unknown.c_str());
         return 1;
     }
