@@ -36,6 +36,7 @@
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
 #include "state/d_state.h"
+#include "state/g_hooks.h"
 #include "state/v_screen.h"
 #include "support/png_builder.h"
 #include "support/sbar_world.h"
@@ -389,7 +390,7 @@ void MidLevel(void)
 
 // A picture of the frame, in colours chosen to tell the pictures apart
 // (the test world's palette elsewhere).
-void WritePng(const kvtest::SbarWorld &world, const std::string &path)
+void WritePng(const kvtest::SbarWorld &world, const std::string &path, int scale = 1)
 {
     std::vector<uint8_t> palette = kvtest::MakePlaypal(1);
     const struct
@@ -409,14 +410,14 @@ void WritePng(const kvtest::SbarWorld &world, const std::string &path)
         palette[3 * size_t(v.index) + 2] = v.b;
     }
     kvtest::PngImage image;
-    image.width = uint32_t(video.width);
-    image.height = uint32_t(video.height);
+    image.width = uint32_t(video.width * scale);
+    image.height = uint32_t(video.height * scale);
     image.color_type = 2;
-    for (int y = 0; y < video.height; y++)
+    for (int y = 0; y < video.height * scale; y++)
     {
-        for (int x = 0; x < video.width; x++)
+        for (int x = 0; x < video.width * scale; x++)
         {
-            const int i = world.Index(x, y);
+            const int i = world.Index(x / scale, y / scale);
             image.samples.insert(image.samples.end(), palette.begin() + 3 * i, palette.begin() + 3 * i + 3);
         }
     }
@@ -452,33 +453,53 @@ TEST(PackageBars, ClassicBarKeepsTheClassicPlaces)
         {233, 171, BIG_PERCENT, "armour percent sign to 234"},
         {5, 171, BIG_DIGIT, "three ammunition digits from 5"},
         {43, 171, BIG_DIGIT, "ammunition digits end at 44"},
-        // The ammunition table: bullets, shells, rockets, cells.
-        {302, 173, GREY_DIGIT, "bullets' maximum 200"},
-        {306, 179, GREY_DIGIT, "shells' maximum 50"},
+        // The ammunition table: bullets, shells, rockets, cells, both
+        // columns in the yellow digits.
+        {302, 173, YELLOW_DIGIT, "bullets' maximum 200"},
+        {306, 179, YELLOW_DIGIT, "shells' maximum 50"},
         {302, 179, BAR_FILL, "shells' maximum has two digits"},
-        {306, 185, GREY_DIGIT, "rockets' maximum 50"},
+        {306, 185, YELLOW_DIGIT, "rockets' maximum 50"},
         {302, 185, BAR_FILL, "rockets' maximum has two digits"},
-        {302, 191, GREY_DIGIT, "cells' maximum 300"},
+        {302, 191, YELLOW_DIGIT, "cells' maximum 300"},
         {286, 185, YELLOW_DIGIT, "rockets 2"},
         {286, 191, YELLOW_DIGIT, "cells 0"},
     };
+    // The arms panel's digits stand at 111, 123 and 135 (a digit's first
+    // column is lit in its top row).
+    const std::vector<Probe> arms = {
+        {104, 168, ARMS_EDGE, "arms panel's corner"},
+        {142, 199, ARMS_EDGE, "arms panel's bottom edge"},
+        {110, 172, ARMS_FILL, "nothing of weapon 2 before 111"},
+        {111, 172, YELLOW_DIGIT, "weapon 2 digit, owned, from 111"},
+        {122, 172, ARMS_FILL, "nothing of weapon 3 before 123"},
+        {123, 172, YELLOW_DIGIT, "weapon 3 digit, owned, from 123"},
+        {134, 172, ARMS_FILL, "nothing of weapon 4 before 135"},
+        {135, 172, GREY_DIGIT, "weapon 4 digit, not owned, from 135"},
+        {111, 182, GREY_DIGIT, "weapon 5 digit from 111"},
+        {135, 182, GREY_DIGIT, "weapon 7 digit from 135"},
+    };
     SinglePlayer();
     std::vector<Probe> probes = common;
-    probes.insert(probes.end(), {{104, 168, ARMS_EDGE, "arms panel's corner"},
-                                 {142, 199, ARMS_EDGE, "arms panel's bottom edge"},
-                                 {110, 172, YELLOW_DIGIT, "weapon 2 digit, owned"},
-                                 {134, 172, GREY_DIGIT, "weapon 4 digit, not owned"}});
+    probes.insert(probes.end(), arms.begin(), arms.end());
+    // Beside the face (from 148) the bar's own picture, not a player's
+    // colour.
+    probes.insert(probes.end(), {{145, 185, BAR_FILL, "bar picture behind the face"},
+                                 {175, 185, BAR_FILL, "bar picture right of the face"}});
     check(probes, "single player");
 
     Cooperative();
-    check({{104, 168, ARMS_EDGE, "arms panel's corner"}}, "cooperative");
+    probes = arms;
+    probes.insert(probes.end(), {{145, 185, 60, "the first player's colour behind the face"},
+                                 {143, 169, FACEBACK_EDGE, "face background's corner"}});
+    check(probes, "cooperative");
 
     Deathmatch(12);
     probes = common;
     probes.insert(probes.end(), {{104, 168, BAR_EDGE, "no arms panel"},
                                  {110, 172, BAR_FILL, "no weapon digits"},
                                  {137, 171, BIG_DIGIT, "frags end at 138"},
-                                 {112, 171, BIG_DIGIT, "two frag digits from 112"}});
+                                 {112, 171, BIG_DIGIT, "two frag digits from 112"},
+                                 {145, 185, 60, "the player's colour behind the face"}});
     check(probes, "deathmatch");
 }
 
@@ -864,12 +885,12 @@ TEST(PackageBars, GoldenFrames)
         int widescreen;
         uint64_t hash;
     } rows[] = {
-        {"classic-320", 10, false, 0, 0x2c4f29bed82a4156ull},
-        {"classic-deathmatch-320", 10, true, 0, 0x0028f449945ec178ull},
+        {"classic-320", 10, false, 0, 0xe88508f55b634836ull},
+        {"classic-deathmatch-320", 10, true, 0, 0xee93ff6abc1a703cull},
         {"full-screen-320", 12, false, 0, 0x7ff94233bac42b2cull},
         // 21:9, the anchored widgets 53 pixels out of the 4:3 area.
-        {"classic-wide", 10, false, 4, 0xa40617626b8f2065ull},
-        {"classic-deathmatch-wide", 10, true, 4, 0xe8b60ed1ab86632full},
+        {"classic-wide", 10, false, 4, 0xd7c9c524c951c1edull},
+        {"classic-deathmatch-wide", 10, true, 4, 0x95b5c574a7f6dd03ull},
         {"full-screen-wide", 12, false, 4, 0x47bf8adbcebc818cull},
     };
     for (const Row &r : rows)
@@ -901,7 +922,7 @@ TEST(PackageBars, GoldenFrames)
         {
             const std::string path =
                 (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(r.name) + ".png")).string();
-            WritePng(package.world, path);
+            WritePng(package.world, path, 3);
             EXPECT_EQ(hash, r.hash) << r.name << " " << video.width << "x" << video.height << " hashes to 0x"
                                     << std::hex << hash << "; picture in " << path;
         }
