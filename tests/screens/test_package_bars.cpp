@@ -503,6 +503,67 @@ TEST(PackageBars, ClassicBarKeepsTheClassicPlaces)
     check(probes, "deathmatch");
 }
 
+// --- Keys on the alternative HUD ---------------------------------------------------------
+
+// Drawn pixels of the key row k (0 blue, 1 yellow, 2 red) of the
+// alternative HUD: the box from the classic key column's left edge (236)
+// 14 pixels wide and 7 high.
+int KeyPixels(const kvtest::SbarWorld &world, int k)
+{
+    int count = 0;
+    for (int y = 171 + 10 * k; y < 178 + 10 * k; y++)
+    {
+        for (int x = 236; x < 250; x++)
+        {
+            count += world.Index(x, y) != 0;
+        }
+    }
+    return count;
+}
+
+TEST(PackageBars, AlternativeHudShowsKeysOfBothKinds)
+{
+    PackageWorld package;
+    package.world.Screen(200);
+    struct Row
+    {
+        const char *what;
+        int cards[6]; // blue, yellow, red card, then the skulls
+        bool shown[3];
+    } rows[] = {
+        {"no keys", {0, 0, 0, 0, 0, 0}, {false, false, false}},
+        {"cards", {1, 1, 1, 0, 0, 0}, {true, true, true}},
+        {"skulls", {0, 0, 0, 1, 1, 1}, {true, true, true}},
+        {"blue card and skull", {1, 0, 0, 1, 0, 0}, {true, false, false}},
+        {"yellow card and skull", {0, 1, 0, 0, 1, 0}, {false, true, false}},
+        {"red card and skull", {0, 0, 1, 0, 0, 1}, {false, false, true}},
+        {"every key", {1, 1, 1, 1, 1, 1}, {true, true, true}},
+    };
+    int alone = 0, both = 0;
+    for (const Row &r : rows)
+    {
+        MidLevel();
+        std::copy(std::begin(r.cards), std::end(r.cards), players[0].cards);
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        package.Frame(11);
+        for (int k = 0; k < 3; k++)
+        {
+            const int pixels = KeyPixels(package.world, k);
+            EXPECT_EQ(pixels > 0, r.shown[k]) << r.what << ", key row " << k;
+            if (r.cards[k] && !r.cards[k + 3])
+            {
+                alone = pixels;
+            }
+            if (r.cards[k] && r.cards[k + 3])
+            {
+                both = pixels;
+            }
+        }
+    }
+    // Both keys of a colour take more room than the card alone.
+    EXPECT_GT(both, alone);
+}
+
 // --- Widgets with a setting of their own ----------------------------------------------------
 
 // The first top-level component of the widget type in the bar.
@@ -864,13 +925,26 @@ uint64_t Hash(const kvtest::SbarWorld &world)
     return hash;
 }
 
+// Both keys of blue held, the yellow skull key and the red card.
+void KeysOfEveryKind(void)
+{
+    SinglePlayer();
+    const int cards[6] = {1, 0, 1, 1, 1, 0};
+    std::copy(std::begin(cards), std::end(cards), players[0].cards);
+}
+
 // Checked by eye (the picture of each is written when its hash differs):
-// the classic bar with the arms panel and the weapon digits in single
-// player, the frags in its place in deathmatch, the ammunition table's
-// rows in the order of their icons, health and armour ending where the
-// classic numbers end with the percent signs after them, the face in its
-// box; the full-screen bar's icons beside their numbers and on the screen;
-// the messages and level statistics clear of everything else.
+// the classic bar with the arms panel and the weapon digits at 111, 123
+// and 135 in single player, the bar's own picture behind the face in
+// single player and the player's colour there in deathmatch, the frags in
+// the arms panel's place in deathmatch, the ammunition table's rows in the
+// order of their icons with both columns in the yellow digits, health and
+// armour ending where the classic numbers end with the percent signs after
+// them, the face in its box; the full-screen bar's icons beside their
+// numbers and on the screen; the alternative HUD's keys: the blue card and
+// skull side by side in the classic key column, the yellow skull and the
+// red card alone; the messages and level statistics clear of everything
+// else.
 TEST(PackageBars, GoldenFrames)
 {
     PackageWorld package;
@@ -881,17 +955,19 @@ TEST(PackageBars, GoldenFrames)
     {
         const char *name;
         int blocks;
-        bool deathmatch;
+        void (*game)(void);
         int widescreen;
         uint64_t hash;
     } rows[] = {
-        {"classic-320", 10, false, 0, 0xe88508f55b634836ull},
-        {"classic-deathmatch-320", 10, true, 0, 0xee93ff6abc1a703cull},
-        {"full-screen-320", 12, false, 0, 0x7ff94233bac42b2cull},
+        {"classic-320", 10, SinglePlayer, 0, 0xe88508f55b634836ull},
+        {"classic-deathmatch-320", 10, [] { Deathmatch(12); }, 0, 0xee93ff6abc1a703cull},
+        {"full-screen-320", 12, SinglePlayer, 0, 0x7ff94233bac42b2cull},
+        {"alternative-keys-320", 11, KeysOfEveryKind, 0, 0xe325aee23d32df40ull},
         // 21:9, the anchored widgets 53 pixels out of the 4:3 area.
-        {"classic-wide", 10, false, 4, 0xd7c9c524c951c1edull},
-        {"classic-deathmatch-wide", 10, true, 4, 0x95b5c574a7f6dd03ull},
-        {"full-screen-wide", 12, false, 4, 0x47bf8adbcebc818cull},
+        {"classic-wide", 10, SinglePlayer, 4, 0xd7c9c524c951c1edull},
+        {"classic-deathmatch-wide", 10, [] { Deathmatch(12); }, 4, 0x95b5c574a7f6dd03ull},
+        {"full-screen-wide", 12, SinglePlayer, 4, 0x47bf8adbcebc818cull},
+        {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0xbb6cd8668ff0b9e0ull},
     };
     for (const Row &r : rows)
     {
@@ -904,14 +980,7 @@ TEST(PackageBars, GoldenFrames)
         players[0].killcount = 7;
         max_kill_requirement = 20;
         totalitems = 9;
-        if (r.deathmatch)
-        {
-            Deathmatch(12);
-        }
-        else
-        {
-            SinglePlayer();
-        }
+        r.game();
         ST_Start();
         for (int tic = 0; tic < 3; tic++)
         {
