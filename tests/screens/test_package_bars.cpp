@@ -1,11 +1,11 @@
 // The resource package's own bars (its status bar definition and its
 // layout of the alternative HUD) drawn over pictures of the sizes and
 // offsets the base data's pictures have, made in code: the classic bar
-// keeps the classic places of its numbers and panels, the widgets with a
-// setting of their own show when it is on, nothing overlaps and nothing
-// leaves the screen at 4:3 or at widescreen widths with the widgets
-// switched on together, and golden frames of the classic and full-screen
-// bars.
+// keeps the classic places of its numbers and panels, the alternative HUD
+// shows both keys of a colour, the widgets with a setting of their own
+// show when it is on, nothing overlaps and nothing leaves the screen at
+// 320 x 200 and 466 x 200 with the widgets switched on together, and
+// golden frames of the three bars.
 
 #include <gtest/gtest.h>
 
@@ -726,14 +726,15 @@ void History(void)
     }
 }
 
+// The render statistics with large figures and voxels.
 void RenderStats(void)
 {
     players[0].cheats |= PLAYER_CHEAT_RENDERSTATS;
-    rendered_vissprites = 123;
-    rendered_segs = 1234;
-    rendered_visplanes = 345;
+    rendered_vissprites = 1234;
+    rendered_segs = 12345;
+    rendered_visplanes = 1234;
     voxels_rendering = 1;
-    rendered_voxels = 12;
+    rendered_voxels = 123;
 }
 
 void Everything(void)
@@ -741,6 +742,18 @@ void Everything(void)
     Readouts();
     History();
     RenderStats();
+}
+
+void EverythingButTheHistory(void)
+{
+    Readouts();
+    RenderStats();
+}
+
+void HistoryAndReadouts(void)
+{
+    Readouts();
+    History();
 }
 
 void EverythingOff(void)
@@ -759,6 +772,12 @@ void EverythingOff(void)
     max_kill_requirement = totalitems = totalsecret = 0;
 }
 
+// A long level title, as map information may give one.
+const char *LongTitle(void)
+{
+    return "MAP01: THE LONGEST TITLE OF ANY LEVEL HERE";
+}
+
 // Pop-ups that come and go over the rest: the weapon carousel and the
 // announcements.  They must stay on the screen all the same.
 bool PopUp(const sbarelem_t *elem)
@@ -767,14 +786,84 @@ bool PopUp(const sbarelem_t *elem)
            (elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_ANNOUNCE_LEVEL_TITLE);
 }
 
-// The render statistics, a developer's readout, are longer than a 4:3
-// screen is wide in any font of the package: they get rows of their own
-// and may run past the right edge.
-bool Readout(const sbarelem_t *elem)
+// A rectangle of virtual pixels from the screen's left edge, ends
+// excluded; empty when x1 <= x0.
+struct Box
 {
-    return elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_RENDER_STATS;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool Empty() const
+    {
+        return x1 <= x0 || y1 <= y0;
+    }
+    void Add(int ax0, int ay0, int ax1, int ay1)
+    {
+        if (Empty())
+        {
+            *this = {ax0, ay0, ax1, ay1};
+            return;
+        }
+        x0 = std::min(x0, ax0), y0 = std::min(y0, ay0), x1 = std::max(x1, ax1), y1 = std::max(y1, ay1);
+    }
+    bool Meets(const Box &b) const
+    {
+        return !Empty() && !b.Empty() && x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1;
+    }
+    std::string Text() const
+    {
+        return std::to_string(x0) + ".." + std::to_string(x1 - 1) + " x " + std::to_string(y0) + ".." +
+               std::to_string(y1 - 1);
+    }
+};
+
+// A text widget's box: its lines where the element draws them, each as
+// wide as measured and as high as the font.
+Box WidgetBox(const sbarelem_t *elem, int y_origin)
+{
+    const sbe_widget_t *widget = elem->subtype.widget;
+    Box box;
+    const int h = widget->font ? widget->font->maxheight : 0;
+    const int x = elem->x + ST_WideShift(elem->alignment) + video.wide_delta;
+    int y = y_origin + elem->y;
+    for (int i = 0; i < array_size(widget->lines); i++)
+    {
+        const widgetline_t &line = widget->lines[i];
+        if (line.string == nullptr || line.string[0] == '\0')
+        {
+            continue;
+        }
+        const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
+        box.Add(x + line.xoffset, top, x + line.xoffset + line.width, top + h);
+        y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
+    }
+    return box;
 }
 
+// Any other element's box: the pixels it draws by itself.
+Box DrawnBox(kvtest::SbarWorld &world, sbarelem_t *elem, int y_origin)
+{
+    std::fill(world.frame8.begin(), world.frame8.end(), 0);
+    DrawElem(0, y_origin, nullptr, nullptr, false, elem, false);
+    Box box;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            if (world.frame8[size_t(y) * video.pitch + x] != 0)
+            {
+                box.Add(x, y, x + 1, y + 1);
+            }
+        }
+    }
+    return box;
+}
+
+// Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
+// anchoring and with the widest): every visible element's box, from the
+// widgets' measured lines and the other elements' pixels, lies on the
+// screen, and no two meet (the bar's pictures under the rest and the
+// pop-ups aside).  Every scene has the message, the line being typed, the
+// announcement and a long level title.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -783,68 +872,90 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     gamemode = GAMEMODE_COMMERCIAL;
     gamemission = MISSION_VARK2;
     gameepisode = gamemap = 1;
-    // The widest frame holds every layout: with the shift of a narrower
-    // screen the bars lie as on that screen, and what leaves it shows in
-    // the margins.
-    package.world.Screen(200, 5);
+    const frame_hooks_t saved_hooks = frame_hooks;
+    frame_hooks.level_title = LongTitle;
     const int classic = 10, alternative = 11, full = 12;
+    enum Games
+    {
+        SINGLE = 1,
+        COOPERATIVE = 2,
+        DEATHMATCH = 4,
+        ALL_GAMES = 7
+    };
+    enum Maps
+    {
+        NO_MAP = 1,
+        FULL_MAP = 2,
+        OVERLAY = 4,
+        ALL_MAPS = 7
+    };
+    // The alternative HUD's text font is 14 rows high and 8 pixels wide: ten
+    // lines of command history take most of a 4:3 screen's right side, and
+    // with them the full-width render statistics find no rows of their own
+    // at either width; nor, at 320 pixels, do the frags of two players
+    // beside them.
     struct Scene
     {
         const char *name;
         void (*on)(void);
         std::vector<int> bars;
-        bool automap, deathmatch;
+        int maps, games;
+        int narrow_games; // the games also at 320 x 200
     } scenes[] = {
-        {"readouts", Readouts, {classic, alternative, full}, true, true},
-        {"render statistics", RenderStats, {classic, alternative, full}, true, true},
-        {"command history", History, {classic, full}, true, true},
-        // The alternative HUD's text font is 14 rows high: ten lines of
-        // history fill the right-hand side up to the messages, and the
-        // automap's title and coordinates, or the frags of every player
-        // that stand for the statistics in deathmatch, find no room beside
-        // them on a 4:3 screen.
-        {"command history", History, {alternative}, false, false},
-        {"everything", Everything, {classic, full}, true, true},
+        {"every widget", Everything, {classic, full}, ALL_MAPS, ALL_GAMES, ALL_GAMES},
+        // The full automap shows the classic bar.
+        {"every widget but the command history", EverythingButTheHistory, {alternative}, NO_MAP | OVERLAY,
+         ALL_GAMES, ALL_GAMES},
+        {"every widget but the render statistics", HistoryAndReadouts, {alternative}, NO_MAP | OVERLAY, ALL_GAMES,
+         SINGLE | COOPERATIVE},
+        {"the command history, time and statistics", [] { History(); speedometer = 0; }, {alternative},
+         NO_MAP | OVERLAY, ALL_GAMES, SINGLE | COOPERATIVE},
     };
     struct Game
     {
+        int kind;
         void (*start)(void);
         const char *name;
-        bool deathmatch;
-    } games[] = {{SinglePlayer, "single player", false},
-                 {Cooperative, "cooperative", false},
-                 {[] { Deathmatch(-9); }, "deathmatch", true}};
+    } games[] = {{SINGLE, SinglePlayer, "single player"},
+                 {COOPERATIVE, Cooperative, "cooperative"},
+                 {DEATHMATCH, [] { Deathmatch(-9); }, "deathmatch"}};
     struct Map
     {
-        int active, overlay;
+        int kind, active, overlay;
         const char *name;
-    } maps[] = {{0, 0, "no automap"}, {1, 0, "automap"}, {1, 1, "overlay automap"}};
-    const int shifts[] = {0, 53, 120};
-
-    std::vector<int> owner(size_t(video.pitch) * video.height);
-    for (const Scene &scene : scenes)
+    } maps[] = {{NO_MAP, 0, 0, "no automap"}, {FULL_MAP, 1, 0, "automap"}, {OVERLAY, 1, 1, "overlay automap"}};
+    struct Screen
     {
-        for (const int blocks : scene.bars)
+        int widescreen, shift;
+    } screens[] = {{0, 0}, {4, 53}, {4, 73}};
+
+    for (const Screen &screen : screens)
+    {
+        package.world.Screen(200, screen.widescreen);
+        for (const Scene &scene : scenes)
         {
-            for (const Game &g : games)
+            for (const int blocks : scene.bars)
             {
-                for (const Map &m : maps)
+                for (const Game &g : games)
                 {
-                    if ((m.active && !scene.automap) || (g.deathmatch && !scene.deathmatch))
+                    for (const Map &m : maps)
                     {
-                        continue;
-                    }
-                    for (const int shift : shifts)
-                    {
+                        if (!(scene.maps & m.kind) ||
+                            !((screen.widescreen ? scene.games : scene.narrow_games) & g.kind))
+                        {
+                            continue;
+                        }
                         const std::string where = std::string(scene.name) + ", bar " + std::to_string(blocks) +
-                                                  ", " + g.name + ", " + m.name + ", shift " + std::to_string(shift);
+                                                  ", " + g.name + ", " + m.name + ", " +
+                                                  std::to_string(video.width) + "x200, shift " +
+                                                  std::to_string(screen.shift);
                         MidLevel();
                         Messages();
                         scene.on();
                         g.start();
                         automapactive = m.active;
                         automapoverlay = m.overlay;
-                        st_wide_shift = shift;
+                        st_wide_shift = screen.shift;
                         ST_Start();
                         const int time = leveltime;
                         leveltime = 0;
@@ -856,48 +967,34 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             ST_Ticker();
                         }
                         const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-                        const int left = x1lookup[video.wide_delta - shift];
-                        const int right = x1lookup[video.wide_delta + 320 + shift];
-                        std::fill(owner.begin(), owner.end(), -1);
+                        std::vector<std::pair<Box, sbarelem_t *>> boxes;
                         for (int i = 0; i < array_size(statusbar->children); i++)
                         {
                             sbarelem_t *elem = &statusbar->children[i];
-                            if (!elem->visible)
+                            if (!elem->visible || Background(elem))
                             {
                                 continue;
                             }
-                            std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
-                            DrawElem(0, y0, nullptr, nullptr, false, elem, false);
-                            bool off_screen = false;
-                            std::vector<int> met;
-                            for (int y = 0; y < video.height; y++)
+                            const Box box = elem->type == SBE_COMPONENT ? WidgetBox(elem, y0)
+                                                                        : DrawnBox(package.world, elem, y0);
+                            if (box.Empty())
                             {
-                                for (int x = 0; x < video.width; x++)
-                                {
-                                    if (package.world.frame8[size_t(y) * video.pitch + x] == 0)
-                                    {
-                                        continue;
-                                    }
-                                    off_screen = off_screen || x < left || x >= right;
-                                    if (Background(elem) || PopUp(elem))
-                                    {
-                                        continue;
-                                    }
-                                    int &o = owner[size_t(y) * video.pitch + x];
-                                    if (o >= 0 && std::find(met.begin(), met.end(), o) == met.end())
-                                    {
-                                        met.push_back(o);
-                                    }
-                                    o = i;
-                                }
+                                continue;
                             }
-                            EXPECT_FALSE(off_screen && !Readout(elem)) << where << ": " << Describe(elem)
-                                                                       << " leaves the screen";
-                            for (const int o : met)
+                            EXPECT_TRUE(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= video.base_width &&
+                                        box.y1 <= SCREENHEIGHT)
+                                << where << ": " << Describe(elem) << " leaves the screen: " << box.Text();
+                            if (PopUp(elem))
                             {
-                                ADD_FAILURE() << where << ": " << Describe(elem) << " overlaps "
-                                              << Describe(&statusbar->children[o]);
+                                continue;
                             }
+                            for (const auto &[other, other_elem] : boxes)
+                            {
+                                EXPECT_FALSE(box.Meets(other)) << where << ": " << Describe(elem) << " ("
+                                                               << box.Text() << ") overlaps "
+                                                               << Describe(other_elem) << " (" << other.Text() << ")";
+                            }
+                            boxes.emplace_back(box, elem);
                         }
                         EverythingOff();
                     }
@@ -905,6 +1002,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
             }
         }
     }
+    frame_hooks = saved_hooks;
     screenblocks = 10;
     automapactive = automapoverlay = 0;
     st_wide_shift = 0;
@@ -933,6 +1031,38 @@ void KeysOfEveryKind(void)
     std::copy(std::begin(cards), std::end(cards), players[0].cards);
 }
 
+// Single player in the middle of a level (no announcement) with the
+// widgets on and the long title.
+void EveryWidgetMidLevel(void (*widgets)(void))
+{
+    SinglePlayer();
+    Messages();
+    hud_map_announce = 0;
+    widgets();
+    frame_hooks.level_title = LongTitle;
+}
+
+void EveryWidget(void)
+{
+    EveryWidgetMidLevel(Everything);
+}
+
+void EveryWidgetOnTheAutomap(void)
+{
+    EveryWidget();
+    automapactive = 1;
+}
+
+void EveryWidgetButTheRenderStatistics(void)
+{
+    EveryWidgetMidLevel(HistoryAndReadouts);
+}
+
+void EveryWidgetButTheHistory(void)
+{
+    EveryWidgetMidLevel(EverythingButTheHistory);
+}
+
 // Checked by eye (the picture of each is written when its hash differs):
 // the classic bar with the arms panel and the weapon digits at 111, 123
 // and 135 in single player, the bar's own picture behind the face in
@@ -951,6 +1081,7 @@ TEST(PackageBars, GoldenFrames)
     gamemode = GAMEMODE_COMMERCIAL;
     gamemission = MISSION_VARK2;
     gameepisode = gamemap = 1;
+    const frame_hooks_t saved_hooks = frame_hooks;
     struct Row
     {
         const char *name;
@@ -968,6 +1099,19 @@ TEST(PackageBars, GoldenFrames)
         {"classic-deathmatch-wide", 10, [] { Deathmatch(12); }, 4, 0x95b5c574a7f6dd03ull},
         {"full-screen-wide", 12, SinglePlayer, 4, 0x47bf8adbcebc818cull},
         {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0xbb6cd8668ff0b9e0ull},
+        // Every widget on, as the overlap test has them.
+        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x9236ef589d15f8dcull},
+        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0x13406ef5a87a4ed4ull},
+        {"every-widget-but-render-statistics-alternative-320", 11, EveryWidgetButTheRenderStatistics, 0,
+         0x5b8be3abc42a6a9cull},
+        {"every-widget-but-command-history-alternative-320", 11, EveryWidgetButTheHistory, 0,
+         0x841e0f30ed359ed0ull},
+        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x48bec894bdc7e557ull},
+        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xefa7dfe79bbf2b58ull},
+        {"every-widget-but-render-statistics-alternative-wide", 11, EveryWidgetButTheRenderStatistics, 4,
+         0x18681f1d9e7569f4ull},
+        {"every-widget-but-command-history-alternative-wide", 11, EveryWidgetButTheHistory, 4,
+         0xd3b1b0ae1e1ce54eull},
     };
     for (const Row &r : rows)
     {
@@ -996,6 +1140,8 @@ TEST(PackageBars, GoldenFrames)
                                     << std::hex << hash << "; picture in " << path;
         }
         EverythingOff();
+        automapactive = 0;
+        frame_hooks = saved_hooks;
     }
     SinglePlayer();
     st_wide_shift = 0;
