@@ -392,6 +392,26 @@ void F_TextWrite(void)
     }
 }
 
+namespace
+{
+
+// One picture of the scroller at x (from the screen's left edge).  Its
+// place is cleared first unless it covers all of it, so that no earlier
+// frame shows through a picture that is not drawn or has holes.
+void DrawScrollerPicture(patch_t *patch, int x, int width)
+{
+    if ((patch == nullptr || !V_PatchCoversRows(patch, SCREENHEIGHT)) && V_FillRect)
+    {
+        V_FillRect(x, 0, width, SCREENHEIGHT, byte(v_darkest_color));
+    }
+    if (patch)
+    {
+        V_DrawPatch(x - video.wide_delta, 0, patch);
+    }
+}
+
+} // namespace
+
 void F_BunnyScroll(void)
 {
     const int lump1 = W_CheckNumForName("W_PFUB1", LUMPNS_GLOBAL);
@@ -413,13 +433,10 @@ void F_BunnyScroll(void)
     {
         x1 += (w2 - 320) / 2;
     }
-    if (p2)
+    DrawScrollerPicture(p2, x2, w2);
+    if (scrolled < 320)
     {
-        V_DrawPatch(x2 - video.wide_delta, 0, p2);
-    }
-    if (p1 && scrolled < 320)
-    {
-        V_DrawPatch(x1 - video.wide_delta, 0, p1);
+        DrawScrollerPicture(p1, x1, w1);
     }
     if (bw > w2 && V_FillRect)
     {

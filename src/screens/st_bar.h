@@ -28,6 +28,11 @@ enum
 
 // --- Drawing and measuring (one code for both) -----------------------------
 
+// The widescreen shift of an alignment: the bar's shift, or the full
+// margin for full-wide elements of the alternative HUD; negative for
+// elements anchored to the left edge, 0 for those that are not anchored.
+int ST_WideShift(int alignment);
+
 // Draws (or with measure set, only measures: the right and bottom edges it
 // would cover raise *max_x and *max_y, null pointers are not written) the
 // element at the parent's position and then its visible children.

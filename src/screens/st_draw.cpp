@@ -34,17 +34,7 @@
 int draw_shadow;
 int st_cmd_x, st_cmd_y;
 
-namespace
-{
-
-const byte *Translation(int range)
-{
-    return range >= 0 && range < 16 ? colrngs[range] : nullptr;
-}
-
-// The widescreen shift of an alignment: the bar's shift, or the full
-// margin for full-wide elements of the alternative HUD.
-int WideShift(int alignment)
+int ST_WideShift(int alignment)
 {
     const int shift = (alignment & SBA_FULL_WIDE) && st_keshud ? video.wide_delta : st_wide_shift;
     if (alignment & SBA_WIDE_LEFT)
@@ -56,6 +46,14 @@ int WideShift(int alignment)
         return shift;
     }
     return 0;
+}
+
+namespace
+{
+
+const byte *Translation(int range)
+{
+    return range >= 0 && range < 16 ? colrngs[range] : nullptr;
 }
 
 void Raise(int *max_x, int *max_y, int right, int bottom)
@@ -81,7 +79,7 @@ void AlignBox(int alignment, int width, int height, int &x, int &y)
     {
         x -= width;
     }
-    x += WideShift(alignment);
+    x += ST_WideShift(alignment);
     if (alignment & SBA_VCENTER)
     {
         y -= height / 2;
@@ -124,7 +122,7 @@ int GlyphX(int x, int &pen, int alignment, int c, int lo)
     {
         xp = x + pen;
     }
-    return xp + WideShift(alignment);
+    return xp + ST_WideShift(alignment);
 }
 
 int GlyphY(int y, int alignment, int h, int to)
@@ -459,7 +457,7 @@ void DrawList(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
             y -= elem->height;
         }
     }
-    x += WideShift(alignment);
+    x += ST_WideShift(alignment);
 
     int px = x, py = y;
     for (int i = 0; i < array_size(elem->children); i++)
@@ -510,7 +508,7 @@ void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_
     const int lo = (alignment & SBA_NO_LEFTOFFSET) ? 0 : patch->leftoffset;
     const int to = (alignment & SBA_NO_TOPOFFSET) ? 0 : patch->topoffset;
     int xp = (alignment & SBA_HCENTER) ? x + lo - w / 2 : (alignment & SBA_RIGHT) ? x - w : x;
-    xp += WideShift(alignment);
+    xp += ST_WideShift(alignment);
     const int yp = (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
 
     Raise(max_x, max_y, xp + w, yp + h);

@@ -26,15 +26,17 @@ namespace
 {
 
 // The glyph lump of a name already cut to 8 characters, or -1.  A lump
-// that is no picture counts as missing.
-int GlyphLump(const char *name)
+// that is no picture counts as missing; the picture check has said so, and
+// *refused (when given) tells the caller that it was there.
+int GlyphLump(const char *name, bool *refused = nullptr)
 {
     const int lump = W_CheckNumForName(name, LUMPNS_GLOBAL);
-    if (lump >= 0 && V_CachePicture(lump, TAG_STATIC) == nullptr)
+    const bool no_picture = lump >= 0 && V_CachePicture(lump, TAG_STATIC) == nullptr;
+    if (refused)
     {
-        return -1;
+        *refused = no_picture;
     }
-    return lump;
+    return no_picture ? -1 : lump;
 }
 
 // stem + suffix, cut to the 8 characters of a lump name.
@@ -90,10 +92,15 @@ void LoadNumberFont(numberfont_t *font, const char *stem)
     {
         const char suffix[] = {'N', 'U', 'M', char('0' + d), '\0'};
         GlyphName(name, stem, suffix);
-        const int lump = GlyphLump(name);
+        bool refused;
+        const int lump = GlyphLump(name, &refused);
         if (lump < 0)
         {
-            I_Printf(PRINT_ERROR, "SBARDEF: patch \"%s\" not found", name);
+            // A refused lump has had its one warning.
+            if (!refused)
+            {
+                I_Printf(PRINT_ERROR, "SBARDEF: patch \"%s\" not found", name);
+            }
             continue;
         }
         patch_t *patch = CacheGlyph(lump);

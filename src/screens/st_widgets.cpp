@@ -97,6 +97,77 @@ int ST_TextWidth(const hudfont_t *font, const char *text)
     return width;
 }
 
+// Room in pixels for a line of a top-level element: from where its lines
+// start to the edge of the screen they run toward (both edges for a
+// centred element).
+static int LineRoom(const sbarelem_t *elem)
+{
+    const int left = elem->x + ST_WideShift(elem->alignment) + video.wide_delta;
+    if (elem->alignment & SBA_HCENTER)
+    {
+        return 2 * std::min(left, video.base_width - left);
+    }
+    if (elem->alignment & SBA_RIGHT)
+    {
+        return left;
+    }
+    return video.base_width - left;
+}
+
+// Adds the text as lines no wider than the room, broken at spaces: a line
+// ends before a run of spaces and the next one starts after it, so the
+// text is the same and only the spaces at a break are not drawn.  A word
+// wider than the room stands on a line of its own.  The text (which the
+// caller owns) is cut in place.  Colour escapes are never split, and the
+// colour of one line carries on into the next as the element draws them.
+static void AddWrappedLines(sbe_widget_t *widget, char *text, int room)
+{
+    const hudfont_t *font = widget->font;
+    char *start = text;
+    while (font && ST_TextWidth(font, start) > room)
+    {
+        // The last break before the room is full, or the first one.
+        char *cut = nullptr;
+        for (char *p = start + 1; *p; ++p)
+        {
+            if (*p == '\x1b' && p[1])
+            {
+                ++p;
+                continue;
+            }
+            if (*p != ' ' || p[-1] == ' ')
+            {
+                continue;
+            }
+            const char saved = *p;
+            *p = '\0';
+            const bool fits = ST_TextWidth(font, start) <= room;
+            *p = saved;
+            if (fits || cut == nullptr)
+            {
+                cut = p;
+            }
+            if (!fits)
+            {
+                break;
+            }
+        }
+        char *next = cut;
+        while (next && *next == ' ')
+        {
+            ++next;
+        }
+        if (next == nullptr || *next == '\0')
+        {
+            break;
+        }
+        *cut = '\0';
+        ST_AddLine(widget, start);
+        start = next;
+    }
+    ST_AddLine(widget, start);
+}
+
 void UpdateLines(int alignment, sbe_widget_t *widget)
 {
     for (int i = 0; i < array_size(widget->lines); ++i)
@@ -535,7 +606,9 @@ static void UpdateFps(sbe_widget_t *widget, player_t *player)
     }
 }
 
-static void UpdateRenderStats(sbe_widget_t *widget, player_t *player)
+// The line is longer than a 4:3 screen is wide: where it does not fit it
+// wraps.
+static void UpdateRenderStats(sbarelem_t *elem, sbe_widget_t *widget, player_t *player)
 {
     static char line[120], voxels[40];
     if (!(player->cheats & PLAYER_CHEAT_RENDERSTATS))
@@ -544,7 +617,7 @@ static void UpdateRenderStats(sbe_widget_t *widget, player_t *player)
     }
     snprintf(line, sizeof(line), "\x1b" "2Sprites %4d Segs %4d Visplanes %4d   \x1b" "3FPS %3d %dx%d",
              rendered_vissprites, rendered_segs, rendered_visplanes, fps, video.width, video.height);
-    ST_AddLine(widget, line);
+    AddWrappedLines(widget, line, LineRoom(elem));
     if (voxels_rendering)
     {
         snprintf(voxels, sizeof(voxels), "\x1b" "2 Voxels %4d", rendered_voxels);
@@ -706,7 +779,7 @@ void ST_UpdateWidget(sbarelem_t *elem, player_t *player)
     case SBW_TIME: UpdateTime(elem, widget, player); break;
     case SBW_COORDINATES: UpdateCoordinates(widget, player); break;
     case SBW_FPS_COUNTER: UpdateFps(widget, player); break;
-    case SBW_RENDER_STATS: UpdateRenderStats(widget, player); break;
+    case SBW_RENDER_STATS: UpdateRenderStats(elem, widget, player); break;
     case SBW_COMMAND_HISTORY:
         st_cmd_elem = elem;
         ST_UpdateCommandHistoryWidget(widget, hud_command_history_size);

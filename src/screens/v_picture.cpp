@@ -53,7 +53,7 @@ patch_t *V_CachePicture(int lump, zone_tag_t tag)
         state = V_IsPatchData(patch, V_CachedPatchSize(lump)) ? PICTURE : REFUSED;
         if (state == REFUSED)
         {
-            I_Printf(PRINT_WARNING, "%.8s in %s is not a picture: not drawn", lumpinfo[lump].name,
+            I_Printf(PRINT_WARNING, "%.8s in %s is not a picture: refused, not drawn", lumpinfo[lump].name,
                      lumpinfo[lump].wad_file ? lumpinfo[lump].wad_file : "memory");
         }
     }

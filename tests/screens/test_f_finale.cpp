@@ -15,6 +15,7 @@
 #include "core/w_wad.h"
 #include "screens/f_finale.h"
 #include "screens/f_wipe.h"
+#include "screens/v_colors.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
@@ -454,6 +455,55 @@ TEST_F(FinaleTest, ScrollerShowsItsClosingPicturesWithOneShotEach)
         }
     }
     EXPECT_EQ(shots, (std::vector<int>{1185, 1190, 1195, 1200, 1205, 1210}));
+}
+
+// A picture refused by the picture check is not drawn; its place shows the
+// darkest colour, not what an earlier frame left there.  So do the holes
+// of a picture that is not opaque everywhere.
+TEST_F(FinaleTest, ScrollerClearsThePlaceOfARefusedPicture)
+{
+    // PFUB1 with a transparent top half.
+    std::vector<int> holes(320 * 200, 21);
+    std::fill(holes.begin(), holes.begin() + 320 * 100, -1);
+    struct Row
+    {
+        const char *broken;
+        std::vector<uint8_t> data;
+        int count;    // the scroll is (count - 230) / 2
+        int x, y, color; // a pixel and what it shows
+    } rows[] = {
+        {"PFUB2", {0x40, 0x01}, 430, 50, 0, -1}, // the second picture's place: 0 .. 99
+        {"PFUB2", {0x40, 0x01}, 430, 50, 199, -1},
+        {"PFUB2", {0x40, 0x01}, 430, 150, 0, 21}, // the first picture from 100
+        {"PFUB1", {0x40, 0x01}, 430, 150, 100, -1},
+        {"PFUB1", {0x40, 0x01}, 430, 50, 100, 22},
+        {"PFUB1", {0x40, 0x01}, 230, 319, 0, -1}, // not scrolled: the whole screen
+        {"PFUB1", kvtest::MakePatch(320, 200, holes), 430, 150, 50, -1},
+        {"PFUB1", kvtest::MakePatch(320, 200, holes), 430, 150, 150, 21},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.broken) + " of " + std::to_string(r.data.size()) + " bytes at " +
+                     std::to_string(r.count) + ", pixel " + std::to_string(r.x) + "," + std::to_string(r.y));
+        std::vector<Lump> lumps = {{"PFUB1", kvtest::SolidPicture(320, 200, 21)},
+                                   {"PFUB2", kvtest::SolidPicture(320, 200, 22)}};
+        for (Lump &lump : lumps)
+        {
+            if (lump.name == r.broken)
+            {
+                lump.data = r.data;
+            }
+        }
+        Load(lumps);
+        kvtest::WipeFrame frame(200, 0, false);
+        testing::internal::CaptureStderr();
+        std::fill(frame.buf8.begin(), frame.buf8.end(), byte(99));
+        finalecount = r.count;
+        F_BunnyScroll();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(frame.Index(r.x, r.y), r.color < 0 ? v_darkest_color : r.color);
+        W_ResetDirectory();
+    }
 }
 
 } // namespace

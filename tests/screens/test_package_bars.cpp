@@ -1,11 +1,11 @@
 // The resource package's own bars (its status bar definition and its
 // layout of the alternative HUD) drawn over pictures of the sizes and
 // offsets the base data's pictures have, made in code: the classic bar
-// keeps the classic places of its numbers and panels, the widgets with a
-// setting of their own show when it is on, nothing overlaps and nothing
-// leaves the screen at 4:3 or at widescreen widths with the widgets
-// switched on together, and golden frames of the classic and full-screen
-// bars.
+// keeps the classic places of its numbers and panels, the alternative HUD
+// shows both keys of a colour, the widgets with a setting of their own
+// show when it is on, nothing overlaps and nothing leaves the screen at
+// 320 x 200 and 466 x 200 with the widgets switched on together, and
+// golden frames of the three bars.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
 #include "state/d_state.h"
+#include "state/g_hooks.h"
 #include "state/v_screen.h"
 #include "support/png_builder.h"
 #include "support/sbar_world.h"
@@ -389,7 +390,7 @@ void MidLevel(void)
 
 // A picture of the frame, in colours chosen to tell the pictures apart
 // (the test world's palette elsewhere).
-void WritePng(const kvtest::SbarWorld &world, const std::string &path)
+void WritePng(const kvtest::SbarWorld &world, const std::string &path, int scale = 1)
 {
     std::vector<uint8_t> palette = kvtest::MakePlaypal(1);
     const struct
@@ -409,14 +410,14 @@ void WritePng(const kvtest::SbarWorld &world, const std::string &path)
         palette[3 * size_t(v.index) + 2] = v.b;
     }
     kvtest::PngImage image;
-    image.width = uint32_t(video.width);
-    image.height = uint32_t(video.height);
+    image.width = uint32_t(video.width * scale);
+    image.height = uint32_t(video.height * scale);
     image.color_type = 2;
-    for (int y = 0; y < video.height; y++)
+    for (int y = 0; y < video.height * scale; y++)
     {
-        for (int x = 0; x < video.width; x++)
+        for (int x = 0; x < video.width * scale; x++)
         {
-            const int i = world.Index(x, y);
+            const int i = world.Index(x / scale, y / scale);
             image.samples.insert(image.samples.end(), palette.begin() + 3 * i, palette.begin() + 3 * i + 3);
         }
     }
@@ -452,34 +453,115 @@ TEST(PackageBars, ClassicBarKeepsTheClassicPlaces)
         {233, 171, BIG_PERCENT, "armour percent sign to 234"},
         {5, 171, BIG_DIGIT, "three ammunition digits from 5"},
         {43, 171, BIG_DIGIT, "ammunition digits end at 44"},
-        // The ammunition table: bullets, shells, rockets, cells.
-        {302, 173, GREY_DIGIT, "bullets' maximum 200"},
-        {306, 179, GREY_DIGIT, "shells' maximum 50"},
+        // The ammunition table: bullets, shells, rockets, cells, both
+        // columns in the yellow digits.
+        {302, 173, YELLOW_DIGIT, "bullets' maximum 200"},
+        {306, 179, YELLOW_DIGIT, "shells' maximum 50"},
         {302, 179, BAR_FILL, "shells' maximum has two digits"},
-        {306, 185, GREY_DIGIT, "rockets' maximum 50"},
+        {306, 185, YELLOW_DIGIT, "rockets' maximum 50"},
         {302, 185, BAR_FILL, "rockets' maximum has two digits"},
-        {302, 191, GREY_DIGIT, "cells' maximum 300"},
+        {302, 191, YELLOW_DIGIT, "cells' maximum 300"},
         {286, 185, YELLOW_DIGIT, "rockets 2"},
         {286, 191, YELLOW_DIGIT, "cells 0"},
     };
+    // The arms panel's digits stand at 111, 123 and 135 (a digit's first
+    // column is lit in its top row).
+    const std::vector<Probe> arms = {
+        {104, 168, ARMS_EDGE, "arms panel's corner"},
+        {142, 199, ARMS_EDGE, "arms panel's bottom edge"},
+        {110, 172, ARMS_FILL, "nothing of weapon 2 before 111"},
+        {111, 172, YELLOW_DIGIT, "weapon 2 digit, owned, from 111"},
+        {122, 172, ARMS_FILL, "nothing of weapon 3 before 123"},
+        {123, 172, YELLOW_DIGIT, "weapon 3 digit, owned, from 123"},
+        {134, 172, ARMS_FILL, "nothing of weapon 4 before 135"},
+        {135, 172, GREY_DIGIT, "weapon 4 digit, not owned, from 135"},
+        {111, 182, GREY_DIGIT, "weapon 5 digit from 111"},
+        {135, 182, GREY_DIGIT, "weapon 7 digit from 135"},
+    };
     SinglePlayer();
     std::vector<Probe> probes = common;
-    probes.insert(probes.end(), {{104, 168, ARMS_EDGE, "arms panel's corner"},
-                                 {142, 199, ARMS_EDGE, "arms panel's bottom edge"},
-                                 {110, 172, YELLOW_DIGIT, "weapon 2 digit, owned"},
-                                 {134, 172, GREY_DIGIT, "weapon 4 digit, not owned"}});
+    probes.insert(probes.end(), arms.begin(), arms.end());
+    // Beside the face (from 148) the bar's own picture, not a player's
+    // colour.
+    probes.insert(probes.end(), {{145, 185, BAR_FILL, "bar picture behind the face"},
+                                 {175, 185, BAR_FILL, "bar picture right of the face"}});
     check(probes, "single player");
 
     Cooperative();
-    check({{104, 168, ARMS_EDGE, "arms panel's corner"}}, "cooperative");
+    probes = arms;
+    probes.insert(probes.end(), {{145, 185, 60, "the first player's colour behind the face"},
+                                 {143, 169, FACEBACK_EDGE, "face background's corner"}});
+    check(probes, "cooperative");
 
     Deathmatch(12);
     probes = common;
     probes.insert(probes.end(), {{104, 168, BAR_EDGE, "no arms panel"},
                                  {110, 172, BAR_FILL, "no weapon digits"},
                                  {137, 171, BIG_DIGIT, "frags end at 138"},
-                                 {112, 171, BIG_DIGIT, "two frag digits from 112"}});
+                                 {112, 171, BIG_DIGIT, "two frag digits from 112"},
+                                 {145, 185, 60, "the player's colour behind the face"}});
     check(probes, "deathmatch");
+}
+
+// --- Keys on the alternative HUD ---------------------------------------------------------
+
+// Drawn pixels of the key row k (0 blue, 1 yellow, 2 red) of the
+// alternative HUD: the box from the classic key column's left edge (236)
+// 14 pixels wide and 7 high.
+int KeyPixels(const kvtest::SbarWorld &world, int k)
+{
+    int count = 0;
+    for (int y = 171 + 10 * k; y < 178 + 10 * k; y++)
+    {
+        for (int x = 236; x < 250; x++)
+        {
+            count += world.Index(x, y) != 0;
+        }
+    }
+    return count;
+}
+
+TEST(PackageBars, AlternativeHudShowsKeysOfBothKinds)
+{
+    PackageWorld package;
+    package.world.Screen(200);
+    struct Row
+    {
+        const char *what;
+        int cards[6]; // blue, yellow, red card, then the skulls
+        bool shown[3];
+    } rows[] = {
+        {"no keys", {0, 0, 0, 0, 0, 0}, {false, false, false}},
+        {"cards", {1, 1, 1, 0, 0, 0}, {true, true, true}},
+        {"skulls", {0, 0, 0, 1, 1, 1}, {true, true, true}},
+        {"blue card and skull", {1, 0, 0, 1, 0, 0}, {true, false, false}},
+        {"yellow card and skull", {0, 1, 0, 0, 1, 0}, {false, true, false}},
+        {"red card and skull", {0, 0, 1, 0, 0, 1}, {false, false, true}},
+        {"every key", {1, 1, 1, 1, 1, 1}, {true, true, true}},
+    };
+    int alone = 0, both = 0;
+    for (const Row &r : rows)
+    {
+        MidLevel();
+        std::copy(std::begin(r.cards), std::end(r.cards), players[0].cards);
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        package.Frame(11);
+        for (int k = 0; k < 3; k++)
+        {
+            const int pixels = KeyPixels(package.world, k);
+            EXPECT_EQ(pixels > 0, r.shown[k]) << r.what << ", key row " << k;
+            if (r.cards[k] && !r.cards[k + 3])
+            {
+                alone = pixels;
+            }
+            if (r.cards[k] && r.cards[k + 3])
+            {
+                both = pixels;
+            }
+        }
+    }
+    // Both keys of a colour take more room than the card alone.
+    EXPECT_GT(both, alone);
 }
 
 // --- Widgets with a setting of their own ----------------------------------------------------
@@ -644,14 +726,15 @@ void History(void)
     }
 }
 
+// The render statistics with large figures and voxels.
 void RenderStats(void)
 {
     players[0].cheats |= PLAYER_CHEAT_RENDERSTATS;
-    rendered_vissprites = 123;
-    rendered_segs = 1234;
-    rendered_visplanes = 345;
+    rendered_vissprites = 1234;
+    rendered_segs = 12345;
+    rendered_visplanes = 1234;
     voxels_rendering = 1;
-    rendered_voxels = 12;
+    rendered_voxels = 123;
 }
 
 void Everything(void)
@@ -659,6 +742,18 @@ void Everything(void)
     Readouts();
     History();
     RenderStats();
+}
+
+void EverythingButTheHistory(void)
+{
+    Readouts();
+    RenderStats();
+}
+
+void HistoryAndReadouts(void)
+{
+    Readouts();
+    History();
 }
 
 void EverythingOff(void)
@@ -677,6 +772,12 @@ void EverythingOff(void)
     max_kill_requirement = totalitems = totalsecret = 0;
 }
 
+// A long level title, as map information may give one.
+const char *LongTitle(void)
+{
+    return "MAP01: THE LONGEST TITLE OF ANY LEVEL HERE";
+}
+
 // Pop-ups that come and go over the rest: the weapon carousel and the
 // announcements.  They must stay on the screen all the same.
 bool PopUp(const sbarelem_t *elem)
@@ -685,14 +786,84 @@ bool PopUp(const sbarelem_t *elem)
            (elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_ANNOUNCE_LEVEL_TITLE);
 }
 
-// The render statistics, a developer's readout, are longer than a 4:3
-// screen is wide in any font of the package: they get rows of their own
-// and may run past the right edge.
-bool Readout(const sbarelem_t *elem)
+// A rectangle of virtual pixels from the screen's left edge, ends
+// excluded; empty when x1 <= x0.
+struct Box
 {
-    return elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_RENDER_STATS;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool Empty() const
+    {
+        return x1 <= x0 || y1 <= y0;
+    }
+    void Add(int ax0, int ay0, int ax1, int ay1)
+    {
+        if (Empty())
+        {
+            *this = {ax0, ay0, ax1, ay1};
+            return;
+        }
+        x0 = std::min(x0, ax0), y0 = std::min(y0, ay0), x1 = std::max(x1, ax1), y1 = std::max(y1, ay1);
+    }
+    bool Meets(const Box &b) const
+    {
+        return !Empty() && !b.Empty() && x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1;
+    }
+    std::string Text() const
+    {
+        return std::to_string(x0) + ".." + std::to_string(x1 - 1) + " x " + std::to_string(y0) + ".." +
+               std::to_string(y1 - 1);
+    }
+};
+
+// A text widget's box: its lines where the element draws them, each as
+// wide as measured and as high as the font.
+Box WidgetBox(const sbarelem_t *elem, int y_origin)
+{
+    const sbe_widget_t *widget = elem->subtype.widget;
+    Box box;
+    const int h = widget->font ? widget->font->maxheight : 0;
+    const int x = elem->x + ST_WideShift(elem->alignment) + video.wide_delta;
+    int y = y_origin + elem->y;
+    for (int i = 0; i < array_size(widget->lines); i++)
+    {
+        const widgetline_t &line = widget->lines[i];
+        if (line.string == nullptr || line.string[0] == '\0')
+        {
+            continue;
+        }
+        const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
+        box.Add(x + line.xoffset, top, x + line.xoffset + line.width, top + h);
+        y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
+    }
+    return box;
 }
 
+// Any other element's box: the pixels it draws by itself.
+Box DrawnBox(kvtest::SbarWorld &world, sbarelem_t *elem, int y_origin)
+{
+    std::fill(world.frame8.begin(), world.frame8.end(), 0);
+    DrawElem(0, y_origin, nullptr, nullptr, false, elem, false);
+    Box box;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            if (world.frame8[size_t(y) * video.pitch + x] != 0)
+            {
+                box.Add(x, y, x + 1, y + 1);
+            }
+        }
+    }
+    return box;
+}
+
+// Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
+// anchoring and with the widest): every visible element's box, from the
+// widgets' measured lines and the other elements' pixels, lies on the
+// screen, and no two meet (the bar's pictures under the rest and the
+// pop-ups aside).  Every scene has the message, the line being typed, the
+// announcement and a long level title.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -701,68 +872,90 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     gamemode = GAMEMODE_COMMERCIAL;
     gamemission = MISSION_VARK2;
     gameepisode = gamemap = 1;
-    // The widest frame holds every layout: with the shift of a narrower
-    // screen the bars lie as on that screen, and what leaves it shows in
-    // the margins.
-    package.world.Screen(200, 5);
+    const frame_hooks_t saved_hooks = frame_hooks;
+    frame_hooks.level_title = LongTitle;
     const int classic = 10, alternative = 11, full = 12;
+    enum Games
+    {
+        SINGLE = 1,
+        COOPERATIVE = 2,
+        DEATHMATCH = 4,
+        ALL_GAMES = 7
+    };
+    enum Maps
+    {
+        NO_MAP = 1,
+        FULL_MAP = 2,
+        OVERLAY = 4,
+        ALL_MAPS = 7
+    };
+    // The alternative HUD's text font is 14 rows high and 8 pixels wide: ten
+    // lines of command history take most of a 4:3 screen's right side, and
+    // with them the full-width render statistics find no rows of their own
+    // at either width; nor, at 320 pixels, do the frags of two players
+    // beside them.
     struct Scene
     {
         const char *name;
         void (*on)(void);
         std::vector<int> bars;
-        bool automap, deathmatch;
+        int maps, games;
+        int narrow_games; // the games also at 320 x 200
     } scenes[] = {
-        {"readouts", Readouts, {classic, alternative, full}, true, true},
-        {"render statistics", RenderStats, {classic, alternative, full}, true, true},
-        {"command history", History, {classic, full}, true, true},
-        // The alternative HUD's text font is 14 rows high: ten lines of
-        // history fill the right-hand side up to the messages, and the
-        // automap's title and coordinates, or the frags of every player
-        // that stand for the statistics in deathmatch, find no room beside
-        // them on a 4:3 screen.
-        {"command history", History, {alternative}, false, false},
-        {"everything", Everything, {classic, full}, true, true},
+        {"every widget", Everything, {classic, full}, ALL_MAPS, ALL_GAMES, ALL_GAMES},
+        // The full automap shows the classic bar.
+        {"every widget but the command history", EverythingButTheHistory, {alternative}, NO_MAP | OVERLAY,
+         ALL_GAMES, ALL_GAMES},
+        {"every widget but the render statistics", HistoryAndReadouts, {alternative}, NO_MAP | OVERLAY, ALL_GAMES,
+         SINGLE | COOPERATIVE},
+        {"the command history, time and statistics", [] { History(); speedometer = 0; }, {alternative},
+         NO_MAP | OVERLAY, ALL_GAMES, SINGLE | COOPERATIVE},
     };
     struct Game
     {
+        int kind;
         void (*start)(void);
         const char *name;
-        bool deathmatch;
-    } games[] = {{SinglePlayer, "single player", false},
-                 {Cooperative, "cooperative", false},
-                 {[] { Deathmatch(-9); }, "deathmatch", true}};
+    } games[] = {{SINGLE, SinglePlayer, "single player"},
+                 {COOPERATIVE, Cooperative, "cooperative"},
+                 {DEATHMATCH, [] { Deathmatch(-9); }, "deathmatch"}};
     struct Map
     {
-        int active, overlay;
+        int kind, active, overlay;
         const char *name;
-    } maps[] = {{0, 0, "no automap"}, {1, 0, "automap"}, {1, 1, "overlay automap"}};
-    const int shifts[] = {0, 53, 120};
-
-    std::vector<int> owner(size_t(video.pitch) * video.height);
-    for (const Scene &scene : scenes)
+    } maps[] = {{NO_MAP, 0, 0, "no automap"}, {FULL_MAP, 1, 0, "automap"}, {OVERLAY, 1, 1, "overlay automap"}};
+    struct Screen
     {
-        for (const int blocks : scene.bars)
+        int widescreen, shift;
+    } screens[] = {{0, 0}, {4, 53}, {4, 73}};
+
+    for (const Screen &screen : screens)
+    {
+        package.world.Screen(200, screen.widescreen);
+        for (const Scene &scene : scenes)
         {
-            for (const Game &g : games)
+            for (const int blocks : scene.bars)
             {
-                for (const Map &m : maps)
+                for (const Game &g : games)
                 {
-                    if ((m.active && !scene.automap) || (g.deathmatch && !scene.deathmatch))
+                    for (const Map &m : maps)
                     {
-                        continue;
-                    }
-                    for (const int shift : shifts)
-                    {
+                        if (!(scene.maps & m.kind) ||
+                            !((screen.widescreen ? scene.games : scene.narrow_games) & g.kind))
+                        {
+                            continue;
+                        }
                         const std::string where = std::string(scene.name) + ", bar " + std::to_string(blocks) +
-                                                  ", " + g.name + ", " + m.name + ", shift " + std::to_string(shift);
+                                                  ", " + g.name + ", " + m.name + ", " +
+                                                  std::to_string(video.width) + "x200, shift " +
+                                                  std::to_string(screen.shift);
                         MidLevel();
                         Messages();
                         scene.on();
                         g.start();
                         automapactive = m.active;
                         automapoverlay = m.overlay;
-                        st_wide_shift = shift;
+                        st_wide_shift = screen.shift;
                         ST_Start();
                         const int time = leveltime;
                         leveltime = 0;
@@ -774,48 +967,34 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             ST_Ticker();
                         }
                         const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-                        const int left = x1lookup[video.wide_delta - shift];
-                        const int right = x1lookup[video.wide_delta + 320 + shift];
-                        std::fill(owner.begin(), owner.end(), -1);
+                        std::vector<std::pair<Box, sbarelem_t *>> boxes;
                         for (int i = 0; i < array_size(statusbar->children); i++)
                         {
                             sbarelem_t *elem = &statusbar->children[i];
-                            if (!elem->visible)
+                            if (!elem->visible || Background(elem))
                             {
                                 continue;
                             }
-                            std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
-                            DrawElem(0, y0, nullptr, nullptr, false, elem, false);
-                            bool off_screen = false;
-                            std::vector<int> met;
-                            for (int y = 0; y < video.height; y++)
+                            const Box box = elem->type == SBE_COMPONENT ? WidgetBox(elem, y0)
+                                                                        : DrawnBox(package.world, elem, y0);
+                            if (box.Empty())
                             {
-                                for (int x = 0; x < video.width; x++)
-                                {
-                                    if (package.world.frame8[size_t(y) * video.pitch + x] == 0)
-                                    {
-                                        continue;
-                                    }
-                                    off_screen = off_screen || x < left || x >= right;
-                                    if (Background(elem) || PopUp(elem))
-                                    {
-                                        continue;
-                                    }
-                                    int &o = owner[size_t(y) * video.pitch + x];
-                                    if (o >= 0 && std::find(met.begin(), met.end(), o) == met.end())
-                                    {
-                                        met.push_back(o);
-                                    }
-                                    o = i;
-                                }
+                                continue;
                             }
-                            EXPECT_FALSE(off_screen && !Readout(elem)) << where << ": " << Describe(elem)
-                                                                       << " leaves the screen";
-                            for (const int o : met)
+                            EXPECT_TRUE(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= video.base_width &&
+                                        box.y1 <= SCREENHEIGHT)
+                                << where << ": " << Describe(elem) << " leaves the screen: " << box.Text();
+                            if (PopUp(elem))
                             {
-                                ADD_FAILURE() << where << ": " << Describe(elem) << " overlaps "
-                                              << Describe(&statusbar->children[o]);
+                                continue;
                             }
+                            for (const auto &[other, other_elem] : boxes)
+                            {
+                                EXPECT_FALSE(box.Meets(other)) << where << ": " << Describe(elem) << " ("
+                                                               << box.Text() << ") overlaps "
+                                                               << Describe(other_elem) << " (" << other.Text() << ")";
+                            }
+                            boxes.emplace_back(box, elem);
                         }
                         EverythingOff();
                     }
@@ -823,6 +1002,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
             }
         }
     }
+    frame_hooks = saved_hooks;
     screenblocks = 10;
     automapactive = automapoverlay = 0;
     st_wide_shift = 0;
@@ -843,34 +1023,95 @@ uint64_t Hash(const kvtest::SbarWorld &world)
     return hash;
 }
 
+// Both keys of blue held, the yellow skull key and the red card.
+void KeysOfEveryKind(void)
+{
+    SinglePlayer();
+    const int cards[6] = {1, 0, 1, 1, 1, 0};
+    std::copy(std::begin(cards), std::end(cards), players[0].cards);
+}
+
+// Single player in the middle of a level (no announcement) with the
+// widgets on and the long title.
+void EveryWidgetMidLevel(void (*widgets)(void))
+{
+    SinglePlayer();
+    Messages();
+    hud_map_announce = 0;
+    widgets();
+    frame_hooks.level_title = LongTitle;
+}
+
+void EveryWidget(void)
+{
+    EveryWidgetMidLevel(Everything);
+}
+
+void EveryWidgetOnTheAutomap(void)
+{
+    EveryWidget();
+    automapactive = 1;
+}
+
+void EveryWidgetButTheRenderStatistics(void)
+{
+    EveryWidgetMidLevel(HistoryAndReadouts);
+}
+
+void EveryWidgetButTheHistory(void)
+{
+    EveryWidgetMidLevel(EverythingButTheHistory);
+}
+
 // Checked by eye (the picture of each is written when its hash differs):
-// the classic bar with the arms panel and the weapon digits in single
-// player, the frags in its place in deathmatch, the ammunition table's
-// rows in the order of their icons, health and armour ending where the
-// classic numbers end with the percent signs after them, the face in its
-// box; the full-screen bar's icons beside their numbers and on the screen;
-// the messages and level statistics clear of everything else.
+// the classic bar with the arms panel and the weapon digits at 111, 123
+// and 135 in single player, the bar's own picture behind the face in
+// single player and the player's colour there in deathmatch, the frags in
+// the arms panel's place in deathmatch, the ammunition table's rows in the
+// order of their icons with both columns in the yellow digits, health and
+// armour ending where the classic numbers end with the percent signs after
+// them, the face in its box; the full-screen bar's icons beside their
+// numbers and on the screen; the alternative HUD's keys: the blue card and
+// skull side by side in the classic key column, the yellow skull and the
+// red card alone; the messages and level statistics clear of everything
+// else.
 TEST(PackageBars, GoldenFrames)
 {
     PackageWorld package;
     gamemode = GAMEMODE_COMMERCIAL;
     gamemission = MISSION_VARK2;
     gameepisode = gamemap = 1;
+    const frame_hooks_t saved_hooks = frame_hooks;
     struct Row
     {
         const char *name;
         int blocks;
-        bool deathmatch;
+        void (*game)(void);
         int widescreen;
         uint64_t hash;
     } rows[] = {
-        {"classic-320", 10, false, 0, 0x2c4f29bed82a4156ull},
-        {"classic-deathmatch-320", 10, true, 0, 0x0028f449945ec178ull},
-        {"full-screen-320", 12, false, 0, 0x7ff94233bac42b2cull},
+        {"classic-320", 10, SinglePlayer, 0, 0xe88508f55b634836ull},
+        {"classic-deathmatch-320", 10, [] { Deathmatch(12); }, 0, 0xee93ff6abc1a703cull},
+        {"full-screen-320", 12, SinglePlayer, 0, 0x7ff94233bac42b2cull},
+        {"alternative-keys-320", 11, KeysOfEveryKind, 0, 0xe325aee23d32df40ull},
         // 21:9, the anchored widgets 53 pixels out of the 4:3 area.
-        {"classic-wide", 10, false, 4, 0xa40617626b8f2065ull},
-        {"classic-deathmatch-wide", 10, true, 4, 0xe8b60ed1ab86632full},
-        {"full-screen-wide", 12, false, 4, 0x47bf8adbcebc818cull},
+        {"classic-wide", 10, SinglePlayer, 4, 0xd7c9c524c951c1edull},
+        {"classic-deathmatch-wide", 10, [] { Deathmatch(12); }, 4, 0x95b5c574a7f6dd03ull},
+        {"full-screen-wide", 12, SinglePlayer, 4, 0x47bf8adbcebc818cull},
+        {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0xbb6cd8668ff0b9e0ull},
+        // Every widget on, as the overlap test has them.
+        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x9236ef589d15f8dcull},
+        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0x13406ef5a87a4ed4ull},
+        {"every-widget-but-render-statistics-alternative-320", 11, EveryWidgetButTheRenderStatistics, 0,
+         0x5b8be3abc42a6a9cull},
+        {"every-widget-but-command-history-alternative-320", 11, EveryWidgetButTheHistory, 0,
+         0x841e0f30ed359ed0ull},
+        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x48bec894bdc7e557ull},
+        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xefa7dfe79bbf2b58ull},
+        {"every-widget-but-render-statistics-alternative-wide", 11, EveryWidgetButTheRenderStatistics, 4,
+         0x18681f1d9e7569f4ull},
+        {"every-widget-but-command-history-alternative-wide", 11, EveryWidgetButTheHistory, 4,
+         0xd3b1b0ae1e1ce54eull},
     };
     for (const Row &r : rows)
     {
@@ -883,14 +1124,7 @@ TEST(PackageBars, GoldenFrames)
         players[0].killcount = 7;
         max_kill_requirement = 20;
         totalitems = 9;
-        if (r.deathmatch)
-        {
-            Deathmatch(12);
-        }
-        else
-        {
-            SinglePlayer();
-        }
+        r.game();
         ST_Start();
         for (int tic = 0; tic < 3; tic++)
         {
@@ -901,11 +1135,13 @@ TEST(PackageBars, GoldenFrames)
         {
             const std::string path =
                 (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(r.name) + ".png")).string();
-            WritePng(package.world, path);
+            WritePng(package.world, path, 3);
             EXPECT_EQ(hash, r.hash) << r.name << " " << video.width << "x" << video.height << " hashes to 0x"
                                     << std::hex << hash << "; picture in " << path;
         }
         EverythingOff();
+        automapactive = 0;
+        frame_hooks = saved_hooks;
     }
     SinglePlayer();
     st_wide_shift = 0;

@@ -502,6 +502,22 @@ TEST_F(SbarFont, MissingDigitsAndLongStems)
     EXPECT_EQ(numberfonts[0].minus, nullptr);
     EXPECT_EQ(numberfonts[0].percent, nullptr);
 
+    // A digit whose lump is there but is no picture: one warning, from the
+    // picture check, that it was refused; it is not "not found".
+    lumps = kvtest::NumberFontGlyphs("TN", 6, 8, false);
+    lumps[5].data = {0x40, 0x01};
+    ReadFonts({lumps});
+    EXPECT_EQ(numberfonts[0].numbers[5], nullptr);
+    int lines = 0;
+    for (size_t at = err_.find("TNNUM5"); at != std::string::npos; at = err_.find("TNNUM5", at + 1))
+    {
+        lines++;
+    }
+    EXPECT_EQ(lines, 1) << err_;
+    EXPECT_NE(err_.find("TNNUM5 in "), std::string::npos) << err_;
+    EXPECT_NE(err_.find("refused"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("not found"), std::string::npos) << err_;
+
     // "ABCDEF" + "NUM0" .. "NUM9" all cut to "ABCDEFNU".
     ReadFonts({{{"ABCDEFNU", kvtest::MakePatch(3, 4, std::vector<int>(12, 1))}}}, 1, 1, "ABCDEF");
     EXPECT_EQ(err_.find("not found"), std::string::npos) << err_;

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "actors/p_cheats.h"
 #include "core/m_array.h"
+#include "render/r_main.h"
+#include "render/r_settings.h"
 #include "state/d_state.h"
 #include "frame/g_level.h"
 #include "screens/hu_stuff.h"
+#include "screens/st_bar.h"
 #include "screens/st_stuff.h"
+#include "state/v_screen.h"
 #include "support/hud_fixture.h"
 #include "world/p_setup.h"
 
@@ -316,6 +321,84 @@ TEST_F(Widgets, MeasuringAndAlignment)
     world.Update(elem);
     EXPECT_EQ(elem->subtype.widget->lines[0].width, 6 * 5);
     EXPECT_EQ(elem->subtype.widget->lines[0].xoffset, 0);
+}
+
+// The render statistics wrap at spaces where the line does not fit between
+// where it starts and the screen's edge it runs toward: every line fits,
+// and the lines with the spaces at their breaks are the line unwrapped.
+TEST_F(Widgets, RenderStatisticsWrapWhereTheyDoNotFit)
+{
+    sbarelem_t *elem = world.Widget(SBW_RENDER_STATS);
+    world.font.type = SBF_MONO_FIRST;
+    world.font.monowidth = 8;
+    players[0].cheats |= PLAYER_CHEAT_RENDERSTATS;
+    rendered_vissprites = 1234;
+    rendered_segs = 12345;
+    rendered_visplanes = 345;
+    const int saved_base = video.base_width, saved_delta = video.wide_delta, saved_shift = st_wide_shift;
+    const int saved_voxels = voxels_rendering;
+    voxels_rendering = 0;
+    auto at_width = [&](int base_width, int shift) {
+        video.base_width = base_width;
+        video.wide_delta = (base_width - 320) / 2;
+        st_wide_shift = shift;
+        return world.Update(elem);
+    };
+    // Wide enough for the whole line.
+    const std::vector<std::string> whole = at_width(1000, 0);
+    ASSERT_EQ(whole.size(), 1u);
+    const std::string text = whole[0];
+    const int width = ST_TextWidth(&world.font, text.c_str());
+    ASSERT_GT(width, 320);
+    struct Row
+    {
+        int base_width, x, alignment, shift;
+        int room;
+    } rows[] = {
+        {320, 0, 0, 0, 320},
+        {320, 320, 0x2, 0, 320},       // right-aligned at the right edge
+        {320, 200, 0, 0, 120},
+        {320, 160, 0x1, 0, 320},       // centred
+        {320, 100, 0x1, 0, 200},
+        {466, 0, 0, 0, 393},           // from the 4:3 area's left edge
+        {466, 0, 0x40, 53, 446},       // anchored to the left edge
+        {466, 320, 0x82, 53, 446},     // anchored to the right edge
+        {320, 0, 0, 0, 320},
+        {320, 300, 0, 0, 20},          // narrower than a word: one word a line
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE("screen " + std::to_string(r.base_width) + ", x " + std::to_string(r.x) + ", alignment " +
+                     std::to_string(r.alignment));
+        elem->x = r.x;
+        elem->alignment = r.alignment;
+        const std::vector<std::string> lines = at_width(r.base_width, r.shift);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size() == 1, width <= r.room);
+        size_t at = 0;
+        for (size_t i = 0; i < lines.size(); i++)
+        {
+            const std::string &line = lines[i];
+            const int w = ST_TextWidth(&world.font, line.c_str());
+            const bool one_word = line.find(' ') == std::string::npos;
+            EXPECT_TRUE(w <= r.room || one_word) << "line " << i << " \"" << line << "\" is " << w << " wide";
+            EXPECT_EQ(text.compare(at, line.size(), line), 0) << "line " << i << " \"" << line << "\"";
+            at += line.size();
+            if (i + 1 < lines.size())
+            {
+                EXPECT_NE(line.back(), ' ');
+                const size_t next = text.find_first_not_of(' ', at);
+                EXPECT_GT(next, at) << "a break between two spaces' worth of text";
+                at = next;
+            }
+        }
+        EXPECT_EQ(at, text.size());
+    }
+    video.base_width = saved_base;
+    video.wide_delta = saved_delta;
+    st_wide_shift = saved_shift;
+    voxels_rendering = saved_voxels;
+    players[0].cheats &= ~PLAYER_CHEAT_RENDERSTATS;
 }
 
 // Allocation hooks of the address sanitizer's allocator, when it is linked.
