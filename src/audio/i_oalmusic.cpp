@@ -5,15 +5,14 @@
 // start-up and the exit function, the module's settings, and the reason a
 // song was refused, which the front end names.
 //
-// Stopping the player thread waits a bounded time: a thread that does not
-// end (a decoder that never returns) is left behind with an error message,
-// its song stays open for it, and no other song is taken until it has
-// ended, so that a stop, a song change or the exit never hangs.
+// Stopping the player thread always waits for it to end, so nothing it uses
+// is closed or freed while it runs.  The thread looks at its flag between
+// any two buffers it decodes, and each stream module bounds the work of one
+// buffer, so that the wait is short for any song.
 
 #include "audio/i_music.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -55,9 +54,6 @@ namespace
 constexpr int NUM_BUFFERS = 4;
 constexpr int BUFFER_FRAMES = 4096;
 constexpr float TARGET_LUFS = -23.0f;
-// The thread polls its flag every millisecond and decodes about 93 ms of
-// music a buffer: two seconds is far beyond any healthy stop.
-constexpr auto PLAYER_STOP_LIMIT = std::chrono::milliseconds(2000);
 
 char refusal[256];
 const stream_module_t *const midi_modules[] = {&stream_fl_module, &stream_opl_module};
@@ -84,11 +80,6 @@ const stream_module_t *active_module;
 ebur128_state *ebur_state;
 std::atomic<int> player_thread_running;
 std::thread player_thread;
-// Set by the player thread as its last act.
-std::atomic<bool> player_thread_ended{true};
-// A thread that did not stop in time was left behind: its stream module,
-// song and buffers are its own until it ends.
-bool player_abandoned;
 const char **oal_devices;
 const char **all_devices;
 
@@ -181,6 +172,11 @@ int Refill(ALuint buffer)
     return frames;
 }
 
+bool Running(void)
+{
+    return player_thread_running.load() == 1;
+}
+
 void PlayerThread(void)
 {
     if (!player.pcm)
@@ -192,7 +188,7 @@ void PlayerThread(void)
     active_module->PlayStream(player.looping);
 
     int filled = 0;
-    while (filled < NUM_BUFFERS && Refill(player.buffers[filled]) > 0)
+    while (filled < NUM_BUFFERS && Running() && Refill(player.buffers[filled]) > 0)
     {
         ++filled;
     }
@@ -205,7 +201,7 @@ void PlayerThread(void)
         alSourceQueueBuffers(player.source, filled, player.buffers);
     }
 
-    while (player_thread_running.load() == 1)
+    while (Running())
     {
         ALint state = 0, processed = 0;
         alGetSourcei(player.source, AL_SOURCE_STATE, &state);
@@ -216,7 +212,7 @@ void PlayerThread(void)
             break;
         }
         bool failed = false;
-        while (processed-- > 0)
+        while (processed-- > 0 && Running())
         {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(player.source, 1, &buffer);
@@ -231,7 +227,7 @@ void PlayerThread(void)
                 break;
             }
         }
-        if (failed)
+        if (failed || !Running())
         {
             break;
         }
@@ -256,49 +252,18 @@ void PlayerThread(void)
         SleepMs();
     }
     player_thread_running.store(0);
-    SleepMs();
-    player_thread_ended.store(true);
 }
 
-void ReleaseSong(void);
-
-// False while a thread left behind still runs; once it has ended, the song
-// it kept open is closed and the module takes songs again.
-bool AbandonedThreadEnded(void)
-{
-    if (player_abandoned && player_thread_ended.load())
-    {
-        player_abandoned = false;
-        ReleaseSong();
-        I_Printf(PRINT_WARNING, "I_OAL_StopSong: The music player thread has ended after all.");
-    }
-    return !player_abandoned;
-}
-
-// Stops the player thread and waits for it, at most PLAYER_STOP_LIMIT.
+// Stops the player thread and waits for it to end; a thread that ended by
+// itself is waited for as well.
 void JoinPlayer(void)
 {
     if (!player_thread.joinable())
     {
-        AbandonedThreadEnded();
         return;
     }
     alSourceStop(player.source);
     player_thread_running.store(0);
-    const auto limit = std::chrono::steady_clock::now() + PLAYER_STOP_LIMIT;
-    while (!player_thread_ended.load() && std::chrono::steady_clock::now() < limit)
-    {
-        SleepMs();
-    }
-    if (!player_thread_ended.load())
-    {
-        I_Printf(PRINT_ERROR, "I_OAL_StopSong: The music player thread did not stop within %lld ms; music is off "
-                              "until it does.",
-                 static_cast<long long>(PLAYER_STOP_LIMIT.count()));
-        player_thread.detach();
-        player_abandoned = true;
-        return;
-    }
     player_thread.join();
     if (alGetError() != AL_NO_ERROR)
     {
@@ -308,10 +273,6 @@ void JoinPlayer(void)
 
 void ReleaseSong(void)
 {
-    if (player_abandoned)
-    {
-        return;
-    }
     if (active_module)
     {
         active_module->CloseStream();
@@ -352,10 +313,6 @@ void I_OAL_ShutdownMusic(void)
         return;
     }
     JoinPlayer();
-    if (player_abandoned)
-    {
-        return; // the thread left behind still decodes through them
-    }
     ReleaseSong();
     stream_fl_module.ShutdownStream();
     stream_opl_module.ShutdownStream();
@@ -409,11 +366,6 @@ void *I_OAL_RegisterSong(void *data, int len)
     {
         return nullptr;
     }
-    if (!AbandonedThreadEnded())
-    {
-        I_MusicRefusal("the music player thread left behind has not ended");
-        return nullptr;
-    }
     for (const stream_module_t *module : oal_stream_modules)
     {
         int format = 0, freq = 0, frame_size = 0;
@@ -446,10 +398,6 @@ void I_OAL_PlaySong(void *, bool looping)
         return;
     }
     JoinPlayer(); // a thread that ended by itself is waited for first
-    if (player_abandoned)
-    {
-        return;
-    }
     player.looping = looping;
     if (!player.paused)
     {
@@ -461,7 +409,6 @@ void I_OAL_PlaySong(void *, bool looping)
         return;
     }
     player_thread_running.store(1);
-    player_thread_ended.store(false);
     player_thread = std::thread(PlayerThread);
 }
 
@@ -729,12 +676,6 @@ void I_ShutdownMusic(void)
     if (music_initialized)
     {
         JoinPlayer();
-        if (player_abandoned)
-        {
-            // The thread left behind still plays into the source: the exit
-            // goes on without closing what it uses.
-            return;
-        }
         ReleaseSong();
         for (const stream_module_t *module : stream_modules)
         {
