@@ -5,12 +5,12 @@
 // only device.
 //
 // A song is read with the program's own MIDI reader before FluidSynth gets
-// it, so that damaged data is refused with a reason.  A looping song is
-// looped by FluidSynth's player, without a synthesizer reset at the loop
-// point, so that held notes and reverb carry across it.  A song in which no
-// tick passes between its first event and its end is played once:
-// FluidSynth would loop it without ever returning.  Each distinct
-// FluidSynth message is printed once a song.
+// it, so that damaged data, and a time division FluidSynth does not play,
+// are refused with a reason.  A looping song is looped by FluidSynth's
+// player, without a synthesizer reset at the loop point, so that held notes
+// and reverb carry across it.  A song in which no tick passes between its
+// first event and its end is played once: FluidSynth would loop it without
+// ever returning.  Each distinct FluidSynth message is printed once a song.
 
 #include <algorithm>
 #include <cstdint>
@@ -485,8 +485,14 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
         I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
         return Refuse();
     }
+    const uint16_t division = MIDI_TimeDivision(file);
     song_once = !SongTakesTime(file);
     MIDI_FreeFile(file);
+    if (division & 0x8000)
+    {
+        I_MusicRefusal("its time division counts SMPTE frames (0x%04x), which FluidSynth does not play", division);
+        return Refuse();
+    }
     player = new_fluid_player(synth);
     if (!player)
     {

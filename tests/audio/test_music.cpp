@@ -709,6 +709,38 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     oal_stream_modules[0] = saved;
 }
 
+// Songs FluidSynth would not play are named with the reason.
+TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
+{
+    StartMusic(SOUND_FONT_DIR);
+    ASSERT_EQ(midi_module, &music_oal_module);
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> song;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"SMPTE time division", MakeMidiFile({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}}, 0xE728),
+         "its time division counts SMPTE frames (0xe728), which FluidSynth does not play"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reset();
+        W_ResetDirectory();
+        Wad({{"D_E1M1", c.song}});
+        testing::internal::CaptureStderr();
+        S_ChangeMusic(1, 1);
+        S_StopMusic();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("S_ChangeMusic: music lump D_E1M1 (music.wad) plays nothing: ") + c.why),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
+    }
+}
+
 // With debug output each distinct FluidSynth message comes once a song,
 // however often FluidSynth repeats it.
 TEST_F(MusicOutput, FluidSynthMessagesOnceASong)
