@@ -10,9 +10,12 @@
 // player, without a synthesizer reset at the loop point, so that held notes
 // and reverb carry across it.  A song in which no tick passes between its
 // first event and its end is played once: FluidSynth would loop it without
-// ever returning.  Each distinct FluidSynth message is printed once a song.
+// ever returning.  Each distinct FluidSynth message is printed once a song;
+// the errors of a sound font that does not load become the reason of one
+// line that names it.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,20 +100,31 @@ size_t lumplen;
 bool song_once;
 bool render_failed;
 
-// FluidSynth logs from the main thread and from the player thread: the
-// messages printed for the open song, at most MAX_LOGGED of them.
+// FluidSynth logs from the main thread and from the player thread.  The
+// messages printed for the open song, at most MAX_LOGGED of them; while a
+// sound font loads, the first error instead, as the reason of its failure.
 constexpr size_t MAX_LOGGED = 100;
 std::mutex log_lock;
 std::set<std::string, std::less<>> logged;
 bool logged_full;
+std::atomic<bool> loading_font;
+std::string load_error;
 
 void Log(print_level_t level, const char *message)
 {
-    if (level > verbosity)
+    if (level > verbosity && !loading_font)
     {
         return; // not printed: a song that makes thousands of them costs nothing
     }
     std::lock_guard<std::mutex> guard(log_lock);
+    if (loading_font && level == PRINT_ERROR)
+    {
+        if (load_error.empty())
+        {
+            load_error = message;
+        }
+        return;
+    }
     if (logged.find(std::string_view(message)) != logged.end())
     {
         return;
@@ -323,6 +337,36 @@ const char **FL_DeviceList(void)
     return devices;
 }
 
+// Loads a sound font into the synthesizer (the SNDFONT lump through the
+// file callbacks under the empty name).  A font FluidSynth cannot load is
+// shown in one message box and named in one line with FluidSynth's reason;
+// the synthesizer is then deleted.
+bool LoadSoundFont(const char *path, const char *name, const char *where)
+{
+    {
+        std::lock_guard<std::mutex> guard(log_lock);
+        loading_font = true;
+        load_error.clear();
+    }
+    const bool loaded = fluid_synth_sfload(synth, path, 1) != FLUID_FAILED;
+    std::string why;
+    {
+        std::lock_guard<std::mutex> guard(log_lock);
+        loading_font = false;
+        why = load_error;
+    }
+    if (!loaded)
+    {
+        I_MessageBox("Error loading FluidSynth soundfont: %s", name);
+        I_Printf(PRINT_ERROR, "FluidSynth: %s is not a sound font FluidSynth can load: %s", where,
+                 why.empty() ? "no reason given" : why.c_str());
+        DeleteSynth();
+        return false;
+    }
+    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", name);
+    return true;
+}
+
 bool FL_InitStream(int device)
 {
     fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
@@ -378,16 +422,11 @@ bool FL_InitStream(int device)
         fluid_sfloader_t *loader = new_fluid_defsfloader(settings);
         fluid_sfloader_set_callbacks(loader, FL_sfopen, FL_sfread, FL_sfseek, FL_sftell, FL_sfclose);
         fluid_synth_add_sfloader(synth, loader);
-        const int id = fluid_synth_sfload(synth, "", 1);
+        const char *file = lumpinfo[sndfont].wad_file;
+        const std::string where = std::string("the SNDFONT lump (") + (file ? M_BaseName(file) : "lump") + ")";
+        const bool loaded = LoadSoundFont("", "SNDFONT lump", where.c_str());
         Z_ChangeTag(data, TAG_CACHE);
-        if (id == FLUID_FAILED)
-        {
-            I_MessageBox("Error loading FluidSynth soundfont: %s", "SNDFONT lump");
-            DeleteSynth();
-            return false;
-        }
-        I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", "SNDFONT lump");
-        return true;
+        return loaded;
     }
 
     FindSoundFonts();
@@ -396,14 +435,7 @@ bool FL_InitStream(int device)
         DeleteSynth();
         return false;
     }
-    if (fluid_synth_sfload(synth, soundfonts[device], 1) == FLUID_FAILED)
-    {
-        I_MessageBox("Error loading FluidSynth soundfont: %s", soundfonts[device]);
-        DeleteSynth();
-        return false;
-    }
-    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", soundfonts[device]);
-    return true;
+    return LoadSoundFont(soundfonts[device], soundfonts[device], soundfonts[device]);
 }
 
 void DeletePlayer(void)

@@ -9,6 +9,10 @@
 // is closed or freed while it runs.  The thread looks at its flag between
 // any two buffers it decodes, and each stream module bounds the work of one
 // buffer, so that the wait is short for any song.
+//
+// A player chosen in the configuration that is not in the device list, or
+// that cannot start, is replaced for this run by the first device that
+// starts; the configuration keeps naming the chosen one.
 
 #include "audio/i_music.h"
 
@@ -470,9 +474,51 @@ const config_row_t oal_music_rows[] = {
     CFG_Num("opl_gain", &opl_gain, nullptr, 0, -20, 20, SETUP_SCREEN_MUSIC, "[OPL3 Emulation] Gain [dB]"),
 };
 
-// The menu's player index a fallback chose, or -1: the configured player
-// could not start, so the configuration keeps naming it.
+// The menu's player index when the player in use is not the configured
+// one (that one is absent or could not start), or -1: starting it again
+// (an option of it changed) leaves the configured name alone.
 int fallback_menu = -1;
+
+// Starts device `index` of the combined list on its module; its name, or
+// null when the index names no device or the device does not start.
+const char *StartDevice(int index)
+{
+    int base = 0;
+    for (const music_module_t *module : music_modules)
+    {
+        const char **list = module->DeviceList();
+        if (!list)
+        {
+            continue;
+        }
+        const int count = CountDevices(list);
+        if (index >= base && index < base + count)
+        {
+            if (!module->InitMusic(index - base))
+            {
+                return nullptr;
+            }
+            midi_module = module;
+            return list[index - base];
+        }
+        base += count;
+    }
+    return nullptr;
+}
+
+// The index of the configured player in the combined list, or -1.
+int ConfiguredDevice(void)
+{
+    const char **list = I_DeviceList();
+    for (int i = 0; midi_player_string && i < CountDevices(list); ++i)
+    {
+        if (!strcasecmp(list[i], midi_player_string))
+        {
+            return i;
+        }
+    }
+    return -1;
+}
 
 void SetPlayerString(const char *name)
 {
@@ -574,44 +620,36 @@ void I_SetMidiPlayer(void)
         midi_module->ShutdownMusic();
         midi_module = nullptr;
     }
-    int base = 0;
-    for (const music_module_t *module : music_modules)
+    const int asked = midi_player_menu;
+    if (const char *name = StartDevice(asked))
     {
-        const char **list = module->DeviceList();
-        if (!list)
+        if (asked != fallback_menu)
         {
-            continue;
+            SetPlayerString(name);
+            fallback_menu = -1;
         }
-        const int count = CountDevices(list);
-        if (midi_player_menu >= base && midi_player_menu < base + count &&
-            module->InitMusic(midi_player_menu - base))
+        return;
+    }
+    // The device asked for is absent or does not start (a damaged sound
+    // font, a missing instrument bank): the configured player, else the
+    // first other device that starts, plays in this run.  A device that has
+    // just failed is not tried again, and the configuration keeps naming
+    // the chosen player.
+    const int configured = ConfiguredDevice();
+    if (configured >= 0 && configured != asked && StartDevice(configured))
+    {
+        midi_player_menu = configured;
+        fallback_menu = -1;
+        return;
+    }
+    const int count = CountDevices(I_DeviceList());
+    for (int i = 0; i < count; ++i)
+    {
+        if (i != asked && i != configured && StartDevice(i))
         {
-            midi_module = module;
-            // Starting again the player a fallback took (an option of it
-            // changed) is no choice of the user's.
-            if (midi_player_menu != fallback_menu)
-            {
-                SetPlayerString(list[midi_player_menu - base]);
-                fallback_menu = -1;
-            }
+            midi_player_menu = fallback_menu = i;
             return;
         }
-        base += count;
-    }
-    // A fallback changes the player in use, never the configured one: the
-    // configuration keeps naming the device that could not start (an
-    // add-on's damaged instrument bank must not lose the user's choice).
-    if (music_oal_module.InitMusic(0))
-    {
-        midi_player_menu = fallback_menu = 0;
-        midi_module = &music_oal_module;
-        return;
-    }
-    if (music_mid_module.InitMusic(0))
-    {
-        midi_player_menu = fallback_menu = CountDevices(music_oal_module.DeviceList());
-        midi_module = &music_mid_module;
-        return;
     }
     // No sound font, instrument bank or MIDI port: the game goes on without
     // music rather than stopping.
@@ -650,14 +688,18 @@ void I_InitMusic(void)
     }
     I_AtExitPrio(I_ShutdownMusic, true, "I_ShutdownMusic", 1);
 
-    const char **list = I_DeviceList();
-    for (int i = 0; i < CountDevices(list); ++i)
+    // A configured player that is not in the list (an add-on's sound font
+    // replaces the others, a MIDI port is unplugged) is kept in the
+    // configuration; the player the menu points at stands in for it.
+    const int configured = ConfiguredDevice();
+    fallback_menu = -1;
+    if (configured >= 0)
     {
-        if (midi_player_string && !strcasecmp(list[i], midi_player_string))
-        {
-            midi_player_menu = i;
-            break;
-        }
+        midi_player_menu = configured;
+    }
+    else if (midi_player_string && midi_player_string[0])
+    {
+        fallback_menu = midi_player_menu;
     }
     I_SetMidiPlayer();
 }

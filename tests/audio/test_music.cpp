@@ -29,6 +29,7 @@
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_misc.h"
 #include "core/m_sha1.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -95,6 +96,8 @@ class MusicTest : public testing::Test
         saved_extra_ = extra_music;
         saved_dirs_ = soundfont_dirs;
         saved_gain_ = auto_gain;
+        saved_player_ = midi_player_string;
+        midi_player_string = M_StringDuplicate("");
         nomusicparm = 0;
         extra_music = 0;
         Reset();
@@ -110,6 +113,8 @@ class MusicTest : public testing::Test
         extra_music = saved_extra_;
         soundfont_dirs = saved_dirs_;
         auto_gain = saved_gain_;
+        free(midi_player_string);
+        midi_player_string = saved_player_;
     }
     static void Reset()
     {
@@ -139,6 +144,7 @@ class MusicTest : public testing::Test
     TempDir dir_;
     int saved_nomusic_ = 0, saved_extra_ = 0, saved_gain_ = 1;
     char *saved_dirs_ = nullptr;
+    char *saved_player_ = nullptr;
 };
 
 } // namespace
@@ -707,6 +713,65 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     EXPECT_FALSE(closed_while_decoding);
     EXPECT_EQ(slow_fills, fills);
     oal_stream_modules[0] = saved;
+}
+
+// A damaged SNDFONT lump is named once with FluidSynth's reason, and the
+// next player that plays (the OPL player with the bank of the data files)
+// takes over; the configuration keeps naming the lump's player.
+TEST_F(MusicOutput, DamagedSoundFontLumpFallsBackToAPlayerThatWorks)
+{
+    std::vector<uint8_t> font = ReadFile(std::string(SOUND_FONT_DIR) + "/TimGM6mb.sf2");
+    ASSERT_GT(font.size(), 65536u);
+    font.resize(65536);
+    Wad({{"SNDFONT", font}, {"GENMIDI", MakeOplBank()}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("FluidSynth: SNDFONT");
+    testing::internal::CaptureStderr();
+    StartMusic(SOUND_FONT_DIR);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "FluidSynth: the SNDFONT lump (music.wad) is not a sound font FluidSynth can load: "), 1)
+        << err;
+    EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
+    EXPECT_EQ(err.find("No music module"), std::string::npos) << err;
+    ASSERT_EQ(midi_module, &music_oal_module);
+    EXPECT_STREQ(midi_player_string, "FluidSynth: SNDFONT");
+    std::vector<uint8_t> mus = MakeMusScore(1);
+    ASSERT_NE(music_oal_module.RegisterSong(mus.data(), static_cast<int>(mus.size())), nullptr);
+    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+    music_oal_module.UnRegisterSong(nullptr);
+}
+
+// A player chosen in the menu that cannot start (an instrument bank the
+// data files lack) gives way to the configured player: the menu shows the
+// player that is saved, and that player plays.
+TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
+{
+    Wad({{"D_E1M1", MakeMusScore(1)}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("FluidSynth: TimGM6mb.sf2");
+    StartMusic(SOUND_FONT_DIR);
+    const char **devices = I_DeviceList();
+    auto index = [devices](const char *name) {
+        for (int i = 0; i < array_size(devices); ++i)
+        {
+            if (!std::strcmp(devices[i], name))
+            {
+                return i;
+            }
+        }
+        return -1;
+    };
+    ASSERT_GE(index("FluidSynth: TimGM6mb.sf2"), 0);
+    EXPECT_EQ(midi_player_menu, index("FluidSynth: TimGM6mb.sf2"));
+    midi_player_menu = index("OPL3 Emulation: DMXOPL");
+    ASSERT_GE(midi_player_menu, 0);
+    testing::internal::CaptureStderr();
+    I_SetMidiPlayer();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("No DMXOPL instrument bank found"), std::string::npos) << err;
+    EXPECT_STREQ(midi_player_string, "FluidSynth: TimGM6mb.sf2");
+    EXPECT_STREQ(devices[midi_player_menu], midi_player_string);
+    EXPECT_EQ(midi_module, &music_oal_module);
 }
 
 // Songs FluidSynth would not play are named with the reason.
