@@ -774,7 +774,8 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
     EXPECT_EQ(midi_module, &music_oal_module);
 }
 
-// Songs FluidSynth would not play are named with the reason.
+// Songs FluidSynth would not play, and music data of a format the sound
+// library knows but cannot read, are named with the reason.
 TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 {
     StartMusic(SOUND_FONT_DIR);
@@ -788,6 +789,8 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
     const Case cases[] = {
         {"SMPTE time division", MakeMidiFile({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}}, 0xE728),
          "its time division counts SMPTE frames (0xe728), which FluidSynth does not play"},
+        {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(),
+         "damaged sound data (Supported file format but file is malformed.)"},
     };
     for (const Case &c : cases)
     {

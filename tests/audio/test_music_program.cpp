@@ -13,6 +13,7 @@
 #include "support/exit_level.h"
 #include "support/game_home.h"
 #include "support/music_builder.h"
+#include "support/sound_builder.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -120,6 +121,8 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
     cases.push_back({"song of no length", kvtest::MakeEmptyMidiSong(), nullptr});
     // Every pass starts thousands of notes; FluidSynth plays it.
     cases.push_back({"note burst", kvtest::MakeNoteBurstSong(3000), nullptr});
+    cases.push_back({"Ogg Vorbis cut after its first page", kvtest::MakeCutOggVorbis(),
+                     "damaged sound data (Supported file format but file is malformed.)"});
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
