@@ -383,15 +383,9 @@ TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
     void *handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(short_song.data()),
                                                  static_cast<int>(short_song.size()));
     music_oal_module.PlaySong(handle, false);
-    // The loopback device renders at once, not in real time: give the
-    // player thread time to queue its first buffer before each slice.
-    double rms = 0.0;
-    for (int slice = 0; slice < 100 && rms == 0.0; ++slice)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        rms = ChannelRms(RenderFrames(4410), 0);
-    }
-    EXPECT_GT(rms, 0.0);
+    // The loopback device renders only when asked, silence until the player
+    // thread has queued its first buffer and started the source.
+    EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4410), 0) > 0.0; }));
     music_oal_module.StopSong(handle);
     music_oal_module.UnRegisterSong(handle);
 }
