@@ -5,18 +5,24 @@
 // only device.
 //
 // A song is read with the program's own MIDI reader before FluidSynth gets
-// it, so that damaged data is refused with a reason.  FluidSynth's player
-// always plays a song once: a looping song is started again by this module
-// when FluidSynth's player has passed its last tick, because FluidSynth's
-// own looping spins without end on a song it cannot load or one that takes
-// no time.  FluidSynth's messages repeated one after another are printed
-// once.
+// it, so that damaged data, and a time division FluidSynth does not play,
+// are refused with a reason.  A looping song is looped by FluidSynth's
+// player, without a synthesizer reset at the loop point, so that held notes
+// and reverb carry across it.  A song in which no tick passes between its
+// first event and its end is played once: FluidSynth would loop it without
+// ever returning.  Each distinct FluidSynth message is printed once a song;
+// the errors of a sound font that does not load become the reason of one
+// line that names it.
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fluidsynth.h>
@@ -89,40 +95,69 @@ const char **devices;
 const uint8_t *lump;
 size_t lumplen;
 
-// The open song as FluidSynth was given it (a MUS song converted), kept to
-// start it again; whether it loops; whether the last render failed.
-std::vector<uint8_t> song;
-bool song_looping;
+// Whether the open song is played once whatever the looping flag says (no
+// tick passes in it); whether the last render failed.
+bool song_once;
 bool render_failed;
 
-// Frames rendered at a time while a looping song plays: its restart comes
-// at most this late after its end.
-constexpr int LOOP_CHECK_FRAMES = 64;
-
-// FluidSynth logs from the main thread and from the player thread.
+// FluidSynth logs from the main thread and from the player thread.  The
+// messages printed for the open song, at most MAX_LOGGED of them; while a
+// sound font loads, the first error instead, as the reason of its failure.
+constexpr size_t MAX_LOGGED = 100;
 std::mutex log_lock;
-std::string last_log;
+std::set<std::string, std::less<>> logged;
+bool logged_full;
+std::atomic<bool> loading_font;
+std::string load_error;
 
-// Prints a FluidSynth message unless it repeats the one before it.
-void LogOnce(print_level_t level, const char *message)
+void Log(print_level_t level, const char *message)
 {
+    if (level > verbosity && !loading_font)
+    {
+        return; // not printed: a song that makes thousands of them costs nothing
+    }
     std::lock_guard<std::mutex> guard(log_lock);
-    if (last_log == message)
+    if (loading_font && level == PRINT_ERROR)
+    {
+        if (load_error.empty())
+        {
+            load_error = message;
+        }
+        return;
+    }
+    if (logged.find(std::string_view(message)) != logged.end())
     {
         return;
     }
-    last_log = message;
+    if (logged.size() >= MAX_LOGGED)
+    {
+        if (!logged_full)
+        {
+            logged_full = true;
+            I_Printf(level, "FluidSynth: further messages of this song are not shown.");
+        }
+        return;
+    }
+    logged.insert(message);
     I_Printf(level, "FluidSynth: \"%s\"", message);
+}
+
+// A new song: its messages are printed again.
+void ForgetLogged(void)
+{
+    std::lock_guard<std::mutex> guard(log_lock);
+    logged.clear();
+    logged_full = false;
 }
 
 void I_FL_Log_Error(int, const char *message, void *)
 {
-    LogOnce(PRINT_ERROR, message);
+    Log(PRINT_ERROR, message);
 }
 
 void I_FL_Log_Debug(int, const char *message, void *)
 {
-    LogOnce(PRINT_DEBUG, message);
+    Log(PRINT_DEBUG, message);
 }
 
 // Settings are set only where this FluidSynth has them, so that an older
@@ -302,6 +337,36 @@ const char **FL_DeviceList(void)
     return devices;
 }
 
+// Loads a sound font into the synthesizer (the SNDFONT lump through the
+// file callbacks under the empty name).  A font FluidSynth cannot load is
+// shown in one message box and named in one line with FluidSynth's reason;
+// the synthesizer is then deleted.
+bool LoadSoundFont(const char *path, const char *name, const char *where)
+{
+    {
+        std::lock_guard<std::mutex> guard(log_lock);
+        loading_font = true;
+        load_error.clear();
+    }
+    const bool loaded = fluid_synth_sfload(synth, path, 1) != FLUID_FAILED;
+    std::string why;
+    {
+        std::lock_guard<std::mutex> guard(log_lock);
+        loading_font = false;
+        why = load_error;
+    }
+    if (!loaded)
+    {
+        I_MessageBox("Error loading FluidSynth soundfont: %s", name);
+        I_Printf(PRINT_ERROR, "FluidSynth: %s is not a sound font FluidSynth can load: %s", where,
+                 why.empty() ? "no reason given" : why.c_str());
+        DeleteSynth();
+        return false;
+    }
+    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", name);
+    return true;
+}
+
 bool FL_InitStream(int device)
 {
     fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
@@ -357,16 +422,11 @@ bool FL_InitStream(int device)
         fluid_sfloader_t *loader = new_fluid_defsfloader(settings);
         fluid_sfloader_set_callbacks(loader, FL_sfopen, FL_sfread, FL_sfseek, FL_sftell, FL_sfclose);
         fluid_synth_add_sfloader(synth, loader);
-        const int id = fluid_synth_sfload(synth, "", 1);
+        const char *file = lumpinfo[sndfont].wad_file;
+        const std::string where = std::string("the SNDFONT lump (") + (file ? M_BaseName(file) : "lump") + ")";
+        const bool loaded = LoadSoundFont("", "SNDFONT lump", where.c_str());
         Z_ChangeTag(data, TAG_CACHE);
-        if (id == FLUID_FAILED)
-        {
-            I_MessageBox("Error loading FluidSynth soundfont: %s", "SNDFONT lump");
-            DeleteSynth();
-            return false;
-        }
-        I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", "SNDFONT lump");
-        return true;
+        return loaded;
     }
 
     FindSoundFonts();
@@ -375,33 +435,7 @@ bool FL_InitStream(int device)
         DeleteSynth();
         return false;
     }
-    if (fluid_synth_sfload(synth, soundfonts[device], 1) == FLUID_FAILED)
-    {
-        I_MessageBox("Error loading FluidSynth soundfont: %s", soundfonts[device]);
-        DeleteSynth();
-        return false;
-    }
-    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", soundfonts[device]);
-    return true;
-}
-
-// Hands the kept song to a new FluidSynth player, to be played once.
-bool StartPlayer(void)
-{
-    player = new_fluid_player(synth);
-    if (!player)
-    {
-        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize player.");
-        return false;
-    }
-    if (fluid_player_add_mem(player, song.data(), song.size()) != FLUID_OK)
-    {
-        delete_fluid_player(player);
-        player = nullptr;
-        return false;
-    }
-    fluid_player_set_loop(player, 1);
-    return true;
+    return LoadSoundFont(soundfonts[device], soundfonts[device], soundfonts[device]);
 }
 
 void DeletePlayer(void)
@@ -412,6 +446,37 @@ void DeletePlayer(void)
         delete_fluid_player(player);
         player = nullptr;
     }
+}
+
+// Whether some tick passes between the first event of the song and its end.
+bool SongTakesTime(const midi_file_t *file)
+{
+    uint64_t first = UINT64_MAX;
+    uint64_t end = 0;
+    for (uint32_t t = 0; t < file->num_tracks; ++t)
+    {
+        const midi_track_t &track = file->tracks[t];
+        uint64_t time = 0;
+        for (int32_t i = 0; i < track.num_events; ++i)
+        {
+            const midi_event_t &event = track.events[i];
+            time += event.delta_time;
+            const bool track_end =
+                event.event_type == MIDI_EVENT_META && event.data.meta.type == MIDI_META_END_OF_TRACK;
+            if (!track_end)
+            {
+                first = std::min(first, time);
+            }
+        }
+        end = std::max(end, time);
+    }
+    return first != UINT64_MAX && end > first;
+}
+
+bool Refuse(void)
+{
+    I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
+    return false;
 }
 
 bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
@@ -428,7 +493,7 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
         return false;
     }
     DeletePlayer();
-    song.clear();
+    std::vector<uint8_t> song;
     if (midi)
     {
         music_format = "MIDI (FluidSynth)";
@@ -437,32 +502,43 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
     else
     {
         music_format = "MUS (FluidSynth)";
-        if (!mus2mid_memory(data, static_cast<size_t>(size), [](void *converted, size_t length) {
+        if (!mus2mid_memory(data, static_cast<size_t>(size), [&song](void *converted, size_t length) {
                 const auto *out = static_cast<const uint8_t *>(converted);
                 song.assign(out, out + length);
             }))
         {
             I_MusicRefusal("damaged MUS data (%s)", mus2mid_error());
-            I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
-            return false;
+            return Refuse();
         }
     }
     midi_file_t *file = MIDI_LoadFile(song.data(), song.size());
     if (!file)
     {
         I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
-        I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
-        song.clear();
-        return false;
+        return Refuse();
     }
+    const uint16_t division = MIDI_TimeDivision(file);
+    song_once = !SongTakesTime(file);
     MIDI_FreeFile(file);
-    if (!StartPlayer())
+    if (division & 0x8000)
     {
-        I_MusicRefusal("FluidSynth cannot load the song");
-        I_Printf(PRINT_ERROR, "FluidSynth: Failed to load in-memory song.");
-        song.clear();
+        I_MusicRefusal("its time division counts SMPTE frames (0x%04x), which FluidSynth does not play", division);
+        return Refuse();
+    }
+    player = new_fluid_player(synth);
+    if (!player)
+    {
+        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize player.");
+        I_MusicRefusal("FluidSynth cannot start a player");
         return false;
     }
+    if (fluid_player_add_mem(player, song.data(), song.size()) != FLUID_OK)
+    {
+        DeletePlayer();
+        I_MusicRefusal("FluidSynth cannot load the song");
+        return Refuse();
+    }
+    ForgetLogged();
     render_failed = false;
     *format = MUSIC_AL_FORMAT_STEREO_FLOAT32;
     *freq = 44100;
@@ -470,59 +546,26 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
     return true;
 }
 
+// A looping song is looped by FluidSynth's player, which then leaves the
+// synthesizer as it is at the loop point; a song played once resets it at
+// its end, so that it falls silent.
 void FL_PlayStream(bool looping)
 {
     if (!player)
     {
         return;
     }
-    song_looping = looping;
+    const bool loop = looping && !song_once;
+    SetInt("player.reset-synth", loop ? 0 : 1);
     fluid_synth_set_interp_method(synth, -1, interp_method);
+    fluid_player_set_loop(player, loop ? -1 : 1);
     fluid_player_play(player);
-}
-
-// A looping song whose player has passed its last tick, or has finished,
-// starts again on a new player, as a fresh load of the file (the tempo and
-// the synthesizer reset).  A song of no length, or one FluidSynth could not
-// load, is left to end.
-void LoopIfEnded(void)
-{
-    if (!player)
-    {
-        return;
-    }
-    const int status = fluid_player_get_status(player);
-    const int total = fluid_player_get_total_ticks(player);
-    const bool ended = status == FLUID_PLAYER_DONE
-                       || (status == FLUID_PLAYER_PLAYING && fluid_player_get_current_tick(player) >= total);
-    if (total <= 0 || !ended)
-    {
-        return;
-    }
-    DeletePlayer();
-    fluid_synth_system_reset(synth);
-    if (StartPlayer())
-    {
-        fluid_player_play(player);
-    }
 }
 
 int FL_FillStream(void *buffer, int frames)
 {
     float *out = static_cast<float *>(buffer);
-    int done = 0;
-    bool failed = !synth;
-    while (!failed && done < frames)
-    {
-        const int n = song_looping ? std::min(LOOP_CHECK_FRAMES, frames - done) : frames - done;
-        float *at = out + 2 * done;
-        failed = fluid_synth_write_float(synth, n, at, 0, 2, at, 1, 2) != FLUID_OK;
-        done += n;
-        if (song_looping)
-        {
-            LoopIfEnded();
-        }
-    }
+    const bool failed = !synth || fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2) != FLUID_OK;
     if (failed)
     {
         std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
@@ -543,8 +586,6 @@ void FL_CloseStream(void)
         fluid_synth_program_reset(synth);
         fluid_synth_system_reset(synth);
     }
-    song.clear();
-    song_looping = false;
 }
 
 void FL_ShutdownStream(void)

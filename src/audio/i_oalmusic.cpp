@@ -5,15 +5,18 @@
 // start-up and the exit function, the module's settings, and the reason a
 // song was refused, which the front end names.
 //
-// Stopping the player thread waits a bounded time: a thread that does not
-// end (a decoder that never returns) is left behind with an error message,
-// its song stays open for it, and no other song is taken until it has
-// ended, so that a stop, a song change or the exit never hangs.
+// Stopping the player thread always waits for it to end, so nothing it uses
+// is closed or freed while it runs.  The thread looks at its flag between
+// any two buffers it decodes, and each stream module bounds the work of one
+// buffer, so that the wait is short for any song.
+//
+// A player chosen in the configuration that is not in the device list, or
+// that cannot start, is replaced for this run by the first device that
+// starts; the configuration keeps naming the chosen one.
 
 #include "audio/i_music.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -55,9 +58,6 @@ namespace
 constexpr int NUM_BUFFERS = 4;
 constexpr int BUFFER_FRAMES = 4096;
 constexpr float TARGET_LUFS = -23.0f;
-// The thread polls its flag every millisecond and decodes about 93 ms of
-// music a buffer: two seconds is far beyond any healthy stop.
-constexpr auto PLAYER_STOP_LIMIT = std::chrono::milliseconds(2000);
 
 char refusal[256];
 const stream_module_t *const midi_modules[] = {&stream_fl_module, &stream_opl_module};
@@ -84,11 +84,6 @@ const stream_module_t *active_module;
 ebur128_state *ebur_state;
 std::atomic<int> player_thread_running;
 std::thread player_thread;
-// Set by the player thread as its last act.
-std::atomic<bool> player_thread_ended{true};
-// A thread that did not stop in time was left behind: its stream module,
-// song and buffers are its own until it ends.
-bool player_abandoned;
 const char **oal_devices;
 const char **all_devices;
 
@@ -181,6 +176,11 @@ int Refill(ALuint buffer)
     return frames;
 }
 
+bool Running(void)
+{
+    return player_thread_running.load() == 1;
+}
+
 void PlayerThread(void)
 {
     if (!player.pcm)
@@ -192,7 +192,7 @@ void PlayerThread(void)
     active_module->PlayStream(player.looping);
 
     int filled = 0;
-    while (filled < NUM_BUFFERS && Refill(player.buffers[filled]) > 0)
+    while (filled < NUM_BUFFERS && Running() && Refill(player.buffers[filled]) > 0)
     {
         ++filled;
     }
@@ -205,7 +205,7 @@ void PlayerThread(void)
         alSourceQueueBuffers(player.source, filled, player.buffers);
     }
 
-    while (player_thread_running.load() == 1)
+    while (Running())
     {
         ALint state = 0, processed = 0;
         alGetSourcei(player.source, AL_SOURCE_STATE, &state);
@@ -216,7 +216,7 @@ void PlayerThread(void)
             break;
         }
         bool failed = false;
-        while (processed-- > 0)
+        while (processed-- > 0 && Running())
         {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(player.source, 1, &buffer);
@@ -231,7 +231,7 @@ void PlayerThread(void)
                 break;
             }
         }
-        if (failed)
+        if (failed || !Running())
         {
             break;
         }
@@ -256,49 +256,18 @@ void PlayerThread(void)
         SleepMs();
     }
     player_thread_running.store(0);
-    SleepMs();
-    player_thread_ended.store(true);
 }
 
-void ReleaseSong(void);
-
-// False while a thread left behind still runs; once it has ended, the song
-// it kept open is closed and the module takes songs again.
-bool AbandonedThreadEnded(void)
-{
-    if (player_abandoned && player_thread_ended.load())
-    {
-        player_abandoned = false;
-        ReleaseSong();
-        I_Printf(PRINT_WARNING, "I_OAL_StopSong: The music player thread has ended after all.");
-    }
-    return !player_abandoned;
-}
-
-// Stops the player thread and waits for it, at most PLAYER_STOP_LIMIT.
+// Stops the player thread and waits for it to end; a thread that ended by
+// itself is waited for as well.
 void JoinPlayer(void)
 {
     if (!player_thread.joinable())
     {
-        AbandonedThreadEnded();
         return;
     }
     alSourceStop(player.source);
     player_thread_running.store(0);
-    const auto limit = std::chrono::steady_clock::now() + PLAYER_STOP_LIMIT;
-    while (!player_thread_ended.load() && std::chrono::steady_clock::now() < limit)
-    {
-        SleepMs();
-    }
-    if (!player_thread_ended.load())
-    {
-        I_Printf(PRINT_ERROR, "I_OAL_StopSong: The music player thread did not stop within %lld ms; music is off "
-                              "until it does.",
-                 static_cast<long long>(PLAYER_STOP_LIMIT.count()));
-        player_thread.detach();
-        player_abandoned = true;
-        return;
-    }
     player_thread.join();
     if (alGetError() != AL_NO_ERROR)
     {
@@ -308,10 +277,6 @@ void JoinPlayer(void)
 
 void ReleaseSong(void)
 {
-    if (player_abandoned)
-    {
-        return;
-    }
     if (active_module)
     {
         active_module->CloseStream();
@@ -352,10 +317,6 @@ void I_OAL_ShutdownMusic(void)
         return;
     }
     JoinPlayer();
-    if (player_abandoned)
-    {
-        return; // the thread left behind still decodes through them
-    }
     ReleaseSong();
     stream_fl_module.ShutdownStream();
     stream_opl_module.ShutdownStream();
@@ -409,11 +370,6 @@ void *I_OAL_RegisterSong(void *data, int len)
     {
         return nullptr;
     }
-    if (!AbandonedThreadEnded())
-    {
-        I_MusicRefusal("the music player thread left behind has not ended");
-        return nullptr;
-    }
     for (const stream_module_t *module : oal_stream_modules)
     {
         int format = 0, freq = 0, frame_size = 0;
@@ -446,10 +402,6 @@ void I_OAL_PlaySong(void *, bool looping)
         return;
     }
     JoinPlayer(); // a thread that ended by itself is waited for first
-    if (player_abandoned)
-    {
-        return;
-    }
     player.looping = looping;
     if (!player.paused)
     {
@@ -461,7 +413,6 @@ void I_OAL_PlaySong(void *, bool looping)
         return;
     }
     player_thread_running.store(1);
-    player_thread_ended.store(false);
     player_thread = std::thread(PlayerThread);
 }
 
@@ -523,9 +474,51 @@ const config_row_t oal_music_rows[] = {
     CFG_Num("opl_gain", &opl_gain, nullptr, 0, -20, 20, SETUP_SCREEN_MUSIC, "[OPL3 Emulation] Gain [dB]"),
 };
 
-// The menu's player index a fallback chose, or -1: the configured player
-// could not start, so the configuration keeps naming it.
+// The menu's player index when the player in use is not the configured
+// one (that one is absent or could not start), or -1: starting it again
+// (an option of it changed) leaves the configured name alone.
 int fallback_menu = -1;
+
+// Starts device `index` of the combined list on its module; its name, or
+// null when the index names no device or the device does not start.
+const char *StartDevice(int index)
+{
+    int base = 0;
+    for (const music_module_t *module : music_modules)
+    {
+        const char **list = module->DeviceList();
+        if (!list)
+        {
+            continue;
+        }
+        const int count = CountDevices(list);
+        if (index >= base && index < base + count)
+        {
+            if (!module->InitMusic(index - base))
+            {
+                return nullptr;
+            }
+            midi_module = module;
+            return list[index - base];
+        }
+        base += count;
+    }
+    return nullptr;
+}
+
+// The index of the configured player in the combined list, or -1.
+int ConfiguredDevice(void)
+{
+    const char **list = I_DeviceList();
+    for (int i = 0; midi_player_string && i < CountDevices(list); ++i)
+    {
+        if (!strcasecmp(list[i], midi_player_string))
+        {
+            return i;
+        }
+    }
+    return -1;
+}
 
 void SetPlayerString(const char *name)
 {
@@ -627,44 +620,36 @@ void I_SetMidiPlayer(void)
         midi_module->ShutdownMusic();
         midi_module = nullptr;
     }
-    int base = 0;
-    for (const music_module_t *module : music_modules)
+    const int asked = midi_player_menu;
+    if (const char *name = StartDevice(asked))
     {
-        const char **list = module->DeviceList();
-        if (!list)
+        if (asked != fallback_menu)
         {
-            continue;
+            SetPlayerString(name);
+            fallback_menu = -1;
         }
-        const int count = CountDevices(list);
-        if (midi_player_menu >= base && midi_player_menu < base + count &&
-            module->InitMusic(midi_player_menu - base))
+        return;
+    }
+    // The device asked for is absent or does not start (a damaged sound
+    // font, a missing instrument bank): the configured player, else the
+    // first other device that starts, plays in this run.  A device that has
+    // just failed is not tried again, and the configuration keeps naming
+    // the chosen player.
+    const int configured = ConfiguredDevice();
+    if (configured >= 0 && configured != asked && StartDevice(configured))
+    {
+        midi_player_menu = configured;
+        fallback_menu = -1;
+        return;
+    }
+    const int count = CountDevices(I_DeviceList());
+    for (int i = 0; i < count; ++i)
+    {
+        if (i != asked && i != configured && StartDevice(i))
         {
-            midi_module = module;
-            // Starting again the player a fallback took (an option of it
-            // changed) is no choice of the user's.
-            if (midi_player_menu != fallback_menu)
-            {
-                SetPlayerString(list[midi_player_menu - base]);
-                fallback_menu = -1;
-            }
+            midi_player_menu = fallback_menu = i;
             return;
         }
-        base += count;
-    }
-    // A fallback changes the player in use, never the configured one: the
-    // configuration keeps naming the device that could not start (an
-    // add-on's damaged instrument bank must not lose the user's choice).
-    if (music_oal_module.InitMusic(0))
-    {
-        midi_player_menu = fallback_menu = 0;
-        midi_module = &music_oal_module;
-        return;
-    }
-    if (music_mid_module.InitMusic(0))
-    {
-        midi_player_menu = fallback_menu = CountDevices(music_oal_module.DeviceList());
-        midi_module = &music_mid_module;
-        return;
     }
     // No sound font, instrument bank or MIDI port: the game goes on without
     // music rather than stopping.
@@ -703,14 +688,18 @@ void I_InitMusic(void)
     }
     I_AtExitPrio(I_ShutdownMusic, true, "I_ShutdownMusic", 1);
 
-    const char **list = I_DeviceList();
-    for (int i = 0; i < CountDevices(list); ++i)
+    // A configured player that is not in the list (an add-on's sound font
+    // replaces the others, a MIDI port is unplugged) is kept in the
+    // configuration; the player the menu points at stands in for it.
+    const int configured = ConfiguredDevice();
+    fallback_menu = -1;
+    if (configured >= 0)
     {
-        if (midi_player_string && !strcasecmp(list[i], midi_player_string))
-        {
-            midi_player_menu = i;
-            break;
-        }
+        midi_player_menu = configured;
+    }
+    else if (midi_player_string && midi_player_string[0])
+    {
+        fallback_menu = midi_player_menu;
     }
     I_SetMidiPlayer();
 }
@@ -729,12 +718,6 @@ void I_ShutdownMusic(void)
     if (music_initialized)
     {
         JoinPlayer();
-        if (player_abandoned)
-        {
-            // The thread left behind still plays into the source: the exit
-            // goes on without closing what it uses.
-            return;
-        }
         ReleaseSong();
         for (const stream_module_t *module : stream_modules)
         {

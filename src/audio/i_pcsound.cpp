@@ -233,6 +233,18 @@ void InitPCSound(void)
 
 } // namespace
 
+int I_PCS_QueuedToneBuffers(void)
+{
+    if (!callback_source)
+    {
+        return 0;
+    }
+    ALint queued = 0, processed = 0;
+    alGetSourcei(callback_source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(callback_source, AL_BUFFERS_PROCESSED, &processed);
+    return queued - processed;
+}
+
 int I_PCS_InitSound(void)
 {
     if (!I_OAL_InitSound(2))

@@ -1,14 +1,24 @@
 // libsndfile over a read-only memory stream: the virtual I/O table, and
 // OpenFile, which chooses 16-bit or float samples by the data's subformat
-// and the OpenAL format they fill.
+// and the OpenAL format they fill.  Data libsndfile refused once is refused
+// again at once with the same reason, without asking the library: a failed
+// open of damaged Ogg Vorbis data leaks the decoder state inside the
+// library, and a lump is offered again at every level start.
 #include "audio/i_sndfile.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <AL/alext.h>
 
 #include "core/i_system.h"
+#include "core/m_sha1.h"
 
 namespace
 {
@@ -43,6 +53,62 @@ sf_count_t Tell(void *user)
 
 SF_VIRTUAL_IO memory_io = {GetLength, Seek, Read, nullptr, Tell};
 
+// The data libsndfile refused, by size, then digest, with the reason (the
+// digest is taken only of data of a size refused before); at most
+// MAX_REFUSED of them, however much damaged data comes.
+struct refusal_t
+{
+    std::array<byte, 20> digest;
+    std::string why;
+    bool recognised;
+};
+constexpr size_t MAX_REFUSED = 4096;
+std::mutex refused_lock;
+std::map<size_t, std::vector<refusal_t>> refused;
+size_t refused_count;
+
+std::array<byte, 20> Digest(const void *data, size_t size)
+{
+    std::array<byte, 20> digest;
+    sha1_context_t context;
+    SHA1_Init(&context);
+    SHA1_Update(&context, static_cast<const byte *>(data), size);
+    SHA1_Final(&context, digest.data());
+    return digest;
+}
+
+// Copies an earlier refusal of the data into file; false when there is none.
+bool RefusedBefore(sndfile_t *file, const void *data, size_t size)
+{
+    std::lock_guard<std::mutex> guard(refused_lock);
+    const auto same_size = refused.find(size);
+    if (same_size == refused.end())
+    {
+        return false;
+    }
+    const std::array<byte, 20> digest = Digest(data, size);
+    for (const refusal_t &refusal : same_size->second)
+    {
+        if (refusal.digest == digest)
+        {
+            std::snprintf(file->why, sizeof file->why, "%s", refusal.why.c_str());
+            file->recognised = refusal.recognised;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Remember(const sndfile_t *file, const void *data, size_t size)
+{
+    std::lock_guard<std::mutex> guard(refused_lock);
+    if (refused_count < MAX_REFUSED)
+    {
+        refused[size].push_back(refusal_t{Digest(data, size), file->why, file->recognised});
+        ++refused_count;
+    }
+}
+
 bool WantsFloat(int subformat)
 {
     switch (subformat)
@@ -70,14 +136,25 @@ bool WantsFloat(int subformat)
 int OpenFile(sndfile_t *file, const void *data, size_t size)
 {
     std::memset(file, 0, sizeof *file);
+    if (RefusedBefore(file, data, size))
+    {
+        return 0;
+    }
     file->file = mem_fopen_read(data, size);
     file->sf = sf_open_virtual(&memory_io, SFM_READ, &file->info, file->file);
     if (!file->sf)
     {
+        // A format the library knows but cannot read is damaged data.
+        const int error = sf_error(nullptr);
         I_Printf(PRINT_DEBUG, "SndFile: %s", sf_strerror(nullptr));
-        std::snprintf(file->why, sizeof file->why, "not a sound format (%s)", sf_strerror(nullptr));
+        std::snprintf(file->why, sizeof file->why, "%s (%s)",
+                      error == SF_ERR_UNRECOGNISED_FORMAT ? "not a sound format" : "damaged sound data",
+                      sf_strerror(nullptr));
+        file->recognised = error != SF_ERR_UNRECOGNISED_FORMAT;
+        Remember(file, data, size);
         return 0;
     }
+    file->recognised = true;
     if (file->info.frames <= 0 || file->info.channels <= 0)
     {
         std::snprintf(file->why, sizeof file->why, "%lld frames of %d channels", static_cast<long long>(file->info.frames),

@@ -19,10 +19,12 @@ typedef struct
     ALenum al_format;
     int frame_size;     // bytes per frame
     char why[96];       // why a failed open failed
+    bool recognised;    // a failed open knew the data's format
 } sndfile_t;
 
 // Opens data (kept alive by the caller) as audio with 1 or 2 channels; 1 on
-// success, else 0 with the reason in why.  The caller closes with CloseFile,
-// also after a failed open.
+// success, else 0 with the reason in why (and whether the format was
+// known).  Data refused once is refused again without a new attempt.  The
+// caller closes with CloseFile, also after a failed open.
 int OpenFile(sndfile_t *file, const void *data, size_t size);
 void CloseFile(sndfile_t *file);

@@ -77,6 +77,11 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
     SND_CloseStream();
     if (!OpenFile(&stream, data, static_cast<size_t>(size)))
     {
+        // Data of a format libsndfile knows is named with its reason.
+        if (stream.recognised)
+        {
+            I_MusicRefusal("%s", stream.why);
+        }
         CloseFile(&stream);
         return false;
     }
@@ -227,6 +232,11 @@ bool XMP_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
     if (result < 0)
     {
         I_Printf(PRINT_DEBUG, "XMP: %s", XMP_ErrorText(result));
+        // A module of a format libxmp knows that it cannot load is damaged.
+        if (result == -XMP_ERROR_LOAD || result == -XMP_ERROR_DEPACK)
+        {
+            I_MusicRefusal("damaged tracker module (%s)", XMP_ErrorText(result));
+        }
         return false;
     }
     xmp_loaded = true;

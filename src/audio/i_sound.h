@@ -105,6 +105,9 @@ void I_PCS_StopSound(int slot);
 int I_PCS_SoundIsPlaying(int slot);
 void I_PCS_ShutdownSound(void);
 void I_PCS_ShutdownModule(void);
+// Tone buffers queued on the PC-speaker module's source and not yet played
+// (its feeder keeps all of them queued); tests wait on it between renders.
+int I_PCS_QueuedToneBuffers(void);
 
 // Menu services the sound side calls back (options screens).
 void MN_UpdateAdvancedSoundItems(int disabled);

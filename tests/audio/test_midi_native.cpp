@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "audio/i_midimusic.h"
 #include "audio/i_music.h"
 #include "core/m_array.h"
+#include "support/game_run.h"
 #include "support/manual_clock.h"
 
 using namespace midi_native;
@@ -548,17 +548,14 @@ TEST(NativeMidi, PlayerThreadPlaysPausesAndStops)
         std::lock_guard<std::mutex> guard(sent_lock);
         return NotesOn(sent).size();
     };
-    for (int i = 0; i < 500 && notes() < 2; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_TRUE(kvtest::WaitFor(30, [&] { return notes() >= 2; }));
     EXPECT_GE(notes(), 2u);
+    // The player thread silences every channel, the last one last.
     music_mid_module.PauseSong(handle);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    {
+    EXPECT_TRUE(kvtest::WaitFor(30, [] {
         std::lock_guard<std::mutex> guard(sent_lock);
-        EXPECT_EQ(sent.back(), (Bytes{0xBF, 120, 0}));
-    }
+        return !sent.empty() && sent.back() == Bytes{0xBF, 120, 0};
+    }));
     music_mid_module.ResumeSong(handle);
     music_mid_module.SetMusicVolume(8);
     music_mid_module.StopSong(handle);

@@ -2,13 +2,17 @@
 // TRAKINFO, missing track lumps, the rows named by their stems, the player
 // choice when nothing can play MIDI, automatic gain, FluidSynth with the
 // installed sound font and with a SNDFONT lump, damaged songs refused and
-// named, songs that take no time or loop, the player thread started and
-// stopped many times, and a player thread that does not stop.
+// named, songs that take no time, loop or start more notes than there are
+// voices, the player thread started and stopped many times and waited for
+// however long its decoder takes, the fallbacks of the player choice, and
+// FluidSynth's messages.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_misc.h"
 #include "core/m_sha1.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -32,6 +37,7 @@
 #include "frame/d_main.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
+#include "support/game_run.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
@@ -90,6 +96,8 @@ class MusicTest : public testing::Test
         saved_extra_ = extra_music;
         saved_dirs_ = soundfont_dirs;
         saved_gain_ = auto_gain;
+        saved_player_ = midi_player_string;
+        midi_player_string = M_StringDuplicate("");
         nomusicparm = 0;
         extra_music = 0;
         Reset();
@@ -105,6 +113,8 @@ class MusicTest : public testing::Test
         extra_music = saved_extra_;
         soundfont_dirs = saved_dirs_;
         auto_gain = saved_gain_;
+        free(midi_player_string);
+        midi_player_string = saved_player_;
     }
     static void Reset()
     {
@@ -134,6 +144,7 @@ class MusicTest : public testing::Test
     TempDir dir_;
     int saved_nomusic_ = 0, saved_extra_ = 0, saved_gain_ = 1;
     char *saved_dirs_ = nullptr;
+    char *saved_player_ = nullptr;
 };
 
 } // namespace
@@ -372,15 +383,9 @@ TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
     void *handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(short_song.data()),
                                                  static_cast<int>(short_song.size()));
     music_oal_module.PlaySong(handle, false);
-    // The loopback device renders at once, not in real time: give the
-    // player thread time to queue its first buffer before each slice.
-    double rms = 0.0;
-    for (int slice = 0; slice < 100 && rms == 0.0; ++slice)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        rms = ChannelRms(RenderFrames(4410), 0);
-    }
-    EXPECT_GT(rms, 0.0);
+    // The loopback device renders only when asked, silence until the player
+    // thread has queued its first buffer and started the source.
+    EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4410), 0) > 0.0; }));
     music_oal_module.StopSong(handle);
     music_oal_module.UnRegisterSong(handle);
 }
@@ -493,25 +498,6 @@ TEST_F(MusicOutput, DamagedSongsAreNamedAndPlayNothing)
     }
 }
 
-// A sound song of no length, looping: FluidSynth has nothing to loop, and
-// the player thread stops at once when asked.
-TEST_F(MusicOutput, SongOfNoLengthStopsAtOnce)
-{
-    StartMusic(SOUND_FONT_DIR);
-    Wad({{"D_E1M1", MakeEmptyMidiSong()}});
-    testing::internal::CaptureStderr();
-    S_ChangeMusic(1, 1);
-    ASSERT_EQ(S_ActiveMusicModule(), &music_oal_module);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto start = std::chrono::steady_clock::now();
-    S_StopMusic();
-    const auto took = std::chrono::steady_clock::now() - start;
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
-    EXPECT_EQ(err.find("did not stop"), std::string::npos) << err;
-    EXPECT_LT(err.size(), 2000u) << err;
-}
-
 // A short looping song starts again after its end, without the pause
 // FluidSynth keeps after a song; played once it falls silent.
 TEST_F(MusicOutput, FluidSynthLoopsAShortSong)
@@ -546,17 +532,114 @@ TEST_F(MusicOutput, FluidSynthLoopsAShortSong)
     }
 }
 
+// A looping song goes on across its loop point as the same song written
+// out twice would: a note held from the first pass still sounds after the
+// loop point, nothing is cut there.
+TEST_F(MusicOutput, FluidSynthLoopKeepsHeldNotes)
+{
+    StartMusic(SOUND_FONT_DIR);
+    // One pass: 96 ticks a beat at 1.28 s a beat (a whole number of the
+    // synthesizer's 64-frame blocks), an organ, a note at once and another
+    // from half-way, neither released.
+    const std::vector<uint8_t> pass = {0x00, 0xFF, 0x51, 0x03, 0x13, 0x88, 0x00, 0x00, 0xC0, 19,  0x00,
+                                       0x90, 60,   100,  0x30, 0x90, 67,   100,  0x30, 0xB0, 0x07, 100};
+    std::vector<uint8_t> written_out;
+    for (int i = 0; i < 3; ++i)
+    {
+        written_out.insert(written_out.end(), pass.begin(), pass.end());
+    }
+    constexpr int PASS_FRAMES = 56448;
+    constexpr int WINDOW = PASS_FRAMES / 4;
+    auto render = [](std::vector<uint8_t> song, bool looping) {
+        std::vector<float> out(2 * 10 * WINDOW);
+        // What the synthesizer still plays from an earlier song fades out
+        // first.
+        for (int i = 0; i < 11; ++i)
+        {
+            stream_fl_module.FillStream(out.data(), 4096);
+        }
+        EXPECT_NE(music_oal_module.RegisterSong(song.data(), static_cast<int>(song.size())), nullptr);
+        stream_fl_module.PlayStream(looping);
+        for (size_t at = 0; at < out.size(); at += 2 * 4096)
+        {
+            const int frames = static_cast<int>(std::min<size_t>(4096, (out.size() - at) / 2));
+            stream_fl_module.FillStream(out.data() + at, frames);
+        }
+        music_oal_module.UnRegisterSong(nullptr);
+        return out;
+    };
+    const std::vector<float> looped = render(MakeMidiFile({pass}), true);
+    const std::vector<float> written = render(MakeMidiFile({written_out}), false);
+    for (int w = 0; w < 10; ++w)
+    {
+        const std::vector<float> expected(written.begin() + 2 * w * WINDOW, written.begin() + 2 * (w + 1) * WINDOW);
+        std::vector<float> difference(expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            difference[i] = looped[2 * w * WINDOW + i] - expected[i];
+        }
+        const double level = ChannelRms(expected, 0);
+        EXPECT_GT(level, 0.002) << "window " << w;
+        EXPECT_LT(ChannelRms(difference, 0), 0.01 * level) << "window " << w;
+    }
+}
+
+// Songs whose passes take no time, or start far more notes than there are
+// voices, play without keeping the player thread from stopping at once.
+TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
+{
+    StartMusic(SOUND_FONT_DIR);
+    ASSERT_EQ(midi_module, &music_oal_module);
+    // FluidSynth with its decoded buffers counted (it outlives the test:
+    // the music module keeps pointing at its last stream module).
+    static std::atomic<int> decoded;
+    static stream_module_t counting = stream_fl_module;
+    counting.FillStream = [](void *buffer, int frames) {
+        const int n = stream_fl_module.FillStream(buffer, frames);
+        ++decoded;
+        return n;
+    };
+    const stream_module_t *saved = oal_stream_modules[0];
+    oal_stream_modules[0] = &counting;
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> song;
+    };
+    for (const Case &c : {Case{"no time", MakeEmptyMidiSong()}, Case{"note burst", MakeNoteBurstSong(3000)}})
+    {
+        SCOPED_TRACE(c.what);
+        Reset();
+        W_ResetDirectory();
+        Wad({{"D_E1M1", c.song}});
+        decoded = 0;
+        S_ChangeMusic(1, 1);
+        ASSERT_EQ(S_ActiveMusicModule(), &music_oal_module);
+        EXPECT_TRUE(WaitFor(30, [] { return decoded >= 3; })) << decoded;
+        const auto start = std::chrono::steady_clock::now();
+        S_StopMusic();
+        const auto took = std::chrono::steady_clock::now() - start;
+        // One buffer of the note burst takes a few tenths of a second to
+        // decode; the stop waits for at most one.
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
+    oal_stream_modules[0] = saved;
+}
+
 namespace
 {
 
-// A stream module whose decoder does not return until the test lets it:
-// the data it takes starts with "HANG".
-std::atomic<bool> hang_hold;
-std::atomic<bool> hang_entered;
+// A decoder whose first buffer takes longer than any stop should wait,
+// recording whether it is decoding and whether its song was closed while
+// it did.
+std::atomic<bool> slow_inside;
+std::atomic<int> slow_fills;
+std::atomic<int> slow_closes;
+std::atomic<bool> closed_while_decoding;
 
-bool Hang_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
+bool Slow_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
 {
-    if (size < 4 || std::memcmp(data, "HANG", 4) != 0)
+    if (size < 4 || std::memcmp(data, "SLOW", 4) != 0)
     {
         return false;
     }
@@ -566,79 +649,196 @@ bool Hang_OpenStream(void *data, int size, int *format, int *freq, int *frame_si
     return true;
 }
 
-int Hang_FillStream(void *buffer, int frames)
+int Slow_FillStream(void *buffer, int frames)
 {
-    hang_entered = true;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (hang_hold && std::chrono::steady_clock::now() < limit)
+    slow_inside = true;
+    if (slow_fills++ == 0)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     std::memset(buffer, 0, static_cast<size_t>(frames) * 4);
+    slow_inside = false;
     return frames;
 }
 
-void Hang_Nothing(void)
+void Slow_CloseStream(void)
+{
+    ++slow_closes;
+    closed_while_decoding = closed_while_decoding || slow_inside;
+}
+
+void Slow_Nothing(void)
 {
 }
 
-void Hang_PlayStream(bool)
-{
-}
-
-const stream_module_t hang_module = {
-    [](int) { return true; }, Hang_OpenStream, Hang_FillStream, Hang_PlayStream, Hang_Nothing, Hang_Nothing,
-    [] { return static_cast<const char **>(nullptr); }, Hang_Nothing, [] { return "Hang"; },
+const stream_module_t slow_module = {
+    [](int) { return true; }, Slow_OpenStream, Slow_FillStream, [](bool) {}, Slow_CloseStream, Slow_Nothing,
+    [] { return static_cast<const char **>(nullptr); }, Slow_Nothing, [] { return "Slow"; },
 };
 
 } // namespace
 
-// A player thread that does not stop is left behind after a bounded wait,
-// with an error; no other song is taken until it has ended.
-TEST_F(MusicOutput, PlayerThreadThatDoesNotStopIsLeftBehind)
+// A stop waits for the player thread however long its decoder takes: the
+// song is closed only after the thread has ended.
+TEST_F(MusicOutput, StopWaitsForTheDecoder)
 {
     TempDir empty;
     StartMusic(empty.path.c_str());
     nomusicparm = 0;
     const stream_module_t *saved = oal_stream_modules[0];
-    oal_stream_modules[0] = &hang_module;
-    std::vector<uint8_t> hang = TextBytes("HANG forever");
-    const std::vector<uint8_t> other = MakeTrackerModule();
-
-    hang_hold = true;
-    hang_entered = false;
-    void *handle = music_oal_module.RegisterSong(hang.data(), static_cast<int>(hang.size()));
+    oal_stream_modules[0] = &slow_module;
+    slow_fills = 0;
+    slow_closes = 0;
+    closed_while_decoding = false;
+    std::vector<uint8_t> song = TextBytes("SLOW song");
+    void *handle = music_oal_module.RegisterSong(song.data(), static_cast<int>(song.size()));
     ASSERT_NE(handle, nullptr);
     music_oal_module.PlaySong(handle, true);
-    for (int i = 0; i < 200 && !hang_entered; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(hang_entered);
-
-    testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor(30, [] { return slow_inside.load(); }));
     music_oal_module.StopSong(handle);
+    EXPECT_FALSE(slow_inside);
+    const int fills = slow_fills;
     music_oal_module.UnRegisterSong(handle);
-    const auto took = std::chrono::steady_clock::now() - start;
-    I_ClearMusicRefusal();
-    EXPECT_EQ(music_oal_module.RegisterSong(const_cast<uint8_t *>(other.data()), static_cast<int>(other.size())),
-              nullptr);
-    EXPECT_NE(std::string(I_MusicRefusalReason()).find("left behind"), std::string::npos);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_GE(took, std::chrono::milliseconds(1900));
-    EXPECT_LT(took, std::chrono::milliseconds(4000));
-    EXPECT_NE(err.find("I_OAL_StopSong: The music player thread did not stop within 2000 ms"), std::string::npos)
-        << err;
-
-    // Once the thread has ended, songs are taken again.
-    hang_hold = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    testing::internal::CaptureStderr();
-    handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(other.data()), static_cast<int>(other.size()));
-    err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(handle, nullptr);
-    EXPECT_NE(err.find("has ended after all"), std::string::npos) << err;
-    music_oal_module.UnRegisterSong(handle);
+    EXPECT_EQ(slow_closes, 1);
+    EXPECT_FALSE(closed_while_decoding);
+    EXPECT_EQ(slow_fills, fills);
     oal_stream_modules[0] = saved;
+}
+
+// A damaged SNDFONT lump is named once with FluidSynth's reason, and the
+// next player that plays (the OPL player with the bank of the data files)
+// takes over; the configuration keeps naming the lump's player.
+TEST_F(MusicOutput, DamagedSoundFontLumpFallsBackToAPlayerThatWorks)
+{
+    std::vector<uint8_t> font = ReadFile(std::string(SOUND_FONT_DIR) + "/TimGM6mb.sf2");
+    ASSERT_GT(font.size(), 65536u);
+    font.resize(65536);
+    Wad({{"SNDFONT", font}, {"GENMIDI", MakeOplBank()}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("FluidSynth: SNDFONT");
+    testing::internal::CaptureStderr();
+    StartMusic(SOUND_FONT_DIR);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "FluidSynth: the SNDFONT lump (music.wad) is not a sound font FluidSynth can load: "), 1)
+        << err;
+    EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
+    EXPECT_EQ(err.find("No music module"), std::string::npos) << err;
+    ASSERT_EQ(midi_module, &music_oal_module);
+    EXPECT_STREQ(midi_player_string, "FluidSynth: SNDFONT");
+    std::vector<uint8_t> mus = MakeMusScore(1);
+    ASSERT_NE(music_oal_module.RegisterSong(mus.data(), static_cast<int>(mus.size())), nullptr);
+    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+    music_oal_module.UnRegisterSong(nullptr);
+}
+
+// A player chosen in the menu that cannot start (an instrument bank the
+// data files lack) gives way to the configured player: the menu shows the
+// player that is saved, and that player plays.
+TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
+{
+    Wad({{"D_E1M1", MakeMusScore(1)}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("FluidSynth: TimGM6mb.sf2");
+    StartMusic(SOUND_FONT_DIR);
+    const char **devices = I_DeviceList();
+    auto index = [devices](const char *name) {
+        for (int i = 0; i < array_size(devices); ++i)
+        {
+            if (!std::strcmp(devices[i], name))
+            {
+                return i;
+            }
+        }
+        return -1;
+    };
+    ASSERT_GE(index("FluidSynth: TimGM6mb.sf2"), 0);
+    EXPECT_EQ(midi_player_menu, index("FluidSynth: TimGM6mb.sf2"));
+    midi_player_menu = index("OPL3 Emulation: DMXOPL");
+    ASSERT_GE(midi_player_menu, 0);
+    testing::internal::CaptureStderr();
+    I_SetMidiPlayer();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("No DMXOPL instrument bank found"), std::string::npos) << err;
+    EXPECT_STREQ(midi_player_string, "FluidSynth: TimGM6mb.sf2");
+    EXPECT_STREQ(devices[midi_player_menu], midi_player_string);
+    EXPECT_EQ(midi_module, &music_oal_module);
+}
+
+// Songs FluidSynth would not play, and music data of a format the sound
+// library knows but cannot read, are named with the reason.
+TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
+{
+    StartMusic(SOUND_FONT_DIR);
+    ASSERT_EQ(midi_module, &music_oal_module);
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> song;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"SMPTE time division", MakeMidiFile({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}}, 0xE728),
+         "its time division counts SMPTE frames (0xe728), which FluidSynth does not play"},
+        {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(),
+         "damaged sound data (Supported file format but file is malformed.)"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Reset();
+        W_ResetDirectory();
+        Wad({{"D_E1M1", c.song}});
+        testing::internal::CaptureStderr();
+        S_ChangeMusic(1, 1);
+        S_StopMusic();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("S_ChangeMusic: music lump D_E1M1 (music.wad) plays nothing: ") + c.why),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
+    }
+}
+
+// With debug output each distinct FluidSynth message comes once a song,
+// however often FluidSynth repeats it.
+TEST_F(MusicOutput, FluidSynthMessagesOnceASong)
+{
+    StartMusic(SOUND_FONT_DIR);
+    const print_level_t saved = verbosity;
+    verbosity = PRINT_DEBUG;
+    std::vector<uint8_t> song = MakeNoteBurstSong(1000);
+    std::vector<float> chunk(2 * 4096);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        testing::internal::CaptureStderr();
+        ASSERT_NE(music_oal_module.RegisterSong(song.data(), static_cast<int>(song.size())), nullptr);
+        stream_fl_module.PlayStream(true);
+        for (int i = 0; i < 4; ++i)
+        {
+            stream_fl_module.FillStream(chunk.data(), 4096);
+        }
+        music_oal_module.UnRegisterSong(nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::map<std::string, int> lines;
+        size_t start = 0;
+        for (size_t end = err.find('\n'); end != std::string::npos; start = end + 1, end = err.find('\n', start))
+        {
+            const std::string line = err.substr(start, end - start);
+            if (line.find("FluidSynth: \"") != std::string::npos)
+            {
+                ++lines[line];
+            }
+        }
+        EXPECT_FALSE(lines.empty()) << err.substr(0, 2000);
+        for (const auto &[line, n] : lines)
+        {
+            EXPECT_EQ(n, 1) << line;
+        }
+    }
+    verbosity = saved;
 }

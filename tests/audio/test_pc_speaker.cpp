@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "audio/i_oalsound.h"
 #include "audio/i_pcsound.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
+#include "support/game_run.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 
@@ -232,16 +231,17 @@ TEST(PcSpeakerModule, ToneReachesTheOutput)
     sfxparams_t params{};
     ASSERT_EQ(I_PCS_StartSound(0, &sounds.table[1], &params), 1);
 
-    // Render in small pieces and give the feeder time to refill.
+    // Render the whole queue (four buffers of 1024 frames) at a time, each
+    // time once the feeder has filled it again.
     std::vector<float> out;
-    for (int i = 0; i < 80 && out.size() < 2u * 22050; ++i)
+    for (int i = 0; i < 20 && out.size() < 2u * 22050; ++i)
     {
-        std::vector<float> piece = RenderFrames(512);
-        if (i >= 12) // past the silence queued before the start
+        ASSERT_TRUE(WaitFor(30, [] { return I_PCS_QueuedToneBuffers() == 4; })) << i;
+        std::vector<float> piece = RenderFrames(4096);
+        if (i >= 1) // past the silence queued before the start
         {
             out.insert(out.end(), piece.begin(), piece.end());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
     EXPECT_GT(ToneLevel(out, 0, 302), 0.05);
     EXPECT_LT(ToneLevel(out, 0, 250), 0.02);

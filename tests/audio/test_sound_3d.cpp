@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "actors/p_mobj.h"
 #include "audio/i_3dsound.h"
@@ -18,6 +16,7 @@
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
+#include "support/game_run.h"
 #include "support/lump_directory.h"
 #include "support/music_builder.h"
 #include "support/sound_builder.h"
@@ -359,11 +358,8 @@ TEST(SoundModules, SwitchingThroughAllModulesWhileSoundsAndMusicPlay)
             StartSoundEx(&thing, 1, 0, 0, nullptr);
         }
         S_UpdateSounds();
-        for (int i = 0; i < 4; ++i)
-        {
-            RenderFrames(1024);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
+        // The sounds and the music are heard before the module changes.
+        EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(1024), 0) > 0.0; }));
         ASSERT_EQ(I_AllowReinitSound(), 1);
         S_EvictChannels();
         snd_module = module;

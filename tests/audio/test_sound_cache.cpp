@@ -12,6 +12,7 @@
 #include "audio/i_sndfile.h"
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"
+#include "support/malloc_count.h"
 #include "support/sound_builder.h"
 #include "support/test_env.h"
 
@@ -96,6 +97,8 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         {"zero rate", MakeDigitalSound(0, std::vector<uint8_t>(100, 200)), 0, 0, "sample rate 0"},
         {"truncated header", {3, 0, 0x11, 0x2B, 40}, 0, 0, "not a sound format ("},
         {"garbage for libsndfile", garbage, 0, 0, "not a sound format ("},
+        {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(), 0, 0,
+         "damaged sound data (Supported file format but file is malformed.)"},
         {"more than two channels", six_channels, 0, 0, "6 channels (1 or 2 are played)"},
         {"mono 16-bit WAV", MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::vector<short>(500, 3000)),
          1, 1000, nullptr},
@@ -177,6 +180,32 @@ TEST(SoundCache, AmbientRowsGetTheirLength)
     CacheFixture fixture(MakeDigitalSound(11025, std::vector<uint8_t>(11025 / 2, 200)), SFX_AMBIENT, 1);
     ASSERT_EQ(I_OAL_CacheSound(&fixture.row), 1);
     EXPECT_FLOAT_EQ(fixture.row.length, 5512.0f / 11025.0f);
+}
+
+// Data the sound library refused is refused again with the same reason,
+// without asking the library (which keeps memory of each failed open).
+TEST(SoundCache, DataRefusedOnceIsNotOpenedAgain)
+{
+    if (!MallocCountAvailable())
+    {
+        GTEST_SKIP() << "needs the address sanitizer's allocator";
+    }
+    const std::vector<uint8_t> ogg = MakeCutOggVorbis();
+    ASSERT_FALSE(ogg.empty());
+    sndfile_t file;
+    StartMallocCount();
+    EXPECT_EQ(OpenFile(&file, ogg.data(), ogg.size()), 0);
+    CloseFile(&file);
+    EXPECT_GT(StopMallocCount(), 0);
+    const std::string why = file.why;
+    EXPECT_TRUE(file.recognised);
+
+    StartMallocCount();
+    EXPECT_EQ(OpenFile(&file, ogg.data(), ogg.size()), 0);
+    CloseFile(&file);
+    EXPECT_EQ(StopMallocCount(), 0);
+    EXPECT_EQ(file.why, why);
+    EXPECT_TRUE(file.recognised);
 }
 
 TEST(SoundCache, SixChannelFileIsRefusedByTheOpener)

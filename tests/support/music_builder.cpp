@@ -65,6 +65,19 @@ std::vector<uint8_t> MakeEmptyMidiSong(void)
     return MakeMidiFile({{}});
 }
 
+std::vector<uint8_t> MakeNoteBurstSong(int notes)
+{
+    std::vector<uint8_t> events;
+    for (int i = 0; i < notes; ++i)
+    {
+        const int channel = i % 16;
+        events.insert(events.end(), {0x00, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(i % 128), 100});
+    }
+    // The song's last event, a tick later: all notes off on channel 0.
+    events.insert(events.end(), {0x01, 0xB0, 123, 0});
+    return MakeMidiFile({events});
+}
+
 std::vector<DamagedSong> DamagedSongs(void)
 {
     const std::vector<uint8_t> song = MakeMidiFile({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}});

@@ -1,5 +1,5 @@
 // Music data made in code for the music tests and benchmarks: a MUS score,
-// a MIDI file, damaged songs, an FM instrument bank,
+// a MIDI file, damaged songs, a burst of notes, an FM instrument bank,
 // a FLAC file carrying Vorbis comments (loop points), a minimal tracker
 // module, an MP3 through libsndfile's MPEG writer, and a song-recording
 // music module that can stand in a slot of the module list.
@@ -38,6 +38,11 @@ std::vector<DamagedSong> DamagedSongs(void);
 // A sound MIDI file whose one track holds only its end: a song that takes
 // no time.
 std::vector<uint8_t> MakeEmptyMidiSong(void);
+
+// A sound MIDI file of `notes` note-ons at tick 0 (keys and channels taken
+// in turn) whose end is at tick 1: every pass of the looping song starts
+// far more notes than a synthesizer has voices.
+std::vector<uint8_t> MakeNoteBurstSong(int notes);
 
 // An FM instrument bank of `size` bytes (the full bank is 6308): every
 // instrument a sine carrier with a silent modulator, sustained while the

@@ -119,4 +119,23 @@ std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std
     return sink.data;
 }
 
+std::vector<uint8_t> MakeCutOggVorbis(void)
+{
+    std::vector<short> tone(22050);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        tone[i] = static_cast<short>(8000 * std::sin(0.05 * static_cast<double>(i)));
+    }
+    std::vector<uint8_t> ogg = MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, tone);
+    for (size_t at = 4; at + 4 <= ogg.size(); ++at)
+    {
+        if (!std::memcmp(&ogg[at], "OggS", 4))
+        {
+            ogg.resize(at + 1);
+            return ogg;
+        }
+    }
+    return {};
+}
+
 } // namespace kvtest

@@ -1,6 +1,6 @@
 // Sound data made in code for the audio tests and benchmarks: lumps of the
 // game's 8-bit digital format, tones, and WAV or FLAC files written through
-// libsndfile into memory.
+// libsndfile into memory, and an Ogg Vorbis file cut short.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,9 @@ std::vector<uint8_t> ToUnsigned8(const std::vector<float> &samples);
 // A file libsndfile writes into memory: format (SF_FORMAT_WAV | SF_FORMAT_PCM_16,
 // SF_FORMAT_FLAC | ..., ...), channels interleaved in `frames`.
 std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std::vector<short> &frames);
+
+// An Ogg Vorbis file of a mono tone cut after its first page and one byte
+// of the next: a format the sound library knows, too damaged to open.
+std::vector<uint8_t> MakeCutOggVorbis(void);
 
 } // namespace kvtest
