@@ -11,10 +11,8 @@
 #include <cstdint>
 
 #include "state/p_info.h"
-#include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
-#include "core/i_system.h"
 #include "core/m_fixed.h"
 #include "core/kv_types.h"
 #include "state/v_palette.h"
@@ -202,14 +200,7 @@ bool ProjectWeaponVoxel(const player_t *player, const psprite_t *psp, int light)
 void R_DrawPSprite(const player_t *player, const psprite_t *psp, int light, bool translucent_flash)
 {
     const state_t *st = psp->state;
-    if ((unsigned)st->sprite >= (unsigned)num_sprites)
-        I_Error("invalid sprite number %i", st->sprite);
-    const spritedef_t *sprdef = &sprites[st->sprite];
-    if (sprdef->numframes == 0 && R_SpriteUnnamed(st->sprite))
-        return; // a number a patch gave but never named: nothing to draw
-    if ((st->frame & 0x7FFF) >= sprdef->numframes)
-        I_Error("invalid frame %i for sprite %s%s", st->frame & 0x7FFF, sprnames[st->sprite],
-                DEH_FrameOrigin(st >= states && st < states + num_states ? (int)(st - states) : -1, st->sprite));
+    const bool has_pictures = R_SpriteFrameDrawable(st->sprite, st->frame, st);
 
     if (!WeaponHidden() && ProjectWeaponVoxel(player, psp, light))
     {
@@ -218,9 +209,16 @@ void R_DrawPSprite(const player_t *player, const psprite_t *psp, int light, bool
     }
     if (queued_weapon_voxels != 0)
         return;
+    if (!has_pictures)
+    {
+        // No picture in the loaded files, and no model: nothing to draw.
+        if (!WeaponHidden())
+            R_WarnSpriteWithoutPictures(st->sprite, st);
+        return;
+    }
 
     // Picture and scales.
-    const spriteframe_t *sprframe = &sprdef->spriteframes[st->frame & 0x7FFF];
+    const spriteframe_t *sprframe = &sprites[st->sprite].spriteframes[st->frame & 0x7FFF];
     const int lump = sprframe->lump[0];
     if (lump < 0 || lump >= numspritelumps)
         return;  // a frame without any picture (warned about at start-up)

@@ -4,8 +4,10 @@
 // light, tint, translucency and brightmap, and possibly a second record for
 // its floor shadow.  The masked pass sorts and draws the records.  Also here:
 // the measured height of sprite pictures, the light of a thing's box, the
-// lookup of high-resolution replacement pictures, and the test of which
-// sprites and frames can be drawn at all (the saves check things with it).
+// lookup of high-resolution replacement pictures, and the check of the
+// sprite and frame a thing or weapon is drawn with: a sprite with no
+// picture in the loaded files is left out (with one warning naming it),
+// while a frame a sprite with pictures lacks is a fatal error.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -261,18 +263,53 @@ angle_t R_InterpolateThingAngle(angle_t a, angle_t b, double f)
     return a + (angle_t)(int64_t)((double)(b - a) * f);
 }
 
-bool R_SpriteFrameDrawable(int sprite, int frame)
+namespace
+{
+
+int StateIndex(const state_t *state)
+{
+    return state != nullptr && states != nullptr && state >= states && state < states + num_states
+               ? (int)(state - states)
+               : -1;
+}
+
+} // namespace
+
+bool R_SpriteFrameDrawable(int sprite, int frame, const state_t *state)
 {
     if ((unsigned)sprite >= (unsigned)num_sprites)
     {
+        I_Error("invalid sprite number %i", sprite);
+    }
+    if (sprites == nullptr || sprites[sprite].numframes == 0)
+    {
         return false;
     }
-    if (sprites == nullptr)
+    if ((frame & 0x7FFF) >= sprites[sprite].numframes)
     {
-        return true;
+        I_Error("invalid frame %i for sprite %s%s", frame & 0x7FFF, sprnames[sprite],
+                DEH_FrameOrigin(StateIndex(state), sprite));
     }
-    const int frames = sprites[sprite].numframes;
-    return (frames == 0 && R_SpriteUnnamed(sprite)) || (frame & 0x7FFF) < frames;
+    return true;
+}
+
+void R_WarnSpriteWithoutPictures(int sprite, const state_t *state)
+{
+    if (sprites == nullptr || (unsigned)sprite >= (unsigned)num_sprites || sprites[sprite].warned)
+    {
+        return;
+    }
+    sprites[sprite].warned = 1;
+    if (R_SpriteUnnamed(sprite))
+    {
+        I_Printf(PRINT_WARNING, "sprite number %d has no name and no pictures; what shows it is not drawn%s",
+                 sprite, DEH_FrameOrigin(StateIndex(state), sprite));
+    }
+    else
+    {
+        I_Printf(PRINT_WARNING, "sprite %s has no pictures in the loaded files; what shows it is not drawn%s",
+                 sprnames[sprite], DEH_FrameOrigin(StateIndex(state), sprite));
+    }
 }
 
 void R_ProjectSprite(mobj_t *thing, int lightlevel)
@@ -322,20 +359,10 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     }
 
     // 4. Valid sprite and frame.
-    if (!R_SpriteFrameDrawable(thing->sprite, thing->frame))
+    const bool has_pictures = R_SpriteFrameDrawable(thing->sprite, thing->frame, thing->state);
+    if (sprites == nullptr)
     {
-        if ((unsigned)thing->sprite >= (unsigned)num_sprites)
-        {
-            I_Error("invalid sprite number %i", thing->sprite);
-        }
-        const bool in_table = thing->state >= states && thing->state < states + num_states;
-        const int state = in_table ? (int)(thing->state - states) : -1;
-        I_Error("invalid frame %i for sprite %s%s", thing->frame, sprnames[thing->sprite],
-                DEH_FrameOrigin(state, thing->sprite));
-    }
-    if (sprites == nullptr || sprites[thing->sprite].numframes == 0)
-    {
-        return; // a number a patch gave but never named: nothing to draw
+        return;
     }
 
     // 5. Frame choice and mirroring.
@@ -359,6 +386,13 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
         {
             m ^= 1;
         }
+    }
+    if (defnum == thing->sprite && !has_pictures)
+    {
+        // No picture in the loaded files (and none of an alternative
+        // sprite): nothing to draw.
+        R_WarnSpriteWithoutPictures(thing->sprite, thing->state);
+        return;
     }
     const spriteframe_t *sprframe = &sprites[defnum].spriteframes[frame & 0x7FFF];
 

@@ -10,6 +10,7 @@
 #include "state/p_records.h"
 
 struct mobj_s;
+struct state_s;
 
 // --- Sprite frame tables.
 
@@ -28,8 +29,9 @@ static_assert(sizeof(spriteframe_t) == 44, "a frame is copied as a 44-byte block
 
 typedef struct
 {
-    int numframes;
+    int numframes;  // 0: no picture in the loaded files
     spriteframe_t *spriteframes;
+    int warned;     // 1 once a thing or weapon left out for want of pictures was told
 } spritedef_t;
 
 // Names of the extra sprite tables that follow those of sprnames.
@@ -47,13 +49,18 @@ void R_InitSpriteDefs(const char **namelist);
 // Builds the frame tables for every row of the sprite name table, then the
 // alternative names (start-up, after patches and DECLARE named sprites).
 void R_InitSpriteTables(void);
-// 1 for a row of the name table without a name: its sprite draws nothing.
+// 1 for a row of the name table without a name (it has no pictures).
 bool R_SpriteUnnamed(int sprite);
-// Whether a thing of this sprite and frame can be drawn without a fatal
-// error: a sprite of the table with the frame, or a sprite number that was
-// never named (drawn as nothing).  True before the frame tables are built:
-// nothing is drawn then.
-bool R_SpriteFrameDrawable(int sprite, int frame);
+// The check before a thing or weapon sprite is drawn: a sprite number
+// outside the table, or a frame beyond the frames of a sprite that has
+// pictures (a damaged add-on), ends the program, naming the patch lines
+// that set the state's picture, when any did.  False when there is nothing
+// to draw: the sprite has no picture at all in the loaded files, or the
+// frame tables are not built yet.
+bool R_SpriteFrameDrawable(int sprite, int frame, const struct state_s *state);
+// Tells, once per sprite, that the things or weapons showing a sprite
+// without pictures are left out of the view.
+void R_WarnSpriteWithoutPictures(int sprite, const struct state_s *state);
 // Enters one lump into the frame table under construction.
 void R_InstallSpriteLump(int lump, unsigned frame, unsigned rotation, bool flipped);
 

@@ -1204,9 +1204,16 @@ bool CheckAll(Checker &c, const json_t *root)
 
 thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir)
 {
-    if (!R_SpriteFrameDrawable(sprite, frame))
+    // What a game can hold, whatever pictures the files loaded now have: a
+    // sprite of the name table, a frame of the 15 frame bits with the
+    // full-bright bit.
+    if (sprite < 0 || sprite >= num_sprites)
     {
-        return sprite < 0 || sprite >= num_sprites ? THING_SPRITE : THING_FRAME;
+        return THING_SPRITE;
+    }
+    if (frame < 0 || frame > 0xFFFF)
+    {
+        return THING_FRAME;
     }
     if (radius < 0)
     {

@@ -72,9 +72,10 @@ extern const archive_fields_t archive_psprite_fields;
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;
 // The values a thing that plays is drawn and moved with, as both loaders
-// check them: a sprite and frame the renderer can draw, a size that is not
-// negative, a movement direction.  The first one out of range, or
-// THING_VALUES_OK.
+// check them: a sprite of the name table and a frame of the frame bits
+// (what a game can hold, not the pictures the loaded files have), a size
+// that is not negative, a movement direction.  The first one out of range,
+// or THING_VALUES_OK.
 enum thing_value_t
 {
     THING_VALUES_OK,

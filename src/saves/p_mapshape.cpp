@@ -1,25 +1,22 @@
 // Reading a map's shape from its lumps (see the header).  The map format
 // is recognised by the level loader's own test, with the loader's record of
 // the level in play put back afterwards; the counts follow the loader's
-// rules: fixed-size records for the classic lumps, one block per record in
-// a text map's TEXTMAP.
+// rules: fixed-size records for the classic lumps, and for a text map the
+// records the loader's own TEXTMAP reader gives.
 #include "saves/p_mapshape.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <strings.h>
 
 #include "core/d_mode.h"
+#include "core/m_array.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "world/p_blockmap.h"
 #include "world/p_mapformat.h"
 #include "world/p_setup.h"
+#include "world/p_udmf.h"
 
 namespace
 {
@@ -102,184 +99,33 @@ bool ClassicShape(const maplumps_t &lumps, const char *marker, map_shape_t *shap
     return true;
 }
 
-// --- Text maps -----------------------------------------------------------
-
-// Just enough of the text map syntax to count the blocks and read the keys
-// the shape needs: identifiers, numbers, quoted strings, "//" and "/* */"
-// comments, "name { key = value; ... }" blocks and "key = value;" lines.
-struct TextScan
-{
-    const char *p, *end;
-
-    void Space()
-    {
-        for (;;)
-        {
-            while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            {
-                ++p;
-            }
-            if (end - p >= 2 && p[0] == '/' && p[1] == '/')
-            {
-                while (p < end && *p != '\n')
-                {
-                    ++p;
-                }
-            }
-            else if (end - p >= 2 && p[0] == '/' && p[1] == '*')
-            {
-                const char *close = p + 2;
-                while (end - close >= 2 && !(close[0] == '*' && close[1] == '/'))
-                {
-                    ++close;
-                }
-                p = end - close >= 2 ? close + 2 : end;
-            }
-            else
-            {
-                return;
-            }
-        }
-    }
-    bool Punct(char c)
-    {
-        Space();
-        if (p < end && *p == c)
-        {
-            ++p;
-            return true;
-        }
-        return false;
-    }
-    // A word, number or string: its text (without the quotes).
-    bool Token(std::string *out)
-    {
-        Space();
-        out->clear();
-        if (p >= end)
-        {
-            return false;
-        }
-        if (*p == '"')
-        {
-            const char *q = p + 1;
-            while (q < end && *q != '"')
-            {
-                q += *q == '\\' && end - q >= 2 ? 2 : 1;
-            }
-            if (q >= end)
-            {
-                return false;
-            }
-            out->assign(p + 1, q);
-            p = q + 1;
-            return true;
-        }
-        const char *q = p;
-        while (q < end && (std::isalnum(static_cast<unsigned char>(*q)) || *q == '_' || *q == '.' || *q == '-'
-                           || *q == '+'))
-        {
-            ++q;
-        }
-        if (q == p)
-        {
-            return false;
-        }
-        out->assign(p, q);
-        p = q;
-        return true;
-    }
-};
-
-double Number(const std::string &text)
-{
-    char *stop = nullptr;
-    const double v = std::strtod(text.c_str(), &stop);
-    return std::isfinite(v) ? v : 0;
-}
-
-int64_t Fixed(double units)
-{
-    const double v = units * 65536.0;
-    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : static_cast<int64_t>(v);
-}
-
+// A text map is read by the level loader's own reader: its records are
+// the ones the loader would build the level from.
 bool TextShape(const maplumps_t &lumps, const char *marker, map_shape_t *shape, std::string *error)
 {
     if (lumps.znodes == -1 || lumps.nodeformat == NODES_BUILD)
     {
         return Fail(error, marker, "the text map has no usable ZNODES");
     }
-    const std::vector<byte> text = LumpBytes(lumps.textmap);
-    TextScan s{reinterpret_cast<const char *>(text.data()), reinterpret_cast<const char *>(text.data()) + text.size()};
-    std::vector<int64_t> sidefront, sideback;
-    std::string word, key, value;
-    while (s.Token(&word))
+    udmf_records_t records{};
+    if (!UDMF_ReadTextMap(lumps.marker, lumps.textmap, &records, error))
     {
-        if (s.Punct('='))
-        {
-            if (!s.Token(&value) || !s.Punct(';'))
-            {
-                return Fail(error, marker, "TEXTMAP cannot be read");
-            }
-            continue;
-        }
-        if (!s.Punct('{'))
-        {
-            return Fail(error, marker, "TEXTMAP cannot be read");
-        }
-        const char *const kinds[] = {"vertex", "linedef", "sidedef", "sector"};
-        int kind = -1;
-        for (int k = 0; k < 4; ++k)
-        {
-            kind = strcasecmp(word.c_str(), kinds[k]) == 0 ? k : kind;
-        }
-        double x = 0, y = 0;
-        int64_t front = -1, back = -1;
-        while (!s.Punct('}'))
-        {
-            if (!s.Token(&key) || !s.Punct('=') || !s.Token(&value) || !s.Punct(';'))
-            {
-                return Fail(error, marker, "TEXTMAP cannot be read");
-            }
-            const char *k = key.c_str();
-            if (kind == 0)
-            {
-                x = strcasecmp(k, "x") == 0 ? Number(value) : x;
-                y = strcasecmp(k, "y") == 0 ? Number(value) : y;
-            }
-            else if (kind == 1)
-            {
-                front = strcasecmp(k, "sidefront") == 0 ? static_cast<int64_t>(Number(value)) : front;
-                back = strcasecmp(k, "sideback") == 0 ? static_cast<int64_t>(Number(value)) : back;
-            }
-        }
-        switch (kind)
-        {
-            case 0: AddVertex(shape, Fixed(x), Fixed(y)); break;
-            case 1:
-                sidefront.push_back(front == -1 ? 0 : front);
-                sideback.push_back(back);
-                break;
-            case 2: ++shape->numsides; break;
-            case 3: ++shape->numsectors; break;
-            default: break;
-        }
+        return false;
     }
-    shape->numlines = static_cast<int>(sidefront.size());
-    if (shape->numsectors <= 0 || shape->numsides <= 0 || shape->numlines <= 0 || shape->minx > shape->maxx)
+    for (int i = 0; i < array_size(records.vertexes); ++i)
     {
-        return Fail(error, marker, "the text map holds no vertices, sectors, sides or lines");
+        AddVertex(shape, UDMF_Fixed(records.vertexes[i].x), UDMF_Fixed(records.vertexes[i].y));
     }
-    shape->line_sides.resize(sidefront.size());
-    for (size_t i = 0; i < sidefront.size(); ++i)
+    shape->numsectors = array_size(records.sectors);
+    shape->numsides = array_size(records.sidedefs);
+    shape->numlines = array_size(records.linedefs);
+    shape->line_sides.resize(static_cast<size_t>(shape->numlines));
+    for (int i = 0; i < shape->numlines; ++i)
     {
-        if (sidefront[i] < 0 || sidefront[i] >= shape->numsides || sideback[i] < -1 || sideback[i] >= shape->numsides)
-        {
-            return Fail(error, marker, "a line of the text map names a side it does not have");
-        }
-        shape->line_sides[i] = static_cast<uint8_t>(1 | (sideback[i] != -1 ? 2 : 0));
+        const bool back = records.linedefs[i].sideback != -1;
+        shape->line_sides[static_cast<size_t>(i)] = static_cast<uint8_t>(1 | (back ? 2 : 0));
     }
+    UDMF_FreeRecords(&records);
     shape->numsubsectors = -1;
     shape->numblocks = P_BlockMapCells(lumps.blockmap, shape->numlines, shape->minx, shape->miny, shape->maxx, shape->maxy);
     return true;

@@ -72,9 +72,14 @@ static int ExtendedFormat(const byte *magic, bool gl_only)
 
 const char *P_MapLumpName(int lump)
 {
+    return P_MapLumpNameOf(map.marker, lump);
+}
+
+const char *P_MapLumpNameOf(int marker, int lump)
+{
     static char name[32];
-    const bool has_marker = map.marker >= 0 && map.marker < numlumps;
-    snprintf(name, sizeof(name), "%.8s", has_marker ? lumpinfo[map.marker].name : "?");
+    const bool has_marker = marker >= 0 && marker < numlumps;
+    snprintf(name, sizeof(name), "%.8s", has_marker ? lumpinfo[marker].name : "?");
     if (lump >= 0 && lump < numlumps)
     {
         const size_t used = strlen(name);

@@ -51,6 +51,8 @@ void CheckMapFormat(int marker);
 // "MAP01: NODES": the current level's marker and the lump's name, for
 // messages (only the marker when lump is not a lump).  One static buffer.
 const char *P_MapLumpName(int lump);
+// The same for the map of another marker.
+const char *P_MapLumpNameOf(int marker, int lump);
 // The lump the level's BSP records of a classic lump's kind came from:
 // that lump for classic nodes, the extended nodes lump, or -1 when the node
 // builder made them.

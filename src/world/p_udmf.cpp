@@ -3,7 +3,9 @@
 // every block into working arrays, then builds the level's records from
 // them; the BSP comes from the ZNODES lump through the extended-node reader.
 // The working thing array lives on until level set-up has spawned the
-// things, then all working arrays are freed.
+// things, then all working arrays are freed.  The same reader gives the
+// check of a save of another map that map's records; there a fault
+// refuses the save instead of ending the program.
 //
 // The namespace statement selects which keys beyond the base set a map may
 // use ("vark" a few, "quib" all of them); keys of groups the namespace does
@@ -16,8 +18,10 @@
 // checked against their arrays before any record points at them.
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "actors/p_mobj.h"
@@ -62,13 +66,7 @@ enum : uint32_t
 constexpr uint32_t UDMF_NAMESPACE_VARK = UDMF_THING_FRIEND | UDMF_LINE_PASSUSE;
 constexpr uint32_t UDMF_NAMESPACE_QUIB = 0x7FFFFu;
 
-uint32_t udmf_flags;
-
-udmf_vertex_t *udmf_vertexes;
-udmf_linedef_t *udmf_linedefs;
-udmf_sidedef_t *udmf_sidedefs;
-udmf_sector_t *udmf_sectors;
-udmf_thing_t *udmf_things;
+udmf_records_t udmf;
 
 namespace
 {
@@ -92,11 +90,6 @@ int32_t SatInt(double value)
     return (int32_t)value;
 }
 
-fixed_t SatFixed(double value)
-{
-    return SatInt(value * 65536.0);
-}
-
 // A whole number of map units as fixed point, wrapping as the classic
 // loader's shift does.
 fixed_t UnitsToFixed(int32_t units)
@@ -115,9 +108,99 @@ void Lower(char *s)
     }
 }
 
-// Skips the value of an unknown key (= ... ;) or an unknown block ({ ... }).
-void SkipValue(scanner_t *s)
+// One reading of a TEXTMAP.  The loader's reading (fatal) ends the program
+// at the first fault with the scanner's or the loader's message; a reading
+// for the save checks stops at the first fault and keeps its text instead.
+// Both accept the same text token for token.  Plain arrays only: a fatal
+// error may leave the reading without unwinding it.
+struct TextMapReader
 {
+    scanner_t *s;
+    bool fatal;
+    uint32_t flags;  // key groups the namespace admits
+    char name[32];   // "MAP01: TEXTMAP"
+    bool failed;
+    char fault[400];
+};
+
+// A fault at the current token: the scanner's fatal error, or its text
+// with the place it was found.
+bool TextFault(TextMapReader &r, const char *message)
+{
+    if (r.fatal)
+    {
+        SC_Error(r.s, "%s", message);
+    }
+    if (!r.failed)
+    {
+        snprintf(r.fault, sizeof(r.fault), "%s(%d:%d): %s", r.s->script_name, r.s->current.line,
+                 r.s->current.column + 1, message);
+        r.failed = true;
+    }
+    return false;
+}
+
+// A fault of the records: the loader's fatal error, reported under its
+// function, or the text.
+bool RecordFault(TextMapReader &r, const char *function, const char *format, ...) PRINTF_ATTR(3, 4);
+bool RecordFault(TextMapReader &r, const char *function, const char *format, ...)
+{
+    char text[400];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (r.fatal)
+    {
+        I_ErrorInternal(function, "%s", text);
+    }
+    if (!r.failed)
+    {
+        snprintf(r.fault, sizeof(r.fault), "%s", text);
+        r.failed = true;
+    }
+    return false;
+}
+
+// Consumes the next token, which must have the kind.
+bool Need(TextMapReader &r, token_kind_t kind)
+{
+    if (r.fatal)
+    {
+        SC_MustGetToken(r.s, kind);
+        return true;
+    }
+    if (r.failed)
+    {
+        return false;
+    }
+    if (SC_CheckToken(r.s, kind))
+    {
+        return true;
+    }
+    SC_GetNextToken(r.s, 1); // the token found, for the message
+    if (r.s->current.token == TOKEN_NONE)
+    {
+        return TextFault(r, "Unexpected end of script.");
+    }
+    char wanted[32];
+    if (kind < arrlen(token_names))
+    {
+        snprintf(wanted, sizeof(wanted), "'%s'", token_names[kind]);
+    }
+    else
+    {
+        snprintf(wanted, sizeof(wanted), "'%c'", kind);
+    }
+    char message[160];
+    snprintf(message, sizeof(message), "Expected %s but got \"%.40s\" instead.", wanted, r.s->current.string);
+    return TextFault(r, message);
+}
+
+// Skips the value of an unknown key (= ... ;) or an unknown block ({ ... }).
+void SkipValue(TextMapReader &r)
+{
+    scanner_t *s = r.s;
     if (SC_CheckToken(s, '='))
     {
         while (SC_GetNextToken(s, 1))
@@ -129,7 +212,10 @@ void SkipValue(scanner_t *s)
         }
         return;
     }
-    SC_MustGetToken(s, '{');
+    if (!Need(r, '{'))
+    {
+        return;
+    }
     int depth = 1;
     while (depth > 0 && SC_GetNextToken(s, 1))
     {
@@ -141,6 +227,69 @@ void SkipValue(scanner_t *s)
         {
             --depth;
         }
+    }
+}
+
+// Value readers, each on the token after the key: "= value ;".  0 after a
+// fault.
+int32_t ScanInt(TextMapReader &r)
+{
+    if (!Need(r, '='))
+    {
+        return 0;
+    }
+    const bool negative = SC_CheckToken(r.s, '-');
+    if (!Need(r, TOKEN_INTEGER_CONSTANT))
+    {
+        return 0;
+    }
+    int64_t value = r.s->current.number;
+    if (!Need(r, ';'))
+    {
+        return 0;
+    }
+    if (negative)
+    {
+        value = -value;
+    }
+    return value > INT32_MAX ? INT32_MAX : (int32_t)value;
+}
+
+double ScanDouble(TextMapReader &r)
+{
+    if (!Need(r, '='))
+    {
+        return 0;
+    }
+    const bool negative = SC_CheckToken(r.s, '-');
+    if (!Need(r, TOKEN_FLOAT_CONSTANT))
+    {
+        return 0;
+    }
+    const double value = r.s->current.decimal;
+    if (!Need(r, ';'))
+    {
+        return 0;
+    }
+    return negative ? -value : value;
+}
+
+int32_t ScanFlag(TextMapReader &r, int bit)
+{
+    if (!Need(r, '=') || !Need(r, TOKEN_BOOLEAN_CONSTANT))
+    {
+        return 0;
+    }
+    const int value = r.s->current.number;
+    return Need(r, ';') && value ? bit : 0;
+}
+
+void ScanLumpName(TextMapReader &r, char *out)
+{
+    if (Need(r, '=') && Need(r, TOKEN_STRING_CONSTANT))
+    {
+        snprintf(out, 9, "%s", r.s->current.string);
+        Need(r, ';');
     }
 }
 
@@ -290,16 +439,27 @@ const key_row_t thing_keys[] = {
     KEY_NAME_ROW(udmf_thing_t, "tint", tint, UDMF_THING_TINT),
 };
 
+void SetName(char *out, const char *name)
+{
+    snprintf(out, 9, "%s", name);
+}
+
 // Parses one block's braces into the record, by its key table.
 template <size_t N>
-void ParseBlock(scanner_t *s, void *record, const key_row_t (&keys)[N])
+void ParseBlock(TextMapReader &r, void *record, const key_row_t (&keys)[N])
 {
-    SC_MustGetToken(s, '{');
-    while (!SC_CheckToken(s, '}'))
+    if (!Need(r, '{'))
     {
-        SC_MustGetToken(s, TOKEN_IDENTIFIER);
+        return;
+    }
+    while (!r.failed && !SC_CheckToken(r.s, '}'))
+    {
+        if (!Need(r, TOKEN_IDENTIFIER))
+        {
+            return;
+        }
         char key[32];
-        snprintf(key, sizeof(key), "%s", s->current.string);
+        snprintf(key, sizeof(key), "%s", r.s->current.string);
         Lower(key);
         const key_row_t *row = nullptr;
         for (const key_row_t &k : keys)
@@ -310,55 +470,174 @@ void ParseBlock(scanner_t *s, void *record, const key_row_t (&keys)[N])
                 break;
             }
         }
-        if (!row || !(row->group == UDMF_BASE || (udmf_flags & row->group)))
+        if (!row || !(row->group == UDMF_BASE || (r.flags & row->group)))
         {
-            SkipValue(s);
+            SkipValue(r);
             continue;
         }
         byte *field = (byte *)record + row->offset;
         switch (row->type)
         {
         case KEY_INT:
-            *(int32_t *)field = UDMF_ScanInt(s);
+            *(int32_t *)field = ScanInt(r);
             break;
         case KEY_DOUBLE:
-            *(double *)field = UDMF_ScanDouble(s);
+            *(double *)field = ScanDouble(r);
             break;
         case KEY_FLAG:
-            *(int32_t *)field |= UDMF_ScanFlag(s, row->bit);
+            *(int32_t *)field |= ScanFlag(r, row->bit);
             break;
         case KEY_FLAG_CLEAR:
-            *(int32_t *)field &= ~UDMF_ScanFlag(s, row->bit);
+            *(int32_t *)field &= ~ScanFlag(r, row->bit);
             break;
         case KEY_NAME:
-            UDMF_ScanLumpName(s, (char *)field);
+            ScanLumpName(r, (char *)field);
             break;
         }
     }
 }
 
-void ParseNamespace(scanner_t *s)
+void ParseNamespace(TextMapReader &r)
 {
-    SC_MustGetToken(s, '=');
-    SC_MustGetToken(s, TOKEN_STRING_CONSTANT);
-    if (strcasecmp(s->current.string, "vark") == 0)
+    if (!Need(r, '=') || !Need(r, TOKEN_STRING_CONSTANT))
     {
-        udmf_flags = UDMF_NAMESPACE_VARK;
+        return;
     }
-    else if (strcasecmp(s->current.string, "quib") == 0)
+    if (strcasecmp(r.s->current.string, "vark") == 0)
     {
-        udmf_flags = UDMF_NAMESPACE_QUIB;
+        r.flags = UDMF_NAMESPACE_VARK;
+    }
+    else if (strcasecmp(r.s->current.string, "quib") == 0)
+    {
+        r.flags = UDMF_NAMESPACE_QUIB;
     }
     else
     {
-        I_ErrorInternal("UDMF_ParseNamespace", "Unknown UDMF namespace: \"%s\".", s->current.string);
+        RecordFault(r, "UDMF_ParseNamespace", "Unknown UDMF namespace: \"%s\".", r.s->current.string);
+        return;
     }
-    SC_MustGetToken(s, ';');
+    Need(r, ';');
 }
 
-void SetName(char *out, const char *name)
+// Every block of the text into the records; false after a fault.
+bool ReadBlocks(TextMapReader &r, int marker, udmf_records_t *out)
 {
-    snprintf(out, 9, "%s", name);
+    scanner_t *s = r.s;
+    bool had_namespace = false;
+    while (!r.failed && SC_GetNextToken(s, 1))
+    {
+        SC_Rewind(s);
+        if (!Need(r, TOKEN_IDENTIFIER))
+        {
+            break;
+        }
+        char word[32];
+        snprintf(word, sizeof(word), "%s", s->current.string);
+        Lower(word);
+        if (strcmp(word, "namespace") == 0)
+        {
+            ParseNamespace(r);
+            had_namespace = true;
+        }
+        else if (strcmp(word, "vertex") == 0)
+        {
+            udmf_vertex_t v{};
+            ParseBlock(r, &v, vertex_keys);
+            array_push(out->vertexes, v);
+        }
+        else if (strcmp(word, "linedef") == 0)
+        {
+            udmf_linedef_t l{};
+            l.sideback = -1;
+            l.alpha = 1.0;
+            SetName(l.tranmap, "-");
+            ParseBlock(r, &l, linedef_keys);
+            array_push(out->linedefs, l);
+        }
+        else if (strcmp(word, "sidedef") == 0)
+        {
+            udmf_sidedef_t d{};
+            SetName(d.texturetop, "-");
+            SetName(d.texturemiddle, "-");
+            SetName(d.texturebottom, "-");
+            SetName(d.tint, "-");
+            ParseBlock(r, &d, sidedef_keys);
+            array_push(out->sidedefs, d);
+        }
+        else if (strcmp(word, "sector") == 0)
+        {
+            udmf_sector_t c{};
+            c.lightlevel = 160;
+            SetName(c.texturefloor, "-");
+            SetName(c.textureceiling, "-");
+            ParseBlock(r, &c, sector_keys);
+            array_push(out->sectors, c);
+        }
+        else if (strcmp(word, "thing") == 0)
+        {
+            udmf_thing_t t{};
+            t.options = 0x70;
+            t.alpha = 1.0;
+            SetName(t.tranmap, "-");
+            ParseBlock(r, &t, thing_keys);
+            array_push(out->things, t);
+        }
+        else
+        {
+            SkipValue(r);
+        }
+    }
+    if (r.failed)
+    {
+        return false;
+    }
+    if (r.fatal && !had_namespace)
+    {
+        I_Printf(PRINT_WARNING, "UDMF_LoadMap: %.8s: TEXTMAP has no namespace statement; base keys only\n",
+                 lumpinfo[marker].name);
+    }
+    if (!array_size(out->vertexes) || !array_size(out->linedefs) || !array_size(out->sidedefs) ||
+        !array_size(out->sectors) || !array_size(out->things))
+    {
+        return TextFault(r, "Not enough UDMF data. Check your TEXTMAP.");
+    }
+    return true;
+}
+
+// The vertex, side and sector numbers the records name, in the order the
+// loader builds the level from them: sides, then lines.
+bool CheckReferences(TextMapReader &r, const udmf_records_t &in)
+{
+    const int vertex_count = array_size(in.vertexes), side_count = array_size(in.sidedefs);
+    const int sector_count = array_size(in.sectors);
+    for (int i = 0; i < side_count; ++i)
+    {
+        const int32_t sector = in.sidedefs[i].sector;
+        if (sector < 0 || sector >= sector_count)
+        {
+            return RecordFault(r, "UDMF_LoadMap", "%s: sidedef %d references a non-existent sector %d",
+                               r.name, i, sector);
+        }
+    }
+    for (int i = 0; i < array_size(in.linedefs); ++i)
+    {
+        const udmf_linedef_t &u = in.linedefs[i];
+        if (u.v1 < 0 || u.v1 >= vertex_count || u.v2 < 0 || u.v2 >= vertex_count)
+        {
+            return RecordFault(r, "UDMF_LoadMap", "%s: linedef %d references a non-existent vertex %d",
+                               r.name, i, (u.v1 < 0 || u.v1 >= vertex_count) ? u.v1 : u.v2);
+        }
+        const int32_t side[2] = {UDMF_FrontSide(&u), u.sideback};
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!(k == 1 && side[k] == -1) && (side[k] < 0 || side[k] >= side_count))
+            {
+                return RecordFault(r, "UDMF_LoadMap", "%s: linedef %d references a non-existent sidedef %d",
+                                   r.name, i, side[k]);
+            }
+        }
+    }
+    return true;
 }
 
 const char *MarkerName(void)
@@ -366,12 +645,6 @@ const char *MarkerName(void)
     static char name[9];
     snprintf(name, sizeof(name), "%.8s", lumpinfo[map.marker].name);
     return name;
-}
-
-// "MAP01: TEXTMAP" for the messages about the text map's records.
-const char *TextMapName(void)
-{
-    return P_MapLumpName(map.textmap);
 }
 
 // A translucency map named by a lump of exactly 65536 bytes, or the
@@ -407,30 +680,25 @@ void AddScroller(think_t function, fixed_t dx, fixed_t dy, int affectee, int typ
 
 void LoadVertexes(void)
 {
-    numvertexes = array_size(udmf_vertexes);
+    numvertexes = array_size(udmf.vertexes);
     vertexes = (vertex_t *)M_ArenaAlloc(world_arena, sizeof(vertex_t) * (size_t)numvertexes, 8);
     memset(vertexes, 0, sizeof(vertex_t) * (size_t)numvertexes);
     for (int i = 0; i < numvertexes; ++i)
     {
-        vertexes[i].x = vertexes[i].r_x = SatFixed(udmf_vertexes[i].x);
-        vertexes[i].y = vertexes[i].r_y = SatFixed(udmf_vertexes[i].y);
+        vertexes[i].x = vertexes[i].r_x = UDMF_Fixed(udmf.vertexes[i].x);
+        vertexes[i].y = vertexes[i].r_y = UDMF_Fixed(udmf.vertexes[i].y);
     }
 }
 
 void LoadSides(void)
 {
-    numsides = array_size(udmf_sidedefs);
+    numsides = array_size(udmf.sidedefs);
     sides = (side_t *)M_ArenaAlloc(world_arena, sizeof(side_t) * (size_t)numsides, 8);
     memset(sides, 0, sizeof(side_t) * (size_t)numsides);
     for (int i = 0; i < numsides; ++i)
     {
-        const udmf_sidedef_t &u = udmf_sidedefs[i];
+        const udmf_sidedef_t &u = udmf.sidedefs[i];
         side_t *sd = &sides[i];
-        if (u.sector < 0 || u.sector >= numsectors)
-        {
-            I_ErrorInternal("UDMF_LoadMap", "%s: sidedef %d references a non-existent sector %d", TextMapName(), i,
-                            u.sector);
-        }
         sd->sector = &sectors[u.sector];
         sd->textureoffset = sd->oldtextureoffset = sd->interptextureoffset = UnitsToFixed(u.offsetx);
         sd->rowoffset = sd->oldrowoffset = sd->interprowoffset = UnitsToFixed(u.offsety);
@@ -439,18 +707,18 @@ void LoadSides(void)
         sd->light_mid = u.light_mid;
         sd->light_bottom = u.light_bottom;
         sd->flags = u.flags;
-        sd->offsetx_top = SatFixed(u.offsetx_top);
-        sd->offsety_top = SatFixed(u.offsety_top);
-        sd->offsetx_mid = SatFixed(u.offsetx_mid);
-        sd->offsety_mid = SatFixed(u.offsety_mid);
-        sd->offsetx_bottom = SatFixed(u.offsetx_bottom);
-        sd->offsety_bottom = SatFixed(u.offsety_bottom);
+        sd->offsetx_top = UDMF_Fixed(u.offsetx_top);
+        sd->offsety_top = UDMF_Fixed(u.offsety_top);
+        sd->offsetx_mid = UDMF_Fixed(u.offsetx_mid);
+        sd->offsety_mid = UDMF_Fixed(u.offsety_mid);
+        sd->offsetx_bottom = UDMF_Fixed(u.offsetx_bottom);
+        sd->offsety_bottom = UDMF_Fixed(u.offsety_bottom);
         sd->tint = P_ColormapIndex(u.tint);
         sd->oldgametic = -1;
 
         if (u.xscroll || u.yscroll)
         {
-            AddScroller(T_ScrollAdapter, SatFixed(u.xscroll), SatFixed(u.yscroll), i, 0);
+            AddScroller(T_ScrollAdapter, UDMF_Fixed(u.xscroll), UDMF_Fixed(u.yscroll), i, 0);
         }
         const double parts[3][2] = {{u.xscrolltop, u.yscrolltop},
                                     {u.xscrollmid, u.yscrollmid},
@@ -459,7 +727,7 @@ void LoadSides(void)
         {
             if (parts[p][0] != 0 || parts[p][1] != 0)
             {
-                AddScroller(T_ScrollAdapter, SatFixed(parts[p][0]), SatFixed(parts[p][1]), i, 5 + p);
+                AddScroller(T_ScrollAdapter, UDMF_Fixed(parts[p][0]), UDMF_Fixed(parts[p][1]), i, 5 + p);
             }
         }
     }
@@ -467,35 +735,18 @@ void LoadSides(void)
 
 void LoadLines(void)
 {
-    numlines = array_size(udmf_linedefs);
+    numlines = array_size(udmf.linedefs);
     lines = (line_t *)M_ArenaAlloc(world_arena, sizeof(line_t) * (size_t)numlines, 8);
     memset(lines, 0, sizeof(line_t) * (size_t)numlines);
     for (int i = 0; i < numlines; ++i)
     {
-        const udmf_linedef_t &u = udmf_linedefs[i];
+        const udmf_linedef_t &u = udmf.linedefs[i];
         line_t *ld = &lines[i];
-        if (u.v1 < 0 || u.v1 >= numvertexes || u.v2 < 0 || u.v2 >= numvertexes)
-        {
-            I_ErrorInternal("UDMF_LoadMap", "%s: linedef %d references a non-existent vertex %d", TextMapName(), i,
-                            (u.v1 < 0 || u.v1 >= numvertexes) ? u.v1 : u.v2);
-        }
         ld->v1 = &vertexes[u.v1];
         ld->v2 = &vertexes[u.v2];
         ld->args[0] = u.arg0;
-        ld->sidenum[0] = u.sidefront == -1 ? 0 : u.sidefront;
+        ld->sidenum[0] = UDMF_FrontSide(&u);
         ld->sidenum[1] = u.sideback;
-        for (int s = 0; s < 2; ++s)
-        {
-            if (ld->sidenum[s] == -1 && s == 1)
-            {
-                continue;
-            }
-            if (ld->sidenum[s] < 0 || ld->sidenum[s] >= numsides)
-            {
-                I_ErrorInternal("UDMF_LoadMap", "%s: linedef %d references a non-existent sidedef %d", TextMapName(),
-                                i, ld->sidenum[s]);
-            }
-        }
         ld->flags = (uint16_t)u.flags;
         ld->special = (int16_t)u.special;
         ld->tag = (int16_t)u.id;
@@ -528,64 +779,65 @@ angle_t Rotation(double degrees)
 
 } // namespace
 
-int UDMF_ScanInt(scanner_t *s)
+fixed_t UDMF_Fixed(double units)
 {
-    SC_MustGetToken(s, '=');
-    bool negative = SC_CheckToken(s, '-');
-    SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
-    int64_t value = s->current.number;
-    SC_MustGetToken(s, ';');
-    if (negative)
+    return SatInt(units * 65536.0);
+}
+
+int32_t UDMF_FrontSide(const udmf_linedef_t *line)
+{
+    return line->sidefront == -1 ? 0 : line->sidefront;
+}
+
+void UDMF_FreeRecords(udmf_records_t *records)
+{
+    array_free(records->vertexes);
+    array_free(records->linedefs);
+    array_free(records->sidedefs);
+    array_free(records->sectors);
+    array_free(records->things);
+}
+
+bool UDMF_ReadTextMap(int marker, int textmap, udmf_records_t *records, std::string *error)
+{
+    UDMF_FreeRecords(records);
+    TextMapReader r{};
+    r.fatal = error == nullptr;
+    snprintf(r.name, sizeof(r.name), "%s", P_MapLumpNameOf(marker, textmap));
+    const int length = W_LumpLength(textmap);
+    const char *text = (const char *)W_CacheLumpNum(textmap, TAG_STATIC);
+    char source[300];
+    SC_LumpSource(source, sizeof(source), textmap, r.name);
+    r.s = SC_Open(text, length, source);
+    ReadBlocks(r, marker, records);
+    SC_Close(r.s);
+    Z_ChangeTag(const_cast<char *>(text), TAG_CACHE);
+    if (!r.failed)
     {
-        value = -value;
+        CheckReferences(r, *records);
     }
-    return value > INT32_MAX ? INT32_MAX : (int)value;
-}
-
-double UDMF_ScanDouble(scanner_t *s)
-{
-    SC_MustGetToken(s, '=');
-    bool negative = SC_CheckToken(s, '-');
-    SC_MustGetToken(s, TOKEN_FLOAT_CONSTANT);
-    double value = s->current.decimal;
-    SC_MustGetToken(s, ';');
-    return negative ? -value : value;
-}
-
-int UDMF_ScanFlag(scanner_t *s, int bit)
-{
-    SC_MustGetToken(s, '=');
-    SC_MustGetToken(s, TOKEN_BOOLEAN_CONSTANT);
-    int value = s->current.number;
-    SC_MustGetToken(s, ';');
-    return value ? bit : 0;
-}
-
-void UDMF_ScanLumpName(scanner_t *s, char *out)
-{
-    SC_MustGetToken(s, '=');
-    SC_MustGetToken(s, TOKEN_STRING_CONSTANT);
-    snprintf(out, 9, "%s", s->current.string);
-    SC_MustGetToken(s, ';');
+    if (r.failed)
+    {
+        *error = r.fault;
+        UDMF_FreeRecords(records);
+        return false;
+    }
+    return true;
 }
 
 void UDMF_ClearMemory(void)
 {
-    array_free(udmf_vertexes);
-    array_free(udmf_linedefs);
-    array_free(udmf_sidedefs);
-    array_free(udmf_sectors);
-    array_free(udmf_things);
+    UDMF_FreeRecords(&udmf);
 }
 
 void UDMF_LoadSectors(void)
 {
-    numsectors = array_size(udmf_sectors);
+    numsectors = array_size(udmf.sectors);
     sectors = (sector_t *)M_ArenaAlloc(world_arena, sizeof(sector_t) * (size_t)numsectors, 8);
     memset(sectors, 0, sizeof(sector_t) * (size_t)numsectors);
     for (int i = 0; i < numsectors; ++i)
     {
-        const udmf_sector_t &u = udmf_sectors[i];
+        const udmf_sector_t &u = udmf.sectors[i];
         sector_t *sec = &sectors[i];
         sec->floorheight = UnitsToFixed(u.heightfloor);
         sec->ceilingheight = UnitsToFixed(u.heightceiling);
@@ -597,10 +849,10 @@ void UDMF_LoadSectors(void)
         P_InitSectorFields(sec);
         sec->floor_rotation = Rotation(u.rotationfloor);
         sec->ceiling_rotation = Rotation(u.rotationceiling);
-        sec->floor_xoffs = SatFixed(u.xpanningfloor);
-        sec->floor_yoffs = SatFixed(u.ypanningfloor);
-        sec->ceiling_xoffs = SatFixed(u.xpanningceiling);
-        sec->ceiling_yoffs = SatFixed(u.ypanningceiling);
+        sec->floor_xoffs = UDMF_Fixed(u.xpanningfloor);
+        sec->floor_yoffs = UDMF_Fixed(u.ypanningfloor);
+        sec->ceiling_xoffs = UDMF_Fixed(u.xpanningceiling);
+        sec->ceiling_yoffs = UDMF_Fixed(u.ypanningceiling);
         sec->lightfloor = (int16_t)u.lightfloor;
         sec->lightceiling = (int16_t)u.lightceiling;
         sec->flags = u.flags;
@@ -611,12 +863,12 @@ void UDMF_LoadSectors(void)
 
         if (u.scrollfloormode && (u.xscrollfloor != 0 || u.yscrollfloor != 0))
         {
-            AddScroller(T_ParamScrollFloorAdapter, SatFixed(u.xscrollfloor), SatFixed(u.yscrollfloor), i,
+            AddScroller(T_ParamScrollFloorAdapter, UDMF_Fixed(u.xscrollfloor), UDMF_Fixed(u.yscrollfloor), i,
                         u.scrollfloormode);
         }
         if (u.scrollceilingmode && (u.xscrollceiling != 0 || u.yscrollceiling != 0))
         {
-            AddScroller(T_ParamScrollCeilingAdapter, SatFixed(u.xscrollceiling), SatFixed(u.yscrollceiling), i,
+            AddScroller(T_ParamScrollCeilingAdapter, UDMF_Fixed(u.xscrollceiling), UDMF_Fixed(u.yscrollceiling), i,
                         u.scrollceilingmode);
         }
     }
@@ -632,87 +884,7 @@ void UDMF_LoadMap(void)
     {
         I_ErrorInternal("UDMF_LoadMap", "Invalid format found on ZNODES lump for UDMF map: %s", MarkerName());
     }
-    UDMF_ClearMemory();
-    udmf_flags = 0;
-
-    int length = W_LumpLength(map.textmap);
-    const char *text = (const char *)W_CacheLumpNum(map.textmap, TAG_STATIC);
-    char source[300];
-    SC_LumpSource(source, sizeof(source), map.textmap, P_MapLumpName(map.textmap));
-    scanner_t *s = SC_Open(text, length, source);
-    bool had_namespace = false;
-    while (SC_GetNextToken(s, 1))
-    {
-        SC_Rewind(s);
-        SC_MustGetToken(s, TOKEN_IDENTIFIER);
-        char word[32];
-        snprintf(word, sizeof(word), "%s", s->current.string);
-        Lower(word);
-        if (strcmp(word, "namespace") == 0)
-        {
-            ParseNamespace(s);
-            had_namespace = true;
-        }
-        else if (strcmp(word, "vertex") == 0)
-        {
-            udmf_vertex_t v{};
-            ParseBlock(s, &v, vertex_keys);
-            array_push(udmf_vertexes, v);
-        }
-        else if (strcmp(word, "linedef") == 0)
-        {
-            udmf_linedef_t l{};
-            l.sideback = -1;
-            l.alpha = 1.0;
-            SetName(l.tranmap, "-");
-            ParseBlock(s, &l, linedef_keys);
-            array_push(udmf_linedefs, l);
-        }
-        else if (strcmp(word, "sidedef") == 0)
-        {
-            udmf_sidedef_t d{};
-            SetName(d.texturetop, "-");
-            SetName(d.texturemiddle, "-");
-            SetName(d.texturebottom, "-");
-            SetName(d.tint, "-");
-            ParseBlock(s, &d, sidedef_keys);
-            array_push(udmf_sidedefs, d);
-        }
-        else if (strcmp(word, "sector") == 0)
-        {
-            udmf_sector_t c{};
-            c.lightlevel = 160;
-            SetName(c.texturefloor, "-");
-            SetName(c.textureceiling, "-");
-            ParseBlock(s, &c, sector_keys);
-            array_push(udmf_sectors, c);
-        }
-        else if (strcmp(word, "thing") == 0)
-        {
-            udmf_thing_t t{};
-            t.options = 0x70;
-            t.alpha = 1.0;
-            SetName(t.tranmap, "-");
-            ParseBlock(s, &t, thing_keys);
-            array_push(udmf_things, t);
-        }
-        else
-        {
-            SkipValue(s);
-        }
-    }
-    if (!had_namespace)
-    {
-        I_Printf(PRINT_WARNING, "UDMF_LoadMap: %s: TEXTMAP has no namespace statement; base keys only\n",
-                 MarkerName());
-    }
-    if (!array_size(udmf_vertexes) || !array_size(udmf_linedefs) || !array_size(udmf_sidedefs) ||
-        !array_size(udmf_sectors) || !array_size(udmf_things))
-    {
-        SC_Error(s, "Not enough UDMF data. Check your TEXTMAP.");
-    }
-    SC_Close(s);
-    Z_ChangeTag(const_cast<char *>(text), TAG_CACHE);
+    UDMF_ReadTextMap(map.marker, map.textmap, &udmf, nullptr);
 
     LoadVertexes();
     UDMF_LoadSectors();
@@ -720,7 +892,7 @@ void UDMF_LoadMap(void)
     LoadLines();
     for (int i = 0; i < numsides; ++i)
     {
-        const udmf_sidedef_t &u = udmf_sidedefs[i];
+        const udmf_sidedef_t &u = udmf.sidedefs[i];
         P_ProcessSideDefs(&sides[i], u.texturebottom, u.texturemiddle, u.texturetop);
     }
     for (int i = 0; i < numlines; ++i)
@@ -740,18 +912,18 @@ void UDMF_LoadMap(void)
 
 void UDMF_SpawnThings(void)
 {
-    for (int i = 0; i < array_size(udmf_things); ++i)
+    for (int i = 0; i < array_size(udmf.things); ++i)
     {
-        const udmf_thing_t &u = udmf_things[i];
+        const udmf_thing_t &u = udmf.things[i];
         const int type = (uint16_t)u.type;
         if (gamemode != GAMEMODE_COMMERCIAL && P_SkippedOutsideCommercial(type))
         {
             continue;
         }
         mapthing_t mt{};
-        mt.x = SatFixed(u.x);
-        mt.y = SatFixed(u.y);
-        mt.height = SatFixed(u.height);
+        mt.x = UDMF_Fixed(u.x);
+        mt.y = UDMF_Fixed(u.y);
+        mt.height = UDMF_Fixed(u.height);
         mt.angle = (int16_t)(u.angle < 0 ? 0 : u.angle > 360 ? 360 : u.angle);
         mt.type = (int16_t)type;
         mt.options = u.options;

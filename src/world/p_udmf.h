@@ -1,10 +1,11 @@
-// Text maps: the working records the block parsers fill, the value readers
-// and the loader's entry points.
+// Text maps: the records the block parsers fill, the reader of a TEXTMAP
+// lump and the loader's entry points.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "core/sc_scanner.h"
+#include "core/kv_types.h"
 
 // One record per block, in file order, with each key's default.
 typedef struct
@@ -59,22 +60,37 @@ typedef struct
     char tint[9];
 } udmf_thing_t;
 
-// Working arrays (growable arrays); udmf_things lives until the things are
-// spawned.
-extern udmf_vertex_t *udmf_vertexes;
-extern udmf_linedef_t *udmf_linedefs;
-extern udmf_sidedef_t *udmf_sidedefs;
-extern udmf_sector_t *udmf_sectors;
-extern udmf_thing_t *udmf_things;
+// The records of one text map, one per block in file order (growable
+// arrays).
+typedef struct
+{
+    udmf_vertex_t *vertexes;
+    udmf_linedef_t *linedefs;
+    udmf_sidedef_t *sidedefs;
+    udmf_sector_t *sectors;
+    udmf_thing_t *things;
+} udmf_records_t;
 
-// Key groups the current namespace admits.
-extern uint32_t udmf_flags;
+// The level's working records; the things live until they are spawned.
+extern udmf_records_t udmf;
 
-// Value readers, each on the token after the key: "= value ;".
-int UDMF_ScanInt(scanner_t *s);
-double UDMF_ScanDouble(scanner_t *s);
-int UDMF_ScanFlag(scanner_t *s, int bit);
-void UDMF_ScanLumpName(scanner_t *s, char *out);
+// Reads the TEXTMAP lump of the map whose marker is given into *records
+// (emptied first), by the loader's rules: the namespace statement and the
+// key groups it admits, each block's keys with their defaults, unknown keys
+// and blocks skipped, and the refusal of a map that lacks one of the five
+// kinds of block or whose records name a vertex, side or sector it does not
+// have.  With error null (the level loader) a fault ends the program;
+// otherwise its text goes to *error, *records is emptied and the result is
+// false.  The loader and the check of a save of another map read a map's
+// records through this one reader.
+bool UDMF_ReadTextMap(int marker, int textmap, udmf_records_t *records, std::string *error);
+void UDMF_FreeRecords(udmf_records_t *records);
+
+// The loader's rules for the records: a position in map units as fixed
+// point (saturated, NaN 0), and the front side of a line (-1, unset, is
+// side 0).
+fixed_t UDMF_Fixed(double units);
+int32_t UDMF_FrontSide(const udmf_linedef_t *line);
 
 void UDMF_ClearMemory(void);
 void UDMF_LoadSectors(void);

@@ -2,6 +2,7 @@
 // continuation, files, folders, INCLUDE), every section kind read back from
 // the tables, text replacements, damaged patches and their messages, the
 // state argument pass and the table checksums.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -301,9 +302,10 @@ TEST_F(PatchDamaged, ShortTranslucencyMapIsRefused)
     EXPECT_EQ(states[2].tranmap[65535], 2);
 }
 
-// A frame a patch asked for that has no picture stops the game when it is
-// drawn; the message names the patch line that set the state's picture or
-// renamed its sprite.
+// A frame a patch asked for past the pictures of its sprite stops the game
+// when it is drawn; a thing whose sprite has no picture at all is left out
+// with one warning.  Both messages name the patch line that set the state's
+// picture or renamed its sprite.
 TEST_F(PatchDamaged, FrameWithoutPictureNamesThePatchLine)
 {
     int troo = 0;
@@ -315,16 +317,20 @@ TEST_F(PatchDamaged, FrameWithoutPictureNamesThePatchLine)
         const char *patch;
         int state;          // the drawn thing's state
         int pictureless;    // a sprite without pictures, or -1
+        bool fatal;
         const char *message;
     };
     const Row rows[] = {
-        {"frame past the pictures", "Frame 1\nSprite subnumber = 5\n", 1, -1,
+        {"frame past the pictures", "Frame 1\nSprite subnumber = 5\n", 1, -1, true,
          "invalid frame 5 for sprite [A-Z0-9]+ \\(state 1 set at fix.deh:2\\)"},
-        {"sprite without pictures", "Frame 1\nSprite number = 7\n", 1, 7,
-         "invalid frame [0-9]+ for sprite [A-Z0-9]+ \\(state 1 set at fix.deh:2\\)"},
-        {"renamed sprite", "# renames\n[SPRITES]\nTROO = KVZZ\n", -1, troo,
-         "invalid frame [0-9]+ for sprite KVZZ \\(sprite renamed at fix.deh:3\\)"},
-        {"unpatched state", "Frame 2\nDuration = 3\n", -1, troo, "invalid frame [0-9]+ for sprite TROO\n"},
+        {"sprite without pictures", "Frame 1\nSprite number = 7\n", 1, 7, false,
+         "sprite [A-Z0-9]+ has no pictures in the loaded files; what shows it is not drawn "
+         "\\(state 1 set at fix.deh:2\\)"},
+        {"renamed sprite", "# renames\n[SPRITES]\nTROO = KVZZ\n", -1, troo, false,
+         "sprite KVZZ has no pictures in the loaded files; what shows it is not drawn "
+         "\\(sprite renamed at fix.deh:3\\)"},
+        {"unpatched state", "Frame 2\nDuration = 3\n", -1, troo, false,
+         "sprite TROO has no pictures in the loaded files; what shows it is not drawn\n"},
     };
     spritedef_t *const saved_sprites = sprites;
     const fixed_t saved_view[4] = {viewx, viewy, viewcos, viewsin};
@@ -351,12 +357,24 @@ TEST_F(PatchDamaged, FrameWithoutPictureNamesThePatchLine)
         thing.state = &states[state];
         thing.sprite = states[state].sprite;
         thing.frame = states[state].frame & 0x7FFF;
+        thing.altsprite = thing.altframe = -1;
         mobjinfo_t info{};
         info.scale = FRACUNIT;
         thing.info = &info;
         viewx = viewy = viewsin = 0;
         viewcos = FRACUNIT;
-        EXPECT_EXIT(R_ProjectSprite(&thing, 0), testing::ExitedWithCode(255), row.message);
+        if (row.fatal)
+        {
+            EXPECT_EXIT(R_ProjectSprite(&thing, 0), testing::ExitedWithCode(255), row.message);
+            continue;
+        }
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        R_ProjectSprite(&thing, 0);
+        R_ProjectSprite(&thing, 0);
+        const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_THAT(printed, testing::ContainsRegex(row.message));
+        EXPECT_EQ(printed.find("has no pictures"), printed.rfind("has no pictures")) << "warned once";
     }
     sprites = saved_sprites;
     viewx = saved_view[0];

@@ -1,7 +1,8 @@
 // The weapon layer over the view: where the weapon sprite lands for a few
 // placements (bob, inertia, interpolation, zoom), which of weapon and flash
 // are drawn and how (full bright, translucent flash), the fuzz of
-// invisibility and its run-out, and the fatal checks of a bad state.
+// invisibility and its run-out, a weapon whose sprite has no pictures left
+// out with one warning, and the fatal checks of a bad state.
 
 #include <gtest/gtest.h>
 
@@ -415,25 +416,53 @@ TEST_F(PSpriteDraw, HiddenInOtherViews)
     EXPECT_TRUE(drawn.empty());
 }
 
-// A patch may number a sprite past the table without naming it: the row
-// gets a definition like every other, draws nothing, and the named rows and
-// the alternative names after it keep theirs.
-TEST_F(PSpriteDraw, SpriteNumberedButNeverNamedDrawsNothing)
+// A weapon whose sprite has no picture in the loaded files, a named sprite
+// or a row a patch numbered past the table without naming it, draws
+// nothing, with one warning naming the sprite however often it is drawn;
+// the weapon after it is drawn, and the rows and the alternative names
+// after the new row keep their definitions.
+TEST_F(PSpriteDraw, SpriteWithoutPicturesDrawsNothingWithOneWarning)
 {
-    table.push_back(nullptr); // row 3: grown by a number, no name; then the end
-    sprnames = table.data();
-    num_sprites = 4;
-    R_InitSpriteTables();
-    state_t unnamed{};
-    unnamed.sprite = 3;
-    Hold(PSPRITE_WEAPON, &unnamed, 160, 32);
-    R_DrawPlayerSprites();
-    EXPECT_TRUE(drawn.empty());
-    EXPECT_EQ(R_GetActualSpriteHeight(3, 0)->height, 0);
-    Hold(PSPRITE_WEAPON, &gun, 160, 32);
-    R_DrawPlayerSprites();
-    EXPECT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(sprites[num_sprites + NUM_ALT_SPRITES - 1].numframes, 0);
+    struct Row
+    {
+        const char *label;
+        const char *name;  // row 3 of the name table
+        const char *warning;
+    };
+    const Row rows[] = {
+        {"named", "GONE", "sprite GONE has no pictures in the loaded files"},
+        {"numbered but never named", nullptr, "sprite number 3 has no name and no pictures"},
+    };
+    const print_level_t saved_verbosity = verbosity;
+    verbosity = PRINT_WARNING;
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        std::string name = row.name != nullptr ? row.name : "";
+        table = {names[0].data(), names[1].data(), names[2].data(), row.name != nullptr ? name.data() : nullptr,
+                 nullptr};
+        sprnames = table.data();
+        num_sprites = 4;
+        R_InitSpriteTables();
+        state_t gone{};
+        gone.sprite = 3;
+        Hold(PSPRITE_WEAPON, &gone, 160, 32);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        R_DrawPlayerSprites();
+        R_DrawPlayerSprites();
+        const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(drawn.empty());
+        EXPECT_NE(printed.find(row.warning), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("pictures"), printed.rfind("pictures")) << printed;
+        EXPECT_EQ(R_GetActualSpriteHeight(3, 0)->height, 0);
+        Hold(PSPRITE_WEAPON, &gun, 160, 32);
+        R_DrawPlayerSprites();
+        EXPECT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(sprites[num_sprites + NUM_ALT_SPRITES - 1].numframes, 0);
+        drawn.clear();
+    }
+    verbosity = saved_verbosity;
 }
 
 TEST_F(PSpriteDraw, BadStateIsFatal)

@@ -30,6 +30,7 @@
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "render/r_data.h"
+#include "render/r_things.h"
 #include "world/p_scroll.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
@@ -428,6 +429,23 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         }
         ExpectRefused(file, "Wrong fixed colormap index: " + std::to_string(colormap));
     }
+}
+
+// A thing whose sprite has no picture in the files loaded now loads and
+// plays on: the file is checked against what a game can hold.
+TEST_F(BinLoad, ThingOfASpriteWithoutPicturesLoads)
+{
+    spritedef_t *const saved_sprites = sprites;
+    std::vector<spriteframe_t> frame(1);
+    std::vector<spritedef_t> defs(static_cast<size_t>(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, frame.data()});
+    defs[2] = spritedef_t{0, nullptr};
+    sprites = defs.data();
+    BinSave s = Save(10);
+    s.things[1].sprite = 2;
+    s.things[1].frame = 0x8000 | 5;
+    EXPECT_EQ(Load(kvtest::BuildBinarySave(s)), 1) << Prompt();
+    level_->RunTics(5);
+    sprites = saved_sprites;
 }
 
 TEST_F(BinLoad, MoversAndSwitches)

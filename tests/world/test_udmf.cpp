@@ -50,7 +50,6 @@ class Udmf : public testing::Test
         W_ResetDirectory();
         Z_FreeTag(TAG_LEVEL);
         demo_version = saved_demo_version_;
-        udmf_flags = 0;
     }
     void Load(const std::vector<Lump> &level, std::vector<Lump> extra = {})
     {
@@ -130,8 +129,8 @@ TEST_F(Udmf, LoadsTheSameRecordsAsTheBinaryForm)
         EXPECT_EQ(sides[i].special, classic_sides[i].special);
     }
     EXPECT_EQ(R_PointInSubsector(400 * U, 20 * U)->sector - sectors, 2);
-    ASSERT_EQ(array_size(udmf_things), (int)map.things.size());
-    EXPECT_EQ(udmf_things[0].options, 0x70);
+    ASSERT_EQ(array_size(udmf.things), (int)map.things.size());
+    EXPECT_EQ(udmf.things[0].options, 0x70);
 }
 
 // Keys that only the quib namespace admits: the same text in both.
@@ -172,7 +171,7 @@ TEST_F(Udmf, NamespaceDecidesWhichKeysCount)
             EXPECT_EQ(walls[0]->affectee, 0);
             EXPECT_EQ(walls[0]->control, -1);
         }
-        const udmf_thing_t &t = udmf_things[0];
+        const udmf_thing_t &t = udmf.things[0];
         EXPECT_EQ(t.options, 0x40000 | 0x60 | 0x80);
         EXPECT_EQ(t.id, row.quib ? 12 : 0);
         EXPECT_EQ(t.args[2], row.quib ? 5 : 0);

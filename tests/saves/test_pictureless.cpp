@@ -1,0 +1,308 @@
+// Things and weapons whose sprite has no picture in the loaded files: the
+// view is drawn without them, with one warning naming each such sprite, and
+// a game saved with them in it loads and plays on.  A save is checked
+// against what a game can hold, not against the pictures of the files
+// loaded now.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "core/d_mode.h"
+#include "core/m_random.h"
+#include "core/i_system.h"
+#include "core/w_wad.h"
+#include "frame/g_game.h"
+#include "core/z_zone.h"
+#include "menus/m_menu.h"
+#include "render/r_data.h"
+#include "render/r_main.h"
+#include "render/r_things.h"
+#include "saves/g_demo.h"
+#include "saves/g_load.h"
+#include "saves/g_save.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/p_info.h"
+#include "state/p_playerrec.h"
+#include "state/v_screen.h"
+#include "support/json_tree.h"
+#include "support/map_loader.h"
+#include "support/save_game.h"
+#include "support/save_level.h"
+#include "support/test_env.h"
+#include "support/view_screen.h"
+#include "support/yard_level.h"
+#include "world/p_setup.h"
+
+namespace
+{
+
+using kvtest::JsonNode;
+
+size_t Count(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The warnings a call prints.
+template <typename F>
+std::string Printed(F call)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    call();
+    std::string out = testing::internal::GetCapturedStdout();
+    return out + testing::internal::GetCapturedStderr();
+}
+
+// The yard, with the game's own definitions, and its files carrying the
+// pictures of its monsters, its barrels and the pistol, but none of the
+// dog's or the chainsaw's.
+class PicturelessYard : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        hooks_ = frame_hooks;
+        thumbnail_ = save_thumbnail;
+        verbosity_ = verbosity;
+        player_ = players[0];
+        for (int i = 0; i < MAXPLAYERS; ++i)
+            ingame_[i] = playeringame[i];
+        sprites_ = sprites;
+        crouch_ = have_crouch_sprites;
+        textures_ = numtextures;
+        flats_ = numflats;
+        mode_ = gamemode;
+        skill_ = gameskill;
+        episode_ = gameepisode;
+        map_ = gamemap;
+        verbosity = PRINT_WARNING;
+        folder_ = dir_.path;
+        folder = &folder_;
+        frame_hooks.save_folder = []() { return folder->c_str(); };
+        frame_hooks.savegame_prefix = []() { return "kestsav"; };
+        frame_hooks.saving_periodic_autosave = []() { return 0; };
+        frame_hooks.music_cheat = []() { return -1; };
+        frame_hooks.set_music_cheat = [](int) {};
+        frame_hooks.save_finished = []() {};
+        frame_hooks.start_title = []() {};
+        // Starting the saved level loads it afresh with player 1 in it.
+        frame_hooks.init_new = [](int, int, int) { StartLevel(); };
+        save_thumbnail = [](byte *thumbnail) { std::fill(thumbnail, thumbnail + SNAPSHOT_SIZE, 7); };
+        for (int i = 0; i < MAXPLAYERS; ++i)
+            playeringame[i] = i == 0;
+        consoleplayer = displayplayer = 0;
+        players[0] = player_t{};
+        players[0].playerstate = PLAYER_REBORN;
+        gameepisode = gamemap = 1;
+        G_ClearDirtyLists();
+        kvtest::LoadYardLevel(kvtest::WriteYardFiles(dir_));
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        kvtest::SetViewScreen(200, false);
+    }
+    void TearDown() override
+    {
+        frame_hooks = hooks_;
+        save_thumbnail = thumbnail_;
+        verbosity = verbosity_;
+        players[0] = player_;
+        for (int i = 0; i < MAXPLAYERS; ++i)
+            playeringame[i] = ingame_[i];
+        sprites = sprites_;
+        have_crouch_sprites = crouch_;
+        numtextures = textures_;
+        numflats = flats_;
+        gamemode = mode_;
+        gameskill = skill_;
+        gameepisode = episode_;
+        gamemap = map_;
+        gameaction = GAMEACTION_NONE;
+        menuactive = 0;
+        messageString = nullptr;
+        W_ResetDirectory();
+        kvtest::ResetLevelMemory();
+    }
+
+    // As the game starts a level: no switched walls carried over.
+    static void StartLevel()
+    {
+        G_ClearDirtyLists();
+        kvtest::ResetLevelMemory();
+        players[0].playerstate = PLAYER_REBORN;
+        P_SetupLevel(1, 1);
+    }
+
+    // The view of player 1, drawn over a screen of one value; true when
+    // the view changed it.
+    static bool Draw()
+    {
+        const size_t n = size_t(video.pitch) * size_t(video.height);
+        std::fill_n(I_VideoBuffer, n, byte(0x11));
+        players[0].viewz = players[0].mo->z + (41 << 16);
+        R_RenderPlayerView(&players[0]);
+        return std::count(I_VideoBuffer, I_VideoBuffer + n, byte(0x11)) < std::ptrdiff_t(n / 2);
+    }
+
+    static mobj_t *FindType(int type)
+    {
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == type)
+                return reinterpret_cast<mobj_t *>(th);
+        }
+        return nullptr;
+    }
+
+    kvtest::TempDir dir_;
+    static inline std::string *folder;
+
+  private:
+    frame_hooks_t hooks_{};
+    void (*thumbnail_)(byte *) = nullptr;
+    print_level_t verbosity_ = PRINT_ALWAYS;
+    player_t player_{};
+    int ingame_[MAXPLAYERS] = {};
+    spritedef_t *sprites_ = nullptr;
+    int crouch_ = 0, textures_ = 0, flats_ = 0, episode_ = 0, map_ = 0;
+    gamemode_t mode_{};
+    skill_t skill_{};
+    std::string folder_;
+};
+
+TEST_F(PicturelessYard, ThingAndWeaponInViewAreLeftOutAndTheSaveLoads)
+{
+    ASSERT_NE(players[0].mo, nullptr);
+    ASSERT_EQ(sprites[SPR_DOGS].numframes, 0);
+    // The yard's monsters have pictures for their standing frames only:
+    // they leave, so that the game can play on.  A dog in front of the
+    // player, who holds the chainsaw.
+    std::vector<mobj_t *> monsters;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        if (th->function == P_MobjThinker && (mo->flags & MF_COUNTKILL))
+            monsters.push_back(mo);
+    }
+    ASSERT_FALSE(monsters.empty());
+    for (mobj_t *mo : monsters)
+        P_RemoveMobj(mo);
+    mobj_t *dog = P_SpawnMobj(250 << 16, 512 << 16, SPAWN_ON_FLOOR, MT_DOGS);
+    ASSERT_EQ(dog->sprite, SPR_DOGS);
+    player_t &player = players[0];
+    player.weaponowned[WP_CHAINSAW] = 1;
+    player.readyweapon = WP_CHAINSAW;
+    player.pendingweapon = WP_NOCHANGE;
+    P_SetPspritePtr(&player, PSPRITE_WEAPON, S_SAW);
+    const char *const saw = sprnames[states[S_SAW].sprite];
+    ASSERT_EQ(sprites[states[S_SAW].sprite].numframes, 0) << saw;
+
+    bool drawn = false;
+    std::string printed = Printed([&] {
+        drawn = Draw();
+        drawn = Draw() && drawn;
+    });
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(Count(printed, "sprite DOGS"), 1u) << printed;
+    EXPECT_EQ(Count(printed, std::string("sprite ") + saw), 1u) << printed;
+
+    // Saved there, the game loads and plays on, the dog and the weapon
+    // still left out of the view without a further warning.
+    const std::string path = dir_.File("kestsav0.dsg");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    DoSaveGame(name.data());
+    messageString = nullptr;
+    G_LoadGame(path.c_str(), 0, 0);
+    ASSERT_EQ(DoLoadGame(0), 1) << (messageString ? messageString : "");
+    ASSERT_NE(FindType(MT_DOGS), nullptr);
+    EXPECT_EQ(players[0].psprites[PSPRITE_WEAPON].state, &states[S_SAW]);
+    printed = Printed([&] {
+        for (int tic = 0; tic < 35; ++tic)
+        {
+            P_Ticker();
+            gametic++;
+        }
+        drawn = Draw();
+    });
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(Count(printed, "sprite DOGS"), 0u) << printed;
+    EXPECT_NE(FindType(MT_DOGS), nullptr);
+}
+
+// A save the game writes of a level whose things show a sprite without
+// pictures in the files loaded now loads back to the saved play; a sprite
+// or frame no game can hold is still refused.
+TEST(PicturelessSave, ThingsOfASpriteWithoutPicturesLoad)
+{
+    kvtest::SaveGame game;
+    spritedef_t *const saved_sprites = sprites;
+    // Every sprite of the fixture's tables has a picture but the one its
+    // things show.
+    std::vector<spriteframe_t> frame(1);
+    std::vector<spritedef_t> defs(size_t(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, frame.data()});
+    int shown = -1;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        if (th->function == P_MobjThinker)
+            shown = reinterpret_cast<mobj_t *>(th)->sprite;
+    }
+    ASSERT_GE(shown, 0);
+    defs[size_t(shown)] = spritedef_t{0, nullptr};
+    sprites = defs.data();
+
+    game.Save();
+    game.level->RunTics(10);
+    EXPECT_EQ(game.Load(game.file), 1) << kvtest::SaveGame::Prompt();
+    EXPECT_EQ(kvtest::PlayDigest(), game.saved);
+    game.level->RunTics(10);
+
+    // The first thing record of the save.
+    size_t first = 0;
+    while (game.root["thinkers"][first]["class"].integer != 0)
+        ++first;
+    struct Row
+    {
+        const char *label;
+        const char *key;
+        int64_t value;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"a frame past the frames of any sprite", "frame", 28, true},
+        {"a full-bright frame", "frame", 0x8000 | 3, true},
+        {"a frame with bits beyond the frame bits", "frame", 0x10000, false},
+        {"a negative frame", "frame", -1, false},
+        {"a sprite past the sprite table", "sprite", num_sprites, false},
+        {"a negative sprite", "sprite", -1, false},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        JsonNode root = game.root;
+        root["thinkers"][first]["thinker"][row.key] = JsonNode::Int(row.value);
+        if (row.loads)
+        {
+            EXPECT_EQ(game.LoadTree(root), 1) << kvtest::SaveGame::Prompt();
+        }
+        else
+        {
+            EXPECT_EQ(game.LoadTree(root), 0);
+            EXPECT_NE(kvtest::SaveGame::Prompt().find(std::string(row.key) + ": Wrong index: "
+                                                      + std::to_string(row.value)),
+                      std::string::npos)
+                << kvtest::SaveGame::Prompt();
+        }
+    }
+    sprites = saved_sprites;
+}
+
+} // namespace
