@@ -26,8 +26,9 @@ run_one() {
         seeds=("$root/fuzz/seeds/$target")
     fi
     # The new corpus goes to build/fuzz; the committed seeds are only read.
+    # Leaks of the system libraries are left out as in the tests.
     local status=0
-    "$build/fuzz/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan-system.supp" "$build/fuzz/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || status=$?
     # An undefined-behaviour report is a finding even where it did not end
     # the run (the build makes it fatal, but a report must never pass).
