@@ -4,6 +4,9 @@
 //   tests/kv_make_fuzz_seeds <source>/fuzz/seeds
 // and commit what it writes.
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "support/map_builder.h"
 #include "support/music_builder.h"
 #include "support/png_builder.h"
+#include "support/sound_builder.h"
 #include "support/amapdef_builder.h"
 #include "support/interlevel_builder.h"
 #include "support/save_level.h"
@@ -425,6 +429,113 @@ void VoxelSeeds()
     Write("fuzz_voxel", "tower.kvx", kvtest::KvxLump(1, 1, 4, 0, 0, 4 << 8, {{0, 0, 0, 1, 3, 15, 7, 8, 9}}, palette));
 }
 
+// Short tones for the sound and music readers.
+std::vector<short> Tone(int channels, int rate, int frames)
+{
+    const std::vector<float> wave = kvtest::Sine(440, rate, frames);
+    std::vector<short> out;
+    for (const float sample : wave)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            out.push_back(static_cast<short>(sample * (c + 1) * 16000));
+        }
+    }
+    return out;
+}
+
+uint32_t GetLE32(const std::vector<uint8_t> &data, size_t pos)
+{
+    return data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) | (static_cast<uint32_t>(data[pos + 3]) << 24);
+}
+
+// The checksum of an Ogg page (CRC-32, polynomial 0x04C11DB7, most
+// significant bit first, no reflection, starting at 0).
+uint32_t OggCrc(const uint8_t *data, size_t size)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= static_cast<uint32_t>(data[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// Replaces the Vorbis comments of an Ogg Vorbis file with `comments`, in
+// the bytes the old ones took (the vendor string is padded to fill them),
+// and seals the page again: libsndfile writes only its own tag names.
+// Returns an empty vector when the comments do not fit.
+std::vector<uint8_t> WithOggComments(std::vector<uint8_t> ogg, const std::vector<std::string> &comments)
+{
+    static const uint8_t marker[7] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto found = std::search(ogg.begin(), ogg.end(), std::begin(marker), std::end(marker));
+    if (found == ogg.end())
+    {
+        return {};
+    }
+    const size_t start = static_cast<size_t>(found - ogg.begin()) + sizeof marker;
+    size_t end = start + 4 + GetLE32(ogg, start);
+    const uint32_t count = GetLE32(ogg, end);
+    end += 4;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        end += 4 + GetLE32(ogg, end);
+    }
+    const size_t needed = kvtest::VorbisComments("", comments).size();
+    if (needed > end - start)
+    {
+        return {};
+    }
+    const std::vector<uint8_t> block = kvtest::VorbisComments(std::string(end - start - needed, ' '), comments);
+    std::copy(block.begin(), block.end(), ogg.begin() + static_cast<long>(start));
+    // The page holding the comments: header, segment table, then the body.
+    static const uint8_t capture[4] = {'O', 'g', 'g', 'S'};
+    const auto page = std::find_end(ogg.begin(), found, std::begin(capture), std::end(capture));
+    const size_t at = static_cast<size_t>(page - ogg.begin());
+    size_t length = 27 + ogg[at + 26];
+    for (size_t i = 0; i < ogg[at + 26]; ++i)
+    {
+        length += ogg[at + 27 + i];
+    }
+    std::fill(ogg.begin() + static_cast<long>(at + 22), ogg.begin() + static_cast<long>(at + 26), 0);
+    const uint32_t crc = OggCrc(ogg.data() + at, length);
+    for (int i = 0; i < 4; ++i)
+    {
+        ogg[at + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+    return ogg;
+}
+
+// Sound lumps: the game's digital format and the containers libsndfile
+// reads (WAV of 8 and 16 bits, FLAC, Ogg Vorbis).  The last byte's low bit
+// asks for a looping sound.
+void SoundSeeds()
+{
+    Write("fuzz_sound", "digital.lmp", kvtest::MakeDigitalSound(11025, kvtest::ToUnsigned8(kvtest::Sine(440, 11025, 550))));
+    Write("fuzz_sound", "u8_mono.wav", kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 11025, Tone(1, 11025, 550)));
+    Write("fuzz_sound", "pcm16_stereo.wav",
+          kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, Tone(2, 22050, 1100)));
+    Write("fuzz_sound", "mono.flac", kvtest::MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050, Tone(1, 22050, 1100)));
+    Write("fuzz_sound", "mono.ogg", kvtest::MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, Tone(1, 22050, 1100)));
+}
+
+// Sampled music: FLAC and Ogg Vorbis with loop points (a frame number and a
+// time), and a WAV without.
+void MusicStreamSeeds()
+{
+    Write("fuzz_music_stream", "loop.flac",
+          kvtest::MakeFlacWithComments(1, 44100, kvtest::MarkedFrames(4410), {"LOOP_START=441", "LOOP_END=0:00.09"}));
+    Write("fuzz_music_stream", "loop.ogg",
+          WithOggComments(kvtest::MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, Tone(2, 44100, 4410)),
+                          {"TITLE=loop", "LOOP_START=0:00.01", "LOOP_END=3969"}));
+    Write("fuzz_music_stream", "stereo.wav",
+          kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, Tone(2, 44100, 2205)));
+}
+
 } // namespace
 
 // World archives: the saves' fixture level of every record kind, and the
@@ -541,6 +652,8 @@ int main(int argc, char **argv)
     MapInfoSeeds();
     MidiSeeds();
     OplMidiSeeds();
+    SoundSeeds();
+    MusicStreamSeeds();
     NetSeeds();
     PatchSeeds();
     TextMapSeeds();

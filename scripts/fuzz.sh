@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Fuzz check: builds the libFuzzer targets with clang in build/fuzz and runs
 # each one for a while (60 s by default) from its seeds in fuzz/seeds, with
-# leak detection on.  Not part of CI; run it before a release or after a
-# change to a reader of outside data.  A finding stops that target, leaves
-# its crash/leak/timeout input in build/fuzz/findings/<target>/ and makes the
-# script end with status 1 after the other targets ran.
+# leak detection on.  Not part of CI (CI replays the committed seeds only);
+# run it before a release or after a change to a reader of outside data.  A
+# finding (a crash, a leak, a timeout, a sanitizer report, undefined
+# behaviour among them) stops that target, leaves its input in
+# build/fuzz/findings/<target>/ and makes the script end with status 1
+# after the other targets ran.
 #   scripts/fuzz.sh [seconds] [parallel targets]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,8 +26,13 @@ run_one() {
         seeds=("$root/fuzz/seeds/$target")
     fi
     # The new corpus goes to build/fuzz; the committed seeds are only read.
-    if "$build/fuzz/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" >"$build/$target.log" 2>&1; then
+    # Leaks of the system libraries are left out as in the tests.
+    local status=0
+    LSAN_OPTIONS="suppressions=$root/tests/lsan-system.supp" "$build/fuzz/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/" >"$build/$target.log" 2>&1 || status=$?
+    # An undefined-behaviour report is a finding even where it did not end
+    # the run (the build makes it fatal, but a report must never pass).
+    if [ "$status" -eq 0 ] && ! grep -q 'runtime error:' "$build/$target.log"; then
         echo "$target: no finding ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" | grep -o '[0-9]*$') runs)"
     else
         echo "$target: FINDING, see $build/$target.log and $findings/"

@@ -5,16 +5,15 @@
 #include <SDL2/SDL_cpuinfo.h>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/i_system.h"
 #include "core/i_threads.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -168,12 +167,13 @@ TEST_F(ThreadsTest, PoolThreadsAreNamedAndJoined)
     I_ShutdownThreading();
     EXPECT_EQ(calls, ran);
     // A joined thread may stay listed by the kernel for a moment, nameless.
-    auto after = ThreadNames();
-    for (int i = 0; i < 200 && after != before; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        after = ThreadNames();
-    }
+    std::vector<std::string> after;
+    kvtest::WaitFor(
+        30, [&] {
+            after = ThreadNames();
+            return after == before;
+        },
+        5);
     EXPECT_EQ(after, before);
     EXPECT_EQ(num_threads, 1u);
     EXPECT_EQ(num_semaphores, 0);

@@ -155,7 +155,9 @@ TEST(Presence, WithoutAClientAnUpdateIsQuickAndSilent)
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
+    // Never waits for an answer: far below any wait, even on a loaded
+    // machine under the sanitizers.
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 } // namespace

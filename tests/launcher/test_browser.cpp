@@ -15,6 +15,7 @@
 #include "support/fake_master.h"
 #include "support/master_setting.h"
 #include "support/udp_peer.h"
+#include "support/wait_for.h"
 #include "textui/txt_button.h"
 #include "textui/txt_label.h"
 #include "textui/txt_scrollpane.h"
@@ -91,24 +92,20 @@ txt_table_t *ResultsTable(void)
 bool RunSearch(kvtest::FakeMaster *master, std::vector<FakeServer *> servers)
 {
     txt_table_t *table = ResultsTable();
-    for (int i = 0; i < 9000; i++)
-    {
-        QueryPeriodicCallback(table);
-        if (master != nullptr)
-        {
-            master->Serve(2, 0);
-        }
-        for (FakeServer *server : servers)
-        {
-            server->Serve();
-        }
-        if (NET_Query_Complete())
-        {
-            return true;  // the step that completed it has removed itself
-        }
-        SDL_Delay(1);
-    }
-    return false;
+    return kvtest::WaitFor(
+        60, [&] {
+            QueryPeriodicCallback(table);
+            if (master != nullptr)
+            {
+                master->Serve(2, 0);
+            }
+            for (FakeServer *server : servers)
+            {
+                server->Serve();
+            }
+            return NET_Query_Complete();  // the step that completed it has removed itself
+        },
+        1);
 }
 
 // The texts of row r (from 1) of the results table: ping, address, description.
@@ -248,18 +245,28 @@ TEST_F(Launcher, ChoosingAServerRefusesGamesInProgressAndPicksTheDataFile)
     std::vector<byte> got;
     uint16_t from = 0;
     txt_table_t *table = ResultsTable();
-    for (int i = 0; i < 2000 && !lan.Recv(&got, &from, 0); i++)
-    {
-        QueryPeriodicCallback(table);
-        SDL_Delay(1);
-    }
+    kvtest::WaitFor(
+        30, [&] {
+            if (lan.Recv(&got, &from, 0))
+            {
+                return true;
+            }
+            QueryPeriodicCallback(table);
+            return false;
+        },
+        1);
     playing.socket.SendTo(from, Encode(playing.answer));
     waiting.socket.SendTo(from, Encode(waiting.answer));
-    for (int i = 0; i < 2000 && query_servers_found < 2; i++)
-    {
-        QueryPeriodicCallback(table);
-        SDL_Delay(1);
-    }
+    kvtest::WaitFor(
+        30, [&] {
+            if (query_servers_found >= 2)
+            {
+                return true;
+            }
+            QueryPeriodicCallback(table);
+            return false;
+        },
+        1);
     netlib_broadcast_host = 0xffffffffu;
     netlib_broadcast_port = 0;
     ASSERT_EQ(query_servers_found, 2);

@@ -17,6 +17,7 @@
 #include "support/master_setting.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
+#include "support/wait_for.h"
 
 namespace
 {
@@ -56,27 +57,27 @@ void Collect(net_addr_t *addr, const char *, void *user)
     static_cast<std::vector<std::string> *>(user)->push_back(Name(addr));
 }
 
-// The next packet from the address, polling for up to two seconds.
-net_packet_t *ReceiveFrom(net_addr_t *expected, kvtest::UdpPeer &idle)
+// The next packet from the address (nullptr when none comes within 30 s).
+net_packet_t *ReceiveFrom(net_addr_t *expected)
 {
-    for (int i = 0; i < 2000; i++)
-    {
-        net_addr_t *from;
-        net_packet_t *p;
-        if (netlib_module.RecvPacket(&from, &p))
-        {
-            if (from == expected)
+    net_packet_t *got = nullptr;
+    kvtest::WaitFor(
+        30, [&] {
+            net_addr_t *from;
+            net_packet_t *p;
+            while (netlib_module.RecvPacket(&from, &p))
             {
-                return p;
+                if (from == expected)
+                {
+                    got = p;
+                    return true;
+                }
+                NET_FreePacket(p);
             }
-            NET_FreePacket(p);
-        }
-        else
-        {
-            idle.Recv(nullptr, nullptr, 1);
-        }
-    }
-    return nullptr;
+            return false;
+        },
+        1);
+    return got;
 }
 
 TEST(Master, EndpointFollowsTheSetting)
@@ -168,7 +169,7 @@ TEST(Master, ConversationWithAFakeMaster)
     NET_FreePacket(p);
     EXPECT_EQ(master.Serve(1, 2000), 1);
     EXPECT_EQ(master.registrations, 1);
-    p = ReceiveFrom(addr, server);
+    p = ReceiveFrom(addr);
     ASSERT_NE(p, nullptr);
     unsigned int type;
     bool registered = false;
@@ -183,7 +184,7 @@ TEST(Master, ConversationWithAFakeMaster)
     netlib_module.SendPacket(addr, p);
     NET_FreePacket(p);
     master.Serve(1, 2000);
-    p = ReceiveFrom(addr, server);
+    p = ReceiveFrom(addr);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(NET_ReadInt16(p, &type));
     EXPECT_EQ(type, static_cast<unsigned int>(NET_MASTER_QUERY_RESPONSE));

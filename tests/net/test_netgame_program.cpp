@@ -30,11 +30,12 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
     // The query before anyone joined.
     kvtest::UdpPeer browser;
     std::vector<byte> answer;
-    for (int i = 0; i < 100 && answer.empty(); i++)
-    {
-        browser.SendTo(static_cast<uint16_t>(std::stoi(port)), {0, 13});
-        browser.Recv(&answer, nullptr, 100);
-    }
+    kvtest::WaitFor(
+        30, [&] {
+            browser.SendTo(static_cast<uint16_t>(std::stoi(port)), {0, 13});
+            return browser.Recv(&answer, nullptr, 100) && !answer.empty();
+        },
+        0);
     ASSERT_FALSE(answer.empty());
     const std::string text(answer.begin(), answer.end());
     EXPECT_TRUE(Has(text, "Unnamed server"));

@@ -27,6 +27,7 @@
 #include "support/manual_clock.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
+#include "support/wait_for.h"
 
 namespace
 {
@@ -83,21 +84,29 @@ struct LocalServer
         master_server = nullptr;
         server_initialized = false;
     }
-    // Runs the server until the peer receives a datagram (or 2 s pass).
+    // Runs the server until the peer receives a datagram (or 30 s pass).
     bool Await(kvtest::UdpPeer &peer, std::vector<byte> *data)
     {
-        for (int i = 0; i < 2000; i++)
-        {
-            NET_SV_Run();
-            if (peer.Recv(data, nullptr, 1))
-            {
-                return true;
-            }
-        }
-        return false;
+        return kvtest::WaitFor(
+            30, [&] {
+                NET_SV_Run();
+                return peer.Recv(data, nullptr, 1);
+            },
+            0);
     }
     uint16_t port;
 };
+
+// Runs the server until *flag is set (false when 30 s pass first).
+bool RunServerUntil(const bool *flag)
+{
+    return kvtest::WaitFor(
+        30, [&] {
+            NET_SV_Run();
+            return *flag;
+        },
+        1);
+}
 
 int resolver_calls;
 int CountingResolver(const char *, const char *, const struct addrinfo *, struct addrinfo **)
@@ -161,22 +170,12 @@ TEST(ServerMaster, RegistersRefreshesAndPunches)
     master.SendTo(server.port, refused);
     master.SendTo(server.port, Type(NET_MASTER_REGISTER_RESPONSE));  // no result
     master.SendTo(server.port, {1});                                 // no type
-    for (int i = 0; i < 50 && !got_master_response; i++)
-    {
-        NET_SV_Run();
-        client.Recv(nullptr, nullptr, 1);
-    }
-    EXPECT_TRUE(got_master_response);
+    EXPECT_TRUE(RunServerUntil(&got_master_response));
     EXPECT_FALSE(registered_with_master);
     std::vector<byte> accepted = Type(NET_MASTER_REGISTER_RESPONSE);
     Append(&accepted, {0, 1});
     master.SendTo(server.port, accepted);
-    for (int i = 0; i < 50 && !registered_with_master; i++)
-    {
-        NET_SV_Run();
-        client.Recv(nullptr, nullptr, 1);
-    }
-    EXPECT_TRUE(registered_with_master);
+    EXPECT_TRUE(RunServerUntil(&registered_with_master));
 
     // The registration repeats once 30 s have passed, not before.
     clock.Advance(30000);

@@ -11,6 +11,7 @@
 #include "support/command_line.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
+#include "support/wait_for.h"
 
 namespace
 {
@@ -201,25 +202,23 @@ TEST(Udp, ExchangeOverLoopbackInterface)
     net_addr_t *from;
     net_packet_t *got;
     std::vector<std::vector<byte>> bodies;
-    for (int i = 0; i < 2000 && bodies.size() < 2; i++)
-    {
-        if (netlib_module.RecvPacket(&from, &got))
-        {
-            if (first == nullptr)
+    kvtest::WaitFor(
+        30, [&] {
+            if (netlib_module.RecvPacket(&from, &got))
             {
-                first = from;
-                NET_ReferenceAddress(first);
+                if (first == nullptr)
+                {
+                    first = from;
+                    NET_ReferenceAddress(first);
+                }
+                EXPECT_EQ(from, first);
+                bodies.emplace_back(got->data, got->data + got->len);
+                EXPECT_EQ(got->pos, 0u);
+                NET_FreePacket(got);
             }
-            EXPECT_EQ(from, first);
-            bodies.emplace_back(got->data, got->data + got->len);
-            EXPECT_EQ(got->pos, 0u);
-            NET_FreePacket(got);
-        }
-        else
-        {
-            peer.Recv(nullptr, nullptr, 0);  // nothing expected; a short yield
-        }
-    }
+            return bodies.size() >= 2;
+        },
+        1);
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[0], (std::vector<byte>{0, 3, 'a'}));
     EXPECT_EQ(Name(first), peer.Text());
@@ -252,21 +251,18 @@ TEST(Udp, ExchangeOverLoopbackInterface)
     const int oversized = netlib_oversized_drops;
     peer.SendTo(port, std::vector<byte>(NET_MAX_DATAGRAM + 1, 0x41));
     peer.SendTo(port, std::vector<byte>(NET_MAX_DATAGRAM, 0x42));
-    bool received = false;
-    for (int i = 0; i < 2000 && !received; i++)
-    {
-        if (netlib_module.RecvPacket(&from, &got))
-        {
-            received = true;
+    const bool received = kvtest::WaitFor(
+        30, [&] {
+            if (!netlib_module.RecvPacket(&from, &got))
+            {
+                return false;
+            }
             EXPECT_EQ(got->len, static_cast<uint64_t>(NET_MAX_DATAGRAM));
             EXPECT_EQ(got->data[0], 0x42);
             NET_FreePacket(got);
-        }
-        else
-        {
-            peer.Recv(nullptr, nullptr, 1);
-        }
-    }
+            return true;
+        },
+        1);
     EXPECT_TRUE(received);
     EXPECT_EQ(netlib_oversized_drops, oversized + 1);
     NET_ReleaseAddress(first);

@@ -188,19 +188,20 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     net_client_save_t *save = NET_CL_NewSave();
     NET_CL_Swap(save);
 
-    // The host needs a moment to open its socket: the connect retries.
+    // The host needs a moment to open its socket: the connect is tried
+    // again until the host answers or the time limit passes.
     kvtest::NetlibSocketPort();  // the program's one UDP socket
     net_addr_t *server = netlib_module.ResolveAddress(("127.0.0.1:" + std::to_string(port)).c_str());
     ASSERT_NE(server, nullptr);
     const net_connect_data_t data = ConnectData();
+    const uint32_t start = I_GetTimeMS();
     bool connected = false;
-    for (int attempt = 0; attempt < 3 && !connected; attempt++)
+    while (!connected && I_GetTimeMS() - start < kTimeLimitMs)
     {
         connected = NET_CL_Connect(server, &data);
     }
 
     // Every client answers the launch with its game start.
-    const uint32_t start = I_GetTimeMS();
     int maketic = 0;
     bool started = false;
     while (connected && I_GetTimeMS() - start < kTimeLimitMs && client_state != NET_CLIENT_IN_GAME)
@@ -222,12 +223,16 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
         PlayStep(&maketic);
         SDL_Delay(1);
     }
-    // Keep answering until the host has seen our acknowledgement.
+    // Keep answering until the host has seen our acknowledgement: it ends
+    // once it has.
+    int status = -1;
+    pid_t ended = 0;
     const uint32_t linger = I_GetTimeMS();
-    while (connected && I_GetTimeMS() - linger < 1500)
+    while (connected && ended == 0 && I_GetTimeMS() - linger < kTimeLimitMs)
     {
         PlayStep(&maketic);
         SDL_Delay(1);
+        ended = waitpid(host, &status, WNOHANG);
     }
     netlib_sendto = real_send;
     const int failures = netlib_send_failures - failures_before;
@@ -235,8 +240,11 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     NET_CL_Swap(save);
     frame_hooks = saved;
 
-    int status = -1;
-    ASSERT_EQ(waitpid(host, &status, 0), host);
+    if (ended == 0)
+    {
+        ended = waitpid(host, &status, 0);
+    }
+    ASSERT_EQ(ended, host);
     ASSERT_TRUE(connected);
     EXPECT_EQ(settings.consoleplayer, 1);
     ExpectOtherPlayersTics(0);

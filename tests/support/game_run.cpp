@@ -4,7 +4,6 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -70,20 +69,6 @@ std::vector<std::string> GameRun::PlayerArgs(const std::vector<uint8_t> &wad, st
                                              "-netlog", LogPath()};
     args.insert(args.end(), common.begin(), common.end());
     return args;
-}
-
-bool WaitFor(int seconds, const std::function<bool()> &done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
 }
 
 std::string ReadText(const std::string &path)

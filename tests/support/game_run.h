@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/game_home.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 
 namespace kvtest
 {
@@ -52,9 +52,6 @@ struct GameRun
     std::atomic<bool> ended_{false};
     std::thread runner_;
 };
-
-// Polls done() every 100 ms until it holds (true) or seconds pass (false).
-bool WaitFor(int seconds, const std::function<bool()> &done);
 
 // The whole content of a text file; empty when it cannot be read.
 std::string ReadText(const std::string &path);

@@ -153,12 +153,9 @@ void PutLE32(std::vector<uint8_t> &out, uint32_t v)
 
 } // namespace
 
-std::vector<uint8_t> MakeFlacWithComments(int channels, int rate, const std::vector<short> &frames,
-                                          const std::vector<std::string> &comments, bool last_before)
+std::vector<uint8_t> VorbisComments(const std::string &vendor, const std::vector<std::string> &comments)
 {
-    std::vector<uint8_t> flac = MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, channels, rate, frames);
     std::vector<uint8_t> body;
-    const std::string vendor = "fixture";
     PutLE32(body, static_cast<uint32_t>(vendor.size()));
     body.insert(body.end(), vendor.begin(), vendor.end());
     PutLE32(body, static_cast<uint32_t>(comments.size()));
@@ -167,6 +164,14 @@ std::vector<uint8_t> MakeFlacWithComments(int channels, int rate, const std::vec
         PutLE32(body, static_cast<uint32_t>(c.size()));
         body.insert(body.end(), c.begin(), c.end());
     }
+    return body;
+}
+
+std::vector<uint8_t> MakeFlacWithComments(int channels, int rate, const std::vector<short> &frames,
+                                          const std::vector<std::string> &comments, bool last_before)
+{
+    std::vector<uint8_t> flac = MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, channels, rate, frames);
+    const std::vector<uint8_t> body = VorbisComments("fixture", comments);
     // "fLaC", then the stream information block (4 + 34 bytes).
     const size_t after_info = 4 + 4 + 34;
     const bool info_was_last = flac[4] & 0x80;

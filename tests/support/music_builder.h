@@ -51,6 +51,10 @@ std::vector<uint8_t> MakeNoteBurstSong(int notes);
 // 36 has the fixed note 50.
 std::vector<uint8_t> MakeOplBank(size_t size = 6308);
 
+// A Vorbis comment structure: the vendor string, then the comments
+// ("NAME=value"), each with its little-endian 32-bit length.
+std::vector<uint8_t> VorbisComments(const std::string &vendor, const std::vector<std::string> &comments);
+
 // A 16-bit FLAC file of the frames with a VORBIS_COMMENT block holding the
 // comments ("NAME=value"), placed after the stream information.  With
 // `last_before` the block before the comments is flagged as the last one,

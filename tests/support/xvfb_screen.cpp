@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "support/test_env.h"
+#include "support/wait_for.h"
 #include "textui/txt_main.h"
 
 namespace kvtest
@@ -142,15 +143,16 @@ int CountScreenDifferences(const std::vector<uint8_t> &shot, int wx, int wy, con
 int PresentUntilShown(const std::string &screen_file, const SDL_Color palette[16], std::string &first)
 {
     int wrong = -1;
-    for (int tries = 0; tries < 100 && wrong != 0; tries++)
-    {
-        TXT_UpdateScreenArea();
-        SDL_PumpEvents();
-        SDL_Delay(50);
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(TXT_SDLWindow, &wx, &wy);
-        wrong = CountScreenDifferences(ReadFile(screen_file), wx, wy, palette, first);
-    }
+    WaitFor(
+        60, [&] {
+            TXT_UpdateScreenArea();
+            SDL_PumpEvents();
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(TXT_SDLWindow, &wx, &wy);
+            wrong = CountScreenDifferences(ReadFile(screen_file), wx, wy, palette, first);
+            return wrong == 0;
+        },
+        50);
     return wrong;
 }
 

@@ -1,0 +1,133 @@
+// The entry point of the fuzz targets in builds without libFuzzer (the GCC
+// sanitizer build): it feeds every file named on the command line, and every
+// file inside a named folder (its subfolders included, in name order), to the
+// target's LLVMFuzzerTestOneInput, once each, as libFuzzer replays a corpus.
+// ctest runs each target over its committed inputs this way, so a target
+// that no longer links fails the build and an input that faults or trips the
+// undefined-behaviour sanitizer fails the suite.
+//
+//   fuzz_<name> FOLDER-OR-FILE...
+//
+// Each input is copied into a buffer of exactly its size, so a read past its
+// end is caught.  The name of each input is printed before it runs, so the
+// last name printed before a sanitizer report is the one that caused it.
+// Ends with status 1 when no input was found: a seed folder that has gone
+// empty or been renamed must not pass as a clean run.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// Optional in a target, as with libFuzzer.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) __attribute__((weak));
+
+// An undefined-behaviour report ends the run with its stack, whatever the
+// environment asks.
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// The files the arguments name: a file as it is, a folder's regular files
+// (recursively) sorted by path.  Returns false when an argument does not
+// exist.
+bool CollectInputs(int argc, char **argv, std::vector<fs::path> &inputs)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const fs::path arg = argv[i];
+        std::error_code ec;
+        if (fs::is_directory(arg, ec))
+        {
+            std::vector<fs::path> found;
+            for (fs::recursive_directory_iterator it(arg, ec), end; !ec && it != end; it.increment(ec))
+            {
+                if (it->is_regular_file(ec))
+                {
+                    found.push_back(it->path());
+                }
+            }
+            if (ec)
+            {
+                std::fprintf(stderr, "cannot read the folder %s: %s\n", argv[i], ec.message().c_str());
+                return false;
+            }
+            std::sort(found.begin(), found.end());
+            inputs.insert(inputs.end(), found.begin(), found.end());
+        }
+        else if (fs::is_regular_file(arg, ec))
+        {
+            inputs.push_back(arg);
+        }
+        else
+        {
+            std::fprintf(stderr, "no such file or folder: %s\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadInput(const fs::path &path, std::vector<char> &bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string program = fs::path(argv[0]).filename().string();
+    const char *const name = program.c_str();
+    std::vector<fs::path> inputs;
+    if (!CollectInputs(argc, argv, inputs))
+    {
+        return 2;
+    }
+    if (inputs.empty())
+    {
+        std::fprintf(stderr, "%s: no inputs to run (usage: %s FOLDER-OR-FILE...)\n", name, name);
+        return 1;
+    }
+    if (LLVMFuzzerInitialize)
+    {
+        LLVMFuzzerInitialize(&argc, &argv);
+    }
+    std::vector<char> bytes;
+    for (const fs::path &path : inputs)
+    {
+        if (!ReadInput(path, bytes))
+        {
+            std::fprintf(stderr, "%s: cannot read %s\n", name, path.c_str());
+            return 2;
+        }
+        std::printf("running %s (%zu bytes)\n", path.c_str(), bytes.size());
+        std::fflush(stdout);
+        // A buffer of exactly the input's size, as libFuzzer hands over.
+        const std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), data.get());
+        LLVMFuzzerTestOneInput(data.get(), bytes.size());
+    }
+    std::printf("%s: ran %zu input%s\n", name, inputs.size(), inputs.size() == 1 ? "" : "s");
+    return 0;
+}
