@@ -27,8 +27,6 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-// Optional in a target, as with libFuzzer.
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) __attribute__((weak));
 
 // An undefined-behaviour report ends the run with its stack, whatever the
 // environment asks.
@@ -108,10 +106,6 @@ int main(int argc, char **argv)
     {
         std::fprintf(stderr, "%s: no inputs to run (usage: %s FOLDER-OR-FILE...)\n", name, name);
         return 1;
-    }
-    if (LLVMFuzzerInitialize)
-    {
-        LLVMFuzzerInitialize(&argc, &argv);
     }
     std::vector<char> bytes;
     for (const fs::path &path : inputs)
