@@ -41,6 +41,7 @@
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
+#include "world/p_mapformat.h"
 #include "world/p_setup.h"
 
 byte *demo_p;
@@ -764,6 +765,21 @@ void G_DoPlayDemo(void)
     {
         RefuseDemo(text);
         return;
+    }
+    // A demo that starts its game starts it on a map the data holds.
+    if (!continuing_load)
+    {
+        int episode = h.episode, map = h.map;
+        P_StartingMap(&episode, &map);
+        if (!P_MapExists(episode, map))
+        {
+            char marker[32];
+            P_MapMarkerName(marker, sizeof(marker), episode, map);
+            std::snprintf(text, sizeof(text), "G_DoPlayDemo: Invalid demo %s. %s: the loaded data files do not hold this map.",
+                          shown, marker);
+            RefuseDemo(text);
+            return;
+        }
     }
 
     demo_version = h.version;
