@@ -28,6 +28,7 @@
 #include "core/z_zone.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
+#include "saves/g_demoread.h"
 #include "saves/g_options.h"
 #include "saves/g_save.h"
 #include "saves/p_binsave.h"
@@ -566,10 +567,16 @@ bool ParseBinary(int version, const binsave_level_t &level, binsave_t *save, std
 // The values of a binary save's header that the game takes as they are.
 bool CheckBinaryHeader(const binsave_header_t &h, std::string *error)
 {
-    if (h.skill > SKILL_CUSTOM || h.compatibility > 1 || h.demo_version < 100)
+    // The level a game plays at is a demo version of one of the games the
+    // program defines (the oldest demo form, below 100, is none).
+    if (h.demo_version < 100 || !G_DemoVersionDefined(h.demo_version))
+    {
+        return Refused(error, "The file's compatibility level %d is not one the game defines", h.demo_version);
+    }
+    if (h.skill > SKILL_CUSTOM || h.compatibility > 1)
     {
         return Refused(error, "The file's %s is not a value the game has",
-                       h.skill > SKILL_CUSTOM ? "skill" : h.compatibility > 1 ? "compatibility flag" : "compatibility level");
+                       h.skill > SKILL_CUSTOM ? "skill" : "compatibility flag");
     }
     if (!h.playeringame[consoleplayer])
     {

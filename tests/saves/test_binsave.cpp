@@ -385,8 +385,6 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         {"skill 99", [](BinSave &s) { s.skill = 99; }, "The file's skill is not a value the game has"},
         {"compatibility flag 2", [](BinSave &s) { s.compatibility = 2; },
          "The file's compatibility flag is not a value the game has"},
-        {"compatibility level 50", [](BinSave &s) { s.demo_version = 50; },
-         "The file's compatibility level is not a value the game has"},
         {"no player in the game",
          [](BinSave &s) {
              s.player_present = false;
@@ -408,6 +406,17 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         BinSave s = Save(10);
         c.edit(s);
         ExpectRefused(kvtest::BuildBinarySave(s), c.reason);
+    }
+
+    // Compatibility levels no game defines: the oldest demo form's (the
+    // skill stands in its place) and numbers between and after the games'.
+    for (int level : {50, 222, 230, 254, 255})
+    {
+        SCOPED_TRACE(level);
+        BinSave s = Save(10);
+        s.demo_version = level;
+        ExpectRefused(kvtest::BuildBinarySave(s),
+                      "The file's compatibility level " + std::to_string(level) + " is not one the game defines");
     }
 
     // The fixed colormap picks a row of the colour maps: the player record
