@@ -32,6 +32,7 @@
 #include "saves/g_options.h"
 #include "saves/g_save.h"
 #include "saves/p_binsave.h"
+#include "saves/p_archive_tables.h"
 #include "saves/p_binsave_apply.h"
 #include "saves/p_mapshape.h"
 #include "saves/p_rewind.h"
@@ -314,7 +315,7 @@ bool Refused(std::string *error, const char *format, ...)
 
 // A member that must be an integer when present (0 when missing) within
 // [low, high].
-bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, int *value, std::string *error)
+bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, std::string *error)
 {
     const json_t *member = JS_GetObject(root, key);
     const int64_t v = member && JS_IsInteger(member) ? JS_GetInteger64(member) : 0;
@@ -326,30 +327,42 @@ bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, int
     {
         return Refused(error, "%s: %lld is not a value the game has", key, static_cast<long long>(v));
     }
-    if (value)
-    {
-        *value = static_cast<int>(v);
-    }
     return true;
+}
+
+// The same for a value of the archive's table of values.
+bool RootValue(const json_t *root, const char *key, std::string *error)
+{
+    const archive_field_t *f = P_FindField(archive_value_fields, key);
+    const json_t *member = JS_GetObject(root, key);
+    if (member && JS_IsInteger(member) && !P_ValueFits(*f, JS_GetInteger64(member)))
+    {
+        return Refused(error, "%s: %lld is not a value the game has (%d to %d)", key,
+                       static_cast<long long>(JS_GetInteger64(member)), f->low, f->high);
+    }
+    return RootInt(root, key, INT32_MIN, INT32_MAX, error);
 }
 
 // The game values of a save's root: each within what a game can hold.
 bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *error)
 {
-    if (!RootInt(root, "compatibility", 0, 1, nullptr, error) || !RootInt(root, "gameskill", 0, SKILL_CUSTOM, nullptr, error)
-        || !RootInt(root, "gameepisode", 1, INT32_MAX, nullptr, error)
-        || !RootInt(root, "gamemap", 1, INT32_MAX, nullptr, error)
-        || !RootInt(root, "leveltime", 0, SAVEG_MAX_TICS, nullptr, error)
-        || !RootInt(root, "sarn_basetic", 0, 255, nullptr, error)
-        || !RootInt(root, "totalleveltimes", 0, SAVEG_MAX_TICS, nullptr, error)
-        || !RootInt(root, "zomusnum", INT32_MIN, INT32_MAX, nullptr, error)
-        || !RootInt(root, "max_kill_requirement", INT32_MIN, INT32_MAX, nullptr, error)
-        || !RootInt(root, "complete_milestones", INT32_MIN, INT32_MAX, nullptr, error))
+    for (const char *key : {"compatibility", "gameskill", "gameepisode", "gamemap", "leveltime", "sarn_basetic",
+                            "totalleveltimes", "max_kill_requirement"})
     {
-        return false;
+        if (!RootValue(root, key, error))
+        {
+            return false;
+        }
+    }
+    for (const char *key : {"zomusnum", "complete_milestones"})
+    {
+        if (!RootInt(root, key, INT32_MIN, INT32_MAX, error))
+        {
+            return false;
+        }
     }
     // Not read, but a compatibility level is one byte from 100 on.
-    if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, nullptr, error))
+    if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, error))
     {
         return false;
     }
@@ -383,11 +396,12 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         return Refused(error, "customskilloptions: not an object");
     }
-    if (!RootInt(skill, "custom_skill_things", 0, 4, nullptr, error)
-        || !RootInt(skill, "initial_loadout_readyweapon", 0, NUMWEAPONS - 1, nullptr, error)
-        || !RootInt(skill, "initial_loadout_lastweapon", 0, NUMWEAPONS - 1, nullptr, error))
+    for (const char *key : {"custom_skill_things", "initial_loadout_readyweapon", "initial_loadout_lastweapon"})
     {
-        return false;
+        if (!RootValue(skill, key, error))
+        {
+            return false;
+        }
     }
     return true;
 }
@@ -573,18 +587,23 @@ bool CheckBinaryHeader(const binsave_header_t &h, std::string *error)
     {
         return Refused(error, "The file's compatibility level %d is not one the game defines", h.demo_version);
     }
-    if (h.skill > SKILL_CUSTOM || h.compatibility > 1)
+    const struct
     {
-        return Refused(error, "The file's %s is not a value the game has",
-                       h.skill > SKILL_CUSTOM ? "skill" : "compatibility flag");
+        const char *key, *name;
+        int value;
+    } values[] = {{"compatibility", "compatibility flag", h.compatibility}, {"gameskill", "skill", h.skill},
+                  {"gameepisode", "episode", h.episode},                    {"gamemap", "map", h.map},
+                  {"leveltime", "level time", h.leveltime}};
+    for (const auto &v : values)
+    {
+        if (!P_KeyFits(archive_value_fields, v.key, v.value))
+        {
+            return Refused(error, "The file's %s is not a value the game has: %d", v.name, v.value);
+        }
     }
     if (!h.playeringame[consoleplayer])
     {
         return Refused(error, "Player %d, who plays here, is not in the saved game", consoleplayer + 1);
-    }
-    if (h.leveltime < 0 || h.leveltime > SAVEG_MAX_TICS)
-    {
-        return Refused(error, "The file's level time is not one a game has: %d", h.leveltime);
     }
     return true;
 }

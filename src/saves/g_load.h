@@ -11,9 +11,6 @@
 
 // The version a JSON save is read as.
 constexpr int SAVEG_JSON = 11;
-// The most tics a save's level time or total level time may hold: a year
-// of play and more, with room for the game to count on and to add both.
-constexpr int SAVEG_MAX_TICS = 1 << 30;
 // savegamesize whenever no load is under way.
 constexpr size_t SAVEGAMESIZE = 0x20000;
 

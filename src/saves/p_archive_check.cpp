@@ -10,8 +10,9 @@
 // checked for references that resolve: nothing runs it.  The touching-sector
 // node lists must be open chains whose links agree, the active ceiling and
 // lift lists hold only the nodes of records that play, and every player in
-// the game must have a thing that names that player.  The first fault found is
-// named by its key and value; the reader then trusts every value it uses.
+// the game must have a thing that names that player.  Every number lies in
+// the range its field's table gives it.  The first fault found is named by
+// its path, key and value; the reader then trusts every value it uses.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "actors/p_mobj.h"
+#include "audio/s_sound.h"
 #include "render/r_data.h"
 #include "render/r_things.h"
 #include "saves/p_archive_tables.h"
@@ -157,6 +159,8 @@ struct Checker
     }
 
     bool Value(const json_t *object, const archive_field_t &f);
+    bool OutOfRange(const archive_field_t &f, int64_t v);
+    bool Inside(const char *place, const json_t *object, archive_fields_t fields);
     bool Fields(const json_t *object, archive_fields_t fields);
     bool Chain(const json_t *array, const char *key, std::vector<uint8_t> &seen);
     bool Ring(const json_t *root, int cap_code, bool classes, std::vector<uint8_t> &members);
@@ -168,27 +172,44 @@ struct Checker
 
 bool Checker::Value(const json_t *object, const archive_field_t &f)
 {
-    if (f.kind == AF_ARGS)
+    switch (f.kind)
     {
-        if (!Shape(object, f.key, true))
+        case AF_INTS:
         {
-            return false;
+            if (!Shape(object, f.key, true))
+            {
+                return false;
+            }
+            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+            bool ok = true;
+            while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
+            {
+                ok = !JS_IsInteger(e) ? Fail(f.key, "not an integer")
+                     : !P_ValueFits(f, JS_GetInteger64(e))
+                         ? OutOfRange(f, JS_GetInteger64(e))
+                         : true;
+            }
+            return ok;
         }
-        json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
-        bool ok = true;
-        int32_t v;
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
+        case AF_OBJECT: return Shape(object, f.key, false) && Inside(f.key, JS_GetObject(object, f.key), P_SubFields(f));
+        case AF_OBJECTS:
+        case AF_VISITED:
         {
-            ok = JS_IsInteger(e) ? (v = JS_GetInteger(e), JS_GetInteger64(e) == v || Fail(f.key, "not a 32-bit integer"))
-                                 : Fail(f.key, "not an integer");
+            if (!Shape(object, f.key, true))
+            {
+                return false;
+            }
+            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+            bool ok = true;
+            for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
+            {
+                const json_t *e = JS_IterNext(&it);
+                const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
+                ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
+            }
+            return ok;
         }
-        return ok;
-    }
-    if (f.kind == AF_SPAWNPOINT || f.kind == AF_AMBIENT)
-    {
-        return Shape(object, f.key, false)
-               && Fields(JS_GetObject(object, f.key),
-                         f.kind == AF_SPAWNPOINT ? archive_spawnpoint_fields : archive_ambient_fields);
+        default: break;
     }
     int32_t v;
     if (!Int(object, f.key, &v))
@@ -221,12 +242,29 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         case AF_CONTROL: return Index(f.key, v, -1, limits->numsectors);
         case AF_AFFECTEE: return Index(f.key, v, 0, scroll_side ? limits->numsides : limits->numsectors);
         case AF_TRANPCT: return Index(f.key, v, -1, 101);
+        // Sound 0 is no sound; the table exists once the data is read.
+        case AF_SOUND: return num_sfx <= 0 || Index(f.key, v, 0, num_sfx);
         // Texture 0 is no texture, flat -1 a flat the level's data lacks;
         // the tables exist once the data is read.
-        case AF_TEXTURE: return numtextures <= 0 || Index(f.key, v, 0, numtextures);
-        case AF_FLAT: return numflats <= 0 || Index(f.key, v, -1, numflats);
-        default: return true;
+        case AF_TEXTURE: return (numtextures <= 0 || Index(f.key, v, 0, numtextures)) && (P_ValueFits(f, v) || OutOfRange(f, v));
+        case AF_FLAT: return (numflats <= 0 || Index(f.key, v, -1, numflats)) && (P_ValueFits(f, v) || OutOfRange(f, v));
+        default: return P_ValueFits(f, v) || OutOfRange(f, v);
     }
+}
+
+bool Checker::OutOfRange(const archive_field_t &f, int64_t v)
+{
+    return Fail(f.key, "%lld is not a value the game has (%d to %d)", static_cast<long long>(v), f.low, f.high);
+}
+
+// The keys of a record inside the one being checked, named by their path.
+bool Checker::Inside(const char *place, const json_t *object, archive_fields_t fields)
+{
+    const std::string outer = where;
+    where += (where.empty() ? "" : ".") + std::string(place);
+    const bool ok = Fields(object, fields);
+    where = outer;
+    return ok;
 }
 
 bool Checker::Fields(const json_t *object, archive_fields_t fields)
@@ -420,99 +458,21 @@ bool Checker::Record(size_t i)
 
 bool Checker::Player(const json_t *o, int slot)
 {
-    int32_t v;
-    if (!Int(o, "mo", &v) || !Thing("mo", v) || !Int(o, "attacker", &v) || !Thing("attacker", v))
+    if (!Fields(o, archive_player_fields))
     {
         return false;
     }
     if (limits->playeringame[slot])
     {
         // Every player in the game plays through a thing that names it.
+        int32_t v;
         Int(o, "mo", &v);
         if (!IsPlayingThing(v) || thing_player[static_cast<size_t>(v)] != slot)
         {
             return Fail("mo", "the player in the game has no thing of its own (%d)", v);
         }
     }
-    if (!Shape(o, "ticcmd", false))
-    {
-        return false;
-    }
-    static const char *const cmd_keys[] = {"forwardmove", "sidemove", "angleturn", "consistancy", "chatchar",
-                                           "buttons"};
-    for (const char *key : cmd_keys)
-    {
-        if (!Int(JS_GetObject(o, "ticcmd"), key, &v))
-        {
-            return false;
-        }
-    }
-    if (!Int(o, "playerstate", &v) || !Index("playerstate", v, PLAYER_LIVE, PLAYER_REBORN + 1))
-    {
-        return false;
-    }
-    static const char *const plain[] = {
-        "viewz", "viewheight", "deltaviewheight", "bob", "momx", "momy", "health", "armorpoints",
-        "armortype", "backpack", "attackdown", "usedown", "cheats", "refire", "killcount", "itemcount",
-        "secretcount", "damagecount", "bonuscount", "extralight", "colormap", "didsecret",
-        "oldviewz", "pitch", "oldpitch", "slope", "maxkilldiscount", "switching", "jumptics"};
-    for (const char *key : plain)
-    {
-        if (!Int(o, key, &v))
-        {
-            return false;
-        }
-    }
-    if (!Int(o, "crouchoffset", &v) || !Index("crouchoffset", v, 0, int64_t{SAVE_MAX_CROUCH} + 1))
-    {
-        return false;
-    }
-    if (!Int(o, "fixedcolormap", &v) || !Index("fixedcolormap", v, 0, SAVE_MAX_FIXEDCOLORMAP + 1))
-    {
-        return false;
-    }
-    if (!Int(o, "readyweapon", &v) || !Index("readyweapon", v, 0, NUMWEAPONS) || !Int(o, "lastweapon", &v)
-        || !Index("lastweapon", v, 0, NUMWEAPONS) || !Int(o, "nextweapon", &v) || !Index("nextweapon", v, 0, NUMWEAPONS)
-        || !Int(o, "pendingweapon", &v) || (v != WP_NOCHANGE && !Index("pendingweapon", v, 0, NUMWEAPONS)))
-    {
-        return false;
-    }
-    static const char *const arrays[] = {"powers", "cards", "frags", "weaponowned", "ammo", "maxammo"};
-    for (const char *key : arrays)
-    {
-        if (!Shape(o, key, true))
-        {
-            return false;
-        }
-        json_iter_t it = JS_ArrayIterator(JS_GetObject(o, key));
-        bool ok = true;
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-        {
-            ok = JS_IsInteger(e) || Fail(key, "not an integer");
-        }
-        if (!ok)
-        {
-            return false;
-        }
-    }
-    if (!Shape(o, "psprites", true) || !Shape(o, "visitedlevels", true))
-    {
-        return false;
-    }
-    json_iter_t it = JS_ArrayIterator(JS_GetObject(o, "psprites"));
-    bool ok = true;
-    for (int i = 0; ok && i < NUMPSPRITES; ++i)
-    {
-        const json_t *e = JS_IterNext(&it);
-        ok = (!e || JS_IsObject(e) || Fail("psprites", "not an object")) && Fields(e, archive_psprite_fields);
-        ok = ok && Int(e, "dy", &v) && Index("dy", v, 0, int64_t{SAVE_MAX_WEAPON_SQUAT} + 1);
-    }
-    it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
-    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-    {
-        ok = JS_IsObject(e) ? Int(e, "episode", &v) && Int(e, "map", &v) : Fail("visitedlevels", "not an object");
-    }
-    return ok;
+    return true;
 }
 
 // The links of every touching-sector node, by index.
@@ -1118,7 +1078,11 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         const json_t *r = JS_GetObject(root, "rng");
         c.where = "rng";
-        bool ok = c.Shape(r, "seeds", true) && c.Int(r, "rndindex", &v) && c.Int(r, "prndindex", &v);
+        bool ok = c.Shape(r, "seeds", true);
+        for (const char *key : {"rndindex", "prndindex"})
+        {
+            ok = ok && c.Value(r, *P_FindField(archive_value_fields, key));
+        }
         json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(r, "seeds") : nullptr);
         while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
@@ -1141,7 +1105,7 @@ bool CheckAll(Checker &c, const json_t *root)
             // A running timer puts its texture back on its line.
             if (ok && timer != 0)
             {
-                ok = (line >= 0 || c.Wrong("line", line)) && c.Index("where", where, 0, 3)
+                ok = (line >= 0 || c.Wrong("line", line))
                      && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
             }
         }

@@ -65,14 +65,6 @@ typedef struct
 // The most automap marks a save may bring.
 constexpr int ARCHIVE_MAX_MARKS = 1 << 20;
 
-// Ranges both loaders (the JSON archive and the older binary saves) hold
-// the values they share to.  The fixed colormaps the player code chooses:
-// 0 none .. 33 night vision (the renderer indexes colormap rows with it).
-constexpr int SAVE_MAX_FIXEDCOLORMAP = 33;
-// A crouch lowers the view by no more than a player is tall.
-constexpr fixed_t SAVE_MAX_CROUCH = 128 * FRACUNIT;
-// The weapon's squat after a landing: down to 24 units, never up.
-constexpr fixed_t SAVE_MAX_WEAPON_SQUAT = 24 * FRACUNIT;
 // A door that lights its tagged sectors does so through its line: a light
 // tag needs a line.
 constexpr bool P_DoorLightHasLine(int32_t line, int32_t lighttag)
