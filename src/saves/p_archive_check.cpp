@@ -11,8 +11,9 @@
 // node lists must be open chains whose links agree, the active ceiling and
 // lift lists hold only the nodes of records that play, and every player in
 // the game must have a thing that names that player.  Every number lies in
-// the range its field's table gives it.  The first fault found is named by
-// its path, key and value; the reader then trusts every value it uses.
+// the range its field's table gives it, and a thinker record has every key
+// of its kind.  The first fault found is named by its path, key and value;
+// the reader then trusts every value it uses.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -53,6 +54,7 @@ struct Checker
     size_t size;
     bool scroll_side = false;       // the scroller being checked moves a side
     bool in_play = true;            // the record being checked plays
+    bool required = false;          // every key of the record must be there
 
     bool Fail(const char *key, const char *format, ...) PRINTF_ATTR(3, 4)
     {
@@ -172,6 +174,10 @@ struct Checker
 
 bool Checker::Value(const json_t *object, const archive_field_t &f)
 {
+    if (required && !JS_GetObject(object, f.key))
+    {
+        return Fail(f.key, "missing");
+    }
     switch (f.kind)
     {
         case AF_INTS:
@@ -425,7 +431,11 @@ bool Checker::Record(size_t i)
         }
         scroll_side = type == 0 || (type >= 5 && type <= 7);
     }
+    // The writer gives every record all of its kind's keys: a record
+    // without one is damaged, not one to fill with zeros.
+    required = true;
     const bool ok = Fields(record, P_ArchiveKindFields(kind));
+    required = false;
     const bool playing = in_play;
     in_play = true;
     if (!ok)
@@ -786,6 +796,10 @@ bool CheckAll(Checker &c, const json_t *root)
             c.where = "thinkers[" + std::to_string(i) + "]";
             for (int k = 0; k < 5; ++k)
             {
+                if (!JS_GetObject(header, archive_header_keys[k]))
+                {
+                    return c.Fail(archive_header_keys[k], "missing");
+                }
                 if (!c.Int(header, archive_header_keys[k], &v)
                     || (k < 4 && !c.Index(archive_header_keys[k], v, k < 2 ? -3 : -7, static_cast<int64_t>(count))))
                 {

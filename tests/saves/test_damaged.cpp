@@ -402,6 +402,17 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
          "references: not an integer"},
         {"floor picture past the flats", [](JsonNode &r) { r["sectors"][0]["floorpic"] = JsonNode::Int(30000); },
          "sectors[0].floorpic: Wrong index: 30000"},
+        {"thing without the player it looks for",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"].Erase("lastlook"); }, "].lastlook: missing"},
+        {"spawn point without its height",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["spawnpoint"].Erase("height"); },
+         "].spawnpoint.height: missing"},
+        {"door without its countdown",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 4)]["thinker"].Erase("topcountdown"); },
+         "].topcountdown: missing"},
+        {"thinker header without its reference count",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 11)]["thinker"]["thinker"].Erase("references"); },
+         "].references: missing"},
     };
     // The fixture's flats and walls are numbered below these.
     const int flats = numflats, textures = numtextures;
