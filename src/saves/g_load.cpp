@@ -5,9 +5,11 @@
 // rebuilding the game from it.  Every value of a save is checked before
 // anything of the game changes: its game values against what a game can
 // hold, its level state against its map (the level in play when it is that
-// map, else the map read from its lumps).  A damaged save, or a file that
-// is no save, is refused with one message naming the file and the reason;
-// the game in play is left as it was.
+// map, else the map read from its lumps).  A JSON save's text is scanned
+// first and built only with the members the loader reads, each no larger
+// than a save of its map can make it.  A damaged save, or a file that is no
+// save, is refused with one message naming the file and the reason; the
+// game in play is left as it was.
 #include "saves/g_load.h"
 
 #include <algorithm>
@@ -460,7 +462,7 @@ bool CheckSave(const json_t *root, archive_limits_t *limits, std::string *error)
 } // namespace
 
 
-int DoLoadGameJSON(int autosave_load, const json_t *root)
+int DoLoadGameJSON(int autosave_load, const json_t *root, const char *refusal)
 {
     saveg_compat = SAVEG_JSON;
     const int compat = JS_GetIntegerValue(root, "compatibility");
@@ -489,6 +491,11 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     }
 
     // The whole save is checked before anything of the game changes.
+    if (refusal)
+    {
+        G_RefuseSave(refusal);
+        return 0;
+    }
     std::string reason;
     archive_limits_t checked;
     if (!CheckSave(root, &checked, &reason))
@@ -778,6 +785,129 @@ void G_LoadAutoSave(const char *path, int command)
     forced_loadgame = 0;
 }
 
+namespace
+{
+
+// What the scan of a save's text found before anything is built: the
+// values each member of its root holds (members of one key summed), the
+// episode and map it names, and the limits of that map.
+struct SaveScan
+{
+    std::vector<std::pair<std::string, uint64_t>> members;
+    int64_t episode = 0, map = 0;
+    bool episode_read = false, map_read = false;
+    bool have_limits = false;
+    archive_limits_t limits{};
+    std::string refusal;   // why the save is too large, or empty
+};
+
+void ScanMember(void *data, const js_member_t *m)
+{
+    SaveScan *scan = static_cast<SaveScan *>(data);
+    const std::string key(m->key, m->key_length);
+    // The first member of a key is the one read.
+    if (m->is_integer && key == "gameepisode" && !scan->episode_read)
+    {
+        scan->episode = m->value;
+    }
+    if (m->is_integer && key == "gamemap" && !scan->map_read)
+    {
+        scan->map = m->value;
+    }
+    scan->episode_read = scan->episode_read || key == "gameepisode";
+    scan->map_read = scan->map_read || key == "gamemap";
+    for (auto &member : scan->members)
+    {
+        if (member.first == key)
+        {
+            member.second += m->values;
+            return;
+        }
+    }
+    scan->members.emplace_back(key, m->values);
+}
+
+// The most values a member of a save's root may hold: the world archive's
+// by the limits of the save's map, the loader's own by what they are; 0
+// for a key the loader does not read (or an archive key whose map is not
+// known: the save is refused for its map before the archive is read).
+uint64_t MemberBudget(const std::string &key, const SaveScan &scan)
+{
+    static const struct
+    {
+        const char *key;
+        uint64_t values;
+    } own[] = {
+        {"savedescription", 256}, {"version_name", 256},  {"compatibility", 256},   {"gameskill", 256},
+        {"gameepisode", 256},     {"gamemap", 256},       {"signature", 256},       {"demo_version", 256},
+        {"playeringame", 256},    {"zomusnum", 256},      {"leveltime", 256},       {"sarn_basetic", 256},
+        {"totalleveltimes", 256}, {"musinfo", 256},       {"max_kill_requirement", 256},
+        {"complete_milestones", 256}, {"snapshot", 256},  {"gameoptions", 1024},    {"customskilloptions", 1024},
+        {"wadfiles", 1 + 65536},
+    };
+    for (const auto &o : own)
+    {
+        if (key == o.key)
+        {
+            return o.values;
+        }
+    }
+    return scan.have_limits ? P_ArchiveMemberBudget(key.c_str(), &scan.limits) : 0;
+}
+
+bool KeepMember(void *data, const char *key, size_t length)
+{
+    const SaveScan *scan = static_cast<const SaveScan *>(data);
+    const std::string name(key, length);
+    for (const auto &member : scan->members)
+    {
+        if (member.first == name)
+        {
+            const uint64_t budget = MemberBudget(name, *scan);
+            return budget > 0 && member.second <= budget;
+        }
+    }
+    return false;
+}
+
+// Parses a save's text into a document of the members the loader reads,
+// each no larger than a save of its map can make it; *refusal gets the
+// reason when one is too large (the document then lacks it).  Null when
+// the text is not JSON (reported by the parser) or the memory ran out
+// (*result tells which).
+json_t *OpenSave(const byte *data, size_t length, SaveScan *scan, js_read_t *result)
+{
+    const char *text = reinterpret_cast<const char *>(data);
+    *result = JS_ScanMembers(text, length, ScanMember, scan);
+    if (*result == JS_READ_OUT_OF_MEMORY)
+    {
+        return nullptr;
+    }
+    if (*result == JS_READ_OK && scan->episode >= INT32_MIN && scan->episode <= INT32_MAX
+        && scan->map >= INT32_MIN && scan->map <= INT32_MAX)
+    {
+        std::string error;
+        scan->have_limits = SaveLimits(static_cast<int>(scan->episode), static_cast<int>(scan->map), &scan->limits,
+                                       &error);
+    }
+    for (const auto &member : scan->members)
+    {
+        const uint64_t budget = MemberBudget(member.first, *scan);
+        if (budget > 0 && member.second > budget)
+        {
+            char reason[256];
+            std::snprintf(reason, sizeof(reason), "%.64s: too large for a saved game of its map (%llu values, at most %llu)",
+                          member.first.c_str(), static_cast<unsigned long long>(member.second),
+                          static_cast<unsigned long long>(budget));
+            scan->refusal = reason;
+            break;
+        }
+    }
+    return JS_OpenStringKeeping(text, length, KeepMember, scan, result);
+}
+
+} // namespace
+
 int DoLoadGame(int autosave_load)
 {
     gameaction = GAMEACTION_NONE;
@@ -804,11 +934,18 @@ int DoLoadGame(int autosave_load)
     int loaded;
     if (G_IsJSONSave(data, length))
     {
-        json_t *root = JS_OpenString(reinterpret_cast<const char *>(data), length);
+        SaveScan scan;
+        js_read_t result;
+        json_t *root = OpenSave(data, length, &scan, &result);
         if (root)
         {
-            loaded = DoLoadGameJSON(autosave_load, root);
+            loaded = DoLoadGameJSON(autosave_load, root, scan.refusal.empty() ? nullptr : scan.refusal.c_str());
             JS_CloseOptions(-1);
+        }
+        else if (result == JS_READ_OUT_OF_MEMORY)
+        {
+            G_RefuseSave("The saved game is too large: the memory ran out while reading it");
+            loaded = 0;
         }
         else if (!inflated && binary)
         {

@@ -31,5 +31,7 @@ bool G_IsJSONSave(const byte *data, size_t length);
 // Refuses the load with one message naming the file and the reason.
 void G_RefuseSave(const char *reason);
 
-int DoLoadGameJSON(int autosave_load, const json_t *root);
+// Loads the JSON save under root; a save already found wrong (refusal, the
+// reason) is refused after the signature's prompt would have been asked.
+int DoLoadGameJSON(int autosave_load, const json_t *root, const char *refusal = nullptr);
 int DoLoadGameBinary(int autosave_load);

@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "actors/p_mobj.h"
 #include "audio/s_sound.h"
+#include "core/m_random.h"
 #include "render/r_data.h"
 #include "render/r_things.h"
 #include "saves/p_archive_tables.h"
@@ -609,6 +611,31 @@ bool IsEmptyObject(const json_t *o)
     return JS_ObjectIterator(o).count == 0;
 }
 
+// The values of one record's object: the object itself and what its keys
+// hold (a visited-level list counts empty: its budget is apart).
+uint64_t RecordValues(archive_fields_t fields)
+{
+    uint64_t n = 1;
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_INTS: n += 1 + f.count; break;
+            case AF_OBJECT: n += RecordValues(P_SubFields(f)); break;
+            case AF_OBJECTS: n += 1 + f.count * RecordValues(P_SubFields(f)); break;
+            default: n += 1; break;
+        }
+    }
+    return n;
+}
+
+// The values of a "thinkers" element of a kind: the element, its class,
+// the header object and its five keys, and the record's object.
+uint64_t ThinkerValues(int kind)
+{
+    return 2 + 6 + (kind == ARCHIVE_KIND_BARE ? 0 : RecordValues(P_ArchiveKindFields(kind)));
+}
+
 bool CheckCounts(Checker &c, const json_t *root)
 {
     const archive_limits_t &lim = *c.limits;
@@ -1179,6 +1206,71 @@ bool CheckAll(Checker &c, const json_t *root)
 }
 
 } // namespace
+
+uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
+{
+    const archive_limits_t &lim = *limits;
+    const auto records = [](size_t room, size_t size) { return static_cast<uint64_t>(room / P_ArenaBytes(size)); };
+    // Things a level can hold, each in one sector chain and one blockmap
+    // cell at most.
+    const uint64_t things = records(lim.thinker_room, sizeof(mobj_t));
+    // A blockmap the loader makes spans the whole 32-bit map in cells of
+    // 128 units at most.
+    constexpr uint64_t MAX_CELLS = 513 * 513;
+    const uint64_t cells = lim.numblocks >= 0 ? static_cast<uint64_t>(lim.numblocks) : MAX_CELLS;
+    const uint64_t sectors = static_cast<uint64_t>(std::max(lim.numsectors, 0));
+    const uint64_t lines = static_cast<uint64_t>(std::max(lim.numlines, 0));
+    const uint64_t sides = static_cast<uint64_t>(std::max(lim.numsides, 0));
+    const uint64_t side = RecordValues(archive_side_fields);
+    if (strcmp(key, "thinkers") == 0)
+    {
+        // Records of any kinds fill the arena's room with no more values
+        // than the room holds at the most values a byte of any kind.
+        uint64_t most = 0;
+        for (int kind = 0; kind <= ARCHIVE_KIND_BARE; ++kind)
+        {
+            const uint64_t bytes = P_ArenaBytes(P_ArchiveKindSize(kind));
+            most = std::max(most, (lim.thinker_room * ThinkerValues(kind) + bytes - 1) / bytes);
+        }
+        return 1 + most;
+    }
+    const struct
+    {
+        const char *key;
+        uint64_t values;
+    } budgets[] = {
+        {"thinkercap", 6},
+        {"thinkerclasscaps", 1 + NUMTHCLASS * 6},
+        {"headsecnode", 1},
+        {"dirty_lines", 1 + lines * 3},
+        {"dirty_sides", 1 + sides * (2 + side)},
+        {"sectors", 1 + sectors * (RecordValues(archive_sector_fields) + 2) + things},
+        {"lines", 1 + lines * (4 + 2 * side)},
+        {"floatok", 1}, {"felldown", 1}, {"tmfloorz", 1}, {"tmceilingz", 1}, {"hangsolid", 1},
+        {"ceilingline", 1}, {"floorline", 1}, {"linetarget", 1}, {"sector_list", 1}, {"blockline", 1},
+        {"tmbbox", 5},
+        {"opentop", 1}, {"openbottom", 1}, {"openrange", 1}, {"lowfloor", 1},
+        {"trace", 5},
+        {"blocklinks", 1 + cells + things},
+        {"players", 1 + MAXPLAYERS * (RecordValues(archive_player_fields) + 3 * uint64_t{ARCHIVE_MAX_VISITED})},
+        {"msecnodes", 1 + records(lim.msecnode_room, sizeof(msecnode_t)) * RecordValues(archive_msecnode_fields)},
+        {"activeceilings", 1},
+        {"ceilinglist", 1 + records(lim.ceilnode_room, sizeof(ceilinglist_t))},
+        {"activeplats", 1},
+        {"platlist", 1 + records(lim.platnode_room, sizeof(platlist_t))},
+        {"rng", 1 + 1 + NUMSAVEDSEEDS + 2},
+        {"buttonlist", 1 + MAXBUTTONS * RecordValues(archive_button_fields)},
+        {"automap", 1 + 4 + 1 + uint64_t{ARCHIVE_MAX_MARKS} * 4},
+    };
+    for (const auto &b : budgets)
+    {
+        if (strcmp(key, b.key) == 0)
+        {
+            return b.values;
+        }
+    }
+    return 0;
+}
 
 thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir)
 {

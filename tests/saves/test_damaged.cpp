@@ -30,6 +30,7 @@
 #include "world/p_spec.h"
 #include "world/p_maputl.h"
 #include "support/binsave_builder.h"
+#include "support/heap_peak.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/save_game.h"
@@ -450,6 +451,62 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
     copied["thinkers"].elements.back()["thinker"]["tid"] = JsonNode::Int(0);
     EXPECT_EQ(game_->LoadTree(copied), 1) << SaveGame::Prompt();
     EXPECT_EQ(kvtest::PlayDigest(), game_->saved);
+}
+
+// A save is parsed into no more than a save of its map can hold: a member
+// the loader does not read is passed over, and a member larger than its
+// map allows is refused before it is built.  The memory the load holds at
+// its peak beyond the plain save's stays within a few times the text added.
+TEST_F(Damaged, OversizedSavesAreRefusedBeforeTheirTextIsBuilt)
+{
+    if (!kvtest::HeapPeakAvailable())
+    {
+        GTEST_SKIP() << "the peak is measured through the address sanitizer";
+    }
+    const std::vector<uint8_t> plain = SaveGame::Uncompressed(kvtest::WriteJson(game_->root));
+    kvtest::StartHeapPeak();
+    ASSERT_EQ(game_->Load(plain), 1) << SaveGame::Prompt();
+    const size_t plain_peak = kvtest::StopHeapPeak();
+
+    // The sector-thing nodes' arena is cut for a while to keep the file small.
+    const int32_t room = msecnodes_arena->reserved;
+    msecnodes_arena->reserved = 1 << 20;
+    struct Case
+    {
+        const char *what;
+        void (*damage)(JsonNode &root);
+        const char *refusal;   // null: the save loads
+    } cases[] = {
+        {"a member nobody reads, of 300000 zeros", [](JsonNode &r) { r["padding"] = Many("0", 300000); }, nullptr},
+        {"more sector-thing nodes than their arena holds", [](JsonNode &r) { r["msecnodes"] = Many("{}", 200000); },
+         "msecnodes: too large for a saved game of its map"},
+        {"a player with 300000 visited levels",
+         [](JsonNode &r) { r["players"][0]["visitedlevels"] = Many("{\"episode\":1,\"map\":1}", 300000); },
+         "players: too large for a saved game of its map"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        JsonNode damaged = game_->root;
+        c.damage(damaged);
+        const std::vector<uint8_t> file = SaveGame::Uncompressed(kvtest::WriteJson(damaged));
+        kvtest::StartHeapPeak();
+        const int loaded = game_->Load(file);
+        const size_t peak = kvtest::StopHeapPeak();
+        if (c.refusal)
+        {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_NE(SaveGame::Prompt().find(std::string("Couldn't load load.dsg:\n") + c.refusal), std::string::npos)
+                << SaveGame::Prompt();
+        }
+        else
+        {
+            EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
+        }
+        EXPECT_LT(peak, plain_peak + 4 * (file.size() - plain.size()))
+            << peak << " bytes at the peak, " << plain_peak << " for the plain save";
+    }
+    msecnodes_arena->reserved = room;
 }
 
 // A game saved after gunfire: one bullet puff has run through the null
