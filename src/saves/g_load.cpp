@@ -296,6 +296,31 @@ byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length)
 namespace
 {
 
+// Whether a zlib stream starts at offset 4, after the length of a
+// compressed save: its header and a first block that inflates.  The bytes
+// there of an older binary save (its description) or of a save's text do
+// not.
+bool CompressedStream(const byte *file, size_t length)
+{
+    if (length < 6 || file[4] != 0x78 || (0x7800 + file[5]) % 31 != 0)
+    {
+        return false;
+    }
+    byte out[1024];
+    z_stream stream{};
+    stream.next_in = const_cast<byte *>(file + 4);
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(length - 4, UINT32_MAX));
+    stream.next_out = out;
+    stream.avail_out = sizeof(out);
+    if (inflateInit(&stream) != Z_OK)
+    {
+        return false;
+    }
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    inflateEnd(&stream);
+    return result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR;
+}
+
 // The data-file list of a prompt, cut to what a prompt can show.
 std::string ShownList(const std::string &list)
 {
@@ -957,24 +982,36 @@ int DoLoadGame(int autosave_load)
             loaded = 0;
         }
     }
+    else if ((inflated || !binary) && length > 0 && data[0] == '{')
+    {
+        // The text of a save, compressed or not, that is not whole.
+        G_RefuseSave(data[length - 1] != '}' ? "The saved game's text is cut short or damaged: it does not end with '}'"
+                                             : "The saved game's text is damaged: it is not valid JSON");
+        loaded = 0;
+    }
     else if (inflated)
     {
         G_RefuseSave("The compressed file does not hold a saved game");
         loaded = 0;
     }
-    else if (!binary && G_HasSaveEnvelope(savebuffer, savegamesize))
+    else if (!binary && CompressedStream(savebuffer, savegamesize))
     {
+        // A compressed save whose length does not match what it unpacks
+        // to, or is none a save has.
+        const uint32_t stated = static_cast<uint32_t>(savebuffer[0] | savebuffer[1] << 8 | savebuffer[2] << 16)
+                                | static_cast<uint32_t>(savebuffer[3]) << 24;
         char reason[160];
-        std::snprintf(reason, sizeof(reason),
-                      "The compressed saved game is damaged: it does not unpack to its %u bytes",
-                      static_cast<unsigned>(savebuffer[0] | savebuffer[1] << 8 | savebuffer[2] << 16)
-                          | static_cast<unsigned>(savebuffer[3]) << 24);
+        if (G_HasSaveEnvelope(savebuffer, savegamesize))
+        {
+            std::snprintf(reason, sizeof(reason),
+                          "The compressed saved game is damaged: it does not unpack to its %u bytes", stated);
+        }
+        else
+        {
+            std::snprintf(reason, sizeof(reason),
+                          "The compressed saved game is damaged: its length %u is not one a saved game has", stated);
+        }
         G_RefuseSave(reason);
-        loaded = 0;
-    }
-    else if (!binary && length > 0 && data[0] == '{')
-    {
-        G_RefuseSave("The saved game's text is cut short or damaged: it does not end with '}'");
         loaded = 0;
     }
     else
