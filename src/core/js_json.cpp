@@ -86,6 +86,34 @@ struct TreeBuilder
     size_t error_offset = 0;
     std::string error_message;
 
+    // Members of the top-level object that are read but not built: keep
+    // chooses them; skipping counts the containers open inside the member
+    // being passed over (0 while reading its first value).
+    bool (*keep)(void *data, const char *key, size_t length) = nullptr;
+    void *keep_data = nullptr;
+    bool skipping = false;
+    size_t skip_depth = 0;
+
+    // A value of a member being passed over: true when it is one (and the
+    // member ends with it when it is a whole value at the member's level).
+    bool Skipped(int containers)
+    {
+        if (!skipping)
+        {
+            return false;
+        }
+        if (containers < 0)
+        {
+            --skip_depth;
+        }
+        else
+        {
+            skip_depth += static_cast<size_t>(containers);
+        }
+        skipping = skip_depth != 0;
+        return true;
+    }
+
     const std::string &Keep(std::string &text)
     {
         doc->strings.emplace_back(std::move(text));
@@ -118,16 +146,24 @@ struct TreeBuilder
 
     bool null()
     {
-        return Add(Make(JSON_NULL));
+        return Skipped(0) || Add(Make(JSON_NULL));
     }
     bool boolean(bool b)
     {
+        if (Skipped(0))
+        {
+            return true;
+        }
         json_t v = Make(JSON_BOOL);
         v.boolean = b;
         return Add(v);
     }
     bool number_integer(int64_t i)
     {
+        if (Skipped(0))
+        {
+            return true;
+        }
         json_t v = Make(JSON_SINT);
         v.num.i = i;
         if (i >= 0)
@@ -139,18 +175,30 @@ struct TreeBuilder
     }
     bool number_unsigned(uint64_t u)
     {
+        if (Skipped(0))
+        {
+            return true;
+        }
         json_t v = Make(JSON_UINT);
         v.num.u = u;
         return Add(v);
     }
     bool number_float(double d, const std::string &)
     {
+        if (Skipped(0))
+        {
+            return true;
+        }
         json_t v = Make(JSON_REAL);
         v.num.d = d;
         return Add(v);
     }
     bool string(std::string &text)
     {
+        if (Skipped(0))
+        {
+            return true;
+        }
         const std::string &kept = Keep(text);
         json_t v = Make(JSON_STRING);
         v.str = kept.c_str();
@@ -163,11 +211,24 @@ struct TreeBuilder
     }
     bool start_object(size_t)
     {
-        stack.emplace_back();
+        if (!Skipped(1))
+        {
+            stack.emplace_back();
+        }
         return true;
     }
     bool key(std::string &text)
     {
+        if (skipping)
+        {
+            return true;
+        }
+        if (keep && stack.size() == 1 && !keep(keep_data, text.data(), text.size()))
+        {
+            skipping = true;
+            skip_depth = 0;
+            return true;
+        }
         const std::string &kept = Keep(text);
         stack.back().key = kept.c_str();
         stack.back().key_len = kept.size();
@@ -190,16 +251,19 @@ struct TreeBuilder
     }
     bool end_object()
     {
-        return end_container(JSON_OBJECT);
+        return Skipped(-1) || end_container(JSON_OBJECT);
     }
     bool start_array(size_t)
     {
-        stack.emplace_back();
+        if (!Skipped(1))
+        {
+            stack.emplace_back();
+        }
         return true;
     }
     bool end_array()
     {
-        return end_container(JSON_ARRAY);
+        return Skipped(-1) || end_container(JSON_ARRAY);
     }
     bool parse_error(size_t position, const std::string &, const nlohmann::json::exception &ex)
     {
@@ -263,7 +327,12 @@ void LocatePosition(const char *text, size_t length, size_t offset, int *line, i
     *column = static_cast<int>(std::min<long>(c, INT32_MAX));
 }
 
-json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, const char *source_name)
+// Parses a text into a new document; the members of the top-level object
+// that keep refuses are not built (all are when keep is null).  A text that
+// does not parse is reported as a read error; running out of memory is
+// reported as such, not as a fault of the text.
+json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, const char *source_name,
+                          bool (*keep)(void *, const char *, size_t), void *keep_data, js_read_t *result)
 {
     if (!text)
     {
@@ -271,15 +340,22 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
         length = 0;
     }
     json_doc_t *doc = nullptr;
+    js_read_t read = JS_READ_INVALID;
     try
     {
         doc = new json_doc_t();
         doc->root = TreeBuilder::Make(JSON_NULL);
         TreeBuilder builder{doc, {}, false, 0, {}};
+        builder.keep = keep;
+        builder.keep_data = keep_data;
         const bool ok = nlohmann::json::sax_parse(text, text + length, &builder, nlohmann::json::input_format_t::json,
                                                   true, allow_comments);
         if (ok && builder.have_root)
         {
+            if (result)
+            {
+                *result = JS_READ_OK;
+            }
             return doc;
         }
         int line, column;
@@ -290,7 +366,12 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
     }
     catch (const std::bad_alloc &)
     {
-        I_Printf(PRINT_ERROR, "%s(%d:%d): read error: %s\n", source_name, 0, 0, "out of memory");
+        read = JS_READ_OUT_OF_MEMORY;
+        I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
+    }
+    if (result)
+    {
+        *result = read;
     }
     delete doc;
     return nullptr;
@@ -310,7 +391,13 @@ const json_t *Member(const json_t *object, const char *key)
 
 json_t *JS_OpenString(const char *text, size_t length)
 {
-    json_doc_t *doc = ParseDocument(text, length, false, "JS_OpenString");
+    return JS_OpenStringKeeping(text, length, nullptr, nullptr, nullptr);
+}
+
+json_t *JS_OpenStringKeeping(const char *text, size_t length, bool (*keep)(void *, const char *, size_t), void *data,
+                             js_read_t *result)
+{
+    json_doc_t *doc = ParseDocument(text, length, false, "JS_OpenString", keep, data, result);
     if (!doc)
     {
         return nullptr;
@@ -326,7 +413,8 @@ json_t *JS_OpenOptions(int lump, int allow_comments)
     char name[9] = {0};
     memcpy(name, lumpinfo[lump].name, 8);
 
-    json_doc_t *doc = ParseDocument(data, size > 0 ? static_cast<size_t>(size) : 0, allow_comments == 1, name);
+    json_doc_t *doc =
+        ParseDocument(data, size > 0 ? static_cast<size_t>(size) : 0, allow_comments == 1, name, nullptr, nullptr, nullptr);
     if (!doc)
     {
         return nullptr;
@@ -1117,6 +1205,121 @@ struct top_strings_sax_t : nlohmann::json_sax<nlohmann::json>
 };
 
 } // namespace
+
+namespace
+{
+
+// SAX handler of JS_ScanMembers: counts the values of the top-level
+// object's member being read and reports it when it is whole.
+struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
+{
+    void (*member)(void *data, const js_member_t *m);
+    void *data;
+    size_t depth = 0;     // containers open, the top-level object included
+    bool top_object = false;
+    std::string name;   // key of the member being read
+    js_member_t current{};
+
+    // A value at depth (before it opens, for a container); an integer's
+    // value is kept when it is a member itself.
+    void Value(bool opens, bool integer = false, int64_t v = 0)
+    {
+        if (depth == 0)
+        {
+            return;   // the top-level value itself
+        }
+        if (depth == 1)
+        {
+            current = js_member_t{};
+            current.is_integer = integer;
+            current.value = v;
+        }
+        current.values++;
+        if (depth == 1 && !opens)
+        {
+            Report();
+        }
+    }
+    void Report()
+    {
+        current.key = name.c_str();
+        current.key_length = name.size();
+        member(data, &current);
+    }
+    bool null() override { Value(false); return true; }
+    bool boolean(bool) override { Value(false); return true; }
+    bool number_integer(number_integer_t v) override
+    {
+        Value(false, true, v);
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t v) override
+    {
+        Value(false, true, static_cast<int64_t>(v));
+        return true;
+    }
+    bool number_float(number_float_t, const string_t &) override { Value(false); return true; }
+    bool binary(binary_t &) override { Value(false); return true; }
+    bool string(string_t &) override { Value(false); return true; }
+    bool start_object(std::size_t) override
+    {
+        top_object = top_object || depth == 0;
+        Value(true);
+        depth++;
+        return true;
+    }
+    bool key(string_t &text) override
+    {
+        if (depth == 1)
+        {
+            name = text;
+        }
+        return true;
+    }
+    bool end_object() override { return End(); }
+    bool start_array(std::size_t) override
+    {
+        Value(true);
+        depth++;
+        return true;
+    }
+    bool end_array() override { return End(); }
+    bool End()
+    {
+        depth--;
+        if (depth == 1)
+        {
+            Report();
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+};
+
+} // namespace
+
+js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m), void *data)
+{
+    if (!text || !member)
+    {
+        return JS_READ_INVALID;
+    }
+    try
+    {
+        member_scan_sax_t sax;
+        sax.member = member;
+        sax.data = data;
+        const bool ok = nlohmann::json::sax_parse(text, text + length, &sax, nlohmann::json::input_format_t::json, true);
+        return ok && sax.top_object ? JS_READ_OK : JS_READ_INVALID;
+    }
+    catch (const std::bad_alloc &)
+    {
+        return JS_READ_OUT_OF_MEMORY;
+    }
+}
 
 bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
                        void (*found)(void *data, int index, const char *value, size_t length), void *data)

@@ -4,7 +4,9 @@
 //
 // Reading keeps the document as written: members of an object stay in
 // document order (duplicates included; a lookup returns the first), and
-// unsigned integers, signed integers and reals stay distinct.
+// unsigned integers, signed integers and reals stay distinct.  A reader of a
+// text that may be large (a saved game) can scan it first without building
+// anything and then build only the top-level members it wants.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +61,36 @@ json_t *JS_OpenString(const char *text, size_t length);
 // is not, or when the text is not an object; nothing is printed.
 bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
                        void (*found)(void *data, int index, const char *value, size_t length), void *data);
+// How a read of a text that may be large ended.
+typedef enum
+{
+    JS_READ_OK,
+    JS_READ_INVALID,       // not strict JSON, or no object at the top
+    JS_READ_OUT_OF_MEMORY, // the memory ran out while reading
+} js_read_t;
+
+// One member of a text's top-level object, as a streaming read finds it.
+typedef struct
+{
+    const char *key;   // lives only during the call
+    size_t key_length;
+    uint64_t values;   // the values it holds, itself included
+    int is_integer;    // an integer member: value holds it
+    int64_t value;
+} js_member_t;
+
+// Reads a strict JSON text without building a document and calls
+// member(data, m) for each member of its top-level object, in document
+// order, once the member has been read whole.  Nothing is printed.
+js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m),
+                         void *data);
+// Parses as JS_OpenString does (a read error is printed the same way), but
+// builds only the members of the top-level object for which keep(data, key,
+// key_length) is true: the others are read and checked, not kept.  Null
+// with the reason in *result when no document is made.
+json_t *JS_OpenStringKeeping(const char *text, size_t length,
+                             bool (*keep)(void *data, const char *key, size_t key_length), void *data,
+                             js_read_t *result);
 // Parses a lump; allow_comments 1 accepts "//" and "/* */" comments.  Read
 // errors are reported as above, under the lump's name.
 json_t *JS_OpenOptions(int lump, int allow_comments);

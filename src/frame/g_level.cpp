@@ -155,13 +155,6 @@ void LevelLumpName(char *name, size_t size, int episode, int map)
     P_MapMarkerName(name, size, episode, map);
 }
 
-bool LevelExists(int episode, int map)
-{
-    char name[32];
-    LevelLumpName(name, sizeof(name), episode, map);
-    return std::strlen(name) <= 8 && W_CheckNumForName(name, LUMPNS_GLOBAL) >= 0;
-}
-
 bool HasEndGameKey(const mapinfo_t *mi)
 {
     return (mi->flags & MI_ENDGAME_MASK) != 0;
@@ -250,28 +243,7 @@ void G_InitNew(int skill, int episode, int map)
     {
         skill = default_skill == 6 ? SKILL_4 : default_skill - 1;
     }
-    if (episode < 1)
-    {
-        episode = 1;
-    }
-
-    if (!EpiCustom && !LevelExists(episode, map))
-    {
-        switch (gamemode)
-        {
-            case GAMEMODE_RETAIL:
-                if (episode > 4) episode = 4;
-                break;
-            case GAMEMODE_SHAREWARE:
-                episode = 1;
-                break;
-            default:
-                if (episode > 3) episode = 3;
-                break;
-        }
-        if (map < 1) map = 1;
-        if (gamemode != GAMEMODE_COMMERCIAL && map > 9) map = 9;
-    }
+    P_StartingMap(&episode, &map);
 
     P_SeedRandom(rngseed);
     G_SetSkillParms(static_cast<skill_t>(skill));

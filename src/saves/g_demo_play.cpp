@@ -41,6 +41,7 @@
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
+#include "world/p_mapformat.h"
 #include "world/p_setup.h"
 
 byte *demo_p;
@@ -405,20 +406,11 @@ void G_CheckDemoRecordingStatus(void)
     }
 }
 
-namespace
-{
-
-// The versions whose game this program defines: the oldest form (whose
-// first byte is the skill), the vanilla versions 104-109 and 111 (long
-// tics), the older forms 200-203, and 221 and 224.  Any other version would
-// play at a compatibility level that does not exist.
-bool KnownDemoVersion(int version)
+bool G_DemoVersionDefined(int version)
 {
     return version < 100 || (version >= 104 && version <= 109) || version == 111 || (version >= 200 && version <= 203)
            || version == 221 || version == 224;
 }
-
-}  // namespace
 
 demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta_allowed, const char *name,
                                        demo_header_t *h, char *text, size_t text_size)
@@ -476,7 +468,7 @@ demo_header_result_t G_ParseDemoHeader(const byte *data, size_t length, int beta
     auto need = [&](size_t n) { return length - p >= n; };
     auto ends_inside = [&]() { return invalid("It ends inside its header (%zu bytes).", length); };
 
-    if (!KnownDemoVersion(version))
+    if (!G_DemoVersionDefined(version))
     {
         std::snprintf(text, text_size, "Unknown demo format %d. (%s)", version, name);
         return DEMO_HEADER_UNKNOWN;
@@ -764,6 +756,21 @@ void G_DoPlayDemo(void)
     {
         RefuseDemo(text);
         return;
+    }
+    // A demo that starts its game starts it on a map the data holds.
+    if (!continuing_load)
+    {
+        int episode = h.episode, map = h.map;
+        P_StartingMap(&episode, &map);
+        if (!P_MapExists(episode, map))
+        {
+            char marker[32];
+            P_MapMarkerName(marker, sizeof(marker), episode, map);
+            std::snprintf(text, sizeof(text), "G_DoPlayDemo: Invalid demo %s. %s: the loaded data files do not hold this map.",
+                          shown, marker);
+            RefuseDemo(text);
+            return;
+        }
     }
 
     demo_version = h.version;

@@ -30,6 +30,13 @@ typedef enum
     DEMO_HEADER_BETA,          // beta emulation without -beta
 } demo_header_result_t;
 
+// Whether a demo version is one whose game this program defines: the
+// oldest form (whose first byte is the skill), the vanilla versions 104-109
+// and 111 (long tics), the older forms 200-203, and 221 and 224.  Any other
+// version would play at a compatibility level that does not exist; demos
+// and saved games of one are refused.
+bool G_DemoVersionDefined(int version);
+
 // A demo's header as read.
 typedef struct
 {

@@ -5,9 +5,11 @@
 // rebuilding the game from it.  Every value of a save is checked before
 // anything of the game changes: its game values against what a game can
 // hold, its level state against its map (the level in play when it is that
-// map, else the map read from its lumps).  A damaged save, or a file that
-// is no save, is refused with one message naming the file and the reason;
-// the game in play is left as it was.
+// map, else the map read from its lumps).  A JSON save's text is scanned
+// first and built only with the members the loader reads, each no larger
+// than a save of its map can make it.  A damaged save, or a file that is no
+// save, is refused with one message naming the file and the reason; the
+// game in play is left as it was.
 #include "saves/g_load.h"
 
 #include <algorithm>
@@ -28,9 +30,11 @@
 #include "core/z_zone.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
+#include "saves/g_demoread.h"
 #include "saves/g_options.h"
 #include "saves/g_save.h"
 #include "saves/p_binsave.h"
+#include "saves/p_archive_tables.h"
 #include "saves/p_binsave_apply.h"
 #include "saves/p_mapshape.h"
 #include "saves/p_rewind.h"
@@ -292,6 +296,31 @@ byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length)
 namespace
 {
 
+// Whether a zlib stream starts at offset 4, after the length of a
+// compressed save: its header and a first block that inflates.  The bytes
+// there of an older binary save (its description) or of a save's text do
+// not.
+bool CompressedStream(const byte *file, size_t length)
+{
+    if (length < 6 || file[4] != 0x78 || (0x7800 + file[5]) % 31 != 0)
+    {
+        return false;
+    }
+    byte out[1024];
+    z_stream stream{};
+    stream.next_in = const_cast<byte *>(file + 4);
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(length - 4, UINT32_MAX));
+    stream.next_out = out;
+    stream.avail_out = sizeof(out);
+    if (inflateInit(&stream) != Z_OK)
+    {
+        return false;
+    }
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    inflateEnd(&stream);
+    return result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR;
+}
+
 // The data-file list of a prompt, cut to what a prompt can show.
 std::string ShownList(const std::string &list)
 {
@@ -313,7 +342,7 @@ bool Refused(std::string *error, const char *format, ...)
 
 // A member that must be an integer when present (0 when missing) within
 // [low, high].
-bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, int *value, std::string *error)
+bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, std::string *error)
 {
     const json_t *member = JS_GetObject(root, key);
     const int64_t v = member && JS_IsInteger(member) ? JS_GetInteger64(member) : 0;
@@ -325,30 +354,42 @@ bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, int
     {
         return Refused(error, "%s: %lld is not a value the game has", key, static_cast<long long>(v));
     }
-    if (value)
-    {
-        *value = static_cast<int>(v);
-    }
     return true;
+}
+
+// The same for a value of the archive's table of values.
+bool RootValue(const json_t *root, const char *key, std::string *error)
+{
+    const archive_field_t *f = P_FindField(archive_value_fields, key);
+    const json_t *member = JS_GetObject(root, key);
+    if (member && JS_IsInteger(member) && !P_ValueFits(*f, JS_GetInteger64(member)))
+    {
+        return Refused(error, "%s: %lld is not a value the game has (%d to %d)", key,
+                       static_cast<long long>(JS_GetInteger64(member)), f->low, f->high);
+    }
+    return RootInt(root, key, INT32_MIN, INT32_MAX, error);
 }
 
 // The game values of a save's root: each within what a game can hold.
 bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *error)
 {
-    if (!RootInt(root, "compatibility", 0, 1, nullptr, error) || !RootInt(root, "gameskill", 0, SKILL_CUSTOM, nullptr, error)
-        || !RootInt(root, "gameepisode", 1, INT32_MAX, nullptr, error)
-        || !RootInt(root, "gamemap", 1, INT32_MAX, nullptr, error)
-        || !RootInt(root, "leveltime", 0, SAVEG_MAX_TICS, nullptr, error)
-        || !RootInt(root, "sarn_basetic", 0, 255, nullptr, error)
-        || !RootInt(root, "totalleveltimes", 0, SAVEG_MAX_TICS, nullptr, error)
-        || !RootInt(root, "zomusnum", INT32_MIN, INT32_MAX, nullptr, error)
-        || !RootInt(root, "max_kill_requirement", INT32_MIN, INT32_MAX, nullptr, error)
-        || !RootInt(root, "complete_milestones", INT32_MIN, INT32_MAX, nullptr, error))
+    for (const char *key : {"compatibility", "gameskill", "gameepisode", "gamemap", "leveltime", "sarn_basetic",
+                            "totalleveltimes", "max_kill_requirement"})
     {
-        return false;
+        if (!RootValue(root, key, error))
+        {
+            return false;
+        }
+    }
+    for (const char *key : {"zomusnum", "complete_milestones"})
+    {
+        if (!RootInt(root, key, INT32_MIN, INT32_MAX, error))
+        {
+            return false;
+        }
     }
     // Not read, but a compatibility level is one byte from 100 on.
-    if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, nullptr, error))
+    if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, error))
     {
         return false;
     }
@@ -382,11 +423,12 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         return Refused(error, "customskilloptions: not an object");
     }
-    if (!RootInt(skill, "custom_skill_things", 0, 4, nullptr, error)
-        || !RootInt(skill, "initial_loadout_readyweapon", 0, NUMWEAPONS - 1, nullptr, error)
-        || !RootInt(skill, "initial_loadout_lastweapon", 0, NUMWEAPONS - 1, nullptr, error))
+    for (const char *key : {"custom_skill_things", "initial_loadout_readyweapon", "initial_loadout_lastweapon"})
     {
-        return false;
+        if (!RootValue(skill, key, error))
+        {
+            return false;
+        }
     }
     return true;
 }
@@ -445,7 +487,7 @@ bool CheckSave(const json_t *root, archive_limits_t *limits, std::string *error)
 } // namespace
 
 
-int DoLoadGameJSON(int autosave_load, const json_t *root)
+int DoLoadGameJSON(int autosave_load, const json_t *root, const char *refusal)
 {
     saveg_compat = SAVEG_JSON;
     const int compat = JS_GetIntegerValue(root, "compatibility");
@@ -474,6 +516,11 @@ int DoLoadGameJSON(int autosave_load, const json_t *root)
     }
 
     // The whole save is checked before anything of the game changes.
+    if (refusal)
+    {
+        G_RefuseSave(refusal);
+        return 0;
+    }
     std::string reason;
     archive_limits_t checked;
     if (!CheckSave(root, &checked, &reason))
@@ -566,18 +613,29 @@ bool ParseBinary(int version, const binsave_level_t &level, binsave_t *save, std
 // The values of a binary save's header that the game takes as they are.
 bool CheckBinaryHeader(const binsave_header_t &h, std::string *error)
 {
-    if (h.skill > SKILL_CUSTOM || h.compatibility > 1 || h.demo_version < 100)
+    // The level a game plays at is a demo version of one of the games the
+    // program defines (the oldest demo form, below 100, is none).
+    if (h.demo_version < 100 || !G_DemoVersionDefined(h.demo_version))
     {
-        return Refused(error, "The file's %s is not a value the game has",
-                       h.skill > SKILL_CUSTOM ? "skill" : h.compatibility > 1 ? "compatibility flag" : "compatibility level");
+        return Refused(error, "The file's compatibility level %d is not one the game defines", h.demo_version);
+    }
+    const struct
+    {
+        const char *key, *name;
+        int value;
+    } values[] = {{"compatibility", "compatibility flag", h.compatibility}, {"gameskill", "skill", h.skill},
+                  {"gameepisode", "episode", h.episode},                    {"gamemap", "map", h.map},
+                  {"leveltime", "level time", h.leveltime}};
+    for (const auto &v : values)
+    {
+        if (!P_KeyFits(archive_value_fields, v.key, v.value))
+        {
+            return Refused(error, "The file's %s is not a value the game has: %d", v.name, v.value);
+        }
     }
     if (!h.playeringame[consoleplayer])
     {
         return Refused(error, "Player %d, who plays here, is not in the saved game", consoleplayer + 1);
-    }
-    if (h.leveltime < 0 || h.leveltime > SAVEG_MAX_TICS)
-    {
-        return Refused(error, "The file's level time is not one a game has: %d", h.leveltime);
     }
     return true;
 }
@@ -752,6 +810,129 @@ void G_LoadAutoSave(const char *path, int command)
     forced_loadgame = 0;
 }
 
+namespace
+{
+
+// What the scan of a save's text found before anything is built: the
+// values each member of its root holds (members of one key summed), the
+// episode and map it names, and the limits of that map.
+struct SaveScan
+{
+    std::vector<std::pair<std::string, uint64_t>> members;
+    int64_t episode = 0, map = 0;
+    bool episode_read = false, map_read = false;
+    bool have_limits = false;
+    archive_limits_t limits{};
+    std::string refusal;   // why the save is too large, or empty
+};
+
+void ScanMember(void *data, const js_member_t *m)
+{
+    SaveScan *scan = static_cast<SaveScan *>(data);
+    const std::string key(m->key, m->key_length);
+    // The first member of a key is the one read.
+    if (m->is_integer && key == "gameepisode" && !scan->episode_read)
+    {
+        scan->episode = m->value;
+    }
+    if (m->is_integer && key == "gamemap" && !scan->map_read)
+    {
+        scan->map = m->value;
+    }
+    scan->episode_read = scan->episode_read || key == "gameepisode";
+    scan->map_read = scan->map_read || key == "gamemap";
+    for (auto &member : scan->members)
+    {
+        if (member.first == key)
+        {
+            member.second += m->values;
+            return;
+        }
+    }
+    scan->members.emplace_back(key, m->values);
+}
+
+// The most values a member of a save's root may hold: the world archive's
+// by the limits of the save's map, the loader's own by what they are; 0
+// for a key the loader does not read (or an archive key whose map is not
+// known: the save is refused for its map before the archive is read).
+uint64_t MemberBudget(const std::string &key, const SaveScan &scan)
+{
+    static const struct
+    {
+        const char *key;
+        uint64_t values;
+    } own[] = {
+        {"savedescription", 256}, {"version_name", 256},  {"compatibility", 256},   {"gameskill", 256},
+        {"gameepisode", 256},     {"gamemap", 256},       {"signature", 256},       {"demo_version", 256},
+        {"playeringame", 256},    {"zomusnum", 256},      {"leveltime", 256},       {"sarn_basetic", 256},
+        {"totalleveltimes", 256}, {"musinfo", 256},       {"max_kill_requirement", 256},
+        {"complete_milestones", 256}, {"snapshot", 256},  {"gameoptions", 1024},    {"customskilloptions", 1024},
+        {"wadfiles", 1 + 65536},
+    };
+    for (const auto &o : own)
+    {
+        if (key == o.key)
+        {
+            return o.values;
+        }
+    }
+    return scan.have_limits ? P_ArchiveMemberBudget(key.c_str(), &scan.limits) : 0;
+}
+
+bool KeepMember(void *data, const char *key, size_t length)
+{
+    const SaveScan *scan = static_cast<const SaveScan *>(data);
+    const std::string name(key, length);
+    for (const auto &member : scan->members)
+    {
+        if (member.first == name)
+        {
+            const uint64_t budget = MemberBudget(name, *scan);
+            return budget > 0 && member.second <= budget;
+        }
+    }
+    return false;
+}
+
+// Parses a save's text into a document of the members the loader reads,
+// each no larger than a save of its map can make it; *refusal gets the
+// reason when one is too large (the document then lacks it).  Null when
+// the text is not JSON (reported by the parser) or the memory ran out
+// (*result tells which).
+json_t *OpenSave(const byte *data, size_t length, SaveScan *scan, js_read_t *result)
+{
+    const char *text = reinterpret_cast<const char *>(data);
+    *result = JS_ScanMembers(text, length, ScanMember, scan);
+    if (*result == JS_READ_OUT_OF_MEMORY)
+    {
+        return nullptr;
+    }
+    if (*result == JS_READ_OK && scan->episode >= INT32_MIN && scan->episode <= INT32_MAX
+        && scan->map >= INT32_MIN && scan->map <= INT32_MAX)
+    {
+        std::string error;
+        scan->have_limits = SaveLimits(static_cast<int>(scan->episode), static_cast<int>(scan->map), &scan->limits,
+                                       &error);
+    }
+    for (const auto &member : scan->members)
+    {
+        const uint64_t budget = MemberBudget(member.first, *scan);
+        if (budget > 0 && member.second > budget)
+        {
+            char reason[256];
+            std::snprintf(reason, sizeof(reason), "%.64s: too large for a saved game of its map (%llu values, at most %llu)",
+                          member.first.c_str(), static_cast<unsigned long long>(member.second),
+                          static_cast<unsigned long long>(budget));
+            scan->refusal = reason;
+            break;
+        }
+    }
+    return JS_OpenStringKeeping(text, length, KeepMember, scan, result);
+}
+
+} // namespace
+
 int DoLoadGame(int autosave_load)
 {
     gameaction = GAMEACTION_NONE;
@@ -778,11 +959,18 @@ int DoLoadGame(int autosave_load)
     int loaded;
     if (G_IsJSONSave(data, length))
     {
-        json_t *root = JS_OpenString(reinterpret_cast<const char *>(data), length);
+        SaveScan scan;
+        js_read_t result;
+        json_t *root = OpenSave(data, length, &scan, &result);
         if (root)
         {
-            loaded = DoLoadGameJSON(autosave_load, root);
+            loaded = DoLoadGameJSON(autosave_load, root, scan.refusal.empty() ? nullptr : scan.refusal.c_str());
             JS_CloseOptions(-1);
+        }
+        else if (result == JS_READ_OUT_OF_MEMORY)
+        {
+            G_RefuseSave("The saved game is too large: the memory ran out while reading it");
+            loaded = 0;
         }
         else if (!inflated && binary)
         {
@@ -794,24 +982,36 @@ int DoLoadGame(int autosave_load)
             loaded = 0;
         }
     }
+    else if ((inflated || !binary) && length > 0 && data[0] == '{')
+    {
+        // The text of a save, compressed or not, that is not whole.
+        G_RefuseSave(data[length - 1] != '}' ? "The saved game's text is cut short or damaged: it does not end with '}'"
+                                             : "The saved game's text is damaged: it is not valid JSON");
+        loaded = 0;
+    }
     else if (inflated)
     {
         G_RefuseSave("The compressed file does not hold a saved game");
         loaded = 0;
     }
-    else if (!binary && G_HasSaveEnvelope(savebuffer, savegamesize))
+    else if (!binary && CompressedStream(savebuffer, savegamesize))
     {
+        // A compressed save whose length does not match what it unpacks
+        // to, or is none a save has.
+        const uint32_t stated = static_cast<uint32_t>(savebuffer[0] | savebuffer[1] << 8 | savebuffer[2] << 16)
+                                | static_cast<uint32_t>(savebuffer[3]) << 24;
         char reason[160];
-        std::snprintf(reason, sizeof(reason),
-                      "The compressed saved game is damaged: it does not unpack to its %u bytes",
-                      static_cast<unsigned>(savebuffer[0] | savebuffer[1] << 8 | savebuffer[2] << 16)
-                          | static_cast<unsigned>(savebuffer[3]) << 24);
+        if (G_HasSaveEnvelope(savebuffer, savegamesize))
+        {
+            std::snprintf(reason, sizeof(reason),
+                          "The compressed saved game is damaged: it does not unpack to its %u bytes", stated);
+        }
+        else
+        {
+            std::snprintf(reason, sizeof(reason),
+                          "The compressed saved game is damaged: its length %u is not one a saved game has", stated);
+        }
         G_RefuseSave(reason);
-        loaded = 0;
-    }
-    else if (!binary && length > 0 && data[0] == '{')
-    {
-        G_RefuseSave("The saved game's text is cut short or damaged: it does not end with '}'");
         loaded = 0;
     }
     else

@@ -11,9 +11,6 @@
 
 // The version a JSON save is read as.
 constexpr int SAVEG_JSON = 11;
-// The most tics a save's level time or total level time may hold: a year
-// of play and more, with room for the game to count on and to add both.
-constexpr int SAVEG_MAX_TICS = 1 << 30;
 // savegamesize whenever no load is under way.
 constexpr size_t SAVEGAMESIZE = 0x20000;
 
@@ -34,5 +31,7 @@ bool G_IsJSONSave(const byte *data, size_t length);
 // Refuses the load with one message naming the file and the reason.
 void G_RefuseSave(const char *reason);
 
-int DoLoadGameJSON(int autosave_load, const json_t *root);
+// Loads the JSON save under root; a save already found wrong (refusal, the
+// reason) is refused after the signature's prompt would have been asked.
+int DoLoadGameJSON(int autosave_load, const json_t *root, const char *refusal = nullptr);
 int DoLoadGameBinary(int autosave_load);

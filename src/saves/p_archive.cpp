@@ -11,10 +11,12 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_arena.h"
+#include "core/m_array.h"
 #include "core/m_hashmap.h"
 #include "render/r_tranmap.h"
 #include "saves/p_archive_tables.h"
 #include "state/d_state.h"
+#include "state/p_info.h"
 #include "state/p_playerrec.h"
 #include "world/p_ambient.h"
 #include "world/p_hitscan.h"
@@ -33,66 +35,112 @@ const char *const archive_header_keys[5] = {"prev", "next", "cnext", "cprev", "r
 namespace
 {
 
-#define F(type, key, kind) {#key, static_cast<uint32_t>(offsetof(type, key)), kind}
+// A field stored as its kind says, with the range of its storage or the
+// range given.
+constexpr archive_field_t Field(const char *key, size_t offset, archive_field_kind_t kind, int32_t low, int32_t high)
+{
+    return {key, static_cast<uint32_t>(offset), kind, 0, 0, low, high, nullptr, 0};
+}
+constexpr archive_field_t Field(const char *key, size_t offset, archive_field_kind_t kind)
+{
+    return Field(key, offset, kind, P_KindLow(kind), P_KindHigh(kind));
+}
+// count int32 values as an array, each in the range.
+constexpr archive_field_t Ints(const char *key, size_t offset, int count, int32_t low, int32_t high)
+{
+    return {key, static_cast<uint32_t>(offset), AF_INTS, static_cast<uint8_t>(count), 0, low, high, nullptr, 0};
+}
+// A record inside the record, or count of them stride bytes apart.
+template <size_t N>
+constexpr archive_field_t Object(const char *key, size_t offset, const archive_field_t (&sub)[N], int count = 0,
+                                 size_t stride = 0)
+{
+    return {key,       static_cast<uint32_t>(offset), count ? AF_OBJECTS : AF_OBJECT, static_cast<uint8_t>(count),
+            static_cast<uint16_t>(stride), 0, 0, sub, static_cast<uint8_t>(N)};
+}
 
+#define F(type, key, kind) Field(#key, offsetof(type, key), kind)
+// A 32-bit field in a range (low, high).
+#define R(type, key, ...) Field(#key, offsetof(type, key), AF_I32, __VA_ARGS__)
+// A field of another storage in a range (low, high).
+#define RK(type, key, kind, ...) Field(#key, offsetof(type, key), kind, __VA_ARGS__)
+
+// The ranges the fields share.
+#define HEIGHT -SAVE_HEIGHT, SAVE_HEIGHT
+#define SPEED 0, SAVE_HEIGHT
+#define TICS 0, SAVE_TICS
+#define TICS_OR_FOREVER -1, SAVE_TICS
+#define AMOUNT -SAVE_AMOUNT, SAVE_AMOUNT
+
+constexpr archive_field_t spawnpoint_fields[] = {
+    F(mapthing_t, x, AF_I32), F(mapthing_t, y, AF_I32), R(mapthing_t, height, HEIGHT),
+    F(mapthing_t, angle, AF_I16), F(mapthing_t, type, AF_I16), F(mapthing_t, options, AF_I32),
+};
+
+// A thing's gear shifts its step by 6 - gear or gear - 6 bits; a thing
+// looks for the player of lastlook, one of four.
 constexpr archive_field_t thing_fields[] = {
-    F(mobj_t, x, AF_I32), F(mobj_t, y, AF_I32), F(mobj_t, z, AF_I32), F(mobj_t, angle, AF_I32),
+    F(mobj_t, x, AF_I32), F(mobj_t, y, AF_I32), R(mobj_t, z, HEIGHT), F(mobj_t, angle, AF_I32),
     F(mobj_t, sprite, AF_I32), F(mobj_t, frame, AF_I32), F(mobj_t, subsector, AF_SUBSECTOR),
-    F(mobj_t, floorz, AF_I32), F(mobj_t, ceilingz, AF_I32), F(mobj_t, dropoffz, AF_I32),
-    F(mobj_t, radius, AF_I32), F(mobj_t, height, AF_I32), F(mobj_t, momx, AF_I32), F(mobj_t, momy, AF_I32),
-    F(mobj_t, momz, AF_I32), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE), F(mobj_t, info, AF_INFO),
-    F(mobj_t, tics, AF_I32), F(mobj_t, state, AF_STATE), F(mobj_t, flags, AF_I32), F(mobj_t, flags2, AF_I32),
-    F(mobj_t, flags_extra, AF_I32), F(mobj_t, intflags, AF_I32), F(mobj_t, health, AF_I32),
-    F(mobj_t, tid, AF_I32), F(mobj_t, special, AF_I32), F(mobj_t, args, AF_ARGS), F(mobj_t, tint, AF_I32),
-    F(mobj_t, movedir, AF_I16), F(mobj_t, movecount, AF_I16), F(mobj_t, strafecount, AF_I16),
-    F(mobj_t, target, AF_THING), F(mobj_t, reactiontime, AF_I16), F(mobj_t, threshold, AF_I16),
-    F(mobj_t, pursuecount, AF_I16), F(mobj_t, gear, AF_I16), F(mobj_t, player, AF_PLAYER),
-    F(mobj_t, lastlook, AF_I16), F(mobj_t, spawnpoint, AF_SPAWNPOINT), F(mobj_t, tracer, AF_THING),
+    R(mobj_t, floorz, HEIGHT), R(mobj_t, ceilingz, HEIGHT), R(mobj_t, dropoffz, HEIGHT),
+    R(mobj_t, radius, 0, SAVE_HEIGHT), R(mobj_t, height, 0, SAVE_HEIGHT), R(mobj_t, momx, HEIGHT),
+    R(mobj_t, momy, HEIGHT), R(mobj_t, momz, HEIGHT), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE),
+    F(mobj_t, info, AF_INFO), R(mobj_t, tics, TICS_OR_FOREVER), F(mobj_t, state, AF_STATE),
+    F(mobj_t, flags, AF_I32), F(mobj_t, flags2, AF_I32), F(mobj_t, flags_extra, AF_I32),
+    F(mobj_t, intflags, AF_I32), R(mobj_t, health, AMOUNT), F(mobj_t, tid, AF_I32), F(mobj_t, special, AF_I32),
+    Ints("args", offsetof(mobj_t, args), 5, INT32_MIN, INT32_MAX), F(mobj_t, tint, AF_I32),
+    RK(mobj_t, movedir, AF_I16, 0, ARCHIVE_MOVEDIRS - 1), F(mobj_t, movecount, AF_I16),
+    F(mobj_t, strafecount, AF_I16), F(mobj_t, target, AF_THING), F(mobj_t, reactiontime, AF_I16),
+    F(mobj_t, threshold, AF_I16), F(mobj_t, pursuecount, AF_I16), RK(mobj_t, gear, AF_I16, 0, 37),
+    F(mobj_t, player, AF_PLAYER), RK(mobj_t, lastlook, AF_I16, 0, 3),
+    Object("spawnpoint", offsetof(mobj_t, spawnpoint), spawnpoint_fields), F(mobj_t, tracer, AF_THING),
     F(mobj_t, lastenemy, AF_THING), F(mobj_t, above_thing, AF_THING), F(mobj_t, below_thing, AF_THING),
     F(mobj_t, friction, AF_I32), F(mobj_t, movefactor, AF_I32), F(mobj_t, touching_sectorlist, AF_MSECNODE),
-    F(mobj_t, interp, AF_I32), F(mobj_t, oldx, AF_I32), F(mobj_t, oldy, AF_I32), F(mobj_t, oldz, AF_I32),
+    F(mobj_t, interp, AF_I32), F(mobj_t, oldx, AF_I32), F(mobj_t, oldy, AF_I32), R(mobj_t, oldz, HEIGHT),
     F(mobj_t, oldangle, AF_I32), F(mobj_t, bloodcolor, AF_I32), F(mobj_t, altsprite, AF_I32),
-    F(mobj_t, altframe, AF_I32), F(mobj_t, altstate, AF_ALTSTATE), F(mobj_t, alttics, AF_I32),
+    F(mobj_t, altframe, AF_I32), F(mobj_t, altstate, AF_ALTSTATE), R(mobj_t, alttics, TICS_OR_FOREVER),
     F(mobj_t, isvisual, AF_I32), F(mobj_t, gentranmap_pct, AF_TRANPCT),
 };
 static_assert(std::size(thing_fields) == 59);
 
 constexpr archive_field_t ceiling_fields[] = {
-    F(ceiling_t, type, AF_I32), F(ceiling_t, sector, AF_SECTOR), F(ceiling_t, bottomheight, AF_I32),
-    F(ceiling_t, topheight, AF_I32), F(ceiling_t, speed, AF_I32), F(ceiling_t, oldspeed, AF_I32),
+    F(ceiling_t, type, AF_I32), F(ceiling_t, sector, AF_SECTOR), R(ceiling_t, bottomheight, HEIGHT),
+    R(ceiling_t, topheight, HEIGHT), R(ceiling_t, speed, SPEED), R(ceiling_t, oldspeed, SPEED),
     F(ceiling_t, crush, AF_I32), F(ceiling_t, newspecial, AF_I32), F(ceiling_t, oldspecial, AF_I32),
     F(ceiling_t, texture, AF_FLAT), F(ceiling_t, direction, AF_I32), F(ceiling_t, tag, AF_I32),
     F(ceiling_t, olddirection, AF_I32), F(ceiling_t, list, AF_CEILNODE),
 };
 
 constexpr archive_field_t door_fields[] = {
-    F(door_t, type, AF_I32), F(door_t, sector, AF_SECTOR), F(door_t, topheight, AF_I32),
-    F(door_t, speed, AF_I32), F(door_t, direction, AF_I32), F(door_t, topwait, AF_I32),
-    F(door_t, topcountdown, AF_I32), F(door_t, line, AF_LINE), F(door_t, lighttag, AF_I32),
+    F(door_t, type, AF_I32), F(door_t, sector, AF_SECTOR), R(door_t, topheight, HEIGHT),
+    R(door_t, speed, SPEED), F(door_t, direction, AF_I32), R(door_t, topwait, TICS),
+    R(door_t, topcountdown, TICS), F(door_t, line, AF_LINE), F(door_t, lighttag, AF_I32),
 };
 
 constexpr archive_field_t floor_fields[] = {
     F(floormover_t, type, AF_I32), F(floormover_t, crush, AF_I32), F(floormover_t, sector, AF_SECTOR),
     F(floormover_t, direction, AF_I32), F(floormover_t, newspecial, AF_I32),
     F(floormover_t, oldspecial, AF_I32), F(floormover_t, texture, AF_FLAT),
-    F(floormover_t, floordestheight, AF_I32), F(floormover_t, speed, AF_I32),
+    R(floormover_t, floordestheight, HEIGHT), R(floormover_t, speed, SPEED),
 };
 
 constexpr archive_field_t lift_fields[] = {
-    F(plat_t, sector, AF_SECTOR), F(plat_t, speed, AF_I32), F(plat_t, low, AF_I32), F(plat_t, high, AF_I32),
-    F(plat_t, wait, AF_I32), F(plat_t, count, AF_I32), F(plat_t, status, AF_I32),
+    F(plat_t, sector, AF_SECTOR), R(plat_t, speed, SPEED), R(plat_t, low, HEIGHT), R(plat_t, high, HEIGHT),
+    R(plat_t, wait, TICS), R(plat_t, count, TICS), F(plat_t, status, AF_I32),
     F(plat_t, oldstatus, AF_I32), F(plat_t, crush, AF_I32), F(plat_t, tag, AF_I32), F(plat_t, type, AF_I32),
     F(plat_t, list, AF_PLATNODE),
 };
 
+// Light counts run down to their next change; a strobe's times become its
+// count.
 constexpr archive_field_t flash_fields[] = {
-    F(lightflash_t, sector, AF_SECTOR), F(lightflash_t, count, AF_I32), F(lightflash_t, maxlight, AF_I32),
+    F(lightflash_t, sector, AF_SECTOR), R(lightflash_t, count, TICS), F(lightflash_t, maxlight, AF_I32),
     F(lightflash_t, minlight, AF_I32), F(lightflash_t, maxtime, AF_I32), F(lightflash_t, mintime, AF_I32),
 };
 
 constexpr archive_field_t strobe_fields[] = {
-    F(strobe_t, sector, AF_SECTOR), F(strobe_t, count, AF_I32), F(strobe_t, minlight, AF_I32),
-    F(strobe_t, maxlight, AF_I32), F(strobe_t, darktime, AF_I32), F(strobe_t, brighttime, AF_I32),
+    F(strobe_t, sector, AF_SECTOR), R(strobe_t, count, TICS), F(strobe_t, minlight, AF_I32),
+    F(strobe_t, maxlight, AF_I32), R(strobe_t, darktime, TICS), R(strobe_t, brighttime, TICS),
 };
 
 constexpr archive_field_t glow_fields[] = {
@@ -102,8 +150,8 @@ constexpr archive_field_t glow_fields[] = {
 
 constexpr archive_field_t elevator_fields[] = {
     F(elevator_t, type, AF_I32), F(elevator_t, sector, AF_SECTOR), F(elevator_t, direction, AF_I32),
-    F(elevator_t, floordestheight, AF_I32), F(elevator_t, ceilingdestheight, AF_I32),
-    F(elevator_t, speed, AF_I32),
+    R(elevator_t, floordestheight, HEIGHT), R(elevator_t, ceilingdestheight, HEIGHT),
+    R(elevator_t, speed, SPEED),
 };
 
 constexpr archive_field_t scroller_fields[] = {
@@ -119,7 +167,7 @@ constexpr archive_field_t pusher_fields[] = {
 };
 
 constexpr archive_field_t flicker_fields[] = {
-    F(fireflicker_t, sector, AF_SECTOR), F(fireflicker_t, count, AF_I32), F(fireflicker_t, maxlight, AF_I32),
+    F(fireflicker_t, sector, AF_SECTOR), R(fireflicker_t, count, TICS), F(fireflicker_t, maxlight, AF_I32),
     F(fireflicker_t, minlight, AF_I32),
 };
 
@@ -127,22 +175,21 @@ constexpr archive_field_t friction_fields[] = {
     F(friction_t, friction, AF_I32), F(friction_t, movefactor, AF_I32), F(friction_t, affectee, AF_SECTORNUM),
 };
 
-constexpr archive_field_t ambient_fields[] = {
-    F(ambient_t, source, AF_THING), F(ambient_t, origin, AF_THING), F(ambient_t, ambient_data, AF_AMBIENT),
-    F(ambient_t, wait_tics, AF_I32), F(ambient_t, active, AF_I32), F(ambient_t, offset, AF_SECONDS),
-    F(ambient_t, last_offset, AF_SECONDS), F(ambient_t, last_leveltime, AF_I32),
-};
-
+// An emitter's distances and waits as its definition gives them: the
+// hearing distance has room for the distance at which it stops, and the
+// volume is one of a sound's (0 to 127).
 constexpr archive_field_t ambient_data_fields[] = {
-    F(ambient_data_t, type, AF_I32), F(ambient_data_t, mode, AF_I32), F(ambient_data_t, close_dist, AF_I32),
-    F(ambient_data_t, clipping_dist, AF_I32), F(ambient_data_t, min_tics, AF_I32),
-    F(ambient_data_t, max_tics, AF_I32), F(ambient_data_t, volume_scale, AF_FLOATINT),
-    F(ambient_data_t, sfx_id, AF_I32),
+    F(ambient_data_t, type, AF_I32), F(ambient_data_t, mode, AF_I32),
+    R(ambient_data_t, close_dist, 0, SAVE_HEIGHT), R(ambient_data_t, clipping_dist, 0, SAVE_HEIGHT),
+    R(ambient_data_t, min_tics, -SAVE_TICS, SAVE_TICS), R(ambient_data_t, max_tics, -SAVE_TICS, SAVE_TICS),
+    RK(ambient_data_t, volume_scale, AF_FLOATINT, 0, 127), F(ambient_data_t, sfx_id, AF_SOUND),
 };
 
-constexpr archive_field_t spawnpoint_fields[] = {
-    F(mapthing_t, x, AF_I32), F(mapthing_t, y, AF_I32), F(mapthing_t, height, AF_I32),
-    F(mapthing_t, angle, AF_I16), F(mapthing_t, type, AF_I16), F(mapthing_t, options, AF_I32),
+constexpr archive_field_t ambient_fields[] = {
+    F(ambient_t, source, AF_THING), F(ambient_t, origin, AF_THING),
+    Object("ambient_data", offsetof(ambient_t, ambient_data), ambient_data_fields),
+    R(ambient_t, wait_tics, -SAVE_TICS, SAVE_TICS), F(ambient_t, active, AF_I32), F(ambient_t, offset, AF_SECONDS),
+    F(ambient_t, last_offset, AF_SECONDS), R(ambient_t, last_leveltime, 0, SAVE_LEVELTIME),
 };
 
 constexpr archive_field_t msecnode_fields[] = {
@@ -157,7 +204,7 @@ constexpr archive_field_t side_fields[] = {
 };
 
 constexpr archive_field_t sector_fields[] = {
-    F(sector_t, floorheight, AF_I32), F(sector_t, ceilingheight, AF_I32), F(sector_t, floor_xoffs, AF_I32),
+    R(sector_t, floorheight, HEIGHT), R(sector_t, ceilingheight, HEIGHT), F(sector_t, floor_xoffs, AF_I32),
     F(sector_t, floor_yoffs, AF_I32), F(sector_t, ceiling_xoffs, AF_I32), F(sector_t, ceiling_yoffs, AF_I32),
     F(sector_t, floor_rotation, AF_I32), F(sector_t, ceiling_rotation, AF_I32), F(sector_t, tint, AF_I32),
     F(sector_t, floorpic, AF_FLAT), F(sector_t, ceilingpic, AF_FLAT), F(sector_t, lightlevel, AF_I16),
@@ -165,20 +212,88 @@ constexpr archive_field_t sector_fields[] = {
     F(sector_t, floordata, AF_MOVER), F(sector_t, ceilingdata, AF_MOVER),
 };
 
+// A switch's timer runs down to the moment it pops back.
 constexpr archive_field_t button_fields[] = {
-    F(button_t, line, AF_LINE), F(button_t, where, AF_I32), F(button_t, btexture, AF_I32),
-    F(button_t, btimer, AF_I32),
+    F(button_t, line, AF_LINE), RK(button_t, where, AF_I32, 0, 2), F(button_t, btexture, AF_I32),
+    R(button_t, btimer, TICS),
 };
 
 constexpr archive_field_t psprite_fields[] = {
-    F(psprite_t, state, AF_STATE), F(psprite_t, tics, AF_I32), F(psprite_t, sx, AF_I32),
+    F(psprite_t, state, AF_STATE), R(psprite_t, tics, TICS_OR_FOREVER), F(psprite_t, sx, AF_I32),
     F(psprite_t, sy, AF_I32), F(psprite_t, sx2, AF_I32), F(psprite_t, sy2, AF_I32),
     F(psprite_t, oldsx2, AF_I32), F(psprite_t, oldsy2, AF_I32), F(psprite_t, sxf, AF_I32),
-    F(psprite_t, syf, AF_I32), F(psprite_t, dy, AF_I32), F(psprite_t, wix, AF_I32), F(psprite_t, wiy, AF_I32),
-    F(psprite_t, oldwix, AF_I32), F(psprite_t, oldwiy, AF_I32),
+    F(psprite_t, syf, AF_I32), R(psprite_t, dy, 0, SAVE_MAX_WEAPON_SQUAT), F(psprite_t, wix, AF_I32),
+    F(psprite_t, wiy, AF_I32), F(psprite_t, oldwix, AF_I32), F(psprite_t, oldwiy, AF_I32),
+};
+
+constexpr archive_field_t ticcmd_fields[] = {
+    F(ticcmd_t, forwardmove, AF_I8), F(ticcmd_t, sidemove, AF_I8), F(ticcmd_t, angleturn, AF_I16),
+    F(ticcmd_t, consistancy, AF_I16), F(ticcmd_t, chatchar, AF_U8), F(ticcmd_t, buttons, AF_U8),
+};
+
+constexpr archive_field_t visited_fields[] = {
+    F(level_t, episode, AF_I32), F(level_t, map, AF_I32),
+};
+
+// A player: the view's height and its change, the counters of the powers
+// (-1 for ever), the tallies of the intermission, a weapon flash's light
+// (0 to 2 steps), the weapons (a weapon still to be switched to may be none,
+// 10).
+constexpr archive_field_t player_fields[] = {
+    F(player_t, mo, AF_THING), RK(player_t, playerstate, AF_I32, PLAYER_LIVE, PLAYER_REBORN),
+    Object("ticcmd", offsetof(player_t, cmd), ticcmd_fields), R(player_t, viewz, HEIGHT),
+    R(player_t, viewheight, HEIGHT), R(player_t, deltaviewheight, HEIGHT), R(player_t, bob, HEIGHT),
+    R(player_t, momx, HEIGHT), R(player_t, momy, HEIGHT), R(player_t, health, AMOUNT),
+    R(player_t, armorpoints, AMOUNT), F(player_t, armortype, AF_I32),
+    Ints("powers", offsetof(player_t, powers), NUMPOWERS, TICS_OR_FOREVER),
+    Ints("cards", offsetof(player_t, cards), NUMCARDS, INT32_MIN, INT32_MAX), F(player_t, backpack, AF_I32),
+    Ints("frags", offsetof(player_t, frags), MAXPLAYERS, -SAVE_TALLY, SAVE_TALLY),
+    RK(player_t, readyweapon, AF_WEAPON, 0, NUMWEAPONS - 1), RK(player_t, pendingweapon, AF_WEAPON, 0, WP_NOCHANGE),
+    Ints("weaponowned", offsetof(player_t, weaponowned), NUMWEAPONS, INT32_MIN, INT32_MAX),
+    Ints("ammo", offsetof(player_t, ammo), NUMAMMO, AMOUNT), Ints("maxammo", offsetof(player_t, maxammo), NUMAMMO, AMOUNT),
+    F(player_t, attackdown, AF_I32), F(player_t, usedown, AF_I32), F(player_t, cheats, AF_I32),
+    R(player_t, refire, TICS), R(player_t, killcount, -SAVE_TALLY, SAVE_TALLY),
+    R(player_t, itemcount, -SAVE_TALLY, SAVE_TALLY), R(player_t, secretcount, -SAVE_TALLY, SAVE_TALLY),
+    R(player_t, damagecount, TICS), R(player_t, bonuscount, TICS), F(player_t, attacker, AF_THING),
+    R(player_t, extralight, 0, 2), R(player_t, fixedcolormap, 0, SAVE_MAX_FIXEDCOLORMAP), F(player_t, colormap, AF_I32),
+    Object("psprites", offsetof(player_t, psprites), psprite_fields, NUMPSPRITES, sizeof(psprite_t)),
+    F(player_t, didsecret, AF_I32), R(player_t, oldviewz, HEIGHT), F(player_t, pitch, AF_I32),
+    F(player_t, oldpitch, AF_I32), F(player_t, slope, AF_I32), R(player_t, maxkilldiscount, -SAVE_TALLY, SAVE_TALLY),
+    {"visitedlevels", static_cast<uint32_t>(offsetof(player_t, visitedlevels)), AF_VISITED, 0, 0, 0, 0,
+     visited_fields, static_cast<uint8_t>(std::size(visited_fields))},
+    RK(player_t, lastweapon, AF_WEAPON, 0, WP_NOCHANGE), RK(player_t, nextweapon, AF_WEAPON, 0, NUMWEAPONS - 1),
+    F(player_t, switching, AF_I32), R(player_t, jumptics, -SAVE_TICS, SAVE_TICS),
+    R(player_t, crouchoffset, 0, SAVE_MAX_CROUCH),
+};
+
+// Values kept outside the records: the game's (a compatibility flag, a
+// skill, an episode and a map), the level time and its total, the kills a
+// level requires (a tally), the random indexes into their table of 256, the
+// custom skill's things setting and the start loadout's weapons.
+constexpr archive_field_t value_fields[] = {
+    Field("compatibility", 0, AF_I32, 0, 1),
+    Field("gameskill", 0, AF_I32, 0, SKILL_CUSTOM),
+    Field("gameepisode", 0, AF_I32, 1, INT32_MAX),
+    Field("gamemap", 0, AF_I32, 1, INT32_MAX),
+    Field("leveltime", 0, AF_I32, 0, SAVE_LEVELTIME),
+    Field("sarn_basetic", 0, AF_I32, 0, 255),
+    Field("totalleveltimes", 0, AF_I32, 0, SAVE_TICS),
+    Field("max_kill_requirement", 0, AF_I32, -SAVE_TALLY, SAVE_TALLY),
+    Field("rndindex", 0, AF_I32, 0, 255),
+    Field("prndindex", 0, AF_I32, 0, 255),
+    Field("custom_skill_things", 0, AF_I32, 0, 4),
+    Field("initial_loadout_readyweapon", 0, AF_WEAPON, 0, NUMWEAPONS - 1),
+    Field("initial_loadout_lastweapon", 0, AF_WEAPON, 0, WP_NOCHANGE),
 };
 
 #undef F
+#undef R
+#undef RK
+#undef HEIGHT
+#undef SPEED
+#undef TICS
+#undef TICS_OR_FOREVER
+#undef AMOUNT
 
 // Record size of each thinker kind, for the first reading pass.
 constexpr size_t kind_sizes[NUMTHINKERKINDS + 1] = {
@@ -323,9 +438,32 @@ const archive_fields_t archive_msecnode_fields = msecnode_fields;
 const archive_fields_t archive_side_fields = side_fields;
 const archive_fields_t archive_sector_fields = sector_fields;
 const archive_fields_t archive_button_fields = button_fields;
-const archive_fields_t archive_spawnpoint_fields = spawnpoint_fields;
-const archive_fields_t archive_ambient_fields = ambient_data_fields;
 const archive_fields_t archive_psprite_fields = psprite_fields;
+const archive_fields_t archive_player_fields = player_fields;
+const archive_fields_t archive_value_fields = value_fields;
+
+const archive_field_t *P_FindField(archive_fields_t fields, const char *key)
+{
+    for (const archive_field_t &f : fields)
+    {
+        if (strcmp(f.key, key) == 0)
+        {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+bool P_ValueFits(const archive_field_t &f, int64_t value)
+{
+    return value >= f.low && value <= f.high && (f.kind != AF_WEAPON || value != NUMWEAPONS);
+}
+
+bool P_KeyFits(archive_fields_t fields, const char *key, int64_t value)
+{
+    const archive_field_t *f = P_FindField(fields, key);
+    return f && P_ValueFits(*f, value);
+}
 
 void P_FreeArchiveTables(void)
 {
@@ -405,27 +543,51 @@ void *P_ThinkerFromCode(int32_t code)
 
 void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields)
 {
+    const unsigned char *base = static_cast<const unsigned char *>(record);
     for (const archive_field_t &f : fields)
     {
         switch (f.kind)
         {
-            case AF_ARGS:
+            case AF_INTS:
             {
                 json_mut_t *array = JS_NewArray(doc);
-                for (int i = 0; i < 5; ++i)
+                for (int i = 0; i < f.count; ++i)
                 {
-                    JS_ArrayAddInt(doc, array, Load<int32_t>(record, f.offset + 4 * i));
+                    JS_ArrayAddInt(doc, array, Load<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(i)));
                 }
                 JS_SetObject(doc, object, f.key, array);
                 break;
             }
-            case AF_SPAWNPOINT:
-            case AF_AMBIENT:
+            case AF_OBJECT:
             {
                 json_mut_t *sub = JS_NewObject(doc);
-                P_WriteFields(doc, sub, static_cast<const unsigned char *>(record) + f.offset,
-                              f.kind == AF_SPAWNPOINT ? archive_spawnpoint_fields : archive_ambient_fields);
+                P_WriteFields(doc, sub, base + f.offset, P_SubFields(f));
                 JS_SetObject(doc, object, f.key, sub);
+                break;
+            }
+            case AF_OBJECTS:
+            {
+                json_mut_t *array = JS_NewArray(doc);
+                for (int i = 0; i < f.count; ++i)
+                {
+                    json_mut_t *element = JS_NewObject(doc);
+                    P_WriteFields(doc, element, base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f));
+                    JS_ArrayAppend(doc, array, element);
+                }
+                JS_SetObject(doc, object, f.key, array);
+                break;
+            }
+            case AF_VISITED:
+            {
+                const level_t *levels = Load<const level_t *>(record, f.offset);
+                json_mut_t *array = JS_NewArray(doc);
+                for (int i = 0; i < array_size(levels); ++i)
+                {
+                    json_mut_t *element = JS_NewObject(doc);
+                    P_WriteFields(doc, element, &levels[i], P_SubFields(f));
+                    JS_ArrayAppend(doc, array, element);
+                }
+                JS_SetObject(doc, object, f.key, array);
                 break;
             }
             default: JS_SetInt(doc, object, f.key, FieldCode(record, f)); break;
@@ -435,26 +597,48 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
 
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields)
 {
+    unsigned char *base = static_cast<unsigned char *>(record);
     for (const archive_field_t &f : fields)
     {
         switch (f.kind)
         {
-            case AF_ARGS:
+            case AF_INTS:
             {
-                const json_t *array = JS_GetObject(object, f.key);
-                json_iter_t it = JS_ArrayIterator(array);
-                for (int i = 0; i < 5; ++i)
+                json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+                for (int i = 0; i < f.count; ++i)
                 {
                     const json_t *e = JS_IterNext(&it);
-                    Store<int32_t>(record, f.offset + 4 * i, e ? JS_GetInteger(e) : 0);
+                    Store<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(i), e ? JS_GetInteger(e) : 0);
                 }
                 break;
             }
-            case AF_SPAWNPOINT:
-            case AF_AMBIENT:
-                P_ReadFields(JS_GetObject(object, f.key), static_cast<unsigned char *>(record) + f.offset,
-                             f.kind == AF_SPAWNPOINT ? archive_spawnpoint_fields : archive_ambient_fields);
+            case AF_OBJECT: P_ReadFields(JS_GetObject(object, f.key), base + f.offset, P_SubFields(f)); break;
+            case AF_OBJECTS:
+            {
+                json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+                for (int i = 0; i < f.count; ++i)
+                {
+                    P_ReadFields(JS_IterNext(&it), base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f));
+                }
                 break;
+            }
+            case AF_VISITED:
+            {
+                level_t *levels = Load<level_t *>(record, f.offset);
+                if (levels)
+                {
+                    array_ptr(levels)->length = 0;
+                }
+                json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+                while (const json_t *e = JS_IterNext(&it))
+                {
+                    level_t level{};
+                    P_ReadFields(e, &level, P_SubFields(f));
+                    array_push(levels, level);
+                }
+                Store<level_t *>(record, f.offset, levels);
+                break;
+            }
             default: StoreField(record, f, JS_GetIntegerValue(object, f.key)); break;
         }
     }

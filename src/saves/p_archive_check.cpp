@@ -10,15 +10,20 @@
 // checked for references that resolve: nothing runs it.  The touching-sector
 // node lists must be open chains whose links agree, the active ceiling and
 // lift lists hold only the nodes of records that play, and every player in
-// the game must have a thing that names that player.  The first fault found is
-// named by its key and value; the reader then trusts every value it uses.
+// the game must have a thing that names that player.  Every number lies in
+// the range its field's table gives it, and a thinker record has every key
+// of its kind.  The first fault found is named by its path, key and value;
+// the reader then trusts every value it uses.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "actors/p_mobj.h"
+#include "audio/s_sound.h"
+#include "core/m_random.h"
 #include "render/r_data.h"
 #include "render/r_things.h"
 #include "saves/p_archive_tables.h"
@@ -51,6 +56,7 @@ struct Checker
     size_t size;
     bool scroll_side = false;       // the scroller being checked moves a side
     bool in_play = true;            // the record being checked plays
+    bool required = false;          // every key of the record must be there
 
     bool Fail(const char *key, const char *format, ...) PRINTF_ATTR(3, 4)
     {
@@ -157,6 +163,8 @@ struct Checker
     }
 
     bool Value(const json_t *object, const archive_field_t &f);
+    bool OutOfRange(const archive_field_t &f, int64_t v);
+    bool Inside(const char *place, const json_t *object, archive_fields_t fields);
     bool Fields(const json_t *object, archive_fields_t fields);
     bool Chain(const json_t *array, const char *key, std::vector<uint8_t> &seen);
     bool Ring(const json_t *root, int cap_code, bool classes, std::vector<uint8_t> &members);
@@ -168,27 +176,48 @@ struct Checker
 
 bool Checker::Value(const json_t *object, const archive_field_t &f)
 {
-    if (f.kind == AF_ARGS)
+    if (required && !JS_GetObject(object, f.key))
     {
-        if (!Shape(object, f.key, true))
-        {
-            return false;
-        }
-        json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
-        bool ok = true;
-        int32_t v;
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-        {
-            ok = JS_IsInteger(e) ? (v = JS_GetInteger(e), JS_GetInteger64(e) == v || Fail(f.key, "not a 32-bit integer"))
-                                 : Fail(f.key, "not an integer");
-        }
-        return ok;
+        return Fail(f.key, "missing");
     }
-    if (f.kind == AF_SPAWNPOINT || f.kind == AF_AMBIENT)
+    switch (f.kind)
     {
-        return Shape(object, f.key, false)
-               && Fields(JS_GetObject(object, f.key),
-                         f.kind == AF_SPAWNPOINT ? archive_spawnpoint_fields : archive_ambient_fields);
+        case AF_INTS:
+        {
+            if (!Shape(object, f.key, true))
+            {
+                return false;
+            }
+            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+            bool ok = true;
+            while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
+            {
+                ok = !JS_IsInteger(e) ? Fail(f.key, "not an integer")
+                     : !P_ValueFits(f, JS_GetInteger64(e))
+                         ? OutOfRange(f, JS_GetInteger64(e))
+                         : true;
+            }
+            return ok;
+        }
+        case AF_OBJECT: return Shape(object, f.key, false) && Inside(f.key, JS_GetObject(object, f.key), P_SubFields(f));
+        case AF_OBJECTS:
+        case AF_VISITED:
+        {
+            if (!Shape(object, f.key, true))
+            {
+                return false;
+            }
+            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+            bool ok = true;
+            for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
+            {
+                const json_t *e = JS_IterNext(&it);
+                const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
+                ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
+            }
+            return ok;
+        }
+        default: break;
     }
     int32_t v;
     if (!Int(object, f.key, &v))
@@ -221,12 +250,29 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         case AF_CONTROL: return Index(f.key, v, -1, limits->numsectors);
         case AF_AFFECTEE: return Index(f.key, v, 0, scroll_side ? limits->numsides : limits->numsectors);
         case AF_TRANPCT: return Index(f.key, v, -1, 101);
+        // Sound 0 is no sound; the table exists once the data is read.
+        case AF_SOUND: return num_sfx <= 0 || Index(f.key, v, 0, num_sfx);
         // Texture 0 is no texture, flat -1 a flat the level's data lacks;
         // the tables exist once the data is read.
-        case AF_TEXTURE: return numtextures <= 0 || Index(f.key, v, 0, numtextures);
-        case AF_FLAT: return numflats <= 0 || Index(f.key, v, -1, numflats);
-        default: return true;
+        case AF_TEXTURE: return (numtextures <= 0 || Index(f.key, v, 0, numtextures)) && (P_ValueFits(f, v) || OutOfRange(f, v));
+        case AF_FLAT: return (numflats <= 0 || Index(f.key, v, -1, numflats)) && (P_ValueFits(f, v) || OutOfRange(f, v));
+        default: return P_ValueFits(f, v) || OutOfRange(f, v);
     }
+}
+
+bool Checker::OutOfRange(const archive_field_t &f, int64_t v)
+{
+    return Fail(f.key, "%lld is not a value the game has (%d to %d)", static_cast<long long>(v), f.low, f.high);
+}
+
+// The keys of a record inside the one being checked, named by their path.
+bool Checker::Inside(const char *place, const json_t *object, archive_fields_t fields)
+{
+    const std::string outer = where;
+    where += (where.empty() ? "" : ".") + std::string(place);
+    const bool ok = Fields(object, fields);
+    where = outer;
+    return ok;
 }
 
 bool Checker::Fields(const json_t *object, archive_fields_t fields)
@@ -387,7 +433,11 @@ bool Checker::Record(size_t i)
         }
         scroll_side = type == 0 || (type >= 5 && type <= 7);
     }
+    // The writer gives every record all of its kind's keys: a record
+    // without one is damaged, not one to fill with zeros.
+    required = true;
     const bool ok = Fields(record, P_ArchiveKindFields(kind));
+    required = false;
     const bool playing = in_play;
     in_play = true;
     if (!ok)
@@ -420,99 +470,21 @@ bool Checker::Record(size_t i)
 
 bool Checker::Player(const json_t *o, int slot)
 {
-    int32_t v;
-    if (!Int(o, "mo", &v) || !Thing("mo", v) || !Int(o, "attacker", &v) || !Thing("attacker", v))
+    if (!Fields(o, archive_player_fields))
     {
         return false;
     }
     if (limits->playeringame[slot])
     {
         // Every player in the game plays through a thing that names it.
+        int32_t v;
         Int(o, "mo", &v);
         if (!IsPlayingThing(v) || thing_player[static_cast<size_t>(v)] != slot)
         {
             return Fail("mo", "the player in the game has no thing of its own (%d)", v);
         }
     }
-    if (!Shape(o, "ticcmd", false))
-    {
-        return false;
-    }
-    static const char *const cmd_keys[] = {"forwardmove", "sidemove", "angleturn", "consistancy", "chatchar",
-                                           "buttons"};
-    for (const char *key : cmd_keys)
-    {
-        if (!Int(JS_GetObject(o, "ticcmd"), key, &v))
-        {
-            return false;
-        }
-    }
-    if (!Int(o, "playerstate", &v) || !Index("playerstate", v, PLAYER_LIVE, PLAYER_REBORN + 1))
-    {
-        return false;
-    }
-    static const char *const plain[] = {
-        "viewz", "viewheight", "deltaviewheight", "bob", "momx", "momy", "health", "armorpoints",
-        "armortype", "backpack", "attackdown", "usedown", "cheats", "refire", "killcount", "itemcount",
-        "secretcount", "damagecount", "bonuscount", "extralight", "colormap", "didsecret",
-        "oldviewz", "pitch", "oldpitch", "slope", "maxkilldiscount", "switching", "jumptics"};
-    for (const char *key : plain)
-    {
-        if (!Int(o, key, &v))
-        {
-            return false;
-        }
-    }
-    if (!Int(o, "crouchoffset", &v) || !Index("crouchoffset", v, 0, int64_t{SAVE_MAX_CROUCH} + 1))
-    {
-        return false;
-    }
-    if (!Int(o, "fixedcolormap", &v) || !Index("fixedcolormap", v, 0, SAVE_MAX_FIXEDCOLORMAP + 1))
-    {
-        return false;
-    }
-    if (!Int(o, "readyweapon", &v) || !Index("readyweapon", v, 0, NUMWEAPONS) || !Int(o, "lastweapon", &v)
-        || !Index("lastweapon", v, 0, NUMWEAPONS) || !Int(o, "nextweapon", &v) || !Index("nextweapon", v, 0, NUMWEAPONS)
-        || !Int(o, "pendingweapon", &v) || (v != WP_NOCHANGE && !Index("pendingweapon", v, 0, NUMWEAPONS)))
-    {
-        return false;
-    }
-    static const char *const arrays[] = {"powers", "cards", "frags", "weaponowned", "ammo", "maxammo"};
-    for (const char *key : arrays)
-    {
-        if (!Shape(o, key, true))
-        {
-            return false;
-        }
-        json_iter_t it = JS_ArrayIterator(JS_GetObject(o, key));
-        bool ok = true;
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-        {
-            ok = JS_IsInteger(e) || Fail(key, "not an integer");
-        }
-        if (!ok)
-        {
-            return false;
-        }
-    }
-    if (!Shape(o, "psprites", true) || !Shape(o, "visitedlevels", true))
-    {
-        return false;
-    }
-    json_iter_t it = JS_ArrayIterator(JS_GetObject(o, "psprites"));
-    bool ok = true;
-    for (int i = 0; ok && i < NUMPSPRITES; ++i)
-    {
-        const json_t *e = JS_IterNext(&it);
-        ok = (!e || JS_IsObject(e) || Fail("psprites", "not an object")) && Fields(e, archive_psprite_fields);
-        ok = ok && Int(e, "dy", &v) && Index("dy", v, 0, int64_t{SAVE_MAX_WEAPON_SQUAT} + 1);
-    }
-    it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
-    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-    {
-        ok = JS_IsObject(e) ? Int(e, "episode", &v) && Int(e, "map", &v) : Fail("visitedlevels", "not an object");
-    }
-    return ok;
+    return true;
 }
 
 // The links of every touching-sector node, by index.
@@ -637,6 +609,31 @@ bool Elements(Checker &c, const json_t *array, const char *key, bool arrays)
 bool IsEmptyObject(const json_t *o)
 {
     return JS_ObjectIterator(o).count == 0;
+}
+
+// The values of one record's object: the object itself and what its keys
+// hold (a visited-level list counts empty: its budget is apart).
+uint64_t RecordValues(archive_fields_t fields)
+{
+    uint64_t n = 1;
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_INTS: n += 1 + f.count; break;
+            case AF_OBJECT: n += RecordValues(P_SubFields(f)); break;
+            case AF_OBJECTS: n += 1 + f.count * RecordValues(P_SubFields(f)); break;
+            default: n += 1; break;
+        }
+    }
+    return n;
+}
+
+// The values of a "thinkers" element of a kind: the element, its class,
+// the header object and its five keys, and the record's object.
+uint64_t ThinkerValues(int kind)
+{
+    return 2 + 6 + (kind == ARCHIVE_KIND_BARE ? 0 : RecordValues(P_ArchiveKindFields(kind)));
 }
 
 bool CheckCounts(Checker &c, const json_t *root)
@@ -826,6 +823,10 @@ bool CheckAll(Checker &c, const json_t *root)
             c.where = "thinkers[" + std::to_string(i) + "]";
             for (int k = 0; k < 5; ++k)
             {
+                if (!JS_GetObject(header, archive_header_keys[k]))
+                {
+                    return c.Fail(archive_header_keys[k], "missing");
+                }
                 if (!c.Int(header, archive_header_keys[k], &v)
                     || (k < 4 && !c.Index(archive_header_keys[k], v, k < 2 ? -3 : -7, static_cast<int64_t>(count))))
                 {
@@ -1118,7 +1119,11 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         const json_t *r = JS_GetObject(root, "rng");
         c.where = "rng";
-        bool ok = c.Shape(r, "seeds", true) && c.Int(r, "rndindex", &v) && c.Int(r, "prndindex", &v);
+        bool ok = c.Shape(r, "seeds", true);
+        for (const char *key : {"rndindex", "prndindex"})
+        {
+            ok = ok && c.Value(r, *P_FindField(archive_value_fields, key));
+        }
         json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(r, "seeds") : nullptr);
         while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
@@ -1141,7 +1146,7 @@ bool CheckAll(Checker &c, const json_t *root)
             // A running timer puts its texture back on its line.
             if (ok && timer != 0)
             {
-                ok = (line >= 0 || c.Wrong("line", line)) && c.Index("where", where, 0, 3)
+                ok = (line >= 0 || c.Wrong("line", line))
                      && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
             }
         }
@@ -1201,6 +1206,71 @@ bool CheckAll(Checker &c, const json_t *root)
 }
 
 } // namespace
+
+uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
+{
+    const archive_limits_t &lim = *limits;
+    const auto records = [](size_t room, size_t size) { return static_cast<uint64_t>(room / P_ArenaBytes(size)); };
+    // Things a level can hold, each in one sector chain and one blockmap
+    // cell at most.
+    const uint64_t things = records(lim.thinker_room, sizeof(mobj_t));
+    // A blockmap the loader makes spans the whole 32-bit map in cells of
+    // 128 units at most.
+    constexpr uint64_t MAX_CELLS = 513 * 513;
+    const uint64_t cells = lim.numblocks >= 0 ? static_cast<uint64_t>(lim.numblocks) : MAX_CELLS;
+    const uint64_t sectors = static_cast<uint64_t>(std::max(lim.numsectors, 0));
+    const uint64_t lines = static_cast<uint64_t>(std::max(lim.numlines, 0));
+    const uint64_t sides = static_cast<uint64_t>(std::max(lim.numsides, 0));
+    const uint64_t side = RecordValues(archive_side_fields);
+    if (strcmp(key, "thinkers") == 0)
+    {
+        // Records of any kinds fill the arena's room with no more values
+        // than the room holds at the most values a byte of any kind.
+        uint64_t most = 0;
+        for (int kind = 0; kind <= ARCHIVE_KIND_BARE; ++kind)
+        {
+            const uint64_t bytes = P_ArenaBytes(P_ArchiveKindSize(kind));
+            most = std::max(most, (lim.thinker_room * ThinkerValues(kind) + bytes - 1) / bytes);
+        }
+        return 1 + most;
+    }
+    const struct
+    {
+        const char *key;
+        uint64_t values;
+    } budgets[] = {
+        {"thinkercap", 6},
+        {"thinkerclasscaps", 1 + NUMTHCLASS * 6},
+        {"headsecnode", 1},
+        {"dirty_lines", 1 + lines * 3},
+        {"dirty_sides", 1 + sides * (2 + side)},
+        {"sectors", 1 + sectors * (RecordValues(archive_sector_fields) + 2) + things},
+        {"lines", 1 + lines * (4 + 2 * side)},
+        {"floatok", 1}, {"felldown", 1}, {"tmfloorz", 1}, {"tmceilingz", 1}, {"hangsolid", 1},
+        {"ceilingline", 1}, {"floorline", 1}, {"linetarget", 1}, {"sector_list", 1}, {"blockline", 1},
+        {"tmbbox", 5},
+        {"opentop", 1}, {"openbottom", 1}, {"openrange", 1}, {"lowfloor", 1},
+        {"trace", 5},
+        {"blocklinks", 1 + cells + things},
+        {"players", 1 + MAXPLAYERS * (RecordValues(archive_player_fields) + 3 * uint64_t{ARCHIVE_MAX_VISITED})},
+        {"msecnodes", 1 + records(lim.msecnode_room, sizeof(msecnode_t)) * RecordValues(archive_msecnode_fields)},
+        {"activeceilings", 1},
+        {"ceilinglist", 1 + records(lim.ceilnode_room, sizeof(ceilinglist_t))},
+        {"activeplats", 1},
+        {"platlist", 1 + records(lim.platnode_room, sizeof(platlist_t))},
+        {"rng", 1 + 1 + NUMSAVEDSEEDS + 2},
+        {"buttonlist", 1 + MAXBUTTONS * RecordValues(archive_button_fields)},
+        {"automap", 1 + 4 + 1 + uint64_t{ARCHIVE_MAX_MARKS} * 4},
+    };
+    for (const auto &b : budgets)
+    {
+        if (strcmp(key, b.key) == 0)
+        {
+            return b.values;
+        }
+    }
+    return 0;
+}
 
 thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir)
 {

@@ -1,11 +1,14 @@
 // The key tables of the world archive, shared by its writer, its reader and
 // its checking pass: for every kind of record, the keys in the order they
 // are written, the field each stores and how (width, or the table an index
-// refers to).  Private to the saves module.
+// refers to), and the range of values its users compute with, which the
+// reader of older binary saves holds its values to as well.  Private to the
+// saves module.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -37,24 +40,110 @@ enum archive_field_kind_t : uint8_t
     AF_SECTORNUM, // int holding a sector number
     AF_CONTROL,   // int holding -1 or a sector number
     AF_AFFECTEE,  // a scroller's side or sector number, by its type
-    AF_ARGS,      // int[5] as an array
-    AF_SPAWNPOINT, // mapthing_t as an object
+    AF_WEAPON,    // int weapon number; NUMWEAPONS is none of them
+    AF_SOUND,     // int sound number: an index in S_sfx
+    AF_INTS,      // int32[count] as an array; missing elements read as 0
+    AF_OBJECT,    // a record inside the record, as an object of the sub keys
+    AF_OBJECTS,   // count records of stride bytes, as an array of objects
+    AF_VISITED,   // the player's visited-level list (a growable array)
     AF_TRANPCT,   // uint8 percentage, 255 (none) written as -1
-    AF_AMBIENT,   // ambient_data_t as an object
     AF_SECONDS,   // float seconds as value x 65536
     AF_FLOATINT,  // float holding a whole number
     AF_CEILNODE,  // ceilinglist_t *: active-ceiling node index
     AF_PLATNODE,  // platlist_t *: active-lift node index
 };
 
-typedef struct
+// One archived field.  low and high are the values its users compute with
+// (for AF_INTS, those of each element); both loaders refuse any other.  A
+// reference or index is checked against its table instead.
+typedef struct archive_field_s
 {
     const char *key;
     uint32_t offset;
     archive_field_kind_t kind;
+    uint8_t count;                      // AF_INTS, AF_OBJECTS: elements
+    uint16_t stride;                    // AF_OBJECTS: bytes of one element
+    int32_t low, high;
+    const struct archive_field_s *sub;  // AF_OBJECT, AF_OBJECTS: their keys
+    uint8_t subcount;
 } archive_field_t;
 
 typedef std::span<const archive_field_t> archive_fields_t;
+
+// --- The ranges of archived values -----------------------------------------
+//
+// What the game's code computes with each kind of value; the field tables
+// below give every field its range from these.
+
+// Tic counters counting down or up: a year of play and more, with room to
+// count on.
+constexpr int32_t SAVE_TICS = 1 << 30;
+// The level time: the weapon's bob multiplies it by up to 384 (128 at its
+// fastest speed, 300%), and the game must be able to play on as long again.
+constexpr int32_t SAVE_LEVELTIME = INT32_MAX / 384 / 2;
+// Heights of the world (floors, ceilings, where a thing stands, a mover's
+// goal) and what moves them in a tic (momenta, mover speeds): the sum or
+// the difference of two stays within 32 bits.
+constexpr int32_t SAVE_HEIGHT = (1 << 30) - 1;
+// Amounts the game adds to and doubles: health, armour, ammunition.
+constexpr int32_t SAVE_AMOUNT = 1 << 29;
+// Tallies the intermission shows as percentages: a hundred times one stays
+// within 32 bits.
+constexpr int32_t SAVE_TALLY = INT32_MAX / 100;
+// The fixed colormaps the player code chooses: 0 none .. 33 night vision
+// (the renderer indexes colormap rows with it).
+constexpr int32_t SAVE_MAX_FIXEDCOLORMAP = 33;
+// A crouch lowers the view by no more than a player is tall.
+constexpr int32_t SAVE_MAX_CROUCH = 128 * 65536;
+// The weapon's squat after a landing: down to 24 units, never up.
+constexpr int32_t SAVE_MAX_WEAPON_SQUAT = 24 * 65536;
+
+// The values a field of this storage can hold at all.
+constexpr int32_t P_KindLow(archive_field_kind_t kind)
+{
+    switch (kind)
+    {
+        case AF_I16:
+        case AF_TEXTURE:
+        case AF_FLAT: return INT16_MIN;
+        case AF_I8: return INT8_MIN;
+        case AF_U16:
+        case AF_U8: return 0;
+        default: return INT32_MIN;
+    }
+}
+constexpr int32_t P_KindHigh(archive_field_kind_t kind)
+{
+    switch (kind)
+    {
+        case AF_I16:
+        case AF_TEXTURE:
+        case AF_FLAT: return INT16_MAX;
+        case AF_I8: return INT8_MAX;
+        case AF_U16: return UINT16_MAX;
+        case AF_U8: return UINT8_MAX;
+        default: return INT32_MAX;
+    }
+}
+// A field stored as a number of its own (not a reference, an index or a
+// record): its range is all there is to check.
+constexpr bool P_IsPlainKind(archive_field_kind_t kind)
+{
+    return kind <= AF_U8 || kind == AF_WEAPON || kind == AF_FLOATINT;
+}
+// The field with that key, or null.
+const archive_field_t *P_FindField(archive_fields_t fields, const char *key);
+// Whether a value read for a plain field (or an element of AF_INTS) lies in
+// the field's range; a weapon field also leaves out the number after the
+// last weapon.
+bool P_ValueFits(const archive_field_t &f, int64_t value);
+// The same for the field with that key, which the table must have.
+bool P_KeyFits(archive_fields_t fields, const char *key, int64_t value);
+// The sub keys of an AF_OBJECT or AF_OBJECTS field.
+inline archive_fields_t P_SubFields(const archive_field_t &f)
+{
+    return archive_fields_t(f.sub, f.subcount);
+}
 
 // The key set of each thinker kind (0 to 21); kind 22 has none.
 archive_fields_t P_ArchiveKindFields(int kind);
@@ -65,9 +154,12 @@ extern const archive_fields_t archive_msecnode_fields;
 extern const archive_fields_t archive_side_fields;
 extern const archive_fields_t archive_sector_fields;   // without "thinglist"
 extern const archive_fields_t archive_button_fields;
-extern const archive_fields_t archive_spawnpoint_fields;
-extern const archive_fields_t archive_ambient_fields;
 extern const archive_fields_t archive_psprite_fields;
+// A player's object, and the values of the level and the game kept outside
+// any record (level time, random indexes, automap switches), for their
+// ranges only.
+extern const archive_fields_t archive_player_fields;
+extern const archive_fields_t archive_value_fields;
 
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "saves/g_options.h"
+#include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
 
 namespace
@@ -324,6 +325,44 @@ bool BadIndex(std::string *error, const char *what, int32_t value)
     return false;
 }
 
+// A value checked against the range its field has in the archive's tables,
+// shared with the JSON loader.
+struct Ranged
+{
+    const char *key;
+    int64_t value;
+};
+
+bool InFieldRanges(archive_fields_t fields, const char *what, std::initializer_list<Ranged> values, std::string *error)
+{
+    for (const Ranged &r : values)
+    {
+        const archive_field_t *f = P_FindField(fields, r.key);
+        if (f && !P_ValueFits(*f, r.value))
+        {
+            char text[160];
+            std::snprintf(text, sizeof(text), "The file's %s %s is not a value the game has: %lld (%d to %d)", what,
+                          r.key, static_cast<long long>(r.value), f->low, f->high);
+            *error = text;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each element of a fixed array of the player record.
+bool InArrayRange(const char *key, const int32_t *values, int count, std::string *error)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (!InFieldRanges(archive_player_fields, "player's", {{key, values[i]}}, error))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Index fields of the special classes: sector fields and line fields by
 // position in special_layouts (-1 none).
 struct SpecialRefs
@@ -336,8 +375,32 @@ constexpr SpecialRefs special_refs[14] = {
     {1, -1}, {-1, -1}, {-1, -1}, {0, -1}, {-1, -1}, {-1, -1}, {-1, 0},
 };
 
+// Thinker kind (the archive's numbering) and name of each class of the
+// special section; -1 for the end byte and the switch.
+struct SpecialClass
+{
+    int kind;
+    const char *name;
+};
+constexpr SpecialClass special_classes[14] = {
+    {2, "ceiling's"},       {4, "door's"},        {6, "floor's"},    {8, "lift's"},      {10, "light flash's"},
+    {11, "strobe's"},       {12, "glow's"},       {13, "elevator's"}, {15, "scroller's"}, {16, "pusher's"},
+    {17, "fire flicker's"}, {-1, ""},             {18, "friction's"}, {-1, "switch's"},
+};
+
 bool CheckSpecial(const binsave_special_t &s, const binsave_level_t &level, size_t things, std::string *error)
 {
+    // The values of each field in the range the archive's table gives it
+    // (the fields are stored in the table's order).
+    const SpecialClass &sc = special_classes[s.cls];
+    const archive_fields_t fields = s.cls == 13 ? archive_button_fields : P_ArchiveKindFields(sc.kind);
+    for (size_t i = 0; i < fields.size() && i < s.fields.size(); ++i)
+    {
+        if (P_IsPlainKind(fields[i].kind) && !InFieldRanges(fields, sc.name, {{fields[i].key, s.fields[i]}}, error))
+        {
+            return false;
+        }
+    }
     const SpecialRefs refs = special_refs[s.cls];
     if (refs.sector >= 0 && !InRange(s.fields[refs.sector], 0, level.numsectors))
     {
@@ -386,35 +449,27 @@ bool CheckSpecial(const binsave_special_t &s, const binsave_level_t &level, size
     return true;
 }
 
-// Weapon numbers: 0 .. 8 the weapons, 10 no change pending.
-constexpr int NUM_WEAPONS = 9;
-constexpr int NO_WEAPON_CHANGE = 10;
-
 bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level, std::string *error)
 {
-    if (!InRange(p.crouchoffset, 0, int64_t{SAVE_MAX_CROUCH} + 1))
+    const int64_t lastweapon = v >= 3 ? p.lastweapon : 0;
+    if (!InFieldRanges(archive_player_fields, "player's",
+                       {{"playerstate", p.playerstate},   {"viewz", p.viewz},
+                        {"viewheight", p.viewheight},     {"deltaviewheight", p.deltaviewheight},
+                        {"bob", p.bob},                   {"momx", p.momx},
+                        {"momy", p.momy},                 {"health", p.health},
+                        {"armorpoints", p.armorpoints},   {"readyweapon", p.readyweapon},
+                        {"pendingweapon", p.pendingweapon}, {"refire", p.refire},
+                        {"killcount", p.killcount},       {"itemcount", p.itemcount},
+                        {"secretcount", p.secretcount},   {"damagecount", p.damagecount},
+                        {"bonuscount", p.bonuscount},     {"extralight", p.extralight},
+                        {"fixedcolormap", p.fixedcolormap}, {"oldviewz", p.oldviewz},
+                        {"maxkilldiscount", p.maxkilldiscount}, {"jumptics", p.jumptics},
+                        {"crouchoffset", p.crouchoffset}, {"lastweapon", lastweapon}},
+                       error)
+        || !InArrayRange("powers", p.powers, 6, error) || !InArrayRange("frags", p.frags, 4, error)
+        || !InArrayRange("ammo", p.ammo, 4, error) || !InArrayRange("maxammo", p.maxammo, 4, error))
     {
-        return BadIndex(error, "crouch", p.crouchoffset);
-    }
-    if (!InRange(p.fixedcolormap, 0, SAVE_MAX_FIXEDCOLORMAP + 1))
-    {
-        return BadIndex(error, "fixed colormap", p.fixedcolormap);
-    }
-    // Live, dead or to be reborn.
-    if (!InRange(p.playerstate, 0, 3))
-    {
-        return BadIndex(error, "player state", p.playerstate);
-    }
-    if (!InRange(p.readyweapon, 0, NUM_WEAPONS))
-    {
-        return BadIndex(error, "weapon", p.readyweapon);
-    }
-    for (int32_t weapon : {p.pendingweapon, v >= 3 ? p.lastweapon : 0})
-    {
-        if (!InRange(weapon, 0, NO_WEAPON_CHANGE + 1))
-        {
-            return BadIndex(error, "weapon", weapon);
-        }
+        return false;
     }
     for (const binsave_psprite_t &psp : p.psprites)
     {
@@ -422,9 +477,9 @@ bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level,
         {
             return BadIndex(error, "state", psp.state);
         }
-        if (!InRange(psp.dy, 0, int64_t{SAVE_MAX_WEAPON_SQUAT} + 1))
+        if (!InFieldRanges(archive_psprite_fields, "weapon sprite's", {{"tics", psp.tics}, {"dy", psp.dy}}, error))
         {
-            return BadIndex(error, "weapon squat", psp.dy);
+            return false;
         }
     }
     return true;
@@ -432,6 +487,17 @@ bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level,
 
 bool CheckThing(const binsave_thing_t &t, const binsave_level_t &level, size_t count, std::string *error)
 {
+    if (!InFieldRanges(P_ArchiveKindFields(0), "thing's",
+                       {{"z", t.z},           {"floorz", t.floorz},     {"ceilingz", t.ceilingz},
+                        {"dropoffz", t.dropoffz}, {"radius", t.radius}, {"height", t.height},
+                        {"momx", t.momx},     {"momy", t.momy},         {"momz", t.momz},
+                        {"tics", t.tics},     {"health", t.health},     {"movedir", t.movedir},
+                        {"gear", t.gear},     {"lastlook", t.lastlook}, {"oldz", t.oldz},
+                        {"alttics", t.alttics}},
+                       error))
+    {
+        return false;
+    }
     if (!InRange(t.type, 0, level.num_mobj_types))
     {
         return BadIndex(error, "thing type", t.type);
@@ -480,6 +546,11 @@ int P_BinaryVersion(const byte *data, size_t length)
         }
     }
     return -1;
+}
+
+int P_BinarySpecialKind(int cls)
+{
+    return cls >= 0 && cls < static_cast<int>(std::size(special_classes)) ? special_classes[cls].kind : -1;
 }
 
 int P_BinarySpecialSize(int cls)
@@ -752,6 +823,10 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     if (!c.ok)
     {
         return Truncated(error, "automap");
+    }
+    if (!InFieldRanges(archive_value_fields, "random", {{"rndindex", s->rndindex}, {"prndindex", s->prndindex}}, error))
+    {
+        return false;
     }
     const uint64_t mark_size = v == 0 ? 8 : v >= 10 ? 20 : 16;
     if (marks < 0 || static_cast<uint64_t>(marks) * mark_size > c.Left())

@@ -2,7 +2,8 @@
 // by earlier generations of the program.  This program only reads them.
 // Reading is split in two: a parsing pass over the raw bytes that checks
 // every read, count and index against the file's length and the level it
-// will go into and keeps the values in plain records, and the applying step
+// will go into, and every value against the range the JSON archive's tables
+// give its field, and keeps the values in plain records, and the applying step
 // in the loader, which trusts what the parse accepted.  A file the parse
 // refuses changes nothing of the game.
 #pragma once
@@ -172,3 +173,6 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
 // The stored size of a special of class cls after its thinker header, or -1
 // for the end byte and unknown classes.
 int P_BinarySpecialSize(int cls);
+// The thinker kind (as the JSON archive numbers them) a special of class
+// cls becomes, or -1 for the end byte, the switch and unknown classes.
+int P_BinarySpecialKind(int cls);

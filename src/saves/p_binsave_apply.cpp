@@ -39,20 +39,6 @@
 namespace
 {
 
-// Thinker kind (index of thinker_kinds) and record size of each class of
-// the special section; -1 for the end byte and the switch.
-struct SpecialClass
-{
-    int kind;
-    size_t size;
-};
-const SpecialClass special_classes[14] = {
-    {2, sizeof(ceiling_t)},     {4, sizeof(door_t)},       {6, sizeof(floormover_t)}, {8, sizeof(plat_t)},
-    {10, sizeof(lightflash_t)}, {11, sizeof(strobe_t)},    {12, sizeof(glow_t)},      {13, sizeof(elevator_t)},
-    {15, sizeof(scroller_t)},   {16, sizeof(pusher_t)},    {17, sizeof(fireflicker_t)}, {-1, 0},
-    {18, sizeof(friction_t)},   {-1, 0},
-};
-
 void ApplyPsprite(const binsave_psprite_t &in, psprite_t *out)
 {
     out->state = in.state > 0 ? &states[in.state] : nullptr;
@@ -405,16 +391,17 @@ void ApplySpecials(const binsave_t &s, const std::vector<mobj_t *> &table)
             ApplySwitch(sp);
             continue;
         }
-        const SpecialClass sc = special_classes[sp.cls];
-        void *record = M_ArenaAlloc(thinkers_arena, sc.size, 8);
-        std::memset(record, 0, sc.size);
-        const archive_fields_t fields = P_ArchiveKindFields(sc.kind);
+        const int kind = P_BinarySpecialKind(sp.cls);
+        const size_t size = P_ArchiveKindSize(kind);
+        void *record = M_ArenaAlloc(thinkers_arena, size, 8);
+        std::memset(record, 0, size);
+        const archive_fields_t fields = P_ArchiveKindFields(kind);
         for (size_t i = 0; i < fields.size() && i < sp.fields.size(); ++i)
         {
             StoreField(record, fields[i], sp.fields[i]);
         }
         thinker_t *th = static_cast<thinker_t *>(record);
-        th->function = thinker_kinds[sc.kind];
+        th->function = thinker_kinds[kind];
         switch (sp.cls)
         {
             case 0:
@@ -522,7 +509,8 @@ bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
     size_t ceilings = 0, plats = 0;
     for (const binsave_special_t &sp : s.specials)
     {
-        bytes += P_ArenaBytes(special_classes[sp.cls].size);
+        // A switch takes a slot of the button list, not a record.
+        bytes += sp.cls == 13 ? 0 : P_ArenaBytes(P_ArchiveKindSize(P_BinarySpecialKind(sp.cls)));
         ceilings += sp.cls == 0;
         plats += sp.cls == 3;
     }
@@ -534,18 +522,23 @@ bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
                       static_cast<int32_t>(s.things.size() + s.specials.size()));
     }
     const binsave_trailer_t &t = s.trailer;
-    if (t.has_totalleveltimes && (t.totalleveltimes < 0 || t.totalleveltimes > SAVEG_MAX_TICS))
+    if (t.has_totalleveltimes && !P_KeyFits(archive_value_fields, "totalleveltimes", t.totalleveltimes))
     {
         return Refuse(error, "The file's total level time is not one a game has: %d", t.totalleveltimes);
     }
-    if (t.custom_skill_count > 0 && (t.custom_skill[0] < 0 || t.custom_skill[0] > 4))
+    if (t.has_kill_requirement && !P_KeyFits(archive_value_fields, "max_kill_requirement", t.kill_requirement))
+    {
+        return Refuse(error, "The file's kill requirement is not one a game has: %d", t.kill_requirement);
+    }
+    if (t.custom_skill_count > 0 && !P_KeyFits(archive_value_fields, "custom_skill_things", t.custom_skill[0]))
     {
         return Refuse(error, "The file's custom skill has no skill %d", t.custom_skill[0]);
     }
     // Loadout entries 5 and 6: the ready and the last weapon.
     for (int i = 5; i < 7 && i < t.loadout_count; ++i)
     {
-        if (t.loadout[i] < 0 || t.loadout[i] > (i == 5 ? NUMWEAPONS - 1 : WP_NOCHANGE))
+        if (!P_KeyFits(archive_value_fields, i == 5 ? "initial_loadout_readyweapon" : "initial_loadout_lastweapon",
+                       t.loadout[i]))
         {
             return Refuse(error, "Wrong weapon index: %d", t.loadout[i]);
         }

@@ -73,75 +73,7 @@ void SetArray(json_mut_doc_t *doc, json_mut_t *object, const char *key, const in
 json_mut_t *write_player_t(const player_t *p, json_mut_doc_t *doc)
 {
     json_mut_t *o = JS_NewObject(doc);
-    JS_SetInt(doc, o, "mo", P_ThinkerCode(p->mo));
-    JS_SetInt(doc, o, "playerstate", p->playerstate);
-    json_mut_t *cmd = JS_NewObject(doc);
-    JS_SetInt(doc, cmd, "forwardmove", p->cmd.forwardmove);
-    JS_SetInt(doc, cmd, "sidemove", p->cmd.sidemove);
-    JS_SetInt(doc, cmd, "angleturn", p->cmd.angleturn);
-    JS_SetInt(doc, cmd, "consistancy", p->cmd.consistancy);
-    JS_SetInt(doc, cmd, "chatchar", p->cmd.chatchar);
-    JS_SetInt(doc, cmd, "buttons", p->cmd.buttons);
-    JS_SetObject(doc, o, "ticcmd", cmd);
-    JS_SetInt(doc, o, "viewz", p->viewz);
-    JS_SetInt(doc, o, "viewheight", p->viewheight);
-    JS_SetInt(doc, o, "deltaviewheight", p->deltaviewheight);
-    JS_SetInt(doc, o, "bob", p->bob);
-    JS_SetInt(doc, o, "momx", p->momx);
-    JS_SetInt(doc, o, "momy", p->momy);
-    JS_SetInt(doc, o, "health", p->health);
-    JS_SetInt(doc, o, "armorpoints", p->armorpoints);
-    JS_SetInt(doc, o, "armortype", p->armortype);
-    SetArray(doc, o, "powers", p->powers, NUMPOWERS);
-    SetArray(doc, o, "cards", p->cards, NUMCARDS);
-    JS_SetInt(doc, o, "backpack", p->backpack);
-    SetArray(doc, o, "frags", p->frags, MAXPLAYERS);
-    JS_SetInt(doc, o, "readyweapon", p->readyweapon);
-    JS_SetInt(doc, o, "pendingweapon", p->pendingweapon);
-    SetArray(doc, o, "weaponowned", p->weaponowned, NUMWEAPONS);
-    SetArray(doc, o, "ammo", p->ammo, NUMAMMO);
-    SetArray(doc, o, "maxammo", p->maxammo, NUMAMMO);
-    JS_SetInt(doc, o, "attackdown", p->attackdown);
-    JS_SetInt(doc, o, "usedown", p->usedown);
-    JS_SetInt(doc, o, "cheats", p->cheats);
-    JS_SetInt(doc, o, "refire", p->refire);
-    JS_SetInt(doc, o, "killcount", p->killcount);
-    JS_SetInt(doc, o, "itemcount", p->itemcount);
-    JS_SetInt(doc, o, "secretcount", p->secretcount);
-    JS_SetInt(doc, o, "damagecount", p->damagecount);
-    JS_SetInt(doc, o, "bonuscount", p->bonuscount);
-    JS_SetInt(doc, o, "attacker", P_ThinkerCode(p->attacker));
-    JS_SetInt(doc, o, "extralight", p->extralight);
-    JS_SetInt(doc, o, "fixedcolormap", p->fixedcolormap);
-    JS_SetInt(doc, o, "colormap", p->colormap);
-    json_mut_t *psprites = JS_NewArray(doc);
-    for (const psprite_t &psp : p->psprites)
-    {
-        json_mut_t *element = JS_NewObject(doc);
-        P_WriteFields(doc, element, &psp, archive_psprite_fields);
-        JS_ArrayAppend(doc, psprites, element);
-    }
-    JS_SetObject(doc, o, "psprites", psprites);
-    JS_SetInt(doc, o, "didsecret", p->didsecret);
-    JS_SetInt(doc, o, "oldviewz", p->oldviewz);
-    JS_SetInt(doc, o, "pitch", static_cast<int>(p->pitch));
-    JS_SetInt(doc, o, "oldpitch", static_cast<int>(p->oldpitch));
-    JS_SetInt(doc, o, "slope", p->slope);
-    JS_SetInt(doc, o, "maxkilldiscount", p->maxkilldiscount);
-    json_mut_t *visited = JS_NewArray(doc);
-    for (int i = 0; i < array_size(p->visitedlevels); ++i)
-    {
-        json_mut_t *level = JS_NewObject(doc);
-        JS_SetInt(doc, level, "episode", p->visitedlevels[i].episode);
-        JS_SetInt(doc, level, "map", p->visitedlevels[i].map);
-        JS_ArrayAppend(doc, visited, level);
-    }
-    JS_SetObject(doc, o, "visitedlevels", visited);
-    JS_SetInt(doc, o, "lastweapon", p->lastweapon);
-    JS_SetInt(doc, o, "nextweapon", p->nextweapon);
-    JS_SetInt(doc, o, "switching", p->switching);
-    JS_SetInt(doc, o, "jumptics", p->jumptics);
-    JS_SetInt(doc, o, "crouchoffset", p->crouchoffset);
+    P_WriteFields(doc, o, p, archive_player_fields);
     return o;
 }
 
@@ -381,73 +313,9 @@ void ReadIntArray(const json_t *object, const char *key, int *values, int count)
 
 void read_player_t(player_t *p, const json_t *o)
 {
-    p->mo = static_cast<mobj_t *>(P_ThinkerFromCode(JS_GetIntegerValue(o, "mo")));
-    p->playerstate = static_cast<playerstate_t>(JS_GetIntegerValue(o, "playerstate"));
-    const json_t *cmd = JS_GetObject(o, "ticcmd");
-    p->cmd.forwardmove = static_cast<int8_t>(JS_GetIntegerValue(cmd, "forwardmove"));
-    p->cmd.sidemove = static_cast<int8_t>(JS_GetIntegerValue(cmd, "sidemove"));
-    p->cmd.angleturn = static_cast<int16_t>(JS_GetIntegerValue(cmd, "angleturn"));
-    p->cmd.consistancy = static_cast<int16_t>(JS_GetIntegerValue(cmd, "consistancy"));
-    p->cmd.chatchar = static_cast<uint8_t>(JS_GetIntegerValue(cmd, "chatchar"));
-    p->cmd.buttons = static_cast<uint8_t>(JS_GetIntegerValue(cmd, "buttons"));
-    p->viewz = JS_GetIntegerValue(o, "viewz");
-    p->viewheight = JS_GetIntegerValue(o, "viewheight");
-    p->deltaviewheight = JS_GetIntegerValue(o, "deltaviewheight");
-    p->bob = JS_GetIntegerValue(o, "bob");
-    p->momx = JS_GetIntegerValue(o, "momx");
-    p->momy = JS_GetIntegerValue(o, "momy");
-    p->health = JS_GetIntegerValue(o, "health");
-    p->armorpoints = JS_GetIntegerValue(o, "armorpoints");
-    p->armortype = JS_GetIntegerValue(o, "armortype");
-    ReadIntArray(o, "powers", p->powers, NUMPOWERS);
-    ReadIntArray(o, "cards", p->cards, NUMCARDS);
-    p->backpack = JS_GetIntegerValue(o, "backpack");
-    ReadIntArray(o, "frags", p->frags, MAXPLAYERS);
-    p->readyweapon = JS_GetIntegerValue(o, "readyweapon");
-    p->pendingweapon = JS_GetIntegerValue(o, "pendingweapon");
-    ReadIntArray(o, "weaponowned", p->weaponowned, NUMWEAPONS);
-    ReadIntArray(o, "ammo", p->ammo, NUMAMMO);
-    ReadIntArray(o, "maxammo", p->maxammo, NUMAMMO);
-    p->attackdown = JS_GetIntegerValue(o, "attackdown");
-    p->usedown = JS_GetIntegerValue(o, "usedown");
-    p->cheats = JS_GetIntegerValue(o, "cheats");
-    p->refire = JS_GetIntegerValue(o, "refire");
-    p->killcount = JS_GetIntegerValue(o, "killcount");
-    p->itemcount = JS_GetIntegerValue(o, "itemcount");
-    p->secretcount = JS_GetIntegerValue(o, "secretcount");
-    p->damagecount = JS_GetIntegerValue(o, "damagecount");
-    p->bonuscount = JS_GetIntegerValue(o, "bonuscount");
-    p->attacker = static_cast<mobj_t *>(P_ThinkerFromCode(JS_GetIntegerValue(o, "attacker")));
-    p->extralight = JS_GetIntegerValue(o, "extralight");
-    p->fixedcolormap = JS_GetIntegerValue(o, "fixedcolormap");
-    p->colormap = JS_GetIntegerValue(o, "colormap");
-    const json_t *psprites = JS_GetObject(o, "psprites");
-    for (int i = 0; i < NUMPSPRITES; ++i)
-    {
-        P_ReadFields(Element(psprites, static_cast<size_t>(i)), &p->psprites[i], archive_psprite_fields);
-    }
+    P_ReadFields(o, p, archive_player_fields);
     p->message = nullptr;
     p->announcement = nullptr;
-    p->didsecret = JS_GetIntegerValue(o, "didsecret");
-    p->oldviewz = JS_GetIntegerValue(o, "oldviewz");
-    p->pitch = static_cast<angle_t>(JS_GetIntegerValue(o, "pitch"));
-    p->oldpitch = static_cast<angle_t>(JS_GetIntegerValue(o, "oldpitch"));
-    p->slope = JS_GetIntegerValue(o, "slope");
-    p->maxkilldiscount = JS_GetIntegerValue(o, "maxkilldiscount");
-    if (p->visitedlevels)
-    {
-        array_ptr(p->visitedlevels)->length = 0;
-    }
-    json_iter_t it = JS_ArrayIterator(JS_GetObject(o, "visitedlevels"));
-    while (const json_t *e = JS_IterNext(&it))
-    {
-        array_push(p->visitedlevels, level_t{JS_GetIntegerValue(e, "episode"), JS_GetIntegerValue(e, "map")});
-    }
-    p->lastweapon = JS_GetIntegerValue(o, "lastweapon");
-    p->nextweapon = JS_GetIntegerValue(o, "nextweapon");
-    p->switching = JS_GetIntegerValue(o, "switching");
-    p->jumptics = JS_GetIntegerValue(o, "jumptics");
-    p->crouchoffset = JS_GetIntegerValue(o, "crouchoffset");
 }
 
 // Rebuilds a thing chain from the last element to the first, each thing

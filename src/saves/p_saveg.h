@@ -64,15 +64,10 @@ typedef struct
 
 // The most automap marks a save may bring.
 constexpr int ARCHIVE_MAX_MARKS = 1 << 20;
+// The most levels a player's visited-level list may hold: every episode and
+// map an older save's byte can name.
+constexpr int ARCHIVE_MAX_VISITED = 1 << 16;
 
-// Ranges both loaders (the JSON archive and the older binary saves) hold
-// the values they share to.  The fixed colormaps the player code chooses:
-// 0 none .. 33 night vision (the renderer indexes colormap rows with it).
-constexpr int SAVE_MAX_FIXEDCOLORMAP = 33;
-// A crouch lowers the view by no more than a player is tall.
-constexpr fixed_t SAVE_MAX_CROUCH = 128 * FRACUNIT;
-// The weapon's squat after a landing: down to 24 units, never up.
-constexpr fixed_t SAVE_MAX_WEAPON_SQUAT = 24 * FRACUNIT;
 // A door that lights its tagged sectors does so through its line: a light
 // tag needs a line.
 constexpr bool P_DoorLightHasLine(int32_t line, int32_t lighttag)
@@ -112,6 +107,12 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits);
 // Adds the world archive's keys to the root object, "thinkercap" to
 // "automap".  Changes no game state but the placeholder thing's position.
 void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root);
+
+// The most values (each number, string, array and object counts one) the
+// member of the save's root with that key may hold in an archive for a
+// level of these limits, so that a save is refused by its size before its
+// text is parsed; 0 for a key that is not one of the archive's.
+uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits);
 
 // The checking pass: true when the archive under root can be read into a
 // level of these limits; else false with the message ("<key>: ...",

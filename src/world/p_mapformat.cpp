@@ -7,6 +7,7 @@
 
 #include "world/p_mapformat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -128,6 +129,39 @@ void P_MapMarkerName(char *name, size_t size, int episode, int map)
     else
     {
         M_snprintf(name, size, "E%dM%d", episode, map);
+    }
+}
+
+bool P_MapExists(int episode, int map)
+{
+    char name[32];
+    P_MapMarkerName(name, sizeof(name), episode, map);
+    return std::strlen(name) <= 8 && W_CheckNumForName(name, LUMPNS_GLOBAL) >= 0;
+}
+
+void P_StartingMap(int *episode, int *map)
+{
+    if (*episode < 1)
+    {
+        *episode = 1;
+    }
+    if (EpiCustom || P_MapExists(*episode, *map))
+    {
+        return;
+    }
+    switch (gamemode)
+    {
+        case GAMEMODE_RETAIL: *episode = std::min(*episode, 4); break;
+        case GAMEMODE_SHAREWARE: *episode = 1; break;
+        default: *episode = std::min(*episode, 3); break;
+    }
+    if (*map < 1)
+    {
+        *map = 1;
+    }
+    if (gamemode != GAMEMODE_COMMERCIAL && *map > 9)
+    {
+        *map = 9;
     }
 }
 

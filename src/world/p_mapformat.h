@@ -1,6 +1,6 @@
 // The name of a map's marker lump, the lump CheckMapFormat (world/p_setup.h)
 // starts from: one formatting for the level set-up, the game flow and the
-// saves.
+// saves; and the map a new game of an episode and map starts on.
 #pragma once
 
 #include <cstddef>
@@ -9,3 +9,11 @@
 // callers that look a lump up keep the first 8 characters or refuse a
 // longer name.
 void P_MapMarkerName(char *name, size_t size, int episode, int map);
+// Whether the data holds the map's marker lump.
+bool P_MapExists(int episode, int map);
+// The episode and map a new game asked for one starts on: the episode 1 at
+// least and, unless episodes are defined by the data or the map exists,
+// an episode and map brought within the game mode's (episodes up to 4, 3 or
+// 1; maps from 1, and up to 9 outside the commercial game).  The level
+// set-up then needs that map's marker.
+void P_StartingMap(int *episode, int *map);

@@ -255,7 +255,8 @@ TEST_F(Ticker, DemoLevelStartsInCriticalPlay)
     demo.insert(demo.end(), 28, 0);
     demo.insert(demo.end(), {0, 0, 0, 0, 0, 0x80});
     kvtest::TempDir dir;
-    kvtest::LoadWad(dir.File("demo.wad"), {{"PLAYPAL", kvtest::MakePlaypal(1)}, {"DEMO1", demo}});
+    // The marker of the demo's map: a demo starts only on a map of the data.
+    kvtest::LoadWad(dir.File("demo.wad"), {{"PLAYPAL", kvtest::MakePlaypal(1)}, {"DEMO1", demo}, {"E1M1", {}}});
     const int saved_fix = blockmapfix, saved_sight = checksight12;
     blockmapfix = 1;
     checksight12 = 1;

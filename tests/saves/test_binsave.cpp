@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include <string>
 #include <vector>
@@ -386,8 +387,6 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         {"skill 99", [](BinSave &s) { s.skill = 99; }, "The file's skill is not a value the game has"},
         {"compatibility flag 2", [](BinSave &s) { s.compatibility = 2; },
          "The file's compatibility flag is not a value the game has"},
-        {"compatibility level 50", [](BinSave &s) { s.demo_version = 50; },
-         "The file's compatibility level is not a value the game has"},
         {"no player in the game",
          [](BinSave &s) {
              s.player_present = false;
@@ -396,10 +395,20 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
          "Player 1, who plays here, is not in the saved game"},
         {"player in the game without a thing", [](BinSave &s) { s.things[0].player = 0; },
          "Player 1 is in the game without a thing"},
-        {"negative level time", [](BinSave &s) { s.leveltime = -35; }, "The file's level time is not one a game has: -35"},
+        {"negative level time", [](BinSave &s) { s.leveltime = -35; }, "The file's level time is not a value the game has: -35"},
+        {"level time the weapon's bob cannot count on", [](BinSave &s) { s.leveltime = 16777215; },
+         "The file's level time is not a value the game has: 16777215"},
         {"sprite 99999", [](BinSave &s) { s.things[1].sprite = 99999; }, "Wrong sprite index: 99999"},
-        {"radius -1", [](BinSave &s) { s.things[1].radius = -1; }, "A thing's size is negative: -1"},
-        {"movement direction 9", [](BinSave &s) { s.things[1].movedir = 9; }, "Wrong movement direction: 9"},
+        {"radius -1", [](BinSave &s) { s.things[1].radius = -1; }, "The file's thing's radius is not a value the game has: -1"},
+        {"movement direction 9", [](BinSave &s) { s.things[1].movedir = 9; },
+         "The file's thing's movedir is not a value the game has: 9"},
+        {"monster looking for player 30001", [](BinSave &s) { s.things[1].lastlook = 30000; },
+         "The file's thing's lastlook is not a value the game has: 30000 (0 to 3)"},
+        {"door counting down from the lowest 32-bit number",
+         [](BinSave &s) { s.specials.push_back({.cls = 1, .fields = {0, 0, 0, 2 << 16, 0, 150, INT32_MIN, -1, 0}}); },
+         "The file's door's topcountdown is not a value the game has: -2147483648"},
+        {"random index past its table", [](BinSave &s) { s.rndindex = 256; },
+         "The file's random rndindex is not a value the game has: 256 (0 to 255)"},
         {"negative total level time", [](BinSave &s) { s.totalleveltimes = -1; },
          "The file's total level time is not one a game has: -1"},
     };
@@ -409,6 +418,17 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         BinSave s = Save(10);
         c.edit(s);
         ExpectRefused(kvtest::BuildBinarySave(s), c.reason);
+    }
+
+    // Compatibility levels no game defines: the oldest demo form's (the
+    // skill stands in its place) and numbers between and after the games'.
+    for (int level : {50, 222, 230, 254, 255})
+    {
+        SCOPED_TRACE(level);
+        BinSave s = Save(10);
+        s.demo_version = level;
+        ExpectRefused(kvtest::BuildBinarySave(s),
+                      "The file's compatibility level " + std::to_string(level) + " is not one the game defines");
     }
 
     // The fixed colormap picks a row of the colour maps: the player record
@@ -427,7 +447,7 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         {
             *(at - 16 + i) = static_cast<uint8_t>(value >> (8 * i));
         }
-        ExpectRefused(file, "Wrong fixed colormap index: " + std::to_string(colormap));
+        ExpectRefused(file, "The file's player's fixedcolormap is not a value the game has: " + std::to_string(colormap));
     }
 }
 

@@ -30,6 +30,7 @@
 #include "world/p_spec.h"
 #include "world/p_maputl.h"
 #include "support/binsave_builder.h"
+#include "support/heap_peak.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/save_game.h"
@@ -71,8 +72,26 @@ bool Empty(const JsonNode &node)
     return node.kind == JsonNode::OBJECT && node.members.empty();
 }
 
+std::string Key(const Path &path)
+{
+    return std::holds_alternative<std::string>(path.back()) ? std::get<std::string>(path.back()) : "";
+}
+
+bool Under(const Path &path, const char *key)
+{
+    for (const Step &step : path)
+    {
+        if (std::holds_alternative<std::string>(step) && std::get<std::string>(step) == key)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Every integer of the document once per field: the first record of each
-// thinker class, the first filled element of every other array.
+// thinker class (of each thing type, for things), every element of a
+// player's arrays and the first filled element of every other array.
 void Fields(const JsonNode &node, Path &path, std::vector<Path> &out)
 {
     if (node.kind == JsonNode::INT)
@@ -101,7 +120,10 @@ void Fields(const JsonNode &node, Path &path, std::vector<Path> &out)
         const JsonNode &e = node.elements[i];
         if (thinkers)
         {
-            const int64_t kind = const_cast<JsonNode &>(e)["class"].integer;
+            JsonNode &record = const_cast<JsonNode &>(e);
+            const int64_t kind = record["class"].integer <= 1
+                                     ? record["class"].integer + 2 * (record["thinker"]["type"].integer + 1000)
+                                     : record["class"].integer;
             if (std::find(classes.begin(), classes.end(), kind) != classes.end())
             {
                 continue;
@@ -115,28 +137,11 @@ void Fields(const JsonNode &node, Path &path, std::vector<Path> &out)
         path.emplace_back(i);
         Fields(e, path, out);
         path.pop_back();
-        if (!thinkers)
+        if (!thinkers && !(Under(path, "players") && e.kind == JsonNode::INT))
         {
             break;
         }
     }
-}
-
-std::string Key(const Path &path)
-{
-    return std::holds_alternative<std::string>(path.back()) ? std::get<std::string>(path.back()) : "";
-}
-
-bool Under(const Path &path, const char *key)
-{
-    for (const Step &step : path)
-    {
-        if (std::holds_alternative<std::string>(step) && std::get<std::string>(step) == key)
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The values out of a field's range: past an index's table or, for a
@@ -166,6 +171,10 @@ std::vector<int64_t> OutOfRange(const JsonNode &root, const Path &path)
     {
         return {-1, -2, 1 << 24};
     }
+    // Besides: values of 32 bits a field of a game never holds, or holds
+    // only briefly (a level played for 133 hours, a looking monster's 30001st
+    // player).
+    const std::vector<int64_t> extremes = {INT32_MIN, INT32_MAX, 30000, 16777215};
     struct Range
     {
         const char *key;
@@ -174,7 +183,7 @@ std::vector<int64_t> OutOfRange(const JsonNode &root, const Path &path)
     static const Range ranges[] = {
         {"playerstate", 0, 2},    {"movedir", 0, 8},         {"radius", 0, INT32_MAX},
         {"height", 0, INT32_MAX}, {"fixedcolormap", 0, 33},  {"dy", 0, 24 << 16},
-        {"crouchoffset", 0, 128 << 16}, {"leveltime", 0, 1 << 30}, {"totalleveltimes", 0, 1 << 30},
+        {"crouchoffset", 0, 128 << 16}, {"totalleveltimes", 0, 1 << 30},
         {"sarn_basetic", 0, 255}, {"gameskill", 0, 5},       {"compatibility", 0, 1},
         {"demo_version", 100, 255}, {"readyweapon", 0, 8},   {"lastweapon", 0, 8},
         {"nextweapon", 0, 8},     {"pendingweapon", 0, 10},  {"gentranmap_pct", -1, 100},
@@ -187,7 +196,11 @@ std::vector<int64_t> OutOfRange(const JsonNode &root, const Path &path)
         if (key == r.key && !(key == "dy" && !Under(path, "psprites")))
         {
             std::vector<int64_t> out;
-            for (int64_t v : {r.low - 1, r.high + 1, int64_t(INT32_MIN), int64_t(INT32_MAX)})
+            for (int64_t v : {r.low - 1, r.high + 1})
+            {
+                out.push_back(v);
+            }
+            for (int64_t v : extremes)
             {
                 if ((v < r.low || v > r.high) && std::find(out.begin(), out.end(), v) == out.end())
                 {
@@ -209,10 +222,12 @@ std::vector<int64_t> OutOfRange(const JsonNode &root, const Path &path)
     {
         if (key == n)
         {
-            return {-32769, 32768, int64_t(1) << 40};
+            return {-32769, 32768, int64_t(1) << 40, -1, 30000};
         }
     }
-    return {int64_t(1) << 40, -(int64_t(1) << 40)};
+    std::vector<int64_t> out = extremes;
+    out.push_back(int64_t(1) << 40);
+    return out;
 }
 
 class Damaged : public testing::Test
@@ -371,7 +386,7 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
          "sprite: Wrong index: 99999"},
         {"thing with radius -1",
          [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["radius"] = JsonNode::Int(-1); },
-         "radius: negative: -1"},
+         "radius: -1 is not a value the game has"},
         {"thing in play with no state",
          [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["state"] = JsonNode::Int(-1); },
          "state: Wrong index: -1"},
@@ -380,7 +395,7 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
          "tid: Wrong index: 5"},
         {"negative level time", [](JsonNode &r) { r["leveltime"] = JsonNode::Int(-35); },
          "leveltime: -35 is not a value"},
-        {"100000 sectors", [](JsonNode &r) { r["sectors"] = Many("{}", 100000); }, "sectors: 100000 for a level of 6"},
+        {"100000 sectors", [](JsonNode &r) { r["sectors"] = Many("{}", 100000); }, "sectors: 100000 for a level of 9"},
         {"a million and one marks", [](JsonNode &r) { r["automap"]["markpoints"] = Many("[]", (1 << 20) + 1); },
          "markpoints: more than 1048576 marks"},
         {"a 1 MB text for a number",
@@ -388,6 +403,17 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
          "references: not an integer"},
         {"floor picture past the flats", [](JsonNode &r) { r["sectors"][0]["floorpic"] = JsonNode::Int(30000); },
          "sectors[0].floorpic: Wrong index: 30000"},
+        {"thing without the player it looks for",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"].Erase("lastlook"); }, "].lastlook: missing"},
+        {"spawn point without its height",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["spawnpoint"].Erase("height"); },
+         "].spawnpoint.height: missing"},
+        {"door without its countdown",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 4)]["thinker"].Erase("topcountdown"); },
+         "].topcountdown: missing"},
+        {"thinker header without its reference count",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 11)]["thinker"]["thinker"].Erase("references"); },
+         "].references: missing"},
     };
     // The fixture's flats and walls are numbered below these.
     const int flats = numflats, textures = numtextures;
@@ -425,6 +451,62 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
     copied["thinkers"].elements.back()["thinker"]["tid"] = JsonNode::Int(0);
     EXPECT_EQ(game_->LoadTree(copied), 1) << SaveGame::Prompt();
     EXPECT_EQ(kvtest::PlayDigest(), game_->saved);
+}
+
+// A save is parsed into no more than a save of its map can hold: a member
+// the loader does not read is passed over, and a member larger than its
+// map allows is refused before it is built.  The memory the load holds at
+// its peak beyond the plain save's stays within a few times the text added.
+TEST_F(Damaged, OversizedSavesAreRefusedBeforeTheirTextIsBuilt)
+{
+    if (!kvtest::HeapPeakAvailable())
+    {
+        GTEST_SKIP() << "the peak is measured through the address sanitizer";
+    }
+    const std::vector<uint8_t> plain = SaveGame::Uncompressed(kvtest::WriteJson(game_->root));
+    kvtest::StartHeapPeak();
+    ASSERT_EQ(game_->Load(plain), 1) << SaveGame::Prompt();
+    const size_t plain_peak = kvtest::StopHeapPeak();
+
+    // The sector-thing nodes' arena is cut for a while to keep the file small.
+    const int32_t room = msecnodes_arena->reserved;
+    msecnodes_arena->reserved = 1 << 20;
+    struct Case
+    {
+        const char *what;
+        void (*damage)(JsonNode &root);
+        const char *refusal;   // null: the save loads
+    } cases[] = {
+        {"a member nobody reads, of 300000 zeros", [](JsonNode &r) { r["padding"] = Many("0", 300000); }, nullptr},
+        {"more sector-thing nodes than their arena holds", [](JsonNode &r) { r["msecnodes"] = Many("{}", 200000); },
+         "msecnodes: too large for a saved game of its map"},
+        {"a player with 300000 visited levels",
+         [](JsonNode &r) { r["players"][0]["visitedlevels"] = Many("{\"episode\":1,\"map\":1}", 300000); },
+         "players: too large for a saved game of its map"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        JsonNode damaged = game_->root;
+        c.damage(damaged);
+        const std::vector<uint8_t> file = SaveGame::Uncompressed(kvtest::WriteJson(damaged));
+        kvtest::StartHeapPeak();
+        const int loaded = game_->Load(file);
+        const size_t peak = kvtest::StopHeapPeak();
+        if (c.refusal)
+        {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_NE(SaveGame::Prompt().find(std::string("Couldn't load load.dsg:\n") + c.refusal), std::string::npos)
+                << SaveGame::Prompt();
+        }
+        else
+        {
+            EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
+        }
+        EXPECT_LT(peak, plain_peak + 4 * (file.size() - plain.size()))
+            << peak << " bytes at the peak, " << plain_peak << " for the plain save";
+    }
+    msecnodes_arena->reserved = room;
 }
 
 // A game saved after gunfire: one bullet puff has run through the null

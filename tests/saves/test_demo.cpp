@@ -14,6 +14,7 @@
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "core/d_mode.h"
 #include "saves/g_demo.h"
 #include "saves/g_demoread.h"
 #include "screens/st_settings.h"
@@ -443,10 +444,17 @@ TEST_F(Demo, RecordingSizesNamesAndFooter)
     EXPECT_EQ(std::string(b.begin() + 1091, b.begin() + 1095), "PWAD");
 }
 
-// Installs the demo as lump DEMO1 and starts it as the title loop does.
+// Installs the demo as lump DEMO1, beside the markers of maps 1 to 9 that a
+// demo may start on, and starts it as the title loop does.
 void PlayLump(const std::string &path, const Bytes &demo)
 {
-    kvtest::LoadWad(path, {{"DEMO1", demo}});
+    std::vector<kvtest::Lump> lumps = {{"DEMO1", demo}};
+    for (int map = 1; map <= 9; ++map)
+    {
+        lumps.push_back({"MAP0" + std::to_string(map), {}});
+        lumps.push_back({"E1M" + std::to_string(map), {}});
+    }
+    kvtest::LoadWad(path, lumps);
     static char name[] = "demo1";
     defdemoname = name;
     singledemo = 0;
@@ -492,6 +500,18 @@ TEST_F(Demo, TitleDemosPlayToTheirEndOrAreSkipped)
     started.clear();
     advancedemo = 0;
     PlayLump(dir_.File("e.wad"), Cat({215}, Repeat(120, 0)));
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(advancedemo);
+    EXPECT_FALSE(demoplayback);
+
+    // A demo of a map the data lacks starts no game either: MAP33 of a
+    // commercial game, which no episode or map range brings back.
+    const gamemode_t mode = gamemode;
+    gamemode = GAMEMODE_COMMERCIAL;
+    started.clear();
+    advancedemo = 0;
+    PlayLump(dir_.File("m.wad"), Cat(Vanilla(109, 1, 1, 33, 0, {1, 0, 0, 0}), Tics(2, 4)));
+    gamemode = mode;
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(advancedemo);
     EXPECT_FALSE(demoplayback);

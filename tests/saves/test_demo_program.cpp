@@ -132,6 +132,9 @@ TEST(DemoProgram, DamagedDemosAreRefusedWithTheirNameAndReason)
     absent.insert(absent.end(), {0, 0, 0, 0, 0, 0x80});
     Bytes unknown = Header({1, 0, 0, 0}, 0, 222);
     unknown.insert(unknown.end(), {0, 0, 0, 0, 0, 0x80});
+    Bytes nomap = Header({1, 0, 0, 0});
+    nomap[9] = 33;   // MAP33, which the data lacks
+    nomap.insert(nomap.end(), {0, 0, 0, 0, 0, 0x80});
     const struct
     {
         const char *file;
@@ -142,6 +145,7 @@ TEST(DemoProgram, DamagedDemosAreRefusedWithTheirNameAndReason)
         {"cut.lmp", cut, "G_DoPlayDemo: Invalid demo ", ". It ends inside its header (28 bytes)."},
         {"absent.lmp", absent, "G_DoPlayDemo: Invalid demo ", ". Its console player (slot 1) is not in its game."},
         {"unknown.lmp", unknown, "Unknown demo format 222. (", ")"},
+        {"nomap.lmp", nomap, "G_DoPlayDemo: Invalid demo ", ". MAP33: the loaded data files do not hold this map."},
     };
     for (const auto &c : cases)
     {

@@ -119,6 +119,14 @@ TEST_F(Load, EveryEnvelopeLoadsOrIsRefusedWithItsNameAndWhy)
     };
     std::string comma = text_;
     comma.insert(comma.size() - 1, ",");
+    auto with_length = [&](uint32_t length) {
+        std::vector<uint8_t> data = file_;
+        for (int i = 0; i < 4; ++i)
+        {
+            data[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+        }
+        return data;
+    };
     const Case cases[] = {
         {"empty file", {}, "The file is too short to be a saved game (0 bytes)"},
         {"23 bytes", std::vector<uint8_t>(23, '{'), "The file is too short to be a saved game (23 bytes)"},
@@ -127,6 +135,12 @@ TEST_F(Load, EveryEnvelopeLoadsOrIsRefusedWithItsNameAndWhy)
         {"compressed save cut short", cut_stream, "The compressed saved game is damaged"},
         {"compressed text that is no save", Compressed("a text of some length, but no saved game"),
          "The compressed file does not hold a saved game"},
+        {"compressed save of length 0", with_length(0),
+         "The compressed saved game is damaged: its length 0 is not one a saved game has"},
+        {"compressed save of length 4294967295", with_length(UINT32_MAX),
+         "The compressed saved game is damaged: its length 4294967295 is not one a saved game has"},
+        {"compressed text cut short", Compressed(text_.substr(0, text_.size() - 40)),
+         "The saved game's text is cut short or damaged: it does not end with '}'"},
         {"text cut short", std::vector<uint8_t>(text_.begin(), text_.end() - 40),
          "The saved game's text is cut short or damaged: it does not end with '}'"},
         {"text that is not JSON", std::vector<uint8_t>(comma.begin(), comma.end()), "The saved game's text is damaged: it is not valid JSON"},

@@ -151,7 +151,7 @@ void Thing(Out &o, int v, const BinThing &t)
     o.I32(t.target);
     o.Zeros(8);
     o.I32(t.player);
-    o.I16(0);
+    o.I16(t.lastlook);
     o.Zeros(10);   // spawn point
     o.Zeros(16);   // tracer, lastenemy, above_thing, below_thing
     if (v >= 1)
@@ -316,7 +316,7 @@ void Build(const BinSave &s, Out &o, size_t *end)
     {
         o.I32(1000 + i);
     }
-    o.I32(17);   // rndindex
+    o.I32(s.rndindex);
     o.I32(23);   // prndindex
     o.Zeros(16); // automap fields
     o.I32(s.marks);

@@ -22,6 +22,7 @@ struct BinThing
     int32_t friction = 0xe800, movefactor = 0x800;
     int32_t sprite = 0, frame = 0, radius = 16 << 16;
     int16_t movedir = 0;
+    int16_t lastlook = 0;
     uint8_t tclass = 1;   // the class byte before the record
 };
 
@@ -45,6 +46,7 @@ struct BinSave
     int32_t leveltime = 350;
     int32_t sx = 0x10000, sy = 0x20000;   // weapon sprite offsets of player 0
     int32_t sxf = 0x30000;
+    int32_t rndindex = 17;
     std::vector<BinThing> things;
     std::vector<BinSpecial> specials;
     std::vector<int32_t> soundtargets;   // per sector, 0 when short

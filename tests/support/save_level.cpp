@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "actors/p_mobj.h"
+#include "actors/p_player.h"
 #include "core/js_json.h"
 #include "core/m_array.h"
 #include "core/m_random.h"
@@ -22,8 +24,10 @@
 #include "world/p_ambient.h"
 #include "world/p_hitscan.h"
 #include "world/p_init.h"
+#include "world/p_lights.h"
 #include "world/p_maputl.h"
 #include "world/p_scroll.h"
+#include "world/p_sight.h"
 #include "world/p_spec.h"
 
 namespace kvtest
@@ -38,14 +42,22 @@ constexpr int kMonster = 2;
 int switch_pairs[] = {100, 101, -1};
 
 // Sector widths of the row: room, door, lift, crusher, finished lift,
-// scroller room.
-constexpr int widths[] = {256, 64, 64, 64, 64, 128};
+// scroller room, a second door, a rising floor and an elevator.
+constexpr int widths[] = {256, 64, 64, 64, 64, 128, 64, 64, 64};
 
 struct RowSector
 {
     int16_t floor, ceiling, tag;
 };
-constexpr RowSector row[] = {{0, 128, 0}, {0, 0, 1}, {64, 128, 2}, {0, 128, 3}, {32, 128, 4}, {0, 128, 0}};
+constexpr RowSector row[] = {{0, 128, 0}, {0, 0, 1},    {64, 128, 2}, {0, 128, 3},      {32, 128, 4},
+                             {0, 128, 0}, {0, 1000, 5}, {0, 128, 6},  {1200, 1300, 7}};
+
+// The monsters' states: looking for a player, then chasing it.
+constexpr int kLookState = 800;
+constexpr int kChaseState = 801;
+// The player's weapon, ready to fire, and its flash.
+constexpr int kReadyState = 802;
+constexpr int kFlashState = 803;
 
 line_t Tagged(int tag)
 {
@@ -70,6 +82,17 @@ void BuildTagChains()
         }
         *link = i;
     }
+}
+
+// A zero-filled record of a thinker that runs the function, on the list.
+template <typename T>
+T *AddThinker(void (*function)(thinker_t *))
+{
+    T *record = static_cast<T *>(M_ArenaAlloc(thinkers_arena, sizeof(T), 8));
+    memset(record, 0, sizeof(T));
+    record->thinker.function = function;
+    P_AddThinker(&record->thinker);
+    return record;
 }
 
 uint64_t Mix(uint64_t h, uint64_t v)
@@ -125,8 +148,20 @@ std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
     }
     markpointnum = 0;
     auto h = std::make_unique<TicHarness>(SaveLevelMap());
+    P_BuildSightLines();
     mobjinfo[kThing].flags = MF_SOLID | MF_SHOOTABLE;
     mobjinfo[kMonster].flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
+    for (auto [state, action, tics] : {std::tuple{kLookState, ACT_Look, 2}, std::tuple{kChaseState, ACT_Chase, 2},
+                                       std::tuple{kReadyState, ACT_WeaponReady, 1}, std::tuple{kFlashState, ACT_NULL, 3}})
+    {
+        states[state] = states[1];
+        states[state].action = action;
+        states[state].tics = tics;
+        states[state].nextstate = state;
+    }
+    mobjinfo[kMonster].spawnstate = kLookState;
+    mobjinfo[kMonster].seestate = kChaseState;
+    mobjinfo[kMonster].speed = 8;
     BuildTagChains();
     switchlist = switch_pairs;
     numswitches = 1;
@@ -166,15 +201,13 @@ std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
 
     // A wall scroller on the room's west wall and an ambient emitter.
     Add_Scroller(FRACUNIT, 0, -1, lines[0].sidenum[0], 0);
-    ambient_t *amb = static_cast<ambient_t *>(M_ArenaAlloc(thinkers_arena, sizeof(ambient_t), 8));
-    amb->thinker.function = T_AmbientSoundAdapter;
+    ambient_t *amb = AddThinker<ambient_t>(T_AmbientSoundAdapter);
     P_SetCountedRef(&amb->source, tagged);
     amb->origin = tagged;
     amb->ambient_data.mode = 1;
     amb->ambient_data.volume_scale = 64;
     amb->offset = 0.5f;
     amb->wait_tics = 30;
-    P_AddThinker(&amb->thinker);
 
     // A once-only switch pressed, and a repeatable one with its timer.
     line_t *once = &lines[1];
@@ -194,6 +227,34 @@ std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
     markpoints[0] = {64 << 12, 64 << 12, 3};   // automap coordinates (map >> 4)
     markpoints[1] = {-1, 0, 0};
     markpointnum = 2;
+
+    // Lights of each kind, a wind and an icy floor.
+    P_SpawnLightFlash(&sectors[0]);
+    P_SpawnStrobeFlash(&sectors[5], SLOWDARK, 0);
+    P_SpawnGlowingLight(&sectors[7]);
+    P_SpawnFireFlicker(&sectors[1]);
+    pusher_t *wind = AddThinker<pusher_t>(T_PusherAdapter);
+    wind->type = 2;
+    wind->x_mag = 1;
+    wind->magnitude = 1;
+    wind->affectee = 5;
+    friction_t *ice = AddThinker<friction_t>(T_FrictionAdapter);
+    ice->friction = 0xF900;
+    ice->movefactor = 0x400;
+    ice->affectee = 5;
+
+    // Player 0 has the strength power and a weapon ready to fire.
+    players[0].powers[pw_strength] = 1;
+    players[0].pendingweapon = WP_NOCHANGE;
+    P_SetPspritePtr(&players[0], PSPRITE_WEAPON, kReadyState);
+    P_SetPspritePtr(&players[0], PSPRITE_FLASH, kFlashState);
+
+    // Movers still on their way when the game is saved: a closing door, a
+    // rising floor and a descending elevator.
+    line_t door2 = Tagged(5), floor = Tagged(6), elevator = Tagged(7);
+    EV_DoDoor(&door2, DOOR_CLOSE);
+    EV_DoFloor(&floor, FLOOR_RAISE_512);
+    EV_DoElevator(&elevator, ELEV_DOWN);
 
     h->RunTics(200);
     return h;

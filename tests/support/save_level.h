@@ -1,10 +1,13 @@
 // A level that holds one of every kind of record the world archive must
-// carry: an opening door, a stopped lift and a finished one, a crusher in
-// stasis, a wall scroller, an ambient emitter, a monster removed while
-// another still targets it, a thing aiming at the shared placeholder thing,
-// a thing with tid 200, a sliding thing and player 0.  Plus the archive's
-// round trip as text and a digest of the play state that does not depend on
-// the order of thing chains, for the saves' tests, benchmark and fuzz seeds.
+// carry: an opening door and a closing one, a stopped lift and a finished
+// one, a crusher in stasis, a rising floor, a descending elevator, a light
+// of each kind, a wall scroller, a wind, an icy floor, an ambient emitter,
+// a monster removed while another (looking for a player) still targets it,
+// a thing aiming at the shared placeholder thing, a thing with tid 200, a
+// sliding thing and player 0 with the strength power and a weapon ready to
+// fire.  Plus the archive's round trip as text and a digest of the play
+// state that does not depend on the order of thing chains, for the saves'
+// tests, benchmark and fuzz seeds.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,8 @@ namespace kvtest
 {
 
 // The map: a row of sectors (start room, door, lift, crusher, lift that
-// has finished, scroller room) with a switch line and a walk-over line.
+// has finished, scroller room, second door, floor, elevator) with a switch
+// line and a walk-over line.
 MapData SaveLevelMap();
 
 // Loads the map and starts and stops its movers as above (fresh, for a
