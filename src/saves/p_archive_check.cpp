@@ -25,7 +25,6 @@
 #include "audio/s_sound.h"
 #include "core/m_random.h"
 #include "render/r_data.h"
-#include "render/r_things.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
 #include "state/p_info.h"
@@ -369,8 +368,7 @@ bool Checker::Ring(const json_t *root, int cap_code, bool classes, std::vector<u
 // The values a thing that plays is run and drawn with.
 bool Checker::PlayingThing(const json_t *record, int32_t index)
 {
-    int32_t visual = 0, info = 0, type = 0, state = 0, subsector = 0, sprite = 0, frame = 0, radius = 0,
-            height = 0, movedir = 0, player = -1;
+    int32_t visual = 0, info = 0, type = 0, state = 0, subsector = 0, sprite = 0, frame = 0, player = -1;
     Int(record, "isvisual", &visual);
     Int(record, "info", &info);
     Int(record, "type", &type);
@@ -378,9 +376,6 @@ bool Checker::PlayingThing(const json_t *record, int32_t index)
     Int(record, "subsector", &subsector);
     Int(record, "sprite", &sprite);
     Int(record, "frame", &frame);
-    Int(record, "radius", &radius);
-    Int(record, "height", &height);
-    Int(record, "movedir", &movedir);
     Int(record, "player", &player);
     if (subsector < 0)
     {
@@ -394,13 +389,10 @@ bool Checker::PlayingThing(const json_t *record, int32_t index)
     {
         return Wrong("state", state);
     }
-    switch (P_ThingValuesFault(sprite, frame, radius, height, static_cast<int16_t>(movedir)))
+    switch (P_ThingValuesFault(sprite, frame))
     {
         case THING_SPRITE: return Wrong("sprite", sprite);
         case THING_FRAME: return Wrong("frame", frame);
-        case THING_RADIUS: return Fail("radius", "negative: %d", radius);
-        case THING_HEIGHT: return Fail("height", "negative: %d", height);
-        case THING_MOVEDIR: return Wrong("movedir", static_cast<int16_t>(movedir));
         case THING_VALUES_OK: break;
     }
     thing_player[static_cast<size_t>(index)] = player;
@@ -1272,7 +1264,7 @@ uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
     return 0;
 }
 
-thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir)
+thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame)
 {
     // What a game can hold, whatever pictures the files loaded now have: a
     // sprite of the name table, a frame of the 15 frame bits with the
@@ -1281,19 +1273,7 @@ thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, 
     {
         return THING_SPRITE;
     }
-    if (frame < 0 || frame > 0xFFFF)
-    {
-        return THING_FRAME;
-    }
-    if (radius < 0)
-    {
-        return THING_RADIUS;
-    }
-    if (height < 0)
-    {
-        return THING_HEIGHT;
-    }
-    return movedir < 0 || movedir >= ARCHIVE_MOVEDIRS ? THING_MOVEDIR : THING_VALUES_OK;
+    return frame < 0 || frame > 0xFFFF ? THING_FRAME : THING_VALUES_OK;
 }
 
 bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size)

@@ -163,21 +163,18 @@ extern const archive_fields_t archive_value_fields;
 
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;
-// The values a thing that plays is drawn and moved with, as both loaders
-// check them: a sprite of the name table and a frame of the frame bits
-// (what a game can hold, not the pictures the loaded files have), a size
-// that is not negative, a movement direction.  The first one out of range,
-// or THING_VALUES_OK.
+// The picture a thing that plays is drawn with, as both loaders check it:
+// a sprite of the name table and a frame of the frame bits (what a game can
+// hold, not the pictures the loaded files have; its size and movement
+// direction are fields of the tables).  The first one out of range, or
+// THING_VALUES_OK.
 enum thing_value_t
 {
     THING_VALUES_OK,
     THING_SPRITE,
     THING_FRAME,
-    THING_RADIUS,
-    THING_HEIGHT,
-    THING_MOVEDIR,
 };
-thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame, int32_t radius, int32_t height, int16_t movedir);
+thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame);
 
 // Thinker kind of the end entry: a bare thinker, header only.
 constexpr int ARCHIVE_KIND_BARE = 22;

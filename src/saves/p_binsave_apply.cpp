@@ -483,13 +483,10 @@ bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
     std::vector<uint8_t> has_thing(4);
     for (const binsave_thing_t &t : s.things)
     {
-        switch (P_ThingValuesFault(t.sprite, t.frame, t.radius, t.height, t.movedir))
+        switch (P_ThingValuesFault(t.sprite, t.frame))
         {
             case THING_SPRITE: return Refuse(error, "Wrong sprite index: %d", t.sprite);
             case THING_FRAME: return Refuse(error, "Wrong frame index: %d", t.frame);
-            case THING_RADIUS: return Refuse(error, "A thing's size is negative: %d", t.radius);
-            case THING_HEIGHT: return Refuse(error, "A thing's size is negative: %d", t.height);
-            case THING_MOVEDIR: return Refuse(error, "Wrong movement direction: %d", t.movedir);
             case THING_VALUES_OK: break;
         }
         if (t.player > 0)
