@@ -40,13 +40,9 @@ std::vector<std::string> iwad_dirs_list;
 // lists of open dialogs point at their names.
 std::vector<std::unique_ptr<iwad_entry_t>> extra_iwads;
 
-// Where the last probe found each installed row.
-struct found_path_t
-{
-    const iwad_entry_t *row;
-    std::string path;
-};
-std::vector<found_path_t> found_paths;
+// Where the last probe found each row of found_iwads, by the same index
+// ("" for the fallback row, found nowhere).
+std::string found_paths[NUM_IWADS + MAX_EXTRA_IWADS + 1];
 
 // Each ':'-separated entry of list followed by suffix; every entry followed
 // by ':' counts, a last empty one does not.
@@ -208,8 +204,8 @@ int FindOtherIWADs(int count)
                 continue;
             }
             seen.push_back(name);
-            found_iwads[count] = ExtraEntry(name.c_str(), has_maps);
-            found_paths.push_back({found_iwads[count++], dir + "/" + name});
+            found_paths[count] = dir + "/" + name;
+            found_iwads[count++] = ExtraEntry(name.c_str(), has_maps);
         }
     }
     return count;
@@ -259,14 +255,8 @@ const char *L_ChosenIWADPath(void)
     {
         return nullptr;
     }
-    for (const found_path_t &found : found_paths)
-    {
-        if (found.row == found_iwads[found_iwad_selected])
-        {
-            return found.path.c_str();
-        }
-    }
-    return iwadfile;
+    const std::string &path = found_paths[found_iwad_selected];
+    return path.empty() ? iwadfile : path.c_str();
 }
 
 void IWADSelected(txt_widget_t *, void *)
@@ -277,14 +267,17 @@ void IWADSelected(txt_widget_t *, void *)
 txt_widget_t *IWADSelector(void)
 {
     int count = 0;
-    found_paths.clear();
+    for (std::string &path : found_paths)
+    {
+        path.clear();
+    }
     for (const iwad_entry_t &row : iwads)
     {
         std::string path = InstalledPath(row.name);
         if (!path.empty())
         {
+            found_paths[count] = std::move(path);
             found_iwads[count++] = &row;
-            found_paths.push_back({&row, std::move(path)});
         }
     }
     count = FindOtherIWADs(count);
