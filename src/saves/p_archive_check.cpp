@@ -252,11 +252,23 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         // Sound 0 is no sound; the table exists once the data is read.
         case AF_SOUND: return num_sfx <= 0 || Index(f.key, v, 0, num_sfx);
         // Texture 0 is no texture, flat -1 a flat the level's data lacks;
-        // the tables exist once the data is read.
-        case AF_TEXTURE: return (numtextures <= 0 || Index(f.key, v, 0, numtextures)) && (P_ValueFits(f, v) || OutOfRange(f, v));
-        case AF_FLAT: return (numflats <= 0 || Index(f.key, v, -1, numflats)) && (P_ValueFits(f, v) || OutOfRange(f, v));
-        default: return P_ValueFits(f, v) || OutOfRange(f, v);
+        // the tables exist once the data is read.  Both are also held to
+        // the range of their storage below.
+        case AF_TEXTURE:
+            if (numtextures > 0 && !Index(f.key, v, 0, numtextures))
+            {
+                return false;
+            }
+            break;
+        case AF_FLAT:
+            if (numflats > 0 && !Index(f.key, v, -1, numflats))
+            {
+                return false;
+            }
+            break;
+        default: break;
     }
+    return P_ValueFits(f, v) || OutOfRange(f, v);
 }
 
 bool Checker::OutOfRange(const archive_field_t &f, int64_t v)

@@ -333,17 +333,26 @@ struct Ranged
     int64_t value;
 };
 
+bool FieldFits(const archive_field_t &f, const char *what, int64_t value, std::string *error)
+{
+    if (P_ValueFits(f, value))
+    {
+        return true;
+    }
+    char text[160];
+    std::snprintf(text, sizeof(text), "The file's %s %s is not a value the game has: %lld (%d to %d)", what, f.key,
+                  static_cast<long long>(value), f.low, f.high);
+    *error = text;
+    return false;
+}
+
 bool InFieldRanges(archive_fields_t fields, const char *what, std::initializer_list<Ranged> values, std::string *error)
 {
     for (const Ranged &r : values)
     {
         const archive_field_t *f = P_FindField(fields, r.key);
-        if (f && !P_ValueFits(*f, r.value))
+        if (f && !FieldFits(*f, what, r.value, error))
         {
-            char text[160];
-            std::snprintf(text, sizeof(text), "The file's %s %s is not a value the game has: %lld (%d to %d)", what,
-                          r.key, static_cast<long long>(r.value), f->low, f->high);
-            *error = text;
             return false;
         }
     }
@@ -396,7 +405,7 @@ bool CheckSpecial(const binsave_special_t &s, const binsave_level_t &level, size
     const archive_fields_t fields = s.cls == 13 ? archive_button_fields : P_ArchiveKindFields(sc.kind);
     for (size_t i = 0; i < fields.size() && i < s.fields.size(); ++i)
     {
-        if (P_IsPlainKind(fields[i].kind) && !InFieldRanges(fields, sc.name, {{fields[i].key, s.fields[i]}}, error))
+        if (P_IsPlainKind(fields[i].kind) && !FieldFits(fields[i], sc.name, s.fields[i], error))
         {
             return false;
         }
