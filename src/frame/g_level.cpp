@@ -837,9 +837,7 @@ int G_GotoNextLevel(int *pEpi, int *pMap)
         return 0;
     }
 
-    char name[32];
-    LevelLumpName(name, sizeof(name), epsd, map);
-    if (map == -1 || std::strlen(name) > 8 || W_CheckNumForName(name, LUMPNS_GLOBAL) < 0)
+    if (map == -1 || !P_MapExists(epsd, map))
     {
         char current[32];
         LevelLumpName(current, sizeof(current), gameepisode, gamemap);
