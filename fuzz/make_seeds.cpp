@@ -429,21 +429,6 @@ void VoxelSeeds()
     Write("fuzz_voxel", "tower.kvx", kvtest::KvxLump(1, 1, 4, 0, 0, 4 << 8, {{0, 0, 0, 1, 3, 15, 7, 8, 9}}, palette));
 }
 
-// Short tones for the sound and music readers.
-std::vector<short> Tone(int channels, int rate, int frames)
-{
-    const std::vector<float> wave = kvtest::Sine(440, rate, frames);
-    std::vector<short> out;
-    for (const float sample : wave)
-    {
-        for (int c = 0; c < channels; ++c)
-        {
-            out.push_back(static_cast<short>(sample * (c + 1) * 16000));
-        }
-    }
-    return out;
-}
-
 uint32_t GetLE32(const std::vector<uint8_t> &data, size_t pos)
 {
     return data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) | (static_cast<uint32_t>(data[pos + 3]) << 24);
@@ -516,11 +501,11 @@ std::vector<uint8_t> WithOggComments(std::vector<uint8_t> ogg, const std::vector
 void SoundSeeds()
 {
     Write("fuzz_sound", "digital.lmp", kvtest::MakeDigitalSound(11025, kvtest::ToUnsigned8(kvtest::Sine(440, 11025, 550))));
-    Write("fuzz_sound", "u8_mono.wav", kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 11025, Tone(1, 11025, 550)));
+    Write("fuzz_sound", "u8_mono.wav", kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 11025, kvtest::ToneFrames(1, 11025, 550)));
     Write("fuzz_sound", "pcm16_stereo.wav",
-          kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, Tone(2, 22050, 1100)));
-    Write("fuzz_sound", "mono.flac", kvtest::MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050, Tone(1, 22050, 1100)));
-    Write("fuzz_sound", "mono.ogg", kvtest::MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, Tone(1, 22050, 1100)));
+          kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, kvtest::ToneFrames(2, 22050, 1100)));
+    Write("fuzz_sound", "mono.flac", kvtest::MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050, kvtest::ToneFrames(1, 22050, 1100)));
+    Write("fuzz_sound", "mono.ogg", kvtest::MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, kvtest::ToneFrames(1, 22050, 1100)));
 }
 
 // Sampled music: FLAC and Ogg Vorbis with loop points (a frame number and a
@@ -530,10 +515,10 @@ void MusicStreamSeeds()
     Write("fuzz_music_stream", "loop.flac",
           kvtest::MakeFlacWithComments(1, 44100, kvtest::MarkedFrames(4410), {"LOOP_START=441", "LOOP_END=0:00.09"}));
     Write("fuzz_music_stream", "loop.ogg",
-          WithOggComments(kvtest::MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, Tone(2, 44100, 4410)),
+          WithOggComments(kvtest::MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, kvtest::ToneFrames(2, 44100, 4410)),
                           {"TITLE=loop", "LOOP_START=0:00.01", "LOOP_END=3969"}));
     Write("fuzz_music_stream", "stereo.wav",
-          kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, Tone(2, 44100, 2205)));
+          kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, kvtest::ToneFrames(2, 44100, 2205)));
 }
 
 } // namespace

@@ -30,7 +30,7 @@
 #include "world/p_spec.h"
 #include "world/p_maputl.h"
 #include "support/binsave_builder.h"
-#include "support/heap_peak.h"
+#include "support/malloc_count.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/save_game.h"

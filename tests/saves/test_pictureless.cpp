@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,6 @@ class PicturelessYard : public testing::Test
   protected:
     void SetUp() override
     {
-        hooks_ = frame_hooks;
-        thumbnail_ = save_thumbnail;
         verbosity_ = verbosity;
         player_ = players[0];
         for (int i = 0; i < MAXPLAYERS; ++i)
@@ -85,18 +84,12 @@ class PicturelessYard : public testing::Test
         episode_ = gameepisode;
         map_ = gamemap;
         verbosity = PRINT_WARNING;
-        folder_ = dir_.path;
-        folder = &folder_;
-        frame_hooks.save_folder = []() { return folder->c_str(); };
-        frame_hooks.savegame_prefix = []() { return "kestsav"; };
-        frame_hooks.saving_periodic_autosave = []() { return 0; };
-        frame_hooks.music_cheat = []() { return -1; };
+        hooks_ = std::make_unique<kvtest::SaveHooks>(dir_.path);
         frame_hooks.set_music_cheat = [](int) {};
         frame_hooks.save_finished = []() {};
         frame_hooks.start_title = []() {};
         // Starting the saved level loads it afresh with player 1 in it.
         frame_hooks.init_new = [](int, int, int) { StartLevel(); };
-        save_thumbnail = [](byte *thumbnail) { std::fill(thumbnail, thumbnail + SNAPSHOT_SIZE, 7); };
         for (int i = 0; i < MAXPLAYERS; ++i)
             playeringame[i] = i == 0;
         consoleplayer = displayplayer = 0;
@@ -111,8 +104,7 @@ class PicturelessYard : public testing::Test
     }
     void TearDown() override
     {
-        frame_hooks = hooks_;
-        save_thumbnail = thumbnail_;
+        hooks_.reset();
         verbosity = verbosity_;
         players[0] = player_;
         for (int i = 0; i < MAXPLAYERS; ++i)
@@ -163,11 +155,9 @@ class PicturelessYard : public testing::Test
     }
 
     kvtest::TempDir dir_;
-    static inline std::string *folder;
 
   private:
-    frame_hooks_t hooks_{};
-    void (*thumbnail_)(byte *) = nullptr;
+    std::unique_ptr<kvtest::SaveHooks> hooks_;
     print_level_t verbosity_ = PRINT_ALWAYS;
     player_t player_{};
     int ingame_[MAXPLAYERS] = {};
@@ -175,7 +165,6 @@ class PicturelessYard : public testing::Test
     int crouch_ = 0, textures_ = 0, flats_ = 0, episode_ = 0, map_ = 0;
     gamemode_t mode_{};
     skill_t skill_{};
-    std::string folder_;
 };
 
 TEST_F(PicturelessYard, ThingAndWeaponInViewAreLeftOutAndTheSaveLoads)

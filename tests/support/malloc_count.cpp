@@ -1,10 +1,10 @@
-// The allocation count of malloc_count.h.
+// The allocation count and the heap peak of malloc_count.h, through one
+// pair of allocator hooks.
 #include "support/malloc_count.h"
-
-#include <cstddef>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
                                                          void (*)(const volatile void *)) __attribute__((weak));
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace kvtest
 {
@@ -14,10 +14,17 @@ namespace
 
 long allocations;
 bool counting;
+bool watching;
+size_t start, peak;
 
-void CountMalloc(const volatile void *, size_t)
+void OnMalloc(const volatile void *, size_t)
 {
     allocations += counting;
+    if (watching)
+    {
+        const size_t held = __sanitizer_get_current_allocated_bytes();
+        peak = held > peak ? held : peak;
+    }
 }
 
 void IgnoreFree(const volatile void *) {}
@@ -26,7 +33,7 @@ bool Install()
 {
     static const bool installed =
         __sanitizer_install_malloc_and_free_hooks != nullptr &&
-        __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
+        __sanitizer_install_malloc_and_free_hooks(OnMalloc, IgnoreFree) != 0;
     return installed;
 }
 
@@ -48,6 +55,27 @@ long StopMallocCount()
 {
     counting = false;
     return allocations;
+}
+
+bool HeapPeakAvailable()
+{
+    return Install() && __sanitizer_get_current_allocated_bytes != nullptr;
+}
+
+void StartHeapPeak()
+{
+    if (!HeapPeakAvailable())
+    {
+        return;
+    }
+    start = peak = __sanitizer_get_current_allocated_bytes();
+    watching = true;
+}
+
+size_t StopHeapPeak()
+{
+    watching = false;
+    return peak > start ? peak - start : 0;
 }
 
 } // namespace kvtest

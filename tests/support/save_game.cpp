@@ -20,19 +20,26 @@ namespace
 std::string *save_folder;
 }
 
-SaveGame::SaveGame()
+SaveHooks::SaveHooks(const std::string &folder) : hooks_(frame_hooks), thumbnail_(save_thumbnail), folder_(folder)
 {
-    hooks_ = frame_hooks;
-    thumbnail_ = save_thumbnail;
-    verbosity_ = verbosity;
-    verbosity = PRINT_ALWAYS;
-    folder_ = dir.path;
     save_folder = &folder_;
     frame_hooks.save_folder = []() { return save_folder->c_str(); };
     frame_hooks.savegame_prefix = []() { return "kestsav"; };
     frame_hooks.saving_periodic_autosave = []() { return 0; };
     frame_hooks.music_cheat = []() { return -1; };
     save_thumbnail = [](byte *thumbnail) { std::fill(thumbnail, thumbnail + SNAPSHOT_SIZE, 7); };
+}
+
+SaveHooks::~SaveHooks()
+{
+    frame_hooks = hooks_;
+    save_thumbnail = thumbnail_;
+}
+
+SaveGame::SaveGame()
+{
+    verbosity_ = verbosity;
+    verbosity = PRINT_ALWAYS;
     StartSaveLevelForLoads(&level, &titles);
     path = dir.File("kestsav0.dsg");
 }
@@ -42,8 +49,6 @@ SaveGame::~SaveGame()
     level.reset();
     P_ClearActiveCeilings();
     P_ClearActivePlats();
-    frame_hooks = hooks_;
-    save_thumbnail = thumbnail_;
     verbosity = verbosity_;
     gameaction = GAMEACTION_NONE;
     menuactive = 0;

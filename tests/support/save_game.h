@@ -20,6 +20,24 @@
 namespace kvtest
 {
 
+// The game's save hooks pointed at a private save folder (saves named
+// kestsavN.dsg, no periodic autosave, no music cheat) and a plain
+// thumbnail; the hooks and the thumbnail writer are put back when it goes
+// away.
+class SaveHooks
+{
+  public:
+    explicit SaveHooks(const std::string &folder);
+    ~SaveHooks();
+    SaveHooks(const SaveHooks &) = delete;
+    SaveHooks &operator=(const SaveHooks &) = delete;
+
+  private:
+    frame_hooks_t hooks_{};
+    void (*thumbnail_)(byte *) = nullptr;
+    std::string folder_;
+};
+
 struct SaveGame
 {
     SaveGame();
@@ -41,6 +59,7 @@ struct SaveGame
     static std::string Prompt();
 
     TempDir dir;
+    SaveHooks hooks{dir.path};
     std::unique_ptr<TicHarness> level;
     int titles = 0;
     std::string path;          // kestsav0.dsg
@@ -50,10 +69,7 @@ struct SaveGame
     uint64_t saved = 0;        // PlayDigest when saved
 
   private:
-    frame_hooks_t hooks_{};
-    void (*thumbnail_)(byte *) = nullptr;
     print_level_t verbosity_ = PRINT_ALWAYS;
-    std::string folder_;
 };
 
 } // namespace kvtest

@@ -37,6 +37,19 @@ std::vector<float> Sine(double freq, int rate, int n, double amplitude)
     return out;
 }
 
+std::vector<short> ToneFrames(int channels, int rate, int frames)
+{
+    std::vector<short> out;
+    for (const float sample : Sine(440, rate, frames))
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            out.push_back(static_cast<short>(sample * (c + 1) * 16000));
+        }
+    }
+    return out;
+}
+
 std::vector<uint8_t> ToUnsigned8(const std::vector<float> &samples)
 {
     std::vector<uint8_t> out(samples.size());
@@ -121,12 +134,7 @@ std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std
 
 std::vector<uint8_t> MakeCutOggVorbis(void)
 {
-    std::vector<short> tone(22050);
-    for (size_t i = 0; i < tone.size(); ++i)
-    {
-        tone[i] = static_cast<short>(8000 * std::sin(0.05 * static_cast<double>(i)));
-    }
-    std::vector<uint8_t> ogg = MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, tone);
+    std::vector<uint8_t> ogg = MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050));
     for (size_t at = 4; at + 4 <= ogg.size(); ++at)
     {
         if (!std::memcmp(&ogg[at], "OggS", 4))

@@ -19,6 +19,10 @@ std::vector<float> Sine(double freq, int rate, int n, double amplitude = 0.5);
 // The same as unsigned 8-bit samples (128 = silence).
 std::vector<uint8_t> ToUnsigned8(const std::vector<float> &samples);
 
+// frames of a 440 Hz tone as interleaved 16-bit samples, louder in each
+// further channel (so that channels can be told apart).
+std::vector<short> ToneFrames(int channels, int rate, int frames);
+
 // A file libsndfile writes into memory: format (SF_FORMAT_WAV | SF_FORMAT_PCM_16,
 // SF_FORMAT_FLAC | ..., ...), channels interleaved in `frames`.
 std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std::vector<short> &frames);
