@@ -529,7 +529,7 @@ std::vector<uint8_t> BothKeys(void)
     {
         for (int x = 0; x < 7; x++)
         {
-            c.Set(7 + x, y, skull[y][x] == '#' ? Colour : DARK);
+            c.Set(7 + x, y, skull[y][x] == '#' ? Colour : static_cast<uint8_t>(DARK));
         }
     }
     c.Set(7, 0, CLEAR);

@@ -25,7 +25,7 @@
 #include "actors/p_player.h"
 #include "state/d_state.h"
 
-motion_t motion = {.accel_magnitude = 1.0f};
+motion_t motion;
 calibration_t cal;
 float gyro_axes[2];
 float gyro_raw[2];

@@ -21,14 +21,14 @@ typedef struct
 
 constexpr int GYRO_SAMPLES = 256;
 
-typedef struct
+struct motion_t
 {
     uint64_t last_time;     // us on the gamepad clock at the previous sample
     float dt;               // seconds of the current sample
     vec3_t gyro;            // rad/s: x pitch, y yaw, z roll
     vec3_t offset;          // calibration offsets
     vec3_t accel;           // g
-    float accel_magnitude;  // calibrated gravity, 1.0 uncalibrated
+    float accel_magnitude = 1.0f;  // calibrated gravity, 1.0 uncalibrated
     int32_t calibrating;
     vec3_t gravity;
     vec3_t smooth_accel;
@@ -44,7 +44,7 @@ typedef struct
     float tightening;
     float look_min, look_max, turn_min, turn_max;
     float accel_min, accel_max;
-} motion_t;
+};
 
 extern motion_t motion;
 

@@ -64,32 +64,33 @@ constexpr int SETUP_GROUP_GAME = 1;
 constexpr int SETUP_GROUP_AUTOMAP = 2;
 constexpr int SETUP_GROUP_GYRO = 3;
 
+// The tables name only the fields a row uses; the others start at zero.
 struct setup_item_t
 {
-    const char *text; // label; null for gaps, the button and the end row
-    uint64_t flags;
-    int16_t x;        // value column (end row: remembered row index)
-    int16_t y;        // row height (end row of a first page: remembered page)
-    const char *key;  // configuration key of a value row or an input row
-    default_t *var;   // the entry bound to key at start-up (value rows)
-    int input_group;
-    int input_id;     // input_num_t of an input row
-    int strings_id;   // slot of selectstrings (0: none)
-    void (*action)(void);
-    setup_rect_t rect;
-    int lines;
-    const char *desc;
-    const char *unit;
-    const char *special_text;
-    int special_value;
+    const char *text{}; // label; null for gaps, the button and the end row
+    uint64_t flags{};
+    int16_t x{};        // value column (end row: remembered row index)
+    int16_t y{};        // row height (end row of a first page: remembered page)
+    const char *key{};  // configuration key of a value row or an input row
+    default_t *var{};   // the entry bound to key at start-up (value rows)
+    int input_group{};
+    int input_id{};     // input_num_t of an input row
+    int strings_id{};   // slot of selectstrings (0: none)
+    void (*action)(void){};
+    setup_rect_t rect{};
+    int lines{};
+    const char *desc{};
+    const char *unit{};
+    const char *special_text{};
+    int special_value{};
 };
 
-typedef struct
+struct setup_tab_t
 {
-    const char *text; // null ends the tabs
-    setup_rect_t rect;
-    uint64_t flags;   // 0x1 while the pointer is over the tab
-} setup_tab_t;
+    const char *text{}; // null ends the tabs
+    setup_rect_t rect{};
+    uint64_t flags{};   // 0x1 while the pointer is over the tab
+};
 
 constexpr int NUM_SETUP_SCREENS = 18;
 constexpr int NUM_SELECT_STRINGS = 64;

@@ -79,6 +79,8 @@ int *CfgVar(const char *key)
     return entry && entry->variable.i ? entry->variable.i : &scratch;
 }
 
+// The level in force: the forced one, else the configured default
+// (0 vanilla .. 4).
 int Level(void)
 {
     return force_complevel != -1 ? force_complevel : default_complevel;
@@ -86,7 +88,7 @@ int Level(void)
 
 void UpdateBlockmapfix(void)
 {
-    const bool vanilla = force_complevel == 0 || (force_complevel == -1 && default_complevel == 0);
+    const bool vanilla = Level() == 0;
     Disable(vanilla && MN_Cfg("emu_intercepts"), SETUP_SCREEN_COMP, 0, "blockmapfix");
 }
 
@@ -379,7 +381,7 @@ void UpdateWeaponSlotItems(void)
     {
         for (int n = 1; n <= 3; n++)
         {
-            char key[32];
+            char key[40];
             std::snprintf(key, sizeof key, "weapon_slots_%d_%d", slot, n);
             Disable(off, SETUP_SCREEN_WEAP, 1, key);
         }

@@ -251,8 +251,8 @@ void AM_Start(void)
 
     for (int i = 0; i < 10; i++)
     {
-        char name[9];
-        std::snprintf(name, sizeof name, "AMMNUM%d", i);
+        char name[] = "AMMNUM0";
+        name[6] = static_cast<char>('0' + i);
         marknums[i] = V_CachePictureName(name, TAG_STATIC);
     }
 }

@@ -317,7 +317,7 @@ statusbar_t CreateKeshudStatusBar(void)
     }
 
     // Weapon slots: the not-owned picture, then the owned one.
-    char name[16];
+    char name[32];
     bool own_weapons = true;
     for (int owned = 0; owned <= 1 && own_weapons; owned++)
     {

@@ -620,7 +620,7 @@ void DrawWidgets(void)
 
 void LoadBuiltinFrames(int episode)
 {
-    char name[32];
+    char name[40];
     for (int e = 0; e < 3; e++)
     {
         for (int j = 0; j < NUMANIMS[e]; j++)

@@ -14,10 +14,15 @@ struct pspdef_s;
 // one per action, in p_action_ids.h (owned by the definition tables).
 typedef enum actionid_e : int
 {
+// The list's macro name is common enough that a header included before
+// this one may have its own: it is set aside and put back afterwards.
+#pragma push_macro("ACTION")
+#undef ACTION
 #define ACTION(name) ACT_##name,
     ACT_NULL = 0,
 #include "state/p_action_ids.h"
 #undef ACTION
+#pragma pop_macro("ACTION")
     NUMACTIONS
 } actionid_t;
 

@@ -309,15 +309,15 @@ void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction)
         return;
     }
 
-    const bool boom = demo_version >= 200;
-    if (!boom && special > 141 && !((special >= 2057 && special <= 2094) && special != 2069 && special != 2072))
+    const bool sarn_rules = demo_version >= 200;
+    if (!sarn_rules && special > 141 && !((special >= 2057 && special <= 2094) && special != 2069 && special != 2072))
     {
         return;
     }
     // A once-only line clears after it fired; below level 200 whatever
     // its action returned.
     auto once = [&](bool result) {
-        if (!boom || result)
+        if (!sarn_rules || result)
         {
             ClearSpecial(line);
         }
@@ -346,7 +346,7 @@ void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction)
     case 38: once(EV_DoFloor(line, 1)); break;
     case 39: once(EV_Teleport(line, side, thing)); break;
     case 40:
-        if (boom)
+        if (sarn_rules)
         {
             once(EV_DoCeiling(line, 1));
         }
@@ -455,7 +455,7 @@ void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction)
     }
 
     // Specials of level 200 and above do nothing below it.
-    if (!boom)
+    if (!sarn_rules)
     {
         return;
     }
@@ -576,7 +576,7 @@ void P_ShootSpecialLine(struct mobj_s *thing, line_t *line, int side)
     {
         return;
     }
-    const bool boom = demo_version >= 200;
+    const bool sarn_rules = demo_version >= 200;
     // Exits by gunfire: the dead stay unless the zombie switch is on; the
     // switch flips before the level ends.
     auto gun_exit = [&](bool secret) {
@@ -590,7 +590,7 @@ void P_ShootSpecialLine(struct mobj_s *thing, line_t *line, int side)
     switch (special)
     {
     case 24:
-        if (EV_DoFloor(line, 3) || !boom)
+        if (EV_DoFloor(line, 3) || !sarn_rules)
         {
             P_ChangeSwitchTexture(line, 0);
         }
@@ -600,14 +600,14 @@ void P_ShootSpecialLine(struct mobj_s *thing, line_t *line, int side)
         P_ChangeSwitchTexture(line, 1);
         break;
     case 47:
-        if (EV_DoPlat(line, 3, 0) || !boom)
+        if (EV_DoPlat(line, 3, 0) || !sarn_rules)
         {
             P_ChangeSwitchTexture(line, 0);
         }
         break;
     case 197:
     case 198:
-        if (boom)
+        if (sarn_rules)
         {
             gun_exit(special == 198);
         }

@@ -546,7 +546,7 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
         return 0;
     }
 
-    const bool boom = demo_version >= 200;
+    const bool sarn_rules = demo_version >= 200;
     const int nothing = bossaction ? 0 : 1;
     // A number with no use action here is not a use line: the result says
     // so, and a caller that tries the line as a walk-over line next (the
@@ -662,7 +662,7 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
         break;
     }
 
-    if (!boom)
+    if (!sarn_rules)
     {
         return not_a_use_line;
     }

@@ -13,13 +13,16 @@
 // feature set starts empty at each load, so one map never reads differently
 // because of the map loaded before it.
 //
-// A text map is an add-on's data and is not trusted: numbers convert to
-// fixed point with saturation, and vertex, side and sector numbers are
-// checked against their arrays before any record points at them.
+// A text map is an add-on's data and is not trusted: integers saturate to
+// the int range, numbers convert to fixed point with saturation, and
+// vertex, side and sector numbers are checked against their arrays before
+// any record points at them.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -243,16 +246,16 @@ int32_t ScanInt(TextMapReader &r)
     {
         return 0;
     }
-    int64_t value = r.s->current.number;
+    // The token's number keeps only the low 32 bits; its text gives the
+    // whole value (base 0 picks hexadecimal and octal by the same prefixes
+    // as the scanner), which saturates to the int range in either sign.
+    const long long magnitude = strtoll(r.s->current.string, nullptr, 0);
     if (!Need(r, ';'))
     {
         return 0;
     }
-    if (negative)
-    {
-        value = -value;
-    }
-    return value > INT32_MAX ? INT32_MAX : (int32_t)value;
+    const long long value = negative ? -magnitude : magnitude;
+    return (int32_t)std::clamp<long long>(value, INT32_MIN, INT32_MAX);
 }
 
 double ScanDouble(TextMapReader &r)

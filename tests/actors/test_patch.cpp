@@ -341,7 +341,7 @@ TEST_F(PatchDamaged, FrameWithoutPictureNamesThePatchLine)
         SetUp();
         Load(row.patch, "fix.deh");
         // One picture for every sprite, none for the pictureless one.
-        std::vector<spritedef_t> defs(static_cast<size_t>(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, nullptr});
+        std::vector<spritedef_t> defs(static_cast<size_t>(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, nullptr, 0});
         if (row.pictureless >= 0)
             defs[static_cast<size_t>(row.pictureless)].numframes = 0;
         sprites = defs.data();

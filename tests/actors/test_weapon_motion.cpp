@@ -63,7 +63,7 @@ class WeaponMotion : public testing::Test
         sx_fix = 0;
         weapon_inertia_scale = weapon_inertia_fire_scale = 0;
         // A ready state that runs the ready action every tic.
-        states[12] = state_t{0, 0, 1, ACT_WeaponReady, 12};
+        states[12] = kvtest::TicState(1, ACT_WeaponReady, 12);
         weaponinfo[WP_PISTOL].readystate = 12;
         player_ = &players[0];
         *player_ = player_t{};
@@ -184,7 +184,7 @@ TEST_F(WeaponMotion, AmplitudeSpeedStrictAndCentring)
         psp_->sy2 = 40 * U;
         player_->attackdown = 1;
         weaponinfo[WP_PISTOL].attackstate = 13;
-        states[13] = state_t{0, 0, 5, ACT_NULL, 12};
+        states[13] = kvtest::TicState(5, ACT_NULL, 12);
         P_SetPspritePtr(player_, PSPRITE_WEAPON, 13);
         Tic(time);
         EXPECT_EQ(psp_->sx2, U);

@@ -416,9 +416,9 @@ class WeaponChange : public WeaponFire
     void SetUp() override
     {
         WeaponFire::SetUp();
-        states[10] = state_t{0, 0, 1, ACT_Lower, 10};
-        states[11] = state_t{0, 0, 1, ACT_Raise, 11};
-        states[12] = state_t{0, 0, 1, ACT_WeaponReady, 12};
+        states[10] = kvtest::TicState(1, ACT_Lower, 10);
+        states[11] = kvtest::TicState(1, ACT_Raise, 11);
+        states[12] = kvtest::TicState(1, ACT_WeaponReady, 12);
         for (int w : {WP_PISTOL, WP_SHOTGUN})
         {
             weaponinfo[w].loweringstate = 10;
@@ -531,8 +531,8 @@ TEST_F(WeaponChange, OlderBfgChainReplacesTheAttack)
         {"classic BFG in strict mode", 1, 1, 0, 84},
         {"beta emulation", 0, 1, 1, 999},
     };
-    states[84] = state_t{0, 0, 5, ACT_NULL, 84};
-    states[999] = state_t{0, 0, 5, ACT_NULL, 999};
+    states[84] = kvtest::TicState(5, ACT_NULL, 84);
+    states[999] = kvtest::TicState(5, ACT_NULL, 999);
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.label);

@@ -338,11 +338,11 @@ TEST(Fatal, ExitFunctionsRunByPriorityNewestFirst)
 
     ProcessResult fatal = RunInChild([&] {
         register_all();
-        I_Error("boom");
+        I_Error("bad lump");
     });
     EXPECT_EQ(fatal.status, 255);
     EXPECT_EQ(fatal.out, "0bav3");
-    EXPECT_EQ(fatal.err, "boom\n");
+    EXPECT_EQ(fatal.err, "bad lump\n");
 }
 
 TEST(Fatal, VerboseLogsEachExitFunction)

@@ -242,6 +242,8 @@ TEST(ResponseFile, Splitting)
         {"quoted spaces", "-file \"My Maps/a.wad\"", {"-file", "My Maps/a.wad"}},
         {"quote inside", "ab\"cd", {"ab\"cd"}},
         {"letter after quote", "\"a b\"c", {"a b", "c"}},
+        {"doubled quote inside quotes", "-file \"my \"\"best\"\".wad\" x", {"-file", "my \"best\".wad", "x"}},
+        {"two quoted words written together", "\"a b\"\"c d\"", {"a b\"c d"}},
         {"leading space", " -fast", {"", "-fast"}},
         {"leading newline", "\n-fast\n", {"", "-fast"}},
         {"white space and control bytes",

@@ -457,8 +457,8 @@ TEST_F(BinLoad, ThingOfASpriteWithoutPicturesLoads)
 {
     spritedef_t *const saved_sprites = sprites;
     std::vector<spriteframe_t> frame(1);
-    std::vector<spritedef_t> defs(static_cast<size_t>(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, frame.data()});
-    defs[2] = spritedef_t{0, nullptr};
+    std::vector<spritedef_t> defs(static_cast<size_t>(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, frame.data(), 0});
+    defs[2] = spritedef_t{0, nullptr, 0};
     sprites = defs.data();
     BinSave s = Save(10);
     s.things[1].sprite = 2;

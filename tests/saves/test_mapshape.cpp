@@ -4,7 +4,6 @@
 // a text map's records are the ones the loader counts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "saves/p_mapshape.h"
+#include "saves/p_saveg.h"
 #include "state/d_state.h"
 #include "render/r_geom.h"
 #include "support/lump_directory.h"
@@ -161,18 +161,15 @@ TEST(MapShape, TextMapsCountAsTheLoaderCounts)
         {
             EXPECT_EQ(shape.line_sides[static_cast<size_t>(i)], lines[i].sidenum[1] != -1 ? 3 : 1) << i;
         }
-        int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
-        for (int i = 0; i < numvertexes; ++i)
-        {
-            minx = std::min<int64_t>(minx, vertexes[i].x);
-            miny = std::min<int64_t>(miny, vertexes[i].y);
-            maxx = std::max<int64_t>(maxx, vertexes[i].x);
-            maxy = std::max<int64_t>(maxy, vertexes[i].y);
-        }
-        EXPECT_EQ(shape.minx, minx);
-        EXPECT_EQ(shape.miny, miny);
-        EXPECT_EQ(shape.maxx, maxx);
-        EXPECT_EQ(shape.maxy, maxy);
+        // The bounds a save is checked against, from the loaded level and
+        // from the shape.
+        archive_limits_t level{}, from_shape{};
+        P_LevelLimits(&level);
+        P_ShapeLimits(&shape, &from_shape);
+        EXPECT_EQ(from_shape.minx, level.minx);
+        EXPECT_EQ(from_shape.miny, level.miny);
+        EXPECT_EQ(from_shape.maxx, level.maxx);
+        EXPECT_EQ(from_shape.maxy, level.maxy);
         EXPECT_EQ(shape.numblocks, bmapwidth * bmapheight);
         W_ResetDirectory();
     }

@@ -237,7 +237,7 @@ TEST(PicturelessSave, ThingsOfASpriteWithoutPicturesLoad)
     // Every sprite of the fixture's tables has a picture but the one its
     // things show.
     std::vector<spriteframe_t> frame(1);
-    std::vector<spritedef_t> defs(size_t(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, frame.data()});
+    std::vector<spritedef_t> defs(size_t(num_sprites + NUM_ALT_SPRITES), spritedef_t{1, frame.data(), 0});
     int shown = -1;
     for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
     {
@@ -245,7 +245,7 @@ TEST(PicturelessSave, ThingsOfASpriteWithoutPicturesLoad)
             shown = reinterpret_cast<mobj_t *>(th)->sprite;
     }
     ASSERT_GE(shown, 0);
-    defs[size_t(shown)] = spritedef_t{0, nullptr};
+    defs[size_t(shown)] = spritedef_t{0, nullptr, 0};
     sprites = defs.data();
 
     game.Save();

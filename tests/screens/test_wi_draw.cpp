@@ -331,7 +331,7 @@ TEST(IntermissionTitles, LevelNamesFromMapInfoBeyondTheNameTable)
 {
     IntermissionWorld world;
     char name[] = "Forty\nsecond line";
-    mapinfo_t last{}, next{};
+    mapinfo_t last{};
     last.levelname = name;
     wminfo.last = 39;
     wminfo.next = 40;

@@ -30,7 +30,7 @@ struct BinSpecial
 {
     int cls;
     int32_t function = 1;
-    std::vector<int32_t> fields;   // i32 each; a texture field is written as i16 + 2 bytes
+    std::vector<int32_t> fields{}; // i32 each; a texture field is written as i16 + 2 bytes
 };
 
 struct BinSave

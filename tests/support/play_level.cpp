@@ -219,6 +219,15 @@ PlayLevel::~PlayLevel()
     delete saved_;
 }
 
+state_t TicState(int tics, actionid_t action, int next)
+{
+    state_t state{};
+    state.tics = tics;
+    state.action = action;
+    state.nextstate = next;
+    return state;
+}
+
 PlayTables::PlayTables(int numstates, int numtypes, int numsprites)
     : old_states(states), old_num_states(num_states), old_mobjinfo(mobjinfo), old_num_types(num_mobj_types),
       old_sprnames(sprnames), old_num_sprites(num_sprites)

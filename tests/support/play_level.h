@@ -1,7 +1,8 @@
 // An in-memory level for tests of the play simulation: a grid of square
 // sectors with two-sided lines between them and one-sided outer walls, a
 // blockmap of 128-unit cells over it, one subsector and no nodes; plus
-// small definition tables (states and thing types) that tests fill in.
+// small definition tables (states and thing types) that tests fill in, and
+// a maker of single states.
 // Installing either points the engine's globals at it; the destructor puts
 // the previous values back.
 #pragma once
@@ -62,6 +63,10 @@ struct PlayTables
     char **old_sprnames;
     int old_num_sprites;
 };
+
+// A state of sprite 0, frame 0 that runs action for tics tics and then
+// goes to state next; its other fields 0.
+state_t TicState(int tics, actionid_t action, int next);
 
 // Empties the thinker lists, the thing arenas, the linking state, the level
 // counters and the zone's level and cache blocks.

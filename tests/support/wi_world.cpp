@@ -45,7 +45,7 @@ void WorldDone(void)
 std::vector<Lump> IntermissionLumps(bool minus)
 {
     std::vector<Lump> lumps;
-    char name[16];
+    char name[40];
     for (int d = 0; d < 10; d++)
     {
         std::snprintf(name, sizeof(name), "WINUM%d", d);

@@ -39,7 +39,7 @@ class CompDb : public ::testing::Test
 TEST_F(CompDb, LevelsKeysAndOptions)
 {
     const std::string text = R"({"type":"compatibility","version":"1.0.0","data":{"levels":[
-        {"md5":"00112233445566778899aabbccddeeff01234567","complevel":"boom",
+        {"md5":"00112233445566778899aabbccddeeff01234567","complevel":"sarn",
          "options":[{"name":"comp_pain","value":1},{"name":"COMP_TELEFRAG","value":1},
                     {"name":"comp_vile","value":1.0}]},
         {"md5":"00112233445566778899aabbccddeef"},
@@ -53,7 +53,7 @@ TEST_F(CompDb, LevelsKeysAndOptions)
     EXPECT_EQ(a.md5[0], 0x00);
     EXPECT_EQ(a.md5[10], 0xaa);
     EXPECT_EQ(a.md5[15], 0xff);
-    EXPECT_STREQ(a.complevel, "boom");
+    EXPECT_STREQ(a.complevel, "sarn");
     ASSERT_EQ(array_size(a.options), 2);
     EXPECT_EQ(a.options[0].index, 3);
     EXPECT_EQ(a.options[0].value, 1);

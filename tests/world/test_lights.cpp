@@ -322,12 +322,20 @@ int RecordAmbient(void *, int sound, int pitch, int, void *ambient)
     return start_result;
 }
 
+// A sound of the given length in seconds whose lump is not looked up yet.
+sfxinfo_t AmbientSound(const char *name, float length)
+{
+    sfxinfo_t sound{};
+    sound.name = name;
+    sound.lumpnum = -1;
+    sound.length = length;
+    return sound;
+}
+
 struct AmbientEmitter : ::testing::Test
 {
     ambient_t amb{};
-    sfxinfo_t table[3] = {{.name = "none", .lumpnum = -1, .length = 0.0f},
-                          {.name = "wind", .lumpnum = -1, .length = 3.0f},
-                          {.name = "drip", .lumpnum = -1, .length = 1.0f}};
+    sfxinfo_t table[3] = {AmbientSound("none", 0.0f), AmbientSound("wind", 3.0f), AmbientSound("drip", 1.0f)};
     sfxinfo_t *saved_sfx = nullptr;
     int saved_num = 0;
 

@@ -98,7 +98,7 @@ TEST(Precache, LoadsWhatTheLevelShowsAndNothingElse)
     {
         boss.lump[r] = 2;
     }
-    spritedef_t defs[2] = {{2, frames}, {1, &boss}};
+    spritedef_t defs[2] = {{2, frames, 0}, {1, &boss, 0}};
     sprites = defs;
     mobj_t *mo = P_SpawnMobj(64 * FRACUNIT, 64 * FRACUNIT, 0, 0);
     mo->sprite = 0;

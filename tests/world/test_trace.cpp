@@ -450,9 +450,9 @@ TEST_P(TraceOverrun, WritesOnlyItsNamedVariables)
 }
 
 INSTANTIATE_TEST_SUITE_P(TraceOverrunLevels, TraceOverrun,
-                         testing::Values(OverrunCase{"classic, on", 109, 1, true},
-                                         OverrunCase{"boom, on", 202, 1, false},
-                                         OverrunCase{"classic, off", 109, 0, false}),
+                         testing::Values(OverrunCase{"vanilla, on", 109, 1, true},
+                                         OverrunCase{"sarn, on", 202, 1, false},
+                                         OverrunCase{"vanilla, off", 109, 0, false}),
                          [](const testing::TestParamInfo<OverrunCase> &info) {
                              std::string name = info.param.label;
                              for (char &ch : name)

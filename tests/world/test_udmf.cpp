@@ -1,8 +1,9 @@
 // Text maps: a level of the map builder written as TEXTMAP loads to the same
 // records as its binary form; keys by namespace; scrollers, rotation and
-// translucency from their keys; the parser's skip rules; and every refused
-// map with its message.
+// translucency from their keys; the parser's skip rules; integers saturated
+// to the int range; and every refused map with its message.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,6 +241,41 @@ TEST_F(Udmf, SectorWithoutKeysAndLinesWithoutSides)
         EXPECT_EQ(bare.tint, -1);
         EXPECT_EQ(bare.tintfloor, -1);
         EXPECT_EQ(bare.tintceiling, -1);
+        UDMF_ClearMemory();
+        W_ResetDirectory();
+    }
+}
+
+// An integer beyond the int range saturates toward its sign, written in
+// any base; the last angle given counts over the builder's own.
+TEST_F(Udmf, IntegersSaturateToTheIntRange)
+{
+    const MapData map = kvtest::SquareRoomMap();
+    struct Row
+    {
+        const char *text;
+        int32_t angle;
+    };
+    const Row rows[] = {
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MAX},
+        {"-2147483649", INT32_MIN},
+        {"4294967296", INT32_MAX},
+        {"-4294967297", INT32_MIN},
+        {"0x80000000", INT32_MAX},
+        {"-0x100000000", INT32_MIN},
+        {"-017", -15},
+        {"99999999999999999999999", INT32_MAX},
+        {"-99999999999999999999999", INT32_MIN},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        UdmfExtras extras;
+        extras.thing[0] = std::string("angle = ") + row.text + ";";
+        LoadText(map, extras);
+        EXPECT_EQ(udmf.things[0].angle, row.angle);
         UDMF_ClearMemory();
         W_ResetDirectory();
     }
