@@ -625,3 +625,13 @@ void I_FL_ResetSoundFonts(void)
     }
     array_free(devices);
 }
+
+const char *I_FL_SoundFontPath(int device)
+{
+    if (W_CheckNumForName("SNDFONT", LUMPNS_GLOBAL) >= 0)
+    {
+        return nullptr;
+    }
+    FindSoundFonts();
+    return device >= 0 && device < SoundFontCount() ? soundfonts[device] : nullptr;
+}

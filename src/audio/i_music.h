@@ -111,6 +111,10 @@ extern const stream_module_t *oal_stream_modules[5];
 // The FluidSynth module's settings.
 extern char *soundfont_dirs;
 void I_FL_ResetSoundFonts(void);
+// The file of FluidSynth device `device` as found through soundfont_dirs
+// (or the default folders when it is empty); null for the SNDFONT lump or
+// an index past the list.
+const char *I_FL_SoundFontPath(int device);
 // Forgets the cached device lists and sound fonts, so that the next call
 // looks again (tests change the folders and lumps between cases).
 void I_ResetMusicDeviceLists(void);

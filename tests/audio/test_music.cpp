@@ -37,13 +37,13 @@
 #include "frame/d_main.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
-#include "support/game_run.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/music_builder.h"
 #include "support/sound_builder.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
@@ -52,7 +52,19 @@ using namespace kvtest;
 namespace
 {
 
-constexpr const char *SOUND_FONT_DIR = "/usr/share/sounds/sf2";
+// The installed sound font as the FluidSynth module finds it through its
+// folder setting, and that font's folder.
+const SoundFont &Font()
+{
+    static const SoundFont font = InstalledSoundFont();
+    return font;
+}
+
+const char *FontDir()
+{
+    static const std::string dir = Font().path.substr(0, Font().path.rfind('/'));
+    return dir.c_str();
+}
 
 std::vector<uint8_t> TextBytes(const std::string &text)
 {
@@ -392,7 +404,7 @@ TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
 
 TEST_F(MusicOutput, FluidSynthPlaysMusThroughTheInstalledFont)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const char **devices = I_DeviceList();
     ASSERT_NE(devices, nullptr);
     ASSERT_GT(array_size(devices), 0);
@@ -426,14 +438,10 @@ TEST_F(MusicOutput, FluidSynthPlaysMusThroughTheInstalledFont)
 
 TEST_F(MusicOutput, SoundFontLumpIsTheOnlyDevice)
 {
-    std::vector<uint8_t> font;
-    {
-        const std::string path = std::string(SOUND_FONT_DIR) + "/TimGM6mb.sf2";
-        font = ReadFile(path);
-    }
+    const std::vector<uint8_t> font = ReadFile(Font().path);
     ASSERT_FALSE(font.empty());
     Wad({{"SNDFONT", font}});
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     // The only FluidSynth device; the OPL devices follow it.
     const char **devices = I_DeviceList();
     ASSERT_NE(devices, nullptr);
@@ -464,7 +472,7 @@ TEST_F(MusicOutput, FluidSynthStartsWithoutErrors)
     // Settings this FluidSynth lacks are not set, so its error log stays
     // quiet at every start.
     testing::internal::CaptureStderr();
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(midi_module, &music_oal_module);
     EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
@@ -474,7 +482,7 @@ TEST_F(MusicOutput, FluidSynthStartsWithoutErrors)
 // why at warning level, once, and the game goes on.
 TEST_F(MusicOutput, DamagedSongsAreNamedAndPlayNothing)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     ASSERT_EQ(midi_module, &music_oal_module);
     for (const DamagedSong &song : DamagedSongs())
     {
@@ -502,7 +510,7 @@ TEST_F(MusicOutput, DamagedSongsAreNamedAndPlayNothing)
 // FluidSynth keeps after a song; played once it falls silent.
 TEST_F(MusicOutput, FluidSynthLoopsAShortSong)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     // A note of 0.2 s in a song of 0.5 s (96 ticks a beat at 120 beats a
     // minute).
     std::vector<uint8_t> song = MakeMidiFile({{0x00, 0x90, 60, 110, 0x26, 0x80, 60, 0, 0x3A, 0xFF, 0x01, 0x00}});
@@ -537,7 +545,7 @@ TEST_F(MusicOutput, FluidSynthLoopsAShortSong)
 // loop point, nothing is cut there.
 TEST_F(MusicOutput, FluidSynthLoopKeepsHeldNotes)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     // One pass: 96 ticks a beat at 1.28 s a beat (a whole number of the
     // synthesizer's 64-frame blocks), an organ, a note at once and another
     // from half-way, neither released.
@@ -588,7 +596,7 @@ TEST_F(MusicOutput, FluidSynthLoopKeepsHeldNotes)
 // voices, play without keeping the player thread from stopping at once.
 TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     ASSERT_EQ(midi_module, &music_oal_module);
     // FluidSynth with its decoded buffers counted (it outlives the test:
     // the music module keeps pointing at its last stream module).
@@ -714,14 +722,14 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
 // takes over; the configuration keeps naming the lump's player.
 TEST_F(MusicOutput, DamagedSoundFontLumpFallsBackToAPlayerThatWorks)
 {
-    std::vector<uint8_t> font = ReadFile(std::string(SOUND_FONT_DIR) + "/TimGM6mb.sf2");
+    std::vector<uint8_t> font = ReadFile(Font().path);
     ASSERT_GT(font.size(), 65536u);
     font.resize(65536);
     Wad({{"SNDFONT", font}, {"GENMIDI", MakeOplBank()}});
     free(midi_player_string);
     midi_player_string = M_StringDuplicate("FluidSynth: SNDFONT");
     testing::internal::CaptureStderr();
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(err, "FluidSynth: the SNDFONT lump (music.wad) is not a sound font FluidSynth can load: "), 1)
         << err;
@@ -742,8 +750,8 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
 {
     Wad({{"D_E1M1", MakeMusScore(1)}});
     free(midi_player_string);
-    midi_player_string = M_StringDuplicate("FluidSynth: TimGM6mb.sf2");
-    StartMusic(SOUND_FONT_DIR);
+    midi_player_string = M_StringDuplicate(Font().device.c_str());
+    StartMusic(FontDir());
     const char **devices = I_DeviceList();
     auto index = [devices](const char *name) {
         for (int i = 0; i < array_size(devices); ++i)
@@ -755,15 +763,15 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
         }
         return -1;
     };
-    ASSERT_GE(index("FluidSynth: TimGM6mb.sf2"), 0);
-    EXPECT_EQ(midi_player_menu, index("FluidSynth: TimGM6mb.sf2"));
+    ASSERT_GE(index(Font().device.c_str()), 0);
+    EXPECT_EQ(midi_player_menu, index(Font().device.c_str()));
     midi_player_menu = index("OPL3 Emulation: DMXOPL");
     ASSERT_GE(midi_player_menu, 0);
     testing::internal::CaptureStderr();
     I_SetMidiPlayer();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("No DMXOPL instrument bank found"), std::string::npos) << err;
-    EXPECT_STREQ(midi_player_string, "FluidSynth: TimGM6mb.sf2");
+    EXPECT_STREQ(midi_player_string, Font().device.c_str());
     EXPECT_STREQ(devices[midi_player_menu], midi_player_string);
     EXPECT_EQ(midi_module, &music_oal_module);
 }
@@ -772,7 +780,7 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
 // library knows but cannot read, are named with the reason.
 TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     ASSERT_EQ(midi_module, &music_oal_module);
     struct Case
     {
@@ -807,7 +815,7 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 // however often FluidSynth repeats it.
 TEST_F(MusicOutput, FluidSynthMessagesOnceASong)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const print_level_t saved = verbosity;
     verbosity = PRINT_DEBUG;
     std::vector<uint8_t> song = MakeNoteBurstSong(1000);

@@ -274,6 +274,20 @@ std::vector<uint8_t> MakeMp3(int rate, int seconds)
     return MakeSoundFile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, rate, frames);
 }
 
+SoundFont InstalledSoundFont(void)
+{
+    I_ResetMusicDeviceLists();
+    SoundFont font;
+    const char **devices = stream_fl_module.DeviceList();
+    const char *path = I_FL_SoundFontPath(0);
+    if (devices && path)
+    {
+        font = {path, devices[0]};
+    }
+    I_ResetMusicDeviceLists();
+    return font;
+}
+
 std::vector<short> Noise(int rate, int seconds, double rms)
 {
     std::mt19937 gen(1234);

@@ -78,6 +78,16 @@ std::vector<uint8_t> MakeMp3(int rate, int seconds);
 // Steady white noise of the given RMS level (0-1), stereo 16-bit.
 std::vector<short> Noise(int rate, int seconds, double rms);
 
+// The first sound font the FluidSynth module finds through its folder
+// setting as it stands (the default folders when it is empty): the file
+// and its name in the player list; both empty when there is none.
+struct SoundFont
+{
+    std::string path;
+    std::string device;
+};
+SoundFont InstalledSoundFont(void);
+
 // A music module that accepts every song and records what it received.
 struct RecordingMusicModule
 {
