@@ -592,6 +592,41 @@ TEST_F(MusicOutput, FluidSynthLoopKeepsHeldNotes)
     }
 }
 
+// A tempo change holds from its tick on, and each pass of a looping song
+// starts again at the default tempo (120 beats a minute).
+TEST_F(MusicOutput, FluidSynthFollowsTempoChangesAndStartsEachPassAtTheDefault)
+{
+    StartMusic(FontDir());
+    // An organ; note A (C5) at tick 0, twice the speed from tick 96 (0.5 s),
+    // note B (E5) at tick 192 (0.75 s), the pass ends at tick 288 (1.0 s).
+    const std::vector<uint8_t> song = MakeMidiFile({{0x00, 0xC0, 19,   0x00, 0x90, 72, 100, 0x18, 0x80, 72,
+                                                     0,    0x48, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x60, 0x90,
+                                                     76,   100,  0x18, 0x80, 76,   0,    0x48, 0xB0, 7,    100}});
+    ASSERT_NE(music_oal_module.RegisterSong(const_cast<uint8_t *>(song.data()), static_cast<int>(song.size())),
+              nullptr);
+    stream_fl_module.PlayStream(true);
+    std::vector<float> all(2 * 44100 * 2);
+    for (size_t at = 0; at < all.size(); at += 2 * 4096)
+    {
+        const int frames = static_cast<int>(std::min<size_t>(4096, (all.size() - at) / 2));
+        ASSERT_EQ(stream_fl_module.FillStream(all.data() + at, frames), frames);
+    }
+    music_oal_module.UnRegisterSong(nullptr);
+    // The level of note B's pitch in [from, to) seconds.
+    auto b_level = [&all](double from, double to) {
+        const std::vector<float> part(all.begin() + 2 * static_cast<long>(from * 44100),
+                                      all.begin() + 2 * static_cast<long>(to * 44100));
+        return ToneLevel(part, 0, 659.26);
+    };
+    for (double onset : {0.75, 1.75})
+    {
+        SCOPED_TRACE(onset);
+        const double before = b_level(onset - 0.1, onset - 0.01), after = b_level(onset + 0.01, onset + 0.05);
+        EXPECT_GT(after, 0.005);
+        EXPECT_GT(after, 10 * before);
+    }
+}
+
 // Songs whose passes take no time, or start far more notes than there are
 // voices, play without keeping the player thread from stopping at once.
 TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
@@ -614,7 +649,8 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         const char *what;
         std::vector<uint8_t> song;
     };
-    for (const Case &c : {Case{"no time", MakeEmptyMidiSong()}, Case{"note burst", MakeNoteBurstSong(3000)}})
+    for (const Case &c : {Case{"no time", MakeEmptyMidiSong()}, Case{"note burst", MakeNoteBurstSong(3000)},
+                          Case{"300000 notes at one tick", MakeNoteBurstSong(300000)}})
     {
         SCOPED_TRACE(c.what);
         Reset();
@@ -627,8 +663,8 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         const auto start = std::chrono::steady_clock::now();
         S_StopMusic();
         const auto took = std::chrono::steady_clock::now() - start;
-        // One buffer of the note burst takes a few tenths of a second to
-        // decode; the stop waits for at most one.
+        // A buffer sends at most a bounded number of a burst's notes; the
+        // stop waits for at most one buffer.
         EXPECT_LT(took, std::chrono::seconds(5));
     }
     oal_stream_modules[0] = saved;
