@@ -1,8 +1,8 @@
 // The music back ends: the table every music module fills (the OpenAL music
 // module that decodes songs itself, the native MIDI module that sends events
 // to a port), the table of the decoders the OpenAL module streams from, the
-// choice of the music player, the music start-up and exit, and the reason
-// the modules give when they refuse a song.
+// choice of the music player, the music start-up and exit, and the reasons
+// the modules give when they refuse a song or stop one that fails.
 #pragma once
 
 #include <cstddef>
@@ -97,6 +97,14 @@ void I_MusicRefusal(const char *format, ...) PRINTF_ATTR(1, 2);
 // The reason recorded since the last clear; empty when none.
 const char *I_MusicRefusalReason(void);
 void I_ClearMusicRefusal(void);
+
+// The name of the song the front end offers next (its lump and file), for
+// the line that says why it stopped.
+void I_SetMusicSongName(const char *name);
+// A stream module whose song cannot go on (a read or a seek of its decoder
+// failed) says why, on the player thread, and then gives no more frames:
+// one line names the song and the reason, once a song.
+void I_MusicStreamFailed(const char *format, ...) PRINTF_ATTR(1, 2);
 
 // Reads MIDI or MUS data (MUS converted) as the MIDI players play it; null,
 // the reason recorded as the offer's refusal, when the data is damaged.

@@ -2,8 +2,9 @@
 // that can decode it and streams the decoded frames to one OpenAL source
 // from a player thread, optionally levelling the loudness to -23 LUFS.  Also
 // the choice of the music player from the combined device list, the music
-// start-up and the exit function, the module's settings, and the reason a
-// song was refused, which the front end names.
+// start-up and the exit function, the module's settings, the reason a song
+// was refused, which the front end names, and the one line that names a
+// song whose decoder gives up while it plays.
 //
 // Stopping the player thread always waits for it to end, so nothing it uses
 // is closed or freed while it runs.  The thread looks at its flag between
@@ -60,6 +61,10 @@ constexpr int BUFFER_FRAMES = 4096;
 constexpr float TARGET_LUFS = -23.0f;
 
 char refusal[256];
+// The song offered last, as the front end names it, and whether its
+// decoder has given up (the player thread reports that once).
+char song_name[96];
+std::atomic<bool> song_failed;
 const stream_module_t *const midi_modules[] = {&stream_fl_module, &stream_opl_module};
 const stream_module_t *const stream_modules[] = {&stream_snd_module, &stream_xmp_module, &stream_mp3_module};
 
@@ -378,6 +383,7 @@ void *I_OAL_RegisterSong(void *data, int len)
             continue;
         }
         active_module = module;
+        song_failed = false;
         player.format = format;
         player.freq = freq;
         player.frame_size = frame_size;
@@ -571,6 +577,25 @@ const char *I_MusicRefusalReason(void)
 void I_ClearMusicRefusal(void)
 {
     refusal[0] = '\0';
+}
+
+void I_SetMusicSongName(const char *name)
+{
+    M_snprintf(song_name, sizeof song_name, "%s", name ? name : "");
+}
+
+void I_MusicStreamFailed(const char *format, ...)
+{
+    if (song_failed.exchange(true))
+    {
+        return;
+    }
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    I_Printf(PRINT_WARNING, "UpdatePlayer: music lump %s stops: %s", song_name[0] ? song_name : "(unnamed)", reason);
 }
 
 midi_file_t *I_LoadMidiSong(const void *data, size_t size)

@@ -812,6 +812,33 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
     EXPECT_EQ(midi_module, &music_oal_module);
 }
 
+// A streamed song that fails in its middle stops with one line naming its
+// lump and the reason, a cut one is refused with one; nothing else is
+// printed, whichever library decodes it.
+TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
+{
+    StartMusic(FontDir());
+    for (const DamagedStream &song : DamagedStreams())
+    {
+        SCOPED_TRACE(song.what);
+        Reset();
+        W_ResetDirectory();
+        Wad({{"D_E1M1", song.data}});
+        testing::internal::CaptureStderr();
+        S_ChangeMusic(1, 1);
+        if (S_ActiveMusicModule())
+        {
+            // It plays until its decoder gives up; then the queue runs dry.
+            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.01; }));
+            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) == 0.0; }));
+        }
+        S_StopMusic();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(err, "\n"), 1) << err;
+        EXPECT_NE(err.find(std::string("music lump D_E1M1 (music.wad) ") + song.why), std::string::npos) << err;
+    }
+}
+
 // Songs FluidSynth would not play, and music data of a format the sound
 // library knows but cannot read, are named with the reason.
 TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
