@@ -72,7 +72,13 @@ extern char *midi_player_string;
 // Music start-up (after the sound start-up), player choice, combined device
 // list (OpenAL module's devices, then the native MIDI module's), exit.
 void I_InitMusic(void);
+// The user's pick in the menu (midi_player_menu): started and saved as the
+// configured player.  A pick that cannot start gives way to the configured
+// player (else the first that starts), which is not saved over it.
 void I_SetMidiPlayer(void);
+// Starts the player in use again after one of its options changed; the
+// configured player stays as it is.
+void I_RestartMidiPlayer(void);
 const char **I_DeviceList(void);
 void I_ShutdownMusic(void);
 

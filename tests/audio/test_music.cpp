@@ -2,10 +2,11 @@
 // TRAKINFO, missing track lumps, the rows named by their stems, the player
 // choice when nothing can play MIDI, automatic gain, FluidSynth with the
 // installed sound font and with a SNDFONT lump, damaged songs refused and
-// named, songs that take no time, loop or start more notes than there are
-// voices, the player thread started and stopped many times and waited for
-// however long its decoder takes, the fallbacks of the player choice, and
-// FluidSynth's messages.
+// named, songs that take no time, loop, change their tempo or start more
+// notes than there are voices, the player thread started and stopped many
+// times and waited for however long its decoder takes, the fallbacks of the
+// player choice and the user's pick in the menu, streamed songs that fail
+// while they play, and FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,12 +30,17 @@
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_cfgfile.h"
+#include "core/m_config.h"
 #include "core/m_misc.h"
 #include "core/m_sha1.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
+#include "frame/m_settings.h"
+#include "menus/mn_setup.h"
+#include "menus/mn_setup_actions.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"
@@ -771,6 +777,10 @@ TEST_F(MusicOutput, DamagedSoundFontLumpFallsBackToAPlayerThatWorks)
         << err;
     EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
     EXPECT_EQ(err.find("No music module"), std::string::npos) << err;
+    EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of FluidSynth: SNDFONT, "
+                         "which did not start."),
+              1)
+        << err;
     ASSERT_EQ(midi_module, &music_oal_module);
     EXPECT_STREQ(midi_player_string, "FluidSynth: SNDFONT");
     std::vector<uint8_t> mus = MakeMusScore(1);
@@ -810,6 +820,66 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
     EXPECT_STREQ(midi_player_string, Font().device.c_str());
     EXPECT_STREQ(devices[midi_player_menu], midi_player_string);
     EXPECT_EQ(midi_module, &music_oal_module);
+}
+
+// A player standing in for a configured one that is absent is not saved,
+// also when one of its options makes it start again; once the user picks
+// it in the menu, the configuration written at exit names it.
+TEST_F(MusicOutput, PickingTheStandInInTheMenuSavesIt)
+{
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    Wad({{"D_E1M1", MakeMusScore(1)}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("Studio Synth Port 1");
+    StartMusic(FontDir());
+    ASSERT_EQ(midi_module, &music_oal_module);
+    const std::string standing = I_DeviceList()[midi_player_menu];
+    EXPECT_EQ(standing, Font().device);
+    EXPECT_STREQ(midi_player_string, "Studio Synth Port 1");
+    S_ChangeMusic(1, 1);
+    ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+    SetMidiPlayerFluidSynth();
+    EXPECT_STREQ(midi_player_string, "Studio Synth Port 1");
+
+    // The user confirms the entry the menu's player row shows.
+    const setup_item_t *row = nullptr;
+    for (int screen = 0; screen < NUM_SETUP_SCREENS && !row; ++screen)
+    {
+        for (int page = 0; setup_screens[screen] && setup_screens[screen][page] && !row; ++page)
+        {
+            for (const setup_item_t *item = setup_screens[screen][page]; !(item->flags & SETUP_END); ++item)
+            {
+                if (item->key && !std::strcmp(item->key, "midi_player_menu"))
+                {
+                    row = item;
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    MN_RunRowAction(row);
+    EXPECT_EQ(midi_player_string, standing);
+    EXPECT_EQ(S_ActiveMusicModule(), &music_oal_module);
+
+    // The exit writes the configuration.
+    char *const saved_file = defaultfile;
+    const int saved_loaded = defaults_loaded;
+    defaultfile = M_StringDuplicate(dir_.File("kestro-vark.cfg").c_str());
+    defaults_loaded = 1;
+    M_SaveDefaults();
+    const std::vector<uint8_t> written = ReadFile(defaultfile);
+    free(defaultfile);
+    defaultfile = saved_file;
+    defaults_loaded = saved_loaded;
+    const std::string text(written.begin(), written.end());
+    const size_t key = text.find("\nmidi_player_string ");
+    ASSERT_NE(key, std::string::npos) << text;
+    const std::string line = text.substr(key + 1, text.find('\n', key + 1) - key - 1);
+    EXPECT_EQ(line.substr(line.find_first_not_of(' ', line.find(' '))), "\"" + standing + "\"") << line;
 }
 
 // A streamed song that fails in its middle stops with one line naming its
