@@ -4,15 +4,18 @@
 // list; a SNDFONT lump in the data files is read from memory and is then the
 // only device.
 //
-// A song is read with the program's own MIDI reader before FluidSynth gets
-// it, so that damaged data, and a time division FluidSynth does not play,
-// are refused with a reason.  A looping song is looped by FluidSynth's
-// player, without a synthesizer reset at the loop point, so that held notes
-// and reverb carry across it.  A song in which no tick passes between its
-// first event and its end is played once: FluidSynth would loop it without
-// ever returning.  Each distinct FluidSynth message is printed once a song;
-// the errors of a sound font that does not load become the reason of one
-// line that names it.
+// A song is read with the program's own MIDI reader, so that damaged data,
+// and a time division FluidSynth does not play, are refused with a reason;
+// the module then sends the song's events to the synthesizer itself, block
+// by block of the synthesizer, so that the work of one render is bounded
+// whatever the song holds: a song with more events at once than the budget
+// of a render plays more slowly instead of holding the player thread (and
+// every stop that waits for it) for seconds.  A looping song is looped
+// without a synthesizer reset at the loop point, so that held notes and
+// reverb carry across it.  A song in which no tick passes between its first
+// event and its end is played once.  Each distinct FluidSynth message is
+// printed once a song; the errors of a sound font that does not load become
+// the reason of one line that names it.
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +32,6 @@
 
 #include "audio/i_music.h"
 #include "audio/midifile.h"
-#include "audio/mus2mid.h"
 #include "core/i_glob.h"
 #include "core/i_paths.h"
 #include "core/i_system.h"
@@ -87,13 +89,17 @@ const config_row_t fl_rows[] = {
 
 fluid_settings_t *settings;
 fluid_synth_t *synth;
-fluid_player_t *player;
 int interp_method = FLUID_INTERP_4THORDER;
 const char *music_format = "Unknown";
 char **soundfonts;
 const char **devices;
 const uint8_t *lump;
 size_t lumplen;
+
+// Frames left in the synthesizer's current block: events sent between two
+// writes take effect at the start of its next block.
+int block_size = 64;
+int block_left;
 
 // Whether the open song is played once whatever the looping flag says (no
 // tick passes in it); whether the last render failed.
@@ -412,6 +418,8 @@ bool FL_InitStream(int device)
         DeleteSynth();
         return false;
     }
+    block_size = std::max(fluid_synth_get_internal_bufsize(synth), 1);
+    block_left = 0;
 
     const int sndfont = W_CheckNumForName("SNDFONT", LUMPNS_GLOBAL);
     if (sndfont >= 0)
@@ -438,14 +446,189 @@ bool FL_InitStream(int device)
     return LoadSoundFont(soundfonts[device], soundfonts[device], soundfonts[device]);
 }
 
-void DeletePlayer(void)
+// The events of the open song that reach the synthesizer, in the order
+// they sound: channel events, SysEx messages and tempo changes of every
+// track, by tick, an earlier track first at the same tick.
+struct scheduled_t
 {
-    if (player)
+    uint64_t tick;
+    const midi_event_t *event;
+};
+
+midi_file_t *song_file;
+std::vector<scheduled_t> song_events;
+uint64_t song_end_tick; // a pass ends where its longest track ends
+double ticks_per_beat;
+bool song_looping;
+bool song_ended;
+
+// Where the song is: the next event to send, the song clock (frames of
+// this pass played), and the tempo since the last tempo change.
+size_t next_event;
+double pass_clock;
+uint64_t tempo_tick;
+double tempo_frame;
+double frames_per_tick;
+
+constexpr int SAMPLE_RATE = 44100;
+constexpr double DEFAULT_TEMPO = 500000.0; // microseconds a beat
+
+void SetTempo(uint64_t tick, double frame, double us_per_beat)
+{
+    tempo_tick = tick;
+    tempo_frame = frame;
+    frames_per_tick = us_per_beat * SAMPLE_RATE / (1000000.0 * ticks_per_beat);
+}
+
+double TickFrame(uint64_t tick)
+{
+    return tempo_frame + static_cast<double>(tick - tempo_tick) * frames_per_tick;
+}
+
+void StartPass(void)
+{
+    next_event = 0;
+    SetTempo(0, 0.0, DEFAULT_TEMPO);
+}
+
+void CloseSong(void)
+{
+    MIDI_FreeFile(song_file);
+    song_file = nullptr;
+    song_events.clear();
+    song_events.shrink_to_fit();
+    song_ended = true;
+}
+
+// The SysEx message without its status byte and closing 0xF7, as the
+// synthesizer takes it.
+void SendSysEx(const midi_sysex_event_data_t &sysex)
+{
+    if (sysex.length < 2 || sysex.data[0] != MIDI_EVENT_SYSEX)
     {
-        fluid_player_stop(player);
-        delete_fluid_player(player);
-        player = nullptr;
+        return;
     }
+    uint32_t length = sysex.length - 1;
+    if (sysex.data[sysex.length - 1] == 0xF7)
+    {
+        --length;
+    }
+    fluid_synth_sysex(synth, reinterpret_cast<const char *>(sysex.data + 1), static_cast<int>(length), nullptr,
+                      nullptr, nullptr, 0);
+}
+
+void Send(const scheduled_t &scheduled)
+{
+    const midi_event_t &event = *scheduled.event;
+    const int channel = static_cast<int>(event.data.channel.channel);
+    const int p1 = static_cast<int>(event.data.channel.param1);
+    const int p2 = static_cast<int>(event.data.channel.param2);
+    switch (event.event_type)
+    {
+        case MIDI_EVENT_NOTE_OFF: fluid_synth_noteoff(synth, channel, p1); break;
+        case MIDI_EVENT_NOTE_ON: fluid_synth_noteon(synth, channel, p1, p2); break;
+        case MIDI_EVENT_AFTERTOUCH: fluid_synth_key_pressure(synth, channel, p1, p2); break;
+        case MIDI_EVENT_CONTROLLER: fluid_synth_cc(synth, channel, p1, p2); break;
+        case MIDI_EVENT_PROGRAM_CHANGE: fluid_synth_program_change(synth, channel, p1); break;
+        case MIDI_EVENT_CHAN_AFTERTOUCH: fluid_synth_channel_pressure(synth, channel, p1); break;
+        case MIDI_EVENT_PITCH_BEND: fluid_synth_pitch_bend(synth, channel, p2 << 7 | p1); break;
+        case MIDI_EVENT_SYSEX: SendSysEx(event.data.sysex); break;
+        case MIDI_EVENT_META:
+        {
+            const uint8_t *d = event.data.meta.data;
+            const uint32_t tempo = static_cast<uint32_t>(d[0]) << 16 | static_cast<uint32_t>(d[1]) << 8 | d[2];
+            SetTempo(scheduled.tick, TickFrame(scheduled.tick), tempo);
+            break;
+        }
+        default: break;
+    }
+}
+
+// Whether the synthesizer or the song clock acts on the event.  A tempo of
+// 0 would make every later event due at once, and is left out.
+bool Scheduled(const midi_event_t &event)
+{
+    if (event.event_type == MIDI_EVENT_META)
+    {
+        const midi_meta_event_data_t &meta = event.data.meta;
+        return meta.type == MIDI_META_SET_TEMPO && meta.length == 3 && (meta.data[0] | meta.data[1] | meta.data[2]);
+    }
+    return event.event_type != MIDI_EVENT_SYSEX_SPLIT;
+}
+
+// Lays the tracks' events out in time order; the end of the longest track
+// is the end of a pass.
+void ScheduleSong(const midi_file_t *file)
+{
+    song_events.clear();
+    song_end_tick = 0;
+    for (uint32_t t = 0; t < file->num_tracks; ++t)
+    {
+        const midi_track_t &track = file->tracks[t];
+        uint64_t tick = 0;
+        for (int32_t i = 0; i < track.num_events; ++i)
+        {
+            tick += track.events[i].delta_time;
+            if (Scheduled(track.events[i]))
+            {
+                song_events.push_back({tick, &track.events[i]});
+            }
+        }
+        song_end_tick = std::max(song_end_tick, tick);
+    }
+    std::stable_sort(song_events.begin(), song_events.end(),
+                     [](const scheduled_t &a, const scheduled_t &b) { return a.tick < b.tick; });
+}
+
+// Sends the events due before the end of the synthesizer block that starts
+// at the song clock, taking one of `budget` for each event and for each
+// new pass.  False when the budget ran out first: the rest is sent at the
+// next block, and the song clock waits until it has been.
+bool SendDue(int *budget)
+{
+    double block_end = pass_clock + block_size;
+    while (!song_ended)
+    {
+        if (next_event < song_events.size())
+        {
+            const scheduled_t &due = song_events[next_event];
+            if (TickFrame(due.tick) >= block_end)
+            {
+                return true;
+            }
+            if (*budget <= 0)
+            {
+                return false;
+            }
+            --*budget;
+            ++next_event;
+            Send(due);
+            continue;
+        }
+        const double end = TickFrame(song_end_tick);
+        if (end >= block_end)
+        {
+            return true;
+        }
+        if (!song_looping)
+        {
+            // A song played once falls silent at its end.
+            song_ended = true;
+            fluid_synth_system_reset(synth);
+            return true;
+        }
+        if (*budget <= 0)
+        {
+            return false;
+        }
+        --*budget;
+        // The next pass starts where this one ends, with held notes and
+        // the channels' settings carried over.
+        pass_clock -= end;
+        block_end -= end;
+        StartPass();
+    }
+    return true;
 }
 
 // Whether some tick passes between the first event of the song and its end.
@@ -492,80 +675,72 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
     {
         return false;
     }
-    DeletePlayer();
-    std::vector<uint8_t> song;
-    if (midi)
-    {
-        music_format = "MIDI (FluidSynth)";
-        song.assign(bytes, bytes + size);
-    }
-    else
-    {
-        music_format = "MUS (FluidSynth)";
-        if (!mus2mid_memory(data, static_cast<size_t>(size), [&song](void *converted, size_t length) {
-                const auto *out = static_cast<const uint8_t *>(converted);
-                song.assign(out, out + length);
-            }))
-        {
-            I_MusicRefusal("damaged MUS data (%s)", mus2mid_error());
-            return Refuse();
-        }
-    }
-    midi_file_t *file = MIDI_LoadFile(song.data(), song.size());
+    CloseSong();
+    music_format = midi ? "MIDI (FluidSynth)" : "MUS (FluidSynth)";
+    midi_file_t *file = I_LoadMidiSong(data, static_cast<size_t>(size));
     if (!file)
     {
-        I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
         return Refuse();
     }
     const uint16_t division = MIDI_TimeDivision(file);
-    song_once = !SongTakesTime(file);
-    MIDI_FreeFile(file);
     if (division & 0x8000)
     {
+        MIDI_FreeFile(file);
         I_MusicRefusal("its time division counts SMPTE frames (0x%04x), which FluidSynth does not play", division);
         return Refuse();
     }
-    player = new_fluid_player(synth);
-    if (!player)
-    {
-        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize player.");
-        I_MusicRefusal("FluidSynth cannot start a player");
-        return false;
-    }
-    if (fluid_player_add_mem(player, song.data(), song.size()) != FLUID_OK)
-    {
-        DeletePlayer();
-        I_MusicRefusal("FluidSynth cannot load the song");
-        return Refuse();
-    }
+    song_file = file;
+    ticks_per_beat = division;
+    song_once = !SongTakesTime(file);
+    ScheduleSong(file);
     ForgetLogged();
     render_failed = false;
     *format = MUSIC_AL_FORMAT_STEREO_FLOAT32;
-    *freq = 44100;
+    *freq = SAMPLE_RATE;
     *frame_size = 8;
     return true;
 }
 
-// A looping song is looped by FluidSynth's player, which then leaves the
-// synthesizer as it is at the loop point; a song played once resets it at
-// its end, so that it falls silent.
+// A looping song is looped without a synthesizer reset at the loop point,
+// so that held notes and reverb carry across it.
 void FL_PlayStream(bool looping)
 {
-    if (!player)
+    if (!song_file)
     {
         return;
     }
-    const bool loop = looping && !song_once;
-    SetInt("player.reset-synth", loop ? 0 : 1);
+    song_looping = looping && !song_once;
+    song_ended = false;
+    pass_clock = 0.0;
+    StartPass();
     fluid_synth_set_interp_method(synth, -1, interp_method);
-    fluid_player_set_loop(player, loop ? -1 : 1);
-    fluid_player_play(player);
 }
 
+// Renders in the synthesizer's blocks, sending each block's events before
+// it.  At most a quarter as many events as frames are sent a call: a song
+// that asks for more (thousands of notes at one tick) is played more slowly
+// instead of holding the player thread for seconds.
 int FL_FillStream(void *buffer, int frames)
 {
     float *out = static_cast<float *>(buffer);
-    const bool failed = !synth || fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2) != FLUID_OK;
+    int budget = std::max(frames / 4, 1);
+    bool failed = !synth;
+    for (int done = 0; done < frames && !failed;)
+    {
+        if (block_left == 0)
+        {
+            if (!song_file || SendDue(&budget))
+            {
+                pass_clock += block_size;
+            }
+            block_left = block_size;
+        }
+        const int n = std::min(block_left, frames - done);
+        float *at = out + 2 * static_cast<size_t>(done);
+        failed = fluid_synth_write_float(synth, n, at, 0, 2, at, 1, 2) != FLUID_OK;
+        block_left -= n;
+        done += n;
+    }
     if (failed)
     {
         std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
@@ -580,12 +755,12 @@ int FL_FillStream(void *buffer, int frames)
 
 void FL_CloseStream(void)
 {
-    if (player && synth)
+    if (song_file && synth)
     {
-        DeletePlayer();
         fluid_synth_program_reset(synth);
         fluid_synth_system_reset(synth);
     }
+    CloseSong();
 }
 
 void FL_ShutdownStream(void)
@@ -624,4 +799,14 @@ void I_FL_ResetSoundFonts(void)
         std::free(const_cast<char *>(devices[i]));
     }
     array_free(devices);
+}
+
+const char *I_FL_SoundFontPath(int device)
+{
+    if (W_CheckNumForName("SNDFONT", LUMPNS_GLOBAL) >= 0)
+    {
+        return nullptr;
+    }
+    FindSoundFonts();
+    return device >= 0 && device < SoundFontCount() ? soundfonts[device] : nullptr;
 }

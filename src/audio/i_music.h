@@ -1,8 +1,8 @@
 // The music back ends: the table every music module fills (the OpenAL music
 // module that decodes songs itself, the native MIDI module that sends events
 // to a port), the table of the decoders the OpenAL module streams from, the
-// choice of the music player, the music start-up and exit, and the reason
-// the modules give when they refuse a song.
+// choice of the music player, the music start-up and exit, and the reasons
+// the modules give when they refuse a song or stop one that fails.
 #pragma once
 
 #include <cstddef>
@@ -72,7 +72,13 @@ extern char *midi_player_string;
 // Music start-up (after the sound start-up), player choice, combined device
 // list (OpenAL module's devices, then the native MIDI module's), exit.
 void I_InitMusic(void);
+// The user's pick in the menu (midi_player_menu): started and saved as the
+// configured player.  A pick that cannot start gives way to the configured
+// player (else the first that starts), which is not saved over it.
 void I_SetMidiPlayer(void);
+// Starts the player in use again after one of its options changed; the
+// configured player stays as it is.
+void I_RestartMidiPlayer(void);
 const char **I_DeviceList(void);
 void I_ShutdownMusic(void);
 
@@ -98,6 +104,14 @@ void I_MusicRefusal(const char *format, ...) PRINTF_ATTR(1, 2);
 const char *I_MusicRefusalReason(void);
 void I_ClearMusicRefusal(void);
 
+// The name of the song the front end offers next (its lump and file), for
+// the line that says why it stopped.
+void I_SetMusicSongName(const char *name);
+// A stream module whose song cannot go on (a read or a seek of its decoder
+// failed) says why, on the player thread, and then gives no more frames:
+// one line names the song and the reason, once a song.
+void I_MusicStreamFailed(const char *format, ...) PRINTF_ATTR(1, 2);
+
 // Reads MIDI or MUS data (MUS converted) as the MIDI players play it; null,
 // the reason recorded as the offer's refusal, when the data is damaged.
 typedef struct midi_file_s midi_file_t;
@@ -111,6 +125,10 @@ extern const stream_module_t *oal_stream_modules[5];
 // The FluidSynth module's settings.
 extern char *soundfont_dirs;
 void I_FL_ResetSoundFonts(void);
+// The file of FluidSynth device `device` as found through soundfont_dirs
+// (or the default folders when it is empty); null for the SNDFONT lump or
+// an index past the list.
+const char *I_FL_SoundFontPath(int device);
 // Forgets the cached device lists and sound fonts, so that the next call
 // looks again (tests change the folders and lumps between cases).
 void I_ResetMusicDeviceLists(void);

@@ -2,17 +2,21 @@
 // that can decode it and streams the decoded frames to one OpenAL source
 // from a player thread, optionally levelling the loudness to -23 LUFS.  Also
 // the choice of the music player from the combined device list, the music
-// start-up and the exit function, the module's settings, and the reason a
-// song was refused, which the front end names.
+// start-up and the exit function, the module's settings, the reason a song
+// was refused, which the front end names, and the one line that names a
+// song whose decoder gives up while it plays.
 //
 // Stopping the player thread always waits for it to end, so nothing it uses
 // is closed or freed while it runs.  The thread looks at its flag between
 // any two buffers it decodes, and each stream module bounds the work of one
 // buffer, so that the wait is short for any song.
 //
-// A player chosen in the configuration that is not in the device list, or
-// that cannot start, is replaced for this run by the first device that
-// starts; the configuration keeps naming the chosen one.
+// The player the user picks in the menu is saved as the configured player.
+// A configured player that is not in the device list, or one that cannot
+// start, is replaced for this run by the first device that starts, and a
+// line names both; the configuration keeps naming the configured one, and
+// starting the player in use again (one of its options changed) does not
+// change it either.
 
 #include "audio/i_music.h"
 
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include <AL/al.h>
@@ -60,6 +65,10 @@ constexpr int BUFFER_FRAMES = 4096;
 constexpr float TARGET_LUFS = -23.0f;
 
 char refusal[256];
+// The song offered last, as the front end names it, and whether its
+// decoder has given up (the player thread reports that once).
+char song_name[96];
+std::atomic<bool> song_failed;
 const stream_module_t *const midi_modules[] = {&stream_fl_module, &stream_opl_module};
 const stream_module_t *const stream_modules[] = {&stream_snd_module, &stream_xmp_module, &stream_mp3_module};
 
@@ -378,6 +387,7 @@ void *I_OAL_RegisterSong(void *data, int len)
             continue;
         }
         active_module = module;
+        song_failed = false;
         player.format = format;
         player.freq = freq;
         player.frame_size = frame_size;
@@ -474,10 +484,19 @@ const config_row_t oal_music_rows[] = {
     CFG_Num("opl_gain", &opl_gain, nullptr, 0, -20, 20, SETUP_SCREEN_MUSIC, "[OPL3 Emulation] Gain [dB]"),
 };
 
-// The menu's player index when the player in use is not the configured
-// one (that one is absent or could not start), or -1: starting it again
-// (an option of it changed) leaves the configured name alone.
-int fallback_menu = -1;
+// Why a player starts: the user picked it in the menu (it is saved), an
+// option of the player in use changed (it starts again, nothing is
+// saved), or the program starts with the configured player.
+enum class start_reason_t
+{
+    pick,
+    restart,
+    start_up,
+};
+
+// The last line that named a player standing in for another, so that the
+// same pair is named once.
+std::string named_stand_in;
 
 // Starts device `index` of the combined list on its module; its name, or
 // null when the index names no device or the device does not start.
@@ -524,6 +543,78 @@ void SetPlayerString(const char *name)
 {
     std::free(midi_player_string);
     midi_player_string = M_StringDuplicate(name ? name : "");
+}
+
+void NameStandIn(const char *playing, const char *wanted, const char *why)
+{
+    std::string line = std::string(playing) + " plays the music in place of " + wanted + ", which " + why + ".";
+    if (line != named_stand_in)
+    {
+        named_stand_in = line;
+        I_Printf(PRINT_WARNING, "I_SetMidiPlayer: %s", line.c_str());
+    }
+}
+
+// Starts the player midi_player_menu points at; when it cannot start, the
+// configured player, else the first other device that starts, plays in
+// this run and a line names it with the player it stands in for.  Only a
+// player that starts as asked, on the user's pick or at start-up, is saved.
+void SelectPlayer(start_reason_t reason)
+{
+    if (nomusicparm)
+    {
+        return;
+    }
+    if (midi_module)
+    {
+        midi_module->ShutdownMusic();
+        midi_module = nullptr;
+    }
+    const char **list = I_DeviceList();
+    const int count = CountDevices(list);
+    const int configured = ConfiguredDevice();
+    const bool unsaved = !midi_player_string || !midi_player_string[0];
+    // The configured player is absent from this run's list (an add-on's
+    // sound font replaces the others, a MIDI port is unplugged).
+    const bool absent = reason == start_reason_t::start_up && configured < 0 && !unsaved;
+    const int asked = midi_player_menu;
+    if (const char *name = StartDevice(asked))
+    {
+        if (absent)
+        {
+            NameStandIn(name, midi_player_string, "is not available");
+        }
+        else if (reason != start_reason_t::restart)
+        {
+            SetPlayerString(name);
+        }
+        return;
+    }
+    const char *wanted = absent || asked < 0 || asked >= count ? midi_player_string : list[asked];
+    const char *why = absent ? "is not available" : "did not start";
+    // A device that has just failed is not tried again.
+    int started = -1;
+    if (configured >= 0 && configured != asked && StartDevice(configured))
+    {
+        started = configured;
+    }
+    for (int i = 0; started < 0 && i < count; ++i)
+    {
+        if (i != asked && i != configured && StartDevice(i))
+        {
+            started = i;
+        }
+    }
+    if (started < 0)
+    {
+        // No sound font, instrument bank or MIDI port: the game goes on
+        // without music rather than stopping.
+        I_Printf(PRINT_WARNING, "I_SetMidiPlayer: No music module could be initialized; music is off.");
+        nomusicparm = true;
+        return;
+    }
+    midi_player_menu = started;
+    NameStandIn(list[started], wanted && wanted[0] ? wanted : "the configured player", why);
 }
 
 } // namespace
@@ -573,6 +664,25 @@ void I_ClearMusicRefusal(void)
     refusal[0] = '\0';
 }
 
+void I_SetMusicSongName(const char *name)
+{
+    M_snprintf(song_name, sizeof song_name, "%s", name ? name : "");
+}
+
+void I_MusicStreamFailed(const char *format, ...)
+{
+    if (song_failed.exchange(true))
+    {
+        return;
+    }
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    I_Printf(PRINT_WARNING, "UpdatePlayer: music lump %s stops: %s", song_name[0] ? song_name : "(unnamed)", reason);
+}
+
 midi_file_t *I_LoadMidiSong(const void *data, size_t size)
 {
     midi_file_t *file = nullptr;
@@ -611,50 +721,12 @@ const char **I_DeviceList(void)
 
 void I_SetMidiPlayer(void)
 {
-    if (nomusicparm)
-    {
-        return;
-    }
-    if (midi_module)
-    {
-        midi_module->ShutdownMusic();
-        midi_module = nullptr;
-    }
-    const int asked = midi_player_menu;
-    if (const char *name = StartDevice(asked))
-    {
-        if (asked != fallback_menu)
-        {
-            SetPlayerString(name);
-            fallback_menu = -1;
-        }
-        return;
-    }
-    // The device asked for is absent or does not start (a damaged sound
-    // font, a missing instrument bank): the configured player, else the
-    // first other device that starts, plays in this run.  A device that has
-    // just failed is not tried again, and the configuration keeps naming
-    // the chosen player.
-    const int configured = ConfiguredDevice();
-    if (configured >= 0 && configured != asked && StartDevice(configured))
-    {
-        midi_player_menu = configured;
-        fallback_menu = -1;
-        return;
-    }
-    const int count = CountDevices(I_DeviceList());
-    for (int i = 0; i < count; ++i)
-    {
-        if (i != asked && i != configured && StartDevice(i))
-        {
-            midi_player_menu = fallback_menu = i;
-            return;
-        }
-    }
-    // No sound font, instrument bank or MIDI port: the game goes on without
-    // music rather than stopping.
-    I_Printf(PRINT_WARNING, "I_SetMidiPlayer: No music module could be initialized; music is off.");
-    nomusicparm = true;
+    SelectPlayer(start_reason_t::pick);
+}
+
+void I_RestartMidiPlayer(void)
+{
+    SelectPlayer(start_reason_t::restart);
 }
 
 void I_InitMusic(void)
@@ -688,20 +760,14 @@ void I_InitMusic(void)
     }
     I_AtExitPrio(I_ShutdownMusic, true, "I_ShutdownMusic", 1);
 
-    // A configured player that is not in the list (an add-on's sound font
-    // replaces the others, a MIDI port is unplugged) is kept in the
+    // A configured player that is not in the list is kept in the
     // configuration; the player the menu points at stands in for it.
     const int configured = ConfiguredDevice();
-    fallback_menu = -1;
     if (configured >= 0)
     {
         midi_player_menu = configured;
     }
-    else if (midi_player_string && midi_player_string[0])
-    {
-        fallback_menu = midi_player_menu;
-    }
-    I_SetMidiPlayer();
+    SelectPlayer(start_reason_t::start_up);
 }
 
 void I_ShutdownMusic(void)

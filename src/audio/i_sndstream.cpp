@@ -3,6 +3,11 @@
 // tracker modules through libxmp, and MPEG audio through libmpg123.  Each
 // keeps its one open song in file-local state; the lump data is read in
 // place, never copied.
+//
+// MPEG audio never reaches libsndfile, whose own MPEG decoder prints to the
+// console whenever it loses sync: it goes to the MP3 module, whose decoder
+// is told to be quiet.  A song whose decoder fails while it plays (a read
+// or a seek to the loop start) ends, and one line names it with the reason.
 
 #include "audio/i_sndstream.h"
 
@@ -21,6 +26,26 @@
 namespace
 {
 
+// Whether the data starts as MPEG audio does: an ID3v2 tag, or the header
+// of an MPEG audio frame (sync, a version, a layer, a bit rate and a
+// sample rate that exist).
+bool LooksLikeMpegAudio(const uint8_t *data, size_t size)
+{
+    if (size >= 3 && !std::memcmp(data, "ID3", 3))
+    {
+        return true;
+    }
+    if (size < 4 || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0)
+    {
+        return false;
+    }
+    const int version = (data[1] >> 3) & 3;
+    const int layer = (data[1] >> 1) & 3;
+    const int bitrate = data[2] >> 4;
+    const int rate = (data[2] >> 2) & 3;
+    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
 // --- libsndfile -------------------------------------------------------------
 
 sndfile_t stream;
@@ -32,6 +57,7 @@ struct
 } loop;
 bool snd_looping;
 bool snd_open;
+bool snd_failed; // a read or seek failed: the song gives no more frames
 
 
 bool SND_InitStream(int)
@@ -75,6 +101,10 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         return false;
     }
     SND_CloseStream();
+    if (LooksLikeMpegAudio(static_cast<const uint8_t *>(data), static_cast<size_t>(size)))
+    {
+        return false;
+    }
     if (!OpenFile(&stream, data, static_cast<size_t>(size)))
     {
         // Data of a format libsndfile knows is named with its reason.
@@ -85,7 +115,13 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         CloseFile(&stream);
         return false;
     }
+    if ((stream.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    {
+        CloseFile(&stream);
+        return false;
+    }
     snd_open = true;
+    snd_failed = false;
     loop.loop_start = loop.loop_end = 0;
     loop.rate = stream.info.samplerate;
     ScanLoopPoints(static_cast<const uint8_t *>(data), static_cast<size_t>(size), stream.info.format, loop.rate,
@@ -107,9 +143,33 @@ sf_count_t ReadFrames(void *buffer, sf_count_t frames)
                               : sf_readf_short(stream.sf, static_cast<short *>(buffer), frames);
 }
 
+// A read that stops short with the decoder's error, or a seek that fails,
+// ends the song: the rest of it cannot be reached.
+bool ReadFailed(sf_count_t read, sf_count_t want)
+{
+    if (read >= want || sf_error(stream.sf) == SF_ERR_NO_ERROR)
+    {
+        return false;
+    }
+    snd_failed = true;
+    I_MusicStreamFailed("damaged sound data (%s)", sf_strerror(stream.sf));
+    return true;
+}
+
+bool SeekFailed(sf_count_t result)
+{
+    if (result >= 0)
+    {
+        return false;
+    }
+    snd_failed = true;
+    I_MusicStreamFailed("damaged sound data (a seek failed: %s)", sf_strerror(stream.sf));
+    return true;
+}
+
 int SND_FillStream(void *buffer, int frames)
 {
-    if (!snd_open)
+    if (!snd_open || snd_failed)
     {
         return 0;
     }
@@ -117,10 +177,10 @@ int SND_FillStream(void *buffer, int frames)
     bool hit_end = false;
     if (loop.loop_end > 0)
     {
-        sf_count_t pos = sf_seek(stream.sf, 0, SEEK_CUR);
-        if (pos < 0)
+        const sf_count_t pos = sf_seek(stream.sf, 0, SEEK_CUR);
+        if (SeekFailed(pos))
         {
-            pos = 0;
+            return 0;
         }
         if (pos + frames >= loop.loop_end)
         {
@@ -129,9 +189,10 @@ int SND_FillStream(void *buffer, int frames)
         }
     }
     sf_count_t read = ReadFrames(buffer, want);
-    if (snd_looping && (hit_end || read < frames))
+    const bool at_end = hit_end || read < frames;
+    if (!ReadFailed(read, want) && snd_looping && at_end &&
+        !SeekFailed(sf_seek(stream.sf, loop.loop_start, SEEK_SET)))
     {
-        sf_seek(stream.sf, loop.loop_start, SEEK_SET);
         if (read <= 0)
         {
             // Ended exactly on a request boundary: go on from the loop start
@@ -142,6 +203,7 @@ int SND_FillStream(void *buffer, int frames)
                 want = loop.loop_end - loop.loop_start;
             }
             read = ReadFrames(buffer, want);
+            ReadFailed(read, want);
         }
     }
     return read > 0 ? static_cast<int>(read) : 0;
@@ -320,7 +382,22 @@ struct
 mpg123_handle *mp3;
 int mp3_channels;
 bool mp3_looping;
+bool mp3_failed; // the decoder gave up: the song gives no more frames
 char mp3_format[16];
+
+// Why the decoder cannot go on, in words that fit data read from memory.
+const char *Mp3Reason(int result)
+{
+    if (result == MPG123_DONE || result == MPG123_NEED_MORE)
+    {
+        return "no whole audio frame";
+    }
+    if (mpg123_errcode(mp3) == MPG123_LSEEK_FAILED)
+    {
+        return "the data ends inside a frame";
+    }
+    return mpg123_strerror(mp3);
+}
 
 mpg123_ssize_t MP3_Read(void *handle, void *buffer, size_t count)
 {
@@ -390,11 +467,31 @@ bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
     long rate = 0;
     int channels = 0, encoding = 0;
     mpg123_frameinfo info{};
-    if (mpg123_replace_reader_handle(mp3, MP3_Read, MP3_Seek, nullptr) != MPG123_OK ||
-        mpg123_open_handle(mp3, &mp3_source) != MPG123_OK || mpg123_scan(mp3) != MPG123_OK ||
-        mpg123_getformat(mp3, &rate, &channels, &encoding) != MPG123_OK || mpg123_info(mp3, &info) != MPG123_OK)
+    int result = mpg123_replace_reader_handle(mp3, MP3_Read, MP3_Seek, nullptr);
+    if (result == MPG123_OK)
+    {
+        result = mpg123_open_handle(mp3, &mp3_source);
+    }
+    if (result == MPG123_OK)
+    {
+        result = mpg123_scan(mp3);
+    }
+    if (result == MPG123_OK)
+    {
+        result = mpg123_getformat(mp3, &rate, &channels, &encoding);
+    }
+    if (result == MPG123_OK)
+    {
+        result = mpg123_info(mp3, &info);
+    }
+    if (result != MPG123_OK)
     {
         I_Printf(PRINT_DEBUG, "I_MP3_OpenStream: Failed to open MP3");
+        // Data that starts as MPEG audio does is damaged MP3 data.
+        if (LooksLikeMpegAudio(mp3_source.data, mp3_source.size))
+        {
+            I_MusicRefusal("damaged MP3 data (%s)", Mp3Reason(result));
+        }
         MP3_CloseStream();
         return false;
     }
@@ -405,6 +502,7 @@ bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         return false;
     }
     mp3_channels = channels;
+    mp3_failed = false;
     std::snprintf(mp3_format, sizeof mp3_format, "MP%d", info.layer);
     *format = channels == 1 ? MUSIC_AL_FORMAT_MONO_FLOAT32 : MUSIC_AL_FORMAT_STEREO_FLOAT32;
     *freq = static_cast<int>(rate);
@@ -412,7 +510,8 @@ bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
     return true;
 }
 
-size_t DecodeMP3(void *buffer, size_t bytes, bool *failed)
+// Decodes up to `bytes`; a decoder that gives up ends the song.
+size_t DecodeMP3(void *buffer, size_t bytes)
 {
     size_t done = 0;
     while (done < bytes)
@@ -426,7 +525,8 @@ size_t DecodeMP3(void *buffer, size_t bytes, bool *failed)
         }
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
         {
-            *failed = true;
+            mp3_failed = true;
+            I_MusicStreamFailed("damaged MP3 data (%s)", Mp3Reason(result));
             break;
         }
         if (got == 0 && result == MPG123_OK)
@@ -437,30 +537,30 @@ size_t DecodeMP3(void *buffer, size_t bytes, bool *failed)
     return done;
 }
 
+// Seeks to the first sample; a seek that fails ends the song.
+bool Rewind(void)
+{
+    const off_t result = mpg123_seek(mp3, 0, SEEK_SET);
+    if (result < 0)
+    {
+        mp3_failed = true;
+        I_MusicStreamFailed("damaged MP3 data (a seek failed: %s)", mpg123_strerror(mp3));
+    }
+    return result >= 0;
+}
+
 int MP3_FillStream(void *buffer, int frames)
 {
-    if (!mp3)
+    if (!mp3 || mp3_failed)
     {
         return 0;
     }
     const size_t frame_bytes = 4 * static_cast<size_t>(mp3_channels);
     const size_t bytes = static_cast<size_t>(frames) * frame_bytes;
-    bool failed = false;
-    size_t done = DecodeMP3(buffer, bytes, &failed);
-    if (done < bytes)
+    size_t done = DecodeMP3(buffer, bytes);
+    if (done < bytes && !mp3_failed && mp3_looping && Rewind() && done == 0)
     {
-        if (failed)
-        {
-            I_Printf(PRINT_ERROR, "I_MP3_FillStream: Failed to decode");
-        }
-        else if (mp3_looping)
-        {
-            mpg123_seek(mp3, 0, SEEK_SET);
-            if (done == 0)
-            {
-                done = DecodeMP3(buffer, bytes, &failed);
-            }
-        }
+        done = DecodeMP3(buffer, bytes);
     }
     return static_cast<int>(done / frame_bytes);
 }
@@ -470,7 +570,7 @@ void MP3_PlayStream(bool looping)
     mp3_looping = looping;
     if (mp3)
     {
-        mpg123_seek(mp3, 0, SEEK_SET);
+        Rewind();
     }
 }
 

@@ -9,7 +9,9 @@
 
 #include "audio/midifile.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -437,7 +439,14 @@ bool ReadTrack(midi_track_t *track, uint32_t index, reader_t *r, midi_file_t *fi
     {
         if (track->num_events == track->num_events_mem)
         {
-            const int32_t capacity = track->num_events_mem + 100;
+            // Doubling keeps a track of hundreds of thousands of events
+            // from being copied thousands of times while it is read.
+            const int64_t wanted = track->num_events_mem ? int64_t{track->num_events_mem} * 2 : 100;
+            const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX));
+            if (capacity <= track->num_events)
+            {
+                return false;
+            }
             auto *grown = static_cast<midi_event_t *>(
                 realloc(track->events, sizeof(midi_event_t) * static_cast<size_t>(capacity)));
             if (!grown)

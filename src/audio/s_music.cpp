@@ -3,7 +3,8 @@
 // music module and then to the native MIDI module, and plays, pauses,
 // resumes, changes the volume of and stops it through the module that took
 // it.  A track whose lump is missing, or whose data no module takes, plays
-// nothing and is named once, with the reason.
+// nothing and is named once, with the reason; the modules name a song that
+// stops because its data fails while it plays.
 
 #include "audio/s_music.h"
 
@@ -104,6 +105,9 @@ const char *StartRow(musicinfo_t *music, int looping, const char *caller)
     active_module = nullptr;
     music->handle = nullptr;
     I_ClearMusicRefusal();
+    char name[64];
+    M_snprintf(name, sizeof name, "%.8s (%s)", lumpinfo[music->lumpnum].name, LumpSource(music->lumpnum));
+    I_SetMusicSongName(name);
     for (const music_module_t *module : music_modules)
     {
         void *handle = module->RegisterSong(music->data, size);
@@ -119,8 +123,7 @@ const char *StartRow(musicinfo_t *music, int looping, const char *caller)
         if (refused_warned.insert(music->lumpnum).second)
         {
             const char *reason = I_MusicRefusalReason();
-            I_Printf(PRINT_WARNING, "%s: music lump %.8s (%s) plays nothing: %s", caller,
-                     lumpinfo[music->lumpnum].name, LumpSource(music->lumpnum),
+            I_Printf(PRINT_WARNING, "%s: music lump %s plays nothing: %s", caller, name,
                      reason[0] ? reason : "no music player takes its format");
         }
         return "Unknown";

@@ -782,6 +782,7 @@ void RestartMusic(void)
     S_RestartMusic();
 }
 
+// The user picked a player in the menu: it becomes the configured one.
 void SetMidiPlayer(void)
 {
     S_StopMusic();
@@ -793,12 +794,19 @@ void SetMidiPlayer(void)
     S_RestartMusic();
 }
 
+// An option of the player in use changed: it starts again with the option,
+// and the configured player stays as it is.
 static void SetMidiPlayerOf(midiplayertype_t type)
 {
     const music_module_t *module = S_ActiveMusicModule();
     if (module && module->MidiPlayerType && module->MidiPlayerType() == type)
     {
-        SetMidiPlayer();
+        S_StopMusic();
+        if (!nomusicparm)
+        {
+            I_RestartMidiPlayer();
+            UpdateMusicVolume();
+        }
         S_RestartMusic();
     }
 }

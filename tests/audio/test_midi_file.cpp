@@ -297,7 +297,7 @@ TEST(MidiFile, RunningStatusAndTracks)
     EXPECT_EQ(again.data.sysex.kind, MIDI_SYSEX_INVALID);
 
     EXPECT_EQ(file->tracks[2].num_events, 251);
-    EXPECT_EQ(file->tracks[2].num_events_mem, 300);
+    EXPECT_EQ(file->tracks[2].num_events_mem, 400); // 100, then doubled
     EXPECT_EQ(Event(file, 2, 249).data.channel.param1, 249u & 0x7F);
     MIDI_FreeFile(file);
 

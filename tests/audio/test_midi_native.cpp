@@ -15,8 +15,8 @@
 #include "audio/i_midimusic.h"
 #include "audio/i_music.h"
 #include "core/m_array.h"
-#include "support/game_run.h"
 #include "support/manual_clock.h"
+#include "support/wait_for.h"
 
 using namespace midi_native;
 

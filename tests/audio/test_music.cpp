@@ -2,10 +2,11 @@
 // TRAKINFO, missing track lumps, the rows named by their stems, the player
 // choice when nothing can play MIDI, automatic gain, FluidSynth with the
 // installed sound font and with a SNDFONT lump, damaged songs refused and
-// named, songs that take no time, loop or start more notes than there are
-// voices, the player thread started and stopped many times and waited for
-// however long its decoder takes, the fallbacks of the player choice, and
-// FluidSynth's messages.
+// named, songs that take no time, loop, change their tempo or start more
+// notes than there are voices, the player thread started and stopped many
+// times and waited for however long its decoder takes, the fallbacks of the
+// player choice and the user's pick in the menu, streamed songs that fail
+// while they play, and FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,21 +30,26 @@
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_cfgfile.h"
+#include "core/m_config.h"
 #include "core/m_misc.h"
 #include "core/m_sha1.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
+#include "frame/m_settings.h"
+#include "menus/mn_setup.h"
+#include "menus/mn_setup_actions.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
-#include "support/game_run.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/music_builder.h"
 #include "support/sound_builder.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
@@ -52,7 +58,19 @@ using namespace kvtest;
 namespace
 {
 
-constexpr const char *SOUND_FONT_DIR = "/usr/share/sounds/sf2";
+// The installed sound font as the FluidSynth module finds it through its
+// folder setting, and that font's folder.
+const SoundFont &Font()
+{
+    static const SoundFont font = InstalledSoundFont();
+    return font;
+}
+
+const char *FontDir()
+{
+    static const std::string dir = Font().path.substr(0, Font().path.rfind('/'));
+    return dir.c_str();
+}
 
 std::vector<uint8_t> TextBytes(const std::string &text)
 {
@@ -392,7 +410,7 @@ TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
 
 TEST_F(MusicOutput, FluidSynthPlaysMusThroughTheInstalledFont)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const char **devices = I_DeviceList();
     ASSERT_NE(devices, nullptr);
     ASSERT_GT(array_size(devices), 0);
@@ -426,14 +444,10 @@ TEST_F(MusicOutput, FluidSynthPlaysMusThroughTheInstalledFont)
 
 TEST_F(MusicOutput, SoundFontLumpIsTheOnlyDevice)
 {
-    std::vector<uint8_t> font;
-    {
-        const std::string path = std::string(SOUND_FONT_DIR) + "/TimGM6mb.sf2";
-        font = ReadFile(path);
-    }
+    const std::vector<uint8_t> font = ReadFile(Font().path);
     ASSERT_FALSE(font.empty());
     Wad({{"SNDFONT", font}});
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     // The only FluidSynth device; the OPL devices follow it.
     const char **devices = I_DeviceList();
     ASSERT_NE(devices, nullptr);
@@ -464,7 +478,7 @@ TEST_F(MusicOutput, FluidSynthStartsWithoutErrors)
     // Settings this FluidSynth lacks are not set, so its error log stays
     // quiet at every start.
     testing::internal::CaptureStderr();
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(midi_module, &music_oal_module);
     EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
@@ -474,7 +488,7 @@ TEST_F(MusicOutput, FluidSynthStartsWithoutErrors)
 // why at warning level, once, and the game goes on.
 TEST_F(MusicOutput, DamagedSongsAreNamedAndPlayNothing)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     ASSERT_EQ(midi_module, &music_oal_module);
     for (const DamagedSong &song : DamagedSongs())
     {
@@ -502,7 +516,7 @@ TEST_F(MusicOutput, DamagedSongsAreNamedAndPlayNothing)
 // FluidSynth keeps after a song; played once it falls silent.
 TEST_F(MusicOutput, FluidSynthLoopsAShortSong)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     // A note of 0.2 s in a song of 0.5 s (96 ticks a beat at 120 beats a
     // minute).
     std::vector<uint8_t> song = MakeMidiFile({{0x00, 0x90, 60, 110, 0x26, 0x80, 60, 0, 0x3A, 0xFF, 0x01, 0x00}});
@@ -537,7 +551,7 @@ TEST_F(MusicOutput, FluidSynthLoopsAShortSong)
 // loop point, nothing is cut there.
 TEST_F(MusicOutput, FluidSynthLoopKeepsHeldNotes)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     // One pass: 96 ticks a beat at 1.28 s a beat (a whole number of the
     // synthesizer's 64-frame blocks), an organ, a note at once and another
     // from half-way, neither released.
@@ -584,11 +598,46 @@ TEST_F(MusicOutput, FluidSynthLoopKeepsHeldNotes)
     }
 }
 
+// A tempo change holds from its tick on, and each pass of a looping song
+// starts again at the default tempo (120 beats a minute).
+TEST_F(MusicOutput, FluidSynthFollowsTempoChangesAndStartsEachPassAtTheDefault)
+{
+    StartMusic(FontDir());
+    // An organ; note A (C5) at tick 0, twice the speed from tick 96 (0.5 s),
+    // note B (E5) at tick 192 (0.75 s), the pass ends at tick 288 (1.0 s).
+    const std::vector<uint8_t> song = MakeMidiFile({{0x00, 0xC0, 19,   0x00, 0x90, 72, 100, 0x18, 0x80, 72,
+                                                     0,    0x48, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x60, 0x90,
+                                                     76,   100,  0x18, 0x80, 76,   0,    0x48, 0xB0, 7,    100}});
+    ASSERT_NE(music_oal_module.RegisterSong(const_cast<uint8_t *>(song.data()), static_cast<int>(song.size())),
+              nullptr);
+    stream_fl_module.PlayStream(true);
+    std::vector<float> all(2 * 44100 * 2);
+    for (size_t at = 0; at < all.size(); at += 2 * 4096)
+    {
+        const int frames = static_cast<int>(std::min<size_t>(4096, (all.size() - at) / 2));
+        ASSERT_EQ(stream_fl_module.FillStream(all.data() + at, frames), frames);
+    }
+    music_oal_module.UnRegisterSong(nullptr);
+    // The level of note B's pitch in [from, to) seconds.
+    auto b_level = [&all](double from, double to) {
+        const std::vector<float> part(all.begin() + 2 * static_cast<long>(from * 44100),
+                                      all.begin() + 2 * static_cast<long>(to * 44100));
+        return ToneLevel(part, 0, 659.26);
+    };
+    for (double onset : {0.75, 1.75})
+    {
+        SCOPED_TRACE(onset);
+        const double before = b_level(onset - 0.1, onset - 0.01), after = b_level(onset + 0.01, onset + 0.05);
+        EXPECT_GT(after, 0.005);
+        EXPECT_GT(after, 10 * before);
+    }
+}
+
 // Songs whose passes take no time, or start far more notes than there are
 // voices, play without keeping the player thread from stopping at once.
 TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     ASSERT_EQ(midi_module, &music_oal_module);
     // FluidSynth with its decoded buffers counted (it outlives the test:
     // the music module keeps pointing at its last stream module).
@@ -606,7 +655,8 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         const char *what;
         std::vector<uint8_t> song;
     };
-    for (const Case &c : {Case{"no time", MakeEmptyMidiSong()}, Case{"note burst", MakeNoteBurstSong(3000)}})
+    for (const Case &c : {Case{"no time", MakeEmptyMidiSong()}, Case{"note burst", MakeNoteBurstSong(3000)},
+                          Case{"300000 notes at one tick", MakeNoteBurstSong(300000)}})
     {
         SCOPED_TRACE(c.what);
         Reset();
@@ -619,8 +669,8 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         const auto start = std::chrono::steady_clock::now();
         S_StopMusic();
         const auto took = std::chrono::steady_clock::now() - start;
-        // One buffer of the note burst takes a few tenths of a second to
-        // decode; the stop waits for at most one.
+        // A buffer sends at most a bounded number of a burst's notes; the
+        // stop waits for at most one buffer.
         EXPECT_LT(took, std::chrono::seconds(5));
     }
     oal_stream_modules[0] = saved;
@@ -714,19 +764,23 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
 // takes over; the configuration keeps naming the lump's player.
 TEST_F(MusicOutput, DamagedSoundFontLumpFallsBackToAPlayerThatWorks)
 {
-    std::vector<uint8_t> font = ReadFile(std::string(SOUND_FONT_DIR) + "/TimGM6mb.sf2");
+    std::vector<uint8_t> font = ReadFile(Font().path);
     ASSERT_GT(font.size(), 65536u);
     font.resize(65536);
     Wad({{"SNDFONT", font}, {"GENMIDI", MakeOplBank()}});
     free(midi_player_string);
     midi_player_string = M_StringDuplicate("FluidSynth: SNDFONT");
     testing::internal::CaptureStderr();
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(err, "FluidSynth: the SNDFONT lump (music.wad) is not a sound font FluidSynth can load: "), 1)
         << err;
     EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
     EXPECT_EQ(err.find("No music module"), std::string::npos) << err;
+    EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of FluidSynth: SNDFONT, "
+                         "which did not start."),
+              1)
+        << err;
     ASSERT_EQ(midi_module, &music_oal_module);
     EXPECT_STREQ(midi_player_string, "FluidSynth: SNDFONT");
     std::vector<uint8_t> mus = MakeMusScore(1);
@@ -742,8 +796,8 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
 {
     Wad({{"D_E1M1", MakeMusScore(1)}});
     free(midi_player_string);
-    midi_player_string = M_StringDuplicate("FluidSynth: TimGM6mb.sf2");
-    StartMusic(SOUND_FONT_DIR);
+    midi_player_string = M_StringDuplicate(Font().device.c_str());
+    StartMusic(FontDir());
     const char **devices = I_DeviceList();
     auto index = [devices](const char *name) {
         for (int i = 0; i < array_size(devices); ++i)
@@ -755,24 +809,111 @@ TEST_F(MusicOutput, PlayerThatCannotStartLeavesTheMenuOnTheSavedPlayer)
         }
         return -1;
     };
-    ASSERT_GE(index("FluidSynth: TimGM6mb.sf2"), 0);
-    EXPECT_EQ(midi_player_menu, index("FluidSynth: TimGM6mb.sf2"));
+    ASSERT_GE(index(Font().device.c_str()), 0);
+    EXPECT_EQ(midi_player_menu, index(Font().device.c_str()));
     midi_player_menu = index("OPL3 Emulation: DMXOPL");
     ASSERT_GE(midi_player_menu, 0);
     testing::internal::CaptureStderr();
     I_SetMidiPlayer();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("No DMXOPL instrument bank found"), std::string::npos) << err;
-    EXPECT_STREQ(midi_player_string, "FluidSynth: TimGM6mb.sf2");
+    EXPECT_STREQ(midi_player_string, Font().device.c_str());
     EXPECT_STREQ(devices[midi_player_menu], midi_player_string);
     EXPECT_EQ(midi_module, &music_oal_module);
+}
+
+// A player standing in for a configured one that is absent is not saved,
+// also when one of its options makes it start again; once the user picks
+// it in the menu, the configuration written at exit names it.
+TEST_F(MusicOutput, PickingTheStandInInTheMenuSavesIt)
+{
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    Wad({{"D_E1M1", MakeMusScore(1)}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("Studio Synth Port 1");
+    StartMusic(FontDir());
+    ASSERT_EQ(midi_module, &music_oal_module);
+    const std::string standing = I_DeviceList()[midi_player_menu];
+    EXPECT_EQ(standing, Font().device);
+    EXPECT_STREQ(midi_player_string, "Studio Synth Port 1");
+    S_ChangeMusic(1, 1);
+    ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+    SetMidiPlayerFluidSynth();
+    EXPECT_STREQ(midi_player_string, "Studio Synth Port 1");
+
+    // The user confirms the entry the menu's player row shows.
+    const setup_item_t *row = nullptr;
+    for (int screen = 0; screen < NUM_SETUP_SCREENS && !row; ++screen)
+    {
+        for (int page = 0; setup_screens[screen] && setup_screens[screen][page] && !row; ++page)
+        {
+            for (const setup_item_t *item = setup_screens[screen][page]; !(item->flags & SETUP_END); ++item)
+            {
+                if (item->key && !std::strcmp(item->key, "midi_player_menu"))
+                {
+                    row = item;
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    MN_RunRowAction(row);
+    EXPECT_EQ(midi_player_string, standing);
+    EXPECT_EQ(S_ActiveMusicModule(), &music_oal_module);
+
+    // The exit writes the configuration.
+    char *const saved_file = defaultfile;
+    const int saved_loaded = defaults_loaded;
+    defaultfile = M_StringDuplicate(dir_.File("kestro-vark.cfg").c_str());
+    defaults_loaded = 1;
+    M_SaveDefaults();
+    const std::vector<uint8_t> written = ReadFile(defaultfile);
+    free(defaultfile);
+    defaultfile = saved_file;
+    defaults_loaded = saved_loaded;
+    const std::string text(written.begin(), written.end());
+    const size_t key = text.find("\nmidi_player_string ");
+    ASSERT_NE(key, std::string::npos) << text;
+    const std::string line = text.substr(key + 1, text.find('\n', key + 1) - key - 1);
+    EXPECT_EQ(line.substr(line.find_first_not_of(' ', line.find(' '))), "\"" + standing + "\"") << line;
+}
+
+// A streamed song that fails in its middle stops with one line naming its
+// lump and the reason, a cut one is refused with one; nothing else is
+// printed, whichever library decodes it.
+TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
+{
+    StartMusic(FontDir());
+    for (const DamagedStream &song : DamagedStreams())
+    {
+        SCOPED_TRACE(song.what);
+        Reset();
+        W_ResetDirectory();
+        Wad({{"D_E1M1", song.data}});
+        testing::internal::CaptureStderr();
+        S_ChangeMusic(1, 1);
+        if (S_ActiveMusicModule())
+        {
+            // It plays until its decoder gives up; then the queue runs dry.
+            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.01; }));
+            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) == 0.0; }));
+        }
+        S_StopMusic();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(err, "\n"), 1) << err;
+        EXPECT_NE(err.find(std::string("music lump D_E1M1 (music.wad) ") + song.why), std::string::npos) << err;
+    }
 }
 
 // Songs FluidSynth would not play, and music data of a format the sound
 // library knows but cannot read, are named with the reason.
 TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     ASSERT_EQ(midi_module, &music_oal_module);
     struct Case
     {
@@ -807,7 +948,7 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 // however often FluidSynth repeats it.
 TEST_F(MusicOutput, FluidSynthMessagesOnceASong)
 {
-    StartMusic(SOUND_FONT_DIR);
+    StartMusic(FontDir());
     const print_level_t saved = verbosity;
     verbosity = PRINT_DEBUG;
     std::vector<uint8_t> song = MakeNoteBurstSong(1000);

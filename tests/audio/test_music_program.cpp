@@ -1,8 +1,11 @@
-// The whole game program with music from damaged data: a damaged, empty or
-// overfull song as the looping music of a level never keeps the program
-// from ending when the window system asks it to quit (SIGTERM), and an
-// add-on whose instrument bank cannot be used or whose own sound font
-// replaces the configured one, or a configured MIDI port that is absent,
+// The whole game program with music from damaged or heavy data: a damaged,
+// empty or overfull song as the looping music of a level never keeps the
+// program from ending when the window system asks it to quit (SIGTERM); a
+// streamed song that fails in its middle, or is cut, is named in one line
+// with the reason while the level goes on; and an add-on whose instrument
+// bank cannot be used or whose own sound font replaces the configured one,
+// a configured instrument bank that is missing, or a configured MIDI port
+// that is absent, makes another player play, named in one line, and
 // changes no byte of the configuration the program writes at exit.
 #include <gtest/gtest.h>
 
@@ -42,28 +45,26 @@ std::vector<std::string> LevelArgs(const std::string &iwad, const std::vector<st
 
 const char *const kLevelMusic = "S_ChangeMusic: D_E1M8";
 
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+    {
+        out.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size())
+    {
+        out.push_back(text.substr(start));
+    }
+    return out;
+}
+
 // The lines of one text that the other lacks, each way.
 std::string ChangedLines(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after)
 {
-    auto lines = [](const std::vector<uint8_t> &bytes) {
-        std::vector<std::string> out;
-        std::string line;
-        for (uint8_t b : bytes)
-        {
-            if (b == '\n')
-            {
-                out.push_back(line);
-                line.clear();
-            }
-            else
-            {
-                line += static_cast<char>(b);
-            }
-        }
-        out.push_back(line);
-        return out;
-    };
-    const std::vector<std::string> a = lines(before), b = lines(after);
+    const std::vector<std::string> a = Lines(std::string(before.begin(), before.end()));
+    const std::vector<std::string> b = Lines(std::string(after.begin(), after.end()));
     std::string report;
     for (const std::string &line : a)
     {
@@ -82,22 +83,30 @@ std::string ChangedLines(const std::vector<uint8_t> &before, const std::vector<u
     return report;
 }
 
-// Puts `player` between the quotes of the configuration's
-// midi_player_string line, as the user's choice.
-void ChoosePlayer(const std::string &config, const std::string &player)
+// Puts value between the quotes of the configuration's line of key, as the
+// user would.
+void SetConfig(const std::string &config, const std::string &key, const std::string &value)
 {
     std::vector<uint8_t> bytes = kvtest::ReadFile(config);
     std::string text(bytes.begin(), bytes.end());
-    const size_t key = text.find("\nmidi_player_string ");
-    ASSERT_NE(key, std::string::npos) << text;
-    const size_t open = text.find('"', key);
+    const size_t at = text.find("\n" + key + " ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t open = text.find('"', at);
     const size_t close = text.find('"', open + 1);
-    ASSERT_LT(close, text.find('\n', key + 1)) << text;
-    text.replace(open + 1, close - open - 1, player);
+    ASSERT_LT(close, text.find('\n', at + 1)) << text;
+    text.replace(open + 1, close - open - 1, value);
     kvtest::WriteFile(config, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 const char *const kConfigFile = "data/kestro-vark/kestro-vark.cfg";
+
+void ExpectNoSanitizerReport(const std::string &err)
+{
+    for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error"})
+    {
+        EXPECT_EQ(err.find(report), std::string::npos) << report << "\n" << err;
+    }
+}
 
 } // namespace
 
@@ -105,9 +114,10 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
 {
     struct Case
     {
-        const char *what;
+        std::string what;
         std::vector<uint8_t> song;
-        const char *why; // the refusal, or null for a song that is taken
+        std::string why;      // what the line naming the lump says after its name; empty for a song that plays
+        bool to_exit = false; // played until the level's exit, at the default output level
     };
     std::vector<Case> cases;
     for (const kvtest::DamagedSong &song : kvtest::DamagedSongs())
@@ -115,112 +125,159 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         const std::string what = song.what;
         if (what == "MIDI header chunk alone" || what == "track length beyond the data" || what == "65535 tracks")
         {
-            cases.push_back({song.what, song.data, song.why});
+            cases.push_back({song.what, song.data, std::string("plays nothing: ") + song.why});
         }
     }
-    cases.push_back({"song of no length", kvtest::MakeEmptyMidiSong(), nullptr});
-    // Every pass starts thousands of notes; FluidSynth plays it.
-    cases.push_back({"note burst", kvtest::MakeNoteBurstSong(3000), nullptr});
+    cases.push_back({"song of no length", kvtest::MakeEmptyMidiSong(), ""});
+    // Every pass starts thousands of notes, or far more than a render sends;
+    // FluidSynth plays them.
+    cases.push_back({"note burst", kvtest::MakeNoteBurstSong(3000), ""});
+    cases.push_back({"300000 notes at one tick", kvtest::MakeNoteBurstSong(300000), ""});
     cases.push_back({"Ogg Vorbis cut after its first page", kvtest::MakeCutOggVorbis(),
-                     "damaged sound data (Supported file format but file is malformed.)"});
+                     "plays nothing: damaged sound data (Supported file format but file is malformed.)"});
+    // Streams that fail while they play, or are cut: one line, and the
+    // level goes on to its exit.
+    for (const kvtest::DamagedStream &song : kvtest::DamagedStreams())
+    {
+        cases.push_back({song.what, song.data, song.why, true});
+    }
+    // What a run to the level's exit prints with a sound song.  The level
+    // is the episode's last: without a finale song, the finale's start is
+    // told by the warning that it is missing.
+    const char *const exit_marker = "music lump d_victor not found";
+    auto run_level = [exit_marker](const std::vector<uint8_t> &song, bool to_exit) {
+        kvtest::GameHome home;
+        const std::string iwad = kvtest::WriteFile(
+            home.dir.File("vark1.wad"),
+            kvtest::BuildExitLevelWad(
+                "E1M8", 1, {{"D_E1M8", song}, {"HELP2", kvtest::MakePatch(8, 8, std::vector<int>(64, 200))}}));
+        std::vector<std::string> args = LevelArgs(iwad);
+        if (to_exit)
+        {
+            args.erase(std::find(args.begin(), args.end(), "-verbose"));
+        }
+        // A few seconds, with room for a loaded sanitizer build; a
+        // player thread that does not end keeps the program from ending.
+        kvtest::ProcessResult run = RunAndStop(home, args, to_exit ? exit_marker : kLevelMusic, 60, 10);
+        // Runs compare their lines: the home folder is the run's own.
+        for (size_t at = run.err.find(home.dir.path); at != std::string::npos;
+             at = run.err.find(home.dir.path, at))
+        {
+            run.err.replace(at, home.dir.path.size(), "HOME");
+        }
+        return run;
+    };
+    std::vector<std::string> sound_run;
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        kvtest::GameHome home;
-        const std::string iwad = kvtest::WriteFile(home.dir.File("vark1.wad"),
-                                                   kvtest::BuildExitLevelWad("E1M8", 1, {{"D_E1M8", c.song}}));
-        // A few seconds, with room for a loaded sanitizer build; a player
-        // thread that does not end keeps the program from ending at all.
-        const kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
-        ASSERT_GE(run.stop_seconds, 0.0) << "the music never started\n" << run.err;
+        if (c.to_exit && sound_run.empty())
+        {
+            const kvtest::ProcessResult sound = run_level(kvtest::MakeMusScore(2), true);
+            ASSERT_EQ(sound.status, 0) << sound.err;
+            sound_run = Lines(sound.err);
+        }
+        const kvtest::ProcessResult run = run_level(c.song, c.to_exit);
+        ASSERT_GE(run.stop_seconds, 0.0) << "the level never got that far\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_LT(run.stop_seconds, 10.0);
-        EXPECT_NE(run.err.find("Exit Sequence"), std::string::npos) << run.err;
         // No flood of repeated lines.
         EXPECT_LT(run.err.size(), size_t{200000}) << run.err.substr(run.err.size() - 2000);
-        if (c.why)
+        const std::vector<std::string> lines = Lines(run.err);
+        const std::string named = "music lump D_E1M8 (vark1.wad) " + c.why;
+        const auto names = [&named](const std::string &line) { return line.find(named) != std::string::npos; };
+        if (!c.why.empty())
         {
-            EXPECT_NE(run.err.find(std::string("S_ChangeMusic: music lump D_E1M8 (vark1.wad) plays nothing: ") + c.why),
-                      std::string::npos)
-                << run.err;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), names), 1) << run.err;
         }
-        for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error"})
+        if (c.to_exit)
         {
-            EXPECT_EQ(run.err.find(report), std::string::npos) << report << "\n" << run.err;
+            // Nothing else is printed than with a sound song: no decoder of
+            // a library speaks.
+            std::vector<std::string> more = lines;
+            for (const std::string &line : sound_run)
+            {
+                const auto same = std::find(more.begin(), more.end(), line);
+                if (same != more.end())
+                {
+                    more.erase(same);
+                }
+            }
+            EXPECT_EQ(more.size(), 1u) << run.err;
+            EXPECT_TRUE(!more.empty() && names(more[0])) << run.err;
         }
+        else
+        {
+            EXPECT_NE(run.err.find("Exit Sequence"), std::string::npos) << run.err;
+        }
+        ExpectNoSanitizerReport(run.err);
     }
 }
 
-// The user chose the OPL player with the base data's instrument bank; an
-// add-on with a bank too short to use makes this run fall back to another
-// player, but the configuration written at exit is the one a run without
-// the add-on writes.
-TEST(MusicProgram, DamagedInstrumentBankLeavesTheConfigurationAlone)
+// The user chose a player this run cannot play with: an add-on's instrument
+// bank is too short, the configured bank is missing, an add-on brings its
+// own sound font (then the only FluidSynth player), or the chosen MIDI port
+// is unplugged.  Another player plays, one line names it with the player it
+// stands in for, and the configuration written at exit is byte for byte
+// the one read at start.
+TEST(MusicProgram, PlayerThatCannotPlayLeavesTheConfigurationAlone)
 {
-    kvtest::GameHome home;
-    const std::string iwad = kvtest::WriteFile(
-        home.dir.File("vark1.wad"),
-        kvtest::BuildExitLevelWad("E1M8", 1, {{"D_E1M8", kvtest::MakeMusScore(2)}, {"GENMIDI", kvtest::MakeOplBank()}}));
-    const std::string addon =
-        kvtest::WriteFile(home.dir.File("addon.wad"), kvtest::BuildWad({{"GENMIDI", kvtest::MakeOplBank(200)}}, false));
-    const std::string config = home.dir.File(kConfigFile);
-
-    // A first run writes the configuration; the user then picks the OPL
-    // player with the base data's bank.
-    kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
-    ASSERT_EQ(run.status, 0) << run.err;
-    ChoosePlayer(config, "OPL3 Emulation: GENMIDI");
-
-    run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.err.find("MUS (OPL)"), std::string::npos) << run.err;
-    const std::vector<uint8_t> chosen = kvtest::ReadFile(config);
-
-    run = RunAndStop(home, LevelArgs(iwad, {"-file", addon}), kLevelMusic, 60, 10);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("The GENMIDI instrument bank is too short"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("MUS (FluidSynth)"), std::string::npos) << run.err;
-    const std::vector<uint8_t> after = kvtest::ReadFile(config);
-    EXPECT_TRUE(after == chosen) << ChangedLines(chosen, after);
-}
-
-// The user chose a player this run does not offer: an add-on brings its own
-// sound font (then the only FluidSynth player), or the chosen MIDI port is
-// unplugged.  Another player plays, and the configuration written at exit
-// is byte for byte the one read at start.
-TEST(MusicProgram, AbsentConfiguredPlayerLeavesTheConfigurationAlone)
-{
-    const std::vector<uint8_t> font = kvtest::ReadFile("/usr/share/sounds/sf2/TimGM6mb.sf2");
-    ASSERT_FALSE(font.empty());
+    const kvtest::SoundFont font = kvtest::InstalledSoundFont();
+    ASSERT_FALSE(font.path.empty()) << "no sound font found through soundfont_dirs";
+    const std::string font_dir = font.path.substr(0, font.path.rfind('/'));
     struct Case
     {
         const char *what;
         const char *player;
-        bool addon;
+        std::vector<kvtest::Lump> addon;
+        std::string plays;     // the format the level's music plays in
+        std::string standing;  // the player named as standing in
+        std::string why;       // the end of that line
+        const char *more = ""; // another line this run prints
     };
-    for (const Case &c : {Case{"an add-on's sound font", "FluidSynth: TimGM6mb.sf2", true},
-                          Case{"an unplugged MIDI port", "Studio Synth Port 1", false}})
+    const Case cases[] = {
+        {"a damaged instrument bank", "OPL3 Emulation: GENMIDI", {{"GENMIDI", kvtest::MakeOplBank(200)}},
+         "MUS (FluidSynth)", font.device, "did not start", "The GENMIDI instrument bank is too short"},
+        {"a missing instrument bank", "OPL3 Emulation: DMXOPL", {}, "MUS (FluidSynth)", font.device, "did not start",
+         "No DMXOPL instrument bank found"},
+        {"an add-on's sound font", font.device.c_str(), {{"SNDFONT", kvtest::ReadFile(font.path)}},
+         "MUS (FluidSynth)", "FluidSynth: SNDFONT", "is not available"},
+        {"an unplugged MIDI port", "Studio Synth Port 1", {}, "MUS (FluidSynth)", font.device, "is not available"},
+    };
+    for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
         kvtest::GameHome home;
-        const std::string iwad = kvtest::WriteFile(
-            home.dir.File("vark1.wad"), kvtest::BuildExitLevelWad("E1M8", 1, {{"D_E1M8", kvtest::MakeMusScore(2)}}));
+        const std::string iwad =
+            kvtest::WriteFile(home.dir.File("vark1.wad"),
+                              kvtest::BuildExitLevelWad("E1M8", 1,
+                                                        {{"D_E1M8", kvtest::MakeMusScore(2)},
+                                                         {"GENMIDI", kvtest::MakeOplBank()}}));
         const std::string config = home.dir.File(kConfigFile);
         std::vector<std::string> more;
-        if (c.addon)
+        if (!c.addon.empty())
         {
-            more = {"-file", kvtest::WriteFile(home.dir.File("addon.wad"), kvtest::BuildWad({{"SNDFONT", font}}, false))};
+            more = {"-file", kvtest::WriteFile(home.dir.File("addon.wad"), kvtest::BuildWad(c.addon, false))};
         }
 
+        // A first run writes the configuration; the user then points the
+        // sound-font folders at the font's and picks the player.
         kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
         ASSERT_EQ(run.status, 0) << run.err;
-        ChoosePlayer(config, c.player);
+        SetConfig(config, "soundfont_dirs", font_dir);
+        SetConfig(config, "midi_player_string", c.player);
         const std::vector<uint8_t> before = kvtest::ReadFile(config);
 
         run = RunAndStop(home, LevelArgs(iwad, more), kLevelMusic, 60, 10);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.err.find("MUS (FluidSynth)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.plays), std::string::npos) << run.err;
+        const std::string named = "I_SetMidiPlayer: " + c.standing + " plays the music in place of " + c.player +
+                                  ", which " + c.why + ".";
+        const std::vector<std::string> lines = Lines(run.err);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), named), 1) << named << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.more), std::string::npos) << run.err;
         const std::vector<uint8_t> after = kvtest::ReadFile(config);
         EXPECT_TRUE(after == before) << ChangedLines(before, after);
+        ExpectNoSanitizerReport(run.err);
     }
 }

@@ -679,9 +679,13 @@ class OplPlayerChoice : public OplStream
 };
 
 // A configured player that cannot start gives way to the first one that
-// can, for this run only: the configured name stays as the user set it.
+// can, for this run only: one line names both, and the configured name
+// stays as the user set it.
 TEST_F(OplPlayerChoice, FallbackKeepsTheConfiguredPlayer)
 {
+    const SoundFont font = InstalledSoundFont();
+    ASSERT_FALSE(font.path.empty());
+    const std::string font_dir = font.path.substr(0, font.path.rfind('/'));
     struct Case
     {
         const char *what;
@@ -689,12 +693,13 @@ TEST_F(OplPlayerChoice, FallbackKeepsTheConfiguredPlayer)
         const char *font_dirs;
         const char *configured;
         const char *why;
+        std::string standing;
     };
     const Case cases[] = {
         {"no DMXOPL bank", {{"GENMIDI", MakeOplBank()}}, nullptr, "OPL3 Emulation: DMXOPL",
-         "No DMXOPL instrument bank found"},
-        {"damaged GENMIDI", {{"GENMIDI", MakeOplBank(100)}}, "/usr/share/sounds/sf2", "OPL3 Emulation: GENMIDI",
-         "The GENMIDI instrument bank is too short"},
+         "No DMXOPL instrument bank found", "OPL3 Emulation: GENMIDI"},
+        {"damaged GENMIDI", {{"GENMIDI", MakeOplBank(100)}}, font_dir.c_str(), "OPL3 Emulation: GENMIDI",
+         "The GENMIDI instrument bank is too short", font.device},
     };
     for (const Case &c : cases)
     {
@@ -703,13 +708,17 @@ TEST_F(OplPlayerChoice, FallbackKeepsTheConfiguredPlayer)
         midi_player_string = M_StringDuplicate(c.configured);
         const std::string err = Choose(c.lumps, 0, c.font_dirs);
         EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_NE(err.find("I_SetMidiPlayer: " + c.standing + " plays the music in place of " + c.configured +
+                           ", which did not start."),
+                  std::string::npos)
+            << err;
         ASSERT_EQ(midi_module, &music_oal_module);
         EXPECT_EQ(midi_player_menu, 0);
         EXPECT_STREQ(midi_player_string, c.configured);
         // An option of the player in use changed: it starts again, still
         // for this run only.
         testing::internal::CaptureStderr();
-        I_SetMidiPlayer();
+        I_RestartMidiPlayer();
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(midi_module, &music_oal_module);
         EXPECT_STREQ(midi_player_string, c.configured);

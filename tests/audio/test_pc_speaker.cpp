@@ -12,9 +12,9 @@
 #include "audio/i_pcsound.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
-#include "support/game_run.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 
 using namespace kvtest;
 

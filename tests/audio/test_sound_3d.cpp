@@ -16,11 +16,11 @@
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
-#include "support/game_run.h"
 #include "support/lump_directory.h"
 #include "support/music_builder.h"
 #include "support/sound_builder.h"
 #include "support/test_env.h"
+#include "support/wait_for.h"
 
 using namespace kvtest;
 

@@ -274,6 +274,60 @@ std::vector<uint8_t> MakeMp3(int rate, int seconds)
     return MakeSoundFile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, rate, frames);
 }
 
+namespace
+{
+
+// Replaces bytes [from, to) with noise.
+std::vector<uint8_t> WithNoise(std::vector<uint8_t> data, size_t from, size_t to)
+{
+    std::mt19937 gen(99);
+    for (size_t i = from; i < to && i < data.size(); ++i)
+    {
+        data[i] = static_cast<uint8_t>(gen());
+    }
+    return data;
+}
+
+} // namespace
+
+std::vector<DamagedStream> DamagedStreams(void)
+{
+    const int rate = 44100;
+    std::vector<short> tone(static_cast<size_t>(rate) * 5 * 2);
+    for (size_t i = 0; i < tone.size() / 2; ++i)
+    {
+        tone[2 * i] = tone[2 * i + 1] = static_cast<short>(12000 * std::sin(static_cast<double>(i) * 0.0627));
+    }
+    std::vector<DamagedStream> songs = {
+        {"FLAC with noise in its middle",
+         WithNoise(MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, rate, tone), 8000, 28000),
+         "stops: damaged sound data (Error : flac decoder lost sync.)"},
+    };
+    const std::vector<uint8_t> mp3 = MakeMp3(rate, 5);
+    if (!mp3.empty())
+    {
+        songs.push_back({"MP3 with noise in its middle", WithNoise(mp3, 10000, 20000),
+                         "stops: damaged MP3 data (Failed to find valid MPEG data within limit on resync."});
+        songs.push_back({"MP3 cut after 300 bytes", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300),
+                         "plays nothing: damaged MP3 data (the data ends inside a frame)"});
+    }
+    return songs;
+}
+
+SoundFont InstalledSoundFont(void)
+{
+    I_ResetMusicDeviceLists();
+    SoundFont font;
+    const char **devices = stream_fl_module.DeviceList();
+    const char *path = I_FL_SoundFontPath(0);
+    if (devices && path)
+    {
+        font = {path, devices[0]};
+    }
+    I_ResetMusicDeviceLists();
+    return font;
+}
+
 std::vector<short> Noise(int rate, int seconds, double rms)
 {
     std::mt19937 gen(1234);

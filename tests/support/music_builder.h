@@ -1,8 +1,9 @@
 // Music data made in code for the music tests and benchmarks: a MUS score,
 // a MIDI file, damaged songs, a burst of notes, an FM instrument bank,
 // a FLAC file carrying Vorbis comments (loop points), a minimal tracker
-// module, an MP3 through libsndfile's MPEG writer, and a song-recording
-// music module that can stand in a slot of the module list.
+// module, an MP3 through libsndfile's MPEG writer, streamed songs damaged in
+// their middle or cut, and a song-recording music module that can stand in
+// a slot of the module list.
 #pragma once
 
 #include <cstdint>
@@ -75,8 +76,31 @@ std::vector<uint8_t> MakeTrackerModule(void);
 // libsndfile cannot write MPEG.
 std::vector<uint8_t> MakeMp3(int rate, int seconds);
 
+// Streamed songs damaged where a level's music would be: a FLAC and an
+// MP3 (when libsndfile can write MPEG here) each with noise over part of
+// their middle, and an MP3 cut after 300 bytes.  why is what the line that
+// names the lump says after its name: "stops: ..." for a song that stops
+// when its decoder gives up, "plays nothing: ..." for one refused at once.
+struct DamagedStream
+{
+    const char *what;
+    std::vector<uint8_t> data;
+    const char *why;
+};
+std::vector<DamagedStream> DamagedStreams(void);
+
 // Steady white noise of the given RMS level (0-1), stereo 16-bit.
 std::vector<short> Noise(int rate, int seconds, double rms);
+
+// The first sound font the FluidSynth module finds through its folder
+// setting as it stands (the default folders when it is empty): the file
+// and its name in the player list; both empty when there is none.
+struct SoundFont
+{
+    std::string path;
+    std::string device;
+};
+SoundFont InstalledSoundFont(void);
 
 // A music module that accepts every song and records what it received.
 struct RecordingMusicModule

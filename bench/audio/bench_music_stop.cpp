@@ -1,0 +1,168 @@
+// How long a stop of the music waits for the player thread, over a normal
+// score and songs of 3000 to 300000 notes at one tick (the argument; 0 is
+// the normal score).  The thread looks at its stop flag between any two
+// buffers it decodes, so the longest stretch between two looks is the
+// longest render of one 4096-frame buffer: BM_LongestRender renders the
+// looping song buffer after buffer and reports that longest render
+// (longest_ms) beside the mean.  BM_LevelChange plays the song through the
+// player thread on a loopback device and times what a level change does to
+// the music: stopping that song (stop_ms, the wait for the player thread)
+// and starting the next level's (a normal score); start_ms is the time the
+// song itself took to start.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "audio/i_music.h"
+#include "audio/i_oalsound.h"
+#include "audio/s_music.h"
+#include "audio/s_settings.h"
+#include "core/w_wad.h"
+#include "state/d_gameopts.h"
+#include "support/audio_loopback.h"
+#include "support/lump_directory.h"
+#include "support/music_builder.h"
+#include "support/test_env.h"
+
+#include "bench_state.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int CHUNK = 4096;
+
+std::vector<uint8_t> Song(int64_t notes)
+{
+    return notes ? kvtest::MakeNoteBurstSong(static_cast<int>(notes)) : kvtest::MakeMusScore(8);
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// The FluidSynth player on the first sound font found, for the scope.
+struct FontPlayer
+{
+    FontPlayer() : keep(soundfont_dirs)
+    {
+        const kvtest::SoundFont font = kvtest::InstalledSoundFont();
+        dir = font.path.substr(0, font.path.rfind('/'));
+        soundfont_dirs = dir.data();
+        I_ResetMusicDeviceLists();
+    }
+    ~FontPlayer() { I_ResetMusicDeviceLists(); }
+    std::string dir;
+    kvbench::KeepGlobals<char *> keep;
+};
+
+void BM_LongestRender(benchmark::State &state)
+{
+    FontPlayer font;
+    std::vector<uint8_t> song = Song(state.range(0));
+    int format = 0, rate = 0, frame_size = 0;
+    if (!stream_fl_module.DeviceList() || !stream_fl_module.InitStream(0))
+    {
+        state.SkipWithError("no sound font");
+        return;
+    }
+    if (!stream_fl_module.OpenStream(song.data(), static_cast<int>(song.size()), &format, &rate, &frame_size))
+    {
+        state.SkipWithError("the song was refused");
+        stream_fl_module.ShutdownStream();
+        return;
+    }
+    stream_fl_module.PlayStream(true);
+    std::vector<float> pcm(2 * CHUNK);
+    double longest = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        stream_fl_module.FillStream(pcm.data(), CHUNK);
+        const double took = Seconds(Clock::now() - start);
+        longest = std::max(longest, took);
+        state.SetIterationTime(took);
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    stream_fl_module.CloseStream();
+    stream_fl_module.ShutdownStream();
+    state.counters["longest_ms"] = longest * 1000.0;
+}
+
+// FluidSynth with its decoded buffers counted, in the first slot of the
+// OpenAL module's decoders.
+std::atomic<int> decoded;
+stream_module_t counting;
+
+int CountingFill(void *buffer, int frames)
+{
+    const int n = stream_fl_module.FillStream(buffer, frames);
+    ++decoded;
+    return n;
+}
+
+void ForgetRows(void)
+{
+    S_music[1].lumpnum = S_music[2].lumpnum = 0;
+    S_music[1].handle = S_music[2].handle = nullptr;
+}
+
+void BM_LevelChange(benchmark::State &state)
+{
+    kvtest::TempDir dir;
+    kvtest::LoadWad(dir.File("music.wad"), {{"D_E1M1", Song(state.range(0))}, {"D_E1M2", kvtest::MakeMusScore(8)}});
+    kvbench::loaded_by = nullptr;
+    FontPlayer font;
+    kvtest::LoopbackOutput loopback;
+    kvbench::KeepGlobals<int, int, int, const stream_module_t *> keep(nosfxparm, nomusicparm, midi_player_menu,
+                                                                      oal_stream_modules[0]);
+    nosfxparm = 1;
+    nomusicparm = 0;
+    midi_player_menu = 0;
+    I_InitSound();
+    I_InitMusic();
+    counting = stream_fl_module;
+    counting.FillStream = CountingFill;
+    oal_stream_modules[0] = &counting;
+    ForgetRows();
+    double started = 0.0, stopped = 0.0;
+    for (auto _ : state)
+    {
+        decoded = 0;
+        const Clock::time_point start = Clock::now();
+        S_ChangeMusic(1, 1);
+        started += Seconds(Clock::now() - start);
+        // The song plays: the device takes its buffers, the thread decodes.
+        while (decoded < 6)
+        {
+            kvtest::RenderFrames(CHUNK);
+        }
+        // The change: the wait for the player thread, then the rest.
+        const Clock::time_point change = Clock::now();
+        music_oal_module.StopSong(S_music[1].handle);
+        stopped += Seconds(Clock::now() - change);
+        S_ChangeMusic(2, 1);
+        state.SetIterationTime(Seconds(Clock::now() - change));
+        S_StopMusic();
+    }
+    const double runs = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+    state.counters["start_ms"] = 1000.0 * started / runs;
+    state.counters["stop_ms"] = 1000.0 * stopped / runs;
+    S_StopMusic();
+    I_ShutdownMusic();
+    midi_module = nullptr;
+    I_ShutdownSound();
+    ForgetRows();
+}
+
+} // namespace
+
+BENCHMARK(BM_LongestRender)->Arg(0)->Arg(3000)->Arg(20000)->Arg(100000)->Arg(300000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_LevelChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
