@@ -39,28 +39,37 @@ statusbar_t *KeshudBar(void)
     return &sbardef->statusbars[keshud_slot];
 }
 
-// A short description of each child: type and what tells it apart.
+// A short description of an element: type and what tells it apart (a
+// list's children after it).
+std::string Describe(const sbarelem_t &e)
+{
+    std::string s = sbe_names[e.type];
+    if (e.type == SBE_NUMBER || e.type == SBE_PERCENT)
+    {
+        s += " " + std::to_string(e.subtype.number->type) + "/" + std::to_string(e.subtype.number->param) + " " +
+             e.subtype.number->font->name;
+    }
+    else if (e.type == SBE_GRAPHIC)
+    {
+        s += std::string(" ") + e.subtype.graphic->patch_name;
+    }
+    else if (e.type == SBE_COMPONENT)
+    {
+        s += std::string(" ") + sbw_names[e.subtype.widget->type];
+    }
+    for (int i = 0; e.type == SBE_LIST && i < array_size(e.children); i++)
+    {
+        s += (i ? ", " : ": ") + Describe(e.children[i]);
+    }
+    return s;
+}
+
 std::vector<std::string> Children(const statusbar_t *bar)
 {
     std::vector<std::string> out;
     for (int i = 0; i < array_size(bar->children); i++)
     {
-        const sbarelem_t &e = bar->children[i];
-        std::string s = sbe_names[e.type];
-        if (e.type == SBE_NUMBER || e.type == SBE_PERCENT)
-        {
-            s += " " + std::to_string(e.subtype.number->type) + "/" + std::to_string(e.subtype.number->param) + " " +
-                 e.subtype.number->font->name;
-        }
-        else if (e.type == SBE_GRAPHIC)
-        {
-            s += std::string(" ") + e.subtype.graphic->patch_name;
-        }
-        else if (e.type == SBE_COMPONENT)
-        {
-            s += std::string(" ") + sbw_names[e.subtype.widget->type];
-        }
-        out.push_back(s);
+        out.push_back(Describe(bar->children[i]));
     }
     return out;
 }
@@ -97,12 +106,12 @@ TEST(KeshudBar, DefaultChildrenInOrder)
         expected.push_back("graphic STYSNUM" + std::to_string(s));
     }
     expected.push_back("number 2/0 KeshudTall");
+    // Each key alone, then both of a colour: the card and the skull of the
+    // data side by side.
     for (int k = 0; k < 3; k++)
     {
-        for (int n : {k, k + 3, k + 6})
-        {
-            expected.push_back("graphic STKEYS" + std::to_string(n));
-        }
+        const std::string card = "graphic STKEYS" + std::to_string(k), skull = "graphic STKEYS" + std::to_string(k + 3);
+        expected.insert(expected.end(), {card, skull, "list: " + card + ", " + skull});
     }
     expected.push_back("percent 1/0 KeshudTall");
     for (int n = 0; n < 4; n++)
@@ -200,10 +209,12 @@ TEST(KeshudBar, OwnWeaponAndKeyPicturesOnlyAsWholeSets)
     {
         int missing_owned; // an owned weapon glyph left out (0 none)
         bool keys;
-        const char *slot2, *key0;
+        bool pairs; // pictures of both keys of a colour beside the classic keys
+        const char *slot2, *key0, *blue_pair;
     } rows[] = {
-        {0, true, "KHW0NUM2", "KHKEYS0"},
-        {5, false, "STGNUM2", "STKEYS0"},
+        {0, true, false, "KHW0NUM2", "KHKEYS0", "graphic KHKEYS6"},
+        {5, false, false, "STGNUM2", "STKEYS0", "list: graphic STKEYS0, graphic STKEYS3"},
+        {5, false, true, "STGNUM2", "STKEYS0", "graphic STKEYS6"},
     };
     for (const Row &r : rows)
     {
@@ -224,10 +235,15 @@ TEST(KeshudBar, OwnWeaponAndKeyPicturesOnlyAsWholeSets)
         {
             extra.push_back({"KHKEYS" + std::to_string(k), glyph});
         }
+        for (int k = 6; r.pairs && k < 9; k++)
+        {
+            extra.push_back({"STKEYS" + std::to_string(k), glyph});
+        }
         kvtest::SbarWorld world(kvtest::SbarFixtureDef(), extra);
         const statusbar_t *bar = KeshudBar();
         EXPECT_STREQ(bar->children[2].subtype.graphic->patch_name, r.slot2);
         EXPECT_STREQ(bar->children[19].subtype.graphic->patch_name, r.key0);
+        EXPECT_EQ(Describe(bar->children[21]), r.blue_pair);
     }
 }
 
