@@ -428,6 +428,91 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     chat_on = 0;
 }
 
+// On the alternative HUD in use a stacked widget keeps the lines that fit
+// before the bar's other elements or a widget placed before it: one that
+// runs down from its anchor loses its last lines, one that runs up keeps
+// its first lines against the anchor; the command history is placed after
+// every stack.  Without the alternative HUD in use every line stays.
+TEST(KeshudStacks, MembersKeepTheLinesThatFit)
+{
+    LayoutReset reset;
+    // Stack 5 at the bottom right, where the command history's stack 4 is,
+    // holds the render statistics.
+    Layout({"keshud_rate_x -1", "keshud_rate_y -1", "keshud_rate_stack 5", "keshud_stack5_x 318",
+            "keshud_stack5_y 168", "keshud_stack5_wide 1", "keshud_stack5_align 1", "keshud_stack5_vlign -1"});
+    kvtest::SbarWorld world;
+    const int f = keshud_font_digits.maxheight;
+    ASSERT_GT(f, 0);
+    statusbar_t *bar = KeshudBar();
+    for (int i = 0; i < array_size(bar->children); i++)
+    {
+        bar->children[i].visible = false;
+    }
+    // The speedometer stays where it is: a line across the screen from row 7f.
+    sbarelem_t *speed = const_cast<sbarelem_t *>(Widget(SBW_SPEEDOMETER));
+    speed->visible = true;
+    speed->y = 7 * f;
+    SetLines(speed, 1, 320);
+    speed->subtype.widget->lines[0].xoffset = -160;
+    SetLines(Widget(SBW_MESSAGE), 0);
+    SetLines(Widget(SBW_CHAT), 0);
+
+    struct Expect
+    {
+        int type, lines, y;
+    };
+    struct Row
+    {
+        bool in_use;
+        std::vector<Expect> expect;
+    } rows[] = {
+        // Stack 2 from the top down: the timers, then the coordinates as wide
+        // as the screen keep the six lines above the speed, and the frame rate
+        // below them has none.  Stack 3 from 168 up: the level statistics'
+        // two lines, then the time keeps its first two lines against them.
+        // The render statistics keep their line at 168, so the history above
+        // them at that anchor has none.
+        {true,
+         {{SBW_POWERUP_TIMERS, 1, 0},
+          {SBW_COORDINATES, 6, f},
+          {SBW_FPS_COUNTER, 0, 7 * f},
+          {SBW_STAT_TOTALS, 2, 168 - 2 * f},
+          {SBW_TIME, 2, 168 - 4 * f},
+          {SBW_RENDER_STATS, 1, 168 - f},
+          {SBW_COMMAND_HISTORY, 0, 168}}},
+        {false,
+         {{SBW_POWERUP_TIMERS, 1, 0},
+          {SBW_COORDINATES, 10, f},
+          {SBW_FPS_COUNTER, 1, 11 * f},
+          {SBW_STAT_TOTALS, 2, 168 - 2 * f},
+          {SBW_TIME, 3, 168 - 5 * f},
+          {SBW_RENDER_STATS, 1, 168 - f},
+          {SBW_COMMAND_HISTORY, 5, 168 - 5 * f}}},
+    };
+    statusbar_t *const saved_bar = statusbar;
+    for (const Row &r : rows)
+    {
+        SetLines(Widget(SBW_POWERUP_TIMERS), 1);
+        SetLines(Widget(SBW_COORDINATES), 10, 320);
+        SetLines(Widget(SBW_FPS_COUNTER), 1);
+        SetLines(Widget(SBW_STAT_TOTALS), 2);
+        SetLines(Widget(SBW_TIME), 3);
+        SetLines(Widget(SBW_RENDER_STATS), 1, 100);
+        SetLines(Widget(SBW_COMMAND_HISTORY), 5, 100);
+        st_keshud = r.in_use;
+        statusbar = bar;
+        UpdateKeshudStacks();
+        for (const Expect &e : r.expect)
+        {
+            const sbarelem_t *elem = Widget(e.type);
+            EXPECT_EQ(array_size(elem->subtype.widget->lines), e.lines) << "widget " << e.type << ", " << r.in_use;
+            EXPECT_EQ(elem->y, e.y) << "widget " << e.type << ", " << r.in_use;
+        }
+    }
+    st_keshud = 0;
+    statusbar = saved_bar;
+}
+
 TEST(KeshudStacks, ThirteenthWidgetIsNotQueued)
 {
     LayoutReset reset;
