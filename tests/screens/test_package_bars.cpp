@@ -1,8 +1,9 @@
 // The resource package's own bars (its status bar definition and its
 // layout of the alternative HUD) drawn over pictures of the sizes and
 // offsets the base data's pictures have, made in code: the classic bar
-// keeps the classic places of its numbers and panels, the alternative HUD
-// shows both keys of a colour as the loaded card and skull, the widgets with a
+// keeps the classic places of its numbers and panels, the strip beside a
+// wide bar and the view border are one flat, the alternative HUD shows
+// both keys of a colour as the loaded card and skull, the widgets with a
 // setting of their own show when it is on, the level's title shows on the
 // automap in either mode, nothing overlaps and nothing leaves the screen
 // at 320 x 200 and 466 x 200 with the widgets switched on together over
@@ -28,6 +29,7 @@
 #include "core/m_config.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
+#include "core/z_zone.h"
 #include "frame/g_level.h"
 #include "frame/m_settings.h"
 #include "render/r_main.h"
@@ -517,6 +519,70 @@ TEST(PackageBars, ClassicBarKeepsTheClassicPlaces)
                                  {112, 171, BIG_DIGIT, "two frag digits from 112"},
                                  {145, 185, 60, "the player's colour behind the face"}});
     check(probes, "deathmatch");
+}
+
+// --- The strip beside a wide bar ------------------------------------------------------------
+
+// A reduced view on a 21:9 screen with the classic bar: the view border and
+// the strip beside the bar are one flat, tiled as one (every pixel outside
+// the view, its frame and the bar's picture is the flat's pixel at that
+// place of the screen): the commercial game's flat there, the other
+// games' flat elsewhere.  The commercial frame is also a golden frame.
+TEST(PackageBars, ViewBorderAndStripBesideAWideBarAreOneFlat)
+{
+    PackageWorld package;
+    const gamemode_t saved_mode = gamemode;
+    struct Row
+    {
+        const char *name;
+        gamemode_t mode;
+        int flat_base; // the test world's flats: byte i is base + i
+        uint64_t hash;
+    } rows[] = {
+        {"strip-and-border-commercial-wide", GAMEMODE_COMMERCIAL, 110, 0xa0e095d75882a81full},
+        {"strip-and-border-registered-wide", GAMEMODE_REGISTERED, 90, 0x34da9186ff39cfbfull},
+    };
+    for (const Row &r : rows)
+    {
+        gamemode = r.mode;
+        package.world.Screen(200, 4);
+        // The view window of screen size 8 above a 32-row bar.
+        const int rows_above = 168;
+        scaledviewheight = (8 * rows_above / 10) & ~7;
+        scaledviewwidth = (scaledviewheight * video.base_width / rows_above) & ~7;
+        scaledviewx = (video.base_width - scaledviewwidth) / 2;
+        scaledviewy = (rows_above - scaledviewheight) / 2;
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        package.Frame(8);
+
+        int wrong = 0;
+        for (int y = 0; y < SCREENHEIGHT; y++)
+        {
+            for (int x = 0; x < video.base_width; x++)
+            {
+                const bool view = x >= scaledviewx - 8 && x < scaledviewx + scaledviewwidth + 8 &&
+                                  y >= scaledviewy - 8 && y < scaledviewy + scaledviewheight + 8;
+                const bool bar = y >= rows_above && x >= video.wide_delta && x < video.wide_delta + 320;
+                if (!view && !bar)
+                {
+                    wrong += package.world.Index(x, y) != ((r.flat_base + (y & 63) * 64 + (x & 63)) & 255);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << r.name << ": pixels of the border or the strip that are not the flat's";
+        const uint64_t hash = Hash(package.world);
+        if (hash != r.hash)
+        {
+            const std::string path =
+                (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(r.name) + ".png")).string();
+            WritePng(package.world, path, 3);
+            EXPECT_EQ(hash, r.hash) << r.name << " hashes to 0x" << std::hex << hash << "; picture in " << path;
+        }
+        Z_Free(background_buffer);
+        background_buffer = nullptr;
+    }
+    gamemode = saved_mode;
+    package.world.Screen(200);
 }
 
 // --- Keys on the alternative HUD ---------------------------------------------------------
@@ -1374,8 +1440,8 @@ TEST(PackageBars, GoldenFrames)
         {"full-screen-320", 12, SinglePlayer, 0, 0x33c2ab09b1496098ull},
         {"alternative-keys-320", 11, KeysOfEveryKind, 0, 0x2c29e57ec3c88c8aull},
         // 21:9, the anchored widgets 53 pixels out of the 4:3 area.
-        {"classic-wide", 10, SinglePlayer, 4, 0xaeda44ee3bcdbc35ull},
-        {"classic-deathmatch-wide", 10, [] { Deathmatch(12); }, 4, 0x3ad67adca215fe2bull},
+        {"classic-wide", 10, SinglePlayer, 4, 0x8b04075d4bb252e5ull},
+        {"classic-deathmatch-wide", 10, [] { Deathmatch(12); }, 4, 0x9005a802ff52443ull},
         {"full-screen-wide", 12, SinglePlayer, 4, 0xf373453a72dddb40ull},
         {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0x1d6b9ad66b30742aull},
         // Every widget on, as the overlap test has them.
@@ -1385,7 +1451,7 @@ TEST(PackageBars, GoldenFrames)
          0x294f3f76f93bc354ull},
         {"every-widget-but-command-history-alternative-320", 11, EveryWidgetButTheHistory, 0,
          0xd71aaf40c9ec83c4ull},
-        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x3341f67b0e18a17bull},
+        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x5520e3613ad8a02bull},
         {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xae227fd4b6535b58ull},
         {"every-widget-but-render-statistics-alternative-wide", 11, EveryWidgetButTheRenderStatistics, 4,
          0x8482b45b6c1283acull},
