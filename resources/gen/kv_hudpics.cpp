@@ -508,35 +508,6 @@ std::vector<uint8_t> SuitGlyph(void)
     return Png(c);
 }
 
-// --- Both keys of a colour: the status bar's card (7 x 5) and skull key
-// (7 x 7) side by side, 14 x 7, offset so that the pair stands where the
-// classic bar puts them, 3 pixels left of the single key's place.
-
-template <uint8_t Colour>
-std::vector<uint8_t> BothKeys(void)
-{
-    Canvas c(14, 7);
-    c.left = 3;
-    // The card: an outlined card with a light stripe.
-    c.Box(0, 1, 7, 5, DARK);
-    c.Box(1, 2, 5, 3, Colour);
-    c.Box(1, 2, 5, 1, WHITE);
-    // The skull: a round head with dark eyes, the jaw below.
-    static const char *const skull[7] = {
-        ".#####.", "#######", "#.###.#", "#######", ".##.##.", "..###..", "..#.#..",
-    };
-    for (int y = 0; y < 7; y++)
-    {
-        for (int x = 0; x < 7; x++)
-        {
-            c.Set(7 + x, y, skull[y][x] == '#' ? Colour : static_cast<uint8_t>(DARK));
-        }
-    }
-    c.Set(7, 0, CLEAR);
-    c.Set(13, 0, CLEAR);
-    return Png(c);
-}
-
 } // namespace
 
 const hudpic_t hud_pictures[] = {
@@ -579,9 +550,6 @@ const hudpic_t hud_pictures[] = {
     {"all-all/graphics/hudinvul.png", InvulGlyph},
     {"all-all/graphics/hudlight.png", LightGlyph},
     {"all-all/graphics/hudsuit.png", SuitGlyph},
-    {"all-all/graphics/stkeys6.png", BothKeys<BLUE>},
-    {"all-all/graphics/stkeys7.png", BothKeys<GOLD>},
-    {"all-all/graphics/stkeys8.png", BothKeys<RED>},
 };
 
 const int num_hud_pictures = (int)(sizeof(hud_pictures) / sizeof(hud_pictures[0]));

@@ -1,7 +1,6 @@
 // The small HUD pictures the resource program draws in code: the nine
 // crosshairs with the bars and arrows beside them, the weapon carousel's
-// icons, the icon glyphs of HUD texts, and the alternative HUD's pictures
-// of both keys of a colour held (the base data has each key alone).  Each is an indexed PNG file with
+// icons and the icon glyphs of HUD texts.  Each is an indexed PNG file with
 // its own few colours (transparent index 0); the engine's picture reader
 // maps them to the game palette.
 #pragma once

@@ -1,8 +1,8 @@
 // The status bar's tic and frame.  The ticker chooses the bar for the
 // screen size, animates the health and armour counts, blinks the keys a
-// locked door asked for, updates the bar's elements and the crosshair, and
-// sets the palette of the damage, pick-up, berserk and radiation-suit
-// tints.  The drawer rebuilds the strip behind the bar when asked (a tiled
+// locked door asked for, updates the bar's elements (then cuts the command
+// history to its room) and the crosshair, and sets the palette of the
+// damage, pick-up, berserk and radiation-suit tints.  The drawer rebuilds the strip behind the bar when asked (a tiled
 // flat with its bevel, or a solid colour from the bar picture's edges),
 // copies it to the frame with the strip's own pitch, and draws the
 // elements, centred messages and the icon of a hidden ammo count.
@@ -521,6 +521,10 @@ void ST_Ticker(void)
     if (st_keshud)
     {
         PlaceKeshudChat();
+    }
+    else
+    {
+        ST_FitCommandHistory();
     }
     if (hud_crosshair_on)
     {

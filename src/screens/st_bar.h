@@ -45,6 +45,57 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
 // The drop-shadow wish for the next leaf patch (only text lines set it).
 extern int draw_shadow;
 
+// --- Boxes and the room of the text widgets --------------------------------------
+
+// A rectangle of virtual pixels in the frame that elements are placed in
+// (x from the 4:3 area's left edge, the widescreen shifts applied), ends
+// excluded; empty when x1 <= x0 or y1 <= y0.
+struct st_box_t
+{
+    int x0, y0, x1, y1;
+};
+
+// Whether two non-empty boxes share a pixel.
+bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b);
+
+// Appends to the growable array the boxes an element and its visible
+// children cover when drawn at the bar's origin (0, y0), one per picture,
+// glyph of a number and text line: pictures and glyphs by their measured
+// size, text lines by their measured width and their font's height.
+void ST_ElemBoxes(sbarelem_t *elem, int y0, st_box_t **boxes);
+
+// Walks a component's lines as the drawer lays them out, with the element
+// at (x, y) (its parent's position and its own x and y added): each call
+// gives the box of the next line, empty for a line without text, and
+// false after the last line.
+struct st_linewalk_t
+{
+    const sbarelem_t *elem;
+    int x, y; // where the next line is drawn
+    int index;
+};
+bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box);
+
+// Pop-ups come and go over the rest and never take room from it: the
+// weapon carousel and the announcements.
+bool ST_PopUp(const sbarelem_t *elem);
+
+// How many of its lines a component at (x, y) (its parent's position and
+// its own added) can keep when they must not meet any of the boxes nor
+// leave the screen's rows: the lines before the first one that would.
+int ST_LinesThatFit(const sbarelem_t *elem, int x, int y, const st_box_t *boxes, int count);
+
+// Cuts a component's lines to the first n and measures it again.
+void ST_KeepLines(sbarelem_t *elem, int n);
+
+// The command history of a bar of the definition gives way to every other
+// element: it keeps only the lines that fit between its place and what lies
+// in its way (run by the ticker after the elements are updated).
+void ST_FitCommandHistory(void);
+// The lines the command history kept at its last fitting (-1: not fitted),
+// so that the intermission draws it no longer than the level did.
+extern int st_cmd_lines;
+
 // The minimap window the minimap element sets is the automap's
 // (screens/am_map.h: minimap_window).
 

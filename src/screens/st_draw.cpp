@@ -1,13 +1,15 @@
 // Drawing and measuring of status bar elements.  One code path does both:
 // in measuring mode every leaf only raises the right and bottom edges it
 // would cover, so the layout the ticker measures and the picture the drawer
-// makes can never disagree.  Owns the alignment rules, the three leaf
-// drawers (patches, number glyphs, text lines), the weapon carousel's icons
-// and the minimap element's window, which is clipped to the virtual screen
-// before any lookup table is read.
+// makes can never disagree; taking the boxes an element covers (for the
+// room of the text widgets) runs the same measuring pass.  Owns the
+// alignment rules, the three leaf drawers (patches, number glyphs, text
+// lines), the weapon carousel's icons and the minimap element's window,
+// which is clipped to the virtual screen before any lookup table is read.
 #include "screens/st_bar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
@@ -51,20 +53,29 @@ int ST_WideShift(int alignment)
 namespace
 {
 
+// The boxes ST_ElemBoxes is taking, or null: while set, every leaf a
+// measuring pass meets adds its box to this growable array.
+st_box_t **taking;
+
 const byte *Translation(int range)
 {
     return range >= 0 && range < 16 ? colrngs[range] : nullptr;
 }
 
-void Raise(int *max_x, int *max_y, int right, int bottom)
+// A leaf of w x h at (x, y): raises the right and bottom edges.
+void Raise(int *max_x, int *max_y, int x, int y, int w, int h)
 {
     if (max_x)
     {
-        *max_x = std::max(*max_x, right);
+        *max_x = std::max(*max_x, x + w);
     }
     if (max_y)
     {
-        *max_y = std::max(*max_y, bottom);
+        *max_y = std::max(*max_y, y + h);
+    }
+    if (taking && w > 0 && h > 0)
+    {
+        array_push(*taking, st_box_t{x, y, x + w, y + h});
     }
 }
 
@@ -190,7 +201,7 @@ void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarele
     const int h = font->maxheight ? font->maxheight : glyph->height;
     const int yp = GlyphY(y, alignment, h, to);
 
-    Raise(max_x, max_y, xp + c, yp + h);
+    Raise(max_x, max_y, xp, yp, c, h);
 
     if (!measure)
     {
@@ -255,6 +266,21 @@ void DrawComponent(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_
     sbe_widget_t *widget = elem->subtype.widget;
     if (widget->font == nullptr)
     {
+        return;
+    }
+    if (taking && measure)
+    {
+        // Text lines by their measured width, without going through the
+        // glyphs (whose escapes would move the element's colour).
+        st_linewalk_t walk = {elem, x, y, 0};
+        st_box_t box;
+        while (ST_WalkLines(&walk, &box))
+        {
+            if (box.x1 > box.x0 && box.y1 > box.y0)
+            {
+                array_push(*taking, box);
+            }
+        }
         return;
     }
     for (int i = 0; i < array_size(widget->lines); i++)
@@ -389,7 +415,7 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
         const int lines = message_review_duration_left > 0 ? std::max(hud_msg_lines, num_messages) : hud_msg_lines;
         y += (lines + 1) * MessageFontHeight() + 1;
     }
-    Raise(max_x, max_y, x + w, y + h);
+    Raise(max_x, max_y, x, y, w, h);
     if (measure)
     {
         return;
@@ -511,7 +537,7 @@ void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_
     xp += ST_WideShift(alignment);
     const int yp = (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
 
-    Raise(max_x, max_y, xp + w, yp + h);
+    Raise(max_x, max_y, xp, yp, w, h);
 
     if (!measure)
     {
@@ -567,7 +593,7 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
         const int xp = GlyphX(x, pen, alignment, c, lo);
         const int h = font->maxheight ? font->maxheight : glyph->height;
         const int yp = GlyphY(y, alignment, h, to);
-        Raise(max_x, max_y, xp + c, yp + h);
+        Raise(max_x, max_y, xp, yp, c, h);
 
         const byte *map = elem->tranmap;
         if (map == nullptr && line->tranpct != 0)
@@ -586,6 +612,14 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
         AdvancePen(pen, alignment, n, r);
         draw_shadow = 0;
     }
+}
+
+void ST_ElemBoxes(sbarelem_t *elem, int y0, st_box_t **boxes)
+{
+    int max_x = INT_MIN, max_y = INT_MIN;
+    taking = boxes;
+    DrawElem(0, y0, &max_x, &max_y, true, elem, false);
+    taking = nullptr;
 }
 
 void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list)

@@ -1,9 +1,11 @@
 // The alternative HUD's bar: built once at start-up from the `keshud`
 // settings into an ordinary status bar (numbers, weapon and key graphics,
 // face, ammo stock, text widgets, carousel, minimap), so that the common
-// element code updates and draws it.  Its five fonts are private: no
-// status bar definition can name them.  An item whose x is negative adds
-// nothing, except the text widgets and the minimap, which are always made.
+// element code updates and draws it.  Both keys of a colour show as the
+// data's picture of the pair, or as the loaded card and skull side by
+// side.  Its five fonts are private: no status bar definition can name
+// them.  An item whose x is negative adds nothing, except the text widgets
+// and the minimap, which are always made.
 #include "screens/st_keshudbar.h"
 
 #include <algorithm>
@@ -190,18 +192,49 @@ void AddCondition(sbarelem_t *elem, int condition, int param)
     array_push(elem->conditions, c);
 }
 
+// A graphic of the picture "<stem><number>" at (x, y).
+sbarelem_t Graphic(int x, int y, int alignment, const char *stem, int number)
+{
+    sbarelem_t elem = NewElem(SBE_GRAPHIC, x, y, alignment);
+    char name[24];
+    snprintf(name, sizeof(name), "%.7s%d", stem, number);
+    ST_NewRecord<sbe_graphic_t>(&elem)->patch_name = M_StringDuplicate(name);
+    return elem;
+}
+
 void AddGraphic(sbarelem_t *&children, const keshud_pos_t &pos, const char *stem, int number,
                 std::initializer_list<std::pair<int, int>> conditions)
 {
-    sbarelem_t elem = NewElem(SBE_GRAPHIC, pos.x, pos.y, KeshudWideBits(pos.wide));
-    char name[16];
-    snprintf(name, sizeof(name), "%s%d", stem, number);
-    ST_NewRecord<sbe_graphic_t>(&elem)->patch_name = M_StringDuplicate(name);
+    sbarelem_t elem = Graphic(pos.x, pos.y, KeshudWideBits(pos.wide), stem, number);
     for (const auto &[condition, param] : conditions)
     {
         AddCondition(&elem, condition, param);
     }
     array_push(children, elem);
+}
+
+// Both keys of colour k (1 blue, 2 yellow, 3 red): the data's own picture
+// of the pair (number k + 5) when it has one; otherwise the card (k - 1)
+// and the skull (k + 2) side by side, starting 3 pixels left of a single
+// key's place as the classic bar puts them.
+void AddKeyPair(sbarelem_t *&children, const keshud_pos_t &pos, const char *stem, int k)
+{
+    char name[24];
+    snprintf(name, sizeof(name), "%.7s%d", stem, k + 5);
+    if (LumpExists(name))
+    {
+        AddGraphic(children, pos, stem, k + 5, {{SBC_ITEM_OWNED, k}, {SBC_ITEM_OWNED, k + 3}});
+        return;
+    }
+    sbarelem_t pair = NewElem(SBE_LIST, pos.x - 3, pos.y, KeshudWideBits(pos.wide));
+    sbe_list_t *list = ST_NewRecord<sbe_list_t>(&pair);
+    list->horizontal = true;
+    list->spacing = 0;
+    array_push(pair.children, Graphic(0, 0, 0, stem, k - 1));
+    array_push(pair.children, Graphic(0, 0, 0, stem, k + 2));
+    AddCondition(&pair, SBC_ITEM_OWNED, k);
+    AddCondition(&pair, SBC_ITEM_OWNED, k + 3);
+    array_push(children, pair);
 }
 
 void AddNumber(sbarelem_t *&children, const keshud_numspec_t &spec, int type, numberfont_t *font, int maxlength,
@@ -389,7 +422,7 @@ statusbar_t CreateKeshudStatusBar(void)
         }
         AddGraphic(children, pos, key_stem, key - 1, {{SBC_ITEM_OWNED, key}, {SBC_ITEM_NOT_OWNED, key + 3}});
         AddGraphic(children, pos, key_stem, key + 2, {{SBC_ITEM_NOT_OWNED, key}, {SBC_ITEM_OWNED, key + 3}});
-        AddGraphic(children, pos, key_stem, key + 5, {{SBC_ITEM_OWNED, key}, {SBC_ITEM_OWNED, key + 3}});
+        AddKeyPair(children, pos, key_stem, key);
     }
 
     if (k.armor.x >= 0)

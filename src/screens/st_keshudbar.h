@@ -79,6 +79,8 @@ extern keshud_stackqueue_t keshud_stackqueues[KESHUD_STACKS];
 keshud_widgetspec_t *KeshudWidgetItem(int widget_type);
 void KeshudAddToStack(keshud_widgetspec_t *item, sbarelem_t *elem, int stack);
 int KeshudSortWidgets(const keshud_stackentry_t *a, const keshud_stackentry_t *b);
+// Places the stacked widgets; on the alternative HUD in use each keeps the
+// lines that have room, the command history last.
 void UpdateKeshudStacks(void);
 // Empties the queues, queues the bar's stacked widgets and sorts them
 // (start-up, after the bar is in the list).

@@ -2,8 +2,13 @@
 // item has x and y both -1 are queued at start-up in the stack their item
 // names, sorted once by rank, and laid out every tic one after the other
 // from the stack's anchor, so that an empty or hidden member leaves no
-// gap.  Each queue has a fixed number of entries; a widget that finds its
-// queue full is left where it is, with one warning.
+// gap.  The stacks are placed in turn, each member from the anchor
+// outward, and a member keeps only the lines that fit before meeting the
+// bar's other elements, a widget placed before it or the screen's edge;
+// the command history gives way to every other widget, so it is placed
+// last, where its stack keeps room for it.  Each queue has a fixed number
+// of entries; a widget that finds its queue full is left where it is, with
+// one warning.
 #include "screens/st_keshudbar.h"
 
 #include <algorithm>
@@ -144,61 +149,190 @@ void ST_KeshudInitStacks(statusbar_t *bar)
     }
 }
 
+namespace
+{
+
+// The rows the first n lines of a stacked widget take in its stack.
+int StackRows(const sbe_widget_t *widget, int n)
+{
+    const int f = widget->font ? widget->font->maxheight : 0;
+    int rows = 0;
+    for (int l = 0; l < n && l < array_size(widget->lines); l++)
+    {
+        if (LineCounts(widget, &widget->lines[l]))
+        {
+            rows += f;
+        }
+    }
+    return rows;
+}
+
+// Whether the element is queued in its own stack (not only reserving room
+// in the next one).
+bool Stacked(const sbarelem_t *elem)
+{
+    for (const keshud_stackqueue_t &queue : keshud_stackqueues)
+    {
+        for (const keshud_stackentry_t &entry : queue.entries)
+        {
+            if (entry.item != nullptr && entry.element == elem &&
+                &queue == &keshud_stackqueues[entry.item->stack - 1])
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The lines' offsets for the alignment the stack has just given, so that
+// they are drawn (and fitted) where the stack puts them from the first tic.
+void AlignLines(sbarelem_t *elem)
+{
+    sbe_widget_t *widget = elem->subtype.widget;
+    for (int l = 0; l < array_size(widget->lines); l++)
+    {
+        widgetline_t &line = widget->lines[l];
+        line.xoffset = (elem->alignment & SBA_HCENTER) ? -(line.width >> 1)
+                       : (elem->alignment & SBA_RIGHT) ? -line.width
+                                                       : 0;
+    }
+}
+
+// What the stacked widgets must not meet this tic: the bar's elements that
+// are not stacked (pop-ups aside), then each widget as it is placed.
+st_box_t *placed;
+
+bool fitting;
+
+// Places a stacked widget at its turn in stack s, `used` rows from the
+// anchor, keeping the lines that fit; gives the rows it takes.
+int Place(sbarelem_t *elem, const keshud_picspec_t &anchor, int start, int used)
+{
+    const sbe_widget_t *widget = elem->subtype.widget;
+    const int n = array_size(widget->lines);
+    int kept = n;
+    if (anchor.vlign == -1)
+    {
+        // Upward from the anchor: fewer lines move down toward it.
+        for (; fitting && kept > 0; kept--)
+        {
+            const int y = anchor.y - used - StackRows(widget, kept);
+            if (ST_LinesThatFit(elem, elem->x, y, placed, array_size(placed)) >= kept)
+            {
+                break;
+            }
+        }
+        elem->y = anchor.y - used - StackRows(widget, kept);
+    }
+    else
+    {
+        elem->y = start + used;
+        if (fitting)
+        {
+            kept = ST_LinesThatFit(elem, elem->x, elem->y, placed, array_size(placed));
+        }
+    }
+    ST_KeepLines(elem, kept);
+    st_linewalk_t walk = {elem, elem->x, elem->y, 0};
+    st_box_t line;
+    while (ST_WalkLines(&walk, &line))
+    {
+        array_push(placed, line);
+    }
+    return StackRows(widget, kept);
+}
+
+} // namespace
+
 void UpdateKeshudStacks(void)
 {
     player_t *player = &players[displayplayer];
+
+    // Only on the alternative HUD in use is there a bar to fit into.
+    fitting = st_keshud && statusbar != nullptr;
+    array_clear(placed);
+    for (int i = 0; fitting && i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (elem->visible && !ST_PopUp(elem) && !Stacked(elem))
+        {
+            ST_ElemBoxes(elem, 0, &placed);
+        }
+    }
+
+    // The command history gives way to every other widget: it is fitted
+    // after all stacks, in the place its stack keeps for it.
+    sbarelem_t *history = nullptr;
+    const keshud_picspec_t *history_anchor = nullptr;
+    int history_start = 0, history_used = 0;
+
     for (int s = 1; s <= KESHUD_STACKS; s++)
     {
         keshud_stackqueue_t &queue = keshud_stackqueues[s - 1];
         const keshud_picspec_t &anchor = keshud.stack[s - 1];
         const int n = OccupiedCount(&queue);
-        queue.offset = 0;
 
-        for (int i = 0; i < n; i++)
+        // A stack centred on its anchor starts half its rows above it.
+        int start = anchor.y;
+        if (anchor.vlign == 0)
         {
-            const keshud_stackentry_t &entry = queue.entries[i];
-            const sbe_widget_t *widget = entry.element->subtype.widget;
-            if (!ST_CheckConditions(entry.element->conditions, player) || array_size(widget->lines) == 0)
+            for (int i = 0; i < n; i++)
             {
-                continue;
-            }
-            const int f = widget->font ? widget->font->maxheight : 0;
-            const int step = anchor.vlign == -1 ? f : anchor.vlign == 0 ? f / 2 : 0;
-            for (int l = 0; l < array_size(widget->lines); l++)
-            {
-                if (LineCounts(widget, &widget->lines[l]))
+                const sbe_widget_t *widget = queue.entries[i].element->subtype.widget;
+                const int f = widget->font ? widget->font->maxheight : 0;
+                if (!ST_CheckConditions(queue.entries[i].element->conditions, player))
                 {
-                    queue.offset += step;
+                    continue;
+                }
+                for (int l = 0; l < array_size(widget->lines); l++)
+                {
+                    start -= LineCounts(widget, &widget->lines[l]) ? f / 2 : 0;
                 }
             }
         }
+        queue.offset = anchor.y - start;
 
-        for (int i = 0; i < n; i++)
+        // From the anchor outward: the queue is sorted so that its first
+        // member is nearest a top or centred anchor and its last nearest an
+        // anchor below.
+        int used = 0;
+        for (int k = 0; k < n; k++)
         {
-            const keshud_stackentry_t &entry = queue.entries[i];
+            const keshud_stackentry_t &entry = queue.entries[anchor.vlign == -1 ? n - 1 - k : k];
             sbarelem_t *elem = entry.element;
             const sbe_widget_t *widget = elem->subtype.widget;
             if (!ST_CheckConditions(elem->conditions, player))
             {
                 continue;
             }
-            if (entry.item->stack == s)
+            if (entry.item->stack != s)
             {
-                elem->y = anchor.y - queue.offset;
-                if (!(IsMessageOrChat(widget) && keshud.message_defx))
-                {
-                    elem->x = anchor.x;
-                    elem->alignment = KeshudAlignment(anchor.align, anchor.wide);
-                }
+                used += StackRows(widget, array_size(widget->lines));
+                continue;
             }
-            const int f = widget->font ? widget->font->maxheight : 0;
-            for (int l = 0; l < array_size(widget->lines); l++)
+            if (!(IsMessageOrChat(widget) && keshud.message_defx))
             {
-                if (LineCounts(widget, &widget->lines[l]))
-                {
-                    queue.offset -= f;
-                }
+                elem->x = anchor.x;
+                elem->alignment = KeshudAlignment(anchor.align, anchor.wide);
+                AlignLines(elem);
             }
+            if (fitting && widget->type == SBW_COMMAND_HISTORY && history == nullptr)
+            {
+                history = elem;
+                history_anchor = &anchor;
+                history_start = start;
+                history_used = used;
+                used += StackRows(widget, array_size(widget->lines));
+                continue;
+            }
+            used += Place(elem, anchor, start, used);
         }
+    }
+
+    if (history != nullptr)
+    {
+        Place(history, *history_anchor, history_start, history_used);
+        st_cmd_lines = array_size(history->subtype.widget->lines);
     }
 }

@@ -21,6 +21,7 @@
 #include "render/r_main.h"
 #include "render/r_settings.h"
 #include "screens/hu_stuff.h"
+#include "screens/st_bar.h"
 #include "screens/wi_stuff.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
@@ -564,8 +565,13 @@ void WI_TickIntermission(void)
         }
         if (st_cmd_elem && !strictmode && hud_command_history)
         {
+            // Where the level left it, and no longer than it had room for.
             ST_UpdateWidget(st_cmd_elem, &players[displayplayer]);
             UpdateLines(st_cmd_elem->alignment, st_cmd_elem->subtype.widget);
+            if (st_cmd_lines >= 0)
+            {
+                ST_KeepLines(st_cmd_elem, st_cmd_lines);
+            }
         }
         break;
     case STAGE_NEXT_LOCATION:

@@ -39,28 +39,37 @@ statusbar_t *KeshudBar(void)
     return &sbardef->statusbars[keshud_slot];
 }
 
-// A short description of each child: type and what tells it apart.
+// A short description of an element: type and what tells it apart (a
+// list's children after it).
+std::string Describe(const sbarelem_t &e)
+{
+    std::string s = sbe_names[e.type];
+    if (e.type == SBE_NUMBER || e.type == SBE_PERCENT)
+    {
+        s += " " + std::to_string(e.subtype.number->type) + "/" + std::to_string(e.subtype.number->param) + " " +
+             e.subtype.number->font->name;
+    }
+    else if (e.type == SBE_GRAPHIC)
+    {
+        s += std::string(" ") + e.subtype.graphic->patch_name;
+    }
+    else if (e.type == SBE_COMPONENT)
+    {
+        s += std::string(" ") + sbw_names[e.subtype.widget->type];
+    }
+    for (int i = 0; e.type == SBE_LIST && i < array_size(e.children); i++)
+    {
+        s += (i ? ", " : ": ") + Describe(e.children[i]);
+    }
+    return s;
+}
+
 std::vector<std::string> Children(const statusbar_t *bar)
 {
     std::vector<std::string> out;
     for (int i = 0; i < array_size(bar->children); i++)
     {
-        const sbarelem_t &e = bar->children[i];
-        std::string s = sbe_names[e.type];
-        if (e.type == SBE_NUMBER || e.type == SBE_PERCENT)
-        {
-            s += " " + std::to_string(e.subtype.number->type) + "/" + std::to_string(e.subtype.number->param) + " " +
-                 e.subtype.number->font->name;
-        }
-        else if (e.type == SBE_GRAPHIC)
-        {
-            s += std::string(" ") + e.subtype.graphic->patch_name;
-        }
-        else if (e.type == SBE_COMPONENT)
-        {
-            s += std::string(" ") + sbw_names[e.subtype.widget->type];
-        }
-        out.push_back(s);
+        out.push_back(Describe(bar->children[i]));
     }
     return out;
 }
@@ -97,12 +106,12 @@ TEST(KeshudBar, DefaultChildrenInOrder)
         expected.push_back("graphic STYSNUM" + std::to_string(s));
     }
     expected.push_back("number 2/0 KeshudTall");
+    // Each key alone, then both of a colour: the card and the skull of the
+    // data side by side.
     for (int k = 0; k < 3; k++)
     {
-        for (int n : {k, k + 3, k + 6})
-        {
-            expected.push_back("graphic STKEYS" + std::to_string(n));
-        }
+        const std::string card = "graphic STKEYS" + std::to_string(k), skull = "graphic STKEYS" + std::to_string(k + 3);
+        expected.insert(expected.end(), {card, skull, "list: " + card + ", " + skull});
     }
     expected.push_back("percent 1/0 KeshudTall");
     for (int n = 0; n < 4; n++)
@@ -200,10 +209,12 @@ TEST(KeshudBar, OwnWeaponAndKeyPicturesOnlyAsWholeSets)
     {
         int missing_owned; // an owned weapon glyph left out (0 none)
         bool keys;
-        const char *slot2, *key0;
+        bool pairs; // pictures of both keys of a colour beside the classic keys
+        const char *slot2, *key0, *blue_pair;
     } rows[] = {
-        {0, true, "KHW0NUM2", "KHKEYS0"},
-        {5, false, "STGNUM2", "STKEYS0"},
+        {0, true, false, "KHW0NUM2", "KHKEYS0", "graphic KHKEYS6"},
+        {5, false, false, "STGNUM2", "STKEYS0", "list: graphic STKEYS0, graphic STKEYS3"},
+        {5, false, true, "STGNUM2", "STKEYS0", "graphic STKEYS6"},
     };
     for (const Row &r : rows)
     {
@@ -224,10 +235,15 @@ TEST(KeshudBar, OwnWeaponAndKeyPicturesOnlyAsWholeSets)
         {
             extra.push_back({"KHKEYS" + std::to_string(k), glyph});
         }
+        for (int k = 6; r.pairs && k < 9; k++)
+        {
+            extra.push_back({"STKEYS" + std::to_string(k), glyph});
+        }
         kvtest::SbarWorld world(kvtest::SbarFixtureDef(), extra);
         const statusbar_t *bar = KeshudBar();
         EXPECT_STREQ(bar->children[2].subtype.graphic->patch_name, r.slot2);
         EXPECT_STREQ(bar->children[19].subtype.graphic->patch_name, r.key0);
+        EXPECT_EQ(Describe(bar->children[21]), r.blue_pair);
     }
 }
 
@@ -410,6 +426,91 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     EXPECT_EQ(chat->y, 2 * c);
     EXPECT_EQ(powers->y, 3 * c);
     chat_on = 0;
+}
+
+// On the alternative HUD in use a stacked widget keeps the lines that fit
+// before the bar's other elements or a widget placed before it: one that
+// runs down from its anchor loses its last lines, one that runs up keeps
+// its first lines against the anchor; the command history is placed after
+// every stack.  Without the alternative HUD in use every line stays.
+TEST(KeshudStacks, MembersKeepTheLinesThatFit)
+{
+    LayoutReset reset;
+    // Stack 5 at the bottom right, where the command history's stack 4 is,
+    // holds the render statistics.
+    Layout({"keshud_rate_x -1", "keshud_rate_y -1", "keshud_rate_stack 5", "keshud_stack5_x 318",
+            "keshud_stack5_y 168", "keshud_stack5_wide 1", "keshud_stack5_align 1", "keshud_stack5_vlign -1"});
+    kvtest::SbarWorld world;
+    const int f = keshud_font_digits.maxheight;
+    ASSERT_GT(f, 0);
+    statusbar_t *bar = KeshudBar();
+    for (int i = 0; i < array_size(bar->children); i++)
+    {
+        bar->children[i].visible = false;
+    }
+    // The speedometer stays where it is: a line across the screen from row 7f.
+    sbarelem_t *speed = const_cast<sbarelem_t *>(Widget(SBW_SPEEDOMETER));
+    speed->visible = true;
+    speed->y = 7 * f;
+    SetLines(speed, 1, 320);
+    speed->subtype.widget->lines[0].xoffset = -160;
+    SetLines(Widget(SBW_MESSAGE), 0);
+    SetLines(Widget(SBW_CHAT), 0);
+
+    struct Expect
+    {
+        int type, lines, y;
+    };
+    struct Row
+    {
+        bool in_use;
+        std::vector<Expect> expect;
+    } rows[] = {
+        // Stack 2 from the top down: the timers, then the coordinates as wide
+        // as the screen keep the six lines above the speed, and the frame rate
+        // below them has none.  Stack 3 from 168 up: the level statistics'
+        // two lines, then the time keeps its first two lines against them.
+        // The render statistics keep their line at 168, so the history above
+        // them at that anchor has none.
+        {true,
+         {{SBW_POWERUP_TIMERS, 1, 0},
+          {SBW_COORDINATES, 6, f},
+          {SBW_FPS_COUNTER, 0, 7 * f},
+          {SBW_STAT_TOTALS, 2, 168 - 2 * f},
+          {SBW_TIME, 2, 168 - 4 * f},
+          {SBW_RENDER_STATS, 1, 168 - f},
+          {SBW_COMMAND_HISTORY, 0, 168}}},
+        {false,
+         {{SBW_POWERUP_TIMERS, 1, 0},
+          {SBW_COORDINATES, 10, f},
+          {SBW_FPS_COUNTER, 1, 11 * f},
+          {SBW_STAT_TOTALS, 2, 168 - 2 * f},
+          {SBW_TIME, 3, 168 - 5 * f},
+          {SBW_RENDER_STATS, 1, 168 - f},
+          {SBW_COMMAND_HISTORY, 5, 168 - 5 * f}}},
+    };
+    statusbar_t *const saved_bar = statusbar;
+    for (const Row &r : rows)
+    {
+        SetLines(Widget(SBW_POWERUP_TIMERS), 1);
+        SetLines(Widget(SBW_COORDINATES), 10, 320);
+        SetLines(Widget(SBW_FPS_COUNTER), 1);
+        SetLines(Widget(SBW_STAT_TOTALS), 2);
+        SetLines(Widget(SBW_TIME), 3);
+        SetLines(Widget(SBW_RENDER_STATS), 1, 100);
+        SetLines(Widget(SBW_COMMAND_HISTORY), 5, 100);
+        st_keshud = r.in_use;
+        statusbar = bar;
+        UpdateKeshudStacks();
+        for (const Expect &e : r.expect)
+        {
+            const sbarelem_t *elem = Widget(e.type);
+            EXPECT_EQ(array_size(elem->subtype.widget->lines), e.lines) << "widget " << e.type << ", " << r.in_use;
+            EXPECT_EQ(elem->y, e.y) << "widget " << e.type << ", " << r.in_use;
+        }
+    }
+    st_keshud = 0;
+    statusbar = saved_bar;
 }
 
 TEST(KeshudStacks, ThirteenthWidgetIsNotQueued)

@@ -1,17 +1,21 @@
 // The resource package's own bars (its status bar definition and its
 // layout of the alternative HUD) drawn over pictures of the sizes and
 // offsets the base data's pictures have, made in code: the classic bar
-// keeps the classic places of its numbers and panels, the alternative HUD
-// shows both keys of a colour, the widgets with a setting of their own
-// show when it is on, nothing overlaps and nothing leaves the screen at
-// 320 x 200 and 466 x 200 with the widgets switched on together, and
-// golden frames of the three bars.
+// keeps the classic places of its numbers and panels, the strip beside a
+// wide bar and the view border are one flat, the alternative HUD shows
+// both keys of a colour as the loaded card and skull, the widgets with a
+// setting of their own show when it is on, the level's title shows on the
+// automap in either mode, nothing overlaps and nothing leaves the screen
+// at 320 x 200 and 466 x 200 with the widgets switched on together over
+// the message lines, command history and minimap settings (the history
+// giving way where there is no room), and golden frames of the three bars.
 
 #include <gtest/gtest.h>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +29,7 @@
 #include "core/m_config.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
+#include "core/z_zone.h"
 #include "frame/g_level.h"
 #include "frame/m_settings.h"
 #include "render/r_main.h"
@@ -57,7 +62,7 @@ enum : int
 {
     BAR_EDGE = 128, BAR_FILL = 129, ARMS_EDGE = 40, ARMS_FILL = 41, BIG_DIGIT = 220, BIG_PERCENT = 221,
     BIG_MINUS = 222, BIG_FILL = 183, YELLOW_DIGIT = 110, GREY_DIGIT = 90, SMALL_FILL = 1, KEY_EDGE = 36,
-    FACE_EDGE = 146, FACEBACK_EDGE = 18, TEXT_EDGE = 255, TEXT_FILL = 254, ICON_EDGE = 73,
+    FACE_EDGE = 146, FACEBACK_EDGE = 18, TEXT_EDGE = 255, TEXT_FILL = 254, ICON_EDGE = 73, VIEW = 100,
 };
 
 // 3 x 5 shapes of the digits, the percent sign and the minus sign.
@@ -401,7 +406,7 @@ void WritePng(const kvtest::SbarWorld &world, const std::string &path, int scale
         {0, 0, 0, 0},         {BAR_EDGE, 150, 150, 150}, {BAR_FILL, 110, 110, 110}, {ARMS_EDGE, 200, 200, 90},
         {ARMS_FILL, 80, 80, 40}, {BIG_DIGIT, 230, 40, 30}, {BIG_PERCENT, 255, 140, 0}, {BIG_MINUS, 255, 0, 255},
         {BIG_FILL, 60, 10, 10},  {YELLOW_DIGIT, 255, 230, 0}, {GREY_DIGIT, 220, 220, 220}, {SMALL_FILL, 30, 30, 30},
-        {TEXT_EDGE, 255, 255, 255}, {TEXT_FILL, 160, 160, 255}, {FACE_EDGE, 255, 200, 150},
+        {TEXT_EDGE, 255, 255, 255}, {TEXT_FILL, 160, 160, 255}, {FACE_EDGE, 255, 200, 150}, {VIEW, 60, 90, 60},
     };
     for (const auto &v : view)
     {
@@ -422,6 +427,19 @@ void WritePng(const kvtest::SbarWorld &world, const std::string &path, int scale
         }
     }
     kvtest::WriteFile(path, kvtest::MakePng(image));
+}
+
+uint64_t Hash(const kvtest::SbarWorld &world)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            hash = (hash ^ uint64_t(world.Index(x, y))) * 1099511628211ull;
+        }
+    }
+    return hash;
 }
 
 // --- The classic layout ------------------------------------------------------------------
@@ -503,81 +521,204 @@ TEST(PackageBars, ClassicBarKeepsTheClassicPlaces)
     check(probes, "deathmatch");
 }
 
+// --- The strip beside a wide bar ------------------------------------------------------------
+
+// A reduced view on a 21:9 screen with the classic bar: the view border and
+// the strip beside the bar are one flat, tiled as one (every pixel outside
+// the view, its frame and the bar's picture is the flat's pixel at that
+// place of the screen): the commercial game's flat there, the other
+// games' flat elsewhere.  The commercial frame is also a golden frame.
+TEST(PackageBars, ViewBorderAndStripBesideAWideBarAreOneFlat)
+{
+    PackageWorld package;
+    const gamemode_t saved_mode = gamemode;
+    struct Row
+    {
+        const char *name;
+        gamemode_t mode;
+        int flat_base; // the test world's flats: byte i is base + i
+        uint64_t hash;
+    } rows[] = {
+        {"strip-and-border-commercial-wide", GAMEMODE_COMMERCIAL, 110, 0xa0e095d75882a81full},
+        {"strip-and-border-registered-wide", GAMEMODE_REGISTERED, 90, 0x34da9186ff39cfbfull},
+    };
+    for (const Row &r : rows)
+    {
+        gamemode = r.mode;
+        package.world.Screen(200, 4);
+        // The view window of screen size 8 above a 32-row bar.
+        const int rows_above = 168;
+        scaledviewheight = (8 * rows_above / 10) & ~7;
+        scaledviewwidth = (scaledviewheight * video.base_width / rows_above) & ~7;
+        scaledviewx = (video.base_width - scaledviewwidth) / 2;
+        scaledviewy = (rows_above - scaledviewheight) / 2;
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        package.Frame(8);
+
+        int wrong = 0;
+        for (int y = 0; y < SCREENHEIGHT; y++)
+        {
+            for (int x = 0; x < video.base_width; x++)
+            {
+                const bool view = x >= scaledviewx - 8 && x < scaledviewx + scaledviewwidth + 8 &&
+                                  y >= scaledviewy - 8 && y < scaledviewy + scaledviewheight + 8;
+                const bool bar = y >= rows_above && x >= video.wide_delta && x < video.wide_delta + 320;
+                if (!view && !bar)
+                {
+                    wrong += package.world.Index(x, y) != ((r.flat_base + (y & 63) * 64 + (x & 63)) & 255);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << r.name << ": pixels of the border or the strip that are not the flat's";
+        const uint64_t hash = Hash(package.world);
+        if (hash != r.hash)
+        {
+            const std::string path =
+                (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(r.name) + ".png")).string();
+            WritePng(package.world, path, 3);
+            EXPECT_EQ(hash, r.hash) << r.name << " hashes to 0x" << std::hex << hash << "; picture in " << path;
+        }
+        Z_Free(background_buffer);
+        background_buffer = nullptr;
+    }
+    gamemode = saved_mode;
+    package.world.Screen(200);
+}
+
 // --- Keys on the alternative HUD ---------------------------------------------------------
 
-// Drawn pixels of the key row k (0 blue, 1 yellow, 2 red) of the
-// alternative HUD: the box from the classic key column's left edge (236)
-// 14 pixels wide and 7 high.
-int KeyPixels(const kvtest::SbarWorld &world, int k)
+// Palette index of pixel (x, y) of a key picture k as BaseDataPictures
+// makes it (cards 0-2 are 7 x 5, skulls 3-5 are 7 x 7); 0 outside it.
+int KeyPicture(int k, int x, int y)
 {
-    int count = 0;
+    const int key_fill[6] = {36, 110, 220, 36, 110, 220};
+    const int w = 7, h = k < 3 ? 5 : 7;
+    if (x < 0 || y < 0 || x >= w || y >= h)
+    {
+        return 0;
+    }
+    return x == 0 || y == 0 || x == w - 1 || y == h - 1 ? KEY_EDGE : key_fill[k];
+}
+
+// The alternative HUD's key row k (0 blue, 1 yellow, 2 red): the 14 x 7
+// pixels from the classic key column's left edge (236), the widescreen
+// shift added, as the pictures the frame shows there: a card alone, a
+// skull alone (both at the single key's place, 3 pixels in), or both (the
+// card from 236 and the skull from 243).
+std::vector<int> KeyRow(const kvtest::SbarWorld &world, int k)
+{
+    std::vector<int> pixels;
     for (int y = 171 + 10 * k; y < 178 + 10 * k; y++)
     {
         for (int x = 236; x < 250; x++)
         {
-            count += world.Index(x, y) != 0;
+            pixels.push_back(world.Index(x + st_wide_shift + video.wide_delta, y));
         }
     }
-    return count;
+    return pixels;
 }
 
+std::vector<int> ExpectedKeyRow(bool card, bool skull, int k)
+{
+    std::vector<int> pixels;
+    for (int y = 0; y < 7; y++)
+    {
+        for (int x = 0; x < 14; x++)
+        {
+            if (card && skull)
+            {
+                pixels.push_back(x < 7 ? KeyPicture(k, x, y) : KeyPicture(k + 3, x - 7, y));
+            }
+            else
+            {
+                pixels.push_back(card ? KeyPicture(k, x - 3, y) : skull ? KeyPicture(k + 3, x - 3, y) : 0);
+            }
+        }
+    }
+    return pixels;
+}
+
+// The keys held, each colour's card and skull; both of a colour show as the
+// loaded card and skull side by side, where the classic bar puts them.
 TEST(PackageBars, AlternativeHudShowsKeysOfBothKinds)
 {
     PackageWorld package;
-    package.world.Screen(200);
     struct Row
     {
         const char *what;
         int cards[6]; // blue, yellow, red card, then the skulls
-        bool shown[3];
     } rows[] = {
-        {"no keys", {0, 0, 0, 0, 0, 0}, {false, false, false}},
-        {"cards", {1, 1, 1, 0, 0, 0}, {true, true, true}},
-        {"skulls", {0, 0, 0, 1, 1, 1}, {true, true, true}},
-        {"blue card and skull", {1, 0, 0, 1, 0, 0}, {true, false, false}},
-        {"yellow card and skull", {0, 1, 0, 0, 1, 0}, {false, true, false}},
-        {"red card and skull", {0, 0, 1, 0, 0, 1}, {false, false, true}},
-        {"every key", {1, 1, 1, 1, 1, 1}, {true, true, true}},
+        {"no keys", {0, 0, 0, 0, 0, 0}},
+        {"cards", {1, 1, 1, 0, 0, 0}},
+        {"skulls", {0, 0, 0, 1, 1, 1}},
+        {"blue card and skull", {1, 0, 0, 1, 0, 0}},
+        {"yellow card and skull", {0, 1, 0, 0, 1, 0}},
+        {"red card and skull", {0, 0, 1, 0, 0, 1}},
+        {"every key", {1, 1, 1, 1, 1, 1}},
     };
-    int alone = 0, both = 0;
-    for (const Row &r : rows)
+    for (const int widescreen : {0, 4})
     {
-        MidLevel();
-        std::copy(std::begin(r.cards), std::end(r.cards), players[0].cards);
-        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
-        package.Frame(11);
-        for (int k = 0; k < 3; k++)
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        for (const Row &r : rows)
         {
-            const int pixels = KeyPixels(package.world, k);
-            EXPECT_EQ(pixels > 0, r.shown[k]) << r.what << ", key row " << k;
-            if (r.cards[k] && !r.cards[k + 3])
+            MidLevel();
+            std::copy(std::begin(r.cards), std::end(r.cards), players[0].cards);
+            std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+            package.Frame(11);
+            for (int k = 0; k < 3; k++)
             {
-                alone = pixels;
-            }
-            if (r.cards[k] && r.cards[k + 3])
-            {
-                both = pixels;
+                EXPECT_EQ(KeyRow(package.world, k), ExpectedKeyRow(r.cards[k], r.cards[k + 3], k))
+                    << r.what << ", key row " << k << ", " << video.width << " wide";
             }
         }
     }
-    // Both keys of a colour take more room than the card alone.
-    EXPECT_GT(both, alone);
+    st_wide_shift = 0;
 }
 
 // --- Widgets with a setting of their own ----------------------------------------------------
 
-// The first top-level component of the widget type in the bar.
+// The first component of the widget type in the element or its children.
+sbarelem_t *Widget(sbarelem_t *elem, int type)
+{
+    if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
+    {
+        return elem;
+    }
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        if (sbarelem_t *found = Widget(&elem->children[i], type))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The first component of the widget type in the bar (at the top or in a
+// list).
 sbarelem_t *Widget(statusbar_t *bar, int type)
 {
     for (int i = 0; i < array_size(bar->children); i++)
     {
-        sbarelem_t *elem = &bar->children[i];
-        if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
+        if (sbarelem_t *found = Widget(&bar->children[i], type))
         {
-            return elem;
+            return found;
         }
     }
     return nullptr;
+}
+
+// The lines of a text widget that show.
+int LinesShown(const sbarelem_t *elem)
+{
+    int n = 0;
+    for (int i = 0; i < array_size(elem->subtype.widget->lines); i++)
+    {
+        const char *text = elem->subtype.widget->lines[i].string;
+        n += text && text[0];
+    }
+    return n;
 }
 
 TEST(PackageBars, WidgetsShowWhenTheirSettingIsOn)
@@ -628,6 +769,43 @@ TEST(PackageBars, WidgetsShowWhenTheirSettingIsOn)
     players[0].powers[pw_infrared] = 0;
 }
 
+// A long level title, as map information may give one.
+const char *LongTitle(void)
+{
+    return "MAP01: THE LONGEST TITLE OF ANY LEVEL HERE";
+}
+
+// The level's title shows while the automap is up, full screen or over the
+// view, on every bar (the full-screen automap always shows the classic
+// bar), and not without it.
+TEST(PackageBars, LevelTitleShowsOnTheAutomapInEitherMode)
+{
+    PackageWorld package;
+    package.world.Screen(200);
+    const frame_hooks_t saved_hooks = frame_hooks;
+    frame_hooks.level_title = LongTitle;
+    ST_ResetTitle();
+    struct Map
+    {
+        int active, overlay;
+        const char *name;
+    } maps[] = {{0, 0, "no automap"}, {1, 0, "automap"}, {1, 1, "overlay automap"}};
+    for (const int blocks : {10, 11, 12})
+    {
+        for (const Map &m : maps)
+        {
+            automapactive = m.active;
+            automapoverlay = m.overlay;
+            package.Frame(blocks);
+            const sbarelem_t *title = Widget(statusbar, SBW_LEVEL_TITLE);
+            ASSERT_NE(title, nullptr) << "bar " << blocks << ", " << m.name;
+            EXPECT_EQ(title->visible && LinesShown(title) == 1, m.active != 0) << "bar " << blocks << ", " << m.name;
+        }
+    }
+    automapactive = automapoverlay = 0;
+    frame_hooks = saved_hooks;
+}
+
 // --- Nothing overlaps, nothing leaves the screen ----------------------------------------------
 
 // What an element is, for the messages.
@@ -666,7 +844,7 @@ bool Background(const sbarelem_t *elem)
 
 // Widgets switched on, with long but ordinary texts.  Every scene has the
 // defaults' message, the line being typed and the level's announcement.
-void Messages(void)
+void Message(void)
 {
     static char message[] = "Picked up a yellow skull key.";
     players[0].message = message;
@@ -772,19 +950,6 @@ void EverythingOff(void)
     max_kill_requirement = totalitems = totalsecret = 0;
 }
 
-// A long level title, as map information may give one.
-const char *LongTitle(void)
-{
-    return "MAP01: THE LONGEST TITLE OF ANY LEVEL HERE";
-}
-
-// Pop-ups that come and go over the rest: the weapon carousel and the
-// announcements.  They must stay on the screen all the same.
-bool PopUp(const sbarelem_t *elem)
-{
-    return elem->type == SBE_CAROUSEL ||
-           (elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_ANNOUNCE_LEVEL_TITLE);
-}
 
 // A rectangle of virtual pixels from the screen's left edge, ends
 // excluded; empty when x1 <= x0.
@@ -809,6 +974,10 @@ struct Box
     {
         return !Empty() && !b.Empty() && x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1;
     }
+    bool OnScreen() const
+    {
+        return x0 >= 0 && y0 >= 0 && x1 <= video.base_width && y1 <= SCREENHEIGHT;
+    }
     std::string Text() const
     {
         return std::to_string(x0) + ".." + std::to_string(x1 - 1) + " x " + std::to_string(y0) + ".." +
@@ -817,14 +986,14 @@ struct Box
 };
 
 // A text widget's box: its lines where the element draws them, each as
-// wide as measured and as high as the font.
-Box WidgetBox(const sbarelem_t *elem, int y_origin)
+// wide as measured and as high as the font, the element at (x, y) of the
+// 4:3 area (its own x and y added, not its widescreen shift).
+Box LinesBox(const sbarelem_t *elem, int x, int y)
 {
     const sbe_widget_t *widget = elem->subtype.widget;
     Box box;
     const int h = widget->font ? widget->font->maxheight : 0;
-    const int x = elem->x + ST_WideShift(elem->alignment) + video.wide_delta;
-    int y = y_origin + elem->y;
+    x += ST_WideShift(elem->alignment) + video.wide_delta;
     for (int i = 0; i < array_size(widget->lines); i++)
     {
         const widgetline_t &line = widget->lines[i];
@@ -839,17 +1008,24 @@ Box WidgetBox(const sbarelem_t *elem, int y_origin)
     return box;
 }
 
-// Any other element's box: the pixels it draws by itself.
+Box WidgetBox(const sbarelem_t *elem, int y_origin)
+{
+    return LinesBox(elem, elem->x, y_origin + elem->y);
+}
+
+// The pixels an element draws by itself.
 Box DrawnBox(kvtest::SbarWorld &world, sbarelem_t *elem, int y_origin)
 {
     std::fill(world.frame8.begin(), world.frame8.end(), 0);
     DrawElem(0, y_origin, nullptr, nullptr, false, elem, false);
     Box box;
+    const byte *pixels = world.frame8.data();
     for (int y = 0; y < video.height; y++)
     {
+        const byte *row = pixels + size_t(y) * video.pitch;
         for (int x = 0; x < video.width; x++)
         {
-            if (world.frame8[size_t(y) * video.pitch + x] != 0)
+            if (row[x] != 0)
             {
                 box.Add(x, y, x + 1, y + 1);
             }
@@ -858,12 +1034,128 @@ Box DrawnBox(kvtest::SbarWorld &world, sbarelem_t *elem, int y_origin)
     return box;
 }
 
+bool HoldsText(const sbarelem_t *elem)
+{
+    if (elem->type == SBE_COMPONENT)
+    {
+        return true;
+    }
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        if (HoldsText(&elem->children[i]))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Placed
+{
+    Box box;
+    const sbarelem_t *elem;
+    bool popup;
+};
+
+// Every visible element's box on the frame of the bar in use (the bar's
+// pictures under the rest aside): text widgets by their measured lines,
+// also in a column of them, the minimap by its measured window, other
+// elements by their pixels (kept in `pictures`, which do not change with
+// the text).
+void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures, std::vector<Placed> &boxes)
+{
+    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+    boxes.clear();
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (!elem->visible || Background(elem))
+        {
+            continue;
+        }
+        const bool popup = ST_PopUp(elem);
+        if (elem->type == SBE_COMPONENT)
+        {
+            boxes.push_back({WidgetBox(elem, y0), elem, popup});
+        }
+        else if (elem->type == SBE_MINIMAP)
+        {
+            int right = INT_MIN, bottom = INT_MIN;
+            DrawElem(0, y0, &right, &bottom, true, elem, false);
+            const sbe_minimap_t *map = elem->subtype.minimap;
+            right += video.wide_delta;
+            boxes.push_back({{right - map->width, bottom - map->height, right, bottom}, elem, false});
+        }
+        else if (elem->type == SBE_LIST && !elem->subtype.list->horizontal && HoldsText(elem))
+        {
+            // A column of text widgets: each below the one before, the
+            // column aligned on its place by its measured height.
+            const int alignment = elem->alignment;
+            int y = y0 + elem->y - ((alignment & SBA_BOTTOM) ? elem->height : 0);
+            const int x = elem->x + ST_WideShift(alignment);
+            for (int c = 0; c < array_size(elem->children); c++)
+            {
+                sbarelem_t *child = &elem->children[c];
+                ASSERT_EQ(child->type, SBE_COMPONENT);
+                if (!child->visible)
+                {
+                    continue;
+                }
+                const int saved = child->alignment;
+                child->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
+                boxes.push_back({LinesBox(child, x + child->x, y + child->y), child, false});
+                child->alignment = saved;
+                y += child->height ? child->height + elem->subtype.list->spacing : 0;
+            }
+        }
+        else
+        {
+            if (!pictures.count(elem))
+            {
+                pictures[elem] = DrawnBox(world, elem, y0);
+            }
+            boxes.push_back({pictures[elem], elem, popup});
+        }
+    }
+}
+
+
+// Settings of the HUD the options screens offer, applied to a scene.
+struct Settings
+{
+    int message_lines; // 1..8
+    int history;       // lines of command history, 0 off
+    int minimap;
+};
+
+// Distinct pick-up messages, the newest last, so that n lines show.
+void Messages(int lines)
+{
+    static const char *const texts[8] = {
+        "Picked up a clip.",         "Picked up a stimpack.",          "You got the shotgun!",
+        "Picked up 4 shotgun shells.", "Picked up the armor.",         "Picked up a medikit.",
+        "Picked up a box of rockets.", "Picked up a yellow skull key.",
+    };
+    static char buffers[8][40];
+    HU_FreeMessages();
+    hud_msg_lines = lines;
+    for (int i = 0; i < lines; i++)
+    {
+        snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[8 - lines + i]);
+        players[0].message = buffers[i];
+        ST_Ticker();
+    }
+}
+
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
-// anchoring and with the widest): every visible element's box, from the
-// widgets' measured lines and the other elements' pixels, lies on the
-// screen, and no two meet (the bar's pictures under the rest and the
-// pop-ups aside).  Every scene has the message, the line being typed, the
-// announcement and a long level title.
+// anchoring and with the widest) over the settings that change the room
+// the widgets need: 1 to 8 message lines, the command history from 1 to 20
+// lines, the alternative HUD's minimap on and off.  Every visible
+// element's box lies on the screen, and no two meet (the bar's pictures
+// under the rest aside; the pop-ups only stay on the screen).  Where there
+// is no room the command history gives way: then one more line of it would
+// meet something or leave the screen.  Every scene has the line being
+// typed, the announcement and a long level title.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -875,6 +1167,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     const frame_hooks_t saved_hooks = frame_hooks;
     frame_hooks.level_title = LongTitle;
     const int classic = 10, alternative = 11, full = 12;
+    const std::vector<int> all_bars = {classic, alternative, full};
     enum Games
     {
         SINGLE = 1,
@@ -889,27 +1182,41 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         OVERLAY = 4,
         ALL_MAPS = 7
     };
-    // The alternative HUD's text font is 14 rows high and 8 pixels wide: ten
-    // lines of command history take most of a 4:3 screen's right side, and
-    // with them the full-width render statistics find no rows of their own
-    // at either width; nor, at 320 pixels, do the frags of two players
-    // beside them.
+    // The settings: every message line count with the history at its
+    // default and longest length, every history length with the fewest and
+    // the most message lines, each with the minimap off and on.
+    std::vector<Settings> sweep;
+    for (int minimap_on = 0; minimap_on <= 1; minimap_on++)
+    {
+        for (int lines = 1; lines <= 8; lines++)
+        {
+            for (int history : {10, 20})
+            {
+                sweep.push_back({lines, history, minimap_on});
+            }
+        }
+        for (int history = 1; history <= 20; history++)
+        {
+            for (int lines : {1, 8})
+            {
+                sweep.push_back({lines, history, minimap_on});
+            }
+        }
+    }
+    const std::vector<Settings> corners = {{1, 10, 0}, {8, 20, 1}};
     struct Scene
     {
         const char *name;
         void (*on)(void);
-        std::vector<int> bars;
+        const std::vector<Settings> *settings;
         int maps, games;
-        int narrow_games; // the games also at 320 x 200
     } scenes[] = {
-        {"every widget", Everything, {classic, full}, ALL_MAPS, ALL_GAMES, ALL_GAMES},
-        // The full automap shows the classic bar.
-        {"every widget but the command history", EverythingButTheHistory, {alternative}, NO_MAP | OVERLAY,
-         ALL_GAMES, ALL_GAMES},
-        {"every widget but the render statistics", HistoryAndReadouts, {alternative}, NO_MAP | OVERLAY, ALL_GAMES,
-         SINGLE | COOPERATIVE},
-        {"the command history, time and statistics", [] { History(); speedometer = 0; }, {alternative},
-         NO_MAP | OVERLAY, ALL_GAMES, SINGLE | COOPERATIVE},
+        {"every widget", Everything, &sweep, NO_MAP, SINGLE},
+        {"the command history, time and statistics", [] { History(); speedometer = 0; }, &sweep, NO_MAP,
+         SINGLE},
+        {"every widget", Everything, &corners, ALL_MAPS, ALL_GAMES},
+        {"every widget but the command history", EverythingButTheHistory, &corners, ALL_MAPS, ALL_GAMES},
+        {"every widget but the render statistics", HistoryAndReadouts, &corners, ALL_MAPS, ALL_GAMES},
     };
     struct Game
     {
@@ -932,71 +1239,95 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     for (const Screen &screen : screens)
     {
         package.world.Screen(200, screen.widescreen);
-        for (const Scene &scene : scenes)
+        for (const int blocks : all_bars)
         {
-            for (const int blocks : scene.bars)
+            // The pictures of a bar stay where they are whatever the text.
+            std::map<const sbarelem_t *, Box> pictures;
+            for (const Scene &scene : scenes)
             {
                 for (const Game &g : games)
                 {
                     for (const Map &m : maps)
                     {
-                        if (!(scene.maps & m.kind) ||
-                            !((screen.widescreen ? scene.games : scene.narrow_games) & g.kind))
+                        if (!(scene.maps & m.kind) || !(scene.games & g.kind))
                         {
                             continue;
                         }
-                        const std::string where = std::string(scene.name) + ", bar " + std::to_string(blocks) +
-                                                  ", " + g.name + ", " + m.name + ", " +
-                                                  std::to_string(video.width) + "x200, shift " +
-                                                  std::to_string(screen.shift);
-                        MidLevel();
-                        Messages();
-                        scene.on();
-                        g.start();
-                        automapactive = m.active;
-                        automapoverlay = m.overlay;
-                        st_wide_shift = screen.shift;
-                        ST_Start();
-                        const int time = leveltime;
-                        leveltime = 0;
-                        ST_ResetTitle();
-                        leveltime = time;
-                        screenblocks = blocks;
-                        for (int tic = 0; tic < 3; tic++)
+                        for (const Settings &set : *scene.settings)
                         {
-                            ST_Ticker();
+                            if (set.minimap && blocks != alternative)
+                            {
+                                continue; // the bars of the definition have no minimap
+                            }
+                            const std::string where =
+                                std::string(scene.name) + ", bar " + std::to_string(blocks) + ", " + g.name + ", " +
+                                m.name + ", " + std::to_string(video.width) + "x200, shift " +
+                                std::to_string(screen.shift) + ", " + std::to_string(set.message_lines) +
+                                " message lines, history " + std::to_string(set.history) +
+                                (set.minimap ? ", minimap" : "");
+                            MidLevel();
+                            scene.on();
+                            hud_command_history_size = set.history;
+                            minimap = set.minimap;
+                            g.start();
+                            automapactive = m.active;
+                            automapoverlay = m.overlay;
+                            st_wide_shift = screen.shift;
+                            screenblocks = blocks;
+                            ST_Start();
+                            const int time = leveltime;
+                            leveltime = 0;
+                            ST_ResetTitle();
+                            leveltime = time;
+                            Messages(set.message_lines);
+                            chat_on = 1;
+                            std::strcpy(chatline, "SEE YOU AT THE EXIT");
+                            chatline_len = int(std::strlen(chatline));
+                            hud_map_announce = 1;
+                            for (int tic = 0; tic < 3; tic++)
+                            {
+                                ST_Ticker();
+                            }
+                            std::vector<Placed> boxes;
+                            Boxes(package.world, pictures, boxes);
+                            for (size_t i = 0; i < boxes.size(); i++)
+                            {
+                                const Placed &a = boxes[i];
+                                EXPECT_TRUE(a.box.OnScreen()) << where << ": " << Describe(a.elem)
+                                                              << " leaves the screen: " << a.box.Text();
+                                for (size_t j = 0; j < i && !a.popup; j++)
+                                {
+                                    const Placed &b = boxes[j];
+                                    EXPECT_FALSE(!b.popup && a.box.Meets(b.box))
+                                        << where << ": " << Describe(a.elem) << " (" << a.box.Text() << ") meets "
+                                        << Describe(b.elem) << " (" << b.box.Text() << ")";
+                                }
+                            }
+                            // The messages always show whole.
+                            EXPECT_EQ(LinesShown(Widget(statusbar, SBW_MESSAGE)), set.message_lines) << where;
+                            // A history cut short had no room for one more line.
+                            const sbarelem_t *history = Widget(statusbar, SBW_COMMAND_HISTORY);
+                            const int kept = history ? LinesShown(history) : 0;
+                            if (hud_command_history && history && history->visible && kept < set.history)
+                            {
+                                ST_DrawStatusBar(); // places it
+                                const sbe_widget_t *widget = history->subtype.widget;
+                                const int h = widget->font->maxheight;
+                                const int w = ST_TextWidth(widget->font, hud_cmd_items[0].text);
+                                const int al = history->alignment;
+                                const int x = st_cmd_x + ST_WideShift(al) + video.wide_delta -
+                                              ((al & SBA_RIGHT) ? w : (al & SBA_HCENTER) ? w / 2 : 0);
+                                const Box next = {x, st_cmd_y + kept * h, x + w, st_cmd_y + (kept + 1) * h};
+                                bool blocked = !next.OnScreen() || st_cmd_y + (kept + 1) * h > SCREENHEIGHT;
+                                for (const Placed &b : boxes)
+                                {
+                                    blocked |= b.elem != history && !b.popup && next.Meets(b.box);
+                                }
+                                EXPECT_TRUE(blocked) << where << ": the command history shows " << kept
+                                                     << " lines; one more (" << next.Text() << ") has room";
+                            }
+                            EverythingOff();
                         }
-                        const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-                        std::vector<std::pair<Box, sbarelem_t *>> boxes;
-                        for (int i = 0; i < array_size(statusbar->children); i++)
-                        {
-                            sbarelem_t *elem = &statusbar->children[i];
-                            if (!elem->visible || Background(elem))
-                            {
-                                continue;
-                            }
-                            const Box box = elem->type == SBE_COMPONENT ? WidgetBox(elem, y0)
-                                                                        : DrawnBox(package.world, elem, y0);
-                            if (box.Empty())
-                            {
-                                continue;
-                            }
-                            EXPECT_TRUE(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= video.base_width &&
-                                        box.y1 <= SCREENHEIGHT)
-                                << where << ": " << Describe(elem) << " leaves the screen: " << box.Text();
-                            if (PopUp(elem))
-                            {
-                                continue;
-                            }
-                            for (const auto &[other, other_elem] : boxes)
-                            {
-                                EXPECT_FALSE(box.Meets(other)) << where << ": " << Describe(elem) << " ("
-                                                               << box.Text() << ") overlaps "
-                                                               << Describe(other_elem) << " (" << other.Text() << ")";
-                            }
-                            boxes.emplace_back(box, elem);
-                        }
-                        EverythingOff();
                     }
                 }
             }
@@ -1006,22 +1337,12 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     screenblocks = 10;
     automapactive = automapoverlay = 0;
     st_wide_shift = 0;
+    minimap = 0;
+    HU_FreeMessages();
 }
 
 // --- Golden frames ------------------------------------------------------------------------
 
-uint64_t Hash(const kvtest::SbarWorld &world)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (int y = 0; y < video.height; y++)
-    {
-        for (int x = 0; x < video.width; x++)
-        {
-            hash = (hash ^ uint64_t(world.Index(x, y))) * 1099511628211ull;
-        }
-    }
-    return hash;
-}
 
 // Both keys of blue held, the yellow skull key and the red card.
 void KeysOfEveryKind(void)
@@ -1036,7 +1357,7 @@ void KeysOfEveryKind(void)
 void EveryWidgetMidLevel(void (*widgets)(void))
 {
     SinglePlayer();
-    Messages();
+    Message();
     hud_map_announce = 0;
     widgets();
     frame_hooks.level_title = LongTitle;
@@ -1063,6 +1384,24 @@ void EveryWidgetButTheHistory(void)
     EveryWidgetMidLevel(EverythingButTheHistory);
 }
 
+// The automap over the view, with the level's title.
+void Overlay(void)
+{
+    SinglePlayer();
+    automapactive = automapoverlay = 1;
+    frame_hooks.level_title = LongTitle;
+}
+
+// Every widget with the most lines the settings give: eight message lines
+// (filled by the frame's row) and twenty lines of command history.  (The
+// minimap's picture follows the automap's state that other tests leave, so
+// its place is checked by the overlap test alone.)
+void MostLines(void)
+{
+    EveryWidget();
+    hud_command_history_size = 20;
+}
+
 // Checked by eye (the picture of each is written when its hash differs):
 // the classic bar with the arms panel and the weapon digits at 111, 123
 // and 135 in single player, the bar's own picture behind the face in
@@ -1074,7 +1413,11 @@ void EveryWidgetButTheHistory(void)
 // numbers and on the screen; the alternative HUD's keys: the blue card and
 // skull side by side in the classic key column, the yellow skull and the
 // red card alone; the messages and level statistics clear of everything
-// else.
+// else; the level's title under the message on the automap over the view
+// (at the top left on the bars of the definition, at the top right on the
+// alternative HUD); with eight message lines and twenty lines of history,
+// the history cut above what lies below it and, on the alternative HUD,
+// the readouts that find no room showing the lines that fit.
 TEST(PackageBars, GoldenFrames)
 {
     PackageWorld package;
@@ -1089,36 +1432,47 @@ TEST(PackageBars, GoldenFrames)
         void (*game)(void);
         int widescreen;
         uint64_t hash;
+        int message_lines = 0; // more than the one message of every row
+        int view = 0;          // the colour the frame starts with
     } rows[] = {
-        {"classic-320", 10, SinglePlayer, 0, 0xe88508f55b634836ull},
-        {"classic-deathmatch-320", 10, [] { Deathmatch(12); }, 0, 0xee93ff6abc1a703cull},
-        {"full-screen-320", 12, SinglePlayer, 0, 0x7ff94233bac42b2cull},
-        {"alternative-keys-320", 11, KeysOfEveryKind, 0, 0xe325aee23d32df40ull},
+        {"classic-320", 10, SinglePlayer, 0, 0xb757927af590f936ull},
+        {"classic-deathmatch-320", 10, [] { Deathmatch(12); }, 0, 0x5dd2e37bd176ad3cull},
+        {"full-screen-320", 12, SinglePlayer, 0, 0x33c2ab09b1496098ull},
+        {"alternative-keys-320", 11, KeysOfEveryKind, 0, 0x2c29e57ec3c88c8aull},
         // 21:9, the anchored widgets 53 pixels out of the 4:3 area.
-        {"classic-wide", 10, SinglePlayer, 4, 0xd7c9c524c951c1edull},
-        {"classic-deathmatch-wide", 10, [] { Deathmatch(12); }, 4, 0x95b5c574a7f6dd03ull},
-        {"full-screen-wide", 12, SinglePlayer, 4, 0x47bf8adbcebc818cull},
-        {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0xbb6cd8668ff0b9e0ull},
+        {"classic-wide", 10, SinglePlayer, 4, 0x8b04075d4bb252e5ull},
+        {"classic-deathmatch-wide", 10, [] { Deathmatch(12); }, 4, 0x9005a802ff52443ull},
+        {"full-screen-wide", 12, SinglePlayer, 4, 0xf373453a72dddb40ull},
+        {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0x1d6b9ad66b30742aull},
         // Every widget on, as the overlap test has them.
-        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x9236ef589d15f8dcull},
-        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0x13406ef5a87a4ed4ull},
+        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x59f7efba59054c60ull},
+        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0xb8a4de405d963b8cull},
         {"every-widget-but-render-statistics-alternative-320", 11, EveryWidgetButTheRenderStatistics, 0,
-         0x5b8be3abc42a6a9cull},
+         0x294f3f76f93bc354ull},
         {"every-widget-but-command-history-alternative-320", 11, EveryWidgetButTheHistory, 0,
-         0x841e0f30ed359ed0ull},
-        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x48bec894bdc7e557ull},
-        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xefa7dfe79bbf2b58ull},
+         0xd71aaf40c9ec83c4ull},
+        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x5520e3613ad8a02bull},
+        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xae227fd4b6535b58ull},
         {"every-widget-but-render-statistics-alternative-wide", 11, EveryWidgetButTheRenderStatistics, 4,
-         0x18681f1d9e7569f4ull},
+         0x8482b45b6c1283acull},
         {"every-widget-but-command-history-alternative-wide", 11, EveryWidgetButTheHistory, 4,
-         0xd3b1b0ae1e1ce54eull},
+         0x90bd3ab8f602215aull},
+        // The level's title on the automap over the view, on each bar.
+        {"overlay-title-classic-320", 10, Overlay, 0, 0x24dfd4cae3fd6372ull},
+        {"overlay-title-alternative-320", 11, Overlay, 0, 0x648713c43a0ddb33ull},
+        {"overlay-title-full-screen-320", 12, Overlay, 0, 0x54651c6f032cb46cull},
+        // What gives way where the widgets want more rows than there are.
+        {"most-lines-classic-320", 10, MostLines, 0, 0xef61bbf285a26087ull, 8, VIEW},
+        {"most-lines-alternative-320", 11, MostLines, 0, 0xbe050d85f5e9607full, 8, VIEW},
+        {"most-lines-full-screen-320", 12, MostLines, 0, 0xe2d40f6d422bc133ull, 8, VIEW},
+        {"most-lines-alternative-wide", 11, MostLines, 4, 0xd47b7f6a38419719ull, 8, VIEW},
     };
     for (const Row &r : rows)
     {
         package.world.Screen(200, r.widescreen);
         st_wide_shift = std::min(53, video.wide_delta);
         MidLevel();
-        Messages();
+        Message();
         chat_on = 0;
         hud_level_stats = 3;
         players[0].killcount = 7;
@@ -1126,8 +1480,13 @@ TEST(PackageBars, GoldenFrames)
         totalitems = 9;
         r.game();
         ST_Start();
+        if (r.message_lines)
+        {
+            Messages(r.message_lines);
+        }
         for (int tic = 0; tic < 3; tic++)
         {
+            std::fill(package.world.frame8.begin(), package.world.frame8.end(), r.view);
             package.Frame(r.blocks);
         }
         const uint64_t hash = Hash(package.world);
@@ -1140,7 +1499,9 @@ TEST(PackageBars, GoldenFrames)
                                     << std::hex << hash << "; picture in " << path;
         }
         EverythingOff();
-        automapactive = 0;
+        automapactive = automapoverlay = 0;
+        hud_command_history_size = 10;
+        HU_FreeMessages();
         frame_hooks = saved_hooks;
     }
     SinglePlayer();

@@ -3,7 +3,8 @@
 // not), the secret percentage of a level without secrets by compatibility
 // level, the final pause by edition and setting, the cooperative and
 // deathmatch pages with four players, the blinking pointer, a next level in
-// another episode and the music.
+// another episode, the music, and the command history no longer than the
+// level had room for.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,11 @@
 
 #include "audio/s_music.h"
 #include "audio/s_sound.h"
+#include "core/m_array.h"
 #include "core/m_random.h"
+#include "screens/hu_stuff.h"
+#include "screens/st_bar.h"
+#include "screens/st_settings.h"
 #include "screens/wi_stuff.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
@@ -420,4 +425,37 @@ TEST(IntermissionMusic, EditionTrackAtTheFirstTic)
         EXPECT_EQ(current_musicnum, -1);
         nomusicparm = saved;
     }
+}
+
+// The statistics page keeps the command history updated where the level
+// left it, with no more lines than the level had room for.
+TEST(IntermissionCommandHistory, KeepsTheLinesTheLevelHadRoomFor)
+{
+    kvtest::IntermissionWorld world;
+    WI_BeginIntermission(&wminfo);
+    hudfont_t font{};
+    font.type = SBF_PROPORTIONAL;
+    font.maxheight = 7;
+    sbe_widget_t widget{};
+    widget.type = SBW_COMMAND_HISTORY;
+    widget.font = widget.default_font = &font;
+    sbarelem_t history{};
+    history.type = SBE_COMPONENT;
+    history.subtype.widget = &widget;
+    sbarelem_t *const saved_elem = st_cmd_elem;
+    const int saved_on = hud_command_history, saved_size = hud_command_history_size, saved_lines = st_cmd_lines;
+    st_cmd_elem = &history;
+    hud_command_history = 1;
+    hud_command_history_size = 20;
+    for (const int room : {-1, 0, 3, 20})
+    {
+        st_cmd_lines = room;
+        WI_TickIntermission();
+        EXPECT_EQ(array_size(widget.lines), room < 0 ? 20 : room) << room;
+    }
+    st_cmd_elem = saved_elem;
+    hud_command_history = saved_on;
+    hud_command_history_size = saved_size;
+    st_cmd_lines = saved_lines;
+    array_free(widget.lines);
 }

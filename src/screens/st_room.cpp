@@ -1,0 +1,198 @@
+// The room of the text widgets.  Widgets that grow with the settings (the
+// message lines, the command history, the readouts stacked on the
+// alternative HUD) can ask for more rows than the screen has beside the
+// rest; rather than run over it, a widget that gives way keeps only the
+// lines that fit before the first thing in its way.  This file owns the
+// boxes that decision works on (an element's box comes from the drawer's
+// own measuring pass, a line's from its measured width and its font), the
+// count of lines that fit, and the fitting of the command history on the
+// bars of the definition, which gives way to every other element.  The
+// alternative HUD's stacks fit their members as they place them
+// (st_keshudstack.cpp).
+#include "screens/st_bar.h"
+
+#include <algorithm>
+
+#include "core/m_array.h"
+#include "screens/hu_stuff.h"
+#include "screens/st_stuff.h"
+#include "state/d_state.h"
+#include "state/v_screen.h"
+
+int st_cmd_lines = -1;
+
+bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b)
+{
+    return a.x0 < a.x1 && a.y0 < a.y1 && b.x0 < b.x1 && b.y0 < b.y1 && a.x0 < b.x1 && b.x0 < a.x1 &&
+           a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
+{
+    const sbarelem_t *elem = walk->elem;
+    const sbe_widget_t *widget = elem->subtype.widget;
+    if (widget == nullptr || walk->index >= array_size(widget->lines))
+    {
+        return false;
+    }
+    const widgetline_t &line = widget->lines[walk->index++];
+    *box = {};
+    if (widget->font == nullptr || line.string == nullptr || line.string[0] == '\0')
+    {
+        return true;
+    }
+    const int h = widget->font->maxheight;
+    const int alignment = elem->alignment;
+    const int top = (alignment & SBA_VCENTER) ? walk->y - h / 2 : (alignment & SBA_BOTTOM) ? walk->y - h : walk->y;
+    const int left = walk->x + ST_WideShift(alignment) + line.xoffset;
+    *box = {left, top, left + line.width, top + h};
+    const int step = h + line.spacing;
+    walk->y += (alignment & SBA_BOTTOM) ? -step : step;
+    return true;
+}
+
+bool ST_PopUp(const sbarelem_t *elem)
+{
+    return elem->type == SBE_CAROUSEL ||
+           (elem->type == SBE_COMPONENT && elem->subtype.widget->type == SBW_ANNOUNCE_LEVEL_TITLE);
+}
+
+namespace
+{
+
+// Whether a line's box is clear of the boxes and within the screen's rows.
+bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
+{
+    if (line.x1 <= line.x0 || line.y1 <= line.y0)
+    {
+        return true;
+    }
+    if (line.y0 < 0 || line.y1 > SCREENHEIGHT)
+    {
+        return false;
+    }
+    for (int i = 0; i < count; i++)
+    {
+        if (ST_BoxesMeet(line, boxes[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows the first n lines of a component take.
+int LinesHeight(const sbarelem_t *elem, int n)
+{
+    const sbe_widget_t *widget = elem->subtype.widget;
+    int rows = 0;
+    for (int i = 0; widget->font && i < n; i++)
+    {
+        const widgetline_t &line = widget->lines[i];
+        if (line.string && line.string[0])
+        {
+            rows += widget->font->maxheight;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+int ST_LinesThatFit(const sbarelem_t *elem, int x, int y, const st_box_t *boxes, int count)
+{
+    st_linewalk_t walk = {elem, x, y, 0};
+    st_box_t line;
+    int kept = 0;
+    while (ST_WalkLines(&walk, &line) && Clear(line, boxes, count))
+    {
+        kept++;
+    }
+    return kept;
+}
+
+void ST_KeepLines(sbarelem_t *elem, int n)
+{
+    sbe_widget_t *widget = elem->subtype.widget;
+    if (n >= array_size(widget->lines))
+    {
+        return;
+    }
+    array_resize(widget->lines, n);
+    int width = 0;
+    for (int i = 0; i < n; i++)
+    {
+        width = std::max(width, widget->lines[i].width);
+    }
+    elem->width = width;
+    elem->height = LinesHeight(elem, n);
+}
+
+namespace
+{
+
+// Whether the element is the target or holds it among its children.
+bool Holds(const sbarelem_t *elem, const sbarelem_t *target)
+{
+    if (elem == target)
+    {
+        return true;
+    }
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        if (Holds(&elem->children[i], target))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void ST_FitCommandHistory(void)
+{
+    sbarelem_t *history = st_cmd_elem;
+    if (statusbar == nullptr || history == nullptr || st_keshud)
+    {
+        return;
+    }
+    // The top-level element that holds the history: it measures where the
+    // history goes (its other children move with it and are not in its
+    // way).
+    sbarelem_t *holder = nullptr;
+    for (int i = 0; i < array_size(statusbar->children) && holder == nullptr; i++)
+    {
+        if (Holds(&statusbar->children[i], history))
+        {
+            holder = &statusbar->children[i];
+        }
+    }
+    if (holder == nullptr || !holder->visible || !history->visible)
+    {
+        return;
+    }
+    static st_box_t *boxes; // kept from tic to tic
+    array_clear(boxes);
+    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+    ST_ElemBoxes(holder, y0, &boxes); // sets st_cmd_x, st_cmd_y
+    array_clear(boxes);
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (elem != holder && elem->visible && !ST_PopUp(elem))
+        {
+            ST_ElemBoxes(elem, y0, &boxes);
+        }
+    }
+    // Inside a list the list places the history: its own placement bits
+    // are off, as when it is drawn.
+    const int alignment = history->alignment;
+    if (holder != history)
+    {
+        history->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
+    }
+    st_cmd_lines = ST_LinesThatFit(history, st_cmd_x, st_cmd_y, boxes, array_size(boxes));
+    history->alignment = alignment;
+    ST_KeepLines(history, st_cmd_lines);
+}
