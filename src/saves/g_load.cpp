@@ -852,10 +852,12 @@ void ScanMember(void *data, const js_member_t *m)
     scan->members.emplace_back(key, m->values);
 }
 
-// The most values a member of a save's root may hold: the world archive's
-// by the limits of the save's map, the loader's own by what they are; 0
-// for a key the loader does not read (or an archive key whose map is not
-// known: the save is refused for its map before the archive is read).
+// The most values a member of a save's root may hold (a string counts by
+// its length, see JS_BYTES_PER_VALUE): the world archive's by the limits
+// of the save's map, the loader's own by what they are; 0 for a key the
+// loader does not read (the description, the version and the thumbnail
+// among them), or an archive key whose map is not known (the save is
+// refused for its map before the archive is read).
 uint64_t MemberBudget(const std::string &key, const SaveScan &scan)
 {
     static const struct
@@ -863,11 +865,11 @@ uint64_t MemberBudget(const std::string &key, const SaveScan &scan)
         const char *key;
         uint64_t values;
     } own[] = {
-        {"savedescription", 256}, {"version_name", 256},  {"compatibility", 256},   {"gameskill", 256},
+        {"compatibility", 256},   {"gameskill", 256},
         {"gameepisode", 256},     {"gamemap", 256},       {"signature", 256},       {"demo_version", 256},
         {"playeringame", 256},    {"zomusnum", 256},      {"leveltime", 256},       {"sarn_basetic", 256},
         {"totalleveltimes", 256}, {"musinfo", 256},       {"max_kill_requirement", 256},
-        {"complete_milestones", 256}, {"snapshot", 256},  {"gameoptions", 1024},    {"customskilloptions", 1024},
+        {"complete_milestones", 256}, {"gameoptions", 1024},    {"customskilloptions", 1024},
         {"wadfiles", 1 + 65536},
     };
     for (const auto &o : own)
@@ -928,7 +930,10 @@ json_t *OpenSave(const byte *data, size_t length, SaveScan *scan, js_read_t *res
             break;
         }
     }
-    return JS_OpenStringKeeping(text, length, KeepMember, scan, result);
+    js_read_options_t options;
+    options.keep = KeepMember;
+    options.data = scan;
+    return JS_OpenStringKeeping(text, length, &options, result);
 }
 
 } // namespace
