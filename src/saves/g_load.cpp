@@ -12,7 +12,9 @@
 // at a time; a key given twice, a key the writer writes that is missing
 // and an array of another length than the writer's are faults of the file.
 // A damaged save, or a file that is no save, is refused with one message
-// naming the file and the reason; the game in play is left as it was.
+// naming the file and the reason; one whose file is damaged, or whose map
+// the loaded data cannot give, is refused before any prompt.  The game in
+// play is left as it was.
 #include "saves/g_load.h"
 
 #include <algorithm>
@@ -594,10 +596,26 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
 {
     saveg_compat = SAVEG_JSON;
     const json_t *root = save->root;
+
+    // A save whose file is damaged (a key twice, a key the loader reads
+    // missing, a value no game has), or one of a map the loaded data
+    // cannot give, is refused at once: no answer to a prompt would load
+    // it.
+    std::string reason;
+    if (!G_CheckSaveRoot(*save, &reason))
+    {
+        G_RefuseSave(reason.c_str());
+        return 0;
+    }
     const int compat = JS_GetIntegerValue(root, "compatibility");
     const int skill = JS_GetIntegerValue(root, "gameskill");
     const int episode = JS_GetIntegerValue(root, "gameepisode");
     const int map = JS_GetIntegerValue(root, "gamemap");
+    if (!save->have_limits)
+    {
+        G_RefuseSave(save->map_error.c_str());
+        return 0;
+    }
 
     if (!forced_loadgame && Signature(root) != G_Signature(episode, map))
     {
@@ -619,8 +637,8 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
         return 0;
     }
 
-    // The whole save is checked before anything of the game changes.
-    std::string reason;
+    // The whole save is checked against its map before anything of the
+    // game changes.
     archive_limits_t checked;
     if (!G_CheckSaveArchive(save, &checked, &reason))
     {
@@ -802,6 +820,14 @@ int DoLoadGameBinary(int autosave_load)
         G_RefuseSave(error.c_str());
         return 0;
     }
+    // A file of values no game has, or of a map the loaded data cannot
+    // give, is refused at once: no answer to a prompt would load it.
+    binsave_level_t level;
+    if (!CheckBinaryHeader(header, &error) || !BinaryShape(header.episode, header.map, &level, &error))
+    {
+        G_RefuseSave(error.c_str());
+        return 0;
+    }
     if (!forced_loadgame && static_cast<int64_t>(header.signature) != G_Signature(header.episode, header.map))
     {
         std::string text = "Incompatible Savegame!!!\n";
@@ -818,9 +844,7 @@ int DoLoadGameBinary(int autosave_load)
     // The whole file is checked against its map before anything changes:
     // the level in play when it is that map, else the map's lumps.
     binsave_t save;
-    binsave_level_t level;
-    if (!CheckBinaryHeader(header, &error) || !BinaryShape(header.episode, header.map, &level, &error)
-        || !ParseBinary(version, level, &save, &error))
+    if (!ParseBinary(version, level, &save, &error))
     {
         G_RefuseSave(error.c_str());
         return 0;

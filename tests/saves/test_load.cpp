@@ -18,6 +18,8 @@
 #include "saves/g_save.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
+#include "render/r_data.h"
+#include "support/binsave_builder.h"
 #include "support/json_tree.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
@@ -212,6 +214,30 @@ TEST_F(Load, OtherLevelDataAsksFirstAndNoKeepsTheGame)
     ASSERT_EQ(gameaction, GAMEACTION_LOAD_GAME);
     EXPECT_EQ(DoLoadGame(0), 1) << "yes loads the same file without the test";
     EXPECT_EQ(kvtest::PlayDigest(), digest_);
+}
+
+// A save of a map the loaded data does not hold is refused at once with
+// that reason: no answer to the other-data prompt could load it.  JSON and
+// binary alike.
+TEST_F(Load, MapTheDataLacksIsRefusedBeforeAnythingIsAsked)
+{
+    JsonNode root = kvtest::ParseJson(text_);
+    root["signature"] = JsonNode::Int(1);
+    root["gamemap"] = JsonNode::Int(99);
+    kvtest::BinSave binary;
+    binary.map = 99;
+    binary.signature = 1;
+    const int textures = numtextures;
+    numtextures = 4096;
+    for (const std::vector<uint8_t> &file : {Uncompressed(kvtest::WriteJson(root)), kvtest::BuildBinarySave(binary)})
+    {
+        EXPECT_EQ(LoadFile(file), 0);
+        EXPECT_EQ(Prompt().rfind("Couldn't load load.dsg:\n", 0), 0u) << Prompt();
+        EXPECT_NE(Prompt().find("99: the loaded data files do not hold this map"), std::string::npos) << Prompt();
+        EXPECT_EQ(messageNeedsInput, 0);
+        EXPECT_EQ(kvtest::PlayDigest(), played_);
+    }
+    numtextures = textures;
 }
 
 TEST_F(Load, DamagedSaveIsRefusedWithItsNameAndTheGameStays)
