@@ -61,6 +61,7 @@ struct Checker
     std::vector<uint8_t> live;      // 1: on the thinker ring (plays)
     std::vector<int32_t> thing_player; // "player" of each thing record, -1 none
     std::vector<uint8_t> named;     // 1: a thing named by something that plays
+    std::vector<int32_t> scratch;   // the values of the key Value checks
     size_t nodes = 0, ceilnodes = 0, platnodes = 0;
     std::string where;              // path of the record being checked
     char *error = nullptr;
@@ -217,53 +218,37 @@ struct Checker
 
 bool Checker::Value(const json_t *object, const archive_field_t &f)
 {
+    if (f.kind != AF_OBJECTS && f.kind != AF_VISITED)
+    {
+        // Taken as a thinker record's keys are, then judged.
+        const archive_fields_t one(&f, 1);
+        scratch.clear();
+        if (!Extract(object, one, scratch))
+        {
+            return false;
+        }
+        const int32_t *values = scratch.data();
+        return Staged(values, one);
+    }
     // The writer gives every record all of its keys, and every array its
     // length: a record without one is damaged, not one to fill with zeros.
     if (!JS_GetObject(object, f.key))
     {
         return Fail(f.key, "missing");
     }
-    switch (f.kind)
+    if (!Shape(object, f.key, true) || (f.kind == AF_OBJECTS && !Length(object, f.key, f.count)))
     {
-        case AF_INTS:
-        {
-            if (!Shape(object, f.key, true) || !Length(object, f.key, f.count))
-            {
-                return false;
-            }
-            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
-            bool ok = true;
-            while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-            {
-                ok = !JS_IsInteger(e) ? Fail(f.key, "not an integer")
-                     : !P_ValueFits(f, JS_GetInteger64(e))
-                         ? OutOfRange(f, JS_GetInteger64(e))
-                         : true;
-            }
-            return ok;
-        }
-        case AF_OBJECT: return Shape(object, f.key, false) && Inside(f.key, JS_GetObject(object, f.key), P_SubFields(f));
-        case AF_OBJECTS:
-        case AF_VISITED:
-        {
-            if (!Shape(object, f.key, true) || (f.kind == AF_OBJECTS && !Length(object, f.key, f.count)))
-            {
-                return false;
-            }
-            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
-            bool ok = true;
-            for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
-            {
-                const json_t *e = JS_IterNext(&it);
-                const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
-                ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
-            }
-            return ok;
-        }
-        default: break;
+        return false;
     }
-    int32_t v;
-    return Int(object, f.key, &v) && Judge(f, v);
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+    bool ok = true;
+    for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
+    {
+        const json_t *e = JS_IterNext(&it);
+        const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
+        ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
+    }
+    return ok;
 }
 
 // The value of a plain field, a reference or an index, in the range or the
@@ -318,9 +303,10 @@ bool Checker::Judge(const archive_field_t &f, int32_t v)
     return P_ValueFits(f, v) || OutOfRange(f, v);
 }
 
-// The keys of a thinker record into values, in table order, each there,
-// an integer of 32 bits and every array at its length; what the values are
-// is judged once every record is read (Staged).
+// The keys of a record into values, in table order, each there, an
+// integer of 32 bits and every array at its length; what the values are
+// is judged apart (Staged): for a thinker record once every record is
+// read.
 bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector<int32_t> &out)
 {
     for (const archive_field_t &f : fields)

@@ -273,18 +273,7 @@ TEST_F(Archive, OneArchiveLoadedTwicePlaysTheSameThousandTics)
     EXPECT_NE(first.front(), first.back()) << "the level moves";
 }
 
-// Index of the first thinker of a class in the archive.
-size_t FirstOfClass(JsonNode &root, int kind)
-{
-    for (size_t i = 0; i < root["thinkers"].elements.size(); ++i)
-    {
-        if (root["thinkers"][i]["class"].integer == kind)
-        {
-            return i;
-        }
-    }
-    return 0;
-}
+using kvtest::FirstOfClass;
 
 TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
 {

@@ -299,18 +299,7 @@ TEST_F(Damaged, EveryArchivedFieldOutOfRangeIsRefusedOrPlays)
     EXPECT_GT(loaded, 0);
 }
 
-// Index of the first thinker of a class, and of the thing of player 1.
-size_t FirstOfClass(JsonNode &root, int kind)
-{
-    for (size_t i = 0; i < root["thinkers"].elements.size(); ++i)
-    {
-        if (root["thinkers"][i]["class"].integer == kind)
-        {
-            return i;
-        }
-    }
-    return 0;
-}
+using kvtest::FirstOfClass;
 
 // A node on a sector's touching list.
 size_t SectorNode(JsonNode &root)

@@ -306,18 +306,7 @@ TEST_F(Load, CommandLineLoadThenRecordsOrPlaysFromTheLoadedPosition)
     demo_version = version;
 }
 
-// Index of the first thinker record of a class.
-size_t FirstOfClass(JsonNode &root, int kind)
-{
-    for (size_t i = 0; i < root["thinkers"].elements.size(); ++i)
-    {
-        if (root["thinkers"][i]["class"].integer == kind)
-        {
-            return i;
-        }
-    }
-    return 0;
-}
+using kvtest::FirstOfClass;
 
 // The object with a second member of the key, holding value.
 void Twice(JsonNode &object, const std::string &key, JsonNode value)
