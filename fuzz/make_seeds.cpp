@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,9 +22,9 @@
 #include "support/sound_builder.h"
 #include "support/amapdef_builder.h"
 #include "support/interlevel_builder.h"
+#include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/binsave_builder.h"
-#include "saves/g_save.h"
 #include "state/p_records.h"
 #include "world/p_spec.h"
 #include "support/finale_builder.h"
@@ -571,22 +570,21 @@ void DemoSeeds()
     Write("fuzz_demo", "regression-extended-short-vanilla.lmp", cat(prefix, {109}));
 }
 
-// Save files: the archive of the saves' fixture level compressed and
-// plain, and an older binary save of the fuzz_binsave target's level (two
-// sectors, a one-sided and a two-sided line) with the start of it, which
-// ends inside the header, kept as a regression input.
+// Save files: a save of the saves' fixture level as the game writes it,
+// compressed and plain, and an older binary save of the fuzz_binsave
+// target's level (two sectors, a one-sided and a two-sided line) with the
+// start of it, which ends inside the header, kept as a regression input.
 void SaveFileSeeds()
 {
-    auto level = kvtest::LoadSaveLevel();
-    const std::string text = kvtest::ArchiveText();
-    level.reset();
-    size_t length = 0;
-    byte *image = G_SaveImage(text.c_str(), text.size(), &length);
-    Write("fuzz_savefile", "compressed.dsg", std::vector<uint8_t>(image, image + length));
-    std::free(image);
-    std::vector<uint8_t> plain(text.begin(), text.end());
-    plain.push_back(0);
-    Write("fuzz_savefile", "plain.dsg", plain);
+    {
+        kvtest::SaveGame game;
+        game.Save();
+        Write("fuzz_savefile", "compressed.dsg", game.file);
+        // The plain one without its thumbnail, as a periodic auto-save is.
+        kvtest::JsonNode root = game.root;
+        root.Erase("snapshot");
+        Write("fuzz_savefile", "plain.dsg", kvtest::SaveGame::Uncompressed(kvtest::WriteJson(root)));
+    }
 
     sector_t fake_sectors[2] = {};
     line_t fake_lines[2] = {};

@@ -2,7 +2,9 @@
 // zlib image for a save, the inflated text, the parse, the checking pass and
 // the read for a load.  Storing and restoring a rewind key frame.  On a level of 13 x 13 rooms with pillars (about a
 // thousand lines) with 300 things, and on the large generated level (41 x 41
-// rooms, 10,168 lines) with 1,500 things.
+// rooms, 10,168 lines) with 1,500 things.  And the whole load of a saved
+// game that holds many keys the loader does not know, whose time must grow
+// with the text, not with the square of its keys.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "saves/p_rewind.h"
 #include "saves/p_saveg.h"
 #include "support/map_builder.h"
+#include "support/save_game.h"
 #include "support/tic_harness.h"
 #include "world/p_spec.h"
 
@@ -168,10 +171,40 @@ void BM_RestoreKeyframeLargeLevel(benchmark::State &state)
     P_ClearActivePlats();
 }
 
+// A save of the saves' fixture level, as the game writes it, with n
+// distinct keys added to its root that the loader does not know; loaded
+// as the load menu loads it.
+void BM_LoadUnknownKeys(benchmark::State &state)
+{
+    const int64_t n = state.range(0);
+    kvtest::SaveGame game;
+    game.Save();
+    std::string keys;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        keys += ",\"unknown" + std::to_string(i) + "\":0";
+    }
+    std::string text = game.text;
+    text.insert(text.size() - 1, keys);
+    const std::vector<uint8_t> file = kvtest::SaveGame::Uncompressed(text);
+    for (auto _ : state)
+    {
+        if (game.Load(file) != 1)
+        {
+            state.SkipWithError("the save did not load");
+            break;
+        }
+    }
+    state.counters["keys"] = static_cast<double>(n);
+    state.counters["bytes"] = static_cast<double>(file.size());
+    state.SetComplexityN(n);
+}
+
 BENCHMARK(BM_SaveAndLoadLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadUnknownKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

@@ -3,9 +3,13 @@
 // The parser's SAX events build the layer's own read-only tree: the
 // elements (or members) of each array (or object) lie in one contiguous
 // block, in document order, so that duplicate keys are kept and the first
-// one wins, and the three number kinds stay apart.  A document owns all of
-// its blocks and strings and frees them without walking the tree, so a
-// deeply nested text costs no recursion.
+// one wins, and the three number kinds stay apart.  A value takes 24 bytes;
+// member keys are stored once per document and shared by every member that
+// names them, so that a document of many records of the same keys costs
+// little more than its values.  The values of the containers being read
+// wait on one stack and move into the document's chunks as each container
+// ends.  A document owns all of its chunks and frees them without walking
+// the tree, so a deeply nested text costs no recursion.
 
 #include "core/js_json.h"
 
@@ -13,10 +17,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -39,48 +44,125 @@ enum json_type_t : uint8_t
 
 struct json_s
 {
-    json_type_t type;
-    bool boolean;
     union
     {
         uint64_t u;
         int64_t i;
         double d;
-    } num;
-    const char *str;   // string text (NUL-terminated, owned by the document)
-    size_t str_len;
-    const char *key;   // member key when the value is an object member
-    size_t key_len;
-    json_t *items;     // elements or members of an array or object
-    size_t count;
+        const char *str;   // string text (NUL-terminated, owned by the document)
+        json_t *items;     // elements or members of an array or object
+    } v;
+    const char *key;       // member key (stored by the document, see KeyLength)
+    uint32_t count;        // a string's length in bytes; an array's or object's items
+    json_type_t type;
+    uint8_t boolean;
 };
+static_assert(sizeof(json_t) == 24, "a value takes 24 bytes");
+
+namespace
+{
+
+// Chunks of records handed out in blocks; a block larger than a quarter of
+// a chunk gets a block of its own.  A mark taken now lets everything handed
+// out after it be taken back (the chunks stay for the next blocks).
+template <typename T, size_t CHUNK>
+struct ChunkPool
+{
+    std::vector<std::unique_ptr<T[]>> chunks; // those past `open` are spare
+    std::vector<std::unique_ptr<T[]>> large;
+    size_t open = 0;                          // chunks in use, the last being filled
+    size_t used = CHUNK;                      // records used of the last
+
+    T *Take(size_t n)
+    {
+        if (n > CHUNK / 4)
+        {
+            large.emplace_back(new T[n]);
+            return large.back().get();
+        }
+        if (used + n > CHUNK)
+        {
+            if (open == chunks.size())
+            {
+                chunks.emplace_back(new T[CHUNK]);
+            }
+            ++open;
+            used = 0;
+        }
+        T *block = chunks[open - 1].get() + used;
+        used += n;
+        return block;
+    }
+
+    struct Mark
+    {
+        size_t open, used, large;
+    };
+    Mark Here() const
+    {
+        return {open, used, large.size()};
+    }
+    void Back(const Mark &mark)
+    {
+        open = mark.open;
+        used = mark.used;
+        large.resize(mark.large);
+    }
+};
+
+} // namespace
+
+using ValuePool = ChunkPool<json_t, 4096>;
+using TextPool = ChunkPool<char, 65536>;
 
 struct json_doc_s
 {
     json_t root;
-    std::deque<std::string> strings;               // element addresses never move
-    std::vector<std::unique_ptr<json_t[]>> blocks;
+    ValuePool values;
+    TextPool text;   // strings, and each key once
 };
 
 // Open documents, in the order opened.
 static js_doc_entry_t *docs = nullptr;
+
+// A key's length, stored in the 4 bytes before its text.
+static size_t KeyLength(const char *key)
+{
+    uint32_t length;
+    memcpy(&length, key - sizeof(length), sizeof(length));
+    return length;
+}
 
 // --- Parsing -------------------------------------------------------------
 
 namespace
 {
 
+// The values a string or key of that many bytes counts as.
+uint64_t TextValues(size_t bytes)
+{
+    return 1 + bytes / JS_BYTES_PER_VALUE;
+}
+
 struct TreeBuilder
 {
-    struct Frame
+    // A container being read: where its values start on the stack, its
+    // type, the key of the member being read (objects), and where it lies
+    // in its own container, for the path of a refusal.
+    struct Open
     {
-        std::vector<json_t> items;
-        const char *key = nullptr; // key of the member being read
-        size_t key_len = 0;
+        size_t start;
+        json_type_t type;
+        const char *key;
+        const char *own_key;
+        size_t own_index;
+        bool streamed;   // the array whose elements are handed out one at a time
     };
 
-    json_doc_t *doc;
-    std::vector<Frame> stack;
+    json_doc_t *doc = nullptr;
+    std::vector<json_t> stack;
+    std::vector<Open> open;
+    std::unordered_map<std::string_view, const char *> keys;
     bool have_root = false;
 
     size_t error_offset = 0;
@@ -89,10 +171,27 @@ struct TreeBuilder
     // Members of the top-level object that are read but not built: keep
     // chooses them; skipping counts the containers open inside the member
     // being passed over (0 while reading its first value).
-    bool (*keep)(void *data, const char *key, size_t length) = nullptr;
-    void *keep_data = nullptr;
+    js_read_options_t options{};
     bool skipping = false;
     size_t skip_depth = 0;
+
+    uint64_t values = 0;
+    js_read_t refusal = JS_READ_OK;
+    std::string fault;   // path of the refusal
+
+    // The element of the streamed array being read: its values so far, its
+    // index, and where the document's pools stood before it.
+    uint64_t element_values = 0;
+    size_t element_index = 0;
+    ValuePool::Mark values_mark{};
+    TextPool::Mark text_mark{};
+    // Keys first named inside that element, dropped with it.
+    std::unordered_map<std::string_view, const char *> element_keys;
+
+    bool Streaming() const
+    {
+        return !open.empty() && open.back().streamed;
+    }
 
     // A value of a member being passed over: true when it is one (and the
     // member ends with it when it is a whole value at the member's level).
@@ -114,26 +213,118 @@ struct TreeBuilder
         return true;
     }
 
-    const std::string &Keep(std::string &text)
+    // Path of the value being read in the container at depth (its member
+    // key, or its index), from the top.
+    std::string Path(size_t depth, const char *last_key) const
     {
-        doc->strings.emplace_back(std::move(text));
-        return doc->strings.back();
+        std::string path;
+        for (size_t d = 1; d <= depth && d < open.size(); ++d)
+        {
+            const Open &o = open[d];
+            if (o.own_key)
+            {
+                path += (path.empty() ? "" : ".") + std::string(o.own_key, KeyLength(o.own_key));
+            }
+            else
+            {
+                path += "[" + std::to_string(o.own_index) + "]";
+            }
+        }
+        if (last_key)
+        {
+            path += (path.empty() ? "" : ".") + std::string(last_key, KeyLength(last_key));
+        }
+        return path;
+    }
+
+    bool Refuse(js_read_t why, std::string path)
+    {
+        refusal = why;
+        fault = std::move(path);
+        return false;
+    }
+
+    bool Count(uint64_t n)
+    {
+        values += n;
+        if (options.max_values && values > options.max_values)
+        {
+            return Refuse(JS_READ_TOO_LARGE, Path(open.size() ? open.size() - 1 : 0, nullptr));
+        }
+        if (open.size() >= 2 && open[1].streamed)
+        {
+            element_values += n;
+            if (options.each_max_values && element_values > options.each_max_values)
+            {
+                return Refuse(JS_READ_TOO_LARGE, Path(1, nullptr) + "[" + std::to_string(element_index) + "]");
+            }
+        }
+        return true;
+    }
+
+    const char *StoreText(const std::string &text)
+    {
+        if (text.size() > UINT32_MAX - 8)
+        {
+            throw std::bad_alloc();
+        }
+        char *stored = doc->text.Take(text.size() + 1);
+        memcpy(stored, text.data(), text.size());
+        stored[text.size()] = '\0';
+        return stored;
+    }
+
+    const char *StoreKey(const std::string &text)
+    {
+        const auto found = keys.find(std::string_view(text));
+        if (found != keys.end())
+        {
+            return found->second;
+        }
+        const bool in_element = open.size() >= 2 && open[1].streamed;
+        auto &named = in_element ? element_keys : keys;
+        const auto again = named.find(std::string_view(text));
+        if (again != named.end())
+        {
+            return again->second;
+        }
+        if (text.size() > UINT32_MAX - 8)
+        {
+            throw std::bad_alloc();
+        }
+        const uint32_t length = static_cast<uint32_t>(text.size());
+        char *stored = doc->text.Take(sizeof(length) + text.size() + 1);
+        memcpy(stored, &length, sizeof(length));
+        memcpy(stored + sizeof(length), text.data(), text.size());
+        stored[sizeof(length) + text.size()] = '\0';
+        const char *key = stored + sizeof(length);
+        named.emplace(std::string_view(key, text.size()), key);
+        return key;
     }
 
     bool Add(json_t value)
     {
-        if (stack.empty())
+        if (open.empty())
         {
             doc->root = value;
             have_root = true;
             return true;
         }
-        Frame &frame = stack.back();
-        value.key = frame.key;
-        value.key_len = frame.key_len;
-        frame.key = nullptr;
-        frame.key_len = 0;
-        frame.items.push_back(value);
+        Open &o = open.back();
+        value.key = o.key;
+        o.key = nullptr;
+        if (o.streamed)
+        {
+            // A whole element: handed out, then dropped with all it took.
+            const bool taken = options.each(options.data, element_index, &value);
+            ++element_index;
+            element_values = 0;
+            doc->values.Back(values_mark);
+            doc->text.Back(text_mark);
+            element_keys.clear();
+            return taken || Refuse(JS_READ_REFUSED, "");
+        }
+        stack.push_back(value);
         return true;
     }
 
@@ -144,54 +335,38 @@ struct TreeBuilder
         return v;
     }
 
+    bool Scalar(json_t v, uint64_t n = 1)
+    {
+        return Skipped(0) || (Count(n) && Add(v));
+    }
+
     bool null()
     {
-        return Skipped(0) || Add(Make(JSON_NULL));
+        return Scalar(Make(JSON_NULL));
     }
     bool boolean(bool b)
     {
-        if (Skipped(0))
-        {
-            return true;
-        }
         json_t v = Make(JSON_BOOL);
         v.boolean = b;
-        return Add(v);
+        return Scalar(v);
     }
     bool number_integer(int64_t i)
     {
-        if (Skipped(0))
-        {
-            return true;
-        }
-        json_t v = Make(JSON_SINT);
-        v.num.i = i;
-        if (i >= 0)
-        {
-            v.type = JSON_UINT;
-            v.num.u = static_cast<uint64_t>(i);
-        }
-        return Add(v);
+        json_t v = Make(i >= 0 ? JSON_UINT : JSON_SINT);
+        v.v.i = i;
+        return Scalar(v);
     }
     bool number_unsigned(uint64_t u)
     {
-        if (Skipped(0))
-        {
-            return true;
-        }
         json_t v = Make(JSON_UINT);
-        v.num.u = u;
-        return Add(v);
+        v.v.u = u;
+        return Scalar(v);
     }
     bool number_float(double d, const std::string &)
     {
-        if (Skipped(0))
-        {
-            return true;
-        }
         json_t v = Make(JSON_REAL);
-        v.num.d = d;
-        return Add(v);
+        v.v.d = d;
+        return Scalar(v);
     }
     bool string(std::string &text)
     {
@@ -199,23 +374,53 @@ struct TreeBuilder
         {
             return true;
         }
-        const std::string &kept = Keep(text);
+        if (!Count(TextValues(text.size())))
+        {
+            return false;
+        }
         json_t v = Make(JSON_STRING);
-        v.str = kept.c_str();
-        v.str_len = kept.size();
+        v.v.str = StoreText(text);
+        v.count = static_cast<uint32_t>(text.size());
         return Add(v);
     }
     bool binary(nlohmann::json::binary_t &)
     {
         return false; // never produced by a JSON text
     }
+    bool Start(json_type_t type)
+    {
+        if (Skipped(1))
+        {
+            return true;
+        }
+        if (!Count(1))
+        {
+            return false;
+        }
+        Open o{stack.size(), type, nullptr, nullptr, 0, false};
+        if (!open.empty())
+        {
+            o.own_key = open.back().key;
+            o.own_index = open.back().streamed ? element_index : stack.size() - open.back().start;
+        }
+        // The array of the member whose elements are handed out.
+        o.streamed = type == JSON_ARRAY && open.size() == 1 && options.each && o.own_key
+                     && strcmp(o.own_key, options.each_key) == 0;
+        if (o.streamed)
+        {
+            values_mark = doc->values.Here();
+            text_mark = doc->text.Here();
+        }
+        open.push_back(o);
+        return true;
+    }
     bool start_object(size_t)
     {
-        if (!Skipped(1))
-        {
-            stack.emplace_back();
-        }
-        return true;
+        return Start(JSON_OBJECT);
+    }
+    bool start_array(size_t)
+    {
+        return Start(JSON_ARRAY);
     }
     bool key(std::string &text)
     {
@@ -223,47 +428,94 @@ struct TreeBuilder
         {
             return true;
         }
-        if (keep && stack.size() == 1 && !keep(keep_data, text.data(), text.size()))
+        const bool each = options.each && text == options.each_key;
+        if (options.keep && open.size() == 1 && !each && !options.keep(options.data, text.data(), text.size()))
         {
             skipping = true;
             skip_depth = 0;
             return true;
         }
-        const std::string &kept = Keep(text);
-        stack.back().key = kept.c_str();
-        stack.back().key_len = kept.size();
+        if (!Count(TextValues(text.size()) - 1))
+        {
+            return false;
+        }
+        open.back().key = StoreKey(text);
         return true;
     }
-    bool end_container(json_type_t type)
+    // The first key an object's members name twice, or null.
+    static const char *TwiceNamed(const json_t *members, size_t count)
     {
-        std::vector<json_t> items = std::move(stack.back().items);
-        stack.pop_back();
-        json_t v = Make(type);
-        if (!items.empty())
+        if (count < 2)
         {
-            std::unique_ptr<json_t[]> block(new json_t[items.size()]);
-            std::copy(items.begin(), items.end(), block.get());
-            v.items = block.get();
-            v.count = items.size();
-            doc->blocks.push_back(std::move(block));
+            return nullptr;
+        }
+        if (count <= 16)
+        {
+            for (size_t i = 1; i < count; ++i)
+            {
+                for (size_t j = 0; j < i; ++j)
+                {
+                    if (members[i].key == members[j].key)
+                    {
+                        return members[i].key;
+                    }
+                }
+            }
+            return nullptr;
+        }
+        std::vector<const char *> names(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            names[i] = members[i].key;
+        }
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        return twice == names.end() ? nullptr : *twice;
+    }
+    bool End(json_type_t type)
+    {
+        if (Skipped(-1))
+        {
+            return true;
+        }
+        const size_t start = open.back().start;
+        const size_t count = stack.size() - start;
+        if (count > UINT32_MAX)
+        {
+            throw std::bad_alloc();
+        }
+        if (type == JSON_OBJECT && options.refuse_duplicates)
+        {
+            if (const char *twice = TwiceNamed(stack.data() + start, count))
+            {
+                return Refuse(JS_READ_DUPLICATE, Path(open.size() - 1, twice));
+            }
+        }
+        json_t v = Make(type);
+        if (count > 0)
+        {
+            v.v.items = doc->values.Take(count);
+            std::copy(stack.begin() + static_cast<std::ptrdiff_t>(start), stack.end(), v.v.items);
+            v.count = static_cast<uint32_t>(count);
+        }
+        stack.resize(start);
+        const bool streamed = open.back().streamed;
+        open.pop_back();
+        if (streamed)
+        {
+            // Its elements are gone: the member is not kept.
+            open.back().key = nullptr;
+            return true;
         }
         return Add(v);
     }
     bool end_object()
     {
-        return Skipped(-1) || end_container(JSON_OBJECT);
-    }
-    bool start_array(size_t)
-    {
-        if (!Skipped(1))
-        {
-            stack.emplace_back();
-        }
-        return true;
+        return End(JSON_OBJECT);
     }
     bool end_array()
     {
-        return Skipped(-1) || end_container(JSON_ARRAY);
+        return End(JSON_ARRAY);
     }
     bool parse_error(size_t position, const std::string &, const nlohmann::json::exception &ex)
     {
@@ -327,12 +579,12 @@ void LocatePosition(const char *text, size_t length, size_t offset, int *line, i
     *column = static_cast<int>(std::min<long>(c, INT32_MAX));
 }
 
-// Parses a text into a new document; the members of the top-level object
-// that keep refuses are not built (all are when keep is null).  A text that
-// does not parse is reported as a read error; running out of memory is
-// reported as such, not as a fault of the text.
+// Parses a text into a new document as the options say (all of it when
+// null).  A text that does not parse is reported as a read error under
+// source_name (nothing is printed when it is null); running out of memory
+// is reported as such, not as a fault of the text.
 json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, const char *source_name,
-                          bool (*keep)(void *, const char *, size_t), void *keep_data, js_read_t *result)
+                          const js_read_options_t *options, js_read_t *result)
 {
     if (!text)
     {
@@ -345,9 +597,12 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
     {
         doc = new json_doc_t();
         doc->root = TreeBuilder::Make(JSON_NULL);
-        TreeBuilder builder{doc, {}, false, 0, {}};
-        builder.keep = keep;
-        builder.keep_data = keep_data;
+        TreeBuilder builder;
+        builder.doc = doc;
+        if (options)
+        {
+            builder.options = *options;
+        }
         const bool ok = nlohmann::json::sax_parse(text, text + length, &builder, nlohmann::json::input_format_t::json,
                                                   true, allow_comments);
         if (ok && builder.have_root)
@@ -358,16 +613,30 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
             }
             return doc;
         }
-        int line, column;
-        LocatePosition(text, length, builder.error_offset, &line, &column);
-        const std::string reason = builder.error_message.empty() ? std::string("invalid document")
-                                                                 : ReasonOf(builder.error_message);
-        I_Printf(PRINT_ERROR, "%s(%d:%d): read error: %s\n", source_name, line, column, reason.c_str());
+        if (builder.refusal != JS_READ_OK)
+        {
+            read = builder.refusal;
+            if (options && options->fault && options->fault_size > 0)
+            {
+                snprintf(options->fault, options->fault_size, "%s", builder.fault.c_str());
+            }
+        }
+        else if (source_name)
+        {
+            int line, column;
+            LocatePosition(text, length, builder.error_offset, &line, &column);
+            const std::string reason = builder.error_message.empty() ? std::string("invalid document")
+                                                                     : ReasonOf(builder.error_message);
+            I_Printf(PRINT_ERROR, "%s(%d:%d): read error: %s\n", source_name, line, column, reason.c_str());
+        }
     }
     catch (const std::bad_alloc &)
     {
         read = JS_READ_OUT_OF_MEMORY;
-        I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
+        if (source_name)
+        {
+            I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
+        }
     }
     if (result)
     {
@@ -391,13 +660,12 @@ const json_t *Member(const json_t *object, const char *key)
 
 json_t *JS_OpenString(const char *text, size_t length)
 {
-    return JS_OpenStringKeeping(text, length, nullptr, nullptr, nullptr);
+    return JS_OpenStringKeeping(text, length, nullptr, nullptr);
 }
 
-json_t *JS_OpenStringKeeping(const char *text, size_t length, bool (*keep)(void *, const char *, size_t), void *data,
-                             js_read_t *result)
+json_t *JS_OpenStringKeeping(const char *text, size_t length, const js_read_options_t *options, js_read_t *result)
 {
-    json_doc_t *doc = ParseDocument(text, length, false, "JS_OpenString", keep, data, result);
+    json_doc_t *doc = ParseDocument(text, length, false, "JS_OpenString", options, result);
     if (!doc)
     {
         return nullptr;
@@ -414,7 +682,7 @@ json_t *JS_OpenOptions(int lump, int allow_comments)
     memcpy(name, lumpinfo[lump].name, 8);
 
     json_doc_t *doc =
-        ParseDocument(data, size > 0 ? static_cast<size_t>(size) : 0, allow_comments == 1, name, nullptr, nullptr, nullptr);
+        ParseDocument(data, size > 0 ? static_cast<size_t>(size) : 0, allow_comments == 1, name, nullptr, nullptr);
     if (!doc)
     {
         return nullptr;
@@ -562,8 +830,8 @@ json_t *JS_GetObject(const json_t *object, const char *key)
     const size_t len = strlen(key);
     for (size_t i = 0; i < object->count; ++i)
     {
-        json_t *member = &object->items[i];
-        if (member->key_len == len && memcmp(member->key, key, len) == 0)
+        json_t *member = &object->v.items[i];
+        if (member->key && KeyLength(member->key) == len && memcmp(member->key, key, len) == 0)
         {
             return member;
         }
@@ -592,7 +860,7 @@ static json_iter_t NewIterator(const json_t *value, json_type_t type)
     if (value && value->type == type)
     {
         iter.count = value->count;
-        iter.current = value->items;
+        iter.current = value->v.items;
     }
     return iter;
 }
@@ -646,12 +914,12 @@ int JS_IsBoolean(const json_t *value)
 
 const char *JS_GetString(const json_t *value)
 {
-    return JS_IsString(value) ? value->str : nullptr;
+    return JS_IsString(value) ? value->v.str : nullptr;
 }
 
 size_t JS_GetStringLength(const json_t *value)
 {
-    return JS_IsString(value) ? value->str_len : 0;
+    return JS_IsString(value) ? value->count : 0;
 }
 
 int64_t JS_GetInteger64(const json_t *value)
@@ -662,8 +930,8 @@ int64_t JS_GetInteger64(const json_t *value)
     }
     switch (value->type)
     {
-        case JSON_UINT: return static_cast<int64_t>(value->num.u);
-        case JSON_SINT: return value->num.i;
+        case JSON_UINT: return static_cast<int64_t>(value->v.u);
+        case JSON_SINT: return value->v.i;
         default: return 0;
     }
 }
@@ -676,7 +944,7 @@ int JS_GetInteger(const json_t *value)
 
 double JS_GetReal(const json_t *value)
 {
-    return value && value->type == JSON_REAL ? value->num.d : 0.0;
+    return value && value->type == JSON_REAL ? value->v.d : 0.0;
 }
 
 double JS_GetNumber(const json_t *value)
@@ -687,9 +955,9 @@ double JS_GetNumber(const json_t *value)
     }
     switch (value->type)
     {
-        case JSON_UINT: return static_cast<double>(value->num.u);
-        case JSON_SINT: return static_cast<double>(value->num.i);
-        case JSON_REAL: return value->num.d;
+        case JSON_UINT: return static_cast<double>(value->v.u);
+        case JSON_SINT: return static_cast<double>(value->v.i);
+        case JSON_REAL: return value->v.d;
         default: return 0.0;
     }
 }
@@ -1220,9 +1488,9 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
     std::string name;   // key of the member being read
     js_member_t current{};
 
-    // A value at depth (before it opens, for a container); an integer's
-    // value is kept when it is a member itself.
-    void Value(bool opens, bool integer = false, int64_t v = 0)
+    // A value at depth (before it opens, for a container) counting as
+    // units values; an integer's value is kept when it is a member itself.
+    void Value(bool opens, bool integer = false, int64_t v = 0, uint64_t units = 1)
     {
         if (depth == 0)
         {
@@ -1234,7 +1502,11 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
             current.is_integer = integer;
             current.value = v;
         }
-        current.values++;
+        else if (depth == 2)
+        {
+            current.elements++;
+        }
+        current.values += units;
         if (depth == 1 && !opens)
         {
             Report();
@@ -1260,11 +1532,16 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
     }
     bool number_float(number_float_t, const string_t &) override { Value(false); return true; }
     bool binary(binary_t &) override { Value(false); return true; }
-    bool string(string_t &) override { Value(false); return true; }
+    bool string(string_t &text) override
+    {
+        Value(false, false, 0, TextValues(text.size()));
+        return true;
+    }
     bool start_object(std::size_t) override
     {
         top_object = top_object || depth == 0;
         Value(true);
+        current.is_object = current.is_object || depth == 1;
         depth++;
         return true;
     }
@@ -1274,12 +1551,17 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
         {
             name = text;
         }
+        else
+        {
+            current.values += TextValues(text.size()) - 1;
+        }
         return true;
     }
     bool end_object() override { return End(); }
     bool start_array(std::size_t) override
     {
         Value(true);
+        current.is_array = current.is_array || depth == 1;
         depth++;
         return true;
     }
@@ -1336,3 +1618,4 @@ bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys,
     const bool ok = nlohmann::json::sax_parse(text, text + length, &sax, nlohmann::json::input_format_t::json, true);
     return (ok || sax.done) && sax.top_object;
 }
+

@@ -6,7 +6,9 @@
 // document order (duplicates included; a lookup returns the first), and
 // unsigned integers, signed integers and reals stay distinct.  A reader of a
 // text that may be large (a saved game) can scan it first without building
-// anything and then build only the top-level members it wants.
+// anything, then build only the top-level members it wants, each checked
+// for keys given twice and held to a number of values, and have the
+// elements of one large array handed to it one at a time as they are read.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +69,16 @@ typedef enum
     JS_READ_OK,
     JS_READ_INVALID,       // not strict JSON, or no object at the top
     JS_READ_OUT_OF_MEMORY, // the memory ran out while reading
+    JS_READ_DUPLICATE,     // an object names one key twice (refused on request)
+    JS_READ_TOO_LARGE,     // more values than the reader allows
+    JS_READ_REFUSED,       // the caller's element callback refused an element
 } js_read_t;
+
+// What the reads below count as values: each number, boolean, null, array
+// and object one, and each string and member key one more for every
+// JS_BYTES_PER_VALUE bytes of its text, so that a count of values bounds
+// the memory a document takes.
+constexpr size_t JS_BYTES_PER_VALUE = 32;
 
 // One member of a text's top-level object, as a streaming read finds it.
 typedef struct
@@ -75,7 +86,10 @@ typedef struct
     const char *key;   // lives only during the call
     size_t key_length;
     uint64_t values;   // the values it holds, itself included
+    uint64_t elements; // an array's elements or an object's members; 0 else
     int is_integer;    // an integer member: value holds it
+    int is_array;
+    int is_object;
     int64_t value;
 } js_member_t;
 
@@ -84,13 +98,39 @@ typedef struct
 // order, once the member has been read whole.  Nothing is printed.
 js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m),
                          void *data);
+
+// How a text is built by the reads below; as it starts, it builds all of
+// it as JS_OpenString does.
+typedef struct
+{
+    // The members of the top-level object to build: keep(data, key,
+    // key_length); the others are read and checked, not kept.  All when
+    // null.
+    bool (*keep)(void *data, const char *key, size_t key_length) = nullptr;
+    void *data = nullptr;
+    // An object that names one key twice is refused (JS_READ_DUPLICATE).
+    int refuse_duplicates = 0;
+    // More values built than this is refused (JS_READ_TOO_LARGE); 0: any.
+    uint64_t max_values = 0;
+    // The elements of the array that is the top-level member of this key
+    // are built one at a time and handed to each(data, index, element),
+    // which refuses one by returning false (JS_READ_REFUSED); then each is
+    // dropped with all it took, and the member is not kept.  An element of
+    // more than each_max_values values (0: any) is refused.
+    const char *each_key = nullptr;
+    bool (*each)(void *data, size_t index, const json_t *element) = nullptr;
+    uint64_t each_max_values = 0;
+    // Where a refusal of the two above is, as a path from the top
+    // ("thinkers[3].thinker.x"; "" for the top itself), and its key: filled
+    // when not null.
+    char *fault = nullptr;
+    size_t fault_size = 0;
+} js_read_options_t;
+
 // Parses as JS_OpenString does (a read error is printed the same way), but
-// builds only the members of the top-level object for which keep(data, key,
-// key_length) is true: the others are read and checked, not kept.  Null
-// with the reason in *result when no document is made.
-json_t *JS_OpenStringKeeping(const char *text, size_t length,
-                             bool (*keep)(void *data, const char *key, size_t key_length), void *data,
-                             js_read_t *result);
+// builds as the options say.  Null with the reason in *result when no
+// document is made.
+json_t *JS_OpenStringKeeping(const char *text, size_t length, const js_read_options_t *options, js_read_t *result);
 // Parses a lump; allow_comments 1 accepts "//" and "/* */" comments.  Read
 // errors are reported as above, under the lump's name.
 json_t *JS_OpenOptions(int lump, int allow_comments);

@@ -1,14 +1,17 @@
 // The classic menus: the tables of menus and rows, the start-up of the menu
-// system, the per-frame drawer (prompt, backdrop, rows as pictures or texts,
-// skull cursor), opening and closing the menu with the sound pause around
-// it, and the routines of the game-flow menus (main, episode, skill, help,
-// sound volume, options entry, quit, end game).
+// system, the per-frame drawer (prompt, its lines wrapped to the screen's
+// width, backdrop, rows as pictures or texts, skull cursor), opening and
+// closing the menu with the sound pause around it, and the routines of the
+// game-flow menus (main, episode, skill, help, sound volume, options entry,
+// quit, end game).
 #include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "actors/p_deh.h"
 #include "actors/p_user.h"
@@ -290,27 +293,61 @@ void DrawRowText(int x, int y, const menu_item_t *item, const byte *table)
     MN_DrawStringCR(x, y + 8 - MN_LineHeight() * MN_CountLines(text) / 2, table, text);
 }
 
-void DrawPrompt(void)
+// The width a prompt's lines may take: the screen's 320 columns less a
+// margin at each side.
+constexpr int PROMPT_WIDTH = 320 - 2 * 8;
+
+// A prompt's text as the lines it is drawn in: each of its own lines, when
+// wider than the screen, broken after the last space that keeps the part
+// before it within the width, or inside a word that is wider by itself.  A
+// colour escape stays with the character it colours.
+std::vector<std::string> PromptLines(const char *text)
 {
-    const int height = MN_LineHeight();
-    const char *text = messageString ? messageString : "";
-    int y = 100 - height * MN_CountLines(text) / 2;
-    char line[256];
+    std::vector<std::string> lines;
     while (true)
     {
         const char *end = std::strchr(text, '\n');
-        const size_t length = end ? static_cast<size_t>(end - text) : std::strlen(text);
-        const size_t kept = length < sizeof line - 1 ? length : sizeof line - 1;
-        std::memcpy(line, text, kept);
-        line[kept] = '\0';
-        const int x = line[0] ? 160 - MN_StringWidth(line) / 2 : 160;
-        WriteTextCR(x, y, line);
-        y += height;
+        std::string line(text, end ? static_cast<size_t>(end - text) : std::strlen(text));
+        while (MN_StringWidth(line.c_str()) > PROMPT_WIDTH)
+        {
+            // The longest head that fits, one character (with its escape)
+            // at least.
+            size_t fit = 0;
+            int width = 0;
+            while (fit < line.size())
+            {
+                const size_t step = line[fit] == '\033' && fit + 1 < line.size() ? 2 : 1;
+                width += MN_StringWidth(line.substr(fit, step).c_str());
+                if (width > PROMPT_WIDTH && fit > 0)
+                {
+                    break;
+                }
+                fit += step;
+            }
+            const size_t space = line.rfind(' ', fit);
+            const bool at_space = space != std::string::npos && space > 0;
+            lines.push_back(line.substr(0, at_space ? space : fit));
+            line.erase(0, at_space ? space + 1 : fit);
+        }
+        lines.push_back(line);
         if (!end)
         {
-            break;
+            return lines;
         }
         text = end + 1;
+    }
+}
+
+void DrawPrompt(void)
+{
+    const int height = MN_LineHeight();
+    const std::vector<std::string> lines = PromptLines(messageString ? messageString : "");
+    int y = 100 - height * static_cast<int>(lines.size()) / 2;
+    for (const std::string &line : lines)
+    {
+        const int x = line.empty() ? 160 : 160 - MN_StringWidth(line.c_str()) / 2;
+        WriteTextCR(x, y, line.c_str());
+        y += height;
     }
 }
 

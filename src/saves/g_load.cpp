@@ -6,10 +6,15 @@
 // anything of the game changes: its game values against what a game can
 // hold, its level state against its map (the level in play when it is that
 // map, else the map read from its lumps).  A JSON save's text is scanned
-// first and built only with the members the loader reads, each no larger
-// than a save of its map can make it.  A damaged save, or a file that is no
-// save, is refused with one message naming the file and the reason; the
-// game in play is left as it was.
+// first, each member of its root found among the keys the loader knows by
+// hashing, and then built only with the members the loader reads, each no
+// larger than a save of its map can make it, its thinker records read one
+// at a time; a key given twice, a key the writer writes that is missing
+// and an array of another length than the writer's are faults of the file.
+// A damaged save, or a file that is no save, is refused with one message
+// naming the file and the reason; one whose file is damaged, or whose map
+// the loaded data cannot give, is refused before any prompt.  The game in
+// play is left as it was.
 #include "saves/g_load.h"
 
 #include <algorithm>
@@ -18,6 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 #include <zlib.h>
 
 #include "core/i_system.h"
@@ -132,44 +140,88 @@ int64_t Signature(const json_t *root)
     return v && JS_IsInteger(v) ? JS_GetInteger64(v) : 0;
 }
 
+// The members of "customskilloptions": the custom skill's settings and
+// the start loadout's entries one by one, then its three arrays.
+struct SkillMember
+{
+    const char *key;
+    int *value;
+};
+const SkillMember skill_members[] = {
+    {"custom_skill_things", &custom_skill.things},
+    {"custom_skill_coopspawns", &custom_skill.coopspawns},
+    {"custom_skill_nomonsters", &custom_skill.nomonsters},
+    {"custom_skill_doubleammo", &custom_skill.doubleammo},
+    {"custom_skill_halfplayerdamage", &custom_skill.halfplayerdamage},
+    {"custom_skill_slowbrain", &custom_skill.slowbrain},
+    {"custom_skill_fast", &custom_skill.fast},
+    {"custom_skill_respawn", &custom_skill.respawn},
+    {"custom_skill_aggromonsters", &custom_skill.aggromonsters},
+    {"custom_skill_x2monsters", &custom_skill.x2monsters},
+    {"initial_loadout_mohealth", &initial_loadout.mohealth},
+    {"initial_loadout_health", &initial_loadout.health},
+    {"initial_loadout_armorpoints", &initial_loadout.armorpoints},
+    {"initial_loadout_armortype", &initial_loadout.armortype},
+    {"initial_loadout_backpack", &initial_loadout.backpack},
+    {"initial_loadout_readyweapon", &initial_loadout.readyweapon},
+    {"initial_loadout_lastweapon", &initial_loadout.lastweapon},
+};
+struct SkillArray
+{
+    const char *key;
+    int *values;
+    int count;
+};
+const SkillArray skill_arrays[] = {
+    {"initial_loadout_weaponowned", initial_loadout.weaponowned, NUMWEAPONS},
+    {"initial_loadout_ammo", initial_loadout.ammo, NUMAMMO},
+    {"initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO},
+};
+
+// Whether the object holds every member above, each array at its length.
+bool CustomSkillComplete(const json_t *o, std::string *fault)
+{
+    for (const SkillMember &m : skill_members)
+    {
+        const json_t *v = JS_GetObject(o, m.key);
+        if (!JS_IsInteger(v))
+        {
+            *fault = std::string(m.key) + (v ? ": not an integer" : ": missing");
+            return false;
+        }
+    }
+    for (const SkillArray &a : skill_arrays)
+    {
+        const json_t *v = JS_GetObject(o, a.key);
+        const size_t n = JS_ArrayLength(v);
+        if (!JS_IsArray(v) || n != static_cast<size_t>(a.count))
+        {
+            *fault = std::string(a.key)
+                     + (!v                ? ": missing"
+                        : !JS_IsArray(v) ? ": not an array"
+                                         : ": holds " + std::to_string(n) + " where a save holds " + std::to_string(a.count));
+            return false;
+        }
+        json_iter_t it = JS_ArrayIterator(v);
+        while (const json_t *e = JS_IterNext(&it))
+        {
+            if (!JS_IsInteger(e))
+            {
+                *fault = std::string(a.key) + ": not an integer";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void ReadCustomSkill(const json_t *o)
 {
-    int *const skill_fields[] = {&custom_skill.things,     &custom_skill.coopspawns, &custom_skill.nomonsters,
-                                 &custom_skill.doubleammo, &custom_skill.halfplayerdamage,
-                                 &custom_skill.slowbrain,  &custom_skill.fast,       &custom_skill.respawn,
-                                 &custom_skill.aggromonsters, &custom_skill.x2monsters};
-    const char *const skill_keys[] = {"custom_skill_things",     "custom_skill_coopspawns",
-                                      "custom_skill_nomonsters", "custom_skill_doubleammo",
-                                      "custom_skill_halfplayerdamage", "custom_skill_slowbrain",
-                                      "custom_skill_fast",       "custom_skill_respawn",
-                                      "custom_skill_aggromonsters", "custom_skill_x2monsters"};
-    for (size_t i = 0; i < std::size(skill_keys); ++i)
+    for (const SkillMember &m : skill_members)
     {
-        *skill_fields[i] = JS_GetIntegerValue(o, skill_keys[i]);
+        *m.value = JS_GetIntegerValue(o, m.key);
     }
-    int *const loadout_fields[] = {&initial_loadout.mohealth,    &initial_loadout.health,
-                                   &initial_loadout.armorpoints, &initial_loadout.armortype,
-                                   &initial_loadout.backpack,    &initial_loadout.readyweapon,
-                                   &initial_loadout.lastweapon};
-    const char *const loadout_keys[] = {"initial_loadout_mohealth",    "initial_loadout_health",
-                                        "initial_loadout_armorpoints", "initial_loadout_armortype",
-                                        "initial_loadout_backpack",    "initial_loadout_readyweapon",
-                                        "initial_loadout_lastweapon"};
-    for (size_t i = 0; i < std::size(loadout_keys); ++i)
-    {
-        *loadout_fields[i] = JS_GetIntegerValue(o, loadout_keys[i]);
-    }
-    const struct
-    {
-        const char *key;
-        int *values;
-        int count;
-    } arrays[] = {
-        {"initial_loadout_weaponowned", initial_loadout.weaponowned, NUMWEAPONS},
-        {"initial_loadout_ammo", initial_loadout.ammo, NUMAMMO},
-        {"initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO},
-    };
-    for (const auto &a : arrays)
+    for (const SkillArray &a : skill_arrays)
     {
         json_iter_t it = JS_ArrayIterator(JS_GetObject(o, a.key));
         for (int i = 0; i < a.count; ++i)
@@ -340,13 +392,16 @@ bool Refused(std::string *error, const char *format, ...)
     return false;
 }
 
-// A member that must be an integer when present (0 when missing) within
-// [low, high].
+// A member that must be an integer within [low, high].
 bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, std::string *error)
 {
     const json_t *member = JS_GetObject(root, key);
-    const int64_t v = member && JS_IsInteger(member) ? JS_GetInteger64(member) : 0;
-    if (member && !JS_IsInteger(member))
+    if (!member)
+    {
+        return Refused(error, "%s: missing", key);
+    }
+    const int64_t v = JS_IsInteger(member) ? JS_GetInteger64(member) : 0;
+    if (!JS_IsInteger(member))
     {
         return Refused(error, "%s: not an integer", key);
     }
@@ -393,7 +448,28 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         return false;
     }
+    // The level's signature, any 64-bit integer; the data files it was
+    // made with, for the prompt; the music the level played.
+    const json_t *signature = JS_GetObject(root, "signature");
+    if (!JS_IsInteger(signature))
+    {
+        return Refused(error, "signature: %s", signature ? "not an integer" : "missing");
+    }
+    const json_t *files = JS_GetObject(root, "wadfiles");
+    if (!JS_IsArray(files))
+    {
+        return Refused(error, "wadfiles: %s", files ? "not an array" : "missing");
+    }
+    const json_t *music = JS_GetObject(root, "musinfo");
+    if (!JS_IsString(music))
+    {
+        return Refused(error, "musinfo: %s", music ? "not a string" : "missing");
+    }
     const json_t *flags = JS_GetObject(root, "playeringame");
+    if (!flags)
+    {
+        return Refused(error, "playeringame: missing");
+    }
     if (!JS_IsArray(flags) || JS_ArrayLength(flags) != MAXPLAYERS)
     {
         return Refused(error, "playeringame: not the %d players of a game", MAXPLAYERS);
@@ -414,14 +490,25 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         return Refused(error, "playeringame: player %d, who plays here, is not in the game", consoleplayer + 1);
     }
-    if (!JS_IsObject(JS_GetObject(root, "gameoptions")))
+    const json_t *options = JS_GetObject(root, "gameoptions");
+    if (!JS_IsObject(options))
     {
-        return Refused(error, "gameoptions: %s", JS_GetObject(root, "gameoptions") ? "not an object" : "missing");
+        return Refused(error, "gameoptions: %s", options ? "not an object" : "missing");
+    }
+    if (const char *fault = G_OptionsJSONFault(options))
+    {
+        return Refused(error, "gameoptions.%s: %s", fault, JS_GetObject(options, fault) ? "not an integer" : "missing");
     }
     const json_t *skill = JS_GetObject(root, "customskilloptions");
-    if (skill && !JS_IsObject(skill))
+    if (!JS_IsObject(skill))
     {
-        return Refused(error, "customskilloptions: not an object");
+        return Refused(error, "customskilloptions: %s", skill ? "not an object" : "missing");
+    }
+    std::string fault;
+    if (!CustomSkillComplete(skill, &fault))
+    {
+        *error = "customskilloptions." + fault;
+        return false;
     }
     for (const char *key : {"custom_skill_things", "initial_loadout_readyweapon", "initial_loadout_lastweapon"})
     {
@@ -456,27 +543,48 @@ bool SaveLimits(int episode, int map, archive_limits_t *limits, std::string *err
 namespace
 {
 
-// Checks everything a JSON save holds, before anything of the game
-// changes: the game values of its root and its world archive against its
-// map (the level in play when it is that map, else the map's lumps), which
-// *limits gets.
-bool CheckSave(const json_t *root, archive_limits_t *limits, std::string *error)
+bool CheckRoot(const save_text_t &save, int playing[MAXPLAYERS], std::string *error)
+{
+    if (!save.damaged.empty())
+    {
+        *error = save.damaged;
+        return false;
+    }
+    return CheckRootValues(save.root, playing, error);
+}
+
+} // namespace
+
+bool G_CheckSaveRoot(const save_text_t &save, std::string *error)
 {
     int playing[MAXPLAYERS];
-    if (!CheckRootValues(root, playing, error))
+    return CheckRoot(save, playing, error);
+}
+
+bool G_CheckSaveArchive(save_text_t *save, archive_limits_t *checked, std::string *error)
+{
+    int playing[MAXPLAYERS];
+    if (!CheckRoot(*save, playing, error))
     {
         return false;
     }
-    if (!SaveLimits(JS_GetIntegerValue(root, "gameepisode"), JS_GetIntegerValue(root, "gamemap"), limits, error))
+    if (!save->have_limits)
     {
+        *error = save->map_error;
         return false;
     }
+    if (!save->too_large.empty())
+    {
+        *error = save->too_large;
+        return false;
+    }
+    *checked = save->limits;
     for (int i = 0; i < MAXPLAYERS; ++i)
     {
-        limits->playeringame[i] = playing[i];
+        checked->playeringame[i] = playing[i];
     }
     char text[256];
-    if (!P_CheckKeyframe(root, limits, text, sizeof(text)))
+    if (!P_CheckKeyframe(save->root, checked, text, sizeof(text), save->thinkers_read ? &save->thinkers : nullptr))
     {
         *error = text;
         return false;
@@ -484,16 +592,30 @@ bool CheckSave(const json_t *root, archive_limits_t *limits, std::string *error)
     return true;
 }
 
-} // namespace
-
-
-int DoLoadGameJSON(int autosave_load, const json_t *root, const char *refusal)
+int DoLoadGameJSON(int autosave_load, save_text_t *save)
 {
     saveg_compat = SAVEG_JSON;
+    const json_t *root = save->root;
+
+    // A save whose file is damaged (a key twice, a key the loader reads
+    // missing, a value no game has), or one of a map the loaded data
+    // cannot give, is refused at once: no answer to a prompt would load
+    // it.
+    std::string reason;
+    if (!G_CheckSaveRoot(*save, &reason))
+    {
+        G_RefuseSave(reason.c_str());
+        return 0;
+    }
     const int compat = JS_GetIntegerValue(root, "compatibility");
     const int skill = JS_GetIntegerValue(root, "gameskill");
     const int episode = JS_GetIntegerValue(root, "gameepisode");
     const int map = JS_GetIntegerValue(root, "gamemap");
+    if (!save->have_limits)
+    {
+        G_RefuseSave(save->map_error.c_str());
+        return 0;
+    }
 
     if (!forced_loadgame && Signature(root) != G_Signature(episode, map))
     {
@@ -515,15 +637,10 @@ int DoLoadGameJSON(int autosave_load, const json_t *root, const char *refusal)
         return 0;
     }
 
-    // The whole save is checked before anything of the game changes.
-    if (refusal)
-    {
-        G_RefuseSave(refusal);
-        return 0;
-    }
-    std::string reason;
+    // The whole save is checked against its map before anything of the
+    // game changes.
     archive_limits_t checked;
-    if (!CheckSave(root, &checked, &reason))
+    if (!G_CheckSaveArchive(save, &checked, &reason))
     {
         G_RefuseSave(reason.c_str());
         return 0;
@@ -556,7 +673,7 @@ int DoLoadGameJSON(int autosave_load, const json_t *root, const char *refusal)
     leveltime = JS_GetIntegerValue(root, "leveltime");
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");
     // Checked again only against what the level as set up tells more.
-    if (!P_UnArchiveKeyframe(root, error, sizeof(error), &checked))
+    if (!P_UnArchiveKeyframe(root, error, sizeof(error), &checked, save->thinkers_read ? &save->thinkers : nullptr))
     {
         // Only what the map's lumps could not tell gets here (a map whose
         // nodes or blockmap the level makes as it starts): from the title
@@ -669,13 +786,10 @@ void ApplyTrailer(const binsave_trailer_t &t, int v)
     {
         complete_milestones = t.milestones;
     }
-    int *const skill_fields[] = {&custom_skill.things,     &custom_skill.coopspawns, &custom_skill.nomonsters,
-                                 &custom_skill.doubleammo, &custom_skill.halfplayerdamage,
-                                 &custom_skill.slowbrain,  &custom_skill.fast,       &custom_skill.respawn,
-                                 &custom_skill.aggromonsters, &custom_skill.x2monsters};
+    // The custom skill's fields 1-10 lead the members of its object.
     for (int i = 0; i < t.custom_skill_count; ++i)
     {
-        *skill_fields[i] = t.custom_skill[i];
+        *skill_members[i].value = t.custom_skill[i];
     }
     // A game at the custom skill plays with the settings just read.
     if (t.custom_skill_count > 0 && gameskill == SKILL_CUSTOM && frame_hooks.options_frame)
@@ -706,6 +820,14 @@ int DoLoadGameBinary(int autosave_load)
         G_RefuseSave(error.c_str());
         return 0;
     }
+    // A file of values no game has, or of a map the loaded data cannot
+    // give, is refused at once: no answer to a prompt would load it.
+    binsave_level_t level;
+    if (!CheckBinaryHeader(header, &error) || !BinaryShape(header.episode, header.map, &level, &error))
+    {
+        G_RefuseSave(error.c_str());
+        return 0;
+    }
     if (!forced_loadgame && static_cast<int64_t>(header.signature) != G_Signature(header.episode, header.map))
     {
         std::string text = "Incompatible Savegame!!!\n";
@@ -722,9 +844,7 @@ int DoLoadGameBinary(int autosave_load)
     // The whole file is checked against its map before anything changes:
     // the level in play when it is that map, else the map's lumps.
     binsave_t save;
-    binsave_level_t level;
-    if (!CheckBinaryHeader(header, &error) || !BinaryShape(header.episode, header.map, &level, &error)
-        || !ParseBinary(version, level, &save, &error))
+    if (!ParseBinary(version, level, &save, &error))
     {
         G_RefuseSave(error.c_str());
         return 0;
@@ -813,125 +933,276 @@ void G_LoadAutoSave(const char *path, int command)
 namespace
 {
 
-// What the scan of a save's text found before anything is built: the
-// values each member of its root holds (members of one key summed), the
-// episode and map it names, and the limits of that map.
+// The keys of a save's root the loader knows besides the world archive's,
+// with the most values (as the JSON layer counts them) each may hold; 0
+// for one it does not read, which is not built.
+struct OwnKey
+{
+    const char *key;
+    uint64_t values;
+};
+constexpr OwnKey own_keys[] = {
+    {"savedescription", 0},       {"version_name", 0},       {"snapshot", 0},          {"demo_version", 256},
+    {"compatibility", 256},       {"gameskill", 256},        {"gameepisode", 256},     {"gamemap", 256},
+    {"signature", 256},           {"playeringame", 256},     {"zomusnum", 256},        {"leveltime", 256},
+    {"sarn_basetic", 256},        {"totalleveltimes", 256},  {"musinfo", 256},         {"max_kill_requirement", 256},
+    {"complete_milestones", 256}, {"gameoptions", 1024},     {"customskilloptions", 1024},
+    {"wadfiles", 1 + 65536},
+};
+
+// Every key of a save's root the loader knows, the loader's own first, by
+// its index; found by hashing, so a save of many keys costs time in
+// proportion to their number.
+struct KnownKeys
+{
+    std::vector<const char *> names;
+    std::unordered_map<std::string_view, size_t> index;
+    size_t thinkers = 0;
+
+    KnownKeys()
+    {
+        for (const OwnKey &k : own_keys)
+        {
+            Add(k.key);
+        }
+        for (const archive_root_key_t &k : archive_root_keys)
+        {
+            Add(k.key);
+        }
+        thinkers = index.at("thinkers");
+    }
+    void Add(const char *key)
+    {
+        index.emplace(key, names.size());
+        names.push_back(key);
+    }
+    // The index of a key, or -1 for one the loader does not know.
+    ptrdiff_t Find(const char *key, size_t length) const
+    {
+        const auto found = index.find(std::string_view(key, length));
+        return found == index.end() ? -1 : static_cast<ptrdiff_t>(found->second);
+    }
+};
+
+const KnownKeys &Known()
+{
+    static const KnownKeys keys;
+    return keys;
+}
+
+// What the member scan found of each key the loader knows: how often the
+// root names it, and the first member's values and shape.  Keys the
+// loader does not know are passed over whole: nothing of them is kept.
 struct SaveScan
 {
-    std::vector<std::pair<std::string, uint64_t>> members;
+    struct Seen
+    {
+        uint32_t times = 0;
+        uint64_t values = 0, elements = 0;
+        bool array = false;
+    };
+    std::vector<Seen> seen = std::vector<Seen>(Known().names.size());
     int64_t episode = 0, map = 0;
-    bool episode_read = false, map_read = false;
-    bool have_limits = false;
-    archive_limits_t limits{};
-    std::string refusal;   // why the save is too large, or empty
+    std::string twice;   // the first key the root names twice
+    const archive_limits_t *limits = nullptr;   // of the save's map, when known
 };
 
 void ScanMember(void *data, const js_member_t *m)
 {
     SaveScan *scan = static_cast<SaveScan *>(data);
-    const std::string key(m->key, m->key_length);
-    // The first member of a key is the one read.
-    if (m->is_integer && key == "gameepisode" && !scan->episode_read)
+    const ptrdiff_t k = Known().Find(m->key, m->key_length);
+    if (k < 0)
+    {
+        return;
+    }
+    SaveScan::Seen &seen = scan->seen[static_cast<size_t>(k)];
+    if (++seen.times > 1)
+    {
+        if (scan->twice.empty())
+        {
+            scan->twice.assign(m->key, m->key_length);
+        }
+        return;
+    }
+    seen.values = m->values;
+    seen.elements = m->elements;
+    seen.array = m->is_array != 0;
+    const std::string_view key(m->key, m->key_length);
+    if (m->is_integer && key == "gameepisode")
     {
         scan->episode = m->value;
     }
-    if (m->is_integer && key == "gamemap" && !scan->map_read)
+    if (m->is_integer && key == "gamemap")
     {
         scan->map = m->value;
     }
-    scan->episode_read = scan->episode_read || key == "gameepisode";
-    scan->map_read = scan->map_read || key == "gamemap";
-    for (auto &member : scan->members)
-    {
-        if (member.first == key)
-        {
-            member.second += m->values;
-            return;
-        }
-    }
-    scan->members.emplace_back(key, m->values);
 }
 
-// The most values a member of a save's root may hold: the world archive's
-// by the limits of the save's map, the loader's own by what they are; 0
-// for a key the loader does not read (or an archive key whose map is not
-// known: the save is refused for its map before the archive is read).
-uint64_t MemberBudget(const std::string &key, const SaveScan &scan)
+// The most values the member of that index may hold: the loader's own by
+// what they are, the world archive's by the limits of the save's map (none
+// when they are not known: the save is refused for its map before its
+// archive is read).
+uint64_t MemberBudget(size_t k, const SaveScan &scan)
 {
-    static const struct
+    if (k < std::size(own_keys))
     {
-        const char *key;
-        uint64_t values;
-    } own[] = {
-        {"savedescription", 256}, {"version_name", 256},  {"compatibility", 256},   {"gameskill", 256},
-        {"gameepisode", 256},     {"gamemap", 256},       {"signature", 256},       {"demo_version", 256},
-        {"playeringame", 256},    {"zomusnum", 256},      {"leveltime", 256},       {"sarn_basetic", 256},
-        {"totalleveltimes", 256}, {"musinfo", 256},       {"max_kill_requirement", 256},
-        {"complete_milestones", 256}, {"snapshot", 256},  {"gameoptions", 1024},    {"customskilloptions", 1024},
-        {"wadfiles", 1 + 65536},
-    };
-    for (const auto &o : own)
-    {
-        if (key == o.key)
-        {
-            return o.values;
-        }
+        return own_keys[k].values;
     }
-    return scan.have_limits ? P_ArchiveMemberBudget(key.c_str(), &scan.limits) : 0;
+    return scan.limits ? P_ArchiveMemberBudget(Known().names[k], scan.limits) : 0;
 }
 
 bool KeepMember(void *data, const char *key, size_t length)
 {
     const SaveScan *scan = static_cast<const SaveScan *>(data);
-    const std::string name(key, length);
-    for (const auto &member : scan->members)
+    const ptrdiff_t k = Known().Find(key, length);
+    if (k < 0)
     {
-        if (member.first == name)
-        {
-            const uint64_t budget = MemberBudget(name, *scan);
-            return budget > 0 && member.second <= budget;
-        }
+        return false;
     }
-    return false;
+    const uint64_t budget = MemberBudget(static_cast<size_t>(k), *scan);
+    return budget > 0 && scan->seen[static_cast<size_t>(k)].values <= budget;
 }
 
-// Parses a save's text into a document of the members the loader reads,
-// each no larger than a save of its map can make it; *refusal gets the
-// reason when one is too large (the document then lacks it).  Null when
-// the text is not JSON (reported by the parser) or the memory ran out
-// (*result tells which).
-json_t *OpenSave(const byte *data, size_t length, SaveScan *scan, js_read_t *result)
+// The thinker records as the build reads them, one at a time.
+struct Staging
 {
-    const char *text = reinterpret_cast<const char *>(data);
-    *result = JS_ScanMembers(text, length, ScanMember, scan);
-    if (*result == JS_READ_OUT_OF_MEMORY)
-    {
-        return nullptr;
-    }
-    if (*result == JS_READ_OK && scan->episode >= INT32_MIN && scan->episode <= INT32_MAX
-        && scan->map >= INT32_MIN && scan->map <= INT32_MAX)
-    {
-        std::string error;
-        scan->have_limits = SaveLimits(static_cast<int>(scan->episode), static_cast<int>(scan->map), &scan->limits,
-                                       &error);
-    }
-    for (const auto &member : scan->members)
-    {
-        const uint64_t budget = MemberBudget(member.first, *scan);
-        if (budget > 0 && member.second > budget)
-        {
-            char reason[256];
-            std::snprintf(reason, sizeof(reason), "%.64s: too large for a saved game of its map (%llu values, at most %llu)",
-                          member.first.c_str(), static_cast<unsigned long long>(member.second),
-                          static_cast<unsigned long long>(budget));
-            scan->refusal = reason;
-            break;
-        }
-    }
-    return JS_OpenStringKeeping(text, length, KeepMember, scan, result);
+    SaveScan *scan;
+    save_text_t *save;
+    std::string fault;   // why a record was refused
+};
+
+bool StageElement(void *data, size_t index, const json_t *element)
+{
+    Staging *staging = static_cast<Staging *>(data);
+    return P_StageThinkerRecord(&staging->save->thinkers, index, element, staging->save->limits.thinker_room,
+                                &staging->fault);
+}
+
+bool KeepStaged(void *data, const char *key, size_t length)
+{
+    return KeepMember(static_cast<Staging *>(data)->scan, key, length);
+}
+
+bool LoadLimits(void *, int episode, int map, archive_limits_t *limits, std::string *error)
+{
+    return SaveLimits(episode, map, limits, error);
 }
 
 } // namespace
+
+bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limits, void *data, save_text_t *save)
+{
+    SaveScan scan;
+    save->result = JS_ScanMembers(text, length, ScanMember, &scan);
+    if (save->result == JS_READ_INVALID)
+    {
+        // Read again, building nothing, for the parser to say where.
+        js_read_options_t nothing{};
+        nothing.keep = [](void *, const char *, size_t) { return false; };
+        JS_OpenStringKeeping(text, length, &nothing, &save->result);
+    }
+    if (save->result != JS_READ_OK)
+    {
+        return false;
+    }
+    if (!scan.twice.empty())
+    {
+        // Of two members of one key none is read: nothing more is.
+        save->damaged = scan.twice + ": the key appears twice";
+        return true;
+    }
+    save->episode = scan.episode;
+    save->map = scan.map;
+    if (scan.episode >= INT32_MIN && scan.episode <= INT32_MAX && scan.map >= INT32_MIN && scan.map <= INT32_MAX)
+    {
+        save->have_limits = map_limits(data, static_cast<int>(scan.episode), static_cast<int>(scan.map),
+                                       &save->limits, &save->map_error);
+    }
+    scan.limits = save->have_limits ? &save->limits : nullptr;
+
+    const KnownKeys &known = Known();
+    // An array of the world archive the writer gives a length of its own
+    // has it; else the file is damaged.
+    for (size_t k = std::size(own_keys); k < known.names.size() && save->damaged.empty(); ++k)
+    {
+        const SaveScan::Seen &seen = scan.seen[k];
+        const archive_root_key_t &key = archive_root_keys[k - std::size(own_keys)];
+        if (seen.times > 0 && seen.array && key.length > 0 && seen.elements != key.length)
+        {
+            save->damaged = std::string(key.key) + ": holds " + std::to_string(seen.elements) + " where a save holds "
+                            + std::to_string(key.length);
+        }
+    }
+    for (size_t k = 0; k < known.names.size() && save->too_large.empty(); ++k)
+    {
+        const SaveScan::Seen &seen = scan.seen[k];
+        const uint64_t budget = MemberBudget(k, scan);
+        if (seen.times > 0 && k >= std::size(own_keys) && budget > 0 && seen.values > budget)
+        {
+            char reason[256];
+            std::snprintf(reason, sizeof(reason), "%s: too large for a saved game of its map (%llu values, at most %llu)",
+                          known.names[k], static_cast<unsigned long long>(seen.values),
+                          static_cast<unsigned long long>(budget));
+            save->too_large = reason;
+        }
+    }
+    // The thinker records are read one at a time as the text is built,
+    // each kept in the values of its kind's keys; their number, and the
+    // room they take, are bounded by the room the level has for them.
+    const SaveScan::Seen &thinkers = scan.seen[known.thinkers];
+    if (thinkers.times > 0 && !thinkers.array)
+    {
+        save->damaged = "thinkers: not an array";
+    }
+    if (!save->damaged.empty())
+    {
+        return true;
+    }
+    const bool staged = thinkers.times > 0 && scan.limits && thinkers.elements <= P_MaxThinkerRecords(scan.limits);
+    if (thinkers.times > 0 && scan.limits && !staged && save->too_large.empty())
+    {
+        save->too_large = "thinkers: " + std::to_string(thinkers.elements) + " records do not fit in the level's memory";
+    }
+    if (staged)
+    {
+        // Of a record's values, its object, class and record object are
+        // not kept; what is kept takes no more than its kind's room in the
+        // arena.
+        const uint64_t kept = thinkers.values > 3 * thinkers.elements ? thinkers.values - 3 * thinkers.elements : 0;
+        save->thinkers.kinds.reserve(thinkers.elements);
+        save->thinkers.starts.reserve(thinkers.elements);
+        save->thinkers.values.reserve(std::min<uint64_t>(kept, scan.limits->thinker_room / sizeof(int32_t)));
+    }
+
+    Staging staging{&scan, save, {}};
+    char where[160] = "";
+    js_read_options_t options{};
+    options.keep = KeepStaged;
+    options.data = &staging;
+    options.refuse_duplicates = 1;
+    options.fault = where;
+    options.fault_size = sizeof(where);
+    if (staged)
+    {
+        options.each_key = "thinkers";
+        options.each = StageElement;
+        options.each_max_values = ARCHIVE_MAX_RECORD_VALUES;
+    }
+    save->root = JS_OpenStringKeeping(text, length, &options, &save->result);
+    switch (save->result)
+    {
+        case JS_READ_DUPLICATE: save->damaged = std::string(where) + ": the key appears twice"; break;
+        case JS_READ_TOO_LARGE: save->damaged = std::string(where) + ": more values than a thinker record holds"; break;
+        case JS_READ_REFUSED: save->damaged = staging.fault; break;
+        default: break;
+    }
+    if (!save->damaged.empty())
+    {
+        save->result = JS_READ_OK;
+    }
+    save->thinkers_read = staged && save->root;
+    return save->result == JS_READ_OK;
+}
 
 int DoLoadGame(int autosave_load)
 {
@@ -959,15 +1230,20 @@ int DoLoadGame(int autosave_load)
     int loaded;
     if (G_IsJSONSave(data, length))
     {
-        SaveScan scan;
-        js_read_t result;
-        json_t *root = OpenSave(data, length, &scan, &result);
-        if (root)
+        save_text_t save;
+        if (G_ReadSaveText(reinterpret_cast<const char *>(data), length, LoadLimits, nullptr, &save))
         {
-            loaded = DoLoadGameJSON(autosave_load, root, scan.refusal.empty() ? nullptr : scan.refusal.c_str());
-            JS_CloseOptions(-1);
+            // What the load reads is built: the text and the file go.
+            std::free(inflated);
+            inflated = nullptr;
+            FreeSaveBuffer();
+            loaded = DoLoadGameJSON(autosave_load, &save);
+            if (save.root)
+            {
+                JS_CloseOptions(-1);
+            }
         }
-        else if (result == JS_READ_OUT_OF_MEMORY)
+        else if (save.result == JS_READ_OUT_OF_MEMORY)
         {
             G_RefuseSave("The saved game is too large: the memory ran out while reading it");
             loaded = 0;

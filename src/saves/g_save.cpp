@@ -400,3 +400,33 @@ void ReadOptionsJSON(const json_t *object)
         comp[i] = JS_GetIntegerValue(object, comp_names[i]);
     }
 }
+
+const char *G_OptionsJSONFault(const json_t *object)
+{
+    for (const option_t &option : game_options_head)
+    {
+        if (!JS_IsInteger(JS_GetObject(object, option.name)))
+        {
+            return option.name;
+        }
+    }
+    if (!JS_IsInteger(JS_GetObject(object, "rngseed")))
+    {
+        return "rngseed";
+    }
+    for (const option_t &option : game_options_tail)
+    {
+        if (!JS_IsInteger(JS_GetObject(object, option.name)))
+        {
+            return option.name;
+        }
+    }
+    for (int i = 0; i < COMP_NUM_NAMED; ++i)
+    {
+        if (!JS_IsInteger(JS_GetObject(object, comp_names[i])))
+        {
+            return comp_names[i];
+        }
+    }
+    return nullptr;
+}

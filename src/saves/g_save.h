@@ -37,3 +37,6 @@ byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 
 // Sets the game options from a "gameoptions" object.
 void ReadOptionsJSON(const json_t *object);
+// The first of the members ReadOptionsJSON reads (the writer writes every
+// one) that the object lacks or holds as no integer; null when none.
+const char *G_OptionsJSONFault(const json_t *object);

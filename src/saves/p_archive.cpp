@@ -1,9 +1,11 @@
 // The world archive's thinker section and its building blocks: the key
 // tables of every record kind, thinker and node references, the generic
-// writer and reader of a record's keys, and the two-pass reading of the
-// thinkers.  A thinker is named by its index in the thinkers arena (freed
-// blocks included), so the archive's indexes become the new arena's indexes
-// when the records are allocated again in order into the cleared arena.
+// writer and reader of a record's keys (from a document's object, or from
+// the values a thinker record was staged into when it was read), and the
+// two-pass reading of the thinkers.  A thinker is named by its index in the
+// thinkers arena (freed blocks included), so the archive's indexes become
+// the new arena's indexes when the records are allocated again in order
+// into the cleared arena.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "core/m_hashmap.h"
 #include "render/r_tranmap.h"
 #include "saves/p_archive_tables.h"
+#include "saves/p_saveg.h"
 #include "state/d_state.h"
 #include "state/p_info.h"
 #include "state/p_playerrec.h"
@@ -644,6 +647,49 @@ void P_ReadFields(const json_t *object, void *record, archive_fields_t fields)
     }
 }
 
+void P_ReadStagedFields(const int32_t *&values, void *record, archive_fields_t fields)
+{
+    unsigned char *base = static_cast<unsigned char *>(record);
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_INTS:
+                for (int i = 0; i < f.count; ++i)
+                {
+                    Store<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(i), *values++);
+                }
+                break;
+            case AF_OBJECT: P_ReadStagedFields(values, base + f.offset, P_SubFields(f)); break;
+            case AF_OBJECTS:
+                for (int i = 0; i < f.count; ++i)
+                {
+                    P_ReadStagedFields(values, base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f));
+                }
+                break;
+            case AF_VISITED: break;   // no thinker has one
+            default: StoreField(record, f, *values++); break;
+        }
+    }
+}
+
+size_t P_StagedValues(archive_fields_t fields)
+{
+    size_t n = 0;
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_INTS: n += f.count; break;
+            case AF_OBJECT: n += P_StagedValues(P_SubFields(f)); break;
+            case AF_OBJECTS: n += f.count * P_StagedValues(P_SubFields(f)); break;
+            case AF_VISITED: break;
+            default: ++n; break;
+        }
+    }
+    return n;
+}
+
 json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count)
 {
     json_mut_t *array = JS_NewArray(doc);
@@ -764,19 +810,13 @@ void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
     JS_SetObject(doc, root, "thinkers", array);
 }
 
-void PrepareUnArchiveThinkers(const json_t *thinkers)
+void PrepareUnArchiveThinkers(const archive_records_t &records)
 {
     thinker_pointers.clear();
-    thinker_pointers.reserve(JS_ArrayLength(thinkers));
-    json_iter_t it = JS_ArrayIterator(thinkers);
-    while (const json_t *element = JS_IterNext(&it))
+    thinker_pointers.reserve(records.kinds.size());
+    for (uint8_t kind : records.kinds)
     {
-        int kind = JS_GetIntegerValue(element, "class");
-        if (kind < 0 || kind > ARCHIVE_KIND_BARE)
-        {
-            kind = ARCHIVE_KIND_BARE;   // refused by the checking pass
-        }
-        void *record = M_ArenaAlloc(thinkers_arena, kind_sizes[kind], 8);
+        void *record = M_ArenaAlloc(thinkers_arena, kind_sizes[kind <= ARCHIVE_KIND_BARE ? kind : ARCHIVE_KIND_BARE], 8);
         thinker_pointers.push_back({kind, static_cast<thinker_t *>(record)});
     }
 }
@@ -813,20 +853,21 @@ void FinishThing(mobj_t *mo)
 
 } // namespace
 
-void UnArchiveThinkers(const json_t *thinkers)
+void UnArchiveThinkers(const archive_records_t &records)
 {
-    json_iter_t it = JS_ArrayIterator(thinkers);
-    for (const archive_thinker_t &entry : thinker_pointers)
+    for (size_t i = 0; i < thinker_pointers.size(); ++i)
     {
-        const json_t *element = JS_IterNext(&it);
-        const json_t *record = JS_GetObject(element, "thinker");
-        if (entry.kind == ARCHIVE_KIND_BARE)
-        {
-            read_thinker_t(entry.record, entry.kind, record);
-            continue;
-        }
-        read_thinker_t(entry.record, entry.kind, JS_GetObject(record, "thinker"));
-        P_ReadFields(record, entry.record, P_ArchiveKindFields(entry.kind));
+        const archive_thinker_t &entry = thinker_pointers[i];
+        const int32_t *values = records.values.data() + records.starts[i];
+        thinker_t *thinker = entry.record;
+        thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(values[0]));
+        thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(values[1]));
+        thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(values[2]));
+        thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(values[3]));
+        thinker->references = values[4];
+        thinker->function = entry.kind <= NUMTHINKERKINDS ? thinker_kinds[entry.kind] : nullptr;
+        values += ARCHIVE_HEADER_VALUES;
+        P_ReadStagedFields(values, entry.record, P_ArchiveKindFields(entry.kind));
         if (entry.kind <= 1)
         {
             FinishThing(reinterpret_cast<mobj_t *>(entry.record));

@@ -11,14 +11,20 @@
 // node lists must be open chains whose links agree, the active ceiling and
 // lift lists hold only the nodes of records that play, and every player in
 // the game must have a thing that names that player.  Every number lies in
-// the range its field's table gives it, and a thinker record has every key
-// of its kind.  The first fault found is named by its path, key and value;
+// the range its field's table gives it.  Every key the writer writes is
+// there (a missing one is a damaged save, not a zero) and every array has
+// the length the writer gives it.  Thinker records are taken one at a time
+// into the values of their kind's keys (staged: each is read once, and the
+// records cost no more than the arena room they will take), and checked
+// from there.  The first fault found is named by its path, key and value;
 // the reader then trusts every value it uses.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "actors/p_mobj.h"
@@ -41,21 +47,27 @@ struct NodeLinks
     int32_t sector, thing, tprev, tnext, sprev, snext;
 };
 
+// A thinker's list links, from its header (or a list head's).
+struct ThinkerLinks
+{
+    int32_t prev, next, cnext, cprev;
+};
+
 struct Checker
 {
-    const archive_limits_t *limits;
+    const archive_limits_t *limits = nullptr;
+    const archive_records_t *records = nullptr;
     std::vector<uint8_t> kinds;     // kind of each thinker index
     std::vector<uint8_t> live;      // 1: on the thinker ring (plays)
     std::vector<int32_t> thing_player; // "player" of each thing record, -1 none
     std::vector<uint8_t> named;     // 1: a thing named by something that plays
-    std::vector<const json_t *> records;
+    std::vector<int32_t> scratch;   // the values of the key Value checks
     size_t nodes = 0, ceilnodes = 0, platnodes = 0;
     std::string where;              // path of the record being checked
-    char *error;
-    size_t size;
+    char *error = nullptr;
+    size_t size = 0;
     bool scroll_side = false;       // the scroller being checked moves a side
     bool in_play = true;            // the record being checked plays
-    bool required = false;          // every key of the record must be there
 
     bool Fail(const char *key, const char *format, ...) PRINTF_ATTR(3, 4)
     {
@@ -71,16 +83,30 @@ struct Checker
         return false;
     }
 
+    // A refusal already worded in full.
+    bool Refuse(const std::string &text)
+    {
+        if (error && size > 0)
+        {
+            snprintf(error, size, "%s", text.c_str());
+        }
+        return false;
+    }
+
     bool Wrong(const char *key, int64_t v)
     {
         return Fail(key, "Wrong index: %lld", static_cast<long long>(v));
     }
 
-    // A member that must be an integer of 32 bits when present; *value
-    // gets it (0 when missing).
-    bool Int(const json_t *object, const char *key, int32_t *value)
+    // A member that must be an integer of 32 bits; *value gets it.  Only a
+    // thinker's class may be missing (optional: it then reads as 0).
+    bool Int(const json_t *object, const char *key, int32_t *value, bool optional = false)
     {
         const json_t *member = JS_GetObject(object, key);
+        if (!member && !optional)
+        {
+            return Fail(key, "missing");
+        }
         if (member && !JS_IsInteger(member))
         {
             return Fail(key, "not an integer");
@@ -107,6 +133,13 @@ struct Checker
     bool Required(const json_t *object, const char *key, bool array)
     {
         return JS_GetObject(object, key) ? Shape(object, key, array) : Fail(key, "missing");
+    }
+
+    // An array as long as the writer makes it.
+    bool Length(const json_t *object, const char *key, size_t length)
+    {
+        const size_t n = JS_ArrayLength(JS_GetObject(object, key));
+        return n == length || Fail(key, "holds %zu where a save holds %zu", n, length);
     }
 
     bool Index(const char *key, int64_t v, int64_t low, int64_t count)
@@ -162,67 +195,66 @@ struct Checker
     }
 
     bool Value(const json_t *object, const archive_field_t &f);
+    bool Judge(const archive_field_t &f, int32_t v);
+    bool Extract(const json_t *object, archive_fields_t fields, std::vector<int32_t> &out);
+    bool Staged(const int32_t *&values, archive_fields_t fields);
+    // A staged thinker record's values after its header, and the value of
+    // one of its kind's keys (a key outside any sub-record).
+    const int32_t *ValuesOf(size_t i) const
+    {
+        return records->values.data() + records->starts[i] + ARCHIVE_HEADER_VALUES;
+    }
+    int32_t At(size_t i, const char *key) const;
     bool OutOfRange(const archive_field_t &f, int64_t v);
     bool Inside(const char *place, const json_t *object, archive_fields_t fields);
     bool Fields(const json_t *object, archive_fields_t fields);
     bool Chain(const json_t *array, const char *key, std::vector<uint8_t> &seen);
     bool Ring(const json_t *root, int cap_code, bool classes, std::vector<uint8_t> &members);
     bool Record(size_t index);
-    bool PlayingThing(const json_t *record, int32_t index);
+    bool PlayingThing(size_t index);
     bool Player(const json_t *o, int slot);
     bool NodeChains(const json_t *root);
 };
 
 bool Checker::Value(const json_t *object, const archive_field_t &f)
 {
-    if (required && !JS_GetObject(object, f.key))
+    if (f.kind != AF_OBJECTS && f.kind != AF_VISITED)
+    {
+        // Taken as a thinker record's keys are, then judged.
+        const archive_fields_t one(&f, 1);
+        scratch.clear();
+        if (!Extract(object, one, scratch))
+        {
+            return false;
+        }
+        const int32_t *values = scratch.data();
+        return Staged(values, one);
+    }
+    // The writer gives every record all of its keys, and every array its
+    // length: a record without one is damaged, not one to fill with zeros.
+    if (!JS_GetObject(object, f.key))
     {
         return Fail(f.key, "missing");
     }
-    switch (f.kind)
-    {
-        case AF_INTS:
-        {
-            if (!Shape(object, f.key, true))
-            {
-                return false;
-            }
-            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
-            bool ok = true;
-            while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-            {
-                ok = !JS_IsInteger(e) ? Fail(f.key, "not an integer")
-                     : !P_ValueFits(f, JS_GetInteger64(e))
-                         ? OutOfRange(f, JS_GetInteger64(e))
-                         : true;
-            }
-            return ok;
-        }
-        case AF_OBJECT: return Shape(object, f.key, false) && Inside(f.key, JS_GetObject(object, f.key), P_SubFields(f));
-        case AF_OBJECTS:
-        case AF_VISITED:
-        {
-            if (!Shape(object, f.key, true))
-            {
-                return false;
-            }
-            json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
-            bool ok = true;
-            for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
-            {
-                const json_t *e = JS_IterNext(&it);
-                const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
-                ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
-            }
-            return ok;
-        }
-        default: break;
-    }
-    int32_t v;
-    if (!Int(object, f.key, &v))
+    if (!Shape(object, f.key, true) || (f.kind == AF_OBJECTS && !Length(object, f.key, f.count)))
     {
         return false;
     }
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+    bool ok = true;
+    for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
+    {
+        const json_t *e = JS_IterNext(&it);
+        const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
+        ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
+    }
+    return ok;
+}
+
+// The value of a plain field, a reference or an index, in the range or the
+// table it has.
+bool Checker::Judge(const archive_field_t &f, int32_t v)
+{
     const int64_t nthinkers = static_cast<int64_t>(kinds.size());
     // Indexes of a record that plays must name something; the others may
     // be none (-1).
@@ -269,6 +301,137 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         default: break;
     }
     return P_ValueFits(f, v) || OutOfRange(f, v);
+}
+
+// The keys of a record into values, in table order, each there, an
+// integer of 32 bits and every array at its length; what the values are
+// is judged apart (Staged): for a thinker record once every record is
+// read.
+bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector<int32_t> &out)
+{
+    for (const archive_field_t &f : fields)
+    {
+        if (!JS_GetObject(object, f.key))
+        {
+            return Fail(f.key, "missing");
+        }
+        switch (f.kind)
+        {
+            case AF_INTS:
+            {
+                if (!Shape(object, f.key, true) || !Length(object, f.key, f.count))
+                {
+                    return false;
+                }
+                json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+                while (const json_t *e = JS_IterNext(&it))
+                {
+                    if (!JS_IsInteger(e))
+                    {
+                        return Fail(f.key, "not an integer");
+                    }
+                    if (JS_GetInteger64(e) != JS_GetInteger(e))
+                    {
+                        return OutOfRange(f, JS_GetInteger64(e));
+                    }
+                    out.push_back(JS_GetInteger(e));
+                }
+                break;
+            }
+            case AF_OBJECT:
+            {
+                if (!Shape(object, f.key, false))
+                {
+                    return false;
+                }
+                const std::string outer = where;
+                where += (where.empty() ? "" : ".") + std::string(f.key);
+                const bool ok = Extract(JS_GetObject(object, f.key), P_SubFields(f), out);
+                where = outer;
+                if (!ok)
+                {
+                    return false;
+                }
+                break;
+            }
+            case AF_OBJECTS:
+            case AF_VISITED: return Fail(f.key, "not a key of a thinker");
+            default:
+            {
+                int32_t v;
+                if (!Int(object, f.key, &v))
+                {
+                    return false;
+                }
+                out.push_back(v);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// The values of a staged record, judged as Value judges them.
+bool Checker::Staged(const int32_t *&values, archive_fields_t fields)
+{
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_INTS:
+                for (int k = 0; k < f.count; ++k)
+                {
+                    const int32_t v = *values++;
+                    if (!P_ValueFits(f, v))
+                    {
+                        return OutOfRange(f, v);
+                    }
+                }
+                break;
+            case AF_OBJECT:
+            {
+                const std::string outer = where;
+                where += (where.empty() ? "" : ".") + std::string(f.key);
+                const bool ok = Staged(values, P_SubFields(f));
+                where = outer;
+                if (!ok)
+                {
+                    return false;
+                }
+                break;
+            }
+            case AF_OBJECTS:
+            case AF_VISITED: break;
+            default:
+                if (!Judge(f, *values++))
+                {
+                    return false;
+                }
+                break;
+        }
+    }
+    return true;
+}
+
+int32_t Checker::At(size_t i, const char *key) const
+{
+    // Where each key of each kind lies among its values, found once.
+    static std::vector<std::unordered_map<std::string_view, size_t>> offsets = [] {
+        std::vector<std::unordered_map<std::string_view, size_t>> all(ARCHIVE_KIND_BARE + 1);
+        for (int kind = 0; kind < ARCHIVE_KIND_BARE; ++kind)
+        {
+            size_t at = 0;
+            for (const archive_field_t &f : P_ArchiveKindFields(kind))
+            {
+                all[static_cast<size_t>(kind)].emplace(f.key, at);
+                at += P_StagedValues(archive_fields_t(&f, 1));
+            }
+        }
+        return all;
+    }();
+    const auto &of = offsets[kinds[i]];
+    const auto found = of.find(key);
+    return found == of.end() ? 0 : ValuesOf(i)[found->second];
 }
 
 bool Checker::OutOfRange(const archive_field_t &f, int64_t v)
@@ -322,17 +485,24 @@ bool Checker::Chain(const json_t *array, const char *key, std::vector<uint8_t> &
     return ok;
 }
 
-// The header object of a thinker index or of a list head.
-const json_t *Header(const Checker &c, int32_t code, const json_t *root)
+// The links of a header object (checked to hold its four links).
+ThinkerLinks LinksOf(const json_t *header)
+{
+    return {JS_GetIntegerValue(header, "prev"), JS_GetIntegerValue(header, "next"), JS_GetIntegerValue(header, "cnext"),
+            JS_GetIntegerValue(header, "cprev")};
+}
+
+// The links of a thinker index or of a list head.
+ThinkerLinks Links(const Checker &c, int32_t code, const json_t *root)
 {
     if (code >= 0)
     {
-        const json_t *record = c.records[static_cast<size_t>(code)];
-        return c.kinds[static_cast<size_t>(code)] == ARCHIVE_KIND_BARE ? record : JS_GetObject(record, "thinker");
+        const int32_t *header = c.records->values.data() + c.records->starts[static_cast<size_t>(code)];
+        return {header[0], header[1], header[2], header[3]};
     }
     if (code == -2)
     {
-        return JS_GetObject(root, "thinkercap");
+        return LinksOf(JS_GetObject(root, "thinkercap"));
     }
     json_iter_t ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
     const json_t *head = nullptr;
@@ -340,7 +510,7 @@ const json_t *Header(const Checker &c, int32_t code, const json_t *root)
     {
         head = JS_IterNext(&ci);
     }
-    return head;
+    return LinksOf(head);
 }
 
 // The main list (or a class list) must be a closed ring through its head
@@ -350,15 +520,17 @@ bool Checker::Ring(const json_t *root, int cap_code, bool classes, std::vector<u
 {
     const char *next_key = classes ? "cnext" : "next";
     const char *prev_key = classes ? "cprev" : "prev";
-    const json_t *head = Header(*this, cap_code, root);
-    const json_t *current = head;
+    const auto next_of = [classes](const ThinkerLinks &l) { return classes ? l.cnext : l.next; };
+    const auto prev_of = [classes](const ThinkerLinks &l) { return classes ? l.cprev : l.prev; };
+    const ThinkerLinks head = Links(*this, cap_code, root);
+    ThinkerLinks current = head;
     int32_t current_code = cap_code;
     for (size_t steps = 0; steps <= kinds.size(); ++steps)
     {
-        const int32_t next = JS_GetIntegerValue(current, next_key);
+        const int32_t next = next_of(current);
         if (next == cap_code)
         {
-            const int32_t back = JS_GetIntegerValue(head, prev_key);
+            const int32_t back = prev_of(head);
             return back == current_code ? true : Wrong(prev_key, back);
         }
         if (next < 0 || static_cast<size_t>(next) >= kinds.size() || members[static_cast<size_t>(next)])
@@ -366,10 +538,10 @@ bool Checker::Ring(const json_t *root, int cap_code, bool classes, std::vector<u
             return Wrong(next_key, next);
         }
         members[static_cast<size_t>(next)] = 1;
-        const json_t *following = Header(*this, next, root);
-        if (JS_GetIntegerValue(following, prev_key) != current_code)
+        const ThinkerLinks following = Links(*this, next, root);
+        if (prev_of(following) != current_code)
         {
-            return Wrong(prev_key, JS_GetIntegerValue(following, prev_key));
+            return Wrong(prev_key, prev_of(following));
         }
         current = following;
         current_code = next;
@@ -378,17 +550,10 @@ bool Checker::Ring(const json_t *root, int cap_code, bool classes, std::vector<u
 }
 
 // The values a thing that plays is run and drawn with.
-bool Checker::PlayingThing(const json_t *record, int32_t index)
+bool Checker::PlayingThing(size_t i)
 {
-    int32_t visual = 0, info = 0, type = 0, state = 0, subsector = 0, sprite = 0, frame = 0, player = -1;
-    Int(record, "isvisual", &visual);
-    Int(record, "info", &info);
-    Int(record, "type", &type);
-    Int(record, "state", &state);
-    Int(record, "subsector", &subsector);
-    Int(record, "sprite", &sprite);
-    Int(record, "frame", &frame);
-    Int(record, "player", &player);
+    const int32_t visual = At(i, "isvisual"), info = At(i, "info"), type = At(i, "type"), state = At(i, "state"),
+                  subsector = At(i, "subsector"), sprite = At(i, "sprite"), frame = At(i, "frame");
     if (subsector < 0)
     {
         return Wrong("subsector", subsector);
@@ -407,7 +572,7 @@ bool Checker::PlayingThing(const json_t *record, int32_t index)
         case THING_FRAME: return Wrong("frame", frame);
         case THING_VALUES_OK: break;
     }
-    thing_player[static_cast<size_t>(index)] = player;
+    thing_player[i] = At(i, "player");
     return true;
 }
 
@@ -420,7 +585,6 @@ bool AwaitsRemoval(int kind)
 
 bool Checker::Record(size_t i)
 {
-    const json_t *record = records[i];
     const int kind = kinds[i];
     if (kind == ARCHIVE_KIND_BARE)
     {
@@ -430,18 +594,11 @@ bool Checker::Record(size_t i)
     scroll_side = false;
     if (kind == 15 || kind == 20 || kind == 21)
     {
-        int32_t type = 0;
-        if (!Int(record, "type", &type))
-        {
-            return false;
-        }
+        const int32_t type = At(i, "type");
         scroll_side = type == 0 || (type >= 5 && type <= 7);
     }
-    // The writer gives every record all of its kind's keys: a record
-    // without one is damaged, not one to fill with zeros.
-    required = true;
-    const bool ok = Fields(record, P_ArchiveKindFields(kind));
-    required = false;
+    const int32_t *values = ValuesOf(i);
+    const bool ok = Staged(values, P_ArchiveKindFields(kind));
     const bool playing = in_play;
     in_play = true;
     if (!ok)
@@ -450,24 +607,17 @@ bool Checker::Record(size_t i)
     }
     if (kind <= 1)
     {
-        int32_t tid = 0;
-        Int(record, "tid", &tid);
         // Only a thing that plays is in the tid chains.
+        const int32_t tid = At(i, "tid");
         if (tid > 0 && !playing)
         {
             return Wrong("tid", tid);
         }
-        return !playing || PlayingThing(record, static_cast<int32_t>(i));
+        return !playing || PlayingThing(i);
     }
-    if (playing && kind == 4)
+    if (playing && kind == 4 && !P_DoorLightHasLine(At(i, "line"), At(i, "lighttag")))
     {
-        int32_t line = -1, lighttag = 0;
-        Int(record, "line", &line);
-        Int(record, "lighttag", &lighttag);
-        if (!P_DoorLightHasLine(line, lighttag))
-        {
-            return Wrong("line", line);
-        }
+        return Wrong("line", At(i, "line"));
     }
     return true;
 }
@@ -560,7 +710,7 @@ bool Checker::NodeChains(const json_t *root)
         where = "thinkers[" + std::to_string(i) + "]";
         // Each node of a thing's list is on its sector's list as well:
         // taking it off changes both.
-        ok = walk(JS_GetIntegerValue(records[i], "touching_sectorlist"), false, on_thing,
+        ok = walk(At(i, "touching_sectorlist"), false, on_thing,
                   [&](const NodeLinks &node, size_t n) {
                       return node.thing != static_cast<int32_t>(i) ? Wrong("m_thing", node.thing)
                              : !on_sector[n] ? Wrong("m_sector", node.sector)
@@ -633,13 +783,6 @@ uint64_t RecordValues(archive_fields_t fields)
     return n;
 }
 
-// The values of a "thinkers" element of a kind: the element, its class,
-// the header object and its five keys, and the record's object.
-uint64_t ThinkerValues(int kind)
-{
-    return 2 + 6 + (kind == ARCHIVE_KIND_BARE ? 0 : RecordValues(P_ArchiveKindFields(kind)));
-}
-
 bool CheckCounts(Checker &c, const json_t *root)
 {
     const archive_limits_t &lim = *c.limits;
@@ -690,6 +833,82 @@ bool CheckCounts(Checker &c, const json_t *root)
     return true;
 }
 
+// The keys of the root as the writer writes them: each there, of its
+// shape, every array as long as the writer makes it (the level decides
+// the rest, below), every element of an array of objects an object and of
+// an array of numbers a 32-bit integer.
+bool RootKeys(Checker &c, const json_t *root)
+{
+    for (const archive_root_key_t &k : archive_root_keys)
+    {
+        if (strcmp(k.key, "thinkers") == 0)
+        {
+            continue;   // read record by record, below
+        }
+        int32_t v;
+        const json_t *member = JS_GetObject(root, k.key);
+        bool ok = k.shape == ROOT_INT ? c.Int(root, k.key, &v) : c.Required(root, k.key, k.shape != ROOT_OBJECT);
+        if (ok && k.length > 0)
+        {
+            ok = c.Length(root, k.key, k.length);
+        }
+        json_iter_t it = JS_ArrayIterator(ok && k.shape != ROOT_INT ? member : nullptr);
+        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
+        {
+            switch (k.shape)
+            {
+                case ROOT_OBJECTS: ok = JS_IsObject(e) || c.Fail(k.key, "not an object"); break;
+                case ROOT_ARRAYS: ok = JS_IsArray(e) || c.Fail(k.key, "not an array"); break;
+                case ROOT_INTS:
+                    ok = !JS_IsInteger(e)                                      ? c.Fail(k.key, "not an integer")
+                         : JS_GetInteger64(e) != JS_GetInteger(e) ? c.Fail(k.key, "not a 32-bit integer")
+                                                                              : true;
+                    break;
+                default: break;
+            }
+        }
+        if (!ok)
+        {
+            return false;
+        }
+    }
+    // The values inside the objects of the root.
+    static const char *const trace_keys[] = {"x", "y", "dx", "dy"};
+    static const char *const automap_keys[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
+    static const char *const rng_keys[] = {"rndindex", "prndindex"};
+    const struct
+    {
+        const char *key;
+        std::span<const char *const> ints;
+    } objects[] = {{"trace", trace_keys}, {"automap", automap_keys}, {"rng", rng_keys}};
+    for (const auto &o : objects)
+    {
+        c.where = o.key;
+        for (const char *key : o.ints)
+        {
+            int32_t v;
+            if (!c.Int(JS_GetObject(root, o.key), key, &v))
+            {
+                return false;
+            }
+        }
+    }
+    const json_t *r = JS_GetObject(root, "rng");
+    c.where = "rng";
+    if (!c.Required(r, "seeds", true) || !c.Length(r, "seeds", NUMSAVEDSEEDS))
+    {
+        return false;
+    }
+    const json_t *am = JS_GetObject(root, "automap");
+    c.where = "automap";
+    if (!c.Required(am, "markpoints", true))
+    {
+        return false;
+    }
+    c.where.clear();
+    return true;
+}
+
 bool CheckAll(Checker &c, const json_t *root)
 {
     const archive_limits_t &lim = *c.limits;
@@ -697,106 +916,60 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         return c.Fail("thinkers", "not an object");
     }
-    static const char *const required[] = {"thinkers", "thinkerclasscaps", "sectors", "lines", "players",
-                                           "blocklinks"};
-    for (const char *key : required)
+    // The thinker records: read apart as the save's text was built, else
+    // taken from the document's "thinkers" now.
+    archive_records_t own;
+    if (!c.records)
     {
-        if (!c.Required(root, key, true))
+        const json_t *array = JS_GetObject(root, "thinkers");
+        if (!JS_IsArray(array))
         {
-            return false;
+            return c.Fail("thinkers", array ? "not an array" : "missing");
         }
-    }
-    if (!c.Required(root, "thinkercap", false) || !c.Required(root, "rng", false))
-    {
-        return false;
-    }
-    static const char *const object_arrays[] = {"thinkerclasscaps", "dirty_lines", "dirty_sides", "sectors",
-                                                "lines", "players", "thinkers", "msecnodes", "buttonlist"};
-    for (const char *key : object_arrays)
-    {
-        if (!c.Shape(root, key, true))
+        if (JS_ArrayLength(array) > P_MaxThinkerRecords(&lim))
         {
-            return false;
+            return c.Fail("thinkers", "%zu records do not fit in the level's memory", JS_ArrayLength(array));
         }
-    }
-    static const char *const other_arrays[] = {"tmbbox", "ceilinglist", "platlist"};
-    for (const char *key : other_arrays)
-    {
-        if (!c.Shape(root, key, true))
+        std::string fault;
+        if (!P_StageThinkers(array, lim.thinker_room, &own, &fault))
         {
-            return false;
+            return c.Refuse(fault);
         }
+        c.records = &own;
     }
-    static const char *const objects[] = {"trace", "automap"};
-    for (const char *key : objects)
-    {
-        if (!c.Shape(root, key, false))
-        {
-            return false;
-        }
-    }
-    if (!c.Shape(JS_GetObject(root, "automap"), "markpoints", true) || !CheckCounts(c, root))
-    {
-        return false;
-    }
-    for (const char *key : object_arrays)
-    {
-        if (!Elements(c, JS_GetObject(root, key), key, false))
-        {
-            return false;
-        }
-    }
-    if (!Elements(c, JS_GetObject(root, "blocklinks"), "blocklinks", true))
+    if (!RootKeys(c, root) || !CheckCounts(c, root))
     {
         return false;
     }
 
-    // Thinker kinds first: every reference is checked against them.  The
-    // records are allocated at their kind's size in the cleared arena.
-    const json_t *thinkers = JS_GetObject(root, "thinkers");
-    const size_t count = JS_ArrayLength(thinkers);
-    if (count > lim.thinker_room / P_ArenaBytes(sizeof(thinker_t)))
+    // Thinker kinds and list links first: every reference is checked
+    // against them.  The records are allocated at their kind's size in the
+    // cleared arena.
+    const archive_records_t &records = *c.records;
+    const size_t count = records.kinds.size();
+    if (count > P_MaxThinkerRecords(&lim))
     {
         return c.Fail("thinkers", "%zu records do not fit in the level's memory", count);
     }
-    c.kinds.reserve(count);
-    c.records.reserve(count);
+    if (records.bytes > lim.thinker_room)
     {
-        json_iter_t it = JS_ArrayIterator(thinkers);
-        bool ok = true;
-        size_t bytes = 0;
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
+        return c.Fail("thinkers", "the records do not fit in the level's memory");
+    }
+    c.kinds = records.kinds;
+    for (size_t i = 0; i < count; ++i)
+    {
+        // The header's links name records of the list or list heads.
+        const int32_t *header = records.values.data() + records.starts[i];
+        c.where = "thinkers[" + std::to_string(i) + "]" + (c.kinds[i] == ARCHIVE_KIND_BARE ? ".thinker" : ".thinker.thinker");
+        for (int k = 0; k < 4; ++k)
         {
-            int32_t kind;
-            c.where = "thinkers[" + std::to_string(c.kinds.size()) + "]";
-            ok = c.Int(e, "class", &kind);
-            if (ok && (kind < 0 || kind > ARCHIVE_KIND_BARE))
+            if (!c.Index(archive_header_keys[k], header[k], k < 2 ? -3 : -7, static_cast<int64_t>(count)))
             {
-                ok = c.Fail("class", "Unknown class: %d", kind);
+                return false;
             }
-            const json_t *record = JS_GetObject(e, "thinker");
-            if (ok && (!record || !JS_IsObject(record)))
-            {
-                ok = c.Fail("thinker", record ? "not an object" : "missing");
-            }
-            if (ok && kind != ARCHIVE_KIND_BARE && !c.Required(record, "thinker", false))
-            {
-                ok = false;
-            }
-            if (ok)
-            {
-                bytes += P_ArenaBytes(P_ArchiveKindSize(kind));
-                ok = bytes <= lim.thinker_room || c.Fail("class", "the records do not fit in the level's memory");
-            }
-            c.kinds.push_back(static_cast<uint8_t>(ok ? kind : 0));
-            c.records.push_back(record);
-        }
-        c.where.clear();
-        if (!ok)
-        {
-            return false;
         }
     }
+    c.where.clear();
     c.nodes = JS_ArrayLength(JS_GetObject(root, "msecnodes"));
     c.ceilnodes = JS_ArrayLength(JS_GetObject(root, "ceilinglist"));
     c.platnodes = JS_ArrayLength(JS_GetObject(root, "platlist"));
@@ -804,35 +977,27 @@ bool CheckAll(Checker &c, const json_t *root)
     c.thing_player.assign(count, -1);
     c.named.assign(count, 0);
 
-    // Headers, then the rings through the list heads: the thinker ring
-    // tells which records play.
+    // The list heads, then the rings through them: the thinker ring tells
+    // which records play.
     {
         int32_t v;
         const json_t *cap = JS_GetObject(root, "thinkercap");
-        for (int k = 0; k < 4; ++k)
+        c.where = "thinkercap";
+        for (int k = 0; k < 5; ++k)
         {
             if (!c.Int(cap, archive_header_keys[k], &v))
             {
                 return false;
             }
         }
-        const json_t *caps = JS_GetObject(root, "thinkerclasscaps");
-        if (JS_ArrayLength(caps) > NUMTHCLASS)
+        json_iter_t ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
+        for (int h = 0; h < NUMTHCLASS; ++h)
         {
-            return c.Fail("thinkerclasscaps", "Wrong index: %d", static_cast<int>(JS_ArrayLength(caps)));
-        }
-        for (size_t i = 0; i < count; ++i)
-        {
-            const json_t *header = c.kinds[i] == ARCHIVE_KIND_BARE ? c.records[i] : JS_GetObject(c.records[i], "thinker");
-            c.where = "thinkers[" + std::to_string(i) + "]";
+            c.where = "thinkerclasscaps[" + std::to_string(h) + "]";
+            const json_t *head = JS_IterNext(&ci);
             for (int k = 0; k < 5; ++k)
             {
-                if (!JS_GetObject(header, archive_header_keys[k]))
-                {
-                    return c.Fail(archive_header_keys[k], "missing");
-                }
-                if (!c.Int(header, archive_header_keys[k], &v)
-                    || (k < 4 && !c.Index(archive_header_keys[k], v, k < 2 ? -3 : -7, static_cast<int64_t>(count))))
+                if (!c.Int(head, archive_header_keys[k], &v))
                 {
                     return false;
                 }
@@ -870,12 +1035,11 @@ bool CheckAll(Checker &c, const json_t *root)
         // A thinker that plays and names class links is on that class list.
         for (size_t i = 0; i < count; ++i)
         {
-            const json_t *header = c.kinds[i] == ARCHIVE_KIND_BARE ? c.records[i] : JS_GetObject(c.records[i], "thinker");
-            if (c.live[i] && !classed[i]
-                && (JS_GetIntegerValue(header, "cnext") != -1 || JS_GetIntegerValue(header, "cprev") != -1))
+            const ThinkerLinks links = Links(c, static_cast<int32_t>(i), root);
+            if (c.live[i] && !classed[i] && (links.cnext != -1 || links.cprev != -1))
             {
                 c.where = "thinkers[" + std::to_string(i) + "]";
-                return c.Wrong("cnext", JS_GetIntegerValue(header, "cnext"));
+                return c.Wrong("cnext", links.cnext);
             }
         }
     }
@@ -883,7 +1047,7 @@ bool CheckAll(Checker &c, const json_t *root)
     // The records, each by whether it plays.
     for (size_t i = 0; i < count; ++i)
     {
-        c.where = "thinkers[" + std::to_string(i) + "]";
+        c.where = "thinkers[" + std::to_string(i) + "].thinker";
         if (!c.Record(i))
         {
             return false;
@@ -920,7 +1084,7 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             if (c.kinds[i] == list.kind && c.live[i])
             {
-                const int32_t node = JS_GetIntegerValue(c.records[i], "list");
+                const int32_t node = c.At(i, "list");
                 if (static_cast<size_t>(node) >= owner.size() || owner[static_cast<size_t>(node)] != static_cast<int32_t>(i))
                 {
                     c.where = "thinkers[" + std::to_string(i) + "]";
@@ -958,9 +1122,10 @@ bool CheckAll(Checker &c, const json_t *root)
         std::vector<uint8_t> seen(static_cast<size_t>(lim.numlines));
         json_iter_t it = JS_ArrayIterator(dl);
         bool ok = true;
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
+        for (size_t i = 0; const json_t *e = ok ? JS_IterNext(&it) : nullptr; ++i)
         {
             int32_t line, special;
+            c.where = "dirty_lines[" + std::to_string(i) + "]";
             ok = c.Int(e, "line", &line) && c.Int(e, "special", &special) && c.Index("line", line, 0, lim.numlines)
                  && (!seen[static_cast<size_t>(line)] || c.Wrong("line", line));
             if (ok)
@@ -971,17 +1136,20 @@ bool CheckAll(Checker &c, const json_t *root)
         const json_t *ds = JS_GetObject(root, "dirty_sides");
         std::vector<uint8_t> seen_sides(static_cast<size_t>(lim.numsides));
         it = JS_ArrayIterator(ok ? ds : nullptr);
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
+        for (size_t i = 0; const json_t *e = ok ? JS_IterNext(&it) : nullptr; ++i)
         {
             int32_t side;
+            c.where = "dirty_sides[" + std::to_string(i) + "]";
             ok = c.Int(e, "side", &side) && c.Index("side", side, 0, lim.numsides)
                  && (!seen_sides[static_cast<size_t>(side)] || c.Wrong("side", side))
-                 && c.Shape(e, "partial_side", false) && c.Fields(JS_GetObject(e, "partial_side"), archive_side_fields);
+                 && c.Required(e, "partial_side", false)
+                 && c.Inside("partial_side", JS_GetObject(e, "partial_side"), archive_side_fields);
             if (ok)
             {
                 seen_sides[static_cast<size_t>(side)] = 1;
             }
         }
+        c.where.clear();
         if (!ok)
         {
             return false;
@@ -1000,7 +1168,7 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             const json_t *o = JS_IterNext(&it);
             c.where = "sectors[" + std::to_string(i) + "]";
-            ok = c.Fields(o, archive_sector_fields) && c.Shape(o, "thinglist", true)
+            ok = c.Fields(o, archive_sector_fields) && c.Required(o, "thinglist", true)
                  && c.Chain(JS_GetObject(o, "thinglist"), "thinglist", seen) && c.Int(o, "touching_thinglist", &v)
                  && c.Index("touching_thinglist", v, -1, static_cast<int64_t>(c.nodes));
         }
@@ -1009,13 +1177,16 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             const json_t *o = JS_IterNext(&it);
             c.where = "lines[" + std::to_string(i) + "]";
-            ok = c.Int(o, "flags", &v) && c.Int(o, "special", &v) && c.Shape(o, "sides", true)
-                 && Elements(c, JS_GetObject(o, "sides"), "sides", false);
+            // Both sides, each whole, or an empty object for a side the
+            // line does not have.
+            ok = c.Int(o, "flags", &v) && c.Int(o, "special", &v) && c.Required(o, "sides", true)
+                 && c.Length(o, "sides", 2) && Elements(c, JS_GetObject(o, "sides"), "sides", false);
             json_iter_t si = JS_ArrayIterator(ok ? JS_GetObject(o, "sides") : nullptr);
             for (int s = 0; ok && s < 2; ++s)
             {
                 const json_t *side = JS_IterNext(&si);
-                ok = !side || IsEmptyObject(side) || c.Fields(side, archive_side_fields);
+                const std::string place = "sides[" + std::to_string(s) + "]";
+                ok = IsEmptyObject(side) || c.Inside(place.c_str(), side, archive_side_fields);
             }
         }
         std::vector<uint8_t> seen_blocks(count);
@@ -1055,26 +1226,6 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         return false;
     }
-    {
-        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "tmbbox"));
-        bool ok = true;
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-        {
-            ok = JS_IsInteger(e) || c.Fail("tmbbox", "not an integer");
-        }
-        static const char *const trace_keys[] = {"x", "y", "dx", "dy"};
-        c.where = "trace";
-        for (const char *key : trace_keys)
-        {
-            ok = ok && c.Int(JS_GetObject(root, "trace"), key, &v);
-        }
-        c.where.clear();
-        if (!ok)
-        {
-            return false;
-        }
-    }
-
     // Players: every slot in the game, and any other slot that is filled.
     {
         const json_t *pls = JS_GetObject(root, "players");
@@ -1123,7 +1274,7 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         const json_t *r = JS_GetObject(root, "rng");
         c.where = "rng";
-        bool ok = c.Shape(r, "seeds", true);
+        bool ok = true;
         for (const char *key : {"rndindex", "prndindex"})
         {
             ok = ok && c.Value(r, *P_FindField(archive_value_fields, key));
@@ -1134,7 +1285,7 @@ bool CheckAll(Checker &c, const json_t *root)
             ok = JS_IsInteger(e) || c.Fail("seeds", "not an integer");
         }
         it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
-        for (int j = 0; ok && j < 16; ++j)
+        for (int j = 0; ok && j < MAXBUTTONS; ++j)
         {
             const json_t *e = JS_IterNext(&it);
             c.where = "buttonlist[" + std::to_string(j) + "]";
@@ -1154,31 +1305,31 @@ bool CheckAll(Checker &c, const json_t *root)
                      && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
             }
         }
-        const json_t *am = JS_GetObject(root, "automap");
+        // A mark is its x, y and colour.
+        const json_t *marks = JS_GetObject(JS_GetObject(root, "automap"), "markpoints");
+        it = JS_ArrayIterator(ok ? marks : nullptr);
         c.where = "automap";
-        static const char *const am_keys[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
-        for (const char *key : am_keys)
+        for (size_t i = 0; const json_t *m = ok ? JS_IterNext(&it) : nullptr; ++i)
         {
-            ok = ok && c.Int(am, key, &v);
-        }
-        const json_t *marks = JS_GetObject(am, "markpoints");
-        it = JS_ArrayIterator(ok && JS_IsArray(marks) ? marks : nullptr);
-        while (const json_t *m = ok ? JS_IterNext(&it) : nullptr)
-        {
+            const std::string place = "markpoints[" + std::to_string(i) + "]";
+            const char *key = place.c_str();
             int32_t xy[3] = {0, 0, 0};
-            json_iter_t mi = JS_ArrayIterator(m);
+            const size_t n = JS_ArrayLength(m);
+            ok = !JS_IsArray(m) ? c.Fail(key, "not an array")
+                 : n != 3       ? c.Fail(key, "holds %zu where a save holds 3", n)
+                                : true;
+            json_iter_t mi = JS_ArrayIterator(ok ? m : nullptr);
             for (int k = 0; ok && k < 3; ++k)
             {
                 const json_t *e = JS_IterNext(&mi);
-                ok = !e || JS_IsInteger(e) || c.Fail("markpoints", "not an integer");
-                xy[k] = e && ok ? JS_GetInteger(e) : 0;
+                ok = JS_IsInteger(e) || c.Fail(key, "not an integer");
+                xy[k] = ok ? JS_GetInteger(e) : 0;
             }
-            ok = ok && (!JS_IsArray(m) ? c.Fail("markpoints", "not an array") : true);
             // A removed mark has x -1; others lie on the map.
             if (ok && xy[0] != -1
                 && (xy[0] < lim.minx || xy[0] > lim.maxx || xy[1] < lim.miny || xy[1] > lim.maxy))
             {
-                ok = c.Wrong("markpoints", xy[0]);
+                ok = c.Wrong(key, xy[0]);
             }
         }
         c.where.clear();
@@ -1194,11 +1345,8 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         if (c.named[i] && c.kinds[i] <= 1)
         {
-            int32_t visual = 0, info = 0, subsector = 0;
+            const int32_t visual = c.At(i, "isvisual"), info = c.At(i, "info"), subsector = c.At(i, "subsector");
             c.where = "thinkers[" + std::to_string(i) + "]";
-            c.Int(c.records[i], "isvisual", &visual);
-            c.Int(c.records[i], "info", &info);
-            c.Int(c.records[i], "subsector", &subsector);
             if (subsector < 0 || (!visual && info < 0))
             {
                 return c.Wrong(subsector < 0 ? "subsector" : "info", subsector < 0 ? subsector : info);
@@ -1226,18 +1374,6 @@ uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
     const uint64_t lines = static_cast<uint64_t>(std::max(lim.numlines, 0));
     const uint64_t sides = static_cast<uint64_t>(std::max(lim.numsides, 0));
     const uint64_t side = RecordValues(archive_side_fields);
-    if (strcmp(key, "thinkers") == 0)
-    {
-        // Records of any kinds fill the arena's room with no more values
-        // than the room holds at the most values a byte of any kind.
-        uint64_t most = 0;
-        for (int kind = 0; kind <= ARCHIVE_KIND_BARE; ++kind)
-        {
-            const uint64_t bytes = P_ArenaBytes(P_ArchiveKindSize(kind));
-            most = std::max(most, (lim.thinker_room * ThinkerValues(kind) + bytes - 1) / bytes);
-        }
-        return 1 + most;
-    }
     const struct
     {
         const char *key;
@@ -1288,10 +1424,104 @@ thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame)
     return frame < 0 || frame > 0xFFFF ? THING_FRAME : THING_VALUES_OK;
 }
 
-bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size)
+size_t P_MaxThinkerRecords(const archive_limits_t *limits)
+{
+    return limits->thinker_room / P_ArenaBytes(sizeof(thinker_t));
+}
+
+bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t *element, size_t thinker_room,
+                          std::string *fault)
+{
+    char error[256] = "";
+    Checker c;
+    c.error = error;
+    c.size = sizeof(error);
+    c.where = "thinkers[" + std::to_string(index) + "]";
+    const size_t start = records->values.size();
+    const auto refuse = [&] {
+        records->values.resize(start);
+        *fault = error;
+        return false;
+    };
+    if (!JS_IsObject(element))
+    {
+        c.Refuse(c.where + ": not an object");
+        return refuse();
+    }
+    int32_t kind;
+    if (!c.Int(element, "class", &kind, true))
+    {
+        return refuse();
+    }
+    if (kind < 0 || kind > ARCHIVE_KIND_BARE)
+    {
+        c.Fail("class", "Unknown class: %d", kind);
+        return refuse();
+    }
+    const json_t *record = JS_GetObject(element, "thinker");
+    if (!record || !JS_IsObject(record))
+    {
+        c.Fail("thinker", record ? "not an object" : "missing");
+        return refuse();
+    }
+    c.where += ".thinker";
+    if (kind != ARCHIVE_KIND_BARE && !c.Required(record, "thinker", false))
+    {
+        return refuse();
+    }
+    const size_t bytes = records->bytes + P_ArenaBytes(P_ArchiveKindSize(kind));
+    if (bytes > thinker_room)
+    {
+        c.where = "thinkers";
+        c.Fail("class", "the records do not fit in the level's memory");
+        return refuse();
+    }
+    // The header, then the keys of the kind.
+    const json_t *header = kind == ARCHIVE_KIND_BARE ? record : JS_GetObject(record, "thinker");
+    const std::string place = c.where;
+    if (kind != ARCHIVE_KIND_BARE)
+    {
+        c.where += ".thinker";
+    }
+    for (const char *key : archive_header_keys)
+    {
+        int32_t v;
+        if (!c.Int(header, key, &v))
+        {
+            return refuse();
+        }
+        records->values.push_back(v);
+    }
+    c.where = place;
+    if (!c.Extract(record, P_ArchiveKindFields(kind), records->values))
+    {
+        return refuse();
+    }
+    records->kinds.push_back(static_cast<uint8_t>(kind));
+    records->starts.push_back(static_cast<uint32_t>(start));
+    records->bytes = bytes;
+    return true;
+}
+
+bool P_StageThinkers(const json_t *array, size_t thinker_room, archive_records_t *records, std::string *fault)
+{
+    json_iter_t it = JS_ArrayIterator(array);
+    for (size_t i = 0; const json_t *e = JS_IterNext(&it); ++i)
+    {
+        if (!P_StageThinkerRecord(records, i, e, thinker_room, fault))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size,
+                     const archive_records_t *records)
 {
     Checker c;
     c.limits = limits;
+    c.records = records;
     c.error = error;
     c.size = size;
     if (error && size > 0)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/js_json.h"
@@ -181,6 +182,25 @@ constexpr int ARCHIVE_KIND_BARE = 22;
 // The thinker header keys.
 extern const char *const archive_header_keys[5];
 
+// How a key of the archive's root holds its value.
+enum archive_root_shape_t : uint8_t
+{
+    ROOT_INT,     // a 32-bit integer
+    ROOT_OBJECT,  // an object
+    ROOT_OBJECTS, // an array of objects
+    ROOT_INTS,    // an array of integers
+    ROOT_ARRAYS,  // an array of arrays
+};
+typedef struct
+{
+    const char *key;
+    archive_root_shape_t shape;
+    uint16_t length;   // an array's length; 0 when the level gives it
+} archive_root_key_t;
+// The keys P_ArchiveKeyframe writes into the root, in its order: a save
+// must hold every one, of its shape.
+extern const std::span<const archive_root_key_t> archive_root_keys;
+
 // --- Shared state of one archive being written or read -------------------
 
 struct thinker_s;
@@ -213,15 +233,27 @@ int32_t P_ArenaIndex(const arena_t *arena, const void *block);
 // Writes one record's keys into the object; reads them back.
 void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields);
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields);
+// Reads them back from a staged record's values (see archive_records_t),
+// moving on past them; and the number of values they take there.
+void P_ReadStagedFields(const int32_t *&values, void *record, archive_fields_t fields);
+size_t P_StagedValues(archive_fields_t fields);
+// The values of a staged thinker record begin with its header's.
+constexpr size_t ARCHIVE_HEADER_VALUES = 5;
 // A new array of the integers.
 json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count);
 
+struct archive_records_t;
+
 // The thinker section: kinds of every block, the "thinkers" key, the first
-// and second reading passes, and the thinker header object.
+// and second reading passes over the records as the checking pass took
+// them, and the thinker header object.
 void PrepareArchiveThinkers(void);
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root);
-void PrepareUnArchiveThinkers(const json_t *thinkers);
-void UnArchiveThinkers(const json_t *thinkers);
+void PrepareUnArchiveThinkers(const archive_records_t &records);
+void UnArchiveThinkers(const archive_records_t &records);
+// Stages every element of a document's "thinkers" array (see
+// P_StageThinkerRecord); false with the reason at the first it refuses.
+bool P_StageThinkers(const json_t *array, size_t thinker_room, archive_records_t *records, std::string *fault);
 json_mut_t *write_thinker_t(const struct thinker_s *thinker, json_mut_doc_t *doc);
 void read_thinker_t(struct thinker_s *thinker, int kind, const json_t *object);
 

@@ -2,16 +2,19 @@
 // lines and sides, sectors, lines with their sides, the movement-check
 // results kept between tics, blockmap chains, players, touching-sector
 // nodes, the active ceiling and lift lists, the random state, the switch
-// timers and the automap, written in one fixed key order and read back in
-// the order that lets every reference resolve.  Thing lists and blockmap
+// timers and the automap, written in one fixed key order (which the table
+// of the root's keys lists, for the checking pass to require each) and
+// read back in the order that lets every reference resolve.  Thing lists and blockmap
 // chains are rebuilt from the last element to the first, so after a load
 // they run in the reverse order of the saved game; recordings continued
 // from a loaded game rely on that order.  The active ceiling and lift lists
 // are rebuilt from the nodes their records in play own; the freed nodes the
 // archive keeps for their indexes go back to the free list.
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "actors/p_mobj.h"
 #include "core/m_array.h"
@@ -105,7 +108,30 @@ json_mut_t *NodeList(json_mut_doc_t *doc, arena_t *arena, Record *Node::*record)
     return array;
 }
 
+// The keys written below, in order (see archive_root_keys).
+const archive_root_key_t root_keys[] = {
+    {"thinkercap", ROOT_OBJECT, 0},   {"thinkerclasscaps", ROOT_OBJECTS, NUMTHCLASS},
+    {"headsecnode", ROOT_INT, 0},     {"dirty_lines", ROOT_OBJECTS, 0},
+    {"dirty_sides", ROOT_OBJECTS, 0}, {"sectors", ROOT_OBJECTS, 0},
+    {"lines", ROOT_OBJECTS, 0},       {"floatok", ROOT_INT, 0},
+    {"felldown", ROOT_INT, 0},        {"tmfloorz", ROOT_INT, 0},
+    {"tmceilingz", ROOT_INT, 0},      {"hangsolid", ROOT_INT, 0},
+    {"ceilingline", ROOT_INT, 0},     {"floorline", ROOT_INT, 0},
+    {"linetarget", ROOT_INT, 0},      {"sector_list", ROOT_INT, 0},
+    {"blockline", ROOT_INT, 0},       {"tmbbox", ROOT_INTS, 4},
+    {"opentop", ROOT_INT, 0},         {"openbottom", ROOT_INT, 0},
+    {"openrange", ROOT_INT, 0},       {"lowfloor", ROOT_INT, 0},
+    {"trace", ROOT_OBJECT, 0},        {"blocklinks", ROOT_ARRAYS, 0},
+    {"players", ROOT_OBJECTS, MAXPLAYERS}, {"thinkers", ROOT_OBJECTS, 0},
+    {"msecnodes", ROOT_OBJECTS, 0},   {"activeceilings", ROOT_INT, 0},
+    {"ceilinglist", ROOT_INTS, 0},    {"activeplats", ROOT_INT, 0},
+    {"platlist", ROOT_INTS, 0},       {"rng", ROOT_OBJECT, 0},
+    {"buttonlist", ROOT_OBJECTS, MAXBUTTONS}, {"automap", ROOT_OBJECT, 0},
+};
+
 } // namespace
+
+const std::span<const archive_root_key_t> archive_root_keys = root_keys;
 
 void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
 {
@@ -570,13 +596,23 @@ bool SameLimits(const archive_limits_t &a, const archive_limits_t &b)
 
 } // namespace
 
-bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const archive_limits_t *checked)
+bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const archive_limits_t *checked,
+                         const archive_records_t *records)
 {
     archive_limits_t limits;
     P_LevelLimits(&limits);
-    if ((!checked || !SameLimits(*checked, limits)) && !P_CheckKeyframe(root, &limits, error, size))
+    if ((!checked || !SameLimits(*checked, limits)) && !P_CheckKeyframe(root, &limits, error, size, records))
     {
         return false;
+    }
+    // The records of the document's "thinkers", when they were not read
+    // apart (the checking pass accepted them).
+    archive_records_t own;
+    if (!records)
+    {
+        std::string fault;
+        P_StageThinkers(JS_GetObject(root, "thinkers"), limits.thinker_room, &own, &fault);
+        records = &own;
     }
 
     P_MakeLoadArenas();
@@ -592,8 +628,7 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
     }
     sector_list = nullptr;
 
-    const json_t *thinkers = JS_GetObject(root, "thinkers");
-    PrepareUnArchiveThinkers(thinkers);
+    PrepareUnArchiveThinkers(*records);
     read_thinker_t(&thinkercap, ARCHIVE_KIND_BARE, JS_GetObject(root, "thinkercap"));
     const json_t *caps = JS_GetObject(root, "thinkerclasscaps");
     for (int c = 0; c < NUMTHCLASS; ++c)
@@ -737,7 +772,7 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
         }
     }
 
-    UnArchiveThinkers(thinkers);
+    UnArchiveThinkers(*records);
 
     {
         json_iter_t it = JS_ArrayIterator(nodes);

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/js_json.h"
 #include "state/p_records.h"
@@ -108,20 +110,53 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits);
 // "automap".  Changes no game state but the placeholder thing's position.
 void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root);
 
-// The most values (each number, string, array and object counts one) the
-// member of the save's root with that key may hold in an archive for a
-// level of these limits, so that a save is refused by its size before its
-// text is parsed; 0 for a key that is not one of the archive's.
+// The most values (as the JSON layer counts them) the member of the save's
+// root with that key may hold in an archive for a level of these limits,
+// so that a save is refused by its size before its text is parsed; 0 for
+// a key that is not one of the archive's, and for "thinkers", whose
+// records are read one at a time (see archive_records_t).
 uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits);
+// The most thinker records the level's arena can take.
+size_t P_MaxThinkerRecords(const archive_limits_t *limits);
+
+// The thinker records of an archive, each read once, one at a time (as
+// the save's text is built, or from a document's "thinkers" array), and
+// kept as its kind and the values of its header and its kind's keys, in
+// the order of their tables: records that fit the level's arena take no
+// more memory than that arena gives them.
+struct archive_records_t
+{
+    std::vector<uint8_t> kinds;
+    std::vector<uint32_t> starts;   // where each record's values start
+    std::vector<int32_t> values;
+    size_t bytes = 0;               // the room the records take in the arena
+};
+
+// The most values one thinker record may hold: a thing, the largest kind,
+// holds under a hundred; the rest is room for keys a later version adds.
+constexpr uint64_t ARCHIVE_MAX_RECORD_VALUES = 1024;
+
+// Keeps element index (the next) of a "thinkers" array in records: false
+// with the reason ("thinkers[i]...: ...") when it is not a record a save
+// holds (a key of its kind missing, a value not a 32-bit integer, an array
+// of another length) or the records take more than thinker_room bytes of
+// the arena.
+bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t *element, size_t thinker_room,
+                          std::string *fault);
 
 // The checking pass: true when the archive under root can be read into a
 // level of these limits; else false with the message ("<key>: ...",
-// "Wrong index: %d" for a bad reference) in error.  Reads only.
-bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size);
+// "Wrong index: %d" for a bad reference) in error.  Every key the writer
+// writes must be there, and every array as long as the writer makes it.
+// The thinker records are those of records when it is given (the document
+// then lacks "thinkers"), else the root's "thinkers".  Reads only.
+bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size,
+                     const archive_records_t *records = nullptr);
 
 // Reads the archive into the level loaded afresh (the four level arenas are
 // cleared first).  Runs the checking pass against the loaded level first and
 // changes nothing when it fails (false, message in error); an archive that
 // already passed it against limits equal to the loaded level's (checked) is
-// not checked again.
-bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const archive_limits_t *checked = nullptr);
+// not checked again.  The thinker records as for P_CheckKeyframe.
+bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const archive_limits_t *checked = nullptr,
+                         const archive_records_t *records = nullptr);

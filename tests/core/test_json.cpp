@@ -133,6 +133,102 @@ TEST(Json, MembersAndNumberKinds)
     JS_CloseOptions(-1);
 }
 
+// A text read for a save: the scan measures each top-level member without
+// building; the build keeps the members asked for, refuses a key given
+// twice at any depth by its path and more values than allowed, and hands
+// the elements of one array out one at a time without keeping them.
+TEST(Json, ScanAndKeepingBuild)
+{
+    const std::string text = R"({"a": 1, "skip": [[1, 2], {"x": "long text of 40 bytes....................."}],
+                                "list": [{"k": 1}, {"k": 2}, 3], "o": {"p": [5, {"q": 6}]}})";
+    std::vector<std::string> seen;
+    std::vector<uint64_t> values, elements;
+    struct Seen
+    {
+        std::vector<std::string> *keys;
+        std::vector<uint64_t> *values, *elements;
+    } scan{&seen, &values, &elements};
+    ASSERT_EQ(JS_ScanMembers(text.data(), text.size(),
+                             [](void *data, const js_member_t *m) {
+                                 Seen *s = static_cast<Seen *>(data);
+                                 s->keys->emplace_back(m->key, m->key_length);
+                                 s->values->push_back(m->values);
+                                 s->elements->push_back(m->elements);
+                             },
+                             &scan),
+              JS_READ_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "skip", "list", "o"}));
+    // The string of 40 bytes counts two values.
+    EXPECT_EQ(values, (std::vector<uint64_t>{1, 7, 6, 5}));
+    EXPECT_EQ(elements, (std::vector<uint64_t>{0, 2, 3, 1}));
+
+    struct Handed
+    {
+        std::vector<int> ks;
+        size_t calls = 0;
+    } handed;
+    js_read_options_t options{};
+    options.keep = [](void *, const char *key, size_t length) { return std::string(key, length) != "skip"; };
+    options.each_key = "list";
+    options.each = [](void *data, size_t index, const json_t *element) {
+        Handed *h = static_cast<Handed *>(data);
+        EXPECT_EQ(index, h->calls++);
+        h->ks.push_back(JS_IsObject(element) ? JS_GetIntegerValue(element, "k") : JS_GetInteger(element));
+        return true;
+    };
+    options.data = &handed;
+    js_read_t result;
+    json_t *root = JS_OpenStringKeeping(text.data(), text.size(), &options, &result);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(result, JS_READ_OK);
+    EXPECT_EQ(handed.ks, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(JS_GetObject(root, "skip"), nullptr);
+    EXPECT_EQ(JS_GetObject(root, "list"), nullptr) << "an array handed out is not kept";
+    EXPECT_EQ(JS_GetIntegerValue(JS_GetObject(root, "o"), "q"), 0);
+    EXPECT_EQ(JS_ArrayLength(JS_GetObject(JS_GetObject(root, "o"), "p")), 2u);
+    JS_CloseOptions(-1);
+
+    const struct
+    {
+        std::string text;
+        js_read_options_t options;
+        js_read_t result;
+        const char *fault;
+    } refusals[] = {
+        {R"({"a": 1, "a": 2})", {.refuse_duplicates = 1}, JS_READ_DUPLICATE, "a"},
+        {R"({"o": {"p": [0, {"q": 1, "r": 2, "q": 3}]}})", {.refuse_duplicates = 1}, JS_READ_DUPLICATE, "o.p[1].q"},
+        {R"({"a": 1, "a": 2})", {}, JS_READ_OK, ""},
+        {R"({"o": [1, 2, 3, 4]})", {.max_values = 4}, JS_READ_TOO_LARGE, "o"},
+        {R"({"list": [[1], [1, 2, 3]]})",
+         {.each_key = "list", .each = [](void *, size_t, const json_t *) { return true; }, .each_max_values = 2},
+         JS_READ_TOO_LARGE, "list[1]"},
+        {R"({"list": [{"k": 1}, {"k": 2, "k": 3}]})",
+         {.refuse_duplicates = 1, .each_key = "list", .each = [](void *, size_t, const json_t *) { return true; }},
+         JS_READ_DUPLICATE, "list[1].k"},
+        {R"({"list": [1, 2]})", {.each_key = "list", .each = [](void *, size_t i, const json_t *) { return i == 0; }},
+         JS_READ_REFUSED, ""},
+    };
+    for (const auto &r : refusals)
+    {
+        SCOPED_TRACE(r.text);
+        char fault[64] = "?";
+        js_read_options_t o = r.options;
+        o.fault = fault;
+        o.fault_size = sizeof(fault);
+        json_t *got = JS_OpenStringKeeping(r.text.data(), r.text.size(), &o, &result);
+        EXPECT_EQ(result, r.result);
+        EXPECT_EQ(got != nullptr, r.result == JS_READ_OK);
+        if (r.result == JS_READ_DUPLICATE || r.result == JS_READ_TOO_LARGE)
+        {
+            EXPECT_STREQ(fault, r.fault);
+        }
+        if (got)
+        {
+            JS_CloseOptions(-1);
+        }
+    }
+}
+
 TEST(Json, DeepNestingParsesAndFrees)
 {
     const std::string text = std::string(100000, '[') + std::string(100000, ']');

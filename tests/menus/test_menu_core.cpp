@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -290,6 +291,45 @@ TEST(MenuPrompt, YesNoAnswers)
     M_ShowPrompt("note", nullptr, 0);
     EXPECT_TRUE(world.Key('a'));
     EXPECT_EQ(messageToPrint, 0);
+}
+
+// A message wider than the screen is broken at its spaces (a word wider
+// than the screen inside itself) into lines that each lie within the
+// screen, with every character drawn; short lines stay as they are.
+TEST(MenuPrompt, LongMessagesWrapWithinTheScreen)
+{
+    kvtest::MenuWorld world;
+    const std::string message = "Couldn't load kestsav3.dsg:\nMAP99: the loaded data files do not hold this map, "
+                                "so the game cannot be loaded from it at all\n\n" + std::string(70, 'W');
+    M_ShowPrompt(message.c_str(), nullptr, 0);
+    drawn_patches.clear();
+    M_Drawer();
+    // The small font draws capitals.
+    std::string glyphs;
+    for (char c : message)
+    {
+        if (c != ' ' && c != '\n')
+        {
+            glyphs += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    EXPECT_EQ(world.DrawnText(), glyphs);
+    std::vector<int> rows;
+    for (const kvtest::DrawnPatch &d : drawn_patches)
+    {
+        EXPECT_GE(d.x, 0);
+        EXPECT_LE(d.x + d.patch->width, 320);
+        if (std::find(rows.begin(), rows.end(), d.y) == rows.end())
+        {
+            rows.push_back(d.y);
+        }
+    }
+    EXPECT_GE(rows.size(), 5u) << "two lines of the message and the long word are broken";
+    ASSERT_EQ(drawn_patches.front().y, rows.front());
+    // The first line fits: drawn whole, centred.
+    const int first = MN_StringWidth("Couldn't load kestsav3.dsg:");
+    EXPECT_EQ(drawn_patches.front().x, 160 - first / 2);
+    world.Key('a');
 }
 
 TEST(MenuPrompt, HardestSkillAsksFirst)

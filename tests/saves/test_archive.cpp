@@ -273,18 +273,7 @@ TEST_F(Archive, OneArchiveLoadedTwicePlaysTheSameThousandTics)
     EXPECT_NE(first.front(), first.back()) << "the level moves";
 }
 
-// Index of the first thinker of a class in the archive.
-size_t FirstOfClass(JsonNode &root, int kind)
-{
-    for (size_t i = 0; i < root["thinkers"].elements.size(); ++i)
-    {
-        if (root["thinkers"][i]["class"].integer == kind)
-        {
-            return i;
-        }
-    }
-    return 0;
-}
+using kvtest::FirstOfClass;
 
 TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
 {
@@ -394,7 +383,8 @@ TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
          [](JsonNode &r) { r["players"][0]["psprites"][1]["state"] = JsonNode::Int(1 << 30); },
          "players[0].psprites[1].state: Wrong index: 1073741824"},
         {"mark off the map",
-         [](JsonNode &r) { r["automap"]["markpoints"][0][0] = JsonNode::Int(int64_t(1) << 30); }, "markpoints: Wrong index"},
+         [](JsonNode &r) { r["automap"]["markpoints"][0][0] = JsonNode::Int(int64_t(1) << 30); },
+         "automap.markpoints[0]: Wrong index"},
         {"huge text",
          [](JsonNode &r) { r["sectors"][0]["special"] = JsonNode::String(std::string(100u << 20, 'x')); },
          "special: not an integer"},

@@ -47,10 +47,10 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
     {
         const char *what;
         void (*edit)(JsonNode &root);
-        int follow;   // the follow mode the loaded game uses
+        int follow;   // the follow mode the loaded game uses; -1: refused
     };
     static const Case cases[] = {
-        {"save without its automap block", [](JsonNode &r) { r.Erase("automap"); }, 0},
+        {"save without its automap block", [](JsonNode &r) { r.Erase("automap"); }, -1},
         {"save with follow mode off", [](JsonNode &r) { r["automap"]["followplayer"] = JsonNode::Int(0); }, 0},
         {"save with other game options",
          [](JsonNode &r) {
@@ -69,8 +69,8 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
         SCOPED_TRACE(c.what);
         JsonNode root = game.root;
         c.edit(root);
-        ASSERT_EQ(game.LoadTree(root), 1) << SaveGame::Prompt();
-        EXPECT_EQ(followplayer, c.follow) << "the save's follow mode is used now";
+        ASSERT_EQ(game.LoadTree(root), c.follow >= 0 ? 1 : 0) << SaveGame::Prompt();
+        EXPECT_EQ(followplayer, c.follow >= 0 ? c.follow : 1) << "the save's follow mode is used now";
         M_SaveDefaults();
         EXPECT_EQ(kvtest::ReadFile(defaultfile), written);
         followplayer = 1;

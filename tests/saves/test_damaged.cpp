@@ -299,18 +299,7 @@ TEST_F(Damaged, EveryArchivedFieldOutOfRangeIsRefusedOrPlays)
     EXPECT_GT(loaded, 0);
 }
 
-// Index of the first thinker of a class, and of the thing of player 1.
-size_t FirstOfClass(JsonNode &root, int kind)
-{
-    for (size_t i = 0; i < root["thinkers"].elements.size(); ++i)
-    {
-        if (root["thinkers"][i]["class"].integer == kind)
-        {
-            return i;
-        }
-    }
-    return 0;
-}
+using kvtest::FirstOfClass;
 
 // A node on a sector's touching list.
 size_t SectorNode(JsonNode &root)
@@ -400,20 +389,20 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
          "markpoints: more than 1048576 marks"},
         {"a 1 MB text for a number",
          [](JsonNode &r) { r["thinkers"][0]["thinker"]["thinker"]["references"] = JsonNode::String(std::string(1 << 20, '9')); },
-         "references: not an integer"},
+         "thinkers[0]: more values than a thinker record holds"},
         {"floor picture past the flats", [](JsonNode &r) { r["sectors"][0]["floorpic"] = JsonNode::Int(30000); },
          "sectors[0].floorpic: Wrong index: 30000"},
         {"thing without the player it looks for",
-         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"].Erase("lastlook"); }, "].lastlook: missing"},
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"].Erase("lastlook"); }, "].thinker.lastlook: missing"},
         {"spawn point without its height",
          [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["spawnpoint"].Erase("height"); },
-         "].spawnpoint.height: missing"},
+         "].thinker.spawnpoint.height: missing"},
         {"door without its countdown",
          [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 4)]["thinker"].Erase("topcountdown"); },
-         "].topcountdown: missing"},
+         "].thinker.topcountdown: missing"},
         {"thinker header without its reference count",
          [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 11)]["thinker"]["thinker"].Erase("references"); },
-         "].references: missing"},
+         "].thinker.thinker.references: missing"},
     };
     // The fixture's flats and walls are numbered below these.
     const int flats = numflats, textures = numtextures;

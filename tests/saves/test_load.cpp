@@ -18,6 +18,8 @@
 #include "saves/g_save.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
+#include "render/r_data.h"
+#include "support/binsave_builder.h"
 #include "support/json_tree.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
@@ -214,6 +216,30 @@ TEST_F(Load, OtherLevelDataAsksFirstAndNoKeepsTheGame)
     EXPECT_EQ(kvtest::PlayDigest(), digest_);
 }
 
+// A save of a map the loaded data does not hold is refused at once with
+// that reason: no answer to the other-data prompt could load it.  JSON and
+// binary alike.
+TEST_F(Load, MapTheDataLacksIsRefusedBeforeAnythingIsAsked)
+{
+    JsonNode root = kvtest::ParseJson(text_);
+    root["signature"] = JsonNode::Int(1);
+    root["gamemap"] = JsonNode::Int(99);
+    kvtest::BinSave binary;
+    binary.map = 99;
+    binary.signature = 1;
+    const int textures = numtextures;
+    numtextures = 4096;
+    for (const std::vector<uint8_t> &file : {Uncompressed(kvtest::WriteJson(root)), kvtest::BuildBinarySave(binary)})
+    {
+        EXPECT_EQ(LoadFile(file), 0);
+        EXPECT_EQ(Prompt().rfind("Couldn't load load.dsg:\n", 0), 0u) << Prompt();
+        EXPECT_NE(Prompt().find("99: the loaded data files do not hold this map"), std::string::npos) << Prompt();
+        EXPECT_EQ(messageNeedsInput, 0);
+        EXPECT_EQ(kvtest::PlayDigest(), played_);
+    }
+    numtextures = textures;
+}
+
 TEST_F(Load, DamagedSaveIsRefusedWithItsNameAndTheGameStays)
 {
     JsonNode root = kvtest::ParseJson(text_);
@@ -278,6 +304,221 @@ TEST_F(Load, CommandLineLoadThenRecordsOrPlaysFromTheLoadedPosition)
     demo_p = nullptr;
     demoplayback = singledemo = 0;
     demo_version = version;
+}
+
+using kvtest::FirstOfClass;
+
+// The object with a second member of the key, holding value.
+void Twice(JsonNode &object, const std::string &key, JsonNode value)
+{
+    object.members.emplace_back(key, std::move(value));
+}
+
+JsonNode Ints(size_t count)
+{
+    JsonNode array;
+    array.kind = JsonNode::ARRAY;
+    array.elements.assign(count, JsonNode::Int(0));
+    return array;
+}
+
+// A save the writer never makes is refused at once, by the path of what is
+// wrong, and nothing of the game changes: a key the loader reads that is
+// missing (it would have read as 0), an array of another length than the
+// writer gives it, and a key given twice, at any depth.
+TEST_F(Load, MissingKeysWrongLengthsAndKeysGivenTwiceAreRefusedByPath)
+{
+    struct Case
+    {
+        const char *what;
+        void (*edit)(JsonNode &root);
+        const char *reason;
+    };
+    static const Case cases[] = {
+        {"player without health", [](JsonNode &r) { r["players"][0].Erase("health"); }, "players[0].health: missing"},
+        {"player without weapon sprites", [](JsonNode &r) { r["players"][0].Erase("psprites"); },
+         "players[0].psprites: missing"},
+        {"player without powers", [](JsonNode &r) { r["players"][0].Erase("powers"); }, "players[0].powers: missing"},
+        {"player without a ready weapon", [](JsonNode &r) { r["players"][0].Erase("readyweapon"); },
+         "players[0].readyweapon: missing"},
+        {"player without a thing", [](JsonNode &r) { r["players"][0].Erase("mo"); }, "players[0].mo: missing"},
+        {"player without visited levels", [](JsonNode &r) { r["players"][0].Erase("visitedlevels"); },
+         "players[0].visitedlevels: missing"},
+        {"weapon sprite without its state", [](JsonNode &r) { r["players"][0]["psprites"][1].Erase("state"); },
+         "players[0].psprites[1].state: missing"},
+        {"sector without its floor", [](JsonNode &r) { r["sectors"][0].Erase("floorheight"); },
+         "sectors[0].floorheight: missing"},
+        {"sector-thing node without its thing", [](JsonNode &r) { r["msecnodes"][0].Erase("m_thing"); },
+         "msecnodes[0].m_thing: missing"},
+        {"no level time", [](JsonNode &r) { r.Erase("leveltime"); }, "leveltime: missing"},
+        {"no skill", [](JsonNode &r) { r.Erase("gameskill"); }, "gameskill: missing"},
+        {"no episode", [](JsonNode &r) { r.Erase("gameepisode"); }, "gameepisode: missing"},
+        {"no signature", [](JsonNode &r) { r.Erase("signature"); }, "signature: missing"},
+        {"no switch timers", [](JsonNode &r) { r.Erase("buttonlist"); }, "buttonlist: missing"},
+        {"no automap", [](JsonNode &r) { r.Erase("automap"); }, "automap: missing"},
+        {"automap without its grid", [](JsonNode &r) { r["automap"].Erase("automap_grid"); },
+         "automap.automap_grid: missing"},
+        {"trace without its step", [](JsonNode &r) { r["trace"].Erase("dx"); }, "trace.dx: missing"},
+        {"random state without its seeds", [](JsonNode &r) { r["rng"].Erase("seeds"); }, "rng.seeds: missing"},
+        {"changed side without its offsets",
+         [](JsonNode &r) { r["dirty_sides"][0]["partial_side"].members.clear(); },
+         "dirty_sides[0].partial_side.textureoffset: missing"},
+        {"game options without a switch", [](JsonNode &r) { r["gameoptions"].Erase("comp_telefrag"); },
+         "gameoptions.comp_telefrag: missing"},
+        {"custom skill without the start ammunition",
+         [](JsonNode &r) { r["customskilloptions"].Erase("initial_loadout_ammo"); },
+         "customskilloptions.initial_loadout_ammo: missing"},
+
+        {"line with no sides", [](JsonNode &r) { r["lines"][0]["sides"].elements.clear(); },
+         "lines[0].sides: holds 0 where a save holds 2"},
+        {"line with three sides",
+         [](JsonNode &r) { r["lines"][0]["sides"].elements.push_back(r["lines"][0]["sides"][0]); },
+         "lines[0].sides: holds 3 where a save holds 2"},
+        {"movement box of 2", [](JsonNode &r) { r["tmbbox"] = Ints(2); }, "tmbbox: holds 2 where a save holds 4"},
+        {"thing arguments of 2",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["args"] = Ints(2); },
+         ".thinker.args: holds 2 where a save holds 5"},
+        {"thing arguments of 6",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["args"] = Ints(6); },
+         ".thinker.args: holds 6 where a save holds 5"},
+        {"32 switch timers",
+         [](JsonNode &r) {
+             JsonNode &list = r["buttonlist"];
+             list.elements.insert(list.elements.end(), list.elements.begin(), list.elements.end());
+         },
+         "buttonlist: holds 32 where a save holds 16"},
+        {"mark of 1 number", [](JsonNode &r) { r["automap"]["markpoints"] = kvtest::ParseJson("[[0]]"); },
+         "automap.markpoints[0]: holds 1 where a save holds 3"},
+        {"mark of 4 numbers", [](JsonNode &r) { r["automap"]["markpoints"] = kvtest::ParseJson("[[0,0,0,0]]"); },
+         "automap.markpoints[0]: holds 4 where a save holds 3"},
+        {"three weapon sprites",
+         [](JsonNode &r) { r["players"][0]["psprites"].elements.push_back(r["players"][0]["psprites"][0]); },
+         "players[0].psprites: holds 3 where a save holds 2"},
+        {"five powers", [](JsonNode &r) { r["players"][0]["powers"] = Ints(5); },
+         "players[0].powers: holds 5 where a save holds 6"},
+        {"61 random seeds", [](JsonNode &r) { r["rng"]["seeds"] = Ints(61); }, "rng.seeds: holds 61 where a save holds 62"},
+        {"three class list heads", [](JsonNode &r) { r["thinkerclasscaps"].elements.pop_back(); },
+         "thinkerclasscaps: holds 3 where a save holds 4"},
+        {"start weapons of 8", [](JsonNode &r) { r["customskilloptions"]["initial_loadout_weaponowned"] = Ints(8); },
+         "customskilloptions.initial_loadout_weaponowned: holds 8 where a save holds 9"},
+
+        {"thinker list twice", [](JsonNode &r) { Twice(r, "thinkers", r["thinkers"]); },
+         "thinkers: the key appears twice"},
+        {"level time twice", [](JsonNode &r) { Twice(r, "leveltime", JsonNode::Int(1)); },
+         "leveltime: the key appears twice"},
+        {"a floor height twice", [](JsonNode &r) { Twice(r["sectors"][0], "floorheight", JsonNode::Int(0)); },
+         "sectors[0].floorheight: the key appears twice"},
+        {"a player's health twice", [](JsonNode &r) { Twice(r["players"][0], "health", JsonNode::Int(1)); },
+         "players[0].health: the key appears twice"},
+        {"a game option twice", [](JsonNode &r) { Twice(r["gameoptions"], "fastparm", JsonNode::Int(1)); },
+         "gameoptions.fastparm: the key appears twice"},
+        {"a thing's position twice",
+         [](JsonNode &r) { Twice(r["thinkers"][FirstOfClass(r, 0)]["thinker"], "x", JsonNode::Int(0)); },
+         ".thinker.x: the key appears twice"},
+        {"a thinker header's link twice",
+         [](JsonNode &r) { Twice(r["thinkers"][FirstOfClass(r, 4)]["thinker"]["thinker"], "next", JsonNode::Int(-2)); },
+         ".thinker.thinker.next: the key appears twice"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        JsonNode root = kvtest::ParseJson(text_);
+        c.edit(root);
+        EXPECT_EQ(game_->LoadTree(root), 0);
+        EXPECT_EQ(Prompt().rfind("Couldn't load load.dsg:\n", 0), 0u) << Prompt();
+        EXPECT_NE(Prompt().find(c.reason), std::string::npos) << Prompt();
+        EXPECT_EQ(messageNeedsInput, 0) << "refused, not asked";
+        EXPECT_EQ(kvtest::PlayDigest(), played_);
+    }
+}
+
+// Every member the writer writes into an object of the save (one element
+// of each array, one record of each thinker kind) is one the loader needs:
+// a save without it is refused by its path.  Only the keys the loader does
+// not read (the description, the version, the thumbnail and the
+// compatibility level) may go.
+void MemberPaths(const JsonNode &node, const std::string &path, std::vector<std::string> &out)
+{
+    if (node.kind == JsonNode::OBJECT)
+    {
+        for (const auto &[key, member] : node.members)
+        {
+            const std::string at = path.empty() ? key : path + "." + key;
+            out.push_back(at);
+            MemberPaths(member, at, out);
+        }
+    }
+    else if (node.kind == JsonNode::ARRAY && !node.elements.empty() && path != "thinkers")
+    {
+        for (size_t i = 0; i < node.elements.size(); ++i)
+        {
+            const JsonNode &e = node.elements[i];
+            if (e.kind == JsonNode::OBJECT && !e.members.empty())
+            {
+                MemberPaths(e, path + "[" + std::to_string(i) + "]", out);
+                return;
+            }
+        }
+    }
+}
+
+// Removes the member at a path of MemberPaths.
+void EraseAt(JsonNode &root, const std::string &path)
+{
+    JsonNode *node = &root;
+    size_t at = 0;
+    while (true)
+    {
+        const size_t dot = path.find_first_of(".[", at);
+        std::string key = path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        if (dot == std::string::npos)
+        {
+            node->Erase(key);
+            return;
+        }
+        node = &(*node)[key];
+        at = dot;
+        while (at < path.size() && path[at] == '[')
+        {
+            const size_t close = path.find(']', at);
+            node = &(*node)[static_cast<size_t>(std::stoul(path.substr(at + 1, close - at - 1)))];
+            at = close + 1;
+        }
+        if (path[at] == '.')
+        {
+            ++at;
+        }
+    }
+}
+
+TEST_F(Load, EveryMemberTheWriterWritesIsNeeded)
+{
+    JsonNode saved = kvtest::ParseJson(text_);
+    std::vector<std::string> paths;
+    MemberPaths(saved, "", paths);
+    ASSERT_GT(paths.size(), 150u);
+    int loaded = 0;
+    for (const std::string &path : paths)
+    {
+        SCOPED_TRACE(path);
+        JsonNode root = saved;
+        EraseAt(root, path);
+        const bool unread = path == "savedescription" || path == "version_name" || path == "snapshot"
+                            || path == "demo_version";
+        if (unread)
+        {
+            EXPECT_EQ(game_->LoadTree(root), 1) << Prompt();
+            ++loaded;
+            continue;
+        }
+        EXPECT_EQ(game_->LoadTree(root), 0);
+        EXPECT_NE(Prompt().find(path + ": missing"), std::string::npos) << Prompt();
+        if (HasFailure())
+        {
+            return;
+        }
+    }
+    EXPECT_EQ(loaded, 4);
 }
 
 }  // namespace

@@ -78,4 +78,14 @@ size_t StopHeapPeak()
     return peak > start ? peak - start : 0;
 }
 
+size_t HeapKept()
+{
+    if (!HeapPeakAvailable())
+    {
+        return 0;
+    }
+    const size_t held = __sanitizer_get_current_allocated_bytes();
+    return held > start ? held - start : 0;
+}
+
 } // namespace kvtest

@@ -285,6 +285,18 @@ std::string LoadArchiveText(const std::string &text)
     return ok ? std::string() : std::string(error);
 }
 
+size_t FirstOfClass(JsonNode &root, int kind)
+{
+    for (size_t i = 0; i < root["thinkers"].elements.size(); ++i)
+    {
+        if (root["thinkers"][i]["class"].integer == kind)
+        {
+            return i;
+        }
+    }
+    return 0;
+}
+
 uint64_t PlayDigest(std::vector<uint64_t> *parts)
 {
     uint64_t h = 14695981039346656037ull;

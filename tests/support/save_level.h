@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/json_tree.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 
@@ -38,6 +39,10 @@ std::string ArchiveText();
 // Reads archive text into the level in play; "" on success, else the
 // checking pass's message.
 std::string LoadArchiveText(const std::string &text);
+
+// The index of the first record of a thinker kind in an archive's
+// "thinkers" (0 when there is none).
+size_t FirstOfClass(JsonNode &root, int kind);
 
 // A digest of the play state: thinkers in list order with their fields,
 // sectors, lines, sides, the changed lists, players, the random state and
