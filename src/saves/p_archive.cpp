@@ -66,8 +66,8 @@ constexpr archive_field_t Object(const char *key, size_t offset, const archive_f
 #define RK(type, key, kind, ...) Field(#key, offsetof(type, key), kind, __VA_ARGS__)
 
 // The ranges the fields share.
-#define HEIGHT -SAVE_HEIGHT, SAVE_HEIGHT
-#define SPEED 0, SAVE_HEIGHT
+#define HEIGHT SAVE_HEIGHT_LOW, SAVE_HEIGHT_HIGH
+#define SPEED 0, SAVE_SPEED
 #define TICS 0, SAVE_TICS
 #define TICS_OR_FOREVER -1, SAVE_TICS
 #define AMOUNT -SAVE_AMOUNT, SAVE_AMOUNT
@@ -83,7 +83,7 @@ constexpr archive_field_t thing_fields[] = {
     F(mobj_t, x, AF_I32), F(mobj_t, y, AF_I32), R(mobj_t, z, HEIGHT), F(mobj_t, angle, AF_I32),
     F(mobj_t, sprite, AF_I32), F(mobj_t, frame, AF_I32), F(mobj_t, subsector, AF_SUBSECTOR),
     R(mobj_t, floorz, HEIGHT), R(mobj_t, ceilingz, HEIGHT), R(mobj_t, dropoffz, HEIGHT),
-    R(mobj_t, radius, 0, SAVE_HEIGHT), R(mobj_t, height, 0, SAVE_HEIGHT), R(mobj_t, momx, HEIGHT),
+    R(mobj_t, radius, 0, SAVE_SIZE), R(mobj_t, height, 0, SAVE_SIZE), R(mobj_t, momx, HEIGHT),
     R(mobj_t, momy, HEIGHT), R(mobj_t, momz, HEIGHT), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE),
     F(mobj_t, info, AF_INFO), R(mobj_t, tics, TICS_OR_FOREVER), F(mobj_t, state, AF_STATE),
     F(mobj_t, flags, AF_I32), F(mobj_t, flags2, AF_I32), F(mobj_t, flags_extra, AF_I32),
@@ -180,7 +180,7 @@ constexpr archive_field_t friction_fields[] = {
 // volume is one of a sound's (0 to 127).
 constexpr archive_field_t ambient_data_fields[] = {
     F(ambient_data_t, type, AF_I32), F(ambient_data_t, mode, AF_I32),
-    R(ambient_data_t, close_dist, 0, SAVE_HEIGHT), R(ambient_data_t, clipping_dist, 0, SAVE_HEIGHT),
+    R(ambient_data_t, close_dist, 0, SAVE_SIZE), R(ambient_data_t, clipping_dist, 0, SAVE_SIZE),
     R(ambient_data_t, min_tics, -SAVE_TICS, SAVE_TICS), R(ambient_data_t, max_tics, -SAVE_TICS, SAVE_TICS),
     RK(ambient_data_t, volume_scale, AF_FLOATINT, 0, 127), F(ambient_data_t, sfx_id, AF_SOUND),
 };
@@ -277,7 +277,7 @@ constexpr archive_field_t value_fields[] = {
     Field("gamemap", 0, AF_I32, 1, INT32_MAX),
     Field("leveltime", 0, AF_I32, 0, SAVE_LEVELTIME),
     Field("sarn_basetic", 0, AF_I32, 0, 255),
-    Field("totalleveltimes", 0, AF_I32, 0, SAVE_TICS),
+    Field("totalleveltimes", 0, AF_I32, 0, SAVE_LEVELTIME),
     Field("max_kill_requirement", 0, AF_I32, -SAVE_TALLY, SAVE_TALLY),
     Field("rndindex", 0, AF_I32, 0, 255),
     Field("prndindex", 0, AF_I32, 0, 255),

@@ -77,13 +77,21 @@ typedef std::span<const archive_field_t> archive_fields_t;
 // Tic counters counting down or up: a year of play and more, with room to
 // count on.
 constexpr int32_t SAVE_TICS = 1 << 30;
-// The level time: the weapon's bob multiplies it by up to 384 (128 at its
-// fastest speed, 300%), and the game must be able to play on as long again.
-constexpr int32_t SAVE_LEVELTIME = INT32_MAX / 384 / 2;
+// The level time and the total of the finished levels' times: as far as
+// their counters go (the level time starts again from 0 after its last
+// value, the total stays at it).
+constexpr int32_t SAVE_LEVELTIME = INT32_MAX;
 // Heights of the world (floors, ceilings, where a thing stands, a mover's
-// goal) and what moves them in a tic (momenta, mover speeds): the sum or
-// the difference of two stays within 32 bits.
-constexpr int32_t SAVE_HEIGHT = (1 << 30) - 1;
+// goal, the player's view) and momenta: any 32-bit value.  A floor mover
+// of the old model aims at 0x7FFFFFFF above its floor, text maps place
+// floors anywhere, and the play code sums them as 32-bit numbers that wrap.
+constexpr int32_t SAVE_HEIGHT_LOW = INT32_MIN;
+constexpr int32_t SAVE_HEIGHT_HIGH = INT32_MAX;
+// What a mover moves its plane by in a tic: never down.
+constexpr int32_t SAVE_SPEED = INT32_MAX;
+// A thing's radius and height, and an emitter's hearing distances: the box
+// a thing takes stays within half the 32-bit map.
+constexpr int32_t SAVE_SIZE = (1 << 30) - 1;
 // Amounts the game adds to and doubles: health, armour, ammunition.
 constexpr int32_t SAVE_AMOUNT = 1 << 29;
 // Tallies the intermission shows as percentages: a hundred times one stays

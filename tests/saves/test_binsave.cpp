@@ -396,8 +396,6 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         {"player in the game without a thing", [](BinSave &s) { s.things[0].player = 0; },
          "Player 1 is in the game without a thing"},
         {"negative level time", [](BinSave &s) { s.leveltime = -35; }, "The file's level time is not a value the game has: -35"},
-        {"level time the weapon's bob cannot count on", [](BinSave &s) { s.leveltime = 16777215; },
-         "The file's level time is not a value the game has: 16777215"},
         {"sprite 99999", [](BinSave &s) { s.things[1].sprite = 99999; }, "Wrong sprite index: 99999"},
         {"radius -1", [](BinSave &s) { s.things[1].radius = -1; }, "The file's thing's radius is not a value the game has: -1"},
         {"movement direction 9", [](BinSave &s) { s.things[1].movedir = 9; },
