@@ -12,8 +12,9 @@
 // lift lists hold only the nodes of records that play, and every player in
 // the game must have a thing that names that player.  Every number lies in
 // the range its field's table gives it, and a thinker record has every key
-// of its kind.  The first fault found is named by its path, key and value;
-// the reader then trusts every value it uses.
+// of its kind.  The values of a save outside the archive are checked the
+// same way against their table.  The first fault found is named by its
+// path, key and value; the reader then trusts every value it uses.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -1009,7 +1010,7 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             const json_t *o = JS_IterNext(&it);
             c.where = "lines[" + std::to_string(i) + "]";
-            ok = c.Int(o, "flags", &v) && c.Int(o, "special", &v) && c.Shape(o, "sides", true)
+            ok = c.Fields(o, archive_line_fields) && c.Shape(o, "sides", true)
                  && Elements(c, JS_GetObject(o, "sides"), "sides", false);
             json_iter_t si = JS_ArrayIterator(ok ? JS_GetObject(o, "sides") : nullptr);
             for (int s = 0; ok && s < 2; ++s)
@@ -1123,17 +1124,12 @@ bool CheckAll(Checker &c, const json_t *root)
     {
         const json_t *r = JS_GetObject(root, "rng");
         c.where = "rng";
-        bool ok = c.Shape(r, "seeds", true);
-        for (const char *key : {"rndindex", "prndindex"})
+        bool ok = true;
+        for (const char *key : {"seeds", "rndindex", "prndindex"})
         {
             ok = ok && c.Value(r, *P_FindField(archive_value_fields, key));
         }
-        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(r, "seeds") : nullptr);
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-        {
-            ok = JS_IsInteger(e) || c.Fail("seeds", "not an integer");
-        }
-        it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
+        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
         for (int j = 0; ok && j < 16; ++j)
         {
             const json_t *e = JS_IterNext(&it);
@@ -1159,7 +1155,7 @@ bool CheckAll(Checker &c, const json_t *root)
         static const char *const am_keys[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
         for (const char *key : am_keys)
         {
-            ok = ok && c.Int(am, key, &v);
+            ok = ok && c.Value(am, *P_FindField(archive_value_fields, key));
         }
         const json_t *marks = JS_GetObject(am, "markpoints");
         it = JS_ArrayIterator(ok && JS_IsArray(marks) ? marks : nullptr);
@@ -1286,6 +1282,39 @@ thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame)
         return THING_SPRITE;
     }
     return frame < 0 || frame > 0xFFFF ? THING_FRAME : THING_VALUES_OK;
+}
+
+bool P_CheckSaveValues(const json_t *root, char *error, size_t size)
+{
+    Checker c;
+    c.limits = nullptr;   // values only: nothing refers to the level
+    c.error = error;
+    c.size = size;
+    if (error && size > 0)
+    {
+        error[0] = '\0';
+    }
+    // Each row is looked for at the top of the save and in the objects
+    // that hold the rest.
+    const json_t *places[] = {root, JS_GetObject(root, "rng"), JS_GetObject(root, "automap"),
+                              JS_GetObject(root, "customskilloptions")};
+    for (const archive_field_t &f : archive_value_fields)
+    {
+        const json_t *place = root;
+        for (const json_t *p : places)
+        {
+            if (JS_GetObject(p, f.key))
+            {
+                place = p;
+                break;
+            }
+        }
+        if (!c.Value(place, f))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool P_CheckKeyframe(const json_t *root, const archive_limits_t *limits, char *error, size_t size)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/js_json.h"
@@ -162,10 +163,11 @@ extern const archive_fields_t archive_side_fields;
 extern const archive_fields_t archive_sector_fields;   // without "thinglist"
 extern const archive_fields_t archive_button_fields;
 extern const archive_fields_t archive_psprite_fields;
-// A player's object, and the values of the level and the game kept outside
-// any record (level time, random indexes, automap switches), for their
-// ranges only.
+// A player's object, a line's flags and special, and the values of the
+// level and the game kept outside any record (level time, random state,
+// automap switches, custom skill and start loadout), for their ranges only.
 extern const archive_fields_t archive_player_fields;
+extern const archive_fields_t archive_line_fields;
 extern const archive_fields_t archive_value_fields;
 
 // Movement directions of a thing: 0 .. 7 and 8, none.
@@ -218,9 +220,31 @@ void *P_ThinkerFromCode(int32_t code);
 // A block's index in its arena, -1 for none or a block of another arena.
 int32_t P_ArenaIndex(const arena_t *arena, const void *block);
 
-// Writes one record's keys into the object; reads them back.
-void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields);
+// Where a record being written lies in the document, to name a value
+// outside its row: a list and the index in it (-1: a key of its own),
+// inside an outer place or none.
+typedef struct archive_place_s
+{
+    const char *list;
+    int index;
+    const struct archive_place_s *outer;
+} archive_place_t;
+
+// Writes one record's keys into the object (a value outside its row is
+// noted with its place); reads them back.
+void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields,
+                   const archive_place_t *place = nullptr);
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields);
+// Writes a value (or an array of them) of the table of values under its
+// key, noted like a record's when it lies outside its row.
+void P_SetValue(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value);
+void P_SetValues(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count);
+// Notes a value written outside its row, unless one is noted already.
+void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_place_t *place);
+// The first value written outside its row since the last call ("<place>.<key>:
+// <value> is not a value the game has (<low> to <high>)"), or "" when every
+// value lay in its row; forgets it.
+std::string P_TakeArchiveFault(void);
 // A new array of the integers.
 json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count);
 

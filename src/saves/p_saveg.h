@@ -114,6 +114,12 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root);
 // text is parsed; 0 for a key that is not one of the archive's.
 uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits);
 
+// The values of a save outside its world archive (the level time, the
+// random state, the automap's switches, the custom skill, ...), each where
+// the writer puts it and within its row of the archive's tables: true, or
+// false with "<key>: ..." in error.  A key the save lacks is not looked at.
+bool P_CheckSaveValues(const json_t *root, char *error, size_t size);
+
 // The checking pass: true when the archive under root can be read into a
 // level of these limits; else false with the message ("<key>: ...",
 // "Wrong index: %d" for a bad reference) in error.  Reads only.

@@ -406,9 +406,9 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
          [](BinSave &s) { s.specials.push_back({.cls = 1, .fields = {0, 0, 0, 2 << 16, 0, 150, INT32_MIN, -1, 0}}); },
          "The file's door's topcountdown is not a value the game has: -2147483648"},
         {"random index past its table", [](BinSave &s) { s.rndindex = 256; },
-         "The file's random rndindex is not a value the game has: 256 (0 to 255)"},
+         "The file's rndindex is not a value the game has: 256 (0 to 255)"},
         {"negative total level time", [](BinSave &s) { s.totalleveltimes = -1; },
-         "The file's total level time is not one a game has: -1"},
+         "The file's totalleveltimes is not a value the game has: -1"},
     };
     for (const Case &c : cases)
     {
