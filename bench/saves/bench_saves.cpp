@@ -1,5 +1,6 @@
 // Saving and loading the world archive: the document, its text and its
-// zlib image for a save, the inflated text, the parse, the checking pass and
+// zlib image for a save (and the whole writer, with its check of what it
+// wrote and the file), the inflated text, the parse, the checking pass and
 // the read for a load.  Storing and restoring a rewind key frame.  On a level of 13 x 13 rooms with pillars (about a
 // thousand lines) with 300 things, and on the large generated level (41 x 41
 // rooms, 10,168 lines) with 1,500 things.  And the whole load of a saved
@@ -16,11 +17,13 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/js_json.h"
+#include "saves/g_demo.h"
 #include "saves/g_save.h"
 #include "saves/p_rewind.h"
 #include "saves/p_saveg.h"
 #include "support/map_builder.h"
 #include "support/save_game.h"
+#include "support/test_env.h"
 #include "support/tic_harness.h"
 #include "world/p_spec.h"
 
@@ -136,6 +139,32 @@ void BM_SaveLargeLevel(benchmark::State &state)
 {
     Save(state, 41, 1500);
 }
+// The whole writer on the large level with player 1 in it: the document,
+// the check of what it wrote (read back as a load checks it), the image and
+// the file.
+void BM_WriteSaveFileLargeLevel(benchmark::State &state)
+{
+    Level level = Populate(41, 1500);
+    level.harness->SpawnPlayer(84, 84, 1);
+    kvtest::TempDir dir;
+    kvtest::SaveHooks hooks(dir.path);
+    const std::string path = dir.File("kestsav0.dsg");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    for (auto _ : state)
+    {
+        DoSaveGame(name.data());
+    }
+    if (kvtest::ReadFile(path).empty())
+    {
+        state.SkipWithError("the save was not written");
+    }
+    state.counters["lines"] = level.lines;
+    state.counters["things"] = level.things;
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
 void BM_LoadLargeLevel(benchmark::State &state)
 {
     Load(state, 41, 1500);
@@ -202,6 +231,7 @@ void BM_LoadUnknownKeys(benchmark::State &state)
 
 BENCHMARK(BM_SaveAndLoadLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLargeLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSaveFileLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);

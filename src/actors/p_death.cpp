@@ -434,7 +434,7 @@ void DropItem(const mobj_t *target)
     mo->flags |= MF_DROPPED;
     if (casual_play && tossdrop)
     {
-        mo->z += target->height * 5 / 4;
+        mo->z = Add32(mo->z, static_cast<fixed_t>(int64_t{target->height} * 5 / 4));
         const int r1 = Quib_Random();
         const int r2 = W2_Random();
         Throw(mo, r1 * 128, r2);

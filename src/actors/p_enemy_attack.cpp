@@ -363,11 +363,11 @@ void A_SkelMissile(mobj_t *actor)
         return;
     }
     A_FaceTarget(actor);
-    actor->z += 16 * U;
+    actor->z = Add32(actor->z, 16 * U);
     mobj_t *mo = P_SpawnMissile(actor, actor->target, MT_RevenantTracer);
-    actor->z -= 16 * U;
-    mo->x += mo->momx;
-    mo->y += mo->momy;
+    actor->z = Sub32(actor->z, 16 * U);
+    mo->x = Add32(mo->x, mo->momx);
+    mo->y = Add32(mo->y, mo->momy);
     P_SetCountedRef(&mo->tracer, actor->target);
 }
 
@@ -479,11 +479,11 @@ void A_Tracer(mobj_t *actor)
     const int64_t slope = Sub32(Add32(dest->z, aimheight), actor->z) / dist;
     if (slope < actor->momz)
     {
-        actor->momz -= U / 8;
+        actor->momz = Sub32(actor->momz, U / 8);
     }
     else
     {
-        actor->momz += U / 8;
+        actor->momz = Add32(actor->momz, U / 8);
     }
 }
 

@@ -110,11 +110,11 @@ bool PIT_AvoidDropoff(line_t *line)
         const fixed_t front = line->frontsector->floorheight;
         const fixed_t back = line->backsector->floorheight;
         angle_t angle;
-        if (back == floorz && front < floorz - MAXSTEP)
+        if (back == floorz && front < Sub32(floorz, MAXSTEP))
         {
             angle = R_PointToAngle2(0, 0, line->dx, line->dy);
         }
-        else if (front == floorz && back < floorz - MAXSTEP)
+        else if (front == floorz && back < Sub32(floorz, MAXSTEP))
         {
             angle = R_PointToAngle2(line->dx, line->dy, 0, 0);
         }
@@ -311,8 +311,8 @@ int P_Move(mobj_t *actor, int dropoff)
             actor->x = x;
             actor->y = y;
             P_SetThingPosition(actor);
-            actor->momx += static_cast<fixed_t>((static_cast<int64_t>(speed) * xspeed[dir] * movefactor * 8) >> 16);
-            actor->momy += static_cast<fixed_t>((static_cast<int64_t>(speed) * yspeed[dir] * movefactor * 8) >> 16);
+            actor->momx = Add32(actor->momx, static_cast<fixed_t>((static_cast<int64_t>(speed) * xspeed[dir] * movefactor * 8) >> 16));
+            actor->momy = Add32(actor->momy, static_cast<fixed_t>((static_cast<int64_t>(speed) * yspeed[dir] * movefactor * 8) >> 16));
         }
     }
     else
@@ -385,9 +385,9 @@ int P_Move(mobj_t *actor, int dropoff)
     if (!(actor->flags & MF_FLOAT) && !(felldown && demo_version > 202))
     {
         actor->z = actor->floorz;
-        if (actor->below_thing && actor->below_thing->z + actor->below_thing->height > actor->z)
+        if (actor->below_thing && Add32(actor->below_thing->z, actor->below_thing->height) > actor->z)
         {
-            actor->z = actor->below_thing->z + actor->below_thing->height;
+            actor->z = Add32(actor->below_thing->z, actor->below_thing->height);
         }
     }
     return 1;

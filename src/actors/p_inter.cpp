@@ -65,8 +65,8 @@ void Push(mobj_t *target, const mobj_t *inflictor, int damage)
         thrust = static_cast<int32_t>(static_cast<uint32_t>(thrust) * 4u);
     }
     const unsigned fine = ang >> ANGLETOFINESHIFT;
-    target->momx += FixedMul(thrust, finecosine[fine]);
-    target->momy += FixedMul(thrust, finesine[fine]);
+    target->momx = Add32(target->momx, FixedMul(thrust, finecosine[fine]));
+    target->momy = Add32(target->momy, FixedMul(thrust, finesine[fine]));
 
     if ((target->intflags & MIF_TOPPLING) && target->gear > 21)
     {

@@ -264,7 +264,7 @@ void TouchKey(player_t *player, mobj_t *item, int card, const char *text)
         {
             player->hudevent_type = 2;
             player->hudevent_tics = 88;
-            player->hudevent_time = leveltime + 1;
+            player->hudevent_time = G_NextLevelTime(leveltime);
         }
     }
     if (netgame)

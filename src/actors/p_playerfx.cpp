@@ -593,7 +593,7 @@ void P_PlayerButtons(player_t *player)
             {
                 player->hudevent_type = 0;
                 player->hudevent_tics = 88;
-                player->hudevent_time = leveltime + 1;
+                player->hudevent_time = G_NextLevelTime(leveltime);
             }
         }
     }

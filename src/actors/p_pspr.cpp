@@ -15,6 +15,7 @@
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
+#include "core/m_fixed.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
@@ -452,7 +453,7 @@ void A_WeaponReady(player_t *player, psprite_t *psp)
     psp->sxf = BaseSxf();
     psp->syf = 0;
     weapon_ready = 1;
-    const int a = (128 * leveltime) & FINEMASK;
+    const int a = static_cast<int>((128u * static_cast<uint32_t>(leveltime)) & FINEMASK);
     const int64_t bob = player->bob;
     psp->sx = FRACUNIT + static_cast<fixed_t>((bob * finecosine[a]) >> 16);
     psp->sy = WEAPONTOP + static_cast<fixed_t>((bob * finesine[a & (FINEANGLES / 2 - 1)]) >> 16);
@@ -507,8 +508,8 @@ void A_FireSomething(player_t *player, int offset)
     }
     const int64_t thrust = recoil_values[player->readyweapon][0];
     const unsigned an = (mo->angle + ANG180) >> ANGLETOFINESHIFT;
-    mo->momx += static_cast<fixed_t>((finecosine[an] * thrust * 2048) >> 16);
-    mo->momy += static_cast<fixed_t>((finesine[an] * thrust * 2048) >> 16);
+    mo->momx = Add32(mo->momx, static_cast<fixed_t>((finecosine[an] * thrust * 2048) >> 16));
+    mo->momy = Add32(mo->momy, static_cast<fixed_t>((finesine[an] * thrust * 2048) >> 16));
 }
 
 void A_GunFlash(player_t *player, psprite_t *)

@@ -9,6 +9,7 @@
 #include "state/p_info.h"
 #include "actors/p_pspr.h"
 #include "core/d_mode.h"
+#include "core/m_fixed.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
@@ -147,21 +148,23 @@ void P_MovePsprites(player_t *player)
             }
             if (bobbed)
             {
-                int u;
+                // The bob's angle runs with the level time, as a 32-bit
+                // product that wraps.
+                uint32_t u;
                 int a;
                 int style = bobbing_style;
                 if (strictmode)
                 {
-                    u = 128 * leveltime;
-                    a = u & FINEMASK;
+                    u = 128u * static_cast<uint32_t>(leveltime);
+                    a = static_cast<int>(u & FINEMASK);
                     psp->sx2 = FRACUNIT + static_cast<fixed_t>(Mul(L, finecosine[u & 8064]));
                     style = 0;
                 }
                 else
                 {
                     const int speed = weapon_bobbing_speed_pct;
-                    u = speed == 100 ? 128 * leveltime : (speed * 128 / 100) * leveltime;
-                    a = u & FINEMASK;
+                    u = static_cast<uint32_t>(speed == 100 ? 128 : speed * 128 / 100) * static_cast<uint32_t>(leveltime);
+                    a = static_cast<int>(u & FINEMASK);
                     if (style == 6)
                     {
                         psp->sx2 = 0;
@@ -176,14 +179,14 @@ void P_MovePsprites(player_t *player)
                     }
                     if (psp->sxf != base)
                     {
-                        psp->sx2 += psp->sxf;
+                        psp->sx2 = Add32(psp->sx2, psp->sxf);
                     }
                 }
                 if (player->switching == 0)
                 {
                     const int64_t vb = WEAPONTOP + std::abs(psp->dy);
                     int64_t v;
-                    const int half = u & (FINEANGLES / 2 - 1);
+                    const int half = static_cast<int>(u & (FINEANGLES / 2 - 1));
                     switch (style)
                     {
                     case 1:

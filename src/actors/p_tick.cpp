@@ -457,7 +457,7 @@ void P_Ticker(void)
             }
         }
         tmthing = nullptr;
-        ++leveltime;
+        leveltime = G_NextLevelTime(leveltime);
         return;
     }
 
@@ -503,5 +503,5 @@ void P_Ticker(void)
     SpawnFlakes();
 
     tmthing = nullptr;
-    ++leveltime;
+    leveltime = G_NextLevelTime(leveltime);
 }

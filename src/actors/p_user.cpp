@@ -8,6 +8,7 @@
 
 #include "actors/p_user.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "actors/p_cheats.h"
@@ -175,11 +176,11 @@ void Fly(player_t *player)
         const fixed_t accel = (1 + (Running() ? 1 : 0)) * FRACUNIT;
         if (up && !down)
         {
-            mo->momz = mo->momz + accel > 8 * FRACUNIT ? 8 * FRACUNIT : mo->momz + accel;
+            mo->momz = static_cast<fixed_t>(std::min<int64_t>(int64_t{mo->momz} + accel, 8 * FRACUNIT));
         }
         else if (down && !up)
         {
-            mo->momz = mo->momz - accel < -8 * FRACUNIT ? -8 * FRACUNIT : mo->momz - accel;
+            mo->momz = static_cast<fixed_t>(std::max<int64_t>(int64_t{mo->momz} - accel, -8 * FRACUNIT));
         }
         else if (!up && !down)
         {
@@ -250,7 +251,7 @@ void Crouch(player_t *player)
             mo->height -= shrink;
             if (!onground)
             {
-                mo->z += shrink;
+                mo->z = Add32(mo->z, shrink);
             }
         }
     }
@@ -260,14 +261,14 @@ void Crouch(player_t *player)
         fixed_t sink = 0;
         if (!onground)
         {
-            sink = mo->z - mo->floorz < grow ? mo->z - mo->floorz : grow;
+            sink = Sub32(mo->z, mo->floorz) < grow ? Sub32(mo->z, mo->floorz) : grow;
             if (sink < 0)
             {
                 sink = 0;
             }
         }
         // Room under the ceiling once the feet have sunk.
-        const int64_t room = static_cast<int64_t>(mo->ceilingz) - (mo->z - sink) - mo->height;
+        const int64_t room = static_cast<int64_t>(mo->ceilingz) - Sub32(mo->z, sink) - mo->height;
         if (room < grow)
         {
             grow = room > 0 ? static_cast<fixed_t>(room) : 0;
@@ -276,7 +277,7 @@ void Crouch(player_t *player)
                 sink = grow;
             }
         }
-        mo->z -= sink;
+        mo->z = Sub32(mo->z, sink);
         mo->height += grow;
         if (mo->height >= full)
         {
@@ -420,10 +421,12 @@ void P_CalcHeight(player_t *player)
     }
     player->bob = bob;
 
-    const fixed_t ceiling = mo->ceilingz - 4 * FRACUNIT;
+    // Heights sum as 32-bit numbers that wrap: an eye above a floor at the
+    // top of the world comes out at its bottom, as it always has.
+    const fixed_t ceiling = Sub32(mo->ceilingz, 4 * FRACUNIT);
     if (!onground || (player->cheats & PLAYER_CHEAT_NOMOMENTUM))
     {
-        player->viewz = mo->z + vh - player->crouchoffset;
+        player->viewz = Sub32(Add32(mo->z, vh), player->crouchoffset);
         if (player->viewz > ceiling)
         {
             player->viewz = ceiling;
@@ -437,7 +440,7 @@ void P_CalcHeight(player_t *player)
 
     if (player->playerstate == PLAYER_LIVE)
     {
-        player->viewheight += player->deltaviewheight;
+        player->viewheight = Add32(player->viewheight, player->deltaviewheight);
         if (breathing && !strictmode)
         {
             breathing_val += breathing_dir;
@@ -449,7 +452,7 @@ void P_CalcHeight(player_t *player)
             {
                 breathing_dir = 32;
             }
-            player->viewheight += breathing_val;
+            player->viewheight = Add32(player->viewheight, breathing_val);
         }
         if (player->viewheight > vh)
         {
@@ -459,11 +462,11 @@ void P_CalcHeight(player_t *player)
         else if (player->viewheight < vh / 2)
         {
             player->viewheight = vh / 2;
-            player->deltaviewheight = FRACUNIT / 4 + (player->deltaviewheight > 0 ? player->deltaviewheight : 1);
+            player->deltaviewheight = Add32(FRACUNIT / 4, player->deltaviewheight > 0 ? player->deltaviewheight : 1);
         }
         else if (player->deltaviewheight)
         {
-            player->deltaviewheight += FRACUNIT / 4;
+            player->deltaviewheight = Add32(player->deltaviewheight, FRACUNIT / 4);
             if (!player->deltaviewheight)
             {
                 player->deltaviewheight = 1;
@@ -471,13 +474,13 @@ void P_CalcHeight(player_t *player)
         }
     }
 
-    player->viewz = mo->z + player->viewheight + bobofs;
+    player->viewz = Add32(Add32(mo->z, player->viewheight), bobofs);
     if (player->crouchoffset)
     {
-        fixed_t lowered = player->viewz - player->crouchoffset;
-        if (lowered < mo->floorz + FRACUNIT)
+        fixed_t lowered = Sub32(player->viewz, player->crouchoffset);
+        if (lowered < Add32(mo->floorz, FRACUNIT))
         {
-            lowered = mo->floorz + FRACUNIT;
+            lowered = Add32(mo->floorz, FRACUNIT);
         }
         if (lowered < player->viewz)
         {

@@ -336,8 +336,8 @@ void A_FireOldBFG(player_t *player, psprite_t *)
     if (weapon_recoil && !(mo->flags & MF_NOCLIP))
     {
         const unsigned an = (mo->angle + ANG180) >> ANGLETOFINESHIFT;
-        mo->momx += static_cast<fixed_t>((static_cast<int64_t>(finecosine[an]) * 5) >> 5);
-        mo->momy += static_cast<fixed_t>((static_cast<int64_t>(finesine[an]) * 5) >> 5);
+        mo->momx = Add32(mo->momx, static_cast<fixed_t>((static_cast<int64_t>(finecosine[an]) * 5) >> 5));
+        mo->momy = Add32(mo->momy, static_cast<fixed_t>((static_cast<int64_t>(finesine[an]) * 5) >> 5));
     }
     if (leveltime & 2)
     {

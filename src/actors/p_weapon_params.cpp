@@ -151,12 +151,12 @@ void A_WeaponProjectile(player_t *player, psprite_t *psp)
     const fixed_t speed = mobjinfo[type].speed;
     th->momx = Along(speed, finecosine, th->angle);
     th->momy = Along(speed, finesine, th->angle);
-    th->momz += static_cast<fixed_t>((static_cast<int64_t>(speed) * P_PitchDegreesToSlope(args[2])) >> 16);
+    th->momz = Add32(th->momz, static_cast<fixed_t>((static_cast<int64_t>(speed) * P_PitchDegreesToSlope(args[2])) >> 16));
 
     const angle_t side = mo->angle - ANG90;
-    th->x += Along(args[3], finecosine, side);
-    th->y += Along(args[3], finesine, side);
-    th->z += args[4];
+    th->x = Add32(th->x, Along(args[3], finecosine, side));
+    th->y = Add32(th->y, Along(args[3], finesine, side));
+    th->z = Add32(th->z, args[4]);
 
     P_SetCountedRef(&th->tracer, linetarget);
 }

@@ -236,9 +236,9 @@ void P_ZMovement(mobj_t *mo)
         if (OwnBody(mo) && mo->z < mo->floorz)
         {
             player_t *player = mo->player;
-            player->viewheight -= mo->floorz - mo->z;
+            player->viewheight = Sub32(player->viewheight, Sub32(mo->floorz, mo->z));
             const fixed_t standard = (strictmode ? 41 : viewheight_value) * FRACUNIT;
-            player->deltaviewheight = (standard - player->viewheight) / 8;
+            player->deltaviewheight = Sub32(standard, player->viewheight) / 8;
         }
         mo->z = Add32(mo->z, mo->momz);
     }
@@ -263,7 +263,7 @@ void P_ZMovement(mobj_t *mo)
     {
         if ((mo->flags & MF_SKULLFLY) && EarlySoulBounce())
         {
-            mo->momz = -mo->momz;
+            mo->momz = Neg32(mo->momz);
         }
         if (mo->momz < 0)
         {
@@ -290,7 +290,7 @@ void P_ZMovement(mobj_t *mo)
     }
     else if (mo->flags2 & MF2_LOGRAV)
     {
-        mo->momz = mo->momz ? mo->momz - GRAVITY / 8 : -GRAVITY / 4;
+        mo->momz = mo->momz ? Add32(mo->momz, -GRAVITY / 8) : -GRAVITY / 4;
     }
     else if (!(mo->flags & MF_NOGRAVITY))
     {

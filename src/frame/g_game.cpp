@@ -84,8 +84,8 @@ void PrintLoadTime(const char *what)
     I_Printf(PRINT_DEBUG, "G_DoLoadGame: %s, Time ", what);
     if (totalleveltimes)
     {
-        const int total = totalleveltimes + leveltime;
-        I_Printf(PRINT_DEBUG, "(%d:%02d) ", total / 2100, (total / 35) % 60);
+        const int64_t total = int64_t{totalleveltimes} + leveltime;
+        I_Printf(PRINT_DEBUG, "(%lld:%02d) ", static_cast<long long>(total / 2100), static_cast<int>((total / 35) % 60));
     }
     I_Printf(PRINT_DEBUG, "%d:%05.2f", leveltime / 2100, static_cast<double>(leveltime % 2100) / 35.0);
 }

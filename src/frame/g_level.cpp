@@ -5,6 +5,9 @@
 // order of these steps and the random draws inside them are what demos
 // replay, so they follow the original sequence exactly.
 #include "frame/g_level.h"
+
+#include <algorithm>
+
 #include "core/d_iwad.h"
 #include "frame/d_display.h"
 #include "frame/d_loop.h"
@@ -182,9 +185,10 @@ void WriteLevelStat(void)
     char leveltimestr[32];
     G_FormatLevelTime(leveltimestr, sizeof(leveltimestr), leveltime);
 
-    const int total = totalleveltimes + leveltime;
+    const int64_t total = int64_t{totalleveltimes} + leveltime;
     char totaltimestr[32];
-    M_snprintf(totaltimestr, sizeof(totaltimestr), "%d:%02d", total / 2100, (total % 2100) / 35);
+    M_snprintf(totaltimestr, sizeof(totaltimestr), "%lld:%02d", static_cast<long long>(total / 2100),
+               static_cast<int>((total % 2100) / 35));
 
     int kills = 0, items = 0, secrets = 0;
     for (int i = 0; i < MAXPLAYERS; ++i)
@@ -629,7 +633,8 @@ void G_DoCompleted(void)
     gamestate = GAMESTATE_INTERMISSION;
     viewactive = 0;
     automapactive = 0;
-    totalleveltimes += (leveltime / 35) * 35;
+    // The total counts on as far as its counter goes and stays there.
+    totalleveltimes = static_cast<int>(std::min<int64_t>(int64_t{totalleveltimes} + (leveltime / 35) * 35, INT32_MAX));
     wminfo.total_time = totalleveltimes;
 
     if ((gamemode == GAMEMODE_COMMERCIAL || gamemap != 8) && M_CheckParm("-statdump")

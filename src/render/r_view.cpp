@@ -196,9 +196,9 @@ void R_UpdateFreecam(fixed_t dx, fixed_t dy, fixed_t dz, angle_t dangle, angle_t
             KeepPrevious();
             freecam.old_angle = relative + thing_angle;
             ReleaseLock();
-            freecam.x += dx;
-            freecam.y += dy;
-            freecam.z += dz;
+            freecam.x = Add32(freecam.x, dx);
+            freecam.y = Add32(freecam.y, dy);
+            freecam.z = Add32(freecam.z, dz);
             freecam.angle = relative + thing_angle + dangle;
             freecam.turn += dturn;
             PitchStep(dpitch, center);
@@ -237,9 +237,9 @@ void R_UpdateFreecam(fixed_t dx, fixed_t dy, fixed_t dz, angle_t dangle, angle_t
     }
     else
     {
-        freecam.x += dx;
-        freecam.y += dy;
-        freecam.z += dz;
+        freecam.x = Add32(freecam.x, dx);
+        freecam.y = Add32(freecam.y, dy);
+        freecam.z = Add32(freecam.z, dz);
         freecam.angle += dangle;
         freecam.turn += dturn;
     }
@@ -335,9 +335,9 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
             shake_leveltime = leveltime;
             shake--;
         }
-        viewx += shake_ofs[0];
-        viewy += shake_ofs[1];
-        viewz += shake_ofs[2];
+        viewx = Add32(viewx, shake_ofs[0]);
+        viewy = Add32(viewy, shake_ofs[1]);
+        viewz = Add32(viewz, shake_ofs[2]);
         camheight += shake_ofs[2];
     }
 
@@ -366,7 +366,7 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
         const fixed_t momy = demo_version < 203 ? mo->momy : player->momy;
         chase_speed = (fixed_t)((uint32_t)FixedMul(Sin(look), momy) + (uint32_t)FixedMul(Cos(look), momx));
         chase_crouch = player->crouchoffset;
-        if (leveltime - chase_tic > 1)
+        if (int64_t{leveltime} - chase_tic > 1)
         {
             chase_oldspeed = chase_speed;
             chase_oldcrouch = chase_crouch;
@@ -417,7 +417,7 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
         const sector_t *sec = R_PointInSubsector(Add32(eyex, dx), Add32(eyey, dy))->sector;
         const fixed_t rise = FixedMul(slope, distance);
         const fixed_t z = (fixed_t)std::clamp<int64_t>((int64_t)traceheight + rise, INT32_MIN, INT32_MAX);
-        if (sec->floorheight + 0xFFFF < z && z < sec->ceilingheight - 0xFFFF)
+        if (int64_t{sec->floorheight} + 0xFFFF < z && z < int64_t{sec->ceilingheight} - 0xFFFF)
         {
             viewx = Add32(eyex, dx);
             viewy = Add32(eyey, dy);
@@ -425,12 +425,15 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
         }
         else
         {
-            viewz = std::clamp(z, sec->floorheight + FRACUNIT, std::max(sec->ceilingheight - FRACUNIT,
-                                                                           sec->floorheight + FRACUNIT));
+            // Between the sector's planes, a unit inside each (at the
+            // edges of the world, as close as 32 bits allow).
+            const int64_t low = int64_t{sec->floorheight} + FRACUNIT;
+            const int64_t high = std::max<int64_t>(int64_t{sec->ceilingheight} - FRACUNIT, low);
+            viewz = static_cast<fixed_t>(std::clamp<int64_t>(std::clamp<int64_t>(z, low, high), INT32_MIN, INT32_MAX));
             // The eye moves back along the line by the part of the rise it
             // kept; never past the camera's distance (a level camera's rise
             // of 0 would otherwise throw it across the map).
-            const fixed_t factor = std::clamp(FixedDiv(viewz - traceheight, rise), 0, FRACUNIT);
+            const fixed_t factor = std::clamp(FixedDiv(Sub32(viewz, traceheight), rise), 0, FRACUNIT);
             viewx = Add32(eyex, FixedMul(dx, factor));
             viewy = Add32(eyey, FixedMul(dy, factor));
         }

@@ -412,37 +412,9 @@ bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, std
     return true;
 }
 
-// The same for a value of the archive's table of values.
-bool RootValue(const json_t *root, const char *key, std::string *error)
-{
-    const archive_field_t *f = P_FindField(archive_value_fields, key);
-    const json_t *member = JS_GetObject(root, key);
-    if (member && JS_IsInteger(member) && !P_ValueFits(*f, JS_GetInteger64(member)))
-    {
-        return Refused(error, "%s: %lld is not a value the game has (%d to %d)", key,
-                       static_cast<long long>(JS_GetInteger64(member)), f->low, f->high);
-    }
-    return RootInt(root, key, INT32_MIN, INT32_MAX, error);
-}
-
 // The game values of a save's root: each within what a game can hold.
 bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *error)
 {
-    for (const char *key : {"compatibility", "gameskill", "gameepisode", "gamemap", "leveltime", "sarn_basetic",
-                            "totalleveltimes", "max_kill_requirement"})
-    {
-        if (!RootValue(root, key, error))
-        {
-            return false;
-        }
-    }
-    for (const char *key : {"zomusnum", "complete_milestones"})
-    {
-        if (!RootInt(root, key, INT32_MIN, INT32_MAX, error))
-        {
-            return false;
-        }
-    }
     // Not read, but a compatibility level is one byte from 100 on.
     if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, error))
     {
@@ -510,12 +482,13 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
         *error = "customskilloptions." + fault;
         return false;
     }
-    for (const char *key : {"custom_skill_things", "initial_loadout_readyweapon", "initial_loadout_lastweapon"})
+    // Every value of the table of values, where the writer puts it, within
+    // its range.
+    char text[256];
+    if (!P_CheckSaveValues(root, text, sizeof(text)))
     {
-        if (!RootValue(skill, key, error))
-        {
-            return false;
-        }
+        *error = text;
+        return false;
     }
     return true;
 }

@@ -1,15 +1,18 @@
 // Writing saved games: the names of the slot and auto-save files (with the
 // rotation of the periodic auto-saves), the level signature, the JSON
 // document of a save (game, options, world archive, thumbnail) and its file
-// image, compressed behind its length.  The file is written through a
-// temporary file and a rename, so a failed save leaves the earlier save of
-// the slot as it was.
+// image, compressed behind its length.  Every value goes in under its row
+// of the archive's tables, which the loader checks it against: a document
+// holding a value outside its row (the program's own fault) is not written.
+// The file is written through a temporary file and a rename, so a refused
+// or failed save leaves the earlier save of the slot as it was.
 #include "saves/g_save.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <zlib.h>
 
 #include "actors/p_deh.h"
@@ -181,11 +184,11 @@ json_mut_t *CustomSkillOptions(json_mut_doc_t *doc)
     };
     for (const auto &row : rows)
     {
-        JS_SetInt(doc, o, row.name, row.value);
+        P_SetValue(doc, o, row.name, row.value);
     }
-    JS_SetObject(doc, o, "initial_loadout_weaponowned", P_IntArray(doc, initial_loadout.weaponowned, NUMWEAPONS));
-    JS_SetObject(doc, o, "initial_loadout_ammo", P_IntArray(doc, initial_loadout.ammo, NUMAMMO));
-    JS_SetObject(doc, o, "initial_loadout_maxammo", P_IntArray(doc, initial_loadout.maxammo, NUMAMMO));
+    P_SetValues(doc, o, "initial_loadout_weaponowned", initial_loadout.weaponowned, NUMWEAPONS);
+    P_SetValues(doc, o, "initial_loadout_ammo", initial_loadout.ammo, NUMAMMO);
+    P_SetValues(doc, o, "initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO);
     return o;
 }
 
@@ -207,10 +210,10 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
     JS_SetString(doc, root, "savedescription", savedescription);
     JS_SetString(doc, root, "version_name", VERSION_NAME);
     JS_SetInt(doc, root, "demo_version", demo_version);
-    JS_SetInt(doc, root, "compatibility", compatibility);
-    JS_SetInt(doc, root, "gameskill", gameskill);
-    JS_SetInt(doc, root, "gameepisode", gameepisode);
-    JS_SetInt(doc, root, "gamemap", gamemap);
+    P_SetValue(doc, root, "compatibility", compatibility);
+    P_SetValue(doc, root, "gameskill", gameskill);
+    P_SetValue(doc, root, "gameepisode", gameepisode);
+    P_SetValue(doc, root, "gamemap", gamemap);
     JS_SetUInt(doc, root, "signature", static_cast<uint64_t>(G_Signature(gameepisode, gamemap)));
     json_mut_t *files = JS_NewArray(doc);
     for (int i = 0; i < array_size(wadfiles); ++i)
@@ -218,19 +221,19 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
         JS_ArrayAddString(doc, files, M_BaseName(wadfiles[i]));
     }
     JS_SetObject(doc, root, "wadfiles", files);
-    JS_SetObject(doc, root, "playeringame", P_IntArray(doc, playeringame, MAXPLAYERS));
-    JS_SetInt(doc, root, "zomusnum", frame_hooks.music_cheat());
+    P_SetValues(doc, root, "playeringame", playeringame, MAXPLAYERS);
+    P_SetValue(doc, root, "zomusnum", frame_hooks.music_cheat());
     JS_SetObject(doc, root, "gameoptions", GameOptions(doc));
     JS_SetObject(doc, root, "customskilloptions", CustomSkillOptions(doc));
-    JS_SetInt(doc, root, "leveltime", leveltime);
-    JS_SetInt(doc, root, "sarn_basetic", (gametic - sarn_basetic) & 255);
+    P_SetValue(doc, root, "leveltime", leveltime);
+    P_SetValue(doc, root, "sarn_basetic", (gametic - sarn_basetic) & 255);
     P_ArchiveKeyframe(doc, root);
-    JS_SetInt(doc, root, "totalleveltimes", totalleveltimes);
+    P_SetValue(doc, root, "totalleveltimes", totalleveltimes);
     char name[9];
     MusInfoName(name);
     JS_SetString(doc, root, "musinfo", name);
-    JS_SetInt(doc, root, "max_kill_requirement", max_kill_requirement);
-    JS_SetInt(doc, root, "complete_milestones", complete_milestones);
+    P_SetValue(doc, root, "max_kill_requirement", max_kill_requirement);
+    P_SetValue(doc, root, "complete_milestones", complete_milestones);
     if (!periodic)
     {
         if (!current_snapshot)
@@ -352,32 +355,44 @@ void DoSaveGame(char *path)
     {
         I_Error("DoSaveGame: out of memory");
     }
+    P_TakeArchiveFault();
     BuildDocument(doc, periodic);
+    // A value outside its row would make the loader refuse the save: it is
+    // not written, and the file of the slot stays as it was.
+    const std::string fault = P_TakeArchiveFault();
     size_t length = 0;
-    char *text = JS_WriteDocument(doc, &length);
+    char *text = fault.empty() ? JS_WriteDocument(doc, &length) : nullptr;
     JS_FreeDocument(doc);
-    if (!text)
+    if (!fault.empty())
     {
-        I_Error("DoSaveGame: out of memory");
+        I_Printf(PRINT_ERROR, "Couldn't save the game to %s: %s", path, fault.c_str());
+        varkprintf(&players[displayplayer], 0, "Could not save game: %s", fault.c_str());
     }
-    size_t image_length = 0;
-    byte *image = G_SaveImage(text, length, &image_length);
-    free(text);
+    else
+    {
+        if (!text)
+        {
+            I_Error("DoSaveGame: out of memory");
+        }
+        size_t image_length = 0;
+        byte *image = G_SaveImage(text, length, &image_length);
+        free(text);
 
-    std::error_code ignored;
-    std::filesystem::create_directories(frame_hooks.save_folder(), ignored);
-    const int error = M_SaveFile(path, image, image_length);
-    if (error != 0)
-    {
-        I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path, strerror(error));
-        varkprintf(&players[displayplayer], 0, "%s", "Could not save game");
-    }
-    else if (show_save_messages && !periodic)
-    {
-        varkprintf(&players[displayplayer], 0, "%s", DEH_String("game saved."));
+        std::error_code ignored;
+        std::filesystem::create_directories(frame_hooks.save_folder(), ignored);
+        const int error = M_SaveFile(path, image, image_length);
+        if (error != 0)
+        {
+            I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path, strerror(error));
+            varkprintf(&players[displayplayer], 0, "%s", "Could not save game");
+        }
+        else if (show_save_messages && !periodic)
+        {
+            varkprintf(&players[displayplayer], 0, "%s", DEH_String("game saved."));
+        }
+        free(image);
     }
 
-    free(image);
     savedescription[0] = '\0';
     gameaction = GAMEACTION_NONE;
     frame_hooks.save_finished();

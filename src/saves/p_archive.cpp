@@ -8,7 +8,9 @@
 // into the cleared arena.
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
@@ -69,8 +71,8 @@ constexpr archive_field_t Object(const char *key, size_t offset, const archive_f
 #define RK(type, key, kind, ...) Field(#key, offsetof(type, key), kind, __VA_ARGS__)
 
 // The ranges the fields share.
-#define HEIGHT -SAVE_HEIGHT, SAVE_HEIGHT
-#define SPEED 0, SAVE_HEIGHT
+#define HEIGHT SAVE_HEIGHT_LOW, SAVE_HEIGHT_HIGH
+#define SPEED 0, SAVE_SPEED
 #define TICS 0, SAVE_TICS
 #define TICS_OR_FOREVER -1, SAVE_TICS
 #define AMOUNT -SAVE_AMOUNT, SAVE_AMOUNT
@@ -86,7 +88,7 @@ constexpr archive_field_t thing_fields[] = {
     F(mobj_t, x, AF_I32), F(mobj_t, y, AF_I32), R(mobj_t, z, HEIGHT), F(mobj_t, angle, AF_I32),
     F(mobj_t, sprite, AF_I32), F(mobj_t, frame, AF_I32), F(mobj_t, subsector, AF_SUBSECTOR),
     R(mobj_t, floorz, HEIGHT), R(mobj_t, ceilingz, HEIGHT), R(mobj_t, dropoffz, HEIGHT),
-    R(mobj_t, radius, 0, SAVE_HEIGHT), R(mobj_t, height, 0, SAVE_HEIGHT), R(mobj_t, momx, HEIGHT),
+    R(mobj_t, radius, 0, SAVE_SIZE), R(mobj_t, height, 0, SAVE_SIZE), R(mobj_t, momx, HEIGHT),
     R(mobj_t, momy, HEIGHT), R(mobj_t, momz, HEIGHT), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE),
     F(mobj_t, info, AF_INFO), R(mobj_t, tics, TICS_OR_FOREVER), F(mobj_t, state, AF_STATE),
     F(mobj_t, flags, AF_I32), F(mobj_t, flags2, AF_I32), F(mobj_t, flags_extra, AF_I32),
@@ -183,7 +185,7 @@ constexpr archive_field_t friction_fields[] = {
 // volume is one of a sound's (0 to 127).
 constexpr archive_field_t ambient_data_fields[] = {
     F(ambient_data_t, type, AF_I32), F(ambient_data_t, mode, AF_I32),
-    R(ambient_data_t, close_dist, 0, SAVE_HEIGHT), R(ambient_data_t, clipping_dist, 0, SAVE_HEIGHT),
+    R(ambient_data_t, close_dist, 0, SAVE_SIZE), R(ambient_data_t, clipping_dist, 0, SAVE_SIZE),
     R(ambient_data_t, min_tics, -SAVE_TICS, SAVE_TICS), R(ambient_data_t, max_tics, -SAVE_TICS, SAVE_TICS),
     RK(ambient_data_t, volume_scale, AF_FLOATINT, 0, 127), F(ambient_data_t, sfx_id, AF_SOUND),
 };
@@ -269,24 +271,57 @@ constexpr archive_field_t player_fields[] = {
     R(player_t, crouchoffset, 0, SAVE_MAX_CROUCH),
 };
 
-// Values kept outside the records: the game's (a compatibility flag, a
-// skill, an episode and a map), the level time and its total, the kills a
-// level requires (a tally), the random indexes into their table of 256, the
-// custom skill's things setting and the start loadout's weapons.
+// A line's flags and special.
+constexpr archive_field_t line_fields[] = {
+    F(line_t, flags, AF_U16), F(line_t, special, AF_I16),
+};
+
+// Values kept outside the records, at the top of a save or in its "rng",
+// "automap" and "customskilloptions" objects: the game's (a compatibility
+// flag, a skill, an episode and a map, the players in it), the level time
+// and its total, the kills a level requires (a tally), the random state
+// with its indexes into their table of 256, the automap's switches, the
+// custom skill (its things setting one of the skills) and the start
+// loadout (its weapons ones a player can have).
 constexpr archive_field_t value_fields[] = {
     Field("compatibility", 0, AF_I32, 0, 1),
     Field("gameskill", 0, AF_I32, 0, SKILL_CUSTOM),
     Field("gameepisode", 0, AF_I32, 1, INT32_MAX),
     Field("gamemap", 0, AF_I32, 1, INT32_MAX),
+    Ints("playeringame", 0, MAXPLAYERS, 0, 1),
+    Field("zomusnum", 0, AF_I32),
     Field("leveltime", 0, AF_I32, 0, SAVE_LEVELTIME),
     Field("sarn_basetic", 0, AF_I32, 0, 255),
-    Field("totalleveltimes", 0, AF_I32, 0, SAVE_TICS),
+    Field("totalleveltimes", 0, AF_I32, 0, SAVE_LEVELTIME),
     Field("max_kill_requirement", 0, AF_I32, -SAVE_TALLY, SAVE_TALLY),
+    Field("complete_milestones", 0, AF_I32),
+    Ints("seeds", 0, NUMSAVEDSEEDS, INT32_MIN, INT32_MAX),
     Field("rndindex", 0, AF_I32, 0, 255),
     Field("prndindex", 0, AF_I32, 0, 255),
+    Field("automapactive", 0, AF_I32),
+    Field("viewactive", 0, AF_I32),
+    Field("followplayer", 0, AF_I32),
+    Field("automap_grid", 0, AF_I32),
     Field("custom_skill_things", 0, AF_I32, 0, 4),
+    Field("custom_skill_coopspawns", 0, AF_I32),
+    Field("custom_skill_nomonsters", 0, AF_I32),
+    Field("custom_skill_doubleammo", 0, AF_I32),
+    Field("custom_skill_halfplayerdamage", 0, AF_I32),
+    Field("custom_skill_slowbrain", 0, AF_I32),
+    Field("custom_skill_fast", 0, AF_I32),
+    Field("custom_skill_respawn", 0, AF_I32),
+    Field("custom_skill_aggromonsters", 0, AF_I32),
+    Field("custom_skill_x2monsters", 0, AF_I32),
+    Field("initial_loadout_mohealth", 0, AF_I32),
+    Field("initial_loadout_health", 0, AF_I32),
+    Field("initial_loadout_armorpoints", 0, AF_I32),
+    Field("initial_loadout_armortype", 0, AF_I32),
+    Field("initial_loadout_backpack", 0, AF_I32),
     Field("initial_loadout_readyweapon", 0, AF_WEAPON, 0, NUMWEAPONS - 1),
     Field("initial_loadout_lastweapon", 0, AF_WEAPON, 0, WP_NOCHANGE),
+    Ints("initial_loadout_weaponowned", 0, NUMWEAPONS, INT32_MIN, INT32_MAX),
+    Ints("initial_loadout_ammo", 0, NUMAMMO, INT32_MIN, INT32_MAX),
+    Ints("initial_loadout_maxammo", 0, NUMAMMO, INT32_MIN, INT32_MAX),
 };
 
 #undef F
@@ -444,6 +479,15 @@ const archive_fields_t archive_button_fields = button_fields;
 const archive_fields_t archive_psprite_fields = psprite_fields;
 const archive_fields_t archive_player_fields = player_fields;
 const archive_fields_t archive_value_fields = value_fields;
+const archive_fields_t archive_line_fields = line_fields;
+
+namespace
+{
+constexpr const char *rng_values[] = {"seeds", "rndindex", "prndindex"};
+constexpr const char *automap_values[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
+constexpr archive_object_values_t object_values[] = {{"rng", rng_values}, {"automap", automap_values}};
+} // namespace
+const std::span<const archive_object_values_t> archive_object_values = object_values;
 
 const archive_field_t *P_FindField(archive_fields_t fields, const char *key)
 {
@@ -544,7 +588,41 @@ void *P_ThinkerFromCode(int32_t code)
 
 // --- Generic record keys --------------------------------------------------
 
-void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields)
+namespace
+{
+
+// The first value written outside its row since the writer last took it.
+std::string archive_fault;
+
+} // namespace
+
+void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_place_t *place)
+{
+    if (!archive_fault.empty() || P_ValueFits(f, value))
+    {
+        return;
+    }
+    std::string path;
+    for (const archive_place_t *p = place; p; p = p->outer)
+    {
+        const std::string step = p->index >= 0 ? std::string(p->list) + "[" + std::to_string(p->index) + "]" : p->list;
+        path = path.empty() ? step : step + "." + path;
+    }
+    char text[192];
+    snprintf(text, sizeof(text), "%s%s%s: %lld is not a value the game has (%d to %d)", path.c_str(),
+             path.empty() ? "" : ".", f.key, static_cast<long long>(value), f.low, f.high);
+    archive_fault = text;
+}
+
+std::string P_TakeArchiveFault(void)
+{
+    std::string fault;
+    fault.swap(archive_fault);
+    return fault;
+}
+
+void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields,
+                   const archive_place_t *place)
 {
     const unsigned char *base = static_cast<const unsigned char *>(record);
     for (const archive_field_t &f : fields)
@@ -556,15 +634,18 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
                 json_mut_t *array = JS_NewArray(doc);
                 for (int i = 0; i < f.count; ++i)
                 {
-                    JS_ArrayAddInt(doc, array, Load<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(i)));
+                    const int32_t v = Load<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(i));
+                    P_NoteArchiveValue(f, v, place);
+                    JS_ArrayAddInt(doc, array, v);
                 }
                 JS_SetObject(doc, object, f.key, array);
                 break;
             }
             case AF_OBJECT:
             {
+                const archive_place_t inner = {f.key, -1, place};
                 json_mut_t *sub = JS_NewObject(doc);
-                P_WriteFields(doc, sub, base + f.offset, P_SubFields(f));
+                P_WriteFields(doc, sub, base + f.offset, P_SubFields(f), &inner);
                 JS_SetObject(doc, object, f.key, sub);
                 break;
             }
@@ -573,8 +654,10 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
                 json_mut_t *array = JS_NewArray(doc);
                 for (int i = 0; i < f.count; ++i)
                 {
+                    const archive_place_t inner = {f.key, i, place};
                     json_mut_t *element = JS_NewObject(doc);
-                    P_WriteFields(doc, element, base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f));
+                    P_WriteFields(doc, element, base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f),
+                                  &inner);
                     JS_ArrayAppend(doc, array, element);
                 }
                 JS_SetObject(doc, object, f.key, array);
@@ -586,16 +669,62 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
                 json_mut_t *array = JS_NewArray(doc);
                 for (int i = 0; i < array_size(levels); ++i)
                 {
+                    const archive_place_t inner = {f.key, i, place};
                     json_mut_t *element = JS_NewObject(doc);
-                    P_WriteFields(doc, element, &levels[i], P_SubFields(f));
+                    P_WriteFields(doc, element, &levels[i], P_SubFields(f), &inner);
                     JS_ArrayAppend(doc, array, element);
                 }
                 JS_SetObject(doc, object, f.key, array);
                 break;
             }
-            default: JS_SetInt(doc, object, f.key, FieldCode(record, f)); break;
+            default:
+            {
+                const int32_t v = FieldCode(record, f);
+                if (P_IsPlainKind(f.kind))
+                {
+                    P_NoteArchiveValue(f, v, place);
+                }
+                JS_SetInt(doc, object, f.key, v);
+                break;
+            }
         }
     }
+}
+
+namespace
+{
+
+// The row of a value of the table of values; a key without one is the
+// writer's own fault, named like a value outside its row.
+const archive_field_t *ValueRow(const char *key)
+{
+    const archive_field_t *f = P_FindField(archive_value_fields, key);
+    if (!f && archive_fault.empty())
+    {
+        archive_fault = std::string(key) + ": the writer has no range for it";
+    }
+    return f;
+}
+
+} // namespace
+
+void P_SetValue(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value)
+{
+    if (const archive_field_t *f = ValueRow(key))
+    {
+        P_NoteArchiveValue(*f, value, nullptr);
+    }
+    JS_SetInt(doc, object, key, value);
+}
+
+void P_SetValues(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count)
+{
+    const archive_field_t *f = ValueRow(key);
+    for (int i = 0; f && i < count; ++i)
+    {
+        P_NoteArchiveValue(*f, values[i], nullptr);
+    }
+    JS_SetObject(doc, object, key, P_IntArray(doc, values, count));
 }
 
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields)
@@ -800,7 +929,8 @@ void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
             json_mut_t *header = record;
             record = JS_NewObject(doc);
             JS_SetObject(doc, record, "thinker", header);
-            P_WriteFields(doc, record, entry.record, P_ArchiveKindFields(entry.kind));
+            const archive_place_t place = {"thinkers", static_cast<int>(&entry - thinker_pointers.data()), nullptr};
+            P_WriteFields(doc, record, entry.record, P_ArchiveKindFields(entry.kind), &place);
         }
         json_mut_t *element = JS_NewObject(doc);
         JS_SetInt(doc, element, "class", entry.kind);

@@ -11,13 +11,14 @@
 // node lists must be open chains whose links agree, the active ceiling and
 // lift lists hold only the nodes of records that play, and every player in
 // the game must have a thing that names that player.  Every number lies in
-// the range its field's table gives it.  Every key the writer writes is
-// there (a missing one is a damaged save, not a zero) and every array has
-// the length the writer gives it.  Thinker records are taken one at a time
-// into the values of their kind's keys (staged: each is read once, and the
-// records cost no more than the arena room they will take), and checked
-// from there.  The first fault found is named by its path, key and value;
-// the reader then trusts every value it uses.
+// the range its field's table gives it; the values of a save outside the
+// archive are checked the same way against their table.  Every key the
+// writer writes is there (a missing one is a damaged save, not a zero) and
+// every array has the length the writer gives it.  Thinker records are
+// taken one at a time into the values of their kind's keys (staged: each
+// is read once, and the records cost no more than the arena room they will
+// take), and checked from there.  The first fault found is named by its
+// path, key and value; the reader then trusts every value it uses.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -872,32 +873,28 @@ bool RootKeys(Checker &c, const json_t *root)
             return false;
         }
     }
-    // The values inside the objects of the root.
+    // The values inside the objects of the root: a trace's, then the
+    // random state's and the automap's, which have rows of their own.
     static const char *const trace_keys[] = {"x", "y", "dx", "dy"};
-    static const char *const automap_keys[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
-    static const char *const rng_keys[] = {"rndindex", "prndindex"};
-    const struct
+    c.where = "trace";
+    for (const char *key : trace_keys)
     {
-        const char *key;
-        std::span<const char *const> ints;
-    } objects[] = {{"trace", trace_keys}, {"automap", automap_keys}, {"rng", rng_keys}};
-    for (const auto &o : objects)
-    {
-        c.where = o.key;
-        for (const char *key : o.ints)
+        int32_t v;
+        if (!c.Int(JS_GetObject(root, "trace"), key, &v))
         {
-            int32_t v;
-            if (!c.Int(JS_GetObject(root, o.key), key, &v))
+            return false;
+        }
+    }
+    for (const archive_object_values_t &o : archive_object_values)
+    {
+        c.where = o.object;
+        for (const char *key : o.keys)
+        {
+            if (!c.Value(JS_GetObject(root, o.object), *P_FindField(archive_value_fields, key)))
             {
                 return false;
             }
         }
-    }
-    const json_t *r = JS_GetObject(root, "rng");
-    c.where = "rng";
-    if (!c.Required(r, "seeds", true) || !c.Length(r, "seeds", NUMSAVEDSEEDS))
-    {
-        return false;
     }
     const json_t *am = JS_GetObject(root, "automap");
     c.where = "automap";
@@ -1179,8 +1176,8 @@ bool CheckAll(Checker &c, const json_t *root)
             c.where = "lines[" + std::to_string(i) + "]";
             // Both sides, each whole, or an empty object for a side the
             // line does not have.
-            ok = c.Int(o, "flags", &v) && c.Int(o, "special", &v) && c.Required(o, "sides", true)
-                 && c.Length(o, "sides", 2) && Elements(c, JS_GetObject(o, "sides"), "sides", false);
+            ok = c.Fields(o, archive_line_fields) && c.Required(o, "sides", true) && c.Length(o, "sides", 2)
+                 && Elements(c, JS_GetObject(o, "sides"), "sides", false);
             json_iter_t si = JS_ArrayIterator(ok ? JS_GetObject(o, "sides") : nullptr);
             for (int s = 0; ok && s < 2; ++s)
             {
@@ -1272,19 +1269,10 @@ bool CheckAll(Checker &c, const json_t *root)
 
     // Random state, switch timers, automap.
     {
-        const json_t *r = JS_GetObject(root, "rng");
-        c.where = "rng";
+        // The random state's and the automap's values were judged with the
+        // root's keys.
         bool ok = true;
-        for (const char *key : {"rndindex", "prndindex"})
-        {
-            ok = ok && c.Value(r, *P_FindField(archive_value_fields, key));
-        }
-        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(r, "seeds") : nullptr);
-        while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-        {
-            ok = JS_IsInteger(e) || c.Fail("seeds", "not an integer");
-        }
-        it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
+        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
         for (int j = 0; ok && j < MAXBUTTONS; ++j)
         {
             const json_t *e = JS_IterNext(&it);
@@ -1305,10 +1293,10 @@ bool CheckAll(Checker &c, const json_t *root)
                      && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
             }
         }
-        // A mark is its x, y and colour.
-        const json_t *marks = JS_GetObject(JS_GetObject(root, "automap"), "markpoints");
-        it = JS_ArrayIterator(ok ? marks : nullptr);
+        const json_t *am = JS_GetObject(root, "automap");
         c.where = "automap";
+        // A mark is its x, y and colour.
+        it = JS_ArrayIterator(ok ? JS_GetObject(am, "markpoints") : nullptr);
         for (size_t i = 0; const json_t *m = ok ? JS_IterNext(&it) : nullptr; ++i)
         {
             const std::string place = "markpoints[" + std::to_string(i) + "]";
@@ -1509,6 +1497,43 @@ bool P_StageThinkers(const json_t *array, size_t thinker_room, archive_records_t
     for (size_t i = 0; const json_t *e = JS_IterNext(&it); ++i)
     {
         if (!P_StageThinkerRecord(records, i, e, thinker_room, fault))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool P_CheckSaveValues(const json_t *root, char *error, size_t size)
+{
+    Checker c;
+    c.limits = nullptr;   // values only: nothing refers to the level
+    c.error = error;
+    c.size = size;
+    if (error && size > 0)
+    {
+        error[0] = '\0';
+    }
+    // The rows of the random state and the automap are the archive's, and
+    // judged with it; the others lie at the top of the save or in its
+    // custom skill.
+    const json_t *skill = JS_GetObject(root, "customskilloptions");
+    for (const archive_field_t &f : archive_value_fields)
+    {
+        bool archived = false;
+        for (const archive_object_values_t &o : archive_object_values)
+        {
+            archived = archived || std::find_if(o.keys.begin(), o.keys.end(), [&f](const char *key) {
+                                       return strcmp(key, f.key) == 0;
+                                   }) != o.keys.end();
+        }
+        if (archived)
+        {
+            continue;
+        }
+        const bool in_skill = JS_GetObject(skill, f.key) != nullptr;
+        c.where = in_skill ? "customskilloptions" : "";
+        if (!c.Value(in_skill ? skill : root, f))
         {
             return false;
         }

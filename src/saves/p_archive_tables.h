@@ -78,13 +78,21 @@ typedef std::span<const archive_field_t> archive_fields_t;
 // Tic counters counting down or up: a year of play and more, with room to
 // count on.
 constexpr int32_t SAVE_TICS = 1 << 30;
-// The level time: the weapon's bob multiplies it by up to 384 (128 at its
-// fastest speed, 300%), and the game must be able to play on as long again.
-constexpr int32_t SAVE_LEVELTIME = INT32_MAX / 384 / 2;
+// The level time and the total of the finished levels' times: as far as
+// their counters go (the level time starts again from 0 after its last
+// value, the total stays at it).
+constexpr int32_t SAVE_LEVELTIME = INT32_MAX;
 // Heights of the world (floors, ceilings, where a thing stands, a mover's
-// goal) and what moves them in a tic (momenta, mover speeds): the sum or
-// the difference of two stays within 32 bits.
-constexpr int32_t SAVE_HEIGHT = (1 << 30) - 1;
+// goal, the player's view) and momenta: any 32-bit value.  A floor mover
+// of the old model aims at 0x7FFFFFFF above its floor, text maps place
+// floors anywhere, and the play code sums them as 32-bit numbers that wrap.
+constexpr int32_t SAVE_HEIGHT_LOW = INT32_MIN;
+constexpr int32_t SAVE_HEIGHT_HIGH = INT32_MAX;
+// What a mover moves its plane by in a tic: never down.
+constexpr int32_t SAVE_SPEED = INT32_MAX;
+// A thing's radius and height, and an emitter's hearing distances: the box
+// a thing takes stays within half the 32-bit map.
+constexpr int32_t SAVE_SIZE = (1 << 30) - 1;
 // Amounts the game adds to and doubles: health, armour, ammunition.
 constexpr int32_t SAVE_AMOUNT = 1 << 29;
 // Tallies the intermission shows as percentages: a hundred times one stays
@@ -155,11 +163,20 @@ extern const archive_fields_t archive_side_fields;
 extern const archive_fields_t archive_sector_fields;   // without "thinglist"
 extern const archive_fields_t archive_button_fields;
 extern const archive_fields_t archive_psprite_fields;
-// A player's object, and the values of the level and the game kept outside
-// any record (level time, random indexes, automap switches), for their
-// ranges only.
+// A player's object, a line's flags and special, and the values of the
+// level and the game kept outside any record (level time, random state,
+// automap switches, custom skill and start loadout), for their ranges only.
 extern const archive_fields_t archive_player_fields;
+extern const archive_fields_t archive_line_fields;
 extern const archive_fields_t archive_value_fields;
+// The values of that table the archive keeps in objects of its own (its
+// random state and its automap): the object's key and the values' keys.
+struct archive_object_values_t
+{
+    const char *object;
+    std::span<const char *const> keys;
+};
+extern const std::span<const archive_object_values_t> archive_object_values;
 
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;
@@ -230,8 +247,20 @@ void *P_ThinkerFromCode(int32_t code);
 // A block's index in its arena, -1 for none or a block of another arena.
 int32_t P_ArenaIndex(const arena_t *arena, const void *block);
 
-// Writes one record's keys into the object; reads them back.
-void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields);
+// Where a record being written lies in the document, to name a value
+// outside its row: a list and the index in it (-1: a key of its own),
+// inside an outer place or none.
+typedef struct archive_place_s
+{
+    const char *list;
+    int index;
+    const struct archive_place_s *outer;
+} archive_place_t;
+
+// Writes one record's keys into the object (a value outside its row is
+// noted with its place); reads them back.
+void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields,
+                   const archive_place_t *place = nullptr);
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields);
 // Reads them back from a staged record's values (see archive_records_t),
 // moving on past them; and the number of values they take there.
@@ -239,6 +268,16 @@ void P_ReadStagedFields(const int32_t *&values, void *record, archive_fields_t f
 size_t P_StagedValues(archive_fields_t fields);
 // The values of a staged thinker record begin with its header's.
 constexpr size_t ARCHIVE_HEADER_VALUES = 5;
+// Writes a value (or an array of them) of the table of values under its
+// key, noted like a record's when it lies outside its row.
+void P_SetValue(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value);
+void P_SetValues(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count);
+// Notes a value written outside its row, unless one is noted already.
+void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_place_t *place);
+// The first value written outside its row since the last call ("<place>.<key>:
+// <value> is not a value the game has (<low> to <high>)"), or "" when every
+// value lay in its row; forgets it.
+std::string P_TakeArchiveFault(void);
 // A new array of the integers.
 json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count);
 

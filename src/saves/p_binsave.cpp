@@ -1,11 +1,15 @@
 // Parsing the older binary saves: a cursor over the file's bytes whose
 // every read is checked against the length, the version table, the header
-// and the level state records in stored order.  Nothing of the game is
+// and the level state records in stored order.  Each value is read under
+// its field's row in the archive's tables, which gives its range (a special
+// record's fields are its kind's rows in order).  Nothing of the game is
 // touched here; the loader applies the records once the whole file passed.
 #include "saves/p_binsave.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "saves/g_options.h"
 #include "saves/p_archive_tables.h"
@@ -84,27 +88,100 @@ struct Cursor
     }
     void Pad() { Skip((4 - (pos & 3)) & 3); }
     size_t Left() const { return pos < length ? length - pos : 0; }
+
+    // Reads of values: each names its field's row in the archive's tables,
+    // and a value outside the row's range (when checking) is the file's
+    // first fault; a key without a row is the reader's own fault and
+    // refuses every file.  With a layout, where each value lay is noted.
+    bool check = true;
+    const char *what = "";
+    std::string fault{};
+    std::vector<binsave_field_t> *layout = nullptr;
+
+    void Note(archive_fields_t fields, const char *key, size_t at, uint8_t width, bool is_signed, int64_t value)
+    {
+        const archive_field_t *f = P_FindField(fields, key);
+        if (!f)
+        {
+            if (fault.empty())
+            {
+                fault = std::string("The reader of older saves has no range for ") + key;
+            }
+            return;
+        }
+        if (!ok)
+        {
+            return;
+        }
+        if (layout)
+        {
+            layout->push_back({f, at, width, is_signed});
+        }
+        if (check && fault.empty() && P_IsPlainKind(f->kind) && !P_ValueFits(*f, value))
+        {
+            char text[160];
+            std::snprintf(text, sizeof(text), "The file's %s%s%s is not a value the game has: %lld (%d to %d)", what,
+                          *what ? " " : "", key, static_cast<long long>(value), f->low, f->high);
+            fault = text;
+        }
+    }
+    // A value of the type's width and sign, read under its row.
+    template <typename T>
+    T Keyed(archive_fields_t fields, const char *key)
+    {
+        const size_t at = pos;
+        T v;
+        if constexpr (sizeof(T) == 4)
+        {
+            v = static_cast<T>(U32());
+        }
+        else if constexpr (sizeof(T) == 2)
+        {
+            v = static_cast<T>(static_cast<uint16_t>(I16()));
+        }
+        else
+        {
+            v = static_cast<T>(U8());
+        }
+        Note(fields, key, at, sizeof(T), std::is_signed_v<T>, v);
+        return v;
+    }
+    int32_t I32(archive_fields_t fields, const char *key) { return Keyed<int32_t>(fields, key); }
+    int16_t I16(archive_fields_t fields, const char *key) { return Keyed<int16_t>(fields, key); }
+    uint16_t U16(archive_fields_t fields, const char *key) { return Keyed<uint16_t>(fields, key); }
+    uint8_t U8(archive_fields_t fields, const char *key) { return Keyed<uint8_t>(fields, key); }
+    int8_t S8(archive_fields_t fields, const char *key) { return Keyed<int8_t>(fields, key); }
+    // Each element of an array of count values, under the array's row.
+    void Ints(archive_fields_t fields, const char *key, int32_t *out, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            out[i] = I32(fields, key);
+        }
+    }
 };
 
-void ReadInts(Cursor &c, int32_t *out, int n)
+// The rows of a record inside a record (a thing's spawn point, a player's
+// input), which the table must have.
+archive_fields_t Sub(archive_fields_t fields, const char *key)
 {
-    for (int i = 0; i < n; ++i)
-    {
-        out[i] = c.I32();
-    }
+    const archive_field_t *f = P_FindField(fields, key);
+    return f ? P_SubFields(*f) : archive_fields_t{};
 }
 
 void ReadPsprite(Cursor &c, int v, bool strict, bool sx_fix, binsave_psprite_t *p)
 {
+    const archive_fields_t rows = archive_psprite_fields;
+    c.what = "weapon sprite's";
     *p = {};
-    p->state = c.I32();
-    p->tics = c.I32();
-    p->sx = c.I32();
-    p->sy = c.I32();
+    p->state = c.I32(rows, "state");
+    p->tics = c.I32(rows, "tics");
+    p->sx = c.I32(rows, "sx");
+    p->sy = c.I32(rows, "sy");
     if (v >= 1)
     {
-        p->sx2 = c.I32();
-        p->sy2 = c.I32();
+        p->sx2 = c.I32(rows, "sx2");
+        p->sy2 = c.I32(rows, "sy2");
     }
     else
     {
@@ -113,14 +190,14 @@ void ReadPsprite(Cursor &c, int v, bool strict, bool sx_fix, binsave_psprite_t *
     }
     if (v >= 3)
     {
-        p->dy = c.I32();
-        p->wix = c.I32();
-        p->wiy = c.I32();
+        p->dy = c.I32(rows, "dy");
+        p->wix = c.I32(rows, "wix");
+        p->wiy = c.I32(rows, "wiy");
     }
     if (v >= 9)
     {
-        p->sxf = c.I32();
-        p->syf = c.I32();
+        p->sxf = c.I32(rows, "sxf");
+        p->syf = c.I32(rows, "syf");
         p->has_sf = true;
     }
     else
@@ -132,52 +209,60 @@ void ReadPsprite(Cursor &c, int v, bool strict, bool sx_fix, binsave_psprite_t *
 
 void ReadPlayer(Cursor &c, int v, bool strict, bool sx_fix, binsave_player_t *p)
 {
+    const archive_fields_t rows = archive_player_fields;
+    const archive_fields_t cmd = Sub(rows, "ticcmd");
     c.I32();   // mo
-    p->playerstate = c.I32();
-    p->forwardmove = static_cast<int8_t>(c.U8());
-    p->sidemove = static_cast<int8_t>(c.U8());
-    p->angleturn = c.I16();
-    p->consistancy = c.I16();
-    p->chatchar = c.U8();
-    p->buttons = c.U8();
-    int32_t *const nine[] = {&p->viewz, &p->viewheight, &p->deltaviewheight, &p->bob, &p->momx,
-                             &p->momy, &p->health, &p->armorpoints, &p->armortype};
-    for (int32_t *f : nine)
-    {
-        *f = c.I32();
-    }
-    ReadInts(c, p->powers, 6);
-    ReadInts(c, p->cards, 6);
-    p->backpack = c.I32();
-    ReadInts(c, p->frags, 4);
-    p->readyweapon = c.I32();
-    p->pendingweapon = c.I32();
-    ReadInts(c, p->weaponowned, 9);
-    ReadInts(c, p->ammo, 4);
-    ReadInts(c, p->maxammo, 4);
-    int32_t *const seven[] = {&p->attackdown, &p->usedown,   &p->cheats,     &p->refire,
-                              &p->killcount,  &p->itemcount, &p->secretcount};
-    for (int32_t *f : seven)
-    {
-        *f = c.I32();
-    }
+    c.what = "player's";
+    p->playerstate = c.I32(rows, "playerstate");
+    p->forwardmove = c.S8(cmd, "forwardmove");
+    p->sidemove = c.S8(cmd, "sidemove");
+    p->angleturn = c.I16(cmd, "angleturn");
+    p->consistancy = c.I16(cmd, "consistancy");
+    p->chatchar = c.U8(cmd, "chatchar");
+    p->buttons = c.U8(cmd, "buttons");
+    p->viewz = c.I32(rows, "viewz");
+    p->viewheight = c.I32(rows, "viewheight");
+    p->deltaviewheight = c.I32(rows, "deltaviewheight");
+    p->bob = c.I32(rows, "bob");
+    p->momx = c.I32(rows, "momx");
+    p->momy = c.I32(rows, "momy");
+    p->health = c.I32(rows, "health");
+    p->armorpoints = c.I32(rows, "armorpoints");
+    p->armortype = c.I32(rows, "armortype");
+    c.Ints(rows, "powers", p->powers, 6);
+    c.Ints(rows, "cards", p->cards, 6);
+    p->backpack = c.I32(rows, "backpack");
+    c.Ints(rows, "frags", p->frags, 4);
+    p->readyweapon = c.I32(rows, "readyweapon");
+    p->pendingweapon = c.I32(rows, "pendingweapon");
+    c.Ints(rows, "weaponowned", p->weaponowned, 9);
+    c.Ints(rows, "ammo", p->ammo, 4);
+    c.Ints(rows, "maxammo", p->maxammo, 4);
+    p->attackdown = c.I32(rows, "attackdown");
+    p->usedown = c.I32(rows, "usedown");
+    p->cheats = c.I32(rows, "cheats");
+    p->refire = c.I32(rows, "refire");
+    p->killcount = c.I32(rows, "killcount");
+    p->itemcount = c.I32(rows, "itemcount");
+    p->secretcount = c.I32(rows, "secretcount");
     c.I32();   // message
-    p->damagecount = c.I32();
-    p->bonuscount = c.I32();
+    p->damagecount = c.I32(rows, "damagecount");
+    p->bonuscount = c.I32(rows, "bonuscount");
     c.I32();   // attacker
-    p->extralight = c.I32();
-    p->fixedcolormap = c.I32();
-    p->colormap = c.I32();
+    p->extralight = c.I32(rows, "extralight");
+    p->fixedcolormap = c.I32(rows, "fixedcolormap");
+    p->colormap = c.I32(rows, "colormap");
     ReadPsprite(c, v, strict, sx_fix, &p->psprites[0]);
     ReadPsprite(c, v, strict, sx_fix, &p->psprites[1]);
-    p->didsecret = c.I32();
-    p->oldviewz = v >= 1 ? c.I32() : 0;
+    c.what = "player's";
+    p->didsecret = c.I32(rows, "didsecret");
+    p->oldviewz = v >= 1 ? c.I32(rows, "oldviewz") : 0;
     if (v >= 5)
     {
-        p->pitch = c.I32();
-        p->oldpitch = c.I32();
-        p->slope = c.I32();
-        p->maxkilldiscount = c.I32();
+        p->pitch = c.I32(rows, "pitch");
+        p->oldpitch = c.I32(rows, "oldpitch");
+        p->slope = c.I32(rows, "slope");
+        p->maxkilldiscount = c.I32(rows, "maxkilldiscount");
     }
     else
     {
@@ -194,81 +279,94 @@ void ReadPlayer(Cursor &c, int v, bool strict, bool sx_fix, binsave_player_t *p)
             c.ok = false;
             return;
         }
+        const archive_fields_t level = Sub(rows, "visitedlevels");
         p->visited.resize(static_cast<size_t>(n) * 2);
-        ReadInts(c, p->visited.data(), n * 2);
+        for (size_t i = 0; i < p->visited.size(); i += 2)
+        {
+            p->visited[i] = c.I32(level, "episode");
+            p->visited[i + 1] = c.I32(level, "map");
+        }
     }
-    p->jumptics = v >= 3 ? c.I32() : 0;
-    p->crouchoffset = v >= 3 ? c.I32() : 0;
-    p->lastweapon = v >= 4 ? c.I32() : (v == 3 ? 10 : -1);
+    p->jumptics = v >= 3 ? c.I32(rows, "jumptics") : 0;
+    p->crouchoffset = v >= 3 ? c.I32(rows, "crouchoffset") : 0;
+    p->lastweapon = v >= 4 ? c.I32(rows, "lastweapon") : (v == 3 ? 10 : -1);
 }
 
 void ReadThing(Cursor &c, int v, binsave_thing_t *t)
 {
+    const archive_fields_t rows = P_ArchiveKindFields(0);
+    const archive_fields_t spawn = Sub(rows, "spawnpoint");
+    c.what = "thing's";
     *t = {};
     c.Skip(24);   // thinker header
-    t->x = c.I32();
-    t->y = c.I32();
-    t->z = c.I32();
+    t->x = c.I32(rows, "x");
+    t->y = c.I32(rows, "y");
+    t->z = c.I32(rows, "z");
     c.Skip(8);   // snext, sprev
-    t->angle = c.I32();
-    t->sprite = c.I32();
-    t->frame = c.I32();
+    t->angle = c.I32(rows, "angle");
+    t->sprite = c.I32(rows, "sprite");
+    t->frame = c.I32(rows, "frame");
     c.Skip(12);   // bnext, bprev, subsector
-    int32_t *const ten[] = {&t->floorz, &t->ceilingz, &t->dropoffz, &t->radius,     &t->height,
-                            &t->momx,   &t->momy,     &t->momz,     &t->validcount, &t->type};
-    for (int32_t *f : ten)
-    {
-        *f = c.I32();
-    }
+    t->floorz = c.I32(rows, "floorz");
+    t->ceilingz = c.I32(rows, "ceilingz");
+    t->dropoffz = c.I32(rows, "dropoffz");
+    t->radius = c.I32(rows, "radius");
+    t->height = c.I32(rows, "height");
+    t->momx = c.I32(rows, "momx");
+    t->momy = c.I32(rows, "momy");
+    t->momz = c.I32(rows, "momz");
+    t->validcount = c.I32(rows, "validcount");
+    t->type = c.I32(rows, "type");
     c.I32();   // info
-    t->tics = c.I32();
-    t->state = c.I32();
-    t->flags = c.I32();
+    t->tics = c.I32(rows, "tics");
+    t->state = c.I32(rows, "state");
+    t->flags = c.I32(rows, "flags");
     t->has_flags2 = v >= 2;
-    t->flags2 = v >= 2 ? c.I32() : 0;
-    t->intflags = c.I32();
-    t->health = c.I32();
-    t->movedir = c.I16();
-    t->movecount = c.I16();
-    t->strafecount = c.I16();
+    t->flags2 = v >= 2 ? c.I32(rows, "flags2") : 0;
+    t->intflags = c.I32(rows, "intflags");
+    t->health = c.I32(rows, "health");
+    t->movedir = c.I16(rows, "movedir");
+    t->movecount = c.I16(rows, "movecount");
+    t->strafecount = c.I16(rows, "strafecount");
     c.Skip(2);
-    t->target = c.I32();
-    t->reactiontime = c.I16();
-    t->threshold = c.I16();
-    t->pursuecount = c.I16();
-    t->gear = c.I16();
-    t->player = c.I32();
-    t->lastlook = c.I16();
-    for (int16_t &s : t->spawn)
-    {
-        s = c.I16();
-    }
-    t->tracer = c.I32();
-    t->lastenemy = c.I32();
-    t->above_thing = c.I32();
-    t->below_thing = c.I32();
+    t->target = c.I32(rows, "target");
+    t->reactiontime = c.I16(rows, "reactiontime");
+    t->threshold = c.I16(rows, "threshold");
+    t->pursuecount = c.I16(rows, "pursuecount");
+    t->gear = c.I16(rows, "gear");
+    t->player = c.I32(rows, "player");
+    t->lastlook = c.I16(rows, "lastlook");
+    t->spawn[0] = c.I16(spawn, "x");
+    t->spawn[1] = c.I16(spawn, "y");
+    t->spawn[2] = c.I16(spawn, "angle");
+    t->spawn[3] = c.I16(spawn, "type");
+    t->spawn[4] = c.I16(spawn, "options");
+    t->tracer = c.I32(rows, "tracer");
+    t->lastenemy = c.I32(rows, "lastenemy");
+    t->above_thing = c.I32(rows, "above_thing");
+    t->below_thing = c.I32(rows, "below_thing");
     if (v >= 1)
     {
-        t->friction = c.I32();
-        t->movefactor = c.I32();
+        t->friction = c.I32(rows, "friction");
+        t->movefactor = c.I32(rows, "movefactor");
     }
     c.I32();   // touching_sectorlist
     if (v >= 1)
     {
-        t->interp = c.I32();
-        t->oldx = c.I32();
-        t->oldy = c.I32();
-        t->oldz = c.I32();
-        t->oldangle = c.I32();
+        t->interp = c.I32(rows, "interp");
+        t->oldx = c.I32(rows, "oldx");
+        t->oldy = c.I32(rows, "oldy");
+        t->oldz = c.I32(rows, "oldz");
+        t->oldangle = c.I32(rows, "oldangle");
     }
-    t->bloodcolor = v >= 2 ? c.I32() : 0;
+    t->bloodcolor = v >= 2 ? c.I32(rows, "bloodcolor") : 0;
     if (v >= 8)
     {
-        t->altsprite = c.I32();
-        t->altframe = c.I32();
-        t->altstate = c.I32();
-        t->alttics = c.I32();
-        t->isvisual = c.I32();
+        t->altsprite = c.I32(rows, "altsprite");
+        t->altframe = c.I32(rows, "altframe");
+        t->altstate = c.I32(rows, "altstate");
+        t->alttics = c.I32(rows, "alttics");
+        t->isvisual = c.I32(rows, "isvisual");
     }
     else
     {
@@ -276,27 +374,8 @@ void ReadThing(Cursor &c, int v, binsave_thing_t *t)
         t->altstate = 0;
         t->isvisual = 0;
     }
-    t->gentranmap_pct = v >= 9 ? static_cast<int8_t>(c.U8()) : -1;
+    t->gentranmap_pct = v >= 9 ? c.S8(rows, "gentranmap_pct") : -1;
 }
-
-// Field layout of each special class after its thinker header: 'i' an i32,
-// 't' an i16 texture followed by 2 unused bytes.
-constexpr const char *special_layouts[14] = {
-    "iiiiiiiiitiiii",   // 0 ceiling mover
-    "iiiiiiiii",        // 1 door
-    "iiiiiitii",        // 2 floor mover
-    "iiiiiiiiiiii",     // 3 lift
-    "iiiiii",           // 4 light flash
-    "iiiiii",           // 5 strobe
-    "iiii",             // 6 glow
-    "iiiiii",           // 7 elevator
-    "iiiiiiiii",        // 8 scroller
-    "iiiiiiiii",        // 9 pusher
-    "iiii",             // 10 fire flicker
-    nullptr,            // 11 end
-    "iii",              // 12 friction
-    "iiii",             // 13 switch (no thinker header)
-};
 
 bool Fail(std::string *error, const char *text)
 {
@@ -325,55 +404,8 @@ bool BadIndex(std::string *error, const char *what, int32_t value)
     return false;
 }
 
-// A value checked against the range its field has in the archive's tables,
-// shared with the JSON loader.
-struct Ranged
-{
-    const char *key;
-    int64_t value;
-};
-
-bool FieldFits(const archive_field_t &f, const char *what, int64_t value, std::string *error)
-{
-    if (P_ValueFits(f, value))
-    {
-        return true;
-    }
-    char text[160];
-    std::snprintf(text, sizeof(text), "The file's %s %s is not a value the game has: %lld (%d to %d)", what, f.key,
-                  static_cast<long long>(value), f.low, f.high);
-    *error = text;
-    return false;
-}
-
-bool InFieldRanges(archive_fields_t fields, const char *what, std::initializer_list<Ranged> values, std::string *error)
-{
-    for (const Ranged &r : values)
-    {
-        const archive_field_t *f = P_FindField(fields, r.key);
-        if (f && !FieldFits(*f, what, r.value, error))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Each element of a fixed array of the player record.
-bool InArrayRange(const char *key, const int32_t *values, int count, std::string *error)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        if (!InFieldRanges(archive_player_fields, "player's", {{key, values[i]}}, error))
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Index fields of the special classes: sector fields and line fields by
-// position in special_layouts (-1 none).
+// position in the class's rows (-1 none).
 struct SpecialRefs
 {
     int sector;
@@ -397,19 +429,23 @@ constexpr SpecialClass special_classes[14] = {
     {17, "fire flicker's"}, {-1, ""},             {18, "friction's"}, {-1, "switch's"},
 };
 
+// The fields of a special class after its thinker header, in stored
+// order: the rows of its record in the archive's tables (a switch's are a
+// switch timer's).  Each is an i32, but a flat number is an i16 followed by
+// 2 unused bytes.
+archive_fields_t SpecialRows(int cls)
+{
+    if (cls == 13)
+    {
+        return archive_button_fields;
+    }
+    return cls >= 0 && cls < static_cast<int>(std::size(special_classes)) && special_classes[cls].kind >= 0
+               ? P_ArchiveKindFields(special_classes[cls].kind)
+               : archive_fields_t{};
+}
+
 bool CheckSpecial(const binsave_special_t &s, const binsave_level_t &level, size_t things, std::string *error)
 {
-    // The values of each field in the range the archive's table gives it
-    // (the fields are stored in the table's order).
-    const SpecialClass &sc = special_classes[s.cls];
-    const archive_fields_t fields = s.cls == 13 ? archive_button_fields : P_ArchiveKindFields(sc.kind);
-    for (size_t i = 0; i < fields.size() && i < s.fields.size(); ++i)
-    {
-        if (P_IsPlainKind(fields[i].kind) && !FieldFits(fields[i], sc.name, s.fields[i], error))
-        {
-            return false;
-        }
-    }
     const SpecialRefs refs = special_refs[s.cls];
     if (refs.sector >= 0 && !InRange(s.fields[refs.sector], 0, level.numsectors))
     {
@@ -458,37 +494,13 @@ bool CheckSpecial(const binsave_special_t &s, const binsave_level_t &level, size
     return true;
 }
 
-bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level, std::string *error)
+bool CheckPlayer(const binsave_player_t &p, const binsave_level_t &level, std::string *error)
 {
-    const int64_t lastweapon = v >= 3 ? p.lastweapon : 0;
-    if (!InFieldRanges(archive_player_fields, "player's",
-                       {{"playerstate", p.playerstate},   {"viewz", p.viewz},
-                        {"viewheight", p.viewheight},     {"deltaviewheight", p.deltaviewheight},
-                        {"bob", p.bob},                   {"momx", p.momx},
-                        {"momy", p.momy},                 {"health", p.health},
-                        {"armorpoints", p.armorpoints},   {"readyweapon", p.readyweapon},
-                        {"pendingweapon", p.pendingweapon}, {"refire", p.refire},
-                        {"killcount", p.killcount},       {"itemcount", p.itemcount},
-                        {"secretcount", p.secretcount},   {"damagecount", p.damagecount},
-                        {"bonuscount", p.bonuscount},     {"extralight", p.extralight},
-                        {"fixedcolormap", p.fixedcolormap}, {"oldviewz", p.oldviewz},
-                        {"maxkilldiscount", p.maxkilldiscount}, {"jumptics", p.jumptics},
-                        {"crouchoffset", p.crouchoffset}, {"lastweapon", lastweapon}},
-                       error)
-        || !InArrayRange("powers", p.powers, 6, error) || !InArrayRange("frags", p.frags, 4, error)
-        || !InArrayRange("ammo", p.ammo, 4, error) || !InArrayRange("maxammo", p.maxammo, 4, error))
-    {
-        return false;
-    }
     for (const binsave_psprite_t &psp : p.psprites)
     {
         if (psp.state >= level.num_states)
         {
             return BadIndex(error, "state", psp.state);
-        }
-        if (!InFieldRanges(archive_psprite_fields, "weapon sprite's", {{"tics", psp.tics}, {"dy", psp.dy}}, error))
-        {
-            return false;
         }
     }
     return true;
@@ -496,17 +508,6 @@ bool CheckPlayer(const binsave_player_t &p, int v, const binsave_level_t &level,
 
 bool CheckThing(const binsave_thing_t &t, const binsave_level_t &level, size_t count, std::string *error)
 {
-    if (!InFieldRanges(P_ArchiveKindFields(0), "thing's",
-                       {{"z", t.z},           {"floorz", t.floorz},     {"ceilingz", t.ceilingz},
-                        {"dropoffz", t.dropoffz}, {"radius", t.radius}, {"height", t.height},
-                        {"momx", t.momx},     {"momy", t.momy},         {"momz", t.momz},
-                        {"tics", t.tics},     {"health", t.health},     {"movedir", t.movedir},
-                        {"gear", t.gear},     {"lastlook", t.lastlook}, {"oldz", t.oldz},
-                        {"alttics", t.alttics}},
-                       error))
-    {
-        return false;
-    }
     if (!InRange(t.type, 0, level.num_mobj_types))
     {
         return BadIndex(error, "thing type", t.type);
@@ -564,34 +565,26 @@ int P_BinarySpecialKind(int cls)
 
 int P_BinarySpecialSize(int cls)
 {
-    if (cls < 0 || cls > 13 || !special_layouts[cls])
-    {
-        return -1;
-    }
-    int size = 0;
-    for (const char *p = special_layouts[cls]; *p; ++p)
-    {
-        size += 4;
-    }
-    return size;
+    const archive_fields_t rows = SpecialRows(cls);
+    return rows.empty() ? -1 : static_cast<int>(rows.size() * 4);
 }
 
-bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_header_t *h, std::string *error)
+namespace
 {
+
+// The header from offset 40 on; the cursor starts there.
+bool ReadHeader(Cursor &c, int version, binsave_header_t *h, std::string *error)
+{
+    const archive_fields_t rows = archive_value_fields;
+    const byte *data = c.data;
     *h = {};
-    // The description and the version string come first.
-    if (length < 40)
-    {
-        return Truncated(error, "header");
-    }
-    Cursor c{data, length, 40};
     h->version = version;
     const bool stored = version >= 2;
     h->demo_version = stored ? c.U8() : 203;
-    h->compatibility = c.U8();
-    h->skill = c.U8();
-    h->episode = c.U8();
-    h->map = c.U8();
+    h->compatibility = c.U8(rows, "compatibility");
+    h->skill = c.U8(rows, "gameskill");
+    h->episode = c.U8(rows, "gameepisode");
+    h->map = c.U8(rows, "gamemap");
     h->signature = static_cast<uint64_t>(c.I64());
     // The data-file list runs to its NUL, which must lie inside the file.
     if (c.ok)
@@ -607,10 +600,10 @@ bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_he
     }
     for (int &p : h->playeringame)
     {
-        p = c.U8();
+        p = c.U8(rows, "playeringame");
     }
     c.Skip(28);
-    h->zomusnum = static_cast<int8_t>(c.U8());
+    h->zomusnum = c.S8(rows, "zomusnum");
     h->options = c.pos;
     if (h->demo_version <= 220)
     {
@@ -635,8 +628,8 @@ bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_he
         h->beta = h->demo_version >= 203 && data[c.pos + 17] != 0;
     }
     c.Skip(h->options_size);
-    h->leveltime = c.I32();
-    h->basetic = c.U8();
+    h->leveltime = c.I32(rows, "leveltime");
+    h->basetic = c.U8(rows, "sarn_basetic");
     h->body = c.pos;
     if (!c.ok)
     {
@@ -645,16 +638,44 @@ bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_he
     return true;
 }
 
-bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsave_level_t &level, bool strict,
-                       bool sx_fix, binsave_t *s, std::string *error)
+}  // namespace
+
+bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_header_t *h, std::string *error)
 {
-    if (!P_ReadBinaryHeader(data, length, version, &s->header, error))
+    // The description and the version string come first.
+    if (length < 40)
+    {
+        *h = {};
+        return Truncated(error, "header");
+    }
+    // The loader holds the header's values to their ranges once it knows
+    // the file is for this level (see P_ParseBinarySave).
+    Cursor c{data, length, 40};
+    c.check = false;
+    return ReadHeader(c, version, h, error);
+}
+
+bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsave_level_t &level, bool strict,
+                       bool sx_fix, binsave_t *s, std::string *error, std::vector<binsave_field_t> *layout)
+{
+    if (length < 40)
+    {
+        s->header = {};
+        return Truncated(error, "header");
+    }
+    Cursor c{data, length, 40};
+    c.layout = layout;
+    c.what = "header's";
+    if (!ReadHeader(c, version, &s->header, error))
     {
         return false;
     }
+    if (!c.fault.empty())
+    {
+        return Fail(error, c.fault.c_str());
+    }
     // A forced load of an unknown version is read like the oldest one.
     const int v = version < 0 ? 0 : version;
-    Cursor c{data, length, s->header.body};
 
     for (int i = 0; i < 4; ++i)
     {
@@ -667,7 +688,11 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
             {
                 return Truncated(error, "players");
             }
-            if (!CheckPlayer(s->players[i], v, level, error))
+            if (!c.fault.empty())
+            {
+                return Fail(error, c.fault.c_str());
+            }
+            if (!CheckPlayer(s->players[i], level, error))
             {
                 return false;
             }
@@ -676,34 +701,40 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
 
     c.Pad();
     s->sectors.resize(static_cast<size_t>(level.numsectors));
+    const archive_fields_t sector_rows = archive_sector_fields;
+    c.what = "sector's";
     for (binsave_sector_t &sec : s->sectors)
     {
-        sec.floorheight = c.I32();
-        sec.ceilingheight = c.I32();
-        sec.floorpic = c.I16();
-        sec.ceilingpic = c.I16();
-        sec.lightlevel = c.I16();
-        sec.special = c.I16();
-        sec.tag = c.I16();
+        sec.floorheight = c.I32(sector_rows, "floorheight");
+        sec.ceilingheight = c.I32(sector_rows, "ceilingheight");
+        sec.floorpic = c.I16(sector_rows, "floorpic");
+        sec.ceilingpic = c.I16(sector_rows, "ceilingpic");
+        sec.lightlevel = c.I16(sector_rows, "lightlevel");
+        sec.special = c.I16(sector_rows, "special");
+        sec.tag = c.I16(sector_rows, "tag");
     }
     s->lines.resize(static_cast<size_t>(level.numlines));
+    const archive_fields_t line_rows = archive_line_fields;
+    const archive_fields_t side_rows = archive_side_fields;
     for (size_t i = 0; i < s->lines.size(); ++i)
     {
         binsave_line_t &line = s->lines[i];
-        line.flags = c.I16();
-        line.special = c.I16();
-        line.tag = c.I16();
+        c.what = "line's";
+        line.flags = static_cast<int16_t>(c.U16(line_rows, "flags"));
+        line.special = c.I16(line_rows, "special");
+        line.tag = c.I16();   // the JSON archive keeps no line tags
+        c.what = "side's";
         for (int side = 0; side < 2; ++side)
         {
             line.sides[side] = {};
             if (i < level.line_sides.size() && level.line_sides[i] & (1 << side))
             {
                 binsave_side_t &sd = line.sides[side];
-                sd.textureoffset = c.I32();
-                sd.rowoffset = c.I32();
-                sd.toptexture = c.I16();
-                sd.bottomtexture = c.I16();
-                sd.midtexture = c.I16();
+                sd.textureoffset = c.I32(side_rows, "textureoffset");
+                sd.rowoffset = c.I32(side_rows, "rowoffset");
+                sd.toptexture = c.I16(side_rows, "toptexture");
+                sd.bottomtexture = c.I16(side_rows, "bottomtexture");
+                sd.midtexture = c.I16(side_rows, "midtexture");
                 for (int16_t texture : {sd.toptexture, sd.bottomtexture, sd.midtexture})
                 {
                     if (c.ok && !InRange(texture, 0, level.num_textures))
@@ -717,6 +748,10 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     if (!c.ok)
     {
         return Truncated(error, "sectors and lines");
+    }
+    if (!c.fault.empty())
+    {
+        return Fail(error, c.fault.c_str());
     }
 
     // Things: the first pass finds the records and the end byte, the second
@@ -748,6 +783,10 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
         {
             return Truncated(error, "things");
         }
+        if (!c.fault.empty())
+        {
+            return Fail(error, c.fault.c_str());
+        }
         s->things.push_back(t);
     }
     for (const binsave_thing_t &t : s->things)
@@ -760,7 +799,7 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     s->soundtargets.resize(static_cast<size_t>(level.numsectors));
     for (int32_t &target : s->soundtargets)
     {
-        target = c.I32();   // out of range means none
+        target = c.I32(sector_rows, "soundtarget");   // a thing number; out of range means none
     }
     if (!c.ok)
     {
@@ -798,21 +837,27 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
             sp.function = c.I32();
             c.Skip(12);
         }
-        for (const char *p = special_layouts[cls]; *p; ++p)
+        const archive_fields_t rows = SpecialRows(cls);
+        c.what = special_classes[cls].name;
+        for (const archive_field_t &f : rows)
         {
-            if (*p == 't')
+            if (f.kind == AF_FLAT)
             {
-                sp.fields.push_back(c.I16());
+                sp.fields.push_back(c.I16(rows, f.key));
                 c.Skip(2);
             }
             else
             {
-                sp.fields.push_back(c.I32());
+                sp.fields.push_back(c.I32(rows, f.key));
             }
         }
         if (!c.ok)
         {
             return Truncated(error, "specials");
+        }
+        if (!c.fault.empty())
+        {
+            return Fail(error, c.fault.c_str());
         }
         if (!CheckSpecial(sp, level, s->things.size(), error))
         {
@@ -821,21 +866,23 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
         s->specials.push_back(std::move(sp));
     }
 
-    ReadInts(c, s->seeds, 62);
-    s->rndindex = c.I32();
-    s->prndindex = c.I32();
-    s->automapactive = c.I32();
-    s->viewactive = c.I32();
-    s->followplayer = c.I32();
-    s->automap_grid = c.I32();
+    const archive_fields_t values = archive_value_fields;
+    c.what = "";
+    c.Ints(values, "seeds", s->seeds, 62);
+    s->rndindex = c.I32(values, "rndindex");
+    s->prndindex = c.I32(values, "prndindex");
+    s->automapactive = c.I32(values, "automapactive");
+    s->viewactive = c.I32(values, "viewactive");
+    s->followplayer = c.I32(values, "followplayer");
+    s->automap_grid = c.I32(values, "automap_grid");
     const int32_t marks = c.I32();
     if (!c.ok)
     {
         return Truncated(error, "automap");
     }
-    if (!InFieldRanges(archive_value_fields, "random", {{"rndindex", s->rndindex}, {"prndindex", s->prndindex}}, error))
+    if (!c.fault.empty())
     {
-        return false;
+        return Fail(error, c.fault.c_str());
     }
     const uint64_t mark_size = v == 0 ? 8 : v >= 10 ? 20 : 16;
     if (marks < 0 || static_cast<uint64_t>(marks) * mark_size > c.Left())
@@ -871,7 +918,7 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     t = {};
     if ((t.has_totalleveltimes = c.Left() >= 4))
     {
-        t.totalleveltimes = c.I32();
+        t.totalleveltimes = c.I32(values, "totalleveltimes");
     }
     if ((t.has_music = c.Left() >= 8))
     {
@@ -880,7 +927,7 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     }
     if ((t.has_kill_requirement = c.Left() >= 4))
     {
-        t.kill_requirement = c.I32();
+        t.kill_requirement = c.I32(values, "max_kill_requirement");
     }
     if (v >= 3 && v <= 4 && c.Left() >= 4)
     {
@@ -888,33 +935,56 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     }
     if (v >= 4 && (t.has_milestones = c.Left() >= 4))
     {
-        t.milestones = c.I32();
+        t.milestones = c.I32(values, "complete_milestones");
     }
     if (v >= 6)
     {
+        static const char *const skill_keys[10] = {
+            "custom_skill_things",   "custom_skill_coopspawns", "custom_skill_nomonsters",
+            "custom_skill_doubleammo", "custom_skill_halfplayerdamage", "custom_skill_slowbrain",
+            "custom_skill_fast",     "custom_skill_respawn",    "custom_skill_aggromonsters",
+            "custom_skill_x2monsters"};
+        static const char *const loadout_keys[7] = {
+            "initial_loadout_mohealth",  "initial_loadout_health",      "initial_loadout_armorpoints",
+            "initial_loadout_armortype", "initial_loadout_backpack",    "initial_loadout_readyweapon",
+            "initial_loadout_lastweapon"};
         if (c.Left() >= 36)
         {
-            ReadInts(c, t.custom_skill, 9);
+            for (int i = 0; i < 9; ++i)
+            {
+                t.custom_skill[i] = c.I32(values, skill_keys[i]);
+            }
             t.custom_skill_count = 9;
         }
         if (v >= 7 && t.custom_skill_count == 9 && c.Left() >= 4)
         {
-            t.custom_skill[t.custom_skill_count++] = c.I32();
+            t.custom_skill[t.custom_skill_count] = c.I32(values, skill_keys[t.custom_skill_count]);
+            ++t.custom_skill_count;
         }
         while (t.loadout_count < 7 && c.Left() >= 4)
         {
-            t.loadout[t.loadout_count++] = c.I32();
+            t.loadout[t.loadout_count] = c.I32(values, loadout_keys[t.loadout_count]);
+            ++t.loadout_count;
         }
-        for (int group : {9, 4, 4})
+        static const struct
         {
-            if (t.loadout_count + group > 24 || c.Left() < static_cast<size_t>(group) * 4
+            const char *key;
+            int count;
+        } groups[] = {{"initial_loadout_weaponowned", 9}, {"initial_loadout_ammo", 4}, {"initial_loadout_maxammo", 4}};
+        for (const auto &group : groups)
+        {
+            if (t.loadout_count + group.count > 24 || c.Left() < static_cast<size_t>(group.count) * 4
                 || t.loadout_count < 7)
             {
                 break;
             }
-            ReadInts(c, t.loadout + t.loadout_count, group);
-            t.loadout_count += group;
+            c.Ints(values, group.key, t.loadout + t.loadout_count, group.count);
+            t.loadout_count += group.count;
         }
+    }
+    if (!c.fault.empty())
+    {
+        return Fail(error, c.fault.c_str());
     }
     return true;
 }

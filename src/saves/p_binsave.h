@@ -2,10 +2,11 @@
 // by earlier generations of the program.  This program only reads them.
 // Reading is split in two: a parsing pass over the raw bytes that checks
 // every read, count and index against the file's length and the level it
-// will go into, and every value against the range the JSON archive's tables
-// give its field, and keeps the values in plain records, and the applying step
-// in the loader, which trusts what the parse accepted.  A file the parse
-// refuses changes nothing of the game.
+// will go into, and every value against the range its field's row in the
+// JSON archive's tables gives it (each value is read by its row), and keeps
+// the values in plain records, and the applying step in the loader, which
+// trusts what the parse accepted.  A file the parse refuses changes nothing
+// of the game.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/kv_types.h"
+#include "saves/p_archive_tables.h"
 
 // The version table of the 16-byte string at offset 24; -1 when unknown.
 int P_BinaryVersion(const byte *data, size_t length);
@@ -163,12 +165,26 @@ typedef struct
     binsave_trailer_t trailer;
 } binsave_t;
 
+// Where a value of the file lies: its row in the archive's tables, its
+// offset, and how it is stored.
+typedef struct
+{
+    const archive_field_t *row;
+    size_t offset;
+    uint8_t width;   // bytes: 1, 2 or 4
+    bool is_signed;
+} binsave_field_t;
+
 // Parses the whole file against the level; false with the reason ("Bad
 // savegame" for a wrong end marker, "Unknown tclass %i in savegame" for an
-// unknown class byte, a truncation or an index out of range named plainly).
-// `strict` and `sx_fix` choose the default of a weapon sprite's sxf.
+// unknown class byte, a truncation or an index out of range named plainly,
+// a value outside its row's range with the field).  Every value the file
+// holds is read under its row in the archive's tables (a row the tables
+// lack refuses every file); with a layout, where each one lies is added to
+// it.  `strict` and `sx_fix` choose the default of a weapon sprite's sxf.
 bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsave_level_t &level, bool strict,
-                       bool sx_fix, binsave_t *save, std::string *error);
+                       bool sx_fix, binsave_t *save, std::string *error,
+                       std::vector<binsave_field_t> *layout = nullptr);
 
 // The stored size of a special of class cls after its thinker header, or -1
 // for the end byte and unknown classes.

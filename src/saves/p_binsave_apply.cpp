@@ -518,28 +518,6 @@ bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
         return Refuse(error, "The file holds more things and movers (%d) than a level has room for",
                       static_cast<int32_t>(s.things.size() + s.specials.size()));
     }
-    const binsave_trailer_t &t = s.trailer;
-    if (t.has_totalleveltimes && !P_KeyFits(archive_value_fields, "totalleveltimes", t.totalleveltimes))
-    {
-        return Refuse(error, "The file's total level time is not one a game has: %d", t.totalleveltimes);
-    }
-    if (t.has_kill_requirement && !P_KeyFits(archive_value_fields, "max_kill_requirement", t.kill_requirement))
-    {
-        return Refuse(error, "The file's kill requirement is not one a game has: %d", t.kill_requirement);
-    }
-    if (t.custom_skill_count > 0 && !P_KeyFits(archive_value_fields, "custom_skill_things", t.custom_skill[0]))
-    {
-        return Refuse(error, "The file's custom skill has no skill %d", t.custom_skill[0]);
-    }
-    // Loadout entries 5 and 6: the ready and the last weapon.
-    for (int i = 5; i < 7 && i < t.loadout_count; ++i)
-    {
-        if (!P_KeyFits(archive_value_fields, i == 5 ? "initial_loadout_readyweapon" : "initial_loadout_lastweapon",
-                       t.loadout[i]))
-        {
-            return Refuse(error, "Wrong weapon index: %d", t.loadout[i]);
-        }
-    }
     return true;
 }
 

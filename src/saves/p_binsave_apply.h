@@ -8,9 +8,9 @@
 
 // The values the play code and the renderer take as they are, checked
 // before anything of the game changes: each thing can be drawn and moved,
-// every player in the game has a thing, the records fit in the level's
-// arenas, and the trailing fields hold a custom skill and a loadout the
-// game has.  False with the reason.
+// every player in the game has a thing, and the records fit in the level's
+// arenas (the parse held every value to its row's range).  False with the
+// reason.
 bool P_CheckBinaryThings(const binsave_t &s, std::string *error);
 // Players, world, things, specials, random state and automap.  A point
 // pusher whose source is not found stays without one, which pushes

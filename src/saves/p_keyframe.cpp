@@ -76,7 +76,8 @@ void SetArray(json_mut_doc_t *doc, json_mut_t *object, const char *key, const in
 json_mut_t *write_player_t(const player_t *p, json_mut_doc_t *doc)
 {
     json_mut_t *o = JS_NewObject(doc);
-    P_WriteFields(doc, o, p, archive_player_fields);
+    const archive_place_t place = {"players", static_cast<int>(p - players), nullptr};
+    P_WriteFields(doc, o, p, archive_player_fields, &place);
     return o;
 }
 
@@ -169,7 +170,8 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
         json_mut_t *entry = JS_NewObject(doc);
         JS_SetInt(doc, entry, "side", side_list[i].side);
         json_mut_t *partial = JS_NewObject(doc);
-        P_WriteFields(doc, partial, &before, archive_side_fields);
+        const archive_place_t place = {"dirty_sides", i, nullptr};
+        P_WriteFields(doc, partial, &before, archive_side_fields, &place);
         JS_SetObject(doc, entry, "partial_side", partial);
         JS_ArrayAppend(doc, ds, entry);
     }
@@ -179,7 +181,8 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     for (int i = 0; i < numsectors; ++i)
     {
         json_mut_t *o = JS_NewObject(doc);
-        P_WriteFields(doc, o, &sectors[i], archive_sector_fields);
+        const archive_place_t place = {"sectors", i, nullptr};
+        P_WriteFields(doc, o, &sectors[i], archive_sector_fields, &place);
         JS_SetObject(doc, o, "thinglist", ThingChain(doc, sectors[i].thinglist, false));
         JS_SetInt(doc, o, "touching_thinglist", P_ArenaIndex(msecnodes_arena, sectors[i].touching_thinglist));
         JS_ArrayAppend(doc, secs, o);
@@ -199,7 +202,9 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
             const int sidenum = lines[i].sidenum[s];
             if (sidenum >= 0 && sidenum < numsides)
             {
-                P_WriteFields(doc, side, &sides[sidenum], archive_side_fields);
+                const archive_place_t line = {"lines", i, nullptr};
+                const archive_place_t place = {"sides", s, &line};
+                P_WriteFields(doc, side, &sides[sidenum], archive_side_fields, &place);
             }
             JS_ArrayAppend(doc, pair, side);
         }
@@ -254,7 +259,8 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
         for (int i = 0; i < msecnodes_arena->block_map->count; ++i)
         {
             json_mut_t *o = JS_NewObject(doc);
-            P_WriteFields(doc, o, table[i], archive_msecnode_fields);
+            const archive_place_t place = {"msecnodes", i, nullptr};
+            P_WriteFields(doc, o, table[i], archive_msecnode_fields, &place);
             JS_ArrayAppend(doc, nodes, o);
         }
         free(table);
@@ -267,30 +273,31 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     JS_SetObject(doc, root, "platlist", NodeList(doc, activeplats_arena, &platlist_t::plat));
 
     json_mut_t *r = JS_NewObject(doc);
-    json_mut_t *seeds = JS_NewArray(doc);
+    int seeds[NUMSAVEDSEEDS];
     for (int i = 0; i < NUMSAVEDSEEDS; ++i)
     {
-        JS_ArrayAddInt(doc, seeds, static_cast<int32_t>(static_cast<uint32_t>(rng.seeds[i])));
+        seeds[i] = static_cast<int32_t>(static_cast<uint32_t>(rng.seeds[i]));
     }
-    JS_SetObject(doc, r, "seeds", seeds);
-    JS_SetInt(doc, r, "rndindex", rng.rndindex);
-    JS_SetInt(doc, r, "prndindex", rng.prndindex);
+    P_SetValues(doc, r, "seeds", seeds, NUMSAVEDSEEDS);
+    P_SetValue(doc, r, "rndindex", rng.rndindex);
+    P_SetValue(doc, r, "prndindex", rng.prndindex);
     JS_SetObject(doc, root, "rng", r);
 
     json_mut_t *buttons = JS_NewArray(doc);
     for (const button_t &button : buttonlist)
     {
         json_mut_t *o = JS_NewObject(doc);
-        P_WriteFields(doc, o, &button, archive_button_fields);
+        const archive_place_t place = {"buttonlist", static_cast<int>(&button - buttonlist), nullptr};
+        P_WriteFields(doc, o, &button, archive_button_fields, &place);
         JS_ArrayAppend(doc, buttons, o);
     }
     JS_SetObject(doc, root, "buttonlist", buttons);
 
     json_mut_t *am = JS_NewObject(doc);
-    JS_SetInt(doc, am, "automapactive", automapactive);
-    JS_SetInt(doc, am, "viewactive", viewactive);
-    JS_SetInt(doc, am, "followplayer", ArchivedFollowPlayer());
-    JS_SetInt(doc, am, "automap_grid", ArchivedAutomapGrid());
+    P_SetValue(doc, am, "automapactive", automapactive);
+    P_SetValue(doc, am, "viewactive", viewactive);
+    P_SetValue(doc, am, "followplayer", ArchivedFollowPlayer());
+    P_SetValue(doc, am, "automap_grid", ArchivedAutomapGrid());
     json_mut_t *marks = JS_NewArray(doc);
     for (int i = 0; i < markpointnum; ++i)
     {

@@ -396,7 +396,7 @@ static void UpdateTime(sbarelem_t *elem, sbe_widget_t *widget, player_t *player)
         }
         else if (totalleveltimes)
         {
-            const int secs = (totalleveltimes + leveltime) / 35;
+            const int secs = static_cast<int>((int64_t{totalleveltimes} + leveltime) / 35);
             add(snprintf(line + len, sizeof(line) - size_t(len), "\x1b%c%d:%02d ", '0' + hudcolor_total_time, secs / 60,
                          secs % 60));
         }

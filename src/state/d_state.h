@@ -67,6 +67,14 @@ extern int gamemap;       // from 1
 extern int leveltime;     // tics played in the current level
 extern int totalleveltimes; // tics of the completed levels of this game
 
+// The level time one tic on.  After its last value it starts again from 0:
+// what the game reads of it (its low bits, its remainders) goes on as a
+// 32-bit count that wraps would have it, and it never turns negative.
+constexpr int G_NextLevelTime(int time)
+{
+    return time == INT32_MAX ? 0 : time + 1;
+}
+
 // The level's totals: counted monsters, items and secrets (the level set-up
 // counts them, the game flow's intermission reads them).
 extern int totalkills, totalitems, totalsecret;

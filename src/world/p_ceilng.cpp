@@ -4,6 +4,8 @@
 // active ceilings through which stopped crushers are restarted.
 #include "world/p_spec.h"
 
+#include "core/m_fixed.h"
+
 #include "audio/s_sound.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
@@ -326,7 +328,7 @@ bool EV_DoCeiling(line_t *line, int type)
             ceiling->direction = -1;
             break;
         case CEIL_LOWER_AND_CRUSH:
-            ceiling->bottomheight = sector->floorheight + 8 * UNIT;
+            ceiling->bottomheight = Add32(sector->floorheight, 8 * UNIT);
             ceiling->direction = -1;
             break;
         case CEIL_FAST_CRUSH_AND_RAISE:
@@ -336,7 +338,7 @@ bool EV_DoCeiling(line_t *line, int type)
         case CEIL_SILENT_CRUSH_AND_RAISE:
             ceiling->crush = 1;
             ceiling->topheight = sector->ceilingheight;
-            ceiling->bottomheight = sector->floorheight + 8 * UNIT;
+            ceiling->bottomheight = Add32(sector->floorheight, 8 * UNIT);
             ceiling->direction = -1;
             break;
         default:

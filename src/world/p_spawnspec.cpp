@@ -238,7 +238,7 @@ scroller_t *NewScroller(int type, fixed_t dx, fixed_t dy, int control, int affec
     s->control = control;
     if (control != -1 && control >= 0 && control < numsectors)
     {
-        s->last_height = sectors[control].floorheight + sectors[control].ceilingheight;
+        s->last_height = Add32(sectors[control].floorheight, sectors[control].ceilingheight);
     }
     s->affectee = affectee;
     return s;

@@ -155,7 +155,7 @@ int EV_Teleport(line_t *line, int side, mobj_t *thing)
     }
     if (player)
     {
-        player->viewz = thing->z + player->viewheight - player->crouchoffset;
+        player->viewz = Sub32(Add32(thing->z, player->viewheight), player->crouchoffset);
         player->centering = 1;
         if (!strictmode)
         {
@@ -163,7 +163,7 @@ int EV_Teleport(line_t *line, int side, mobj_t *thing)
             {
                 player->hudevent_type = 1;
                 player->hudevent_tics = 88;
-                player->hudevent_time = leveltime + 1;
+                player->hudevent_time = G_NextLevelTime(leveltime);
             }
             if (player == &players[displayplayer] && teleporter_zoom)
             {

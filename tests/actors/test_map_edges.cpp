@@ -5,7 +5,10 @@
 // has, so a monster in the opposite corner stands next to its target.  The
 // monsters wake, walk, aim and fire, their sounds are placed by every sound
 // module, and the view and the automap are drawn from the corner, all
-// without a signed overflow (the sanitizer build stops on the first).
+// without a signed overflow (the sanitizer build stops on the first).  The
+// same at the top and the bottom of the world: rooms whose floors and
+// ceilings lie at 32,000 and 32,767 units above and below, the player in
+// each, where eye heights and the sums of heights wrap the same way.
 
 #include <gtest/gtest.h>
 
@@ -86,11 +89,11 @@ kvtest::MapData EdgeMap()
     return map;
 }
 
-std::vector<kvtest::Lump> EdgeFiles()
+std::vector<kvtest::Lump> EdgeFiles(const kvtest::MapData &map)
 {
     kvtest::MapLumpOptions options;
     options.blockmap = false; // too large for the classic lump: the level builds its own
-    std::vector<kvtest::Lump> lumps = kvtest::BaseDataLumps({EdgeMap()}, options);
+    std::vector<kvtest::Lump> lumps = kvtest::BaseDataLumps({map}, options);
     std::vector<kvtest::Lump> sprites;
     for (const char *name : sprite_names)
         for (char frame = 'A'; frame <= 'Z'; frame++)
@@ -181,10 +184,10 @@ struct MapEdges : testing::Test
     }
 
     // The files, the renderer's start-up and the level, with player 1 in it.
-    void Load()
+    void Load(const kvtest::MapData &map = EdgeMap())
     {
         W_ResetDirectory();
-        const std::string path = kvtest::WriteFile(dir.File("edges.wad"), kvtest::BuildWad(EdgeFiles(), true));
+        const std::string path = kvtest::WriteFile(dir.File("edges.wad"), kvtest::BuildWad(EdgeFiles(map), true));
         ASSERT_EQ(W_AddPath(kvtest::Pk3Path().c_str()), 1);
         ASSERT_EQ(W_AddPath(path.c_str()), 1);
         W_InitMultipleFiles();
@@ -299,6 +302,101 @@ TEST_F(MapEdges, MonstersPlaySoundAndAreDrawnAcrossTheEdges)
         AM_Drawer();
     }
 
+}
+
+
+// Rooms at the top and the bottom of what the map format holds: a room from
+// 32,000 up to 32,767 units, one from -32,767 up to -32,000, and two cells
+// with floor and ceiling at 32,767 and at -32,767.  Each room has an imp, a
+// former human, a revenant and a lost soul; player 1 starts in the room or
+// cell given.
+struct HeightRoom
+{
+    const char *label;
+    int16_t floor, ceiling;
+    int x0, size;
+};
+const HeightRoom height_rooms[] = {
+    {"room at the top", 32000, 32767, 0, 1024},
+    {"room at the bottom", -32767, -32000, 2048, 1024},
+    {"cell at the top", 32767, 32767, 4096, 128},
+    {"cell at the bottom", -32767, -32767, 4352, 128},
+};
+
+kvtest::MapData HeightMap(const HeightRoom &start)
+{
+    kvtest::MapData map;
+    for (const HeightRoom &room : height_rooms)
+    {
+        const int s = map.AddSector({room.floor, room.ceiling, "FLOOR", "CEILING", 192});
+        const int x0 = room.x0, x1 = room.x0 + room.size;
+        map.AddRoom(s, {{x0, 0}, {x0, room.size}, {x1, room.size}, {x1, 0}});
+        if (room.size > 128)
+        {
+            for (const Post &post : posts)
+            {
+                const int n = static_cast<int>(&post - posts);
+                map.AddThing(x0 + 700, 200 + 150 * n, uint16_t(post.type), 180);
+            }
+        }
+    }
+    map.AddThing(start.x0 + 64, 64, 1, 45);
+    return map;
+}
+
+TEST_F(MapEdges, MonstersFightAndAreDrawnAtTheTopAndTheBottomOfTheWorld)
+{
+    for (const HeightRoom &start : height_rooms)
+    {
+        SCOPED_TRACE(start.label);
+        Load(HeightMap(start));
+        mobj_t *player = players[0].mo;
+        ASSERT_EQ(player->z, start.floor * FRACUNIT);
+        player->health = players[0].health = 100000;
+        p_enemy_sound = PlaceSound;
+
+        // The monsters in the player's room wake with the player as their
+        // target; the others wait.
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+            if (th->function == P_MobjThinker && mo != player && mo->z == player->z)
+            {
+                P_SetCountedRef(&mo->target, player);
+                P_SetMobjState(mo, mo->info->seestate);
+            }
+        }
+        tmthing = nullptr; // as each play tic leaves it
+        const int start_health = player->health;
+        for (int tic = 0; tic < 350; tic++)
+        {
+            // The player walks, turns and fires.
+            players[0].cmd = {};
+            players[0].cmd.forwardmove = static_cast<int8_t>(tic % 70 < 35 ? 40 : -40);
+            players[0].cmd.angleturn = static_cast<int16_t>(tic % 50 == 0 ? 4096 : 0);
+            players[0].cmd.buttons = tic % 40 < 20 ? BUTTON_ATTACK : 0;
+            P_Ticker();
+            gametic++;
+        }
+        if (start.size > 128)
+        {
+            EXPECT_LT(player->health, start_health) << "the monsters reach the player";
+        }
+        EXPECT_EQ(player->floorz, start.floor * FRACUNIT);
+
+        // The view from where the player stands, between the last two tics,
+        // and the automap.
+        Screen();
+        uncapped = 1;
+        oldleveltime = leveltime - 1;
+        fractionaltic = FRACUNIT / 2;
+        for (angle_t angle : {0u, ANG90, ANG180, ANG270})
+        {
+            player->angle = angle;
+            R_RenderPlayerView(&players[0]);
+        }
+        uncapped = 0;
+    }
 }
 
 } // namespace

@@ -45,6 +45,25 @@ using kvtest::BinThing;
 
 std::unique_ptr<kvtest::TicHarness> *live_level;
 
+// The shape of the level in play, as the loader parses a save against it.
+binsave_level_t LevelInPlay()
+{
+    binsave_level_t level;
+    level.numsectors = numsectors;
+    level.numlines = numlines;
+    level.numsides = numsides;
+    for (int i = 0; i < numlines; ++i)
+    {
+        level.line_sides.push_back(
+            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0)));
+    }
+    level.num_states = num_states;
+    level.num_altstates = NUMALTSTATES;
+    level.num_mobj_types = num_mobj_types;
+    level.num_textures = numtextures;
+    return level;
+}
+
 class BinLoad : public testing::Test
 {
   protected:
@@ -396,8 +415,6 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         {"player in the game without a thing", [](BinSave &s) { s.things[0].player = 0; },
          "Player 1 is in the game without a thing"},
         {"negative level time", [](BinSave &s) { s.leveltime = -35; }, "The file's level time is not a value the game has: -35"},
-        {"level time the weapon's bob cannot count on", [](BinSave &s) { s.leveltime = 16777215; },
-         "The file's level time is not a value the game has: 16777215"},
         {"sprite 99999", [](BinSave &s) { s.things[1].sprite = 99999; }, "Wrong sprite index: 99999"},
         {"radius -1", [](BinSave &s) { s.things[1].radius = -1; }, "The file's thing's radius is not a value the game has: -1"},
         {"movement direction 9", [](BinSave &s) { s.things[1].movedir = 9; },
@@ -408,9 +425,9 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
          [](BinSave &s) { s.specials.push_back({.cls = 1, .fields = {0, 0, 0, 2 << 16, 0, 150, INT32_MIN, -1, 0}}); },
          "The file's door's topcountdown is not a value the game has: -2147483648"},
         {"random index past its table", [](BinSave &s) { s.rndindex = 256; },
-         "The file's random rndindex is not a value the game has: 256 (0 to 255)"},
+         "The file's rndindex is not a value the game has: 256 (0 to 255)"},
         {"negative total level time", [](BinSave &s) { s.totalleveltimes = -1; },
-         "The file's total level time is not one a game has: -1"},
+         "The file's totalleveltimes is not a value the game has: -1"},
     };
     for (const Case &c : cases)
     {
@@ -528,19 +545,7 @@ TEST_F(BinLoad, EveryByteChangedParsesOrGivesAReason)
     s.specials.push_back({.cls = 6, .fields = {0, 100, 160, 1}});
     s.specials.push_back({.cls = 13, .fields = {0, 0, 1, 35}});
     std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
-    binsave_level_t level;
-    level.numsectors = numsectors;
-    level.numlines = numlines;
-    level.numsides = numsides;
-    for (int i = 0; i < numlines; ++i)
-    {
-        level.line_sides.push_back(
-            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0)));
-    }
-    level.num_states = num_states;
-    level.num_altstates = NUMALTSTATES;
-    level.num_mobj_types = num_mobj_types;
-    level.num_textures = numtextures;
+    const binsave_level_t level = LevelInPlay();
     for (size_t i = 40; i < file.size(); ++i)
     {
         for (uint8_t value : {uint8_t{0xff}, uint8_t{0x7f}})
@@ -556,6 +561,99 @@ TEST_F(BinLoad, EveryByteChangedParsesOrGivesAReason)
             file[i] = kept;
         }
     }
+}
+
+
+TEST_F(BinLoad, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
+{
+    // A save with a record of every class, each value of which the reader
+    // reads under its row of the archive's tables (the parse refuses every
+    // file when a row is missing) and says where it lies.
+    BinSave s = Save(10);
+    s.marks = 1;
+    s.specials = {
+        {.cls = 0, .fields = {0, 3, 0, 128 << 16, 1 << 16, 1 << 16, 0, 0, 0, 0, 1, 3, 1, 0}},
+        {.cls = 1, .fields = {0, 1, 124 << 16, 2 << 16, 1, 150, 0, 0, 0}},
+        {.cls = 2, .fields = {3, 0, 7, 1, 0, 0, 0, 64 << 16, 1 << 16}},
+        {.cls = 3, .fields = {2, 1 << 16, 0, 64 << 16, 105, 0, 0, 0, 0, 2, 0, 0}},
+        {.cls = 4, .fields = {0, 5, 255, 100, 64, 7}},
+        {.cls = 5, .fields = {5, 5, 100, 255, 35, 5}},
+        {.cls = 6, .fields = {7, 100, 160, 1}},
+        {.cls = 7, .fields = {0, 8, -1, 0, 100 << 16, 4 << 16}},
+        {.cls = 8, .fields = {1 << 16, 0, 0, -1, 0, 0, 0, 0, 0}},
+        {.cls = 9, .fields = {2, 0, 1, 0, 1, 0, 0, 0, 5}},
+        {.cls = 10, .fields = {1, 4, 160, 100}},
+        {.cls = 12, .fields = {0xF900, 0x400, 5}},
+        {.cls = 13, .fields = {0, 0, 1, 35}},
+    };
+    const std::vector<uint8_t> file = kvtest::BuildBinarySave(s);
+    binsave_t parsed;
+    std::string error;
+    std::vector<binsave_field_t> layout;
+    ASSERT_TRUE(P_ParseBinarySave(file.data(), file.size(), 10, LevelInPlay(), false, true, &parsed, &error, &layout))
+        << error;
+    ASSERT_GT(layout.size(), 200u);
+
+    // Each row once, at its first place.  As in the JSON archive, flats and
+    // textures are numbers of the level's tables, a thing's sprite and
+    // frame are judged by the sprite table, the episode and the map choose
+    // the level, and an open automap needs pictures the fixture has not;
+    // who is in the game is held to the things that play.
+    static const char *const judged_otherwise[] = {"sprite",       "frame",         "gameepisode", "gamemap",
+                                                   "playeringame", "automapactive"};
+    std::vector<const archive_field_t *> done;
+    int tried = 0;
+    for (const binsave_field_t &at : layout)
+    {
+        const archive_field_t &f = *at.row;
+        if (std::find(done.begin(), done.end(), &f) != done.end() || !P_IsPlainKind(f.kind) || f.kind == AF_TEXTURE
+            || f.kind == AF_FLAT
+            || std::find(std::begin(judged_otherwise), std::end(judged_otherwise), std::string(f.key))
+                   != std::end(judged_otherwise))
+        {
+            continue;
+        }
+        done.push_back(&f);
+        // The ends of the range the stored width can hold, and one past
+        // each when the width holds it.
+        const int bits = 8 * at.width;
+        const int64_t width_low = at.is_signed ? -(int64_t{1} << (bits - 1)) : 0;
+        const int64_t width_high = at.is_signed ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1;
+        const int64_t low = std::max<int64_t>(f.low, width_low), high = std::min<int64_t>(f.high, width_high);
+        for (int64_t value : {low, high, low - 1, high + 1})
+        {
+            if (value < width_low || value > width_high)
+            {
+                continue;
+            }
+            const bool inside = value >= low && value <= high;
+            SCOPED_TRACE(std::string(f.key) + " at " + std::to_string(at.offset) + " = " + std::to_string(value));
+            std::vector<uint8_t> changed = file;
+            for (int i = 0; i < at.width; ++i)
+            {
+                changed[at.offset + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+            }
+            messageString = nullptr;
+            menuactive = 0;
+            const int loaded = Load(changed);
+            ++tried;
+            if (inside)
+            {
+                EXPECT_EQ(loaded, 1) << Prompt();
+                level_->RunTics(3);
+            }
+            else
+            {
+                EXPECT_EQ(loaded, 0);
+                EXPECT_NE(Prompt().find("is not a value the game has"), std::string::npos) << Prompt();
+            }
+            if (HasFatalFailure())
+            {
+                return;
+            }
+        }
+    }
+    EXPECT_GT(tried, 300);
 }
 
 } // namespace

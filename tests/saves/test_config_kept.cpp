@@ -12,6 +12,7 @@
 #include "core/m_config.h"
 #include "frame/m_settings.h"
 #include "saves/g_demo.h"
+#include "saves/g_options.h"
 #include "render/r_data.h"
 #include "saves/g_save.h"
 #include "screens/am_map.h"
@@ -84,11 +85,25 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
     binary.map = gamemap;
     binary.signature = static_cast<uint64_t>(G_Signature(gameepisode, gamemap));
     binary.things.push_back({.x = 64 << 16, .y = 64 << 16, .type = 1, .player = 1});
+    // Its load sets the compatibility level and the game options it holds;
+    // the tests after this one play at those they had.
+    const int version = demo_version;
+    byte options[256] = {};
+    G_WriteOptions(options);
     ASSERT_EQ(game.Load(kvtest::BuildBinarySave(binary)), 1) << SaveGame::Prompt();
     numtextures = textures;
     EXPECT_EQ(followplayer, 0);
     M_SaveDefaults();
     EXPECT_EQ(kvtest::ReadFile(defaultfile), written);
+    demo_version = version;
+    if (demo_version <= 220)
+    {
+        G_ReadOptions(options);
+    }
+    else
+    {
+        G_ReadOptionsTVQ21(options);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Damaged saves of the fixture level: every archived field set out of its
-// range is refused with the file's name or loads and plays on; small
+// Damaged saves of the fixture level: every archived field loads and plays
+// at each end of the range the code's tables give it and is refused with
+// its name one past it; small
 // damaged files of each kind of fault are refused before anything of the
 // game changes; a game saved after gunfire (a puff removed through the
 // null state) loads back to the state it was saved in; and a damaged save
@@ -24,6 +25,7 @@
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
 #include "saves/g_save.h"
+#include "saves/p_archive_tables.h"
 #include "state/d_state.h"
 #include "state/p_playerrec.h"
 #include "world/p_hitscan.h"
@@ -41,7 +43,7 @@ namespace
 using kvtest::JsonNode;
 using kvtest::SaveGame;
 
-// A path into the document: member keys and element indexes.
+// A place in the document: member keys and element indexes.
 using Step = std::variant<std::string, size_t>;
 using Path = std::vector<Step>;
 
@@ -67,166 +69,106 @@ std::string Text(const Path &path)
     return text;
 }
 
-bool Empty(const JsonNode &node)
+Path Then(Path path, Step step)
 {
-    return node.kind == JsonNode::OBJECT && node.members.empty();
+    path.push_back(std::move(step));
+    return path;
 }
 
-std::string Key(const Path &path)
+// A field of the code's tables at one place of the saved document.
+struct Bounded
 {
-    return std::holds_alternative<std::string>(path.back()) ? std::get<std::string>(path.back()) : "";
+    const archive_field_t *row;
+    Path path;   // of the value (of an array's first element)
+};
+
+// The fields of a record's table at the record's place, and of the records
+// inside it.
+void Collect(JsonNode &root, archive_fields_t fields, const Path &at, std::vector<Bounded> &out)
+{
+    for (const archive_field_t &f : fields)
+    {
+        const Path path = Then(at, std::string(f.key));
+        switch (f.kind)
+        {
+            case AF_OBJECT: Collect(root, P_SubFields(f), path, out); break;
+            case AF_OBJECTS:
+            case AF_VISITED:
+                if (!At(root, path).elements.empty())
+                {
+                    Collect(root, P_SubFields(f), Then(path, size_t{0}), out);
+                }
+                break;
+            case AF_INTS: out.push_back({&f, Then(path, size_t{0})}); break;
+            default: out.push_back({&f, path}); break;
+        }
+    }
 }
 
-bool Under(const Path &path, const char *key)
+// Every field of the code's tables where the fixture's save holds it: the
+// first record that plays of each thinker kind (of each thing type, for
+// things, and player 1's thing), the first sector, line, side and
+// touching-sector node, the running switch timer, player 1, and the values
+// outside the records.  Each table must be met.
+std::vector<Bounded> SavedFields(JsonNode &root)
 {
-    for (const Step &step : path)
-    {
-        if (std::holds_alternative<std::string>(step) && std::get<std::string>(step) == key)
+    std::vector<Bounded> out;
+    std::vector<std::pair<const archive_field_t *, int64_t>> met;
+    const auto record = [&](archive_fields_t fields, const Path &at, int64_t type = 0) {
+        if (std::find(met.begin(), met.end(), std::pair{fields.data(), type}) == met.end())
         {
-            return true;
+            met.push_back({fields.data(), type});
+            Collect(root, fields, at, out);
+        }
+    };
+    JsonNode &thinkers = root["thinkers"];
+    for (size_t i = 0; i < thinkers.elements.size(); ++i)
+    {
+        const int64_t kind = thinkers[i]["class"].integer;
+        // A record that waits for its removal is read, not run.
+        const bool removed = kind == 1 || kind == 3 || kind == 5 || kind == 7 || kind == 9 || kind == 14;
+        if (kind < ARCHIVE_KIND_BARE && !removed)
+        {
+            record(P_ArchiveKindFields(static_cast<int>(kind)), {std::string("thinkers"), i, std::string("thinker")},
+                   kind == 0 ? thinkers[i]["thinker"]["type"].integer : 0);
         }
     }
-    return false;
-}
-
-// Every integer of the document once per field: the first record of each
-// thinker class (of each thing type, for things), every element of a
-// player's arrays and the first filled element of every other array.
-void Fields(const JsonNode &node, Path &path, std::vector<Path> &out)
-{
-    if (node.kind == JsonNode::INT)
+    // Player 1's thing, whatever its type.
+    record(P_ArchiveKindFields(0),
+           {std::string("thinkers"), static_cast<size_t>(root["players"][0]["mo"].integer), std::string("thinker")},
+           -1);
+    record(archive_sector_fields, {std::string("sectors"), size_t{0}});
+    record(archive_line_fields, {std::string("lines"), size_t{0}});
+    record(archive_side_fields, {std::string("lines"), size_t{0}, std::string("sides"), size_t{0}});
+    record(archive_msecnode_fields, {std::string("msecnodes"), size_t{0}});
+    for (size_t j = 0; j < root["buttonlist"].elements.size(); ++j)
     {
-        out.push_back(path);
-        return;
-    }
-    if (node.kind == JsonNode::OBJECT)
-    {
-        for (const auto &[key, member] : node.members)
+        if (root["buttonlist"][j]["btimer"].integer > 0)
         {
-            path.emplace_back(key);
-            Fields(member, path, out);
-            path.pop_back();
-        }
-        return;
-    }
-    if (node.kind != JsonNode::ARRAY)
-    {
-        return;
-    }
-    const bool thinkers = path.size() == 1 && std::get<std::string>(path[0]) == "thinkers";
-    std::vector<int64_t> classes;
-    for (size_t i = 0; i < node.elements.size(); ++i)
-    {
-        const JsonNode &e = node.elements[i];
-        if (thinkers)
-        {
-            JsonNode &record = const_cast<JsonNode &>(e);
-            const int64_t kind = record["class"].integer <= 1
-                                     ? record["class"].integer + 2 * (record["thinker"]["type"].integer + 1000)
-                                     : record["class"].integer;
-            if (std::find(classes.begin(), classes.end(), kind) != classes.end())
-            {
-                continue;
-            }
-            classes.push_back(kind);
-        }
-        else if (Empty(e))
-        {
-            continue;
-        }
-        path.emplace_back(i);
-        Fields(e, path, out);
-        path.pop_back();
-        if (!thinkers && !(Under(path, "players") && e.kind == JsonNode::INT))
-        {
+            record(archive_button_fields, {std::string("buttonlist"), j});
             break;
         }
     }
-}
-
-// The values out of a field's range: past an index's table or, for a
-// reference, none and past every table; outside the range a value has in a
-// game; past its stored width for the others.
-std::vector<int64_t> OutOfRange(const JsonNode &root, const Path &path)
-{
-    static const char *const references[] = {
-        "target", "tracer", "lastenemy", "above_thing", "below_thing", "soundtarget", "floordata", "ceilingdata",
-        "mo", "attacker", "linetarget", "source", "origin", "m_thing", "prev", "next", "cnext", "cprev", "list",
-        "touching_sectorlist", "touching_thinglist", "m_tprev", "m_tnext", "m_sprev", "m_snext", "headsecnode",
-        "sector_list", "activeceilings", "activeplats", "subsector", "info", "state", "player", "altstate",
-        "sector", "line", "side", "m_sector", "affectee", "control", "ceilingline", "floorline", "blockline", "class"};
-    const std::string key = Key(path);
-    const bool thing = Under(path, "thinkers") && path.size() > 3
-                       && const_cast<JsonNode &>(root)["thinkers"][std::get<size_t>(path[1])]["class"].integer <= 1;
-    for (const char *r : references)
+    record(archive_player_fields, {std::string("players"), size_t{0}});
+    for (const archive_field_t &f : archive_value_fields)
     {
-        if (key == r || (thing && key == "type" && path.size() == 4))
+        Path at;
+        for (const char *object : {"rng", "automap", "customskilloptions"})
         {
-            return {-1, -2, -8, 1 << 24};
-        }
-    }
-    // Arrays of references: sector and blockmap chains, active lists.
-    if (key.empty() && (Under(path, "thinglist") || Under(path, "blocklinks") || Under(path, "ceilinglist")
-                        || Under(path, "platlist")))
-    {
-        return {-1, -2, 1 << 24};
-    }
-    // Besides: values of 32 bits a field of a game never holds, or holds
-    // only briefly (a level played for 133 hours, a looking monster's 30001st
-    // player).
-    const std::vector<int64_t> extremes = {INT32_MIN, INT32_MAX, 30000, 16777215};
-    struct Range
-    {
-        const char *key;
-        int64_t low, high;
-    };
-    static const Range ranges[] = {
-        {"playerstate", 0, 2},    {"movedir", 0, 8},         {"radius", 0, INT32_MAX},
-        {"height", 0, INT32_MAX}, {"fixedcolormap", 0, 33},  {"dy", 0, 24 << 16},
-        {"crouchoffset", 0, 128 << 16}, {"totalleveltimes", 0, 1 << 30},
-        {"sarn_basetic", 0, 255}, {"gameskill", 0, 5},       {"compatibility", 0, 1},
-        {"demo_version", 100, 255}, {"readyweapon", 0, 8},   {"lastweapon", 0, 8},
-        {"nextweapon", 0, 8},     {"pendingweapon", 0, 10},  {"gentranmap_pct", -1, 100},
-        {"sprite", 0, 7},         {"custom_skill_things", 0, 4}, {"initial_loadout_readyweapon", 0, 8},
-        {"initial_loadout_lastweapon", 0, 8}, {"gameepisode", 1, 1}, {"gamemap", 1, 1},
-        {"tid", 0, 0x7FFF},
-    };
-    for (const Range &r : ranges)
-    {
-        if (key == r.key && !(key == "dy" && !Under(path, "psprites")))
-        {
-            std::vector<int64_t> out;
-            for (int64_t v : {r.low - 1, r.high + 1})
+            for (const auto &member : root[object].members)
             {
-                out.push_back(v);
+                at = member.first == f.key ? Path{std::string(object)} : at;
             }
-            for (int64_t v : extremes)
-            {
-                if ((v < r.low || v > r.high) && std::find(out.begin(), out.end(), v) == out.end())
-                {
-                    out.push_back(v);
-                }
-            }
-            return out;
         }
+        out.push_back({&f, f.kind == AF_INTS ? Then(Then(at, std::string(f.key)), size_t{0})
+                                             : Then(at, std::string(f.key))});
     }
-    if (Under(path, "playeringame"))
+    for (int kind = 0; kind < ARCHIVE_KIND_BARE; ++kind)
     {
-        return {-1, 2};
+        const archive_fields_t fields = P_ArchiveKindFields(kind);
+        EXPECT_TRUE(std::any_of(met.begin(), met.end(), [&](const auto &m) { return m.first == fields.data(); }))
+            << "no record of kind " << kind;
     }
-    static const char *const narrow[] = {"movecount", "strafecount", "reactiontime", "threshold", "pursuecount",
-                                         "gear", "lastlook", "angleturn", "consistancy", "special", "tag",
-                                         "lightlevel", "floorpic", "ceilingpic", "texture", "toptexture",
-                                         "bottomtexture", "midtexture"};
-    for (const char *n : narrow)
-    {
-        if (key == n)
-        {
-            return {-32769, 32768, int64_t(1) << 40, -1, 30000};
-        }
-    }
-    std::vector<int64_t> out = extremes;
-    out.push_back(int64_t(1) << 40);
     return out;
 }
 
@@ -249,45 +191,49 @@ class Damaged : public testing::Test
     uint64_t played_ = 0;
 };
 
-TEST_F(Damaged, EveryArchivedFieldOutOfRangeIsRefusedOrPlays)
+TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
 {
-    // The thumbnail is the load menu's; the loader does not read it.
+    // The ranges are the code's own tables; one past a range of 32 bits is
+    // not a 32-bit number.  Some fields are judged by more than their row:
+    // flats and textures by the level's tables, a thing's sprite and frame
+    // by the sprite table, a door's light tag with its line (the fixture's
+    // doors have none); the episode and the map choose the level (another
+    // one is asked about), and an open automap needs pictures the fixture
+    // has not.
+    static const char *const judged_otherwise[] = {"sprite", "frame", "lighttag", "gameepisode", "gamemap",
+                                                   "automapactive"};
     JsonNode root = game_->root;
     root.Erase("snapshot");
-    std::vector<Path> fields;
-    Path path;
-    Fields(root, path, fields);
-    ASSERT_GT(fields.size(), 300u);
-    int refused = 0, loaded = 0;
-    for (const Path &field : fields)
+    const std::vector<Bounded> fields = SavedFields(root);
+    ASSERT_GT(fields.size(), 250u);
+    for (const Bounded &field : fields)
     {
-        // Opening the automap needs its pictures, which the fixture has
-        // not; "automapactive" is only ever tested as on or off.
-        if (Key(field) == "automapactive")
+        const archive_field_t &f = *field.row;
+        const std::string key = f.key;
+        if (!P_IsPlainKind(f.kind) || f.kind == AF_TEXTURE || f.kind == AF_FLAT
+            || std::find(std::begin(judged_otherwise), std::end(judged_otherwise), key) != std::end(judged_otherwise))
         {
             continue;
         }
-        for (int64_t value : OutOfRange(root, field))
+        for (int64_t value : {int64_t{f.low}, int64_t{f.high}, int64_t{f.low} - 1, int64_t{f.high} + 1})
         {
-            SCOPED_TRACE(Text(field) + " = " + std::to_string(value));
+            const bool inside = value >= f.low && value <= f.high;
+            SCOPED_TRACE(Text(field.path) + " = " + std::to_string(value));
             JsonNode damaged = root;
-            At(damaged, field) = JsonNode::Int(value);
-            const uint64_t before = kvtest::PlayDigest();
-            if (game_->Load(game_->Uncompressed(kvtest::WriteJson(damaged))) == 0)
+            At(damaged, field.path) = JsonNode::Int(value);
+            const int loaded = game_->LoadTree(damaged);
+            const uint64_t leveltime_before = static_cast<uint64_t>(leveltime);
+            if (inside)
             {
-                // Refused by name, or (another level's signature) asked.
-                ++refused;
-                const std::string prompt = SaveGame::Prompt();
-                EXPECT_TRUE(prompt.find("load.dsg") != std::string::npos
-                            || prompt.rfind("Incompatible Savegame!!!\n", 0) == 0)
-                    << prompt;
-                M_VerifyForcedLoadGame('n');
-                EXPECT_EQ(kvtest::PlayDigest(), before) << "a refused load changes nothing";
+                EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
+                game_->level->RunTics(4);
+                EXPECT_NE(static_cast<uint64_t>(leveltime), leveltime_before) << "the loaded game plays";
+
             }
             else
             {
-                ++loaded;
-                game_->level->RunTics(4);
+                EXPECT_EQ(loaded, 0);
+                EXPECT_NE(SaveGame::Prompt().find(key + ": "), std::string::npos) << SaveGame::Prompt();
             }
             if (HasFatalFailure())
             {
@@ -295,8 +241,6 @@ TEST_F(Damaged, EveryArchivedFieldOutOfRangeIsRefusedOrPlays)
             }
         }
     }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(loaded, 0);
 }
 
 using kvtest::FirstOfClass;

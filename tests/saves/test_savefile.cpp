@@ -1,7 +1,7 @@
 // Save files on disk: slot and auto-save names with the rotation and the
 // case rule, the file image (length, zlib stream, top-level keys in order,
-// the thumbnail's text), saves that cannot be written, and the level
-// signature.
+// the thumbnail's text), saves that cannot be written, saves of a value no
+// load would take, and the level signature.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,6 +19,7 @@
 #include "core/m_filesave.h"
 #include "world/p_spec.h"
 #include "core/m_misc.h"
+#include "core/m_random.h"
 #include "core/d_mode.h"
 #include "core/w_wad.h"
 #include "menus/m_menu.h"
@@ -275,6 +276,55 @@ TEST_F(SaveFile, FailedSaveKeepsTheEarlierSaveAndLeavesNoTemporaryFile)
         EXPECT_EQ(kvtest::ReadFile(path), earlier);
         EXPECT_EQ(Listing(folder), (std::set<std::string>{"kestsav0.dsg", "kestsav1.dsg"}));
     }
+}
+
+TEST_F(SaveFile, ValueOutsideItsRangeIsNotSavedAndTheEarlierSaveStays)
+{
+    const std::string path = Path(G_SaveGameName(0));
+    ASSERT_EQ(Save(path, "first"), "game saved.");
+    const std::vector<uint8_t> earlier = kvtest::ReadFile(path);
+
+    // Values the game should never hold, put where the writer reads them:
+    // each is named with its place and the save is not written.
+    floormover_t *floor = reinterpret_cast<floormover_t *>(sectors[7].floordata);
+    ASSERT_NE(floor, nullptr);
+    struct Case
+    {
+        const char *what;
+        int *value;
+        int wrong;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"thing's radius", &players[0].mo->radius, 1 << 30, ".radius: 1073741824 is not a value the game has"},
+        {"player's health", &players[0].health, (1 << 29) + 1,
+         "players[0].health: 536870913 is not a value the game has"},
+        {"floor mover's speed", &floor->speed, -1, ".speed: -1 is not a value the game has"},
+        {"weapon's squat", &players[0].psprites[0].dy, 25 << 16,
+         "players[0].psprites[0].dy: 1638400 is not a value the game has"},
+        {"level time", &leveltime, -1, "leveltime: -1 is not a value the game has"},
+        {"random index", &rng.rndindex, 256, "rndindex: 256 is not a value the game has"},
+    };
+    verbosity = PRINT_ERROR;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int kept = *c.value;
+        *c.value = c.wrong;
+        testing::internal::CaptureStderr();
+        const std::string message = Save(path, "second");
+        const std::string console = testing::internal::GetCapturedStderr();
+        *c.value = kept;
+        EXPECT_EQ(message.rfind("Could not save game: ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_NE(console.find("Couldn't save the game to " + path + ": "), std::string::npos) << console;
+        EXPECT_NE(console.find(c.named), std::string::npos) << console;
+        EXPECT_EQ(kvtest::ReadFile(path), earlier) << "the earlier save stays";
+        EXPECT_EQ(Listing(folder), std::set<std::string>{"kestsav0.dsg"});
+        EXPECT_EQ(savedescription[0], '\0') << "the clean-up runs after a refusal too";
+    }
+    EXPECT_EQ(Save(path, "third"), "game saved.");
+    EXPECT_NE(kvtest::ReadFile(path), earlier);
 }
 
 TEST_F(SaveFile, SaveThroughALinkReplacesTheLinksTarget)

@@ -28,6 +28,9 @@ void ResetLevelMemory()
             *arena = M_ArenaInit(128 << 20, 1 << 20);
         }
     }
+    // The touching-sector nodes went with their arena, the free ones too.
+    headsecnode = nullptr;
+    sector_list = nullptr;
 }
 
 void LoadLevelLumps(const std::string &path, const std::vector<Lump> &lumps)

@@ -12,7 +12,8 @@ namespace kvtest
 {
 
 // Frees the level's zone blocks and makes the level arenas exist and be
-// empty, as level set-up does before loading.
+// empty (no free touching-sector nodes left), as a level start does before
+// loading.
 void ResetLevelMemory();
 
 // Writes the lumps as a PWAD at path, makes it the lump directory, then

@@ -78,6 +78,8 @@ std::vector<uint8_t> SaveGame::Uncompressed(const std::string &json)
 
 int SaveGame::Load(const std::vector<uint8_t> &data)
 {
+    // The load menu closes as it asks for the load.
+    menuactive = 0;
     messageString = nullptr;
     const std::string load = WriteFile(dir.File("load.dsg"), data);
     G_LoadGame(load.c_str(), 0, 0);

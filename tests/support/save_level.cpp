@@ -133,7 +133,7 @@ MapData SaveLevelMap()
     return map;
 }
 
-std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
+void ClearLevelLists()
 {
     P_ClearActiveCeilings();
     P_ClearActivePlats();
@@ -147,6 +147,11 @@ std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
         array_ptr(static_cast<dirty_side_t *>(dirty_sides))->length = 0;
     }
     markpointnum = 0;
+}
+
+std::unique_ptr<TicHarness> LoadSaveLevel(bool populate)
+{
+    ClearLevelLists();
     auto h = std::make_unique<TicHarness>(SaveLevelMap());
     P_BuildSightLines();
     mobjinfo[kThing].flags = MF_SOLID | MF_SHOOTABLE;

@@ -29,6 +29,11 @@ namespace kvtest
 // line and a walk-over line.
 MapData SaveLevelMap();
 
+// Empties what a level keeps beside its map and thinkers, as a level start
+// does: the active mover lists, the switch timers, the changed-line and
+// changed-side lists and the automap marks.
+void ClearLevelLists();
+
 // Loads the map and starts and stops its movers as above (fresh, for a
 // load: movers only with populate false).
 std::unique_ptr<TicHarness> LoadSaveLevel(bool populate = true);

@@ -1,0 +1,345 @@
+// Saves of levels at the edges of the world's heights and of its clock: a
+// floor mover on its way to the 32000-unit top (or past the 32-bit edge
+// with the old model), floors and ceilings at 32,000 and 32,767 units above
+// and below with the player on them, and a level played for 100 hours and
+// up to the last tic its clock counts.  Each is played, saved with the
+// game's writer, loaded and played on; the sanitizer build stops at the
+// first undefined sum.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "core/i_system.h"
+#include "menus/m_menu.h"
+#include "saves/g_demo.h"
+#include "saves/g_load.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/g_optbind.h"
+#include "state/p_playerrec.h"
+#include "world/p_levelsvc.h"
+#include "world/p_sight.h"
+#include "world/p_spec.h"
+#include "support/save_game.h"
+#include "support/save_level.h"
+#include "support/test_env.h"
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kPlayerType = 1;
+constexpr int kMonsterType = 2;
+constexpr int kMissileType = 3;
+constexpr int kLookState = 800;
+constexpr int kChaseState = 801;
+constexpr int kReadyState = 802;
+
+// The map of the test in play, for the loads' fresh start of the level.
+const kvtest::MapData *loads_map;
+std::unique_ptr<kvtest::TicHarness> *loads_level;
+
+// What level set-up adds to a loaded map: the specials (and the tag
+// lists they find sectors by) and the lines of sight; and the types of the
+// test: the player's, solid; a monster that looks for the player and
+// chases it; a missile; and the state the player's weapon waits in.
+void SetUpLevel()
+{
+    P_SpawnSpecials();
+    P_BuildSightLines();
+    mobjinfo[kPlayerType].flags = MF_SOLID | MF_SHOOTABLE;
+    mobjinfo[kMonsterType].flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
+    mobjinfo[kMonsterType].spawnstate = kLookState;
+    mobjinfo[kMonsterType].seestate = kChaseState;
+    mobjinfo[kMonsterType].speed = 8;
+    mobjinfo[kMissileType].flags = MF_MISSILE | MF_NOGRAVITY | MF_DROPOFF;
+    for (auto [state, action] : {std::pair{kLookState, ACT_Look}, std::pair{kChaseState, ACT_Chase},
+                                 std::pair{kReadyState, ACT_WeaponReady}})
+    {
+        states[state] = states[1];
+        states[state].action = action;
+        states[state].tics = state == kReadyState ? 1 : 2;
+        states[state].nextstate = state;
+    }
+}
+
+// A map of the test played, saved with the game's writer into a private
+// folder and loaded back as the load menu does; starting the saved level
+// loads the map afresh.
+class MapSave : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        verbosity_ = verbosity;
+        verbosity = PRINT_ERROR;
+        comp_model_ = comp[comp_model];
+        frame_hooks.set_music_cheat = [](int) {};
+        frame_hooks.save_finished = []() {};
+        frame_hooks.start_title = []() {};
+        frame_hooks.init_new = [](int, int, int) {
+            loads_level->reset();
+            kvtest::ClearLevelLists();
+            *loads_level = std::make_unique<kvtest::TicHarness>(*loads_map);
+            SetUpLevel();
+            playeringame[0] = 1;
+        };
+    }
+    void TearDown() override
+    {
+        level_.reset();
+        P_ClearActiveCeilings();
+        P_ClearActivePlats();
+        comp[comp_model] = comp_model_;
+        verbosity = verbosity_;
+        gameaction = GAMEACTION_NONE;
+        menuactive = 0;
+        messageString = nullptr;
+    }
+
+    // Starts the map with player 0 at (x, y), facing east, a weapon ready.
+    mobj_t *Start(const kvtest::MapData &map, int x, int y)
+    {
+        map_ = map;
+        loads_map = &map_;
+        loads_level = &level_;
+        level_.reset();
+        kvtest::ClearLevelLists();
+        level_ = std::make_unique<kvtest::TicHarness>(map_);
+        SetUpLevel();
+        mobj_t *mo = level_->SpawnPlayer(x, y, kPlayerType);
+        players[0].pendingweapon = WP_NOCHANGE;
+        P_SetPspritePtr(&players[0], PSPRITE_WEAPON, kReadyState);
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        menuactive = 0;
+        messageString = nullptr;
+        return mo;
+    }
+
+    // Plays tics with the player's input.
+    void Play(int tics, int8_t forward, int8_t side = 0)
+    {
+        for (int t = 0; t < tics; ++t)
+        {
+            players[0].cmd = {};
+            players[0].cmd.forwardmove = forward;
+            players[0].cmd.sidemove = static_cast<int8_t>((t / 8) % 2 ? side : -side);
+            level_->RunTics(1);
+        }
+    }
+
+    std::string Save(const char *name = "kestsav0.dsg")
+    {
+        const std::string path = dir_.File(name);
+        std::vector<char> text(path.begin(), path.end());
+        text.push_back('\0');
+        DoSaveGame(text.data());
+        return path;
+    }
+
+    int Load(const std::string &path)
+    {
+        messageString = nullptr;
+        G_LoadGame(path.c_str(), 0, 0);
+        return DoLoadGame(0);
+    }
+
+    kvtest::TempDir dir_;
+    kvtest::SaveHooks hooks_{dir_.path};
+    kvtest::MapData map_;
+    std::unique_ptr<kvtest::TicHarness> level_;
+    print_level_t verbosity_ = PRINT_ALWAYS;
+    int comp_model_ = 0;
+};
+
+// A 512-unit room around a 128-unit inner sector tagged 1 whose two-sided
+// lines have no lower textures; the west one is a walk-over raise to the
+// shortest lower texture (type 30).  Player start west of it.
+kvtest::MapData RaiseRoom(int16_t floor)
+{
+    kvtest::MapData map;
+    kvtest::MapSector outer;
+    outer.floor = floor;
+    outer.ceiling = static_cast<int16_t>(floor + 256);
+    const int room = map.AddSector(outer);
+    kvtest::MapSector inner = outer;
+    inner.tag = 1;
+    const int middle = map.AddSector(inner);
+    map.AddRoom(room, {{0, 0}, {0, 512}, {512, 512}, {512, 0}});
+    map.AddWall(192, 192, 320, 192, room, middle);
+    map.AddWall(320, 192, 320, 320, room, middle);
+    map.AddWall(320, 320, 192, 320, room, middle);
+    const int west = map.AddWall(192, 320, 192, 192, room, middle);
+    map.lines[static_cast<size_t>(west)].special = 30;
+    map.lines[static_cast<size_t>(west)].tag = 1;
+    for (kvtest::MapSide &side : map.sides)
+    {
+        side.bottom = "-";
+    }
+    return map;
+}
+
+// The floor mover of the inner sector, or null.
+floormover_t *InnerMover()
+{
+    return reinterpret_cast<floormover_t *>(sectors[1].floordata);
+}
+
+TEST_F(MapSave, FloorRisingToTheTopOfTheWorldIsSavedAndLoadedInMotion)
+{
+    // With the model of this program the top is 32000 units; with the old
+    // model the shortest texture starts at the largest number, and the sum
+    // with the floor wraps: 0x7FFFFFFF above a floor at 0, 4 units less
+    // above a floor at -4.
+    const struct
+    {
+        int model;
+        int16_t floor;
+        fixed_t dest;
+    } cases[] = {
+        {0, 0, 32000 * FRACUNIT},
+        {0, -64, 31936 * FRACUNIT},
+        {1, 0, INT32_MAX},
+        {1, -4, INT32_MAX - 4 * FRACUNIT},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE("comp_model " + std::to_string(c.model) + ", floor " + std::to_string(c.floor));
+        comp[comp_model] = c.model;
+        Start(RaiseRoom(c.floor), 96, 256);
+        Play(20, 50);
+        ASSERT_NE(InnerMover(), nullptr) << "the walk-over line started the floor";
+        EXPECT_EQ(InnerMover()->floordestheight, c.dest);
+        Play(5, 0);
+        const fixed_t height = sectors[1].floorheight;
+        const std::string path = Save();
+        const uint64_t saved = kvtest::PlayDigest();
+        Play(10, 0);
+        ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(kvtest::PlayDigest(), saved);
+        ASSERT_NE(InnerMover(), nullptr);
+        EXPECT_EQ(InnerMover()->floordestheight, c.dest);
+        Play(10, 0);
+        EXPECT_NE(sectors[1].floorheight, height) << "the floor moves on";
+    }
+}
+
+// Rooms at the top and the bottom of what a classic map holds, west to
+// east: a ledge (floor 32,000, ceiling 32,767 units), a hall from 0 up to
+// 32,767 units, a hall from -32,000 up to 700 units and a pit (-32,767 to
+// -31,900 units).  Apart from them a closed cell with floor and ceiling at
+// 32,767 units and one with both at -32,767.  (A room from the bottom of
+// the world to its top would be too tall: its height wraps below 0, and
+// nothing enters it.)
+kvtest::MapData EdgeRooms()
+{
+    kvtest::MapData map;
+    const struct
+    {
+        int16_t floor, ceiling;
+    } rooms[] = {{32000, 32767}, {0, 32767}, {-32000, 700}, {-32767, -31900}};
+    int previous = -1;
+    int x0 = 0;
+    for (const auto &room : rooms)
+    {
+        kvtest::MapSector sector;
+        sector.floor = room.floor;
+        sector.ceiling = room.ceiling;
+        const int s = map.AddSector(sector);
+        const int x1 = x0 + 256;
+        map.AddWall(x0, 256, x1, 256, s);
+        map.AddWall(x1, 0, x0, 0, s);
+        if (previous >= 0)
+        {
+            map.AddWall(x0, 256, x0, 0, s, previous);
+        }
+        else
+        {
+            map.AddWall(x0, 0, x0, 256, s);
+        }
+        previous = s;
+        x0 = x1;
+    }
+    map.AddWall(x0, 256, x0, 0, previous);
+    for (int16_t height : {int16_t{32767}, int16_t{-32767}})
+    {
+        kvtest::MapSector sector;
+        sector.floor = sector.ceiling = height;
+        const int x = height > 0 ? 1536 : 1792;
+        map.AddRoom(map.AddSector(sector), {{x, 0}, {x, 128}, {x + 128, 128}, {x + 128, 0}});
+    }
+    return map;
+}
+
+TEST_F(MapSave, PlayerAtTheTopAndTheBottomOfTheWorldPlaysSavesAndLoads)
+{
+    const struct
+    {
+        const char *where;
+        int x, y;
+        int8_t forward;
+        fixed_t floor;   // where the player ends
+    } cases[] = {
+        {"off the ledge, down two halls into the pit", 128, 128, 25, -32767 * FRACUNIT},
+        {"in the cell at the top", 1600, 64, 25, 32767 * FRACUNIT},
+        {"in the cell at the bottom", 1856, 64, 25, -32767 * FRACUNIT},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        Start(EdgeRooms(), c.x, c.y);
+        // A monster in each room and cell, and a missile rising to the top
+        // of the hall.
+        for (int x : {200, 456, 712, 968, 1640, 1896})
+        {
+            level_->Spawn(x, x < 1536 ? 200 : 100, kMonsterType);
+        }
+        mobj_t *missile = level_->Spawn(384, 128, kMissileType, 32700 * FRACUNIT);
+        missile->momz = 20 * FRACUNIT;
+        missile->momx = FRACUNIT;
+        Play(300, c.forward, 10);
+        const std::string path = Save();
+        const uint64_t saved = kvtest::PlayDigest();
+        Play(35, 0);
+        ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(kvtest::PlayDigest(), saved);
+        Play(700, c.forward, 10);
+        EXPECT_EQ(players[0].mo->z, c.floor);
+        EXPECT_EQ(players[0].mo->floorz, c.floor);
+    }
+}
+
+TEST_F(MapSave, LevelPlayedForHoursSavesAndLoadsUpToItsLastTic)
+{
+    // 100 hours of play, and the last tics the level's clock counts, with
+    // the player walking and the weapon bobbing at its fastest.
+    const int bobbing = weapon_bobbing_speed_pct;
+    weapon_bobbing_speed_pct = 300;
+    for (int time : {100 * 3600 * 35, INT32_MAX - 20})
+    {
+        SCOPED_TRACE(time);
+        Start(EdgeRooms(), 128, 128);
+        leveltime = time;
+        Play(10, 25, 10);
+        const std::string path = Save();
+        const uint64_t saved = kvtest::PlayDigest();
+        Play(10, 0);
+        ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(leveltime, time + 10);
+        EXPECT_EQ(kvtest::PlayDigest(), saved);
+        Play(20, 25, 10);
+        EXPECT_EQ(leveltime, time == INT32_MAX - 20 ? 9 : time + 30) << "after its last value the clock starts at 0";
+    }
+    weapon_bobbing_speed_pct = bobbing;
+}
+
+} // namespace
