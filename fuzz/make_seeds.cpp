@@ -519,6 +519,13 @@ void MusicStreamSeeds()
                           {"TITLE=loop", "LOOP_START=0:00.01", "LOOP_END=3969"}));
     Write("fuzz_music_stream", "stereo.wav",
           kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, kvtest::ToneFrames(2, 44100, 2205)));
+    // Loop times once turned into integers past their range: a fraction
+    // with a huge exponent, and whole fields at a high sample rate.
+    Write("fuzz_music_stream", "regression-loop-fraction-exponent.flac",
+          kvtest::MakeFlacWithComments(1, 44100, kvtest::MarkedFrames(4410), {"LOOP_START=0:.9e99"}));
+    Write("fuzz_music_stream", "regression-loop-time-at-192khz.flac",
+          kvtest::MakeFlacWithComments(1, 192000, kvtest::MarkedFrames(19200),
+                                       {"LOOP_START=1099511627775:9999999999"}));
 }
 
 } // namespace
