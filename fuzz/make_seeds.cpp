@@ -412,6 +412,11 @@ void TextMapSeeds()
     extras.thing[0] = "skill1 = true; alpha = 0.5; id = 3;";
     extras.tail = "unknownblock { key = 1; }\n";
     WriteText("fuzz_udmf", "room_keys.txt", kvtest::BuildTextMap(room, extras));
+    // A line naming a side the map does not have: the save check refuses it
+    // with its reason, the loader with a fatal error.
+    kvtest::UdmfExtras bad_side;
+    bad_side.line[2] = "sidefront = 99;";
+    WriteText("fuzz_udmf", "room_bad_side.txt", kvtest::BuildTextMap(room, bad_side));
 }
 
 // Voxel models: a 2 x 2 x 2 model with two slabs in one column, and a
