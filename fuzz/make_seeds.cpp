@@ -26,6 +26,7 @@
 #include "support/interlevel_builder.h"
 #include "support/save_level.h"
 #include "support/binsave_builder.h"
+#include "core/d_ticcmd.h"
 #include "saves/g_save.h"
 #include "state/p_records.h"
 #include "world/p_spec.h"
@@ -716,6 +717,48 @@ void DemoSeeds()
     Write("fuzz_demo", "v221_two.lmp", cat(tvq221, tics(5, 10)));
     Write("fuzz_demo", "extended_v221.lmp", cat(cat(prefix, tvq221), tics(3, 10)));
     Write("fuzz_demo", "regression-extended-short-vanilla.lmp", cat(prefix, {109}));
+
+    // Games played on the target's level (player 1 starts facing east, the
+    // weapons and then the door ahead): player 1 walks over the weapons,
+    // takes the shotgun, opens the door, goes through and fires the rocket
+    // launcher, then the plasma gun, turning now and then; the other
+    // players strafe and fire.
+    const auto played = [](int players, bool long_tics, int count) {
+        Bytes t;
+        for (int tic = 0; tic < count; ++tic)
+        {
+            for (int p = 0; p < players; ++p)
+            {
+                const int forward = tic < 14 ? 25 : tic < 90 ? 0 : 50;
+                const int side = p == 0 ? 0 : (tic / 8) % 2 ? 24 : -24;
+                const int turn = tic >= 150 && tic % 20 < 4 ? 0x400 : 0;
+                const auto change = [](int weapon) { return BUTTON_CHANGE | weapon << BUTTON_WEAPON_SHIFT; };
+                int buttons = tic == 6 ? change(2) : tic == 16 ? BUTTON_USE : tic == 92 ? change(4)
+                              : tic == 140 ? change(5) : tic > 95 && tic % 3 == 0 ? BUTTON_ATTACK : 0;
+                if (p != 0)
+                {
+                    buttons = tic % 5 == 0 ? BUTTON_ATTACK : 0;
+                }
+                t.push_back(static_cast<uint8_t>(forward));
+                t.push_back(static_cast<uint8_t>(side));
+                if (long_tics)
+                {
+                    t.push_back(static_cast<uint8_t>(turn));
+                }
+                t.push_back(static_cast<uint8_t>(turn >> 8));
+                t.push_back(static_cast<uint8_t>(buttons));
+            }
+        }
+        t.push_back(0x80);
+        return t;
+    };
+    Bytes walk221 = cat(cat({221}, signature), {3, 1, 1, 0, 0});
+    walk221 = cat(cat(cat(cat(walk221, options21), Bytes(25, 0)), {1, 0, 0, 0}), Bytes(28, 0));
+    Write("fuzz_demo", "played_v221.lmp", cat(walk221, played(1, true, 300)));
+    Write("fuzz_demo", "played_coop_v109.lmp", cat({109, 3, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0}, played(2, false, 250)));
+    Bytes dm203 = cat(cat({203}, signature), {0, 4, 1, 1, 1, 0});
+    dm203 = cat(cat(cat(dm203, Bytes(64, 0)), {1, 1, 1, 1}), Bytes(28, 0));
+    Write("fuzz_demo", "played_deathmatch_v203.lmp", cat(dm203, played(4, false, 200)));
 }
 
 // Save files: the archive of the saves' fixture level compressed and
