@@ -759,6 +759,26 @@ void DemoSeeds()
     Bytes dm203 = cat(cat({203}, signature), {0, 4, 1, 1, 1, 0});
     dm203 = cat(cat(cat(dm203, Bytes(64, 0)), {1, 1, 1, 1}), Bytes(28, 0));
     Write("fuzz_demo", "played_deathmatch_v203.lmp", cat(dm203, played(4, false, 200)));
+
+    // A pair once replayed in this order: a game of players 1 to 3, then a
+    // single-player game of players 1 and 3 with helper dogs on the second
+    // and third starts, whose player 3 got no body and fired with the one
+    // of the first game.
+    const auto tvq221_game = [&](int dogs, const Bytes &ingame, const Bytes &tic_records) {
+        Bytes options = options21;
+        options[11] = static_cast<uint8_t>(dogs);
+        Bytes h = cat(cat({221}, signature), {3, 1, 1, 0, 0});
+        return cat(cat(cat(cat(cat(h, options), Bytes(25, 0)), ingame), Bytes(28, 0)), tic_records);
+    };
+    Bytes firing;
+    for (int tic = 0; tic < 40; ++tic)
+    {
+        firing = cat(firing, {0, 0, 0, 0, 0, 0, 0, 0, 0, BUTTON_ATTACK});
+    }
+    firing.push_back(0x80);
+    Write("fuzz_demo", "regression-stale-body-1-three-players.lmp",
+          tvq221_game(0, {1, 1, 1, 0}, cat(Bytes(30 * 3 * 5, 0), {0x80})));
+    Write("fuzz_demo", "regression-stale-body-2-player-3-without-a-start.lmp", tvq221_game(2, {1, 0, 1, 0}, firing));
 }
 
 // Save files: the archive of the saves' fixture level compressed and
