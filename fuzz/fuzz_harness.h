@@ -61,8 +61,8 @@ inline void RemoveTempFolder(void)
 }
 
 // name in a temporary folder made once per run in TMPDIR (or /tmp), removed
-// when the run ends (also when a sanitizer ends it, in the sanitized builds
-// the fuzz targets are).
+// when the run ends (also when a sanitizer ends it, in the sanitized replay
+// builds; a libFuzzer run that a sanitizer ends leaves it).
 inline std::string TempPath(const char *name)
 {
     if (temp_folder.empty())
@@ -75,7 +75,9 @@ inline std::string TempPath(const char *name)
         }
         temp_folder = pattern;
         atexit(RemoveTempFolder);
-#ifdef KV_FUZZ_SANITIZED
+#if defined(KV_FUZZ_SANITIZED) && !defined(KV_LIBFUZZER)
+        // Under libFuzzer the one death callback is its own: it writes the
+        // input of a finding, which matters more than the folder.
         __sanitizer_set_death_callback(RemoveTempFolder);
 #endif
     }

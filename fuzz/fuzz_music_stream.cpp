@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <sndfile.h>
 
 #include "audio/i_music.h"
 #include "audio/i_sndstream.h"
 #include "core/i_system.h"
+#include "fuzz_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,16 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string text(reinterpret_cast<const char *>(data), size < 64 ? size : 64);
     ParseVorbisTime(44100, text.c_str());
 
-    std::vector<uint8_t> copy(data, data + size);
-    int format = 0, rate = 0, frame_size = 0;
-    if (stream_snd_module.OpenStream(copy.data(), static_cast<int>(copy.size()), &format, &rate, &frame_size))
-    {
-        std::vector<uint8_t> buffer(static_cast<size_t>(frame_size) * 4096);
-        stream_snd_module.PlayStream(size & 1);
-        for (int i = 0; i < 8 && stream_snd_module.FillStream(buffer.data(), 4096) > 0; ++i)
-        {
-        }
-        stream_snd_module.CloseStream();
-    }
+    kvfuzz::PlayStreamSong(stream_snd_module, data, size, size & 1, 8);
     return 0;
 }

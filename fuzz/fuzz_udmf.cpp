@@ -1,10 +1,14 @@
-// Fuzzes the text-map loader: the input is the TEXTMAP of a level "MAP01"
+// Fuzzes the text-map reader: the input is the TEXTMAP of a level "MAP01"
 // whose ZNODES lump is a fixed, valid tree of a square room (four vertices,
-// four lines, one subsector).  Texts that parse but do not describe that
-// room end in the loader's own checks; every path must end in a result or a
-// fatal message, never a crash.
+// four lines, one subsector).  It is read twice, as the game reads a text
+// map: first by the check of a save made on that map, which must come back
+// with the map's shape or a reason and never end the program; then by the
+// level loader, where texts that parse but do not describe that room end in
+// the loader's own checks.  Every path must end in a result or a fatal
+// message, never a crash.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,9 +16,11 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_arena.h"
+#include "core/d_mode.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "fuzz_harness.h"
+#include "saves/p_mapshape.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 #include "world/p_udmf.h"
@@ -84,6 +90,18 @@ std::vector<uint8_t> LevelWad(const uint8_t *data, size_t size)
     return wad;
 }
 
+// The check of a save made on MAP01: the map's shape, or why the map
+// cannot be the save's.
+void CheckSave(void)
+{
+    map_shape_t shape;
+    std::string error;
+    if (!P_ReadMapShape(1, 1, &shape, &error) && error.empty())
+    {
+        abort(); // a refusal names its reason
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -94,12 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kvfuzz::WriteInput(path, wad.data(), wad.size());
     W_ResetDirectory();
 
+    gamemode = GAMEMODE_COMMERCIAL; // the map is MAP01
+    volatile bool checking = false; // read after a jump back from a fatal error
     kvfuzz::RunCatchingFatal([&] {
         if (!W_AddPath(path.c_str()))
         {
             return;
         }
         W_InitMultipleFiles();
+        checking = true;
+        CheckSave();
+        checking = false;
         Z_FreeTag(TAG_LEVEL);
         for (arena_t **arena : {&world_arena, &thinkers_arena, &msecnodes_arena})
         {
@@ -119,6 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             UDMF_LoadMap();
         }
     });
+    if (checking)
+    {
+        abort(); // the save check ended the program
+    }
     UDMF_ClearMemory();
     Z_FreeTag(TAG_LEVEL);
     W_ResetDirectory();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/binsave_builder.h"
+#include "core/d_ticcmd.h"
 #include "state/p_records.h"
 #include "world/p_spec.h"
 #include "support/finale_builder.h"
@@ -410,6 +412,11 @@ void TextMapSeeds()
     extras.thing[0] = "skill1 = true; alpha = 0.5; id = 3;";
     extras.tail = "unknownblock { key = 1; }\n";
     WriteText("fuzz_udmf", "room_keys.txt", kvtest::BuildTextMap(room, extras));
+    // A line naming a side the map does not have: the save check refuses it
+    // with its reason, the loader with a fatal error.
+    kvtest::UdmfExtras bad_side;
+    bad_side.line[2] = "sidefront = 99;";
+    WriteText("fuzz_udmf", "room_bad_side.txt", kvtest::BuildTextMap(room, bad_side));
 }
 
 // Voxel models: a 2 x 2 x 2 model with two slabs in one column, and a
@@ -518,6 +525,147 @@ void MusicStreamSeeds()
                           {"TITLE=loop", "LOOP_START=0:00.01", "LOOP_END=3969"}));
     Write("fuzz_music_stream", "stereo.wav",
           kvtest::MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, kvtest::ToneFrames(2, 44100, 2205)));
+    // Loop times once turned into integers past their range: a fraction
+    // with a huge exponent, and whole fields at a high sample rate.
+    Write("fuzz_music_stream", "regression-loop-fraction-exponent.flac",
+          kvtest::MakeFlacWithComments(1, 44100, kvtest::MarkedFrames(4410), {"LOOP_START=0:.9e99"}));
+    Write("fuzz_music_stream", "regression-loop-time-at-192khz.flac",
+          kvtest::MakeFlacWithComments(1, 192000, kvtest::MarkedFrames(19200),
+                                       {"LOOP_START=1099511627775:9999999999"}));
+}
+
+// One pattern row of a four-channel module: per channel the sample, the
+// period (0: no note), the effect and its parameter.
+struct ModCell
+{
+    int sample = 0, period = 0, effect = 0, param = 0;
+};
+
+void PutModCell(std::vector<uint8_t> &pattern, int row, int channel, const ModCell &c)
+{
+    uint8_t *at = &pattern[static_cast<size_t>(row * 4 + channel) * 4];
+    at[0] = static_cast<uint8_t>((c.sample & 0xF0) | (c.period >> 8));
+    at[1] = static_cast<uint8_t>(c.period);
+    at[2] = static_cast<uint8_t>(((c.sample & 0x0F) << 4) | c.effect);
+    at[3] = static_cast<uint8_t>(c.param);
+}
+
+// A four-channel module of two patterns played in the order 0 1 0, with a
+// looped square wave and a one-shot noise sample, and the common effects:
+// speed and tempo, arpeggio, slides, tone portamento, vibrato, tremolo,
+// volume, panning, sample offset, retrigger, note cut, fine slides, a
+// pattern loop and pattern breaks.  About 1.4 seconds long.
+std::vector<uint8_t> EffectsModule()
+{
+    std::vector<uint8_t> mod(20, 0);
+    std::memcpy(mod.data(), "effects", 7);
+    const int square_words = 32, noise_words = 256;
+    for (int s = 0; s < 31; ++s)
+    {
+        uint8_t header[30] = {};
+        const int words = s == 0 ? square_words : s == 1 ? noise_words : 0;
+        std::memcpy(header, s == 0 ? "square" : s == 1 ? "noise" : "", s < 2 ? 6 : 0);
+        header[22] = static_cast<uint8_t>(words >> 8);
+        header[23] = static_cast<uint8_t>(words);
+        header[24] = s == 1 ? 3 : 0; // fine tune
+        header[25] = 64;
+        header[29] = static_cast<uint8_t>(s == 0 ? square_words : 1); // loop length: 1 word is none
+        mod.insert(mod.end(), header, header + 30);
+    }
+    mod.push_back(3);   // song length
+    mod.push_back(127);
+    std::vector<uint8_t> orders(128, 0);
+    orders[1] = 1;
+    mod.insert(mod.end(), orders.begin(), orders.end());
+    mod.insert(mod.end(), {'M', '.', 'K', '.'});
+
+    constexpr int C2 = 428, E2 = 339, G2 = 285, C3 = 214;
+    std::vector<uint8_t> first(64 * 4 * 4, 0), second(64 * 4 * 4, 0);
+    const std::vector<std::vector<ModCell>> rows = {
+        {{1, C2, 0xF, 3}, {2, C3, 0x9, 1}, {1, G2, 0xC, 32}, {1, E2, 0x8, 0x80}},
+        {{0, 0, 0x0, 0x37}, {0, 0, 0x1, 2}, {0, 0, 0xA, 0x01}, {0, 0, 0x4, 0x47}},
+        {{0, 0, 0x0, 0x37}, {0, 0, 0x2, 2}, {0, 0, 0xA, 0x10}, {0, 0, 0x4, 0}},
+        {{1, E2, 0x3, 5}, {0, 0, 0xE, 0x93}, {0, 0, 0x7, 0x46}, {0, 0, 0xE, 0xC2}},
+        {{0, 0, 0x5, 0x01}, {0, 0, 0x6, 0x10}, {0, 0, 0xE, 0x11}, {0, 0, 0xE, 0xA2}},
+        {{0, 0, 0xF, 0x7D}, {2, G2, 0xE, 0x21}, {0, 0, 0xE, 0xB1}, {1, C3, 0x0, 0}},
+        {{}, {}, {}, {}},
+        {{0, 0, 0xD, 0}, {}, {}, {}},
+    };
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+    {
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            PutModCell(first, row, channel, rows[static_cast<size_t>(row)][static_cast<size_t>(channel)]);
+        }
+    }
+    PutModCell(second, 0, 0, {2, C3, 0x0, 0});
+    PutModCell(second, 0, 1, {1, G2, 0xE, 0x60}); // pattern loop start
+    PutModCell(second, 3, 1, {0, 0, 0xE, 0x61});  // ... played twice
+    PutModCell(second, 5, 0, {0, 0, 0xD, 0});
+    mod.insert(mod.end(), first.begin(), first.end());
+    mod.insert(mod.end(), second.begin(), second.end());
+    for (int i = 0; i < square_words * 2; ++i)
+    {
+        mod.push_back(static_cast<uint8_t>(i < square_words ? 90 : -90));
+    }
+    uint32_t noise = 12345;
+    for (int i = 0; i < noise_words * 2; ++i)
+    {
+        noise = noise * 1103515245u + 12345u;
+        mod.push_back(static_cast<uint8_t>(noise >> 24));
+    }
+    return mod;
+}
+
+// Tracker modules: the one-note module of the tests and the module of
+// effects, each played once and looping (the last byte's low bit), and a
+// damaged one.
+void TrackerSeeds()
+{
+    const std::pair<const char *, std::vector<uint8_t>> modules[] = {{"square", kvtest::MakeTrackerModule()},
+                                                                     {"effects", EffectsModule()}};
+    for (const auto &[name, mod] : modules)
+    {
+        std::vector<uint8_t> once = mod, looping = mod;
+        once.push_back(0);
+        looping.push_back(1);
+        Write("fuzz_music_tracker", std::string(name) + ".mod", once);
+        Write("fuzz_music_tracker", std::string(name) + "_looping.mod", looping);
+    }
+    // A module that ends inside its pattern data: refused as damaged.
+    const std::vector<uint8_t> square = kvtest::MakeTrackerModule();
+    Write("fuzz_music_tracker", "cut_in_patterns.mod", std::vector<uint8_t>(square.begin(), square.begin() + 1200));
+}
+
+// MPEG audio: a short stereo tone played once, a mono one between an ID3v2
+// tag and an ID3v1 tag (whose last byte asks for looping), and the tags
+// alone.
+void Mp3Seeds()
+{
+    const int format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    std::vector<uint8_t> stereo = kvtest::MakeSoundFile(format, 2, 44100, kvtest::ToneFrames(2, 44100, 22050));
+    std::vector<uint8_t> mono = kvtest::MakeSoundFile(format, 1, 22050, kvtest::ToneFrames(1, 22050, 11025));
+    if (stereo.empty() || mono.empty())
+    {
+        std::fprintf(stderr, "libsndfile cannot write MPEG audio here: no MP3 seeds\n");
+        std::exit(1);
+    }
+    stereo.push_back(0);
+    Write("fuzz_music_mp3", "stereo.mp3", stereo);
+    const std::string title = "seed";
+    std::vector<uint8_t> tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, static_cast<uint8_t>(10 + title.size() + 1)};
+    tagged.insert(tagged.end(), {'T', 'I', 'T', '2', 0, 0, 0, static_cast<uint8_t>(title.size() + 1), 0, 0, 3});
+    tagged.insert(tagged.end(), title.begin(), title.end());
+    tagged.insert(tagged.end(), mono.begin(), mono.end());
+    std::vector<uint8_t> v1(128, 0);
+    std::memcpy(v1.data(), "TAGseed", 7);
+    v1[127] = 1;
+    tagged.insert(tagged.end(), v1.begin(), v1.end());
+    Write("fuzz_music_mp3", "mono_tagged.mp3", tagged);
+    // The two tags with no audio between them: refused.
+    std::vector<uint8_t> tags_only(tagged.begin(), tagged.begin() + 10 + 10 + 1 + static_cast<long>(title.size()));
+    tags_only.insert(tags_only.end(), v1.begin(), v1.end());
+    Write("fuzz_music_mp3", "tags_only.mp3", tags_only);
 }
 
 } // namespace
@@ -568,6 +716,68 @@ void DemoSeeds()
     Write("fuzz_demo", "v221_two.lmp", cat(tvq221, tics(5, 10)));
     Write("fuzz_demo", "extended_v221.lmp", cat(cat(prefix, tvq221), tics(3, 10)));
     Write("fuzz_demo", "regression-extended-short-vanilla.lmp", cat(prefix, {109}));
+
+    // Games played on the target's level (player 1 starts facing east, the
+    // weapons and then the door ahead): player 1 walks over the weapons,
+    // takes the shotgun, opens the door, goes through and fires the rocket
+    // launcher, then the plasma gun, turning now and then; the other
+    // players strafe and fire.
+    const auto played = [](int players, bool long_tics, int count) {
+        Bytes t;
+        for (int tic = 0; tic < count; ++tic)
+        {
+            for (int p = 0; p < players; ++p)
+            {
+                const int forward = tic < 14 ? 25 : tic < 90 ? 0 : 50;
+                const int side = p == 0 ? 0 : (tic / 8) % 2 ? 24 : -24;
+                const int turn = tic >= 150 && tic % 20 < 4 ? 0x400 : 0;
+                const auto change = [](int weapon) { return BUTTON_CHANGE | weapon << BUTTON_WEAPON_SHIFT; };
+                int buttons = tic == 6 ? change(2) : tic == 16 ? BUTTON_USE : tic == 92 ? change(4)
+                              : tic == 140 ? change(5) : tic > 95 && tic % 3 == 0 ? BUTTON_ATTACK : 0;
+                if (p != 0)
+                {
+                    buttons = tic % 5 == 0 ? BUTTON_ATTACK : 0;
+                }
+                t.push_back(static_cast<uint8_t>(forward));
+                t.push_back(static_cast<uint8_t>(side));
+                if (long_tics)
+                {
+                    t.push_back(static_cast<uint8_t>(turn));
+                }
+                t.push_back(static_cast<uint8_t>(turn >> 8));
+                t.push_back(static_cast<uint8_t>(buttons));
+            }
+        }
+        t.push_back(0x80);
+        return t;
+    };
+    Bytes walk221 = cat(cat({221}, signature), {3, 1, 1, 0, 0});
+    walk221 = cat(cat(cat(cat(walk221, options21), Bytes(25, 0)), {1, 0, 0, 0}), Bytes(28, 0));
+    Write("fuzz_demo", "played_v221.lmp", cat(walk221, played(1, true, 300)));
+    Write("fuzz_demo", "played_coop_v109.lmp", cat({109, 3, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0}, played(2, false, 250)));
+    Bytes dm203 = cat(cat({203}, signature), {0, 4, 1, 1, 1, 0});
+    dm203 = cat(cat(cat(dm203, Bytes(64, 0)), {1, 1, 1, 1}), Bytes(28, 0));
+    Write("fuzz_demo", "played_deathmatch_v203.lmp", cat(dm203, played(4, false, 200)));
+
+    // A pair once replayed in this order: a game of players 1 to 3, then a
+    // single-player game of players 1 and 3 with helper dogs on the second
+    // and third starts, whose player 3 got no body and fired with the one
+    // of the first game.
+    const auto tvq221_game = [&](int dogs, const Bytes &ingame, const Bytes &tic_records) {
+        Bytes options = options21;
+        options[11] = static_cast<uint8_t>(dogs);
+        Bytes h = cat(cat({221}, signature), {3, 1, 1, 0, 0});
+        return cat(cat(cat(cat(cat(h, options), Bytes(25, 0)), ingame), Bytes(28, 0)), tic_records);
+    };
+    Bytes firing;
+    for (int tic = 0; tic < 40; ++tic)
+    {
+        firing = cat(firing, {0, 0, 0, 0, 0, 0, 0, 0, 0, BUTTON_ATTACK});
+    }
+    firing.push_back(0x80);
+    Write("fuzz_demo", "regression-stale-body-1-three-players.lmp",
+          tvq221_game(0, {1, 1, 1, 0}, cat(Bytes(30 * 3 * 5, 0), {0x80})));
+    Write("fuzz_demo", "regression-stale-body-2-player-3-without-a-start.lmp", tvq221_game(2, {1, 0, 1, 0}, firing));
 }
 
 // Save files: a save of the saves' fixture level as the game writes it,
@@ -637,6 +847,8 @@ int main(int argc, char **argv)
     OplMidiSeeds();
     SoundSeeds();
     MusicStreamSeeds();
+    TrackerSeeds();
+    Mp3Seeds();
     NetSeeds();
     PatchSeeds();
     TextMapSeeds();

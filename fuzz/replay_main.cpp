@@ -13,8 +13,14 @@
 // last name printed before a sanitizer report is the one that caused it.
 // Ends with status 1 when no input was found: a seed folder that has gone
 // empty or been renamed must not pass as a clean run.
+//
+// Each input gets 10 seconds, as the fuzzing runs of scripts/fuzz.sh give
+// it: one that runs longer is named (with the stack where it was when
+// sanitized) and ends the run with status 1, so that a slow input fails its
+// case by name instead of meeting the case's own time limit unnamed.
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +30,12 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
@@ -39,6 +50,35 @@ namespace
 {
 
 namespace fs = std::filesystem;
+
+constexpr unsigned INPUT_SECONDS = 10;
+
+// What the alarm reports: the whole line, made before each input starts, so
+// that the handler only writes it.
+std::string overdue_line;
+
+void WriteAll(const char *text, size_t length)
+{
+    while (length > 0)
+    {
+        const ssize_t n = write(STDERR_FILENO, text, length);
+        if (n <= 0)
+        {
+            return;
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void InputOverdue(int)
+{
+    WriteAll(overdue_line.data(), overdue_line.size());
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_print_stack_trace();
+#endif
+    _exit(1);
+}
 
 // The files the arguments name: a file as it is, a folder's regular files
 // (recursively) sorted by path.  Returns false when an argument does not
@@ -107,6 +147,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: no inputs to run (usage: %s FOLDER-OR-FILE...)\n", name, name);
         return 1;
     }
+    std::signal(SIGALRM, InputOverdue);
     std::vector<char> bytes;
     for (const fs::path &path : inputs)
     {
@@ -120,7 +161,11 @@ int main(int argc, char **argv)
         // A buffer of exactly the input's size, as libFuzzer hands over.
         const std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), data.get());
+        overdue_line = program + ": the input " + path.string() + " ran longer than " +
+                       std::to_string(INPUT_SECONDS) + " s\n";
+        alarm(INPUT_SECONDS);
         LLVMFuzzerTestOneInput(data.get(), bytes.size());
+        alarm(0);
     }
     std::printf("%s: ran %zu input%s\n", name, inputs.size(), inputs.size() == 1 ? "" : "s");
     return 0;

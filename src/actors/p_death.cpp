@@ -297,6 +297,17 @@ void KillPlayer(mobj_t *source, mobj_t *target, mobj_t *inflictor, int kind)
     ShowObituary(player, source, target, inflictor, kind);
 }
 
+// (dice + 1) x base: twice the mean damage of a weapon action's roll of
+// base x (1 .. dice), from patch arguments of any size.  Computed in 64 bits
+// and held within +-2^31: past that any nonzero multiple the gore rules
+// take of it is far beyond their thresholds and keeps its sign, and no
+// product of it with another argument can overflow.
+int64_t TwiceMeanDamage(int base, int dice)
+{
+    constexpr int64_t bound = INT64_C(1) << 31;
+    return std::clamp((static_cast<int64_t>(dice) + 1) * base, -bound, bound);
+}
+
 // The gore rules of casual play: whether this death is a gory one.
 bool GoryDeath(const mobj_t *source, const mobj_t *target, const mobj_t *inflictor)
 {
@@ -344,7 +355,7 @@ bool GoryDeath(const mobj_t *source, const mobj_t *target, const mobj_t *inflict
         if (extra_gibbing_fist)
         {
             const int64_t factor = player->powers[pw_strength] ? args[2] : FRACUNIT;
-            const int64_t points = static_cast<int64_t>((args[1] + 1) * 0.5f * args[0]);
+            const int64_t points = TwiceMeanDamage(args[0], args[1]) / 2;
             const int64_t range = args[4] ? args[4] : source->info->meleerange;
             return points * factor > 0x63FFFF && dist < range + radius;
         }
@@ -362,7 +373,7 @@ bool GoryDeath(const mobj_t *source, const mobj_t *target, const mobj_t *inflict
         bool strong = st->action == ACT_FireShotgun2;
         if (st->action == ACT_WeaponBulletAttack)
         {
-            strong = static_cast<int64_t>((args[4] + 1) * 0.5 * args[3] * args[2]) > 199;
+            strong = TwiceMeanDamage(args[3], args[4]) * args[2] / 2 > 199;
         }
         if (strong)
         {

@@ -1,9 +1,12 @@
 // Reading loop points out of Vorbis comments: the FLAC metadata walk, the
 // Ogg header search and the time syntax of the two loop comments.  Every
-// length is checked against the bytes left before it is used.
+// length is checked against the bytes left before it is used, and every
+// time against what a 32-bit frame number holds at the song's rate before
+// it becomes frames.
 
 #include "audio/i_sndstream.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,38 +19,56 @@ int64_t ParseVorbisTime(int64_t rate, const char *text)
     {
         return std::strtoll(text, nullptr, 10);
     }
+    // A time must name a frame that a 32-bit frame number holds at the
+    // song's rate; one beyond that (or at no rate) is out of range, -1.  The
+    // bound on the seconds comes before any product, so that no multiple
+    // of the rate can overflow.
+    if (rate <= 0)
+    {
+        return -1;
+    }
+    const int64_t max_seconds = INT32_MAX / rate;
     int64_t acc = 0;
     int64_t field = 0;
     for (const char *p = text; *p; ++p)
     {
         if (*p >= '0' && *p <= '9')
         {
-            if (field < INT64_C(1) << 40)
+            // A field past the bound stops growing: the time is out of
+            // range either way.
+            if (field <= max_seconds)
             {
                 field = field * 10 + (*p - '0');
             }
         }
-        else if (*p == ':')
+        else if (*p == ':' || *p == '.')
         {
             acc = acc * 60 + field;
             field = 0;
-        }
-        else if (*p == '.')
-        {
-            acc = acc * 60 + field;
-            const double fraction = std::strtod(p, nullptr);
-            return rate * acc + static_cast<int64_t>(static_cast<double>(rate) * fraction);
+            if (acc > max_seconds)
+            {
+                return -1;
+            }
+            if (*p == '.')
+            {
+                // The fraction may carry an exponent: its frames are bounded
+                // as a double before they become an integer.
+                const double frames = static_cast<double>(rate) * std::strtod(p, nullptr);
+                const int64_t whole = rate * acc;
+                if (!(frames < static_cast<double>(INT32_MAX - whole) + 1.0))
+                {
+                    return -1;
+                }
+                return whole + static_cast<int64_t>(frames);
+            }
         }
         else
         {
             break;
         }
-        if (acc > INT64_C(1) << 40)
-        {
-            return -1;
-        }
     }
-    return rate * (acc * 60 + field);
+    const int64_t seconds = acc * 60 + field;
+    return seconds > max_seconds ? -1 : rate * seconds;
 }
 
 namespace

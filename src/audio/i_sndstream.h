@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// A frame number ("441000") or a time ("1:30", "0:01:30.5") at rate Hz.
+// A frame number ("441000") or a time ("1:30", "0:01:30.5") at rate Hz; a
+// time whose frame a 32-bit frame number cannot hold at that rate is -1.
 int64_t ParseVorbisTime(int64_t rate, const char *text);
 
 // Reads one Vorbis comment structure from data (size bytes) and sets the

@@ -725,6 +725,14 @@ void P_SetupLevel(int episode, int mapnum)
         I_ErrorInternal("P_MapStart", "tmthing set!");
     }
 
+    // The players' bodies went with the last level's memory: a player in the
+    // game whose start spawns no body here (in a single-player game a
+    // helper dog takes the second to fourth starts) is found missing, never
+    // left holding a body of the last level.
+    for (player_t &player : players)
+    {
+        player.mo = nullptr;
+    }
     SpawnThings();
     SpawnPlayers();
     if (gamemode == GAMEMODE_COMMERCIAL)

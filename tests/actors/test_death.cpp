@@ -4,6 +4,8 @@
 // splats, the tic randomisation and the dropped item.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -61,7 +63,8 @@ struct SavedDeathGlobals
 {
     int version = demo_version, override_value = rng_override, net = netgame, dm = deathmatch;
     int casual = casual_play, gib = gibbers, extra = extra_gibbing, proj = extra_gibbing_proj;
-    int fist = extra_gibbing_fist, bloodier = bloodier_gibbing, splats = bloodier_gibbing_splats;
+    int fist = extra_gibbing_fist, ssg = extra_gibbing_ssg, bloodier = bloodier_gibbing;
+    int splats = bloodier_gibbing_splats;
     int toss = tossdrop, nonbleeders = comp_nonbleeders, milestones = complete_milestones;
     int announce = announce_milestones, announce_kills = announce_milestone_kills;
     int colour = hudcolor_obituary, console = consoleplayer, display = displayplayer;
@@ -78,6 +81,7 @@ struct SavedDeathGlobals
         extra_gibbing = extra;
         extra_gibbing_proj = proj;
         extra_gibbing_fist = fist;
+        extra_gibbing_ssg = ssg;
         bloodier_gibbing = bloodier;
         bloodier_gibbing_splats = splats;
         tossdrop = toss;
@@ -103,7 +107,7 @@ class DeathOfThings : public testing::Test
         demo_version = 221;
         rng_override = -1;
         netgame = deathmatch = 0;
-        casual_play = gibbers = extra_gibbing = extra_gibbing_proj = extra_gibbing_fist = 0;
+        casual_play = gibbers = extra_gibbing = extra_gibbing_proj = extra_gibbing_fist = extra_gibbing_ssg = 0;
         bloodier_gibbing = tossdrop = comp_nonbleeders = 0;
         bloodier_gibbing_splats = 10;
         complete_milestones = 1; // the kills milestone is tested on its own
@@ -455,6 +459,53 @@ TEST_F(DeathOfThings, BerserkFistGibsWithinReach)
         P_DamageMobjBy(far, puncher, puncher, 100, DAMAGE_KIND_MELEE);
         EXPECT_EQ(near->state, &states[berserk ? S_XDEATH : S_DEATH]);
         EXPECT_EQ(far->state, &states[S_DEATH]);
+    }
+    states[40].action = ACT_NULL;
+}
+
+// The patch-set arguments of the melee and bullet actions decide the gore
+// by the mean damage they roll, whatever their size.
+TEST_F(DeathOfThings, WeaponActionArgumentsDecideTheGore)
+{
+    casual_play = extra_gibbing = extra_gibbing_fist = extra_gibbing_ssg = 1;
+    mobjinfo[T_PLAYER].meleerange = 64 * U;
+    mobj_t *shooter = SpawnPlayer(0, 500);
+    constexpr int MAX = INT_MAX; // what the patch reader saturates to
+    struct Case
+    {
+        const char *label;
+        actionid_t action;
+        bool berserk;
+        std::array<int, 5> args;
+        int distance; // map units; the victim's radius is 16
+        bool gory;
+    };
+    const Case cases[] = {
+        // Melee: base, dice, berserk factor, sound, range.
+        {"melee of 100 points", ACT_WeaponMeleeAttack, false, {10, 19, 0, 0, 0}, 60, true},
+        {"melee of 99 points", ACT_WeaponMeleeAttack, false, {11, 17, 0, 0, 0}, 60, false},
+        {"melee beyond its range", ACT_WeaponMeleeAttack, false, {10, 19, 0, 0, 32 * U}, 60, false},
+        {"melee of the largest dice", ACT_WeaponMeleeAttack, false, {2, MAX, 0, 0, 0}, 60, true},
+        {"melee of a negative base", ACT_WeaponMeleeAttack, false, {-1, MAX, 0, 0, 0}, 60, false},
+        {"berserk of the largest factor", ACT_WeaponMeleeAttack, true, {MAX, MAX, MAX, 0, 0}, 60, true},
+        {"berserk of a factor 0", ACT_WeaponMeleeAttack, true, {MAX, MAX, 0, 0, 0}, 60, false},
+        // Bullets: spreads, count, base, dice.
+        {"bullets of 200 points", ACT_WeaponBulletAttack, false, {0, 0, 1, 20, 19}, 60, true},
+        {"bullets of 199 points", ACT_WeaponBulletAttack, false, {0, 0, 1, 19, 20}, 60, false},
+        {"bullets of the largest arguments", ACT_WeaponBulletAttack, false, {0, 0, MAX, MAX, MAX}, 60, true},
+        {"bullets of a negative mean", ACT_WeaponBulletAttack, false, {0, 0, 2, MAX, -3}, 60, false},
+        {"bullets beyond 128 units", ACT_WeaponBulletAttack, false, {0, 0, MAX, MAX, MAX}, 200, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        states[40].action = c.action;
+        std::copy(c.args.begin(), c.args.end(), states[40].args);
+        players[0].psprites[PSPRITE_WEAPON].state = &states[40];
+        players[0].powers[pw_strength] = c.berserk ? 1 : 0;
+        mobj_t *victim = Spawn(T_MONSTER, 500 + c.distance);
+        P_DamageMobjBy(victim, shooter, shooter, 100, DAMAGE_KIND_NONE);
+        EXPECT_EQ(victim->state, &states[c.gory ? S_XDEATH : S_DEATH]);
     }
     states[40].action = ACT_NULL;
 }

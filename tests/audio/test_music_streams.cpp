@@ -78,6 +78,35 @@ TEST(LoopPoints, TimesReadAsFramesOrClockTimes)
     }
 }
 
+// A time is -1 when its frame does not fit a 32-bit frame number at the
+// song's rate, however large its fields, fraction or rate.
+TEST(LoopPoints, TimesBeyondAFrameNumberAreRefused)
+{
+    struct Case
+    {
+        int64_t rate;
+        const char *text;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {RATE, "0:.9e99", -1},
+        {RATE, "0:.9e999", -1},
+        {RATE, "0:.5e1", 5 * RATE},
+        {RATE, "13:31:35.77", INT64_C(48695) * RATE + 33957},
+        {RATE, "13:31:35.78", -1},
+        {RATE, "13:31:36", -1},
+        {192000, "1099511627775:9999999999", -1},
+        {192000, "0:99999999999999999999", -1},
+        {192000, "3:06:24", INT64_C(11184) * 192000},
+        {192000, "3:06:25", -1},
+        {0, "0:01", -1},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(ParseVorbisTime(c.rate, c.text), c.frames) << c.rate << " Hz, " << c.text;
+    }
+}
+
 TEST(LoopPoints, CommentsStopAtTheEndOfTheirData)
 {
     // Vendor "v", two comments, the second one cut short.

@@ -410,7 +410,9 @@ TEST_F(SetupLevel, FatalPaths)
         std::vector<Lump> lumps;
         bool player;
         const char *message;
+        mobj_t *body = nullptr; // what player 1 holds before the set-up
     };
+    static mobj_t earlier_body;
     std::vector<Lump> volan = kvtest::BuildMapLumps(kvtest::SquareRoomMap());
     volan.push_back({"BEHAVIOR", {0}});
     MapData empty_room = kvtest::SquareRoomMap();
@@ -433,6 +435,8 @@ TEST_F(SetupLevel, FatalPaths)
         {"no NODES", without("NODES"), false, "MAP01: NODES is missing"},
         {"Volan format", volan, false, "Unsupported Volan level format in MAP01"},
         {"no player start", kvtest::BuildMapLumps(empty_room), true, "MAP01: THINGS: missing player 1 start"},
+        {"no player start, a body of an earlier level held", kvtest::BuildMapLumps(empty_room), true,
+         "MAP01: THINGS: missing player 1 start", &earlier_body},
     };
     for (const Case &c : cases)
     {
@@ -441,6 +445,7 @@ TEST_F(SetupLevel, FatalPaths)
         EXPECT_EXIT(
             {
                 playeringame[0] = c.player;
+                players[0].mo = c.body;
                 P_SetupLevel(1, 1);
             },
             testing::ExitedWithCode(255), c.message);

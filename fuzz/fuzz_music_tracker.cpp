@@ -1,0 +1,19 @@
+// Fuzzes the tracker-module stream: the input is offered to the module as
+// a song lump is, and when it is taken it is played for a few requests
+// (looping or not by the input's last bit), its format named and closed.
+// Any bytes must give a song or a refusal, never a crash or a read out of
+// bounds.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/i_music.h"
+#include "core/i_system.h"
+#include "fuzz_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    verbosity = PRINT_ALWAYS;
+    kvfuzz::PlayModuleInput(stream_xmp_module, data, size);
+    return 0;
+}
