@@ -1,11 +1,12 @@
 // Saving and loading the world archive: the document, its text and its
-// zlib image for a save (and the whole writer, with its check of what it
-// wrote and the file), the inflated text, the parse, the checking pass and
-// the read for a load.  Storing and restoring a rewind key frame.  On a level of 13 x 13 rooms with pillars (about a
-// thousand lines) with 300 things, and on the large generated level (41 x 41
-// rooms, 10,168 lines) with 1,500 things.  And the whole load of a saved
-// game that holds many keys the loader does not know, whose time must grow
-// with the text, not with the square of its keys.
+// zlib image for a save (and the whole writer, with its check of the values
+// it writes and the file), the inflated text, the parse, the checking pass
+// and the read for a load.  Storing and restoring a rewind key frame.  On a
+// level of 13 x 13 rooms with pillars (about a thousand lines) with 300
+// things, and on the large generated level (41 x 41 rooms, 10,168 lines)
+// with 1,500 things.  And the whole load of a saved game that holds many
+// keys the loader does not know, whose time must grow with the text, not
+// with the square of its keys.
 
 #include <benchmark/benchmark.h>
 
@@ -139,9 +140,8 @@ void BM_SaveLargeLevel(benchmark::State &state)
 {
     Save(state, 41, 1500);
 }
-// The whole writer on the large level with player 1 in it: the document,
-// the check of what it wrote (read back as a load checks it), the image and
-// the file.
+// The whole writer on the large level with player 1 in it: the document
+// with each value held to its row as it goes in, the image and the file.
 void BM_WriteSaveFileLargeLevel(benchmark::State &state)
 {
     Level level = Populate(41, 1500);
