@@ -31,6 +31,7 @@
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "support/map_builder.h"
+#include "support/wad_builder.h"
 
 namespace
 {
@@ -92,14 +93,6 @@ const std::vector<kvtest::Lump> &Setup()
     return level;
 }
 
-void Put32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
 // A PWAD of a palette, the demo as DEMO1 and the level under every map
 // number of a commercial game (MAP01 to MAP32, all of them pointing at one
 // copy of its lumps), so that a demo of any of those maps plays.
@@ -134,17 +127,14 @@ std::vector<uint8_t> DemoWad(const std::vector<kvtest::Lump> &level, const uint8
     const uint32_t directory = static_cast<uint32_t>(wad.size());
     for (const Entry &entry : entries)
     {
-        Put32(wad, entry.offset);
-        Put32(wad, entry.size);
+        kvtest::PutLE32(wad, entry.offset);
+        kvtest::PutLE32(wad, entry.size);
         char name[8] = {};
         entry.name.copy(name, sizeof name);
         wad.insert(wad.end(), name, name + sizeof name);
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        wad[4 + i] = static_cast<uint8_t>(entries.size() >> (8 * i));
-        wad[8 + i] = static_cast<uint8_t>(directory >> (8 * i));
-    }
+    kvtest::SetLE32(wad, 4, static_cast<uint32_t>(entries.size()));
+    kvtest::SetLE32(wad, 8, directory);
     return wad;
 }
 

@@ -9,7 +9,7 @@
 namespace kvtest
 {
 
-static void PutLE32(std::vector<uint8_t> &out, uint32_t v)
+void PutLE32(std::vector<uint8_t> &out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -23,7 +23,7 @@ static void PutLE16(std::vector<uint8_t> &out, uint16_t v)
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-static void SetLE32(std::vector<uint8_t> &out, size_t pos, uint32_t v)
+void SetLE32(std::vector<uint8_t> &out, size_t pos, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
     {

@@ -2,6 +2,7 @@
 // their own data in code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ struct Lump
     std::string name;           // up to 8 characters
     std::vector<uint8_t> data;
 };
+
+// Little-endian 32-bit numbers, appended to out or written at pos.
+void PutLE32(std::vector<uint8_t> &out, uint32_t v);
+void SetLE32(std::vector<uint8_t> &out, size_t pos, uint32_t v);
 
 // A whole WAD: "IWAD" or "PWAD" header, the lump data, then the directory.
 std::vector<uint8_t> BuildWad(const std::vector<Lump> &lumps, bool iwad = false);
