@@ -178,43 +178,6 @@ const SkillArray skill_arrays[] = {
     {"initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO},
 };
 
-// Whether the object holds every member above, each array at its length.
-bool CustomSkillComplete(const json_t *o, std::string *fault)
-{
-    for (const SkillMember &m : skill_members)
-    {
-        const json_t *v = JS_GetObject(o, m.key);
-        if (!JS_IsInteger(v))
-        {
-            *fault = std::string(m.key) + (v ? ": not an integer" : ": missing");
-            return false;
-        }
-    }
-    for (const SkillArray &a : skill_arrays)
-    {
-        const json_t *v = JS_GetObject(o, a.key);
-        const size_t n = JS_ArrayLength(v);
-        if (!JS_IsArray(v) || n != static_cast<size_t>(a.count))
-        {
-            *fault = std::string(a.key)
-                     + (!v                ? ": missing"
-                        : !JS_IsArray(v) ? ": not an array"
-                                         : ": holds " + std::to_string(n) + " where a save holds " + std::to_string(a.count));
-            return false;
-        }
-        json_iter_t it = JS_ArrayIterator(v);
-        while (const json_t *e = JS_IterNext(&it))
-        {
-            if (!JS_IsInteger(e))
-            {
-                *fault = std::string(a.key) + ": not an integer";
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 void ReadCustomSkill(const json_t *o)
 {
     for (const SkillMember &m : skill_members)
@@ -476,14 +439,8 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         return Refused(error, "customskilloptions: %s", skill ? "not an object" : "missing");
     }
-    std::string fault;
-    if (!CustomSkillComplete(skill, &fault))
-    {
-        *error = "customskilloptions." + fault;
-        return false;
-    }
-    // Every value of the table of values, where the writer puts it, within
-    // its range.
+    // Every value of the table of values (the custom skill's among them),
+    // where the writer puts it, within its range.
     char text[256];
     if (!P_CheckSaveValues(root, text, sizeof(text)))
     {

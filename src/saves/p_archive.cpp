@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
@@ -483,11 +484,41 @@ const archive_fields_t archive_line_fields = line_fields;
 
 namespace
 {
-constexpr const char *rng_values[] = {"seeds", "rndindex", "prndindex"};
-constexpr const char *automap_values[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
-constexpr archive_object_values_t object_values[] = {{"rng", rng_values}, {"automap", automap_values}};
+
+// The rows of the table of values from the one of key first up to the one
+// of key end (to the table's end when no row has it).
+constexpr archive_fields_t ValueRows(std::string_view first, std::string_view end)
+{
+    const archive_fields_t all = value_fields;
+    size_t from = all.size(), to = all.size();
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        from = all[i].key == first ? i : from;
+        to = all[i].key == end ? i : to;
+    }
+    return all.subspan(from, to - from);
+}
+
+constexpr archive_value_group_t value_groups[] = {
+    {nullptr, false, ValueRows("compatibility", "seeds")},
+    {"rng", true, ValueRows("seeds", "automapactive")},
+    {"automap", true, ValueRows("automapactive", "custom_skill_things")},
+    {"customskilloptions", false, ValueRows("custom_skill_things", "")},
+};
+// Every row lies in one group.
+constexpr size_t GroupedRows()
+{
+    size_t n = 0;
+    for (const archive_value_group_t &g : value_groups)
+    {
+        n += g.fields.size();
+    }
+    return n;
+}
+static_assert(GroupedRows() == std::size(value_fields), "a row of the table of values lies in no group");
+
 } // namespace
-const std::span<const archive_object_values_t> archive_object_values = object_values;
+const std::span<const archive_value_group_t> archive_value_groups = value_groups;
 
 const archive_field_t *P_FindField(archive_fields_t fields, const char *key)
 {

@@ -885,15 +885,12 @@ bool RootKeys(Checker &c, const json_t *root)
             return false;
         }
     }
-    for (const archive_object_values_t &o : archive_object_values)
+    for (const archive_value_group_t &g : archive_value_groups)
     {
-        c.where = o.object;
-        for (const char *key : o.keys)
+        c.where = g.object ? g.object : "";
+        if (g.archived && !c.Fields(JS_GetObject(root, g.object), g.fields))
         {
-            if (!c.Value(JS_GetObject(root, o.object), *P_FindField(archive_value_fields, key)))
-            {
-                return false;
-            }
+            return false;
         }
     }
     const json_t *am = JS_GetObject(root, "automap");
@@ -1515,25 +1512,11 @@ bool P_CheckSaveValues(const json_t *root, char *error, size_t size)
         error[0] = '\0';
     }
     // The rows of the random state and the automap are the archive's, and
-    // judged with it; the others lie at the top of the save or in its
-    // custom skill.
-    const json_t *skill = JS_GetObject(root, "customskilloptions");
-    for (const archive_field_t &f : archive_value_fields)
+    // judged with it.
+    for (const archive_value_group_t &g : archive_value_groups)
     {
-        bool archived = false;
-        for (const archive_object_values_t &o : archive_object_values)
-        {
-            archived = archived || std::find_if(o.keys.begin(), o.keys.end(), [&f](const char *key) {
-                                       return strcmp(key, f.key) == 0;
-                                   }) != o.keys.end();
-        }
-        if (archived)
-        {
-            continue;
-        }
-        const bool in_skill = JS_GetObject(skill, f.key) != nullptr;
-        c.where = in_skill ? "customskilloptions" : "";
-        if (!c.Value(in_skill ? skill : root, f))
+        c.where = g.object ? g.object : "";
+        if (!g.archived && !c.Fields(g.object ? JS_GetObject(root, g.object) : root, g.fields))
         {
             return false;
         }

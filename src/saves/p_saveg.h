@@ -144,10 +144,10 @@ constexpr uint64_t ARCHIVE_MAX_RECORD_VALUES = 1024;
 bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t *element, size_t thinker_room,
                           std::string *fault);
 
-// The values of a save outside its world archive (the level time, the
-// random state, the automap's switches, the custom skill, ...), each where
-// the writer puts it and within its row of the archive's tables: true, or
-// false with "<key>: ..." in error.  A key the save lacks is not looked at.
+// The values of a save outside its world archive (the game's, the level
+// time, the custom skill, ...; see archive_value_groups), each where the
+// writer puts it and within its row of the archive's tables: true, or false
+// with "<path>.<key>: ..." in error (a key the save lacks is "missing").
 bool P_CheckSaveValues(const json_t *root, char *error, size_t size);
 
 // The checking pass: true when the archive under root can be read into a
