@@ -1067,10 +1067,9 @@ bool CheckAll(Checker &c, const json_t *root)
         bool ok = true;
         while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
-            int32_t code = 0;
-            ok = !JS_IsInteger(e)                                 ? c.Fail(list.key, "not an integer")
-                 : (code = JS_GetInteger(e), JS_GetInteger64(e) != code) ? c.Fail(list.key, "not a 32-bit integer")
-                                                                       : c.Index(list.key, code, -3, static_cast<int64_t>(count));
+            // Each a 32-bit integer, as the root's keys were checked.
+            const int32_t code = JS_GetInteger(e);
+            ok = c.Index(list.key, code, -3, static_cast<int64_t>(count));
             owner.push_back(code);
         }
         std::vector<uint8_t> on_list(owner.size());
@@ -1091,11 +1090,11 @@ bool CheckAll(Checker &c, const json_t *root)
             }
         }
         c.where.clear();
-        int32_t head = -1;
-        if (!ok || !c.Int(root, list.head, &head))
+        if (!ok)
         {
             return false;
         }
+        const int32_t head = JS_GetIntegerValue(root, list.head);
         const bool listed = head >= 0 && static_cast<size_t>(head) < on_list.size() && on_list[static_cast<size_t>(head)];
         const bool empty = std::find(on_list.begin(), on_list.end(), 1) == on_list.end();
         if (head == -1 ? !empty : !listed)
@@ -1104,8 +1103,7 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
-    int32_t v;
-    if (!c.Int(root, "headsecnode", &v) || !c.Index("headsecnode", v, -1, static_cast<int64_t>(c.nodes)))
+    if (!c.Index("headsecnode", JS_GetIntegerValue(root, "headsecnode"), -1, static_cast<int64_t>(c.nodes)))
     {
         return false;
     }
@@ -1158,6 +1156,7 @@ bool CheckAll(Checker &c, const json_t *root)
         std::vector<uint8_t> seen(count);
         json_iter_t it = JS_ArrayIterator(secs);
         bool ok = true;
+        int32_t v;
         for (int i = 0; ok && i < lim.numsectors; ++i)
         {
             const json_t *o = JS_IterNext(&it);
@@ -1197,26 +1196,18 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
-    // Movement-check globals.
-    static const char *const globals[] = {"floatok", "felldown", "tmfloorz", "tmceilingz", "hangsolid",
-                                          "opentop", "openbottom", "openrange", "lowfloor"};
-    for (const char *key : globals)
-    {
-        if (!c.Int(root, key, &v))
-        {
-            return false;
-        }
-    }
+    // The movement-check globals that name a line, a thing or a node (each
+    // an integer, as the root's keys were checked).
     static const char *const line_keys[] = {"ceilingline", "floorline", "blockline"};
     for (const char *key : line_keys)
     {
-        if (!c.Int(root, key, &v) || !c.Index(key, v, -1, lim.numlines))
+        if (!c.Index(key, JS_GetIntegerValue(root, key), -1, lim.numlines))
         {
             return false;
         }
     }
-    if (!c.Int(root, "linetarget", &v) || !c.Thing("linetarget", v) || !c.Int(root, "sector_list", &v)
-        || !c.Index("sector_list", v, -1, static_cast<int64_t>(c.nodes)))
+    if (!c.Thing("linetarget", JS_GetIntegerValue(root, "linetarget"))
+        || !c.Index("sector_list", JS_GetIntegerValue(root, "sector_list"), -1, static_cast<int64_t>(c.nodes)))
     {
         return false;
     }
@@ -1269,25 +1260,18 @@ bool CheckAll(Checker &c, const json_t *root)
         // The random state's and the automap's values were judged with the
         // root's keys.
         bool ok = true;
-        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "buttonlist"));
         for (int j = 0; ok && j < MAXBUTTONS; ++j)
         {
             const json_t *e = JS_IterNext(&it);
             c.where = "buttonlist[" + std::to_string(j) + "]";
-            int32_t line = 0, where = 0, texture = 0, timer = 0;
             ok = c.Fields(e, archive_button_fields);
-            if (ok)
-            {
-                c.Int(e, "line", &line);
-                c.Int(e, "where", &where);
-                c.Int(e, "btexture", &texture);
-                c.Int(e, "btimer", &timer);
-            }
             // A running timer puts its texture back on its line.
-            if (ok && timer != 0)
+            if (ok && JS_GetIntegerValue(e, "btimer") != 0)
             {
+                const int32_t line = JS_GetIntegerValue(e, "line");
                 ok = (line >= 0 || c.Wrong("line", line))
-                     && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
+                     && (numtextures <= 0 || c.Index("btexture", JS_GetIntegerValue(e, "btexture"), 0, numtextures));
             }
         }
         const json_t *am = JS_GetObject(root, "automap");
