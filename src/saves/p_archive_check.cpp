@@ -915,19 +915,9 @@ bool CheckAll(Checker &c, const json_t *root)
     archive_records_t own;
     if (!c.records)
     {
-        const json_t *array = JS_GetObject(root, "thinkers");
-        if (!JS_IsArray(array))
+        if (!P_StageArchiveThinkers(root, &lim, &own, c.error, c.size))
         {
-            return c.Fail("thinkers", array ? "not an array" : "missing");
-        }
-        if (JS_ArrayLength(array) > P_MaxThinkerRecords(&lim))
-        {
-            return c.Fail("thinkers", "%zu records do not fit in the level's memory", JS_ArrayLength(array));
-        }
-        std::string fault;
-        if (!P_StageThinkers(array, lim.thinker_room, &own, &fault))
-        {
-            return c.Refuse(fault);
+            return false;
         }
         c.records = &own;
     }
@@ -1472,14 +1462,28 @@ bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t
     return true;
 }
 
-bool P_StageThinkers(const json_t *array, size_t thinker_room, archive_records_t *records, std::string *fault)
+bool P_StageArchiveThinkers(const json_t *root, const archive_limits_t *limits, archive_records_t *records,
+                            char *error, size_t size)
 {
+    Checker c;
+    c.error = error;
+    c.size = size;
+    const json_t *array = JS_GetObject(root, "thinkers");
+    if (!JS_IsArray(array))
+    {
+        return c.Fail("thinkers", array ? "not an array" : "missing");
+    }
+    if (JS_ArrayLength(array) > P_MaxThinkerRecords(limits))
+    {
+        return c.Fail("thinkers", "%zu records do not fit in the level's memory", JS_ArrayLength(array));
+    }
     json_iter_t it = JS_ArrayIterator(array);
+    std::string fault;
     for (size_t i = 0; const json_t *e = JS_IterNext(&it); ++i)
     {
-        if (!P_StageThinkerRecord(records, i, e, thinker_room, fault))
+        if (!P_StageThinkerRecord(records, i, e, limits->thinker_room, &fault))
         {
-            return false;
+            return c.Refuse(fault);
         }
     }
     return true;

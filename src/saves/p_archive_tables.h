@@ -293,9 +293,6 @@ void PrepareArchiveThinkers(void);
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root);
 void PrepareUnArchiveThinkers(const archive_records_t &records);
 void UnArchiveThinkers(const archive_records_t &records);
-// Stages every element of a document's "thinkers" array (see
-// P_StageThinkerRecord); false with the reason at the first it refuses.
-bool P_StageThinkers(const json_t *array, size_t thinker_room, archive_records_t *records, std::string *fault);
 json_mut_t *write_thinker_t(const struct thinker_s *thinker, json_mut_doc_t *doc);
 void read_thinker_t(struct thinker_s *thinker, int kind, const json_t *object);
 
