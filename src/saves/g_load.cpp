@@ -375,8 +375,19 @@ bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, std
     return true;
 }
 
+// The players in the game of a save's root (checked to be 0 or 1 each).
+void ReadPlayers(const json_t *root, int playing[MAXPLAYERS])
+{
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
+    for (int i = 0; i < MAXPLAYERS; ++i)
+    {
+        const json_t *e = JS_IterNext(&it);
+        playing[i] = e ? JS_GetInteger(e) : 0;
+    }
+}
+
 // The game values of a save's root: each within what a game can hold.
-bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *error)
+bool CheckRootValues(const json_t *root, std::string *error)
 {
     // Not read, but a compatibility level is one byte from 100 on.
     if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, error))
@@ -415,12 +426,13 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         const json_t *e = JS_IterNext(&it);
         ok = e && JS_IsInteger(e) && (JS_GetInteger64(e) == 0 || JS_GetInteger64(e) == 1);
-        playing[i] = ok ? JS_GetInteger(e) : 0;
     }
     if (!ok)
     {
         return Refused(error, "playeringame: not a list of 0 and 1");
     }
+    int playing[MAXPLAYERS];
+    ReadPlayers(root, playing);
     if (!playing[consoleplayer])
     {
         return Refused(error, "playeringame: player %d, who plays here, is not in the game", consoleplayer + 1);
@@ -470,34 +482,18 @@ bool SaveLimits(int episode, int map, archive_limits_t *limits, std::string *err
 
 } // namespace
 
-namespace
-{
-
-bool CheckRoot(const save_text_t &save, int playing[MAXPLAYERS], std::string *error)
+bool G_CheckSaveRoot(const save_text_t &save, std::string *error)
 {
     if (!save.damaged.empty())
     {
         *error = save.damaged;
         return false;
     }
-    return CheckRootValues(save.root, playing, error);
-}
-
-} // namespace
-
-bool G_CheckSaveRoot(const save_text_t &save, std::string *error)
-{
-    int playing[MAXPLAYERS];
-    return CheckRoot(save, playing, error);
+    return CheckRootValues(save.root, error);
 }
 
 bool G_CheckSaveArchive(save_text_t *save, archive_limits_t *checked, std::string *error)
 {
-    int playing[MAXPLAYERS];
-    if (!CheckRoot(*save, playing, error))
-    {
-        return false;
-    }
     if (!save->have_limits)
     {
         *error = save->map_error;
@@ -509,10 +505,7 @@ bool G_CheckSaveArchive(save_text_t *save, archive_limits_t *checked, std::strin
         return false;
     }
     *checked = save->limits;
-    for (int i = 0; i < MAXPLAYERS; ++i)
-    {
-        checked->playeringame[i] = playing[i];
-    }
+    ReadPlayers(save->root, checked->playeringame);
     char text[256];
     if (!P_CheckKeyframe(save->root, checked, text, sizeof(text), save->thinkers_read ? &save->thinkers : nullptr))
     {
@@ -585,14 +578,7 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
     gameepisode = episode;
     gamemap = map;
     gamemapinfo = G_LookupMapinfo(episode, map);
-    {
-        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
-        for (int i = 0; i < MAXPLAYERS; ++i)
-        {
-            const json_t *e = JS_IterNext(&it);
-            playeringame[i] = e ? JS_GetInteger(e) : 0;
-        }
-    }
+    ReadPlayers(root, playeringame);
     frame_hooks.set_music_cheat(JS_GetIntegerValue(root, "zomusnum"));
     const json_t *options = JS_GetObject(root, "gameoptions");
     ReadOptionsJSON(options);
