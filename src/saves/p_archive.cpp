@@ -725,35 +725,45 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
 namespace
 {
 
-// The row of a value of the table of values; a key without one is the
-// writer's own fault, named like a value outside its row.
-const archive_field_t *ValueRow(const char *key)
+// The row of a value of the table of values, and the place of its group
+// (none at the save's root); a key without one is the writer's own fault,
+// named like a value outside its row.
+const archive_field_t *ValueRow(const char *key, archive_place_t *place)
 {
-    const archive_field_t *f = P_FindField(archive_value_fields, key);
-    if (!f && archive_fault.empty())
+    for (const archive_value_group_t &g : archive_value_groups)
+    {
+        if (const archive_field_t *f = P_FindField(g.fields, key))
+        {
+            *place = {g.object, -1, nullptr};
+            return f;
+        }
+    }
+    if (archive_fault.empty())
     {
         archive_fault = std::string(key) + ": the writer has no range for it";
     }
-    return f;
+    return nullptr;
 }
 
 } // namespace
 
 void P_SetValue(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value)
 {
-    if (const archive_field_t *f = ValueRow(key))
+    archive_place_t place;
+    if (const archive_field_t *f = ValueRow(key, &place))
     {
-        P_NoteArchiveValue(*f, value, nullptr);
+        P_NoteArchiveValue(*f, value, place.list ? &place : nullptr);
     }
     JS_SetInt(doc, object, key, value);
 }
 
 void P_SetValues(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count)
 {
-    const archive_field_t *f = ValueRow(key);
+    archive_place_t place;
+    const archive_field_t *f = ValueRow(key, &place);
     for (int i = 0; f && i < count; ++i)
     {
-        P_NoteArchiveValue(*f, values[i], nullptr);
+        P_NoteArchiveValue(*f, values[i], place.list ? &place : nullptr);
     }
     JS_SetObject(doc, object, key, P_IntArray(doc, values, count));
 }
