@@ -1320,6 +1320,14 @@ bool CheckAll(Checker &c, const json_t *root)
 
 uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
 {
+    // A key the writer writes as one integer holds one value.
+    for (const archive_root_key_t &k : archive_root_keys)
+    {
+        if (k.shape == ROOT_INT && strcmp(key, k.key) == 0)
+        {
+            return 1;
+        }
+    }
     const archive_limits_t &lim = *limits;
     const auto records = [](size_t room, size_t size) { return static_cast<uint64_t>(room / P_ArenaBytes(size)); };
     // Things a level can hold, each in one sector chain and one blockmap
@@ -1340,22 +1348,16 @@ uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
     } budgets[] = {
         {"thinkercap", 6},
         {"thinkerclasscaps", 1 + NUMTHCLASS * 6},
-        {"headsecnode", 1},
         {"dirty_lines", 1 + lines * 3},
         {"dirty_sides", 1 + sides * (2 + side)},
         {"sectors", 1 + sectors * (RecordValues(archive_sector_fields) + 2) + things},
         {"lines", 1 + lines * (4 + 2 * side)},
-        {"floatok", 1}, {"felldown", 1}, {"tmfloorz", 1}, {"tmceilingz", 1}, {"hangsolid", 1},
-        {"ceilingline", 1}, {"floorline", 1}, {"linetarget", 1}, {"sector_list", 1}, {"blockline", 1},
         {"tmbbox", 5},
-        {"opentop", 1}, {"openbottom", 1}, {"openrange", 1}, {"lowfloor", 1},
         {"trace", 5},
         {"blocklinks", 1 + cells + things},
         {"players", 1 + MAXPLAYERS * (RecordValues(archive_player_fields) + 3 * uint64_t{ARCHIVE_MAX_VISITED})},
         {"msecnodes", 1 + records(lim.msecnode_room, sizeof(msecnode_t)) * RecordValues(archive_msecnode_fields)},
-        {"activeceilings", 1},
         {"ceilinglist", 1 + records(lim.ceilnode_room, sizeof(ceilinglist_t))},
-        {"activeplats", 1},
         {"platlist", 1 + records(lim.platnode_room, sizeof(platlist_t))},
         {"rng", 1 + 1 + NUMSAVEDSEEDS + 2},
         {"buttonlist", 1 + MAXBUTTONS * RecordValues(archive_button_fields)},
