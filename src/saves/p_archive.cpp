@@ -883,14 +883,31 @@ json_mut_t *write_thinker_t(const thinker_t *thinker, json_mut_doc_t *doc)
     return object;
 }
 
+namespace
+{
+
+// A thinker's links, references and function from its header's values,
+// in the order of archive_header_keys.
+void SetThinkerHeader(thinker_t *thinker, int kind, const int32_t *values)
+{
+    thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(values[0]));
+    thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(values[1]));
+    thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(values[2]));
+    thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(values[3]));
+    thinker->references = values[4];
+    thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
+}
+
+} // namespace
+
 void read_thinker_t(thinker_t *thinker, int kind, const json_t *object)
 {
-    thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "prev")));
-    thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "next")));
-    thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "cnext")));
-    thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "cprev")));
-    thinker->references = JS_GetIntegerValue(object, "references");
-    thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
+    int32_t values[ARCHIVE_HEADER_VALUES];
+    for (size_t k = 0; k < ARCHIVE_HEADER_VALUES; ++k)
+    {
+        values[k] = JS_GetIntegerValue(object, archive_header_keys[k]);
+    }
+    SetThinkerHeader(thinker, kind, values);
 }
 
 void PrepareArchiveThinkers(void)
@@ -1030,13 +1047,7 @@ void UnArchiveThinkers(const archive_records_t &records)
     {
         const archive_thinker_t &entry = thinker_pointers[i];
         const int32_t *values = records.values.data() + records.starts[i];
-        thinker_t *thinker = entry.record;
-        thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(values[0]));
-        thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(values[1]));
-        thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(values[2]));
-        thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(values[3]));
-        thinker->references = values[4];
-        thinker->function = entry.kind <= NUMTHINKERKINDS ? thinker_kinds[entry.kind] : nullptr;
+        SetThinkerHeader(entry.record, entry.kind, values);
         values += ARCHIVE_HEADER_VALUES;
         P_ReadStagedFields(values, entry.record, P_ArchiveKindFields(entry.kind));
         if (entry.kind <= 1)
