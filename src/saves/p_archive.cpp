@@ -1004,7 +1004,8 @@ void PrepareUnArchiveThinkers(const archive_records_t &records)
     thinker_pointers.reserve(records.kinds.size());
     for (uint8_t kind : records.kinds)
     {
-        void *record = M_ArenaAlloc(thinkers_arena, kind_sizes[kind <= ARCHIVE_KIND_BARE ? kind : ARCHIVE_KIND_BARE], 8);
+        // The size the staging counted the record's room by.
+        void *record = M_ArenaAlloc(thinkers_arena, P_ArchiveKindSize(kind), 8);
         thinker_pointers.push_back({kind, static_cast<thinker_t *>(record)});
     }
 }
