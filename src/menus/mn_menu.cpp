@@ -340,8 +340,16 @@ std::vector<std::string> PromptLines(const char *text)
 
 void DrawPrompt(void)
 {
+    // The text is broken into lines when it changes, not every frame.
+    static std::string wrapped;
+    static std::vector<std::string> lines = PromptLines("");
+    const char *text = messageString ? messageString : "";
+    if (wrapped != text)
+    {
+        wrapped = text;
+        lines = PromptLines(text);
+    }
     const int height = MN_LineHeight();
-    const std::vector<std::string> lines = PromptLines(messageString ? messageString : "");
     int y = 100 - height * static_cast<int>(lines.size()) / 2;
     for (const std::string &line : lines)
     {

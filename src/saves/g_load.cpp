@@ -178,43 +178,6 @@ const SkillArray skill_arrays[] = {
     {"initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO},
 };
 
-// Whether the object holds every member above, each array at its length.
-bool CustomSkillComplete(const json_t *o, std::string *fault)
-{
-    for (const SkillMember &m : skill_members)
-    {
-        const json_t *v = JS_GetObject(o, m.key);
-        if (!JS_IsInteger(v))
-        {
-            *fault = std::string(m.key) + (v ? ": not an integer" : ": missing");
-            return false;
-        }
-    }
-    for (const SkillArray &a : skill_arrays)
-    {
-        const json_t *v = JS_GetObject(o, a.key);
-        const size_t n = JS_ArrayLength(v);
-        if (!JS_IsArray(v) || n != static_cast<size_t>(a.count))
-        {
-            *fault = std::string(a.key)
-                     + (!v                ? ": missing"
-                        : !JS_IsArray(v) ? ": not an array"
-                                         : ": holds " + std::to_string(n) + " where a save holds " + std::to_string(a.count));
-            return false;
-        }
-        json_iter_t it = JS_ArrayIterator(v);
-        while (const json_t *e = JS_IterNext(&it))
-        {
-            if (!JS_IsInteger(e))
-            {
-                *fault = std::string(a.key) + ": not an integer";
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 void ReadCustomSkill(const json_t *o)
 {
     for (const SkillMember &m : skill_members)
@@ -412,8 +375,19 @@ bool RootInt(const json_t *root, const char *key, int64_t low, int64_t high, std
     return true;
 }
 
+// The players in the game of a save's root (checked to be 0 or 1 each).
+void ReadPlayers(const json_t *root, int playing[MAXPLAYERS])
+{
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
+    for (int i = 0; i < MAXPLAYERS; ++i)
+    {
+        const json_t *e = JS_IterNext(&it);
+        playing[i] = e ? JS_GetInteger(e) : 0;
+    }
+}
+
 // The game values of a save's root: each within what a game can hold.
-bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *error)
+bool CheckRootValues(const json_t *root, std::string *error)
 {
     // Not read, but a compatibility level is one byte from 100 on.
     if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, error))
@@ -452,12 +426,13 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         const json_t *e = JS_IterNext(&it);
         ok = e && JS_IsInteger(e) && (JS_GetInteger64(e) == 0 || JS_GetInteger64(e) == 1);
-        playing[i] = ok ? JS_GetInteger(e) : 0;
     }
     if (!ok)
     {
         return Refused(error, "playeringame: not a list of 0 and 1");
     }
+    int playing[MAXPLAYERS];
+    ReadPlayers(root, playing);
     if (!playing[consoleplayer])
     {
         return Refused(error, "playeringame: player %d, who plays here, is not in the game", consoleplayer + 1);
@@ -476,14 +451,8 @@ bool CheckRootValues(const json_t *root, int playing[MAXPLAYERS], std::string *e
     {
         return Refused(error, "customskilloptions: %s", skill ? "not an object" : "missing");
     }
-    std::string fault;
-    if (!CustomSkillComplete(skill, &fault))
-    {
-        *error = "customskilloptions." + fault;
-        return false;
-    }
-    // Every value of the table of values, where the writer puts it, within
-    // its range.
+    // Every value of the table of values (the custom skill's among them),
+    // where the writer puts it, within its range.
     char text[256];
     if (!P_CheckSaveValues(root, text, sizeof(text)))
     {
@@ -513,34 +482,18 @@ bool SaveLimits(int episode, int map, archive_limits_t *limits, std::string *err
 
 } // namespace
 
-namespace
-{
-
-bool CheckRoot(const save_text_t &save, int playing[MAXPLAYERS], std::string *error)
+bool G_CheckSaveRoot(const save_text_t &save, std::string *error)
 {
     if (!save.damaged.empty())
     {
         *error = save.damaged;
         return false;
     }
-    return CheckRootValues(save.root, playing, error);
-}
-
-} // namespace
-
-bool G_CheckSaveRoot(const save_text_t &save, std::string *error)
-{
-    int playing[MAXPLAYERS];
-    return CheckRoot(save, playing, error);
+    return CheckRootValues(save.root, error);
 }
 
 bool G_CheckSaveArchive(save_text_t *save, archive_limits_t *checked, std::string *error)
 {
-    int playing[MAXPLAYERS];
-    if (!CheckRoot(*save, playing, error))
-    {
-        return false;
-    }
     if (!save->have_limits)
     {
         *error = save->map_error;
@@ -552,10 +505,7 @@ bool G_CheckSaveArchive(save_text_t *save, archive_limits_t *checked, std::strin
         return false;
     }
     *checked = save->limits;
-    for (int i = 0; i < MAXPLAYERS; ++i)
-    {
-        checked->playeringame[i] = playing[i];
-    }
+    ReadPlayers(save->root, checked->playeringame);
     char text[256];
     if (!P_CheckKeyframe(save->root, checked, text, sizeof(text), save->thinkers_read ? &save->thinkers : nullptr))
     {
@@ -628,14 +578,7 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
     gameepisode = episode;
     gamemap = map;
     gamemapinfo = G_LookupMapinfo(episode, map);
-    {
-        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "playeringame"));
-        for (int i = 0; i < MAXPLAYERS; ++i)
-        {
-            const json_t *e = JS_IterNext(&it);
-            playeringame[i] = e ? JS_GetInteger(e) : 0;
-        }
-    }
+    ReadPlayers(root, playeringame);
     frame_hooks.set_music_cheat(JS_GetIntegerValue(root, "zomusnum"));
     const json_t *options = JS_GetObject(root, "gameoptions");
     ReadOptionsJSON(options);

@@ -64,8 +64,9 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
 // play: its root's values, and every key the loader reads of them there
 // with its length.  False with the reason.
 bool G_CheckSaveRoot(const save_text_t &save, std::string *error);
-// The world archive of the save against its map's limits, with the
-// players of its root (into *checked).  False with the reason.
+// The world archive of a save whose root G_CheckSaveRoot accepted, against
+// its map's limits with the players of its root (into *checked).  False
+// with the reason.
 bool G_CheckSaveArchive(save_text_t *save, archive_limits_t *checked, std::string *error);
 
 // Loads the JSON save read as above.

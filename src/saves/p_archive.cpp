@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
@@ -483,11 +484,41 @@ const archive_fields_t archive_line_fields = line_fields;
 
 namespace
 {
-constexpr const char *rng_values[] = {"seeds", "rndindex", "prndindex"};
-constexpr const char *automap_values[] = {"automapactive", "viewactive", "followplayer", "automap_grid"};
-constexpr archive_object_values_t object_values[] = {{"rng", rng_values}, {"automap", automap_values}};
+
+// The rows of the table of values from the one of key first up to the one
+// of key end (to the table's end when no row has it).
+constexpr archive_fields_t ValueRows(std::string_view first, std::string_view end)
+{
+    const archive_fields_t all = value_fields;
+    size_t from = all.size(), to = all.size();
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        from = all[i].key == first ? i : from;
+        to = all[i].key == end ? i : to;
+    }
+    return all.subspan(from, to - from);
+}
+
+constexpr archive_value_group_t value_groups[] = {
+    {nullptr, false, ValueRows("compatibility", "seeds")},
+    {"rng", true, ValueRows("seeds", "automapactive")},
+    {"automap", true, ValueRows("automapactive", "custom_skill_things")},
+    {"customskilloptions", false, ValueRows("custom_skill_things", "")},
+};
+// Every row lies in one group.
+constexpr size_t GroupedRows()
+{
+    size_t n = 0;
+    for (const archive_value_group_t &g : value_groups)
+    {
+        n += g.fields.size();
+    }
+    return n;
+}
+static_assert(GroupedRows() == std::size(value_fields), "a row of the table of values lies in no group");
+
 } // namespace
-const std::span<const archive_object_values_t> archive_object_values = object_values;
+const std::span<const archive_value_group_t> archive_value_groups = value_groups;
 
 const archive_field_t *P_FindField(archive_fields_t fields, const char *key)
 {
@@ -694,35 +725,45 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
 namespace
 {
 
-// The row of a value of the table of values; a key without one is the
-// writer's own fault, named like a value outside its row.
-const archive_field_t *ValueRow(const char *key)
+// The row of a value of the table of values, and the place of its group
+// (none at the save's root); a key without one is the writer's own fault,
+// named like a value outside its row.
+const archive_field_t *ValueRow(const char *key, archive_place_t *place)
 {
-    const archive_field_t *f = P_FindField(archive_value_fields, key);
-    if (!f && archive_fault.empty())
+    for (const archive_value_group_t &g : archive_value_groups)
+    {
+        if (const archive_field_t *f = P_FindField(g.fields, key))
+        {
+            *place = {g.object, -1, nullptr};
+            return f;
+        }
+    }
+    if (archive_fault.empty())
     {
         archive_fault = std::string(key) + ": the writer has no range for it";
     }
-    return f;
+    return nullptr;
 }
 
 } // namespace
 
 void P_SetValue(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value)
 {
-    if (const archive_field_t *f = ValueRow(key))
+    archive_place_t place;
+    if (const archive_field_t *f = ValueRow(key, &place))
     {
-        P_NoteArchiveValue(*f, value, nullptr);
+        P_NoteArchiveValue(*f, value, place.list ? &place : nullptr);
     }
     JS_SetInt(doc, object, key, value);
 }
 
 void P_SetValues(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count)
 {
-    const archive_field_t *f = ValueRow(key);
+    archive_place_t place;
+    const archive_field_t *f = ValueRow(key, &place);
     for (int i = 0; f && i < count; ++i)
     {
-        P_NoteArchiveValue(*f, values[i], nullptr);
+        P_NoteArchiveValue(*f, values[i], place.list ? &place : nullptr);
     }
     JS_SetObject(doc, object, key, P_IntArray(doc, values, count));
 }
@@ -842,14 +883,31 @@ json_mut_t *write_thinker_t(const thinker_t *thinker, json_mut_doc_t *doc)
     return object;
 }
 
+namespace
+{
+
+// A thinker's links, references and function from its header's values,
+// in the order of archive_header_keys.
+void SetThinkerHeader(thinker_t *thinker, int kind, const int32_t *values)
+{
+    thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(values[0]));
+    thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(values[1]));
+    thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(values[2]));
+    thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(values[3]));
+    thinker->references = values[4];
+    thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
+}
+
+} // namespace
+
 void read_thinker_t(thinker_t *thinker, int kind, const json_t *object)
 {
-    thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "prev")));
-    thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "next")));
-    thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "cnext")));
-    thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(JS_GetIntegerValue(object, "cprev")));
-    thinker->references = JS_GetIntegerValue(object, "references");
-    thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
+    int32_t values[ARCHIVE_HEADER_VALUES];
+    for (size_t k = 0; k < ARCHIVE_HEADER_VALUES; ++k)
+    {
+        values[k] = JS_GetIntegerValue(object, archive_header_keys[k]);
+    }
+    SetThinkerHeader(thinker, kind, values);
 }
 
 void PrepareArchiveThinkers(void)
@@ -946,7 +1004,8 @@ void PrepareUnArchiveThinkers(const archive_records_t &records)
     thinker_pointers.reserve(records.kinds.size());
     for (uint8_t kind : records.kinds)
     {
-        void *record = M_ArenaAlloc(thinkers_arena, kind_sizes[kind <= ARCHIVE_KIND_BARE ? kind : ARCHIVE_KIND_BARE], 8);
+        // The size the staging counted the record's room by.
+        void *record = M_ArenaAlloc(thinkers_arena, P_ArchiveKindSize(kind), 8);
         thinker_pointers.push_back({kind, static_cast<thinker_t *>(record)});
     }
 }
@@ -989,13 +1048,7 @@ void UnArchiveThinkers(const archive_records_t &records)
     {
         const archive_thinker_t &entry = thinker_pointers[i];
         const int32_t *values = records.values.data() + records.starts[i];
-        thinker_t *thinker = entry.record;
-        thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(values[0]));
-        thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(values[1]));
-        thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(values[2]));
-        thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(values[3]));
-        thinker->references = values[4];
-        thinker->function = entry.kind <= NUMTHINKERKINDS ? thinker_kinds[entry.kind] : nullptr;
+        SetThinkerHeader(entry.record, entry.kind, values);
         values += ARCHIVE_HEADER_VALUES;
         P_ReadStagedFields(values, entry.record, P_ArchiveKindFields(entry.kind));
         if (entry.kind <= 1)

@@ -885,15 +885,12 @@ bool RootKeys(Checker &c, const json_t *root)
             return false;
         }
     }
-    for (const archive_object_values_t &o : archive_object_values)
+    for (const archive_value_group_t &g : archive_value_groups)
     {
-        c.where = o.object;
-        for (const char *key : o.keys)
+        c.where = g.object ? g.object : "";
+        if (g.archived && !c.Fields(JS_GetObject(root, g.object), g.fields))
         {
-            if (!c.Value(JS_GetObject(root, o.object), *P_FindField(archive_value_fields, key)))
-            {
-                return false;
-            }
+            return false;
         }
     }
     const json_t *am = JS_GetObject(root, "automap");
@@ -918,19 +915,9 @@ bool CheckAll(Checker &c, const json_t *root)
     archive_records_t own;
     if (!c.records)
     {
-        const json_t *array = JS_GetObject(root, "thinkers");
-        if (!JS_IsArray(array))
+        if (!P_StageArchiveThinkers(root, &lim, &own, c.error, c.size))
         {
-            return c.Fail("thinkers", array ? "not an array" : "missing");
-        }
-        if (JS_ArrayLength(array) > P_MaxThinkerRecords(&lim))
-        {
-            return c.Fail("thinkers", "%zu records do not fit in the level's memory", JS_ArrayLength(array));
-        }
-        std::string fault;
-        if (!P_StageThinkers(array, lim.thinker_room, &own, &fault))
-        {
-            return c.Refuse(fault);
+            return false;
         }
         c.records = &own;
     }
@@ -1070,10 +1057,9 @@ bool CheckAll(Checker &c, const json_t *root)
         bool ok = true;
         while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
         {
-            int32_t code = 0;
-            ok = !JS_IsInteger(e)                                 ? c.Fail(list.key, "not an integer")
-                 : (code = JS_GetInteger(e), JS_GetInteger64(e) != code) ? c.Fail(list.key, "not a 32-bit integer")
-                                                                       : c.Index(list.key, code, -3, static_cast<int64_t>(count));
+            // Each a 32-bit integer, as the root's keys were checked.
+            const int32_t code = JS_GetInteger(e);
+            ok = c.Index(list.key, code, -3, static_cast<int64_t>(count));
             owner.push_back(code);
         }
         std::vector<uint8_t> on_list(owner.size());
@@ -1094,11 +1080,11 @@ bool CheckAll(Checker &c, const json_t *root)
             }
         }
         c.where.clear();
-        int32_t head = -1;
-        if (!ok || !c.Int(root, list.head, &head))
+        if (!ok)
         {
             return false;
         }
+        const int32_t head = JS_GetIntegerValue(root, list.head);
         const bool listed = head >= 0 && static_cast<size_t>(head) < on_list.size() && on_list[static_cast<size_t>(head)];
         const bool empty = std::find(on_list.begin(), on_list.end(), 1) == on_list.end();
         if (head == -1 ? !empty : !listed)
@@ -1107,8 +1093,7 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
-    int32_t v;
-    if (!c.Int(root, "headsecnode", &v) || !c.Index("headsecnode", v, -1, static_cast<int64_t>(c.nodes)))
+    if (!c.Index("headsecnode", JS_GetIntegerValue(root, "headsecnode"), -1, static_cast<int64_t>(c.nodes)))
     {
         return false;
     }
@@ -1161,6 +1146,7 @@ bool CheckAll(Checker &c, const json_t *root)
         std::vector<uint8_t> seen(count);
         json_iter_t it = JS_ArrayIterator(secs);
         bool ok = true;
+        int32_t v;
         for (int i = 0; ok && i < lim.numsectors; ++i)
         {
             const json_t *o = JS_IterNext(&it);
@@ -1200,26 +1186,18 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
-    // Movement-check globals.
-    static const char *const globals[] = {"floatok", "felldown", "tmfloorz", "tmceilingz", "hangsolid",
-                                          "opentop", "openbottom", "openrange", "lowfloor"};
-    for (const char *key : globals)
-    {
-        if (!c.Int(root, key, &v))
-        {
-            return false;
-        }
-    }
+    // The movement-check globals that name a line, a thing or a node (each
+    // an integer, as the root's keys were checked).
     static const char *const line_keys[] = {"ceilingline", "floorline", "blockline"};
     for (const char *key : line_keys)
     {
-        if (!c.Int(root, key, &v) || !c.Index(key, v, -1, lim.numlines))
+        if (!c.Index(key, JS_GetIntegerValue(root, key), -1, lim.numlines))
         {
             return false;
         }
     }
-    if (!c.Int(root, "linetarget", &v) || !c.Thing("linetarget", v) || !c.Int(root, "sector_list", &v)
-        || !c.Index("sector_list", v, -1, static_cast<int64_t>(c.nodes)))
+    if (!c.Thing("linetarget", JS_GetIntegerValue(root, "linetarget"))
+        || !c.Index("sector_list", JS_GetIntegerValue(root, "sector_list"), -1, static_cast<int64_t>(c.nodes)))
     {
         return false;
     }
@@ -1272,25 +1250,18 @@ bool CheckAll(Checker &c, const json_t *root)
         // The random state's and the automap's values were judged with the
         // root's keys.
         bool ok = true;
-        json_iter_t it = JS_ArrayIterator(ok ? JS_GetObject(root, "buttonlist") : nullptr);
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "buttonlist"));
         for (int j = 0; ok && j < MAXBUTTONS; ++j)
         {
             const json_t *e = JS_IterNext(&it);
             c.where = "buttonlist[" + std::to_string(j) + "]";
-            int32_t line = 0, where = 0, texture = 0, timer = 0;
             ok = c.Fields(e, archive_button_fields);
-            if (ok)
-            {
-                c.Int(e, "line", &line);
-                c.Int(e, "where", &where);
-                c.Int(e, "btexture", &texture);
-                c.Int(e, "btimer", &timer);
-            }
             // A running timer puts its texture back on its line.
-            if (ok && timer != 0)
+            if (ok && JS_GetIntegerValue(e, "btimer") != 0)
             {
+                const int32_t line = JS_GetIntegerValue(e, "line");
                 ok = (line >= 0 || c.Wrong("line", line))
-                     && (numtextures <= 0 || c.Index("btexture", texture, 0, numtextures));
+                     && (numtextures <= 0 || c.Index("btexture", JS_GetIntegerValue(e, "btexture"), 0, numtextures));
             }
         }
         const json_t *am = JS_GetObject(root, "automap");
@@ -1349,6 +1320,14 @@ bool CheckAll(Checker &c, const json_t *root)
 
 uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
 {
+    // A key the writer writes as one integer holds one value.
+    for (const archive_root_key_t &k : archive_root_keys)
+    {
+        if (k.shape == ROOT_INT && strcmp(key, k.key) == 0)
+        {
+            return 1;
+        }
+    }
     const archive_limits_t &lim = *limits;
     const auto records = [](size_t room, size_t size) { return static_cast<uint64_t>(room / P_ArenaBytes(size)); };
     // Things a level can hold, each in one sector chain and one blockmap
@@ -1369,22 +1348,16 @@ uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
     } budgets[] = {
         {"thinkercap", 6},
         {"thinkerclasscaps", 1 + NUMTHCLASS * 6},
-        {"headsecnode", 1},
         {"dirty_lines", 1 + lines * 3},
         {"dirty_sides", 1 + sides * (2 + side)},
         {"sectors", 1 + sectors * (RecordValues(archive_sector_fields) + 2) + things},
         {"lines", 1 + lines * (4 + 2 * side)},
-        {"floatok", 1}, {"felldown", 1}, {"tmfloorz", 1}, {"tmceilingz", 1}, {"hangsolid", 1},
-        {"ceilingline", 1}, {"floorline", 1}, {"linetarget", 1}, {"sector_list", 1}, {"blockline", 1},
         {"tmbbox", 5},
-        {"opentop", 1}, {"openbottom", 1}, {"openrange", 1}, {"lowfloor", 1},
         {"trace", 5},
         {"blocklinks", 1 + cells + things},
         {"players", 1 + MAXPLAYERS * (RecordValues(archive_player_fields) + 3 * uint64_t{ARCHIVE_MAX_VISITED})},
         {"msecnodes", 1 + records(lim.msecnode_room, sizeof(msecnode_t)) * RecordValues(archive_msecnode_fields)},
-        {"activeceilings", 1},
         {"ceilinglist", 1 + records(lim.ceilnode_room, sizeof(ceilinglist_t))},
-        {"activeplats", 1},
         {"platlist", 1 + records(lim.platnode_room, sizeof(platlist_t))},
         {"rng", 1 + 1 + NUMSAVEDSEEDS + 2},
         {"buttonlist", 1 + MAXBUTTONS * RecordValues(archive_button_fields)},
@@ -1491,14 +1464,28 @@ bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t
     return true;
 }
 
-bool P_StageThinkers(const json_t *array, size_t thinker_room, archive_records_t *records, std::string *fault)
+bool P_StageArchiveThinkers(const json_t *root, const archive_limits_t *limits, archive_records_t *records,
+                            char *error, size_t size)
 {
+    Checker c;
+    c.error = error;
+    c.size = size;
+    const json_t *array = JS_GetObject(root, "thinkers");
+    if (!JS_IsArray(array))
+    {
+        return c.Fail("thinkers", array ? "not an array" : "missing");
+    }
+    if (JS_ArrayLength(array) > P_MaxThinkerRecords(limits))
+    {
+        return c.Fail("thinkers", "%zu records do not fit in the level's memory", JS_ArrayLength(array));
+    }
     json_iter_t it = JS_ArrayIterator(array);
+    std::string fault;
     for (size_t i = 0; const json_t *e = JS_IterNext(&it); ++i)
     {
-        if (!P_StageThinkerRecord(records, i, e, thinker_room, fault))
+        if (!P_StageThinkerRecord(records, i, e, limits->thinker_room, &fault))
         {
-            return false;
+            return c.Refuse(fault);
         }
     }
     return true;
@@ -1515,25 +1502,11 @@ bool P_CheckSaveValues(const json_t *root, char *error, size_t size)
         error[0] = '\0';
     }
     // The rows of the random state and the automap are the archive's, and
-    // judged with it; the others lie at the top of the save or in its
-    // custom skill.
-    const json_t *skill = JS_GetObject(root, "customskilloptions");
-    for (const archive_field_t &f : archive_value_fields)
+    // judged with it.
+    for (const archive_value_group_t &g : archive_value_groups)
     {
-        bool archived = false;
-        for (const archive_object_values_t &o : archive_object_values)
-        {
-            archived = archived || std::find_if(o.keys.begin(), o.keys.end(), [&f](const char *key) {
-                                       return strcmp(key, f.key) == 0;
-                                   }) != o.keys.end();
-        }
-        if (archived)
-        {
-            continue;
-        }
-        const bool in_skill = JS_GetObject(skill, f.key) != nullptr;
-        c.where = in_skill ? "customskilloptions" : "";
-        if (!c.Value(in_skill ? skill : root, f))
+        c.where = g.object ? g.object : "";
+        if (!g.archived && !c.Fields(g.object ? JS_GetObject(root, g.object) : root, g.fields))
         {
             return false;
         }

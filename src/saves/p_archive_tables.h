@@ -169,14 +169,17 @@ extern const archive_fields_t archive_psprite_fields;
 extern const archive_fields_t archive_player_fields;
 extern const archive_fields_t archive_line_fields;
 extern const archive_fields_t archive_value_fields;
-// The values of that table the archive keeps in objects of its own (its
-// random state and its automap): the object's key and the values' keys.
-struct archive_object_values_t
+// Where the rows of that table lie in a save, in the table's order: at its
+// root (object null), in the world archive's random state and automap
+// objects (archived: the archive's checking pass judges them), and in the
+// custom skill's object.
+struct archive_value_group_t
 {
     const char *object;
-    std::span<const char *const> keys;
+    bool archived;
+    archive_fields_t fields;
 };
-extern const std::span<const archive_object_values_t> archive_object_values;
+extern const std::span<const archive_value_group_t> archive_value_groups;
 
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;
@@ -290,9 +293,6 @@ void PrepareArchiveThinkers(void);
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root);
 void PrepareUnArchiveThinkers(const archive_records_t &records);
 void UnArchiveThinkers(const archive_records_t &records);
-// Stages every element of a document's "thinkers" array (see
-// P_StageThinkerRecord); false with the reason at the first it refuses.
-bool P_StageThinkers(const json_t *array, size_t thinker_room, archive_records_t *records, std::string *fault);
 json_mut_t *write_thinker_t(const struct thinker_s *thinker, json_mut_doc_t *doc);
 void read_thinker_t(struct thinker_s *thinker, int kind, const json_t *object);
 

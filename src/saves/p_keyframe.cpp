@@ -608,18 +608,20 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
 {
     archive_limits_t limits;
     P_LevelLimits(&limits);
-    if ((!checked || !SameLimits(*checked, limits)) && !P_CheckKeyframe(root, &limits, error, size, records))
-    {
-        return false;
-    }
     // The records of the document's "thinkers", when they were not read
-    // apart (the checking pass accepted them).
+    // apart: staged once, for the checking pass and the reading alike.
     archive_records_t own;
     if (!records)
     {
-        std::string fault;
-        P_StageThinkers(JS_GetObject(root, "thinkers"), limits.thinker_room, &own, &fault);
+        if (!P_StageArchiveThinkers(root, &limits, &own, error, size))
+        {
+            return false;
+        }
         records = &own;
+    }
+    if ((!checked || !SameLimits(*checked, limits)) && !P_CheckKeyframe(root, &limits, error, size, records))
+    {
+        return false;
     }
 
     P_MakeLoadArenas();

@@ -143,11 +143,17 @@ constexpr uint64_t ARCHIVE_MAX_RECORD_VALUES = 1024;
 // the arena.
 bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t *element, size_t thinker_room,
                           std::string *fault);
+// Keeps every element of the document's "thinkers" array so, for a level
+// of these limits: false with the reason in error when the array is
+// missing, holds more records than the level's arena takes, or one of
+// them is refused.
+bool P_StageArchiveThinkers(const json_t *root, const archive_limits_t *limits, archive_records_t *records,
+                            char *error, size_t size);
 
-// The values of a save outside its world archive (the level time, the
-// random state, the automap's switches, the custom skill, ...), each where
-// the writer puts it and within its row of the archive's tables: true, or
-// false with "<key>: ..." in error.  A key the save lacks is not looked at.
+// The values of a save outside its world archive (the game's, the level
+// time, the custom skill, ...; see archive_value_groups), each where the
+// writer puts it and within its row of the archive's tables: true, or false
+// with "<path>.<key>: ..." in error (a key the save lacks is "missing").
 bool P_CheckSaveValues(const json_t *root, char *error, size_t size);
 
 // The checking pass: true when the archive under root can be read into a

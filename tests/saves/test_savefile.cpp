@@ -27,6 +27,7 @@
 #include "saves/g_save.h"
 #include "screens/st_settings.h"
 #include "state/d_state.h"
+#include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "support/json_tree.h"
 #include "support/lump_directory.h"
@@ -303,7 +304,9 @@ TEST_F(SaveFile, ValueOutsideItsRangeIsNotSavedAndTheEarlierSaveStays)
         {"weapon's squat", &players[0].psprites[0].dy, 25 << 16,
          "players[0].psprites[0].dy: 1638400 is not a value the game has"},
         {"level time", &leveltime, -1, "leveltime: -1 is not a value the game has"},
-        {"random index", &rng.rndindex, 256, "rndindex: 256 is not a value the game has"},
+        {"random index", &rng.rndindex, 256, "rng.rndindex: 256 is not a value the game has"},
+        {"start loadout's weapon", &initial_loadout.readyweapon, NUMWEAPONS,
+         "customskilloptions.initial_loadout_readyweapon: 9 is not a value the game has"},
     };
     verbosity = PRINT_ERROR;
     for (const Case &c : cases)
