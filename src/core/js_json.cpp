@@ -146,13 +146,12 @@ uint64_t TextValues(size_t bytes)
 
 struct TreeBuilder
 {
-    // A container being read: where its values start on the stack, its
-    // type, the key of the member being read (objects), and where it lies
-    // in its own container, for the path of a refusal.
+    // A container being read: where its values start on the stack, the
+    // key of the member being read (objects), and where it lies in its own
+    // container, for the path of a refusal.
     struct Open
     {
         size_t start;
-        json_type_t type;
         const char *key;
         const char *own_key;
         size_t own_index;
@@ -187,11 +186,6 @@ struct TreeBuilder
     TextPool::Mark text_mark{};
     // Keys first named inside that element, dropped with it.
     std::unordered_map<std::string_view, const char *> element_keys;
-
-    bool Streaming() const
-    {
-        return !open.empty() && open.back().streamed;
-    }
 
     // A value of a member being passed over: true when it is one (and the
     // member ends with it when it is a whole value at the member's level).
@@ -397,7 +391,7 @@ struct TreeBuilder
         {
             return false;
         }
-        Open o{stack.size(), type, nullptr, nullptr, 0, false};
+        Open o{stack.size(), nullptr, nullptr, 0, false};
         if (!open.empty())
         {
             o.own_key = open.back().key;
@@ -581,8 +575,9 @@ void LocatePosition(const char *text, size_t length, size_t offset, int *line, i
 
 // Parses a text into a new document as the options say (all of it when
 // null).  A text that does not parse is reported as a read error under
-// source_name (nothing is printed when it is null); running out of memory
-// is reported as such, not as a fault of the text.
+// source_name; running out of memory is reported as such, not as a fault of
+// the text.  A refusal the options ask for is not a read error: it is
+// given in *result, and where it lies in their fault.
 json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, const char *source_name,
                           const js_read_options_t *options, js_read_t *result)
 {
@@ -621,7 +616,7 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
                 snprintf(options->fault, options->fault_size, "%s", builder.fault.c_str());
             }
         }
-        else if (source_name)
+        else
         {
             int line, column;
             LocatePosition(text, length, builder.error_offset, &line, &column);
@@ -633,10 +628,7 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
     catch (const std::bad_alloc &)
     {
         read = JS_READ_OUT_OF_MEMORY;
-        if (source_name)
-        {
-            I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
-        }
+        I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
     }
     if (result)
     {
@@ -1541,7 +1533,6 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
     {
         top_object = top_object || depth == 0;
         Value(true);
-        current.is_object = current.is_object || depth == 1;
         depth++;
         return true;
     }

@@ -89,7 +89,6 @@ typedef struct
     uint64_t elements; // an array's elements or an object's members; 0 else
     int is_integer;    // an integer member: value holds it
     int is_array;
-    int is_object;
     int64_t value;
 } js_member_t;
 
