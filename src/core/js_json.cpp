@@ -174,7 +174,6 @@ struct TreeBuilder
     bool skipping = false;
     size_t skip_depth = 0;
 
-    uint64_t values = 0;
     js_read_t refusal = JS_READ_OK;
     std::string fault;   // path of the refusal
 
@@ -238,13 +237,10 @@ struct TreeBuilder
         return false;
     }
 
+    // Counts n values read; an element of the streamed array is held to
+    // its number of values.
     bool Count(uint64_t n)
     {
-        values += n;
-        if (options.max_values && values > options.max_values)
-        {
-            return Refuse(JS_READ_TOO_LARGE, Path(open.size() ? open.size() - 1 : 0, nullptr));
-        }
         if (open.size() >= 2 && open[1].streamed)
         {
             element_values += n;
