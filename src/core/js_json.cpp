@@ -237,11 +237,18 @@ struct TreeBuilder
         return false;
     }
 
+    // Whether the value being read lies inside an element of the streamed
+    // array (the element itself included).
+    bool InElement() const
+    {
+        return open.size() >= 2 && open[1].streamed;
+    }
+
     // Counts n values read; an element of the streamed array is held to
     // its number of values.
     bool Count(uint64_t n)
     {
-        if (open.size() >= 2 && open[1].streamed)
+        if (InElement())
         {
             element_values += n;
             if (options.each_max_values && element_values > options.each_max_values)
@@ -264,19 +271,17 @@ struct TreeBuilder
         return stored;
     }
 
+    // The document's copy of a key, stored the first time it is named (in
+    // element_keys when inside an element, which is empty elsewhere).
     const char *StoreKey(const std::string &text)
     {
-        const auto found = keys.find(std::string_view(text));
-        if (found != keys.end())
+        for (const auto *named : {&keys, &element_keys})
         {
-            return found->second;
-        }
-        const bool in_element = open.size() >= 2 && open[1].streamed;
-        auto &named = in_element ? element_keys : keys;
-        const auto again = named.find(std::string_view(text));
-        if (again != named.end())
-        {
-            return again->second;
+            const auto found = named->find(std::string_view(text));
+            if (found != named->end())
+            {
+                return found->second;
+            }
         }
         if (text.size() > UINT32_MAX - 8)
         {
@@ -288,7 +293,7 @@ struct TreeBuilder
         memcpy(stored + sizeof(length), text.data(), text.size());
         stored[sizeof(length) + text.size()] = '\0';
         const char *key = stored + sizeof(length);
-        named.emplace(std::string_view(key, text.size()), key);
+        (InElement() ? element_keys : keys).emplace(std::string_view(key, text.size()), key);
         return key;
     }
 
