@@ -423,8 +423,10 @@ struct TreeBuilder
         {
             return true;
         }
-        const bool each = options.each && text == options.each_key;
-        if (options.keep && open.size() == 1 && !each && !options.keep(options.data, text.data(), text.size()))
+        // A top-level member the options do not keep is passed over (the
+        // streamed array's member is always read).
+        if (options.keep && open.size() == 1 && !(options.each && text == options.each_key)
+            && !options.keep(options.data, text.data(), text.size()))
         {
             skipping = true;
             skip_depth = 0;
