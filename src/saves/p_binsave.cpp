@@ -409,6 +409,21 @@ bool Truncated(std::string *error, const char *where)
     return false;
 }
 
+// The end of a section: false with the reason when the file ends inside
+// it or a value of it lies outside its row.
+bool SectionRead(const Cursor &c, const char *where, std::string *error)
+{
+    if (!c.ok)
+    {
+        return Truncated(error, where);
+    }
+    if (!c.fault.empty())
+    {
+        return Fail(error, c.fault.c_str());
+    }
+    return true;
+}
+
 bool InRange(int32_t value, int32_t low, int64_t high_exclusive)
 {
     return value >= low && value < high_exclusive;
@@ -702,13 +717,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
         {
             c.Pad();
             ReadPlayer(c, v, strict, sx_fix, &s->players[i]);
-            if (!c.ok)
+            if (!SectionRead(c, "players", error))
             {
-                return Truncated(error, "players");
-            }
-            if (!c.fault.empty())
-            {
-                return Fail(error, c.fault.c_str());
+                return false;
             }
             if (!CheckPlayer(s->players[i], level, error))
             {
@@ -763,13 +774,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
             }
         }
     }
-    if (!c.ok)
+    if (!SectionRead(c, "sectors and lines", error))
     {
-        return Truncated(error, "sectors and lines");
-    }
-    if (!c.fault.empty())
-    {
-        return Fail(error, c.fault.c_str());
+        return false;
     }
 
     // Things: the first pass finds the records and the end byte, the second
@@ -797,13 +804,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
         c.Pad();
         binsave_thing_t t;
         ReadThing(c, v, &t);
-        if (!c.ok)
+        if (!SectionRead(c, "things", error))
         {
-            return Truncated(error, "things");
-        }
-        if (!c.fault.empty())
-        {
-            return Fail(error, c.fault.c_str());
+            return false;
         }
         s->things.push_back(t);
     }
@@ -869,13 +872,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
                 sp.fields.push_back(c.Read<int32_t>(&f));
             }
         }
-        if (!c.ok)
+        if (!SectionRead(c, "specials", error))
         {
-            return Truncated(error, "specials");
-        }
-        if (!c.fault.empty())
-        {
-            return Fail(error, c.fault.c_str());
+            return false;
         }
         if (!CheckSpecial(sp, level, s->things.size(), error))
         {
@@ -894,13 +893,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     s->followplayer = c.I32(values, "followplayer");
     s->automap_grid = c.I32(values, "automap_grid");
     const int32_t marks = c.I32();
-    if (!c.ok)
+    if (!SectionRead(c, "automap", error))
     {
-        return Truncated(error, "automap");
-    }
-    if (!c.fault.empty())
-    {
-        return Fail(error, c.fault.c_str());
+        return false;
     }
     const uint64_t mark_size = v == 0 ? 8 : v >= 10 ? 20 : 16;
     if (marks < 0 || static_cast<uint64_t>(marks) * mark_size > c.Left())
