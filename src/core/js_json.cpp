@@ -400,7 +400,7 @@ struct TreeBuilder
         }
         // The array of the member whose elements are handed out.
         o.streamed = type == JSON_ARRAY && open.size() == 1 && options.each && o.own_key
-                     && strcmp(o.own_key, options.each_key) == 0;
+                     && std::string_view(o.own_key, KeyLength(o.own_key)) == options.each_key;
         if (o.streamed)
         {
             values_mark = doc->values.Here();

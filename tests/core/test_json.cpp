@@ -189,6 +189,19 @@ TEST(Json, ScanAndKeepingBuild)
     EXPECT_EQ(JS_ArrayLength(JS_GetObject(JS_GetObject(root, "o"), "p")), 2u);
     JS_CloseOptions(-1);
 
+    // Only the member of exactly that key is handed out, not one whose key
+    // holds it and a NUL.
+    const std::string near = R"({"list\u0000": [7], "list": [1, 2]})";
+    handed = {};
+    options.keep = nullptr;
+    root = JS_OpenStringKeeping(near.data(), near.size(), &options, &result);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(handed.ks, (std::vector<int>{1, 2}));
+    json_iter_t members = JS_ObjectIterator(root);
+    EXPECT_EQ(JS_ArrayLength(JS_IterNext(&members)), 1u) << "the other member is kept";
+    EXPECT_EQ(JS_IterNext(&members), nullptr);
+    JS_CloseOptions(-1);
+
     const struct
     {
         std::string text;
