@@ -146,13 +146,12 @@ uint64_t TextValues(size_t bytes)
 
 struct TreeBuilder
 {
-    // A container being read: where its values start on the stack, its
-    // type, the key of the member being read (objects), and where it lies
-    // in its own container, for the path of a refusal.
+    // A container being read: where its values start on the stack, the
+    // key of the member being read (objects), and where it lies in its own
+    // container, for the path of a refusal.
     struct Open
     {
         size_t start;
-        json_type_t type;
         const char *key;
         const char *own_key;
         size_t own_index;
@@ -175,7 +174,6 @@ struct TreeBuilder
     bool skipping = false;
     size_t skip_depth = 0;
 
-    uint64_t values = 0;
     js_read_t refusal = JS_READ_OK;
     std::string fault;   // path of the refusal
 
@@ -187,11 +185,6 @@ struct TreeBuilder
     TextPool::Mark text_mark{};
     // Keys first named inside that element, dropped with it.
     std::unordered_map<std::string_view, const char *> element_keys;
-
-    bool Streaming() const
-    {
-        return !open.empty() && open.back().streamed;
-    }
 
     // A value of a member being passed over: true when it is one (and the
     // member ends with it when it is a whole value at the member's level).
@@ -244,14 +237,18 @@ struct TreeBuilder
         return false;
     }
 
+    // Whether the value being read lies inside an element of the streamed
+    // array (the element itself included).
+    bool InElement() const
+    {
+        return open.size() >= 2 && open[1].streamed;
+    }
+
+    // Counts n values read; an element of the streamed array is held to
+    // its number of values.
     bool Count(uint64_t n)
     {
-        values += n;
-        if (options.max_values && values > options.max_values)
-        {
-            return Refuse(JS_READ_TOO_LARGE, Path(open.size() ? open.size() - 1 : 0, nullptr));
-        }
-        if (open.size() >= 2 && open[1].streamed)
+        if (InElement())
         {
             element_values += n;
             if (options.each_max_values && element_values > options.each_max_values)
@@ -274,19 +271,17 @@ struct TreeBuilder
         return stored;
     }
 
+    // The document's copy of a key, stored the first time it is named (in
+    // element_keys when inside an element, which is empty elsewhere).
     const char *StoreKey(const std::string &text)
     {
-        const auto found = keys.find(std::string_view(text));
-        if (found != keys.end())
+        for (const auto *named : {&keys, &element_keys})
         {
-            return found->second;
-        }
-        const bool in_element = open.size() >= 2 && open[1].streamed;
-        auto &named = in_element ? element_keys : keys;
-        const auto again = named.find(std::string_view(text));
-        if (again != named.end())
-        {
-            return again->second;
+            const auto found = named->find(std::string_view(text));
+            if (found != named->end())
+            {
+                return found->second;
+            }
         }
         if (text.size() > UINT32_MAX - 8)
         {
@@ -298,7 +293,7 @@ struct TreeBuilder
         memcpy(stored + sizeof(length), text.data(), text.size());
         stored[sizeof(length) + text.size()] = '\0';
         const char *key = stored + sizeof(length);
-        named.emplace(std::string_view(key, text.size()), key);
+        (InElement() ? element_keys : keys).emplace(std::string_view(key, text.size()), key);
         return key;
     }
 
@@ -397,7 +392,7 @@ struct TreeBuilder
         {
             return false;
         }
-        Open o{stack.size(), type, nullptr, nullptr, 0, false};
+        Open o{stack.size(), nullptr, nullptr, 0, false};
         if (!open.empty())
         {
             o.own_key = open.back().key;
@@ -405,7 +400,7 @@ struct TreeBuilder
         }
         // The array of the member whose elements are handed out.
         o.streamed = type == JSON_ARRAY && open.size() == 1 && options.each && o.own_key
-                     && strcmp(o.own_key, options.each_key) == 0;
+                     && std::string_view(o.own_key, KeyLength(o.own_key)) == options.each_key;
         if (o.streamed)
         {
             values_mark = doc->values.Here();
@@ -428,8 +423,10 @@ struct TreeBuilder
         {
             return true;
         }
-        const bool each = options.each && text == options.each_key;
-        if (options.keep && open.size() == 1 && !each && !options.keep(options.data, text.data(), text.size()))
+        // A top-level member the options do not keep is passed over (the
+        // streamed array's member is always read).
+        if (options.keep && open.size() == 1 && !(options.each && text == options.each_key)
+            && !options.keep(options.data, text.data(), text.size()))
         {
             skipping = true;
             skip_depth = 0;
@@ -581,8 +578,9 @@ void LocatePosition(const char *text, size_t length, size_t offset, int *line, i
 
 // Parses a text into a new document as the options say (all of it when
 // null).  A text that does not parse is reported as a read error under
-// source_name (nothing is printed when it is null); running out of memory
-// is reported as such, not as a fault of the text.
+// source_name; running out of memory is reported as such, not as a fault of
+// the text.  A refusal the options ask for is not a read error: it is
+// given in *result, and where it lies in their fault.
 json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, const char *source_name,
                           const js_read_options_t *options, js_read_t *result)
 {
@@ -621,7 +619,7 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
                 snprintf(options->fault, options->fault_size, "%s", builder.fault.c_str());
             }
         }
-        else if (source_name)
+        else
         {
             int line, column;
             LocatePosition(text, length, builder.error_offset, &line, &column);
@@ -633,10 +631,7 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
     catch (const std::bad_alloc &)
     {
         read = JS_READ_OUT_OF_MEMORY;
-        if (source_name)
-        {
-            I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
-        }
+        I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
     }
     if (result)
     {
@@ -1541,7 +1536,6 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
     {
         top_object = top_object || depth == 0;
         Value(true);
-        current.is_object = current.is_object || depth == 1;
         depth++;
         return true;
     }

@@ -6,9 +6,10 @@
 // document order (duplicates included; a lookup returns the first), and
 // unsigned integers, signed integers and reals stay distinct.  A reader of a
 // text that may be large (a saved game) can scan it first without building
-// anything, then build only the top-level members it wants, each checked
-// for keys given twice and held to a number of values, and have the
-// elements of one large array handed to it one at a time as they are read.
+// anything, measuring each top-level member in values, then build only the
+// members it wants, checked for keys given twice, and have the elements of
+// one large array handed to it one at a time as they are read, each held to
+// a number of values.
 #pragma once
 
 #include <cstddef>
@@ -70,7 +71,7 @@ typedef enum
     JS_READ_INVALID,       // not strict JSON, or no object at the top
     JS_READ_OUT_OF_MEMORY, // the memory ran out while reading
     JS_READ_DUPLICATE,     // an object names one key twice (refused on request)
-    JS_READ_TOO_LARGE,     // more values than the reader allows
+    JS_READ_TOO_LARGE,     // an element of more values than the reader allows
     JS_READ_REFUSED,       // the caller's element callback refused an element
 } js_read_t;
 
@@ -89,7 +90,6 @@ typedef struct
     uint64_t elements; // an array's elements or an object's members; 0 else
     int is_integer;    // an integer member: value holds it
     int is_array;
-    int is_object;
     int64_t value;
 } js_member_t;
 
@@ -110,8 +110,6 @@ typedef struct
     void *data = nullptr;
     // An object that names one key twice is refused (JS_READ_DUPLICATE).
     int refuse_duplicates = 0;
-    // More values built than this is refused (JS_READ_TOO_LARGE); 0: any.
-    uint64_t max_values = 0;
     // The elements of the array that is the top-level member of this key
     // are built one at a time and handed to each(data, index, element),
     // which refuses one by returning false (JS_READ_REFUSED); then each is
@@ -120,9 +118,9 @@ typedef struct
     const char *each_key = nullptr;
     bool (*each)(void *data, size_t index, const json_t *element) = nullptr;
     uint64_t each_max_values = 0;
-    // Where a refusal of the two above is, as a path from the top
-    // ("thinkers[3].thinker.x"; "" for the top itself), and its key: filled
-    // when not null.
+    // Where a key given twice (ending the path) or an element of too many
+    // values lies, as a path from the top ("thinkers[3].thinker.x"; "" for
+    // the top itself): filled when not null.
     char *fault = nullptr;
     size_t fault_size = 0;
 } js_read_options_t;

@@ -97,9 +97,19 @@ struct Cursor
     const char *what = "";
     std::string fault{};
     std::vector<binsave_field_t> *layout = nullptr;
+    // A record's values are read mostly in the order of its rows: the row
+    // after the last one found is tried before the table is searched.
+    archive_fields_t last_rows{};
+    size_t next_row = 0;
 
-    void Note(archive_fields_t fields, const char *key, size_t at, uint8_t width, bool is_signed, int64_t value)
+    // The row of that key, or null (the fault noted).
+    const archive_field_t *Row(archive_fields_t fields, const char *key)
     {
+        if (fields.data() == last_rows.data() && next_row < fields.size()
+            && std::strcmp(fields[next_row].key, key) == 0)
+        {
+            return &fields[next_row++];
+        }
         const archive_field_t *f = P_FindField(fields, key);
         if (!f)
         {
@@ -107,9 +117,15 @@ struct Cursor
             {
                 fault = std::string("The reader of older saves has no range for ") + key;
             }
-            return;
+            return nullptr;
         }
-        if (!ok)
+        last_rows = fields;
+        next_row = static_cast<size_t>(f - fields.data()) + 1;
+        return f;
+    }
+    void Note(const archive_field_t *f, size_t at, uint8_t width, bool is_signed, int64_t value)
+    {
+        if (!f || !ok)
         {
             return;
         }
@@ -121,13 +137,14 @@ struct Cursor
         {
             char text[160];
             std::snprintf(text, sizeof(text), "The file's %s%s%s is not a value the game has: %lld (%d to %d)", what,
-                          *what ? " " : "", key, static_cast<long long>(value), f->low, f->high);
+                          *what ? " " : "", f->key, static_cast<long long>(value), f->low, f->high);
             fault = text;
         }
     }
-    // A value of the type's width and sign, read under its row.
+    // A value of the type's width and sign, read under the row (none when
+    // null).
     template <typename T>
-    T Keyed(archive_fields_t fields, const char *key)
+    T Read(const archive_field_t *f)
     {
         const size_t at = pos;
         T v;
@@ -143,20 +160,21 @@ struct Cursor
         {
             v = static_cast<T>(U8());
         }
-        Note(fields, key, at, sizeof(T), std::is_signed_v<T>, v);
+        Note(f, at, sizeof(T), std::is_signed_v<T>, v);
         return v;
     }
-    int32_t I32(archive_fields_t fields, const char *key) { return Keyed<int32_t>(fields, key); }
-    int16_t I16(archive_fields_t fields, const char *key) { return Keyed<int16_t>(fields, key); }
-    uint16_t U16(archive_fields_t fields, const char *key) { return Keyed<uint16_t>(fields, key); }
-    uint8_t U8(archive_fields_t fields, const char *key) { return Keyed<uint8_t>(fields, key); }
-    int8_t S8(archive_fields_t fields, const char *key) { return Keyed<int8_t>(fields, key); }
+    int32_t I32(archive_fields_t fields, const char *key) { return Read<int32_t>(Row(fields, key)); }
+    int16_t I16(archive_fields_t fields, const char *key) { return Read<int16_t>(Row(fields, key)); }
+    uint16_t U16(archive_fields_t fields, const char *key) { return Read<uint16_t>(Row(fields, key)); }
+    uint8_t U8(archive_fields_t fields, const char *key) { return Read<uint8_t>(Row(fields, key)); }
+    int8_t S8(archive_fields_t fields, const char *key) { return Read<int8_t>(Row(fields, key)); }
     // Each element of an array of count values, under the array's row.
     void Ints(archive_fields_t fields, const char *key, int32_t *out, int count)
     {
+        const archive_field_t *f = Row(fields, key);
         for (int i = 0; i < count; ++i)
         {
-            out[i] = I32(fields, key);
+            out[i] = Read<int32_t>(f);
         }
     }
 };
@@ -389,6 +407,21 @@ bool Truncated(std::string *error, const char *where)
     std::snprintf(text, sizeof(text), "The file ends inside its %s", where);
     *error = text;
     return false;
+}
+
+// The end of a section: false with the reason when the file ends inside
+// it or a value of it lies outside its row.
+bool SectionRead(const Cursor &c, const char *where, std::string *error)
+{
+    if (!c.ok)
+    {
+        return Truncated(error, where);
+    }
+    if (!c.fault.empty())
+    {
+        return Fail(error, c.fault.c_str());
+    }
+    return true;
 }
 
 bool InRange(int32_t value, int32_t low, int64_t high_exclusive)
@@ -684,13 +717,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
         {
             c.Pad();
             ReadPlayer(c, v, strict, sx_fix, &s->players[i]);
-            if (!c.ok)
+            if (!SectionRead(c, "players", error))
             {
-                return Truncated(error, "players");
-            }
-            if (!c.fault.empty())
-            {
-                return Fail(error, c.fault.c_str());
+                return false;
             }
             if (!CheckPlayer(s->players[i], level, error))
             {
@@ -745,13 +774,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
             }
         }
     }
-    if (!c.ok)
+    if (!SectionRead(c, "sectors and lines", error))
     {
-        return Truncated(error, "sectors and lines");
-    }
-    if (!c.fault.empty())
-    {
-        return Fail(error, c.fault.c_str());
+        return false;
     }
 
     // Things: the first pass finds the records and the end byte, the second
@@ -779,13 +804,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
         c.Pad();
         binsave_thing_t t;
         ReadThing(c, v, &t);
-        if (!c.ok)
+        if (!SectionRead(c, "things", error))
         {
-            return Truncated(error, "things");
-        }
-        if (!c.fault.empty())
-        {
-            return Fail(error, c.fault.c_str());
+            return false;
         }
         s->things.push_back(t);
     }
@@ -843,21 +864,17 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
         {
             if (f.kind == AF_FLAT)
             {
-                sp.fields.push_back(c.I16(rows, f.key));
+                sp.fields.push_back(c.Read<int16_t>(&f));
                 c.Skip(2);
             }
             else
             {
-                sp.fields.push_back(c.I32(rows, f.key));
+                sp.fields.push_back(c.Read<int32_t>(&f));
             }
         }
-        if (!c.ok)
+        if (!SectionRead(c, "specials", error))
         {
-            return Truncated(error, "specials");
-        }
-        if (!c.fault.empty())
-        {
-            return Fail(error, c.fault.c_str());
+            return false;
         }
         if (!CheckSpecial(sp, level, s->things.size(), error))
         {
@@ -876,13 +893,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     s->followplayer = c.I32(values, "followplayer");
     s->automap_grid = c.I32(values, "automap_grid");
     const int32_t marks = c.I32();
-    if (!c.ok)
+    if (!SectionRead(c, "automap", error))
     {
-        return Truncated(error, "automap");
-    }
-    if (!c.fault.empty())
-    {
-        return Fail(error, c.fault.c_str());
+        return false;
     }
     const uint64_t mark_size = v == 0 ? 8 : v >= 10 ? 20 : 16;
     if (marks < 0 || static_cast<uint64_t>(marks) * mark_size > c.Left())

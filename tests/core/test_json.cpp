@@ -135,8 +135,9 @@ TEST(Json, MembersAndNumberKinds)
 
 // A text read for a save: the scan measures each top-level member without
 // building; the build keeps the members asked for, refuses a key given
-// twice at any depth by its path and more values than allowed, and hands
-// the elements of one array out one at a time without keeping them.
+// twice at any depth by its path, and hands the elements of one array out
+// one at a time without keeping them, refusing one of more values than
+// allowed.
 TEST(Json, ScanAndKeepingBuild)
 {
     const std::string text = R"({"a": 1, "skip": [[1, 2], {"x": "long text of 40 bytes....................."}],
@@ -188,6 +189,19 @@ TEST(Json, ScanAndKeepingBuild)
     EXPECT_EQ(JS_ArrayLength(JS_GetObject(JS_GetObject(root, "o"), "p")), 2u);
     JS_CloseOptions(-1);
 
+    // Only the member of exactly that key is handed out, not one whose key
+    // holds it and a NUL.
+    const std::string near = R"({"list\u0000": [7], "list": [1, 2]})";
+    handed = {};
+    options.keep = nullptr;
+    root = JS_OpenStringKeeping(near.data(), near.size(), &options, &result);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(handed.ks, (std::vector<int>{1, 2}));
+    json_iter_t members = JS_ObjectIterator(root);
+    EXPECT_EQ(JS_ArrayLength(JS_IterNext(&members)), 1u) << "the other member is kept";
+    EXPECT_EQ(JS_IterNext(&members), nullptr);
+    JS_CloseOptions(-1);
+
     const struct
     {
         std::string text;
@@ -198,7 +212,6 @@ TEST(Json, ScanAndKeepingBuild)
         {R"({"a": 1, "a": 2})", {.refuse_duplicates = 1}, JS_READ_DUPLICATE, "a"},
         {R"({"o": {"p": [0, {"q": 1, "r": 2, "q": 3}]}})", {.refuse_duplicates = 1}, JS_READ_DUPLICATE, "o.p[1].q"},
         {R"({"a": 1, "a": 2})", {}, JS_READ_OK, ""},
-        {R"({"o": [1, 2, 3, 4]})", {.max_values = 4}, JS_READ_TOO_LARGE, "o"},
         {R"({"list": [[1], [1, 2, 3]]})",
          {.each_key = "list", .each = [](void *, size_t, const json_t *) { return true; }, .each_max_values = 2},
          JS_READ_TOO_LARGE, "list[1]"},
