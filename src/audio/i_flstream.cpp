@@ -446,50 +446,30 @@ bool FL_InitStream(int device)
     return LoadSoundFont(soundfonts[device], soundfonts[device], soundfonts[device]);
 }
 
-// The events of the open song that reach the synthesizer, in the order
-// they sound: channel events, SysEx messages and tempo changes of every
-// track, by tick, an earlier track first at the same tick.
+// The events of the open song that reach the synthesizer (channel events
+// and SysEx messages of every track) in the order they sound: by tick, an
+// earlier track first at the same tick.  The song's tempo changes are
+// worked in when it is laid out, so each event carries the frame of a pass
+// it is due at, and a render only compares frames.
 struct scheduled_t
 {
-    uint64_t tick;
+    double frame;
     const midi_event_t *event;
 };
 
 midi_file_t *song_file;
 std::vector<scheduled_t> song_events;
-uint64_t song_end_tick; // a pass ends where its longest track ends
-double ticks_per_beat;
+double song_end_frame; // a pass ends where its longest track ends
 bool song_looping;
 bool song_ended;
 
-// Where the song is: the next event to send, the song clock (frames of
-// this pass played), and the tempo since the last tempo change.
+// Where the song is: the next event to send, and the song clock (frames of
+// this pass played).
 size_t next_event;
 double pass_clock;
-uint64_t tempo_tick;
-double tempo_frame;
-double frames_per_tick;
 
 constexpr int SAMPLE_RATE = 44100;
 constexpr double DEFAULT_TEMPO = 500000.0; // microseconds a beat
-
-void SetTempo(uint64_t tick, double frame, double us_per_beat)
-{
-    tempo_tick = tick;
-    tempo_frame = frame;
-    frames_per_tick = us_per_beat * SAMPLE_RATE / (1000000.0 * ticks_per_beat);
-}
-
-double TickFrame(uint64_t tick)
-{
-    return tempo_frame + static_cast<double>(tick - tempo_tick) * frames_per_tick;
-}
-
-void StartPass(void)
-{
-    next_event = 0;
-    SetTempo(0, 0.0, DEFAULT_TEMPO);
-}
 
 void CloseSong(void)
 {
@@ -517,9 +497,8 @@ void SendSysEx(const midi_sysex_event_data_t &sysex)
                       nullptr, nullptr, 0);
 }
 
-void Send(const scheduled_t &scheduled)
+void Send(const midi_event_t &event)
 {
-    const midi_event_t &event = *scheduled.event;
     const int channel = static_cast<int>(event.data.channel.channel);
     const int p1 = static_cast<int>(event.data.channel.param1);
     const int p2 = static_cast<int>(event.data.channel.param2);
@@ -533,51 +512,84 @@ void Send(const scheduled_t &scheduled)
         case MIDI_EVENT_CHAN_AFTERTOUCH: fluid_synth_channel_pressure(synth, channel, p1); break;
         case MIDI_EVENT_PITCH_BEND: fluid_synth_pitch_bend(synth, channel, p2 << 7 | p1); break;
         case MIDI_EVENT_SYSEX: SendSysEx(event.data.sysex); break;
-        case MIDI_EVENT_META:
-        {
-            const uint8_t *d = event.data.meta.data;
-            const uint32_t tempo = static_cast<uint32_t>(d[0]) << 16 | static_cast<uint32_t>(d[1]) << 8 | d[2];
-            SetTempo(scheduled.tick, TickFrame(scheduled.tick), tempo);
-            break;
-        }
         default: break;
     }
 }
 
-// Whether the synthesizer or the song clock acts on the event.  A tempo of
-// 0 would make every later event due at once, and is left out.
-bool Scheduled(const midi_event_t &event)
+// The microseconds a beat that a tempo change sets; 0 for any other event,
+// and for a tempo of 0, which would make every later event due at once and
+// is left out.
+uint32_t TempoOf(const midi_event_t &event)
 {
-    if (event.event_type == MIDI_EVENT_META)
+    const midi_meta_event_data_t &meta = event.data.meta;
+    if (event.event_type != MIDI_EVENT_META || meta.type != MIDI_META_SET_TEMPO || meta.length != 3)
     {
-        const midi_meta_event_data_t &meta = event.data.meta;
-        return meta.type == MIDI_META_SET_TEMPO && meta.length == 3 && (meta.data[0] | meta.data[1] | meta.data[2]);
+        return 0;
     }
-    return event.event_type != MIDI_EVENT_SYSEX_SPLIT;
+    return static_cast<uint32_t>(meta.data[0]) << 16 | static_cast<uint32_t>(meta.data[1]) << 8 | meta.data[2];
 }
 
-// Lays the tracks' events out in time order; the end of the longest track
-// is the end of a pass.
+// Lays the song out: the events the synthesizer acts on in time order, each
+// with its frame in a pass (which starts at the default tempo), and the end
+// of a pass.  Also whether some tick passes between the first event of the
+// song and its end: a song in which none does is played once.
 void ScheduleSong(const midi_file_t *file)
 {
-    song_events.clear();
-    song_end_tick = 0;
+    struct timed_t
+    {
+        uint64_t tick;
+        const midi_event_t *event;
+    };
+    std::vector<timed_t> timed;
+    uint64_t first = UINT64_MAX;
+    uint64_t end = 0;
     for (uint32_t t = 0; t < file->num_tracks; ++t)
     {
         const midi_track_t &track = file->tracks[t];
         uint64_t tick = 0;
         for (int32_t i = 0; i < track.num_events; ++i)
         {
-            tick += track.events[i].delta_time;
-            if (Scheduled(track.events[i]))
+            const midi_event_t &event = track.events[i];
+            tick += event.delta_time;
+            const bool meta = event.event_type == MIDI_EVENT_META;
+            if (!meta || event.data.meta.type != MIDI_META_END_OF_TRACK)
             {
-                song_events.push_back({tick, &track.events[i]});
+                first = std::min(first, tick);
+            }
+            if (meta ? TempoOf(event) != 0 : event.event_type != MIDI_EVENT_SYSEX_SPLIT)
+            {
+                timed.push_back({tick, &event});
             }
         }
-        song_end_tick = std::max(song_end_tick, tick);
+        end = std::max(end, tick);
     }
-    std::stable_sort(song_events.begin(), song_events.end(),
-                     [](const scheduled_t &a, const scheduled_t &b) { return a.tick < b.tick; });
+    song_once = first == UINT64_MAX || end <= first;
+    std::stable_sort(timed.begin(), timed.end(), [](const timed_t &a, const timed_t &b) { return a.tick < b.tick; });
+
+    // The tempo since the last tempo change.
+    const double ticks_per_beat = MIDI_TimeDivision(file);
+    uint64_t tempo_tick = 0;
+    double tempo_frame = 0.0;
+    double frames_per_tick = DEFAULT_TEMPO * SAMPLE_RATE / (1000000.0 * ticks_per_beat);
+    const auto frame_of = [&](uint64_t tick) {
+        return tempo_frame + static_cast<double>(tick - tempo_tick) * frames_per_tick;
+    };
+    song_events.clear();
+    for (const timed_t &at : timed)
+    {
+        const double frame = frame_of(at.tick);
+        if (const uint32_t tempo = TempoOf(*at.event))
+        {
+            tempo_tick = at.tick;
+            tempo_frame = frame;
+            frames_per_tick = static_cast<double>(tempo) * SAMPLE_RATE / (1000000.0 * ticks_per_beat);
+        }
+        else
+        {
+            song_events.push_back({frame, at.event});
+        }
+    }
+    song_end_frame = frame_of(end);
 }
 
 // Sends the events due before the end of the synthesizer block that starts
@@ -592,7 +604,7 @@ bool SendDue(int *budget)
         if (next_event < song_events.size())
         {
             const scheduled_t &due = song_events[next_event];
-            if (TickFrame(due.tick) >= block_end)
+            if (due.frame >= block_end)
             {
                 return true;
             }
@@ -602,11 +614,10 @@ bool SendDue(int *budget)
             }
             --*budget;
             ++next_event;
-            Send(due);
+            Send(*due.event);
             continue;
         }
-        const double end = TickFrame(song_end_tick);
-        if (end >= block_end)
+        if (song_end_frame >= block_end)
         {
             return true;
         }
@@ -624,36 +635,11 @@ bool SendDue(int *budget)
         --*budget;
         // The next pass starts where this one ends, with held notes and
         // the channels' settings carried over.
-        pass_clock -= end;
-        block_end -= end;
-        StartPass();
+        pass_clock -= song_end_frame;
+        block_end -= song_end_frame;
+        next_event = 0;
     }
     return true;
-}
-
-// Whether some tick passes between the first event of the song and its end.
-bool SongTakesTime(const midi_file_t *file)
-{
-    uint64_t first = UINT64_MAX;
-    uint64_t end = 0;
-    for (uint32_t t = 0; t < file->num_tracks; ++t)
-    {
-        const midi_track_t &track = file->tracks[t];
-        uint64_t time = 0;
-        for (int32_t i = 0; i < track.num_events; ++i)
-        {
-            const midi_event_t &event = track.events[i];
-            time += event.delta_time;
-            const bool track_end =
-                event.event_type == MIDI_EVENT_META && event.data.meta.type == MIDI_META_END_OF_TRACK;
-            if (!track_end)
-            {
-                first = std::min(first, time);
-            }
-        }
-        end = std::max(end, time);
-    }
-    return first != UINT64_MAX && end > first;
 }
 
 bool Refuse(void)
@@ -690,8 +676,6 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
         return Refuse();
     }
     song_file = file;
-    ticks_per_beat = division;
-    song_once = !SongTakesTime(file);
     ScheduleSong(file);
     ForgetLogged();
     render_failed = false;
@@ -712,7 +696,7 @@ void FL_PlayStream(bool looping)
     song_looping = looping && !song_once;
     song_ended = false;
     pass_clock = 0.0;
-    StartPass();
+    next_event = 0;
     fluid_synth_set_interp_method(synth, -1, interp_method);
 }
 

@@ -46,6 +46,15 @@ bool LooksLikeMpegAudio(const uint8_t *data, size_t size)
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
 }
 
+// Ends the song of a module whose decoder failed while it plays (a read,
+// or a seek when `seek`): the module gives no more frames once *failed is
+// set, and one line names the song with the reason.
+void EndSong(bool *failed, const char *data, bool seek, const char *reason)
+{
+    *failed = true;
+    I_MusicStreamFailed("damaged %s data (%s%s)", data, seek ? "a seek failed: " : "", reason);
+}
+
 // --- libsndfile -------------------------------------------------------------
 
 sndfile_t stream;
@@ -151,8 +160,7 @@ bool ReadFailed(sf_count_t read, sf_count_t want)
     {
         return false;
     }
-    snd_failed = true;
-    I_MusicStreamFailed("damaged sound data (%s)", sf_strerror(stream.sf));
+    EndSong(&snd_failed, "sound", false, sf_strerror(stream.sf));
     return true;
 }
 
@@ -162,8 +170,7 @@ bool SeekFailed(sf_count_t result)
     {
         return false;
     }
-    snd_failed = true;
-    I_MusicStreamFailed("damaged sound data (a seek failed: %s)", sf_strerror(stream.sf));
+    EndSong(&snd_failed, "sound", true, sf_strerror(stream.sf));
     return true;
 }
 
@@ -525,8 +532,7 @@ size_t DecodeMP3(void *buffer, size_t bytes)
         }
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
         {
-            mp3_failed = true;
-            I_MusicStreamFailed("damaged MP3 data (%s)", Mp3Reason(result));
+            EndSong(&mp3_failed, "MP3", false, Mp3Reason(result));
             break;
         }
         if (got == 0 && result == MPG123_OK)
@@ -543,8 +549,7 @@ bool Rewind(void)
     const off_t result = mpg123_seek(mp3, 0, SEEK_SET);
     if (result < 0)
     {
-        mp3_failed = true;
-        I_MusicStreamFailed("damaged MP3 data (a seek failed: %s)", mpg123_strerror(mp3));
+        EndSong(&mp3_failed, "MP3", true, mpg123_strerror(mp3));
     }
     return result >= 0;
 }

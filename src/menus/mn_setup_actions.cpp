@@ -782,16 +782,22 @@ void RestartMusic(void)
     S_RestartMusic();
 }
 
-// The user picked a player in the menu: it becomes the configured one.
-void SetMidiPlayer(void)
+// Starts the music player through `start` with the song stopped around it.
+static void StartPlayer(void (*start)(void))
 {
     S_StopMusic();
     if (!nomusicparm)
     {
-        I_SetMidiPlayer();
+        start();
         UpdateMusicVolume();
     }
     S_RestartMusic();
+}
+
+// The user picked a player in the menu: it becomes the configured one.
+void SetMidiPlayer(void)
+{
+    StartPlayer(I_SetMidiPlayer);
 }
 
 // An option of the player in use changed: it starts again with the option,
@@ -801,13 +807,7 @@ static void SetMidiPlayerOf(midiplayertype_t type)
     const music_module_t *module = S_ActiveMusicModule();
     if (module && module->MidiPlayerType && module->MidiPlayerType() == type)
     {
-        S_StopMusic();
-        if (!nomusicparm)
-        {
-            I_RestartMidiPlayer();
-            UpdateMusicVolume();
-        }
-        S_RestartMusic();
+        StartPlayer(I_RestartMidiPlayer);
     }
 }
 
