@@ -121,6 +121,9 @@ extern int carousel_state;
 void ResetElem(sbarelem_t *elem, player_t *player);
 // One tic of an element whose conditions hold, then of its children.
 void UpdateElem(sbarelem_t *elem, player_t *player);
+// A component's extent from its lines: the widest line's width, and a
+// row of its font for each line with text.
+void ST_MeasureComponent(sbarelem_t *elem);
 
 // Face patches: 8 per pain level 0..4, the god face (40), the dead face
 // (41), then have_xdthfaces extra death faces.

@@ -11,8 +11,6 @@
 // (st_keshudstack.cpp).
 #include "screens/st_bar.h"
 
-#include <algorithm>
-
 #include "core/m_array.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_stuff.h"
@@ -81,22 +79,6 @@ bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
     return true;
 }
 
-// The rows the first n lines of a component take.
-int LinesHeight(const sbarelem_t *elem, int n)
-{
-    const sbe_widget_t *widget = elem->subtype.widget;
-    int rows = 0;
-    for (int i = 0; widget->font && i < n; i++)
-    {
-        const widgetline_t &line = widget->lines[i];
-        if (line.string && line.string[0])
-        {
-            rows += widget->font->maxheight;
-        }
-    }
-    return rows;
-}
-
 } // namespace
 
 int ST_LinesThatFit(const sbarelem_t *elem, int x, int y, const st_box_t *boxes, int count)
@@ -119,13 +101,7 @@ void ST_KeepLines(sbarelem_t *elem, int n)
         return;
     }
     array_resize(widget->lines, n);
-    int width = 0;
-    for (int i = 0; i < n; i++)
-    {
-        width = std::max(width, widget->lines[i].width);
-    }
-    elem->width = width;
-    elem->height = LinesHeight(elem, n);
+    ST_MeasureComponent(elem);
 }
 
 namespace

@@ -618,20 +618,9 @@ void UpdateString(sbarelem_t *elem)
 
 void UpdateComponent(sbarelem_t *elem, player_t *player)
 {
-    sbe_widget_t *widget = elem->subtype.widget;
     ST_UpdateWidget(elem, player);
-    UpdateLines(elem->alignment, widget);
-    int width = 0, lines = 0;
-    for (int i = 0; i < array_size(widget->lines); i++)
-    {
-        width = std::max(width, widget->lines[i].width);
-        if (widget->lines[i].string && widget->lines[i].string[0])
-        {
-            lines++;
-        }
-    }
-    elem->width = width;
-    elem->height = widget->font ? lines * widget->font->maxheight : 0;
+    UpdateLines(elem->alignment, elem->subtype.widget);
+    ST_MeasureComponent(elem);
 }
 
 // Updates a child and measures it: (w, h) of its right and bottom edges
@@ -727,6 +716,23 @@ void UpdateList(sbarelem_t *elem, player_t *player)
 }
 
 } // namespace
+
+void ST_MeasureComponent(sbarelem_t *elem)
+{
+    const sbe_widget_t *widget = elem->subtype.widget;
+    int width = 0, lines = 0;
+    for (int i = 0; i < array_size(widget->lines); i++)
+    {
+        width = std::max(width, widget->lines[i].width);
+        if (widget->lines[i].string && widget->lines[i].string[0])
+        {
+            lines++;
+        }
+    }
+    elem->width = width;
+    elem->height = widget->font ? lines * widget->font->maxheight : 0;
+}
+
 
 void ResetElem(sbarelem_t *elem, player_t *player)
 {
