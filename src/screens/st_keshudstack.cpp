@@ -291,7 +291,6 @@ void UpdateKeshudStacks(void)
                 }
             }
         }
-        queue.offset = anchor.y - start;
 
         // From the anchor outward: the queue is sorted so that its first
         // member is nearest a top or centred anchor and its last nearest an
