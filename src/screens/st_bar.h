@@ -26,6 +26,13 @@ enum
     SBA_FULL_WIDE = 0x100,
 };
 
+// Where a thing w pixels wide starts from its element's x: centred on it,
+// ending at it (right-aligned) or starting at it.
+constexpr int ST_AlignOffset(int alignment, int w)
+{
+    return (alignment & SBA_HCENTER) ? -(w >> 1) : (alignment & SBA_RIGHT) ? -w : 0;
+}
+
 // --- Drawing and measuring (one code for both) -----------------------------
 
 // The widescreen shift of an alignment: the bar's shift, or the full

@@ -193,9 +193,7 @@ void AlignLines(sbarelem_t *elem)
     for (int l = 0; l < array_size(widget->lines); l++)
     {
         widgetline_t &line = widget->lines[l];
-        line.xoffset = (elem->alignment & SBA_HCENTER) ? -(line.width >> 1)
-                       : (elem->alignment & SBA_RIGHT) ? -line.width
-                                                       : 0;
+        line.xoffset = ST_AlignOffset(elem->alignment, line.width);
     }
 }
 

@@ -333,7 +333,7 @@ void UpdateNumber(sbarelem_t *elem, player_t *player)
         }
     }
 
-    number->xoffset = (elem->alignment & SBA_HCENTER) ? -(width >> 1) : (elem->alignment & SBA_RIGHT) ? -width : 0;
+    number->xoffset = ST_AlignOffset(elem->alignment, width);
     number->value = (int)v;
     number->numvalues = digits;
 }
@@ -613,7 +613,7 @@ void UpdateString(sbarelem_t *elem)
     }
     const int width = string->font ? ST_TextWidth(string->font, string->line.string) : 0;
     string->line.width = width;
-    string->line.xoffset = (elem->alignment & SBA_HCENTER) ? -(width >> 1) : (elem->alignment & SBA_RIGHT) ? -width : 0;
+    string->line.xoffset = ST_AlignOffset(elem->alignment, width);
 }
 
 void UpdateComponent(sbarelem_t *elem, player_t *player)
