@@ -106,8 +106,9 @@ extern int st_cmd_lines;
 // The minimap window the minimap element sets is the automap's
 // (screens/am_map.h: minimap_window).
 
-// Where the command-history element was last placed.
-extern int st_cmd_x, st_cmd_y;
+// Where the command-history element was last placed, and the alignment it
+// was placed by (a list's child without its own placement bits).
+extern int st_cmd_x, st_cmd_y, st_cmd_alignment;
 
 // --- The weapon carousel -----------------------------------------------------
 

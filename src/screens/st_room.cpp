@@ -151,7 +151,7 @@ void ST_FitCommandHistory(void)
     static st_box_t *boxes; // kept from tic to tic
     array_clear(boxes);
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-    ST_ElemBoxes(holder, y0, &boxes); // sets st_cmd_x, st_cmd_y
+    ST_ElemBoxes(holder, y0, &boxes); // sets st_cmd_x, st_cmd_y, st_cmd_alignment
     array_clear(boxes);
     for (int i = 0; i < array_size(statusbar->children); i++)
     {
@@ -161,13 +161,10 @@ void ST_FitCommandHistory(void)
             ST_ElemBoxes(elem, y0, &boxes);
         }
     }
-    // Inside a list the list places the history: its own placement bits
-    // are off, as when it is drawn.
+    // Its lines are fitted by the alignment they are drawn with (inside a
+    // list the list places the history, without its own placement bits).
     const int alignment = history->alignment;
-    if (holder != history)
-    {
-        history->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
-    }
+    history->alignment = st_cmd_alignment;
     st_cmd_lines = ST_LinesThatFit(history, st_cmd_x, st_cmd_y, boxes, array_size(boxes));
     history->alignment = alignment;
     ST_KeepLines(history, st_cmd_lines);
