@@ -717,6 +717,15 @@ void DemoSeeds()
     Write("fuzz_demo", "extended_v221.lmp", cat(cat(prefix, tvq221), tics(3, 10)));
     Write("fuzz_demo", "regression-extended-short-vanilla.lmp", cat(prefix, {109}));
 
+    // A version 221 game on the first map, with the given helper dogs and
+    // players in the game, then its tic records.
+    const auto tvq221_game = [&](int dogs, const Bytes &ingame, const Bytes &tic_records) {
+        Bytes options = options21;
+        options[11] = static_cast<uint8_t>(dogs);
+        Bytes h = cat(cat({221}, signature), {3, 1, 1, 0, 0});
+        return cat(cat(cat(cat(cat(h, options), Bytes(25, 0)), ingame), Bytes(28, 0)), tic_records);
+    };
+
     // Games played on the target's level (player 1 starts facing east, the
     // weapons and then the door ahead): player 1 walks over the weapons,
     // takes the shotgun, opens the door, goes through and fires the rocket
@@ -751,9 +760,7 @@ void DemoSeeds()
         t.push_back(0x80);
         return t;
     };
-    Bytes walk221 = cat(cat({221}, signature), {3, 1, 1, 0, 0});
-    walk221 = cat(cat(cat(cat(walk221, options21), Bytes(25, 0)), {1, 0, 0, 0}), Bytes(28, 0));
-    Write("fuzz_demo", "played_v221.lmp", cat(walk221, played(1, true, 300)));
+    Write("fuzz_demo", "played_v221.lmp", tvq221_game(0, {1, 0, 0, 0}, played(1, true, 300)));
     Write("fuzz_demo", "played_coop_v109.lmp", cat({109, 3, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0}, played(2, false, 250)));
     Bytes dm203 = cat(cat({203}, signature), {0, 4, 1, 1, 1, 0});
     dm203 = cat(cat(cat(dm203, Bytes(64, 0)), {1, 1, 1, 1}), Bytes(28, 0));
@@ -763,12 +770,6 @@ void DemoSeeds()
     // single-player game of players 1 and 3 with helper dogs on the second
     // and third starts, whose player 3 got no body and fired with the one
     // of the first game.
-    const auto tvq221_game = [&](int dogs, const Bytes &ingame, const Bytes &tic_records) {
-        Bytes options = options21;
-        options[11] = static_cast<uint8_t>(dogs);
-        Bytes h = cat(cat({221}, signature), {3, 1, 1, 0, 0});
-        return cat(cat(cat(cat(cat(h, options), Bytes(25, 0)), ingame), Bytes(28, 0)), tic_records);
-    };
     Bytes firing;
     for (int tic = 0; tic < 40; ++tic)
     {

@@ -62,7 +62,7 @@ void Push(mobj_t *target, const mobj_t *inflictor, int damage)
     {
         // The victim falls forward off its ledge.
         ang += ANG180;
-        thrust = static_cast<int32_t>(static_cast<uint32_t>(thrust) * 4u);
+        thrust = Mul32(thrust, 4);
     }
     const unsigned fine = ang >> ANGLETOFINESHIFT;
     target->momx = Add32(target->momx, FixedMul(thrust, finecosine[fine]));

@@ -453,7 +453,7 @@ void A_WeaponReady(player_t *player, psprite_t *psp)
     psp->sxf = BaseSxf();
     psp->syf = 0;
     weapon_ready = 1;
-    const int a = static_cast<int>((128u * static_cast<uint32_t>(leveltime)) & FINEMASK);
+    const int a = Mul32(128, leveltime) & FINEMASK;
     const int64_t bob = player->bob;
     psp->sx = FRACUNIT + static_cast<fixed_t>((bob * finecosine[a]) >> 16);
     psp->sy = WEAPONTOP + static_cast<fixed_t>((bob * finesine[a & (FINEANGLES / 2 - 1)]) >> 16);

@@ -150,21 +150,21 @@ void P_MovePsprites(player_t *player)
             {
                 // The bob's angle runs with the level time, as a 32-bit
                 // product that wraps.
-                uint32_t u;
+                int u;
                 int a;
                 int style = bobbing_style;
                 if (strictmode)
                 {
-                    u = 128u * static_cast<uint32_t>(leveltime);
-                    a = static_cast<int>(u & FINEMASK);
+                    u = Mul32(128, leveltime);
+                    a = u & FINEMASK;
                     psp->sx2 = FRACUNIT + static_cast<fixed_t>(Mul(L, finecosine[u & 8064]));
                     style = 0;
                 }
                 else
                 {
                     const int speed = weapon_bobbing_speed_pct;
-                    u = static_cast<uint32_t>(speed == 100 ? 128 : speed * 128 / 100) * static_cast<uint32_t>(leveltime);
-                    a = static_cast<int>(u & FINEMASK);
+                    u = Mul32(speed == 100 ? 128 : speed * 128 / 100, leveltime);
+                    a = u & FINEMASK;
                     if (style == 6)
                     {
                         psp->sx2 = 0;
@@ -186,7 +186,7 @@ void P_MovePsprites(player_t *player)
                 {
                     const int64_t vb = WEAPONTOP + std::abs(psp->dy);
                     int64_t v;
-                    const int half = static_cast<int>(u & (FINEANGLES / 2 - 1));
+                    const int half = u & (FINEANGLES / 2 - 1);
                     switch (style)
                     {
                     case 1:

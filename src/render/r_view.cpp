@@ -364,7 +364,7 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
         chase_oldcrouch = chase_crouch;
         const fixed_t momx = demo_version < 203 ? mo->momx : player->momx;
         const fixed_t momy = demo_version < 203 ? mo->momy : player->momy;
-        chase_speed = (fixed_t)((uint32_t)FixedMul(Sin(look), momy) + (uint32_t)FixedMul(Cos(look), momx));
+        chase_speed = Add32(FixedMul(Sin(look), momy), FixedMul(Cos(look), momx));
         chase_crouch = player->crouchoffset;
         if (int64_t{leveltime} - chase_tic > 1)
         {

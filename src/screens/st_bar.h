@@ -26,6 +26,13 @@ enum
     SBA_FULL_WIDE = 0x100,
 };
 
+// Where a thing w pixels wide starts from its element's x: centred on it,
+// ending at it (right-aligned) or starting at it.
+constexpr int ST_AlignOffset(int alignment, int w)
+{
+    return (alignment & SBA_HCENTER) ? -(w >> 1) : (alignment & SBA_RIGHT) ? -w : 0;
+}
+
 // --- Drawing and measuring (one code for both) -----------------------------
 
 // The widescreen shift of an alignment: the bar's shift, or the full
@@ -99,8 +106,9 @@ extern int st_cmd_lines;
 // The minimap window the minimap element sets is the automap's
 // (screens/am_map.h: minimap_window).
 
-// Where the command-history element was last placed.
-extern int st_cmd_x, st_cmd_y;
+// Where the command-history element was last placed, and the alignment it
+// was placed by (a list's child without its own placement bits).
+extern int st_cmd_x, st_cmd_y, st_cmd_alignment;
 
 // --- The weapon carousel -----------------------------------------------------
 
@@ -121,6 +129,9 @@ extern int carousel_state;
 void ResetElem(sbarelem_t *elem, player_t *player);
 // One tic of an element whose conditions hold, then of its children.
 void UpdateElem(sbarelem_t *elem, player_t *player);
+// A component's extent from its lines: the widest line's width, and a
+// row of its font for each line with text.
+void ST_MeasureComponent(sbarelem_t *elem);
 
 // Face patches: 8 per pain level 0..4, the god face (40), the dead face
 // (41), then have_xdthfaces extra death faces.

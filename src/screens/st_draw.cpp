@@ -34,7 +34,7 @@
 #include "menus/m_menu.h"
 
 int draw_shadow;
-int st_cmd_x, st_cmd_y;
+int st_cmd_x, st_cmd_y, st_cmd_alignment;
 
 int ST_WideShift(int alignment)
 {
@@ -258,6 +258,7 @@ void DrawComponent(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_
     {
         st_cmd_x = x;
         st_cmd_y = y;
+        st_cmd_alignment = elem->alignment;
     }
     if (message_centered && elem == st_msg_elem && !st_keshud)
     {

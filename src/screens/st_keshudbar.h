@@ -68,7 +68,6 @@ typedef struct
 
 typedef struct
 {
-    int offset;
     keshud_stackentry_t entries[KESHUD_STACK_ENTRIES];
 } keshud_stackqueue_t;
 

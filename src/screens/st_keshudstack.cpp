@@ -193,9 +193,7 @@ void AlignLines(sbarelem_t *elem)
     for (int l = 0; l < array_size(widget->lines); l++)
     {
         widgetline_t &line = widget->lines[l];
-        line.xoffset = (elem->alignment & SBA_HCENTER) ? -(line.width >> 1)
-                       : (elem->alignment & SBA_RIGHT) ? -line.width
-                                                       : 0;
+        line.xoffset = ST_AlignOffset(elem->alignment, line.width);
     }
 }
 
@@ -291,7 +289,6 @@ void UpdateKeshudStacks(void)
                 }
             }
         }
-        queue.offset = anchor.y - start;
 
         // From the anchor outward: the queue is sorted so that its first
         // member is nearest a top or centred anchor and its last nearest an

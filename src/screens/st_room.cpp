@@ -11,8 +11,6 @@
 // (st_keshudstack.cpp).
 #include "screens/st_bar.h"
 
-#include <algorithm>
-
 #include "core/m_array.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_stuff.h"
@@ -81,22 +79,6 @@ bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
     return true;
 }
 
-// The rows the first n lines of a component take.
-int LinesHeight(const sbarelem_t *elem, int n)
-{
-    const sbe_widget_t *widget = elem->subtype.widget;
-    int rows = 0;
-    for (int i = 0; widget->font && i < n; i++)
-    {
-        const widgetline_t &line = widget->lines[i];
-        if (line.string && line.string[0])
-        {
-            rows += widget->font->maxheight;
-        }
-    }
-    return rows;
-}
-
 } // namespace
 
 int ST_LinesThatFit(const sbarelem_t *elem, int x, int y, const st_box_t *boxes, int count)
@@ -119,13 +101,7 @@ void ST_KeepLines(sbarelem_t *elem, int n)
         return;
     }
     array_resize(widget->lines, n);
-    int width = 0;
-    for (int i = 0; i < n; i++)
-    {
-        width = std::max(width, widget->lines[i].width);
-    }
-    elem->width = width;
-    elem->height = LinesHeight(elem, n);
+    ST_MeasureComponent(elem);
 }
 
 namespace
@@ -175,7 +151,7 @@ void ST_FitCommandHistory(void)
     static st_box_t *boxes; // kept from tic to tic
     array_clear(boxes);
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-    ST_ElemBoxes(holder, y0, &boxes); // sets st_cmd_x, st_cmd_y
+    ST_ElemBoxes(holder, y0, &boxes); // sets st_cmd_x, st_cmd_y, st_cmd_alignment
     array_clear(boxes);
     for (int i = 0; i < array_size(statusbar->children); i++)
     {
@@ -185,13 +161,10 @@ void ST_FitCommandHistory(void)
             ST_ElemBoxes(elem, y0, &boxes);
         }
     }
-    // Inside a list the list places the history: its own placement bits
-    // are off, as when it is drawn.
+    // Its lines are fitted by the alignment they are drawn with (inside a
+    // list the list places the history, without its own placement bits).
     const int alignment = history->alignment;
-    if (holder != history)
-    {
-        history->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
-    }
+    history->alignment = st_cmd_alignment;
     st_cmd_lines = ST_LinesThatFit(history, st_cmd_x, st_cmd_y, boxes, array_size(boxes));
     history->alignment = alignment;
     ST_KeepLines(history, st_cmd_lines);

@@ -333,7 +333,7 @@ void UpdateNumber(sbarelem_t *elem, player_t *player)
         }
     }
 
-    number->xoffset = (elem->alignment & SBA_HCENTER) ? -(width >> 1) : (elem->alignment & SBA_RIGHT) ? -width : 0;
+    number->xoffset = ST_AlignOffset(elem->alignment, width);
     number->value = (int)v;
     number->numvalues = digits;
 }
@@ -613,25 +613,14 @@ void UpdateString(sbarelem_t *elem)
     }
     const int width = string->font ? ST_TextWidth(string->font, string->line.string) : 0;
     string->line.width = width;
-    string->line.xoffset = (elem->alignment & SBA_HCENTER) ? -(width >> 1) : (elem->alignment & SBA_RIGHT) ? -width : 0;
+    string->line.xoffset = ST_AlignOffset(elem->alignment, width);
 }
 
 void UpdateComponent(sbarelem_t *elem, player_t *player)
 {
-    sbe_widget_t *widget = elem->subtype.widget;
     ST_UpdateWidget(elem, player);
-    UpdateLines(elem->alignment, widget);
-    int width = 0, lines = 0;
-    for (int i = 0; i < array_size(widget->lines); i++)
-    {
-        width = std::max(width, widget->lines[i].width);
-        if (widget->lines[i].string && widget->lines[i].string[0])
-        {
-            lines++;
-        }
-    }
-    elem->width = width;
-    elem->height = widget->font ? lines * widget->font->maxheight : 0;
+    UpdateLines(elem->alignment, elem->subtype.widget);
+    ST_MeasureComponent(elem);
 }
 
 // Updates a child and measures it: (w, h) of its right and bottom edges
@@ -727,6 +716,23 @@ void UpdateList(sbarelem_t *elem, player_t *player)
 }
 
 } // namespace
+
+void ST_MeasureComponent(sbarelem_t *elem)
+{
+    const sbe_widget_t *widget = elem->subtype.widget;
+    int width = 0, lines = 0;
+    for (int i = 0; i < array_size(widget->lines); i++)
+    {
+        width = std::max(width, widget->lines[i].width);
+        if (widget->lines[i].string && widget->lines[i].string[0])
+        {
+            lines++;
+        }
+    }
+    elem->width = width;
+    elem->height = widget->font ? lines * widget->font->maxheight : 0;
+}
+
 
 void ResetElem(sbarelem_t *elem, player_t *player)
 {

@@ -174,7 +174,7 @@ void UpdateLines(int alignment, sbe_widget_t *widget)
     {
         widgetline_t *line = &widget->lines[i];
         line->width = widget->font ? ST_TextWidth(widget->font, line->string) : 0;
-        line->xoffset = (alignment & 0x1) ? -(line->width >> 1) : (alignment & 0x2) ? -line->width : 0;
+        line->xoffset = ST_AlignOffset(alignment, line->width);
     }
 }
 

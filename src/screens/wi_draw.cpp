@@ -614,7 +614,13 @@ void DrawWidgets(void)
     }
     if (st_cmd_elem && !strictmode && hud_command_history)
     {
-        DrawElem(st_cmd_x - st_cmd_elem->x, st_cmd_y - st_cmd_elem->y, nullptr, nullptr, false, st_cmd_elem, false);
+        // Where and as the level last placed it (a list places its
+        // children without their own placement bits).
+        sbarelem_t *elem = st_cmd_elem;
+        const int alignment = elem->alignment;
+        elem->alignment = st_cmd_alignment;
+        DrawElem(st_cmd_x - elem->x, st_cmd_y - elem->y, nullptr, nullptr, false, elem, false);
+        elem->alignment = alignment;
     }
 }
 

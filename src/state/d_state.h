@@ -68,8 +68,8 @@ extern int leveltime;     // tics played in the current level
 extern int totalleveltimes; // tics of the completed levels of this game
 
 // The level time one tic on.  After its last value it starts again from 0:
-// what the game reads of it (its low bits, its remainders) goes on as a
-// 32-bit count that wraps would have it, and it never turns negative.
+// its low 31 bits go on as in a 32-bit count that wraps, its remainders
+// start again from 0, and it never turns negative.
 constexpr int G_NextLevelTime(int time)
 {
     return time == INT32_MAX ? 0 : time + 1;

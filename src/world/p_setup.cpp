@@ -480,7 +480,6 @@ static void SpawnPlayers(void)
         {
             if (playeringame[i])
             {
-                players[i].mo = nullptr;
                 frame_hooks.deathmatch_spawn_player(i);
             }
         }

@@ -1,9 +1,9 @@
 // The status bar at run time: which bar a screen size chooses, the palette
 // tints, the animated counts, the face's expressions, number limits and
-// widths, list measuring, the crosshair's place, bars, lock-on and labels,
-// key blinking with its sound, a sweep of screen sizes under the
-// sanitizers, 8- and 32-bit drawing agreeing pixel for pixel, and two
-// golden frames.
+// widths, list measuring, the command history's room by its holder, the
+// crosshair's place, bars, lock-on and labels, key blinking with its sound,
+// a sweep of screen sizes under the sanitizers, 8- and 32-bit drawing
+// agreeing pixel for pixel, and two golden frames.
 
 #include <gtest/gtest.h>
 
@@ -458,6 +458,84 @@ TEST(StatusBarLayout, ListsAndOffsetsMeasure)
         EXPECT_EQ(max_x, r.right) << r.alignment;
         EXPECT_EQ(max_y, r.bottom) << r.alignment;
     }
+}
+
+// The command history gives way to the bar's other elements by the lines
+// it is drawn with: held in a canvas it keeps its own placement and runs up
+// from a bottom anchor into the message line above it; held in a list it
+// is placed by the list and runs down, clear of it.
+TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
+{
+    hudfont_t font{};
+    font.maxheight = 7;
+    sbe_widget_t history_widget{}, message_widget{};
+    history_widget.type = SBW_COMMAND_HISTORY;
+    message_widget.type = SBW_MESSAGE;
+    history_widget.font = message_widget.font = &font;
+    sbe_list_t list{false, 0};
+    struct Row
+    {
+        const char *label;
+        sbarelemtype_t holder;
+        int kept;
+    } rows[] = {{"in a canvas", SBE_CANVAS, 1}, {"in a list", SBE_LIST, 5}};
+    statusbar_t *const saved_bar = statusbar;
+    sbarelem_t *const saved_cmd = st_cmd_elem;
+    const int saved_keshud = st_keshud;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.label);
+        for (sbe_widget_t *w : {&history_widget, &message_widget})
+        {
+            array_clear(w->lines);
+        }
+        for (int i = 0; i < 5; i++)
+        {
+            ST_AddLine(&history_widget, "history");
+            history_widget.lines[i].width = 50;
+        }
+        ST_AddLine(&message_widget, "message");
+        message_widget.lines[0].width = 100;
+
+        sbarelem_t history{};
+        history.type = SBE_COMPONENT;
+        history.subtype.widget = &history_widget;
+        history.alignment = SBA_BOTTOM;
+        history.visible = true;
+        sbarelem_t holder{};
+        holder.type = r.holder;
+        holder.y = 100;
+        holder.visible = true;
+        if (r.holder == SBE_LIST)
+        {
+            holder.subtype.list = &list;
+        }
+        array_push(holder.children, history);
+        sbarelem_t message{};
+        message.type = SBE_COMPONENT;
+        message.subtype.widget = &message_widget;
+        message.y = 80;
+        message.visible = true;
+        statusbar_t bar{};
+        bar.fullscreenrender = true;
+        array_push(bar.children, holder);
+        array_push(bar.children, message);
+
+        statusbar = &bar;
+        st_cmd_elem = &bar.children[0].children[0];
+        st_keshud = 0;
+        ST_FitCommandHistory();
+        EXPECT_EQ(st_cmd_lines, r.kept);
+        EXPECT_EQ(array_size(history_widget.lines), r.kept);
+        EXPECT_EQ(st_cmd_elem->alignment, SBA_BOTTOM);
+        array_free(bar.children[0].children);
+        array_free(bar.children);
+    }
+    statusbar = saved_bar;
+    st_cmd_elem = saved_cmd;
+    st_keshud = saved_keshud;
+    array_free(history_widget.lines);
+    array_free(message_widget.lines);
 }
 
 // --- Crosshair -----------------------------------------------------------------------

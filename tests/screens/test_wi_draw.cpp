@@ -3,7 +3,8 @@
 // columns with and without frags, two-digit deathmatch frags, the marks and
 // the pointer of the next-location map, the built-in animations of each
 // episode, level names from map info, the overlay before any intermission,
-// a sweep of screen sizes and depths, and 8- and 32-bit frames agreeing.
+// the command history where the level left it, a sweep of screen sizes
+// and depths, and 8- and 32-bit frames agreeing.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,11 @@
 
 #include "core/m_array.h"
 #include "menus/m_menu.h"
+#include "screens/hu_stuff.h"
+#include "screens/st_bar.h"
+#include "screens/st_settings.h"
 #include "screens/wi_stuff.h"
+#include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/v_screen.h"
 #include "support/wi_world.h"
@@ -223,6 +228,39 @@ TEST(IntermissionPages, OverlayBeforeAnyIntermissionDrawsNothing)
         ASSERT_EQ(b, 77);
     }
     EXPECT_EQ(wi_inited, 0);
+}
+
+// The statistics page draws the command history where and as the level
+// last placed it: one a list placed keeps that list's placement, not the
+// alignment of its own definition.
+TEST(IntermissionPages, CommandHistoryAsTheLevelPlacedIt)
+{
+    IntermissionWorld world;
+    Accelerated(world);
+    sbe_widget_t widget{};
+    widget.type = SBW_COMMAND_HISTORY;
+    sbarelem_t history{};
+    history.type = SBE_COMPONENT;
+    history.subtype.widget = &widget;
+    history.x = 20;
+    history.y = 30;
+    history.alignment = SBA_RIGHT | SBA_BOTTOM;
+    sbarelem_t *const saved_elem = st_cmd_elem;
+    const int saved_on = hud_command_history, saved_strict = strictmode;
+    st_cmd_elem = &history;
+    hud_command_history = 1;
+    strictmode = 0;
+    st_cmd_x = 120;
+    st_cmd_y = 150;
+    st_cmd_alignment = 0;
+    WI_DrawIntermission();
+    EXPECT_EQ(st_cmd_x, 120);
+    EXPECT_EQ(st_cmd_y, 150);
+    EXPECT_EQ(st_cmd_alignment, 0);
+    EXPECT_EQ(history.alignment, SBA_RIGHT | SBA_BOTTOM);
+    st_cmd_elem = saved_elem;
+    hud_command_history = saved_on;
+    strictmode = saved_strict;
 }
 
 TEST(IntermissionNextLocation, MarksVisitedLevelsAndThePointer)
