@@ -652,20 +652,6 @@ bool CheckBinaryHeader(const binsave_header_t &h, std::string *error)
     {
         return Refused(error, "The file's compatibility level %d is not one the game defines", h.demo_version);
     }
-    const struct
-    {
-        const char *key, *name;
-        int value;
-    } values[] = {{"compatibility", "compatibility flag", h.compatibility}, {"gameskill", "skill", h.skill},
-                  {"gameepisode", "episode", h.episode},                    {"gamemap", "map", h.map},
-                  {"leveltime", "level time", h.leveltime}};
-    for (const auto &v : values)
-    {
-        if (!P_KeyFits(archive_value_fields, v.key, v.value))
-        {
-            return Refused(error, "The file's %s is not a value the game has: %d", v.name, v.value);
-        }
-    }
     if (!h.playeringame[consoleplayer])
     {
         return Refused(error, "Player %d, who plays here, is not in the saved game", consoleplayer + 1);

@@ -537,12 +537,6 @@ bool P_ValueFits(const archive_field_t &f, int64_t value)
     return value >= f.low && value <= f.high && (f.kind != AF_WEAPON || value != NUMWEAPONS);
 }
 
-bool P_KeyFits(archive_fields_t fields, const char *key, int64_t value)
-{
-    const archive_field_t *f = P_FindField(fields, key);
-    return f && P_ValueFits(*f, value);
-}
-
 void P_FreeArchiveTables(void)
 {
     std::vector<archive_thinker_t>().swap(thinker_pointers);

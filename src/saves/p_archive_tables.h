@@ -145,8 +145,6 @@ const archive_field_t *P_FindField(archive_fields_t fields, const char *key);
 // the field's range; a weapon field also leaves out the number after the
 // last weapon.
 bool P_ValueFits(const archive_field_t &f, int64_t value);
-// The same for the field with that key, which the table must have.
-bool P_KeyFits(archive_fields_t fields, const char *key, int64_t value);
 // The sub keys of an AF_OBJECT or AF_OBJECTS field.
 inline archive_fields_t P_SubFields(const archive_field_t &f)
 {

@@ -90,10 +90,9 @@ struct Cursor
     size_t Left() const { return pos < length ? length - pos : 0; }
 
     // Reads of values: each names its field's row in the archive's tables,
-    // and a value outside the row's range (when checking) is the file's
-    // first fault; a key without a row is the reader's own fault and
-    // refuses every file.  With a layout, where each value lay is noted.
-    bool check = true;
+    // and a value outside the row's range is the file's first fault; a key
+    // without a row is the reader's own fault and refuses every file.  With
+    // a layout, where each value lay is noted.
     const char *what = "";
     std::string fault{};
     std::vector<binsave_field_t> *layout = nullptr;
@@ -133,7 +132,7 @@ struct Cursor
         {
             layout->push_back({f, at, width, is_signed});
         }
-        if (check && fault.empty() && P_IsPlainKind(f->kind) && !P_ValueFits(*f, value))
+        if (fault.empty() && P_IsPlainKind(f->kind) && !P_ValueFits(*f, value))
         {
             char text[160];
             std::snprintf(text, sizeof(text), "The file's %s%s%s is not a value the game has: %lld (%d to %d)", what,
@@ -671,6 +670,14 @@ bool ReadHeader(Cursor &c, int version, binsave_header_t *h, std::string *error)
     return true;
 }
 
+// The header, each value held to its row: the first outside it refuses
+// the file, before the loader asks or changes anything.
+bool ReadCheckedHeader(Cursor &c, int version, binsave_header_t *h, std::string *error)
+{
+    c.what = "header's";
+    return ReadHeader(c, version, h, error) && SectionRead(c, "header", error);
+}
+
 }  // namespace
 
 bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_header_t *h, std::string *error)
@@ -681,11 +688,8 @@ bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_he
         *h = {};
         return Truncated(error, "header");
     }
-    // The loader holds the header's values to their ranges once it knows
-    // the file is for this level (see P_ParseBinarySave).
     Cursor c{data, length, 40};
-    c.check = false;
-    return ReadHeader(c, version, h, error);
+    return ReadCheckedHeader(c, version, h, error);
 }
 
 bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsave_level_t &level, bool strict,
@@ -698,14 +702,9 @@ bool P_ParseBinarySave(const byte *data, size_t length, int version, const binsa
     }
     Cursor c{data, length, 40};
     c.layout = layout;
-    c.what = "header's";
-    if (!ReadHeader(c, version, &s->header, error))
+    if (!ReadCheckedHeader(c, version, &s->header, error))
     {
         return false;
-    }
-    if (!c.fault.empty())
-    {
-        return Fail(error, c.fault.c_str());
     }
     // A forced load of an unknown version is read like the oldest one.
     const int v = version < 0 ? 0 : version;

@@ -38,8 +38,8 @@ typedef struct
     size_t body;            // offset of the first player record's pad
 } binsave_header_t;
 
-// Reads the header; false with the reason when the file ends inside it or
-// its options block is malformed.
+// Reads the header; false with the reason when the file ends inside it,
+// its options block is malformed or a value lies outside its row.
 bool P_ReadBinaryHeader(const byte *data, size_t length, int version, binsave_header_t *header, std::string *error);
 
 typedef struct

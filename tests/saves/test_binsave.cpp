@@ -403,9 +403,9 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
         const char *reason;
     };
     const Case cases[] = {
-        {"skill 99", [](BinSave &s) { s.skill = 99; }, "The file's skill is not a value the game has"},
+        {"skill 99", [](BinSave &s) { s.skill = 99; }, "The file's header's gameskill is not a value the game has: 99"},
         {"compatibility flag 2", [](BinSave &s) { s.compatibility = 2; },
-         "The file's compatibility flag is not a value the game has"},
+         "The file's header's compatibility is not a value the game has: 2"},
         {"no player in the game",
          [](BinSave &s) {
              s.player_present = false;
@@ -414,7 +414,7 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
          "Player 1, who plays here, is not in the saved game"},
         {"player in the game without a thing", [](BinSave &s) { s.things[0].player = 0; },
          "Player 1 is in the game without a thing"},
-        {"negative level time", [](BinSave &s) { s.leveltime = -35; }, "The file's level time is not a value the game has: -35"},
+        {"negative level time", [](BinSave &s) { s.leveltime = -35; }, "The file's header's leveltime is not a value the game has: -35"},
         {"sprite 99999", [](BinSave &s) { s.things[1].sprite = 99999; }, "Wrong sprite index: 99999"},
         {"radius -1", [](BinSave &s) { s.things[1].radius = -1; }, "The file's thing's radius is not a value the game has: -1"},
         {"movement direction 9", [](BinSave &s) { s.things[1].movedir = 9; },
