@@ -587,13 +587,9 @@ void D_CheckNetGame(void)
         compatibility = true;
         G_ReadOptions(settings.options);
     }
-    else if (demo_version <= 220)
-    {
-        G_ReadOptions(settings.options);
-    }
     else
     {
-        G_ReadOptionsTVQ21(settings.options);
+        G_ReadGameOptions(settings.options);
     }
 
     startloadgame = settings.loadgame;

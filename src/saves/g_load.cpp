@@ -776,19 +776,9 @@ int DoLoadGameBinary(int autosave_load)
     }
     frame_hooks.set_music_cheat(header.zomusnum);
     const byte *options = savebuffer + header.options;
-    auto read_options = [&] {
-        if (demo_version <= 220)
-        {
-            G_ReadOptions(options);
-        }
-        else
-        {
-            G_ReadOptionsTVQ21(options);
-        }
-    };
-    read_options();
+    G_ReadGameOptions(options);
     frame_hooks.init_new(header.skill, header.episode, header.map);
-    read_options();
+    G_ReadGameOptions(options);
     // The level as set up has the shape the file was read against, unless
     // its lumps said less than the level loader does.
     binsave_level_t loaded = level;

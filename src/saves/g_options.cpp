@@ -227,3 +227,8 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
     }
     return options + TVQ21_OPTION_HEADER + count;
 }
+
+const byte *G_ReadGameOptions(const byte *options)
+{
+    return demo_version <= 220 ? G_ReadOptions(options) : G_ReadOptionsTVQ21(options);
+}

@@ -26,3 +26,6 @@ const byte *G_ReadOptions(const byte *options);
 
 // Reads the newer layout; returns options + 21 + n, n being byte 20.
 const byte *G_ReadOptionsTVQ21(const byte *options);
+
+// Reads the layout G_WriteOptions writes at the current demo_version.
+const byte *G_ReadGameOptions(const byte *options);

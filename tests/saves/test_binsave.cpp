@@ -99,14 +99,7 @@ class BinLoad : public testing::Test
         numtextures = textures_;
         demo_version = demo_version_;
         compatibility = compatibility_;
-        if (demo_version <= 220)
-        {
-            G_ReadOptions(options_);
-        }
-        else
-        {
-            G_ReadOptionsTVQ21(options_);
-        }
+        G_ReadGameOptions(options_);
         gameaction = GAMEACTION_NONE;
         menuactive = 0;
         messageString = nullptr;

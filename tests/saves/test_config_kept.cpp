@@ -96,14 +96,7 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
     M_SaveDefaults();
     EXPECT_EQ(kvtest::ReadFile(defaultfile), written);
     demo_version = version;
-    if (demo_version <= 220)
-    {
-        G_ReadOptions(options);
-    }
-    else
-    {
-        G_ReadOptionsTVQ21(options);
-    }
+    G_ReadGameOptions(options);
 }
 
 } // namespace
