@@ -1,10 +1,10 @@
-// Saves of levels at the edges of the world's heights and of its clock: a
-// floor mover on its way to the 32000-unit top (or past the 32-bit edge
-// with the old model), floors and ceilings at 32,000 and 32,767 units above
-// and below with the player on them, and a level played for 100 hours and
-// up to the last tic its clock counts.  Each is played, saved with the
-// game's writer, loaded and played on; the sanitizer build stops at the
-// first undefined sum.
+// Saves of levels at the edges of what a game reaches: a floor mover on
+// its way to the 32000-unit top (or past the 32-bit edge with the old
+// model), floors and ceilings at 32,000 and 32,767 units above and below
+// with the player on them, a level played for 100 hours and up to the last
+// tic its clock counts, and a large generated level of every record kind
+// many times over.  Each is played, saved with the game's writer, loaded
+// and played on; the sanitizer build stops at the first undefined sum.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -17,14 +17,21 @@
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/z_zone.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
+#include "state/am_marks.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
 #include "state/p_playerrec.h"
+#include "world/p_ambient.h"
+#include "world/p_init.h"
 #include "world/p_levelsvc.h"
+#include "world/p_lights.h"
+#include "world/p_scroll.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "support/save_game.h"
@@ -340,6 +347,163 @@ TEST_F(MapSave, LevelPlayedForHoursSavesAndLoadsUpToItsLastTic)
         EXPECT_EQ(leveltime, time == INT32_MAX - 20 ? 9 : time + 30) << "after its last value the clock starts at 0";
     }
     weapon_bobbing_speed_pct = bobbing;
+}
+
+// A large generated level holding every kind of record the writer knows,
+// each many times over: 1,024 sectors in a grid, movers of every kind
+// (running, stopped and finished), lights of every kind, scrollers,
+// pushers, friction, ambient emitters, things with tids and things removed
+// while still named, changed lines and sides, every switch timer running,
+// thousands of automap marks and visited levels.  The game's own save of it
+// loads back to the state it was saved in.
+TEST_F(MapSave, LargeLevelOfEveryRecordKindSavesAndLoads)
+{
+    constexpr int kCols = 32, kRows = 32;
+    kvtest::MapData map = kvtest::GridMap("MAP01", kCols, kRows, 128, false);
+    for (size_t i = 0; i < map.sectors.size(); ++i)
+    {
+        map.sectors[i].tag = static_cast<int16_t>(1 + i % 8);
+    }
+    Start(map, 64, 64);
+    const auto tagged = [](int tag) {
+        line_t line = lines[0];
+        line.tag = static_cast<int16_t>(tag);
+        return line;
+    };
+    // Movers: doors opening, crushers running and stopped, floors rising,
+    // lifts running, stopped and finished, elevators.
+    line_t door = tagged(1), crusher = tagged(2), floor = tagged(3), lift = tagged(4), elevator = tagged(5),
+           finished = tagged(7), stopped = tagged(8);
+    EV_DoDoor(&door, DOOR_NORMAL);
+    EV_DoCeiling(&crusher, CEIL_CRUSH_AND_RAISE);
+    EV_DoCeiling(&stopped, CEIL_CRUSH_AND_RAISE);
+    EV_DoFloor(&floor, FLOOR_RAISE_512);
+    EV_DoPlat(&lift, PLAT_PERPETUAL_RAISE, 0);
+    EV_DoPlat(&finished, PLAT_DOWN_WAIT_UP_STAY, 0);
+    EV_DoElevator(&elevator, ELEV_DOWN);
+    // Lights, scrollers, pushers, friction and emitters in the sectors of
+    // tag 6, and a wall scroller on every tenth side.
+    for (int i = 5; i < numsectors; i += 8)
+    {
+        sector_t *sec = &sectors[i];
+        switch (i / 8 % 4)
+        {
+            case 0: P_SpawnLightFlash(sec); break;
+            case 1: P_SpawnStrobeFlash(sec, SLOWDARK, 0); break;
+            case 2: P_SpawnGlowingLight(sec); break;
+            default: P_SpawnFireFlicker(sec); break;
+        }
+        for (void (*function)(thinker_t *) : {T_ParamScrollFloorAdapter, T_ParamScrollCeilingAdapter})
+        {
+            scroller_t *scroller = kvtest::AddThinker<scroller_t>(function);
+            scroller->dx = FRACUNIT;
+            scroller->affectee = i;
+            scroller->control = -1;
+            scroller->type = 1;
+        }
+        pusher_t *wind = kvtest::AddThinker<pusher_t>(T_PusherAdapter);
+        wind->type = 2;
+        wind->x_mag = 1;
+        wind->magnitude = 1;
+        wind->affectee = i;
+        friction_t *ice = kvtest::AddThinker<friction_t>(T_FrictionAdapter);
+        ice->friction = 0xF900;
+        ice->movefactor = 0x400;
+        ice->affectee = i;
+    }
+    for (int i = 0; i < numsides; i += 10)
+    {
+        Add_Scroller(FRACUNIT, 0, -1, i, 0);
+    }
+    // Things: monsters and solid things in every cell, every tenth with a
+    // tid, every twentieth removed while the next still targets it, and an
+    // emitter on every fiftieth.
+    std::vector<mobj_t *> things;
+    for (int j = 0; j < kRows; ++j)
+    {
+        for (int i = 0; i < kCols; ++i)
+        {
+            for (int k = 0; k < 2; ++k)
+            {
+                if (i + j == 0)
+                {
+                    continue;   // the player's cell
+                }
+                things.push_back(level_->Spawn(i * 128 + 32 + k * 64, j * 128 + 32 + k * 64,
+                                               k ? kMonsterType : kPlayerType));
+            }
+        }
+    }
+    for (size_t n = 0; n + 1 < things.size(); ++n)
+    {
+        mobj_t *mo = things[n];
+        if (n % 10 == 5)
+        {
+            mo->tid = static_cast<int>(n);
+            P_LinkTid(mo, mo->tid);
+        }
+        if (n % 50 == 1)
+        {
+            ambient_t *amb = kvtest::AddThinker<ambient_t>(T_AmbientSoundAdapter);
+            P_SetCountedRef(&amb->source, mo);
+            amb->origin = mo;
+            amb->ambient_data.mode = 1;
+            amb->ambient_data.volume_scale = 64;
+            amb->wait_tics = 30;
+        }
+    }
+    for (size_t n = 20; n + 1 < things.size(); n += 20)
+    {
+        P_SetCountedRef(&things[n + 1]->target, things[n]);
+        P_RemoveMobj(things[n]);
+    }
+    // Changed lines and sides: a once-only switch on every other line, the
+    // timers of the repeatable ones all running.
+    static int switch_pairs[] = {100, 101, -1};
+    switchlist = switch_pairs;
+    numswitches = 1;
+    for (int i = 0; i < numlines; i += 2)
+    {
+        sides[lines[i].sidenum[0]].midtexture = 100;
+        lines[i].special = i < 2 * MAXBUTTONS ? 62 : 7;
+        P_ChangeSwitchTexture(&lines[i], i < 2 * MAXBUTTONS);
+    }
+    // Automap marks and visited levels by the thousand.
+    constexpr int kMarks = 5000;
+    if (markpoints)
+    {
+        Z_Free(markpoints);
+    }
+    markpoints = static_cast<markpoint_t *>(Z_Malloc(kMarks * sizeof(markpoint_t), TAG_STATIC, nullptr));
+    markpointnum_max = kMarks;
+    for (int m = 0; m < kMarks; ++m)
+    {
+        markpoints[m] = {(m % 4096) << 12, (m / 4096 * 64) << 12, m % 7};
+    }
+    markpointnum = kMarks;
+    for (int level = 1; level <= 3000; ++level)
+    {
+        array_push(players[0].visitedlevels, (level_t{1 + level / 100, level % 100}));
+    }
+
+    Play(70, 25, 10);
+    EV_CeilingCrushStop(&stopped);
+    EV_StopPlat(&lift);
+    const std::string path = Save();
+    const uint64_t saved = kvtest::PlayDigest();
+    // Many times the fixture level's counts.
+    kvtest::JsonNode root = kvtest::ParseJson(kvtest::ArchiveText());
+    EXPECT_GT(root["thinkers"].elements.size(), 3000u);
+    EXPECT_GT(root["msecnodes"].elements.size(), 1000u);
+    EXPECT_GT(root["dirty_sides"].elements.size(), 1000u);
+    EXPECT_GT(root["ceilinglist"].elements.size(), 200u);
+    EXPECT_GT(root["platlist"].elements.size(), 200u);
+    Play(20, 0);
+    ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+    EXPECT_EQ(kvtest::PlayDigest(), saved);
+    Play(35, 25, 10);
+    array_free(players[0].visitedlevels);
+    players[0].visitedlevels = nullptr;
 }
 
 } // namespace
