@@ -117,12 +117,7 @@ void LevelShape(binsave_level_t *level)
     level->numsectors = numsectors;
     level->numlines = numlines;
     level->numsides = numsides;
-    level->line_sides.resize(static_cast<size_t>(numlines));
-    for (int i = 0; i < numlines; ++i)
-    {
-        level->line_sides[static_cast<size_t>(i)] =
-            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0));
-    }
+    level->line_sides = P_LevelLineSides();
 }
 
 void RefuseCommandLoad(void)

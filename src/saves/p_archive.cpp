@@ -76,10 +76,11 @@ constexpr archive_field_t Object(const char *key, size_t offset, const archive_f
 #define TICS_OR_FOREVER -1, SAVE_TICS
 #define AMOUNT -SAVE_AMOUNT, SAVE_AMOUNT
 
-// A thinker's list links and the count of the pointers that hold it.
+// A thinker's list links and the count of the pointers that hold it,
+// which counts up and down but never below none.
 constexpr archive_field_t header_fields[] = {
     F(thinker_t, prev, AF_THINKER), F(thinker_t, next, AF_THINKER), F(thinker_t, cnext, AF_THINKER),
-    F(thinker_t, cprev, AF_THINKER), F(thinker_t, references, AF_I32),
+    F(thinker_t, cprev, AF_THINKER), R(thinker_t, references, 0, SAVE_REFERENCES),
 };
 static_assert(std::size(header_fields) == ARCHIVE_HEADER_VALUES);
 

@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +75,7 @@ struct Checker
     size_t size = 0;
     bool scroll_side = false;       // the scroller being checked moves a side
     bool in_play = true;            // the record being checked plays
+    int line = -1;                  // the line being checked
 
     bool Fail(const char *key, const char *format, ...) PRINTF_ATTR(3, 4)
     {
@@ -258,17 +260,25 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
     }
     json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
     bool ok = true;
+    // The game lists each level a player has visited once.
+    std::set<std::pair<int32_t, int32_t>> visited;
     for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
     {
         const json_t *e = JS_IterNext(&it);
         const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
         ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
+        if (ok && f.kind == AF_VISITED)
+        {
+            const int32_t episode = JS_GetIntegerValue(e, "episode"), map = JS_GetIntegerValue(e, "map");
+            ok = visited.insert({episode, map}).second
+                 || Fail(place.c_str(), "episode %d map %d is listed before", episode, map);
+        }
     }
     return ok;
 }
 
-// A line's two sides: each an object, whole or empty (a side the line
-// does not have).
+// A line's two sides: each one the line has whole, an empty object for
+// one it lacks (when the level tells which it has).
 bool Checker::Sides(const json_t *object, const archive_field_t &f)
 {
     if (!Required(object, f.key, true) || !Length(object, f.key, f.count))
@@ -284,7 +294,13 @@ bool Checker::Sides(const json_t *object, const archive_field_t &f)
         {
             return Fail(place.c_str(), "not an object");
         }
-        if (!IsEmptyObject(side) && !Inside(place.c_str(), side, P_SubFields(f)))
+        const bool known = line >= 0 && static_cast<size_t>(line) < limits->line_sides.size();
+        const bool has = known && (limits->line_sides[static_cast<size_t>(line)] & (1 << s));
+        if (known && !has && !IsEmptyObject(side))
+        {
+            return Fail(place.c_str(), "the line has no %s side", s == 0 ? "front" : "back");
+        }
+        if ((has || !IsEmptyObject(side)) && !Inside(place.c_str(), side, P_SubFields(f)))
         {
             return false;
         }
@@ -1167,8 +1183,10 @@ bool CheckAll(Checker &c, const json_t *root)
         for (int i = 0; ok && i < lim.numlines; ++i)
         {
             c.where = "lines[" + std::to_string(i) + "]";
+            c.line = i;
             ok = c.Fields(JS_IterNext(&it), archive_line_fields);
         }
+        c.line = -1;
         std::vector<uint8_t> seen_blocks(count);
         it = JS_ArrayIterator(ok ? cells : nullptr);
         for (size_t k = 0; ok && k < JS_ArrayLength(cells); ++k)

@@ -86,6 +86,9 @@ constexpr int32_t SAVE_TICS = 1 << 30;
 // their counters go (the level time starts again from 0 after its last
 // value, the total stays at it).
 constexpr int32_t SAVE_LEVELTIME = INT32_MAX;
+// The pointers that hold a thinker, as its header counts them: far fewer
+// than a level's memory has things, with room to count on.
+constexpr int32_t SAVE_REFERENCES = 1 << 30;
 // Heights of the world (floors, ceilings, where a thing stands, a mover's
 // goal, the player's view) and momenta: any 32-bit value.  A floor mover
 // of the old model aims at 0x7FFFFFFF above its floor, text maps place

@@ -502,6 +502,7 @@ void P_LevelLimits(archive_limits_t *limits)
     limits->numsides = numsides;
     limits->numsubsectors = numsubsectors;
     limits->numblocks = blocklinks ? bmapwidth * bmapheight : 0;
+    limits->line_sides = P_LevelLineSides();
     int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
     for (int i = 0; i < numvertexes; ++i)
     {
@@ -525,6 +526,7 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits)
     limits->numsides = shape->numsides;
     limits->numsubsectors = shape->numsubsectors;
     limits->numblocks = shape->numblocks;
+    limits->line_sides = shape->line_sides;
     MarkBounds(shape->minx, shape->miny, shape->maxx, shape->maxy, limits);
     ArenaRoom(limits);
 }
@@ -535,7 +537,8 @@ namespace
 bool SameLimits(const archive_limits_t &a, const archive_limits_t &b)
 {
     return a.numsectors == b.numsectors && a.numlines == b.numlines && a.numsides == b.numsides
-           && a.numsubsectors == b.numsubsectors && a.numblocks == b.numblocks && a.minx == b.minx
+           && a.numsubsectors == b.numsubsectors && a.numblocks == b.numblocks && a.line_sides == b.line_sides
+           && a.minx == b.minx
            && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy
            && std::equal(std::begin(a.playeringame), std::end(a.playeringame), std::begin(b.playeringame))
            && a.thinker_room == b.thinker_room && a.msecnode_room == b.msecnode_room

@@ -133,10 +133,11 @@ std::vector<Bounded> SavedFields(JsonNode &root)
                    kind == 0 ? thinkers[i]["thinker"]["type"].integer : 0);
         }
     }
-    // Player 1's thing, whatever its type.
-    record(P_ArchiveKindFields(0),
-           {std::string("thinkers"), static_cast<size_t>(root["players"][0]["mo"].integer), std::string("thinker")},
-           -1);
+    // Player 1's thing, whatever its type, and its thinker header.
+    const size_t player_thing = static_cast<size_t>(root["players"][0]["mo"].integer);
+    record(P_ArchiveKindFields(0), {std::string("thinkers"), player_thing, std::string("thinker")}, -1);
+    record(archive_header_fields,
+           {std::string("thinkers"), player_thing, std::string("thinker"), std::string("thinker")});
     record(archive_sector_fields, {std::string("sectors"), size_t{0}});
     record(archive_line_fields, {std::string("lines"), size_t{0}});
     record(archive_side_fields, {std::string("lines"), size_t{0}, std::string("sides"), size_t{0}});

@@ -300,6 +300,8 @@ TEST_F(SaveFile, ValueOutsideItsRangeIsNotSavedAndTheEarlierSaveStays)
         {"thing's radius", &players[0].mo->radius, 1 << 30, ".radius: 1073741824 is not a value the game has"},
         {"player's health", &players[0].health, (1 << 29) + 1,
          "players[0].health: 536870913 is not a value the game has"},
+        {"thing's references", &players[0].mo->thinker.references, -1,
+         ".thinker.thinker.references: -1 is not a value the game has"},
         {"floor mover's speed", &floor->speed, -1, ".speed: -1 is not a value the game has"},
         {"weapon's squat", &players[0].psprites[0].dy, 25 << 16,
          "players[0].psprites[0].dy: 1638400 is not a value the game has"},
