@@ -437,9 +437,9 @@ bool CheckRootValues(const json_t *root, std::string *error)
     {
         return Refused(error, "gameoptions: %s", options ? "not an object" : "missing");
     }
-    if (const char *fault = G_OptionsJSONFault(options))
+    if (!G_CheckOptionsJSON(options, error))
     {
-        return Refused(error, "gameoptions.%s: %s", fault, JS_GetObject(options, fault) ? "not an integer" : "missing");
+        return false;
     }
     const json_t *skill = JS_GetObject(root, "customskilloptions");
     if (!JS_IsObject(skill))

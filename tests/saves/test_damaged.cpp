@@ -24,9 +24,11 @@
 #include "render/r_data.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
+#include "saves/g_options.h"
 #include "saves/g_save.h"
 #include "saves/p_archive_tables.h"
 #include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "state/p_playerrec.h"
 #include "world/p_hitscan.h"
 #include "world/p_spec.h"
@@ -164,6 +166,23 @@ std::vector<Bounded> SavedFields(JsonNode &root)
         out.push_back({&f, f.kind == AF_INTS ? Then(Then(at, std::string(f.key)), size_t{0})
                                              : Then(at, std::string(f.key))});
     }
+    // The game options, each with the values of the options' own table.
+    static const std::vector<archive_field_t> options = [] {
+        std::vector<archive_field_t> rows;
+        for (const game_option_t &row : game_options)
+        {
+            rows.push_back({row.key, 0, AF_I32, 0, 0, row.low, row.high, nullptr, 0});
+        }
+        for (const char *name : comp_names)
+        {
+            rows.push_back({name, 0, AF_I32, 0, 0, COMP_LOW, COMP_HIGH, nullptr, 0});
+        }
+        return rows;
+    }();
+    for (const archive_field_t &f : options)
+    {
+        out.push_back({&f, {std::string("gameoptions"), std::string(f.key)}});
+    }
     for (int kind = 0; kind < ARCHIVE_KIND_BARE; ++kind)
     {
         const archive_fields_t fields = P_ArchiveKindFields(kind);
@@ -242,6 +261,8 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             }
         }
     }
+    // The options as the fixture saved them, for the tests that follow.
+    EXPECT_EQ(game_->LoadTree(root), 1);
 }
 
 using kvtest::FirstOfClass;
