@@ -74,7 +74,8 @@ constexpr archive_field_t Object(const char *key, size_t offset, const archive_f
 #define SPEED 0, SAVE_SPEED
 #define TICS 0, SAVE_TICS
 #define TICS_OR_FOREVER -1, SAVE_TICS
-#define AMOUNT -SAVE_AMOUNT, SAVE_AMOUNT
+#define AMOUNT INT32_MIN, INT32_MAX
+#define DURATION INT32_MIN, INT32_MAX
 
 // A thinker's list links and the count of the pointers that hold it,
 // which counts up and down but never below none.
@@ -97,7 +98,7 @@ constexpr archive_field_t thing_fields[] = {
     R(mobj_t, floorz, HEIGHT), R(mobj_t, ceilingz, HEIGHT), R(mobj_t, dropoffz, HEIGHT),
     R(mobj_t, radius, 0, SAVE_SIZE), R(mobj_t, height, 0, SAVE_SIZE), R(mobj_t, momx, HEIGHT),
     R(mobj_t, momy, HEIGHT), R(mobj_t, momz, HEIGHT), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE),
-    F(mobj_t, info, AF_INFO), R(mobj_t, tics, TICS_OR_FOREVER), F(mobj_t, state, AF_STATE),
+    F(mobj_t, info, AF_INFO), R(mobj_t, tics, DURATION), F(mobj_t, state, AF_STATE),
     F(mobj_t, flags, AF_I32), F(mobj_t, flags2, AF_I32), F(mobj_t, flags_extra, AF_I32),
     F(mobj_t, intflags, AF_I32), R(mobj_t, health, AMOUNT), F(mobj_t, tid, AF_I32), F(mobj_t, special, AF_I32),
     Ints("args", offsetof(mobj_t, args), 5, INT32_MIN, INT32_MAX), F(mobj_t, tint, AF_I32),
@@ -251,7 +252,7 @@ constexpr archive_field_t button_fields[] = {
 };
 
 constexpr archive_field_t psprite_fields[] = {
-    F(psprite_t, state, AF_STATE), R(psprite_t, tics, TICS_OR_FOREVER), F(psprite_t, sx, AF_I32),
+    F(psprite_t, state, AF_STATE), R(psprite_t, tics, DURATION), F(psprite_t, sx, AF_I32),
     F(psprite_t, sy, AF_I32), F(psprite_t, sx2, AF_I32), F(psprite_t, sy2, AF_I32),
     F(psprite_t, oldsx2, AF_I32), F(psprite_t, oldsy2, AF_I32), F(psprite_t, sxf, AF_I32),
     F(psprite_t, syf, AF_I32), R(psprite_t, dy, 0, SAVE_MAX_WEAPON_SQUAT), F(psprite_t, wix, AF_I32),
@@ -361,6 +362,7 @@ constexpr archive_field_t value_fields[] = {
 #undef TICS
 #undef TICS_OR_FOREVER
 #undef AMOUNT
+#undef DURATION
 
 // Record size of each thinker kind, for the first reading pass.
 constexpr size_t kind_sizes[NUMTHINKERKINDS + 1] = {

@@ -14,6 +14,7 @@
 
 #include "core/js_json.h"
 #include "core/m_arena.h"
+#include "state/p_info.h"
 
 // How a field is stored.
 enum archive_field_kind_t : uint8_t
@@ -80,7 +81,9 @@ typedef std::span<const archive_field_t> archive_fields_t;
 // below give every field its range from these.
 
 // Tic counters counting down or up: a year of play and more, with room to
-// count on.
+// count on.  (A state's duration, which a patch gives, and the counters of
+// things and weapons that run it down take any 32-bit value: a counter
+// other than -1 runs on below it, wrapping as a 32-bit number.)
 constexpr int32_t SAVE_TICS = 1 << 30;
 // The level time and the total of the finished levels' times: as far as
 // their counters go (the level time starts again from 0 after its last
@@ -97,11 +100,11 @@ constexpr int32_t SAVE_HEIGHT_LOW = INT32_MIN;
 constexpr int32_t SAVE_HEIGHT_HIGH = INT32_MAX;
 // What a mover moves its plane by in a tic: never down.
 constexpr int32_t SAVE_SPEED = INT32_MAX;
-// A thing's radius and height, and an emitter's hearing distances: the box
-// a thing takes stays within half the 32-bit map.
-constexpr int32_t SAVE_SIZE = (1 << 30) - 1;
-// Amounts the game adds to and doubles: health, armour, ammunition.
-constexpr int32_t SAVE_AMOUNT = 1 << 29;
+// A thing's radius and height (see MAX_THING_SIZE), and an emitter's
+// hearing distances.  (Amounts, health, armour and ammunition, take any
+// 32-bit value: a patch gives any, and the play code adds to and doubles
+// them as 32-bit numbers that wrap.)
+constexpr int32_t SAVE_SIZE = MAX_THING_SIZE;
 // Tallies the intermission shows as percentages: a hundred times one stays
 // within 32 bits.
 constexpr int32_t SAVE_TALLY = INT32_MAX / 100;

@@ -2,26 +2,33 @@
 // its way to the 32000-unit top (or past the 32-bit edge with the old
 // model), floors and ceilings at 32,000 and 32,767 units above and below
 // with the player on them, a level played for 100 hours and up to the last
-// tic its clock counts, and a large generated level of every record kind
-// many times over.  Each is played, saved with the game's writer, loaded
-// and played on; the sanitizer build stops at the first undefined sum.
+// tic its clock counts, a large generated level of every record kind many
+// times over, and games whose patch gives values at the edges of 32 bits.
+// Each is played, saved with the game's writer, loaded and played on; the
+// sanitizer build stops at the first undefined sum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/z_zone.h"
+#include "frame/g_level.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
+#include "saves/g_save.h"
 #include "state/am_marks.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
@@ -55,13 +62,18 @@ const kvtest::MapData *loads_map;
 std::unique_ptr<kvtest::TicHarness> *loads_level;
 
 // What level set-up adds to a loaded map: the specials (and the tag
-// lists they find sectors by) and the lines of sight; and the types of the
-// test: the player's, solid; a monster that looks for the player and
-// chases it; a missile; and the state the player's weapon waits in.
+// lists they find sectors by) and the lines of sight.
 void SetUpLevel()
 {
     P_SpawnSpecials();
     P_BuildSightLines();
+}
+
+// The types of the test, set once per game as start-up does: the
+// player's, solid; a monster that looks for the player and chases it; a
+// missile; and the state the player's weapon waits in.
+void SetUpTypes()
+{
     mobjinfo[kPlayerType].flags = MF_SOLID | MF_SHOOTABLE;
     mobjinfo[kMonsterType].flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
     mobjinfo[kMonsterType].spawnstate = kLookState;
@@ -93,9 +105,15 @@ class MapSave : public testing::Test
         frame_hooks.save_finished = []() {};
         frame_hooks.start_title = []() {};
         frame_hooks.init_new = [](int, int, int) {
+            // The thing and state tables stay as start-up (and the test's
+            // patch) made them, as they do in a game.
+            const std::vector<state_t> frames(states, states + num_states);
+            const std::vector<mobjinfo_t> types(mobjinfo, mobjinfo + num_mobj_types);
             loads_level->reset();
             kvtest::ClearLevelLists();
             *loads_level = std::make_unique<kvtest::TicHarness>(*loads_map);
+            std::copy(frames.begin(), frames.end(), states);
+            std::copy(types.begin(), types.end(), mobjinfo);
             SetUpLevel();
             playeringame[0] = 1;
         };
@@ -112,8 +130,10 @@ class MapSave : public testing::Test
         messageString = nullptr;
     }
 
-    // Starts the map with player 0 at (x, y), facing east, a weapon ready.
-    mobj_t *Start(const kvtest::MapData &map, int x, int y)
+    // Starts the map with player 0 at (x, y), facing east, a weapon ready;
+    // a patch given is read once the types are set up, before anything
+    // spawns, and player 0 then starts as a new game's player does.
+    mobj_t *Start(const kvtest::MapData &map, int x, int y, const std::string &patch = "")
     {
         map_ = map;
         loads_map = &map_;
@@ -122,7 +142,19 @@ class MapSave : public testing::Test
         kvtest::ClearLevelLists();
         level_ = std::make_unique<kvtest::TicHarness>(map_);
         SetUpLevel();
+        SetUpTypes();
+        if (!patch.empty())
+        {
+            DEH_LoadBuffer("values.deh", patch.data(), patch.size());
+        }
         mobj_t *mo = level_->SpawnPlayer(x, y, kPlayerType);
+        if (!patch.empty())
+        {
+            G_PlayerReborn(0);
+            players[0].mo = mo;
+            mo->player = &players[0];
+            mo->health = players[0].health;
+        }
         players[0].pendingweapon = WP_NOCHANGE;
         P_SetPspritePtr(&players[0], PSPRITE_WEAPON, kReadyState);
         gamestate = GAMESTATE_LEVEL;
@@ -504,6 +536,149 @@ TEST_F(MapSave, LargeLevelOfEveryRecordKindSavesAndLoads)
     Play(35, 25, 10);
     array_free(players[0].visitedlevels);
     players[0].visitedlevels = nullptr;
+}
+
+// Whether the save being written is the periodic auto-save.
+int periodic_save;
+
+// What the patches of a test change beside the level's thing and state
+// tables, put back when it goes away.
+struct PatchedTables
+{
+    int health = deh_initial_health, bullets = deh_initial_bullets, max_health = deh_max_health;
+    bool set_max_health = deh_set_maxhealth;
+    std::vector<int> max_ammo = std::vector<int>(std::begin(maxammo), std::end(maxammo));
+
+    ~PatchedTables()
+    {
+        deh_initial_health = health;
+        deh_initial_bullets = bullets;
+        deh_max_health = max_health;
+        deh_set_maxhealth = set_max_health;
+        std::copy(max_ammo.begin(), max_ammo.end(), maxammo);
+        DEH_Reset();
+    }
+};
+
+// The first monster of the test in the thinker list.
+mobj_t *Monster()
+{
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        if (th->function == P_MobjThinker && mo->type == kMonsterType)
+        {
+            return mo;
+        }
+    }
+    return nullptr;
+}
+
+// A game whose patch gives values at the edges of 32 bits is saved as the
+// game saves it, by the periodic auto-save and from the menu, and each save
+// loads and plays on with the patched values: any 32-bit amount, a state's
+// duration counting on below -1, and a monster's size held where the patch
+// is read to what the collision code can compare, with a line naming the
+// patch, the entry and the value.
+TEST_F(MapSave, GameOfPatchedValuesSavesLoadsAndPlays)
+{
+    const auto durations = [](int32_t low, int32_t high) {
+        return [low, high] {
+            ASSERT_NE(Monster(), nullptr);
+            EXPECT_GE(Monster()->tics, low);
+            EXPECT_LE(Monster()->tics, high);
+            EXPECT_GE(players[0].psprites[PSPRITE_WEAPON].tics, low);
+            EXPECT_LE(players[0].psprites[PSPRITE_WEAPON].tics, high);
+        };
+    };
+    const struct
+    {
+        const char *what;
+        const char *patch;
+        const char *line;   // what the patch reader says of a value it holds
+        std::function<void()> expect;
+    } cases[] = {
+        {"a monster's hit points 1,000,000,000", "Thing 3\nHit points = 1000000000\n", nullptr,
+         [] {
+             ASSERT_NE(Monster(), nullptr);
+             EXPECT_EQ(Monster()->health, 1000000000);
+         }},
+        {"initial bullets 600,000,000 with max ammo 700,000,000",
+         "Misc 0\nInitial Bullets = 600000000\n\nAmmo 0\nMax ammo = 700000000\n", nullptr,
+         [] {
+             EXPECT_EQ(players[0].ammo[AMMO_CLIP], 600000000);
+             EXPECT_EQ(players[0].maxammo[AMMO_CLIP], 700000000);
+         }},
+        {"initial and max health 600,000,000", "Misc 0\nInitial Health = 600000000\nMax Health = 600000000\n",
+         nullptr,
+         [] {
+             EXPECT_EQ(players[0].health, 600000000);
+             EXPECT_EQ(players[0].mo->health, 600000000);
+         }},
+        {"two states' durations 2,000,000,000",
+         "Frame 800\nDuration = 2000000000\n\nFrame 802\nDuration = 2000000000\n", nullptr,
+         durations(2000000000 - 2000, 2000000000)},
+        {"the same durations -2", "Frame 800\nDuration = -2\n\nFrame 802\nDuration = -2\n", nullptr,
+         durations(-2000, -3)},
+        {"a monster's width 2^30", "Thing 3\nWidth = 1073741824\n",
+         "values.deh:2: Thing 3 Width 1073741824 is held to 1073741823",
+         [] {
+             ASSERT_NE(Monster(), nullptr);
+             EXPECT_EQ(Monster()->radius, MAX_THING_SIZE);
+         }},
+        {"its height 2^30", "Thing 3\nHeight = 1073741824\n",
+         "values.deh:2: Thing 3 Height 1073741824 is held to 1073741823",
+         [] {
+             ASSERT_NE(Monster(), nullptr);
+             EXPECT_EQ(Monster()->height, MAX_THING_SIZE);
+         }},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PatchedTables tables;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        verbosity = PRINT_WARNING;
+        Start(EdgeRooms(), 128, 128, c.patch);
+        verbosity = PRINT_ERROR;
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find(" is held to ") != std::string::npos, c.line != nullptr) << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+        level_->Spawn(200, 200, kMonsterType);
+        Play(35, 25, 10);
+        c.expect();
+
+        // The periodic auto-save and a save from the menu, each a new file.
+        frame_hooks.saving_periodic_autosave = [] { return periodic_save; };
+        periodic_save = 1;
+        char *name = G_AutoSaveName();
+        const std::string autosave = name;
+        std::free(name);
+        const std::string menu = dir_.File("kestsav0.dsg");
+        for (const std::string &path : {autosave, menu})
+        {
+            std::remove(path.c_str());
+            periodic_save = path == autosave;
+            std::vector<char> text(path.begin(), path.end());
+            text.push_back('\0');
+            DoSaveGame(text.data());
+            ASSERT_FALSE(kvtest::ReadFile(path).empty()) << "the game saves to " << path;
+        }
+        periodic_save = 0;
+        Play(10, 0);
+        for (const std::string &path : {autosave, menu})
+        {
+            SCOPED_TRACE(path);
+            ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+            c.expect();
+            Play(35, 25, 10);
+            c.expect();
+        }
+    }
 }
 
 } // namespace
