@@ -2,7 +2,8 @@
 // its way to the 32000-unit top (or past the 32-bit edge with the old
 // model), floors and ceilings at 32,000 and 32,767 units above and below
 // with the player on them, a level played for 100 hours and up to the last
-// tic its clock counts, a large generated level of every record kind many
+// tic its clock counts (and an item taken before the clock restarts, which
+// comes back after it), a large generated level of every record kind many
 // times over, and games whose patch gives values at the edges of 32 bits.
 // Each is played, saved with the game's writer, loaded and played on; the
 // sanitizer build stops at the first undefined sum.
@@ -53,6 +54,10 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kPlayerType = 1;
 constexpr int kMonsterType = 2;
 constexpr int kMissileType = 3;
+constexpr int kItemType = 4;
+// Room in the type table for the types the play code spawns by number (the
+// fog of an item that comes back).
+constexpr int kTypes = MT_ItemFog + 1;
 constexpr int kLookState = 800;
 constexpr int kChaseState = 801;
 constexpr int kReadyState = 802;
@@ -111,7 +116,7 @@ class MapSave : public testing::Test
             const std::vector<mobjinfo_t> types(mobjinfo, mobjinfo + num_mobj_types);
             loads_level->reset();
             kvtest::ClearLevelLists();
-            *loads_level = std::make_unique<kvtest::TicHarness>(*loads_map);
+            *loads_level = std::make_unique<kvtest::TicHarness>(*loads_map, 900, kTypes);
             std::copy(frames.begin(), frames.end(), states);
             std::copy(types.begin(), types.end(), mobjinfo);
             SetUpLevel();
@@ -140,7 +145,7 @@ class MapSave : public testing::Test
         loads_level = &level_;
         level_.reset();
         kvtest::ClearLevelLists();
-        level_ = std::make_unique<kvtest::TicHarness>(map_);
+        level_ = std::make_unique<kvtest::TicHarness>(map_, 900, kTypes);
         SetUpLevel();
         SetUpTypes();
         if (!patch.empty())
@@ -536,6 +541,43 @@ TEST_F(MapSave, LargeLevelOfEveryRecordKindSavesAndLoads)
     Play(35, 25, 10);
     array_free(players[0].visitedlevels);
     players[0].visitedlevels = nullptr;
+}
+
+// An item taken shortly before the level's clock restarts at 0 comes back
+// 30 seconds later, after the restart, in a game loaded from a save made
+// near the clock's last value.
+TEST_F(MapSave, ItemTakenBeforeTheClockRestartsRespawnsAfterIt)
+{
+    const int deathmatch_was = deathmatch;
+    Start(EdgeRooms(), 128, 128);
+    const int item = kItemType;
+    mobjinfo[item].flags = MF_SPECIAL;
+    mobjinfo[item].editornum = 2018;
+    leveltime = INT32_MAX - 200;
+    const std::string path = Save();
+    ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+    // Items come back in a deathmatch of the second kind (a load from the
+    // menu ends any network game).
+    deathmatch = 2;
+    const auto items = [item] {
+        int n = 0;
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            n += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == item;
+        }
+        return n;
+    };
+    mobj_t *taken = level_->Spawn(200, 200, item);
+    taken->spawnpoint.x = 200;
+    taken->spawnpoint.y = 200;
+    taken->spawnpoint.type = static_cast<int16_t>(mobjinfo[item].editornum);
+    P_RemoveMobj(taken);
+    Play(1050, 0);
+    EXPECT_LT(leveltime, 1000) << "the clock restarted";
+    EXPECT_EQ(items(), 0) << "an item comes back 30 seconds after it was taken";
+    Play(2, 0);
+    EXPECT_EQ(items(), 1);
+    deathmatch = deathmatch_was;
 }
 
 // Whether the save being written is the periodic auto-save.
