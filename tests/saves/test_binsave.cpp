@@ -630,6 +630,7 @@ TEST_F(BinLoad, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             }
             messageString = nullptr;
             menuactive = 0;
+            const uint64_t before = kvtest::PlayDigest();
             const int loaded = Load(changed);
             ++tried;
             if (inside)
@@ -641,6 +642,7 @@ TEST_F(BinLoad, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             {
                 EXPECT_EQ(loaded, 0);
                 EXPECT_NE(Prompt().find("is not a value the game has"), std::string::npos) << Prompt();
+                EXPECT_EQ(kvtest::PlayDigest(), before) << "a refused load changes nothing";
             }
             if (HasFatalFailure())
             {

@@ -1,6 +1,6 @@
 // Damaged saves of the fixture level: every archived field loads and plays
 // at each end of the range the code's tables give it and is refused with
-// its name one past it; small
+// its name one past it, the game left as it was; small
 // damaged files of each kind of fault are refused before anything of the
 // game changes; a game saved after gunfire (a puff removed through the
 // null state) loads back to the state it was saved in; and a damaged save
@@ -241,19 +241,30 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             SCOPED_TRACE(Text(field.path) + " = " + std::to_string(value));
             JsonNode damaged = root;
             At(damaged, field.path) = JsonNode::Int(value);
+            const uint64_t before = kvtest::PlayDigest();
             const int loaded = game_->LoadTree(damaged);
-            const uint64_t leveltime_before = static_cast<uint64_t>(leveltime);
             if (inside)
             {
                 EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
+                // The loaded game plays on: its clock runs, the player
+                // walks and what moves in the level moves.
+                const uint64_t loaded_state = kvtest::PlayDigest();
+                int expected_time = leveltime;
+                for (int t = 0; t < 4; ++t)
+                {
+                    expected_time = G_NextLevelTime(expected_time);
+                }
+                players[0].cmd.forwardmove = 25;
                 game_->level->RunTics(4);
-                EXPECT_NE(static_cast<uint64_t>(leveltime), leveltime_before) << "the loaded game plays";
-
+                players[0].cmd = {};
+                EXPECT_EQ(leveltime, expected_time);
+                EXPECT_NE(kvtest::PlayDigest(), loaded_state) << "the loaded game plays on";
             }
             else
             {
                 EXPECT_EQ(loaded, 0);
                 EXPECT_NE(SaveGame::Prompt().find(key + ": "), std::string::npos) << SaveGame::Prompt();
+                EXPECT_EQ(kvtest::PlayDigest(), before) << "a refused load changes nothing";
             }
             if (HasFatalFailure())
             {
