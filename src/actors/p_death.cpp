@@ -425,7 +425,7 @@ void SplatBurst(const mobj_t *target)
         {
             splat->flags |= MF_NOCLIP;
         }
-        splat->tics += W2_Random() % 7 - 3;
+        splat->tics = Add32(splat->tics, W2_Random() % 7 - 3);
         if (splat->tics < 1)
         {
             splat->tics = 1;
@@ -487,7 +487,7 @@ void P_KillThing(mobj_t *source, mobj_t *target, mobj_t *inflictor, int kind)
 
     is_bfg_tracer = 0;
 
-    target->tics -= P_Random(pr_killtics) & 3;
+    target->tics = Sub32(target->tics, P_Random(pr_killtics) & 3);
     if (target->flags_extra & MFX_MIRROREDCORPSE)
     {
         if (Quib_Random() & 1)

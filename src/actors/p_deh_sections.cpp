@@ -789,6 +789,16 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     {
         deh_set_blood_color = true;
     }
+    else if (!strcasecmp(key, "Width") || !strcasecmp(key, "Height"))
+    {
+        // A size the collision code cannot compare is the largest it can.
+        const int held = value < 0 ? 0 : value > MAX_THING_SIZE ? MAX_THING_SIZE : value;
+        if (held != value)
+        {
+            DEH_PrintMessage(context, PRINT_WARNING, "Thing %d %s %d is held to %d", tag + 1, key, value, held);
+            value = held;
+        }
+    }
     SetMapping(context, thing_mapping, &mobjinfo[tag], key, value, text);
 }
 

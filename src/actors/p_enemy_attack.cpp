@@ -434,7 +434,7 @@ void A_Tracer(mobj_t *actor)
     P_SpawnPuff(actor->x, actor->y, actor->z);
     mobj_t *smoke = P_SpawnMobj(Sub32(actor->x, actor->momx), Sub32(actor->y, actor->momy), actor->z, MT_RevenantTracerSmoke);
     smoke->momz = U;
-    smoke->tics -= P_Random(pr_tracer) & 3;
+    smoke->tics = Sub32(smoke->tics, P_Random(pr_tracer) & 3);
     if (smoke->tics < 1)
     {
         smoke->tics = 1;

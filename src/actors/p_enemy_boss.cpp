@@ -215,7 +215,7 @@ mobj_t *SpawnExplosionRocket(fixed_t x, fixed_t y, fixed_t z, int pr_class)
     mobj_t *th = P_SpawnMobj(x, y, z, MT_Rocket);
     th->momz = P_Random(pr_class) * 512;
     P_SetMobjState(th, S_BRAINEXPLODE1);
-    th->tics -= P_Random(pr_class) & 7;
+    th->tics = Sub32(th->tics, P_Random(pr_class) & 7);
     if (th->tics < 1)
     {
         th->tics = 1;

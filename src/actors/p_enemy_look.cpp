@@ -240,7 +240,7 @@ bool PIT_FindTarget(mobj_t *mo)
     // Leave a one-on-one fight alone now and then.
     mobj_t *t = mo->target;
     if (t && t->target == mo && P_Random(pr_skiptarget) > 100 && OnOtherSides(t, mo)
-        && t->health * 2 >= t->info->health)
+        && Mul32(t->health, 2) >= t->info->health)
     {
         return true;
     }

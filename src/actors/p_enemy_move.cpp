@@ -715,7 +715,7 @@ void A_Chase(mobj_t *actor)
         else
         {
             // Turn on the attacker of a weaker friend.
-            if (help_friends && actor->health * 3 >= actor->info->health)
+            if (help_friends && Mul32(actor->health, 3) >= actor->info->health)
             {
                 current_actor = actor;
                 current_allaround = 1;
@@ -723,7 +723,7 @@ void A_Chase(mobj_t *actor)
                 for (thinker_t *th = cap->cnext; th != cap; th = th->cnext)
                 {
                     mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-                    if (mo->health * 2 >= mo->info->health)
+                    if (Mul32(mo->health, 2) >= mo->info->health)
                     {
                         if (P_Random(pr_helpfriends) < 180)
                         {

@@ -133,16 +133,16 @@ bool HurtPlayer(mobj_t *target, mobj_t *inflictor, mobj_t *source, int *damage_i
         }
         else
         {
-            player->armorpoints -= saved;
+            player->armorpoints = Sub32(player->armorpoints, saved);
         }
-        damage -= saved;
+        damage = Sub32(damage, saved);
     }
 
     const bool buddha = (player->cheats & PLAYER_CHEAT_BUDDHA) != 0;
-    player->health = std::max(player->health - damage, buddha ? 1 : 0);
+    player->health = std::max(Sub32(player->health, damage), buddha ? 1 : 0);
     player->attacker = source;
 
-    player->damagecount += damage;
+    player->damagecount = Add32(player->damagecount, damage);
     player->damagecount = std::min(player->damagecount, strictmode ? 100 : damagecount_cap);
 
     if (!strictmode && (flinching & 2))
@@ -150,7 +150,7 @@ bool HurtPlayer(mobj_t *target, mobj_t *inflictor, mobj_t *source, int *damage_i
         Flinch(player, target, inflictor, damage);
     }
 
-    target->health -= damage;
+    target->health = Sub32(target->health, damage);
     if (buddha && target->health < 1)
     {
         target->health = 1;
@@ -254,7 +254,7 @@ void P_DamageMobjBy(mobj_t *target, mobj_t *inflictor, mobj_t *source, int damag
     }
     else
     {
-        target->health -= damage;
+        target->health = Sub32(target->health, damage);
     }
 
     if (target->health <= 0)

@@ -215,7 +215,7 @@ void P_SpawnPuff(fixed_t x, fixed_t y, fixed_t z)
     z += (a - b) * 1024;
     mobj_t *th = P_SpawnMobj(x, y, z, MT_BulletPuff);
     th->momz = FRACUNIT;
-    th->tics -= P_Random(pr_spawnpuff) & 3;
+    th->tics = Sub32(th->tics, P_Random(pr_spawnpuff) & 3);
     if (th->tics < 1)
     {
         th->tics = 1;
@@ -233,7 +233,7 @@ void P_SpawnBlood(fixed_t x, fixed_t y, fixed_t z, int damage, mobj_t *target)
     const int b = P_Random(pr_spawnblood);
     mobj_t *th = P_SpawnMobj(x, y, Add32(z, (a - b) * 1024), MT_Blood);
     th->momz = 2 * FRACUNIT;
-    th->tics -= P_Random(pr_spawnblood) & 3;
+    th->tics = Sub32(th->tics, P_Random(pr_spawnblood) & 3);
 
     if (casual_play && comp_fuzzyblood && (target->flags & MF_SHADOW))
     {

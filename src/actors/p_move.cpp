@@ -812,7 +812,9 @@ void P_MobjThinker(thinker_t *thinker)
 
     if (mo->tics != -1)
     {
-        if (--mo->tics == 0)
+        // A count below -1 runs on down, wrapping as a 32-bit number.
+        mo->tics = Sub32(mo->tics, 1);
+        if (mo->tics == 0)
         {
             P_SetMobjState(mo, mo->state->nextstate);
             if (Retired(mo))

@@ -6,6 +6,8 @@
 // games, and the owned-item test of the status bar.  Pickup messages go to
 // the HUD through "%s", so a patched text is never a format.
 
+#include <algorithm>
+
 #include "actors/p_cheats.h"
 #include "actors/p_deh.h"
 #include "state/info_sounds.h"
@@ -13,6 +15,7 @@
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
+#include "core/m_fixed.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
@@ -77,13 +80,14 @@ int GiveAmmo(player_t *player, int ammo, int clips, int weapon, bool *owned_now)
     {
         return 0;
     }
-    int num = clips ? clipammo[ammo] * clips : clipammo[ammo] / 2;
+    // Amounts are 32-bit numbers that wrap, as a patch may make them any.
+    int num = clips ? Mul32(clipammo[ammo], clips) : clipammo[ammo] / 2;
     if (gameskill == SKILL_1 || gameskill == SKILL_5 || doubleammo)
     {
-        num <<= 1;
+        num = Mul32(num, 2);
     }
     const int old = player->ammo[ammo];
-    player->ammo[ammo] = old + num > player->maxammo[ammo] ? player->maxammo[ammo] : old + num;
+    player->ammo[ammo] = std::min(Add32(old, num), player->maxammo[ammo]);
 
     const bool no_switch = casual_play && !switch_on_pickup;
     if (demo_version > 220)
@@ -276,12 +280,13 @@ void TouchKey(player_t *player, mobj_t *item, int card, const char *text)
 
 bool GiveArmor(player_t *player, int armortype)
 {
-    if (player->armorpoints >= armortype * 100)
+    const int points = Mul32(armortype, 100);
+    if (player->armorpoints >= points)
     {
         return false;
     }
     player->armortype = armortype;
-    player->armorpoints = armortype * 100;
+    player->armorpoints = points;
     return true;
 }
 
@@ -390,14 +395,14 @@ void P_TouchItem(mobj_t *item, mobj_t *toucher)
         }
         if (item->altsprite == 1)
         {
-            Heal(player, Capped(player->health + 1, deh_max_health_bonus));
+            Heal(player, Capped(Add32(player->health, 1), deh_max_health_bonus));
             Message(player, "Picked up a cheese.");
             TakeItem(player, item, sfx_itemup);
             return;
         }
         if (item->altsprite == 2)
         {
-            player->armorpoints = Capped(player->armorpoints + 1, deh_max_armor);
+            player->armorpoints = Capped(Add32(player->armorpoints, 1), deh_max_armor);
             if (!player->armortype)
             {
                 player->armortype = deh_green_armor_class;
@@ -437,7 +442,7 @@ void P_TouchItem(mobj_t *item, mobj_t *toucher)
         }
         else
         {
-            Heal(player, Capped(player->health + 1, deh_max_health_bonus));
+            Heal(player, Capped(Add32(player->health, 1), deh_max_health_bonus));
             text = "Picked up a health bonus.";
         }
         break;
@@ -449,7 +454,7 @@ void P_TouchItem(mobj_t *item, mobj_t *toucher)
         }
         else
         {
-            player->armorpoints = Capped(player->armorpoints + 1, deh_max_armor);
+            player->armorpoints = Capped(Add32(player->armorpoints, 1), deh_max_armor);
             if (!player->armortype)
             {
                 player->armortype = deh_green_armor_class;
@@ -480,7 +485,7 @@ void P_TouchItem(mobj_t *item, mobj_t *toucher)
         {
             return;
         }
-        Heal(player, Capped(player->health + 10, deh_max_health));
+        Heal(player, Capped(Add32(player->health, 10), deh_max_health));
         text = "Picked up a stimpack.";
         break;
     case SPR_MEDI:
@@ -488,11 +493,11 @@ void P_TouchItem(mobj_t *item, mobj_t *toucher)
         {
             return;
         }
-        Heal(player, Capped(player->health + 25, deh_max_health));
+        Heal(player, Capped(Add32(player->health, 25), deh_max_health));
         text = player->health <= 49 ? "Picked up a medikit that you REALLY need!" : "Picked up a medikit.";
         break;
     case SPR_SOUL:
-        Heal(player, Capped(player->health + deh_soulsphere_health, deh_max_soulsphere));
+        Heal(player, Capped(Add32(player->health, deh_soulsphere_health), deh_max_soulsphere));
         text = "Supercharge!";
         sound = sfx_getpow;
         break;
@@ -504,7 +509,7 @@ void P_TouchItem(mobj_t *item, mobj_t *toucher)
     case SPR_PSTR:
         if (player->health < deh_max_health)
         {
-            Heal(player, Capped(player->health + 100, deh_max_health));
+            Heal(player, Capped(Add32(player->health, 100), deh_max_health));
         }
         GivePower(player, pw_strength, 1);
         if (player->readyweapon != WP_FIST && (!beta_emulation || player->readyweapon == WP_PISTOL) &&
@@ -615,7 +620,7 @@ void P_TouchItem(mobj_t *item, mobj_t *toucher)
         {
             for (int &max : player->maxammo)
             {
-                max *= 2;
+                max = Mul32(max, 2);
             }
             player->backpack = 1;
         }

@@ -111,11 +111,12 @@ void P_MovePsprites(player_t *player)
     psp->oldwiy = psp->wiy;
     weapon_ready = 0;
 
-    if (psp->state != nullptr && psp->tics != -1 && !--psp->tics)
+    // A count below -1 runs on down, wrapping as a 32-bit number.
+    if (psp->state != nullptr && psp->tics != -1 && (psp->tics = Sub32(psp->tics, 1)) == 0)
     {
         P_SetWeaponSprite(player, psp->state->nextstate);
     }
-    if (flash->state != nullptr && flash->tics != -1 && !--flash->tics)
+    if (flash->state != nullptr && flash->tics != -1 && (flash->tics = Sub32(flash->tics, 1)) == 0)
     {
         P_SetPspritePtr(player, PSPRITE_FLASH, flash->state->nextstate);
     }

@@ -283,7 +283,7 @@ void AdvanceFuzz()
 
 void RespawnItem()
 {
-    if (iquehead == iquetail || leveltime - itemrespawntime[iquetail] <= 1049)
+    if (iquehead == iquetail || G_LevelTicsSince(itemrespawntime[iquetail], leveltime) <= 1049)
     {
         return;
     }

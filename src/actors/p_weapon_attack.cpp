@@ -90,10 +90,10 @@ void UseAmmo(player_t *player, int a)
     int &count = player->ammo[info.ammo];
     if (demo_version < 221)
     {
-        count -= a;
+        count = Sub32(count, a);
         return;
     }
-    count -= (info.intflags & 1) ? info.ammopershot : a;
+    count = Sub32(count, (info.intflags & 1) ? info.ammopershot : a);
     if (count < 0)
     {
         count = 0;

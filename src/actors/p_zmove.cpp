@@ -340,7 +340,7 @@ void P_ExplodeMissile(mobj_t *mo)
     {
         R_ExplosionShake(mo->x, mo->y, damage, 2 * damage);
     }
-    mo->tics -= P_Random(8) & 3;
+    mo->tics = Sub32(mo->tics, P_Random(8) & 3);
     if (mo->tics < 1)
     {
         mo->tics = 1;
@@ -357,7 +357,7 @@ void P_ExplodeMissile(mobj_t *mo)
 
 bool P_CheckMissileSpawn(mobj_t *th)
 {
-    th->tics -= P_Random(14) & 3;
+    th->tics = Sub32(th->tics, P_Random(14) & 3);
     if (th->tics < 1)
     {
         th->tics = 1;

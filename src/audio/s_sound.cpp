@@ -613,7 +613,8 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
             if (length > 0.0f)
             {
                 const float rate = realtic_clock_rate > 0 ? static_cast<float>(realtic_clock_rate) : 100.0f;
-                offset = (leveltime - ambient->last_leveltime) / 35.0f * 100.0f / rate + ambient->last_offset;
+                offset = static_cast<float>(G_LevelTicsSince(ambient->last_leveltime, leveltime)) / 35.0f * 100.0f / rate
+                         + ambient->last_offset;
                 offset = std::fmod(offset, length);
                 if (offset < 0.0f)
                 {

@@ -24,6 +24,7 @@
 #include "world/p_setup.h"
 #include "actors/p_player.h"
 #include "saves/g_demo.h"
+#include "saves/g_options.h"
 #include "actors/p_deh.h"
 #include "state/g_input.h"
 #include "state/g_complevel.h"
@@ -267,7 +268,14 @@ void G_ReloadDefaults(int keep_level)
     }
     else if (dog_parm)
     {
-        dogs = (dog_parm + 1 < myargc && myargv[dog_parm + 1][0] != '-') ? M_ParmArgToInt(dog_parm) : 1;
+        // Helper dogs take the free player starts: a larger number is all
+        // of them.
+        const int wanted = (dog_parm + 1 < myargc && myargv[dog_parm + 1][0] != '-') ? M_ParmArgToInt(dog_parm) : 1;
+        dogs = G_HeldOption(*G_OptionRow(&dogs), wanted);
+        if (dogs != wanted)
+        {
+            I_Printf(PRINT_WARNING, "%s %d: the game has %d helper dogs at most", myargv[dog_parm], wanted, dogs);
+        }
     }
     else
     {

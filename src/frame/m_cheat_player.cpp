@@ -19,6 +19,7 @@
 #include "actors/p_user.h"
 #include "audio/s_settings.h"
 #include "audio/s_sound.h"
+#include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "frame/d_loop.h"
 #include "frame/g_game.h"
@@ -88,7 +89,7 @@ constexpr int power_duration[NUMPOWERS] = {1050, 1, 2100, 2100, 1, 4200};
 
 void GiveBerserk(player_t *player)
 {
-    const int health = player->health + 100 < deh_max_health ? player->health + 100 : deh_max_health;
+    const int health = Add32(player->health, 100) < deh_max_health ? Add32(player->health, 100) : deh_max_health;
     if (health > player->health)
     {
         player->health = health;
@@ -478,7 +479,7 @@ void cheat_fa(int)
     {
         for (int i = 0; i < NUMAMMO; ++i)
         {
-            player->maxammo[i] *= 2;
+            player->maxammo[i] = Mul32(player->maxammo[i], 2);
         }
         player->backpack = 1;
     }
@@ -653,7 +654,7 @@ void cheat_ammox(const char *chars)
         {
             if (player->backpack)
             {
-                player->maxammo[i] *= 2;
+                player->maxammo[i] = Mul32(player->maxammo[i], 2);
             }
             else
             {

@@ -777,7 +777,8 @@ void G_DoPlayDemo(void)
     longtics = h.longtics;
     if (h.version >= 200)
     {
-        compatibility = h.compatibility;
+        // A flag: any byte but 0 is on, as the game plays it.
+        compatibility = h.compatibility != 0;
         // The header's values are what the options block reads against.
         ReadDemoOptions(h);
     }

@@ -117,12 +117,7 @@ void LevelShape(binsave_level_t *level)
     level->numsectors = numsectors;
     level->numlines = numlines;
     level->numsides = numsides;
-    level->line_sides.resize(static_cast<size_t>(numlines));
-    for (int i = 0; i < numlines; ++i)
-    {
-        level->line_sides[static_cast<size_t>(i)] =
-            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0));
-    }
+    level->line_sides = P_LevelLineSides();
 }
 
 void RefuseCommandLoad(void)
@@ -442,9 +437,9 @@ bool CheckRootValues(const json_t *root, std::string *error)
     {
         return Refused(error, "gameoptions: %s", options ? "not an object" : "missing");
     }
-    if (const char *fault = G_OptionsJSONFault(options))
+    if (!G_CheckOptionsJSON(options, error))
     {
-        return Refused(error, "gameoptions.%s: %s", fault, JS_GetObject(options, fault) ? "not an integer" : "missing");
+        return false;
     }
     const json_t *skill = JS_GetObject(root, "customskilloptions");
     if (!JS_IsObject(skill))

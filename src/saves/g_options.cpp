@@ -3,10 +3,16 @@
 // with a counted list of switches above.  Reading a block written at the same
 // level restores the same option values, which keeps demos and network games
 // in step; switches a generation did not know get that generation's values.
+// Every byte goes into its option through the option's row, so a block
+// gives the game only values it could set itself (a switch's byte of 7 is
+// on, as the game plays it), and a save of such a game holds them.
 
 #include "saves/g_options.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "actors/p_inter.h"
 #include "actors/p_settings.h"
@@ -23,6 +29,37 @@
 
 namespace
 {
+
+// Switches are 0 or 1.  The monsters' and items' switches on the command
+// line hold the option's place on it (any place, 0 for none), as a demo of
+// the oldest form and a network game carry them in a byte.  Up to three
+// helper dogs take the free player starts.  A friend's distance is one the
+// options block carries.
+constexpr int ON = 1;
+constexpr int MAX_HELPER_DOGS = 3;
+constexpr game_option_t option_rows[] = {
+    {"monsters_remember", &monsters_remember, 0, ON},
+    {"variable_friction", &variable_friction, 0, ON},
+    {"weapon_recoil", &weapon_recoil, 0, ON},
+    {"allow_pushers", &allow_pushers, 0, ON},
+    {"player_bobbing", &player_bobbing, 0, ON},
+    {"respawnparm", &respawnparm, 0, INT_MAX},
+    {"fastparm", &fastparm, 0, INT_MAX},
+    {"nomonsters", &nomonsters, 0, INT_MAX},
+    {"demo_insurance", &demo_insurance, 0, ON},
+    {"monster_infighting", &monster_infighting, 0, ON},
+    {"dogs", &dogs, 0, MAX_HELPER_DOGS},
+    {"classic_bfg", &classic_bfg, 0, ON},
+    {"beta_emulation", &beta_emulation, 0, ON},
+    {"distfriend", &distfriend, 0, 0xFFFF},
+    {"monster_backing", &monster_backing, 0, ON},
+    {"monster_avoid_hazards", &monster_avoid_hazards, 0, ON},
+    {"monster_friction", &monster_friction, 0, ON},
+    {"help_friends", &help_friends, 0, ON},
+    {"dog_jumping", &dog_jumping, 0, ON},
+    {"monkeys", &monkeys, 0, ON},
+};
+static_assert(std::string_view(option_rows[GAME_OPTIONS_BEFORE_SEED - 1].key) == "demo_insurance");
 
 // A one-byte field: its offset in the block and the option it carries.
 struct ByteField
@@ -69,12 +106,23 @@ template <size_t N> void PutFields(byte *block, const ByteField (&fields)[N])
     }
 }
 
+// Sets an option from a number read for it.
+void SetOption(int *option, long long value)
+{
+    *option = G_HeldOption(*G_OptionRow(option), value);
+}
+
 template <size_t N> void GetFields(const byte *block, const ByteField (&fields)[N])
 {
     for (const ByteField &f : fields)
     {
-        *f.option = block[f.offset];
+        SetOption(f.option, block[f.offset]);
     }
+}
+
+void SetComp(int i, int value)
+{
+    comp[i] = std::clamp(value, COMP_LOW, COMP_HIGH);
 }
 
 void PutInt32BE(byte *p, uint32_t value)
@@ -146,7 +194,7 @@ const byte *G_ReadOptions(const byte *options)
         // header's compatibility flag and the monster options are fixed.
         for (int i = 0; i < COMP_TOTAL; i++)
         {
-            comp[i] = compatibility;
+            SetComp(i, compatibility);
         }
         if (demo_version == 201 || demo_version == 202)
         {
@@ -182,11 +230,11 @@ const byte *G_ReadOptions(const byte *options)
     {
         I_Error("The -beta option is required to play back beta emulation demos");
     }
-    distfriend = GetInt16BE(options + A_DISTFRIEND);
+    SetOption(&distfriend, GetInt16BE(options + A_DISTFRIEND));
     GetFields(options, a_friends);
     for (int i = 0; i < COMP_TOTAL; i++)
     {
-        comp[i] = options[A_COMP + i];
+        SetComp(i, options[A_COMP + i]);
     }
     // Switches that came after this generation.
     frame_hooks.force_older_comp_switches();
@@ -204,7 +252,7 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
 
     GetFields(options, b_fields);
     rngseed = GetInt32BE(options + B_SEED);
-    distfriend = GetInt16BE(options + B_DISTFRIEND);
+    SetOption(&distfriend, GetInt16BE(options + B_DISTFRIEND));
 
     const int count = options[B_COUNT];
     if (count > TVQ21_OPTION_COMPS)
@@ -213,7 +261,7 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
     }
     for (int i = 0; i < count; i++)
     {
-        comp[i] = options[TVQ21_OPTION_HEADER + i];
+        SetComp(i, options[TVQ21_OPTION_HEADER + i]);
     }
     // Switches the writer did not know yet.
     if (count <= comp_friendlyspawn)
@@ -231,4 +279,23 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
 const byte *G_ReadGameOptions(const byte *options)
 {
     return demo_version <= 220 ? G_ReadOptions(options) : G_ReadOptionsTVQ21(options);
+}
+
+const std::span<const game_option_t> game_options = option_rows;
+
+const game_option_t *G_OptionRow(const int *option)
+{
+    for (const game_option_t &row : option_rows)
+    {
+        if (row.value == option)
+        {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+int G_HeldOption(const game_option_t &row, long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, row.low, row.high));
 }

@@ -1,10 +1,40 @@
 // The options block: the fixed binary record of the game options that change
 // how a game plays (monster behaviour, friends and dogs, the random seed and
 // the compatibility switches), as carried by demo headers, network game
-// settings and older binary saves.
+// settings and older binary saves; and the table of those options with the
+// values the game gives each, which the block's readers, the command line
+// and a save's writer, reader and check all hold them to.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "core/kv_types.h"
+
+// A game option: its key in a save's "gameoptions" object, its variable and
+// the values the game gives it.
+struct game_option_t
+{
+    const char *key;
+    int *value;
+    int low, high;
+};
+// The options in the order of "gameoptions", but for the random seed (any
+// 64-bit value), which sits after the first GAME_OPTIONS_BEFORE_SEED, and
+// the named compatibility switches, which follow the last and each take
+// COMP_LOW .. COMP_HIGH (-1 is the vanilla level's "on").
+extern const std::span<const game_option_t> game_options;
+constexpr size_t GAME_OPTIONS_BEFORE_SEED = 9;
+constexpr int COMP_LOW = -1;
+constexpr int COMP_HIGH = 1;
+
+// The option's row (null for a variable that is no game option).
+const game_option_t *G_OptionRow(const int *option);
+// A number read for an option (from a block, the command line) as the game
+// plays it: held to the option's values.  A switch is on for any number
+// but 0, and more helper dogs than the player starts that take them are
+// all of those starts.
+int G_HeldOption(const game_option_t &row, long long value);
 
 // Size of the older layout (compatibility levels up to 220), and the most any
 // layout takes: callers provide at least this much room to the writer.

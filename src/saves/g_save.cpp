@@ -30,6 +30,7 @@
 #include "menus/m_menu.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
+#include "saves/g_options.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_mapshape.h"
 #include "saves/p_saveg.h"
@@ -113,44 +114,30 @@ char *RotatingName(int number)
     return SavePath(name);
 }
 
-struct option_t
+// An option's row as a row of the archive's tables, to note a value
+// outside it as every other value is.
+archive_field_t OptionField(const char *key, int low, int high)
 {
-    const char *name;
-    int *value;
-};
-
-// The "gameoptions" members in their order ("rngseed" sits after
-// "demo_insurance"; the compatibility switches follow).
-const option_t game_options_head[] = {
-    {"monsters_remember", &monsters_remember}, {"variable_friction", &variable_friction},
-    {"weapon_recoil", &weapon_recoil},         {"allow_pushers", &allow_pushers},
-    {"player_bobbing", &player_bobbing},       {"respawnparm", &respawnparm},
-    {"fastparm", &fastparm},                   {"nomonsters", &nomonsters},
-    {"demo_insurance", &demo_insurance},
-};
-const option_t game_options_tail[] = {
-    {"monster_infighting", &monster_infighting}, {"dogs", &dogs},
-    {"classic_bfg", &classic_bfg},               {"beta_emulation", &beta_emulation},
-    {"distfriend", &distfriend},                 {"monster_backing", &monster_backing},
-    {"monster_avoid_hazards", &monster_avoid_hazards}, {"monster_friction", &monster_friction},
-    {"help_friends", &help_friends},             {"dog_jumping", &dog_jumping},
-    {"monkeys", &monkeys},
-};
+    return {key, 0, AF_I32, 0, 0, low, high, nullptr, 0};
+}
 
 json_mut_t *GameOptions(json_mut_doc_t *doc)
 {
+    const archive_place_t place = {"gameoptions", -1, nullptr};
     json_mut_t *o = JS_NewObject(doc);
-    for (const option_t &option : game_options_head)
+    for (size_t i = 0; i < game_options.size(); ++i)
     {
-        JS_SetInt(doc, o, option.name, *option.value);
-    }
-    JS_SetUInt(doc, o, "rngseed", rngseed);
-    for (const option_t &option : game_options_tail)
-    {
-        JS_SetInt(doc, o, option.name, *option.value);
+        if (i == GAME_OPTIONS_BEFORE_SEED)
+        {
+            JS_SetUInt(doc, o, "rngseed", rngseed);
+        }
+        const game_option_t &row = game_options[i];
+        P_NoteArchiveValue(OptionField(row.key, row.low, row.high), *row.value, &place);
+        JS_SetInt(doc, o, row.key, *row.value);
     }
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
     {
+        P_NoteArchiveValue(OptionField(comp_names[i], COMP_LOW, COMP_HIGH), comp[i], &place);
         JS_SetInt(doc, o, comp_names[i], comp[i]);
     }
     return o;
@@ -400,48 +387,53 @@ void DoSaveGame(char *path)
 
 void ReadOptionsJSON(const json_t *object)
 {
-    for (const option_t &option : game_options_head)
+    for (const game_option_t &row : game_options)
     {
-        *option.value = JS_GetIntegerValue(object, option.name);
+        *row.value = JS_GetIntegerValue(object, row.key);
     }
     const json_t *seed = JS_GetObject(object, "rngseed");
     rngseed = seed && JS_IsInteger(seed) ? static_cast<uint64_t>(JS_GetInteger64(seed)) : 0;
-    for (const option_t &option : game_options_tail)
-    {
-        *option.value = JS_GetIntegerValue(object, option.name);
-    }
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
     {
         comp[i] = JS_GetIntegerValue(object, comp_names[i]);
     }
 }
 
-const char *G_OptionsJSONFault(const json_t *object)
+bool G_CheckOptionsJSON(const json_t *object, std::string *error)
 {
-    for (const option_t &option : game_options_head)
-    {
-        if (!JS_IsInteger(JS_GetObject(object, option.name)))
+    const auto fault = [&](const char *key, const std::string &what) {
+        *error = std::string("gameoptions.") + key + ": " + what;
+        return false;
+    };
+    const auto value = [&](const char *key, int low, int high) {
+        const json_t *member = JS_GetObject(object, key);
+        if (!member || !JS_IsInteger(member))
         {
-            return option.name;
+            return fault(key, member ? "not an integer" : "missing");
+        }
+        const int64_t v = JS_GetInteger64(member);
+        return (v >= low && v <= high)
+               || fault(key, std::to_string(v) + " is not a value the game has (" + std::to_string(low) + " to "
+                                 + std::to_string(high) + ")");
+    };
+    for (const game_option_t &row : game_options)
+    {
+        if (!value(row.key, row.low, row.high))
+        {
+            return false;
         }
     }
-    if (!JS_IsInteger(JS_GetObject(object, "rngseed")))
+    const json_t *seed = JS_GetObject(object, "rngseed");
+    if (!seed || !JS_IsInteger(seed))
     {
-        return "rngseed";
-    }
-    for (const option_t &option : game_options_tail)
-    {
-        if (!JS_IsInteger(JS_GetObject(object, option.name)))
-        {
-            return option.name;
-        }
+        return fault("rngseed", seed ? "not an integer" : "missing");
     }
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
     {
-        if (!JS_IsInteger(JS_GetObject(object, comp_names[i])))
+        if (!value(comp_names[i], COMP_LOW, COMP_HIGH))
         {
-            return comp_names[i];
+            return false;
         }
     }
-    return nullptr;
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/js_json.h"
 #include "core/kv_types.h"
@@ -37,6 +38,7 @@ byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 
 // Sets the game options from a "gameoptions" object.
 void ReadOptionsJSON(const json_t *object);
-// The first of the members ReadOptionsJSON reads (the writer writes every
-// one) that the object lacks or holds as no integer; null when none.
-const char *G_OptionsJSONFault(const json_t *object);
+// Whether every member ReadOptionsJSON reads is there (the writer writes
+// every one) and holds a value the game gives its option; else false with
+// "gameoptions.<key>: <why>" in error.
+bool G_CheckOptionsJSON(const json_t *object, std::string *error);

@@ -36,8 +36,6 @@ std::vector<msecnode_t *> msecnode_pointers;
 std::vector<ceilinglist_t *> ceilinglist_pointers;
 std::vector<platlist_t *> platlist_pointers;
 
-const char *const archive_header_keys[5] = {"prev", "next", "cnext", "cprev", "references"};
-
 namespace
 {
 
@@ -76,7 +74,16 @@ constexpr archive_field_t Object(const char *key, size_t offset, const archive_f
 #define SPEED 0, SAVE_SPEED
 #define TICS 0, SAVE_TICS
 #define TICS_OR_FOREVER -1, SAVE_TICS
-#define AMOUNT -SAVE_AMOUNT, SAVE_AMOUNT
+#define AMOUNT INT32_MIN, INT32_MAX
+#define DURATION INT32_MIN, INT32_MAX
+
+// A thinker's list links and the count of the pointers that hold it,
+// which counts up and down but never below none.
+constexpr archive_field_t header_fields[] = {
+    F(thinker_t, prev, AF_THINKER), F(thinker_t, next, AF_THINKER), F(thinker_t, cnext, AF_THINKER),
+    F(thinker_t, cprev, AF_THINKER), R(thinker_t, references, 0, SAVE_REFERENCES),
+};
+static_assert(std::size(header_fields) == ARCHIVE_HEADER_VALUES);
 
 constexpr archive_field_t spawnpoint_fields[] = {
     F(mapthing_t, x, AF_I32), F(mapthing_t, y, AF_I32), R(mapthing_t, height, HEIGHT),
@@ -91,7 +98,7 @@ constexpr archive_field_t thing_fields[] = {
     R(mobj_t, floorz, HEIGHT), R(mobj_t, ceilingz, HEIGHT), R(mobj_t, dropoffz, HEIGHT),
     R(mobj_t, radius, 0, SAVE_SIZE), R(mobj_t, height, 0, SAVE_SIZE), R(mobj_t, momx, HEIGHT),
     R(mobj_t, momy, HEIGHT), R(mobj_t, momz, HEIGHT), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE),
-    F(mobj_t, info, AF_INFO), R(mobj_t, tics, TICS_OR_FOREVER), F(mobj_t, state, AF_STATE),
+    F(mobj_t, info, AF_INFO), R(mobj_t, tics, DURATION), F(mobj_t, state, AF_STATE),
     F(mobj_t, flags, AF_I32), F(mobj_t, flags2, AF_I32), F(mobj_t, flags_extra, AF_I32),
     F(mobj_t, intflags, AF_I32), R(mobj_t, health, AMOUNT), F(mobj_t, tid, AF_I32), F(mobj_t, special, AF_I32),
     Ints("args", offsetof(mobj_t, args), 5, INT32_MIN, INT32_MAX), F(mobj_t, tint, AF_I32),
@@ -215,7 +222,27 @@ constexpr archive_field_t sector_fields[] = {
     F(sector_t, floor_rotation, AF_I32), F(sector_t, ceiling_rotation, AF_I32), F(sector_t, tint, AF_I32),
     F(sector_t, floorpic, AF_FLAT), F(sector_t, ceilingpic, AF_FLAT), F(sector_t, lightlevel, AF_I16),
     F(sector_t, special, AF_I16), F(sector_t, tag, AF_I16), F(sector_t, soundtarget, AF_THING),
-    F(sector_t, floordata, AF_MOVER), F(sector_t, ceilingdata, AF_MOVER),
+    F(sector_t, floordata, AF_MOVER), F(sector_t, ceilingdata, AF_MOVER), F(sector_t, thinglist, AF_THINGS),
+    F(sector_t, touching_thinglist, AF_MSECNODE),
+};
+
+// A changed line or side: its number and its values before the first
+// change.
+constexpr archive_field_t dirty_line_fields[] = {
+    F(dirty_line_t, line, AF_I32), F(dirty_line_t, special, AF_I16),
+};
+constexpr archive_field_t partial_side_fields[] = {
+    F(dirty_side_t, textureoffset, AF_I32), F(dirty_side_t, rowoffset, AF_I32),
+    F(dirty_side_t, toptexture, AF_TEXTURE), F(dirty_side_t, bottomtexture, AF_TEXTURE),
+    F(dirty_side_t, midtexture, AF_TEXTURE),
+};
+constexpr archive_field_t dirty_side_fields[] = {
+    F(dirty_side_t, side, AF_I32), Object("partial_side", 0, partial_side_fields),
+};
+
+// The last trace line.
+constexpr archive_field_t trace_fields[] = {
+    F(divline_t, x, AF_I32), F(divline_t, y, AF_I32), F(divline_t, dx, AF_I32), F(divline_t, dy, AF_I32),
 };
 
 // A switch's timer runs down to the moment it pops back.
@@ -225,7 +252,7 @@ constexpr archive_field_t button_fields[] = {
 };
 
 constexpr archive_field_t psprite_fields[] = {
-    F(psprite_t, state, AF_STATE), R(psprite_t, tics, TICS_OR_FOREVER), F(psprite_t, sx, AF_I32),
+    F(psprite_t, state, AF_STATE), R(psprite_t, tics, DURATION), F(psprite_t, sx, AF_I32),
     F(psprite_t, sy, AF_I32), F(psprite_t, sx2, AF_I32), F(psprite_t, sy2, AF_I32),
     F(psprite_t, oldsx2, AF_I32), F(psprite_t, oldsy2, AF_I32), F(psprite_t, sxf, AF_I32),
     F(psprite_t, syf, AF_I32), R(psprite_t, dy, 0, SAVE_MAX_WEAPON_SQUAT), F(psprite_t, wix, AF_I32),
@@ -272,9 +299,11 @@ constexpr archive_field_t player_fields[] = {
     R(player_t, crouchoffset, 0, SAVE_MAX_CROUCH),
 };
 
-// A line's flags and special.
+// A line's flags and special, and its sides.
 constexpr archive_field_t line_fields[] = {
     F(line_t, flags, AF_U16), F(line_t, special, AF_I16),
+    {"sides", static_cast<uint32_t>(offsetof(line_t, sidenum)), AF_SIDES, 2, 0, 0, 0, side_fields,
+     static_cast<uint8_t>(std::size(side_fields))},
 };
 
 // Values kept outside the records, at the top of a save or in its "rng",
@@ -333,6 +362,7 @@ constexpr archive_field_t value_fields[] = {
 #undef TICS
 #undef TICS_OR_FOREVER
 #undef AMOUNT
+#undef DURATION
 
 // Record size of each thinker kind, for the first reading pass.
 constexpr size_t kind_sizes[NUMTHINKERKINDS + 1] = {
@@ -481,6 +511,10 @@ const archive_fields_t archive_psprite_fields = psprite_fields;
 const archive_fields_t archive_player_fields = player_fields;
 const archive_fields_t archive_value_fields = value_fields;
 const archive_fields_t archive_line_fields = line_fields;
+const archive_fields_t archive_header_fields = header_fields;
+const archive_fields_t archive_dirty_line_fields = dirty_line_fields;
+const archive_fields_t archive_dirty_side_fields = dirty_side_fields;
+const archive_fields_t archive_trace_fields = trace_fields;
 
 namespace
 {
@@ -519,6 +553,18 @@ static_assert(GroupedRows() == std::size(value_fields), "a row of the table of v
 
 } // namespace
 const std::span<const archive_value_group_t> archive_value_groups = value_groups;
+
+archive_fields_t P_ValueGroup(const char *object)
+{
+    for (const archive_value_group_t &g : value_groups)
+    {
+        if (g.object && strcmp(g.object, object) == 0)
+        {
+            return g.fields;
+        }
+    }
+    return {};
+}
 
 const archive_field_t *P_FindField(archive_fields_t fields, const char *key)
 {
@@ -702,6 +748,26 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
                 JS_SetObject(doc, object, f.key, array);
                 break;
             }
+            case AF_THINGS:
+                JS_SetObject(doc, object, f.key, P_ThingChain(doc, Load<const mobj_t *>(record, f.offset), false));
+                break;
+            case AF_SIDES:
+            {
+                json_mut_t *pair = JS_NewArray(doc);
+                for (int s = 0; s < 2; ++s)
+                {
+                    json_mut_t *side = JS_NewObject(doc);
+                    const int32_t sidenum = Load<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(s));
+                    if (sidenum >= 0 && sidenum < numsides)
+                    {
+                        const archive_place_t inner = {f.key, s, place};
+                        P_WriteFields(doc, side, &sides[sidenum], P_SubFields(f), &inner);
+                    }
+                    JS_ArrayAppend(doc, pair, side);
+                }
+                JS_SetObject(doc, object, f.key, pair);
+                break;
+            }
             default:
             {
                 const int32_t v = FieldCode(record, f);
@@ -806,6 +872,25 @@ void P_ReadFields(const json_t *object, void *record, archive_fields_t fields)
                 Store<level_t *>(record, f.offset, levels);
                 break;
             }
+            case AF_THINGS:
+                // The first thing links back to the record's own field.
+                P_RebuildChain(JS_GetObject(object, f.key), reinterpret_cast<mobj_t **>(base + f.offset), false);
+                break;
+            case AF_SIDES:
+            {
+                // An empty object stands for a side the line lacks.
+                json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+                for (int s = 0; s < 2; ++s)
+                {
+                    const json_t *side = JS_IterNext(&it);
+                    const int32_t sidenum = Load<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(s));
+                    if (JS_IsObject(side) && JS_ObjectIterator(side).count > 0 && sidenum >= 0 && sidenum < numsides)
+                    {
+                        P_ReadFields(side, &sides[sidenum], P_SubFields(f));
+                    }
+                }
+                break;
+            }
             default: StoreField(record, f, JS_GetIntegerValue(object, f.key)); break;
         }
     }
@@ -831,23 +916,29 @@ void P_ReadStagedFields(const int32_t *&values, void *record, archive_fields_t f
                     P_ReadStagedFields(values, base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f));
                 }
                 break;
-            case AF_VISITED: break;   // no thinker has one
+            case AF_VISITED:
+            case AF_THINGS:
+            case AF_SIDES: break;   // no thinker has one
             default: StoreField(record, f, *values++); break;
         }
     }
 }
 
-size_t P_StagedValues(archive_fields_t fields)
+uint64_t P_FieldValues(archive_fields_t fields, archive_values_t how)
 {
-    size_t n = 0;
+    // An object, or an array, is a value of its own in the document.
+    const uint64_t container = how == VALUES_JSON ? 1 : 0;
+    uint64_t n = container;
     for (const archive_field_t &f : fields)
     {
         switch (f.kind)
         {
-            case AF_INTS: n += f.count; break;
-            case AF_OBJECT: n += P_StagedValues(P_SubFields(f)); break;
-            case AF_OBJECTS: n += f.count * P_StagedValues(P_SubFields(f)); break;
-            case AF_VISITED: break;
+            case AF_INTS: n += container + f.count; break;
+            case AF_OBJECT: n += P_FieldValues(P_SubFields(f), how); break;
+            case AF_OBJECTS:
+            case AF_SIDES: n += container + f.count * P_FieldValues(P_SubFields(f), how); break;
+            case AF_VISITED:
+            case AF_THINGS: n += container; break;
             default: ++n; break;
         }
     }
@@ -864,44 +955,69 @@ json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count)
     return array;
 }
 
+json_mut_t *P_ThingChain(json_mut_doc_t *doc, const mobj_t *first, bool blocks)
+{
+    json_mut_t *array = JS_NewArray(doc);
+    for (const mobj_t *mo = first; mo; mo = blocks ? mo->block_next : mo->sector_next)
+    {
+        JS_ArrayAddInt(doc, array, P_ThinkerCode(mo));
+    }
+    return array;
+}
+
+void P_RebuildChain(const json_t *array, mobj_t **head, bool blocks)
+{
+    *head = nullptr;
+    mobj_t **tail = head;
+    const size_t n = JS_ArrayLength(array);
+    if (n == 0)
+    {
+        return;
+    }
+    std::vector<int32_t> codes;
+    codes.reserve(n);
+    json_iter_t it = JS_ArrayIterator(array);
+    while (const json_t *e = JS_IterNext(&it))
+    {
+        codes.push_back(JS_GetInteger(e));
+    }
+    for (size_t i = codes.size(); i-- > 0;)
+    {
+        mobj_t *mo = static_cast<mobj_t *>(P_ThinkerFromCode(codes[i]));
+        if (!mo)
+        {
+            continue;
+        }
+        if (blocks)
+        {
+            mo->block_prev = tail;
+            mo->block_next = nullptr;
+            *tail = mo;
+            tail = &mo->block_next;
+        }
+        else
+        {
+            mo->sector_prev = tail;
+            mo->sector_next = nullptr;
+            *tail = mo;
+            tail = &mo->sector_next;
+        }
+    }
+}
+
 // --- Thinkers -------------------------------------------------------------
 
-json_mut_t *write_thinker_t(const thinker_t *thinker, json_mut_doc_t *doc)
+json_mut_t *write_thinker_t(const thinker_t *thinker, json_mut_doc_t *doc, const archive_place_t *place)
 {
     json_mut_t *object = JS_NewObject(doc);
-    JS_SetInt(doc, object, "prev", P_ThinkerCode(thinker->prev));
-    JS_SetInt(doc, object, "next", P_ThinkerCode(thinker->next));
-    JS_SetInt(doc, object, "cnext", P_ThinkerCode(thinker->cnext));
-    JS_SetInt(doc, object, "cprev", P_ThinkerCode(thinker->cprev));
-    JS_SetInt(doc, object, "references", thinker->references);
+    P_WriteFields(doc, object, thinker, header_fields, place);
     return object;
 }
 
-namespace
-{
-
-// A thinker's links, references and function from its header's values,
-// in the order of archive_header_keys.
-void SetThinkerHeader(thinker_t *thinker, int kind, const int32_t *values)
-{
-    thinker->prev = static_cast<thinker_t *>(P_ThinkerFromCode(values[0]));
-    thinker->next = static_cast<thinker_t *>(P_ThinkerFromCode(values[1]));
-    thinker->cnext = static_cast<thinker_t *>(P_ThinkerFromCode(values[2]));
-    thinker->cprev = static_cast<thinker_t *>(P_ThinkerFromCode(values[3]));
-    thinker->references = values[4];
-    thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
-}
-
-} // namespace
-
 void read_thinker_t(thinker_t *thinker, int kind, const json_t *object)
 {
-    int32_t values[ARCHIVE_HEADER_VALUES];
-    for (size_t k = 0; k < ARCHIVE_HEADER_VALUES; ++k)
-    {
-        values[k] = JS_GetIntegerValue(object, archive_header_keys[k]);
-    }
-    SetThinkerHeader(thinker, kind, values);
+    P_ReadFields(object, thinker, header_fields);
+    thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
 }
 
 void PrepareArchiveThinkers(void)
@@ -975,13 +1091,18 @@ void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
         {
             continue;
         }
-        json_mut_t *record = write_thinker_t(entry.record, doc);
+        const archive_place_t place = {"thinkers", static_cast<int>(&entry - thinker_pointers.data()), nullptr};
+        // The header is the element's "thinker" object, or that object's
+        // own "thinker" member.
+        const archive_place_t element_place = {"thinker", -1, &place};
+        const archive_place_t header_place = {"thinker", -1, &element_place};
+        json_mut_t *record = write_thinker_t(entry.record, doc,
+                                             entry.kind == ARCHIVE_KIND_BARE ? &element_place : &header_place);
         if (entry.kind != ARCHIVE_KIND_BARE)
         {
             json_mut_t *header = record;
             record = JS_NewObject(doc);
             JS_SetObject(doc, record, "thinker", header);
-            const archive_place_t place = {"thinkers", static_cast<int>(&entry - thinker_pointers.data()), nullptr};
             P_WriteFields(doc, record, entry.record, P_ArchiveKindFields(entry.kind), &place);
         }
         json_mut_t *element = JS_NewObject(doc);
@@ -1042,8 +1163,8 @@ void UnArchiveThinkers(const archive_records_t &records)
     {
         const archive_thinker_t &entry = thinker_pointers[i];
         const int32_t *values = records.values.data() + records.starts[i];
-        SetThinkerHeader(entry.record, entry.kind, values);
-        values += ARCHIVE_HEADER_VALUES;
+        P_ReadStagedFields(values, entry.record, header_fields);
+        entry.record->function = thinker_kinds[entry.kind];
         P_ReadStagedFields(values, entry.record, P_ArchiveKindFields(entry.kind));
         if (entry.kind <= 1)
         {

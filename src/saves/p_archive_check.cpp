@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,11 @@
 
 namespace
 {
+
+bool IsEmptyObject(const json_t *o)
+{
+    return JS_ObjectIterator(o).count == 0;
+}
 
 // The touching-sector node keys read for the chain walks.
 struct NodeLinks
@@ -69,6 +75,7 @@ struct Checker
     size_t size = 0;
     bool scroll_side = false;       // the scroller being checked moves a side
     bool in_play = true;            // the record being checked plays
+    int line = -1;                  // the line being checked
 
     bool Fail(const char *key, const char *format, ...) PRINTF_ATTR(3, 4)
     {
@@ -196,6 +203,7 @@ struct Checker
     }
 
     bool Value(const json_t *object, const archive_field_t &f);
+    bool Sides(const json_t *object, const archive_field_t &f);
     bool Judge(const archive_field_t &f, int32_t v);
     bool Extract(const json_t *object, archive_fields_t fields, std::vector<int32_t> &out);
     bool Staged(const int32_t *&values, archive_fields_t fields);
@@ -219,6 +227,15 @@ struct Checker
 
 bool Checker::Value(const json_t *object, const archive_field_t &f)
 {
+    if (f.kind == AF_THINGS)
+    {
+        // Its things are checked as a chain, with every other chain.
+        return Required(object, f.key, true);
+    }
+    if (f.kind == AF_SIDES)
+    {
+        return Sides(object, f);
+    }
     if (f.kind != AF_OBJECTS && f.kind != AF_VISITED)
     {
         // Taken as a thinker record's keys are, then judged.
@@ -243,13 +260,52 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
     }
     json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
     bool ok = true;
+    // The game lists each level a player has visited once.
+    std::set<std::pair<int32_t, int32_t>> visited;
     for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
     {
         const json_t *e = JS_IterNext(&it);
         const std::string place = std::string(f.key) + "[" + std::to_string(i) + "]";
         ok = JS_IsObject(e) ? Inside(place.c_str(), e, P_SubFields(f)) : Fail(place.c_str(), "not an object");
+        if (ok && f.kind == AF_VISITED)
+        {
+            const int32_t episode = JS_GetIntegerValue(e, "episode"), map = JS_GetIntegerValue(e, "map");
+            ok = visited.insert({episode, map}).second
+                 || Fail(place.c_str(), "episode %d map %d is listed before", episode, map);
+        }
     }
     return ok;
+}
+
+// A line's two sides: each one the line has whole, an empty object for
+// one it lacks (when the level tells which it has).
+bool Checker::Sides(const json_t *object, const archive_field_t &f)
+{
+    if (!Required(object, f.key, true) || !Length(object, f.key, f.count))
+    {
+        return false;
+    }
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+    for (int s = 0; s < f.count; ++s)
+    {
+        const json_t *side = JS_IterNext(&it);
+        const std::string place = std::string(f.key) + "[" + std::to_string(s) + "]";
+        if (!JS_IsObject(side))
+        {
+            return Fail(place.c_str(), "not an object");
+        }
+        const bool known = line >= 0 && static_cast<size_t>(line) < limits->line_sides.size();
+        const bool has = known && (limits->line_sides[static_cast<size_t>(line)] & (1 << s));
+        if (known && !has && !IsEmptyObject(side))
+        {
+            return Fail(place.c_str(), "the line has no %s side", s == 0 ? "front" : "back");
+        }
+        if ((has || !IsEmptyObject(side)) && !Inside(place.c_str(), side, P_SubFields(f)))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The value of a plain field, a reference or an index, in the range or the
@@ -356,7 +412,9 @@ bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector
                 break;
             }
             case AF_OBJECTS:
-            case AF_VISITED: return Fail(f.key, "not a key of a thinker");
+            case AF_VISITED:
+            case AF_THINGS:
+            case AF_SIDES: return Fail(f.key, "not a key of a thinker");
             default:
             {
                 int32_t v;
@@ -402,7 +460,9 @@ bool Checker::Staged(const int32_t *&values, archive_fields_t fields)
                 break;
             }
             case AF_OBJECTS:
-            case AF_VISITED: break;
+            case AF_VISITED:
+            case AF_THINGS:
+            case AF_SIDES: break;
             default:
                 if (!Judge(f, *values++))
                 {
@@ -425,7 +485,7 @@ int32_t Checker::At(size_t i, const char *key) const
             for (const archive_field_t &f : P_ArchiveKindFields(kind))
             {
                 all[static_cast<size_t>(kind)].emplace(f.key, at);
-                at += P_StagedValues(archive_fields_t(&f, 1));
+                at += static_cast<size_t>(P_FieldValues(archive_fields_t(&f, 1), VALUES_STAGED));
             }
         }
         return all;
@@ -749,41 +809,6 @@ bool Checker::NodeChains(const json_t *root)
     return ok;
 }
 
-// Arrays whose elements are all objects (or all arrays).
-bool Elements(Checker &c, const json_t *array, const char *key, bool arrays)
-{
-    json_iter_t it = JS_ArrayIterator(array);
-    bool ok = true;
-    while (const json_t *e = ok ? JS_IterNext(&it) : nullptr)
-    {
-        ok = (arrays ? JS_IsArray(e) : JS_IsObject(e)) || c.Fail(key, arrays ? "not an array" : "not an object");
-    }
-    return ok;
-}
-
-bool IsEmptyObject(const json_t *o)
-{
-    return JS_ObjectIterator(o).count == 0;
-}
-
-// The values of one record's object: the object itself and what its keys
-// hold (a visited-level list counts empty: its budget is apart).
-uint64_t RecordValues(archive_fields_t fields)
-{
-    uint64_t n = 1;
-    for (const archive_field_t &f : fields)
-    {
-        switch (f.kind)
-        {
-            case AF_INTS: n += 1 + f.count; break;
-            case AF_OBJECT: n += RecordValues(P_SubFields(f)); break;
-            case AF_OBJECTS: n += 1 + f.count * RecordValues(P_SubFields(f)); break;
-            default: n += 1; break;
-        }
-    }
-    return n;
-}
-
 bool CheckCounts(Checker &c, const json_t *root)
 {
     const archive_limits_t &lim = *c.limits;
@@ -875,15 +900,10 @@ bool RootKeys(Checker &c, const json_t *root)
     }
     // The values inside the objects of the root: a trace's, then the
     // random state's and the automap's, which have rows of their own.
-    static const char *const trace_keys[] = {"x", "y", "dx", "dy"};
     c.where = "trace";
-    for (const char *key : trace_keys)
+    if (!c.Fields(JS_GetObject(root, "trace"), archive_trace_fields))
     {
-        int32_t v;
-        if (!c.Int(JS_GetObject(root, "trace"), key, &v))
-        {
-            return false;
-        }
+        return false;
     }
     for (const archive_value_group_t &g : archive_value_groups)
     {
@@ -900,6 +920,24 @@ bool RootKeys(Checker &c, const json_t *root)
         return false;
     }
     c.where.clear();
+    return true;
+}
+
+// A header's values: its list links name records or list heads (the
+// class heads only in class links), and its count of references is one
+// the game can hold.
+bool HeaderLinks(Checker &c, const int32_t *header, size_t count)
+{
+    for (size_t k = 0; k < ARCHIVE_HEADER_VALUES; ++k)
+    {
+        const archive_field_t &f = archive_header_fields[k];
+        const bool ok = f.kind == AF_THINKER ? c.Index(f.key, header[k], k < 2 ? -3 : -7, static_cast<int64_t>(count))
+                                             : P_ValueFits(f, header[k]) || c.OutOfRange(f, header[k]);
+        if (!ok)
+        {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -945,12 +983,9 @@ bool CheckAll(Checker &c, const json_t *root)
         // The header's links name records of the list or list heads.
         const int32_t *header = records.values.data() + records.starts[i];
         c.where = "thinkers[" + std::to_string(i) + "]" + (c.kinds[i] == ARCHIVE_KIND_BARE ? ".thinker" : ".thinker.thinker");
-        for (int k = 0; k < 4; ++k)
+        if (!HeaderLinks(c, header, count))
         {
-            if (!c.Index(archive_header_keys[k], header[k], k < 2 ? -3 : -7, static_cast<int64_t>(count)))
-            {
-                return false;
-            }
+            return false;
         }
     }
     c.where.clear();
@@ -964,27 +999,21 @@ bool CheckAll(Checker &c, const json_t *root)
     // The list heads, then the rings through them: the thinker ring tells
     // which records play.
     {
-        int32_t v;
+        std::vector<int32_t> header;
         const json_t *cap = JS_GetObject(root, "thinkercap");
         c.where = "thinkercap";
-        for (int k = 0; k < 5; ++k)
+        if (!c.Extract(cap, archive_header_fields, header) || !HeaderLinks(c, header.data(), count))
         {
-            if (!c.Int(cap, archive_header_keys[k], &v))
-            {
-                return false;
-            }
+            return false;
         }
         json_iter_t ci = JS_ArrayIterator(JS_GetObject(root, "thinkerclasscaps"));
         for (int h = 0; h < NUMTHCLASS; ++h)
         {
             c.where = "thinkerclasscaps[" + std::to_string(h) + "]";
-            const json_t *head = JS_IterNext(&ci);
-            for (int k = 0; k < 5; ++k)
+            header.clear();
+            if (!c.Extract(JS_IterNext(&ci), archive_header_fields, header) || !HeaderLinks(c, header.data(), count))
             {
-                if (!c.Int(head, archive_header_keys[k], &v))
-                {
-                    return false;
-                }
+                return false;
             }
         }
         c.where.clear();
@@ -1106,9 +1135,9 @@ bool CheckAll(Checker &c, const json_t *root)
         bool ok = true;
         for (size_t i = 0; const json_t *e = ok ? JS_IterNext(&it) : nullptr; ++i)
         {
-            int32_t line, special;
             c.where = "dirty_lines[" + std::to_string(i) + "]";
-            ok = c.Int(e, "line", &line) && c.Int(e, "special", &special) && c.Index("line", line, 0, lim.numlines)
+            const int32_t line = JS_GetIntegerValue(e, "line");
+            ok = c.Fields(e, archive_dirty_line_fields) && c.Index("line", line, 0, lim.numlines)
                  && (!seen[static_cast<size_t>(line)] || c.Wrong("line", line));
             if (ok)
             {
@@ -1120,12 +1149,10 @@ bool CheckAll(Checker &c, const json_t *root)
         it = JS_ArrayIterator(ok ? ds : nullptr);
         for (size_t i = 0; const json_t *e = ok ? JS_IterNext(&it) : nullptr; ++i)
         {
-            int32_t side;
             c.where = "dirty_sides[" + std::to_string(i) + "]";
-            ok = c.Int(e, "side", &side) && c.Index("side", side, 0, lim.numsides)
-                 && (!seen_sides[static_cast<size_t>(side)] || c.Wrong("side", side))
-                 && c.Required(e, "partial_side", false)
-                 && c.Inside("partial_side", JS_GetObject(e, "partial_side"), archive_side_fields);
+            const int32_t side = JS_GetIntegerValue(e, "side");
+            ok = c.Fields(e, archive_dirty_side_fields) && c.Index("side", side, 0, lim.numsides)
+                 && (!seen_sides[static_cast<size_t>(side)] || c.Wrong("side", side));
             if (ok)
             {
                 seen_sides[static_cast<size_t>(side)] = 1;
@@ -1146,32 +1173,20 @@ bool CheckAll(Checker &c, const json_t *root)
         std::vector<uint8_t> seen(count);
         json_iter_t it = JS_ArrayIterator(secs);
         bool ok = true;
-        int32_t v;
         for (int i = 0; ok && i < lim.numsectors; ++i)
         {
             const json_t *o = JS_IterNext(&it);
             c.where = "sectors[" + std::to_string(i) + "]";
-            ok = c.Fields(o, archive_sector_fields) && c.Required(o, "thinglist", true)
-                 && c.Chain(JS_GetObject(o, "thinglist"), "thinglist", seen) && c.Int(o, "touching_thinglist", &v)
-                 && c.Index("touching_thinglist", v, -1, static_cast<int64_t>(c.nodes));
+            ok = c.Fields(o, archive_sector_fields) && c.Chain(JS_GetObject(o, "thinglist"), "thinglist", seen);
         }
         it = JS_ArrayIterator(ok ? lns : nullptr);
         for (int i = 0; ok && i < lim.numlines; ++i)
         {
-            const json_t *o = JS_IterNext(&it);
             c.where = "lines[" + std::to_string(i) + "]";
-            // Both sides, each whole, or an empty object for a side the
-            // line does not have.
-            ok = c.Fields(o, archive_line_fields) && c.Required(o, "sides", true) && c.Length(o, "sides", 2)
-                 && Elements(c, JS_GetObject(o, "sides"), "sides", false);
-            json_iter_t si = JS_ArrayIterator(ok ? JS_GetObject(o, "sides") : nullptr);
-            for (int s = 0; ok && s < 2; ++s)
-            {
-                const json_t *side = JS_IterNext(&si);
-                const std::string place = "sides[" + std::to_string(s) + "]";
-                ok = IsEmptyObject(side) || c.Inside(place.c_str(), side, archive_side_fields);
-            }
+            c.line = i;
+            ok = c.Fields(JS_IterNext(&it), archive_line_fields);
         }
+        c.line = -1;
         std::vector<uint8_t> seen_blocks(count);
         it = JS_ArrayIterator(ok ? cells : nullptr);
         for (size_t k = 0; ok && k < JS_ArrayLength(cells); ++k)
@@ -1272,13 +1287,13 @@ bool CheckAll(Checker &c, const json_t *root)
         {
             const std::string place = "markpoints[" + std::to_string(i) + "]";
             const char *key = place.c_str();
-            int32_t xy[3] = {0, 0, 0};
+            int32_t xy[ARCHIVE_MARK_VALUES] = {};
             const size_t n = JS_ArrayLength(m);
-            ok = !JS_IsArray(m) ? c.Fail(key, "not an array")
-                 : n != 3       ? c.Fail(key, "holds %zu where a save holds 3", n)
-                                : true;
+            ok = !JS_IsArray(m)                ? c.Fail(key, "not an array")
+                 : n != ARCHIVE_MARK_VALUES ? c.Fail(key, "holds %zu where a save holds %d", n, ARCHIVE_MARK_VALUES)
+                                              : true;
             json_iter_t mi = JS_ArrayIterator(ok ? m : nullptr);
-            for (int k = 0; ok && k < 3; ++k)
+            for (int k = 0; ok && k < ARCHIVE_MARK_VALUES; ++k)
             {
                 const json_t *e = JS_IterNext(&mi);
                 ok = JS_IsInteger(e) || c.Fail(key, "not an integer");
@@ -1320,54 +1335,65 @@ bool CheckAll(Checker &c, const json_t *root)
 
 uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
 {
-    // A key the writer writes as one integer holds one value.
+    const archive_root_key_t *found = nullptr;
     for (const archive_root_key_t &k : archive_root_keys)
     {
-        if (k.shape == ROOT_INT && strcmp(key, k.key) == 0)
-        {
-            return 1;
-        }
+        found = strcmp(key, k.key) == 0 ? &k : found;
     }
+    if (!found || found->count == COUNT_THINKERS)
+    {
+        return 0;
+    }
+    const archive_root_key_t &k = *found;
     const archive_limits_t &lim = *limits;
     const auto records = [](size_t room, size_t size) { return static_cast<uint64_t>(room / P_ArenaBytes(size)); };
-    // Things a level can hold, each in one sector chain and one blockmap
-    // cell at most.
-    const uint64_t things = records(lim.thinker_room, sizeof(mobj_t));
+    const auto level = [](int n) { return static_cast<uint64_t>(std::max(n, 0)); };
     // A blockmap the loader makes spans the whole 32-bit map in cells of
     // 128 units at most.
     constexpr uint64_t MAX_CELLS = 513 * 513;
-    const uint64_t cells = lim.numblocks >= 0 ? static_cast<uint64_t>(lim.numblocks) : MAX_CELLS;
-    const uint64_t sectors = static_cast<uint64_t>(std::max(lim.numsectors, 0));
-    const uint64_t lines = static_cast<uint64_t>(std::max(lim.numlines, 0));
-    const uint64_t sides = static_cast<uint64_t>(std::max(lim.numsides, 0));
-    const uint64_t side = RecordValues(archive_side_fields);
-    const struct
+    uint64_t elements = k.length;
+    switch (k.count)
     {
-        const char *key;
-        uint64_t values;
-    } budgets[] = {
-        {"thinkercap", 6},
-        {"thinkerclasscaps", 1 + NUMTHCLASS * 6},
-        {"dirty_lines", 1 + lines * 3},
-        {"dirty_sides", 1 + sides * (2 + side)},
-        {"sectors", 1 + sectors * (RecordValues(archive_sector_fields) + 2) + things},
-        {"lines", 1 + lines * (4 + 2 * side)},
-        {"tmbbox", 5},
-        {"trace", 5},
-        {"blocklinks", 1 + cells + things},
-        {"players", 1 + MAXPLAYERS * (RecordValues(archive_player_fields) + 3 * uint64_t{ARCHIVE_MAX_VISITED})},
-        {"msecnodes", 1 + records(lim.msecnode_room, sizeof(msecnode_t)) * RecordValues(archive_msecnode_fields)},
-        {"ceilinglist", 1 + records(lim.ceilnode_room, sizeof(ceilinglist_t))},
-        {"platlist", 1 + records(lim.platnode_room, sizeof(platlist_t))},
-        {"rng", 1 + 1 + NUMSAVEDSEEDS + 2},
-        {"buttonlist", 1 + MAXBUTTONS * RecordValues(archive_button_fields)},
-        {"automap", 1 + 4 + 1 + uint64_t{ARCHIVE_MAX_MARKS} * 4},
-    };
-    for (const auto &b : budgets)
+        case COUNT_LENGTH: break;
+        case COUNT_LINES: elements = level(lim.numlines); break;
+        case COUNT_SIDES: elements = level(lim.numsides); break;
+        case COUNT_SECTORS: elements = level(lim.numsectors); break;
+        case COUNT_CELLS: elements = lim.numblocks >= 0 ? static_cast<uint64_t>(lim.numblocks) : MAX_CELLS; break;
+        case COUNT_MSECNODES: elements = records(lim.msecnode_room, sizeof(msecnode_t)); break;
+        case COUNT_CEILNODES: elements = records(lim.ceilnode_room, sizeof(ceilinglist_t)); break;
+        case COUNT_PLATNODES: elements = records(lim.platnode_room, sizeof(platlist_t)); break;
+        case COUNT_THINKERS: break;
+    }
+    // The lists inside the records: the things of the level, each in one
+    // sector list and one blockmap cell at most; the levels each player
+    // has visited; the automap's marks.
+    const uint64_t things = records(lim.thinker_room, sizeof(mobj_t));
+    uint64_t lists = 0;
+    for (const archive_field_t &f : k.record)
     {
-        if (strcmp(key, b.key) == 0)
+        if (f.kind == AF_THINGS)
         {
-            return b.values;
+            lists += things;
+        }
+        if (f.kind == AF_VISITED)
+        {
+            lists += elements * ARCHIVE_MAX_VISITED * P_FieldValues(P_SubFields(f), VALUES_JSON);
+        }
+    }
+    switch (k.shape)
+    {
+        case ROOT_INT: return 1;
+        case ROOT_INTS: return 1 + elements;
+        case ROOT_ARRAYS: return 1 + elements + things;
+        case ROOT_OBJECTS: return 1 + elements * P_FieldValues(k.record, VALUES_JSON) + lists;
+        case ROOT_OBJECT:
+        {
+            uint64_t values = P_FieldValues(k.record, VALUES_JSON) + lists;
+            if (strcmp(k.key, "automap") == 0)
+            {
+                values += 1 + uint64_t{ARCHIVE_MAX_MARKS} * (1 + ARCHIVE_MARK_VALUES);
+            }
+            return values;
         }
     }
     return 0;
@@ -1444,14 +1470,9 @@ bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t
     {
         c.where += ".thinker";
     }
-    for (const char *key : archive_header_keys)
+    if (!c.Extract(header, archive_header_fields, records->values))
     {
-        int32_t v;
-        if (!c.Int(header, key, &v))
-        {
-            return refuse();
-        }
-        records->values.push_back(v);
+        return refuse();
     }
     c.where = place;
     if (!c.Extract(record, P_ArchiveKindFields(kind), records->values))

@@ -14,6 +14,7 @@
 
 #include "core/js_json.h"
 #include "core/m_arena.h"
+#include "state/p_info.h"
 
 // How a field is stored.
 enum archive_field_kind_t : uint8_t
@@ -42,7 +43,7 @@ enum archive_field_kind_t : uint8_t
     AF_AFFECTEE,  // a scroller's side or sector number, by its type
     AF_WEAPON,    // int weapon number; NUMWEAPONS is none of them
     AF_SOUND,     // int sound number: an index in S_sfx
-    AF_INTS,      // int32[count] as an array; missing elements read as 0
+    AF_INTS,      // int32[count] as an array of exactly count integers
     AF_OBJECT,    // a record inside the record, as an object of the sub keys
     AF_OBJECTS,   // count records of stride bytes, as an array of objects
     AF_VISITED,   // the player's visited-level list (a growable array)
@@ -51,6 +52,10 @@ enum archive_field_kind_t : uint8_t
     AF_FLOATINT,  // float holding a whole number
     AF_CEILNODE,  // ceilinglist_t *: active-ceiling node index
     AF_PLATNODE,  // platlist_t *: active-lift node index
+    AF_THINGS,    // mobj_t *: a sector's thing list, as the array of its
+                  // things' references from the head on
+    AF_SIDES,     // a line's front and back side (its sidenum), as an array
+                  // of two objects of the sub keys, {} for a side it lacks
 };
 
 // One archived field.  low and high are the values its users compute with
@@ -76,12 +81,17 @@ typedef std::span<const archive_field_t> archive_fields_t;
 // below give every field its range from these.
 
 // Tic counters counting down or up: a year of play and more, with room to
-// count on.
+// count on.  (A state's duration, which a patch gives, and the counters of
+// things and weapons that run it down take any 32-bit value: a counter
+// other than -1 runs on below it, wrapping as a 32-bit number.)
 constexpr int32_t SAVE_TICS = 1 << 30;
 // The level time and the total of the finished levels' times: as far as
 // their counters go (the level time starts again from 0 after its last
 // value, the total stays at it).
 constexpr int32_t SAVE_LEVELTIME = INT32_MAX;
+// The pointers that hold a thinker, as its header counts them: far fewer
+// than a level's memory has things, with room to count on.
+constexpr int32_t SAVE_REFERENCES = 1 << 30;
 // Heights of the world (floors, ceilings, where a thing stands, a mover's
 // goal, the player's view) and momenta: any 32-bit value.  A floor mover
 // of the old model aims at 0x7FFFFFFF above its floor, text maps place
@@ -90,11 +100,11 @@ constexpr int32_t SAVE_HEIGHT_LOW = INT32_MIN;
 constexpr int32_t SAVE_HEIGHT_HIGH = INT32_MAX;
 // What a mover moves its plane by in a tic: never down.
 constexpr int32_t SAVE_SPEED = INT32_MAX;
-// A thing's radius and height, and an emitter's hearing distances: the box
-// a thing takes stays within half the 32-bit map.
-constexpr int32_t SAVE_SIZE = (1 << 30) - 1;
-// Amounts the game adds to and doubles: health, armour, ammunition.
-constexpr int32_t SAVE_AMOUNT = 1 << 29;
+// A thing's radius and height (see MAX_THING_SIZE), and an emitter's
+// hearing distances.  (Amounts, health, armour and ammunition, take any
+// 32-bit value: a patch gives any, and the play code adds to and doubles
+// them as 32-bit numbers that wrap.)
+constexpr int32_t SAVE_SIZE = MAX_THING_SIZE;
 // Tallies the intermission shows as percentages: a hundred times one stays
 // within 32 bits.
 constexpr int32_t SAVE_TALLY = INT32_MAX / 100;
@@ -155,13 +165,19 @@ inline archive_fields_t P_SubFields(const archive_field_t &f)
 archive_fields_t P_ArchiveKindFields(int kind);
 // The size of the record a thinker kind (0 to 22) is read into.
 size_t P_ArchiveKindSize(int kind);
-// The touching-sector node, the side and the switch-timer records.
+// The thinker header (a list head's too), the touching-sector node, the
+// side, the sector, the switch-timer and the weapon sprite records, the
+// changed-line and changed-side entries and the last trace line.
+extern const archive_fields_t archive_header_fields;
 extern const archive_fields_t archive_msecnode_fields;
 extern const archive_fields_t archive_side_fields;
-extern const archive_fields_t archive_sector_fields;   // without "thinglist"
+extern const archive_fields_t archive_sector_fields;
 extern const archive_fields_t archive_button_fields;
 extern const archive_fields_t archive_psprite_fields;
-// A player's object, a line's flags and special, and the values of the
+extern const archive_fields_t archive_dirty_line_fields;
+extern const archive_fields_t archive_dirty_side_fields;
+extern const archive_fields_t archive_trace_fields;
+// A player's object, a line's (with its sides), and the values of the
 // level and the game kept outside any record (level time, random state,
 // automap switches, custom skill and start loadout), for their ranges only.
 extern const archive_fields_t archive_player_fields;
@@ -178,6 +194,8 @@ struct archive_value_group_t
     archive_fields_t fields;
 };
 extern const std::span<const archive_value_group_t> archive_value_groups;
+// The rows of the group kept in that object.
+archive_fields_t P_ValueGroup(const char *object);
 
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;
@@ -197,8 +215,8 @@ thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame);
 // Thinker kind of the end entry: a bare thinker, header only.
 constexpr int ARCHIVE_KIND_BARE = 22;
 
-// The thinker header keys.
-extern const char *const archive_header_keys[5];
+// The values of one automap mark: x, y and colour.
+constexpr int ARCHIVE_MARK_VALUES = 3;
 
 // How a key of the archive's root holds its value.
 enum archive_root_shape_t : uint8_t
@@ -209,14 +227,30 @@ enum archive_root_shape_t : uint8_t
     ROOT_INTS,    // an array of integers
     ROOT_ARRAYS,  // an array of arrays
 };
+// What an array of the root holds one element for (the most it holds: a
+// changed line or side is listed once).
+enum archive_count_t : uint8_t
+{
+    COUNT_LENGTH,    // its length
+    COUNT_LINES,
+    COUNT_SIDES,
+    COUNT_SECTORS,
+    COUNT_CELLS,     // blockmap cells
+    COUNT_MSECNODES, // blocks of the node arenas
+    COUNT_CEILNODES,
+    COUNT_PLATNODES,
+    COUNT_THINKERS,  // blocks of the thinkers arena
+};
 typedef struct
 {
     const char *key;
     archive_root_shape_t shape;
-    uint16_t length;   // an array's length; 0 when the level gives it
+    uint16_t length;         // an array's length; 0 when the level gives it
+    archive_count_t count;   // what the array has an element for
+    archive_fields_t record; // the keys of the object, or of each element
 } archive_root_key_t;
-// The keys P_ArchiveKeyframe writes into the root, in its order: a save
-// must hold every one, of its shape.
+// The keys P_ArchiveKeyframe writes into the root, in its order, with the
+// records it writes under them: a save must hold every one, of its shape.
 extern const std::span<const archive_root_key_t> archive_root_keys;
 
 // --- Shared state of one archive being written or read -------------------
@@ -264,9 +298,18 @@ void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, 
                    const archive_place_t *place = nullptr);
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields);
 // Reads them back from a staged record's values (see archive_records_t),
-// moving on past them; and the number of values they take there.
+// moving on past them.
 void P_ReadStagedFields(const int32_t *&values, void *record, archive_fields_t fields);
-size_t P_StagedValues(archive_fields_t fields);
+// The values one record of the fields takes: staged (the integers a
+// thinker record is kept as), or as the JSON layer counts the record's
+// object (the object, each array and each value; a thing list and a
+// visited-level list counted empty).
+enum archive_values_t
+{
+    VALUES_STAGED,
+    VALUES_JSON,
+};
+uint64_t P_FieldValues(archive_fields_t fields, archive_values_t how);
 // The values of a staged thinker record begin with its header's.
 constexpr size_t ARCHIVE_HEADER_VALUES = 5;
 // Writes a value (or an array of them) of the table of values under its
@@ -281,6 +324,13 @@ void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_p
 std::string P_TakeArchiveFault(void);
 // A new array of the integers.
 json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count);
+// A thing chain (by sector links or by blockmap links) as the array of its
+// things' references from the head on; and rebuilt from such an array,
+// from the last element to the first, each thing linked at the end, so
+// that the chain runs in the reverse order of the array.
+struct mobj_s;
+json_mut_t *P_ThingChain(json_mut_doc_t *doc, const struct mobj_s *first, bool blocks);
+void P_RebuildChain(const json_t *array, struct mobj_s **head, bool blocks);
 
 struct archive_records_t;
 
@@ -291,7 +341,8 @@ void PrepareArchiveThinkers(void);
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root);
 void PrepareUnArchiveThinkers(const archive_records_t &records);
 void UnArchiveThinkers(const archive_records_t &records);
-json_mut_t *write_thinker_t(const struct thinker_s *thinker, json_mut_doc_t *doc);
+json_mut_t *write_thinker_t(const struct thinker_s *thinker, json_mut_doc_t *doc,
+                            const archive_place_t *place = nullptr);
 void read_thinker_t(struct thinker_s *thinker, int kind, const json_t *object);
 
 // The index of a record inside a table of count records, or -1 when the

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <set>
+#include <string>
+#include <utility>
 #include <type_traits>
 
 #include "saves/g_options.h"
@@ -298,10 +301,17 @@ void ReadPlayer(Cursor &c, int v, bool strict, bool sx_fix, binsave_player_t *p)
         }
         const archive_fields_t level = Sub(rows, "visitedlevels");
         p->visited.resize(static_cast<size_t>(n) * 2);
+        // The game lists each level a player has visited once.
+        std::set<std::pair<int32_t, int32_t>> seen;
         for (size_t i = 0; i < p->visited.size(); i += 2)
         {
             p->visited[i] = c.I32(level, "episode");
             p->visited[i + 1] = c.I32(level, "map");
+            if (c.ok && c.fault.empty() && !seen.insert({p->visited[i], p->visited[i + 1]}).second)
+            {
+                c.fault = "The file's player's visitedlevels lists episode " + std::to_string(p->visited[i]) + " map "
+                          + std::to_string(p->visited[i + 1]) + " twice";
+            }
         }
     }
     p->jumptics = v >= 3 ? c.I32(rows, "jumptics") : 0;

@@ -81,16 +81,6 @@ json_mut_t *write_player_t(const player_t *p, json_mut_doc_t *doc)
     return o;
 }
 
-json_mut_t *ThingChain(json_mut_doc_t *doc, const mobj_t *first, bool blocks)
-{
-    json_mut_t *array = JS_NewArray(doc);
-    for (const mobj_t *mo = first; mo; mo = blocks ? mo->block_next : mo->sector_next)
-    {
-        JS_ArrayAddInt(doc, array, P_ThinkerCode(mo));
-    }
-    return array;
-}
-
 // Every block of a node arena in index order, as the thinker reference of
 // the record it points at.
 template <typename Node, typename Record>
@@ -109,25 +99,43 @@ json_mut_t *NodeList(json_mut_doc_t *doc, arena_t *arena, Record *Node::*record)
     return array;
 }
 
-// The keys written below, in order (see archive_root_keys).
+// The keys written below, in order (see archive_root_keys), with the
+// records written under them.
 const archive_root_key_t root_keys[] = {
-    {"thinkercap", ROOT_OBJECT, 0},   {"thinkerclasscaps", ROOT_OBJECTS, NUMTHCLASS},
-    {"headsecnode", ROOT_INT, 0},     {"dirty_lines", ROOT_OBJECTS, 0},
-    {"dirty_sides", ROOT_OBJECTS, 0}, {"sectors", ROOT_OBJECTS, 0},
-    {"lines", ROOT_OBJECTS, 0},       {"floatok", ROOT_INT, 0},
-    {"felldown", ROOT_INT, 0},        {"tmfloorz", ROOT_INT, 0},
-    {"tmceilingz", ROOT_INT, 0},      {"hangsolid", ROOT_INT, 0},
-    {"ceilingline", ROOT_INT, 0},     {"floorline", ROOT_INT, 0},
-    {"linetarget", ROOT_INT, 0},      {"sector_list", ROOT_INT, 0},
-    {"blockline", ROOT_INT, 0},       {"tmbbox", ROOT_INTS, 4},
-    {"opentop", ROOT_INT, 0},         {"openbottom", ROOT_INT, 0},
-    {"openrange", ROOT_INT, 0},       {"lowfloor", ROOT_INT, 0},
-    {"trace", ROOT_OBJECT, 0},        {"blocklinks", ROOT_ARRAYS, 0},
-    {"players", ROOT_OBJECTS, MAXPLAYERS}, {"thinkers", ROOT_OBJECTS, 0},
-    {"msecnodes", ROOT_OBJECTS, 0},   {"activeceilings", ROOT_INT, 0},
-    {"ceilinglist", ROOT_INTS, 0},    {"activeplats", ROOT_INT, 0},
-    {"platlist", ROOT_INTS, 0},       {"rng", ROOT_OBJECT, 0},
-    {"buttonlist", ROOT_OBJECTS, MAXBUTTONS}, {"automap", ROOT_OBJECT, 0},
+    {"thinkercap", ROOT_OBJECT, 0, COUNT_LENGTH, archive_header_fields},
+    {"thinkerclasscaps", ROOT_OBJECTS, NUMTHCLASS, COUNT_LENGTH, archive_header_fields},
+    {"headsecnode", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"dirty_lines", ROOT_OBJECTS, 0, COUNT_LINES, archive_dirty_line_fields},
+    {"dirty_sides", ROOT_OBJECTS, 0, COUNT_SIDES, archive_dirty_side_fields},
+    {"sectors", ROOT_OBJECTS, 0, COUNT_SECTORS, archive_sector_fields},
+    {"lines", ROOT_OBJECTS, 0, COUNT_LINES, archive_line_fields},
+    {"floatok", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"felldown", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"tmfloorz", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"tmceilingz", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"hangsolid", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"ceilingline", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"floorline", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"linetarget", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"sector_list", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"blockline", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"tmbbox", ROOT_INTS, 4, COUNT_LENGTH, {}},
+    {"opentop", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"openbottom", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"openrange", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"lowfloor", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"trace", ROOT_OBJECT, 0, COUNT_LENGTH, archive_trace_fields},
+    {"blocklinks", ROOT_ARRAYS, 0, COUNT_CELLS, {}},
+    {"players", ROOT_OBJECTS, MAXPLAYERS, COUNT_LENGTH, archive_player_fields},
+    {"thinkers", ROOT_OBJECTS, 0, COUNT_THINKERS, {}},
+    {"msecnodes", ROOT_OBJECTS, 0, COUNT_MSECNODES, archive_msecnode_fields},
+    {"activeceilings", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"ceilinglist", ROOT_INTS, 0, COUNT_CEILNODES, {}},
+    {"activeplats", ROOT_INT, 0, COUNT_LENGTH, {}},
+    {"platlist", ROOT_INTS, 0, COUNT_PLATNODES, {}},
+    {"rng", ROOT_OBJECT, 0, COUNT_LENGTH, P_ValueGroup("rng")},
+    {"buttonlist", ROOT_OBJECTS, MAXBUTTONS, COUNT_LENGTH, archive_button_fields},
+    {"automap", ROOT_OBJECT, 0, COUNT_LENGTH, P_ValueGroup("automap")},
 };
 
 } // namespace
@@ -138,11 +146,13 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
 {
     PrepareArchiveThinkers();
 
-    JS_SetObject(doc, root, "thinkercap", write_thinker_t(&thinkercap, doc));
+    const archive_place_t cap_place = {"thinkercap", -1, nullptr};
+    JS_SetObject(doc, root, "thinkercap", write_thinker_t(&thinkercap, doc, &cap_place));
     json_mut_t *caps = JS_NewArray(doc);
     for (const thinker_t &cap : thinkerclasscap)
     {
-        JS_ArrayAppend(doc, caps, write_thinker_t(&cap, doc));
+        const archive_place_t place = {"thinkerclasscaps", static_cast<int>(&cap - thinkerclasscap), nullptr};
+        JS_ArrayAppend(doc, caps, write_thinker_t(&cap, doc, &place));
     }
     JS_SetObject(doc, root, "thinkerclasscaps", caps);
     JS_SetInt(doc, root, "headsecnode", P_ArenaIndex(msecnodes_arena, headsecnode));
@@ -152,8 +162,8 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     for (int i = 0; i < array_size(line_list); ++i)
     {
         json_mut_t *entry = JS_NewObject(doc);
-        JS_SetInt(doc, entry, "line", line_list[i].line);
-        JS_SetInt(doc, entry, "special", line_list[i].special);
+        const archive_place_t place = {"dirty_lines", i, nullptr};
+        P_WriteFields(doc, entry, &line_list[i], archive_dirty_line_fields, &place);
         JS_ArrayAppend(doc, dl, entry);
     }
     JS_SetObject(doc, root, "dirty_lines", dl);
@@ -161,18 +171,9 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     const dirty_side_t *side_list = static_cast<const dirty_side_t *>(dirty_sides);
     for (int i = 0; i < array_size(side_list); ++i)
     {
-        side_t before{};
-        before.textureoffset = side_list[i].textureoffset;
-        before.rowoffset = side_list[i].rowoffset;
-        before.toptexture = side_list[i].toptexture;
-        before.bottomtexture = side_list[i].bottomtexture;
-        before.midtexture = side_list[i].midtexture;
         json_mut_t *entry = JS_NewObject(doc);
-        JS_SetInt(doc, entry, "side", side_list[i].side);
-        json_mut_t *partial = JS_NewObject(doc);
         const archive_place_t place = {"dirty_sides", i, nullptr};
-        P_WriteFields(doc, partial, &before, archive_side_fields, &place);
-        JS_SetObject(doc, entry, "partial_side", partial);
+        P_WriteFields(doc, entry, &side_list[i], archive_dirty_side_fields, &place);
         JS_ArrayAppend(doc, ds, entry);
     }
     JS_SetObject(doc, root, "dirty_sides", ds);
@@ -183,8 +184,6 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
         json_mut_t *o = JS_NewObject(doc);
         const archive_place_t place = {"sectors", i, nullptr};
         P_WriteFields(doc, o, &sectors[i], archive_sector_fields, &place);
-        JS_SetObject(doc, o, "thinglist", ThingChain(doc, sectors[i].thinglist, false));
-        JS_SetInt(doc, o, "touching_thinglist", P_ArenaIndex(msecnodes_arena, sectors[i].touching_thinglist));
         JS_ArrayAppend(doc, secs, o);
     }
     JS_SetObject(doc, root, "sectors", secs);
@@ -193,22 +192,8 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     for (int i = 0; i < numlines; ++i)
     {
         json_mut_t *o = JS_NewObject(doc);
-        JS_SetInt(doc, o, "flags", lines[i].flags);
-        JS_SetInt(doc, o, "special", lines[i].special);
-        json_mut_t *pair = JS_NewArray(doc);
-        for (int s = 0; s < 2; ++s)
-        {
-            json_mut_t *side = JS_NewObject(doc);
-            const int sidenum = lines[i].sidenum[s];
-            if (sidenum >= 0 && sidenum < numsides)
-            {
-                const archive_place_t line = {"lines", i, nullptr};
-                const archive_place_t place = {"sides", s, &line};
-                P_WriteFields(doc, side, &sides[sidenum], archive_side_fields, &place);
-            }
-            JS_ArrayAppend(doc, pair, side);
-        }
-        JS_SetObject(doc, o, "sides", pair);
+        const archive_place_t place = {"lines", i, nullptr};
+        P_WriteFields(doc, o, &lines[i], archive_line_fields, &place);
         JS_ArrayAppend(doc, lns, o);
     }
     JS_SetObject(doc, root, "lines", lns);
@@ -229,17 +214,15 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     JS_SetInt(doc, root, "openrange", openrange);
     JS_SetInt(doc, root, "lowfloor", lowfloor);
     json_mut_t *tr = JS_NewObject(doc);
-    JS_SetInt(doc, tr, "x", trace.x);
-    JS_SetInt(doc, tr, "y", trace.y);
-    JS_SetInt(doc, tr, "dx", trace.dx);
-    JS_SetInt(doc, tr, "dy", trace.dy);
+    const archive_place_t trace_place = {"trace", -1, nullptr};
+    P_WriteFields(doc, tr, &trace, archive_trace_fields, &trace_place);
     JS_SetObject(doc, root, "trace", tr);
 
     json_mut_t *cells = JS_NewArray(doc);
     const int numblocks = blocklinks ? bmapwidth * bmapheight : 0;
     for (int k = 0; k < numblocks; ++k)
     {
-        JS_ArrayAppend(doc, cells, ThingChain(doc, blocklinks[k], true));
+        JS_ArrayAppend(doc, cells, P_ThingChain(doc, blocklinks[k], true));
     }
     JS_SetObject(doc, root, "blocklinks", cells);
 
@@ -301,8 +284,8 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     json_mut_t *marks = JS_NewArray(doc);
     for (int i = 0; i < markpointnum; ++i)
     {
-        const int mark[3] = {static_cast<int32_t>(markpoints[i].x), static_cast<int32_t>(markpoints[i].y),
-                             markpoints[i].color};
+        const int mark[ARCHIVE_MARK_VALUES] = {static_cast<int32_t>(markpoints[i].x),
+                                               static_cast<int32_t>(markpoints[i].y), markpoints[i].color};
         json_mut_t *m = JS_NewArray(doc);
         for (int v : mark)
         {
@@ -349,48 +332,6 @@ void read_player_t(player_t *p, const json_t *o)
     P_ReadFields(o, p, archive_player_fields);
     p->message = nullptr;
     p->announcement = nullptr;
-}
-
-// Rebuilds a thing chain from the last element to the first, each thing
-// linked at the end: the chain runs in the reverse order of the array.
-void RebuildChain(const json_t *array, mobj_t **head, bool blocks)
-{
-    *head = nullptr;
-    mobj_t **tail = head;
-    const size_t n = JS_ArrayLength(array);
-    if (n == 0)
-    {
-        return;
-    }
-    std::vector<int32_t> codes;
-    codes.reserve(n);
-    json_iter_t it = JS_ArrayIterator(array);
-    while (const json_t *e = JS_IterNext(&it))
-    {
-        codes.push_back(JS_GetInteger(e));
-    }
-    for (size_t i = codes.size(); i-- > 0;)
-    {
-        mobj_t *mo = static_cast<mobj_t *>(P_ThinkerFromCode(codes[i]));
-        if (!mo)
-        {
-            continue;
-        }
-        if (blocks)
-        {
-            mo->block_prev = tail;
-            mo->block_next = nullptr;
-            *tail = mo;
-            tail = &mo->block_next;
-        }
-        else
-        {
-            mo->sector_prev = tail;
-            mo->sector_next = nullptr;
-            *tail = mo;
-            tail = &mo->sector_next;
-        }
-    }
 }
 
 template <typename Node>
@@ -561,6 +502,7 @@ void P_LevelLimits(archive_limits_t *limits)
     limits->numsides = numsides;
     limits->numsubsectors = numsubsectors;
     limits->numblocks = blocklinks ? bmapwidth * bmapheight : 0;
+    limits->line_sides = P_LevelLineSides();
     int64_t minx = INT64_MAX, miny = INT64_MAX, maxx = INT64_MIN, maxy = INT64_MIN;
     for (int i = 0; i < numvertexes; ++i)
     {
@@ -584,6 +526,7 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits)
     limits->numsides = shape->numsides;
     limits->numsubsectors = shape->numsubsectors;
     limits->numblocks = shape->numblocks;
+    limits->line_sides = shape->line_sides;
     MarkBounds(shape->minx, shape->miny, shape->maxx, shape->maxy, limits);
     ArenaRoom(limits);
 }
@@ -594,7 +537,8 @@ namespace
 bool SameLimits(const archive_limits_t &a, const archive_limits_t &b)
 {
     return a.numsectors == b.numsectors && a.numlines == b.numlines && a.numsides == b.numsides
-           && a.numsubsectors == b.numsubsectors && a.numblocks == b.numblocks && a.minx == b.minx
+           && a.numsubsectors == b.numsubsectors && a.numblocks == b.numblocks && a.line_sides == b.line_sides
+           && a.minx == b.minx
            && a.miny == b.miny && a.maxx == b.maxx && a.maxy == b.maxy
            && std::equal(std::begin(a.playeringame), std::end(a.playeringame), std::begin(b.playeringame))
            && a.thinker_room == b.thinker_room && a.msecnode_room == b.msecnode_room
@@ -661,8 +605,7 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
         json_iter_t it = JS_ArrayIterator(dl);
         for (int i = 0; const json_t *e = JS_IterNext(&it); ++i)
         {
-            list[i].line = JS_GetIntegerValue(e, "line");
-            list[i].special = static_cast<int16_t>(JS_GetIntegerValue(e, "special"));
+            P_ReadFields(e, &list[i], archive_dirty_line_fields);
             lines[list[i].line].dirty = 1;
         }
     }
@@ -673,52 +616,23 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
         json_iter_t it = JS_ArrayIterator(ds);
         for (int i = 0; const json_t *e = JS_IterNext(&it); ++i)
         {
-            side_t before{};
-            P_ReadFields(JS_GetObject(e, "partial_side"), &before, archive_side_fields);
-            list[i] = {JS_GetIntegerValue(e, "side"), before.textureoffset, before.rowoffset, before.toptexture,
-                       before.bottomtexture, before.midtexture};
+            P_ReadFields(e, &list[i], archive_dirty_side_fields);
             sides[list[i].side].dirty = 1;
         }
     }
 
-    // Sectors and lines.
+    // Sectors (with their thing lists, rebuilt in the reverse order of the
+    // array) and lines with their sides.
     {
         json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "sectors"));
         for (int i = 0; i < numsectors; ++i)
         {
-            const json_t *o = JS_IterNext(&it);
-            sector_t *sec = &sectors[i];
-            P_ReadFields(o, sec, archive_sector_fields);
-            RebuildChain(JS_GetObject(o, "thinglist"), &sec->thinglist, false);
-            const int32_t touching = JS_GetIntegerValue(o, "touching_thinglist");
-            sec->touching_thinglist = touching >= 0 && static_cast<size_t>(touching) < msecnode_pointers.size()
-                                          ? msecnode_pointers[static_cast<size_t>(touching)]
-                                          : nullptr;
+            P_ReadFields(JS_IterNext(&it), &sectors[i], archive_sector_fields);
         }
         it = JS_ArrayIterator(JS_GetObject(root, "lines"));
         for (int i = 0; i < numlines; ++i)
         {
-            const json_t *o = JS_IterNext(&it);
-            line_t *line = &lines[i];
-            line->flags = static_cast<uint16_t>(JS_GetIntegerValue(o, "flags"));
-            line->special = static_cast<int16_t>(JS_GetIntegerValue(o, "special"));
-            const json_t *pair = JS_GetObject(o, "sides");
-            if (!JS_IsArray(pair))
-            {
-                continue;
-            }
-            for (int s = 0; s < 2; ++s)
-            {
-                const json_t *side = Element(pair, static_cast<size_t>(s));
-                const int sidenum = line->sidenum[s];
-                if (JS_IsObject(side) && sidenum >= 0 && sidenum < numsides)
-                {
-                    if (JS_ObjectIterator(side).count > 0)
-                    {
-                        P_ReadFields(side, &sides[sidenum], archive_side_fields);
-                    }
-                }
-            }
+            P_ReadFields(JS_IterNext(&it), &lines[i], archive_line_fields);
         }
     }
 
@@ -745,13 +659,7 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
     openbottom = JS_GetIntegerValue(root, "openbottom");
     openrange = JS_GetIntegerValue(root, "openrange");
     lowfloor = JS_GetIntegerValue(root, "lowfloor");
-    {
-        const json_t *tr = JS_GetObject(root, "trace");
-        trace.x = JS_GetIntegerValue(tr, "x");
-        trace.y = JS_GetIntegerValue(tr, "y");
-        trace.dx = JS_GetIntegerValue(tr, "dx");
-        trace.dy = JS_GetIntegerValue(tr, "dy");
-    }
+    P_ReadFields(JS_GetObject(root, "trace"), &trace, archive_trace_fields);
 
     if (blocklinks)
     {
@@ -759,7 +667,7 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
         for (int k = 0; k < bmapwidth * bmapheight; ++k)
         {
             const json_t *cell = JS_IterNext(&it);
-            RebuildChain(JS_IsArray(cell) ? cell : nullptr, &blocklinks[k], true);
+            P_RebuildChain(JS_IsArray(cell) ? cell : nullptr, &blocklinks[k], true);
         }
     }
 

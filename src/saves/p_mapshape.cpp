@@ -158,3 +158,14 @@ bool P_ReadMapShape(int episode, int map_number, map_shape_t *shape, std::string
         default: return Fail(error, marker, "the map is not in a format the game can load");
     }
 }
+
+std::vector<uint8_t> P_LevelLineSides(void)
+{
+    std::vector<uint8_t> sides(static_cast<size_t>(std::max(numlines, 0)));
+    for (int i = 0; i < numlines; ++i)
+    {
+        sides[static_cast<size_t>(i)] =
+            static_cast<uint8_t>((lines[i].sidenum[0] != -1 ? 1 : 0) | (lines[i].sidenum[1] != -1 ? 2 : 0));
+    }
+    return sides;
+}

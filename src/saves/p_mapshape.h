@@ -26,3 +26,7 @@ struct map_shape_t
 // Reads the shape of a map; false with the reason (the map is missing, or
 // its lumps do not describe a level the loader could set up).
 bool P_ReadMapShape(int episode, int map, map_shape_t *shape, std::string *error);
+
+// The sides each line of the level in play has, in the form of
+// map_shape_t's line_sides.
+std::vector<uint8_t> P_LevelLineSides(void);

@@ -51,13 +51,17 @@ void P_RevertDirtyLines(int n);
 void P_RevertDirtySides(int n);
 
 // What an archive is checked against: the sizes of the level it will be
-// read into, its bounds in automap units (marks), the players in the game
-// it is read for, and the room of the arenas its records go into.
+// read into, the sides each line has, its bounds in automap units (marks),
+// the players in the game it is read for, and the room of the arenas its
+// records go into.
 typedef struct
 {
     int numsectors, numlines, numsides;
     int numsubsectors; // -1: not known until the level is set up
     int numblocks;     // bmapwidth * bmapheight; -1: not known yet
+    // Per line: bit 0 a front side, bit 1 a back side; empty when not
+    // known (either form of a side is then taken).
+    std::vector<uint8_t> line_sides;
     int64_t minx, miny, maxx, maxy;
     int playeringame[4];
     // Bytes each arena can hand out from its start.

@@ -6,7 +6,9 @@
 #include "screens/st_bar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "actors/p_cheats.h"
 #include "actors/p_inter.h"
@@ -133,7 +135,7 @@ void FindTarget(player_t *player)
     else if (hud_crosshair_target == 2)
     {
         const int spawn = target->info ? target->info->health : 0;
-        crosshair.cr = Range(ColorByLevels(spawn > 0 ? target->health * 100 / spawn : 100));
+        crosshair.cr = Range(ColorByLevels(spawn > 0 ? static_cast<int>(std::clamp<int64_t>(int64_t{target->health} * 100 / spawn, INT32_MIN, INT32_MAX)) : 100));
     }
 }
 

@@ -399,7 +399,7 @@ void UpdateFace(sbe_face_t *face, player_t *player)
             if (player->damagecount && player->attacker && player->attacker != player->mo && player->mo)
             {
                 face_priority = 7;
-                if (face->oldhealth - player->health > 20)
+                if (int64_t{face->oldhealth} - player->health > 20)
                 {
                     face_priority = 8;
                     face->facecount = 35;
@@ -436,7 +436,7 @@ void UpdateFace(sbe_face_t *face, player_t *player)
             else if (player->damagecount && face_priority != 7)
             {
                 face->facecount = 35;
-                if (face->oldhealth - player->health > 20)
+                if (int64_t{face->oldhealth} - player->health > 20)
                 {
                     face_priority = 7;
                     face->faceindex = PainOffset(player) + 5;

@@ -74,6 +74,14 @@ constexpr int G_NextLevelTime(int time)
 {
     return time == INT32_MAX ? 0 : time + 1;
 }
+// The tics from the level time then to the level time now, on the same
+// rule: the clock's readings are taken on its circle of 2^31 tics, so a
+// difference stays right across the restart at 0 (then, read before the
+// restart, lies less than a whole circle back).
+constexpr int G_LevelTicsSince(int then, int now)
+{
+    return static_cast<int>((static_cast<uint32_t>(now) - static_cast<uint32_t>(then)) & 0x7FFFFFFFu);
+}
 
 // The level's totals: counted monsters, items and secrets (the level set-up
 // counts them, the game flow's intermission reads them).

@@ -371,6 +371,12 @@ typedef struct
     fixed_t scale;
 } mobjinfo_t;
 
+// The largest radius and height a thing type can have: the box a thing
+// takes stays within half the 32-bit map, so that the sum of two sizes and
+// the width of a box are 32-bit numbers the blockmap and collision code
+// can compare.  Readers of thing definitions hold their sizes to it.
+constexpr fixed_t MAX_THING_SIZE = (1 << 30) - 1;
+
 typedef enum
 {
     AMMO_CLIP = 0,

@@ -107,7 +107,7 @@ void T_AmbientSoundAdapter(thinker_t *thinker)
         }
         // Dropped while it should still be heard: resume where it would be
         // now, at the game's speed.
-        amb->offset = static_cast<float>(leveltime - amb->last_leveltime) / 35.0f * 100.0f /
+        amb->offset = static_cast<float>(G_LevelTicsSince(amb->last_leveltime, leveltime)) / 35.0f * 100.0f /
                           static_cast<float>(realtic_clock_rate) +
                       amb->last_offset;
         if (amb->offset < 0.0f || !(amb->offset < SoundLength(amb->ambient_data.sfx_id)))

@@ -577,7 +577,7 @@ void GibThing(mobj_t *thing)
             splat->flags |= MF_NOCLIP;
         }
         const int c = SplatByte();
-        splat->tics += c % 7 - 3;
+        splat->tics = Add32(splat->tics, c % 7 - 3);
         if (splat->tics < 1)
         {
             splat->tics = 1;

@@ -6,6 +6,7 @@
 
 #include "state/p_info.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
 #include "frame/d_main.h"
@@ -187,6 +188,43 @@ TEST_F(Complevel, PatchedMaximumHealthSurvivesVanillaLevel)
         EXPECT_EQ(deh_max_health, 100);
         EXPECT_EQ(deh_max_health_bonus, 200);
     }
+}
+
+// Helper dogs take the free player starts: -dogs asks for up to three,
+// and a larger number gets three with one line saying so.
+TEST_F(Complevel, HelperDogsAreHeldToTheStartsTheyTake)
+{
+    kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", Bytes("x")}});
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    const struct
+    {
+        std::vector<std::string> args;
+        int dogs;
+        const char *line;
+    } cases[] = {
+        {{"-complevel", "tvq21", "-dogs"}, 1, nullptr},
+        {{"-complevel", "tvq21", "-dogs", "3"}, 3, nullptr},
+        {{"-complevel", "tvq21", "-dogs", "1000"}, 3, "-dogs 1000: the game has 3 helper dogs at most"},
+        {{"-complevel", "tvq21", "-dogs", "2147483647"}, 3, "-dogs 2147483647: the game has 3 helper dogs at most"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.args.back());
+        CommandLine cl(c.args);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        G_ReloadDefaults(0);
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dogs, c.dogs);
+        EXPECT_EQ(said.find("helper dogs at most") != std::string::npos, c.line != nullptr) << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
+    verbosity = was;
+    dogs = 0;
 }
 
 TEST_F(Complevel, StrictRecordingForcesOptions)

@@ -421,6 +421,8 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
          "The file's rndindex is not a value the game has: 256 (0 to 255)"},
         {"negative total level time", [](BinSave &s) { s.totalleveltimes = -1; },
          "The file's totalleveltimes is not a value the game has: -1"},
+        {"a level visited twice", [](BinSave &s) { s.visited = {{1, 2}, {1, 3}, {1, 2}}; },
+         "The file's player's visitedlevels lists episode 1 map 2 twice"},
     };
     for (const Case &c : cases)
     {
@@ -628,6 +630,7 @@ TEST_F(BinLoad, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             }
             messageString = nullptr;
             menuactive = 0;
+            const uint64_t before = kvtest::PlayDigest();
             const int loaded = Load(changed);
             ++tried;
             if (inside)
@@ -639,6 +642,7 @@ TEST_F(BinLoad, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             {
                 EXPECT_EQ(loaded, 0);
                 EXPECT_NE(Prompt().find("is not a value the game has"), std::string::npos) << Prompt();
+                EXPECT_EQ(kvtest::PlayDigest(), before) << "a refused load changes nothing";
             }
             if (HasFatalFailure())
             {

@@ -1,6 +1,6 @@
 // Damaged saves of the fixture level: every archived field loads and plays
 // at each end of the range the code's tables give it and is refused with
-// its name one past it; small
+// its name one past it, the game left as it was; small
 // damaged files of each kind of fault are refused before anything of the
 // game changes; a game saved after gunfire (a puff removed through the
 // null state) loads back to the state it was saved in; and a damaged save
@@ -24,9 +24,11 @@
 #include "render/r_data.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
+#include "saves/g_options.h"
 #include "saves/g_save.h"
 #include "saves/p_archive_tables.h"
 #include "state/d_state.h"
+#include "state/g_optbind.h"
 #include "state/p_playerrec.h"
 #include "world/p_hitscan.h"
 #include "world/p_spec.h"
@@ -133,10 +135,11 @@ std::vector<Bounded> SavedFields(JsonNode &root)
                    kind == 0 ? thinkers[i]["thinker"]["type"].integer : 0);
         }
     }
-    // Player 1's thing, whatever its type.
-    record(P_ArchiveKindFields(0),
-           {std::string("thinkers"), static_cast<size_t>(root["players"][0]["mo"].integer), std::string("thinker")},
-           -1);
+    // Player 1's thing, whatever its type, and its thinker header.
+    const size_t player_thing = static_cast<size_t>(root["players"][0]["mo"].integer);
+    record(P_ArchiveKindFields(0), {std::string("thinkers"), player_thing, std::string("thinker")}, -1);
+    record(archive_header_fields,
+           {std::string("thinkers"), player_thing, std::string("thinker"), std::string("thinker")});
     record(archive_sector_fields, {std::string("sectors"), size_t{0}});
     record(archive_line_fields, {std::string("lines"), size_t{0}});
     record(archive_side_fields, {std::string("lines"), size_t{0}, std::string("sides"), size_t{0}});
@@ -162,6 +165,23 @@ std::vector<Bounded> SavedFields(JsonNode &root)
         }
         out.push_back({&f, f.kind == AF_INTS ? Then(Then(at, std::string(f.key)), size_t{0})
                                              : Then(at, std::string(f.key))});
+    }
+    // The game options, each with the values of the options' own table.
+    static const std::vector<archive_field_t> options = [] {
+        std::vector<archive_field_t> rows;
+        for (const game_option_t &row : game_options)
+        {
+            rows.push_back({row.key, 0, AF_I32, 0, 0, row.low, row.high, nullptr, 0});
+        }
+        for (const char *name : comp_names)
+        {
+            rows.push_back({name, 0, AF_I32, 0, 0, COMP_LOW, COMP_HIGH, nullptr, 0});
+        }
+        return rows;
+    }();
+    for (const archive_field_t &f : options)
+    {
+        out.push_back({&f, {std::string("gameoptions"), std::string(f.key)}});
     }
     for (int kind = 0; kind < ARCHIVE_KIND_BARE; ++kind)
     {
@@ -221,19 +241,30 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             SCOPED_TRACE(Text(field.path) + " = " + std::to_string(value));
             JsonNode damaged = root;
             At(damaged, field.path) = JsonNode::Int(value);
+            const uint64_t before = kvtest::PlayDigest();
             const int loaded = game_->LoadTree(damaged);
-            const uint64_t leveltime_before = static_cast<uint64_t>(leveltime);
             if (inside)
             {
                 EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
+                // The loaded game plays on: its clock runs, the player
+                // walks and what moves in the level moves.
+                const uint64_t loaded_state = kvtest::PlayDigest();
+                int expected_time = leveltime;
+                for (int t = 0; t < 4; ++t)
+                {
+                    expected_time = G_NextLevelTime(expected_time);
+                }
+                players[0].cmd.forwardmove = 25;
                 game_->level->RunTics(4);
-                EXPECT_NE(static_cast<uint64_t>(leveltime), leveltime_before) << "the loaded game plays";
-
+                players[0].cmd = {};
+                EXPECT_EQ(leveltime, expected_time);
+                EXPECT_NE(kvtest::PlayDigest(), loaded_state) << "the loaded game plays on";
             }
             else
             {
                 EXPECT_EQ(loaded, 0);
                 EXPECT_NE(SaveGame::Prompt().find(key + ": "), std::string::npos) << SaveGame::Prompt();
+                EXPECT_EQ(kvtest::PlayDigest(), before) << "a refused load changes nothing";
             }
             if (HasFatalFailure())
             {
@@ -241,6 +272,8 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             }
         }
     }
+    // The options as the fixture saved them, for the tests that follow.
+    EXPECT_EQ(game_->LoadTree(root), 1);
 }
 
 using kvtest::FirstOfClass;

@@ -1,30 +1,45 @@
-// Saves of levels at the edges of the world's heights and of its clock: a
-// floor mover on its way to the 32000-unit top (or past the 32-bit edge
-// with the old model), floors and ceilings at 32,000 and 32,767 units above
-// and below with the player on them, and a level played for 100 hours and
-// up to the last tic its clock counts.  Each is played, saved with the
-// game's writer, loaded and played on; the sanitizer build stops at the
-// first undefined sum.
+// Saves of levels at the edges of what a game reaches: a floor mover on
+// its way to the 32000-unit top (or past the 32-bit edge with the old
+// model), floors and ceilings at 32,000 and 32,767 units above and below
+// with the player on them, a level played for 100 hours and up to the last
+// tic its clock counts (and an item taken before the clock restarts, which
+// comes back after it), a large generated level of every record kind many
+// times over, and games whose patch gives values at the edges of 32 bits.
+// Each is played, saved with the game's writer, loaded and played on; the
+// sanitizer build stops at the first undefined sum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/i_system.h"
+#include "core/m_array.h"
+#include "core/z_zone.h"
+#include "frame/g_level.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
+#include "saves/g_save.h"
+#include "state/am_marks.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
 #include "state/p_playerrec.h"
+#include "world/p_ambient.h"
+#include "world/p_init.h"
 #include "world/p_levelsvc.h"
+#include "world/p_lights.h"
+#include "world/p_scroll.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "support/save_game.h"
@@ -39,6 +54,10 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kPlayerType = 1;
 constexpr int kMonsterType = 2;
 constexpr int kMissileType = 3;
+constexpr int kItemType = 4;
+// Room in the type table for the types the play code spawns by number (the
+// fog of an item that comes back).
+constexpr int kTypes = MT_ItemFog + 1;
 constexpr int kLookState = 800;
 constexpr int kChaseState = 801;
 constexpr int kReadyState = 802;
@@ -48,13 +67,18 @@ const kvtest::MapData *loads_map;
 std::unique_ptr<kvtest::TicHarness> *loads_level;
 
 // What level set-up adds to a loaded map: the specials (and the tag
-// lists they find sectors by) and the lines of sight; and the types of the
-// test: the player's, solid; a monster that looks for the player and
-// chases it; a missile; and the state the player's weapon waits in.
+// lists they find sectors by) and the lines of sight.
 void SetUpLevel()
 {
     P_SpawnSpecials();
     P_BuildSightLines();
+}
+
+// The types of the test, set once per game as start-up does: the
+// player's, solid; a monster that looks for the player and chases it; a
+// missile; and the state the player's weapon waits in.
+void SetUpTypes()
+{
     mobjinfo[kPlayerType].flags = MF_SOLID | MF_SHOOTABLE;
     mobjinfo[kMonsterType].flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
     mobjinfo[kMonsterType].spawnstate = kLookState;
@@ -86,9 +110,15 @@ class MapSave : public testing::Test
         frame_hooks.save_finished = []() {};
         frame_hooks.start_title = []() {};
         frame_hooks.init_new = [](int, int, int) {
+            // The thing and state tables stay as start-up (and the test's
+            // patch) made them, as they do in a game.
+            const std::vector<state_t> frames(states, states + num_states);
+            const std::vector<mobjinfo_t> types(mobjinfo, mobjinfo + num_mobj_types);
             loads_level->reset();
             kvtest::ClearLevelLists();
-            *loads_level = std::make_unique<kvtest::TicHarness>(*loads_map);
+            *loads_level = std::make_unique<kvtest::TicHarness>(*loads_map, 900, kTypes);
+            std::copy(frames.begin(), frames.end(), states);
+            std::copy(types.begin(), types.end(), mobjinfo);
             SetUpLevel();
             playeringame[0] = 1;
         };
@@ -105,17 +135,31 @@ class MapSave : public testing::Test
         messageString = nullptr;
     }
 
-    // Starts the map with player 0 at (x, y), facing east, a weapon ready.
-    mobj_t *Start(const kvtest::MapData &map, int x, int y)
+    // Starts the map with player 0 at (x, y), facing east, a weapon ready;
+    // a patch given is read once the types are set up, before anything
+    // spawns, and player 0 then starts as a new game's player does.
+    mobj_t *Start(const kvtest::MapData &map, int x, int y, const std::string &patch = "")
     {
         map_ = map;
         loads_map = &map_;
         loads_level = &level_;
         level_.reset();
         kvtest::ClearLevelLists();
-        level_ = std::make_unique<kvtest::TicHarness>(map_);
+        level_ = std::make_unique<kvtest::TicHarness>(map_, 900, kTypes);
         SetUpLevel();
+        SetUpTypes();
+        if (!patch.empty())
+        {
+            DEH_LoadBuffer("values.deh", patch.data(), patch.size());
+        }
         mobj_t *mo = level_->SpawnPlayer(x, y, kPlayerType);
+        if (!patch.empty())
+        {
+            G_PlayerReborn(0);
+            players[0].mo = mo;
+            mo->player = &players[0];
+            mo->health = players[0].health;
+        }
         players[0].pendingweapon = WP_NOCHANGE;
         P_SetPspritePtr(&players[0], PSPRITE_WEAPON, kReadyState);
         gamestate = GAMESTATE_LEVEL;
@@ -340,6 +384,343 @@ TEST_F(MapSave, LevelPlayedForHoursSavesAndLoadsUpToItsLastTic)
         EXPECT_EQ(leveltime, time == INT32_MAX - 20 ? 9 : time + 30) << "after its last value the clock starts at 0";
     }
     weapon_bobbing_speed_pct = bobbing;
+}
+
+// A large generated level holding every kind of record the writer knows,
+// each many times over: 1,024 sectors in a grid, movers of every kind
+// (running, stopped and finished), lights of every kind, scrollers,
+// pushers, friction, ambient emitters, things with tids and things removed
+// while still named, changed lines and sides, every switch timer running,
+// thousands of automap marks and visited levels.  The game's own save of it
+// loads back to the state it was saved in.
+TEST_F(MapSave, LargeLevelOfEveryRecordKindSavesAndLoads)
+{
+    constexpr int kCols = 32, kRows = 32;
+    kvtest::MapData map = kvtest::GridMap("MAP01", kCols, kRows, 128, false);
+    for (size_t i = 0; i < map.sectors.size(); ++i)
+    {
+        map.sectors[i].tag = static_cast<int16_t>(1 + i % 8);
+    }
+    Start(map, 64, 64);
+    const auto tagged = [](int tag) {
+        line_t line = lines[0];
+        line.tag = static_cast<int16_t>(tag);
+        return line;
+    };
+    // Movers: doors opening, crushers running and stopped, floors rising,
+    // lifts running, stopped and finished, elevators.
+    line_t door = tagged(1), crusher = tagged(2), floor = tagged(3), lift = tagged(4), elevator = tagged(5),
+           finished = tagged(7), stopped = tagged(8);
+    EV_DoDoor(&door, DOOR_NORMAL);
+    EV_DoCeiling(&crusher, CEIL_CRUSH_AND_RAISE);
+    EV_DoCeiling(&stopped, CEIL_CRUSH_AND_RAISE);
+    EV_DoFloor(&floor, FLOOR_RAISE_512);
+    EV_DoPlat(&lift, PLAT_PERPETUAL_RAISE, 0);
+    EV_DoPlat(&finished, PLAT_DOWN_WAIT_UP_STAY, 0);
+    EV_DoElevator(&elevator, ELEV_DOWN);
+    // Lights, scrollers, pushers, friction and emitters in the sectors of
+    // tag 6, and a wall scroller on every tenth side.
+    for (int i = 5; i < numsectors; i += 8)
+    {
+        sector_t *sec = &sectors[i];
+        switch (i / 8 % 4)
+        {
+            case 0: P_SpawnLightFlash(sec); break;
+            case 1: P_SpawnStrobeFlash(sec, SLOWDARK, 0); break;
+            case 2: P_SpawnGlowingLight(sec); break;
+            default: P_SpawnFireFlicker(sec); break;
+        }
+        for (void (*function)(thinker_t *) : {T_ParamScrollFloorAdapter, T_ParamScrollCeilingAdapter})
+        {
+            scroller_t *scroller = kvtest::AddThinker<scroller_t>(function);
+            scroller->dx = FRACUNIT;
+            scroller->affectee = i;
+            scroller->control = -1;
+            scroller->type = 1;
+        }
+        pusher_t *wind = kvtest::AddThinker<pusher_t>(T_PusherAdapter);
+        wind->type = 2;
+        wind->x_mag = 1;
+        wind->magnitude = 1;
+        wind->affectee = i;
+        friction_t *ice = kvtest::AddThinker<friction_t>(T_FrictionAdapter);
+        ice->friction = 0xF900;
+        ice->movefactor = 0x400;
+        ice->affectee = i;
+    }
+    for (int i = 0; i < numsides; i += 10)
+    {
+        Add_Scroller(FRACUNIT, 0, -1, i, 0);
+    }
+    // Things: monsters and solid things in every cell, every tenth with a
+    // tid, every twentieth removed while the next still targets it, and an
+    // emitter on every fiftieth.
+    std::vector<mobj_t *> things;
+    for (int j = 0; j < kRows; ++j)
+    {
+        for (int i = 0; i < kCols; ++i)
+        {
+            for (int k = 0; k < 2; ++k)
+            {
+                if (i + j == 0)
+                {
+                    continue;   // the player's cell
+                }
+                things.push_back(level_->Spawn(i * 128 + 32 + k * 64, j * 128 + 32 + k * 64,
+                                               k ? kMonsterType : kPlayerType));
+            }
+        }
+    }
+    for (size_t n = 0; n + 1 < things.size(); ++n)
+    {
+        mobj_t *mo = things[n];
+        if (n % 10 == 5)
+        {
+            mo->tid = static_cast<int>(n);
+            P_LinkTid(mo, mo->tid);
+        }
+        if (n % 50 == 1)
+        {
+            ambient_t *amb = kvtest::AddThinker<ambient_t>(T_AmbientSoundAdapter);
+            P_SetCountedRef(&amb->source, mo);
+            amb->origin = mo;
+            amb->ambient_data.mode = 1;
+            amb->ambient_data.volume_scale = 64;
+            amb->wait_tics = 30;
+        }
+    }
+    for (size_t n = 20; n + 1 < things.size(); n += 20)
+    {
+        P_SetCountedRef(&things[n + 1]->target, things[n]);
+        P_RemoveMobj(things[n]);
+    }
+    // Changed lines and sides: a once-only switch on every other line, the
+    // timers of the repeatable ones all running.
+    static int switch_pairs[] = {100, 101, -1};
+    switchlist = switch_pairs;
+    numswitches = 1;
+    for (int i = 0; i < numlines; i += 2)
+    {
+        sides[lines[i].sidenum[0]].midtexture = 100;
+        lines[i].special = i < 2 * MAXBUTTONS ? 62 : 7;
+        P_ChangeSwitchTexture(&lines[i], i < 2 * MAXBUTTONS);
+    }
+    // Automap marks and visited levels by the thousand.
+    constexpr int kMarks = 5000;
+    if (markpoints)
+    {
+        Z_Free(markpoints);
+    }
+    markpoints = static_cast<markpoint_t *>(Z_Malloc(kMarks * sizeof(markpoint_t), TAG_STATIC, nullptr));
+    markpointnum_max = kMarks;
+    for (int m = 0; m < kMarks; ++m)
+    {
+        markpoints[m] = {(m % 4096) << 12, (m / 4096 * 64) << 12, m % 7};
+    }
+    markpointnum = kMarks;
+    for (int level = 1; level <= 3000; ++level)
+    {
+        array_push(players[0].visitedlevels, (level_t{1 + level / 100, level % 100}));
+    }
+
+    Play(70, 25, 10);
+    EV_CeilingCrushStop(&stopped);
+    EV_StopPlat(&lift);
+    const std::string path = Save();
+    const uint64_t saved = kvtest::PlayDigest();
+    // Many times the fixture level's counts.
+    kvtest::JsonNode root = kvtest::ParseJson(kvtest::ArchiveText());
+    EXPECT_GT(root["thinkers"].elements.size(), 3000u);
+    EXPECT_GT(root["msecnodes"].elements.size(), 1000u);
+    EXPECT_GT(root["dirty_sides"].elements.size(), 1000u);
+    EXPECT_GT(root["ceilinglist"].elements.size(), 200u);
+    EXPECT_GT(root["platlist"].elements.size(), 200u);
+    Play(20, 0);
+    ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+    EXPECT_EQ(kvtest::PlayDigest(), saved);
+    Play(35, 25, 10);
+    array_free(players[0].visitedlevels);
+    players[0].visitedlevels = nullptr;
+}
+
+// An item taken shortly before the level's clock restarts at 0 comes back
+// 30 seconds later, after the restart, in a game loaded from a save made
+// near the clock's last value.
+TEST_F(MapSave, ItemTakenBeforeTheClockRestartsRespawnsAfterIt)
+{
+    const int deathmatch_was = deathmatch;
+    Start(EdgeRooms(), 128, 128);
+    const int item = kItemType;
+    mobjinfo[item].flags = MF_SPECIAL;
+    mobjinfo[item].editornum = 2018;
+    leveltime = INT32_MAX - 200;
+    const std::string path = Save();
+    ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+    // Items come back in a deathmatch of the second kind (a load from the
+    // menu ends any network game).
+    deathmatch = 2;
+    const auto items = [item] {
+        int n = 0;
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            n += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == item;
+        }
+        return n;
+    };
+    mobj_t *taken = level_->Spawn(200, 200, item);
+    taken->spawnpoint.x = 200;
+    taken->spawnpoint.y = 200;
+    taken->spawnpoint.type = static_cast<int16_t>(mobjinfo[item].editornum);
+    P_RemoveMobj(taken);
+    Play(1050, 0);
+    EXPECT_LT(leveltime, 1000) << "the clock restarted";
+    EXPECT_EQ(items(), 0) << "an item comes back 30 seconds after it was taken";
+    Play(2, 0);
+    EXPECT_EQ(items(), 1);
+    deathmatch = deathmatch_was;
+}
+
+// Whether the save being written is the periodic auto-save.
+int periodic_save;
+
+// What the patches of a test change beside the level's thing and state
+// tables, put back when it goes away.
+struct PatchedTables
+{
+    int health = deh_initial_health, bullets = deh_initial_bullets, max_health = deh_max_health;
+    bool set_max_health = deh_set_maxhealth;
+    std::vector<int> max_ammo = std::vector<int>(std::begin(maxammo), std::end(maxammo));
+
+    ~PatchedTables()
+    {
+        deh_initial_health = health;
+        deh_initial_bullets = bullets;
+        deh_max_health = max_health;
+        deh_set_maxhealth = set_max_health;
+        std::copy(max_ammo.begin(), max_ammo.end(), maxammo);
+        DEH_Reset();
+    }
+};
+
+// The first monster of the test in the thinker list.
+mobj_t *Monster()
+{
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        if (th->function == P_MobjThinker && mo->type == kMonsterType)
+        {
+            return mo;
+        }
+    }
+    return nullptr;
+}
+
+// A game whose patch gives values at the edges of 32 bits is saved as the
+// game saves it, by the periodic auto-save and from the menu, and each save
+// loads and plays on with the patched values: any 32-bit amount, a state's
+// duration counting on below -1, and a monster's size held where the patch
+// is read to what the collision code can compare, with a line naming the
+// patch, the entry and the value.
+TEST_F(MapSave, GameOfPatchedValuesSavesLoadsAndPlays)
+{
+    const auto durations = [](int32_t low, int32_t high) {
+        return [low, high] {
+            ASSERT_NE(Monster(), nullptr);
+            EXPECT_GE(Monster()->tics, low);
+            EXPECT_LE(Monster()->tics, high);
+            EXPECT_GE(players[0].psprites[PSPRITE_WEAPON].tics, low);
+            EXPECT_LE(players[0].psprites[PSPRITE_WEAPON].tics, high);
+        };
+    };
+    const struct
+    {
+        const char *what;
+        const char *patch;
+        const char *line;   // what the patch reader says of a value it holds
+        std::function<void()> expect;
+    } cases[] = {
+        {"a monster's hit points 1,000,000,000", "Thing 3\nHit points = 1000000000\n", nullptr,
+         [] {
+             ASSERT_NE(Monster(), nullptr);
+             EXPECT_EQ(Monster()->health, 1000000000);
+         }},
+        {"initial bullets 600,000,000 with max ammo 700,000,000",
+         "Misc 0\nInitial Bullets = 600000000\n\nAmmo 0\nMax ammo = 700000000\n", nullptr,
+         [] {
+             EXPECT_EQ(players[0].ammo[AMMO_CLIP], 600000000);
+             EXPECT_EQ(players[0].maxammo[AMMO_CLIP], 700000000);
+         }},
+        {"initial and max health 600,000,000", "Misc 0\nInitial Health = 600000000\nMax Health = 600000000\n",
+         nullptr,
+         [] {
+             EXPECT_EQ(players[0].health, 600000000);
+             EXPECT_EQ(players[0].mo->health, 600000000);
+         }},
+        {"two states' durations 2,000,000,000",
+         "Frame 800\nDuration = 2000000000\n\nFrame 802\nDuration = 2000000000\n", nullptr,
+         durations(2000000000 - 2000, 2000000000)},
+        {"the same durations -2", "Frame 800\nDuration = -2\n\nFrame 802\nDuration = -2\n", nullptr,
+         durations(-2000, -3)},
+        {"a monster's width 2^30", "Thing 3\nWidth = 1073741824\n",
+         "values.deh:2: Thing 3 Width 1073741824 is held to 1073741823",
+         [] {
+             ASSERT_NE(Monster(), nullptr);
+             EXPECT_EQ(Monster()->radius, MAX_THING_SIZE);
+         }},
+        {"its height 2^30", "Thing 3\nHeight = 1073741824\n",
+         "values.deh:2: Thing 3 Height 1073741824 is held to 1073741823",
+         [] {
+             ASSERT_NE(Monster(), nullptr);
+             EXPECT_EQ(Monster()->height, MAX_THING_SIZE);
+         }},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PatchedTables tables;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        verbosity = PRINT_WARNING;
+        Start(EdgeRooms(), 128, 128, c.patch);
+        verbosity = PRINT_ERROR;
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find(" is held to ") != std::string::npos, c.line != nullptr) << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+        level_->Spawn(200, 200, kMonsterType);
+        Play(35, 25, 10);
+        c.expect();
+
+        // The periodic auto-save and a save from the menu, each a new file.
+        frame_hooks.saving_periodic_autosave = [] { return periodic_save; };
+        periodic_save = 1;
+        char *name = G_AutoSaveName();
+        const std::string autosave = name;
+        std::free(name);
+        const std::string menu = dir_.File("kestsav0.dsg");
+        for (const std::string &path : {autosave, menu})
+        {
+            std::remove(path.c_str());
+            periodic_save = path == autosave;
+            std::vector<char> text(path.begin(), path.end());
+            text.push_back('\0');
+            DoSaveGame(text.data());
+            ASSERT_FALSE(kvtest::ReadFile(path).empty()) << "the game saves to " << path;
+        }
+        periodic_save = 0;
+        Play(10, 0);
+        for (const std::string &path : {autosave, menu})
+        {
+            SCOPED_TRACE(path);
+            ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+            c.expect();
+            Play(35, 25, 10);
+            c.expect();
+        }
+    }
 }
 
 } // namespace

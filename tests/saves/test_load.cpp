@@ -4,6 +4,7 @@
 // game changes, with the prompt or the message the player sees.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -322,19 +323,39 @@ JsonNode Ints(size_t count)
     return array;
 }
 
+// An edit of the fixture's save and the reason it is refused for.
+struct Refusal
+{
+    const char *what;
+    void (*edit)(JsonNode &root);
+    const char *reason;
+};
+
+// Each edited save is refused at once, with the reason on the menu's
+// message, and nothing of the game changes.
+void ExpectRefused(kvtest::SaveGame &game, const std::string &text, uint64_t played, std::span<const Refusal> cases)
+{
+    for (const Refusal &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        JsonNode root = kvtest::ParseJson(text);
+        c.edit(root);
+        EXPECT_EQ(game.LoadTree(root), 0);
+        const std::string prompt = kvtest::SaveGame::Prompt();
+        EXPECT_EQ(prompt.rfind("Couldn't load load.dsg:\n", 0), 0u) << prompt;
+        EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
+        EXPECT_EQ(messageNeedsInput, 0) << "refused, not asked";
+        EXPECT_EQ(kvtest::PlayDigest(), played);
+    }
+}
+
 // A save the writer never makes is refused at once, by the path of what is
 // wrong, and nothing of the game changes: a key the loader reads that is
 // missing (it would have read as 0), an array of another length than the
 // writer gives it, and a key given twice, at any depth.
 TEST_F(Load, MissingKeysWrongLengthsAndKeysGivenTwiceAreRefusedByPath)
 {
-    struct Case
-    {
-        const char *what;
-        void (*edit)(JsonNode &root);
-        const char *reason;
-    };
-    static const Case cases[] = {
+    static const Refusal cases[] = {
         {"player without health", [](JsonNode &r) { r["players"][0].Erase("health"); }, "players[0].health: missing"},
         {"player without weapon sprites", [](JsonNode &r) { r["players"][0].Erase("psprites"); },
          "players[0].psprites: missing"},
@@ -419,17 +440,49 @@ TEST_F(Load, MissingKeysWrongLengthsAndKeysGivenTwiceAreRefusedByPath)
          [](JsonNode &r) { Twice(r["thinkers"][FirstOfClass(r, 4)]["thinker"]["thinker"], "next", JsonNode::Int(-2)); },
          ".thinker.thinker.next: the key appears twice"},
     };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        JsonNode root = kvtest::ParseJson(text_);
-        c.edit(root);
-        EXPECT_EQ(game_->LoadTree(root), 0);
-        EXPECT_EQ(Prompt().rfind("Couldn't load load.dsg:\n", 0), 0u) << Prompt();
-        EXPECT_NE(Prompt().find(c.reason), std::string::npos) << Prompt();
-        EXPECT_EQ(messageNeedsInput, 0) << "refused, not asked";
-        EXPECT_EQ(kvtest::PlayDigest(), played_);
-    }
+    ExpectRefused(*game_, text_, played_, cases);
+}
+
+// Values the writer never writes are refused by their path: game options
+// the game cannot set, a side record that does not match the line's sides,
+// a count of references below none and a level visited twice.
+TEST_F(Load, ValuesTheWriterNeverWritesAreRefusedByPath)
+{
+    static const Refusal cases[] = {
+        {"1000 helper dogs", [](JsonNode &r) { r["gameoptions"]["dogs"] = JsonNode::Int(1000); },
+         "gameoptions.dogs: 1000 is not a value the game has (0 to 3)"},
+        {"2^40 helper dogs", [](JsonNode &r) { r["gameoptions"]["dogs"] = JsonNode::Int(int64_t{1} << 40); },
+         "gameoptions.dogs: 1099511627776 is not a value the game has (0 to 3)"},
+        {"a compatibility switch of 7", [](JsonNode &r) { r["gameoptions"]["comp_vile"] = JsonNode::Int(7); },
+         "gameoptions.comp_vile: 7 is not a value the game has (-1 to 1)"},
+        {"monkeys of 99", [](JsonNode &r) { r["gameoptions"]["monkeys"] = JsonNode::Int(99); },
+         "gameoptions.monkeys: 99 is not a value the game has (0 to 1)"},
+        {"player bobbing of -5", [](JsonNode &r) { r["gameoptions"]["player_bobbing"] = JsonNode::Int(-5); },
+         "gameoptions.player_bobbing: -5 is not a value the game has (0 to 1)"},
+        {"a friends' distance beyond its field",
+         [](JsonNode &r) { r["gameoptions"]["distfriend"] = JsonNode::Int(65536); },
+         "gameoptions.distfriend: 65536 is not a value the game has (0 to 65535)"},
+        // Line 0 is the west wall: a front side only.
+        {"an empty record for a side the line has",
+         [](JsonNode &r) { r["lines"][0]["sides"][0] = kvtest::ParseJson("{}"); },
+         "lines[0].sides[0].textureoffset: missing"},
+        {"a record for a side the line lacks",
+         [](JsonNode &r) { r["lines"][0]["sides"][1] = r["lines"][0]["sides"][0]; },
+         "lines[0].sides[1]: the line has no back side"},
+        {"a thing's references below none",
+         [](JsonNode &r) { r["thinkers"][FirstOfClass(r, 0)]["thinker"]["thinker"]["references"] = JsonNode::Int(-1); },
+         ".thinker.thinker.references: -1 is not a value the game has (0 to 1073741824)"},
+        {"the thinker list head's references below none",
+         [](JsonNode &r) { r["thinkercap"]["references"] = JsonNode::Int(-1); },
+         "thinkercap.references: -1 is not a value the game has (0 to 1073741824)"},
+        {"a level visited twice",
+         [](JsonNode &r) {
+             r["players"][0]["visitedlevels"] =
+                 kvtest::ParseJson(R"([{"episode":1,"map":2},{"episode":1,"map":3},{"episode":1,"map":2}])");
+         },
+         "players[0].visitedlevels[2]: episode 1 map 2 is listed before"},
+    };
+    ExpectRefused(*game_, text_, played_, cases);
 }
 
 // Every member the writer writes into an object of the save (one element

@@ -192,7 +192,7 @@ TEST_F(OptionsBlock, OldestGenerationIgnoresTheTail)
         const Options o = Snapshot();
         EXPECT_EQ(o.remember, 0);
         EXPECT_EQ(o.nomon, 8);
-        EXPECT_EQ(o.insurance, 9);
+        EXPECT_EQ(o.insurance, 1) << "a switch's byte of 9 is on";
         EXPECT_EQ(o.seed, 0x12345678u);
         EXPECT_EQ(o.infighting, 1);
         EXPECT_EQ(o.distf, 9);  // kept
@@ -252,6 +252,50 @@ TEST_F(OptionsBlock, NewerLayoutWithFewerSwitches)
     comp[24] = 9;
     G_ReadOptionsTVQ21(block.data());
     EXPECT_EQ(comp[24], 0);
+}
+
+// A block gives the game only values it could set itself: each byte goes
+// into its option as the game plays it, so that a save of the game holds
+// it.  A switch's byte other than 0 is on, more helper dogs than the free
+// player starts are all of them, and a friends' distance takes its field.
+TEST_F(OptionsBlock, BytesAreReadAsTheGamePlaysThem)
+{
+    std::vector<byte> a(GAME_OPTION_SIZE, 0);
+    a[0] = 7;      // monsters_remember
+    a[5] = 200;    // player_bobbing
+    a[8] = 9;      // nomonsters: the option's place on a command line
+    a[15] = 250;   // dogs
+    a[18] = 0xFF, a[19] = 0xFF;   // distfriend
+    a[25] = 99;    // monkeys
+    a[26 + comp_vile] = 7;
+    std::vector<byte> b(TVQ21_OPTION_HEADER + TVQ21_OPTION_COMPS, 0);
+    b[2] = 200;    // player_bobbing
+    b[11] = 4;     // dogs
+    b[19] = 99;    // monkeys
+    b[20] = TVQ21_OPTION_COMPS;
+    b[TVQ21_OPTION_HEADER + comp_vile] = 7;
+    for (int version : {203, 221})
+    {
+        SCOPED_TRACE(version);
+        demo_version = version;
+        Install(Filler());
+        G_ReadGameOptions(version == 203 ? a.data() : b.data());
+        EXPECT_EQ(player_bobbing, 1);
+        EXPECT_EQ(dogs, 3);
+        EXPECT_EQ(monkeys, 1);
+        EXPECT_EQ(comp[comp_vile], 1);
+        if (version == 203)
+        {
+            EXPECT_EQ(monsters_remember, 1);
+            EXPECT_EQ(nomonsters, 9);
+            EXPECT_EQ(distfriend, 0xFFFF);
+        }
+        for (const game_option_t &row : game_options)
+        {
+            EXPECT_GE(*row.value, row.low) << row.key;
+            EXPECT_LE(*row.value, row.high) << row.key;
+        }
+    }
 }
 
 TEST_F(OptionsBlock, FatalBlocks)

@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "core/i_system.h"
 #include "core/m_base64.h"
 #include "core/m_filesave.h"
@@ -298,8 +299,11 @@ TEST_F(SaveFile, ValueOutsideItsRangeIsNotSavedAndTheEarlierSaveStays)
     };
     const Case cases[] = {
         {"thing's radius", &players[0].mo->radius, 1 << 30, ".radius: 1073741824 is not a value the game has"},
-        {"player's health", &players[0].health, (1 << 29) + 1,
-         "players[0].health: 536870913 is not a value the game has"},
+        {"player's pain count", &players[0].damagecount, -1,
+         "players[0].damagecount: -1 is not a value the game has"},
+        {"thing's references", &players[0].mo->thinker.references, -1,
+         ".thinker.thinker.references: -1 is not a value the game has"},
+        {"helper dogs", &dogs, 4, "gameoptions.dogs: 4 is not a value the game has"},
         {"floor mover's speed", &floor->speed, -1, ".speed: -1 is not a value the game has"},
         {"weapon's squat", &players[0].psprites[0].dy, 25 << 16,
          "players[0].psprites[0].dy: 1638400 is not a value the game has"},

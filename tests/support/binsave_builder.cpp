@@ -106,9 +106,12 @@ void Player(Out &o, int v, const BinSave &s)
     }
     if (v >= 7)
     {
-        o.I32(1);
-        o.I32(1);
-        o.I32(2);
+        o.I32(static_cast<int32_t>(s.visited.size()));
+        for (const auto &[episode, map] : s.visited)
+        {
+            o.I32(episode);
+            o.I32(map);
+        }
     }
     if (v >= 3)
     {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvtest
@@ -47,6 +48,7 @@ struct BinSave
     int32_t sx = 0x10000, sy = 0x20000;   // weapon sprite offsets of player 0
     int32_t sxf = 0x30000;
     int32_t rndindex = 17;
+    std::vector<std::pair<int32_t, int32_t>> visited = {{1, 2}};   // player 0's levels (episode, map)
     std::vector<BinThing> things;
     std::vector<BinSpecial> specials;
     std::vector<int32_t> soundtargets;   // per sector, 0 when short
