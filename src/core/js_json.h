@@ -101,7 +101,7 @@ js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *d
 
 // How a text is built by the reads below; as it starts, it builds all of
 // it as JS_OpenString does.
-typedef struct
+struct js_read_options_t
 {
     // The members of the top-level object to build: keep(data, key,
     // key_length); the others are read and checked, not kept.  All when
@@ -123,7 +123,7 @@ typedef struct
     // the top itself): filled when not null.
     char *fault = nullptr;
     size_t fault_size = 0;
-} js_read_options_t;
+};
 
 // Parses as JS_OpenString does (a read error is printed the same way), but
 // builds as the options say.  Null with the reason in *result when no
