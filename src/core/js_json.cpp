@@ -348,7 +348,14 @@ struct TreeBuilder
     bool number_integer(int64_t i)
     {
         json_t v = Make(i >= 0 ? JSON_UINT : JSON_SINT);
-        v.v.i = i;
+        if (i >= 0)
+        {
+            v.v.u = static_cast<uint64_t>(i);
+        }
+        else
+        {
+            v.v.i = i;
+        }
         return Scalar(v);
     }
     bool number_unsigned(uint64_t u)
@@ -899,7 +906,12 @@ int JS_IsNumber(const json_t *value)
 
 int JS_IsInteger(const json_t *value)
 {
-    return value && (value->type == JSON_UINT || value->type == JSON_SINT);
+    return value && (value->type == JSON_SINT || (value->type == JSON_UINT && value->v.u <= INT64_MAX));
+}
+
+int JS_IsUInteger64(const json_t *value)
+{
+    return value && (value->type == JSON_SINT || value->type == JSON_UINT);
 }
 
 int JS_IsBoolean(const json_t *value)
@@ -919,16 +931,20 @@ size_t JS_GetStringLength(const json_t *value)
 
 int64_t JS_GetInteger64(const json_t *value)
 {
-    if (!value)
+    if (!JS_IsInteger(value))
     {
         return 0;
     }
-    switch (value->type)
+    return value->type == JSON_SINT ? value->v.i : static_cast<int64_t>(value->v.u);
+}
+
+uint64_t JS_GetUInteger64(const json_t *value)
+{
+    if (!JS_IsUInteger64(value))
     {
-        case JSON_UINT: return static_cast<int64_t>(value->v.u);
-        case JSON_SINT: return value->v.i;
-        default: return 0;
+        return 0;
     }
+    return value->type == JSON_SINT ? static_cast<uint64_t>(value->v.i) : value->v.u;
 }
 
 int JS_GetInteger(const json_t *value)
@@ -1522,7 +1538,9 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
     }
     bool number_unsigned(number_unsigned_t v) override
     {
-        Value(false, true, static_cast<int64_t>(v));
+        // Above INT64_MAX: a number, no integer.
+        const bool integer = v <= static_cast<uint64_t>(INT64_MAX);
+        Value(false, integer, integer ? static_cast<int64_t>(v) : 0);
         return true;
     }
     bool number_float(number_float_t, const string_t &) override { Value(false); return true; }

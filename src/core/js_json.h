@@ -167,15 +167,23 @@ json_t *JS_IterNext(json_iter_t *iter);
 int JS_IsArray(const json_t *value);
 int JS_IsString(const json_t *value);
 int JS_IsNumber(const json_t *value);
-int JS_IsInteger(const json_t *value); // unsigned or signed integer
+// An integer of the signed 64-bit range, written signed or unsigned.  An
+// unsigned one above INT64_MAX is a number, not an integer of these calls
+// (see JS_IsUInteger64).
+int JS_IsInteger(const json_t *value);
 int JS_IsBoolean(const json_t *value);
 // A string's text (null for other values) and its length in bytes.
 const char *JS_GetString(const json_t *value);
 size_t JS_GetStringLength(const json_t *value);
 // An integer's value cut to 32 bits (0 for reals and other values).
 int JS_GetInteger(const json_t *value);
-// An integer's full 64-bit value (unsigned ones reinterpreted); 0 otherwise.
+// An integer's full 64-bit value; 0 otherwise.
 int64_t JS_GetInteger64(const json_t *value);
+// A number of 64 bits as JS_SetUInt writes one: an integer, or an unsigned
+// one up to UINT64_MAX.
+int JS_IsUInteger64(const json_t *value);
+// Its 64 bits (a negative integer's in two's complement); 0 otherwise.
+uint64_t JS_GetUInteger64(const json_t *value);
 // A real's value (0 for integers and other values).
 double JS_GetReal(const json_t *value);
 // Any number as double (0 for other values).

@@ -136,8 +136,7 @@ void RefuseCommandLoad(void)
 
 int64_t Signature(const json_t *root)
 {
-    const json_t *v = JS_GetObject(root, "signature");
-    return v && JS_IsInteger(v) ? JS_GetInteger64(v) : 0;
+    return static_cast<int64_t>(JS_GetUInteger64(JS_GetObject(root, "signature")));
 }
 
 // The members of "customskilloptions": the custom skill's settings and
@@ -397,7 +396,7 @@ bool CheckRootValues(const json_t *root, std::string *error)
     // The level's signature, any 64-bit integer; the data files it was
     // made with, for the prompt; the music the level played.
     const json_t *signature = JS_GetObject(root, "signature");
-    if (!JS_IsInteger(signature))
+    if (!JS_IsUInteger64(signature))
     {
         return Refused(error, "signature: %s", signature ? "not an integer" : "missing");
     }

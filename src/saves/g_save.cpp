@@ -404,8 +404,7 @@ void ReadOptionsJSON(const json_t *object)
     {
         *option.value = JS_GetIntegerValue(object, option.name);
     }
-    const json_t *seed = JS_GetObject(object, "rngseed");
-    rngseed = seed && JS_IsInteger(seed) ? static_cast<uint64_t>(JS_GetInteger64(seed)) : 0;
+    rngseed = JS_GetUInteger64(JS_GetObject(object, "rngseed"));
     for (const option_t &option : game_options_tail)
     {
         *option.value = JS_GetIntegerValue(object, option.name);
@@ -425,7 +424,7 @@ const char *G_OptionsJSONFault(const json_t *object)
             return option.name;
         }
     }
-    if (!JS_IsInteger(JS_GetObject(object, "rngseed")))
+    if (!JS_IsUInteger64(JS_GetObject(object, "rngseed")))
     {
         return "rngseed";
     }

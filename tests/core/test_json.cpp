@@ -76,7 +76,7 @@ TEST(Json, MembersAndNumberKinds)
         {"neg", -2, -2.0, true},
         {"real", 0, 35.0, false},
         {"str", 0, 0.0, false},
-        {"max", -1, 18446744073709551615.0, true},
+        {"max", 0, 18446744073709551615.0, false}, // a number above any int64_t
         {"exp", 0, 100.0, false},
         {"huge", 0, 1e20, false},
         {"min", 0, -9223372036854775808.0, true},
@@ -89,8 +89,23 @@ TEST(Json, MembersAndNumberKinds)
         EXPECT_EQ(JS_GetNumberValue(root, n.key), n.number) << n.key;
         EXPECT_EQ(JS_IsInteger(JS_GetObject(root, n.key)), n.is_integer) << n.key;
     }
-    EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "max")), -1);
+    EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "max")), 0);
     EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "min")), INT64_MIN);
+    // Read as the 64 bits of an unsigned number: both kinds of integer.
+    const struct
+    {
+        const char *key;
+        bool is_unsigned;
+        uint64_t bits;
+    } bits[] = {
+        {"max", true, UINT64_MAX}, {"neg", true, static_cast<uint64_t>(-2)}, {"big", true, 4294967297u},
+        {"huge", false, 0},        {"real", false, 0},                        {"str", false, 0},
+    };
+    for (const auto &b : bits)
+    {
+        EXPECT_EQ(JS_IsUInteger64(JS_GetObject(root, b.key)), b.is_unsigned) << b.key;
+        EXPECT_EQ(JS_GetUInteger64(JS_GetObject(root, b.key)), b.bits) << b.key;
+    }
     EXPECT_EQ(JS_GetReal(JS_GetObject(root, "real")), 35.0);
     EXPECT_EQ(JS_GetReal(JS_GetObject(root, "neg")), 0.0);
 
@@ -451,7 +466,7 @@ TEST(JsonWriter, BuildsCompactTextInOrder)
     json_t *back = JS_OpenString(text.data(), text.size());
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(JS_GetStringValue(back, "name"), "slot \"1\"\n");
-    EXPECT_EQ(JS_GetInteger64(JS_GetObject(back, "seed")), -1);
+    EXPECT_EQ(JS_GetUInteger64(JS_GetObject(back, "seed")), UINT64_MAX);
     EXPECT_EQ(JS_GetIntegerValue(back, "n"), -5);
     EXPECT_EQ(JS_ArrayLength(JS_GetObject(back, "list")), 2u);
     JS_CloseOptions(-1);

@@ -334,6 +334,12 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
         {"a 1 MB text for a number",
          [](JsonNode &r) { r["thinkers"][0]["thinker"]["thinker"]["references"] = JsonNode::String(std::string(1 << 20, '9')); },
          "thinkers[0]: more values than a thinker record holds"},
+        // Above INT64_MAX: not -1 (no target), nor a mark taken off the map.
+        {"an integer above any int64_t", [](JsonNode &r) { r["linetarget"] = JsonNode::UInt(UINT64_MAX); },
+         "linetarget: not an integer"},
+        {"a mark's x above any int64_t",
+         [](JsonNode &r) { r["automap"]["markpoints"] = kvtest::ParseJson("[[18446744073709551615,0,0]]"); },
+         "markpoints[0]: not an integer"},
         {"floor picture past the flats", [](JsonNode &r) { r["sectors"][0]["floorpic"] = JsonNode::Int(30000); },
          "sectors[0].floorpic: Wrong index: 30000"},
         {"thing without the player it looks for",
