@@ -9,7 +9,10 @@
 // anything, measuring each top-level member in values, then build only the
 // members it wants, checked for keys given twice, and have the elements of
 // one large array handed to it one at a time as they are read, each held to
-// a number of values.
+// a number of values.  Such a reader also names the longest string and
+// number it takes: a longer one is refused where it starts, before any of
+// it is copied.  Blanks cost nothing but their place in the text, and a
+// read takes time in proportion to the text.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +53,16 @@ typedef struct
 
 // --- Reading -------------------------------------------------------------
 
+// The longest tokens a read takes: a string or member key of more bytes
+// between its quotes (as written, escapes included), or a number of more
+// characters, is refused where it starts (JS_READ_LONG_STRING,
+// JS_READ_LONG_NUMBER).  0: any length.
+struct js_token_limits_t
+{
+    size_t string_bytes = 0;
+    size_t number_chars = 0;
+};
+
 // Parses strict JSON (no comments) from memory; the document is recorded
 // under lump -1.  A text that does not parse prints
 // "JS_OpenString(<line>:<column>): read error: <reason>" (the position of
@@ -60,10 +73,12 @@ json_t *JS_OpenString(const char *text, size_t length);
 // member of the top-level object whose key is one of keys[0..count-1]
 // (count 1 to 16), found(index, value, length) is called (the value lives
 // only during the call).  Reading stops once every key has been found with
-// a string value; the text up to there must be valid JSON.  False when it
-// is not, or when the text is not an object; nothing is printed.
+// a string value; the text up to there must be valid JSON and, when limits
+// is not null, hold no token longer than it allows.  False when it does
+// not, or when the text is not an object; nothing is printed.
 bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
-                       void (*found)(void *data, int index, const char *value, size_t length), void *data);
+                       void (*found)(void *data, int index, const char *value, size_t length), void *data,
+                       const js_token_limits_t *limits = nullptr);
 // How a read of a text that may be large ended.
 typedef enum
 {
@@ -73,6 +88,8 @@ typedef enum
     JS_READ_DUPLICATE,     // an object names one key twice (refused on request)
     JS_READ_TOO_LARGE,     // an element of more values than the reader allows
     JS_READ_REFUSED,       // the caller's element callback refused an element
+    JS_READ_LONG_STRING,   // a string or key longer than the reader takes
+    JS_READ_LONG_NUMBER,   // a number longer than the reader takes
 } js_read_t;
 
 // What the reads below count as values: each number, boolean, null, array
@@ -95,9 +112,13 @@ typedef struct
 
 // Reads a strict JSON text without building a document and calls
 // member(data, m) for each member of its top-level object, in document
-// order, once the member has been read whole.  Nothing is printed.
+// order, once the member has been read whole.  A token longer than limits
+// allows (when not null) ends the read, and the key of the top-level
+// member that holds it goes to fault ("" when it is such a key itself).
+// Nothing is printed.
 js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m),
-                         void *data);
+                         void *data, const js_token_limits_t *limits = nullptr, char *fault = nullptr,
+                         size_t fault_size = 0);
 
 // How a text is built by the reads below; as it starts, it builds all of
 // it as JS_OpenString does.
@@ -118,11 +139,13 @@ struct js_read_options_t
     const char *each_key = nullptr;
     bool (*each)(void *data, size_t index, const json_t *element) = nullptr;
     uint64_t each_max_values = 0;
-    // Where a key given twice (ending the path) or an element of too many
-    // values lies, as a path from the top ("thinkers[3].thinker.x"; "" for
-    // the top itself): filled when not null.
+    // Where a key given twice (ending the path), an element of too many
+    // values or a token longer than the limits lies, as a path from the
+    // top ("thinkers[3].thinker.x"; "" for the top itself; a long key's is
+    // its object's): filled when not null.
     char *fault = nullptr;
     size_t fault_size = 0;
+    js_token_limits_t limits{};
 };
 
 // Parses as JS_OpenString does (a read error is printed the same way), but

@@ -44,6 +44,8 @@ TEST(Json, ReadErrorsGiveLineAndColumn)
         {"{\"a\": 1 // note\n}", "(1:9)"},           // no comments in strict JSON
         {"[\"\xff\"]", "(1:3)"},                     // invalid UTF-8
         {"", "(1:1)"},
+        {"{\"a\":\n\n\t   \r\n   x}", "(4:4)"},        // after runs of blanks
+        {"[1    2]", "(1:7)"},
     };
     for (const auto &c : cases)
     {
@@ -235,6 +237,18 @@ TEST(Json, ScanAndKeepingBuild)
          JS_READ_DUPLICATE, "list[1].k"},
         {R"({"list": [1, 2]})", {.each_key = "list", .each = [](void *, size_t i, const json_t *) { return i == 0; }},
          JS_READ_REFUSED, ""},
+        // Strings of up to 4 bytes as written, numbers of up to 3 characters.
+        {R"({"a": "a\"b", "n": -12, "k": 1e2})", {.limits = {4, 3}}, JS_READ_OK, ""},
+        {R"({"a": "abcd", "b": [1, "abcde"]})", {.limits = {4, 3}}, JS_READ_LONG_STRING, "b[1]"},
+        {R"({"a": "ab\"c"})", {.limits = {4, 3}}, JS_READ_LONG_STRING, "a"},
+        {R"({"o": {"abcde": 1}})", {.limits = {4, 3}}, JS_READ_LONG_STRING, "o"},
+        {R"({"a": [1, 2, 1234]})", {.limits = {4, 3}}, JS_READ_LONG_NUMBER, "a[2]"},
+        {R"({"a": 1.5e10})", {.limits = {4, 3}}, JS_READ_LONG_NUMBER, "a"},
+        {R"({"skip": [12345]})", {.keep = [](void *, const char *, size_t) { return false; }, .limits = {4, 3}},
+         JS_READ_LONG_NUMBER, "skip"},
+        {R"({"list": [{"k": 1}, {"k": 1234}]})",
+         {.each_key = "list", .each = [](void *, size_t, const json_t *) { return true; }, .limits = {4, 3}},
+         JS_READ_LONG_NUMBER, "list[1].k"},
     };
     for (const auto &r : refusals)
     {
@@ -246,7 +260,7 @@ TEST(Json, ScanAndKeepingBuild)
         json_t *got = JS_OpenStringKeeping(r.text.data(), r.text.size(), &o, &result);
         EXPECT_EQ(result, r.result);
         EXPECT_EQ(got != nullptr, r.result == JS_READ_OK);
-        if (r.result == JS_READ_DUPLICATE || r.result == JS_READ_TOO_LARGE)
+        if (r.result != JS_READ_OK && r.result != JS_READ_REFUSED)
         {
             EXPECT_STREQ(fault, r.fault);
         }
@@ -255,6 +269,51 @@ TEST(Json, ScanAndKeepingBuild)
             JS_CloseOptions(-1);
         }
     }
+}
+
+// The scan takes the same limits, and names the top-level member that
+// holds a token too long ("" for such a key of its own).  Blanks between
+// tokens read as one; those inside strings stay.
+TEST(Json, ScanRefusesTokensTooLongByMember)
+{
+    const js_token_limits_t limits{4, 3};
+    const struct
+    {
+        std::string text;
+        js_read_t result;
+        const char *fault;
+    } cases[] = {
+        {R"({"a": "abcd",     "b":   [1,   123]})", JS_READ_OK, ""},
+        {R"({"a": 1, "b": {"c": "abcde"}})", JS_READ_LONG_STRING, "b"},
+        {R"({"a": 1, "bcdef": 2})", JS_READ_LONG_STRING, ""},
+        {R"({"a": [1, 12345]})", JS_READ_LONG_NUMBER, "a"},
+        {R"({"a": 12345})", JS_READ_LONG_NUMBER, "a"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        char fault[16] = "?";
+        size_t members = 0;
+        EXPECT_EQ(JS_ScanMembers(
+                      c.text.data(), c.text.size(), [](void *data, const js_member_t *) { ++*static_cast<size_t *>(data); },
+                      &members, &limits, fault, sizeof(fault)),
+                  c.result);
+        if (c.result != JS_READ_OK)
+        {
+            EXPECT_STREQ(fault, c.fault);
+        }
+        else
+        {
+            EXPECT_EQ(members, 2u);
+        }
+    }
+
+    const std::string spaced = "{  \"s\" :\n\n\t  \"a    b\"  ,\r\n   \"n\":[ 1 ,    2 ]    }";
+    json_t *root = JS_OpenString(spaced.data(), spaced.size());
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(JS_GetStringValue(root, "s"), "a    b");
+    EXPECT_EQ(JS_ArrayLength(JS_GetObject(root, "n")), 2u);
+    JS_CloseOptions(-1);
 }
 
 TEST(Json, DeepNestingParsesAndFrees)
