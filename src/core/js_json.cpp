@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -1519,6 +1520,11 @@ struct TextBuffer
         return *this;
     }
 };
+
+static_assert(JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<uint64_t>::digits10 + 1
+                  && JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<int64_t>::digits10 + 2,
+              "UINT64_MAX, and INT64_MIN with its sign, are the longest numbers written");
+static_assert(JS_WRITTEN_BYTES_PER_BYTE == sizeof("\\u001f") - 1, "a control character is the longest escape");
 
 // A string as a JSON string literal; invalid UTF-8 becomes U+FFFD.  Plain
 // printable ASCII without quotes or backslashes (every key, most texts) is

@@ -219,6 +219,13 @@ const char *JS_GetKey(const json_t *member);
 
 // --- Writing -------------------------------------------------------------
 
+// The most bytes the writer gives one byte of a string's text: a control
+// character becomes "\u001f".
+constexpr size_t JS_WRITTEN_BYTES_PER_BYTE = 6;
+// The most characters of a number the writer writes: 20 digits of
+// UINT64_MAX, or 19 of INT64_MIN and its sign.
+constexpr size_t JS_WRITTEN_NUMBER_CHARS = 20;
+
 // A writable document and its values.
 typedef struct json_mut_doc_s json_mut_doc_t;
 typedef struct json_mut_s json_mut_t;

@@ -1,13 +1,16 @@
 // The memory a load takes is bounded by the save and the game it builds,
-// not by the room the level's arenas reserve: measured at its peak (the
-// heap the address sanitizer sees; the arenas the loaded records go into
-// are the game's own) for a save whose thinker list is many small records
-// behind a small file, for one that names its thinker list twice (two
-// million empty records the second time), and for a large save the game
-// writes.  Each on an input just large enough to show it; the growth with
-// the text, to 250 MB, is measured by the saves' benchmarks.
+// not by the room the level's arenas reserve nor by the size of a token or
+// of the padding in its text: measured at its peak (the heap the address
+// sanitizer sees; the arenas the loaded records go into are the game's
+// own) for a save whose thinker list is many small records behind a small
+// file, for one that names its thinker list twice (two million empty
+// records the second time), for a large save the game writes, for a text
+// padded with blanks and for one holding a string longer than any the
+// writer writes.  Each on an input just large enough to show it; the
+// growth with the text, to 250 MB, is measured by the saves' benchmarks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,71 @@ TEST_F(LoadBounds, LargeSaveLoadsWithinAFewTimesItsText)
         << peak / MB << " MB at the peak for " << file.size() / MB << " MB of text";
     std::printf("large save of %zu MB: peak %zu MB (plain save %zu MB)\n", file.size() / MB, peak / MB,
                 plain_peak_ / MB);
+}
+
+// A valid save with 40 MB of blanks between members of its root loads,
+// holding no more than the blanks' place in the file besides what the
+// plain save takes.
+TEST_F(LoadBounds, BlankPaddingCostsNoMoreThanItsPlaceInTheText)
+{
+    constexpr size_t PADDING = 20 * MB;
+    std::string text = game_->text;
+    text.insert(text.find(',') + 1, PADDING, ' ');
+    text.insert(text.rfind(','), PADDING, '\n');
+    const std::vector<uint8_t> file = SaveGame::Uncompressed(text);
+    text = std::string();
+    int loaded = 0;
+    const size_t peak = LoadPeak(*game_, file, &loaded);
+    EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
+    EXPECT_EQ(kvtest::PlayDigest(), game_->saved);
+    EXPECT_LT(peak, plain_peak_ + 2 * PADDING + MB)
+        << peak / MB << " MB at the peak for " << 2 * PADDING / MB << " MB of blanks (plain save " << plain_peak_ / MB
+        << " MB)";
+    std::printf("%zu MB of blanks: peak %zu MB (plain save %zu MB)\n", 2 * PADDING / MB, peak / MB, plain_peak_ / MB);
+}
+
+// A text of 20 MB that is one string, in a file of under 100 KB: refused
+// as soon as the string is longer than any the writer writes, holding the
+// file, the text and little else.
+TEST_F(LoadBounds, StringLongerThanAnyTheWriterWritesIsRefusedWhereItStarts)
+{
+    const std::string key = "\"savedescription\":\"";
+    std::string text = game_->text;
+    text.insert(text.find(key) + key.size(), 20 * MB, 'x');
+    const std::vector<uint8_t> file = SaveGame::Compressed(text);
+    const size_t text_size = text.size();
+    text = std::string();
+    int loaded = 1;
+    const size_t peak = LoadPeak(*game_, file, &loaded);
+    EXPECT_EQ(loaded, 0);
+    char reason[160];
+    std::snprintf(reason, sizeof(reason),
+                  "Couldn't load load.dsg:\nsavedescription: a string longer than any a saved game holds (more than %zu "
+                  "bytes)",
+                  G_SaveTokenLimits().string_bytes);
+    EXPECT_EQ(SaveGame::Prompt(), reason);
+    EXPECT_LT(peak, file.size() + text_size + MB) << peak / MB << " MB at the peak for " << text_size / MB << " MB of text";
+    std::printf("string of %zu MB in a file of %zu KB: peak %zu MB\n", text_size / MB, file.size() / 1000, peak / MB);
+}
+
+// The longest string the writer writes is the thumbnail's text: a save
+// holding it loads, one a byte longer is refused.
+TEST(LoadLimits, TheThumbnailIsTheLongestStringAndLoads)
+{
+    SaveGame game;
+    game.Save();
+    const std::string key = "\"snapshot\":\"";
+    const size_t start = game.text.find(key) + key.size();
+    const size_t end = game.text.find('"', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(end - start, G_SaveTokenLimits().string_bytes);
+    EXPECT_EQ(game.Load(game.file), 1) << SaveGame::Prompt();
+
+    std::string longer = game.text;
+    longer.insert(start, "A");
+    EXPECT_EQ(game.Load(SaveGame::Uncompressed(longer)), 0);
+    EXPECT_NE(SaveGame::Prompt().find("snapshot: a string longer than any a saved game holds"), std::string::npos)
+        << SaveGame::Prompt();
 }
 
 } // namespace

@@ -51,6 +51,14 @@ JsonNode JsonNode::UInt(uint64_t value)
     return node;
 }
 
+JsonNode JsonNode::Real(double value)
+{
+    JsonNode node;
+    node.kind = REAL;
+    node.real = value;
+    return node;
+}
+
 JsonNode JsonNode::String(std::string value)
 {
     JsonNode node;
@@ -141,9 +149,21 @@ void Write(std::string &out, const JsonNode &node)
                 }
                 else if (static_cast<unsigned char>(c) < 0x20)
                 {
+                    // As the game's writer escapes them: the short forms
+                    // where JSON has one.
+                    const char *escape = c == '\b'   ? "\\b"
+                                         : c == '\f' ? "\\f"
+                                         : c == '\n' ? "\\n"
+                                         : c == '\r' ? "\\r"
+                                         : c == '\t' ? "\\t"
+                                                     : nullptr;
                     char buffer[8];
-                    snprintf(buffer, sizeof(buffer), "\\u%04x", c);
-                    out += buffer;
+                    if (!escape)
+                    {
+                        snprintf(buffer, sizeof(buffer), "\\u%04x", c);
+                        escape = buffer;
+                    }
+                    out += escape;
                 }
                 else
                 {

@@ -39,6 +39,7 @@ struct JsonNode
 
     static JsonNode Int(int64_t value);
     static JsonNode UInt(uint64_t value);
+    static JsonNode Real(double value);
     static JsonNode String(std::string value);
 };
 
