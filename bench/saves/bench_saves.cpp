@@ -6,11 +6,17 @@
 // things, and on the large generated level (41 x 41 rooms, 10,168 lines)
 // with 1,500 things.  And the whole load of a saved game that holds many
 // keys the loader does not know, whose time must grow with the text, not
-// with the square of its keys.
+// with the square of its keys.  And the whole load of saves whose text is
+// large behind a small file (one long string, blank padding, a long thinker
+// list): the time and the peak of resident memory must grow with the text,
+// the peak beyond the text being what the game builds.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -229,6 +235,130 @@ void BM_LoadUnknownKeys(benchmark::State &state)
     state.SetComplexityN(n);
 }
 
+// The resident set's high-water mark is reset to what is resident now.
+void ResetResidentPeak()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w"))
+    {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// A line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes.
+size_t ResidentBytes(const char *field)
+{
+    size_t kb = 0;
+    if (FILE *f = std::fopen("/proc/self/status", "r"))
+    {
+        char line[256];
+        const size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof(line), f))
+        {
+            if (std::strncmp(line, field, n) == 0)
+            {
+                kb = std::strtoull(line + n, nullptr, 10);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+constexpr size_t MB = 1000000;
+
+// Loads, as the load menu does, the compressed save of the fixture level
+// whose text make gives the bytes asked for (state.range(0) MB); counts the
+// text, its loading rate, the peak of resident memory during the load
+// beyond what was resident before it, in all and per byte of text, and
+// whether it loaded (a save that must load and does not is an error).
+void LoadLargeText(benchmark::State &state, std::string (*make)(const std::string &text, size_t bytes), bool must_load)
+{
+    kvbench::loaded_by = nullptr;
+    kvtest::SaveGame game;
+    game.Save();
+    size_t text_bytes = 0;
+    std::vector<uint8_t> file;
+    {
+        const std::string text = make(game.text, static_cast<size_t>(state.range(0)) * MB);
+        text_bytes = text.size();
+        file = kvtest::SaveGame::Compressed(text);
+    }
+    size_t peak = 0;
+    int loaded = -1;
+    for (auto _ : state)
+    {
+        const size_t before = ResidentBytes("VmRSS:");
+        ResetResidentPeak();
+        loaded = game.Load(file);
+        const size_t high = ResidentBytes("VmHWM:");
+        peak = std::max(peak, high > before ? high - before : 0);
+    }
+    if (must_load && loaded != 1)
+    {
+        state.SkipWithError("the save did not load");
+    }
+    state.counters["loaded"] = loaded;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text_bytes));
+    state.counters["file_MB"] = static_cast<double>(file.size()) / MB;
+    state.counters["text_MB"] = static_cast<double>(text_bytes) / MB;
+    state.counters["peak_MB"] = static_cast<double>(peak) / MB;
+    state.counters["peak_per_text"] = static_cast<double>(peak) / static_cast<double>(text_bytes);
+    state.SetComplexityN(static_cast<int64_t>(text_bytes));
+}
+
+// One string of that many bytes: the save's description.
+void BM_LoadLongString(benchmark::State &state)
+{
+    LoadLargeText(
+        state,
+        [](const std::string &text, size_t bytes) {
+            const std::string key = "\"savedescription\":\"";
+            std::string out = text;
+            out.insert(out.find(key) + key.size(), bytes, 'x');
+            return out;
+        },
+        false);
+}
+
+// That many blanks between two members of the root.  Loads.
+void BM_LoadBlankPadding(benchmark::State &state)
+{
+    LoadLargeText(
+        state,
+        [](const std::string &text, size_t bytes) {
+            std::string out = text;
+            out.insert(out.find(',') + 1, bytes, ' ');
+            return out;
+        },
+        true);
+}
+
+// A thinker list of that many bytes of friction records.  Loads.
+void BM_LoadLongThinkerList(benchmark::State &state)
+{
+    LoadLargeText(
+        state,
+        [](const std::string &text, size_t bytes) { return kvtest::SaveGame::WithFrictionRecords(text, bytes / 135); },
+        true);
+}
+
+// The sizes of the texts, in MB.  The sanitizer build's smoke run checks
+// that the benchmarks run, not their numbers.
+void TextSizes(benchmark::internal::Benchmark *b)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    for (int mb : {1, 2})
+#else
+    for (int mb : {25, 50, 100, 250})
+#endif
+    {
+        b->Arg(mb);
+    }
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);
+}
+
 BENCHMARK(BM_SaveAndLoadLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSaveFileLargeLevel)->Unit(benchmark::kMillisecond);
@@ -236,5 +366,8 @@ BENCHMARK(BM_LoadLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadUnknownKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadLongString)->Apply(TextSizes);
+BENCHMARK(BM_LoadBlankPadding)->Apply(TextSizes);
+BENCHMARK(BM_LoadLongThinkerList)->Apply(TextSizes);
 
 } // namespace

@@ -10,6 +10,12 @@
 // wait on one stack and move into the document's chunks as each container
 // ends.  A document owns all of its chunks and frees them without walking
 // the tree, so a deeply nested text costs no recursion.
+//
+// The parser reads the text through TextBytes, which hands it one blank of
+// each run of blanks between tokens (the parser keeps what it has read
+// since its last value for its messages, and would keep all of a long run)
+// and stops the text where a string or number longer than the reader takes
+// starts (the parser copies each token whole before it hands it on).
 
 #include "core/js_json.h"
 
@@ -17,6 +23,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -138,6 +146,192 @@ static size_t KeyLength(const char *key)
 namespace
 {
 
+// The text as the parser reads it (see the top of the file).  It follows
+// the parser's view of the bytes: a string runs from a quote outside
+// strings to the next quote not escaped by a backslash, a number from a
+// minus or a digit outside strings through the characters a number holds.
+// In a text that parses, that is the parser's own tokenising; where the two
+// part, the text does not parse either way.  A text that may hold comments
+// is handed out as it is, with no limits.
+struct TextBytes
+{
+    enum State : uint8_t
+    {
+        OUTSIDE,
+        IN_STRING,
+        IN_ESCAPE,
+        IN_NUMBER,
+    };
+
+    const unsigned char *text = nullptr;
+    size_t end = 0;    // where the bytes handed out end (early when refused)
+    size_t at = 0;     // the byte handed out next
+    js_token_limits_t limits{};
+    State state = OUTSIDE;
+    size_t token_length = 0;          // of the string or number being read
+    js_read_t refusal = JS_READ_OK;   // a token was too long
+    // The bytes handed out, and the offsets of the last two (the parser
+    // steps back by one at most).
+    size_t handed = 0;
+    size_t last = 0, before_last = 0;
+    bool as_it_is = false;
+
+    TextBytes(const char *t, size_t length, const js_token_limits_t *l, bool comments = false)
+        : text(reinterpret_cast<const unsigned char *>(t)), end(length), as_it_is(comments)
+    {
+        if (l && !comments)
+        {
+            limits = *l;
+        }
+    }
+
+    static bool Blank(unsigned char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+    static bool InNumber(unsigned char c)
+    {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    }
+
+    // Hands out the byte at `at` and finds the next one.
+    void Step()
+    {
+        const unsigned char c = text[at];
+        before_last = last;
+        last = at;
+        ++handed;
+        ++at;
+        if (as_it_is)
+        {
+            return;
+        }
+        if (state == IN_NUMBER && !InNumber(c))
+        {
+            state = OUTSIDE;
+        }
+        switch (state)
+        {
+            case OUTSIDE:
+                if (c == '"')
+                {
+                    Start(IN_STRING);
+                }
+                else if (c == '-' || (c >= '0' && c <= '9'))
+                {
+                    Start(IN_NUMBER);
+                    Grow(limits.number_chars, JS_READ_LONG_NUMBER);
+                }
+                else if (Blank(c))
+                {
+                    while (at < end && Blank(text[at]))
+                    {
+                        ++at;
+                    }
+                }
+                break;
+            case IN_STRING:
+                if (c == '"')
+                {
+                    state = OUTSIDE;
+                    break;
+                }
+                if (c == '\\')
+                {
+                    state = IN_ESCAPE;
+                }
+                Grow(limits.string_bytes, JS_READ_LONG_STRING);
+                break;
+            case IN_ESCAPE:
+                state = IN_STRING;
+                Grow(limits.string_bytes, JS_READ_LONG_STRING);
+                break;
+            case IN_NUMBER: Grow(limits.number_chars, JS_READ_LONG_NUMBER); break;
+        }
+    }
+    void Start(State s)
+    {
+        state = s;
+        token_length = 0;
+    }
+    // One more byte of the token; past the limit the text ends here.
+    void Grow(size_t limit, js_read_t why)
+    {
+        if (++token_length > limit && limit > 0)
+        {
+            refusal = why;
+            end = at;
+        }
+    }
+
+    // The offset of the byte the parser stopped at, from its count of the
+    // bytes it read (the end of the text once it read past the last).
+    size_t OffsetOf(size_t position) const
+    {
+        if (position > handed)
+        {
+            return end;
+        }
+        return position == handed ? last : before_last;
+    }
+
+    // The parser's input: an input iterator over the bytes handed out.
+    struct Iterator
+    {
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char *;
+        using reference = char;
+
+        TextBytes *bytes;   // null: the end
+
+        char operator*() const
+        {
+            return static_cast<char>(bytes->text[bytes->at]);
+        }
+        Iterator &operator++()
+        {
+            bytes->Step();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator was = *this;
+            bytes->Step();
+            return was;
+        }
+        bool AtEnd() const
+        {
+            return !bytes || bytes->at >= bytes->end;
+        }
+        bool operator==(const Iterator &other) const
+        {
+            return AtEnd() == other.AtEnd();
+        }
+        bool operator!=(const Iterator &other) const
+        {
+            return !(*this == other);
+        }
+    };
+    Iterator begin()
+    {
+        return Iterator{this};
+    }
+    static Iterator finish()
+    {
+        return Iterator{nullptr};
+    }
+};
+
+// Parses the text through its bytes with the handler.
+template <typename Handler>
+bool SaxParse(TextBytes &bytes, Handler *handler)
+{
+    return nlohmann::json::sax_parse(bytes.begin(), TextBytes::finish(), handler, nlohmann::json::input_format_t::json,
+                                     true, bytes.as_it_is);
+}
+
 // The values a string or key of that many bytes counts as.
 uint64_t TextValues(size_t bytes)
 {
@@ -156,15 +350,17 @@ struct TreeBuilder
         const char *own_key;
         size_t own_index;
         bool streamed;   // the array whose elements are handed out one at a time
+        bool object;
     };
 
     json_doc_t *doc = nullptr;
+    const TextBytes *bytes = nullptr;
     std::vector<json_t> stack;
     std::vector<Open> open;
     std::unordered_map<std::string_view, const char *> keys;
     bool have_root = false;
 
-    size_t error_offset = 0;
+    size_t error_position = 0;   // the bytes the parser read
     std::string error_message;
 
     // Members of the top-level object that are read but not built: keep
@@ -173,6 +369,7 @@ struct TreeBuilder
     js_read_options_t options{};
     bool skipping = false;
     size_t skip_depth = 0;
+    std::string skipped_key;   // of the member being passed over
 
     js_read_t refusal = JS_READ_OK;
     std::string fault;   // path of the refusal
@@ -228,6 +425,24 @@ struct TreeBuilder
             path += (path.empty() ? "" : ".") + std::string(last_key, KeyLength(last_key));
         }
         return path;
+    }
+
+    // Path of the token the parser reads next: a member's value, an
+    // element, or a key (its object's path).  Inside a member passed over,
+    // that member's key.
+    std::string PathOfNext() const
+    {
+        if (skipping || open.empty())
+        {
+            return skipping ? skipped_key : "";
+        }
+        const Open &o = open.back();
+        if (o.object)
+        {
+            return Path(open.size() - 1, o.key);
+        }
+        const size_t index = o.streamed ? element_index : stack.size() - o.start;
+        return Path(open.size() - 1, nullptr) + "[" + std::to_string(index) + "]";
     }
 
     bool Refuse(js_read_t why, std::string path)
@@ -334,6 +549,12 @@ struct TreeBuilder
     {
         return Skipped(0) || (Count(n) && Add(v));
     }
+    // The parser hands on a number the text ends in; one the text was cut
+    // short at, too long, is none.
+    bool Whole() const
+    {
+        return bytes->refusal == JS_READ_OK;
+    }
 
     bool null()
     {
@@ -347,18 +568,37 @@ struct TreeBuilder
     }
     bool number_integer(int64_t i)
     {
+        if (!Whole())
+        {
+            return false;
+        }
         json_t v = Make(i >= 0 ? JSON_UINT : JSON_SINT);
-        v.v.i = i;
+        if (i >= 0)
+        {
+            v.v.u = static_cast<uint64_t>(i);
+        }
+        else
+        {
+            v.v.i = i;
+        }
         return Scalar(v);
     }
     bool number_unsigned(uint64_t u)
     {
+        if (!Whole())
+        {
+            return false;
+        }
         json_t v = Make(JSON_UINT);
         v.v.u = u;
         return Scalar(v);
     }
     bool number_float(double d, const std::string &)
     {
+        if (!Whole())
+        {
+            return false;
+        }
         json_t v = Make(JSON_REAL);
         v.v.d = d;
         return Scalar(v);
@@ -392,7 +632,7 @@ struct TreeBuilder
         {
             return false;
         }
-        Open o{stack.size(), nullptr, nullptr, 0, false};
+        Open o{stack.size(), nullptr, nullptr, 0, false, type == JSON_OBJECT};
         if (!open.empty())
         {
             o.own_key = open.back().key;
@@ -430,6 +670,7 @@ struct TreeBuilder
         {
             skipping = true;
             skip_depth = 0;
+            skipped_key = text;
             return true;
         }
         if (!Count(TextValues(text.size()) - 1))
@@ -517,7 +758,7 @@ struct TreeBuilder
     bool parse_error(size_t position, const std::string &, const nlohmann::json::exception &ex)
     {
         // position counts the characters read, the offending one included.
-        error_offset = position > 0 ? position - 1 : 0;
+        error_position = position;
         error_message = ex.what();
         return false;
     }
@@ -601,8 +842,9 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
         {
             builder.options = *options;
         }
-        const bool ok = nlohmann::json::sax_parse(text, text + length, &builder, nlohmann::json::input_format_t::json,
-                                                  true, allow_comments);
+        TextBytes bytes(text, length, options ? &options->limits : nullptr, allow_comments);
+        builder.bytes = &bytes;
+        const bool ok = SaxParse(bytes, &builder);
         if (ok && builder.have_root)
         {
             if (result)
@@ -610,6 +852,12 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
                 *result = JS_READ_OK;
             }
             return doc;
+        }
+        if (bytes.refusal != JS_READ_OK)
+        {
+            // The parser stopped where the long token starts.
+            builder.refusal = bytes.refusal;
+            builder.fault = builder.PathOfNext();
         }
         if (builder.refusal != JS_READ_OK)
         {
@@ -622,7 +870,7 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
         else
         {
             int line, column;
-            LocatePosition(text, length, builder.error_offset, &line, &column);
+            LocatePosition(text, length, bytes.OffsetOf(builder.error_position), &line, &column);
             const std::string reason = builder.error_message.empty() ? std::string("invalid document")
                                                                      : ReasonOf(builder.error_message);
             I_Printf(PRINT_ERROR, "%s(%d:%d): read error: %s\n", source_name, line, column, reason.c_str());
@@ -899,7 +1147,12 @@ int JS_IsNumber(const json_t *value)
 
 int JS_IsInteger(const json_t *value)
 {
-    return value && (value->type == JSON_UINT || value->type == JSON_SINT);
+    return value && (value->type == JSON_SINT || (value->type == JSON_UINT && value->v.u <= INT64_MAX));
+}
+
+int JS_IsUInteger64(const json_t *value)
+{
+    return value && (value->type == JSON_SINT || value->type == JSON_UINT);
 }
 
 int JS_IsBoolean(const json_t *value)
@@ -919,16 +1172,20 @@ size_t JS_GetStringLength(const json_t *value)
 
 int64_t JS_GetInteger64(const json_t *value)
 {
-    if (!value)
+    if (!JS_IsInteger(value))
     {
         return 0;
     }
-    switch (value->type)
+    return value->type == JSON_SINT ? value->v.i : static_cast<int64_t>(value->v.u);
+}
+
+uint64_t JS_GetUInteger64(const json_t *value)
+{
+    if (!JS_IsUInteger64(value))
     {
-        case JSON_UINT: return static_cast<int64_t>(value->v.u);
-        case JSON_SINT: return value->v.i;
-        default: return 0;
+        return 0;
     }
+    return value->type == JSON_SINT ? static_cast<uint64_t>(value->v.i) : value->v.u;
 }
 
 int JS_GetInteger(const json_t *value)
@@ -1264,6 +1521,11 @@ struct TextBuffer
     }
 };
 
+static_assert(JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<uint64_t>::digits10 + 1
+                  && JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<int64_t>::digits10 + 2,
+              "UINT64_MAX, and INT64_MIN with its sign, are the longest numbers written");
+static_assert(JS_WRITTEN_BYTES_PER_BYTE == sizeof("\\u001f") - 1, "a control character is the longest escape");
+
 // A string as a JSON string literal; invalid UTF-8 becomes U+FFFD.  Plain
 // printable ASCII without quotes or backslashes (every key, most texts) is
 // copied as it is.
@@ -1478,9 +1740,11 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
 {
     void (*member)(void *data, const js_member_t *m);
     void *data;
+    const TextBytes *bytes = nullptr;
     size_t depth = 0;     // containers open, the top-level object included
     bool top_object = false;
-    std::string name;   // key of the member being read
+    std::string name;     // key of the member being read
+    bool in_member = false;
     js_member_t current{};
 
     // A value at depth (before it opens, for a container) counting as
@@ -1511,21 +1775,39 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
     {
         current.key = name.c_str();
         current.key_length = name.size();
+        in_member = false;
         member(data, &current);
+    }
+    // Where a token too long lies: the member it is in ("" for a key of
+    // the top-level object).
+    std::string Where() const
+    {
+        return depth > 1 || in_member ? name : std::string();
+    }
+    // A number the text ends in because it was too long is not one.
+    bool Whole() const
+    {
+        return bytes->refusal == JS_READ_OK;
     }
     bool null() override { Value(false); return true; }
     bool boolean(bool) override { Value(false); return true; }
-    bool number_integer(number_integer_t v) override
+    bool Number(bool integer, int64_t v)
     {
-        Value(false, true, v);
+        if (!Whole())
+        {
+            return false;
+        }
+        Value(false, integer, v);
         return true;
     }
+    bool number_integer(number_integer_t v) override { return Number(true, v); }
     bool number_unsigned(number_unsigned_t v) override
     {
-        Value(false, true, static_cast<int64_t>(v));
-        return true;
+        // Above INT64_MAX: a number, no integer.
+        const bool integer = v <= static_cast<uint64_t>(INT64_MAX);
+        return Number(integer, integer ? static_cast<int64_t>(v) : 0);
     }
-    bool number_float(number_float_t, const string_t &) override { Value(false); return true; }
+    bool number_float(number_float_t, const string_t &) override { return Number(false, 0); }
     bool binary(binary_t &) override { Value(false); return true; }
     bool string(string_t &text) override
     {
@@ -1544,6 +1826,7 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
         if (depth == 1)
         {
             name = text;
+            in_member = true;
         }
         else
         {
@@ -1577,7 +1860,8 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
 
 } // namespace
 
-js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m), void *data)
+js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m), void *data,
+                         const js_token_limits_t *limits, char *fault, size_t fault_size)
 {
     if (!text || !member)
     {
@@ -1585,10 +1869,20 @@ js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *d
     }
     try
     {
+        TextBytes bytes(text, length, limits);
         member_scan_sax_t sax;
         sax.member = member;
         sax.data = data;
-        const bool ok = nlohmann::json::sax_parse(text, text + length, &sax, nlohmann::json::input_format_t::json, true);
+        sax.bytes = &bytes;
+        const bool ok = SaxParse(bytes, &sax);
+        if (bytes.refusal != JS_READ_OK)
+        {
+            if (fault && fault_size > 0)
+            {
+                snprintf(fault, fault_size, "%s", sax.Where().c_str());
+            }
+            return bytes.refusal;
+        }
         return ok && sax.top_object ? JS_READ_OK : JS_READ_INVALID;
     }
     catch (const std::bad_alloc &)
@@ -1598,18 +1892,20 @@ js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *d
 }
 
 bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
-                       void (*found)(void *data, int index, const char *value, size_t length), void *data)
+                       void (*found)(void *data, int index, const char *value, size_t length), void *data,
+                       const js_token_limits_t *limits)
 {
     if (!text || count < 1 || count > 16)
     {
         return false;
     }
+    TextBytes bytes(text, length, limits);
     top_strings_sax_t sax;
     sax.keys = keys;
     sax.count = count;
     sax.found = found;
     sax.data = data;
-    const bool ok = nlohmann::json::sax_parse(text, text + length, &sax, nlohmann::json::input_format_t::json, true);
+    const bool ok = SaxParse(bytes, &sax);
     return (ok || sax.done) && sax.top_object;
 }
 

@@ -9,7 +9,10 @@
 // anything, measuring each top-level member in values, then build only the
 // members it wants, checked for keys given twice, and have the elements of
 // one large array handed to it one at a time as they are read, each held to
-// a number of values.
+// a number of values.  Such a reader also names the longest string and
+// number it takes: a longer one is refused where it starts, before any of
+// it is copied.  Blanks cost nothing but their place in the text, and a
+// read takes time in proportion to the text.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +53,16 @@ typedef struct
 
 // --- Reading -------------------------------------------------------------
 
+// The longest tokens a read takes: a string or member key of more bytes
+// between its quotes (as written, escapes included), or a number of more
+// characters, is refused where it starts (JS_READ_LONG_STRING,
+// JS_READ_LONG_NUMBER).  0: any length.
+struct js_token_limits_t
+{
+    size_t string_bytes = 0;
+    size_t number_chars = 0;
+};
+
 // Parses strict JSON (no comments) from memory; the document is recorded
 // under lump -1.  A text that does not parse prints
 // "JS_OpenString(<line>:<column>): read error: <reason>" (the position of
@@ -60,10 +73,12 @@ json_t *JS_OpenString(const char *text, size_t length);
 // member of the top-level object whose key is one of keys[0..count-1]
 // (count 1 to 16), found(index, value, length) is called (the value lives
 // only during the call).  Reading stops once every key has been found with
-// a string value; the text up to there must be valid JSON.  False when it
-// is not, or when the text is not an object; nothing is printed.
+// a string value; the text up to there must be valid JSON and, when limits
+// is not null, hold no token longer than it allows.  False when it does
+// not, or when the text is not an object; nothing is printed.
 bool JS_ReadTopStrings(const char *text, size_t length, const char *const *keys, int count,
-                       void (*found)(void *data, int index, const char *value, size_t length), void *data);
+                       void (*found)(void *data, int index, const char *value, size_t length), void *data,
+                       const js_token_limits_t *limits = nullptr);
 // How a read of a text that may be large ended.
 typedef enum
 {
@@ -73,6 +88,8 @@ typedef enum
     JS_READ_DUPLICATE,     // an object names one key twice (refused on request)
     JS_READ_TOO_LARGE,     // an element of more values than the reader allows
     JS_READ_REFUSED,       // the caller's element callback refused an element
+    JS_READ_LONG_STRING,   // a string or key longer than the reader takes
+    JS_READ_LONG_NUMBER,   // a number longer than the reader takes
 } js_read_t;
 
 // What the reads below count as values: each number, boolean, null, array
@@ -95,13 +112,17 @@ typedef struct
 
 // Reads a strict JSON text without building a document and calls
 // member(data, m) for each member of its top-level object, in document
-// order, once the member has been read whole.  Nothing is printed.
+// order, once the member has been read whole.  A token longer than limits
+// allows (when not null) ends the read, and the key of the top-level
+// member that holds it goes to fault ("" when it is such a key itself).
+// Nothing is printed.
 js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m),
-                         void *data);
+                         void *data, const js_token_limits_t *limits = nullptr, char *fault = nullptr,
+                         size_t fault_size = 0);
 
 // How a text is built by the reads below; as it starts, it builds all of
 // it as JS_OpenString does.
-typedef struct
+struct js_read_options_t
 {
     // The members of the top-level object to build: keep(data, key,
     // key_length); the others are read and checked, not kept.  All when
@@ -118,12 +139,14 @@ typedef struct
     const char *each_key = nullptr;
     bool (*each)(void *data, size_t index, const json_t *element) = nullptr;
     uint64_t each_max_values = 0;
-    // Where a key given twice (ending the path) or an element of too many
-    // values lies, as a path from the top ("thinkers[3].thinker.x"; "" for
-    // the top itself): filled when not null.
+    // Where a key given twice (ending the path), an element of too many
+    // values or a token longer than the limits lies, as a path from the
+    // top ("thinkers[3].thinker.x"; "" for the top itself; a long key's is
+    // its object's): filled when not null.
     char *fault = nullptr;
     size_t fault_size = 0;
-} js_read_options_t;
+    js_token_limits_t limits{};
+};
 
 // Parses as JS_OpenString does (a read error is printed the same way), but
 // builds as the options say.  Null with the reason in *result when no
@@ -167,15 +190,23 @@ json_t *JS_IterNext(json_iter_t *iter);
 int JS_IsArray(const json_t *value);
 int JS_IsString(const json_t *value);
 int JS_IsNumber(const json_t *value);
-int JS_IsInteger(const json_t *value); // unsigned or signed integer
+// An integer of the signed 64-bit range, written signed or unsigned.  An
+// unsigned one above INT64_MAX is a number, not an integer of these calls
+// (see JS_IsUInteger64).
+int JS_IsInteger(const json_t *value);
 int JS_IsBoolean(const json_t *value);
 // A string's text (null for other values) and its length in bytes.
 const char *JS_GetString(const json_t *value);
 size_t JS_GetStringLength(const json_t *value);
 // An integer's value cut to 32 bits (0 for reals and other values).
 int JS_GetInteger(const json_t *value);
-// An integer's full 64-bit value (unsigned ones reinterpreted); 0 otherwise.
+// An integer's full 64-bit value; 0 otherwise.
 int64_t JS_GetInteger64(const json_t *value);
+// A number of 64 bits as JS_SetUInt writes one: an integer, or an unsigned
+// one up to UINT64_MAX.
+int JS_IsUInteger64(const json_t *value);
+// Its 64 bits (a negative integer's in two's complement); 0 otherwise.
+uint64_t JS_GetUInteger64(const json_t *value);
 // A real's value (0 for integers and other values).
 double JS_GetReal(const json_t *value);
 // Any number as double (0 for other values).
@@ -187,6 +218,13 @@ size_t JS_ArrayLength(const json_t *value);
 const char *JS_GetKey(const json_t *member);
 
 // --- Writing -------------------------------------------------------------
+
+// The most bytes the writer gives one byte of a string's text: a control
+// character becomes "\u001f".
+constexpr size_t JS_WRITTEN_BYTES_PER_BYTE = 6;
+// The most characters of a number the writer writes: 20 digits of
+// UINT64_MAX, or 19 of INT64_MIN and its sign.
+constexpr size_t JS_WRITTEN_NUMBER_CHARS = 20;
 
 // A writable document and its values.
 typedef struct json_mut_doc_s json_mut_doc_t;

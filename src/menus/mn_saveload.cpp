@@ -28,6 +28,7 @@
 #include "menus/m_menu.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
+#include "saves/g_save.h"
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
 #include "state/d_state.h"
@@ -51,7 +52,6 @@ int menu_on_autosave_load;
 namespace
 {
 
-constexpr int SNAPSHOT_SIZE = 320 * 200;
 constexpr int SNAPSHOT_MARKER_SIZE = 20;
 constexpr char SNAPSHOT_MARKER[SNAPSHOT_MARKER_SIZE + 1] = "REROVIDUDA_SNAPSHOT";
 constexpr uint32_t MAX_SAVE_LENGTH = 0x0FFFFFFF;
@@ -183,8 +183,10 @@ bool ReadJsonSave(const char *text, size_t length, json_members_t *members)
         return false;
     }
     static const char *const keys[2] = {"savedescription", "snapshot"};
+    // Nothing longer than the writer writes is copied.
+    const js_token_limits_t limits = G_SaveTokenLimits();
     json_members_t found;
-    if (!JS_ReadTopStrings(text, length, keys, 2, FoundMember, &found))
+    if (!JS_ReadTopStrings(text, length, keys, 2, FoundMember, &found, &limits))
     {
         return false;
     }

@@ -131,8 +131,7 @@ void RefuseCommandLoad(void)
 
 int64_t Signature(const json_t *root)
 {
-    const json_t *v = JS_GetObject(root, "signature");
-    return v && JS_IsInteger(v) ? JS_GetInteger64(v) : 0;
+    return static_cast<int64_t>(JS_GetUInteger64(JS_GetObject(root, "signature")));
 }
 
 // The members of "customskilloptions": the custom skill's settings and
@@ -392,7 +391,7 @@ bool CheckRootValues(const json_t *root, std::string *error)
     // The level's signature, any 64-bit integer; the data files it was
     // made with, for the prompt; the music the level played.
     const json_t *signature = JS_GetObject(root, "signature");
-    if (!JS_IsInteger(signature))
+    if (!JS_IsUInteger64(signature))
     {
         return Refused(error, "signature: %s", signature ? "not an integer" : "missing");
     }
@@ -975,17 +974,46 @@ bool LoadLimits(void *, int episode, int map, archive_limits_t *limits, std::str
     return SaveLimits(episode, map, limits, error);
 }
 
+// Why a token longer than any the writer writes is refused, where it lies
+// (a member's path, "" for a key of the root).
+std::string LongToken(js_read_t why, const char *where, const js_token_limits_t &limits)
+{
+    char reason[256];
+    if (why == JS_READ_LONG_NUMBER)
+    {
+        std::snprintf(reason, sizeof(reason), "%s: a number longer than any a saved game holds (more than %zu characters)",
+                      where, limits.number_chars);
+    }
+    else
+    {
+        std::snprintf(reason, sizeof(reason), "%s%sa %s longer than any a saved game holds (more than %zu bytes)", where,
+                      *where ? ": " : "", *where ? "string" : "key", limits.string_bytes);
+    }
+    return reason;
+}
+
 } // namespace
 
 bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limits, void *data, save_text_t *save)
 {
+    // A string or number longer than any the writer writes is refused as
+    // it is met, before the reader copies it.
+    const js_token_limits_t limits = G_SaveTokenLimits();
     SaveScan scan;
-    save->result = JS_ScanMembers(text, length, ScanMember, &scan);
+    char where[160] = "";
+    save->result = JS_ScanMembers(text, length, ScanMember, &scan, &limits, where, sizeof(where));
+    if (save->result == JS_READ_LONG_STRING || save->result == JS_READ_LONG_NUMBER)
+    {
+        save->damaged = LongToken(save->result, where, limits);
+        save->result = JS_READ_OK;
+        return true;
+    }
     if (save->result == JS_READ_INVALID)
     {
         // Read again, building nothing, for the parser to say where.
         js_read_options_t nothing{};
         nothing.keep = [](void *, const char *, size_t) { return false; };
+        nothing.limits = limits;
         JS_OpenStringKeeping(text, length, &nothing, &save->result);
     }
     if (save->result != JS_READ_OK)
@@ -1062,13 +1090,13 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
     }
 
     Staging staging{&scan, save, {}};
-    char where[160] = "";
     js_read_options_t options{};
     options.keep = KeepStaged;
     options.data = &staging;
     options.refuse_duplicates = 1;
     options.fault = where;
     options.fault_size = sizeof(where);
+    options.limits = limits;
     if (staged)
     {
         options.each_key = "thinkers";
@@ -1081,6 +1109,8 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
         case JS_READ_DUPLICATE: save->damaged = std::string(where) + ": the key appears twice"; break;
         case JS_READ_TOO_LARGE: save->damaged = std::string(where) + ": more values than a thinker record holds"; break;
         case JS_READ_REFUSED: save->damaged = staging.fault; break;
+        case JS_READ_LONG_STRING:
+        case JS_READ_LONG_NUMBER: save->damaged = LongToken(save->result, where, limits); break;
         default: break;
     }
     if (!save->damaged.empty())

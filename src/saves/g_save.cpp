@@ -8,7 +8,9 @@
 // or failed save leaves the earlier save of the slot as it was.
 #include "saves/g_save.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +60,10 @@ namespace
 
 constexpr const char *VERSION_NAME = "Kestro Vark 6.1.0";
 constexpr size_t MAX_STREAM = 0x0FFFFFFF;
+// The thumbnail is written as Base64 text in lines of this many characters.
+constexpr size_t SNAPSHOT_LINE = 72;
+// The MUSINFO lump's name.
+constexpr size_t MUSINFO_NAME = 8;
 
 // The full-screen view of the player in view, sampled at the 320 base
 // columns and 200 base rows.
@@ -180,14 +186,14 @@ json_mut_t *CustomSkillOptions(json_mut_doc_t *doc)
 }
 
 // The name of the lump the MUSINFO changer plays, "" when none.
-void MusInfoName(char name[9])
+void MusInfoName(char name[MUSINFO_NAME + 1])
 {
     name[0] = '\0';
     const int lump = musinfo.current_item;
     if (lump > 0 && lump < numlumps)
     {
-        memcpy(name, lumpinfo[lump].name, 8);
-        name[8] = '\0';
+        memcpy(name, lumpinfo[lump].name, MUSINFO_NAME);
+        name[MUSINFO_NAME] = '\0';
     }
 }
 
@@ -216,7 +222,7 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
     P_SetValue(doc, root, "sarn_basetic", (gametic - sarn_basetic) & 255);
     P_ArchiveKeyframe(doc, root);
     P_SetValue(doc, root, "totalleveltimes", totalleveltimes);
-    char name[9];
+    char name[MUSINFO_NAME + 1];
     MusInfoName(name);
     JS_SetString(doc, root, "musinfo", name);
     P_SetValue(doc, root, "max_kill_requirement", max_kill_requirement);
@@ -230,7 +236,7 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
         if (current_snapshot)
         {
             save_thumbnail(current_snapshot);
-            char *text = base64_encode_lines(current_snapshot, SNAPSHOT_SIZE, 72, nullptr);
+            char *text = base64_encode_lines(current_snapshot, SNAPSHOT_SIZE, SNAPSHOT_LINE, nullptr);
             if (text)
             {
                 JS_SetString(doc, root, "snapshot", text);
@@ -244,6 +250,24 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
 } // namespace
 
 void (*save_thumbnail)(byte *thumbnail) = RenderThumbnail;
+
+js_token_limits_t G_SaveTokenLimits(void)
+{
+    // The thumbnail's Base64 text with a line feed, written "\n", after
+    // each line.
+    constexpr size_t base64 = (SNAPSHOT_SIZE + 2) / 3 * 4;
+    constexpr size_t thumbnail = base64 + 2 * ((base64 + SNAPSHOT_LINE - 1) / SNAPSHOT_LINE);
+    // The other strings at the most bytes the writer gives a byte of their
+    // text: the description, a data file's name, the MUSINFO lump's name
+    // and the version.  Keys are names in the writer's tables, far shorter.
+    constexpr size_t other = JS_WRITTEN_BYTES_PER_BYTE
+                             * std::max({sizeof(savedescription) - 1, size_t{NAME_MAX}, MUSINFO_NAME,
+                                         std::char_traits<char>::length(VERSION_NAME)});
+    js_token_limits_t limits;
+    limits.string_bytes = std::max(thumbnail, other);
+    limits.number_chars = JS_WRITTEN_NUMBER_CHARS;
+    return limits;
+}
 
 char *G_SaveGameName(int slot)
 {
@@ -391,8 +415,7 @@ void ReadOptionsJSON(const json_t *object)
     {
         *row.value = JS_GetIntegerValue(object, row.key);
     }
-    const json_t *seed = JS_GetObject(object, "rngseed");
-    rngseed = seed && JS_IsInteger(seed) ? static_cast<uint64_t>(JS_GetInteger64(seed)) : 0;
+    rngseed = JS_GetUInteger64(JS_GetObject(object, "rngseed"));
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
     {
         comp[i] = JS_GetIntegerValue(object, comp_names[i]);
@@ -424,7 +447,7 @@ bool G_CheckOptionsJSON(const json_t *object, std::string *error)
         }
     }
     const json_t *seed = JS_GetObject(object, "rngseed");
-    if (!seed || !JS_IsInteger(seed))
+    if (!JS_IsUInteger64(seed))
     {
         return fault("rngseed", seed ? "not an integer" : "missing");
     }

@@ -31,6 +31,11 @@ extern void (*save_thumbnail)(byte *thumbnail);
 // fewer than ten lumps.
 int64_t G_Signature(int episode, int map);
 
+// The longest string (the thumbnail's text) and the longest number the
+// writer writes into a save, as they are written: a save's reader takes
+// none longer.
+js_token_limits_t G_SaveTokenLimits(void);
+
 // The save file image of a JSON text: its length (LE32) and the zlib stream
 // at level 1, or, when that cannot be made, the text and a NUL.  The caller
 // frees it.

@@ -44,6 +44,8 @@ TEST(Json, ReadErrorsGiveLineAndColumn)
         {"{\"a\": 1 // note\n}", "(1:9)"},           // no comments in strict JSON
         {"[\"\xff\"]", "(1:3)"},                     // invalid UTF-8
         {"", "(1:1)"},
+        {"{\"a\":\n\n\t   \r\n   x}", "(4:4)"},        // after runs of blanks
+        {"[1    2]", "(1:7)"},
     };
     for (const auto &c : cases)
     {
@@ -76,7 +78,7 @@ TEST(Json, MembersAndNumberKinds)
         {"neg", -2, -2.0, true},
         {"real", 0, 35.0, false},
         {"str", 0, 0.0, false},
-        {"max", -1, 18446744073709551615.0, true},
+        {"max", 0, 18446744073709551615.0, false}, // a number above any int64_t
         {"exp", 0, 100.0, false},
         {"huge", 0, 1e20, false},
         {"min", 0, -9223372036854775808.0, true},
@@ -89,8 +91,23 @@ TEST(Json, MembersAndNumberKinds)
         EXPECT_EQ(JS_GetNumberValue(root, n.key), n.number) << n.key;
         EXPECT_EQ(JS_IsInteger(JS_GetObject(root, n.key)), n.is_integer) << n.key;
     }
-    EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "max")), -1);
+    EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "max")), 0);
     EXPECT_EQ(JS_GetInteger64(JS_GetObject(root, "min")), INT64_MIN);
+    // Read as the 64 bits of an unsigned number: both kinds of integer.
+    const struct
+    {
+        const char *key;
+        bool is_unsigned;
+        uint64_t bits;
+    } bits[] = {
+        {"max", true, UINT64_MAX}, {"neg", true, static_cast<uint64_t>(-2)}, {"big", true, 4294967297u},
+        {"huge", false, 0},        {"real", false, 0},                        {"str", false, 0},
+    };
+    for (const auto &b : bits)
+    {
+        EXPECT_EQ(JS_IsUInteger64(JS_GetObject(root, b.key)), b.is_unsigned) << b.key;
+        EXPECT_EQ(JS_GetUInteger64(JS_GetObject(root, b.key)), b.bits) << b.key;
+    }
     EXPECT_EQ(JS_GetReal(JS_GetObject(root, "real")), 35.0);
     EXPECT_EQ(JS_GetReal(JS_GetObject(root, "neg")), 0.0);
 
@@ -220,6 +237,18 @@ TEST(Json, ScanAndKeepingBuild)
          JS_READ_DUPLICATE, "list[1].k"},
         {R"({"list": [1, 2]})", {.each_key = "list", .each = [](void *, size_t i, const json_t *) { return i == 0; }},
          JS_READ_REFUSED, ""},
+        // Strings of up to 4 bytes as written, numbers of up to 3 characters.
+        {R"({"a": "a\"b", "n": -12, "k": 1e2})", {.limits = {4, 3}}, JS_READ_OK, ""},
+        {R"({"a": "abcd", "b": [1, "abcde"]})", {.limits = {4, 3}}, JS_READ_LONG_STRING, "b[1]"},
+        {R"({"a": "ab\"c"})", {.limits = {4, 3}}, JS_READ_LONG_STRING, "a"},
+        {R"({"o": {"abcde": 1}})", {.limits = {4, 3}}, JS_READ_LONG_STRING, "o"},
+        {R"({"a": [1, 2, 1234]})", {.limits = {4, 3}}, JS_READ_LONG_NUMBER, "a[2]"},
+        {R"({"a": 1.5e10})", {.limits = {4, 3}}, JS_READ_LONG_NUMBER, "a"},
+        {R"({"skip": [12345]})", {.keep = [](void *, const char *, size_t) { return false; }, .limits = {4, 3}},
+         JS_READ_LONG_NUMBER, "skip"},
+        {R"({"list": [{"k": 1}, {"k": 1234}]})",
+         {.each_key = "list", .each = [](void *, size_t, const json_t *) { return true; }, .limits = {4, 3}},
+         JS_READ_LONG_NUMBER, "list[1].k"},
     };
     for (const auto &r : refusals)
     {
@@ -231,7 +260,7 @@ TEST(Json, ScanAndKeepingBuild)
         json_t *got = JS_OpenStringKeeping(r.text.data(), r.text.size(), &o, &result);
         EXPECT_EQ(result, r.result);
         EXPECT_EQ(got != nullptr, r.result == JS_READ_OK);
-        if (r.result == JS_READ_DUPLICATE || r.result == JS_READ_TOO_LARGE)
+        if (r.result != JS_READ_OK && r.result != JS_READ_REFUSED)
         {
             EXPECT_STREQ(fault, r.fault);
         }
@@ -240,6 +269,51 @@ TEST(Json, ScanAndKeepingBuild)
             JS_CloseOptions(-1);
         }
     }
+}
+
+// The scan takes the same limits, and names the top-level member that
+// holds a token too long ("" for such a key of its own).  Blanks between
+// tokens read as one; those inside strings stay.
+TEST(Json, ScanRefusesTokensTooLongByMember)
+{
+    const js_token_limits_t limits{4, 3};
+    const struct
+    {
+        std::string text;
+        js_read_t result;
+        const char *fault;
+    } cases[] = {
+        {R"({"a": "abcd",     "b":   [1,   123]})", JS_READ_OK, ""},
+        {R"({"a": 1, "b": {"c": "abcde"}})", JS_READ_LONG_STRING, "b"},
+        {R"({"a": 1, "bcdef": 2})", JS_READ_LONG_STRING, ""},
+        {R"({"a": [1, 12345]})", JS_READ_LONG_NUMBER, "a"},
+        {R"({"a": 12345})", JS_READ_LONG_NUMBER, "a"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        char fault[16] = "?";
+        size_t members = 0;
+        EXPECT_EQ(JS_ScanMembers(
+                      c.text.data(), c.text.size(), [](void *data, const js_member_t *) { ++*static_cast<size_t *>(data); },
+                      &members, &limits, fault, sizeof(fault)),
+                  c.result);
+        if (c.result != JS_READ_OK)
+        {
+            EXPECT_STREQ(fault, c.fault);
+        }
+        else
+        {
+            EXPECT_EQ(members, 2u);
+        }
+    }
+
+    const std::string spaced = "{  \"s\" :\n\n\t  \"a    b\"  ,\r\n   \"n\":[ 1 ,    2 ]    }";
+    json_t *root = JS_OpenString(spaced.data(), spaced.size());
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(JS_GetStringValue(root, "s"), "a    b");
+    EXPECT_EQ(JS_ArrayLength(JS_GetObject(root, "n")), 2u);
+    JS_CloseOptions(-1);
 }
 
 TEST(Json, DeepNestingParsesAndFrees)
@@ -451,7 +525,7 @@ TEST(JsonWriter, BuildsCompactTextInOrder)
     json_t *back = JS_OpenString(text.data(), text.size());
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(JS_GetStringValue(back, "name"), "slot \"1\"\n");
-    EXPECT_EQ(JS_GetInteger64(JS_GetObject(back, "seed")), -1);
+    EXPECT_EQ(JS_GetUInteger64(JS_GetObject(back, "seed")), UINT64_MAX);
     EXPECT_EQ(JS_GetIntegerValue(back, "n"), -5);
     EXPECT_EQ(JS_ArrayLength(JS_GetObject(back, "list")), 2u);
     JS_CloseOptions(-1);

@@ -365,13 +365,7 @@ TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
          [](JsonNode &r) { r["thinkers"][0]["thinker"]["thinker"]["next"] = JsonNode::Int(-5); }, "next: Wrong index: -5"},
         {"string for a number", [](JsonNode &r) { r["sectors"][0]["floorheight"] = JsonNode::String("high"); },
          "floorheight: not an integer"},
-        {"real for a number",
-         [](JsonNode &r) {
-             JsonNode real;
-             real.kind = JsonNode::REAL;
-             real.real = 1.5;
-             r["rng"]["rndindex"] = real;
-         },
+        {"real for a number", [](JsonNode &r) { r["rng"]["rndindex"] = JsonNode::Real(1.5); },
          "rndindex: not an integer"},
         {"object for an array", [](JsonNode &r) { r["sectors"] = JsonNode::Int(3); }, "sectors: not an array"},
         {"array for an object", [](JsonNode &r) { r["thinkers"][0]["thinker"] = JsonNode::Int(1); }, "thinker: not an object"},

@@ -18,6 +18,7 @@
 #include "saves/g_load.h"
 #include "saves/g_save.h"
 #include "state/d_state.h"
+#include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "render/r_data.h"
 #include "support/binsave_builder.h"
@@ -88,6 +89,20 @@ TEST_F(Load, CompressedAndUncompressedSavesLoadTheSavedState)
     EXPECT_EQ(LoadFile(Uncompressed(text_)), 1);
     EXPECT_EQ(kvtest::PlayDigest(), digest_);
     EXPECT_EQ(savegamesize, SAVEGAMESIZE);
+}
+
+// The random seed takes all 64 bits, and the writer writes it unsigned: a
+// seed above INT64_MAX loads whole.
+TEST_F(Load, RandomSeedAboveInt64MaxLoadsWhole)
+{
+    const uint64_t seed = rngseed;
+    rngseed = UINT64_MAX - 1;
+    game_->Save();
+    ASSERT_NE(game_->text.find("\"rngseed\":18446744073709551614"), std::string::npos);
+    rngseed = 1;
+    EXPECT_EQ(LoadFile(game_->file), 1) << Prompt();
+    EXPECT_EQ(rngseed, UINT64_MAX - 1);
+    rngseed = seed;
 }
 
 // A file with a zlib stream of the given text behind its length.

@@ -44,6 +44,21 @@ JsonNode JsonNode::Int(int64_t value)
     return node;
 }
 
+JsonNode JsonNode::UInt(uint64_t value)
+{
+    JsonNode node = Int(static_cast<int64_t>(value));
+    node.is_unsigned = true;
+    return node;
+}
+
+JsonNode JsonNode::Real(double value)
+{
+    JsonNode node;
+    node.kind = REAL;
+    node.real = value;
+    return node;
+}
+
 JsonNode JsonNode::String(std::string value)
 {
     JsonNode node;
@@ -81,6 +96,10 @@ JsonNode Convert(const json_t *value)
         node.kind = JsonNode::INT;
         node.integer = JS_GetInteger64(value);
     }
+    else if (JS_IsUInteger64(value))
+    {
+        node = JsonNode::UInt(JS_GetUInteger64(value));
+    }
     else if (JS_IsNumber(value))
     {
         node.kind = JsonNode::REAL;
@@ -105,7 +124,9 @@ void Write(std::string &out, const JsonNode &node)
     {
         case JsonNode::NUL: out += "null"; break;
         case JsonNode::BOOL: out += node.integer ? "true" : "false"; break;
-        case JsonNode::INT: out += std::to_string(node.integer); break;
+        case JsonNode::INT:
+            out += node.is_unsigned ? std::to_string(static_cast<uint64_t>(node.integer)) : std::to_string(node.integer);
+            break;
         case JsonNode::REAL:
         {
             char buffer[40];
@@ -128,9 +149,21 @@ void Write(std::string &out, const JsonNode &node)
                 }
                 else if (static_cast<unsigned char>(c) < 0x20)
                 {
+                    // As the game's writer escapes them: the short forms
+                    // where JSON has one.
+                    const char *escape = c == '\b'   ? "\\b"
+                                         : c == '\f' ? "\\f"
+                                         : c == '\n' ? "\\n"
+                                         : c == '\r' ? "\\r"
+                                         : c == '\t' ? "\\t"
+                                                     : nullptr;
                     char buffer[8];
-                    snprintf(buffer, sizeof(buffer), "\\u%04x", c);
-                    out += buffer;
+                    if (!escape)
+                    {
+                        snprintf(buffer, sizeof(buffer), "\\u%04x", c);
+                        escape = buffer;
+                    }
+                    out += escape;
                 }
                 else
                 {

@@ -25,7 +25,7 @@ struct JsonNode
         BOOL,
     } kind = NUL;
     int64_t integer = 0;
-    bool is_unsigned = false;
+    bool is_unsigned = false;   // integer holds the bits of an unsigned value
     double real = 0;
     std::string text;
     std::vector<JsonNode> elements;
@@ -38,6 +38,8 @@ struct JsonNode
     bool Erase(const std::string &key);
 
     static JsonNode Int(int64_t value);
+    static JsonNode UInt(uint64_t value);
+    static JsonNode Real(double value);
     static JsonNode String(std::string value);
 };
 

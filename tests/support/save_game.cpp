@@ -76,6 +76,35 @@ std::vector<uint8_t> SaveGame::Uncompressed(const std::string &json)
     return data;
 }
 
+std::vector<uint8_t> SaveGame::Compressed(const std::string &json)
+{
+    size_t length = 0;
+    byte *image = G_SaveImage(json.data(), json.size(), &length);
+    std::vector<uint8_t> data(image, image + length);
+    std::free(image);
+    return data;
+}
+
+std::string SaveGame::WithFrictionRecords(const std::string &json, size_t count)
+{
+    static const std::string record = ",{\"class\":18,\"thinker\":{\"thinker\":{\"prev\":-1,\"next\":-1,\"cnext\":-1,"
+                                      "\"cprev\":-1,\"references\":0},\"friction\":0,\"movefactor\":0,\"affectee\":0}}";
+    const size_t end = json.find("],\"msecnodes\"", json.find("\"thinkers\":["));
+    if (end == std::string::npos)
+    {
+        return json;
+    }
+    std::string out;
+    out.reserve(json.size() + count * record.size());
+    out.append(json, 0, end);
+    for (size_t i = 0; i < count; ++i)
+    {
+        out += record;
+    }
+    out.append(json, end, std::string::npos);
+    return out;
+}
+
 int SaveGame::Load(const std::vector<uint8_t> &data)
 {
     // The load menu closes as it asks for the load.

@@ -51,6 +51,12 @@ struct SaveGame
 
     // The text as an uncompressed save file (the text and a NUL).
     static std::vector<uint8_t> Uncompressed(const std::string &text);
+    // The text as a compressed save file, as the game writes one.
+    static std::vector<uint8_t> Compressed(const std::string &text);
+    // The text with count more records at the end of its thinker list:
+    // friction records off every list, each an honest record of its kind,
+    // 135 bytes of text each.
+    static std::string WithFrictionRecords(const std::string &text, size_t count);
     // Loads the file as the load menu does (named load.dsg); DoLoadGame's
     // result.
     int Load(const std::vector<uint8_t> &file);
