@@ -3,12 +3,12 @@
 // alternative HUD) can ask for more rows than the screen has beside the
 // rest; rather than run over it, a widget that gives way keeps only the
 // lines that fit before the first thing in its way.  This file owns the
-// boxes that decision works on (an element's box comes from the drawer's
-// own measuring pass, a line's from its measured width and its font), the
-// count of lines that fit, and the fitting of the command history on the
-// bars of the definition, which gives way to every other element.  The
-// alternative HUD's stacks fit their members as they place them
-// (st_keshudstack.cpp).
+// walk of a component's lines that decision works on (a line's box comes
+// from its measured width and its font; an element's boxes and place come
+// from the drawer's own measuring pass), the count of lines
+// that fit, and the fitting of the command history on the bars of the
+// definition, which gives way to every other element.  The alternative
+// HUD's stacks fit their members as they place them (st_keshudstack.cpp).
 #include "screens/st_bar.h"
 
 #include "core/m_array.h"
@@ -27,8 +27,7 @@ bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b)
 
 bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
 {
-    const sbarelem_t *elem = walk->elem;
-    const sbe_widget_t *widget = elem->subtype.widget;
+    const sbe_widget_t *widget = walk->elem->subtype.widget;
     if (widget == nullptr || walk->index >= array_size(widget->lines))
     {
         return false;
@@ -40,12 +39,13 @@ bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
         return true;
     }
     const int h = widget->font->maxheight;
-    const int alignment = elem->alignment;
-    const int top = (alignment & SBA_VCENTER) ? walk->y - h / 2 : (alignment & SBA_BOTTOM) ? walk->y - h : walk->y;
-    const int left = walk->x + ST_WideShift(alignment) + line.xoffset;
+    const int alignment = walk->at.alignment;
+    const int y = walk->at.y;
+    const int top = (alignment & SBA_VCENTER) ? y - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+    const int left = walk->at.x + ST_WideShift(alignment) + line.xoffset;
     *box = {left, top, left + line.width, top + h};
     const int step = h + line.spacing;
-    walk->y += (alignment & SBA_BOTTOM) ? -step : step;
+    walk->at.y += (alignment & SBA_BOTTOM) ? -step : step;
     return true;
 }
 
@@ -59,7 +59,7 @@ namespace
 {
 
 // Whether a line's box is clear of the boxes and within the screen's rows.
-bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
+bool Clear(const st_box_t &line, std::span<const st_box_t> boxes)
 {
     if (line.x1 <= line.x0 || line.y1 <= line.y0)
     {
@@ -69,9 +69,9 @@ bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
     {
         return false;
     }
-    for (int i = 0; i < count; i++)
+    for (const st_box_t &box : boxes)
     {
-        if (ST_BoxesMeet(line, boxes[i]))
+        if (ST_BoxesMeet(line, box))
         {
             return false;
         }
@@ -81,12 +81,12 @@ bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
 
 } // namespace
 
-int ST_LinesThatFit(const sbarelem_t *elem, int x, int y, const st_box_t *boxes, int count)
+int ST_LinesThatFit(const sbarelem_t *elem, st_place_t place, std::span<const st_box_t> boxes)
 {
-    st_linewalk_t walk = {elem, x, y, 0};
+    st_linewalk_t walk = {elem, place, 0};
     st_box_t line;
     int kept = 0;
-    while (ST_WalkLines(&walk, &line) && Clear(line, boxes, count))
+    while (ST_WalkLines(&walk, &line) && Clear(line, boxes))
     {
         kept++;
     }
@@ -126,16 +126,15 @@ bool Holds(const sbarelem_t *elem, const sbarelem_t *target)
 
 } // namespace
 
-void ST_FitCommandHistory(void)
+void ST_FitCommandHistory(std::vector<st_box_t> &boxes)
 {
     sbarelem_t *history = st_cmd_elem;
     if (statusbar == nullptr || history == nullptr || st_keshud)
     {
         return;
     }
-    // The top-level element that holds the history: it measures where the
-    // history goes (its other children move with it and are not in its
-    // way).
+    // The top-level element that holds the history: it places the history
+    // (its other children move with it and are not in its way).
     sbarelem_t *holder = nullptr;
     for (int i = 0; i < array_size(statusbar->children) && holder == nullptr; i++)
     {
@@ -148,24 +147,21 @@ void ST_FitCommandHistory(void)
     {
         return;
     }
-    static st_box_t *boxes; // kept from tic to tic
-    array_clear(boxes);
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-    ST_ElemBoxes(holder, y0, &boxes); // sets st_cmd_x, st_cmd_y, st_cmd_alignment
-    array_clear(boxes);
+    st_place_t place;
+    if (!ST_FindPlace(holder, y0, history, &place))
+    {
+        return;
+    }
+    boxes.clear();
     for (int i = 0; i < array_size(statusbar->children); i++)
     {
         sbarelem_t *elem = &statusbar->children[i];
         if (elem != holder && elem->visible && !ST_PopUp(elem))
         {
-            ST_ElemBoxes(elem, y0, &boxes);
+            ST_ElemBoxes(elem, y0, boxes);
         }
     }
-    // Its lines are fitted by the alignment they are drawn with (inside a
-    // list the list places the history, without its own placement bits).
-    const int alignment = history->alignment;
-    history->alignment = st_cmd_alignment;
-    st_cmd_lines = ST_LinesThatFit(history, st_cmd_x, st_cmd_y, boxes, array_size(boxes));
-    history->alignment = alignment;
+    st_cmd_lines = ST_LinesThatFit(history, place, boxes);
     ST_KeepLines(history, st_cmd_lines);
 }

@@ -599,28 +599,38 @@ void WI_drawShowNextLoc(void)
     }
 }
 
+// Where the bar in use draws the command history: its position and the
+// alignment its lines are drawn with (a list places its children without
+// their own placement bits).
+bool LevelPlace(const sbarelem_t *history, st_place_t *place)
+{
+    if (statusbar == nullptr)
+    {
+        return false;
+    }
+    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (elem->visible && ST_FindPlace(elem, y0, history, place))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void DrawWidgets(void)
 {
     if (st_time_elem && (hud_level_time & 2))
     {
-        sbarelem_t *elem = st_time_elem;
-        const int x = elem->x, y = elem->y, alignment = elem->alignment;
-        elem->x = elem->y = 0;
-        elem->alignment = SBA_WIDE_LEFT;
-        DrawElem(0, 0, nullptr, nullptr, false, elem, false);
-        elem->x = x;
-        elem->y = y;
-        elem->alignment = alignment;
+        ST_DrawLinesAt(st_time_elem, {0, 0, SBA_WIDE_LEFT});
     }
-    if (st_cmd_elem && !strictmode && hud_command_history)
+    st_place_t place;
+    if (st_cmd_elem && !strictmode && hud_command_history && LevelPlace(st_cmd_elem, &place))
     {
-        // Where and as the level last placed it (a list places its
-        // children without their own placement bits).
-        sbarelem_t *elem = st_cmd_elem;
-        const int alignment = elem->alignment;
-        elem->alignment = st_cmd_alignment;
-        DrawElem(st_cmd_x - elem->x, st_cmd_y - elem->y, nullptr, nullptr, false, elem, false);
-        elem->alignment = alignment;
+        // Where and as the level places it.
+        ST_DrawLinesAt(st_cmd_elem, place);
     }
 }
 

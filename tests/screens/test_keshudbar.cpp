@@ -355,6 +355,7 @@ void SetLines(const sbarelem_t *elem, int n, int width = 20)
 TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
 {
     LayoutReset reset;
+    std::vector<st_box_t> boxes;
     Layout();
     kvtest::SbarWorld world;
     const int f = keshud_font_digits.maxheight, c = keshud_font_console.maxheight;
@@ -385,7 +386,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
         {
             SetLines(stats, 1, 0);
         }
-        UpdateKeshudStacks();
+        UpdateKeshudStacks(boxes);
         if (r.title_y >= 0)
         {
             EXPECT_EQ(title->y, r.title_y) << r.automap;
@@ -409,7 +410,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     SetLines(fps, 1);
     SetLines(message, 2);
     SetLines(chat, 0);
-    UpdateKeshudStacks();
+    UpdateKeshudStacks(boxes);
     EXPECT_EQ(message->y, 0);
     EXPECT_EQ(powers->y, 2 * c);
     EXPECT_EQ(coord->y, 2 * c + f);
@@ -422,7 +423,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     // While the player types, the chat line takes its room even when empty.
     SetLines(chat, 1, 0);
     chat_on = 1;
-    UpdateKeshudStacks();
+    UpdateKeshudStacks(boxes);
     EXPECT_EQ(chat->y, 2 * c);
     EXPECT_EQ(powers->y, 3 * c);
     chat_on = 0;
@@ -436,6 +437,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
 TEST(KeshudStacks, MembersKeepTheLinesThatFit)
 {
     LayoutReset reset;
+    std::vector<st_box_t> boxes;
     // Stack 5 at the bottom right, where the command history's stack 4 is,
     // holds the render statistics.
     Layout({"keshud_rate_x -1", "keshud_rate_y -1", "keshud_rate_stack 5", "keshud_stack5_x 318",
@@ -501,7 +503,7 @@ TEST(KeshudStacks, MembersKeepTheLinesThatFit)
         SetLines(Widget(SBW_COMMAND_HISTORY), 5, 100);
         st_keshud = r.in_use;
         statusbar = bar;
-        UpdateKeshudStacks();
+        UpdateKeshudStacks(boxes);
         for (const Expect &e : r.expect)
         {
             const sbarelem_t *elem = Widget(e.type);
@@ -544,7 +546,8 @@ TEST(KeshudStacks, ThirteenthWidgetIsNotQueued)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("KESHUD: stack 5"), std::string::npos) << err;
     EXPECT_EQ(err.find("KESHUD: stack 5"), err.rfind("KESHUD: stack 5")) << "warned once";
-    UpdateKeshudStacks();
+    std::vector<st_box_t> boxes;
+    UpdateKeshudStacks(boxes);
     EXPECT_EQ(extra.x, 0);
     EXPECT_EQ(extra.y, 0);
     // The members that were queued are placed (top-left anchor at 0, 0).

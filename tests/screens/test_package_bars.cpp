@@ -1147,6 +1147,21 @@ void Messages(int lines)
     }
 }
 
+// Where the bar in use draws an element, as the drawer places it.
+st_place_t PlaceOf(const sbarelem_t *elem)
+{
+    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+    st_place_t place{};
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        if (statusbar->children[i].visible && ST_FindPlace(&statusbar->children[i], y0, elem, &place))
+        {
+            break;
+        }
+    }
+    return place;
+}
+
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
 // anchoring and with the widest) over the settings that change the room
 // the widgets need: 1 to 8 message lines, the command history from 1 to 20
@@ -1310,15 +1325,16 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             const int kept = history ? LinesShown(history) : 0;
                             if (hud_command_history && history && history->visible && kept < set.history)
                             {
-                                ST_DrawStatusBar(); // places it
+                                const st_place_t place = PlaceOf(history);
                                 const sbe_widget_t *widget = history->subtype.widget;
                                 const int h = widget->font->maxheight;
                                 const int w = ST_TextWidth(widget->font, hud_cmd_items[0].text);
-                                const int al = history->alignment;
-                                const int x = st_cmd_x + ST_WideShift(al) + video.wide_delta -
+                                const int al = place.alignment;
+                                const int x = place.x + ST_WideShift(al) + video.wide_delta -
                                               ((al & SBA_RIGHT) ? w : (al & SBA_HCENTER) ? w / 2 : 0);
-                                const Box next = {x, st_cmd_y + kept * h, x + w, st_cmd_y + (kept + 1) * h};
-                                bool blocked = !next.OnScreen() || st_cmd_y + (kept + 1) * h > SCREENHEIGHT;
+                                const int top = place.y + kept * h;
+                                const Box next = {x, top, x + w, top + h};
+                                bool blocked = !next.OnScreen() || top + h > SCREENHEIGHT;
                                 for (const Placed &b : boxes)
                                 {
                                     blocked |= b.elem != history && !b.popup && next.Meets(b.box);

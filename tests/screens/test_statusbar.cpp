@@ -524,7 +524,8 @@ TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
         statusbar = &bar;
         st_cmd_elem = &bar.children[0].children[0];
         st_keshud = 0;
-        ST_FitCommandHistory();
+        std::vector<st_box_t> boxes;
+        ST_FitCommandHistory(boxes);
         EXPECT_EQ(st_cmd_lines, r.kept);
         EXPECT_EQ(array_size(history_widget.lines), r.kept);
         EXPECT_EQ(st_cmd_elem->alignment, SBA_BOTTOM);
