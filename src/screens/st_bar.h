@@ -49,6 +49,11 @@ struct st_box_t
 // Whether two non-empty boxes share a pixel.
 bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b);
 
+// The box of a glyph or a line of text with its drop shadow, one pixel
+// right of it and one below, where the shadow falls on the screen (off it,
+// nothing is drawn).
+st_box_t ST_WithShadow(st_box_t box);
+
 // Where a component's lines are laid out: the element's position (its
 // parent's position with its own x and y added) and the alignment its lines
 // are drawn with (inside a list, without the placement bits the list takes
@@ -79,7 +84,8 @@ int ST_WideShift(int alignment);
 // Draws (or with measure set, only measures: the right and bottom edges it
 // would cover raise *max_x and *max_y, null pointers are not written, and a
 // take record, when given, takes boxes and a place) the element at the
-// parent's position and then its visible children.
+// parent's position and then its visible children.  A text glyph covers its
+// drop shadow too.
 void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list,
               st_take_t *take = nullptr);
 void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_override, crop_t crop,
@@ -100,10 +106,15 @@ void ST_DrawCenteredMessages(void);
 // The drop-shadow wish for the next leaf patch (only text lines set it).
 extern int draw_shadow;
 
+// Whether a line of text in the font casts a drop shadow: shadows are on
+// and one of its glyphs is drawn with one.
+bool ST_LineShadowed(const hudfont_t *font, const char *text);
+
 // Adds the boxes an element and its visible children cover when drawn at
 // the bar's origin (0, y0), one per picture, glyph of a number and text
 // line: pictures and glyphs by their measured size, text lines by their
-// measured width and their font's height.
+// measured width and their font's height, each with its drop shadow where
+// that falls on the screen.
 void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes);
 
 // Where the element (one of the root's visible descendants, or the root)
@@ -112,8 +123,9 @@ void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes);
 bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place);
 
 // Walks a component's lines as the drawer lays them out at a place: each
-// call gives the box of the next line, empty for a line without text, and
-// false after the last line.
+// call gives the box of the next line (with its drop shadow where that falls
+// on the screen), empty for a line without text, and false after the last
+// line.
 struct st_linewalk_t
 {
     const sbarelem_t *elem;
@@ -127,8 +139,9 @@ bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box);
 bool ST_PopUp(const sbarelem_t *elem);
 
 // How many of its lines a component at the place can keep when they must
-// not meet any of the boxes nor leave the screen's rows: the lines before
-// the first one that would.
+// not meet any of the boxes nor leave the screen's rows (a shadow off the
+// screen is not drawn and does not count): the lines before the first one
+// that would.
 int ST_LinesThatFit(const sbarelem_t *elem, st_place_t place, std::span<const st_box_t> boxes);
 
 // Cuts a component's lines to the first n and measures it again.
@@ -166,7 +179,8 @@ void ResetElem(sbarelem_t *elem, player_t *player);
 // One tic of an element whose conditions hold, then of its children.
 void UpdateElem(sbarelem_t *elem, player_t *player);
 // A component's extent from its lines: the widest line's width, and a
-// row of its font for each line with text.
+// row of its font for each line with text; a pixel more each way for the
+// drop shadow when its text casts one.
 void ST_MeasureComponent(sbarelem_t *elem);
 
 // Face patches: 8 per pain level 0..4, the god face (40), the dead face

@@ -3,10 +3,12 @@
 // would cover, so the layout the ticker measures and the picture the drawer
 // makes can never disagree; taking the boxes an element covers, and finding
 // where an element is placed (for the room of the text widgets), run the
-// same measuring pass with a take record handed down the tree.  Owns the
-// alignment rules, the three leaf drawers (patches, number glyphs, text
-// lines), the weapon carousel's icons and the minimap element's window,
-// which is clipped to the virtual screen before any lookup table is read.
+// same measuring pass with a take record handed down the tree.  A text
+// glyph covers its drop shadow too, so that the layout keeps shadows off
+// what lies below and right of the text.  Owns the alignment rules, the
+// three leaf drawers (patches, number glyphs, text lines), the weapon
+// carousel's icons and the minimap element's window, which is clipped to
+// the virtual screen before any lookup table is read.
 #include "screens/st_bar.h"
 
 #include <algorithm>
@@ -73,6 +75,19 @@ void Raise(int *max_x, int *max_y, const st_box_t &box, st_take_t *take)
     {
         take->boxes->push_back(box);
     }
+}
+
+bool DigitsFont(const hudfont_t *font)
+{
+    return font->stem && strcasecmp(font->stem, "DIG") == 0;
+}
+
+// Whether a glyph of the character is drawn over its drop shadow: with
+// shadows on, every glyph but the letters and digits of the "DIG" font
+// (its icons keep theirs).
+bool GlyphShadowed(const hudfont_t *font, unsigned c)
+{
+    return hud_menu_shadows && (c >= 128 || !DigitsFont(font));
 }
 
 // The box of width x height aligned on (x, y) by the alignment bits.
@@ -581,7 +596,6 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
     const int alignment = elem->alignment;
     const int start_translation = elem->translation;
     const bool mono = font->type != SBF_PROPORTIONAL;
-    const bool dig = font->stem && strcasecmp(font->stem, "DIG") == 0;
     int pen = line->xoffset;
 
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(line->string); *p; p++)
@@ -606,7 +620,7 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
             pen += mono ? font->monowidth : 4;
             continue;
         }
-        draw_shadow = (*p >= 128 || !dig) ? hud_menu_shadows : 0;
+        draw_shadow = GlyphShadowed(font, *p);
         const int n = mono ? font->monowidth : glyph->width;
         const int r = mono ? glyph->width - n : 0;
         const int c = glyph->width;
@@ -616,7 +630,8 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
         const int xp = GlyphX(x, pen, alignment, c, lo);
         const int h = font->maxheight ? font->maxheight : glyph->height;
         const int yp = GlyphY(y, alignment, h, to);
-        Raise(max_x, max_y, {xp, yp, xp + c, yp + h}, take);
+        const st_box_t box = {xp, yp, xp + c, yp + h};
+        Raise(max_x, max_y, draw_shadow ? ST_WithShadow(box) : box, take);
 
         const byte *map = elem->tranmap;
         if (map == nullptr && line->tranpct != 0)
@@ -655,6 +670,27 @@ void ST_DrawCenteredMessages(void)
     {
         ST_DrawLinesAt(st_msg_elem, CenteredMessagesPlace(st_msg_elem));
     }
+}
+
+bool ST_LineShadowed(const hudfont_t *font, const char *text)
+{
+    if (!hud_menu_shadows || font == nullptr || text == nullptr)
+    {
+        return false;
+    }
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+    {
+        if (*p == 27 && p[1])
+        {
+            p++;
+            continue;
+        }
+        if (ST_Glyph(font, *p) && GlyphShadowed(font, *p))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes)

@@ -152,19 +152,23 @@ void ST_KeshudInitStacks(statusbar_t *bar)
 namespace
 {
 
-// The rows the first n lines of a stacked widget take in its stack.
+// The rows the first n lines of a stacked widget take in its stack, the
+// row of their drop shadow included.
 int StackRows(const sbe_widget_t *widget, int n)
 {
     const int f = widget->font ? widget->font->maxheight : 0;
     int rows = 0;
+    bool shadow = false;
     for (int l = 0; l < n && l < array_size(widget->lines); l++)
     {
-        if (LineCounts(widget, &widget->lines[l]))
+        const widgetline_t &line = widget->lines[l];
+        if (LineCounts(widget, &line))
         {
             rows += f;
+            shadow = shadow || ST_LineShadowed(widget->font, line.string);
         }
     }
-    return rows;
+    return rows + shadow;
 }
 
 // Whether the element is queued in its own stack (not only reserving room

@@ -4,8 +4,8 @@
 // rest; rather than run over it, a widget that gives way keeps only the
 // lines that fit before the first thing in its way.  This file owns the
 // walk of a component's lines that decision works on (a line's box comes
-// from its measured width and its font; an element's boxes and place come
-// from the drawer's own measuring pass), the count of lines
+// from its measured width, its font and its drop shadow; an element's boxes
+// and place come from the drawer's own measuring pass), the count of lines
 // that fit, and the fitting of the command history on the bars of the
 // definition, which gives way to every other element.  The alternative
 // HUD's stacks fit their members as they place them (st_keshudstack.cpp).
@@ -23,6 +23,19 @@ bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b)
 {
     return a.x0 < a.x1 && a.y0 < a.y1 && b.x0 < b.x1 && b.y0 < b.y1 && a.x0 < b.x1 && b.x0 < a.x1 &&
            a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+st_box_t ST_WithShadow(st_box_t box)
+{
+    if (box.x1 < video.base_width - video.wide_delta)
+    {
+        box.x1++;
+    }
+    if (box.y1 < SCREENHEIGHT)
+    {
+        box.y1++;
+    }
+    return box;
 }
 
 bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
@@ -44,6 +57,10 @@ bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
     const int top = (alignment & SBA_VCENTER) ? y - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
     const int left = walk->at.x + ST_WideShift(alignment) + line.xoffset;
     *box = {left, top, left + line.width, top + h};
+    if (ST_LineShadowed(widget->font, line.string))
+    {
+        *box = ST_WithShadow(*box);
+    }
     const int step = h + line.spacing;
     walk->at.y += (alignment & SBA_BOTTOM) ? -step : step;
     return true;

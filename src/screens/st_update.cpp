@@ -721,16 +721,20 @@ void ST_MeasureComponent(sbarelem_t *elem)
 {
     const sbe_widget_t *widget = elem->subtype.widget;
     int width = 0, lines = 0;
+    bool shadow = false;
     for (int i = 0; i < array_size(widget->lines); i++)
     {
-        width = std::max(width, widget->lines[i].width);
-        if (widget->lines[i].string && widget->lines[i].string[0])
+        const widgetline_t &line = widget->lines[i];
+        width = std::max(width, line.width);
+        if (line.string && line.string[0])
         {
             lines++;
+            shadow = shadow || ST_LineShadowed(widget->font, line.string);
         }
     }
-    elem->width = width;
-    elem->height = widget->font ? lines * widget->font->maxheight : 0;
+    // The drop shadow of the text reaches a pixel further right and below.
+    elem->width = width + shadow;
+    elem->height = widget->font ? lines * widget->font->maxheight + shadow : 0;
 }
 
 

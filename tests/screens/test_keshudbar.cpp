@@ -360,6 +360,11 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     kvtest::SbarWorld world;
     const int f = keshud_font_digits.maxheight, c = keshud_font_console.maxheight;
     ASSERT_GT(f, 0);
+    // With shadows on, a member in the console font takes the row of its
+    // text's drop shadow too (the digits' letters cast none).
+    const int saved_shadows = hud_menu_shadows;
+    hud_menu_shadows = 1;
+    const int s = 1;
     const sbarelem_t *title = Widget(SBW_LEVEL_TITLE), *stats = Widget(SBW_STAT_TOTALS), *time = Widget(SBW_TIME);
     SetLines(title, 1);
     SetLines(stats, 2);
@@ -373,7 +378,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     } rows[] = {
         // From the bottom edge at 168 up: title (only with the automap),
         // level stats, time.
-        {1, 2, 168 - c, 168 - c - 2 * f, 168 - c - 3 * f},
+        {1, 2, 168 - c - s, 168 - c - s - 2 * f, 168 - c - s - 3 * f},
         {0, 2, -1, 168 - 2 * f, 168 - 3 * f},
         // An empty line takes no room, nor does an empty widget.
         {0, 0, -1, -1, 168 - f},
@@ -412,9 +417,9 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     SetLines(chat, 0);
     UpdateKeshudStacks(boxes);
     EXPECT_EQ(message->y, 0);
-    EXPECT_EQ(powers->y, 2 * c);
-    EXPECT_EQ(coord->y, 2 * c + f);
-    EXPECT_EQ(fps->y, 2 * c + 4 * f);
+    EXPECT_EQ(powers->y, 2 * c + s);
+    EXPECT_EQ(coord->y, 2 * c + s + f);
+    EXPECT_EQ(fps->y, 2 * c + s + 4 * f);
     EXPECT_EQ(fps->x, 318);
     EXPECT_EQ(fps->alignment, SBA_RIGHT | SBA_WIDE_RIGHT);
     // The message widget keeps its own x (defx on); the chat line too.
@@ -424,9 +429,10 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     SetLines(chat, 1, 0);
     chat_on = 1;
     UpdateKeshudStacks(boxes);
-    EXPECT_EQ(chat->y, 2 * c);
-    EXPECT_EQ(powers->y, 3 * c);
+    EXPECT_EQ(chat->y, 2 * c + s);
+    EXPECT_EQ(powers->y, 3 * c + 2 * s);
     chat_on = 0;
+    hud_menu_shadows = saved_shadows;
 }
 
 // On the alternative HUD in use a stacked widget keeps the lines that fit

@@ -7,8 +7,9 @@
 // setting of their own show when it is on, the level's title shows on the
 // automap in either mode, nothing overlaps and nothing leaves the screen
 // at 320 x 200 and 466 x 200 with the widgets switched on together over
-// the message lines, command history and minimap settings (the history
-// giving way where there is no room), and golden frames of the three bars.
+// the message lines, command history and minimap settings, drop shadows
+// counted (the history giving way where there is no room), and golden
+// frames of the three bars.
 
 #include <gtest/gtest.h>
 
@@ -811,6 +812,10 @@ TEST(PackageBars, LevelTitleShowsOnTheAutomapInEitherMode)
 // What an element is, for the messages.
 std::string Describe(const sbarelem_t *elem)
 {
+    if (elem == nullptr)
+    {
+        return "the bar's rows";
+    }
     char text[64];
     switch (elem->type)
     {
@@ -986,8 +991,9 @@ struct Box
 };
 
 // A text widget's box: its lines where the element draws them, each as
-// wide as measured and as high as the font, the element at (x, y) of the
-// 4:3 area (its own x and y added, not its widescreen shift).
+// wide as measured and as high as the font, with its drop shadow (one
+// pixel right and one below) where that falls on the screen; the element at
+// (x, y) of the 4:3 area (its own x and y added, not its widescreen shift).
 Box LinesBox(const sbarelem_t *elem, int x, int y)
 {
     const sbe_widget_t *widget = elem->subtype.widget;
@@ -1002,7 +1008,13 @@ Box LinesBox(const sbarelem_t *elem, int x, int y)
             continue;
         }
         const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
-        box.Add(x + line.xoffset, top, x + line.xoffset + line.width, top + h);
+        int right = x + line.xoffset + line.width, bottom = top + h;
+        if (ST_LineShadowed(widget->font, line.string))
+        {
+            right += right < video.base_width;
+            bottom += bottom < SCREENHEIGHT;
+        }
+        box.Add(x + line.xoffset, top, right, bottom);
         y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
     }
     return box;
@@ -1050,22 +1062,34 @@ bool HoldsText(const sbarelem_t *elem)
     return false;
 }
 
+enum Kind
+{
+    PICTURE,
+    TEXT,
+    BAR, // a bar's own rows, which text stays above
+};
+
 struct Placed
 {
     Box box;
-    const sbarelem_t *elem;
+    const sbarelem_t *elem; // null for the bar
     bool popup;
+    Kind kind;
 };
 
 // Every visible element's box on the frame of the bar in use (the bar's
 // pictures under the rest aside): text widgets by their measured lines,
 // also in a column of them, the minimap by its measured window, other
 // elements by their pixels (kept in `pictures`, which do not change with
-// the text).
+// the text); and the rows of a bar that is not full-screen.
 void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures, std::vector<Placed> &boxes)
 {
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     boxes.clear();
+    if (!statusbar->fullscreenrender)
+    {
+        boxes.push_back({{0, y0, video.base_width, SCREENHEIGHT}, nullptr, false, BAR});
+    }
     for (int i = 0; i < array_size(statusbar->children); i++)
     {
         sbarelem_t *elem = &statusbar->children[i];
@@ -1076,7 +1100,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
         const bool popup = ST_PopUp(elem);
         if (elem->type == SBE_COMPONENT)
         {
-            boxes.push_back({WidgetBox(elem, y0), elem, popup});
+            boxes.push_back({WidgetBox(elem, y0), elem, popup, TEXT});
         }
         else if (elem->type == SBE_MINIMAP)
         {
@@ -1084,7 +1108,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
             DrawElem(0, y0, &right, &bottom, true, elem, false);
             const sbe_minimap_t *map = elem->subtype.minimap;
             right += video.wide_delta;
-            boxes.push_back({{right - map->width, bottom - map->height, right, bottom}, elem, false});
+            boxes.push_back({{right - map->width, bottom - map->height, right, bottom}, elem, false, PICTURE});
         }
         else if (elem->type == SBE_LIST && !elem->subtype.list->horizontal && HoldsText(elem))
         {
@@ -1103,7 +1127,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
                 }
                 const int saved = child->alignment;
                 child->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
-                boxes.push_back({LinesBox(child, x + child->x, y + child->y), child, false});
+                boxes.push_back({LinesBox(child, x + child->x, y + child->y), child, false, TEXT});
                 child->alignment = saved;
                 y += child->height ? child->height + elem->subtype.list->spacing : 0;
             }
@@ -1114,7 +1138,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
             {
                 pictures[elem] = DrawnBox(world, elem, y0);
             }
-            boxes.push_back({pictures[elem], elem, popup});
+            boxes.push_back({pictures[elem], elem, popup, PICTURE});
         }
     }
 }
@@ -1165,12 +1189,14 @@ st_place_t PlaceOf(const sbarelem_t *elem)
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
 // anchoring and with the widest) over the settings that change the room
 // the widgets need: 1 to 8 message lines, the command history from 1 to 20
-// lines, the alternative HUD's minimap on and off.  Every visible
-// element's box lies on the screen, and no two meet (the bar's pictures
-// under the rest aside; the pop-ups only stay on the screen).  Where there
-// is no room the command history gives way: then one more line of it would
-// meet something or leave the screen.  Every scene has the line being
-// typed, the announcement and a long level title.
+// lines, the alternative HUD's minimap on and off.  Drop shadows are on
+// and count in the text's boxes.  Every visible element's box lies on the
+// screen, and no two meet (the bar's pictures under the rest aside; the
+// pop-ups only stay on the screen; no text on the rows of a bar that is
+// not full-screen).  Where there is no room the command history gives way:
+// then one more line of it would meet something or leave the screen.
+// Every scene has the line being typed, the announcement and a long level
+// title.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -1179,6 +1205,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     gamemode = GAMEMODE_COMMERCIAL;
     gamemission = MISSION_VARK2;
     gameepisode = gamemap = 1;
+    hud_menu_shadows = 1;
     const frame_hooks_t saved_hooks = frame_hooks;
     frame_hooks.level_title = LongTitle;
     const int classic = 10, alternative = 11, full = 12;
@@ -1313,7 +1340,10 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 for (size_t j = 0; j < i && !a.popup; j++)
                                 {
                                     const Placed &b = boxes[j];
-                                    EXPECT_FALSE(!b.popup && a.box.Meets(b.box))
+                                    // The bar's rows hold its own pictures.
+                                    const bool bar = a.kind == BAR || b.kind == BAR;
+                                    const bool checked = bar ? a.kind == TEXT || b.kind == TEXT : true;
+                                    EXPECT_FALSE(checked && !b.popup && a.box.Meets(b.box))
                                         << where << ": " << Describe(a.elem) << " (" << a.box.Text() << ") meets "
                                         << Describe(b.elem) << " (" << b.box.Text() << ")";
                                 }
@@ -1333,7 +1363,8 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 const int x = place.x + ST_WideShift(al) + video.wide_delta -
                                               ((al & SBA_RIGHT) ? w : (al & SBA_HCENTER) ? w / 2 : 0);
                                 const int top = place.y + kept * h;
-                                const Box next = {x, top, x + w, top + h};
+                                const Box next = {x, top, x + w + (x + w < video.base_width),
+                                                  top + h + (top + h < SCREENHEIGHT)};
                                 bool blocked = !next.OnScreen() || top + h > SCREENHEIGHT;
                                 for (const Placed &b : boxes)
                                 {
