@@ -152,9 +152,6 @@ void ST_KeepLines(sbarelem_t *elem, int n);
 // in its way (run by the ticker after the elements are updated; the boxes
 // are its room to work in, emptied first).
 void ST_FitCommandHistory(std::vector<st_box_t> &boxes);
-// The lines the command history kept at its last fitting (-1: not fitted),
-// so that the intermission draws it no longer than the level did.
-extern int st_cmd_lines;
 
 // The minimap window the minimap element sets is the automap's
 // (screens/am_map.h: minimap_window).

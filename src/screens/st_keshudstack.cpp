@@ -335,6 +335,5 @@ void UpdateKeshudStacks(std::vector<st_box_t> &boxes)
     if (history != nullptr)
     {
         Place(history, *history_anchor, history_start, history_used, placed);
-        st_cmd_lines = array_size(history->subtype.widget->lines);
     }
 }

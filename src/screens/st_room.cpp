@@ -8,7 +8,8 @@
 // and place come from the drawer's own measuring pass), the count of lines
 // that fit, and the fitting of the command history on the bars of the
 // definition, which gives way to every other element.  The alternative
-// HUD's stacks fit their members as they place them (st_keshudstack.cpp).
+// HUD's stacks fit their members as they place them (st_keshudstack.cpp),
+// the intermission its history on its page (wi_draw.cpp).
 #include "screens/st_bar.h"
 
 #include "core/m_array.h"
@@ -16,8 +17,6 @@
 #include "screens/st_stuff.h"
 #include "state/d_state.h"
 #include "state/v_screen.h"
-
-int st_cmd_lines = -1;
 
 bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b)
 {
@@ -179,6 +178,5 @@ void ST_FitCommandHistory(std::vector<st_box_t> &boxes)
             ST_ElemBoxes(elem, y0, boxes);
         }
     }
-    st_cmd_lines = ST_LinesThatFit(history, place, boxes);
-    ST_KeepLines(history, st_cmd_lines);
+    ST_KeepLines(history, ST_LinesThatFit(history, place, boxes));
 }

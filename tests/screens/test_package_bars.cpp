@@ -8,8 +8,9 @@
 // automap in either mode, nothing overlaps and nothing leaves the screen
 // at 320 x 200 and 466 x 200 with the widgets switched on together over
 // the message lines, command history and minimap settings, drop shadows
-// counted (the history giving way where there is no room), and golden
-// frames of the three bars.
+// counted (the history giving way where there is no room), golden frames
+// of the three bars, and the level time and command history over the
+// intermission's page meeting nothing of it.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@
 #include "support/sbar_world.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/wi_world.h"
 
 extern int hud_level_stats, hud_level_time, hud_player_coords, hud_power_timers, hud_command_history,
     hud_map_announce;
@@ -64,6 +66,7 @@ enum : int
     BAR_EDGE = 128, BAR_FILL = 129, ARMS_EDGE = 40, ARMS_FILL = 41, BIG_DIGIT = 220, BIG_PERCENT = 221,
     BIG_MINUS = 222, BIG_FILL = 183, YELLOW_DIGIT = 110, GREY_DIGIT = 90, SMALL_FILL = 1, KEY_EDGE = 36,
     FACE_EDGE = 146, FACEBACK_EDGE = 18, TEXT_EDGE = 255, TEXT_FILL = 254, ICON_EDGE = 73, VIEW = 100,
+    INTER_EDGE = 176, INTER_FILL = 177,
 };
 
 // 3 x 5 shapes of the digits, the percent sign and the minus sign.
@@ -212,6 +215,39 @@ std::vector<kvtest::Lump> BaseDataPictures()
     for (const Sprite &s : sprites)
     {
         lumps.push_back(Picture(s.name, s.w, s.h, ICON_EDGE, 74, -1, s.w / 2, s.h - 2));
+    }
+    return lumps;
+}
+
+// The base data's pictures and the intermission's at their sizes (the
+// commercial game's: its first level's name), over the world's plain
+// background.
+std::vector<kvtest::Lump> IntermissionPictures()
+{
+    std::vector<kvtest::Lump> lumps = BaseDataPictures();
+    const int digit_widths[10] = {15, 8, 12, 11, 13, 12, 13, 14, 12, 13};
+    for (int d = 0; d < 10; d++)
+    {
+        lumps.push_back(Picture("WINUM" + std::to_string(d), digit_widths[d], 15, BIG_DIGIT, BIG_FILL, d));
+    }
+    lumps.push_back(Picture("WIMINUS", 9, 15, BIG_MINUS, BIG_FILL, 11));
+    lumps.push_back(Picture("WIPCNT", 13, 15, BIG_PERCENT, BIG_FILL, 10));
+    lumps.push_back(Picture("WICOLON", 5, 15, BIG_DIGIT, BIG_FILL));
+    const struct
+    {
+        const char *name;
+        int w, h;
+    } labels[] = {{"WIF", 80, 15},     {"WIENTER", 96, 15}, {"WIOSTK", 50, 15}, {"WIOSTI", 55, 15},
+                  {"WIOSTS", 44, 15},  {"WISCRT2", 62, 15}, {"WIFRGS", 42, 15}, {"WITIME", 48, 15},
+                  {"WIPAR", 37, 15},   {"WIMSTT", 60, 15},  {"WISUCKS", 56, 15}, {"WIKILRS", 7, 49},
+                  {"WIVCTMS", 54, 7},  {"CWILV00", 192, 15}};
+    for (const auto &l : labels)
+    {
+        lumps.push_back(Picture(l.name, l.w, l.h, INTER_EDGE, INTER_FILL));
+    }
+    for (int p = 0; p < 4; p++)
+    {
+        lumps.push_back(Picture("STPB" + std::to_string(p), 35, 33, FACEBACK_EDGE, 60 + p));
     }
     return lumps;
 }
@@ -408,6 +444,7 @@ void WritePng(const kvtest::SbarWorld &world, const std::string &path, int scale
         {ARMS_FILL, 80, 80, 40}, {BIG_DIGIT, 230, 40, 30}, {BIG_PERCENT, 255, 140, 0}, {BIG_MINUS, 255, 0, 255},
         {BIG_FILL, 60, 10, 10},  {YELLOW_DIGIT, 255, 230, 0}, {GREY_DIGIT, 220, 220, 220}, {SMALL_FILL, 30, 30, 30},
         {TEXT_EDGE, 255, 255, 255}, {TEXT_FILL, 160, 160, 255}, {FACE_EDGE, 255, 200, 150}, {VIEW, 60, 90, 60},
+        {INTER_EDGE, 240, 200, 120}, {INTER_FILL, 120, 90, 40}, {kvtest::WI_MAP + 3, 40, 50, 70},
     };
     for (const auto &v : view)
     {
@@ -441,6 +478,21 @@ uint64_t Hash(const kvtest::SbarWorld &world)
         }
     }
     return hash;
+}
+
+// A golden frame: the frame hashes as recorded, or its picture is written
+// (three times its size) to be looked at.
+void ExpectFrame(const kvtest::SbarWorld &world, const char *name, uint64_t recorded)
+{
+    const uint64_t hash = Hash(world);
+    if (hash != recorded)
+    {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(name) + ".png")).string();
+        WritePng(world, path, 3);
+        EXPECT_EQ(hash, recorded) << name << " " << video.width << "x" << video.height << " hashes to 0x"
+                                  << std::hex << hash << "; picture in " << path;
+    }
 }
 
 // --- The classic layout ------------------------------------------------------------------
@@ -1536,15 +1588,7 @@ TEST(PackageBars, GoldenFrames)
             std::fill(package.world.frame8.begin(), package.world.frame8.end(), r.view);
             package.Frame(r.blocks);
         }
-        const uint64_t hash = Hash(package.world);
-        if (hash != r.hash)
-        {
-            const std::string path =
-                (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(r.name) + ".png")).string();
-            WritePng(package.world, path, 3);
-            EXPECT_EQ(hash, r.hash) << r.name << " " << video.width << "x" << video.height << " hashes to 0x"
-                                    << std::hex << hash << "; picture in " << path;
-        }
+        ExpectFrame(package.world, r.name, r.hash);
         EverythingOff();
         automapactive = automapoverlay = 0;
         hud_command_history_size = 10;
@@ -1553,6 +1597,74 @@ TEST(PackageBars, GoldenFrames)
     }
     SinglePlayer();
     st_wide_shift = 0;
+}
+
+// --- The intermission ------------------------------------------------------------------------
+
+// The package's bars over the intermission's pictures at the base data's
+// sizes.
+struct PackageIntermission
+{
+    PackageIntermission()
+    {
+        minimap = 0;
+        MidLevel();
+    }
+    ~PackageIntermission()
+    {
+        EverythingOff();
+        screenblocks = 10;
+        st_wide_shift = 0;
+    }
+    ConfigDefaults settings;
+    PackageLayout layout;
+    kvtest::IntermissionWorld world{IntermissionPictures(), true, {}, ""};
+};
+
+// The level time and twenty lines of command history over the statistics
+// page, as each bar left them, at 320 and 466 wide: each draws over the
+// background alone, the two share no pixel, the time stands in the corner
+// and the history shows the lines it keeps whole where they meet nothing.
+// Golden frames, looked at as pictures: the time in the top-left corner
+// clear of the level's name; the history on the left (the bars of the
+// definition) or the right (the alternative HUD) in the rows between the
+// counts and the times.
+TEST(PackageBars, IntermissionTimeAndHistoryMeetNothing)
+{
+    PackageIntermission package;
+    gamemode = GAMEMODE_COMMERCIAL;
+    gamemission = MISSION_VARK2;
+    struct Row
+    {
+        const char *name;
+        int blocks, widescreen;
+        uint64_t hash;
+    } rows[] = {
+        {"intermission-classic-320", 10, 0, 0x74a5dc512d476b99ull},      {"intermission-alternative-320", 11, 0, 0x3a3d6b0fb6f2d1d3ull},
+        {"intermission-full-screen-320", 12, 0, 0x74a5dc512d476b99ull},  {"intermission-classic-wide", 10, 4, 0x0c12c0987421267cull},
+        {"intermission-alternative-wide", 11, 4, 0x3f12dee6376ea68dull}, {"intermission-full-screen-wide", 12, 4, 0x0c12c0987421267cull},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        package.world.Screen(200, r.widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        MidLevel();
+        History();
+        hud_command_history_size = 20;
+        screenblocks = r.blocks;
+        ST_Start();
+        for (int tic = 0; tic < 3; tic++)
+        {
+            ST_Ticker();
+        }
+        package.world.Accelerate();
+        EXPECT_EQ(package.world.WidgetsProblem({kvtest::WI_MAP + 3, v_darkest_color}), "");
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        WI_DrawIntermission();
+        ExpectFrame(package.world, r.name, r.hash);
+        EverythingOff();
+    }
 }
 
 } // namespace

@@ -526,7 +526,6 @@ TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
         st_keshud = 0;
         std::vector<st_box_t> boxes;
         ST_FitCommandHistory(boxes);
-        EXPECT_EQ(st_cmd_lines, r.kept);
         EXPECT_EQ(array_size(history_widget.lines), r.kept);
         EXPECT_EQ(st_cmd_elem->alignment, SBA_BOTTOM);
         array_free(bar.children[0].children);
