@@ -507,7 +507,7 @@ void ST_Ticker(void)
     }
     else
     {
-        ST_FitCommandHistory(layout_boxes);
+        ST_FitGivingWidgets(layout_boxes);
     }
     if (hud_crosshair_on)
     {

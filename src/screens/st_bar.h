@@ -72,6 +72,7 @@ struct st_take_t
     const sbarelem_t *seek;
     bool found;
     st_place_t place;
+    const sbarelem_t *skip; // gives no boxes, nor do its children
 };
 
 // --- Drawing and measuring (one code for both) -----------------------------
@@ -110,12 +111,12 @@ extern int draw_shadow;
 // and one of its glyphs is drawn with one.
 bool ST_LineShadowed(const hudfont_t *font, const char *text);
 
-// Adds the boxes an element and its visible children cover when drawn at
-// the bar's origin (0, y0), one per picture, glyph of a number and text
-// line: pictures and glyphs by their measured size, text lines by their
-// measured width and their font's height, each with its drop shadow where
-// that falls on the screen.
-void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes);
+// Adds the boxes an element and its visible children (the skipped one and
+// its children aside) cover when drawn at the bar's origin (0, y0), one
+// per picture, glyph of a number and text line: pictures and glyphs by
+// their measured size, text lines by their measured width and their font's
+// height, each with its drop shadow where that falls on the screen.
+void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const sbarelem_t *skip = nullptr);
 
 // Where the element (one of the root's visible descendants, or the root)
 // is placed when the root is drawn at the bar's origin (0, y0); false when
@@ -134,6 +135,10 @@ struct st_linewalk_t
 };
 bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box);
 
+// The first component of the widget type in the bar (at its top or held by
+// a list or canvas, visible or not), or null.
+sbarelem_t *ST_FindWidget(statusbar_t *bar, int type);
+
 // Pop-ups come and go over the rest and never take room from it: the
 // weapon carousel and the announcements.
 bool ST_PopUp(const sbarelem_t *elem);
@@ -147,11 +152,17 @@ int ST_LinesThatFit(const sbarelem_t *elem, st_place_t place, std::span<const st
 // Cuts a component's lines to the first n and measures it again.
 void ST_KeepLines(sbarelem_t *elem, int n);
 
-// The command history of a bar of the definition gives way to every other
-// element: it keeps only the lines that fit between its place and what lies
-// in its way (run by the ticker after the elements are updated; the boxes
-// are its room to work in, emptied first).
-void ST_FitCommandHistory(std::vector<st_box_t> &boxes);
+// Measures a list or canvas again from its visible children's sizes as
+// they are (nested lists and canvases first), without updating them.
+void ST_MeasureElem(sbarelem_t *elem);
+
+// On a bar of the definition two widgets give way, each keeping the most of
+// its first lines that fit where its holder then places them, clear of what
+// lies in its way: the coordinates (which grow to a dozen lines) to every
+// other element but the command history, then the command history to every
+// other element.  Run by the ticker after the elements are updated; the
+// boxes are its room to work in, emptied first.
+void ST_FitGivingWidgets(std::vector<st_box_t> &boxes);
 
 // The minimap window the minimap element sets is the automap's
 // (screens/am_map.h: minimap_window).

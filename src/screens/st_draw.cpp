@@ -693,15 +693,15 @@ bool ST_LineShadowed(const hudfont_t *font, const char *text)
     return false;
 }
 
-void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes)
+void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const sbarelem_t *skip)
 {
-    st_take_t take = {&boxes, nullptr, false, {}};
+    st_take_t take = {&boxes, nullptr, false, {}, skip};
     DrawElem(0, y0, nullptr, nullptr, true, elem, false, &take);
 }
 
 bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place)
 {
-    st_take_t take = {nullptr, elem, false, {}};
+    st_take_t take = {nullptr, elem, false, {}, nullptr};
     DrawElem(0, y0, nullptr, nullptr, true, root, false, &take);
     if (take.found)
     {
@@ -715,6 +715,12 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
 {
     x += elem->x;
     y += elem->y;
+    // A skipped element and its children give no boxes.
+    std::vector<st_box_t> *const boxes = take ? take->boxes : nullptr;
+    if (take && take->skip == elem)
+    {
+        take->boxes = nullptr;
+    }
     const int saved = elem->alignment;
     if (in_list)
     {
@@ -776,16 +782,17 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
 
     elem->alignment = saved;
 
-    if (elem->type == SBE_LIST)
-    {
-        return;
-    }
-    for (int i = 0; i < array_size(elem->children); i++)
+    // A list draws its own children.
+    for (int i = 0; elem->type != SBE_LIST && i < array_size(elem->children); i++)
     {
         sbarelem_t *child = &elem->children[i];
         if (child->visible)
         {
             DrawElem(x, y, max_x, max_y, measure, child, false, take);
         }
+    }
+    if (take)
+    {
+        take->boxes = boxes;
     }
 }

@@ -6,8 +6,8 @@
 // walk of a component's lines that decision works on (a line's box comes
 // from its measured width, its font and its drop shadow; an element's boxes
 // and place come from the drawer's own measuring pass), the count of lines
-// that fit, and the fitting of the command history on the bars of the
-// definition, which gives way to every other element.  The alternative
+// that fit, and the fitting of the widgets that give way on the bars of the
+// definition (the coordinates, then the command history).  The alternative
 // HUD's stacks fit their members as they place them (st_keshudstack.cpp),
 // the intermission its history on its page (wi_draw.cpp).
 #include "screens/st_bar.h"
@@ -140,43 +140,93 @@ bool Holds(const sbarelem_t *elem, const sbarelem_t *target)
     return false;
 }
 
+// The first component of the widget type in the element's tree.
+sbarelem_t *FindWidget(sbarelem_t *elem, int type)
+{
+    if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
+    {
+        return elem;
+    }
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        if (sbarelem_t *found = FindWidget(&elem->children[i], type))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Keeps the most of a component's first lines that fit (clear of the boxes
+// and within the screen's rows) where the top-level element holding it
+// places them: fewer lines can move them (in a list aligned on its bottom,
+// toward its anchor), so each count is placed anew.
+void KeepLinesThatFit(sbarelem_t *holder, int y0, sbarelem_t *elem, std::span<const st_box_t> boxes)
+{
+    st_place_t place;
+    for (int kept = array_size(elem->subtype.widget->lines); kept > 0; kept--)
+    {
+        if (!ST_FindPlace(holder, y0, elem, &place) || ST_LinesThatFit(elem, place, boxes) >= kept)
+        {
+            return;
+        }
+        ST_KeepLines(elem, kept - 1);
+        ST_MeasureElem(holder);
+    }
+}
+
 } // namespace
 
-void ST_FitCommandHistory(std::vector<st_box_t> &boxes)
+sbarelem_t *ST_FindWidget(statusbar_t *bar, int type)
 {
-    sbarelem_t *history = st_cmd_elem;
-    if (statusbar == nullptr || history == nullptr || st_keshud)
+    for (int i = 0; i < array_size(bar->children); i++)
     {
-        return;
-    }
-    // The top-level element that holds the history: it places the history
-    // (its other children move with it and are not in its way).
-    sbarelem_t *holder = nullptr;
-    for (int i = 0; i < array_size(statusbar->children) && holder == nullptr; i++)
-    {
-        if (Holds(&statusbar->children[i], history))
+        if (sbarelem_t *found = FindWidget(&bar->children[i], type))
         {
-            holder = &statusbar->children[i];
+            return found;
         }
     }
-    if (holder == nullptr || !holder->visible || !history->visible)
+    return nullptr;
+}
+
+void ST_FitGivingWidgets(std::vector<st_box_t> &boxes)
+{
+    if (statusbar == nullptr || st_keshud)
     {
         return;
     }
+    // In the order they give way.
+    sbarelem_t *const giving[2] = {ST_FindWidget(statusbar, SBW_COORDINATES),
+                                   ST_FindWidget(statusbar, SBW_COMMAND_HISTORY)};
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-    st_place_t place;
-    if (!ST_FindPlace(holder, y0, history, &place))
+    for (int g = 0; g < 2; g++)
     {
-        return;
-    }
-    boxes.clear();
-    for (int i = 0; i < array_size(statusbar->children); i++)
-    {
-        sbarelem_t *elem = &statusbar->children[i];
-        if (elem != holder && elem->visible && !ST_PopUp(elem))
+        sbarelem_t *elem = giving[g];
+        // The top-level element that holds it places it (its other
+        // children move with it and are not in its way); the widgets that
+        // give way after it are not in its way either.
+        sbarelem_t *holder = nullptr;
+        for (int i = 0; elem && i < array_size(statusbar->children) && holder == nullptr; i++)
         {
-            ST_ElemBoxes(elem, y0, boxes);
+            if (Holds(&statusbar->children[i], elem))
+            {
+                holder = &statusbar->children[i];
+            }
         }
+        if (holder == nullptr || !holder->visible || !elem->visible)
+        {
+            continue;
+        }
+        const sbarelem_t *later = g + 1 < 2 ? giving[g + 1] : nullptr;
+        boxes.clear();
+        for (int i = 0; i < array_size(statusbar->children); i++)
+        {
+            sbarelem_t *other = &statusbar->children[i];
+            if (other != holder && other->visible && !ST_PopUp(other))
+            {
+                ST_ElemBoxes(other, y0, boxes, later);
+            }
+        }
+        KeepLinesThatFit(holder, y0, elem, boxes);
     }
-    ST_KeepLines(history, ST_LinesThatFit(history, place, boxes));
 }

@@ -7,10 +7,10 @@
 // setting of their own show when it is on, the level's title shows on the
 // automap in either mode, nothing overlaps and nothing leaves the screen
 // at 320 x 200 and 466 x 200 with the widgets switched on together over
-// the message lines, command history and minimap settings, drop shadows
-// counted (the history giving way where there is no room), golden frames
-// of the three bars, and the level time and command history over the
-// intermission's page meeting nothing of it.
+// the message lines, command history, minimap and the HUD's options, drop
+// shadows counted (the coordinates and the history giving way where there
+// is no room), golden frames of the three bars, and the level time and
+// command history over the intermission's page meeting nothing of it.
 
 #include <gtest/gtest.h>
 
@@ -731,37 +731,6 @@ TEST(PackageBars, AlternativeHudShowsKeysOfBothKinds)
 
 // --- Widgets with a setting of their own ----------------------------------------------------
 
-// The first component of the widget type in the element or its children.
-sbarelem_t *Widget(sbarelem_t *elem, int type)
-{
-    if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
-    {
-        return elem;
-    }
-    for (int i = 0; i < array_size(elem->children); i++)
-    {
-        if (sbarelem_t *found = Widget(&elem->children[i], type))
-        {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-// The first component of the widget type in the bar (at the top or in a
-// list).
-sbarelem_t *Widget(statusbar_t *bar, int type)
-{
-    for (int i = 0; i < array_size(bar->children); i++)
-    {
-        if (sbarelem_t *found = Widget(&bar->children[i], type))
-        {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // The lines of a text widget that show.
 int LinesShown(const sbarelem_t *elem)
 {
@@ -810,7 +779,7 @@ TEST(PackageBars, WidgetsShowWhenTheirSettingIsOn)
         {
             r.on();
             package.Frame(blocks);
-            sbarelem_t *elem = Widget(statusbar, r.type);
+            sbarelem_t *elem = ST_FindWidget(statusbar, r.type);
             ASSERT_NE(elem, nullptr) << "bar " << blocks << " widget " << r.type;
             EXPECT_TRUE(elem->visible) << "bar " << blocks << " widget " << r.type;
             EXPECT_GT(elem->height, 0) << "bar " << blocks << " widget " << r.type;
@@ -850,7 +819,7 @@ TEST(PackageBars, LevelTitleShowsOnTheAutomapInEitherMode)
             automapactive = m.active;
             automapoverlay = m.overlay;
             package.Frame(blocks);
-            const sbarelem_t *title = Widget(statusbar, SBW_LEVEL_TITLE);
+            const sbarelem_t *title = ST_FindWidget(statusbar, SBW_LEVEL_TITLE);
             ASSERT_NE(title, nullptr) << "bar " << blocks << ", " << m.name;
             EXPECT_EQ(title->visible && LinesShown(title) == 1, m.active != 0) << "bar " << blocks << ", " << m.name;
         }
@@ -993,6 +962,11 @@ void HistoryAndReadouts(void)
 
 void EverythingOff(void)
 {
+    hud_widget_font = 1;
+    message_centered = 0;
+    message_review = false;
+    message_review_duration_left = 0;
+    hud_msg_review_lines = 1;
     voxels_rendering = 0;
     speedometer = 0;
     hud_level_stats = hud_level_time = hud_power_timers = 0;
@@ -1042,14 +1016,14 @@ struct Box
     }
 };
 
-// A text widget's box: its lines where the element draws them, each as
+// A text widget's boxes: its lines where the element draws them, each as
 // wide as measured and as high as the font, with its drop shadow (one
 // pixel right and one below) where that falls on the screen; the element at
 // (x, y) of the 4:3 area (its own x and y added, not its widescreen shift).
-Box LinesBox(const sbarelem_t *elem, int x, int y)
+std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
 {
     const sbe_widget_t *widget = elem->subtype.widget;
-    Box box;
+    std::vector<Box> boxes;
     const int h = widget->font ? widget->font->maxheight : 0;
     x += ST_WideShift(elem->alignment) + video.wide_delta;
     for (int i = 0; i < array_size(widget->lines); i++)
@@ -1066,15 +1040,15 @@ Box LinesBox(const sbarelem_t *elem, int x, int y)
             right += right < video.base_width;
             bottom += bottom < SCREENHEIGHT;
         }
-        box.Add(x + line.xoffset, top, right, bottom);
+        boxes.push_back({x + line.xoffset, top, right, bottom});
         y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
     }
-    return box;
+    return boxes;
 }
 
-Box WidgetBox(const sbarelem_t *elem, int y_origin)
+std::vector<Box> WidgetBoxes(const sbarelem_t *elem, int y_origin)
 {
-    return LinesBox(elem, elem->x, y_origin + elem->y);
+    return LineBoxes(elem, elem->x, y_origin + elem->y);
 }
 
 // The pixels an element draws by itself.
@@ -1121,26 +1095,53 @@ enum Kind
     BAR, // a bar's own rows, which text stays above
 };
 
+// An element's boxes (a text widget's, one a line).
 struct Placed
 {
-    Box box;
+    std::vector<Box> boxes;
     const sbarelem_t *elem; // null for the bar
     bool popup;
     Kind kind;
+
+    bool OnScreen() const
+    {
+        return std::all_of(boxes.begin(), boxes.end(), [](const Box &b) { return b.Empty() || b.OnScreen(); });
+    }
+    bool Meets(const Box &other) const
+    {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box &b) { return b.Meets(other); });
+    }
+    bool Meets(const Placed &other) const
+    {
+        return std::any_of(other.boxes.begin(), other.boxes.end(), [&](const Box &b) { return Meets(b); });
+    }
+    std::string Text() const
+    {
+        Box all;
+        for (const Box &b : boxes)
+        {
+            if (!b.Empty())
+            {
+                all.Add(b.x0, b.y0, b.x1, b.y1);
+            }
+        }
+        return all.Text();
+    }
 };
 
 // Every visible element's box on the frame of the bar in use (the bar's
-// pictures under the rest aside): text widgets by their measured lines,
-// also in a column of them, the minimap by its measured window, other
-// elements by their pixels (kept in `pictures`, which do not change with
-// the text); and the rows of a bar that is not full-screen.
+// pictures under the rest aside): text widgets by their measured lines
+// (the messages where the frame centres them, when it does), also in a
+// column of them, the minimap by its measured window, other elements by
+// their pixels (kept in `pictures`, which do not change with the text); and
+// the rows of a bar that is not full-screen.
 void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures, std::vector<Placed> &boxes)
 {
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     boxes.clear();
     if (!statusbar->fullscreenrender)
     {
-        boxes.push_back({{0, y0, video.base_width, SCREENHEIGHT}, nullptr, false, BAR});
+        boxes.push_back({{{0, y0, video.base_width, SCREENHEIGHT}}, nullptr, false, BAR});
     }
     for (int i = 0; i < array_size(statusbar->children); i++)
     {
@@ -1152,7 +1153,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
         const bool popup = ST_PopUp(elem);
         if (elem->type == SBE_COMPONENT)
         {
-            boxes.push_back({WidgetBox(elem, y0), elem, popup, TEXT});
+            boxes.push_back({WidgetBoxes(elem, y0), elem, popup, TEXT});
         }
         else if (elem->type == SBE_MINIMAP)
         {
@@ -1160,7 +1161,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
             DrawElem(0, y0, &right, &bottom, true, elem, false);
             const sbe_minimap_t *map = elem->subtype.minimap;
             right += video.wide_delta;
-            boxes.push_back({{right - map->width, bottom - map->height, right, bottom}, elem, false, PICTURE});
+            boxes.push_back({{{right - map->width, bottom - map->height, right, bottom}}, elem, false, PICTURE});
         }
         else if (elem->type == SBE_LIST && !elem->subtype.list->horizontal && HoldsText(elem))
         {
@@ -1177,10 +1178,18 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
                 {
                     continue;
                 }
-                const int saved = child->alignment;
-                child->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
-                boxes.push_back({LinesBox(child, x + child->x, y + child->y), child, false, TEXT});
-                child->alignment = saved;
+                if (child == st_msg_elem && message_centered && !st_keshud)
+                {
+                    // Centred by the frame drawer, from the top.
+                    boxes.push_back({LineBoxes(child, 160, 0), child, false, TEXT});
+                }
+                else
+                {
+                    const int saved = child->alignment;
+                    child->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
+                    boxes.push_back({LineBoxes(child, x + child->x, y + child->y), child, false, TEXT});
+                    child->alignment = saved;
+                }
                 y += child->height ? child->height + elem->subtype.list->spacing : 0;
             }
         }
@@ -1190,7 +1199,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
             {
                 pictures[elem] = DrawnBox(world, elem, y0);
             }
-            boxes.push_back({pictures[elem], elem, popup, PICTURE});
+            boxes.push_back({{pictures[elem]}, elem, popup, PICTURE});
         }
     }
 }
@@ -1204,8 +1213,9 @@ struct Settings
     int minimap;
 };
 
-// Distinct pick-up messages, the newest last, so that n lines show.
-void Messages(int lines)
+// Distinct pick-up messages, the newest last: `total` of them, of which the
+// last n lines show (all of them while the message review is open).
+void Messages(int lines, int total)
 {
     static const char *const texts[8] = {
         "Picked up a clip.",         "Picked up a stimpack.",          "You got the shotgun!",
@@ -1215,12 +1225,17 @@ void Messages(int lines)
     static char buffers[8][40];
     HU_FreeMessages();
     hud_msg_lines = lines;
-    for (int i = 0; i < lines; i++)
+    for (int i = 0; i < total; i++)
     {
-        snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[8 - lines + i]);
+        snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[8 - total + i]);
         players[0].message = buffers[i];
         ST_Ticker();
     }
+}
+
+void Messages(int lines)
+{
+    Messages(lines, lines);
 }
 
 // Where the bar in use draws an element, as the drawer places it.
@@ -1238,17 +1253,43 @@ st_place_t PlaceOf(const sbarelem_t *elem)
     return place;
 }
 
+// Options of the HUD that change what the widgets need, each on with every
+// widget: the advanced coordinates (ten lines in the bars' own font), the
+// small font for the widgets, the messages centred, the message review
+// open over eight messages.
+enum Options
+{
+    ADVANCED_COORDINATES = 1,
+    SMALL_FONT = 2,
+    CENTRED_MESSAGES = 4,
+    MESSAGE_REVIEW = 8,
+    ALL_OPTIONS = 15
+};
+
+void ApplyOptions(int options)
+{
+    if (options & ADVANCED_COORDINATES)
+    {
+        hud_player_coords = 4;
+    }
+    if (options & SMALL_FONT)
+    {
+        hud_widget_font = 3;
+    }
+    message_centered = (options & CENTRED_MESSAGES) != 0;
+}
+
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
 // anchoring and with the widest) over the settings that change the room
 // the widgets need: 1 to 8 message lines, the command history from 1 to 20
-// lines, the alternative HUD's minimap on and off.  Drop shadows are on
-// and count in the text's boxes.  Every visible element's box lies on the
-// screen, and no two meet (the bar's pictures under the rest aside; the
-// pop-ups only stay on the screen; no text on the rows of a bar that is
-// not full-screen).  Where there is no room the command history gives way:
-// then one more line of it would meet something or leave the screen.
-// Every scene has the line being typed, the announcement and a long level
-// title.
+// lines, the alternative HUD's minimap on and off, and the options above.
+// Drop shadows are on and count in the text's boxes.  Every visible
+// element's box lies on the screen, and no two meet (the bar's pictures
+// under the rest aside; the pop-ups only stay on the screen; no text on
+// the rows of a bar that is not full-screen).  Where there is no room the
+// command history gives way: then one more line of it would meet
+// something or leave the screen.  Every scene has the line being typed, the
+// announcement and a long level title.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -1279,7 +1320,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     // The settings: every message line count with the history at its
     // default and longest length, every history length with the fewest and
     // the most message lines, each with the minimap off and on.
-    std::vector<Settings> sweep;
+    std::vector<Settings> sweep, lines_sweep;
     for (int minimap_on = 0; minimap_on <= 1; minimap_on++)
     {
         for (int lines = 1; lines <= 8; lines++)
@@ -1287,6 +1328,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
             for (int history : {10, 20})
             {
                 sweep.push_back({lines, history, minimap_on});
+                lines_sweep.push_back({lines, history, minimap_on});
             }
         }
         for (int history = 1; history <= 20; history++)
@@ -1304,6 +1346,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         void (*on)(void);
         const std::vector<Settings> *settings;
         int maps, games;
+        int options = 0;
     } scenes[] = {
         {"every widget", Everything, &sweep, NO_MAP, SINGLE},
         {"the command history, time and statistics", [] { History(); speedometer = 0; }, &sweep, NO_MAP,
@@ -1311,6 +1354,13 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         {"every widget", Everything, &corners, ALL_MAPS, ALL_GAMES},
         {"every widget but the command history", EverythingButTheHistory, &corners, ALL_MAPS, ALL_GAMES},
         {"every widget but the render statistics", HistoryAndReadouts, &corners, ALL_MAPS, ALL_GAMES},
+        {"every widget, advanced coordinates", Everything, &lines_sweep, NO_MAP, SINGLE, ADVANCED_COORDINATES},
+        {"every widget, small font", Everything, &lines_sweep, NO_MAP, SINGLE, SMALL_FONT},
+        {"every widget, centred messages", Everything, &lines_sweep, NO_MAP, SINGLE, CENTRED_MESSAGES},
+        {"every widget, message review", Everything, &lines_sweep, NO_MAP, SINGLE, MESSAGE_REVIEW},
+        {"every widget, every option", Everything, &lines_sweep, NO_MAP, SINGLE, ALL_OPTIONS},
+        {"every widget, every option", Everything, &corners, ALL_MAPS, ALL_GAMES, ALL_OPTIONS},
+        {"the readouts, advanced coordinates", Readouts, &corners, ALL_MAPS, ALL_GAMES, ADVANCED_COORDINATES},
     };
     struct Game
     {
@@ -1353,6 +1403,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             {
                                 continue; // the bars of the definition have no minimap
                             }
+                            const bool review = scene.options & MESSAGE_REVIEW;
                             const std::string where =
                                 std::string(scene.name) + ", bar " + std::to_string(blocks) + ", " + g.name + ", " +
                                 m.name + ", " + std::to_string(video.width) + "x200, shift " +
@@ -1361,6 +1412,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 (set.minimap ? ", minimap" : "");
                             MidLevel();
                             scene.on();
+                            ApplyOptions(scene.options);
                             hud_command_history_size = set.history;
                             minimap = set.minimap;
                             g.start();
@@ -1373,7 +1425,9 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             leveltime = 0;
                             ST_ResetTitle();
                             leveltime = time;
-                            Messages(set.message_lines);
+                            hud_msg_review_lines = review ? 8 : 1;
+                            Messages(set.message_lines, review ? 8 : set.message_lines);
+                            message_review = review;
                             chat_on = 1;
                             std::strcpy(chatline, "SEE YOU AT THE EXIT");
                             chatline_len = int(std::strlen(chatline));
@@ -1387,23 +1441,24 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             for (size_t i = 0; i < boxes.size(); i++)
                             {
                                 const Placed &a = boxes[i];
-                                EXPECT_TRUE(a.box.OnScreen()) << where << ": " << Describe(a.elem)
-                                                              << " leaves the screen: " << a.box.Text();
+                                EXPECT_TRUE(a.OnScreen()) << where << ": " << Describe(a.elem)
+                                                          << " leaves the screen: " << a.Text();
                                 for (size_t j = 0; j < i && !a.popup; j++)
                                 {
                                     const Placed &b = boxes[j];
                                     // The bar's rows hold its own pictures.
                                     const bool bar = a.kind == BAR || b.kind == BAR;
                                     const bool checked = bar ? a.kind == TEXT || b.kind == TEXT : true;
-                                    EXPECT_FALSE(checked && !b.popup && a.box.Meets(b.box))
-                                        << where << ": " << Describe(a.elem) << " (" << a.box.Text() << ") meets "
-                                        << Describe(b.elem) << " (" << b.box.Text() << ")";
+                                    EXPECT_FALSE(checked && !b.popup && a.Meets(b))
+                                        << where << ": " << Describe(a.elem) << " (" << a.Text() << ") meets "
+                                        << Describe(b.elem) << " (" << b.Text() << ")";
                                 }
                             }
                             // The messages always show whole.
-                            EXPECT_EQ(LinesShown(Widget(statusbar, SBW_MESSAGE)), set.message_lines) << where;
+                            EXPECT_EQ(LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE)), review ? 8 : set.message_lines)
+                                << where;
                             // A history cut short had no room for one more line.
-                            const sbarelem_t *history = Widget(statusbar, SBW_COMMAND_HISTORY);
+                            const sbarelem_t *history = ST_FindWidget(statusbar, SBW_COMMAND_HISTORY);
                             const int kept = history ? LinesShown(history) : 0;
                             if (hud_command_history && history && history->visible && kept < set.history)
                             {
@@ -1420,7 +1475,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 bool blocked = !next.OnScreen() || top + h > SCREENHEIGHT;
                                 for (const Placed &b : boxes)
                                 {
-                                    blocked |= b.elem != history && !b.popup && next.Meets(b.box);
+                                    blocked |= b.elem != history && !b.popup && b.Meets(next);
                                 }
                                 EXPECT_TRUE(blocked) << where << ": the command history shows " << kept
                                                      << " lines; one more (" << next.Text() << ") has room";
@@ -1501,6 +1556,23 @@ void MostLines(void)
     hud_command_history_size = 20;
 }
 
+// The advanced coordinates of a player on the move, turned part of a step,
+// at a position with fractions.
+void AdvancedCoordinates(void)
+{
+    SinglePlayer();
+    hud_player_coords = 4;
+    mobj_t *mo = players[0].mo;
+    mo->x = -(1234 << 16) - 32768;
+    mo->y = (2345 << 16) + 12345;
+    mo->z = 41 << 16;
+    mo->angle = 0x4a3b0000u;
+    mo->momx = 20 << 16;
+    mo->momy = -(3 << 16);
+    mo->oldx = mo->x - (17 << 16);
+    mo->oldy = mo->y + (5 << 16);
+}
+
 // Checked by eye (the picture of each is written when its hash differs):
 // the classic bar with the arms panel and the weapon digits at 111, 123
 // and 135 in single player, the bar's own picture behind the face in
@@ -1516,7 +1588,11 @@ void MostLines(void)
 // (at the top left on the bars of the definition, at the top right on the
 // alternative HUD); with eight message lines and twenty lines of history,
 // the history cut above what lies below it and, on the alternative HUD,
-// the readouts that find no room showing the lines that fit.
+// the readouts that find no room showing the lines that fit; on the bars
+// of the definition the coordinates at the top of the right-hand column,
+// above the frame rate, and the advanced coordinates' twelve lines
+// right-aligned there, rising from the bar (or the keys) clear of the
+// message and the counts.
 TEST(PackageBars, GoldenFrames)
 {
     PackageWorld package;
@@ -1544,14 +1620,14 @@ TEST(PackageBars, GoldenFrames)
         {"full-screen-wide", 12, SinglePlayer, 4, 0xf373453a72dddb40ull},
         {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0x1d6b9ad66b30742aull},
         // Every widget on, as the overlap test has them.
-        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x59f7efba59054c60ull},
-        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0xb8a4de405d963b8cull},
+        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x5352621747f0dc24ull},
+        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0xa2f0fba3c4ec4f98ull},
         {"every-widget-but-render-statistics-alternative-320", 11, EveryWidgetButTheRenderStatistics, 0,
          0x294f3f76f93bc354ull},
         {"every-widget-but-command-history-alternative-320", 11, EveryWidgetButTheHistory, 0,
          0xd71aaf40c9ec83c4ull},
-        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x5520e3613ad8a02bull},
-        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xae227fd4b6535b58ull},
+        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x1a48eccd48284d47ull},
+        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xdc03d409e0dd079cull},
         {"every-widget-but-render-statistics-alternative-wide", 11, EveryWidgetButTheRenderStatistics, 4,
          0x8482b45b6c1283acull},
         {"every-widget-but-command-history-alternative-wide", 11, EveryWidgetButTheHistory, 4,
@@ -1561,10 +1637,15 @@ TEST(PackageBars, GoldenFrames)
         {"overlay-title-alternative-320", 11, Overlay, 0, 0x648713c43a0ddb33ull},
         {"overlay-title-full-screen-320", 12, Overlay, 0, 0x54651c6f032cb46cull},
         // What gives way where the widgets want more rows than there are.
-        {"most-lines-classic-320", 10, MostLines, 0, 0xef61bbf285a26087ull, 8, VIEW},
+        {"most-lines-classic-320", 10, MostLines, 0, 0x4901cdd3a5c9d597ull, 8, VIEW},
         {"most-lines-alternative-320", 11, MostLines, 0, 0xbe050d85f5e9607full, 8, VIEW},
-        {"most-lines-full-screen-320", 12, MostLines, 0, 0xe2d40f6d422bc133ull, 8, VIEW},
+        {"most-lines-full-screen-320", 12, MostLines, 0, 0x1ce629ab60fc1963ull, 8, VIEW},
         {"most-lines-alternative-wide", 11, MostLines, 4, 0xd47b7f6a38419719ull, 8, VIEW},
+        // The advanced coordinates on the bars of the definition.
+        {"advanced-coordinates-classic-320", 10, AdvancedCoordinates, 0, 0xf43f7a72a6874a42ull},
+        {"advanced-coordinates-full-screen-320", 12, AdvancedCoordinates, 0, 0xf62353a04b667d58ull},
+        {"advanced-coordinates-classic-wide", 10, AdvancedCoordinates, 4, 0xb9944621da55db25ull},
+        {"advanced-coordinates-full-screen-wide", 12, AdvancedCoordinates, 4, 0x99d8704eeb335c7cull},
     };
     for (const Row &r : rows)
     {
