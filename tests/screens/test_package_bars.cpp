@@ -9,8 +9,9 @@
 // at 320 x 200 and 466 x 200 with the widgets switched on together over
 // the message lines, command history, minimap and the HUD's options, drop
 // shadows counted (the coordinates and the history giving way where there
-// is no room), golden frames of the three bars, and the level time and
-// command history over the intermission's page meeting nothing of it.
+// is no room), golden frames of the three bars, the level time and command
+// history over the intermission's page meeting nothing of it, and a chat
+// line twice the screen's width staying on the screen.
 
 #include <gtest/gtest.h>
 
@@ -1746,6 +1747,78 @@ TEST(PackageBars, IntermissionTimeAndHistoryMeetNothing)
         ExpectFrame(package.world, r.name, r.hash);
         EverythingOff();
     }
+}
+
+// --- Chat ----------------------------------------------------------------------------------
+
+// A line twice the screen's width, typed on each bar at 320 and 466 wide:
+// while it is typed the chat line shows its end and the cursor, on the
+// screen; sent, the message shows it whole, on as many lines as it takes,
+// each on the screen.
+TEST(PackageBars, LongChatLineStaysOnTheScreen)
+{
+    PackageWorld package;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        std::string text;
+        while (ST_TextWidth(stcfnt, text.c_str()) < 2 * video.base_width)
+        {
+            text += "WWWW ";
+        }
+        text.pop_back();
+        ASSERT_LE(text.size(), 119u);
+        for (const int blocks : {10, 11, 12})
+        {
+            SCOPED_TRACE("bar " + std::to_string(blocks) + ", " + std::to_string(video.width) + " wide");
+            SinglePlayer();
+            HU_FreeMessages();
+            screenblocks = blocks;
+            ST_Start();
+            chat_on = 1;
+            std::strcpy(chatline, text.c_str());
+            chatline_len = int(text.size());
+            leveltime = 16; // the cursor shows
+            package.Frame(blocks);
+
+            // Inside a line's box on the screen (from the screen's left edge).
+            auto on_screen = [](const sbarelem_t *elem, const widgetline_t &line) {
+                const st_place_t place = PlaceOf(elem);
+                const int left = place.x + ST_WideShift(place.alignment) + video.wide_delta + line.xoffset;
+                return left >= 0 && left + line.width <= video.base_width;
+            };
+            const sbarelem_t *chat = ST_FindWidget(statusbar, SBW_CHAT);
+            ASSERT_NE(chat, nullptr);
+            const sbe_widget_t *typed = chat->subtype.widget;
+            ASSERT_EQ(array_size(typed->lines), 1);
+            const std::string shown = typed->lines[0].string;
+            EXPECT_EQ(shown.back(), '_');
+            EXPECT_EQ(shown.substr(0, shown.size() - 1), text.substr(text.size() - (shown.size() - 1)))
+                << "not the end of the line";
+            EXPECT_TRUE(on_screen(chat, typed->lines[0])) << shown;
+
+            // Sent: the local echo goes to the messages.
+            std::snprintf(message_string, sizeof(message_string), "%s", chatline);
+            chat_on = 0;
+            chatline[0] = '\0';
+            chatline_len = 0;
+            package.Frame(blocks);
+            const sbarelem_t *messages = ST_FindWidget(statusbar, SBW_MESSAGE);
+            const sbe_widget_t *widget = messages->subtype.widget;
+            std::string whole;
+            for (int i = 0; i < array_size(widget->lines); i++)
+            {
+                EXPECT_TRUE(on_screen(messages, widget->lines[i])) << widget->lines[i].string;
+                whole += std::string(i ? " " : "") + widget->lines[i].string;
+            }
+            EXPECT_GT(array_size(widget->lines), 1);
+            EXPECT_EQ(whole, text);
+        }
+    }
+    HU_FreeMessages();
+    leveltime = 0;
+    st_wide_shift = 0;
 }
 
 } // namespace
