@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fuzz_harness.h"
 #include "screens/st_keshud.h"
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ST_KeshudReadLump();
         statusbar_t bar = CreateKeshudStatusBar();
         ST_KeshudInitStacks(&bar);
-        UpdateKeshudStacks();
+        std::vector<st_box_t> boxes;
+        UpdateKeshudStacks(boxes);
     });
     for (char *&name : keshud.patch_name)
     {

@@ -149,15 +149,23 @@ void HU_ResetChat(void)
     message_string[0] = '\0';
 }
 
-// The chat widget: the line being typed with a blinking cursor.
-void ST_UpdateChat(sbe_widget_t *widget)
+// The chat widget: the line being typed with a blinking cursor.  A line
+// wider than the room gives way at its start, so that the end being typed
+// and the cursor stay on the screen (the line holds no escapes: only
+// characters 32 to 95).
+void ST_UpdateChat(sbe_widget_t *widget, int room)
 {
     static char buffer[121];
     array_clear(widget->lines);
     if (chat_on)
     {
         snprintf(buffer, sizeof(buffer), "%s%c", chatline, (leveltime & 16) ? '_' : ' ');
-        ST_AddLine(widget, buffer);
+        const char *shown = buffer;
+        while (widget->font && shown[1] && ST_TextWidth(widget->font, shown) > room)
+        {
+            shown++;
+        }
+        ST_AddLine(widget, shown);
     }
 }
 

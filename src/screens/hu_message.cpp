@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "actors/p_deh.h"
 #include "state/p_info.h"
@@ -18,6 +19,7 @@
 #include "screens/st_stuff.h"
 #include "screens/v_colors.h"
 #include "screens/st_settings.h"
+#include "state/v_screen.h"
 
 
 message_t *message_list_head, *message_list_tail;
@@ -194,6 +196,11 @@ void ST_UpdateMessages(sbarelem_t *elem, sbe_widget_t *widget, bool alternative_
 
     const hudfont_t *font = widget->font;
     const int height = std::min(font ? font->maxheight : 0, 9);
+    // A message wider than the room is shown whole, on as many lines as it
+    // takes (centred messages have the whole width).
+    const int room = message_centered && !alternative_hud ? video.base_width : ST_LineRoom(elem);
+    static char wrapped[8][2 * sizeof(message_t::text) + 1];
+    int shown = 0;
     const int recent_from = num_messages - hud_msg_lines;
     int i = hud_msg_scrollup ? 0 : num_messages - 1;
     for (message_t *msg = hud_msg_scrollup ? message_list_head : message_list_tail; msg;
@@ -214,19 +221,30 @@ void ST_UpdateMessages(sbarelem_t *elem, sbe_widget_t *widget, bool alternative_
             Hide(msg);
             continue;
         }
-        ST_AddLine(widget, msg->text);
-        widgetline_t *line = &widget->lines[array_size(widget->lines) - 1];
-        const int h = recent ? std::max(r, msg->duration) : r;
-        if (message_fadeout && h <= 8)
+        const int first = array_size(widget->lines);
+        if (shown < int(std::size(wrapped)))
         {
-            line->tranpct = 10 * h + 10;
-            line->spacing = h - height;
+            ST_AddWrappedLines(widget, msg->text, room, wrapped[shown++]);
         }
+        else
+        {
+            ST_AddLine(widget, msg->text);
+        }
+        const int h = recent ? std::max(r, msg->duration) : r;
         if (msg->flash > 0)
         {
             --msg->flash;
         }
-        line->flash = msg->flash != 0;
+        for (int l = first; l < array_size(widget->lines); l++)
+        {
+            widgetline_t *line = &widget->lines[l];
+            if (message_fadeout && h <= 8)
+            {
+                line->tranpct = 10 * h + 10;
+                line->spacing = h - height;
+            }
+            line->flash = msg->flash != 0;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // elements.  The status bar itself (drawing, ticker) reads these.
 #pragma once
 
+#include <span>
+
 #include "actors/p_player.h"
 #include "actors/p_user.h"
 #include "core/d_event.h"
@@ -26,6 +28,15 @@ void ST_ResetTitle(void);
 patch_t *ST_Glyph(const hudfont_t *font, unsigned c);
 // Width of a text in a font by the widget measuring rule.
 int ST_TextWidth(const hudfont_t *font, const char *text);
+// Room in pixels for a line of a top-level element: from where its lines
+// start to the edge of the screen they run toward (both edges for a
+// centred element).
+int ST_LineRoom(const sbarelem_t *elem);
+// Adds the text as lines no wider than the room in the widget's drawing
+// font, broken at spaces (a word wider than the room where the room ends),
+// copied into the buffer, which must live until the widget's next update
+// (twice the text's length and one byte hold every line).
+void ST_AddWrappedLines(sbe_widget_t *widget, const char *text, int room, std::span<char> buffer);
 
 extern char title_string[120];
 extern char announce_string[120];

@@ -162,7 +162,7 @@ void FindSpecialElements(void)
     }
 }
 
-void PlaceKeshudChat(void)
+void PlaceKeshudChat(std::vector<st_box_t> &boxes)
 {
     static int chat_y = INT_MIN;
     if (st_message_elem && st_chat_elem && keshud.message.x != -1 && keshud.message.y != -1)
@@ -182,7 +182,7 @@ void PlaceKeshudChat(void)
         }
         st_chat_elem->y = y;
     }
-    UpdateKeshudStacks();
+    UpdateKeshudStacks(boxes);
 }
 
 // --- The strip --------------------------------------------------------------
@@ -319,26 +319,6 @@ void CopyStrip(void)
     else if (st_backing_screen && !truecolor_rendering)
     {
         V_CopyRectFrom(0, 0, st_backing_screen, video.width, st_backing_rows, video.base_width, st_height, 0, y);
-    }
-}
-
-void DrawCenteredMessages(void)
-{
-    const sbe_widget_t *widget = st_msg_elem->subtype.widget;
-    if (widget->font == nullptr)
-    {
-        return;
-    }
-    int y = 0;
-    for (int i = 0; i < array_size(widget->lines); i++)
-    {
-        widgetline_t *line = &widget->lines[i];
-        DrawStringLine(160, y, nullptr, nullptr, false, line, st_msg_elem, widget->font);
-        if (line->string && line->string[0])
-        {
-            const int step = widget->font->maxheight + line->spacing;
-            y += (st_msg_elem->alignment & SBA_BOTTOM) ? -step : step;
-        }
     }
 }
 
@@ -518,13 +498,16 @@ void ST_Ticker(void)
     }
     oldbarindex = index;
 
+    // The boxes the layout works on, kept from tic to tic so that a tic
+    // allocates nothing once they have grown.
+    static std::vector<st_box_t> layout_boxes;
     if (st_keshud)
     {
-        PlaceKeshudChat();
+        PlaceKeshudChat(layout_boxes);
     }
     else
     {
-        ST_FitCommandHistory();
+        ST_FitGivingWidgets(layout_boxes);
     }
     if (hud_crosshair_on)
     {
@@ -580,10 +563,7 @@ void ST_DrawStatusBar(void)
         }
     }
 
-    if (message_centered && st_msg_elem && !st_keshud)
-    {
-        DrawCenteredMessages();
-    }
+    ST_DrawCenteredMessages();
     if (st_ammo_elem)
     {
         DrawAmmoReplacement();

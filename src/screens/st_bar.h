@@ -7,6 +7,9 @@
 // themselves and with the tests.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "actors/p_player.h"
 #include "screens/st_sbardef.h"
 #include "screens/am_map.h"
@@ -33,26 +36,7 @@ constexpr int ST_AlignOffset(int alignment, int w)
     return (alignment & SBA_HCENTER) ? -(w >> 1) : (alignment & SBA_RIGHT) ? -w : 0;
 }
 
-// --- Drawing and measuring (one code for both) -----------------------------
-
-// The widescreen shift of an alignment: the bar's shift, or the full
-// margin for full-wide elements of the alternative HUD; negative for
-// elements anchored to the left edge, 0 for those that are not anchored.
-int ST_WideShift(int alignment);
-
-// Draws (or with measure set, only measures: the right and bottom edges it
-// would cover raise *max_x and *max_y, null pointers are not written) the
-// element at the parent's position and then its visible children.
-void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list);
-void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_override, crop_t crop,
-                 int alignment, patch_t *patch, int translation, int translation2, const byte *tranmap);
-void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetline_t *line, sbarelem_t *elem,
-                    const hudfont_t *font);
-
-// The drop-shadow wish for the next leaf patch (only text lines set it).
-extern int draw_shadow;
-
-// --- Boxes and the room of the text widgets --------------------------------------
+// --- Boxes, places and the room of the text widgets ---------------------------
 
 // A rectangle of virtual pixels in the frame that elements are placed in
 // (x from the 4:3 area's left edge, the widescreen shifts applied), ends
@@ -65,50 +49,123 @@ struct st_box_t
 // Whether two non-empty boxes share a pixel.
 bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b);
 
-// Appends to the growable array the boxes an element and its visible
-// children cover when drawn at the bar's origin (0, y0), one per picture,
-// glyph of a number and text line: pictures and glyphs by their measured
-// size, text lines by their measured width and their font's height.
-void ST_ElemBoxes(sbarelem_t *elem, int y0, st_box_t **boxes);
+// The box of a glyph or a line of text with its drop shadow, one pixel
+// right of it and one below, where the shadow falls on the screen (off it,
+// nothing is drawn).
+st_box_t ST_WithShadow(st_box_t box);
 
-// Walks a component's lines as the drawer lays them out, with the element
-// at (x, y) (its parent's position and its own x and y added): each call
-// gives the box of the next line, empty for a line without text, and
-// false after the last line.
+// Where a component's lines are laid out: the element's position (its
+// parent's position with its own x and y added) and the alignment its lines
+// are drawn with (inside a list, without the placement bits the list takes
+// over).
+struct st_place_t
+{
+    int x, y, alignment;
+};
+
+// What a measuring pass hands back besides the right and bottom edges: the
+// box of every leaf it meets (when boxes is set), and where it places one
+// element (when seek is set).
+struct st_take_t
+{
+    std::vector<st_box_t> *boxes;
+    const sbarelem_t *seek;
+    bool found;
+    st_place_t place;
+    const sbarelem_t *skip; // gives no boxes, nor do its children
+};
+
+// --- Drawing and measuring (one code for both) -----------------------------
+
+// The widescreen shift of an alignment: the bar's shift, or the full
+// margin for full-wide elements of the alternative HUD; negative for
+// elements anchored to the left edge, 0 for those that are not anchored.
+int ST_WideShift(int alignment);
+
+// Draws (or with measure set, only measures: the right and bottom edges it
+// would cover raise *max_x and *max_y, null pointers are not written, and a
+// take record, when given, takes boxes and a place) the element at the
+// parent's position and then its visible children.  A text glyph covers its
+// drop shadow too.
+void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list,
+              st_take_t *take = nullptr);
+void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_override, crop_t crop,
+                 int alignment, patch_t *patch, int translation, int translation2, const byte *tranmap,
+                 st_take_t *take = nullptr);
+void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetline_t *line, sbarelem_t *elem,
+                    const hudfont_t *font, st_take_t *take = nullptr);
+
+// Draws a component's lines at a place, with the place's alignment in place
+// of the element's own for this call (each line keeps its measured offset).
+void ST_DrawLinesAt(sbarelem_t *elem, st_place_t place);
+
+// The frame drawer's messages of a bar of the definition while they are
+// centred (message_centered): from the top of the screen, on its middle
+// column; nothing otherwise.
+void ST_DrawCenteredMessages(void);
+
+// The drop-shadow wish for the next leaf patch (only text lines set it).
+extern int draw_shadow;
+
+// Whether a line of text in the font casts a drop shadow: shadows are on
+// and one of its glyphs is drawn with one.
+bool ST_LineShadowed(const hudfont_t *font, const char *text);
+
+// Adds the boxes an element and its visible children (the skipped one and
+// its children aside) cover when drawn at the bar's origin (0, y0), one
+// per picture, glyph of a number and text line: pictures and glyphs by
+// their measured size, text lines by their measured width and their font's
+// height, each with its drop shadow where that falls on the screen.
+void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const sbarelem_t *skip = nullptr);
+
+// Where the element (one of the root's visible descendants, or the root)
+// is placed when the root is drawn at the bar's origin (0, y0); false when
+// the drawing does not reach it.
+bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place);
+
+// Walks a component's lines as the drawer lays them out at a place: each
+// call gives the box of the next line (with its drop shadow where that falls
+// on the screen), empty for a line without text, and false after the last
+// line.
 struct st_linewalk_t
 {
     const sbarelem_t *elem;
-    int x, y; // where the next line is drawn
+    st_place_t at; // y: where the next line is drawn
     int index;
 };
 bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box);
+
+// The first component of the widget type in the bar (at its top or held by
+// a list or canvas, visible or not), or null.
+sbarelem_t *ST_FindWidget(statusbar_t *bar, int type);
 
 // Pop-ups come and go over the rest and never take room from it: the
 // weapon carousel and the announcements.
 bool ST_PopUp(const sbarelem_t *elem);
 
-// How many of its lines a component at (x, y) (its parent's position and
-// its own added) can keep when they must not meet any of the boxes nor
-// leave the screen's rows: the lines before the first one that would.
-int ST_LinesThatFit(const sbarelem_t *elem, int x, int y, const st_box_t *boxes, int count);
+// How many of its lines a component at the place can keep when they must
+// not meet any of the boxes nor leave the screen's rows (a shadow off the
+// screen is not drawn and does not count): the lines before the first one
+// that would.
+int ST_LinesThatFit(const sbarelem_t *elem, st_place_t place, std::span<const st_box_t> boxes);
 
 // Cuts a component's lines to the first n and measures it again.
 void ST_KeepLines(sbarelem_t *elem, int n);
 
-// The command history of a bar of the definition gives way to every other
-// element: it keeps only the lines that fit between its place and what lies
-// in its way (run by the ticker after the elements are updated).
-void ST_FitCommandHistory(void);
-// The lines the command history kept at its last fitting (-1: not fitted),
-// so that the intermission draws it no longer than the level did.
-extern int st_cmd_lines;
+// Measures a list or canvas again from its visible children's sizes as
+// they are (nested lists and canvases first), without updating them.
+void ST_MeasureElem(sbarelem_t *elem);
+
+// On a bar of the definition two widgets give way, each keeping the most of
+// its first lines that fit where its holder then places them, clear of what
+// lies in its way: the coordinates (which grow to a dozen lines) to every
+// other element but the command history, then the command history to every
+// other element.  Run by the ticker after the elements are updated; the
+// boxes are its room to work in, emptied first.
+void ST_FitGivingWidgets(std::vector<st_box_t> &boxes);
 
 // The minimap window the minimap element sets is the automap's
 // (screens/am_map.h: minimap_window).
-
-// Where the command-history element was last placed, and the alignment it
-// was placed by (a list's child without its own placement bits).
-extern int st_cmd_x, st_cmd_y, st_cmd_alignment;
 
 // --- The weapon carousel -----------------------------------------------------
 
@@ -130,7 +187,8 @@ void ResetElem(sbarelem_t *elem, player_t *player);
 // One tic of an element whose conditions hold, then of its children.
 void UpdateElem(sbarelem_t *elem, player_t *player);
 // A component's extent from its lines: the widest line's width, and a
-// row of its font for each line with text.
+// row of its font for each line with text; a pixel more each way for the
+// drop shadow when its text casts one.
 void ST_MeasureComponent(sbarelem_t *elem);
 
 // Face patches: 8 per pain level 0..4, the god face (40), the dead face

@@ -1,15 +1,17 @@
 // Drawing and measuring of status bar elements.  One code path does both:
 // in measuring mode every leaf only raises the right and bottom edges it
 // would cover, so the layout the ticker measures and the picture the drawer
-// makes can never disagree; taking the boxes an element covers (for the
-// room of the text widgets) runs the same measuring pass.  Owns the
-// alignment rules, the three leaf drawers (patches, number glyphs, text
-// lines), the weapon carousel's icons and the minimap element's window,
-// which is clipped to the virtual screen before any lookup table is read.
+// makes can never disagree; taking the boxes an element covers, and finding
+// where an element is placed (for the room of the text widgets), run the
+// same measuring pass with a take record handed down the tree.  A text
+// glyph covers its drop shadow too, so that the layout keeps shadows off
+// what lies below and right of the text.  Owns the alignment rules, the
+// three leaf drawers (patches, number glyphs, text lines), the weapon
+// carousel's icons and the minimap element's window, which is clipped to
+// the virtual screen before any lookup table is read.
 #include "screens/st_bar.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
@@ -34,7 +36,6 @@
 #include "menus/m_menu.h"
 
 int draw_shadow;
-int st_cmd_x, st_cmd_y, st_cmd_alignment;
 
 int ST_WideShift(int alignment)
 {
@@ -53,30 +54,40 @@ int ST_WideShift(int alignment)
 namespace
 {
 
-// The boxes ST_ElemBoxes is taking, or null: while set, every leaf a
-// measuring pass meets adds its box to this growable array.
-st_box_t **taking;
-
 const byte *Translation(int range)
 {
     return range >= 0 && range < 16 ? colrngs[range] : nullptr;
 }
 
-// A leaf of w x h at (x, y): raises the right and bottom edges.
-void Raise(int *max_x, int *max_y, int x, int y, int w, int h)
+// A leaf covering the box: raises the right and bottom edges, and takes
+// the box when the pass takes boxes.
+void Raise(int *max_x, int *max_y, const st_box_t &box, st_take_t *take)
 {
     if (max_x)
     {
-        *max_x = std::max(*max_x, x + w);
+        *max_x = std::max(*max_x, box.x1);
     }
     if (max_y)
     {
-        *max_y = std::max(*max_y, y + h);
+        *max_y = std::max(*max_y, box.y1);
     }
-    if (taking && w > 0 && h > 0)
+    if (take && take->boxes && box.x1 > box.x0 && box.y1 > box.y0)
     {
-        array_push(*taking, st_box_t{x, y, x + w, y + h});
+        take->boxes->push_back(box);
     }
+}
+
+bool DigitsFont(const hudfont_t *font)
+{
+    return font->stem && strcasecmp(font->stem, "DIG") == 0;
+}
+
+// Whether a glyph of the character is drawn over its drop shadow: with
+// shadows on, every glyph but the letters and digits of the "DIG" font
+// (its icons keep theirs).
+bool GlyphShadowed(const hudfont_t *font, unsigned c)
+{
+    return hud_menu_shadows && (c >= 128 || !DigitsFont(font));
 }
 
 // The box of width x height aligned on (x, y) by the alignment bits.
@@ -158,7 +169,8 @@ void AdvancePen(int &pen, int alignment, int n, int r)
     }
 }
 
-void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, patch_t *glyph)
+void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, patch_t *glyph,
+                     st_take_t *take)
 {
     sbe_number_t *number = elem->subtype.number;
     const numberfont_t *font = number->font;
@@ -201,7 +213,7 @@ void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarele
     const int h = font->maxheight ? font->maxheight : glyph->height;
     const int yp = GlyphY(y, alignment, h, to);
 
-    Raise(max_x, max_y, xp, yp, c, h);
+    Raise(max_x, max_y, {xp, yp, xp + c, yp + h}, take);
 
     if (!measure)
     {
@@ -213,7 +225,7 @@ void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarele
     AdvancePen(pen, alignment, d, g);
 }
 
-void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
 {
     sbe_number_t *number = elem->subtype.number;
     const numberfont_t *font = number->font;
@@ -225,7 +237,7 @@ void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *
     int64_t value = number->value;
     if (value < 0 && font->minus)
     {
-        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->minus);
+        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->minus, take);
         value = -value;
     }
     int64_t power = 1;
@@ -236,7 +248,7 @@ void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *
     for (int i = 0; i < number->numvalues && power > 0; i++, power /= 10)
     {
         const int digit = (int)((value / power) % 10);
-        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->numbers[digit]);
+        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->numbers[digit], take);
         value %= power;
     }
     if (elem->type == SBE_PERCENT && font->percent && !(st_keshud && !keshud.percents))
@@ -246,54 +258,78 @@ void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *
         {
             elem->numbercolor = CR_GRAY;
         }
-        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->percent);
+        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->percent, take);
         elem->numbercolor = color;
     }
     number->xoffset = pen;
 }
 
-void DrawComponent(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+bool MessagesCentered(const sbarelem_t *elem)
 {
-    if (elem == st_cmd_elem)
-    {
-        st_cmd_x = x;
-        st_cmd_y = y;
-        st_cmd_alignment = elem->alignment;
-    }
-    if (message_centered && elem == st_msg_elem && !st_keshud)
-    {
-        return;
-    }
+    return message_centered && elem == st_msg_elem && !st_keshud;
+}
+
+// Where the frame drawer centres the messages of a bar of the definition:
+// from the top of the screen, on its middle column.
+st_place_t CenteredMessagesPlace(const sbarelem_t *elem)
+{
+    return {160, 0, elem->alignment};
+}
+
+// A component's lines from the place, each below the one before (above
+// under SBA_BOTTOM).  A pass with a take record measures them by their
+// measured widths, without going through the glyphs, whose escapes would
+// move the element's colour.
+void DrawLines(st_place_t at, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
+{
     sbe_widget_t *widget = elem->subtype.widget;
-    if (widget->font == nullptr)
+    if (measure && take)
     {
-        return;
-    }
-    if (taking && measure)
-    {
-        // Text lines by their measured width, without going through the
-        // glyphs (whose escapes would move the element's colour).
-        st_linewalk_t walk = {elem, x, y, 0};
+        st_linewalk_t walk = {elem, at, 0};
         st_box_t box;
         while (ST_WalkLines(&walk, &box))
         {
-            if (box.x1 > box.x0 && box.y1 > box.y0)
-            {
-                array_push(*taking, box);
-            }
+            Raise(max_x, max_y, box, take);
         }
         return;
     }
+    int y = at.y;
     for (int i = 0; i < array_size(widget->lines); i++)
     {
         widgetline_t *line = &widget->lines[i];
-        DrawStringLine(x, y, max_x, max_y, measure, line, elem, widget->font);
+        DrawStringLine(at.x, y, max_x, max_y, measure, line, elem, widget->font, take);
         if (line->string && line->string[0])
         {
             const int step = widget->font->maxheight + line->spacing;
-            y += (elem->alignment & SBA_BOTTOM) ? -step : step;
+            y += (at.alignment & SBA_BOTTOM) ? -step : step;
         }
     }
+}
+
+void DrawComponent(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
+{
+    const bool centered = MessagesCentered(elem);
+    const st_place_t at = centered ? CenteredMessagesPlace(elem) : st_place_t{x, y, elem->alignment};
+    if (take && take->seek == elem)
+    {
+        take->found = true;
+        take->place = at;
+    }
+    if (elem->subtype.widget->font == nullptr)
+    {
+        return;
+    }
+    if (centered)
+    {
+        // The frame drawer draws them (ST_DrawCenteredMessages); the boxes
+        // are taken where it does.
+        if (measure && take)
+        {
+            DrawLines(at, nullptr, nullptr, true, elem, take);
+        }
+        return;
+    }
+    DrawLines(at, max_x, max_y, measure, elem, take);
 }
 
 void DrawIcon(int x, int y, sbarelem_t *elem, weapon_icon_t icon, int k)
@@ -402,7 +438,7 @@ int MessageFontHeight(void)
     return height;
 }
 
-void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
 {
     if (automapactive)
     {
@@ -416,7 +452,7 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
         const int lines = message_review_duration_left > 0 ? std::max(hud_msg_lines, num_messages) : hud_msg_lines;
         y += (lines + 1) * MessageFontHeight() + 1;
     }
-    Raise(max_x, max_y, x, y, w, h);
+    Raise(max_x, max_y, {x, y, x + w, y + h}, take);
     if (measure)
     {
         return;
@@ -458,7 +494,7 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     AM_Drawer();
 }
 
-void DrawList(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem)
+void DrawList(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
 {
     const sbe_list_t *list = elem->subtype.list;
     const int alignment = elem->alignment;
@@ -501,7 +537,7 @@ void DrawList(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
         }
         if (child->visible)
         {
-            DrawElem(cx, cy, max_x, max_y, measure, child, true);
+            DrawElem(cx, cy, max_x, max_y, measure, child, true, take);
         }
         if (list->horizontal)
         {
@@ -524,7 +560,8 @@ void DrawList(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
 } // namespace
 
 void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_override, crop_t crop,
-                 int alignment, patch_t *patch, int translation, int translation2, const byte *tranmap)
+                 int alignment, patch_t *patch, int translation, int translation2, const byte *tranmap,
+                 st_take_t *take)
 {
     if (patch == nullptr)
     {
@@ -538,7 +575,7 @@ void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_
     xp += ST_WideShift(alignment);
     const int yp = (alignment & SBA_VCENTER) ? y + to - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
 
-    Raise(max_x, max_y, xp, yp, w, h);
+    Raise(max_x, max_y, {xp, yp, xp + w, yp + h}, take);
 
     if (!measure)
     {
@@ -550,7 +587,7 @@ void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_
 }
 
 void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetline_t *line, sbarelem_t *elem,
-                    const hudfont_t *font)
+                    const hudfont_t *font, st_take_t *take)
 {
     if (font == nullptr || line->string == nullptr)
     {
@@ -559,7 +596,6 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
     const int alignment = elem->alignment;
     const int start_translation = elem->translation;
     const bool mono = font->type != SBF_PROPORTIONAL;
-    const bool dig = font->stem && strcasecmp(font->stem, "DIG") == 0;
     int pen = line->xoffset;
 
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(line->string); *p; p++)
@@ -584,7 +620,7 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
             pen += mono ? font->monowidth : 4;
             continue;
         }
-        draw_shadow = (*p >= 128 || !dig) ? hud_menu_shadows : 0;
+        draw_shadow = GlyphShadowed(font, *p);
         const int n = mono ? font->monowidth : glyph->width;
         const int r = mono ? glyph->width - n : 0;
         const int c = glyph->width;
@@ -594,7 +630,8 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
         const int xp = GlyphX(x, pen, alignment, c, lo);
         const int h = font->maxheight ? font->maxheight : glyph->height;
         const int yp = GlyphY(y, alignment, h, to);
-        Raise(max_x, max_y, xp, yp, c, h);
+        const st_box_t box = {xp, yp, xp + c, yp + h};
+        Raise(max_x, max_y, draw_shadow ? ST_WithShadow(box) : box, take);
 
         const byte *map = elem->tranmap;
         if (map == nullptr && line->tranpct != 0)
@@ -615,18 +652,75 @@ void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetli
     }
 }
 
-void ST_ElemBoxes(sbarelem_t *elem, int y0, st_box_t **boxes)
+void ST_DrawLinesAt(sbarelem_t *elem, st_place_t place)
 {
-    int max_x = INT_MIN, max_y = INT_MIN;
-    taking = boxes;
-    DrawElem(0, y0, &max_x, &max_y, true, elem, false);
-    taking = nullptr;
+    if (elem->type != SBE_COMPONENT || elem->subtype.widget->font == nullptr)
+    {
+        return;
+    }
+    const int alignment = elem->alignment;
+    elem->alignment = place.alignment;
+    DrawLines(place, nullptr, nullptr, false, elem, nullptr);
+    elem->alignment = alignment;
 }
 
-void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list)
+void ST_DrawCenteredMessages(void)
+{
+    if (st_msg_elem && MessagesCentered(st_msg_elem))
+    {
+        ST_DrawLinesAt(st_msg_elem, CenteredMessagesPlace(st_msg_elem));
+    }
+}
+
+bool ST_LineShadowed(const hudfont_t *font, const char *text)
+{
+    if (!hud_menu_shadows || font == nullptr || text == nullptr)
+    {
+        return false;
+    }
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+    {
+        if (*p == 27 && p[1])
+        {
+            p++;
+            continue;
+        }
+        if (ST_Glyph(font, *p) && GlyphShadowed(font, *p))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const sbarelem_t *skip)
+{
+    st_take_t take = {&boxes, nullptr, false, {}, skip};
+    DrawElem(0, y0, nullptr, nullptr, true, elem, false, &take);
+}
+
+bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place)
+{
+    st_take_t take = {nullptr, elem, false, {}, nullptr};
+    DrawElem(0, y0, nullptr, nullptr, true, root, false, &take);
+    if (take.found)
+    {
+        *place = take.place;
+    }
+    return take.found;
+}
+
+void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list,
+              st_take_t *take)
 {
     x += elem->x;
     y += elem->y;
+    // A skipped element and its children give no boxes.
+    std::vector<st_box_t> *const boxes = take ? take->boxes : nullptr;
+    if (take && take->skip == elem)
+    {
+        take->boxes = nullptr;
+    }
     const int saved = elem->alignment;
     if (in_list)
     {
@@ -638,7 +732,7 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
     case SBE_CANVAS: AlignBox(elem->alignment, elem->width, elem->height, x, y); break;
     case SBE_GRAPHIC:
         DrawPatchEx(x, y, max_x, max_y, measure, 0, elem->subtype.graphic->crop, elem->alignment,
-                    elem->subtype.graphic->patch, elem->translation, CR_NONE, elem->tranmap);
+                    elem->subtype.graphic->patch, elem->translation, CR_NONE, elem->tranmap, take);
         break;
     case SBE_ANIMATION:
     {
@@ -647,7 +741,7 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
         if (frames > 0 && anim->frame_index >= 0 && anim->frame_index < frames)
         {
             DrawPatchEx(x, y, max_x, max_y, measure, 0, no_crop, elem->alignment, anim->frames[anim->frame_index].patch,
-                        elem->translation, CR_NONE, elem->tranmap);
+                        elem->translation, CR_NONE, elem->tranmap, take);
         }
         break;
     }
@@ -657,7 +751,7 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
         if (face->faceindex >= 0 && face->faceindex < array_size(facepatches))
         {
             DrawPatchEx(x, y, max_x, max_y, measure, 0, face->crop, elem->alignment, facepatches[face->faceindex],
-                        elem->translation, CR_NONE, elem->tranmap);
+                        elem->translation, CR_NONE, elem->tranmap, take);
         }
         break;
     }
@@ -665,38 +759,40 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
         if (displayplayer >= 0 && displayplayer < array_size(facebackpatches))
         {
             DrawPatchEx(x, y, max_x, max_y, measure, 0, *elem->subtype.facebackground, elem->alignment,
-                        facebackpatches[displayplayer], elem->translation, CR_NONE, elem->tranmap);
+                        facebackpatches[displayplayer], elem->translation, CR_NONE, elem->tranmap, take);
         }
         break;
     case SBE_NUMBER:
-    case SBE_PERCENT: DrawNumber(x, y, max_x, max_y, measure, elem); break;
-    case SBE_COMPONENT: DrawComponent(x, y, max_x, max_y, measure, elem); break;
+    case SBE_PERCENT: DrawNumber(x, y, max_x, max_y, measure, elem, take); break;
+    case SBE_COMPONENT: DrawComponent(x, y, max_x, max_y, measure, elem, take); break;
     case SBE_CAROUSEL:
         if (!measure)
         {
             DrawCarousel(y, elem);
         }
         break;
-    case SBE_LIST: DrawList(x, y, max_x, max_y, measure, elem); break;
+    case SBE_LIST: DrawList(x, y, max_x, max_y, measure, elem, take); break;
     case SBE_STRING:
-        DrawStringLine(x, y, max_x, max_y, measure, &elem->subtype.string->line, elem, elem->subtype.string->font);
+        DrawStringLine(x, y, max_x, max_y, measure, &elem->subtype.string->line, elem, elem->subtype.string->font,
+                       take);
         break;
-    case SBE_MINIMAP: DrawMinimap(x, y, max_x, max_y, measure, elem); break;
+    case SBE_MINIMAP: DrawMinimap(x, y, max_x, max_y, measure, elem, take); break;
     default: break;
     }
 
     elem->alignment = saved;
 
-    if (elem->type == SBE_LIST)
-    {
-        return;
-    }
-    for (int i = 0; i < array_size(elem->children); i++)
+    // A list draws its own children.
+    for (int i = 0; elem->type != SBE_LIST && i < array_size(elem->children); i++)
     {
         sbarelem_t *child = &elem->children[i];
         if (child->visible)
         {
-            DrawElem(x, y, max_x, max_y, measure, child, false);
+            DrawElem(x, y, max_x, max_y, measure, child, false, take);
         }
+    }
+    if (take)
+    {
+        take->boxes = boxes;
     }
 }

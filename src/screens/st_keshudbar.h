@@ -7,6 +7,9 @@
 // drawer and the tests reach of the rest.
 #pragma once
 
+#include <vector>
+
+#include "screens/st_bar.h"
 #include "screens/st_keshud.h"
 #include "screens/st_sbardef.h"
 
@@ -79,8 +82,10 @@ keshud_widgetspec_t *KeshudWidgetItem(int widget_type);
 void KeshudAddToStack(keshud_widgetspec_t *item, sbarelem_t *elem, int stack);
 int KeshudSortWidgets(const keshud_stackentry_t *a, const keshud_stackentry_t *b);
 // Places the stacked widgets; on the alternative HUD in use each keeps the
-// lines that have room, the command history last.
-void UpdateKeshudStacks(void);
+// lines that have room, the command history last.  The boxes are the
+// caller's room to work in (emptied first; a ticker that keeps them from
+// tic to tic allocates nothing once they have grown).
+void UpdateKeshudStacks(std::vector<st_box_t> &boxes);
 // Empties the queues, queues the bar's stacked widgets and sorts them
 // (start-up, after the bar is in the list).
 void ST_KeshudInitStacks(statusbar_t *bar);

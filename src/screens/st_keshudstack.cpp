@@ -152,19 +152,23 @@ void ST_KeshudInitStacks(statusbar_t *bar)
 namespace
 {
 
-// The rows the first n lines of a stacked widget take in its stack.
+// The rows the first n lines of a stacked widget take in its stack, the
+// row of their drop shadow included.
 int StackRows(const sbe_widget_t *widget, int n)
 {
     const int f = widget->font ? widget->font->maxheight : 0;
     int rows = 0;
+    bool shadow = false;
     for (int l = 0; l < n && l < array_size(widget->lines); l++)
     {
-        if (LineCounts(widget, &widget->lines[l]))
+        const widgetline_t &line = widget->lines[l];
+        if (LineCounts(widget, &line))
         {
             rows += f;
+            shadow = shadow || ST_LineShadowed(widget->font, line.string);
         }
     }
-    return rows;
+    return rows + shadow;
 }
 
 // Whether the element is queued in its own stack (not only reserving room
@@ -197,15 +201,13 @@ void AlignLines(sbarelem_t *elem)
     }
 }
 
-// What the stacked widgets must not meet this tic: the bar's elements that
-// are not stacked (pop-ups aside), then each widget as it is placed.
-st_box_t *placed;
-
-bool fitting;
-
-// Places a stacked widget at its turn in stack s, `used` rows from the
-// anchor, keeping the lines that fit; gives the rows it takes.
-int Place(sbarelem_t *elem, const keshud_picspec_t &anchor, int start, int used)
+// Places a stacked widget at its turn in its stack, `used` rows from the
+// anchor (a stack below its anchor starts at `start`).  With `placed` (what
+// the stacked widgets must not meet: the bar's elements that are not
+// stacked, pop-ups aside, then each widget as it is placed) it keeps the
+// lines that fit and adds their boxes; without, it keeps every line.
+// Gives the rows it takes.
+int Place(sbarelem_t *elem, const keshud_picspec_t &anchor, int start, int used, std::vector<st_box_t> *placed)
 {
     const sbe_widget_t *widget = elem->subtype.widget;
     const int n = array_size(widget->lines);
@@ -213,10 +215,10 @@ int Place(sbarelem_t *elem, const keshud_picspec_t &anchor, int start, int used)
     if (anchor.vlign == -1)
     {
         // Upward from the anchor: fewer lines move down toward it.
-        for (; fitting && kept > 0; kept--)
+        for (; placed && kept > 0; kept--)
         {
             const int y = anchor.y - used - StackRows(widget, kept);
-            if (ST_LinesThatFit(elem, elem->x, y, placed, array_size(placed)) >= kept)
+            if (ST_LinesThatFit(elem, {elem->x, y, elem->alignment}, *placed) >= kept)
             {
                 break;
             }
@@ -226,36 +228,39 @@ int Place(sbarelem_t *elem, const keshud_picspec_t &anchor, int start, int used)
     else
     {
         elem->y = start + used;
-        if (fitting)
+        if (placed)
         {
-            kept = ST_LinesThatFit(elem, elem->x, elem->y, placed, array_size(placed));
+            kept = ST_LinesThatFit(elem, {elem->x, elem->y, elem->alignment}, *placed);
         }
     }
     ST_KeepLines(elem, kept);
-    st_linewalk_t walk = {elem, elem->x, elem->y, 0};
-    st_box_t line;
-    while (ST_WalkLines(&walk, &line))
+    if (placed)
     {
-        array_push(placed, line);
+        st_linewalk_t walk = {elem, {elem->x, elem->y, elem->alignment}, 0};
+        st_box_t line;
+        while (ST_WalkLines(&walk, &line))
+        {
+            placed->push_back(line);
+        }
     }
     return StackRows(widget, kept);
 }
 
 } // namespace
 
-void UpdateKeshudStacks(void)
+void UpdateKeshudStacks(std::vector<st_box_t> &boxes)
 {
     player_t *player = &players[displayplayer];
 
     // Only on the alternative HUD in use is there a bar to fit into.
-    fitting = st_keshud && statusbar != nullptr;
-    array_clear(placed);
-    for (int i = 0; fitting && i < array_size(statusbar->children); i++)
+    boxes.clear();
+    std::vector<st_box_t> *const placed = st_keshud && statusbar != nullptr ? &boxes : nullptr;
+    for (int i = 0; placed && i < array_size(statusbar->children); i++)
     {
         sbarelem_t *elem = &statusbar->children[i];
         if (elem->visible && !ST_PopUp(elem) && !Stacked(elem))
         {
-            ST_ElemBoxes(elem, 0, &placed);
+            ST_ElemBoxes(elem, 0, boxes);
         }
     }
 
@@ -314,7 +319,7 @@ void UpdateKeshudStacks(void)
                 elem->alignment = KeshudAlignment(anchor.align, anchor.wide);
                 AlignLines(elem);
             }
-            if (fitting && widget->type == SBW_COMMAND_HISTORY && history == nullptr)
+            if (placed && widget->type == SBW_COMMAND_HISTORY && history == nullptr)
             {
                 history = elem;
                 history_anchor = &anchor;
@@ -323,13 +328,12 @@ void UpdateKeshudStacks(void)
                 used += StackRows(widget, array_size(widget->lines));
                 continue;
             }
-            used += Place(elem, anchor, start, used);
+            used += Place(elem, anchor, start, used, placed);
         }
     }
 
     if (history != nullptr)
     {
-        Place(history, *history_anchor, history_start, history_used);
-        st_cmd_lines = array_size(history->subtype.widget->lines);
+        Place(history, *history_anchor, history_start, history_used, placed);
     }
 }

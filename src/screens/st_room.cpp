@@ -3,12 +3,13 @@
 // alternative HUD) can ask for more rows than the screen has beside the
 // rest; rather than run over it, a widget that gives way keeps only the
 // lines that fit before the first thing in its way.  This file owns the
-// boxes that decision works on (an element's box comes from the drawer's
-// own measuring pass, a line's from its measured width and its font), the
-// count of lines that fit, and the fitting of the command history on the
-// bars of the definition, which gives way to every other element.  The
-// alternative HUD's stacks fit their members as they place them
-// (st_keshudstack.cpp).
+// walk of a component's lines that decision works on (a line's box comes
+// from its measured width, its font and its drop shadow; an element's boxes
+// and place come from the drawer's own measuring pass), the count of lines
+// that fit, and the fitting of the widgets that give way on the bars of the
+// definition (the coordinates, then the command history).  The alternative
+// HUD's stacks fit their members as they place them (st_keshudstack.cpp),
+// the intermission its history on its page (wi_draw.cpp).
 #include "screens/st_bar.h"
 
 #include "core/m_array.h"
@@ -17,18 +18,28 @@
 #include "state/d_state.h"
 #include "state/v_screen.h"
 
-int st_cmd_lines = -1;
-
 bool ST_BoxesMeet(const st_box_t &a, const st_box_t &b)
 {
     return a.x0 < a.x1 && a.y0 < a.y1 && b.x0 < b.x1 && b.y0 < b.y1 && a.x0 < b.x1 && b.x0 < a.x1 &&
            a.y0 < b.y1 && b.y0 < a.y1;
 }
 
+st_box_t ST_WithShadow(st_box_t box)
+{
+    if (box.x1 < video.base_width - video.wide_delta)
+    {
+        box.x1++;
+    }
+    if (box.y1 < SCREENHEIGHT)
+    {
+        box.y1++;
+    }
+    return box;
+}
+
 bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
 {
-    const sbarelem_t *elem = walk->elem;
-    const sbe_widget_t *widget = elem->subtype.widget;
+    const sbe_widget_t *widget = walk->elem->subtype.widget;
     if (widget == nullptr || walk->index >= array_size(widget->lines))
     {
         return false;
@@ -40,12 +51,17 @@ bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
         return true;
     }
     const int h = widget->font->maxheight;
-    const int alignment = elem->alignment;
-    const int top = (alignment & SBA_VCENTER) ? walk->y - h / 2 : (alignment & SBA_BOTTOM) ? walk->y - h : walk->y;
-    const int left = walk->x + ST_WideShift(alignment) + line.xoffset;
+    const int alignment = walk->at.alignment;
+    const int y = walk->at.y;
+    const int top = (alignment & SBA_VCENTER) ? y - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+    const int left = walk->at.x + ST_WideShift(alignment) + line.xoffset;
     *box = {left, top, left + line.width, top + h};
+    if (ST_LineShadowed(widget->font, line.string))
+    {
+        *box = ST_WithShadow(*box);
+    }
     const int step = h + line.spacing;
-    walk->y += (alignment & SBA_BOTTOM) ? -step : step;
+    walk->at.y += (alignment & SBA_BOTTOM) ? -step : step;
     return true;
 }
 
@@ -59,7 +75,7 @@ namespace
 {
 
 // Whether a line's box is clear of the boxes and within the screen's rows.
-bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
+bool Clear(const st_box_t &line, std::span<const st_box_t> boxes)
 {
     if (line.x1 <= line.x0 || line.y1 <= line.y0)
     {
@@ -69,9 +85,9 @@ bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
     {
         return false;
     }
-    for (int i = 0; i < count; i++)
+    for (const st_box_t &box : boxes)
     {
-        if (ST_BoxesMeet(line, boxes[i]))
+        if (ST_BoxesMeet(line, box))
         {
             return false;
         }
@@ -81,12 +97,12 @@ bool Clear(const st_box_t &line, const st_box_t *boxes, int count)
 
 } // namespace
 
-int ST_LinesThatFit(const sbarelem_t *elem, int x, int y, const st_box_t *boxes, int count)
+int ST_LinesThatFit(const sbarelem_t *elem, st_place_t place, std::span<const st_box_t> boxes)
 {
-    st_linewalk_t walk = {elem, x, y, 0};
+    st_linewalk_t walk = {elem, place, 0};
     st_box_t line;
     int kept = 0;
-    while (ST_WalkLines(&walk, &line) && Clear(line, boxes, count))
+    while (ST_WalkLines(&walk, &line) && Clear(line, boxes))
     {
         kept++;
     }
@@ -124,48 +140,93 @@ bool Holds(const sbarelem_t *elem, const sbarelem_t *target)
     return false;
 }
 
+// The first component of the widget type in the element's tree.
+sbarelem_t *FindWidget(sbarelem_t *elem, int type)
+{
+    if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
+    {
+        return elem;
+    }
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        if (sbarelem_t *found = FindWidget(&elem->children[i], type))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Keeps the most of a component's first lines that fit (clear of the boxes
+// and within the screen's rows) where the top-level element holding it
+// places them: fewer lines can move them (in a list aligned on its bottom,
+// toward its anchor), so each count is placed anew.
+void KeepLinesThatFit(sbarelem_t *holder, int y0, sbarelem_t *elem, std::span<const st_box_t> boxes)
+{
+    st_place_t place;
+    for (int kept = array_size(elem->subtype.widget->lines); kept > 0; kept--)
+    {
+        if (!ST_FindPlace(holder, y0, elem, &place) || ST_LinesThatFit(elem, place, boxes) >= kept)
+        {
+            return;
+        }
+        ST_KeepLines(elem, kept - 1);
+        ST_MeasureElem(holder);
+    }
+}
+
 } // namespace
 
-void ST_FitCommandHistory(void)
+sbarelem_t *ST_FindWidget(statusbar_t *bar, int type)
 {
-    sbarelem_t *history = st_cmd_elem;
-    if (statusbar == nullptr || history == nullptr || st_keshud)
+    for (int i = 0; i < array_size(bar->children); i++)
     {
-        return;
-    }
-    // The top-level element that holds the history: it measures where the
-    // history goes (its other children move with it and are not in its
-    // way).
-    sbarelem_t *holder = nullptr;
-    for (int i = 0; i < array_size(statusbar->children) && holder == nullptr; i++)
-    {
-        if (Holds(&statusbar->children[i], history))
+        if (sbarelem_t *found = FindWidget(&bar->children[i], type))
         {
-            holder = &statusbar->children[i];
+            return found;
         }
     }
-    if (holder == nullptr || !holder->visible || !history->visible)
+    return nullptr;
+}
+
+void ST_FitGivingWidgets(std::vector<st_box_t> &boxes)
+{
+    if (statusbar == nullptr || st_keshud)
     {
         return;
     }
-    static st_box_t *boxes; // kept from tic to tic
-    array_clear(boxes);
+    // In the order they give way.
+    sbarelem_t *const giving[2] = {ST_FindWidget(statusbar, SBW_COORDINATES),
+                                   ST_FindWidget(statusbar, SBW_COMMAND_HISTORY)};
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-    ST_ElemBoxes(holder, y0, &boxes); // sets st_cmd_x, st_cmd_y, st_cmd_alignment
-    array_clear(boxes);
-    for (int i = 0; i < array_size(statusbar->children); i++)
+    for (int g = 0; g < 2; g++)
     {
-        sbarelem_t *elem = &statusbar->children[i];
-        if (elem != holder && elem->visible && !ST_PopUp(elem))
+        sbarelem_t *elem = giving[g];
+        // The top-level element that holds it places it (its other
+        // children move with it and are not in its way); the widgets that
+        // give way after it are not in its way either.
+        sbarelem_t *holder = nullptr;
+        for (int i = 0; elem && i < array_size(statusbar->children) && holder == nullptr; i++)
         {
-            ST_ElemBoxes(elem, y0, &boxes);
+            if (Holds(&statusbar->children[i], elem))
+            {
+                holder = &statusbar->children[i];
+            }
         }
+        if (holder == nullptr || !holder->visible || !elem->visible)
+        {
+            continue;
+        }
+        const sbarelem_t *later = g + 1 < 2 ? giving[g + 1] : nullptr;
+        boxes.clear();
+        for (int i = 0; i < array_size(statusbar->children); i++)
+        {
+            sbarelem_t *other = &statusbar->children[i];
+            if (other != holder && other->visible && !ST_PopUp(other))
+            {
+                ST_ElemBoxes(other, y0, boxes, later);
+            }
+        }
+        KeepLinesThatFit(holder, y0, elem, boxes);
     }
-    // Its lines are fitted by the alignment they are drawn with (inside a
-    // list the list places the history, without its own placement bits).
-    const int alignment = history->alignment;
-    history->alignment = st_cmd_alignment;
-    st_cmd_lines = ST_LinesThatFit(history, st_cmd_x, st_cmd_y, boxes, array_size(boxes));
-    history->alignment = alignment;
-    ST_KeepLines(history, st_cmd_lines);
 }

@@ -297,7 +297,8 @@ void ST_Init(void)
     ST_KeshudInitStacks(&sbardef->statusbars[keshud_slot]);
     if (st_keshud)
     {
-        UpdateKeshudStacks();
+        std::vector<st_box_t> boxes;
+        UpdateKeshudStacks(boxes);
     }
 }
 

@@ -623,15 +623,10 @@ void UpdateComponent(sbarelem_t *elem, player_t *player)
     ST_MeasureComponent(elem);
 }
 
-// Updates a child and measures it: (w, h) of its right and bottom edges
-// from its own position (components by their lines).
-void UpdateAndMeasure(sbarelem_t *child, player_t *player, int &right, int &bottom)
+// A visible child's right and bottom edges from its own position
+// (components by their lines); -1 for a hidden one.
+void MeasureChild(sbarelem_t *child, int &right, int &bottom)
 {
-    child->visible = ST_CheckConditions(child->conditions, player);
-    if (child->visible)
-    {
-        UpdateElem(child, player);
-    }
     if (!child->visible)
     {
         right = bottom = -1;
@@ -648,13 +643,13 @@ void UpdateAndMeasure(sbarelem_t *child, player_t *player, int &right, int &bott
     DrawElem(0, 0, &right, &bottom, true, child, true);
 }
 
-void UpdateCanvas(sbarelem_t *elem, player_t *player)
+void MeasureCanvas(sbarelem_t *elem)
 {
     int width = 0, height = 0;
     for (int i = 0; i < array_size(elem->children); i++)
     {
         int right, bottom;
-        UpdateAndMeasure(&elem->children[i], player, right, bottom);
+        MeasureChild(&elem->children[i], right, bottom);
         width = std::max(width, right);
         height = std::max(height, bottom);
     }
@@ -662,7 +657,7 @@ void UpdateCanvas(sbarelem_t *elem, player_t *player)
     elem->height = height;
 }
 
-void UpdateList(sbarelem_t *elem, player_t *player)
+void MeasureList(sbarelem_t *elem)
 {
     const sbe_list_t *list = elem->subtype.list;
     int total_w = 0, total_h = 0;
@@ -670,7 +665,7 @@ void UpdateList(sbarelem_t *elem, player_t *player)
     {
         sbarelem_t *child = &elem->children[i];
         int right, bottom;
-        UpdateAndMeasure(child, player, right, bottom);
+        MeasureChild(child, right, bottom);
         int w = 0, h = 0;
         if (child->visible)
         {
@@ -715,22 +710,39 @@ void UpdateList(sbarelem_t *elem, player_t *player)
     elem->height = total_h;
 }
 
+void UpdateChildren(sbarelem_t *elem, player_t *player)
+{
+    for (int i = 0; i < array_size(elem->children); i++)
+    {
+        sbarelem_t *child = &elem->children[i];
+        child->visible = ST_CheckConditions(child->conditions, player);
+        if (child->visible)
+        {
+            UpdateElem(child, player);
+        }
+    }
+}
+
 } // namespace
 
 void ST_MeasureComponent(sbarelem_t *elem)
 {
     const sbe_widget_t *widget = elem->subtype.widget;
     int width = 0, lines = 0;
+    bool shadow = false;
     for (int i = 0; i < array_size(widget->lines); i++)
     {
-        width = std::max(width, widget->lines[i].width);
-        if (widget->lines[i].string && widget->lines[i].string[0])
+        const widgetline_t &line = widget->lines[i];
+        width = std::max(width, line.width);
+        if (line.string && line.string[0])
         {
             lines++;
+            shadow = shadow || ST_LineShadowed(widget->font, line.string);
         }
     }
-    elem->width = width;
-    elem->height = widget->font ? lines * widget->font->maxheight : 0;
+    // The drop shadow of the text reaches a pixel further right and below.
+    elem->width = width + shadow;
+    elem->height = widget->font ? lines * widget->font->maxheight + shadow : 0;
 }
 
 
@@ -788,8 +800,11 @@ void UpdateElem(sbarelem_t *elem, player_t *player)
 {
     switch (elem->type)
     {
-    case SBE_CANVAS: UpdateCanvas(elem, player); return;
-    case SBE_LIST: UpdateList(elem, player); return;
+    case SBE_CANVAS:
+    case SBE_LIST:
+        UpdateChildren(elem, player);
+        ST_MeasureElem(elem);
+        return;
     case SBE_ANIMATION:
     {
         sbe_animation_t *anim = elem->subtype.animation;
@@ -815,13 +830,28 @@ void UpdateElem(sbarelem_t *elem, player_t *player)
     case SBE_CAROUSEL: UpdateCarousel(player); break;
     default: break;
     }
+    UpdateChildren(elem, player);
+}
+
+void ST_MeasureElem(sbarelem_t *elem)
+{
+    if (elem->type != SBE_LIST && elem->type != SBE_CANVAS)
+    {
+        return;
+    }
     for (int i = 0; i < array_size(elem->children); i++)
     {
-        sbarelem_t *child = &elem->children[i];
-        child->visible = ST_CheckConditions(child->conditions, player);
-        if (child->visible)
+        if (elem->children[i].visible)
         {
-            UpdateElem(child, player);
+            ST_MeasureElem(&elem->children[i]);
         }
+    }
+    if (elem->type == SBE_LIST)
+    {
+        MeasureList(elem);
+    }
+    else
+    {
+        MeasureCanvas(elem);
     }
 }

@@ -35,7 +35,7 @@
 #include "screens/st_bar.h"
 #include "state/p_records.h"
 
-void ST_UpdateChat(sbe_widget_t *widget);
+void ST_UpdateChat(sbe_widget_t *widget, int room);
 void ST_UpdateCommandHistoryWidget(sbe_widget_t *widget, int size);
 
 char title_string[120];
@@ -97,10 +97,7 @@ int ST_TextWidth(const hudfont_t *font, const char *text)
     return width;
 }
 
-// Room in pixels for a line of a top-level element: from where its lines
-// start to the edge of the screen they run toward (both edges for a
-// centred element).
-static int LineRoom(const sbarelem_t *elem)
+int ST_LineRoom(const sbarelem_t *elem)
 {
     const int left = elem->x + ST_WideShift(elem->alignment) + video.wide_delta;
     if (elem->alignment & SBA_HCENTER)
@@ -114,58 +111,86 @@ static int LineRoom(const sbarelem_t *elem)
     return video.base_width - left;
 }
 
-// Adds the text as lines no wider than the room, broken at spaces: a line
-// ends before a run of spaces and the next one starts after it, so the
-// text is the same and only the spaces at a break are not drawn.  A word
-// wider than the room stands on a line of its own.  The text (which the
-// caller owns) is cut in place.  Colour escapes are never split, and the
-// colour of one line carries on into the next as the element draws them.
-static void AddWrappedLines(sbe_widget_t *widget, char *text, int room)
+// Width of one character in a font by the widget measuring rule.
+static int CharWidth(const hudfont_t *font, unsigned char c)
+{
+    if (font->type != SBF_PROPORTIONAL)
+    {
+        return font->monowidth;
+    }
+    const patch_t *glyph = ST_Glyph(font, c);
+    return glyph ? glyph->width : 4;
+}
+
+// The lines are copies of parts of the text, each ended in the buffer: a
+// line ends before the last run of spaces that leaves it within the room
+// and the next one starts after that run, so only the spaces at a break are
+// not drawn; a word wider than the room is broken where the room ends.
+// Colour escapes are never split, and the colour of one line carries on
+// into the next as the element draws them.  Lines that find no more room in
+// the buffer are not added (twice the text's length and one byte always
+// hold them).
+void ST_AddWrappedLines(sbe_widget_t *widget, const char *text, int room, std::span<char> buffer)
 {
     const hudfont_t *font = widget->font;
-    char *start = text;
-    while (font && ST_TextWidth(font, start) > room)
+    if (font == nullptr || buffer.empty())
     {
-        // The last break before the room is full, or the first one.
-        char *cut = nullptr;
-        for (char *p = start + 1; *p; ++p)
+        return;
+    }
+    size_t used = 0;
+    const char *p = text;
+    do
+    {
+        // The first character past the room (at least one character a
+        // line), and the last break before it.
+        const char *q = p, *cut = nullptr;
+        int width = 0;
+        while (*q)
         {
-            if (*p == '\x1b' && p[1])
+            if (*q == '\x1b' && q[1])
             {
-                ++p;
+                q += 2;
                 continue;
             }
-            if (*p != ' ' || p[-1] == ' ')
-            {
-                continue;
-            }
-            const char saved = *p;
-            *p = '\0';
-            const bool fits = ST_TextWidth(font, start) <= room;
-            *p = saved;
-            if (fits || cut == nullptr)
-            {
-                cut = p;
-            }
-            if (!fits)
+            const int w = CharWidth(font, static_cast<unsigned char>(*q));
+            if (width + w > room && q > p)
             {
                 break;
             }
+            if (*q == ' ' && q > p && q[-1] != ' ')
+            {
+                cut = q;
+            }
+            width += w;
+            q++;
         }
-        char *next = cut;
-        while (next && *next == ' ')
+        if (*q == '\0' || cut == nullptr)
         {
-            ++next;
+            cut = q;
         }
-        if (next == nullptr || *next == '\0')
+        if (*q == ' ')
         {
-            break;
+            // Past the room inside a run of spaces: the line ends before it.
+            for (cut = q; cut > p && cut[-1] == ' '; cut--)
+            {
+            }
         }
-        *cut = '\0';
-        ST_AddLine(widget, start);
-        start = next;
-    }
-    ST_AddLine(widget, start);
+        const size_t n = size_t(cut - p);
+        if (used + n + 1 > buffer.size())
+        {
+            return;
+        }
+        char *line = buffer.data() + used;
+        std::memcpy(line, p, n);
+        line[n] = '\0';
+        used += n + 1;
+        ST_AddLine(widget, line);
+        p = cut;
+        while (*p == ' ')
+        {
+            p++;
+        }
+    } while (*p);
 }
 
 void UpdateLines(int alignment, sbe_widget_t *widget)
@@ -610,14 +635,14 @@ static void UpdateFps(sbe_widget_t *widget, player_t *player)
 // wraps.
 static void UpdateRenderStats(sbarelem_t *elem, sbe_widget_t *widget, player_t *player)
 {
-    static char line[120], voxels[40];
+    static char line[120], lines[2 * sizeof(line) + 1], voxels[40];
     if (!(player->cheats & PLAYER_CHEAT_RENDERSTATS))
     {
         return;
     }
     snprintf(line, sizeof(line), "\x1b" "2Sprites %4d Segs %4d Visplanes %4d   \x1b" "3FPS %3d %dx%d",
              rendered_vissprites, rendered_segs, rendered_visplanes, fps, video.width, video.height);
-    AddWrappedLines(widget, line, LineRoom(elem));
+    ST_AddWrappedLines(widget, line, ST_LineRoom(elem), lines);
     if (voxels_rendering)
     {
         snprintf(voxels, sizeof(voxels), "\x1b" "2 Voxels %4d", rendered_voxels);
@@ -787,7 +812,7 @@ void ST_UpdateWidget(sbarelem_t *elem, player_t *player)
     case SBW_SPEEDOMETER: UpdateSpeedometer(widget, player); break;
     case SBW_MESSAGE: ST_UpdateMessages(elem, widget, st_keshud != 0); break;
     case SBW_ANNOUNCE_LEVEL_TITLE: UpdateAnnounce(widget, player); break;
-    case SBW_CHAT: ST_UpdateChat(widget); break;
+    case SBW_CHAT: ST_UpdateChat(widget, ST_LineRoom(elem)); break;
     case SBW_LEVEL_TITLE: SetLine(widget, title_string); break;
     case SBW_POWERUP_TIMERS: UpdatePowerTimers(widget, player); break;
     default: break;

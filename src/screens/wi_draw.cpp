@@ -2,12 +2,17 @@
 // background (episode map or darkened view), the built-in background
 // animations of the first three episodes, the "finished" and "entering"
 // titles, the numbers, percentages and times, the three statistics pages,
-// the next-location page with its marks and pointer, and the netgame
-// overlay shown over a level.
+// the HUD's level time and command history over them, the next-location
+// page with its marks and pointer, and the netgame overlay shown over a
+// level.  A statistics page can also be measured instead of drawn (the
+// boxes of its pictures and texts, by the same code that draws them), so
+// that the HUD's widgets over it are laid out where they meet none of it.
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -171,22 +176,55 @@ patch_t *MapInfoPicture(const char *name)
     return V_CachePictureName(copy, TAG_CACHE);
 }
 
-// With the menu drop shadow.
-void DrawShadowed(int x, int y, patch_t *patch)
+// Where the pictures of a page go: with boxes null they are drawn; else
+// only their boxes are taken (virtual pixels of the 320-column frame, drop
+// shadows included where they fall on the screen).
+using page_boxes_t = std::vector<st_box_t> *;
+
+// The box of a text or picture drawn at (x, y), w x h, with its drop
+// shadow when it has one.
+void Take(page_boxes_t boxes, int x, int y, int w, int h, bool shadowed)
 {
-    if (patch)
+    const st_box_t box = {x, y, x + w, y + h};
+    boxes->push_back(shadowed && hud_menu_shadows && shadows_on ? ST_WithShadow(box) : box);
+}
+
+// The picture at (x, y) minus its offsets, with the menu drop shadow or
+// plain.
+void Put(int x, int y, patch_t *patch, bool shadowed, page_boxes_t boxes)
+{
+    if (patch == nullptr)
+    {
+        return;
+    }
+    if (boxes)
+    {
+        Take(boxes, x - patch->leftoffset, y - patch->topoffset, patch->width, patch->height, shadowed);
+    }
+    else if (shadowed)
     {
         V_DrawPatchShadowed(x, y, patch->leftoffset, patch->topoffset, patch, nullptr, no_crop, nullptr, nullptr);
     }
+    else
+    {
+        V_DrawPatch(x, y, patch);
+    }
+}
+
+// With the menu drop shadow.
+void DrawShadowed(int x, int y, patch_t *patch, page_boxes_t boxes = nullptr)
+{
+    Put(x, y, patch, true, boxes);
 }
 
 // Draws with the shadow and, when menu shadows are on, once more without,
-// so that no shadow of a later glyph covers an earlier one.
+// so that no shadow of a later glyph covers an earlier one (a measuring
+// pass needs one).
 template <typename F>
-auto ShadowPasses(F draw)
+auto ShadowPasses(page_boxes_t boxes, F draw)
 {
     auto result = draw();
-    if (hud_menu_shadows && shadows_on)
+    if (hud_menu_shadows && shadows_on && boxes == nullptr)
     {
         shadows_on = 0;
         result = draw();
@@ -195,7 +233,7 @@ auto ShadowPasses(F draw)
     return result;
 }
 
-int DrawNumPass(int x, int y, int n, int digits)
+int DrawNumPass(int x, int y, int n, int digits, page_boxes_t boxes)
 {
     const int fontwidth = Width(num[0]);
     const bool negative = n < 0;
@@ -216,15 +254,61 @@ int DrawNumPass(int x, int y, int n, int digits)
     while (digits-- > 0)
     {
         x -= fontwidth;
-        DrawShadowed(x, y, num[value % 10]);
+        DrawShadowed(x, y, num[value % 10], boxes);
         value /= 10;
     }
     if (negative && wiminus)
     {
         x -= 8;
-        DrawShadowed(x, y, wiminus);
+        DrawShadowed(x, y, wiminus, boxes);
     }
     return x;
+}
+
+int DrawNum(int x, int y, int n, int digits, page_boxes_t boxes)
+{
+    return ShadowPasses(boxes, [&] { return DrawNumPass(x, y, n, digits, boxes); });
+}
+
+void DrawPercent(int x, int y, int pct, page_boxes_t boxes)
+{
+    if (pct < 0)
+    {
+        return;
+    }
+    ShadowPasses(boxes, [&] {
+        DrawShadowed(x, y, percent, boxes);
+        return DrawNumPass(x, y, pct, -1, boxes);
+    });
+}
+
+void DrawTime(int x, int y, int seconds, int suck, page_boxes_t boxes)
+{
+    if (seconds < 0)
+    {
+        return;
+    }
+    if (seconds > 359999 && suck)
+    {
+        DrawShadowed(x - Width(sucks), y, sucks, boxes);
+        return;
+    }
+    ShadowPasses(boxes, [&] {
+        const int hours = seconds / 3600, minutes = seconds / 60 % 60;
+        int left = DrawNumPass(x, y, seconds % 60, 2, boxes) - Width(colon);
+        DrawShadowed(left, y, colon, boxes);
+        if (hours)
+        {
+            left = DrawNumPass(left, y, minutes, 2, boxes) - Width(colon);
+            DrawShadowed(left, y, colon, boxes);
+            DrawNumPass(left, y, hours, -1, boxes);
+        }
+        else if (minutes)
+        {
+            DrawNumPass(left, y, minutes, -1, boxes);
+        }
+        return 0;
+    });
 }
 
 // Width WI_drawNum would use for n with its own digit count.
@@ -252,14 +336,20 @@ int TextLineHeight(void)
     return Height(a) * 5 / 4;
 }
 
-void DrawCentredText(int y, const char *text)
+void DrawCentredText(int y, const char *text, page_boxes_t boxes)
 {
-    MN_DrawStringCR(160 - MN_GetPixelWidth(text) / 2, y, colrngs[CR_GRAY], text);
+    const int width = MN_GetPixelWidth(text);
+    if (boxes)
+    {
+        Take(boxes, 160 - width / 2, y, width, MN_LineHeight(), true);
+        return;
+    }
+    MN_DrawStringCR(160 - width / 2, y, colrngs[CR_GRAY], text);
 }
 
-void DrawCentredPicture(int y, patch_t *patch)
+void DrawCentredPicture(int y, patch_t *patch, page_boxes_t boxes = nullptr)
 {
-    DrawShadowed((320 - Width(patch)) / 2, y, patch);
+    DrawShadowed((320 - Width(patch)) / 2, y, patch, boxes);
 }
 
 // The first line of a level name (names are never cut in place).
@@ -280,41 +370,41 @@ const char *Label(const mapinfo_t *info)
 }
 
 // The level's name and label as text from y; gives the y below them.
-int DrawNameText(int y, const mapinfo_t *info)
+int DrawNameText(int y, const mapinfo_t *info, page_boxes_t boxes)
 {
     char line[128];
     FirstLine(info->levelname, line, sizeof(line));
-    DrawCentredText(y, line);
+    DrawCentredText(y, line, boxes);
     y += TextLineHeight();
     if (const char *label = Label(info))
     {
         FirstLine(label, line, sizeof(line));
-        DrawCentredText(y, line);
+        DrawCentredText(y, line, boxes);
         y += TextLineHeight();
     }
     return y;
 }
 
-void WI_drawLF(void)
+void WI_drawLF(page_boxes_t boxes)
 {
     const mapinfo_t *info = wi.wbs->last_mapinfo;
     int y = 2;
     if (info && info->levelpic[0])
     {
         patch_t *picture = MapInfoPicture(info->levelpic);
-        DrawCentredPicture(y, picture);
+        DrawCentredPicture(y, picture, boxes);
         y = Height(picture) * 5 / 4 + 2;
     }
     else if (info && info->levelname)
     {
-        y = DrawNameText(y, info);
+        y = DrawNameText(y, info, boxes);
     }
     else if (patch_t *name = WI_levelName(wi.wbs->last))
     {
-        DrawCentredPicture(y, name);
+        DrawCentredPicture(y, name, boxes);
         y = Height(name) * 5 / 4 + 2;
     }
-    DrawCentredPicture(y, finished);
+    DrawCentredPicture(y, finished, boxes);
 }
 
 void WI_drawEL(void)
@@ -329,7 +419,7 @@ void WI_drawEL(void)
     }
     else if (info && info->levelname)
     {
-        DrawNameText(y, info);
+        DrawNameText(y, info, nullptr);
         return;
     }
     else
@@ -344,7 +434,7 @@ void WI_drawEL(void)
 
 // --- Pages ---------------------------------------------------------------------------
 
-void DrawStat(int y, int kind)
+void DrawStat(int y, int kind, page_boxes_t boxes)
 {
     patch_t *const labels[3] = {kills, items, sp_secret};
     const int counted[3] = {wi.cnt2_kills, wi.cnt2_items, wi.cnt2_secret};
@@ -353,25 +443,25 @@ void DrawStat(int y, int kind)
     const int finals[3] = {me->kills, me->items, me->secrets};
     const int totals[3] = {totalkills, totalitems, totalsecret};
 
-    DrawShadowed(50, y, labels[kind]);
+    DrawShadowed(50, y, labels[kind], boxes);
     if (inter_ratio_stats && counted[kind] >= 0)
     {
         const int room = 270 - (NumWidth(finals[kind]) + NumWidth(totals[kind]) + Width(colon) + 2);
         if (50 + Width(labels[kind]) + Width(num[0]) < room)
         {
-            const int left = ShadowPasses([&] { return WI_drawNum(270, y, totals[kind], -1); });
+            const int left = ShadowPasses(boxes, [&] { return DrawNum(270, y, totals[kind], -1, boxes); });
             const int colon_x = left - 1 - Width(colon);
-            ShadowPasses([&] {
-                DrawShadowed(colon_x, y, colon);
+            ShadowPasses(boxes, [&] {
+                DrawShadowed(colon_x, y, colon, boxes);
                 return 0;
             });
-            WI_drawNum(colon_x - 1, y, counted[kind], -1);
+            DrawNum(colon_x - 1, y, counted[kind], -1, boxes);
             return;
         }
     }
     if (percents[kind] >= 0)
     {
-        WI_drawPercent(270, y, percents[kind]);
+        DrawPercent(270, y, percents[kind], boxes);
     }
 }
 
@@ -399,40 +489,38 @@ bool ShowPar(void)
     return (lump >= 0 && W_IsIWADLump(lump)) || qzx_partimes;
 }
 
-void DrawSinglePlayer(void)
+// The counts and times of the single-player page.
+void DrawSinglePlayer(page_boxes_t boxes)
 {
-    WI_slamBackground();
-    WI_drawAnimatedBack();
-    WI_drawLF();
     const int h = 3 * Height(num[0]) / 2;
-    DrawStat(50, 0);
-    DrawStat(50 + h, 1);
-    DrawStat(50 + 2 * h, 2);
+    DrawStat(50, 0, boxes);
+    DrawStat(50 + h, 1, boxes);
+    DrawStat(50 + 2 * h, 2, boxes);
 
     const bool showpar = ShowPar();
     const bool wide = wi.wbs->total_time >= 126000 || Width(total) > 63;
-    DrawShadowed(16, 168, witime);
-    WI_drawTime(wide && !showpar ? 304 : 168, 168, wi.cnt_time, 1);
+    DrawShadowed(16, 168, witime, boxes);
+    DrawTime(wide && !showpar ? 304 : 168, 168, wi.cnt_time, 1, boxes);
     if (showpar)
     {
-        DrawShadowed(176, 168, par);
-        WI_drawTime(304, 168, wi.cnt_par, 1);
+        DrawShadowed(176, 168, par, boxes);
+        DrawTime(304, 168, wi.cnt_par, 1, boxes);
     }
-    DrawShadowed(16, 184, total);
-    WI_drawTime(wide ? 304 : 168, 184, wi.cnt_total_time, 0);
+    DrawShadowed(16, 184, total, boxes);
+    DrawTime(wide ? 304 : 168, 184, wi.cnt_total_time, 0, boxes);
 }
 
 // The cooperative layout; live takes the values from the players' records.
-void DrawCooperative(bool live, int marked)
+void DrawCooperative(bool live, int marked, page_boxes_t boxes)
 {
     const int dofrags = live ? 0 : wi.dofrags;
     const int sx = 32 + Width(star) / 2 + (dofrags ? 0 : 32);
-    DrawShadowed(sx + 64 - Width(kills), 50, kills);
-    DrawShadowed(sx + 128 - Width(items), 50, items);
-    DrawShadowed(sx + 192 - Width(secret), 50, secret);
+    DrawShadowed(sx + 64 - Width(kills), 50, kills, boxes);
+    DrawShadowed(sx + 128 - Width(items), 50, items, boxes);
+    DrawShadowed(sx + 192 - Width(secret), 50, secret, boxes);
     if (dofrags)
     {
-        DrawShadowed(sx + 256 - Width(frags), 50, frags);
+        DrawShadowed(sx + 256 - Width(frags), 50, frags, boxes);
     }
     int y = 50 + Height(kills);
     for (int i = 0; i < MAXPLAYERS; i++)
@@ -442,10 +530,10 @@ void DrawCooperative(bool live, int marked)
         {
             continue;
         }
-        V_DrawPatch(sx - Width(p[i]), y, p[i]);
+        Put(sx - Width(p[i]), y, p[i], false, boxes);
         if (i == marked)
         {
-            V_DrawPatch(sx - Width(p[i]), y, star);
+            Put(sx - Width(p[i]), y, star, false, boxes);
         }
         int values[3] = {wi.cnt_kills[i], wi.cnt_items[i], wi.cnt_secret[i]};
         if (live)
@@ -459,12 +547,12 @@ void DrawCooperative(bool live, int marked)
         {
             if (values[k] >= 0)
             {
-                WI_drawPercent(sx + 64 * (k + 1) - Width(percent), y + 10, values[k]);
+                DrawPercent(sx + 64 * (k + 1) - Width(percent), y + 10, values[k], boxes);
             }
         }
         if (dofrags)
         {
-            WI_drawNum(sx + 256, y + 10, wi.cnt_frags[i], -1);
+            DrawNum(sx + 256, y + 10, wi.cnt_frags[i], -1, boxes);
         }
         y += 33;
     }
@@ -484,24 +572,24 @@ int LiveFragSum(int i)
     return static_cast<int>(sum < -999 ? -999 : sum > 999 ? 999 : sum);
 }
 
-void DrawDeathmatch(bool live, int marked)
+void DrawDeathmatch(bool live, int marked, page_boxes_t boxes)
 {
-    void (*const label)(int, int, patch_t *) = live ? V_DrawPatch : DrawShadowed;
-    label(269 - Width(total) / 2, 45, total);
-    label(10, 100, killers);
-    label(5, 50, victims);
+    // The overlay's labels have no shadow.
+    Put(269 - Width(total) / 2, 45, total, !live, boxes);
+    Put(10, 100, killers, !live, boxes);
+    Put(5, 50, victims, !live, boxes);
     for (int i = 0; i < MAXPLAYERS; i++)
     {
         if (!(live ? playeringame[i] : wi.plrs[i].in_game))
         {
             continue;
         }
-        V_DrawPatch(82 + 40 * i - Width(p[i]) / 2, 35, p[i]);
-        V_DrawPatch(42 - Width(p[i]) / 2, 68 + 33 * i, p[i]);
+        Put(82 + 40 * i - Width(p[i]) / 2, 35, p[i], false, boxes);
+        Put(42 - Width(p[i]) / 2, 68 + 33 * i, p[i], false, boxes);
         if (i == marked)
         {
-            V_DrawPatch(82 + 40 * i - Width(bstar) / 2, 35, bstar);
-            V_DrawPatch(42 - Width(star) / 2, 68 + 33 * i, star);
+            Put(82 + 40 * i - Width(bstar) / 2, 35, bstar, false, boxes);
+            Put(42 - Width(star) / 2, 68 + 33 * i, star, false, boxes);
         }
     }
     const int w = Width(num[0]);
@@ -521,10 +609,10 @@ void DrawDeathmatch(bool live, int marked)
                 {
                     value = value < -999 ? -999 : value > 999 ? 999 : value;
                 }
-                WI_drawNum(82 + 40 * j + w, y, value, 2);
+                DrawNum(82 + 40 * j + w, y, value, 2, boxes);
             }
         }
-        WI_drawNum(269 + w, y, live ? LiveFragSum(i) : wi.dm_totals[i], 2);
+        DrawNum(269 + w, y, live ? LiveFragSum(i) : wi.dm_totals[i], 2, boxes);
     }
 }
 
@@ -599,28 +687,69 @@ void WI_drawShowNextLoc(void)
     }
 }
 
+// The statistics page of the game's kind over its background: the title,
+// then the counts and times.
+void DrawStatsPage(page_boxes_t boxes)
+{
+    WI_drawLF(boxes);
+    if (deathmatch)
+    {
+        DrawDeathmatch(false, wi.me, boxes);
+    }
+    else if (netgame)
+    {
+        DrawCooperative(false, wi.me, boxes);
+    }
+    else
+    {
+        DrawSinglePlayer(boxes);
+    }
+}
+
+// The HUD's level time over the statistics page: its lines from the
+// top-left corner, moved left by the widescreen shift.
+constexpr st_place_t time_corner = {0, 0, SBA_WIDE_LEFT};
+
+bool TimeShown(void)
+{
+    return st_time_elem && (hud_level_time & 2);
+}
+
+bool HistoryShown(void)
+{
+    return st_cmd_elem && !strictmode && hud_command_history;
+}
+
+// Where the bar in use draws the command history: its x and the alignment
+// its lines are drawn with (a list places its children without their own
+// placement bits).
+bool LevelPlace(const sbarelem_t *history, st_place_t *place)
+{
+    if (statusbar == nullptr)
+    {
+        return false;
+    }
+    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (elem->visible && ST_FindPlace(elem, y0, history, place))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void DrawWidgets(void)
 {
-    if (st_time_elem && (hud_level_time & 2))
+    if (TimeShown() && wi.widgets_placed)
     {
-        sbarelem_t *elem = st_time_elem;
-        const int x = elem->x, y = elem->y, alignment = elem->alignment;
-        elem->x = elem->y = 0;
-        elem->alignment = SBA_WIDE_LEFT;
-        DrawElem(0, 0, nullptr, nullptr, false, elem, false);
-        elem->x = x;
-        elem->y = y;
-        elem->alignment = alignment;
+        ST_DrawLinesAt(st_time_elem, wi.time_place);
     }
-    if (st_cmd_elem && !strictmode && hud_command_history)
+    if (HistoryShown() && wi.widgets_placed)
     {
-        // Where and as the level last placed it (a list places its
-        // children without their own placement bits).
-        sbarelem_t *elem = st_cmd_elem;
-        const int alignment = elem->alignment;
-        elem->alignment = st_cmd_alignment;
-        DrawElem(st_cmd_x - elem->x, st_cmd_y - elem->y, nullptr, nullptr, false, elem, false);
-        elem->alignment = alignment;
+        ST_DrawLinesAt(st_cmd_elem, wi.cmd_place);
     }
 }
 
@@ -864,50 +993,92 @@ void WI_drawBuiltinAnims(void)
 
 // --- Numbers -----------------------------------------------------------------------------
 
+namespace
+{
+
+// The rows nearest the top (the bottom, for lines stacked upward) where the
+// most of a component's lines fit at the place's x and alignment; gives
+// the place and sets *kept.
+st_place_t ClearestRows(const sbarelem_t *elem, st_place_t place, std::span<const st_box_t> boxes, int *kept)
+{
+    const int n = array_size(elem->subtype.widget->lines);
+    const bool upward = place.alignment & SBA_BOTTOM;
+    int best = -1, y = place.y;
+    for (int i = 0; i <= SCREENHEIGHT && best < n; i++)
+    {
+        place.y = upward ? SCREENHEIGHT - i : i;
+        const int fit = ST_LinesThatFit(elem, place, boxes);
+        if (fit > best)
+        {
+            best = fit;
+            y = place.y;
+        }
+    }
+    place.y = y;
+    *kept = best;
+    return place;
+}
+
+} // namespace
+
+void WI_layOutWidgets(void)
+{
+    wi.widgets_placed = 0;
+    const bool history = HistoryShown();
+    if ((!TimeShown() && !history) || !wi.wbs || !wi_inited)
+    {
+        return;
+    }
+
+    // What they must not meet: the page's pictures and texts, and the
+    // widgets placed before.
+    std::vector<st_box_t> boxes;
+    DrawStatsPage(&boxes);
+    int kept;
+    if (TimeShown())
+    {
+        sbarelem_t *time = st_time_elem;
+        UpdateLines(time_corner.alignment, time->subtype.widget);
+        wi.time_place = ClearestRows(time, time_corner, boxes, &kept);
+        st_linewalk_t walk = {time, wi.time_place, 0};
+        st_box_t line;
+        while (ST_WalkLines(&walk, &line))
+        {
+            boxes.push_back(line);
+        }
+    }
+    st_place_t place;
+    if (history)
+    {
+        sbarelem_t *elem = st_cmd_elem;
+        ST_UpdateWidget(elem, &players[displayplayer]);
+        UpdateLines(elem->alignment, elem->subtype.widget);
+        if (LevelPlace(elem, &place))
+        {
+            wi.cmd_place = ClearestRows(elem, place, boxes, &kept);
+            ST_KeepLines(elem, kept);
+        }
+        else
+        {
+            ST_KeepLines(elem, 0);
+        }
+    }
+    wi.widgets_placed = 1;
+}
+
 int WI_drawNum(int x, int y, int n, int digits)
 {
-    return ShadowPasses([&] { return DrawNumPass(x, y, n, digits); });
+    return DrawNum(x, y, n, digits, nullptr);
 }
 
 void WI_drawPercent(int x, int y, int pct)
 {
-    if (pct < 0)
-    {
-        return;
-    }
-    ShadowPasses([&] {
-        DrawShadowed(x, y, percent);
-        return DrawNumPass(x, y, pct, -1);
-    });
+    DrawPercent(x, y, pct, nullptr);
 }
 
 void WI_drawTime(int x, int y, int seconds, int suck)
 {
-    if (seconds < 0)
-    {
-        return;
-    }
-    if (seconds > 359999 && suck)
-    {
-        DrawShadowed(x - Width(sucks), y, sucks);
-        return;
-    }
-    ShadowPasses([&] {
-        const int hours = seconds / 3600, minutes = seconds / 60 % 60;
-        int left = DrawNumPass(x, y, seconds % 60, 2) - Width(colon);
-        DrawShadowed(left, y, colon);
-        if (hours)
-        {
-            left = DrawNumPass(left, y, minutes, 2) - Width(colon);
-            DrawShadowed(left, y, colon);
-            DrawNumPass(left, y, hours, -1);
-        }
-        else if (minutes)
-        {
-            DrawNumPass(left, y, minutes, -1);
-        }
-        return 0;
-    });
+    DrawTime(x, y, seconds, suck, nullptr);
 }
 
 // --- Pages --------------------------------------------------------------------------------
@@ -954,24 +1125,9 @@ void WI_DrawIntermission(void)
     switch (wi.state)
     {
     case STAGE_STATS:
-        if (deathmatch)
-        {
-            WI_slamBackground();
-            WI_drawAnimatedBack();
-            WI_drawLF();
-            DrawDeathmatch(false, wi.me);
-        }
-        else if (netgame)
-        {
-            WI_slamBackground();
-            WI_drawAnimatedBack();
-            WI_drawLF();
-            DrawCooperative(false, wi.me);
-        }
-        else
-        {
-            DrawSinglePlayer();
-        }
+        WI_slamBackground();
+        WI_drawAnimatedBack();
+        DrawStatsPage(nullptr);
         DrawWidgets();
         break;
     case STAGE_NEXT_LOCATION: WI_drawShowNextLoc(); break;
@@ -997,10 +1153,10 @@ void WI_DrawOverlay(void)
     V_ShadeRect(0, 0, video.base_width, SCREENHEIGHT, 20);
     if (deathmatch)
     {
-        DrawDeathmatch(true, displayplayer);
+        DrawDeathmatch(true, displayplayer, nullptr);
     }
     else
     {
-        DrawCooperative(true, displayplayer);
+        DrawCooperative(true, displayplayer, nullptr);
     }
 }

@@ -563,16 +563,7 @@ void WI_TickIntermission(void)
         {
             WI_updateStats();
         }
-        if (st_cmd_elem && !strictmode && hud_command_history)
-        {
-            // Where the level left it, and no longer than it had room for.
-            ST_UpdateWidget(st_cmd_elem, &players[displayplayer]);
-            UpdateLines(st_cmd_elem->alignment, st_cmd_elem->subtype.widget);
-            if (st_cmd_lines >= 0)
-            {
-                ST_KeepLines(st_cmd_elem, st_cmd_lines);
-            }
-        }
+        WI_layOutWidgets();
         break;
     case STAGE_NEXT_LOCATION:
         WI_updateAnimatedBack();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/v_patch.h"
+#include "screens/st_bar.h"
 #include "screens/st_stuff.h"
 
 // --- Settings --------------------------------------------------------------
@@ -138,6 +139,10 @@ typedef struct
     intermission_anims_t *animation;  // or null
     int old_alt_interpic_on;
     int big_last;
+    // Where the statistics page draws the level time and the command
+    // history (widgets_placed set once they are laid out there).
+    st_place_t time_place, cmd_place;
+    int widgets_placed;
 } wi_state_t;
 
 extern wi_state_t wi;
@@ -170,6 +175,14 @@ void WI_slamBackground(void);
 int WI_drawNum(int x, int y, int n, int digits);
 void WI_drawPercent(int x, int y, int p);
 void WI_drawTime(int x, int y, int seconds, int suck);
+// Lays out the HUD's widgets drawn over the statistics page, each where it
+// meets neither the page's pictures and texts nor the widget placed
+// before: the level time's lines from the top-left corner (moved left by
+// the widescreen shift), or as near below it as they fit; then the command
+// history, updated, at the x and alignment the bar in use gives it, in the
+// rows nearest the top where the most of its lines fit (those that do not
+// are left out).
+void WI_layOutWidgets(void);
 // The name of the default background of the current episode.
 const char *WI_defaultBackground(void);
 

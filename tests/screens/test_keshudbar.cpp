@@ -355,10 +355,16 @@ void SetLines(const sbarelem_t *elem, int n, int width = 20)
 TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
 {
     LayoutReset reset;
+    std::vector<st_box_t> boxes;
     Layout();
     kvtest::SbarWorld world;
     const int f = keshud_font_digits.maxheight, c = keshud_font_console.maxheight;
     ASSERT_GT(f, 0);
+    // With shadows on, a member in the console font takes the row of its
+    // text's drop shadow too (the digits' letters cast none).
+    const int saved_shadows = hud_menu_shadows;
+    hud_menu_shadows = 1;
+    const int s = 1;
     const sbarelem_t *title = Widget(SBW_LEVEL_TITLE), *stats = Widget(SBW_STAT_TOTALS), *time = Widget(SBW_TIME);
     SetLines(title, 1);
     SetLines(stats, 2);
@@ -372,7 +378,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     } rows[] = {
         // From the bottom edge at 168 up: title (only with the automap),
         // level stats, time.
-        {1, 2, 168 - c, 168 - c - 2 * f, 168 - c - 3 * f},
+        {1, 2, 168 - c - s, 168 - c - s - 2 * f, 168 - c - s - 3 * f},
         {0, 2, -1, 168 - 2 * f, 168 - 3 * f},
         // An empty line takes no room, nor does an empty widget.
         {0, 0, -1, -1, 168 - f},
@@ -385,7 +391,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
         {
             SetLines(stats, 1, 0);
         }
-        UpdateKeshudStacks();
+        UpdateKeshudStacks(boxes);
         if (r.title_y >= 0)
         {
             EXPECT_EQ(title->y, r.title_y) << r.automap;
@@ -409,11 +415,11 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     SetLines(fps, 1);
     SetLines(message, 2);
     SetLines(chat, 0);
-    UpdateKeshudStacks();
+    UpdateKeshudStacks(boxes);
     EXPECT_EQ(message->y, 0);
-    EXPECT_EQ(powers->y, 2 * c);
-    EXPECT_EQ(coord->y, 2 * c + f);
-    EXPECT_EQ(fps->y, 2 * c + 4 * f);
+    EXPECT_EQ(powers->y, 2 * c + s);
+    EXPECT_EQ(coord->y, 2 * c + s + f);
+    EXPECT_EQ(fps->y, 2 * c + s + 4 * f);
     EXPECT_EQ(fps->x, 318);
     EXPECT_EQ(fps->alignment, SBA_RIGHT | SBA_WIDE_RIGHT);
     // The message widget keeps its own x (defx on); the chat line too.
@@ -422,10 +428,11 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
     // While the player types, the chat line takes its room even when empty.
     SetLines(chat, 1, 0);
     chat_on = 1;
-    UpdateKeshudStacks();
-    EXPECT_EQ(chat->y, 2 * c);
-    EXPECT_EQ(powers->y, 3 * c);
+    UpdateKeshudStacks(boxes);
+    EXPECT_EQ(chat->y, 2 * c + s);
+    EXPECT_EQ(powers->y, 3 * c + 2 * s);
     chat_on = 0;
+    hud_menu_shadows = saved_shadows;
 }
 
 // On the alternative HUD in use a stacked widget keeps the lines that fit
@@ -436,6 +443,7 @@ TEST(KeshudStacks, DefaultBottomLeftStackHasNoGaps)
 TEST(KeshudStacks, MembersKeepTheLinesThatFit)
 {
     LayoutReset reset;
+    std::vector<st_box_t> boxes;
     // Stack 5 at the bottom right, where the command history's stack 4 is,
     // holds the render statistics.
     Layout({"keshud_rate_x -1", "keshud_rate_y -1", "keshud_rate_stack 5", "keshud_stack5_x 318",
@@ -501,7 +509,7 @@ TEST(KeshudStacks, MembersKeepTheLinesThatFit)
         SetLines(Widget(SBW_COMMAND_HISTORY), 5, 100);
         st_keshud = r.in_use;
         statusbar = bar;
-        UpdateKeshudStacks();
+        UpdateKeshudStacks(boxes);
         for (const Expect &e : r.expect)
         {
             const sbarelem_t *elem = Widget(e.type);
@@ -544,7 +552,8 @@ TEST(KeshudStacks, ThirteenthWidgetIsNotQueued)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("KESHUD: stack 5"), std::string::npos) << err;
     EXPECT_EQ(err.find("KESHUD: stack 5"), err.rfind("KESHUD: stack 5")) << "warned once";
-    UpdateKeshudStacks();
+    std::vector<st_box_t> boxes;
+    UpdateKeshudStacks(boxes);
     EXPECT_EQ(extra.x, 0);
     EXPECT_EQ(extra.y, 0);
     // The members that were queued are placed (top-left anchor at 0, 0).

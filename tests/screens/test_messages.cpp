@@ -201,13 +201,22 @@ TEST_F(Messages, HostileTextsPrintLiterally)
         varkprintf(&players[0], MESSAGE_PICKUP, "%s", text);
         EXPECT_EQ(Tic(), std::vector<std::string>{text});
     }
+    // A message is kept to 127 bytes, shown whole on the lines it takes.
+    auto joined = [](const std::vector<std::string> &lines) {
+        std::string text;
+        for (const std::string &line : lines)
+        {
+            text += line;
+        }
+        return text;
+    };
     std::string longer(300, 'x');
     Say(longer.c_str());
-    EXPECT_EQ(Tic()[0], std::string(127, 'x'));
+    EXPECT_EQ(joined(Tic()), std::string(127, 'x'));
     // Grouping a full-length message cuts the count, never overruns.
     hud_msg_group = 1;
     Say(longer.c_str());
-    EXPECT_EQ(Tic()[0], std::string(127, 'x'));
+    EXPECT_EQ(joined(Tic()), std::string(127, 'x'));
 }
 
 TEST(MessageTexts, ColourisedKeyTexts)

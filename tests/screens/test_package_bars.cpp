@@ -7,8 +7,11 @@
 // setting of their own show when it is on, the level's title shows on the
 // automap in either mode, nothing overlaps and nothing leaves the screen
 // at 320 x 200 and 466 x 200 with the widgets switched on together over
-// the message lines, command history and minimap settings (the history
-// giving way where there is no room), and golden frames of the three bars.
+// the message lines, command history, minimap and the HUD's options, drop
+// shadows counted (the coordinates and the history giving way where there
+// is no room), golden frames of the three bars, the level time and command
+// history over the intermission's page meeting nothing of it, and a chat
+// line twice the screen's width staying on the screen.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,7 @@
 #include "support/sbar_world.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/wi_world.h"
 
 extern int hud_level_stats, hud_level_time, hud_player_coords, hud_power_timers, hud_command_history,
     hud_map_announce;
@@ -63,6 +67,7 @@ enum : int
     BAR_EDGE = 128, BAR_FILL = 129, ARMS_EDGE = 40, ARMS_FILL = 41, BIG_DIGIT = 220, BIG_PERCENT = 221,
     BIG_MINUS = 222, BIG_FILL = 183, YELLOW_DIGIT = 110, GREY_DIGIT = 90, SMALL_FILL = 1, KEY_EDGE = 36,
     FACE_EDGE = 146, FACEBACK_EDGE = 18, TEXT_EDGE = 255, TEXT_FILL = 254, ICON_EDGE = 73, VIEW = 100,
+    INTER_EDGE = 176, INTER_FILL = 177,
 };
 
 // 3 x 5 shapes of the digits, the percent sign and the minus sign.
@@ -211,6 +216,39 @@ std::vector<kvtest::Lump> BaseDataPictures()
     for (const Sprite &s : sprites)
     {
         lumps.push_back(Picture(s.name, s.w, s.h, ICON_EDGE, 74, -1, s.w / 2, s.h - 2));
+    }
+    return lumps;
+}
+
+// The base data's pictures and the intermission's at their sizes (the
+// commercial game's: its first level's name), over the world's plain
+// background.
+std::vector<kvtest::Lump> IntermissionPictures()
+{
+    std::vector<kvtest::Lump> lumps = BaseDataPictures();
+    const int digit_widths[10] = {15, 8, 12, 11, 13, 12, 13, 14, 12, 13};
+    for (int d = 0; d < 10; d++)
+    {
+        lumps.push_back(Picture("WINUM" + std::to_string(d), digit_widths[d], 15, BIG_DIGIT, BIG_FILL, d));
+    }
+    lumps.push_back(Picture("WIMINUS", 9, 15, BIG_MINUS, BIG_FILL, 11));
+    lumps.push_back(Picture("WIPCNT", 13, 15, BIG_PERCENT, BIG_FILL, 10));
+    lumps.push_back(Picture("WICOLON", 5, 15, BIG_DIGIT, BIG_FILL));
+    const struct
+    {
+        const char *name;
+        int w, h;
+    } labels[] = {{"WIF", 80, 15},     {"WIENTER", 96, 15}, {"WIOSTK", 50, 15}, {"WIOSTI", 55, 15},
+                  {"WIOSTS", 44, 15},  {"WISCRT2", 62, 15}, {"WIFRGS", 42, 15}, {"WITIME", 48, 15},
+                  {"WIPAR", 37, 15},   {"WIMSTT", 60, 15},  {"WISUCKS", 56, 15}, {"WIKILRS", 7, 49},
+                  {"WIVCTMS", 54, 7},  {"CWILV00", 192, 15}};
+    for (const auto &l : labels)
+    {
+        lumps.push_back(Picture(l.name, l.w, l.h, INTER_EDGE, INTER_FILL));
+    }
+    for (int p = 0; p < 4; p++)
+    {
+        lumps.push_back(Picture("STPB" + std::to_string(p), 35, 33, FACEBACK_EDGE, 60 + p));
     }
     return lumps;
 }
@@ -407,6 +445,7 @@ void WritePng(const kvtest::SbarWorld &world, const std::string &path, int scale
         {ARMS_FILL, 80, 80, 40}, {BIG_DIGIT, 230, 40, 30}, {BIG_PERCENT, 255, 140, 0}, {BIG_MINUS, 255, 0, 255},
         {BIG_FILL, 60, 10, 10},  {YELLOW_DIGIT, 255, 230, 0}, {GREY_DIGIT, 220, 220, 220}, {SMALL_FILL, 30, 30, 30},
         {TEXT_EDGE, 255, 255, 255}, {TEXT_FILL, 160, 160, 255}, {FACE_EDGE, 255, 200, 150}, {VIEW, 60, 90, 60},
+        {INTER_EDGE, 240, 200, 120}, {INTER_FILL, 120, 90, 40}, {kvtest::WI_MAP + 3, 40, 50, 70},
     };
     for (const auto &v : view)
     {
@@ -440,6 +479,21 @@ uint64_t Hash(const kvtest::SbarWorld &world)
         }
     }
     return hash;
+}
+
+// A golden frame: the frame hashes as recorded, or its picture is written
+// (three times its size) to be looked at.
+void ExpectFrame(const kvtest::SbarWorld &world, const char *name, uint64_t recorded)
+{
+    const uint64_t hash = Hash(world);
+    if (hash != recorded)
+    {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(name) + ".png")).string();
+        WritePng(world, path, 3);
+        EXPECT_EQ(hash, recorded) << name << " " << video.width << "x" << video.height << " hashes to 0x"
+                                  << std::hex << hash << "; picture in " << path;
+    }
 }
 
 // --- The classic layout ------------------------------------------------------------------
@@ -678,37 +732,6 @@ TEST(PackageBars, AlternativeHudShowsKeysOfBothKinds)
 
 // --- Widgets with a setting of their own ----------------------------------------------------
 
-// The first component of the widget type in the element or its children.
-sbarelem_t *Widget(sbarelem_t *elem, int type)
-{
-    if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
-    {
-        return elem;
-    }
-    for (int i = 0; i < array_size(elem->children); i++)
-    {
-        if (sbarelem_t *found = Widget(&elem->children[i], type))
-        {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-// The first component of the widget type in the bar (at the top or in a
-// list).
-sbarelem_t *Widget(statusbar_t *bar, int type)
-{
-    for (int i = 0; i < array_size(bar->children); i++)
-    {
-        if (sbarelem_t *found = Widget(&bar->children[i], type))
-        {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // The lines of a text widget that show.
 int LinesShown(const sbarelem_t *elem)
 {
@@ -757,7 +780,7 @@ TEST(PackageBars, WidgetsShowWhenTheirSettingIsOn)
         {
             r.on();
             package.Frame(blocks);
-            sbarelem_t *elem = Widget(statusbar, r.type);
+            sbarelem_t *elem = ST_FindWidget(statusbar, r.type);
             ASSERT_NE(elem, nullptr) << "bar " << blocks << " widget " << r.type;
             EXPECT_TRUE(elem->visible) << "bar " << blocks << " widget " << r.type;
             EXPECT_GT(elem->height, 0) << "bar " << blocks << " widget " << r.type;
@@ -797,7 +820,7 @@ TEST(PackageBars, LevelTitleShowsOnTheAutomapInEitherMode)
             automapactive = m.active;
             automapoverlay = m.overlay;
             package.Frame(blocks);
-            const sbarelem_t *title = Widget(statusbar, SBW_LEVEL_TITLE);
+            const sbarelem_t *title = ST_FindWidget(statusbar, SBW_LEVEL_TITLE);
             ASSERT_NE(title, nullptr) << "bar " << blocks << ", " << m.name;
             EXPECT_EQ(title->visible && LinesShown(title) == 1, m.active != 0) << "bar " << blocks << ", " << m.name;
         }
@@ -811,6 +834,10 @@ TEST(PackageBars, LevelTitleShowsOnTheAutomapInEitherMode)
 // What an element is, for the messages.
 std::string Describe(const sbarelem_t *elem)
 {
+    if (elem == nullptr)
+    {
+        return "the bar's rows";
+    }
     char text[64];
     switch (elem->type)
     {
@@ -936,6 +963,11 @@ void HistoryAndReadouts(void)
 
 void EverythingOff(void)
 {
+    hud_widget_font = 1;
+    message_centered = 0;
+    message_review = false;
+    message_review_duration_left = 0;
+    hud_msg_review_lines = 1;
     voxels_rendering = 0;
     speedometer = 0;
     hud_level_stats = hud_level_time = hud_power_timers = 0;
@@ -985,13 +1017,14 @@ struct Box
     }
 };
 
-// A text widget's box: its lines where the element draws them, each as
-// wide as measured and as high as the font, the element at (x, y) of the
-// 4:3 area (its own x and y added, not its widescreen shift).
-Box LinesBox(const sbarelem_t *elem, int x, int y)
+// A text widget's boxes: its lines where the element draws them, each as
+// wide as measured and as high as the font, with its drop shadow (one
+// pixel right and one below) where that falls on the screen; the element at
+// (x, y) of the 4:3 area (its own x and y added, not its widescreen shift).
+std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
 {
     const sbe_widget_t *widget = elem->subtype.widget;
-    Box box;
+    std::vector<Box> boxes;
     const int h = widget->font ? widget->font->maxheight : 0;
     x += ST_WideShift(elem->alignment) + video.wide_delta;
     for (int i = 0; i < array_size(widget->lines); i++)
@@ -1002,15 +1035,21 @@ Box LinesBox(const sbarelem_t *elem, int x, int y)
             continue;
         }
         const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
-        box.Add(x + line.xoffset, top, x + line.xoffset + line.width, top + h);
+        int right = x + line.xoffset + line.width, bottom = top + h;
+        if (ST_LineShadowed(widget->font, line.string))
+        {
+            right += right < video.base_width;
+            bottom += bottom < SCREENHEIGHT;
+        }
+        boxes.push_back({x + line.xoffset, top, right, bottom});
         y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
     }
-    return box;
+    return boxes;
 }
 
-Box WidgetBox(const sbarelem_t *elem, int y_origin)
+std::vector<Box> WidgetBoxes(const sbarelem_t *elem, int y_origin)
 {
-    return LinesBox(elem, elem->x, y_origin + elem->y);
+    return LineBoxes(elem, elem->x, y_origin + elem->y);
 }
 
 // The pixels an element draws by itself.
@@ -1050,22 +1089,61 @@ bool HoldsText(const sbarelem_t *elem)
     return false;
 }
 
+enum Kind
+{
+    PICTURE,
+    TEXT,
+    BAR, // a bar's own rows, which text stays above
+};
+
+// An element's boxes (a text widget's, one a line).
 struct Placed
 {
-    Box box;
-    const sbarelem_t *elem;
+    std::vector<Box> boxes;
+    const sbarelem_t *elem; // null for the bar
     bool popup;
+    Kind kind;
+
+    bool OnScreen() const
+    {
+        return std::all_of(boxes.begin(), boxes.end(), [](const Box &b) { return b.Empty() || b.OnScreen(); });
+    }
+    bool Meets(const Box &other) const
+    {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box &b) { return b.Meets(other); });
+    }
+    bool Meets(const Placed &other) const
+    {
+        return std::any_of(other.boxes.begin(), other.boxes.end(), [&](const Box &b) { return Meets(b); });
+    }
+    std::string Text() const
+    {
+        Box all;
+        for (const Box &b : boxes)
+        {
+            if (!b.Empty())
+            {
+                all.Add(b.x0, b.y0, b.x1, b.y1);
+            }
+        }
+        return all.Text();
+    }
 };
 
 // Every visible element's box on the frame of the bar in use (the bar's
-// pictures under the rest aside): text widgets by their measured lines,
-// also in a column of them, the minimap by its measured window, other
-// elements by their pixels (kept in `pictures`, which do not change with
-// the text).
+// pictures under the rest aside): text widgets by their measured lines
+// (the messages where the frame centres them, when it does), also in a
+// column of them, the minimap by its measured window, other elements by
+// their pixels (kept in `pictures`, which do not change with the text); and
+// the rows of a bar that is not full-screen.
 void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures, std::vector<Placed> &boxes)
 {
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     boxes.clear();
+    if (!statusbar->fullscreenrender)
+    {
+        boxes.push_back({{{0, y0, video.base_width, SCREENHEIGHT}}, nullptr, false, BAR});
+    }
     for (int i = 0; i < array_size(statusbar->children); i++)
     {
         sbarelem_t *elem = &statusbar->children[i];
@@ -1076,7 +1154,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
         const bool popup = ST_PopUp(elem);
         if (elem->type == SBE_COMPONENT)
         {
-            boxes.push_back({WidgetBox(elem, y0), elem, popup});
+            boxes.push_back({WidgetBoxes(elem, y0), elem, popup, TEXT});
         }
         else if (elem->type == SBE_MINIMAP)
         {
@@ -1084,7 +1162,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
             DrawElem(0, y0, &right, &bottom, true, elem, false);
             const sbe_minimap_t *map = elem->subtype.minimap;
             right += video.wide_delta;
-            boxes.push_back({{right - map->width, bottom - map->height, right, bottom}, elem, false});
+            boxes.push_back({{{right - map->width, bottom - map->height, right, bottom}}, elem, false, PICTURE});
         }
         else if (elem->type == SBE_LIST && !elem->subtype.list->horizontal && HoldsText(elem))
         {
@@ -1101,10 +1179,18 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
                 {
                     continue;
                 }
-                const int saved = child->alignment;
-                child->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
-                boxes.push_back({LinesBox(child, x + child->x, y + child->y), child, false});
-                child->alignment = saved;
+                if (child == st_msg_elem && message_centered && !st_keshud)
+                {
+                    // Centred by the frame drawer, from the top.
+                    boxes.push_back({LineBoxes(child, 160, 0), child, false, TEXT});
+                }
+                else
+                {
+                    const int saved = child->alignment;
+                    child->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
+                    boxes.push_back({LineBoxes(child, x + child->x, y + child->y), child, false, TEXT});
+                    child->alignment = saved;
+                }
                 y += child->height ? child->height + elem->subtype.list->spacing : 0;
             }
         }
@@ -1114,7 +1200,7 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
             {
                 pictures[elem] = DrawnBox(world, elem, y0);
             }
-            boxes.push_back({pictures[elem], elem, popup});
+            boxes.push_back({{pictures[elem]}, elem, popup, PICTURE});
         }
     }
 }
@@ -1128,8 +1214,9 @@ struct Settings
     int minimap;
 };
 
-// Distinct pick-up messages, the newest last, so that n lines show.
-void Messages(int lines)
+// Distinct pick-up messages, the newest last: `total` of them, of which the
+// last n lines show (all of them while the message review is open).
+void Messages(int lines, int total)
 {
     static const char *const texts[8] = {
         "Picked up a clip.",         "Picked up a stimpack.",          "You got the shotgun!",
@@ -1139,23 +1226,71 @@ void Messages(int lines)
     static char buffers[8][40];
     HU_FreeMessages();
     hud_msg_lines = lines;
-    for (int i = 0; i < lines; i++)
+    for (int i = 0; i < total; i++)
     {
-        snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[8 - lines + i]);
+        snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[8 - total + i]);
         players[0].message = buffers[i];
         ST_Ticker();
     }
 }
 
+void Messages(int lines)
+{
+    Messages(lines, lines);
+}
+
+// Where the bar in use draws an element, as the drawer places it.
+st_place_t PlaceOf(const sbarelem_t *elem)
+{
+    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+    st_place_t place{};
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        if (statusbar->children[i].visible && ST_FindPlace(&statusbar->children[i], y0, elem, &place))
+        {
+            break;
+        }
+    }
+    return place;
+}
+
+// Options of the HUD that change what the widgets need, each on with every
+// widget: the advanced coordinates (ten lines in the bars' own font), the
+// small font for the widgets, the messages centred, the message review
+// open over eight messages.
+enum Options
+{
+    ADVANCED_COORDINATES = 1,
+    SMALL_FONT = 2,
+    CENTRED_MESSAGES = 4,
+    MESSAGE_REVIEW = 8,
+    ALL_OPTIONS = 15
+};
+
+void ApplyOptions(int options)
+{
+    if (options & ADVANCED_COORDINATES)
+    {
+        hud_player_coords = 4;
+    }
+    if (options & SMALL_FONT)
+    {
+        hud_widget_font = 3;
+    }
+    message_centered = (options & CENTRED_MESSAGES) != 0;
+}
+
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
 // anchoring and with the widest) over the settings that change the room
 // the widgets need: 1 to 8 message lines, the command history from 1 to 20
-// lines, the alternative HUD's minimap on and off.  Every visible
+// lines, the alternative HUD's minimap on and off, and the options above.
+// Drop shadows are on and count in the text's boxes.  Every visible
 // element's box lies on the screen, and no two meet (the bar's pictures
-// under the rest aside; the pop-ups only stay on the screen).  Where there
-// is no room the command history gives way: then one more line of it would
-// meet something or leave the screen.  Every scene has the line being
-// typed, the announcement and a long level title.
+// under the rest aside; the pop-ups only stay on the screen; no text on
+// the rows of a bar that is not full-screen).  Where there is no room the
+// command history gives way: then one more line of it would meet
+// something or leave the screen.  Every scene has the line being typed, the
+// announcement and a long level title.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -1164,6 +1299,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     gamemode = GAMEMODE_COMMERCIAL;
     gamemission = MISSION_VARK2;
     gameepisode = gamemap = 1;
+    hud_menu_shadows = 1;
     const frame_hooks_t saved_hooks = frame_hooks;
     frame_hooks.level_title = LongTitle;
     const int classic = 10, alternative = 11, full = 12;
@@ -1185,7 +1321,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
     // The settings: every message line count with the history at its
     // default and longest length, every history length with the fewest and
     // the most message lines, each with the minimap off and on.
-    std::vector<Settings> sweep;
+    std::vector<Settings> sweep, lines_sweep;
     for (int minimap_on = 0; minimap_on <= 1; minimap_on++)
     {
         for (int lines = 1; lines <= 8; lines++)
@@ -1193,6 +1329,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
             for (int history : {10, 20})
             {
                 sweep.push_back({lines, history, minimap_on});
+                lines_sweep.push_back({lines, history, minimap_on});
             }
         }
         for (int history = 1; history <= 20; history++)
@@ -1210,6 +1347,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         void (*on)(void);
         const std::vector<Settings> *settings;
         int maps, games;
+        int options = 0;
     } scenes[] = {
         {"every widget", Everything, &sweep, NO_MAP, SINGLE},
         {"the command history, time and statistics", [] { History(); speedometer = 0; }, &sweep, NO_MAP,
@@ -1217,6 +1355,13 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         {"every widget", Everything, &corners, ALL_MAPS, ALL_GAMES},
         {"every widget but the command history", EverythingButTheHistory, &corners, ALL_MAPS, ALL_GAMES},
         {"every widget but the render statistics", HistoryAndReadouts, &corners, ALL_MAPS, ALL_GAMES},
+        {"every widget, advanced coordinates", Everything, &lines_sweep, NO_MAP, SINGLE, ADVANCED_COORDINATES},
+        {"every widget, small font", Everything, &lines_sweep, NO_MAP, SINGLE, SMALL_FONT},
+        {"every widget, centred messages", Everything, &lines_sweep, NO_MAP, SINGLE, CENTRED_MESSAGES},
+        {"every widget, message review", Everything, &lines_sweep, NO_MAP, SINGLE, MESSAGE_REVIEW},
+        {"every widget, every option", Everything, &lines_sweep, NO_MAP, SINGLE, ALL_OPTIONS},
+        {"every widget, every option", Everything, &corners, ALL_MAPS, ALL_GAMES, ALL_OPTIONS},
+        {"the readouts, advanced coordinates", Readouts, &corners, ALL_MAPS, ALL_GAMES, ADVANCED_COORDINATES},
     };
     struct Game
     {
@@ -1259,6 +1404,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             {
                                 continue; // the bars of the definition have no minimap
                             }
+                            const bool review = scene.options & MESSAGE_REVIEW;
                             const std::string where =
                                 std::string(scene.name) + ", bar " + std::to_string(blocks) + ", " + g.name + ", " +
                                 m.name + ", " + std::to_string(video.width) + "x200, shift " +
@@ -1267,6 +1413,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 (set.minimap ? ", minimap" : "");
                             MidLevel();
                             scene.on();
+                            ApplyOptions(scene.options);
                             hud_command_history_size = set.history;
                             minimap = set.minimap;
                             g.start();
@@ -1279,7 +1426,9 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             leveltime = 0;
                             ST_ResetTitle();
                             leveltime = time;
-                            Messages(set.message_lines);
+                            hud_msg_review_lines = review ? 8 : 1;
+                            Messages(set.message_lines, review ? 8 : set.message_lines);
+                            message_review = review;
                             chat_on = 1;
                             std::strcpy(chatline, "SEE YOU AT THE EXIT");
                             chatline_len = int(std::strlen(chatline));
@@ -1293,35 +1442,41 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             for (size_t i = 0; i < boxes.size(); i++)
                             {
                                 const Placed &a = boxes[i];
-                                EXPECT_TRUE(a.box.OnScreen()) << where << ": " << Describe(a.elem)
-                                                              << " leaves the screen: " << a.box.Text();
+                                EXPECT_TRUE(a.OnScreen()) << where << ": " << Describe(a.elem)
+                                                          << " leaves the screen: " << a.Text();
                                 for (size_t j = 0; j < i && !a.popup; j++)
                                 {
                                     const Placed &b = boxes[j];
-                                    EXPECT_FALSE(!b.popup && a.box.Meets(b.box))
-                                        << where << ": " << Describe(a.elem) << " (" << a.box.Text() << ") meets "
-                                        << Describe(b.elem) << " (" << b.box.Text() << ")";
+                                    // The bar's rows hold its own pictures.
+                                    const bool bar = a.kind == BAR || b.kind == BAR;
+                                    const bool checked = bar ? a.kind == TEXT || b.kind == TEXT : true;
+                                    EXPECT_FALSE(checked && !b.popup && a.Meets(b))
+                                        << where << ": " << Describe(a.elem) << " (" << a.Text() << ") meets "
+                                        << Describe(b.elem) << " (" << b.Text() << ")";
                                 }
                             }
                             // The messages always show whole.
-                            EXPECT_EQ(LinesShown(Widget(statusbar, SBW_MESSAGE)), set.message_lines) << where;
+                            EXPECT_EQ(LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE)), review ? 8 : set.message_lines)
+                                << where;
                             // A history cut short had no room for one more line.
-                            const sbarelem_t *history = Widget(statusbar, SBW_COMMAND_HISTORY);
+                            const sbarelem_t *history = ST_FindWidget(statusbar, SBW_COMMAND_HISTORY);
                             const int kept = history ? LinesShown(history) : 0;
                             if (hud_command_history && history && history->visible && kept < set.history)
                             {
-                                ST_DrawStatusBar(); // places it
+                                const st_place_t place = PlaceOf(history);
                                 const sbe_widget_t *widget = history->subtype.widget;
                                 const int h = widget->font->maxheight;
                                 const int w = ST_TextWidth(widget->font, hud_cmd_items[0].text);
-                                const int al = history->alignment;
-                                const int x = st_cmd_x + ST_WideShift(al) + video.wide_delta -
+                                const int al = place.alignment;
+                                const int x = place.x + ST_WideShift(al) + video.wide_delta -
                                               ((al & SBA_RIGHT) ? w : (al & SBA_HCENTER) ? w / 2 : 0);
-                                const Box next = {x, st_cmd_y + kept * h, x + w, st_cmd_y + (kept + 1) * h};
-                                bool blocked = !next.OnScreen() || st_cmd_y + (kept + 1) * h > SCREENHEIGHT;
+                                const int top = place.y + kept * h;
+                                const Box next = {x, top, x + w + (x + w < video.base_width),
+                                                  top + h + (top + h < SCREENHEIGHT)};
+                                bool blocked = !next.OnScreen() || top + h > SCREENHEIGHT;
                                 for (const Placed &b : boxes)
                                 {
-                                    blocked |= b.elem != history && !b.popup && next.Meets(b.box);
+                                    blocked |= b.elem != history && !b.popup && b.Meets(next);
                                 }
                                 EXPECT_TRUE(blocked) << where << ": the command history shows " << kept
                                                      << " lines; one more (" << next.Text() << ") has room";
@@ -1402,6 +1557,23 @@ void MostLines(void)
     hud_command_history_size = 20;
 }
 
+// The advanced coordinates of a player on the move, turned part of a step,
+// at a position with fractions.
+void AdvancedCoordinates(void)
+{
+    SinglePlayer();
+    hud_player_coords = 4;
+    mobj_t *mo = players[0].mo;
+    mo->x = -(1234 << 16) - 32768;
+    mo->y = (2345 << 16) + 12345;
+    mo->z = 41 << 16;
+    mo->angle = 0x4a3b0000u;
+    mo->momx = 20 << 16;
+    mo->momy = -(3 << 16);
+    mo->oldx = mo->x - (17 << 16);
+    mo->oldy = mo->y + (5 << 16);
+}
+
 // Checked by eye (the picture of each is written when its hash differs):
 // the classic bar with the arms panel and the weapon digits at 111, 123
 // and 135 in single player, the bar's own picture behind the face in
@@ -1417,7 +1589,11 @@ void MostLines(void)
 // (at the top left on the bars of the definition, at the top right on the
 // alternative HUD); with eight message lines and twenty lines of history,
 // the history cut above what lies below it and, on the alternative HUD,
-// the readouts that find no room showing the lines that fit.
+// the readouts that find no room showing the lines that fit; on the bars
+// of the definition the coordinates at the top of the right-hand column,
+// above the frame rate, and the advanced coordinates' twelve lines
+// right-aligned there, rising from the bar (or the keys) clear of the
+// message and the counts.
 TEST(PackageBars, GoldenFrames)
 {
     PackageWorld package;
@@ -1445,14 +1621,14 @@ TEST(PackageBars, GoldenFrames)
         {"full-screen-wide", 12, SinglePlayer, 4, 0xf373453a72dddb40ull},
         {"alternative-keys-wide", 11, KeysOfEveryKind, 4, 0x1d6b9ad66b30742aull},
         // Every widget on, as the overlap test has them.
-        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x59f7efba59054c60ull},
-        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0xb8a4de405d963b8cull},
+        {"every-widget-classic-automap-320", 10, EveryWidgetOnTheAutomap, 0, 0x5352621747f0dc24ull},
+        {"every-widget-full-screen-320", 12, EveryWidget, 0, 0xa2f0fba3c4ec4f98ull},
         {"every-widget-but-render-statistics-alternative-320", 11, EveryWidgetButTheRenderStatistics, 0,
          0x294f3f76f93bc354ull},
         {"every-widget-but-command-history-alternative-320", 11, EveryWidgetButTheHistory, 0,
          0xd71aaf40c9ec83c4ull},
-        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x5520e3613ad8a02bull},
-        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xae227fd4b6535b58ull},
+        {"every-widget-classic-automap-wide", 10, EveryWidgetOnTheAutomap, 4, 0x1a48eccd48284d47ull},
+        {"every-widget-full-screen-wide", 12, EveryWidget, 4, 0xdc03d409e0dd079cull},
         {"every-widget-but-render-statistics-alternative-wide", 11, EveryWidgetButTheRenderStatistics, 4,
          0x8482b45b6c1283acull},
         {"every-widget-but-command-history-alternative-wide", 11, EveryWidgetButTheHistory, 4,
@@ -1462,10 +1638,15 @@ TEST(PackageBars, GoldenFrames)
         {"overlay-title-alternative-320", 11, Overlay, 0, 0x648713c43a0ddb33ull},
         {"overlay-title-full-screen-320", 12, Overlay, 0, 0x54651c6f032cb46cull},
         // What gives way where the widgets want more rows than there are.
-        {"most-lines-classic-320", 10, MostLines, 0, 0xef61bbf285a26087ull, 8, VIEW},
+        {"most-lines-classic-320", 10, MostLines, 0, 0x4901cdd3a5c9d597ull, 8, VIEW},
         {"most-lines-alternative-320", 11, MostLines, 0, 0xbe050d85f5e9607full, 8, VIEW},
-        {"most-lines-full-screen-320", 12, MostLines, 0, 0xe2d40f6d422bc133ull, 8, VIEW},
+        {"most-lines-full-screen-320", 12, MostLines, 0, 0x1ce629ab60fc1963ull, 8, VIEW},
         {"most-lines-alternative-wide", 11, MostLines, 4, 0xd47b7f6a38419719ull, 8, VIEW},
+        // The advanced coordinates on the bars of the definition.
+        {"advanced-coordinates-classic-320", 10, AdvancedCoordinates, 0, 0xf43f7a72a6874a42ull},
+        {"advanced-coordinates-full-screen-320", 12, AdvancedCoordinates, 0, 0xf62353a04b667d58ull},
+        {"advanced-coordinates-classic-wide", 10, AdvancedCoordinates, 4, 0xb9944621da55db25ull},
+        {"advanced-coordinates-full-screen-wide", 12, AdvancedCoordinates, 4, 0x99d8704eeb335c7cull},
     };
     for (const Row &r : rows)
     {
@@ -1489,15 +1670,7 @@ TEST(PackageBars, GoldenFrames)
             std::fill(package.world.frame8.begin(), package.world.frame8.end(), r.view);
             package.Frame(r.blocks);
         }
-        const uint64_t hash = Hash(package.world);
-        if (hash != r.hash)
-        {
-            const std::string path =
-                (std::filesystem::temp_directory_path() / ("kv-package-" + std::string(r.name) + ".png")).string();
-            WritePng(package.world, path, 3);
-            EXPECT_EQ(hash, r.hash) << r.name << " " << video.width << "x" << video.height << " hashes to 0x"
-                                    << std::hex << hash << "; picture in " << path;
-        }
+        ExpectFrame(package.world, r.name, r.hash);
         EverythingOff();
         automapactive = automapoverlay = 0;
         hud_command_history_size = 10;
@@ -1505,6 +1678,146 @@ TEST(PackageBars, GoldenFrames)
         frame_hooks = saved_hooks;
     }
     SinglePlayer();
+    st_wide_shift = 0;
+}
+
+// --- The intermission ------------------------------------------------------------------------
+
+// The package's bars over the intermission's pictures at the base data's
+// sizes.
+struct PackageIntermission
+{
+    PackageIntermission()
+    {
+        minimap = 0;
+        MidLevel();
+    }
+    ~PackageIntermission()
+    {
+        EverythingOff();
+        screenblocks = 10;
+        st_wide_shift = 0;
+    }
+    ConfigDefaults settings;
+    PackageLayout layout;
+    kvtest::IntermissionWorld world{IntermissionPictures(), true, {}, ""};
+};
+
+// The level time and twenty lines of command history over the statistics
+// page, as each bar left them, at 320 and 466 wide: each draws over the
+// background alone, the two share no pixel, the time stands in the corner
+// and the history shows the lines it keeps whole where they meet nothing.
+// Golden frames, looked at as pictures: the time in the top-left corner
+// clear of the level's name; the history on the left (the bars of the
+// definition) or the right (the alternative HUD) in the rows between the
+// counts and the times.
+TEST(PackageBars, IntermissionTimeAndHistoryMeetNothing)
+{
+    PackageIntermission package;
+    gamemode = GAMEMODE_COMMERCIAL;
+    gamemission = MISSION_VARK2;
+    struct Row
+    {
+        const char *name;
+        int blocks, widescreen;
+        uint64_t hash;
+    } rows[] = {
+        {"intermission-classic-320", 10, 0, 0x74a5dc512d476b99ull},      {"intermission-alternative-320", 11, 0, 0x3a3d6b0fb6f2d1d3ull},
+        {"intermission-full-screen-320", 12, 0, 0x74a5dc512d476b99ull},  {"intermission-classic-wide", 10, 4, 0x0c12c0987421267cull},
+        {"intermission-alternative-wide", 11, 4, 0x3f12dee6376ea68dull}, {"intermission-full-screen-wide", 12, 4, 0x0c12c0987421267cull},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        package.world.Screen(200, r.widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        MidLevel();
+        History();
+        hud_command_history_size = 20;
+        screenblocks = r.blocks;
+        ST_Start();
+        for (int tic = 0; tic < 3; tic++)
+        {
+            ST_Ticker();
+        }
+        package.world.Accelerate();
+        EXPECT_EQ(package.world.WidgetsProblem({kvtest::WI_MAP + 3, v_darkest_color}), "");
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        WI_DrawIntermission();
+        ExpectFrame(package.world, r.name, r.hash);
+        EverythingOff();
+    }
+}
+
+// --- Chat ----------------------------------------------------------------------------------
+
+// A line twice the screen's width, typed on each bar at 320 and 466 wide:
+// while it is typed the chat line shows its end and the cursor, on the
+// screen; sent, the message shows it whole, on as many lines as it takes,
+// each on the screen.
+TEST(PackageBars, LongChatLineStaysOnTheScreen)
+{
+    PackageWorld package;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        std::string text;
+        while (ST_TextWidth(stcfnt, text.c_str()) < 2 * video.base_width)
+        {
+            text += "WWWW ";
+        }
+        text.pop_back();
+        ASSERT_LE(text.size(), 119u);
+        for (const int blocks : {10, 11, 12})
+        {
+            SCOPED_TRACE("bar " + std::to_string(blocks) + ", " + std::to_string(video.width) + " wide");
+            SinglePlayer();
+            HU_FreeMessages();
+            screenblocks = blocks;
+            ST_Start();
+            chat_on = 1;
+            std::strcpy(chatline, text.c_str());
+            chatline_len = int(text.size());
+            leveltime = 16; // the cursor shows
+            package.Frame(blocks);
+
+            // Inside a line's box on the screen (from the screen's left edge).
+            auto on_screen = [](const sbarelem_t *elem, const widgetline_t &line) {
+                const st_place_t place = PlaceOf(elem);
+                const int left = place.x + ST_WideShift(place.alignment) + video.wide_delta + line.xoffset;
+                return left >= 0 && left + line.width <= video.base_width;
+            };
+            const sbarelem_t *chat = ST_FindWidget(statusbar, SBW_CHAT);
+            ASSERT_NE(chat, nullptr);
+            const sbe_widget_t *typed = chat->subtype.widget;
+            ASSERT_EQ(array_size(typed->lines), 1);
+            const std::string shown = typed->lines[0].string;
+            EXPECT_EQ(shown.back(), '_');
+            EXPECT_EQ(shown.substr(0, shown.size() - 1), text.substr(text.size() - (shown.size() - 1)))
+                << "not the end of the line";
+            EXPECT_TRUE(on_screen(chat, typed->lines[0])) << shown;
+
+            // Sent: the local echo goes to the messages.
+            std::snprintf(message_string, sizeof(message_string), "%s", chatline);
+            chat_on = 0;
+            chatline[0] = '\0';
+            chatline_len = 0;
+            package.Frame(blocks);
+            const sbarelem_t *messages = ST_FindWidget(statusbar, SBW_MESSAGE);
+            const sbe_widget_t *widget = messages->subtype.widget;
+            std::string whole;
+            for (int i = 0; i < array_size(widget->lines); i++)
+            {
+                EXPECT_TRUE(on_screen(messages, widget->lines[i])) << widget->lines[i].string;
+                whole += std::string(i ? " " : "") + widget->lines[i].string;
+            }
+            EXPECT_GT(array_size(widget->lines), 1);
+            EXPECT_EQ(whole, text);
+        }
+    }
+    HU_FreeMessages();
+    leveltime = 0;
     st_wide_shift = 0;
 }
 

@@ -524,8 +524,8 @@ TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
         statusbar = &bar;
         st_cmd_elem = &bar.children[0].children[0];
         st_keshud = 0;
-        ST_FitCommandHistory();
-        EXPECT_EQ(st_cmd_lines, r.kept);
+        std::vector<st_box_t> boxes;
+        ST_FitGivingWidgets(boxes);
         EXPECT_EQ(array_size(history_widget.lines), r.kept);
         EXPECT_EQ(st_cmd_elem->alignment, SBA_BOTTOM);
         array_free(bar.children[0].children);
@@ -536,6 +536,74 @@ TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
     st_keshud = saved_keshud;
     array_free(history_widget.lines);
     array_free(message_widget.lines);
+}
+
+// The coordinates give way before the command history: in a list anchored
+// by its bottom fewer lines move toward the anchor, so they keep the most
+// lines that then clear what lies above them (the history not counted);
+// the history then gives way to the lines they keep.
+TEST(StatusBarLayout, CoordinatesGiveWayTowardTheirAnchor)
+{
+    hudfont_t font{};
+    font.maxheight = 7;
+    sbe_widget_t coords_widget{}, message_widget{}, history_widget{};
+    coords_widget.type = SBW_COORDINATES;
+    message_widget.type = SBW_MESSAGE;
+    history_widget.type = SBW_COMMAND_HISTORY;
+    auto lines = [&](sbe_widget_t &widget, int n, int width) {
+        widget.font = &font;
+        for (int i = 0; i < n; i++)
+        {
+            ST_AddLine(&widget, "text");
+            widget.lines[i].width = width;
+        }
+    };
+    lines(coords_widget, 5, 50);
+    lines(message_widget, 1, 100);
+    lines(history_widget, 3, 50);
+    auto component = [](sbe_widget_t *widget, int y) {
+        sbarelem_t elem{};
+        elem.type = SBE_COMPONENT;
+        elem.subtype.widget = widget;
+        elem.y = y;
+        elem.visible = true;
+        ST_MeasureComponent(&elem);
+        return elem;
+    };
+    sbe_list_t list{false, 0};
+    sbarelem_t column{};
+    column.type = SBE_LIST;
+    column.subtype.list = &list;
+    column.y = 100;
+    column.alignment = SBA_BOTTOM;
+    column.visible = true;
+    array_push(column.children, component(&coords_widget, 0));
+    ST_MeasureElem(&column);
+    statusbar_t bar{};
+    bar.fullscreenrender = true;
+    array_push(bar.children, column);
+    array_push(bar.children, component(&message_widget, 60));  // rows 60..66
+    array_push(bar.children, component(&history_widget, 70)); // rows 70..90
+
+    statusbar_t *const saved_bar = statusbar;
+    const int saved_keshud = st_keshud;
+    statusbar = &bar;
+    st_keshud = 0;
+    std::vector<st_box_t> boxes;
+    ST_FitGivingWidgets(boxes);
+    // Five lines would start at 65, under the message; four start at 72.
+    EXPECT_EQ(array_size(coords_widget.lines), 4);
+    EXPECT_EQ(bar.children[0].height, 4 * 7);
+    EXPECT_EQ(array_size(history_widget.lines), 0);
+
+    statusbar = saved_bar;
+    st_keshud = saved_keshud;
+    array_free(bar.children[0].children);
+    array_free(bar.children);
+    for (sbe_widget_t *w : {&coords_widget, &message_widget, &history_widget})
+    {
+        array_free(w->lines);
+    }
 }
 
 // --- Crosshair -----------------------------------------------------------------------

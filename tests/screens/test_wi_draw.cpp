@@ -3,8 +3,8 @@
 // columns with and without frags, two-digit deathmatch frags, the marks and
 // the pointer of the next-location map, the built-in animations of each
 // episode, level names from map info, the overlay before any intermission,
-// the command history where the level left it, a sweep of screen sizes
-// and depths, and 8- and 32-bit frames agreeing.
+// the level time and the command history over the page meeting none of it,
+// a sweep of screen sizes and depths, and 8- and 32-bit frames agreeing.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "screens/hu_stuff.h"
 #include "screens/st_bar.h"
 #include "screens/st_settings.h"
+#include "screens/v_colors.h"
 #include "screens/wi_stuff.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
@@ -33,16 +34,6 @@ void Clear(IntermissionWorld &world)
 {
     std::fill(world.frame8.begin(), world.frame8.end(), 0);
     std::fill(world.frame32.begin(), world.frame32.end(), world.colors[0]);
-}
-
-// Finished and all values shown.
-void Accelerated(IntermissionWorld &world)
-{
-    WI_BeginIntermission(&wminfo);
-    players[0].cmd.buttons = BUTTON_ATTACK;
-    world.Tics(1);
-    players[0].cmd.buttons = 0;
-    world.Tics(1);
 }
 
 // The first real column of row y holding the colour, or -1.
@@ -113,7 +104,7 @@ TEST(IntermissionNumbers, NoMinusSignWithoutItsPicture)
 TEST(IntermissionPages, SinglePlayerPercentagesRatiosAndTimes)
 {
     IntermissionWorld world;
-    Accelerated(world);
+    world.Accelerate();
     // Rows: kills at 50, items at 50 + 12, secrets at 50 + 24 (digits 8 high).
     Clear(world);
     WI_DrawIntermission();
@@ -137,7 +128,7 @@ TEST(IntermissionPages, RatioGivesWayToAWideLabel)
 {
     IntermissionWorld world({{"WIOSTK", kvtest::SolidPicture(200, 10, kvtest::WI_LABEL)}});
     inter_ratio_stats = 1;
-    Accelerated(world);
+    world.Accelerate();
     Clear(world);
     WI_DrawIntermission();
     EXPECT_EQ(world.Glyphs(51), "70%");
@@ -151,7 +142,7 @@ TEST(IntermissionPages, ParShownWithMapInfoParAndWideTimes)
     info.partime = 90;
     wminfo.last_mapinfo = &info;
     wminfo.total_time = 35 * 3600;   // an hour: the times move right
-    Accelerated(world);
+    world.Accelerate();
     Clear(world);
     WI_DrawIntermission();
     EXPECT_EQ(world.Glyphs(169), "1:401:30");
@@ -171,7 +162,7 @@ TEST(IntermissionPages, CooperativeColumnsMoveRightWithoutFrags)
         playeringame[1] = 1;
         wminfo.plyr[1] = {1, 5, 5, 0, 0, {}, 0};
         wminfo.plyr[0].frags[1] = frags;
-        Accelerated(world);
+        world.Accelerate();
         EXPECT_EQ(wi.dofrags, frags);
         Clear(world);
         WI_DrawIntermission();
@@ -195,7 +186,7 @@ TEST(IntermissionPages, DeathmatchFragsShowTwoDigits)
     }
     wminfo.plyr[0].frags[1] = 123;
     wminfo.plyr[2].frags[2] = 1000;
-    Accelerated(world);
+    world.Accelerate();
     Clear(world);
     WI_DrawIntermission();
     EXPECT_EQ(world.Glyphs(68 + 10 + 4), "0023000023");
@@ -230,37 +221,72 @@ TEST(IntermissionPages, OverlayBeforeAnyIntermissionDrawsNothing)
     EXPECT_EQ(wi_inited, 0);
 }
 
-// The statistics page draws the command history where and as the level
-// last placed it: one a list placed keeps that list's placement, not the
-// alignment of its own definition.
-TEST(IntermissionPages, CommandHistoryAsTheLevelPlacedIt)
+// Over the statistics page the level time stands at the top-left corner,
+// moved left by the widescreen shift, whatever its alignment in the bar
+// (its lines placed for that corner, not right-aligned as the bar had
+// them); the command history keeps its x and alignment and takes the rows
+// where its lines meet nothing of the page nor the time.  Read from the
+// frames: each widget draws over the background only, the two never share
+// a pixel, the time's first glyph is in the corner and the history shows
+// the lines it keeps whole.
+TEST(IntermissionPages, TimeAndCommandHistoryMeetNothingOfThePage)
 {
-    IntermissionWorld world;
-    Accelerated(world);
-    sbe_widget_t widget{};
-    widget.type = SBW_COMMAND_HISTORY;
-    sbarelem_t history{};
-    history.type = SBE_COMPONENT;
-    history.subtype.widget = &widget;
-    history.x = 20;
-    history.y = 30;
-    history.alignment = SBA_RIGHT | SBA_BOTTOM;
-    sbarelem_t *const saved_elem = st_cmd_elem;
-    const int saved_on = hud_command_history, saved_strict = strictmode;
-    st_cmd_elem = &history;
-    hud_command_history = 1;
-    strictmode = 0;
-    st_cmd_x = 120;
-    st_cmd_y = 150;
-    st_cmd_alignment = 0;
-    WI_DrawIntermission();
-    EXPECT_EQ(st_cmd_x, 120);
-    EXPECT_EQ(st_cmd_y, 150);
-    EXPECT_EQ(st_cmd_alignment, 0);
-    EXPECT_EQ(history.alignment, SBA_RIGHT | SBA_BOTTOM);
-    st_cmd_elem = saved_elem;
-    hud_command_history = saved_on;
-    strictmode = saved_strict;
+    struct Row
+    {
+        const char *name;
+        const char *widgets; // the time and the history in a bar
+        int widescreen, shift;
+    } rows[] = {
+        {"both listed from the left",
+         R"({"list": {"x": 0, "y": -168, "alignment": 0, "horizontal": false, "spacing": 0, "children": [
+              {"component": {"x": 0, "y": 0, "alignment": 64, "font": "Text", "type": "message"}},
+              {"component": {"x": 0, "y": 0, "alignment": 64, "font": "Text", "type": "command_history"}}]}},
+            {"list": {"x": 0, "y": 0, "alignment": 8, "horizontal": false, "spacing": 0, "children": [
+              {"component": {"x": 0, "y": 0, "alignment": 64, "font": "Text", "type": "time"}}]}})",
+         0, 0},
+        {"both right-aligned at the right edge",
+         R"({"component": {"x": 320, "y": -168, "alignment": 130, "font": "Text", "type": "time"}},
+            {"component": {"x": 320, "y": -160, "alignment": 130, "font": "Text", "type": "command_history"}})",
+         0, 0},
+        {"both right-aligned at the right edge, 21:9",
+         R"({"component": {"x": 320, "y": -168, "alignment": 130, "font": "Text", "type": "time"}},
+            {"component": {"x": 320, "y": -160, "alignment": 130, "font": "Text", "type": "command_history"}})",
+         4, 53},
+    };
+    const int saved_time = hud_level_time, saved_history = hud_command_history,
+              saved_size = hud_command_history_size;
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        IntermissionWorld world({}, true, {},
+                                kvtest::SbarDefWith({std::string(R"({"height": 32, "fullscreenrender": false,
+                                    "name": "Bar", "children": [)") + r.widgets + "]}"}));
+        world.Screen(200, r.widescreen);
+        st_wide_shift = r.shift;
+        hud_level_time = 3;
+        hud_command_history = 1;
+        hud_command_history_size = 10;
+        for (hud_cmd_item_t &item : hud_cmd_items)
+        {
+            std::strcpy(item.text, "\x1b" "2x12  MF50 SR40 TL  640 A U C2");
+        }
+        leveltime = 35 * 62;
+        ST_Ticker(); // the level's last tic: the widgets' lines and places
+        world.Accelerate();
+
+        // The background: the episode's map, the dark beside it and the
+        // frames of its animations.
+        EXPECT_EQ(world.WidgetsProblem({kvtest::WI_MAP, v_darkest_color, kvtest::WI_ANIM, kvtest::WI_ANIM + 1,
+                                        kvtest::WI_ANIM + 2},
+                                       0),
+                  "");
+        st_wide_shift = 0;
+    }
+    hud_level_time = saved_time;
+    hud_command_history = saved_history;
+    hud_command_history_size = saved_size;
+    HU_ResetCommandHistory();
+    leveltime = 0;
 }
 
 TEST(IntermissionNextLocation, MarksVisitedLevelsAndThePointer)
@@ -285,7 +311,7 @@ TEST(IntermissionNextLocation, MarksVisitedLevelsAndThePointer)
         wminfo.last = r.last;
         wminfo.next = r.next;
         wminfo.didsecret = r.didsecret;
-        Accelerated(world);
+        world.Accelerate();
         players[0].cmd.buttons = BUTTON_ATTACK;
         world.Tics(1);
         players[0].cmd.buttons = 0;
@@ -350,7 +376,7 @@ TEST(IntermissionNextLocation, NextLevelInAnotherEpisodeReloadsItsPictures)
     wminfo.episode = 0;
     wminfo.next_episode = 1;
     wminfo.next = 0;
-    Accelerated(world);
+    world.Accelerate();
     players[0].cmd.buttons = BUTTON_ATTACK;
     world.Tics(1);
     players[0].cmd.buttons = 0;
@@ -403,7 +429,7 @@ TEST(IntermissionTitles, CommercialMap31HasNoEnteringTitle)
     gamemode = GAMEMODE_COMMERCIAL;
     wminfo.last = 14;
     wminfo.next = 30;
-    Accelerated(world);
+    world.Accelerate();
     wi.state = STAGE_NONE;
     Clear(world);
     WI_DrawIntermission();
@@ -415,7 +441,7 @@ TEST(IntermissionTitles, FullHeightNamePictureGoesOverTheTitle)
 {
     IntermissionWorld world({{"WILV01", kvtest::SolidPicture(50, 200, 250)}});
     wminfo.next = 1;
-    Accelerated(world);
+    world.Accelerate();
     wi.state = STAGE_NEXT_LOCATION;
     Clear(world);
     WI_DrawIntermission();
@@ -439,7 +465,7 @@ void DrawEveryPage(IntermissionWorld &world)
             wminfo.plyr[i].in_game = playeringame[i];
             wminfo.plyr[i].frags[(i + 1) % MAXPLAYERS] = -3;
         }
-        Accelerated(world);
+        world.Accelerate();
         WI_DrawIntermission();
         WI_DrawOverlay();
         wi.state = STAGE_NEXT_LOCATION;
@@ -482,7 +508,7 @@ TEST(IntermissionSweep, EightAndThirtyTwoBitFramesAgree)
     IntermissionWorld world;
     hud_menu_shadows = 0;
     inter_ratio_stats = 1;
-    Accelerated(world);
+    world.Accelerate();
     for (const intermission_stage_t stage : {STAGE_STATS, STAGE_NEXT_LOCATION})
     {
         wi.state = stage;

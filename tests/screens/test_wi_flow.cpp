@@ -3,8 +3,7 @@
 // not), the secret percentage of a level without secrets by compatibility
 // level, the final pause by edition and setting, the cooperative and
 // deathmatch pages with four players, the blinking pointer, a next level in
-// another episode, the music, and the command history no longer than the
-// level had room for.
+// another episode and the music.
 
 #include <gtest/gtest.h>
 
@@ -427,35 +426,3 @@ TEST(IntermissionMusic, EditionTrackAtTheFirstTic)
     }
 }
 
-// The statistics page keeps the command history updated where the level
-// left it, with no more lines than the level had room for.
-TEST(IntermissionCommandHistory, KeepsTheLinesTheLevelHadRoomFor)
-{
-    kvtest::IntermissionWorld world;
-    WI_BeginIntermission(&wminfo);
-    hudfont_t font{};
-    font.type = SBF_PROPORTIONAL;
-    font.maxheight = 7;
-    sbe_widget_t widget{};
-    widget.type = SBW_COMMAND_HISTORY;
-    widget.font = widget.default_font = &font;
-    sbarelem_t history{};
-    history.type = SBE_COMPONENT;
-    history.subtype.widget = &widget;
-    sbarelem_t *const saved_elem = st_cmd_elem;
-    const int saved_on = hud_command_history, saved_size = hud_command_history_size, saved_lines = st_cmd_lines;
-    st_cmd_elem = &history;
-    hud_command_history = 1;
-    hud_command_history_size = 20;
-    for (const int room : {-1, 0, 3, 20})
-    {
-        st_cmd_lines = room;
-        WI_TickIntermission();
-        EXPECT_EQ(array_size(widget.lines), room < 0 ? 20 : room) << room;
-    }
-    st_cmd_elem = saved_elem;
-    hud_command_history = saved_on;
-    hud_command_history_size = saved_size;
-    st_cmd_lines = saved_lines;
-    array_free(widget.lines);
-}

@@ -324,8 +324,9 @@ TEST_F(Widgets, MeasuringAndAlignment)
 }
 
 // The render statistics wrap at spaces where the line does not fit between
-// where it starts and the screen's edge it runs toward: every line fits,
-// and the lines with the spaces at their breaks are the line unwrapped.
+// where it starts and the screen's edge it runs toward (inside a word only
+// where the word alone is wider than the room): every line fits, and the
+// lines with the spaces at their breaks are the line unwrapped.
 TEST_F(Widgets, RenderStatisticsWrapWhereTheyDoNotFit)
 {
     sbarelem_t *elem = world.Widget(SBW_RENDER_STATS);
@@ -364,7 +365,7 @@ TEST_F(Widgets, RenderStatisticsWrapWhereTheyDoNotFit)
         {466, 0, 0x40, 53, 446},       // anchored to the left edge
         {466, 320, 0x82, 53, 446},     // anchored to the right edge
         {320, 0, 0, 0, 320},
-        {320, 300, 0, 0, 20},          // narrower than a word: one word a line
+        {320, 300, 0, 0, 20},          // narrower than a word: words broken where the room ends
     };
     for (const Row &r : rows)
     {
@@ -380,16 +381,21 @@ TEST_F(Widgets, RenderStatisticsWrapWhereTheyDoNotFit)
         {
             const std::string &line = lines[i];
             const int w = ST_TextWidth(&world.font, line.c_str());
-            const bool one_word = line.find(' ') == std::string::npos;
-            EXPECT_TRUE(w <= r.room || one_word) << "line " << i << " \"" << line << "\" is " << w << " wide";
+            EXPECT_LE(w, r.room) << "line " << i << " \"" << line << "\"";
             EXPECT_EQ(text.compare(at, line.size(), line), 0) << "line " << i << " \"" << line << "\"";
             at += line.size();
             if (i + 1 < lines.size())
             {
                 EXPECT_NE(line.back(), ' ');
-                const size_t next = text.find_first_not_of(' ', at);
-                EXPECT_GT(next, at) << "a break between two spaces' worth of text";
-                at = next;
+                if (text[at] == ' ')
+                {
+                    at = text.find_first_not_of(' ', at);
+                }
+                else
+                {
+                    EXPECT_EQ(line.find(' '), std::string::npos) << "line " << i << " \"" << line
+                                                                  << "\" breaks a word where it had a space";
+                }
             }
         }
         EXPECT_EQ(at, text.size());

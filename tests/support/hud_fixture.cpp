@@ -112,10 +112,17 @@ HudWorld::HudWorld(int glyph_width, int glyph_height)
         players[i].mo = &things[i];
         things[i].player = &players[i];
     }
+    saved_video_ = video;
+    saved_wide_shift_ = st_wide_shift;
+    video.base_width = 320;
+    video.wide_delta = 0;
+    st_wide_shift = 0;
 }
 
 HudWorld::~HudWorld()
 {
+    video = saved_video_;
+    st_wide_shift = saved_wide_shift_;
     for (auto &w : widgets_)
     {
         array_free(w->lines);

@@ -1,7 +1,8 @@
 // A clean HUD world for the widget, message, chat and condition tests: the
 // HUD settings at their defaults, four empty players with a thing each,
 // an empty message list and chat, a proportional test font whose glyphs
-// are all `glyph_width` wide, and widget elements built in memory.
+// are all `glyph_width` wide, widget elements built in memory, and a 4:3
+// screen 320 wide to measure the widgets' room on.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "actors/p_mobj.h"
 #include "screens/hu_stuff.h"
+#include "state/v_screen.h"
 
 namespace kvtest
 {
@@ -29,6 +31,8 @@ struct HudWorld
     mobj_t things[MAXPLAYERS]{};
 
   private:
+    video_t saved_video_;
+    int saved_wide_shift_;
     std::vector<std::unique_ptr<uint8_t[]>> glyphs_;
     std::vector<std::unique_ptr<sbarelem_t>> elems_;
     std::vector<std::unique_ptr<sbe_widget_t>> widgets_;

@@ -1,11 +1,14 @@
 // The intermission world (see the header).
 #include "support/wi_world.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "core/m_array.h"
 #include "core/m_random.h"
 #include "menus/m_menu.h"
+#include "screens/hu_stuff.h"
 #include "screens/st_stuff.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
@@ -108,8 +111,8 @@ static std::vector<Lump> Combined(const std::vector<Lump> &extra, bool minus)
 }
 
 IntermissionWorld::IntermissionWorld(const std::vector<Lump> &extra, bool minus,
-                                     const std::vector<std::string> &files)
-    : SbarWorld(SbarFixtureDef(), Combined(extra, minus), files)
+                                     const std::vector<std::string> &files, const std::string &definition)
+    : SbarWorld(definition, Combined(extra, minus), files)
 {
     saved_world_done = frame_hooks.world_done;
     frame_hooks.world_done = WorldDone;
@@ -209,6 +212,98 @@ void IntermissionWorld::Tics(int n)
     {
         WI_TickIntermission();
     }
+}
+
+void IntermissionWorld::Accelerate(void)
+{
+    WI_BeginIntermission(&wminfo);
+    players[0].cmd.buttons = BUTTON_ATTACK;
+    Tics(1);
+    players[0].cmd.buttons = 0;
+    Tics(1);
+}
+
+IntermissionWorld::Changed IntermissionWorld::WidgetPixels(int time, int history)
+{
+    auto draw = [this](int t, int h) {
+        hud_level_time = t;
+        hud_command_history = h;
+        std::fill(frame8.begin(), frame8.end(), 0);
+        WI_DrawIntermission();
+        return frame8;
+    };
+    const std::vector<byte> page = draw(0, 0);
+    const std::vector<byte> over = draw(time, history);
+    Changed changed;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            const size_t at = size_t(y) * video.pitch + x;
+            if (over[at] != page[at])
+            {
+                changed.pixels.emplace_back(x, y);
+                changed.under.push_back(page[at]);
+            }
+        }
+    }
+    return changed;
+}
+
+std::string IntermissionWorld::WidgetsProblem(const std::vector<int> &background, int time_row)
+{
+    const Changed time = WidgetPixels(3, 0);
+    const Changed history = WidgetPixels(0, 1);
+    hud_level_time = 3;
+    for (const Changed *c : {&time, &history})
+    {
+        const char *what = c == &time ? "the time" : "the history";
+        if (c->pixels.empty())
+        {
+            return std::string(what) + " draws nothing";
+        }
+        for (size_t i = 0; i < c->pixels.size(); i++)
+        {
+            if (std::find(background.begin(), background.end(), c->under[i]) == background.end())
+            {
+                return std::string(what) + " covers colour " + std::to_string(c->under[i]) + " at " +
+                       std::to_string(c->pixels[i].first) + "," + std::to_string(c->pixels[i].second);
+            }
+        }
+    }
+    for (const auto &pixel : history.pixels)
+    {
+        if (std::find(time.pixels.begin(), time.pixels.end(), pixel) != time.pixels.end())
+        {
+            return "both at " + std::to_string(pixel.first) + "," + std::to_string(pixel.second);
+        }
+    }
+    // Whole virtual pixels: the frame's scale.
+    const int sx = video.width / video.base_width, sy = video.height / SCREENHEIGHT;
+    int left = video.width, top = video.height;
+    for (const auto &[x, y] : time.pixels)
+    {
+        left = std::min(left, x), top = std::min(top, y);
+    }
+    const int corner = (video.wide_delta - st_wide_shift) * sx;
+    if (left != corner || (time_row >= 0 && top != time_row * sy))
+    {
+        return "the time starts at " + std::to_string(left) + "," + std::to_string(top) + ", not at " +
+               std::to_string(corner) + "," + std::to_string(time_row * sy);
+    }
+    const sbe_widget_t *widget = st_cmd_elem->subtype.widget;
+    const int kept = array_size(widget->lines), h = widget->font->maxheight * sy;
+    int first = video.height, last = -1;
+    for (const auto &pixel : history.pixels)
+    {
+        first = std::min(first, pixel.second), last = std::max(last, pixel.second);
+    }
+    if (kept < 1 || last - first + 1 <= (kept - 1) * h || last - first + 1 > kept * h)
+    {
+        return "the history keeps " + std::to_string(kept) + " lines of " + std::to_string(h) +
+               " rows and draws rows " + std::to_string(first) + ".." + std::to_string(last);
+    }
+    return "";
 }
 
 } // namespace kvtest

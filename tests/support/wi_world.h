@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screens/wi_stuff.h"
@@ -41,9 +42,11 @@ std::vector<uint8_t> SolidPicture(int w, int h, int color, int left = 0, int top
 struct IntermissionWorld : SbarWorld
 {
     // extra: lumps added after the picture set (replacing same names);
-    // files: data files loaded after the base data file.
+    // files: data files loaded after the base data file; definition: the
+    // status bar's (empty: the resource package's).
     explicit IntermissionWorld(const std::vector<Lump> &extra = {}, bool minus = true,
-                               const std::vector<std::string> &files = {});
+                               const std::vector<std::string> &files = {},
+                               const std::string &definition = SbarFixtureDef());
     ~IntermissionWorld();
 
     // The row of real pixels y read as glyphs: digits, ':', '-', '%' and
@@ -51,6 +54,26 @@ struct IntermissionWorld : SbarWorld
     std::string Glyphs(int y) const;
     // Runs n intermission tics.
     void Tics(int n);
+    // Finished and all values shown: the intermission begun and a press.
+    void Accelerate(void);
+
+    // The real pixels the HUD's level time and command history change over
+    // the intermission (drawn with the display settings time and history
+    // against a frame drawn with both off), with the colour under each.
+    struct Changed
+    {
+        std::vector<std::pair<int, int>> pixels; // x, y
+        std::vector<int> under;
+    };
+    Changed WidgetPixels(int time, int history);
+    // What is wrong, read from the frames, with the level time and the
+    // command history over the statistics page (empty when nothing): each
+    // must change pixels of the background colours alone, the two share no
+    // pixel, the time's first glyph must stand at the screen's left edge
+    // (moved left by the widescreen shift; on row time_row unless that is
+    // -1), and the history must show the lines it keeps (at least one)
+    // whole, together.  Leaves both widgets on.
+    std::string WidgetsProblem(const std::vector<int> &background, int time_row = -1);
     // Number of hand-overs to the next level so far.
     static int world_done;
 
