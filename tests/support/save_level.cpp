@@ -84,17 +84,6 @@ void BuildTagChains()
     }
 }
 
-// A zero-filled record of a thinker that runs the function, on the list.
-template <typename T>
-T *AddThinker(void (*function)(thinker_t *))
-{
-    T *record = static_cast<T *>(M_ArenaAlloc(thinkers_arena, sizeof(T), 8));
-    memset(record, 0, sizeof(T));
-    record->thinker.function = function;
-    P_AddThinker(&record->thinker);
-    return record;
-}
-
 uint64_t Mix(uint64_t h, uint64_t v)
 {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);

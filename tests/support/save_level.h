@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "actors/p_mobj.h"
+#include "core/m_arena.h"
 #include "support/json_tree.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
@@ -23,6 +26,18 @@ struct json_s;
 
 namespace kvtest
 {
+
+// A zero-filled record of a thinker that runs the function, on the list
+// (for the kinds the game makes only as a level starts).
+template <typename T>
+T *AddThinker(void (*function)(thinker_t *))
+{
+    T *record = static_cast<T *>(M_ArenaAlloc(thinkers_arena, sizeof(T), 8));
+    memset(record, 0, sizeof(T));
+    record->thinker.function = function;
+    P_AddThinker(&record->thinker);
+    return record;
+}
 
 // The map: a row of sectors (start room, door, lift, crusher, lift that
 // has finished, scroller room, second door, floor, elevator) with a switch
