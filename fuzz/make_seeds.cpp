@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,13 @@
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/binsave_builder.h"
+#include "support/crowded_level.h"
+#include "support/definition_tables.h"
+#include "support/made_up_level.h"
+#include "actors/p_deh.h"
+#include "frame/d_main.h"
 #include "core/d_ticcmd.h"
+#include "saves/g_load.h"
 #include "state/p_records.h"
 #include "world/p_spec.h"
 #include "support/finale_builder.h"
@@ -781,6 +788,39 @@ void DemoSeeds()
     Write("fuzz_demo", "regression-stale-body-2-player-3-without-a-start.lmp", tvq221_game(2, {1, 0, 1, 0}, firing));
 }
 
+// A save of the crowded level as the game writes it: things of every
+// monster and missile type and a few of the rest, two records of every
+// other kind.  Its text without the thumbnail, as a periodic auto-save is,
+// for the save target (a change to the text reaches the checks; the
+// envelope has seeds of its own), and its world archive for the archive
+// target; both must pass the targets' checks.
+void CrowdedSeeds()
+{
+    constexpr int THINGS = 40, PER_KIND = 2;
+    kvtest::UseBuiltInDefinitionTables();
+    {
+        kvtest::CrowdedLevel level(THINGS, PER_KIND);
+        const std::vector<uint8_t> file = level.Save();
+        const std::string archive = kvtest::ArchiveText();
+        level.harness.reset();
+        const std::string refusal = kvtest::TargetsRefusal(file.data(), file.size(), archive);
+        if (!refusal.empty())
+        {
+            std::fprintf(stderr, "The targets refuse the crowded level's save: %s\n", refusal.c_str());
+            std::exit(1);
+        }
+        size_t length = 0;
+        byte *text = G_UnwrapSave(file.data(), file.size(), &length);
+        kvtest::JsonNode root = kvtest::ParseJson(std::string(reinterpret_cast<const char *>(text), length));
+        std::free(text);
+        root.Erase("snapshot");
+        Write("fuzz_savefile", "crowded.dsg", kvtest::SaveGame::Uncompressed(kvtest::WriteJson(root)));
+        WriteText("fuzz_archive", "crowded.json", archive);
+    }
+    D_FreeDefinitionTables();
+    QSPH_Reset();
+}
+
 // Save files: a save of the saves' fixture level as the game writes it,
 // compressed and plain, and an older binary save of the fuzz_binsave
 // target's level (two sectors, a one-sided and a two-sided line) with the
@@ -857,5 +897,6 @@ int main(int argc, char **argv)
     ArchiveSeeds();
     DemoSeeds();
     SaveFileSeeds();
+    CrowdedSeeds();
     return 0;
 }
