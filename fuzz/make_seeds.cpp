@@ -196,6 +196,44 @@ void JsonSeeds()
               " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n");
 }
 
+// The title loop, the compatibility database and the skies: a lump of each
+// with every member its reader takes.
+void LumpJsonSeeds()
+{
+    WriteText("fuzz_demoloop", "loop.json",
+              kvtest::JsonLump("demoloop", "1.0.0",
+                               R"({"entries": [{"primarylump": "TITLEPIC", "secondarylump": "D_VK2TTL",)"
+                               R"( "duration": 11, "type": 0, "outrowipe": 1}, {"primarylump": "DEMO1",)"
+                               R"( "type": 1, "outrowipe": 2}, {"primarylump": "CREDIT", "duration": 5.5,)"
+                               R"( "type": 0, "outrowipe": 7}]})"));
+    WriteText("fuzz_compdb", "levels.json",
+              kvtest::JsonLump("compatibility", "1.0.0",
+                               R"({"levels": [{"md5": "00112233445566778899aabbccddeeff", "complevel": "sarn",)"
+                               R"( "options": [{"name": "comp_pain", "value": 1}, {"name": "comp_vile",)"
+                               R"( "value": 0}]}, {"md5": "FFEEDDCCBBAA99887766554433221100"}]})"));
+    WriteText("fuzz_skydefs", "skies.json",
+              kvtest::JsonLump("skydefs", "1.0.0",
+                               R"({"skies": [{"type": 2, "name": "SKY1", "mid": 50, "scrollx": 35, "scrolly": 0,)"
+                               R"( "scalex": 0, "scaley": 2, "foregroundtex": {"name": "FIRE", "mid": 1.5,)"
+                               R"( "scrollx": 0, "scrolly": -70, "scalex": -2, "scaley": 1}}, {"type": 1,)"
+                               R"( "name": "FIRE", "mid": 0, "scrollx": 0, "scrolly": 0, "scalex": 1, "scaley": 1,)"
+                               R"( "fire": {"updatetime": 0.2, "palette": [0, 10, 20, 30]}}],)"
+                               R"( "flatmapping": [{"flat": "F_SKY2", "sky": "SKY1"}]})"));
+}
+
+// Brightmaps and music changes: texts of every statement their readers
+// take (MUSINFO's entries for MAP01 between those of other maps).
+void LumpTextSeeds()
+{
+    WriteText("fuzz_brightmaps", "brightmaps.txt",
+              "// glowing colours\nbrightmap GREEN 112-127\nbrightmap RED 176 - 191, 32, 208\n"
+              "texture SW1STARG GREEN\nflat NUKAGE1 GREEN VARK2\nsprite BAR1 RED VARK | VARK2\n"
+              "state 149 RED\nflat FLOOR1 NOBRIGHTMAP\n");
+    WriteText("fuzz_musinfo", "maps.txt",
+              "E1M1\n1 D_STALKS\nMAP01\n1 D_RUNNIN\n2 D_STALKS\n30 \"D_COUNTD\"\n65 D_RUNNIN\n"
+              "junk words here\n3 D_NOPE\nMAP02\n1 D_COUNTD\n");
+}
+
 void ScannerSeeds()
 {
     // The first byte chooses the order of the scanner's requests; each text
@@ -881,6 +919,8 @@ int main(int argc, char **argv)
     InterlevelSeeds();
     KeshudSeeds();
     JsonSeeds();
+    LumpJsonSeeds();
+    LumpTextSeeds();
     ScannerSeeds();
     MapSeeds();
     MapInfoSeeds();
