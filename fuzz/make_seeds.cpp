@@ -194,6 +194,13 @@ void JsonSeeds()
     WriteText("fuzz_json", "document.json",
               "{\"type\": \"seed\", \"version\": {\"major\": 1, \"minor\": 0},\n"
               " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n");
+    // For the keeping reads: a streamed array whose third element is
+    // refused and whose last one holds more than 16 values, beside members
+    // of odd and even keys; and a key given twice inside a member.
+    WriteText("fuzz_json", "streamed.json",
+              "{\"abc\": 1, \"list\": [{\"x\": 1}, [2, 3], \"three\", "
+              "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]], \"even\": {\"k\": null}}");
+    WriteText("fuzz_json", "twice.json", "{\"a\": {\"k\": 1, \"j\": [], \"k\": 2}, \"b\": [true]}");
 }
 
 // The title loop, the compatibility database and the skies: a lump of each
