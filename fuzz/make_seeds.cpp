@@ -226,6 +226,11 @@ void LumpJsonSeeds()
                                R"( "name": "FIRE", "mid": 0, "scrollx": 0, "scrolly": 0, "scalex": 1, "scaley": 1,)"
                                R"( "fire": {"updatetime": 0.2, "palette": [0, 10, 20, 30]}}],)"
                                R"( "flatmapping": [{"flat": "F_SKY2", "sky": "SKY1"}]})"));
+    // A sky without a type once had its palette freed unset.
+    WriteText("fuzz_skydefs", "regression-sky-without-type.json",
+              kvtest::JsonLump("skydefs", "1.0.0",
+                               R"({"skies": [{"name": "SKY1", "mid": 0, "scrollx": 0, "scrolly": 0,)"
+                               R"( "scalex": 1, "scaley": 1}]})"));
 }
 
 // Brightmaps and music changes: texts of every statement their readers
