@@ -241,6 +241,11 @@ void LumpTextSeeds()
               "// glowing colours\nbrightmap GREEN 112-127\nbrightmap RED 176 - 191, 32, 208\n"
               "texture SW1STARG GREEN\nflat NUKAGE1 GREEN VARK2\nsprite BAR1 RED VARK | VARK2\n"
               "state 149 RED\nflat FLOOR1 NOBRIGHTMAP\n");
+    // Statements ended by a fatal error once lost the long name they held.
+    WriteText("fuzz_brightmaps", "regression-texture-of-a-missing-brightmap.txt",
+              "texture A_TEXTURE_OF_A_LONG_NAME MISSING\n");
+    WriteText("fuzz_brightmaps", "regression-brightmap-without-colours.txt",
+              "brightmap A_BRIGHTMAP_OF_A_LONG_NAME none\n");
     WriteText("fuzz_musinfo", "maps.txt",
               "E1M1\n1 D_STALKS\nMAP01\n1 D_RUNNIN\n2 D_STALKS\n30 \"D_COUNTD\"\n65 D_RUNNIN\n"
               "junk words here\n3 D_NOPE\nMAP02\n1 D_COUNTD\n");
