@@ -18,6 +18,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_FUZZ_SANITIZED 1
@@ -84,8 +85,16 @@ inline std::string TempPath(const char *name)
     return temp_folder + "/" + name;
 }
 
-// A PWAD holding one lump of that name (up to 8 characters) and data.
-inline std::string OneLumpWad(const char *name, const uint8_t *data, size_t size)
+// One lump of a WAD made in the harness: its name (up to 8 characters) and
+// contents.
+struct WadLump
+{
+    const char *name;
+    std::string data;
+};
+
+// A PWAD holding the lumps in order.
+inline std::string LumpsWad(const std::vector<WadLump> &lumps)
 {
     auto put32 = [](std::string &out, uint32_t value) {
         for (int i = 0; i < 4; i++)
@@ -93,19 +102,31 @@ inline std::string OneLumpWad(const char *name, const uint8_t *data, size_t size
             out.push_back(char(value >> (8 * i)));
         }
     };
-    std::string wad = "PWAD";
-    put32(wad, 1);
-    put32(wad, uint32_t(12 + size));
-    wad.append(reinterpret_cast<const char *>(data), size);
-    put32(wad, 12);
-    put32(wad, uint32_t(size));
-    char entry[8] = {};
-    for (int i = 0; i < 8 && name[i]; i++)
+    std::string body, directory;
+    uint32_t offset = 12;
+    for (const WadLump &lump : lumps)
     {
-        entry[i] = name[i];
+        put32(directory, offset);
+        put32(directory, uint32_t(lump.data.size()));
+        char entry[8] = {};
+        for (int i = 0; i < 8 && lump.name[i]; i++)
+        {
+            entry[i] = lump.name[i];
+        }
+        directory.append(entry, 8);
+        body += lump.data;
+        offset += uint32_t(lump.data.size());
     }
-    wad.append(entry, 8);
-    return wad;
+    std::string wad = "PWAD";
+    put32(wad, uint32_t(lumps.size()));
+    put32(wad, offset);
+    return wad + body + directory;
+}
+
+// A PWAD holding one lump of that name and data.
+inline std::string OneLumpWad(const char *name, const uint8_t *data, size_t size)
+{
+    return LumpsWad({{name, std::string(reinterpret_cast<const char *>(data), size)}});
 }
 
 inline void WriteInput(const std::string &path, const uint8_t *data, size_t size)

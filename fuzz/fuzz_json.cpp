@@ -1,14 +1,21 @@
 // Fuzzes the JSON reader (any bytes must give a document or a read error,
-// never a crash) and the writer (whatever strings it is given, the text it
-// writes must read back).
+// never a crash), the reads of texts that may be large (the member scan
+// must agree with the document on the members of a top-level object; the
+// keeping build with each of its options: members kept by key, keys given
+// twice refused, one array streamed element by element, held to a number
+// of values, with elements refused) and the writer (whatever strings it is
+// given, the text it writes must read back).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/i_system.h"
 #include "core/js_json.h"
+#include "fuzz_checks.h"
 
 // Walks a value and its children without recursion depth limits mattering
 // for the layer: only the getters are exercised.
@@ -31,16 +38,107 @@ static void Touch(const json_t *value, int depth)
     }
 }
 
+namespace
+{
+
+// The members the scan found, and the key of the first array among them.
+struct Scanned
+{
+    std::vector<std::string> keys;
+    std::string first_array;
+};
+
+void Member(void *data, const js_member_t *m)
+{
+    Scanned *scanned = static_cast<Scanned *>(data);
+    scanned->keys.emplace_back(m->key, m->key_length);
+    kvfuzz::Check(m->values >= 1 + m->elements);
+    if (m->is_array && scanned->first_array.empty())
+    {
+        scanned->first_array = scanned->keys.back();
+    }
+}
+
+// The streamed elements: each is walked; with refuse set, the third is
+// refused.
+struct Streamed
+{
+    bool refuse = false;
+    size_t next = 0;
+};
+
+bool Element(void *data, size_t index, const json_t *element)
+{
+    Streamed *streamed = static_cast<Streamed *>(data);
+    kvfuzz::Check(index == streamed->next++);
+    Touch(element, 0);
+    return !(streamed->refuse && index == 2);
+}
+
+// One keeping build with the options; the members it keeps are walked.
+void Keep(const char *text, size_t size, js_read_options_t options)
+{
+    char fault[64];
+    options.fault = fault;
+    options.fault_size = sizeof(fault);
+    js_read_t result = JS_READ_OK;
+    json_t *root = JS_OpenStringKeeping(text, size, &options, &result);
+    kvfuzz::Check((root != nullptr) == (result == JS_READ_OK));
+    if (root)
+    {
+        Touch(root, 0);
+        JS_CloseOptions(-1);
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     verbosity = PRINT_ALWAYS; // read errors are expected here
 
     const char *text = reinterpret_cast<const char *>(data);
     json_t *root = JS_OpenString(text, size);
+    Scanned scanned;
+    const js_read_t scan = JS_ScanMembers(text, size, Member, &scanned);
+    // A text the scan reads whole is an object the reader builds, of the
+    // same members in the same order.
+    if (scan == JS_READ_OK)
+    {
+        kvfuzz::Check(root != nullptr && JS_IsObject(root));
+        json_iter_t it = JS_ObjectIterator(root);
+        kvfuzz::Check(it.count == scanned.keys.size());
+        for (const std::string &key : scanned.keys)
+        {
+            const json_t *member = JS_IterNext(&it);
+            // Compared up to a NUL a key may hold.
+            kvfuzz::Check(std::strcmp(key.c_str(), JS_GetKey(member)) == 0);
+        }
+    }
     if (root)
     {
         Touch(root, 0);
         JS_CloseOptions(-1);
+    }
+    if (scan == JS_READ_OK)
+    {
+        // Every member kept, keys given twice refused, the first array
+        // streamed; then the members of odd-length keys kept, the first
+        // array's elements held to 16 values and the third refused.
+        Streamed all, some;
+        some.refuse = true;
+        const bool stream = !scanned.first_array.empty();
+        js_read_options_t options{};
+        options.refuse_duplicates = 1;
+        options.each_key = stream ? scanned.first_array.c_str() : nullptr;
+        options.each = stream ? Element : nullptr;
+        options.data = &all;
+        Keep(text, size, options);
+        options.refuse_duplicates = 0;
+        options.keep = [](void *, const char *, size_t length) { return length % 2 == 1; };
+        options.each_max_values = 16;
+        options.data = &some;
+        Keep(text, size, options);
     }
 
     // The input's bytes as keys and string values of a written document.

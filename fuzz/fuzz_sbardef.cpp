@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,41 +17,6 @@
 
 namespace
 {
-
-struct WadLump
-{
-    const char *name;
-    std::string data;
-};
-
-void PutLE32(std::string &out, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-    {
-        out.push_back(char(value >> (8 * i)));
-    }
-}
-
-std::string BuildWad(const std::vector<WadLump> &lumps)
-{
-    std::string body;
-    std::string directory;
-    uint32_t offset = 12;
-    for (const WadLump &lump : lumps)
-    {
-        PutLE32(directory, offset);
-        PutLE32(directory, uint32_t(lump.data.size()));
-        char name[8] = {};
-        std::strncpy(name, lump.name, 8);
-        directory.append(name, 8);
-        body += lump.data;
-        offset += uint32_t(lump.data.size());
-    }
-    std::string wad = "PWAD";
-    PutLE32(wad, uint32_t(lumps.size()));
-    PutLE32(wad, offset);
-    return wad + body + directory;
-}
 
 // A 2 x 2 column picture of one colour: header, two column offsets, and
 // per column one post (top 0, length 2, padding, two pixels, padding) and
@@ -68,8 +32,10 @@ std::string Glyph()
     put16(2); // height
     put16(0);
     put16(0);
-    PutLE32(patch, 16);
-    PutLE32(patch, 23);
+    put16(16); // column offsets
+    put16(0);
+    put16(23);
+    put16(0);
     for (int column = 0; column < 2; column++)
     {
         patch += std::string("\x00\x02\x05\x05\x05\x05\xff", 7);
@@ -85,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const std::string_view input(reinterpret_cast<const char *>(data), size);
     const size_t split = input.find("\n--\n");
-    std::vector<WadLump> lumps = {
+    std::vector<kvfuzz::WadLump> lumps = {
         {"SBARDEF", std::string(input.substr(0, split))},
         {"TRANMAP", std::string(65536, '\x01')},
         {"SHORTMAP", std::string(100, '\x01')},
@@ -98,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         lumps.push_back({"SBHUDDEF", std::string(input.substr(split + 4))});
     }
-    const std::string wad = BuildWad(lumps);
+    const std::string wad = kvfuzz::LumpsWad(lumps);
     kvfuzz::RunWithWad("sbardef.wad", wad, [&] {
         sbardef_t *def = ST_ParseSbarDef();
         ST_FreeSbarDef(def);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,13 @@
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/binsave_builder.h"
+#include "support/crowded_level.h"
+#include "support/definition_tables.h"
+#include "support/made_up_level.h"
+#include "actors/p_deh.h"
+#include "frame/d_main.h"
 #include "core/d_ticcmd.h"
+#include "saves/g_load.h"
 #include "state/p_records.h"
 #include "world/p_spec.h"
 #include "support/finale_builder.h"
@@ -187,6 +194,61 @@ void JsonSeeds()
     WriteText("fuzz_json", "document.json",
               "{\"type\": \"seed\", \"version\": {\"major\": 1, \"minor\": 0},\n"
               " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n");
+    // For the keeping reads: a streamed array whose third element is
+    // refused and whose last one holds more than 16 values, beside members
+    // of odd and even keys; and a key given twice inside a member.
+    WriteText("fuzz_json", "streamed.json",
+              "{\"abc\": 1, \"list\": [{\"x\": 1}, [2, 3], \"three\", "
+              "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]], \"even\": {\"k\": null}}");
+    WriteText("fuzz_json", "twice.json", "{\"a\": {\"k\": 1, \"j\": [], \"k\": 2}, \"b\": [true]}");
+}
+
+// The title loop, the compatibility database and the skies: a lump of each
+// with every member its reader takes.
+void LumpJsonSeeds()
+{
+    WriteText("fuzz_demoloop", "loop.json",
+              kvtest::JsonLump("demoloop", "1.0.0",
+                               R"({"entries": [{"primarylump": "TITLEPIC", "secondarylump": "D_VK2TTL",)"
+                               R"( "duration": 11, "type": 0, "outrowipe": 1}, {"primarylump": "DEMO1",)"
+                               R"( "type": 1, "outrowipe": 2}, {"primarylump": "CREDIT", "duration": 5.5,)"
+                               R"( "type": 0, "outrowipe": 7}]})"));
+    WriteText("fuzz_compdb", "levels.json",
+              kvtest::JsonLump("compatibility", "1.0.0",
+                               R"({"levels": [{"md5": "00112233445566778899aabbccddeeff", "complevel": "sarn",)"
+                               R"( "options": [{"name": "comp_pain", "value": 1}, {"name": "comp_vile",)"
+                               R"( "value": 0}]}, {"md5": "FFEEDDCCBBAA99887766554433221100"}]})"));
+    WriteText("fuzz_skydefs", "skies.json",
+              kvtest::JsonLump("skydefs", "1.0.0",
+                               R"({"skies": [{"type": 2, "name": "SKY1", "mid": 50, "scrollx": 35, "scrolly": 0,)"
+                               R"( "scalex": 0, "scaley": 2, "foregroundtex": {"name": "FIRE", "mid": 1.5,)"
+                               R"( "scrollx": 0, "scrolly": -70, "scalex": -2, "scaley": 1}}, {"type": 1,)"
+                               R"( "name": "FIRE", "mid": 0, "scrollx": 0, "scrolly": 0, "scalex": 1, "scaley": 1,)"
+                               R"( "fire": {"updatetime": 0.2, "palette": [0, 10, 20, 30]}}],)"
+                               R"( "flatmapping": [{"flat": "F_SKY2", "sky": "SKY1"}]})"));
+    // A sky without a type once had its palette freed unset.
+    WriteText("fuzz_skydefs", "regression-sky-without-type.json",
+              kvtest::JsonLump("skydefs", "1.0.0",
+                               R"({"skies": [{"name": "SKY1", "mid": 0, "scrollx": 0, "scrolly": 0,)"
+                               R"( "scalex": 1, "scaley": 1}]})"));
+}
+
+// Brightmaps and music changes: texts of every statement their readers
+// take (MUSINFO's entries for MAP01 between those of other maps).
+void LumpTextSeeds()
+{
+    WriteText("fuzz_brightmaps", "brightmaps.txt",
+              "// glowing colours\nbrightmap GREEN 112-127\nbrightmap RED 176 - 191, 32, 208\n"
+              "texture SW1STARG GREEN\nflat NUKAGE1 GREEN VARK2\nsprite BAR1 RED VARK | VARK2\n"
+              "state 149 RED\nflat FLOOR1 NOBRIGHTMAP\n");
+    // Statements ended by a fatal error once lost the long name they held.
+    WriteText("fuzz_brightmaps", "regression-texture-of-a-missing-brightmap.txt",
+              "texture A_TEXTURE_OF_A_LONG_NAME MISSING\n");
+    WriteText("fuzz_brightmaps", "regression-brightmap-without-colours.txt",
+              "brightmap A_BRIGHTMAP_OF_A_LONG_NAME none\n");
+    WriteText("fuzz_musinfo", "maps.txt",
+              "E1M1\n1 D_STALKS\nMAP01\n1 D_RUNNIN\n2 D_STALKS\n30 \"D_COUNTD\"\n65 D_RUNNIN\n"
+              "junk words here\n3 D_NOPE\nMAP02\n1 D_COUNTD\n");
 }
 
 void ScannerSeeds()
@@ -781,6 +843,39 @@ void DemoSeeds()
     Write("fuzz_demo", "regression-stale-body-2-player-3-without-a-start.lmp", tvq221_game(2, {1, 0, 1, 0}, firing));
 }
 
+// A save of the crowded level as the game writes it: things of every
+// monster and missile type and a few of the rest, two records of every
+// other kind.  Its text without the thumbnail, as a periodic auto-save is,
+// for the save target (a change to the text reaches the checks; the
+// envelope has seeds of its own), and its world archive for the archive
+// target; both must pass the targets' checks.
+void CrowdedSeeds()
+{
+    constexpr int THINGS = 40, PER_KIND = 2;
+    kvtest::UseBuiltInDefinitionTables();
+    {
+        kvtest::CrowdedLevel level(THINGS, PER_KIND);
+        const std::vector<uint8_t> file = level.Save();
+        const std::string archive = kvtest::ArchiveText();
+        level.harness.reset();
+        const std::string refusal = kvtest::TargetsRefusal(file.data(), file.size(), archive);
+        if (!refusal.empty())
+        {
+            std::fprintf(stderr, "The targets refuse the crowded level's save: %s\n", refusal.c_str());
+            std::exit(1);
+        }
+        size_t length = 0;
+        byte *text = G_UnwrapSave(file.data(), file.size(), &length);
+        kvtest::JsonNode root = kvtest::ParseJson(std::string(reinterpret_cast<const char *>(text), length));
+        std::free(text);
+        root.Erase("snapshot");
+        Write("fuzz_savefile", "crowded.dsg", kvtest::SaveGame::Uncompressed(kvtest::WriteJson(root)));
+        WriteText("fuzz_archive", "crowded.json", archive);
+    }
+    D_FreeDefinitionTables();
+    QSPH_Reset();
+}
+
 // Save files: a save of the saves' fixture level as the game writes it,
 // compressed and plain, and an older binary save of the fuzz_binsave
 // target's level (two sectors, a one-sided and a two-sided line) with the
@@ -841,6 +936,8 @@ int main(int argc, char **argv)
     InterlevelSeeds();
     KeshudSeeds();
     JsonSeeds();
+    LumpJsonSeeds();
+    LumpTextSeeds();
     ScannerSeeds();
     MapSeeds();
     MapInfoSeeds();
@@ -857,5 +954,6 @@ int main(int argc, char **argv)
     ArchiveSeeds();
     DemoSeeds();
     SaveFileSeeds();
+    CrowdedSeeds();
     return 0;
 }

@@ -127,14 +127,16 @@ bool ParseLayer(const json_t *json, skytex_t *layer)
     return true;
 }
 
+// The sky of an entry; false when it lacks a member.  The sky starts empty
+// whatever the entry holds, so a refused one is freed safely.
 bool ParseSky(const json_t *json, sky_t *sky)
 {
+    *sky = {};
     const json_t *type = JS_GetObject(json, "type");
     if (!JS_IsNumber(type))
     {
         return false;
     }
-    *sky = {};
     sky->type = JS_IsInteger(type) ? JS_GetInteger(type) : 0;
     if (!ParseLayer(json, &sky->skytex))
     {

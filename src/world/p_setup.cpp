@@ -508,7 +508,7 @@ static void SkipLine(scanner_t *s)
     }
 }
 
-static void ParseMusInfo(const char *mapname)
+void P_ParseMusInfo(const char *mapname)
 {
     int lump = W_CheckNumForName("MUSINFO", LUMPNS_GLOBAL);
     if (lump < 0)
@@ -740,7 +740,7 @@ void P_SetupLevel(int episode, int mapnum)
     }
     if (gamemode != GAMEMODE_SHAREWARE)
     {
-        ParseMusInfo(mapname);
+        P_ParseMusInfo(mapname);
     }
     iquehead = iquetail = 0;
     P_SetupSkies();

@@ -157,6 +157,8 @@ void P_SetupLevel(int episode, int map);
 void G_ParseMapInfo(int lump);
 // Reads the compatibility database.
 void G_ParseCompDatabase(void);
+// Reads the MUSINFO lump's entries for the map into musinfo.items.
+void P_ParseMusInfo(const char *mapname);
 
 // One map entry of the map-information lump.
 typedef struct mapinfo_s

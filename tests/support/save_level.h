@@ -27,7 +27,8 @@ struct json_s;
 namespace kvtest
 {
 
-// A zero-filled record of a thinker that runs the function, on the list.
+// A zero-filled record of a thinker that runs the function, on the list
+// (for the kinds the game makes only as a level starts).
 template <typename T>
 T *AddThinker(void (*function)(thinker_t *))
 {

@@ -25,7 +25,12 @@ namespace kvtest
 // of the do-nothing stand-in.
 angle_t (*link_node_walk)(fixed_t, fixed_t) = R_PointToAngle;
 
-TicHarness::TicHarness(const MapData &map, int numstates, int numtypes) : saved_leveltime_(leveltime)
+TicHarness::TicHarness(const MapData &map, int numstates, int numtypes) : TicHarness(map, TablesInPlace{})
+{
+    tables = std::make_unique<PlayTables>(numstates, numtypes);
+}
+
+TicHarness::TicHarness(const MapData &map, TablesInPlace) : saved_leveltime_(leveltime)
 {
     ResetPlayState();
     // The play simulation reads no textures or flats: the level goes in
@@ -40,7 +45,6 @@ TicHarness::TicHarness(const MapData &map, int numstates, int numtypes) : saved_
     LoadLevel(dir.File("tics.wad"), bare);
     verbosity = saved_verbosity;
     P_InitThinkers();
-    tables = std::make_unique<PlayTables>(numstates, numtypes);
     leveltime = 0;
 }
 

@@ -20,6 +20,12 @@ struct TicHarness
     // Loads the level; numstates and numtypes size the definition tables
     // (the defaults hold the gibs state and the blood and puff types).
     explicit TicHarness(const MapData &map, int numstates = 900, int numtypes = 40);
+    // Loads the level and plays it with the definition tables in place
+    // (start-up's built-in ones, say): tables stays empty.
+    struct TablesInPlace
+    {
+    };
+    TicHarness(const MapData &map, TablesInPlace);
     ~TicHarness();
     TicHarness(const TicHarness &) = delete;
     TicHarness &operator=(const TicHarness &) = delete;

@@ -1,0 +1,90 @@
+// The save and archive fuzz targets take what the game writes: a save the
+// game writes of the crowded level, with a hundred thinkers of every kind,
+// things of every type and a thing in the last row of the state table,
+// passes the checks both targets run on their input (the load's checks of
+// the file against the level its arrays ask for; the archive read into that
+// level and written out again).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "actors/p_deh.h"
+#include "actors/p_mobj.h"
+#include "core/i_system.h"
+#include "core/js_json.h"
+#include "frame/d_main.h"
+#include "state/p_info.h"
+#include "support/crowded_level.h"
+#include "support/definition_tables.h"
+#include "support/made_up_level.h"
+#include "support/save_level.h"
+
+namespace
+{
+
+class FuzzChecks : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved_verbosity_ = verbosity;
+        verbosity = PRINT_ERROR;
+        kvtest::UseBuiltInDefinitionTables();
+    }
+    void TearDown() override
+    {
+        D_FreeDefinitionTables();
+        QSPH_Reset();
+        verbosity = saved_verbosity_;
+    }
+
+    print_level_t saved_verbosity_ = PRINT_ALWAYS;
+};
+
+TEST_F(FuzzChecks, SaveOfAHundredThinkersOfEveryKindPassesTheSaveTargetsChecks)
+{
+    std::vector<uint8_t> file;
+    std::string archive;
+    {
+        kvtest::CrowdedLevel level(NUM_ORIGINAL_MOBJTYPES, 100);
+        file = level.Save();
+        archive = kvtest::ArchiveText();
+    }
+    ASSERT_FALSE(file.empty()) << "the game did not write the save";
+
+    json_t *root = JS_OpenString(archive.data(), archive.size());
+    ASSERT_NE(root, nullptr);
+    std::map<int, int> kinds;
+    std::set<int> types, states;
+    json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "thinkers"));
+    while (const json_t *record = JS_IterNext(&it))
+    {
+        const int kind = JS_GetIntegerValue(record, "class");
+        ++kinds[kind];
+        if (kind <= 1)
+        {
+            const json_t *thing = JS_GetObject(record, "thinker");
+            types.insert(JS_GetIntegerValue(thing, "type"));
+            states.insert(JS_GetIntegerValue(thing, "state"));
+        }
+    }
+    for (int kind = 0; kind < NUMTHINKERKINDS; ++kind)
+    {
+        EXPECT_GE(kinds[kind], 100) << "kind " << kind;
+    }
+    // Every type but the dead lost soul, whose spawn state ends in its
+    // removal.
+    for (int type = 0; type < num_mobj_types; ++type)
+    {
+        EXPECT_EQ(types.count(type), type != MT_DeadLostSoul) << "type " << type;
+    }
+    EXPECT_TRUE(states.count(num_states - 1));
+
+    JS_CloseOptions(-1);
+    EXPECT_EQ(kvtest::TargetsRefusal(file.data(), file.size(), archive), "");
+}
+
+} // namespace
