@@ -1,7 +1,8 @@
 // The sample cache on an OpenAL loopback device: which lumps become
-// buffers and which are refused for good, the mono mixdown of stereo files,
-// the anti-click fades, the ambient length, hostile data, and the gamepad
-// envelope drawn from a sample's spectrum.
+// buffers and which are refused for good (lumps behind an ID3v2 tag among
+// them), the mono mixdown of stereo files, the anti-click fades, the
+// ambient length, hostile data, and the gamepad envelope drawn from a
+// sample's spectrum.
 #include <cstring>
 #include <string>
 
@@ -78,6 +79,7 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
     {
         garbage[i] = static_cast<uint8_t>(i * 37 + 11);
     }
+    const std::vector<short> marked = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     // A refusal is a warning that names the lump and says why.
     struct Case
     {
@@ -105,6 +107,15 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         {"stereo FLAC becomes mono",
          MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, std::vector<short>(2 * 400, -3000)), 1, 800,
          nullptr},
+        // Taggers put an ID3v2 tag in front of sound files: every frame
+        // behind it is read.
+        {"WAV behind an ID3v2 tag", WithId3Tag(MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, marked)), 1,
+         20, nullptr},
+        {"FLAC behind an ID3v2 tag", WithId3Tag(MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050, marked)),
+         1, 20, nullptr},
+        {"Ogg Vorbis behind an ID3v2 tag",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 2205))), 0, 0,
+         "Ogg data behind an ID3v2 tag ("},
     };
     for (const Case &c : cases)
     {
