@@ -8,12 +8,18 @@
 // player thread on a loopback device and times what a level change does to
 // the music: stopping that song (stop_ms, the wait for the player thread)
 // and starting the next level's (a normal score); start_ms is the time the
-// song itself took to start.
+// song itself took to start.  BM_PlayerChange picks the other player in the
+// menu while the song plays (FluidSynth and the FM player in turn) and runs
+// the main loop's frames until the song plays on the new player: the time
+// is the longest frame of the change, the main loop's longest stall
+// (longest_ms: the longest of all changes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +27,10 @@
 #include "audio/i_oalsound.h"
 #include "audio/s_music.h"
 #include "audio/s_settings.h"
+#include "core/m_array.h"
+#include "core/m_misc.h"
 #include "core/w_wad.h"
+#include "menus/mn_setup_actions.h"
 #include "state/d_gameopts.h"
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"
@@ -107,30 +116,69 @@ int CountingFill(void *buffer, int frames)
     return n;
 }
 
+// The FM player, counted the same way, for the player changes.
+stream_module_t counting_opl;
+
+int CountingOplFill(void *buffer, int frames)
+{
+    const int n = stream_opl_module.FillStream(buffer, frames);
+    ++decoded;
+    return n;
+}
+
 void ForgetRows(void)
 {
     S_music[1].lumpnum = S_music[2].lumpnum = 0;
     S_music[1].handle = S_music[2].handle = nullptr;
 }
 
-void BM_LevelChange(benchmark::State &state)
+// The music output on a loopback device for the scope, with the data
+// files' lumps and the FluidSynth player on the first sound font; the
+// buffers that FluidSynth and the FM player decode are counted.
+struct PlayingMusic
 {
+    explicit PlayingMusic(const std::vector<kvtest::Lump> &lumps)
+        : keep(nosfxparm, nomusicparm, midi_player_menu, oal_stream_modules[0], oal_stream_modules[1]),
+          saved_player(midi_player_string ? midi_player_string : "")
+    {
+        kvtest::LoadWad(dir.File("music.wad"), lumps);
+        kvbench::loaded_by = nullptr;
+        nosfxparm = 1;
+        nomusicparm = 0;
+        midi_player_menu = 0;
+        I_InitSound();
+        I_InitMusic();
+        counting = stream_fl_module;
+        counting.FillStream = CountingFill;
+        counting_opl = stream_opl_module;
+        counting_opl.FillStream = CountingOplFill;
+        oal_stream_modules[0] = &counting;
+        oal_stream_modules[1] = &counting_opl;
+        ForgetRows();
+    }
+    ~PlayingMusic()
+    {
+        S_StopMusic();
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        I_ShutdownSound();
+        ForgetRows();
+        std::free(midi_player_string);
+        midi_player_string = M_StringDuplicate(saved_player.c_str());
+    }
+    PlayingMusic(const PlayingMusic &) = delete;
+    PlayingMusic &operator=(const PlayingMusic &) = delete;
+
     kvtest::TempDir dir;
-    kvtest::LoadWad(dir.File("music.wad"), {{"D_E1M1", Song(state.range(0))}, {"D_E1M2", kvtest::MakeMusScore(8)}});
-    kvbench::loaded_by = nullptr;
     FontPlayer font;
     kvtest::LoopbackOutput loopback;
-    kvbench::KeepGlobals<int, int, int, const stream_module_t *> keep(nosfxparm, nomusicparm, midi_player_menu,
-                                                                      oal_stream_modules[0]);
-    nosfxparm = 1;
-    nomusicparm = 0;
-    midi_player_menu = 0;
-    I_InitSound();
-    I_InitMusic();
-    counting = stream_fl_module;
-    counting.FillStream = CountingFill;
-    oal_stream_modules[0] = &counting;
-    ForgetRows();
+    kvbench::KeepGlobals<int, int, int, const stream_module_t *, const stream_module_t *> keep;
+    std::string saved_player;
+};
+
+void BM_LevelChange(benchmark::State &state)
+{
+    PlayingMusic music({{"D_E1M1", Song(state.range(0))}, {"D_E1M2", kvtest::MakeMusScore(8)}});
     double started = 0.0, stopped = 0.0;
     for (auto _ : state)
     {
@@ -154,11 +202,59 @@ void BM_LevelChange(benchmark::State &state)
     const double runs = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
     state.counters["start_ms"] = 1000.0 * started / runs;
     state.counters["stop_ms"] = 1000.0 * stopped / runs;
-    S_StopMusic();
-    I_ShutdownMusic();
-    midi_module = nullptr;
-    I_ShutdownSound();
-    ForgetRows();
+}
+
+int DeviceIndex(const char *prefix)
+{
+    const char **devices = I_DeviceList();
+    for (int i = 0; devices && i < array_size(devices); ++i)
+    {
+        if (!std::strncmp(devices[i], prefix, std::strlen(prefix)))
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void BM_PlayerChange(benchmark::State &state)
+{
+    PlayingMusic music({{"D_E1M1", Song(state.range(0))}, {"GENMIDI", kvtest::MakeOplBank()}});
+    const int players[2] = {DeviceIndex("FluidSynth: "), DeviceIndex("OPL3 Emulation: GENMIDI")};
+    if (players[0] < 0 || players[1] < 0)
+    {
+        state.SkipWithError("no sound font or no FM player");
+        return;
+    }
+    decoded = 0;
+    S_ChangeMusic(1, 1);
+    while (decoded < 3)
+    {
+        kvtest::RenderFrames(CHUNK);
+    }
+    double longest = 0.0;
+    int next = 1;
+    for (auto _ : state)
+    {
+        // The frame of the pick, then frames of 1/35 s of sound until the
+        // new player has decoded three buffers.
+        decoded = 0;
+        Clock::time_point start = Clock::now();
+        midi_player_menu = players[next];
+        SetMidiPlayer();
+        double stall = Seconds(Clock::now() - start);
+        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(60);
+        while (decoded < 3 && Clock::now() < give_up)
+        {
+            start = Clock::now();
+            kvtest::RenderFrames(44100 / 35);
+            stall = std::max(stall, Seconds(Clock::now() - start));
+        }
+        longest = std::max(longest, stall);
+        state.SetIterationTime(stall);
+        next = 1 - next;
+    }
+    state.counters["longest_ms"] = longest * 1000.0;
 }
 
 } // namespace
@@ -166,3 +262,4 @@ void BM_LevelChange(benchmark::State &state)
 BENCHMARK(BM_LongestRender)->Arg(0)->Arg(3000)->Arg(20000)->Arg(100000)->Arg(300000)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_LevelChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,8 +6,11 @@
 //
 // A song is read with the program's own MIDI reader, so that damaged data,
 // and a time division FluidSynth does not play, are refused with a reason;
-// the module then sends the song's events to the synthesizer itself, block
-// by block of the synthesizer, so that the work of one render is bounded
+// the module then sends the song's events to the synthesizer itself,
+// straight from the song's tracks (nothing is laid out when a song opens,
+// so that a player change or a level start costs no more than reading the
+// song), block by block of the synthesizer, so that the work of one render
+// is bounded
 // whatever the song holds: a song with more events at once than the budget
 // of a render plays more slowly instead of holding the player thread (and
 // every stop that waits for it) for seconds.  A looping song is looped
@@ -446,26 +449,39 @@ bool FL_InitStream(int device)
     return LoadSoundFont(soundfonts[device], soundfonts[device], soundfonts[device]);
 }
 
-// The events of the open song that reach the synthesizer (channel events
-// and SysEx messages of every track) in the order they sound: by tick, an
-// earlier track first at the same tick.  The song's tempo changes are
-// worked in when it is laid out, so each event carries the frame of a pass
-// it is due at, and a render only compares frames.
-struct scheduled_t
+// The open song is played straight from its tracks: a cursor per track,
+// kept in a heap ordered by the tick of its next event (an earlier track
+// first at the same tick), hands out the song's events in the order they
+// sound, and the tempo since the last tempo change turns ticks into frames
+// of a pass as they come.  Nothing is laid out when the song opens, so that
+// opening a song of hundreds of thousands of notes costs no more than
+// reading it, and the work of a render is bounded by its budget of events.
+struct cursor_t
 {
-    double frame;
-    const midi_event_t *event;
+    uint64_t tick;  // of the next event
+    uint32_t track;
+    int32_t next;   // index of the next event in the track
 };
 
+// Whether cursor a comes after cursor b (the heap's order, earliest on top).
+bool Later(const cursor_t &a, const cursor_t &b)
+{
+    return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
+}
+
 midi_file_t *song_file;
-std::vector<scheduled_t> song_events;
-double song_end_frame; // a pass ends where its longest track ends
+std::vector<cursor_t> cursors;
+uint64_t song_end_tick; // a pass ends where its longest track ends
 bool song_looping;
 bool song_ended;
 
-// Where the song is: the next event to send, and the song clock (frames of
-// this pass played).
-size_t next_event;
+// The tempo of the pass: the tick and frame of the last tempo change, and
+// frames a tick since it.  Each pass starts at the default tempo.
+uint64_t tempo_tick;
+double tempo_frame;
+double frames_per_tick;
+
+// The song clock: frames of this pass played.
 double pass_clock;
 
 constexpr int SAMPLE_RATE = 44100;
@@ -475,8 +491,8 @@ void CloseSong(void)
 {
     MIDI_FreeFile(song_file);
     song_file = nullptr;
-    song_events.clear();
-    song_events.shrink_to_fit();
+    cursors.clear();
+    cursors.shrink_to_fit();
     song_ended = true;
 }
 
@@ -529,18 +545,66 @@ uint32_t TempoOf(const midi_event_t &event)
     return static_cast<uint32_t>(meta.data[0]) << 16 | static_cast<uint32_t>(meta.data[1]) << 8 | meta.data[2];
 }
 
-// Lays the song out: the events the synthesizer acts on in time order, each
-// with its frame in a pass (which starts at the default tempo), and the end
-// of a pass.  Also whether some tick passes between the first event of the
-// song and its end: a song in which none does is played once.
-void ScheduleSong(const midi_file_t *file)
+// Whether the synthesizer acts on the event: channel events and SysEx
+// messages; meta events and SysEx continuations are not sent.
+bool Sendable(const midi_event_t &event)
 {
-    struct timed_t
+    return event.event_type != MIDI_EVENT_META && event.event_type != MIDI_EVENT_SYSEX_SPLIT;
+}
+
+// The frame of a pass at which tick falls, at the tempo since the last
+// tempo change.
+double FrameOf(uint64_t tick)
+{
+    return tempo_frame + static_cast<double>(tick - tempo_tick) * frames_per_tick;
+}
+
+void SetTempo(uint64_t tick, uint32_t tempo)
+{
+    tempo_frame = FrameOf(tick);
+    tempo_tick = tick;
+    frames_per_tick = static_cast<double>(tempo) * SAMPLE_RATE / (1000000.0 * MIDI_TimeDivision(song_file));
+}
+
+// The start of a pass: every track at its first event, the default tempo.
+void StartPass(void)
+{
+    cursors.clear();
+    for (uint32_t t = 0; t < song_file->num_tracks; ++t)
     {
-        uint64_t tick;
-        const midi_event_t *event;
-    };
-    std::vector<timed_t> timed;
+        const midi_track_t &track = song_file->tracks[t];
+        if (track.num_events > 0)
+        {
+            cursors.push_back({track.events[0].delta_time, t, 0});
+        }
+    }
+    std::make_heap(cursors.begin(), cursors.end(), Later);
+    tempo_tick = 0;
+    tempo_frame = 0.0;
+    frames_per_tick = DEFAULT_TEMPO * SAMPLE_RATE / (1000000.0 * MIDI_TimeDivision(song_file));
+}
+
+// Moves the cursor on top past its event.
+void Advance(void)
+{
+    std::pop_heap(cursors.begin(), cursors.end(), Later);
+    cursor_t &cursor = cursors.back();
+    const midi_track_t &track = song_file->tracks[cursor.track];
+    if (++cursor.next < track.num_events)
+    {
+        cursor.tick += track.events[cursor.next].delta_time;
+        std::push_heap(cursors.begin(), cursors.end(), Later);
+    }
+    else
+    {
+        cursors.pop_back();
+    }
+}
+
+// Where a pass ends, and whether some tick passes between the first event
+// of the song and its end: a song in which none does is played once.
+void MeasureSong(const midi_file_t *file)
+{
     uint64_t first = UINT64_MAX;
     uint64_t end = 0;
     for (uint32_t t = 0; t < file->num_tracks; ++t)
@@ -551,60 +615,33 @@ void ScheduleSong(const midi_file_t *file)
         {
             const midi_event_t &event = track.events[i];
             tick += event.delta_time;
-            const bool meta = event.event_type == MIDI_EVENT_META;
-            if (!meta || event.data.meta.type != MIDI_META_END_OF_TRACK)
+            if (event.event_type != MIDI_EVENT_META || event.data.meta.type != MIDI_META_END_OF_TRACK)
             {
                 first = std::min(first, tick);
-            }
-            if (meta ? TempoOf(event) != 0 : event.event_type != MIDI_EVENT_SYSEX_SPLIT)
-            {
-                timed.push_back({tick, &event});
             }
         }
         end = std::max(end, tick);
     }
+    song_end_tick = end;
     song_once = first == UINT64_MAX || end <= first;
-    std::stable_sort(timed.begin(), timed.end(), [](const timed_t &a, const timed_t &b) { return a.tick < b.tick; });
-
-    // The tempo since the last tempo change.
-    const double ticks_per_beat = MIDI_TimeDivision(file);
-    uint64_t tempo_tick = 0;
-    double tempo_frame = 0.0;
-    double frames_per_tick = DEFAULT_TEMPO * SAMPLE_RATE / (1000000.0 * ticks_per_beat);
-    const auto frame_of = [&](uint64_t tick) {
-        return tempo_frame + static_cast<double>(tick - tempo_tick) * frames_per_tick;
-    };
-    song_events.clear();
-    for (const timed_t &at : timed)
-    {
-        const double frame = frame_of(at.tick);
-        if (const uint32_t tempo = TempoOf(*at.event))
-        {
-            tempo_tick = at.tick;
-            tempo_frame = frame;
-            frames_per_tick = static_cast<double>(tempo) * SAMPLE_RATE / (1000000.0 * ticks_per_beat);
-        }
-        else
-        {
-            song_events.push_back({frame, at.event});
-        }
-    }
-    song_end_frame = frame_of(end);
 }
 
 // Sends the events due before the end of the synthesizer block that starts
-// at the song clock, taking one of `budget` for each event and for each
-// new pass.  False when the budget ran out first: the rest is sent at the
-// next block, and the song clock waits until it has been.
+// at the song clock, taking one of `budget` for each event passed (sent,
+// a tempo change, or one not sent) and for each new pass.  False when the
+// budget ran out first: the rest is sent at the next block, and the song
+// clock waits until it has been.
 bool SendDue(int *budget)
 {
     double block_end = pass_clock + block_size;
     while (!song_ended)
     {
-        if (next_event < song_events.size())
+        if (!cursors.empty())
         {
-            const scheduled_t &due = song_events[next_event];
-            if (due.frame >= block_end)
+            const cursor_t &top = cursors.front();
+            const midi_event_t &event = song_file->tracks[top.track].events[top.next];
+            const bool sendable = Sendable(event);
+            if (sendable && FrameOf(top.tick) >= block_end)
             {
                 return true;
             }
@@ -613,11 +650,19 @@ bool SendDue(int *budget)
                 return false;
             }
             --*budget;
-            ++next_event;
-            Send(*due.event);
+            if (sendable)
+            {
+                Send(event);
+            }
+            else if (const uint32_t tempo = TempoOf(event))
+            {
+                SetTempo(top.tick, tempo);
+            }
+            Advance();
             continue;
         }
-        if (song_end_frame >= block_end)
+        const double end_frame = FrameOf(song_end_tick);
+        if (end_frame >= block_end)
         {
             return true;
         }
@@ -635,9 +680,9 @@ bool SendDue(int *budget)
         --*budget;
         // The next pass starts where this one ends, with held notes and
         // the channels' settings carried over.
-        pass_clock -= song_end_frame;
-        block_end -= song_end_frame;
-        next_event = 0;
+        pass_clock -= end_frame;
+        block_end -= end_frame;
+        StartPass();
     }
     return true;
 }
@@ -676,7 +721,6 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
         return Refuse();
     }
     song_file = file;
-    ScheduleSong(file);
     ForgetLogged();
     render_failed = false;
     *format = MUSIC_AL_FORMAT_STEREO_FLOAT32;
@@ -693,10 +737,11 @@ void FL_PlayStream(bool looping)
     {
         return;
     }
+    MeasureSong(song_file);
     song_looping = looping && !song_once;
     song_ended = false;
     pass_clock = 0.0;
-    next_event = 0;
+    StartPass();
     fluid_synth_set_interp_method(synth, -1, interp_method);
 }
 

@@ -1,9 +1,10 @@
-// The sample cache: a sound lump (the game's 8-bit digital format, or
-// anything libsndfile reads) becomes one mono OpenAL buffer, with 1 ms fades
-// against clicks, the play length of ambient rows and a two-motor gamepad
-// envelope from the spectrum of each 1/35 s.  Every read of the lump is
-// bounds-checked: a lump that does not hold what its header says is refused
-// with a warning that names it and says why, and is never tried again.
+// The sample cache: a sound lump (the game's 8-bit digital format, MPEG
+// audio, or anything libsndfile reads) becomes one mono OpenAL buffer, with
+// 1 ms fades against clicks, the play length of ambient rows and a
+// two-motor gamepad envelope from the spectrum of each 1/35 s.  Every read
+// of the lump is bounds-checked: a lump that does not hold what its header
+// says is refused with one warning that names it and says why (no decoding
+// library prints anything of its own), and is never tried again.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <kissfft/kiss_fftr.h>
 
 #include "actors/p_deh.h"
+#include "audio/i_mpeg.h"
 #include "audio/i_oalsound.h"
 #include "audio/i_sndfile.h"
 #include "core/i_system.h"
@@ -139,7 +141,101 @@ bool DecodeDigital(const uint8_t *data, size_t size, const char *lumpname, oal_s
     return true;
 }
 
-// Anything libsndfile reads, mixed down to mono.
+// Scratch of one block of interleaved samples, 16-bit or float.
+union multi_data_t
+{
+    short s[MULTI_SAMPLES];
+    float f[MULTI_SAMPLES];
+};
+
+// Appends n frames of `channels` interleaved samples to the mono sample:
+// each the mean of its channels, 16-bit means truncated toward zero.
+void AppendMono(oal_sample_t *out, const multi_data_t &block, int64_t n, int channels, bool float32)
+{
+    const size_t got = out->bytes.size() / (float32 ? 4 : 2);
+    out->bytes.resize((got + static_cast<size_t>(n)) * (float32 ? 4 : 2));
+    for (int64_t f = 0; f < n; ++f)
+    {
+        if (float32)
+        {
+            float sum = 0.0f;
+            for (int c = 0; c < channels; ++c)
+            {
+                sum += block.f[f * channels + c];
+            }
+            reinterpret_cast<float *>(out->bytes.data())[got + f] = sum / channels;
+        }
+        else
+        {
+            int sum = 0;
+            for (int c = 0; c < channels; ++c)
+            {
+                sum += block.s[f * channels + c];
+            }
+            reinterpret_cast<int16_t *>(out->bytes.data())[got + f] = static_cast<int16_t>(sum / channels);
+        }
+    }
+}
+
+bool RefusedAsTooLong(const char *lumpname)
+{
+    Refused(lumpname, "longer than the %lld frames a sound may hold", static_cast<long long>(MAX_SOUND_FRAMES));
+    return false;
+}
+
+// MPEG audio through the quiet decoder, mixed down to mono: a decoder that
+// gives up refuses the lump with its reason, and the libraries print
+// nothing.
+bool DecodeMpeg(const void *data, size_t size, const char *lumpname, oal_sample_t *out)
+{
+    const bool float32 = alIsExtensionPresent("AL_EXT_FLOAT32");
+    mpeg_stream_t stream;
+    char why[160];
+    if (!MPEG_Open(&stream, data, size, float32, why, sizeof why))
+    {
+        Refused(lumpname, "%s", why);
+        return false;
+    }
+    const int channels = stream.channels;
+    if (channels != 1 && channels != 2)
+    {
+        MPEG_Close(&stream);
+        Refused(lumpname, "%d channels (1 or 2 are played)", channels);
+        return false;
+    }
+    out->format = float32 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_MONO16;
+    out->rate = static_cast<int>(stream.rate);
+    const size_t frame_bytes = static_cast<size_t>(channels) * stream.sample_size;
+    multi_data_t multi_data;
+    int64_t got = 0;
+    const char *failed = nullptr;
+    for (;;)
+    {
+        const size_t bytes = MPEG_Read(&stream, &multi_data, MULTI_SAMPLES / channels * frame_bytes, &failed);
+        const int64_t n = static_cast<int64_t>(bytes / frame_bytes);
+        if (failed || n == 0)
+        {
+            break;
+        }
+        if (got + n > MAX_SOUND_FRAMES)
+        {
+            MPEG_Close(&stream);
+            return RefusedAsTooLong(lumpname);
+        }
+        AppendMono(out, multi_data, n, channels, float32);
+        got += n;
+    }
+    MPEG_Close(&stream);
+    if (failed || got == 0)
+    {
+        Refused(lumpname, "damaged MP3 data (%s)", failed ? failed : "no whole audio frame");
+        return false;
+    }
+    return true;
+}
+
+// Anything libsndfile reads, mixed down to mono; MPEG audio that only
+// libsndfile took for it goes to the quiet decoder.
 bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_sample_t *out)
 {
     sndfile_t file;
@@ -149,22 +245,22 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
         Refused(lumpname, "%s", file.why);
         return false;
     }
+    if ((file.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    {
+        CloseFile(&file);
+        return DecodeMpeg(data, size, lumpname, out);
+    }
     SF_INFO info{};
     sf_command(file.sf, SFC_GET_CURRENT_SF_INFO, &info, sizeof info);
     const int channels = info.channels > 0 ? info.channels : file.info.channels;
     const sf_count_t frames = file.info.frames;
-    const int sample_size = file.sample_type ? 4 : 2;
     out->format = file.sample_type ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_MONO16;
     out->rate = file.info.samplerate;
 
     // Read block by block through the fixed scratch, so that memory follows
     // what the data really holds and not what its header announces.
     const sf_count_t block = MULTI_SAMPLES / channels;
-    union
-    {
-        short s[MULTI_SAMPLES];
-        float f[MULTI_SAMPLES];
-    } multi_data;
+    multi_data_t multi_data;
     sf_count_t got = 0;
     while (got < frames && got < MAX_SOUND_FRAMES)
     {
@@ -175,41 +271,18 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
         {
             break;
         }
-        out->bytes.resize(static_cast<size_t>(got + n) * sample_size);
-        for (sf_count_t f = 0; f < n; ++f)
-        {
-            if (file.sample_type)
-            {
-                float sum = 0.0f;
-                for (int c = 0; c < channels; ++c)
-                {
-                    sum += multi_data.f[f * channels + c];
-                }
-                reinterpret_cast<float *>(out->bytes.data())[got + f] = sum / channels;
-            }
-            else
-            {
-                int sum = 0;
-                for (int c = 0; c < channels; ++c)
-                {
-                    sum += multi_data.s[f * channels + c];
-                }
-                reinterpret_cast<int16_t *>(out->bytes.data())[got + f] = static_cast<int16_t>(sum / channels);
-            }
-        }
+        AppendMono(out, multi_data, n, channels, file.sample_type);
         got += n;
     }
     if (got >= MAX_SOUND_FRAMES && got < frames)
     {
-        Refused(lumpname, "longer than the %lld frames a sound may hold", static_cast<long long>(MAX_SOUND_FRAMES));
         CloseFile(&file);
-        return false;
+        return RefusedAsTooLong(lumpname);
     }
     if (got < frames)
     {
-        I_Printf(PRINT_ERROR, "sf_readf: %s", sf_strerror(file.sf));
-        Refused(lumpname, "only %lld of its %lld frames could be read", static_cast<long long>(got),
-                static_cast<long long>(frames));
+        Refused(lumpname, "damaged sound data (only %lld of its %lld frames could be read: %s)",
+                static_cast<long long>(got), static_cast<long long>(frames), sf_strerror(file.sf));
         CloseFile(&file);
         return false;
     }
@@ -286,6 +359,10 @@ bool I_OAL_DecodeSound(const void *data, size_t size, const char *lumpname, int 
     if (size > 8 && bytes[0] == 3 && bytes[1] == 0)
     {
         decoded = DecodeDigital(bytes, size, lumpname, out);
+    }
+    else if (MPEG_IsAudio(bytes, size))
+    {
+        decoded = DecodeMpeg(data, size, lumpname, out);
     }
     else
     {

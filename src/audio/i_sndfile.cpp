@@ -4,6 +4,12 @@
 // again at once with the same reason, without asking the library: a failed
 // open of damaged Ogg Vorbis data leaks the decoder state inside the
 // library, and a lump is offered again at every level start.
+//
+// libsndfile finds a WAV or FLAC file behind the ID3v2 tags taggers put in
+// front of it, but from memory it reads a WAV file short by as many frames
+// as the tags take bytes: such files are handed to it without their tags.
+// Other data behind a tag is handed to it whole, as it always was; what it
+// cannot read there (an Ogg file, for one) is named in the refusal.
 #include "audio/i_sndfile.h"
 
 #include <array>
@@ -17,6 +23,7 @@
 
 #include <AL/alext.h>
 
+#include "audio/i_mpeg.h"
 #include "core/i_system.h"
 #include "core/m_sha1.h"
 
@@ -140,17 +147,33 @@ int OpenFile(sndfile_t *file, const void *data, size_t size)
     {
         return 0;
     }
-    file->file = mem_fopen_read(data, size);
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    const size_t tags = ID3_TagBytes(bytes, size);
+    const char *behind = SoundDataKind(bytes + tags, size - tags);
+    if (tags > 0 && (!std::strcmp(behind, "WAV") || !std::strcmp(behind, "FLAC")))
+    {
+        file->skipped = tags;
+    }
+    file->file = mem_fopen_read(bytes + file->skipped, size - file->skipped);
     file->sf = sf_open_virtual(&memory_io, SFM_READ, &file->info, file->file);
     if (!file->sf)
     {
-        // A format the library knows but cannot read is damaged data.
+        // A format the library knows but cannot read is damaged data; data
+        // behind a tag is named by what it is.
         const int error = sf_error(nullptr);
         I_Printf(PRINT_DEBUG, "SndFile: %s", sf_strerror(nullptr));
-        std::snprintf(file->why, sizeof file->why, "%s (%s)",
-                      error == SF_ERR_UNRECOGNISED_FORMAT ? "not a sound format" : "damaged sound data",
-                      sf_strerror(nullptr));
-        file->recognised = error != SF_ERR_UNRECOGNISED_FORMAT;
+        if (tags > 0)
+        {
+            std::snprintf(file->why, sizeof file->why, "%s data behind an ID3v2 tag (%s)", behind,
+                          sf_strerror(nullptr));
+        }
+        else
+        {
+            std::snprintf(file->why, sizeof file->why, "%s (%s)",
+                          error == SF_ERR_UNRECOGNISED_FORMAT ? "not a sound format" : "damaged sound data",
+                          sf_strerror(nullptr));
+        }
+        file->recognised = tags > 0 || error != SF_ERR_UNRECOGNISED_FORMAT;
         Remember(file, data, size);
         return 0;
     }

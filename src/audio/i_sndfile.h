@@ -18,13 +18,16 @@ typedef struct
     int sample_type;    // 0 signed 16-bit, 1 float
     ALenum al_format;
     int frame_size;     // bytes per frame
-    char why[96];       // why a failed open failed
+    size_t skipped;     // bytes of ID3v2 tags in front that libsndfile was not given
+    char why[128];      // why a failed open failed
     bool recognised;    // a failed open knew the data's format
 } sndfile_t;
 
 // Opens data (kept alive by the caller) as audio with 1 or 2 channels; 1 on
 // success, else 0 with the reason in why (and whether the format was
-// known).  Data refused once is refused again without a new attempt.  The
-// caller closes with CloseFile, also after a failed open.
+// known).  A WAV or FLAC file behind ID3v2 tags is read without them (the
+// bytes skipped are in skipped); a refusal of other data behind such a tag
+// names what the data is.  Data refused once is refused again without a
+// new attempt.  The caller closes with CloseFile, also after a failed open.
 int OpenFile(sndfile_t *file, const void *data, size_t size);
 void CloseFile(sndfile_t *file);

@@ -4,10 +4,13 @@
 // keeps its one open song in file-local state; the lump data is read in
 // place, never copied.
 //
-// MPEG audio never reaches libsndfile, whose own MPEG decoder prints to the
-// console whenever it loses sync: it goes to the MP3 module, whose decoder
-// is told to be quiet.  A song whose decoder fails while it plays (a read
-// or a seek to the loop start) ends, and one line names it with the reason.
+// MPEG audio, also behind the ID3v2 tags taggers put in front of it, never
+// reaches libsndfile, whose own MPEG decoder prints to the console whenever
+// it loses sync: it goes to the MP3 module, whose decoder is told to be
+// quiet.  Any other data behind such a tag goes to libsndfile (see
+// OpenFile), which names what it cannot read.  A song whose decoder fails
+// while it plays (a read or a seek to the loop start) ends, and one line
+// names it with the reason.
 
 #include "audio/i_sndstream.h"
 
@@ -16,35 +19,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <mpg123.h>
 #include <xmp.h>
 
+#include "audio/i_mpeg.h"
 #include "audio/i_music.h"
 #include "audio/i_sndfile.h"
 #include "core/i_system.h"
 
 namespace
 {
-
-// Whether the data starts as MPEG audio does: an ID3v2 tag, or the header
-// of an MPEG audio frame (sync, a version, a layer, a bit rate and a
-// sample rate that exist).
-bool LooksLikeMpegAudio(const uint8_t *data, size_t size)
-{
-    if (size >= 3 && !std::memcmp(data, "ID3", 3))
-    {
-        return true;
-    }
-    if (size < 4 || data[0] != 0xFF || (data[1] & 0xE0) != 0xE0)
-    {
-        return false;
-    }
-    const int version = (data[1] >> 3) & 3;
-    const int layer = (data[1] >> 1) & 3;
-    const int bitrate = data[2] >> 4;
-    const int rate = (data[2] >> 2) & 3;
-    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
-}
 
 // Ends the song of a module whose decoder failed while it plays (a read,
 // or a seek when `seek`): the module gives no more frames once *failed is
@@ -110,7 +93,7 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         return false;
     }
     SND_CloseStream();
-    if (LooksLikeMpegAudio(static_cast<const uint8_t *>(data), static_cast<size_t>(size)))
+    if (MPEG_IsAudio(static_cast<const uint8_t *>(data), static_cast<size_t>(size)))
     {
         return false;
     }
@@ -133,8 +116,8 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
     snd_failed = false;
     loop.loop_start = loop.loop_end = 0;
     loop.rate = stream.info.samplerate;
-    ScanLoopPoints(static_cast<const uint8_t *>(data), static_cast<size_t>(size), stream.info.format, loop.rate,
-                   &loop.loop_start, &loop.loop_end);
+    ScanLoopPoints(static_cast<const uint8_t *>(data) + stream.skipped, static_cast<size_t>(size) - stream.skipped,
+                   stream.info.format, loop.rate, &loop.loop_start, &loop.loop_end);
     CheckLoopPoints();
     *format = stream.al_format;
     *freq = stream.info.samplerate;
@@ -380,75 +363,19 @@ const char *XMP_MusicFormat(void)
 
 // --- libmpg123 --------------------------------------------------------------
 
-struct
-{
-    const uint8_t *data;
-    size_t size;
-    size_t position;
-} mp3_source;
-mpg123_handle *mp3;
-int mp3_channels;
+mpeg_stream_t mp3;
 bool mp3_looping;
 bool mp3_failed; // the decoder gave up: the song gives no more frames
 char mp3_format[16];
 
-// Why the decoder cannot go on, in words that fit data read from memory.
-const char *Mp3Reason(int result)
-{
-    if (result == MPG123_DONE || result == MPG123_NEED_MORE)
-    {
-        return "no whole audio frame";
-    }
-    if (mpg123_errcode(mp3) == MPG123_LSEEK_FAILED)
-    {
-        return "the data ends inside a frame";
-    }
-    return mpg123_strerror(mp3);
-}
-
-mpg123_ssize_t MP3_Read(void *handle, void *buffer, size_t count)
-{
-    auto *src = static_cast<decltype(mp3_source) *>(handle);
-    const size_t left = src->size - src->position;
-    const size_t n = count < left ? count : left;
-    std::memcpy(buffer, src->data + src->position, n);
-    src->position += n;
-    return static_cast<mpg123_ssize_t>(n);
-}
-
-off_t MP3_Seek(void *handle, off_t offset, int whence)
-{
-    auto *src = static_cast<decltype(mp3_source) *>(handle);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(src->position)
-                   : whence == SEEK_END ? static_cast<int64_t>(src->size) : -1;
-    if (base < 0)
-    {
-        return -1;
-    }
-    const int64_t target = base + offset;
-    if (target < 0 || target > static_cast<int64_t>(src->size))
-    {
-        return -1;
-    }
-    src->position = static_cast<size_t>(target);
-    return static_cast<off_t>(target);
-}
-
 bool MP3_InitStream(int)
 {
-    mpg123_init();
     return true;
 }
 
 void MP3_CloseStream(void)
 {
-    if (mp3)
-    {
-        mpg123_close(mp3);
-        mpg123_delete(mp3);
-        mp3 = nullptr;
-    }
-    mp3_source = {};
+    MPEG_Close(&mp3);
 }
 
 bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
@@ -458,87 +385,39 @@ bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         return false;
     }
     MP3_CloseStream();
-    mp3 = mpg123_new(nullptr, nullptr);
-    if (!mp3)
-    {
-        return false;
-    }
-    mpg123_param(mp3, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_format_none(mp3);
-    static const long rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-    for (long rate : rates)
-    {
-        mpg123_format(mp3, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    }
-    mp3_source = {static_cast<const uint8_t *>(data), static_cast<size_t>(size), 0};
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    mpg123_frameinfo info{};
-    int result = mpg123_replace_reader_handle(mp3, MP3_Read, MP3_Seek, nullptr);
-    if (result == MPG123_OK)
-    {
-        result = mpg123_open_handle(mp3, &mp3_source);
-    }
-    if (result == MPG123_OK)
-    {
-        result = mpg123_scan(mp3);
-    }
-    if (result == MPG123_OK)
-    {
-        result = mpg123_getformat(mp3, &rate, &channels, &encoding);
-    }
-    if (result == MPG123_OK)
-    {
-        result = mpg123_info(mp3, &info);
-    }
-    if (result != MPG123_OK)
+    char why[160];
+    if (!MPEG_Open(&mp3, data, static_cast<size_t>(size), true, why, sizeof why))
     {
         I_Printf(PRINT_DEBUG, "I_MP3_OpenStream: Failed to open MP3");
-        // Data that starts as MPEG audio does is damaged MP3 data.
-        if (LooksLikeMpegAudio(mp3_source.data, mp3_source.size))
+        // Data that is MPEG audio (behind its tags, if any) is named.
+        if (MPEG_IsAudio(static_cast<const uint8_t *>(data), static_cast<size_t>(size)))
         {
-            I_MusicRefusal("damaged MP3 data (%s)", Mp3Reason(result));
+            I_MusicRefusal("%s", why);
         }
-        MP3_CloseStream();
         return false;
     }
-    if (channels != 1 && channels != 2)
+    if (mp3.channels != 1 && mp3.channels != 2)
     {
         I_Printf(PRINT_WARNING, "I_MP3_OpenStream: Unsupported number of channels");
         MP3_CloseStream();
         return false;
     }
-    mp3_channels = channels;
     mp3_failed = false;
-    std::snprintf(mp3_format, sizeof mp3_format, "MP%d", info.layer);
-    *format = channels == 1 ? MUSIC_AL_FORMAT_MONO_FLOAT32 : MUSIC_AL_FORMAT_STEREO_FLOAT32;
-    *freq = static_cast<int>(rate);
-    *frame_size = 4 * channels;
+    std::snprintf(mp3_format, sizeof mp3_format, "MP%d", mp3.layer);
+    *format = mp3.channels == 1 ? MUSIC_AL_FORMAT_MONO_FLOAT32 : MUSIC_AL_FORMAT_STEREO_FLOAT32;
+    *freq = static_cast<int>(mp3.rate);
+    *frame_size = 4 * mp3.channels;
     return true;
 }
 
 // Decodes up to `bytes`; a decoder that gives up ends the song.
 size_t DecodeMP3(void *buffer, size_t bytes)
 {
-    size_t done = 0;
-    while (done < bytes)
+    const char *why;
+    const size_t done = MPEG_Read(&mp3, buffer, bytes, &why);
+    if (why)
     {
-        size_t got = 0;
-        const int result = mpg123_read(mp3, static_cast<unsigned char *>(buffer) + done, bytes - done, &got);
-        done += got;
-        if (result == MPG123_DONE)
-        {
-            break;
-        }
-        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
-        {
-            EndSong(&mp3_failed, "MP3", false, Mp3Reason(result));
-            break;
-        }
-        if (got == 0 && result == MPG123_OK)
-        {
-            break;
-        }
+        EndSong(&mp3_failed, "MP3", false, why);
     }
     return done;
 }
@@ -546,21 +425,22 @@ size_t DecodeMP3(void *buffer, size_t bytes)
 // Seeks to the first sample; a seek that fails ends the song.
 bool Rewind(void)
 {
-    const off_t result = mpg123_seek(mp3, 0, SEEK_SET);
-    if (result < 0)
+    const char *why;
+    if (!MPEG_Rewind(&mp3, &why))
     {
-        EndSong(&mp3_failed, "MP3", true, mpg123_strerror(mp3));
+        EndSong(&mp3_failed, "MP3", true, why);
+        return false;
     }
-    return result >= 0;
+    return true;
 }
 
 int MP3_FillStream(void *buffer, int frames)
 {
-    if (!mp3 || mp3_failed)
+    if (!mp3.handle || mp3_failed)
     {
         return 0;
     }
-    const size_t frame_bytes = 4 * static_cast<size_t>(mp3_channels);
+    const size_t frame_bytes = 4 * static_cast<size_t>(mp3.channels);
     const size_t bytes = static_cast<size_t>(frames) * frame_bytes;
     size_t done = DecodeMP3(buffer, bytes);
     if (done < bytes && !mp3_failed && mp3_looping && Rewind() && done == 0)
@@ -573,7 +453,7 @@ int MP3_FillStream(void *buffer, int frames)
 void MP3_PlayStream(bool looping)
 {
     mp3_looping = looping;
-    if (mp3)
+    if (mp3.handle)
     {
         Rewind();
     }

@@ -62,5 +62,7 @@ extern uint32_t opl_chip_timeouts[OPL_MAX_CHIPS];
 void OPL_WriteRegister(int chip, int reg, int value);
 
 // Produces frames of stereo 16-bit samples into buffer, running each
-// callback when the clock reaches its time; frames <= 0 does nothing.
+// callback when the clock reaches its time; frames <= 0 does nothing.  At
+// most max(frames / 4, OPL_MAX_CALLBACKS) callbacks run: those due beyond
+// that run late, in the next render.
 void OPL_EMU_Render(int16_t *buffer, int frames);

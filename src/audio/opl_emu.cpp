@@ -2,7 +2,9 @@
 // the card's port interface, a clock of emulated microseconds, a min-heap of
 // timed callbacks and the two chip timers.  Rendering advances the clock by
 // the samples produced and runs each callback on the first frame boundary at
-// or after its time, so the music's timing follows the samples exactly.
+// or after its time, so the music's timing follows the samples exactly; a
+// render runs a bounded number of callbacks, so that a song with more
+// events at once plays more slowly instead of holding the player thread.
 // Chips that have been quiet for half a second with no key held are not
 // clocked, so extra chips cost nothing until the player needs them.
 
@@ -367,11 +369,16 @@ void OPL_WriteRegister(int chip, int reg, int value)
 
 void OPL_EMU_Render(int16_t *buffer, int frames)
 {
+    // At most a quarter as many callbacks as frames run a render (and at
+    // least as many as the queue holds): a song with more events at once
+    // plays more slowly, its late callbacks running in the next render,
+    // instead of holding the player thread and every stop that waits for it.
+    int budget = frames / 4 > OPL_MAX_CALLBACKS ? frames / 4 : OPL_MAX_CALLBACKS;
     int done = 0;
     while (done < frames)
     {
         uint64_t batch = static_cast<uint64_t>(frames - done);
-        if (callback_queue_num > 0)
+        if (callback_queue_num > 0 && budget > 0)
         {
             const uint64_t until = FramesUntil(callback_queue[0].time);
             batch = until < batch ? until : batch;
@@ -383,7 +390,7 @@ void OPL_EMU_Render(int16_t *buffer, int frames)
         current_time += batch * 1000000u / OPL3_SAMPLE_RATE;
         done += static_cast<int>(batch);
 
-        while (callback_queue_num > 0 && current_time >= callback_queue[0].time)
+        for (; budget > 0 && callback_queue_num > 0 && current_time >= callback_queue[0].time; --budget)
         {
             const opl_queue_entry_t entry = QueuePop();
             entry.callback(entry.data);

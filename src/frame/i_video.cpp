@@ -18,6 +18,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "core/d_iwad.h"
 #include "core/i_system.h"
@@ -1204,6 +1212,35 @@ int ScaleOption(void)
     return 0;
 }
 
+// A sanitizer build keeps the GL drivers the renderer loaded (the window
+// system's DRI drivers, "*_dri.so") in memory until the program ends.  The
+// window system unloads its driver when the video shuts down while the
+// driver still holds memory of its own; the leak check at exit would find
+// that memory with its origin gone (no library to name it by, so no
+// suppression can match) and report it.  Kept loaded, the driver keeps its
+// memory reachable, as the other system libraries do until exit.
+static void KeepGLDriversLoaded(void)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *found) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so"))
+            {
+                static_cast<std::vector<std::string> *>(found)->emplace_back(name);
+            }
+            return 0;
+        },
+        &drivers);
+    // Opened again (it is loaded already) never to be unloaded.
+    for (const std::string &driver : drivers)
+    {
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+#endif
+}
+
 static void I_InitGraphicsMode(void)
 {
     uint32_t flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_INPUT_FOCUS;
@@ -1249,6 +1286,7 @@ static void I_InitGraphicsMode(void)
     {
         I_Error("Error creating window for video startup: %s", SDL_GetError());
     }
+    KeepGLDriversLoaded();
     SDL_PumpEvents();
     I_InitWindowIcon();
 

@@ -6,7 +6,7 @@
 // notes than there are voices, the player thread started and stopped many
 // times and waited for however long its decoder takes, the fallbacks of the
 // player choice and the user's pick in the menu, streamed songs that fail
-// while they play, and FluidSynth's messages.
+// while they play, songs behind an ID3v2 tag, and FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -909,6 +909,66 @@ TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
     }
 }
 
+// Songs behind the ID3v2 tag a tagger put in front go to the decoder of
+// what follows the tag, which reads every frame (the FLAC's loop points
+// too) without a line: WAV and FLAC to the sound library, MPEG audio to
+// the MP3 decoder.
+TEST_F(MusicOutput, TaggedSongsPlayThroughTheDecoderOfWhatFollowsTheTag)
+{
+    TempDir empty;
+    StartMusic(empty.path.c_str());
+    nomusicparm = 0;
+    constexpr int rate = 44100;
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> song;
+        const stream_module_t *module;
+        int64_t frames; // mono 16-bit frames marked with their number; -1: any number of frames
+    };
+    const std::vector<uint8_t> mp3 = MakeMp3(rate, 1);
+    ASSERT_FALSE(mp3.empty());
+    const Case cases[] = {
+        {"WAV of 20 s", WithId3Tag(MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, MarkedFrames(882000))),
+         &stream_snd_module, 882000},
+        {"FLAC of 20 s ending at its loop end at 10 s",
+         WithId3Tag(MakeFlacWithComments(1, rate, MarkedFrames(882000), {"LOOP_START=88200", "LOOP_END=441000"})),
+         &stream_snd_module, 441000},
+        {"MP3", WithId3Tag(mp3), &stream_mp3_module, -1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        ASSERT_NE(music_oal_module.RegisterSong(const_cast<uint8_t *>(c.song.data()), static_cast<int>(c.song.size())),
+                  nullptr);
+        EXPECT_STREQ(music_oal_module.MusicFormat(), c.module->MusicFormat());
+        c.module->PlayStream(false);
+        std::vector<float> chunk(2 * 4096);
+        const short *mono = reinterpret_cast<const short *>(chunk.data());
+        int64_t frames = 0;
+        bool marked = true;
+        for (int got; (got = c.module->FillStream(chunk.data(), 4096)) > 0; frames += got)
+        {
+            for (int i = 0; c.frames >= 0 && i < got; ++i)
+            {
+                marked = marked && mono[i] == MarkerValue(frames + i);
+            }
+        }
+        music_oal_module.UnRegisterSong(nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.frames >= 0)
+        {
+            EXPECT_EQ(frames, c.frames);
+            EXPECT_TRUE(marked);
+        }
+        else
+        {
+            EXPECT_GE(frames, rate);
+        }
+    }
+}
+
 // Songs FluidSynth would not play, and music data of a format the sound
 // library knows but cannot read, are named with the reason.
 TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
@@ -926,6 +986,9 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
          "its time division counts SMPTE frames (0xe728), which FluidSynth does not play"},
         {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(),
          "damaged sound data (Supported file format but file is malformed.)"},
+        {"Ogg Vorbis behind an ID3v2 tag",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050))),
+         "Ogg data behind an ID3v2 tag (Error : embedding not supported for this file format.)"},
     };
     for (const Case &c : cases)
     {

@@ -6,7 +6,8 @@
 // bank cannot be used or whose own sound font replaces the configured one,
 // a configured instrument bank that is missing, or a configured MIDI port
 // that is absent, makes another player play, named in one line, and
-// changes no byte of the configuration the program writes at exit.
+// changes no byte of the configuration the program writes at exit.  Sound
+// effects that are damaged MP3s are named in one line each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,15 @@ std::vector<std::string> LevelArgs(const std::string &iwad, const std::vector<st
 }
 
 const char *const kLevelMusic = "S_ChangeMusic: D_E1M8";
+
+// Runs compare their lines: the home folder, the run's own, becomes HOME.
+void HomeAsHOME(const kvtest::GameHome &home, std::string &err)
+{
+    for (size_t at = err.find(home.dir.path); at != std::string::npos; at = err.find(home.dir.path, at))
+    {
+        err.replace(at, home.dir.path.size(), "HOME");
+    }
+}
 
 std::vector<std::string> Lines(const std::string &text)
 {
@@ -159,12 +169,7 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         // A few seconds, with room for a loaded sanitizer build; a
         // player thread that does not end keeps the program from ending.
         kvtest::ProcessResult run = RunAndStop(home, args, to_exit ? exit_marker : kLevelMusic, 60, 10);
-        // Runs compare their lines: the home folder is the run's own.
-        for (size_t at = run.err.find(home.dir.path); at != std::string::npos;
-             at = run.err.find(home.dir.path, at))
-        {
-            run.err.replace(at, home.dir.path.size(), "HOME");
-        }
+        HomeAsHOME(home, run.err);
         return run;
     };
     std::vector<std::string> sound_run;
@@ -281,3 +286,58 @@ TEST(MusicProgram, PlayerThatCannotPlayLeavesTheConfigurationAlone)
         ExpectNoSanitizerReport(run.err);
     }
 }
+
+// Sound effects that are MP3s damaged in their middle (the decoder gives
+// up resyncing) print one line of ours each, naming the lump and the
+// reason, and nothing else than a run whose sound effects are sound: no
+// decoding library prints to the console.
+TEST(SoundProgram, DamagedMp3SoundEffectsPrintOneLineEach)
+{
+    const std::vector<uint8_t> damaged = kvtest::MakeMp3WithNoise(44100, 5);
+    ASSERT_FALSE(damaged.empty()) << "libsndfile cannot write MPEG here";
+    const char *const sounds[] = {"DSPISTOL", "DSSHOTGN", "DSPLASMA", "DSBAREXP", "DSPOSACT", "DSDOROPN"};
+    auto run_level = [&sounds](const std::vector<uint8_t> &sound) {
+        kvtest::GameHome home;
+        std::vector<kvtest::Lump> lumps = {{"D_E1M8", kvtest::MakeMusScore(2)}};
+        for (const char *name : sounds)
+        {
+            lumps.push_back({name, sound});
+        }
+        const std::string iwad =
+            kvtest::WriteFile(home.dir.File("vark1.wad"), kvtest::BuildExitLevelWad("E1M8", 1, lumps));
+        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+        EXPECT_EQ(run.status, 0) << run.err;
+        ExpectNoSanitizerReport(run.err);
+        HomeAsHOME(home, run.err);
+        return Lines(run.err);
+    };
+    std::vector<std::string> more = run_level(kvtest::MakeDigitalSound(11025, std::vector<uint8_t>(2000, 200)));
+    const std::vector<std::string> sound_run = more;
+    more = run_level(damaged);
+    for (const std::string &line : sound_run)
+    {
+        const auto same = std::find(more.begin(), more.end(), line);
+        if (same != more.end())
+        {
+            more.erase(same);
+        }
+    }
+    // The blank line that sets warnings apart is not one of them.
+    std::erase(more, "");
+    std::string report;
+    for (const std::string &line : more)
+    {
+        report += line + "\n";
+    }
+    ASSERT_EQ(more.size(), std::size(sounds)) << report;
+    for (const char *name : sounds)
+    {
+        const std::string named = std::string(" I_OAL_CacheSound: ") + name +
+                                  ": damaged MP3 data (Failed to find valid MPEG data within limit on resync.";
+        EXPECT_EQ(std::count_if(more.begin(), more.end(),
+                                [&named](const std::string &line) { return line.find(named) != std::string::npos; }),
+                  1)
+            << named << "\n" << report;
+    }
+}
+

@@ -1,8 +1,9 @@
-// The OPL music: the emulation driver's clock and callback heap, its timers
-// and sleeping chips; the stream module's start-up (driver choice, OPL3
-// mode, the instrument bank and the fallback when it is missing or short);
-// and the FM player's pitch, voices, stealing, panning and tempo, driven by
-// songs built in code with a synthetic bank.
+// The OPL music: the emulation driver's clock and callback heap, its budget
+// of callbacks a render, its timers and sleeping chips; the stream module's
+// start-up (driver choice, OPL3 mode, the instrument bank and the fallback
+// when it is missing or short); and the FM player's pitch, voices,
+// stealing, panning and tempo, driven by songs built in code with a
+// synthetic bank.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +166,36 @@ TEST_F(OplDriver, CallbackDueAtTheBatchEndRunsInTheSameFill)
     // Nothing is produced, and the clock stays, for a request of 0 frames.
     EXPECT_EQ(stream_opl_module.FillStream(nullptr, 0), 0);
     EXPECT_EQ(current_time, 20u);
+}
+
+namespace
+{
+
+// A callback that schedules itself again at once, 100000 times in all, as
+// a track of that many notes at one tick does.
+int chained;
+
+void Chain(void *)
+{
+    if (++chained < 100000)
+    {
+        opl_emu_driver.SetCallback(0, Chain, nullptr);
+    }
+}
+
+} // namespace
+
+// A render runs at most a quarter as many callbacks as it has frames (and
+// at least as many as the queue holds); the rest run late, in the next
+// render, so that a burst of events never holds the render.
+TEST_F(OplDriver, RenderRunsABoundedNumberOfCallbacks)
+{
+    chained = 0;
+    opl_emu_driver.SetCallback(0, Chain, nullptr);
+    Render(4096);
+    EXPECT_EQ(chained, 1024);
+    Render(16);
+    EXPECT_EQ(chained, 1024 + OPL_MAX_CALLBACKS);
 }
 
 TEST_F(OplDriver, AdjustCallbacksRescalesTheWaitFromNow)

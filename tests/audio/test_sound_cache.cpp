@@ -1,7 +1,9 @@
 // The sample cache on an OpenAL loopback device: which lumps become
-// buffers and which are refused for good, the mono mixdown of stereo files,
+// buffers and which are refused for good, in one line each (MP3 lumps and
+// lumps behind an ID3v2 tag among them), the mono mixdown of stereo files,
 // the anti-click fades, the ambient length, hostile data, and the gamepad
 // envelope drawn from a sample's spectrum.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"
 #include "support/malloc_count.h"
+#include "support/music_builder.h"
 #include "support/sound_builder.h"
 #include "support/test_env.h"
 
@@ -78,14 +81,18 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
     {
         garbage[i] = static_cast<uint8_t>(i * 37 + 11);
     }
-    // A refusal is a warning that names the lump and says why.
+    const std::vector<short> marked = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<uint8_t> mp3 = MakeMp3(44100, 1);
+    // A refusal is one warning that names the lump and says why; no
+    // decoding library prints anything.
     struct Case
     {
         const char *what;
         std::vector<uint8_t> lump;
         int cached;
-        int bytes; // buffer size when cached
+        int bytes; // buffer size when cached; -1 for any
         const char *why;
+        int opener_lines = 0; // lines the sound library's opener prints of its own
     };
     const Case cases[] = {
         {"count 33 in 41 bytes: one sample", MakeDigitalSound(11025, {200}, 33), 1, 1, nullptr},
@@ -99,12 +106,27 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         {"garbage for libsndfile", garbage, 0, 0, "not a sound format ("},
         {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(), 0, 0,
          "damaged sound data (Supported file format but file is malformed.)"},
-        {"more than two channels", six_channels, 0, 0, "6 channels (1 or 2 are played)"},
+        {"more than two channels", six_channels, 0, 0, "6 channels (1 or 2 are played)", 1},
         {"mono 16-bit WAV", MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::vector<short>(500, 3000)),
          1, 1000, nullptr},
         {"stereo FLAC becomes mono",
          MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, std::vector<short>(2 * 400, -3000)), 1, 800,
          nullptr},
+        // Taggers put an ID3v2 tag in front of sound files: every frame
+        // behind it is read.
+        {"WAV behind an ID3v2 tag", WithId3Tag(MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, marked)), 1,
+         20, nullptr},
+        {"FLAC behind an ID3v2 tag", WithId3Tag(MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050, marked)),
+         1, 20, nullptr},
+        {"Ogg Vorbis behind an ID3v2 tag",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 2205))), 0, 0,
+         "Ogg data behind an ID3v2 tag ("},
+        {"MP3", mp3, 1, -1, nullptr},
+        {"MP3 behind an ID3v2 tag", WithId3Tag(mp3), 1, -1, nullptr},
+        {"MP3 with noise in its middle", MakeMp3WithNoise(44100, 5), 0, 0,
+         "damaged MP3 data (Failed to find valid MPEG data within limit on resync."},
+        {"MP3 cut after 300 bytes", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300), 0, 0,
+         "damaged MP3 data (the data ends inside a frame)"},
     };
     for (const Case &c : cases)
     {
@@ -116,16 +138,24 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         if (c.why)
         {
             EXPECT_NE(err.find(std::string(" I_OAL_CacheSound: DSTEST: ") + c.why), std::string::npos) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1 + c.opener_lines) << err;
         }
         else
         {
-            EXPECT_EQ(err.find("I_OAL_CacheSound"), std::string::npos) << err;
+            EXPECT_EQ(err, "");
         }
         EXPECT_EQ(fixture.row.cached, c.cached);
         if (c.cached)
         {
             EXPECT_GE(fixture.row.lumpnum, 0);
-            EXPECT_EQ(fixture.BufferInt(AL_SIZE), c.bytes);
+            if (c.bytes >= 0)
+            {
+                EXPECT_EQ(fixture.BufferInt(AL_SIZE), c.bytes);
+            }
+            else
+            {
+                EXPECT_GT(fixture.BufferInt(AL_SIZE), 0);
+            }
             EXPECT_EQ(fixture.BufferInt(AL_CHANNELS), 1);
         }
         else

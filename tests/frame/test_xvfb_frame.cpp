@@ -104,14 +104,15 @@ Screen ShowLevel(const std::string &config_text, const std::string &options)
     const std::string program = kvtest::BuildDir() + "/kestro-vark";
     // The screen file is copied once the window first shows something
     // (slow builds take a while to start) and again a few seconds later,
-    // when the level has been drawn for a while.
+    // when the level has been drawn for a while.  The run ends with the
+    // program's status: a sanitizer build's leak check fails it.
     const std::string fb = "\"" + home + "/fb/Xvfb_screen0\"";
     const std::string shot_file = "\"" + home + "/shot.xwd\"";
     const std::string script =
         "cp " + fb + " " + shot_file + "; \"" + program + "\" -iwad \"" + iwad + "\" -config \"" + home +
         "/window.cfg\" -warp 1 -nosound " + options + " & pid=$!; "
         "i=0; while [ $i -lt 60 ] && cmp -s " + fb + " " + shot_file + "; do sleep 1; i=$((i+1)); done; "
-        "sleep 5; cp " + fb + " " + shot_file + "; kill $pid; wait $pid; exit 0";
+        "sleep 5; cp " + fb + " " + shot_file + "; kill $pid; wait $pid";
     const auto r = kvtest::RunProcess(
         {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",

@@ -288,7 +288,19 @@ std::vector<uint8_t> WithNoise(std::vector<uint8_t> data, size_t from, size_t to
     return data;
 }
 
+// An MP3 with noise over more bytes than the decoder looks through for its
+// next frame.
+std::vector<uint8_t> WithMp3Noise(const std::vector<uint8_t> &mp3)
+{
+    return mp3.empty() ? mp3 : WithNoise(mp3, 10000, 20000);
+}
+
 } // namespace
+
+std::vector<uint8_t> MakeMp3WithNoise(int rate, int seconds)
+{
+    return WithMp3Noise(MakeMp3(rate, seconds));
+}
 
 std::vector<DamagedStream> DamagedStreams(void)
 {
@@ -306,7 +318,7 @@ std::vector<DamagedStream> DamagedStreams(void)
     const std::vector<uint8_t> mp3 = MakeMp3(rate, 5);
     if (!mp3.empty())
     {
-        songs.push_back({"MP3 with noise in its middle", WithNoise(mp3, 10000, 20000),
+        songs.push_back({"MP3 with noise in its middle", WithMp3Noise(mp3),
                          "stops: damaged MP3 data (Failed to find valid MPEG data within limit on resync."});
         songs.push_back({"MP3 cut after 300 bytes", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300),
                          "plays nothing: damaged MP3 data (the data ends inside a frame)"});

@@ -76,6 +76,10 @@ std::vector<uint8_t> MakeTrackerModule(void);
 // libsndfile cannot write MPEG.
 std::vector<uint8_t> MakeMp3(int rate, int seconds);
 
+// The same with 10 KB of noise over its bytes 10000-20000, more than the
+// decoder looks through for its next frame; empty as above.
+std::vector<uint8_t> MakeMp3WithNoise(int rate, int seconds);
+
 // Streamed songs damaged where a level's music would be: a FLAC and an
 // MP3 (when libsndfile can write MPEG here) each with noise over part of
 // their middle, and an MP3 cut after 300 bytes.  why is what the line that

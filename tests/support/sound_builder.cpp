@@ -146,4 +146,21 @@ std::vector<uint8_t> MakeCutOggVorbis(void)
     return {};
 }
 
+std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data)
+{
+    // A title frame ("TIT2", 6 bytes of body: text encoding 0 and "Song"),
+    // then zero padding, 1000 bytes of body in all.
+    constexpr uint32_t body = 1000;
+    std::vector<uint8_t> out = {'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7)
+    {
+        out.push_back(static_cast<uint8_t>((body >> shift) & 0x7F));
+    }
+    const uint8_t title[] = {'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'S', 'o', 'n', 'g'};
+    out.insert(out.end(), title, title + sizeof title);
+    out.resize(10 + body, 0);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 } // namespace kvtest

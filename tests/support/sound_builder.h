@@ -1,6 +1,7 @@
 // Sound data made in code for the audio tests and benchmarks: lumps of the
 // game's 8-bit digital format, tones, and WAV or FLAC files written through
-// libsndfile into memory, and an Ogg Vorbis file cut short.
+// libsndfile into memory, an Ogg Vorbis file cut short, and an ID3v2 tag
+// in front of any of them.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,9 @@ std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std
 // An Ogg Vorbis file of a mono tone cut after its first page and one byte
 // of the next: a format the sound library knows, too damaged to open.
 std::vector<uint8_t> MakeCutOggVorbis(void);
+
+// data behind an ID3v2.3 tag of 1010 bytes (a title and padding), as
+// taggers put one in front of sound files.
+std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data);
 
 } // namespace kvtest
