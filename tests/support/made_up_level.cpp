@@ -157,10 +157,16 @@ MadeUpLevel::MadeUpLevel(const json_s *root) : records_(new Records)
     r.subsectors.assign(static_cast<size_t>(Subsectors(shape)), subsector_t{});
     r.vertices = {{MAP_LOW * 65536, MAP_LOW * 65536, 0, 0}, {MAP_HIGH * 65536, MAP_HIGH * 65536, 0, 0}};
     r.links.assign(shape.cells, nullptr);
+    // Each line has the sides its record gives whole (a side's record is
+    // an empty object for a side the line lacks); a front side always.
+    json_iter_t line_records = JS_ArrayIterator(JS_GetObject(root, "lines"));
     for (size_t i = 0; i < r.lines.size(); ++i)
     {
+        json_iter_t side_records = JS_ArrayIterator(JS_GetObject(JS_IterNext(&line_records), "sides"));
+        JS_IterNext(&side_records);
+        const json_t *back = JS_IterNext(&side_records);
         r.lines[i].sidenum[0] = static_cast<int32_t>(2 * i);
-        r.lines[i].sidenum[1] = static_cast<int32_t>(2 * i + 1);
+        r.lines[i].sidenum[1] = back && JS_ObjectIterator(back).count > 0 ? static_cast<int32_t>(2 * i + 1) : -1;
     }
     sectors = r.sectors.data();
     numsectors = static_cast<int>(r.sectors.size());
