@@ -23,10 +23,21 @@
 # deathmatch ...) are the game's.
 set(KV_MODULES core state frame world actors render screens menus audio saves net textui launcher)
 set(KV_GAME_MODULES state frame world actors render screens menus audio saves net textui)
+# The network files the launcher shares with the game (packets, UDP, the
+# query client): the object library kv_netquery (src/CMakeLists.txt), which
+# the game archive takes in beside kv_net, so they are compiled once.
+set(KV_NETQUERY_SOURCES
+    net/net_packet.cpp net/net_structrw.cpp net/net_io.cpp net/net_udp.cpp net/net_common.cpp
+    net/net_master.cpp net/net_settings.cpp net/net_query.cpp)
 
 function(kv_add_module name)
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+    if(name STREQUAL "net")
+        foreach(shared IN LISTS KV_NETQUERY_SOURCES)
+            list(REMOVE_ITEM srcs ${PROJECT_SOURCE_DIR}/src/${shared})
+        endforeach()
+    endif()
     if(NOT srcs)
         set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     endif()

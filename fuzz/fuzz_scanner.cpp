@@ -1,6 +1,14 @@
 // Fuzzes the text scanner with parser-like request sequences.  The first
 // byte chooses the sequence; the rest is the text.  Fatal scanner errors are
 // turned into exceptions through the scanner's error hook.
+//
+// Requests go on while they read new text: the run ends once 64 requests in
+// a row have not taken the scanner past the furthest point it had reached
+// (at the end of the text, or going over a rewound token again), and after
+// 4 x size + 16 requests in all.  The harness's work follows the tokens read,
+// so the replay's time limit speaks of the scanner: with requests in
+// proportion to the bytes alone, one long token left nearly all of them to
+// fail past the end of the text, each throwing.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unsigned int ops = data[0];
     scanner_t *s = SC_Open(reinterpret_cast<const char *>(data + 1), static_cast<int>(size - 1), "FUZZ");
 
-    // Every request either consumes text or is bounded by the step limit.
     const size_t limit = 4 * size + 16;
-    for (size_t step = 0; step < limit; ++step)
+    int furthest = s->position;
+    int idle = 0;
+    for (size_t step = 0; step < limit && idle < 64; ++step)
     {
         try
         {
@@ -67,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (s->position < 0 || static_cast<unsigned int>(s->position) > s->length)
         {
             __builtin_trap();
+        }
+        if (s->position > furthest)
+        {
+            furthest = s->position;
+            idle = 0;
+        }
+        else
+        {
+            ++idle;
         }
     }
     SC_Close(s);

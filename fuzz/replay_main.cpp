@@ -18,12 +18,17 @@
 // it: one that runs longer is named (with the stack where it was when
 // sanitized) and ends the run with status 1, so that a slow input fails its
 // case by name instead of meeting the case's own time limit unnamed.
+//
+// An input that ends the program while it runs (exit or quick_exit, with
+// any status) is named too and ends the run with status 1: the inputs after
+// it never ran, so a status of 0 must not pass them as clean.
 
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,9 +58,12 @@ namespace fs = std::filesystem;
 
 constexpr unsigned INPUT_SECONDS = 10;
 
-// What the alarm reports: the whole line, made before each input starts, so
-// that the handler only writes it.
+// What the alarm and an exit during an input report: whole lines, made
+// before each input starts, so that the handlers only write them.
 std::string overdue_line;
+std::string ended_line;
+// True while LLVMFuzzerTestOneInput runs.
+bool input_running = false;
 
 void WriteAll(const char *text, size_t length)
 {
@@ -78,6 +86,17 @@ void InputOverdue(int)
     __sanitizer_print_stack_trace();
 #endif
     _exit(1);
+}
+
+// At exit: an exit from inside an input fails the run, naming the input.
+// The target's own exit handlers, registered later, have run by now.
+void EndedDuringInput()
+{
+    if (input_running)
+    {
+        WriteAll(ended_line.data(), ended_line.size());
+        _exit(1);
+    }
 }
 
 // The files the arguments name: a file as it is, a folder's regular files
@@ -148,6 +167,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::signal(SIGALRM, InputOverdue);
+    std::atexit(EndedDuringInput);
+    std::at_quick_exit(EndedDuringInput);
     std::vector<char> bytes;
     for (const fs::path &path : inputs)
     {
@@ -163,8 +184,11 @@ int main(int argc, char **argv)
         std::copy(bytes.begin(), bytes.end(), data.get());
         overdue_line = program + ": the input " + path.string() + " ran longer than " +
                        std::to_string(INPUT_SECONDS) + " s\n";
+        ended_line = program + ": the input " + path.string() + " ended the program while it ran\n";
         alarm(INPUT_SECONDS);
+        input_running = true;
         LLVMFuzzerTestOneInput(data.get(), bytes.size());
+        input_running = false;
         alarm(0);
     }
     std::printf("%s: ran %zu input%s\n", name, inputs.size(), inputs.size() == 1 ? "" : "s");

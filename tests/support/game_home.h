@@ -1,7 +1,8 @@
 // A private home for one run of the game program: preference, configuration
 // and data folders inside a temporary folder, SDL's dummy video and sound
 // drivers, no search folders for base data files, and (unless asked not to)
-// the resource package in the data folder.
+// the resource package in the data folder, with the translucency map cache
+// that the homes of one test process share.
 #pragma once
 
 #include <string>

@@ -181,9 +181,9 @@ TEST_F(Input, DeviceChangesAreLeftQueuedForTheHostProgram)
     EXPECT_EQ(ev.type, (Uint32)SDL_CONTROLLERDEVICEADDED);
 }
 
-using KeyNames = TextScreen;
+using TextKeyNames = TextScreen;
 
-TEST_F(KeyNames, UpperCaseNamesOfAtMostNineCharacters)
+TEST_F(TextKeyNames, UpperCaseNamesOfAtMostNineCharacters)
 {
     const struct
     {

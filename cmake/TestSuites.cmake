@@ -1,0 +1,21 @@
+# One ctest case per test suite of a test program: `test_<folder>
+# --gtest_filter=<Suite>.*` runs the suite's tests in one process.  A process
+# of the sanitizer build takes about 0.15 s to start (the sanitizers' set-up
+# of a program of this size), as long as a typical test runs; a process per
+# test spent nearly half of ctest's time starting.  The case is named after
+# the suite, and each test keeps the 300 s it had (the case's limit is
+# 300 s per test).
+#
+# The suites are read from the program (--gtest_list_tests) when ctest
+# starts and the program is newer than their list, as gtest_discover_tests
+# does in its PRE_TEST mode (cmake/TestSuitesList.cmake).
+function(kv_add_test_suites target)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(kv_program [==[$<TARGET_FILE:${target}>]==])
+set(kv_suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(kv_working_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuitesList.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

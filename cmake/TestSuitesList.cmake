@@ -1,0 +1,46 @@
+# Run by ctest (cmake/TestSuites.cmake): adds one case per test suite of
+# kv_program, from the list kv_suite_list, which is written again from the
+# program's own listing when the program is newer.
+if(NOT EXISTS "${kv_program}")
+    # A program that was not built fails its one case.
+    get_filename_component(kv_name "${kv_program}" NAME)
+    add_test("${kv_name}_NOT_BUILT" "${kv_name}_NOT_BUILT")
+    return()
+endif()
+if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_program}")
+    execute_process(
+        COMMAND "${kv_program}" --gtest_list_tests
+        WORKING_DIRECTORY "${kv_working_dir}"
+        TIMEOUT 60
+        OUTPUT_VARIABLE kv_listing
+        RESULT_VARIABLE kv_status)
+    if(NOT kv_status EQUAL 0)
+        message(FATAL_ERROR "Cannot list the tests of ${kv_program} (${kv_status}):\n${kv_listing}")
+    endif()
+    # A suite line is its name and a dot (a comment may follow); the lines of
+    # its tests are indented.  No name holds a semicolon.
+    string(REPLACE ";" "," kv_listing "${kv_listing}")
+    string(REPLACE "\n" ";" kv_lines "${kv_listing}")
+    set(kv_suites "")
+    set(kv_counts "")
+    foreach(kv_line IN LISTS kv_lines)
+        if(kv_line MATCHES "^([^ ]+)\\.( .*)?$")
+            list(APPEND kv_suites "${CMAKE_MATCH_1}")
+            list(APPEND kv_counts 0)
+        elseif(kv_line MATCHES "^  [^ ]" AND NOT kv_suites STREQUAL "")
+            list(POP_BACK kv_counts kv_count)
+            math(EXPR kv_count "${kv_count} + 1")
+            list(APPEND kv_counts ${kv_count})
+        endif()
+    endforeach()
+    set(kv_script "")
+    foreach(kv_suite kv_count IN ZIP_LISTS kv_suites kv_counts)
+        math(EXPR kv_timeout "300 * ${kv_count}")
+        string(APPEND kv_script
+            "add_test([==[${kv_suite}]==] [==[${kv_program}]==] [==[--gtest_filter=${kv_suite}.*]==])\n"
+            "set_tests_properties([==[${kv_suite}]==] PROPERTIES TIMEOUT ${kv_timeout}"
+            " WORKING_DIRECTORY [==[${kv_working_dir}]==])\n")
+    endforeach()
+    file(WRITE "${kv_suite_list}" "${kv_script}")
+endif()
+include("${kv_suite_list}")
