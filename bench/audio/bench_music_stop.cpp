@@ -39,6 +39,9 @@
 
 #include "bench_state.h"
 
+namespace bench_music_stop
+{
+
 namespace
 {
 
@@ -263,3 +266,5 @@ BENCHMARK(BM_LongestRender)->Arg(0)->Arg(3000)->Arg(20000)->Arg(100000)->Arg(300
     benchmark::kMillisecond);
 BENCHMARK(BM_LevelChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace bench_music_stop

@@ -18,6 +18,9 @@
 #include "support/music_builder.h"
 #include "support/test_env.h"
 
+namespace bench_opl_player
+{
+
 namespace
 {
 
@@ -102,3 +105,5 @@ void BM_OplPlayerOneChip(benchmark::State &state)
 BENCHMARK(BM_OplPlayerOneChip);
 
 } // namespace
+
+} // namespace bench_opl_player

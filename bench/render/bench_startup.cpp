@@ -31,6 +31,9 @@
 
 #include "bench_state.h"
 
+namespace bench_startup
+{
+
 namespace
 {
 
@@ -145,3 +148,5 @@ BENCHMARK(BM_RendererStartup_Warm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RendererStartup_First)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace bench_startup

@@ -44,6 +44,9 @@
 #include "bench_render_setup.h"
 #include "render/r_plane.h"
 
+namespace bench_voxels
+{
+
 namespace
 {
 
@@ -291,3 +294,5 @@ BENCHMARK(BM_VoxelDraw)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace bench_voxels

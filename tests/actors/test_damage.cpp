@@ -21,6 +21,9 @@
 #include "support/tic_harness.h"
 #include "render/r_settings.h"
 
+namespace test_damage
+{
+
 namespace
 {
 
@@ -403,3 +406,5 @@ TEST_F(DamageRules, HurtPlayerBodyTargetsItsAttackerAboveSarn)
 }
 
 } // namespace
+
+} // namespace test_damage

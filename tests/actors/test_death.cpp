@@ -22,6 +22,9 @@
 #include "support/tic_harness.h"
 #include "world/p_setup.h"
 
+namespace test_death
+{
+
 namespace
 {
 
@@ -597,3 +600,5 @@ TEST_F(DeathOfThings, DroppedItems)
 }
 
 } // namespace
+
+} // namespace test_death

@@ -24,6 +24,8 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
+namespace test_mapthings
+{
 
 namespace
 {
@@ -551,3 +553,5 @@ TEST_F(MapThingsLevel, ThingsOfALoadedLevelPassTheFilters)
 }
 
 } // namespace
+
+} // namespace test_mapthings

@@ -24,6 +24,9 @@
 #include "world/p_map.h"
 #include "state/g_input.h"
 
+namespace test_missiles
+{
+
 namespace
 {
 
@@ -387,3 +390,5 @@ TEST_F(CombatThings, BloodSizeAndColour)
 }
 
 } // namespace
+
+} // namespace test_missiles

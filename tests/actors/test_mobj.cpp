@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+namespace test_mobj
+{
+
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's runtime calls these on every heap allocation.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
@@ -534,3 +537,5 @@ TEST_F(MobjLife, FlakesNeedANearViewerAndAPointInTheirSector)
 }
 
 } // namespace
+
+} // namespace test_mobj

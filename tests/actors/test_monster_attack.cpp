@@ -19,6 +19,9 @@
 #include "support/tic_harness.h"
 #include "world/p_sight.h"
 
+namespace test_monster_attack
+{
+
 namespace
 {
 
@@ -248,3 +251,5 @@ TEST_F(MonsterAttack, HomingMissileTurnsOnlyEveryFourthTic)
 }
 
 } // namespace
+
+} // namespace test_monster_attack

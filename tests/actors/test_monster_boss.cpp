@@ -27,6 +27,9 @@
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 
+namespace test_monster_boss
+{
+
 namespace
 {
 
@@ -429,3 +432,5 @@ TEST_F(MonsterBoss, MapInformationBossActionFires)
 }
 
 } // namespace
+
+} // namespace test_monster_boss

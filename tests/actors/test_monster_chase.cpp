@@ -21,6 +21,8 @@
 #include "support/tic_harness.h"
 #include "world/p_maputl.h"
 
+namespace test_monster_chase
+{
 
 namespace
 {
@@ -191,3 +193,5 @@ TEST_F(MonsterChase, TurnsFortyFiveDegreesAChaseTowardItsDirection)
 }
 
 } // namespace
+
+} // namespace test_monster_chase

@@ -24,6 +24,9 @@
 #include "world/p_map.h"
 #include "world/p_sight.h"
 
+namespace test_monster_look
+{
+
 namespace
 {
 
@@ -276,3 +279,5 @@ TEST_F(MonsterLook, FriendTakesAVisibleEnemyAndMovesItToTheEndOfItsList)
 }
 
 } // namespace
+
+} // namespace test_monster_look

@@ -34,6 +34,9 @@
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 
+namespace test_monster_more
+{
+
 namespace
 {
 
@@ -605,3 +608,5 @@ TEST_F(MonsterMoreRiot, RiotSearchTakesTheNearestLivingThing)
 }
 
 } // namespace
+
+} // namespace test_monster_more

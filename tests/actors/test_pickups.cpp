@@ -24,6 +24,9 @@
 #include "world/p_setup.h"
 #include "render/r_settings.h"
 
+namespace test_pickups
+{
+
 namespace
 {
 
@@ -473,3 +476,5 @@ TEST_F(PickupItems, OwnedItemsOfTheStatusBar)
 }
 
 } // namespace
+
+} // namespace test_pickups

@@ -32,6 +32,9 @@
 #include "world/p_setup.h"
 #include "render/r_settings.h"
 
+namespace test_player
+{
+
 namespace
 {
 
@@ -660,3 +663,5 @@ TEST_F(PlayerTic, JumpAndCrouchInCasualPlay)
 }
 
 } // namespace
+
+} // namespace test_player

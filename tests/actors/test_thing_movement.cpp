@@ -26,6 +26,9 @@
 
 extern int skyflatnum;
 
+namespace test_thing_movement
+{
+
 namespace
 {
 
@@ -588,3 +591,5 @@ TEST_F(ThingMovement, LiftsAreFoundByTheirMoverOrTheirTaggedLines)
 }
 
 } // namespace
+
+} // namespace test_thing_movement

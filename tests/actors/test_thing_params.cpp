@@ -29,6 +29,9 @@
 #include "world/p_blockmap.h"
 #include "state/g_input.h"
 
+namespace test_thing_params
+{
+
 namespace
 {
 
@@ -912,3 +915,5 @@ TEST_F(ThingParams, SpawnedMissileOwnership)
 }
 
 } // namespace
+
+} // namespace test_thing_params

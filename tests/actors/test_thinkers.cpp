@@ -26,6 +26,9 @@
 
 extern int menu_pause_demos;
 
+namespace test_thinkers
+{
+
 namespace
 {
 
@@ -564,3 +567,5 @@ TEST_F(ThinkerTic, SnowFlakesFallFromSpotsOnTheirDraw)
 }
 
 } // namespace
+
+} // namespace test_thinkers

@@ -25,6 +25,9 @@
 #include "support/tic_harness.h"
 #include "support/definition_tables.h"
 
+namespace test_weapon_analysis
+{
+
 namespace
 {
 
@@ -396,3 +399,5 @@ TEST_F(WeaponAnalysisLockon, TraceFollowsTheReadyWeaponsReach)
 }
 
 } // namespace
+
+} // namespace test_weapon_analysis

@@ -16,6 +16,9 @@
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 
+namespace test_weapon_motion
+{
+
 namespace
 {
 
@@ -234,3 +237,5 @@ TEST_F(WeaponMotion, InertiaOfATurn)
 }
 
 } // namespace
+
+} // namespace test_weapon_motion

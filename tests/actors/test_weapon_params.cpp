@@ -27,6 +27,9 @@
 #include "world/p_hitscan.h"
 #include "state/g_input.h"
 
+namespace test_weapon_params
+{
+
 namespace
 {
 
@@ -498,3 +501,5 @@ TEST_F(WeaponParams, NothingAtLevel220OrWithoutAState)
 }
 
 } // namespace
+
+} // namespace test_weapon_params

@@ -29,6 +29,9 @@
 #include "world/p_hitscan.h"
 #include "state/g_input.h"
 
+namespace test_weapons
+{
+
 namespace
 {
 
@@ -545,3 +548,5 @@ TEST_F(WeaponChange, OlderBfgChainReplacesTheAttack)
 }
 
 } // namespace
+
+} // namespace test_weapons

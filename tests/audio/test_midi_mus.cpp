@@ -12,6 +12,9 @@
 #include "audio/mus2mid.h"
 #include "core/m_memio.h"
 
+namespace test_midi_mus
+{
+
 namespace
 {
 
@@ -257,3 +260,5 @@ TEST(Mus2Mid, WriteTime)
     EXPECT_EQ(WriteChangeController_Valued(0, 7, 200, in), 1);
     mem_fclose(in);
 }
+
+} // namespace test_midi_mus

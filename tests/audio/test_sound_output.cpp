@@ -20,6 +20,9 @@
 #include "actors/p_pspr.h"
 #include "actors/p_user.h"
 
+namespace test_sound_output
+{
+
 using namespace kvtest;
 
 namespace
@@ -439,3 +442,5 @@ TEST(SoundOutput, NoDeviceMeansASilentGame)
     oal_open_device = saved;
     nomusicparm = saved_nomusic;
 }
+
+} // namespace test_sound_output

@@ -16,6 +16,9 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
+namespace test_png
+{
+
 using kvtest::Lump;
 using kvtest::PngImage;
 
@@ -468,3 +471,5 @@ TEST_F(PngTest, BadLumpNumbersAndMissingPaletteAreFatal)
 }
 
 } // namespace
+
+} // namespace test_png

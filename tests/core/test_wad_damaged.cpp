@@ -19,6 +19,9 @@
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"
 
+namespace test_wad_damaged
+{
+
 using kvtest::Lump;
 
 namespace
@@ -355,3 +358,5 @@ TEST_F(WadDamagedTest, FifoIsNamedAndNotOpened)
 }
 
 } // namespace
+
+} // namespace test_wad_damaged

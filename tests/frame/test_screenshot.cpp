@@ -46,6 +46,9 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
+namespace test_screenshot
+{
+
 // Test doubles: the messages and sounds the procedure gives.
 namespace
 {
@@ -412,3 +415,5 @@ TEST_F(Screenshots, PaletteRuleByKind)
 }
 
 } // namespace
+
+} // namespace test_screenshot

@@ -29,13 +29,17 @@
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 
+extern int autosave, autosave_interval;
+
+namespace test_ticker
+{
+
 namespace
 {
 int loads, completions, saves;
 std::vector<char> read_back;
 } // namespace
 
-extern int autosave, autosave_interval;
 
 namespace
 {
@@ -357,3 +361,5 @@ TEST_F(Ticker, PeriodicAutosaveCountsPlayedTics)
 }
 
 } // namespace
+
+} // namespace test_ticker

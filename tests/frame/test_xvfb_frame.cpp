@@ -18,6 +18,9 @@
 #include "support/map_builder.h"
 #include "support/test_env.h"
 
+namespace test_xvfb_frame
+{
+
 namespace
 {
 
@@ -183,3 +186,5 @@ TEST(XvfbFrame, FullScreenWithoutWindowManagerShowsTheWholeFrame)
 }
 
 } // namespace
+
+} // namespace test_xvfb_frame

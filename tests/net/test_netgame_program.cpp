@@ -14,6 +14,9 @@
 #include "support/game_run.h"
 #include "support/udp_peer.h"
 
+namespace test_netgame_program
+{
+
 namespace
 {
 
@@ -115,3 +118,5 @@ TEST(NetGameProgram, ListenServerLaunchesWithItsClientsAndClosesInOrder)
 }
 
 } // namespace
+
+} // namespace test_netgame_program

@@ -13,6 +13,9 @@
 #include "support/udp_peer.h"
 #include "support/wait_for.h"
 
+namespace test_transport
+{
+
 namespace
 {
 
@@ -270,3 +273,5 @@ TEST(Udp, ExchangeOverLoopbackInterface)
 }
 
 } // namespace
+
+} // namespace test_transport

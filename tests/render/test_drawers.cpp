@@ -17,6 +17,9 @@
 #include "render/r_tranmap.h"
 #include "support/draw_frame.h"
 
+namespace test_drawers
+{
+
 namespace
 {
 
@@ -829,3 +832,5 @@ TEST(DrawersDepth, SelectsEveryFamilyOfOneDepth)
 }
 
 } // namespace
+
+} // namespace test_drawers

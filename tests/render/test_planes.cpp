@@ -18,6 +18,9 @@
 #include "render/r_span.h"
 #include "screens/v_colors.h"
 
+namespace test_planes
+{
+
 namespace
 {
 
@@ -337,3 +340,5 @@ TEST_F(PlaneKeys, PlanesPassEmitsEachRowRunOnce)
 }
 
 } // namespace
+
+} // namespace test_planes

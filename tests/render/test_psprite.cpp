@@ -33,6 +33,9 @@
 #include "support/wad_builder.h"
 #include "screens/st_settings.h"
 
+namespace test_psprite
+{
+
 namespace
 {
 
@@ -478,3 +481,5 @@ TEST_F(PSpriteDraw, BadStateIsFatal)
 }
 
 }  // namespace
+
+} // namespace test_psprite

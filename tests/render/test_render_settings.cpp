@@ -19,6 +19,9 @@
 #include "render/r_sky.h"
 #include "support/test_env.h"
 
+namespace test_render_settings
+{
+
 namespace
 {
 constexpr int U = CFG_UNBOUNDED;
@@ -232,3 +235,5 @@ TEST_F(RenderSettings, AKeyIsRegisteredOnce)
 }
 
 } // namespace
+
+} // namespace test_render_settings

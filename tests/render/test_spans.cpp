@@ -13,6 +13,9 @@
 #include "render/r_span.h"
 #include "support/draw_frame.h"
 
+namespace test_spans
+{
+
 namespace
 {
 
@@ -204,3 +207,5 @@ TEST_F(LongSpans, EveryMemberMatchesThePixelByPixelRule)
 }
 
 } // namespace
+
+} // namespace test_spans

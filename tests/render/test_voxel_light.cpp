@@ -27,6 +27,9 @@
 #include "state/p_records.h"
 #include "support/kvx_builder.h"
 
+namespace test_voxel_light
+{
+
 namespace
 {
 
@@ -315,3 +318,5 @@ TEST_F(VoxelLight, VoxelLightRadialFogByScreenColumn)
 }
 
 } // namespace
+
+} // namespace test_voxel_light

@@ -28,6 +28,9 @@
 #include "support/test_env.h"
 #include "world/p_spec.h"
 
+namespace test_load
+{
+
 namespace
 {
 
@@ -590,3 +593,5 @@ TEST_F(Load, EveryMemberTheWriterWritesIsNeeded)
 }
 
 }  // namespace
+
+} // namespace test_load

@@ -35,6 +35,9 @@
 #include "support/save_level.h"
 #include "support/test_env.h"
 
+namespace test_savefile
+{
+
 namespace
 {
 
@@ -386,3 +389,5 @@ TEST(Signature, TenLumpsAfterTheMarkerWeighted)
 }
 
 } // namespace
+
+} // namespace test_savefile

@@ -30,6 +30,9 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
+namespace test_keshudgfx
+{
+
 namespace
 {
 
@@ -427,3 +430,5 @@ TEST(KeshudPackage, TextFontGlyphsAndTheirLicence)
 }
 
 } // namespace
+
+} // namespace test_keshudgfx

@@ -39,6 +39,9 @@
 #include "support/wipe_frame.h"
 #include "world/p_setup.h"
 
+namespace test_pictures
+{
+
 namespace
 {
 
@@ -456,3 +459,5 @@ TEST(MenuBackdrop, AutomapAndMinimapLeaveTheShadingToTheMenusBackdrop)
 }
 
 } // namespace
+
+} // namespace test_pictures

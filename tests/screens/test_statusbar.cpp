@@ -42,6 +42,9 @@
 
 extern int optional_sounds[24];
 
+namespace test_statusbar
+{
+
 namespace
 {
 
@@ -976,3 +979,5 @@ TEST(StatusBarPictures, PackagePicturesHaveTheirShapes)
 }
 
 } // namespace
+
+} // namespace test_statusbar

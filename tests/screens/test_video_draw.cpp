@@ -27,6 +27,9 @@ extern int firstflat;
 extern int message_fadeout;
 extern int carousel_fadeout;
 
+namespace test_video_draw
+{
+
 namespace
 {
 
@@ -916,3 +919,5 @@ TEST_F(ShadowColormaps, LevelTenFirstAndTheLighterLevelsOnceAFadeIsOn)
 }
 
 } // namespace
+
+} // namespace test_video_draw

@@ -25,6 +25,9 @@
 #include "state/v_screen.h"
 #include "support/wi_world.h"
 
+namespace test_wi_draw
+{
+
 namespace
 {
 
@@ -528,3 +531,5 @@ TEST(IntermissionSweep, EightAndThirtyTwoBitFramesAgree)
         }
     }
 }
+
+} // namespace test_wi_draw

@@ -21,6 +21,9 @@
 #include "support/wi_world.h"
 #include "world/g_umapinfo.h"
 
+namespace test_wi_interlevel
+{
+
 namespace
 {
 
@@ -395,3 +398,5 @@ TEST(InterlevelEntering, CommercialEditionShowsTheEnteringScreenUnlessADemoRuns)
         nomusicparm = saved;
     }
 }
+
+} // namespace test_wi_interlevel

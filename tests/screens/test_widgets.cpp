@@ -28,6 +28,9 @@ extern int hud_level_stats, hud_stats_format, hud_stats_format_map, hud_stats_ki
     hud_power_timers, hud_allow_icons, hud_map_announce, speedometer, hud_command_history_size, fps_mode,
     hud_msg_lines;
 
+namespace test_widgets
+{
+
 namespace
 {
 
@@ -478,3 +481,5 @@ TEST_F(Widgets, RunningLevelUpdatesWithoutAllocating)
 }
 
 } // namespace
+
+} // namespace test_widgets

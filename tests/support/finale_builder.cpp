@@ -29,11 +29,6 @@ std::string SampleCastFinaleData()
            "]}]}}";
 }
 
-std::vector<uint8_t> SolidPicture(int w, int h, int colour)
-{
-    return MakePatch(w, h, std::vector<int>(size_t(w) * size_t(h), colour));
-}
-
 std::vector<Lump> SampleCastLumps()
 {
     std::vector<Lump> lumps = {

@@ -25,9 +25,6 @@ std::string FinaleFrame(const std::string &lump, const std::string &duration = "
 // one alive frame CASTE0 and one death frame CASTF0).
 std::string SampleCastFinaleData();
 
-// A w x h picture of one colour.
-std::vector<uint8_t> SolidPicture(int w, int h, int colour);
-
 // The lumps the sample cast needs: the music, the background and the
 // frame pictures between sprite markers.
 std::vector<Lump> SampleCastLumps();

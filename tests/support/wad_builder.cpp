@@ -175,6 +175,11 @@ std::vector<uint8_t> MakePatch(int w, int h, const std::vector<int> &pixels, int
     return out;
 }
 
+std::vector<uint8_t> SolidPicture(int w, int h, int colour, int leftoffset, int topoffset)
+{
+    return MakePatch(w, h, std::vector<int>(size_t(w) * size_t(h), colour), leftoffset, topoffset);
+}
+
 std::vector<uint8_t> MakeFlat(uint8_t base, int size)
 {
     std::vector<uint8_t> out(static_cast<size_t>(std::max(size, 0)));

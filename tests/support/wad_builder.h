@@ -40,6 +40,9 @@ std::vector<uint8_t> MakeColormap(int count = 34);
 std::vector<uint8_t> MakePatch(int w, int h, const std::vector<int> &pixels, int leftoffset = 0,
                                int topoffset = 0);
 
+// A w x h patch of one colour, with its offsets.
+std::vector<uint8_t> SolidPicture(int w, int h, int colour, int leftoffset = 0, int topoffset = 0);
+
 // Flat of size bytes with the pattern (base + i) & 255.
 std::vector<uint8_t> MakeFlat(uint8_t base = 0, int size = 4096);
 

@@ -19,11 +19,6 @@ namespace kvtest
 
 int IntermissionWorld::world_done;
 
-std::vector<uint8_t> SolidPicture(int w, int h, int color, int left, int top)
-{
-    return MakePatch(w, h, std::vector<int>(size_t(w) * h, color), left, top);
-}
-
 namespace
 {
 

@@ -36,9 +36,6 @@ constexpr int WI_PLAYER = 193;
 // The picture set ("WIMINUS" only when minus is set).
 std::vector<Lump> IntermissionLumps(bool minus = true);
 
-// A picture of one colour (with offsets).
-std::vector<uint8_t> SolidPicture(int w, int h, int color, int left = 0, int top = 0);
-
 struct IntermissionWorld : SbarWorld
 {
     // extra: lumps added after the picture set (replacing same names);

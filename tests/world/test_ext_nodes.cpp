@@ -23,6 +23,9 @@
 #include "world/p_setup.h"
 #include "render/r_geom.h"
 
+namespace test_ext_nodes
+{
+
 namespace
 {
 
@@ -364,3 +367,5 @@ TEST_F(ExtNodes, DamagedLumpsEndWithTheirMessage)
 }
 
 } // namespace
+
+} // namespace test_ext_nodes

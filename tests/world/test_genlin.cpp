@@ -16,6 +16,9 @@
 #include "render/r_data.h"
 #include "world/p_genlin.h"
 
+namespace test_genlin
+{
+
 namespace
 {
 
@@ -791,3 +794,5 @@ TEST_F(GenlinStairs, OldestLevelsAlsoSkipStepsWithCeilingMovers)
 }
 
 } // namespace
+
+} // namespace test_genlin

@@ -27,6 +27,9 @@
 
 extern int skyflatnum;
 
+namespace test_hitscan
+{
+
 namespace
 {
 
@@ -614,3 +617,5 @@ TEST_F(Hitscan, SmartAutoaimRejectsTargetsTheProjectileCannotReach)
 }
 
 } // namespace
+
+} // namespace test_hitscan

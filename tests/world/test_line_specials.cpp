@@ -21,6 +21,9 @@
 #include "world/p_init.h"
 #include "world/p_spec.h"
 
+namespace test_line_specials
+{
+
 namespace
 {
 
@@ -469,3 +472,5 @@ TEST_F(LineShoot, GunExitNeedsALivingShooter)
 }
 
 } // namespace
+
+} // namespace test_line_specials

@@ -24,6 +24,9 @@
 #include "world/p_setup.h"
 #include "render/r_colormap.h"
 
+namespace test_map_load
+{
+
 namespace
 {
 
@@ -793,3 +796,5 @@ TEST_F(MapLoad, DeepNodesLoadLikeVanillaNodes)
 }
 
 } // namespace
+
+} // namespace test_map_load

@@ -19,6 +19,9 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
+namespace test_maputl
+{
+
 namespace
 {
 
@@ -449,3 +452,5 @@ TEST_F(MapUtilLinking, BlockThingsIteratorVisitsNeighboursWhoseBoxReachesIn)
 }
 
 } // namespace
+
+} // namespace test_maputl

@@ -23,6 +23,9 @@
 
 extern int monkeys;
 
+namespace test_movement
+{
+
 namespace
 {
 
@@ -659,3 +662,5 @@ TEST_F(Movement, SpechitBaseFromTheCommandLine)
 }
 
 } // namespace
+
+} // namespace test_movement

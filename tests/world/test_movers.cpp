@@ -28,6 +28,9 @@ extern int hud_secret_message;
 extern int announce_milestones;
 extern int announce_milestone_secrets;
 
+namespace test_movers
+{
+
 namespace
 {
 
@@ -1322,3 +1325,5 @@ TEST_F(MoverSecrets, QuietSettings)
 }
 
 } // namespace
+
+} // namespace test_movers

@@ -23,6 +23,9 @@
 #include "world/p_nodebuild.h"
 #include "state/p_records.h"
 
+namespace test_nodebuild
+{
+
 namespace
 {
 
@@ -755,3 +758,5 @@ TEST_F(NodeBuilderMaps, DegenerateLevelsLoadWithBuiltNodes)
 }
 
 } // namespace
+
+} // namespace test_nodebuild

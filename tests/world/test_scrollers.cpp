@@ -21,6 +21,9 @@
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 
+namespace test_scrollers
+{
+
 namespace
 {
 
@@ -332,3 +335,5 @@ TEST_F(Scrollers, PointPusherByLevel)
 }
 
 } // namespace
+
+} // namespace test_scrollers

@@ -33,6 +33,9 @@
 #include "render/r_data.h"
 #include "audio/s_music.h"
 
+namespace test_setup_level
+{
+
 namespace
 {
 
@@ -483,3 +486,5 @@ TEST(SetupLevelProgram, WarpReachesALevel)
 }
 
 } // namespace
+
+} // namespace test_setup_level

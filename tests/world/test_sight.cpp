@@ -20,6 +20,9 @@
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 
+namespace test_sight
+{
+
 namespace
 {
 
@@ -314,3 +317,5 @@ TEST_F(SightLevel, ChoiceOfTest)
 }
 
 } // namespace
+
+} // namespace test_sight

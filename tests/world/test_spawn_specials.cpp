@@ -22,6 +22,9 @@
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 
+namespace test_spawn_specials
+{
+
 namespace
 {
 
@@ -525,3 +528,5 @@ TEST_F(SpawnSpecials, TransfersToTaggedSectors)
 }
 
 } // namespace
+
+} // namespace test_spawn_specials

@@ -18,6 +18,9 @@
 #include "world/p_blockmap.h"
 #include "world/p_subgrid.h"
 
+namespace test_subgrid
+{
+
 namespace
 {
 
@@ -178,3 +181,5 @@ TEST_F(SubsectorGrid, DamagedTreesEndWhereTheFullWalkEnds)
 }
 
 } // namespace
+
+} // namespace test_subgrid

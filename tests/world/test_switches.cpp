@@ -21,6 +21,9 @@
 #include "world/p_init.h"
 #include "world/p_spec.h"
 
+namespace test_switches
+{
+
 namespace
 {
 
@@ -548,3 +551,5 @@ TEST_F(SwitchDoor, GeneralisedLockedDoorKeysByField)
 }
 
 } // namespace
+
+} // namespace test_switches

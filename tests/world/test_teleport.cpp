@@ -28,6 +28,9 @@
 
 extern int hud_time_teleport;
 
+namespace test_teleport
+{
+
 namespace
 {
 
@@ -323,3 +326,5 @@ TEST_F(Teleport, LineToLineKeepsThePlaceAlongTheLine)
 }
 
 } // namespace
+
+} // namespace test_teleport

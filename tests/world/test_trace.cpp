@@ -32,6 +32,9 @@
 #include "world/p_map.h"
 #include "actors/p_pspr.h"
 
+namespace test_trace
+{
+
 namespace
 {
 
@@ -688,3 +691,5 @@ TEST_F(TraceLevel, SeekingMissileTakesTheFirstAcceptableTarget)
 }
 
 } // namespace
+
+} // namespace test_trace

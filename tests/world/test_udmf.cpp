@@ -27,6 +27,9 @@
 #include "world/p_udmf.h"
 #include "render/r_geom.h"
 
+namespace test_udmf
+{
+
 namespace
 {
 
@@ -373,3 +376,5 @@ TEST_F(Udmf, RefusedMapsEndWithTheirMessage)
 }
 
 } // namespace
+
+} // namespace test_udmf
