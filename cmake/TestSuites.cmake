@@ -3,8 +3,8 @@
 # of the sanitizer build takes about 0.15 s to start (the sanitizers' set-up
 # of a program of this size), as long as a typical test runs; a process per
 # test spent nearly half of ctest's time starting.  The case is named after
-# the suite, and each test keeps the 300 s it had (the case's limit is
-# 300 s per test).
+# the suite; its limit is 300 s per test, at most 30 minutes, so that a test
+# that never ends fails its case by name well within the run's own limit.
 #
 # The suites are read from the program (--gtest_list_tests) when ctest
 # starts and the program is newer than their list, as gtest_discover_tests

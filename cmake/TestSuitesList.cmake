@@ -1,13 +1,14 @@
 # Run by ctest (cmake/TestSuites.cmake): adds one case per test suite of
 # kv_program, from the list kv_suite_list, which is written again from the
-# program's own listing when the program is newer.
+# program's own listing when the program or this script is newer.
 if(NOT EXISTS "${kv_program}")
     # A program that was not built fails its one case.
     get_filename_component(kv_name "${kv_program}" NAME)
     add_test("${kv_name}_NOT_BUILT" "${kv_name}_NOT_BUILT")
     return()
 endif()
-if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_program}")
+if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_program}"
+   OR NOT "${kv_suite_list}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
     execute_process(
         COMMAND "${kv_program}" --gtest_list_tests
         WORKING_DIRECTORY "${kv_working_dir}"
@@ -35,7 +36,12 @@ if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_p
     endforeach()
     set(kv_script "")
     foreach(kv_suite kv_count IN ZIP_LISTS kv_suites kv_counts)
+        # 300 s a test, and a suite with a test that never ends fails by
+        # name within 30 minutes.
         math(EXPR kv_timeout "300 * ${kv_count}")
+        if(kv_timeout GREATER 1800)
+            set(kv_timeout 1800)
+        endif()
         string(APPEND kv_script
             "add_test([==[${kv_suite}]==] [==[${kv_program}]==] [==[--gtest_filter=${kv_suite}.*]==])\n"
             "set_tests_properties([==[${kv_suite}]==] PROPERTIES TIMEOUT ${kv_timeout}"
