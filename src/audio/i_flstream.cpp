@@ -485,7 +485,7 @@ double frames_per_tick;
 double pass_clock;
 
 constexpr int SAMPLE_RATE = 44100;
-constexpr double DEFAULT_TEMPO = 500000.0; // microseconds a beat
+constexpr uint32_t DEFAULT_TEMPO = 500000; // microseconds a beat
 
 void CloseSong(void)
 {
@@ -581,7 +581,7 @@ void StartPass(void)
     std::make_heap(cursors.begin(), cursors.end(), Later);
     tempo_tick = 0;
     tempo_frame = 0.0;
-    frames_per_tick = DEFAULT_TEMPO * SAMPLE_RATE / (1000000.0 * MIDI_TimeDivision(song_file));
+    SetTempo(0, DEFAULT_TEMPO);
 }
 
 // Moves the cursor on top past its event.

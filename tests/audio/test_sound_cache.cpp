@@ -83,6 +83,7 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
     }
     const std::vector<short> marked = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const std::vector<uint8_t> mp3 = MakeMp3(44100, 1);
+    ASSERT_FALSE(mp3.empty()) << "libsndfile cannot write MPEG here";
     // A refusal is one warning that names the lump and says why; no
     // decoding library prints anything.
     struct Case
@@ -92,7 +93,7 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         int cached;
         int bytes; // buffer size when cached; -1 for any
         const char *why;
-        int opener_lines = 0; // lines the sound library's opener prints of its own
+        int opener_lines = 0; // lines the file opener prints before the warning (its channel count line)
     };
     const Case cases[] = {
         {"count 33 in 41 bytes: one sample", MakeDigitalSound(11025, {200}, 33), 1, 1, nullptr},
