@@ -222,6 +222,9 @@ extern patch_t **hu_font;
 extern statusbar_t *statusbar;
 extern int oldbarindex;
 extern sbarelem_t *st_ammo_elem, *st_message_elem, *st_chat_elem;
+// The lines of the bar's message component that hold text (a wrapped
+// message takes several), 0 when the bar has none.
+int ST_MessageTextLines(void);
 extern int oldpalette;
 
 // The strip behind the bar at the real resolution (one of them exists),
