@@ -136,8 +136,9 @@ struct st_linewalk_t
 bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box);
 
 // The first component of the widget type in the bar (at its top or held by
-// a list or canvas, visible or not), or null.
-sbarelem_t *ST_FindWidget(statusbar_t *bar, int type);
+// a list or canvas), visible or not unless only visible ones are asked for
+// (a component whose every holder is visible too), or null.
+sbarelem_t *ST_FindWidget(statusbar_t *bar, int type, bool visible_only = false);
 
 // Pop-ups come and go over the rest and never take room from it: the
 // weapon carousel and the announcements.
