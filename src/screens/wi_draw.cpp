@@ -449,7 +449,7 @@ void DrawStat(int y, int kind, page_boxes_t boxes)
         const int room = 270 - (NumWidth(finals[kind]) + NumWidth(totals[kind]) + Width(colon) + 2);
         if (50 + Width(labels[kind]) + Width(num[0]) < room)
         {
-            const int left = ShadowPasses(boxes, [&] { return DrawNum(270, y, totals[kind], -1, boxes); });
+            const int left = DrawNum(270, y, totals[kind], -1, boxes);
             const int colon_x = left - 1 - Width(colon);
             ShadowPasses(boxes, [&] {
                 DrawShadowed(colon_x, y, colon, boxes);
