@@ -118,9 +118,9 @@ bool ST_LineShadowed(const hudfont_t *font, const char *text);
 // height, each with its drop shadow where that falls on the screen.
 void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const sbarelem_t *skip = nullptr);
 
-// Where the element (one of the root's visible descendants, or the root)
-// is placed when the root is drawn at the bar's origin (0, y0); false when
-// the drawing does not reach it.
+// Where the component (the root or one of its visible descendants) is
+// placed when the root is drawn at the bar's origin (0, y0); false when the
+// drawing does not reach it or it is no component.
 bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place);
 
 // Walks a component's lines as the drawer lays them out at a place: each
