@@ -235,13 +235,19 @@ void ST_UpdateMessages(sbarelem_t *elem, sbe_widget_t *widget, bool alternative_
         {
             --msg->flash;
         }
-        for (int l = first; l < array_size(widget->lines); l++)
+        // A fading message fades on all its lines; the lines after it close
+        // up from its last one, so that its own lines never overlap.
+        const int last = array_size(widget->lines) - 1;
+        for (int l = first; l <= last; l++)
         {
             widgetline_t *line = &widget->lines[l];
             if (message_fadeout && h <= 8)
             {
                 line->tranpct = 10 * h + 10;
-                line->spacing = h - height;
+                if (l == last)
+                {
+                    line->spacing = h - height;
+                }
             }
             line->flash = msg->flash != 0;
         }

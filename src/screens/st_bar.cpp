@@ -171,16 +171,8 @@ void PlaceKeshudChat(std::vector<st_box_t> &boxes)
         {
             chat_y = st_chat_elem->y;
         }
-        const sbe_widget_t *widget = st_message_elem->subtype.widget;
-        int y = chat_y + st_message_elem->y;
-        for (int i = 0; widget->font && i < array_size(widget->lines); i++)
-        {
-            if (widget->lines[i].width != 0)
-            {
-                y += widget->font->maxheight;
-            }
-        }
-        st_chat_elem->y = y;
+        const hudfont_t *font = st_message_elem->subtype.widget->font;
+        st_chat_elem->y = chat_y + st_message_elem->y + (font ? ST_MessageTextLines() * font->maxheight : 0);
     }
     UpdateKeshudStacks(boxes);
 }
@@ -371,6 +363,21 @@ void DrawAmmoReplacement(void)
 }
 
 } // namespace
+
+int ST_MessageTextLines(void)
+{
+    if (st_message_elem == nullptr)
+    {
+        return 0;
+    }
+    const sbe_widget_t *widget = st_message_elem->subtype.widget;
+    int n = 0;
+    for (int i = 0; i < array_size(widget->lines); i++)
+    {
+        n += widget->lines[i].width != 0;
+    }
+    return n;
+}
 
 int ST_BarIndex(void)
 {

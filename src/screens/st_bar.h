@@ -118,9 +118,9 @@ bool ST_LineShadowed(const hudfont_t *font, const char *text);
 // height, each with its drop shadow where that falls on the screen.
 void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const sbarelem_t *skip = nullptr);
 
-// Where the element (one of the root's visible descendants, or the root)
-// is placed when the root is drawn at the bar's origin (0, y0); false when
-// the drawing does not reach it.
+// Where the component (the root or one of its visible descendants) is
+// placed when the root is drawn at the bar's origin (0, y0); false when the
+// drawing does not reach it or it is no component.
 bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place);
 
 // Walks a component's lines as the drawer lays them out at a place: each
@@ -136,8 +136,9 @@ struct st_linewalk_t
 bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box);
 
 // The first component of the widget type in the bar (at its top or held by
-// a list or canvas, visible or not), or null.
-sbarelem_t *ST_FindWidget(statusbar_t *bar, int type);
+// a list or canvas), visible or not unless only visible ones are asked for
+// (a component whose every holder is visible too), or null.
+sbarelem_t *ST_FindWidget(statusbar_t *bar, int type, bool visible_only = false);
 
 // Pop-ups come and go over the rest and never take room from it: the
 // weapon carousel and the announcements.
@@ -222,6 +223,9 @@ extern patch_t **hu_font;
 extern statusbar_t *statusbar;
 extern int oldbarindex;
 extern sbarelem_t *st_ammo_elem, *st_message_elem, *st_chat_elem;
+// The lines of the bar's message component that hold text (a wrapped
+// message takes several), 0 when the bar has none.
+int ST_MessageTextLines(void);
 extern int oldpalette;
 
 // The strip behind the bar at the real resolution (one of them exists),

@@ -449,7 +449,11 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     AlignBox(elem->alignment, w, h, x, y);
     if (st_keshud && keshud.undmess)
     {
-        const int lines = message_review_duration_left > 0 ? std::max(hud_msg_lines, num_messages) : hud_msg_lines;
+        // Room for the lines the messages may take, and for those they
+        // take now: a wrapped message holds several.
+        const int lines = std::max(ST_MessageTextLines(), message_review_duration_left > 0
+                                                              ? std::max(hud_msg_lines, num_messages)
+                                                              : hud_msg_lines);
         y += (lines + 1) * MessageFontHeight() + 1;
     }
     Raise(max_x, max_y, {x, y, x + w, y + h}, take);

@@ -140,16 +140,22 @@ bool Holds(const sbarelem_t *elem, const sbarelem_t *target)
     return false;
 }
 
-// The first component of the widget type in the element's tree.
-sbarelem_t *FindWidget(sbarelem_t *elem, int type)
+// The first component of the widget type in the element's tree (only among
+// the visible elements when asked: a hidden element's children keep the
+// visibility they had when it was last shown).
+sbarelem_t *FindWidget(sbarelem_t *elem, int type, bool visible_only)
 {
+    if (visible_only && !elem->visible)
+    {
+        return nullptr;
+    }
     if (elem->type == SBE_COMPONENT && elem->subtype.widget->type == type)
     {
         return elem;
     }
     for (int i = 0; i < array_size(elem->children); i++)
     {
-        if (sbarelem_t *found = FindWidget(&elem->children[i], type))
+        if (sbarelem_t *found = FindWidget(&elem->children[i], type, visible_only))
         {
             return found;
         }
@@ -177,11 +183,11 @@ void KeepLinesThatFit(sbarelem_t *holder, int y0, sbarelem_t *elem, std::span<co
 
 } // namespace
 
-sbarelem_t *ST_FindWidget(statusbar_t *bar, int type)
+sbarelem_t *ST_FindWidget(statusbar_t *bar, int type, bool visible_only)
 {
     for (int i = 0; i < array_size(bar->children); i++)
     {
-        if (sbarelem_t *found = FindWidget(&bar->children[i], type))
+        if (sbarelem_t *found = FindWidget(&bar->children[i], type, visible_only))
         {
             return found;
         }
@@ -195,9 +201,10 @@ void ST_FitGivingWidgets(std::vector<st_box_t> &boxes)
     {
         return;
     }
-    // In the order they give way.
-    sbarelem_t *const giving[2] = {ST_FindWidget(statusbar, SBW_COORDINATES),
-                                   ST_FindWidget(statusbar, SBW_COMMAND_HISTORY)};
+    // In the order they give way; a bar may hold one of them twice, under
+    // opposite conditions, so the one shown gives way.
+    sbarelem_t *const giving[2] = {ST_FindWidget(statusbar, SBW_COORDINATES, true),
+                                   ST_FindWidget(statusbar, SBW_COMMAND_HISTORY, true)};
     const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     for (int g = 0; g < 2; g++)
     {
@@ -213,7 +220,7 @@ void ST_FitGivingWidgets(std::vector<st_box_t> &boxes)
                 holder = &statusbar->children[i];
             }
         }
-        if (holder == nullptr || !holder->visible || !elem->visible)
+        if (holder == nullptr)
         {
             continue;
         }

@@ -76,6 +76,17 @@ patch_t *ST_Glyph(const hudfont_t *font, unsigned c)
     return nullptr;
 }
 
+// Width of one character in a font by the widget measuring rule.
+static int CharWidth(const hudfont_t *font, unsigned char c)
+{
+    if (font->type != SBF_PROPORTIONAL)
+    {
+        return font->monowidth;
+    }
+    const patch_t *glyph = ST_Glyph(font, c);
+    return glyph ? glyph->width : 4;
+}
+
 int ST_TextWidth(const hudfont_t *font, const char *text)
 {
     int width = 0;
@@ -86,13 +97,7 @@ int ST_TextWidth(const hudfont_t *font, const char *text)
             ++p;
             continue;
         }
-        if (font->type != SBF_PROPORTIONAL)
-        {
-            width += font->monowidth;
-            continue;
-        }
-        const patch_t *glyph = ST_Glyph(font, *p);
-        width += glyph ? glyph->width : 4;
+        width += CharWidth(font, *p);
     }
     return width;
 }
@@ -109,17 +114,6 @@ int ST_LineRoom(const sbarelem_t *elem)
         return left;
     }
     return video.base_width - left;
-}
-
-// Width of one character in a font by the widget measuring rule.
-static int CharWidth(const hudfont_t *font, unsigned char c)
-{
-    if (font->type != SBF_PROPORTIONAL)
-    {
-        return font->monowidth;
-    }
-    const patch_t *glyph = ST_Glyph(font, c);
-    return glyph ? glyph->width : 4;
 }
 
 // The lines are copies of parts of the text, each ended in the buffer: a

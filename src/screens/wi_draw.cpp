@@ -449,7 +449,7 @@ void DrawStat(int y, int kind, page_boxes_t boxes)
         const int room = 270 - (NumWidth(finals[kind]) + NumWidth(totals[kind]) + Width(colon) + 2);
         if (50 + Width(labels[kind]) + Width(num[0]) < room)
         {
-            const int left = ShadowPasses(boxes, [&] { return DrawNum(270, y, totals[kind], -1, boxes); });
+            const int left = DrawNum(270, y, totals[kind], -1, boxes);
             const int colon_x = left - 1 - Width(colon);
             ShadowPasses(boxes, [&] {
                 DrawShadowed(colon_x, y, colon, boxes);
@@ -1031,8 +1031,10 @@ void WI_layOutWidgets(void)
     }
 
     // What they must not meet: the page's pictures and texts, and the
-    // widgets placed before.
-    std::vector<st_box_t> boxes;
+    // widgets placed before (kept from tic to tic so that a tic allocates
+    // nothing once they have grown).
+    static std::vector<st_box_t> boxes;
+    boxes.clear();
     DrawStatsPage(&boxes);
     int kept;
     if (TimeShown())
@@ -1040,6 +1042,7 @@ void WI_layOutWidgets(void)
         sbarelem_t *time = st_time_elem;
         UpdateLines(time_corner.alignment, time->subtype.widget);
         wi.time_place = ClearestRows(time, time_corner, boxes, &kept);
+        ST_KeepLines(time, kept);
         st_linewalk_t walk = {time, wi.time_place, 0};
         st_box_t line;
         while (ST_WalkLines(&walk, &line))

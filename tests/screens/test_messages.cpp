@@ -154,33 +154,52 @@ TEST_F(Messages, ReviewShowsOlderMessagesForTheWidgetsDuration)
     EXPECT_TRUE(Tic().empty()) << "the newest message has timed out too";
 }
 
+// A message on one line and one wrapped onto three: each line flashes and
+// fades with the message, and only its last line closes up the lines after
+// it, so that its own lines never draw over each other.
 TEST_F(Messages, TimersFadeAndFlash)
 {
-    message_flash = 1;
-    Say("hello");
-    Tic();
-    EXPECT_TRUE(widget->lines[0].flash);
-    for (int i = 0; i < 4; ++i)
+    const std::string wrapped(100, 'x');
+    for (const std::string &text : {std::string("hello"), wrapped})
     {
+        SCOPED_TRACE(text);
+        HU_FreeMessages();
+        message_flash = 1;
+        message_fadeout = 1;
+        Say(text.c_str());
+        const size_t n = Tic().size();
+        ASSERT_EQ(n, text == wrapped ? 3u : 1u);
+        auto expect_lines = [&](int tranpct, int spacing, bool flash) {
+            ASSERT_EQ(size_t(array_size(widget->lines)), n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                EXPECT_EQ(widget->lines[i].tranpct, tranpct) << "line " << i;
+                EXPECT_EQ(widget->lines[i].spacing, i + 1 == n ? spacing : 0) << "line " << i;
+                EXPECT_EQ(widget->lines[i].flash, flash) << "line " << i;
+            }
+        };
+        expect_lines(0, 0, true);
+        for (int i = 0; i < 4; ++i)
+        {
+            Tic();
+        }
+        expect_lines(0, 0, false);
+        while (message_list_tail->duration > 9)
+        {
+            Tic();
+        }
+        expect_lines(0, 0, false);
         Tic();
-    }
-    EXPECT_FALSE(widget->lines[0].flash);
-    while (message_list_tail->duration > 9)
-    {
+        expect_lines(90, 0, false);
+        while (message_list_tail->duration > 4)
+        {
+            Tic();
+        }
+        expect_lines(50, -4, false);
+        message_fadeout = 0;
         Tic();
+        expect_lines(0, 0, false);
     }
-    EXPECT_EQ(widget->lines[0].tranpct, 0);
-    Tic();
-    EXPECT_EQ(widget->lines[0].tranpct, 90);
-    while (message_list_tail->duration > 4)
-    {
-        Tic();
-    }
-    EXPECT_EQ(widget->lines[0].tranpct, 50);
-    EXPECT_EQ(widget->lines[0].spacing, -4);
-    message_fadeout = 0;
-    Tic();
-    EXPECT_EQ(widget->lines[0].tranpct, 0);
 }
 
 TEST_F(Messages, LevelLoadEndsEveryMessage)

@@ -1754,10 +1754,11 @@ TEST(PackageBars, IntermissionTimeAndHistoryMeetNothing)
 // A line twice the screen's width, typed on each bar at 320 and 466 wide:
 // while it is typed the chat line shows its end and the cursor, on the
 // screen; sent, the message shows it whole, on as many lines as it takes,
-// each on the screen.
+// each on the screen, and the alternative HUD's minimap below them all.
 TEST(PackageBars, LongChatLineStaysOnTheScreen)
 {
     PackageWorld package;
+    minimap = 1;
     for (const int widescreen : {0, 4})
     {
         package.world.Screen(200, widescreen);
@@ -1814,11 +1815,27 @@ TEST(PackageBars, LongChatLineStaysOnTheScreen)
             }
             EXPECT_GT(array_size(widget->lines), 1);
             EXPECT_EQ(whole, text);
+
+            // The alternative HUD's minimap, under the messages, clears
+            // every line they take.
+            std::map<const sbarelem_t *, Box> pictures;
+            std::vector<Placed> placed;
+            Boxes(package.world, pictures, placed);
+            const auto map = std::find_if(placed.begin(), placed.end(), [](const Placed &p) {
+                return p.elem && p.elem->type == SBE_MINIMAP;
+            });
+            ASSERT_EQ(map != placed.end(), blocks == 11);
+            for (const Placed &p : placed)
+            {
+                EXPECT_FALSE(map != placed.end() && p.elem == messages && map->Meets(p))
+                    << "the minimap " << map->Text() << " meets the messages " << p.Text();
+            }
         }
     }
     HU_FreeMessages();
     leveltime = 0;
     st_wide_shift = 0;
+    minimap = 0;
 }
 
 } // namespace

@@ -544,13 +544,15 @@ TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
 // The coordinates give way before the command history: in a list anchored
 // by its bottom fewer lines move toward the anchor, so they keep the most
 // lines that then clear what lies above them (the history not counted);
-// the history then gives way to the lines they keep.
+// the history then gives way to the lines they keep.  The bar holds the
+// coordinates twice, first hidden (as under opposite conditions): the one
+// shown gives way, the hidden one is left alone.
 TEST(StatusBarLayout, CoordinatesGiveWayTowardTheirAnchor)
 {
     hudfont_t font{};
     font.maxheight = 7;
-    sbe_widget_t coords_widget{}, message_widget{}, history_widget{};
-    coords_widget.type = SBW_COORDINATES;
+    sbe_widget_t coords_widget{}, message_widget{}, history_widget{}, hidden_widget{};
+    coords_widget.type = hidden_widget.type = SBW_COORDINATES;
     message_widget.type = SBW_MESSAGE;
     history_widget.type = SBW_COMMAND_HISTORY;
     auto lines = [&](sbe_widget_t &widget, int n, int width) {
@@ -564,6 +566,7 @@ TEST(StatusBarLayout, CoordinatesGiveWayTowardTheirAnchor)
     lines(coords_widget, 5, 50);
     lines(message_widget, 1, 100);
     lines(history_widget, 3, 50);
+    lines(hidden_widget, 5, 50);
     auto component = [](sbe_widget_t *widget, int y) {
         sbarelem_t elem{};
         elem.type = SBE_COMPONENT;
@@ -584,6 +587,9 @@ TEST(StatusBarLayout, CoordinatesGiveWayTowardTheirAnchor)
     ST_MeasureElem(&column);
     statusbar_t bar{};
     bar.fullscreenrender = true;
+    sbarelem_t hidden = component(&hidden_widget, 60);
+    hidden.visible = false;
+    array_push(bar.children, hidden);
     array_push(bar.children, column);
     array_push(bar.children, component(&message_widget, 60));  // rows 60..66
     array_push(bar.children, component(&history_widget, 70)); // rows 70..90
@@ -596,14 +602,15 @@ TEST(StatusBarLayout, CoordinatesGiveWayTowardTheirAnchor)
     ST_FitGivingWidgets(boxes);
     // Five lines would start at 65, under the message; four start at 72.
     EXPECT_EQ(array_size(coords_widget.lines), 4);
-    EXPECT_EQ(bar.children[0].height, 4 * 7);
+    EXPECT_EQ(bar.children[1].height, 4 * 7);
     EXPECT_EQ(array_size(history_widget.lines), 0);
+    EXPECT_EQ(array_size(hidden_widget.lines), 5);
 
     statusbar = saved_bar;
     st_keshud = saved_keshud;
-    array_free(bar.children[0].children);
+    array_free(bar.children[1].children);
     array_free(bar.children);
-    for (sbe_widget_t *w : {&coords_widget, &message_widget, &history_widget})
+    for (sbe_widget_t *w : {&coords_widget, &message_widget, &history_widget, &hidden_widget})
     {
         array_free(w->lines);
     }

@@ -231,14 +231,19 @@ TEST(IntermissionPages, OverlayBeforeAnyIntermissionDrawsNothing)
 // where its lines meet nothing of the page nor the time.  Read from the
 // frames: each widget draws over the background only, the two never share
 // a pixel, the time's first glyph is in the corner and the history shows
-// the lines it keeps whole.
+// the lines it keeps whole.  Under a level name as large as the screen
+// neither has a row to itself and neither draws.
 TEST(IntermissionPages, TimeAndCommandHistoryMeetNothingOfThePage)
 {
+    const char *const right_aligned =
+        R"({"component": {"x": 320, "y": -168, "alignment": 130, "font": "Text", "type": "time"}},
+           {"component": {"x": 320, "y": -160, "alignment": 130, "font": "Text", "type": "command_history"}})";
     struct Row
     {
         const char *name;
         const char *widgets; // the time and the history in a bar
         int widescreen, shift;
+        bool no_room = false; // the level's name covers the page
     } rows[] = {
         {"both listed from the left",
          R"({"list": {"x": 0, "y": -168, "alignment": 0, "horizontal": false, "spacing": 0, "children": [
@@ -247,21 +252,21 @@ TEST(IntermissionPages, TimeAndCommandHistoryMeetNothingOfThePage)
             {"list": {"x": 0, "y": 0, "alignment": 8, "horizontal": false, "spacing": 0, "children": [
               {"component": {"x": 0, "y": 0, "alignment": 64, "font": "Text", "type": "time"}}]}})",
          0, 0},
-        {"both right-aligned at the right edge",
-         R"({"component": {"x": 320, "y": -168, "alignment": 130, "font": "Text", "type": "time"}},
-            {"component": {"x": 320, "y": -160, "alignment": 130, "font": "Text", "type": "command_history"}})",
-         0, 0},
-        {"both right-aligned at the right edge, 21:9",
-         R"({"component": {"x": 320, "y": -168, "alignment": 130, "font": "Text", "type": "time"}},
-            {"component": {"x": 320, "y": -160, "alignment": 130, "font": "Text", "type": "command_history"}})",
-         4, 53},
+        {"both right-aligned at the right edge", right_aligned, 0, 0},
+        {"both right-aligned at the right edge, 21:9", right_aligned, 4, 53},
+        {"a level name as large as the screen", right_aligned, 0, 0, true},
     };
     const int saved_time = hud_level_time, saved_history = hud_command_history,
               saved_size = hud_command_history_size;
     for (const Row &r : rows)
     {
         SCOPED_TRACE(r.name);
-        IntermissionWorld world({}, true, {},
+        std::vector<kvtest::Lump> name;
+        if (r.no_room)
+        {
+            name.push_back({"WILV00", kvtest::SolidPicture(320, 200, 180)});
+        }
+        IntermissionWorld world(name, true, {},
                                 kvtest::SbarDefWith({std::string(R"({"height": 32, "fullscreenrender": false,
                                     "name": "Bar", "children": [)") + r.widgets + "]}"}));
         world.Screen(200, r.widescreen);
@@ -277,12 +282,20 @@ TEST(IntermissionPages, TimeAndCommandHistoryMeetNothingOfThePage)
         ST_Ticker(); // the level's last tic: the widgets' lines and places
         world.Accelerate();
 
-        // The background: the episode's map, the dark beside it and the
-        // frames of its animations.
-        EXPECT_EQ(world.WidgetsProblem({kvtest::WI_MAP, v_darkest_color, kvtest::WI_ANIM, kvtest::WI_ANIM + 1,
-                                        kvtest::WI_ANIM + 2},
-                                       0),
-                  "");
+        if (r.no_room)
+        {
+            EXPECT_TRUE(world.WidgetPixels(3, 0).pixels.empty()) << "the time draws over the page";
+            EXPECT_TRUE(world.WidgetPixels(0, 1).pixels.empty()) << "the history draws over the page";
+        }
+        else
+        {
+            // The background: the episode's map, the dark beside it and
+            // the frames of its animations.
+            EXPECT_EQ(world.WidgetsProblem({kvtest::WI_MAP, v_darkest_color, kvtest::WI_ANIM, kvtest::WI_ANIM + 1,
+                                            kvtest::WI_ANIM + 2},
+                                           0),
+                      "");
+        }
         st_wide_shift = 0;
     }
     hud_level_time = saved_time;
