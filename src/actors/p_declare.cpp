@@ -56,6 +56,10 @@ namespace
 
 #define PLAIN(name) {"A_" #name, ACT_##name, 0, "", {0, 0}, {0}, 0}
 
+// Rows of decl_properties: a thing's size.
+constexpr int PROP_RADIUS = 8;
+constexpr int PROP_HEIGHT = 9;
+
 } // namespace
 
 const decl_action_t actions[NUM_DECL_ACTIONS] = {
@@ -460,7 +464,23 @@ void ParseProperty(scanner_t *s, decl_actor_t *actor)
     switch (decl_properties[index].type)
     {
         case DECL_PROP_INT: PropertySlot(actor, index)->value = ReadInt(s); break;
-        case DECL_PROP_FIXED: PropertySlot(actor, index)->value = ReadFixed(s); break;
+        case DECL_PROP_FIXED:
+        {
+            const double number = ReadNumber(s);
+            int32_t value = ToFixed(number);
+            if (index == PROP_RADIUS || index == PROP_HEIGHT)
+            {
+                // A size the collision code cannot compare is the largest it can.
+                const int32_t held = P_HeldThingSize(value);
+                if (held != value)
+                {
+                    SC_Warning(s, "%s %.10g is held to %.10g", decl_properties[index].name, number, held / 65536.0);
+                    value = held;
+                }
+            }
+            PropertySlot(actor, index)->value = value;
+            break;
+        }
         case DECL_PROP_SOUND:
             SC_MustGetToken(s, TOKEN_IDENTIFIER);
             PropertySlot(actor, index)->text = Duplicate(s->current.string);

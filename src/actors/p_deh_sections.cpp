@@ -792,7 +792,7 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     else if (!strcasecmp(key, "Width") || !strcasecmp(key, "Height"))
     {
         // A size the collision code cannot compare is the largest it can.
-        const int held = value < 0 ? 0 : value > MAX_THING_SIZE ? MAX_THING_SIZE : value;
+        const int held = P_HeldThingSize(value);
         if (held != value)
         {
             DEH_PrintMessage(context, PRINT_WARNING, "Thing %d %s %d is held to %d", tag + 1, key, value, held);

@@ -689,16 +689,31 @@ void SC_Close(scanner_t *s)
     free(s);
 }
 
-void SC_Error(scanner_t *s, const char *format, ...)
+// "<script>(<line>:<column>): <message>" at the current token.
+static void PlaceMessage(char (&full)[1200], const scanner_t *s, const char *format, va_list args)
 {
     char message[1024];
+    vsnprintf(message, sizeof(message), format, args);
+    snprintf(full, sizeof(full), "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1, message);
+}
+
+void SC_Warning(scanner_t *s, const char *format, ...)
+{
+    char full[1200];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
+    PlaceMessage(full, s, format, args);
     va_end(args);
+    I_Printf(PRINT_WARNING, "%s\n", full);
+}
 
+void SC_Error(scanner_t *s, const char *format, ...)
+{
     char full[1200];
-    snprintf(full, sizeof(full), "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1, message);
+    va_list args;
+    va_start(args, format);
+    PlaceMessage(full, s, format, args);
+    va_end(args);
     if (sc_error_hook)
     {
         sc_error_hook(full);

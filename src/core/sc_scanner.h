@@ -78,6 +78,8 @@ void SC_GetNextRawString(scanner_t *s);
 
 // Fatal error "<script>(<line>:<column>): <message>" at the current token.
 NORETURN void SC_Error(scanner_t *s, const char *format, ...) PRINTF_ATTR(2, 3);
+// The same line at warning level; reading goes on.
+void SC_Warning(scanner_t *s, const char *format, ...) PRINTF_ATTR(2, 3);
 
 // For fuzzing and tests only: when set, SC_Error calls this with the full
 // message instead of ending the program.  The hook must not return (it

@@ -997,7 +997,8 @@ std::string LongToken(js_read_t why, const char *where, const js_token_limits_t 
 bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limits, void *data, save_text_t *save)
 {
     // A string or number longer than any the writer writes is refused as
-    // it is met, before the reader copies it.
+    // the scan meets it, before a reader copies it; the scan reads the
+    // text with the parser that builds it, so the reads after it meet none.
     const js_token_limits_t limits = G_SaveTokenLimits();
     SaveScan scan;
     char where[160] = "";
@@ -1013,7 +1014,6 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
         // Read again, building nothing, for the parser to say where.
         js_read_options_t nothing{};
         nothing.keep = [](void *, const char *, size_t) { return false; };
-        nothing.limits = limits;
         JS_OpenStringKeeping(text, length, &nothing, &save->result);
     }
     if (save->result != JS_READ_OK)
@@ -1096,7 +1096,6 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
     options.refuse_duplicates = 1;
     options.fault = where;
     options.fault_size = sizeof(where);
-    options.limits = limits;
     if (staged)
     {
         options.each_key = "thinkers";
@@ -1109,8 +1108,6 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
         case JS_READ_DUPLICATE: save->damaged = std::string(where) + ": the key appears twice"; break;
         case JS_READ_TOO_LARGE: save->damaged = std::string(where) + ": more values than a thinker record holds"; break;
         case JS_READ_REFUSED: save->damaged = staging.fault; break;
-        case JS_READ_LONG_STRING:
-        case JS_READ_LONG_NUMBER: save->damaged = LongToken(save->result, where, limits); break;
         default: break;
     }
     if (!save->damaged.empty())

@@ -122,7 +122,7 @@ template <size_t N> void GetFields(const byte *block, const ByteField (&fields)[
 
 void SetComp(int i, int value)
 {
-    comp[i] = std::clamp(value, COMP_LOW, COMP_HIGH);
+    comp[i] = G_HeldComp(value);
 }
 
 void PutInt32BE(byte *p, uint32_t value)
@@ -298,4 +298,9 @@ const game_option_t *G_OptionRow(const int *option)
 int G_HeldOption(const game_option_t &row, long long value)
 {
     return static_cast<int>(std::clamp<long long>(value, row.low, row.high));
+}
+
+int G_HeldComp(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, COMP_LOW, COMP_HIGH));
 }

@@ -35,6 +35,8 @@ const game_option_t *G_OptionRow(const int *option);
 // but 0, and more helper dogs than the player starts that take them are
 // all of those starts.
 int G_HeldOption(const game_option_t &row, long long value);
+// A number read for a compatibility switch as the game plays it.
+int G_HeldComp(long long value);
 
 // Size of the older layout (compatibility levels up to 220), and the most any
 // layout takes: callers provide at least this much room to the writer.

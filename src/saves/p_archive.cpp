@@ -935,8 +935,11 @@ uint64_t P_FieldValues(archive_fields_t fields, archive_values_t how)
         {
             case AF_INTS: n += container + f.count; break;
             case AF_OBJECT: n += P_FieldValues(P_SubFields(f), how); break;
-            case AF_OBJECTS:
-            case AF_SIDES: n += container + f.count * P_FieldValues(P_SubFields(f), how); break;
+            case AF_OBJECTS: n += container + f.count * P_FieldValues(P_SubFields(f), how); break;
+            // A thinker record keeps no sides (as it keeps no list).
+            case AF_SIDES:
+                n += how == VALUES_JSON ? container + f.count * P_FieldValues(P_SubFields(f), how) : 0;
+                break;
             case AF_VISITED:
             case AF_THINGS: n += container; break;
             default: ++n; break;

@@ -376,6 +376,11 @@ typedef struct
 // the width of a box are 32-bit numbers the blockmap and collision code
 // can compare.  Readers of thing definitions hold their sizes to it.
 constexpr fixed_t MAX_THING_SIZE = (1 << 30) - 1;
+// A radius or height read for a thing type, held to 0 .. MAX_THING_SIZE.
+constexpr fixed_t P_HeldThingSize(int64_t size)
+{
+    return size < 0 ? 0 : size > MAX_THING_SIZE ? MAX_THING_SIZE : static_cast<fixed_t>(size);
+}
 
 typedef enum
 {

@@ -9,6 +9,7 @@
 #include "core/js_json.h"
 #include "core/m_array.h"
 #include "core/m_misc.h"
+#include "saves/g_options.h"
 #include "state/g_optbind.h"
 #include "world/p_setup.h"
 
@@ -68,7 +69,11 @@ void ReadLevel(const json_t *level)
                 continue;
             const json_t *value = JS_GetObject(option, "value");
             const int number = value && JS_IsInteger(value) ? JS_GetInteger(value) : 0;
-            array_push(entry.options, compdb_option_t{index, number});
+            // A switch takes only the values the game plays (and saves).
+            const int held = G_HeldComp(number);
+            if (held != number)
+                I_Printf(PRINT_WARNING, "COMPDB: level %s %s %d is held to %d\n", key, comp_names[index], number, held);
+            array_push(entry.options, compdb_option_t{index, held});
         }
     }
     if (!comp_database)

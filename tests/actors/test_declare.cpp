@@ -1,5 +1,5 @@
-// DECLARE reader: thing blocks (properties, flags, inheritance, replacing a
-// built-in type), state lines and their labels and actions, sound and
+// DECLARE reader: thing blocks (properties, sizes held to what collision
+// compares, flags, inheritance, replacing a built-in type), state lines and their labels and actions, sound and
 // ambient blocks, includes, the metadata check, the reader's errors, and the
 // native lump of the resource package against the thing table.
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "actors/p_declare.h"
 #include "actors/p_deh.h"
 #include "audio/s_sound.h"
+#include "state/p_info.h"
+#include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/sc_scanner.h"
 #include "core/w_wad.h"
@@ -122,7 +124,7 @@ TEST_F(DeclareParse, ThingBlockBuildsItsRecord)
     EXPECT_STREQ(decl_properties[a->properties[0].index].name, "Health");
     EXPECT_EQ(a->properties[0].value, 80);
     EXPECT_EQ(Property(a, "Radius")->value, static_cast<int>(20.5 * 65536));
-    EXPECT_EQ(Property(a, "Height")->value, -65536);
+    EXPECT_EQ(Property(a, "Height")->value, 0); // held: see below
     EXPECT_EQ(Property(a, "DropItem")->value, MT_Rocket);
     EXPECT_EQ(Property(a, "InfightingGroup")->value, 1);
     EXPECT_EQ(Property(a, "ProjectileGroup")->value, -1);
@@ -163,6 +165,48 @@ TEST_F(DeclareParse, ThingBlockBuildsItsRecord)
     EXPECT_EQ(a->labels[1].state, 0);
     EXPECT_STREQ(a->labels[2].name, "Missile");
     EXPECT_EQ(a->labels[2].state, 3);
+}
+
+// A thing's radius and height are held where they are read to what the
+// collision code can compare (and a save holds), with a line naming the
+// lump, the place and the value; other distances are not sizes.
+TEST_F(DeclareParse, ThingSizesAreHeldWithALineNamingThem)
+{
+    const struct
+    {
+        const char *property;
+        const char *name;
+        int32_t value;
+        const char *line;
+    } cases[] = {
+        {"Radius 20000.0", "Radius", MAX_THING_SIZE, "DECLARE(3:10): Radius 20000 is held to 16383.99998\n"},
+        {"Height -1", "Height", 0, "DECLARE(3:11): Height -1 is held to 0\n"},
+        {"Height 1000000.5", "Height", MAX_THING_SIZE, "DECLARE(3:10): Height 1000000.5 is held to 16383.99998\n"},
+        {"Radius 16383.99998", "Radius", 1073741822, nullptr},
+        {"Height 0.0", "Height", 0, nullptr},
+        {"MeleeRange 20000.0", "MeleeRange", 20000 * 65536, nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.property);
+        DECL_Reset();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const print_level_t was = verbosity;
+        verbosity = PRINT_WARNING;
+        const std::string error = Parse(std::string("thing Big {\n  ") + c.property + "\n}\n");
+        verbosity = was;
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        ASSERT_EQ(error, "");
+        const decl_actor_t *a = Actor("big");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(Property(a, c.name)->value, c.value);
+        EXPECT_EQ(said.find(" is held to ") != std::string::npos, c.line != nullptr) << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
 }
 
 TEST_F(DeclareParse, ActionArgumentsByKind)

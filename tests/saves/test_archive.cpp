@@ -1,10 +1,12 @@
 // The world archive on the fixture level of every record kind: the round
 // trip (thing chains come back reversed, a second round trip restores the
 // first archive exactly), the kinds it gives stopped and removed records,
-// play after a load, the checking pass against damaged archives, and the
-// changed-line and changed-side lists.
+// play after a load, the checking pass against damaged archives, the
+// changed-line and changed-side lists, and the values a staged record of
+// each table is counted as.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "saves/g_demo.h"
+#include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
 #include "state/am_marks.h"
 #include "state/d_state.h"
@@ -249,6 +252,30 @@ TEST_F(Archive, ThinkerWithoutFunctionOnNoListIsHeaderOnly)
     EXPECT_EQ(last["class"].integer, 22);
     EXPECT_EQ(last["thinker"].members.size(), 5u) << "only the header";
     EXPECT_EQ(last["thinker"].members[0].first, "prev");
+}
+
+// The values a staged record is counted as are those the staged reader
+// takes, for every record table: a field kind a thinker record never keeps
+// (a line's sides, a thing list) counts none.
+TEST(ArchiveStaging, ValuesAreCountedAsTheStagedReaderTakesThem)
+{
+    std::vector<archive_fields_t> tables = {archive_header_fields, archive_sector_fields, archive_line_fields,
+                                            archive_side_fields,   archive_player_fields, archive_msecnode_fields};
+    for (int kind = 0; kind < ARCHIVE_KIND_BARE; ++kind)
+    {
+        tables.push_back(P_ArchiveKindFields(kind));
+    }
+    for (size_t t = 0; t < tables.size(); ++t)
+    {
+        SCOPED_TRACE(t);
+        const uint64_t counted = P_FieldValues(tables[t], VALUES_STAGED);
+        // -1 is no record and no thinker in every kind of field.
+        const std::vector<int32_t> values(counted + 1, -1);
+        std::vector<std::max_align_t> record(1 << 14);
+        const int32_t *at = values.data();
+        P_ReadStagedFields(at, record.data(), tables[t]);
+        EXPECT_EQ(static_cast<uint64_t>(at - values.data()), counted);
+    }
 }
 
 TEST_F(Archive, OneArchiveLoadedTwicePlaysTheSameThousandTics)
