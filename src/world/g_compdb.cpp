@@ -68,11 +68,12 @@ void ReadLevel(const json_t *level)
             if (index < 0)
                 continue;
             const json_t *value = JS_GetObject(option, "value");
-            const int number = value && JS_IsInteger(value) ? JS_GetInteger(value) : 0;
+            const long long number = value && JS_IsInteger(value) ? JS_GetInteger64(value) : 0;
             // A switch takes only the values the game plays (and saves).
             const int held = G_HeldComp(number);
             if (held != number)
-                I_Printf(PRINT_WARNING, "COMPDB: level %s %s %d is held to %d\n", key, comp_names[index], number, held);
+                I_Printf(PRINT_WARNING, "COMPDB: level %s %s %lld is held to %d\n", key, comp_names[index], number,
+                         held);
             array_push(entry.options, compdb_option_t{index, held});
         }
     }

@@ -45,7 +45,8 @@ TEST_F(CompDb, LevelsKeysAndOptions)
         {"md5":"00112233445566778899aabbccddeeff01234567","complevel":"sarn",
          "options":[{"name":"comp_pain","value":1},{"name":"COMP_TELEFRAG","value":1},
                     {"name":"comp_vile","value":1.0},{"name":"comp_skull","value":-1},
-                    {"name":"comp_vile","value":2},{"name":"comp_god","value":-2147483648}]},
+                    {"name":"comp_vile","value":2},{"name":"comp_god","value":-2147483648},
+                    {"name":"comp_vile","value":4294967297}]},
         {"md5":"00112233445566778899aabbccddeef"},
         {"md5":"0011223344zz66778899aabbccddeeff"},
         {"md5":"FFEEDDCCBBAA99887766554433221100"}
@@ -76,6 +77,8 @@ TEST_F(CompDb, LevelsKeysAndOptions)
         {4, -1, nullptr},
         {2, 1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_vile 2 is held to 1\n"},
         {8, -1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_god -2147483648 is held to -1\n"},
+        // Past 32 bits: held as it stands, not as its low bits.
+        {2, 1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_vile 4294967297 is held to 1\n"},
     };
     ASSERT_EQ(array_size(a.options), static_cast<int>(std::size(options)));
     for (size_t o = 0; o < std::size(options); ++o)
