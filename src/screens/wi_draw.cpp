@@ -449,13 +449,13 @@ void DrawStat(int y, int kind, page_boxes_t boxes)
         const int room = 270 - (NumWidth(finals[kind]) + NumWidth(totals[kind]) + Width(colon) + 2);
         if (50 + Width(labels[kind]) + Width(num[0]) < room)
         {
-            const int left = DrawNum(270, y, totals[kind], -1, boxes);
-            const int colon_x = left - 1 - Width(colon);
+            // One ratio, "counted:total", in one pair of passes, so that no
+            // part's shadow falls on the part drawn before it.
             ShadowPasses(boxes, [&] {
+                const int colon_x = DrawNumPass(270, y, totals[kind], -1, boxes) - 1 - Width(colon);
                 DrawShadowed(colon_x, y, colon, boxes);
-                return 0;
+                return DrawNumPass(colon_x - 1, y, counted[kind], -1, boxes);
             });
-            DrawNum(colon_x - 1, y, counted[kind], -1, boxes);
             return;
         }
     }
