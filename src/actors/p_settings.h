@@ -3,6 +3,12 @@
 
 void P_BindActorVariables(void);
 
+// The most helper dogs a game has (they take the free player starts) and the
+// greatest distance friends keep: the limits of those options wherever they
+// are read.
+constexpr int MAX_HELPER_DOGS = 3;
+constexpr int MAX_FRIEND_DISTANCE = 999;
+
 // The settings bound here; the current values next to the defaults the
 // configuration file holds.  (monster_infighting and the extra_gibbing
 // choices of the weapons are declared with the damage code in p_inter.h.)

@@ -115,9 +115,24 @@ std::string CutStringValue(const char *value)
 void ApplyNumber(default_t *d, const char *value, bool from_wad)
 {
     int parsed;
-    if (!ReadNumber(value, &parsed) || !WithinLimits(d, parsed))
+    if (!ReadNumber(value, &parsed))
     {
         return;
+    }
+    if (!WithinLimits(d, parsed))
+    {
+        if (!d->held)
+        {
+            return;
+        }
+        // A game option: held as a save or a demo holds it.
+        const held_number_t held = M_HoldNumber(d->min_value, d->max_value, parsed);
+        if (held.past)
+        {
+            I_Printf(PRINT_WARNING, "%s %d is held to %d (the game has %d to %d)", d->name, parsed, held.value,
+                     d->min_value, d->max_value);
+        }
+        parsed = held.value;
     }
     if (!from_wad)
     {

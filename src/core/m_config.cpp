@@ -174,6 +174,11 @@ void M_BindDeveloperVariables(void)
     M_RegisterRows(developer_rows);
 }
 
+void M_HoldLastEntry(void)
+{
+    defaults[array_size(defaults) - 1].held = 1;
+}
+
 void M_RegisterRows(std::span<const config_row_t> rows)
 {
     for (const config_row_t &row : rows)
@@ -192,7 +197,25 @@ void M_RegisterRows(std::span<const config_row_t> rows)
             break;
         }
         defaults[array_size(defaults) - 1].action = row.action;
+        defaults[array_size(defaults) - 1].held = row.held;
     }
+}
+
+held_number_t M_HoldNumber(int low, int high, long long number)
+{
+    if (low == 0 && high == 1)
+    {
+        return {number != 0, false};
+    }
+    if (low != CFG_UNBOUNDED && number < low)
+    {
+        return {low, true};
+    }
+    if (high != CFG_UNBOUNDED && number > high)
+    {
+        return {high, true};
+    }
+    return {static_cast<int>(number), false};
 }
 
 void M_EndRegistry(void)

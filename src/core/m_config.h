@@ -97,6 +97,11 @@ typedef struct default_s
     // Work of the owning subsystem run when the value changes on an options
     // screen (rebuilt tables and the like), or null.
     void (*action)(void);
+    // Set for the entries of game options, which saves, demos, network games
+    // and the command line carry too: a number outside the limits is held to
+    // them (see M_HoldNumber) with a line, as those readers hold it, rather
+    // than skipped.
+    int held;
 } default_t;
 
 // The registry: a growable array ended by an all-zero entry once
@@ -122,6 +127,8 @@ void M_BindStr(const char *name, char **variable, const char *default_value, int
                const char *help);
 void M_BindInput(const char *name, int input_number, const char *help);
 void M_BindMenuNum(const char *name, int *variable, int max_value);
+// Marks the entry bound last as a game option's (see default_t::held).
+void M_HoldLastEntry(void);
 
 // Entry of a key (compared without regard to case), or null with the warning
 // "Unknown config key: %s".
@@ -143,13 +150,14 @@ typedef struct
     int wad_settable;
     const char *help;
     void (*action)(void); // see default_t; null for none
+    int held;             // see default_t
 } config_row_t;
 
 constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
                                int max_value, setup_screen_t screen, int wad_settable, const char *help)
 {
     return {CFG_NUMBER, name, {.i = variable}, current, {.i = default_value}, min_value, max_value, screen,
-            wad_settable, help, nullptr};
+            wad_settable, help, nullptr, 0};
 }
 // Common form: not settable by OPTIONS lumps.
 constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
@@ -166,7 +174,7 @@ constexpr config_row_t CFG_Str(const char *name, char **variable, const char *de
                                const char *help)
 {
     return {CFG_STRING, name, {.s = variable}, nullptr, {.s = default_value}, 0, 0, SETUP_SCREEN_NONE,
-            wad_settable, help, nullptr};
+            wad_settable, help, nullptr, 0};
 }
 // The row with the work its subsystem runs when the value changes.
 constexpr config_row_t CFG_Action(config_row_t row, void (*action)(void))
@@ -177,8 +185,25 @@ constexpr config_row_t CFG_Action(config_row_t row, void (*action)(void))
 constexpr config_row_t CFG_Menu(const char *name, int *variable, int max_value)
 {
     return {CFG_MENU, name, {.i = variable}, nullptr, {.i = 0}, 0, max_value, SETUP_SCREEN_NONE, 0, nullptr,
-            nullptr};
+            nullptr, 0};
 }
+// The row of a game option: a number outside its limits is held to them.
+constexpr config_row_t CFG_Held(config_row_t row)
+{
+    row.held = 1;
+    return row;
+}
+
+// A number read for a value of limits low .. high, as the game takes it.  An
+// on/off switch (limits 0 and 1) is on for any number but 0, as the game
+// tests it; any other number is held to the limits (CFG_UNBOUNDED holds
+// nothing on its side), and `past` tells that it was outside them.
+struct held_number_t
+{
+    int value;
+    bool past;
+};
+held_number_t M_HoldNumber(int low, int high, long long number);
 
 // Appends the rows, in their order, through the binders above.
 void M_RegisterRows(std::span<const config_row_t> rows);

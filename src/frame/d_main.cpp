@@ -59,6 +59,7 @@
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "saves/g_demoread.h"
+#include "saves/g_options.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
 #include "world/p_setup.h"
@@ -444,9 +445,13 @@ void D_FreeDefinitionTables(void)
 void D_ReadGameOptions(void)
 {
     modifiedgame = 0;
-    nomonsters = clnomonsters = M_CheckParm("-nomonsters") ? M_CheckParm("-nomonsters") : M_CheckParm("-nomo");
-    respawnparm = clrespawnparm = M_CheckParm("-respawn");
-    fastparm = clfastparm = M_CheckParm("-fast");
+    // Switches of the game options: on wherever they stand on the line.
+    G_TakeOption(&nomonsters, M_CheckParm("-nomonsters") || M_CheckParm("-nomo"), "-nomonsters");
+    G_TakeOption(&respawnparm, M_CheckParm("-respawn"), "-respawn");
+    G_TakeOption(&fastparm, M_CheckParm("-fast"), "-fast");
+    clnomonsters = nomonsters;
+    clrespawnparm = respawnparm;
+    clfastparm = fastparm;
     pistolstart = clpistolstart = M_CheckParm("-pistolstart");
     coopspawns = clcoopspawns = M_CheckParm("-coop_spawns");
     devparm = M_CheckParm("-devparm");

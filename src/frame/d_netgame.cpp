@@ -596,11 +596,11 @@ void D_CheckNetGame(void)
     deathmatch = settings.deathmatch;
     lowres_turn = settings.lowres_turn;
     startmap = settings.map;
-    nomonsters = settings.nomonsters;
+    G_TakeOption(&nomonsters, settings.nomonsters, "network game");
     startskill = settings.skill;
-    fastparm = settings.fast;
+    G_TakeOption(&fastparm, settings.fast, "network game");
     startepisode = settings.episode;
-    respawnparm = settings.respawn;
+    G_TakeOption(&respawnparm, settings.respawn, "network game");
     timelimit = settings.timelimit;
     consoleplayer = settings.consoleplayer;
 

@@ -271,11 +271,7 @@ void G_ReloadDefaults(int keep_level)
         // Helper dogs take the free player starts: a larger number is all
         // of them.
         const int wanted = (dog_parm + 1 < myargc && myargv[dog_parm + 1][0] != '-') ? M_ParmArgToInt(dog_parm) : 1;
-        dogs = G_HeldOption(*G_OptionRow(&dogs), wanted);
-        if (dogs != wanted)
-        {
-            I_Printf(PRINT_WARNING, "%s %d: the game has %d helper dogs at most", myargv[dog_parm], wanted, dogs);
-        }
+        G_TakeOption(&dogs, wanted, myargv[dog_parm]);
     }
     else
     {

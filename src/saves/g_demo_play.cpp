@@ -785,9 +785,9 @@ void G_DoPlayDemo(void)
     else
     {
         ApplyVanillaOptions();
-        respawnparm = h.respawnparm;
-        fastparm = h.fastparm;
-        nomonsters = h.nomonsters;
+        G_TakeOption(&respawnparm, h.respawnparm, "demo");
+        G_TakeOption(&fastparm, h.fastparm, "demo");
+        G_TakeOption(&nomonsters, h.nomonsters, "demo");
     }
     deathmatch = h.deathmatch;
     consoleplayer = h.consoleplayer;

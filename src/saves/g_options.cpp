@@ -10,7 +10,6 @@
 #include "saves/g_options.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -18,6 +17,7 @@
 #include "actors/p_settings.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "core/m_config.h"
 #include "core/m_random.h"
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
@@ -30,28 +30,26 @@
 namespace
 {
 
-// Switches are 0 or 1.  The monsters' and items' switches on the command
-// line hold the option's place on it (any place, 0 for none), as a demo of
-// the oldest form and a network game carry them in a byte.  Up to three
-// helper dogs take the free player starts.  A friend's distance is one the
-// options block carries.
+// Switches are 0 or 1; the monsters' and items' switches of the command line
+// are on wherever they stand on it.  Up to MAX_HELPER_DOGS helper dogs take
+// the free player starts, and friends keep at most MAX_FRIEND_DISTANCE
+// apart, as the configuration has them.
 constexpr int ON = 1;
-constexpr int MAX_HELPER_DOGS = 3;
 constexpr game_option_t option_rows[] = {
     {"monsters_remember", &monsters_remember, 0, ON},
     {"variable_friction", &variable_friction, 0, ON},
     {"weapon_recoil", &weapon_recoil, 0, ON},
     {"allow_pushers", &allow_pushers, 0, ON},
     {"player_bobbing", &player_bobbing, 0, ON},
-    {"respawnparm", &respawnparm, 0, INT_MAX},
-    {"fastparm", &fastparm, 0, INT_MAX},
-    {"nomonsters", &nomonsters, 0, INT_MAX},
+    {"respawnparm", &respawnparm, 0, ON},
+    {"fastparm", &fastparm, 0, ON},
+    {"nomonsters", &nomonsters, 0, ON},
     {"demo_insurance", &demo_insurance, 0, ON},
     {"monster_infighting", &monster_infighting, 0, ON},
     {"dogs", &dogs, 0, MAX_HELPER_DOGS},
     {"classic_bfg", &classic_bfg, 0, ON},
     {"beta_emulation", &beta_emulation, 0, ON},
-    {"distfriend", &distfriend, 0, 0xFFFF},
+    {"distfriend", &distfriend, 0, MAX_FRIEND_DISTANCE},
     {"monster_backing", &monster_backing, 0, ON},
     {"monster_avoid_hazards", &monster_avoid_hazards, 0, ON},
     {"monster_friction", &monster_friction, 0, ON},
@@ -61,62 +59,105 @@ constexpr game_option_t option_rows[] = {
 };
 static_assert(std::string_view(option_rows[GAME_OPTIONS_BEFORE_SEED - 1].key) == "demo_insurance");
 
-// A one-byte field: its offset in the block and the option it carries.
+// The row of a key (the block's fields name theirs, so that the compiler
+// checks each against the table).
+constexpr const game_option_t *RowOf(std::string_view key)
+{
+    for (const game_option_t &row : option_rows)
+    {
+        if (row.key == key)
+        {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// A field of the block: its offset and the option it carries, whose values
+// all fit it.
 struct ByteField
 {
     int offset;
-    int *option;
+    const game_option_t *row;
 };
+constexpr ByteField Field(int offset, std::string_view key)
+{
+    return {offset, RowOf(key)};
+}
+template <size_t N> constexpr bool FitBytes(const ByteField (&fields)[N])
+{
+    for (const ByteField &f : fields)
+    {
+        if (!f.row || f.row->low < 0 || f.row->high > 0xff)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+constexpr bool FitsTwoBytes(std::string_view key)
+{
+    const game_option_t *row = RowOf(key);
+    return row && row->low >= 0 && row->high <= 0xffff;
+}
+static_assert(FitsTwoBytes("distfriend"));
+const game_option_t &DISTFRIEND_ROW = *RowOf("distfriend");
 
 // The older layout (64 bytes): the fields every generation reads, then the
 // monster and friend fields of the 203-220 generation.
-const ByteField a_head[] = {
-    {0, &monsters_remember}, {1, &variable_friction}, {2, &weapon_recoil},
-    {3, &allow_pushers},     {5, &player_bobbing},    {6, &respawnparm},
-    {7, &fastparm},          {8, &nomonsters},        {9, &demo_insurance},
+constexpr ByteField a_head[] = {
+    Field(0, "monsters_remember"), Field(1, "variable_friction"), Field(2, "weapon_recoil"),
+    Field(3, "allow_pushers"),     Field(5, "player_bobbing"),    Field(6, "respawnparm"),
+    Field(7, "fastparm"),          Field(8, "nomonsters"),        Field(9, "demo_insurance"),
 };
-const ByteField a_monsters[] = {
-    {14, &monster_infighting}, {15, &dogs}, {16, &classic_bfg}, {17, &beta_emulation},
+constexpr ByteField a_monsters[] = {
+    Field(14, "monster_infighting"), Field(15, "dogs"), Field(16, "classic_bfg"), Field(17, "beta_emulation"),
 };
-const ByteField a_friends[] = {
-    {20, &monster_backing}, {21, &monster_avoid_hazards}, {22, &monster_friction},
-    {23, &help_friends},    {24, &dog_jumping},           {25, &monkeys},
+constexpr ByteField a_friends[] = {
+    Field(20, "monster_backing"), Field(21, "monster_avoid_hazards"), Field(22, "monster_friction"),
+    Field(23, "help_friends"),    Field(24, "dog_jumping"),           Field(25, "monkeys"),
 };
+static_assert(FitBytes(a_head) && FitBytes(a_monsters) && FitBytes(a_friends));
 constexpr int A_SEED = 10;
 constexpr int A_DISTFRIEND = 18;
 constexpr int A_COMP = 26;
 
 // The newer layout: 21 bytes and the counted switches.
-const ByteField b_fields[] = {
-    {0, &monsters_remember},   {1, &weapon_recoil},          {2, &player_bobbing},
-    {3, &respawnparm},         {4, &fastparm},               {5, &nomonsters},
-    {10, &monster_infighting}, {11, &dogs},                  {14, &monster_backing},
-    {15, &monster_avoid_hazards}, {16, &monster_friction},   {17, &help_friends},
-    {18, &dog_jumping},        {19, &monkeys},
+constexpr ByteField b_fields[] = {
+    Field(0, "monsters_remember"),      Field(1, "weapon_recoil"),         Field(2, "player_bobbing"),
+    Field(3, "respawnparm"),            Field(4, "fastparm"),              Field(5, "nomonsters"),
+    Field(10, "monster_infighting"),    Field(11, "dogs"),                 Field(14, "monster_backing"),
+    Field(15, "monster_avoid_hazards"), Field(16, "monster_friction"),     Field(17, "help_friends"),
+    Field(18, "dog_jumping"),           Field(19, "monkeys"),
 };
+static_assert(FitBytes(b_fields));
 constexpr int B_SEED = 6;
 constexpr int B_DISTFRIEND = 12;
 constexpr int B_COUNT = 20;
+
+// An option as its field carries it: held to its values, which the field
+// takes whole.
+int Carried(const game_option_t &row)
+{
+    return G_HeldOption(row, *row.value);
+}
 
 template <size_t N> void PutFields(byte *block, const ByteField (&fields)[N])
 {
     for (const ByteField &f : fields)
     {
-        block[f.offset] = static_cast<byte>(static_cast<unsigned>(*f.option) & 0xffu);
+        block[f.offset] = static_cast<byte>(Carried(*f.row));
     }
 }
 
-// Sets an option from a number read for it.
-void SetOption(int *option, long long value)
-{
-    *option = G_HeldOption(*G_OptionRow(option), value);
-}
+// A block is read for a demo, a network game or an older save alike.
+constexpr const char *BLOCK = "options block";
 
 template <size_t N> void GetFields(const byte *block, const ByteField (&fields)[N])
 {
     for (const ByteField &f : fields)
     {
-        SetOption(f.option, block[f.offset]);
+        G_TakeOption(f.row->value, block[f.offset], BLOCK);
     }
 }
 
@@ -168,7 +209,7 @@ byte *G_WriteOptions(byte *options)
         std::memset(options, 0, size);
         PutFields(options, b_fields);
         PutInt32BE(options + B_SEED, static_cast<uint32_t>(rngseed));
-        PutInt16BE(options + B_DISTFRIEND, distfriend);
+        PutInt16BE(options + B_DISTFRIEND, Carried(DISTFRIEND_ROW));
         options[B_COUNT] = TVQ21_OPTION_COMPS;
         PutComps(options + TVQ21_OPTION_HEADER, TVQ21_OPTION_COMPS);
         return options + size;
@@ -177,7 +218,7 @@ byte *G_WriteOptions(byte *options)
     PutFields(options, a_head);
     PutInt32BE(options + A_SEED, static_cast<uint32_t>(rngseed));
     PutFields(options, a_monsters);
-    PutInt16BE(options + A_DISTFRIEND, distfriend);
+    PutInt16BE(options + A_DISTFRIEND, Carried(DISTFRIEND_ROW));
     PutFields(options, a_friends);
     PutComps(options + A_COMP, COMP_TOTAL);
     return options + GAME_OPTION_SIZE;
@@ -215,11 +256,11 @@ const byte *G_ReadOptions(const byte *options)
         }
         for (const ByteField &f : a_monsters)
         {
-            *f.option = 0;
+            *f.row->value = 0;
         }
         for (const ByteField &f : a_friends)
         {
-            *f.option = 0;
+            *f.row->value = 0;
         }
         monster_infighting = 1;
         return options + GAME_OPTION_SIZE;
@@ -230,7 +271,7 @@ const byte *G_ReadOptions(const byte *options)
     {
         I_Error("The -beta option is required to play back beta emulation demos");
     }
-    SetOption(&distfriend, GetInt16BE(options + A_DISTFRIEND));
+    G_TakeOption(&distfriend, GetInt16BE(options + A_DISTFRIEND), BLOCK);
     GetFields(options, a_friends);
     for (int i = 0; i < COMP_TOTAL; i++)
     {
@@ -252,7 +293,7 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
 
     GetFields(options, b_fields);
     rngseed = GetInt32BE(options + B_SEED);
-    SetOption(&distfriend, GetInt16BE(options + B_DISTFRIEND));
+    G_TakeOption(&distfriend, GetInt16BE(options + B_DISTFRIEND), BLOCK);
 
     const int count = options[B_COUNT];
     if (count > TVQ21_OPTION_COMPS)
@@ -297,7 +338,23 @@ const game_option_t *G_OptionRow(const int *option)
 
 int G_HeldOption(const game_option_t &row, long long value)
 {
-    return static_cast<int>(std::clamp<long long>(value, row.low, row.high));
+    return M_HoldNumber(row.low, row.high, value).value;
+}
+
+void G_TakeOption(int *option, long long value, const char *source)
+{
+    const game_option_t *row = G_OptionRow(option);
+    if (!row)
+    {
+        I_Error("G_TakeOption: %s sets a variable that is no game option", source ? source : "a reader");
+    }
+    const held_number_t held = M_HoldNumber(row->low, row->high, value);
+    if (held.past && source)
+    {
+        I_Printf(PRINT_WARNING, "%s: %s %lld is held to %d (the game has %d to %d)", source, row->key, value,
+                 held.value, row->low, row->high);
+    }
+    *option = held.value;
 }
 
 int G_HeldComp(long long value)

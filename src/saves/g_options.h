@@ -1,9 +1,10 @@
 // The options block: the fixed binary record of the game options that change
 // how a game plays (monster behaviour, friends and dogs, the random seed and
 // the compatibility switches), as carried by demo headers, network game
-// settings and older binary saves; and the table of those options with the
-// values the game gives each, which the block's readers, the command line
-// and a save's writer, reader and check all hold them to.
+// settings and older binary saves; and the one table of those options with
+// the values the game gives each, which every reader (the configuration, the
+// command line, a save, a demo's or a network game's block) holds them to
+// and every writer writes within.
 #pragma once
 
 #include <cstddef>
@@ -30,12 +31,18 @@ constexpr int COMP_HIGH = 1;
 
 // The option's row (null for a variable that is no game option).
 const game_option_t *G_OptionRow(const int *option);
-// A number read for an option (from a block, the command line) as the game
-// plays it: held to the option's values.  A switch is on for any number
-// but 0, and more helper dogs than the player starts that take them are
+// A number read for an option, as the game plays it: a switch (0 to 1) is on
+// for any number but 0, as the game tests it; another option is held to its
+// values, more helper dogs than the free player starts that take them being
 // all of those starts.
 int G_HeldOption(const game_option_t &row, long long value);
-// A number read for a compatibility switch as the game plays it.
+// Sets the option from a number read for it where it enters the game (a
+// save, a demo, a network game's settings, the command line), held as
+// above; a number outside its values is told in one line naming `source`
+// (none when null).  A variable that is no game option is a fatal error.
+void G_TakeOption(int *option, long long value, const char *source);
+// A number read for a compatibility switch as the game plays it: 0 is off,
+// any other number on (-1, every bit set, at the vanilla level).
 int G_HeldComp(long long value);
 
 // Size of the older layout (compatibility levels up to 220), and the most any

@@ -409,39 +409,34 @@ void DoSaveGame(char *path)
     frame_hooks.save_finished();
 }
 
-void ReadOptionsJSON(const json_t *object)
+void ReadOptionsJSON(const json_t *object, bool tell)
 {
+    // Each number as the game plays it, whatever version wrote it.
     for (const game_option_t &row : game_options)
     {
-        *row.value = JS_GetIntegerValue(object, row.key);
+        G_TakeOption(row.value, JS_GetInteger64(JS_GetObject(object, row.key)), tell ? "gameoptions" : nullptr);
     }
     rngseed = JS_GetUInteger64(JS_GetObject(object, "rngseed"));
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
     {
-        comp[i] = JS_GetIntegerValue(object, comp_names[i]);
+        comp[i] = G_HeldComp(JS_GetInteger64(JS_GetObject(object, comp_names[i])));
     }
 }
 
 bool G_CheckOptionsJSON(const json_t *object, std::string *error)
 {
-    const auto fault = [&](const char *key, const std::string &what) {
+    const auto fault = [&](const char *key, const char *what) {
         *error = std::string("gameoptions.") + key + ": " + what;
         return false;
     };
-    const auto value = [&](const char *key, int low, int high) {
+    // Any integer is a value: the reader holds it as the game plays it.
+    const auto value = [&](const char *key) {
         const json_t *member = JS_GetObject(object, key);
-        if (!member || !JS_IsInteger(member))
-        {
-            return fault(key, member ? "not an integer" : "missing");
-        }
-        const int64_t v = JS_GetInteger64(member);
-        return (v >= low && v <= high)
-               || fault(key, std::to_string(v) + " is not a value the game has (" + std::to_string(low) + " to "
-                                 + std::to_string(high) + ")");
+        return (member && JS_IsInteger(member)) || fault(key, member ? "not an integer" : "missing");
     };
     for (const game_option_t &row : game_options)
     {
-        if (!value(row.key, row.low, row.high))
+        if (!value(row.key))
         {
             return false;
         }
@@ -453,7 +448,7 @@ bool G_CheckOptionsJSON(const json_t *object, std::string *error)
     }
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
     {
-        if (!value(comp_names[i], COMP_LOW, COMP_HIGH))
+        if (!value(comp_names[i]))
         {
             return false;
         }

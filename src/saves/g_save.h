@@ -41,9 +41,11 @@ js_token_limits_t G_SaveTokenLimits(void);
 // frees it.
 byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 
-// Sets the game options from a "gameoptions" object.
-void ReadOptionsJSON(const json_t *object);
+// Sets the game options from a "gameoptions" object, each number held as the
+// game plays it; a number outside an option's values is told in one line
+// when `tell` is set (the loader reads the object twice).
+void ReadOptionsJSON(const json_t *object, bool tell);
 // Whether every member ReadOptionsJSON reads is there (the writer writes
-// every one) and holds a value the game gives its option; else false with
-// "gameoptions.<key>: <why>" in error.
+// every one) as an integer; else false with "gameoptions.<key>: <why>" in
+// error.
 bool G_CheckOptionsJSON(const json_t *object, std::string *error);

@@ -160,12 +160,14 @@ void G_BindWeapVariables(void)
               "Recoil-pitch scale percent");
     M_BindBool("weapon_recoil", &default_weapon_recoil, &weapon_recoil, false, SETUP_SCREEN_WEAP, 1,
                "Physical recoil from weapon fire (affects compatibility)");
+    M_HoldLastEntry();
     M_BindBool("vark_weapon_toggles", &vark_weapon_toggles, nullptr, true, SETUP_SCREEN_WEAP, 0,
                "Allow toggling between SG/SSG and Fist/Chainsaw");
     M_BindBool("vark_weapon_cycle", &vark_weapon_cycle, nullptr, false, SETUP_SCREEN_NONE, 0,
                "Next weapon skips lower priority weapon slots (SG/SSG and Fist/Chainsaw)");
     M_BindBool("player_bobbing", &default_player_bobbing, &player_bobbing, true, SETUP_SCREEN_NONE, 0,
                "Physical player bobbing (affects compatibility)");
+    M_HoldLastEntry();
     M_BindBool("smart_autoaim", &smart_autoaim, nullptr, false, SETUP_SCREEN_WEAP, 1,
                "Smart projectile autoaim (checks if projectile will hit a living entity)");
     M_BindBool("no_hor_autoaim", &no_hor_autoaim, nullptr, false, SETUP_SCREEN_WEAP, 1,
@@ -220,6 +222,7 @@ void G_BindWeapVariables(void)
               "Ninth choice for weapon (worst)");
     M_BindBool("classic_bfg", &default_classic_bfg, &classic_bfg, false, SETUP_SCREEN_WEAP, 1,
                "Use pre-beta BFG2704");
+    M_HoldLastEntry();
 }
 
 int hide_weapon;

@@ -205,8 +205,8 @@ TEST_F(Complevel, HelperDogsAreHeldToTheStartsTheyTake)
     } cases[] = {
         {{"-complevel", "tvq21", "-dogs"}, 1, nullptr},
         {{"-complevel", "tvq21", "-dogs", "3"}, 3, nullptr},
-        {{"-complevel", "tvq21", "-dogs", "1000"}, 3, "-dogs 1000: the game has 3 helper dogs at most"},
-        {{"-complevel", "tvq21", "-dogs", "2147483647"}, 3, "-dogs 2147483647: the game has 3 helper dogs at most"},
+        {{"-complevel", "tvq21", "-dogs", "1000"}, 3, "-dogs: dogs 1000 is held to 3 (the game has 0 to 3)"},
+        {{"-complevel", "tvq21", "-dogs", "2147483647"}, 3, "-dogs: dogs 2147483647 is held to 3"},
     };
     for (const auto &c : cases)
     {
@@ -217,7 +217,7 @@ TEST_F(Complevel, HelperDogsAreHeldToTheStartsTheyTake)
         G_ReloadDefaults(0);
         const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(dogs, c.dogs);
-        EXPECT_EQ(said.find("helper dogs at most") != std::string::npos, c.line != nullptr) << said;
+        EXPECT_EQ(said.find("is held to") != std::string::npos, c.line != nullptr) << said;
         if (c.line)
         {
             EXPECT_NE(said.find(c.line), std::string::npos) << said;

@@ -189,7 +189,7 @@ TEST_F(ConfigFile, OptionsLumpChangesWadSettableEntriesForTheRunOnly)
     Load("comp_telefrag 0\nweapon_choice_1 6\npitched_sounds_range 120\nchatmacro0 \"mine\"\n");
     const char lump[] = "comp_telefrag 1\nweapon_choice_1 3\0default_complevel 0\nemu_spechits 0\n"
                         "pitched_sounds_range 150\nchatmacro0 \"wad\"\nchatmacro0 \"wad again\"\n"
-                        "friend_distance 2000\nsavegame_dir \"/elsewhere\"";
+                        "friend_distance 2000\nbobbing_style 9\nsavegame_dir \"/elsewhere\"";
     M_ParseOptionsText(lump, sizeof(lump) - 1);
 
     EXPECT_EQ(default_comp[comp_telefrag], 1);
@@ -199,7 +199,9 @@ TEST_F(ConfigFile, OptionsLumpChangesWadSettableEntriesForTheRunOnly)
     EXPECT_STREQ(Str("chatmacro0"), "wad again");
     EXPECT_EQ(Num("default_complevel"), 3); // not settable by add-ons
     EXPECT_EQ(overflow[emu_spechits].enabled, 1);
-    EXPECT_EQ(Num("friend_distance"), 128); // out of limits
+    EXPECT_EQ(Num("bobbing_style"), 0); // out of limits
+    // A game option is held to its limits, as saves and demos hold it.
+    EXPECT_EQ(Num("friend_distance"), 999);
     EXPECT_STREQ(Str("savegame_dir"), "");
 
     const std::string file = SaveAndRead();

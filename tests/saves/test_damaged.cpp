@@ -1,6 +1,7 @@
 // Damaged saves of the fixture level: every archived field loads and plays
 // at each end of the range the code's tables give it and is refused with
-// its name one past it, the game left as it was; small
+// its name one past it, the game left as it was (a game option is held to
+// its values instead); small
 // damaged files of each kind of fault are refused before anything of the
 // game changes; a game saved after gunfire (a puff removed through the
 // null state) loads back to the state it was saved in; and a damaged save
@@ -12,10 +13,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "actors/p_mobj.h"
+#include "actors/p_settings.h"
 #include "core/d_mode.h"
 #include "core/m_arena.h"
 #include "core/m_array.h"
@@ -237,7 +240,10 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
         }
         for (int64_t value : {int64_t{f.low}, int64_t{f.high}, int64_t{f.low} - 1, int64_t{f.high} + 1})
         {
-            const bool inside = value >= f.low && value <= f.high;
+            // The game options are held to their values, not refused: a
+            // save holds whatever number an older version wrote for one.
+            const bool held = Text(field.path).rfind(".gameoptions.", 0) == 0;
+            const bool inside = (value >= f.low && value <= f.high) || held;
             SCOPED_TRACE(Text(field.path) + " = " + std::to_string(value));
             JsonNode damaged = root;
             At(damaged, field.path) = JsonNode::Int(value);
@@ -246,6 +252,16 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             if (inside)
             {
                 EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
+                if (held)
+                {
+                    const int *option = f.key == std::string_view("dogs")         ? &dogs
+                                        : f.key == std::string_view("distfriend") ? &distfriend
+                                                                                  : nullptr;
+                    if (option)
+                    {
+                        EXPECT_EQ(*option, std::clamp<int64_t>(value, f.low, f.high));
+                    }
+                }
                 // The loaded game plays on: its clock runs, the player
                 // walks and what moves in the level moves.
                 const uint64_t loaded_state = kvtest::PlayDigest();

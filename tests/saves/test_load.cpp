@@ -462,24 +462,18 @@ TEST_F(Load, MissingKeysWrongLengthsAndKeysGivenTwiceAreRefusedByPath)
 }
 
 // Values the writer never writes are refused by their path: game options
-// the game cannot set, a side record that does not match the line's sides,
+// that are no integers, a side record that does not match the line's sides,
 // a count of references below none and a level visited twice.
 TEST_F(Load, ValuesTheWriterNeverWritesAreRefusedByPath)
 {
     static const Refusal cases[] = {
-        {"1000 helper dogs", [](JsonNode &r) { r["gameoptions"]["dogs"] = JsonNode::Int(1000); },
-         "gameoptions.dogs: 1000 is not a value the game has (0 to 3)"},
-        {"2^40 helper dogs", [](JsonNode &r) { r["gameoptions"]["dogs"] = JsonNode::Int(int64_t{1} << 40); },
-         "gameoptions.dogs: 1099511627776 is not a value the game has (0 to 3)"},
-        {"a compatibility switch of 7", [](JsonNode &r) { r["gameoptions"]["comp_vile"] = JsonNode::Int(7); },
-         "gameoptions.comp_vile: 7 is not a value the game has (-1 to 1)"},
-        {"monkeys of 99", [](JsonNode &r) { r["gameoptions"]["monkeys"] = JsonNode::Int(99); },
-         "gameoptions.monkeys: 99 is not a value the game has (0 to 1)"},
-        {"player bobbing of -5", [](JsonNode &r) { r["gameoptions"]["player_bobbing"] = JsonNode::Int(-5); },
-         "gameoptions.player_bobbing: -5 is not a value the game has (0 to 1)"},
-        {"a friends' distance beyond its field",
-         [](JsonNode &r) { r["gameoptions"]["distfriend"] = JsonNode::Int(65536); },
-         "gameoptions.distfriend: 65536 is not a value the game has (0 to 65535)"},
+        // A game option takes any integer, held as the game plays it (the
+        // options' own tests); one that is no integer is refused.
+        {"helper dogs past 64 bits",
+         [](JsonNode &r) { r["gameoptions"]["dogs"] = JsonNode::UInt(UINT64_MAX); },
+         "gameoptions.dogs: not an integer"},
+        {"a compatibility switch as text", [](JsonNode &r) { r["gameoptions"]["comp_vile"] = JsonNode::String("7"); },
+         "gameoptions.comp_vile: not an integer"},
         // Line 0 is the west wall: a front side only.
         {"an empty record for a side the line has",
          [](JsonNode &r) { r["lines"][0]["sides"][0] = kvtest::ParseJson("{}"); },

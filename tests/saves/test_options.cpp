@@ -191,7 +191,7 @@ TEST_F(OptionsBlock, OldestGenerationIgnoresTheTail)
         G_ReadOptions(block.data());
         const Options o = Snapshot();
         EXPECT_EQ(o.remember, 0);
-        EXPECT_EQ(o.nomon, 8);
+        EXPECT_EQ(o.nomon, 1) << "a switch's byte of 8 is on";
         EXPECT_EQ(o.insurance, 1) << "a switch's byte of 9 is on";
         EXPECT_EQ(o.seed, 0x12345678u);
         EXPECT_EQ(o.infighting, 1);
@@ -257,13 +257,14 @@ TEST_F(OptionsBlock, NewerLayoutWithFewerSwitches)
 // A block gives the game only values it could set itself: each byte goes
 // into its option as the game plays it, so that a save of the game holds
 // it.  A switch's byte other than 0 is on, more helper dogs than the free
-// player starts are all of them, and a friends' distance takes its field.
+// player starts are all of them, and friends keep the configuration's
+// greatest distance at most.
 TEST_F(OptionsBlock, BytesAreReadAsTheGamePlaysThem)
 {
     std::vector<byte> a(GAME_OPTION_SIZE, 0);
     a[0] = 7;      // monsters_remember
     a[5] = 200;    // player_bobbing
-    a[8] = 9;      // nomonsters: the option's place on a command line
+    a[8] = 9;      // nomonsters: an older command line's place of the switch
     a[15] = 250;   // dogs
     a[18] = 0xFF, a[19] = 0xFF;   // distfriend
     a[25] = 99;    // monkeys
@@ -287,8 +288,8 @@ TEST_F(OptionsBlock, BytesAreReadAsTheGamePlaysThem)
         if (version == 203)
         {
             EXPECT_EQ(monsters_remember, 1);
-            EXPECT_EQ(nomonsters, 9);
-            EXPECT_EQ(distfriend, 0xFFFF);
+            EXPECT_EQ(nomonsters, 1);
+            EXPECT_EQ(distfriend, MAX_FRIEND_DISTANCE);
         }
         for (const game_option_t &row : game_options)
         {

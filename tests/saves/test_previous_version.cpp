@@ -25,7 +25,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
+#include "actors/p_settings.h"
 #include "core/i_system.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
@@ -42,6 +44,7 @@
 #include "world/p_spec.h"
 #include "support/lump_directory.h"
 #include "support/save_game.h"
+#include "support/json_tree.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
 
@@ -127,6 +130,56 @@ TEST(PreviousVersion, SaveLoadsAndPlaysOnAsItDid)
     EXPECT_EQ(kvtest::PlayDigest(), kSavedDigest);
     game.level->RunTics(kPlayedTics);
     EXPECT_EQ(kvtest::PlayDigest(), kPlayedDigest);
+}
+
+// The text of a compressed save (its length, then the zlib stream).
+std::string SaveText(const Bytes &file)
+{
+    if (file.size() < 6)
+    {
+        return {};
+    }
+    const uLongf length = file[0] | file[1] << 8 | file[2] << 16 | static_cast<uLongf>(file[3]) << 24;
+    std::string text(length, '\0');
+    uLongf unpacked = length;
+    const int result = uncompress(reinterpret_cast<Bytef *>(text.data()), &unpacked, file.data() + 4,
+                                  file.size() - 4);
+    return result == Z_OK && unpacked == length ? text : std::string();
+}
+
+// The previous version took any number of helper dogs and saved it as
+// given; the game has three at most, which is what such a game played
+// with (the number is read only when a level starts).  Its saves load, say
+// so in one line and play on as before.
+TEST(PreviousVersion, SaveWithMoreHelperDogsThanTheGameHasLoadsAndPlays)
+{
+    const MadeWithSettings settings;
+    kvtest::SaveGame game;
+    const std::string text = SaveText(kvtest::ReadFile(Fixture("previous-version.dsg")));
+    ASSERT_FALSE(text.empty());
+    for (int64_t asked : {int64_t{4}, int64_t{5}, int64_t{255}, int64_t{1} << 40})
+    {
+        SCOPED_TRACE(asked);
+        kvtest::JsonNode root = kvtest::ParseJson(text);
+        root["gameoptions"]["dogs"] = kvtest::JsonNode::Int(asked);
+        const print_level_t was = verbosity;
+        verbosity = PRINT_WARNING;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int loaded = game.LoadTree(root);
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        verbosity = was;
+        ASSERT_EQ(loaded, 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(dogs, MAX_HELPER_DOGS);
+        const std::string line = "gameoptions: dogs " + std::to_string(asked) + " is held to 3";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "one line: " << said;
+        EXPECT_EQ(kvtest::PlayDigest(), kSavedDigest);
+        game.level->RunTics(kPlayedTics);
+        EXPECT_EQ(kvtest::PlayDigest(), kPlayedDigest);
+    }
+    dogs = 0;
 }
 
 std::unique_ptr<kvtest::TicHarness> *demo_level;
