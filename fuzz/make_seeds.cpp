@@ -37,6 +37,7 @@
 #include "state/p_records.h"
 #include "world/p_spec.h"
 #include "support/finale_builder.h"
+#include "support/fon2_builder.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
 #include "support/wad_builder.h"
@@ -129,6 +130,52 @@ void FinaleSeeds()
                                  R"({"stitchimage": "STITCH", "overlay": 1, "overlaycount": 6, "overlaysound": 1}})"));
     WriteText("fuzz_finale", "art.json",
               kvtest::FinaleLump(R"({"type": 0, "music": "D_VICTOR", "background": "ENDPIC", "musicloops": true})"));
+}
+
+// Big fonts: glyph pixels with transparent gaps, runs and single pixels.
+kvtest::Fon2Font PatternedFont(int first, int last, int16_t height, std::vector<uint16_t> widths, bool constant,
+                               int entries)
+{
+    kvtest::Fon2Font font;
+    font.first = first;
+    font.last = last;
+    font.height = height;
+    font.widths = std::move(widths);
+    font.constant = constant;
+    font.palette.clear();
+    for (int i = 0; i < entries; i++)
+    {
+        font.palette.insert(font.palette.end(), {uint8_t(i * 40), uint8_t(255 - i * 30), uint8_t(i * 90)});
+    }
+    for (int c = 0; c <= last - first; c++)
+    {
+        const int width = font.widths[constant ? 0 : size_t(c)];
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < height; y++)
+        {
+            for (int x = 0; x < width; x++)
+            {
+                pixels.push_back((x + y + c) % 5 == 0 ? 0 : uint8_t(1 + (y / 3 + c) % (entries - 1)));
+            }
+        }
+        font.pixels.push_back(pixels);
+    }
+    return font;
+}
+
+void BigFontSeeds()
+{
+    // The lump "DBIGFONT".
+    Write("fuzz_bigfont", "constant_upper.fon", kvtest::MakeFon2(PatternedFont(32, 90, 8, {6}, true, 3)));
+    kvtest::Fon2Font kerned =
+        PatternedFont('A', 'z', 12, std::vector<uint16_t>('z' - 'A' + 1, 5), false, 16);
+    kerned.widths[1] = 0; // no picture
+    kerned.widths[2] = 9;
+    kerned.pixels = PatternedFont('A', 'z', 12, kerned.widths, false, 16).pixels;
+    kerned.kerning = -1;
+    Write("fuzz_bigfont", "varied_kerned.fon", kvtest::MakeFon2(kerned));
+    // Taller than a post's top delta reaches.
+    Write("fuzz_bigfont", "tall.fon", kvtest::MakeFon2(PatternedFont('0', '1', 300, {3, 2}, false, 4)));
 }
 
 void SbarDefSeeds()
@@ -930,6 +977,7 @@ int main(int argc, char **argv)
     WadSeeds();
     ZipSeeds();
     PictureSeeds();
+    BigFontSeeds();
     SbarDefSeeds();
     FinaleSeeds();
     AmapDefSeeds();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "core/w_wad.h"
@@ -16,6 +18,7 @@
 #include "state/v_screen.h"
 #include "support/fon2_builder.h"
 #include "support/menu_fixture.h"
+#include "support/test_env.h"
 
 void V_DrawPatchShadowed(int x, int y, int, int, patch_t *patch, const byte *translation1, crop_t, const byte *,
                          const byte *)
@@ -179,6 +182,31 @@ TEST(MenuBigFont, MutatedLumpsLoadOrLeaveNoFont)
         }
     }
     MN_FreeBigFont();
+}
+
+// The big-font fuzz target's committed inputs are fonts that load, so that
+// its runs start inside the glyph decoding.
+TEST(MenuBigFont, FuzzSeedsLoad)
+{
+    kvtest::MenuWorld world;
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("KV_TEST_SOURCE_DIR")) / "fuzz/seeds/fuzz_bigfont";
+    int seeds = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+    {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++seeds;
+        const std::vector<uint8_t> lump = kvtest::ReadFile(entry.path().string());
+        ASSERT_TRUE(MN_LoadFon2(lump.data(), lump.size()));
+        int pictures = 0;
+        for (int i = 0; i < numchars; i++)
+        {
+            pictures += chars[i].patch != nullptr;
+        }
+        EXPECT_GT(pictures, 0);
+    }
+    MN_FreeBigFont();
+    EXPECT_GE(seeds, 3);
 }
 
 TEST(MenuText, TitlePrefersPictureThenBigFontThenSmallFont)
