@@ -236,18 +236,35 @@ void PictureSeeds()
     Write("fuzz_picture", "flat.lmp", kvtest::MakeFlat(9, 4096));
 }
 
+// The JSON target's input: two bytes of token limits (the longest string
+// and the longest number the held reads take, 0 for any length), then the
+// text.
+std::string HeldTo(int string_bytes, int number_chars, const std::string &text)
+{
+    return std::string(1, char(string_bytes)) + char(number_chars) + text;
+}
+
 void JsonSeeds()
 {
-    WriteText("fuzz_json", "document.json",
-              "{\"type\": \"seed\", \"version\": {\"major\": 1, \"minor\": 0},\n"
-              " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n");
+    const std::string document = "{\"type\": \"seed\", \"version\": {\"major\": 1, \"minor\": 0},\n"
+                                 " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n";
+    WriteText("fuzz_json", "document.json", HeldTo(0, 0, document));
     // For the keeping reads: a streamed array whose third element is
     // refused and whose last one holds more than 16 values, beside members
     // of odd and even keys; and a key given twice inside a member.
-    WriteText("fuzz_json", "streamed.json",
-              "{\"abc\": 1, \"list\": [{\"x\": 1}, [2, 3], \"three\", "
-              "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]], \"even\": {\"k\": null}}");
-    WriteText("fuzz_json", "twice.json", "{\"a\": {\"k\": 1, \"j\": [], \"k\": 2}, \"b\": [true]}");
+    const std::string streamed = "{\"abc\": 1, \"list\": [{\"x\": 1}, [2, 3], \"three\", "
+                                 "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]], \"even\": {\"k\": null}}";
+    WriteText("fuzz_json", "streamed.json", HeldTo(0, 0, streamed));
+    WriteText("fuzz_json", "twice.json", HeldTo(0, 0, "{\"a\": {\"k\": 1, \"j\": [], \"k\": 2}, \"b\": [true]}"));
+    // Held reads that meet a long token: a string inside a member (in an
+    // element of the streamed array, and in a member the second keeping
+    // read passes over), a key of the top-level object, a number inside a
+    // member, and a number the text ends in.
+    WriteText("fuzz_json", "long-string-in-element.json", HeldTo(4, 0, streamed));
+    WriteText("fuzz_json", "long-string-in-member.json", HeldTo(7, 0, document));
+    WriteText("fuzz_json", "long-key.json", HeldTo(3, 0, "{\"abc\": 1, \"four\": 2}"));
+    WriteText("fuzz_json", "long-number.json", HeldTo(0, 3, document));
+    WriteText("fuzz_json", "long-number-at-the-end.json", HeldTo(0, 2, "{\"a\": 123"));
 }
 
 // The title loop, the compatibility database and the skies: a lump of each
