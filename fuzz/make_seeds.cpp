@@ -267,6 +267,35 @@ void JsonSeeds()
     WriteText("fuzz_json", "long-number-at-the-end.json", HeldTo(0, 2, "{\"a\": 123"));
 }
 
+// The configuration file and OPTIONS lumps: entries of each kind, values
+// out of their limits, a quoted string, a binding, an unknown name and a
+// line that is no entry.
+void OptionsSeeds()
+{
+    WriteText("fuzz_options", "settings.cfg",
+              "mouse_acceleration             20\n"
+              "joy_flick_mode                 2\n"
+              "comp_stairs                    1\n"
+              "pistolstart                    1\n"
+              "zoom_fov                       300\n"
+              "savegame_dir                   \"saves/here\"\n"
+              "input_fire                     ctrl, mouse1\n"
+              "no_such_entry                  5\n"
+              "# a comment\n"
+              "mouse_y_invert\n");
+}
+
+// The music remix table: entries by digest, one given twice.
+void TrakInfoSeeds()
+{
+    WriteText("fuzz_trakinfo", "remixes.json",
+              "// remixes of the base data's music\n"
+              "{\"0123456789abcdef0123456789abcdef01234567\": {\"Remixed\": \"D_RUN_R\", \"MIDI\": \"D_RUN\"},\n"
+              " \"89ABCDEF0123456789abcdef0123456789abcdef\": {\"Remixed\": \"D_STALK_R\"},\n"
+              " /* again */ \"0123456789abcdef0123456789abcdef01234567\": {\"MIDI\": \"D_RUN2\"},\n"
+              " \"not a digest\": {}}\n");
+}
+
 // The title loop, the compatibility database and the skies: a lump of each
 // with every member its reader takes.
 void LumpJsonSeeds()
@@ -1001,6 +1030,8 @@ int main(int argc, char **argv)
     InterlevelSeeds();
     KeshudSeeds();
     JsonSeeds();
+    OptionsSeeds();
+    TrakInfoSeeds();
     LumpJsonSeeds();
     LumpTextSeeds();
     ScannerSeeds();
