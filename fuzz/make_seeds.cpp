@@ -296,6 +296,14 @@ void TrakInfoSeeds()
               " \"not a digest\": {}}\n");
 }
 
+// A response file: plain and quoted arguments, a doubled quote, blanks,
+// tabs and line ends between them.
+void ResponseSeeds()
+{
+    WriteText("fuzz_response", "arguments.rsp",
+              "-iwad base.wad\n-file \"my maps/one.wad\"\t\"say \"\"hi\"\"\"\r\n-warp 1 2 \"\" -skill\n");
+}
+
 // The title loop, the compatibility database and the skies: a lump of each
 // with every member its reader takes.
 void LumpJsonSeeds()
@@ -1032,6 +1040,7 @@ int main(int argc, char **argv)
     JsonSeeds();
     OptionsSeeds();
     TrakInfoSeeds();
+    ResponseSeeds();
     LumpJsonSeeds();
     LumpTextSeeds();
     ScannerSeeds();
