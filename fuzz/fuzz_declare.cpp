@@ -1,6 +1,6 @@
 // Fuzzes the DECLARE reader and its install: the input is read as one
 // DECLARE lump over fresh definition tables, then installed.  Fatal errors
-// (the reader's and the install's) are designed outcomes and jump back into
+// (the reader's and the install's) are designed outcomes and are thrown back to
 // the harness; what they leave is released on the way, so leak detection
 // stays on.
 #include <cstddef>

@@ -8,8 +8,8 @@
 // with them, until the end marker, the end of the data or a cap of tics.
 // No read may leave the input, and no record may bring the game down.
 //
-// Fatal errors are designed outcomes for some demos; the harness jumps back
-// from them.
+// Fatal errors are designed outcomes for some demos; they are thrown back to
+// the harness.
 
 #include <cstdint>
 #include <string>

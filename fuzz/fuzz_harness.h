@@ -4,12 +4,15 @@
 // finished directory.
 //
 // Fatal errors are a designed outcome for damaged files; an exit function
-// jumps back into the harness instead of ending the process.  The readers
-// release or keep reachable what a fatal error interrupts, so the targets
-// run with leak detection on (scripts/fuzz.sh).
+// throws back into the harness instead of ending the process, so the frames
+// between the error and the harness unwind with their destructors run.
+// Nothing on the way from a reader to the fatal-error call catches
+// everything or is noexcept, and the parsers that catch an error to free
+// what they own rethrow it.  What the readers hold in plain pointers they
+// release or keep reachable, so the targets run with leak detection on
+// (scripts/fuzz.sh).
 #pragma once
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,13 +41,19 @@
 namespace kvfuzz
 {
 
-inline jmp_buf fatal_jump;
+// What the exit function throws: caught by RunCatchingFatal only.
+struct FatalError
+{
+};
+
 inline bool exit_hook_armed = false;
 
-inline void JumpBack(void)
+// Registered as the first exit function: the exit sequence unlinks it
+// before it runs, so it is registered again for the next body.
+inline void ThrowBack(void)
 {
     exit_hook_armed = false;
-    longjmp(fatal_jump, 1);
+    throw FatalError{};
 }
 
 // The temporary folder of this run ("" until TempPath makes it).
@@ -142,14 +151,17 @@ inline void WriteInput(const std::string &path, const uint8_t *data, size_t size
 // process.
 template <typename Body> void RunCatchingFatal(Body body)
 {
-    if (setjmp(fatal_jump) == 0)
+    if (!exit_hook_armed)
     {
-        if (!exit_hook_armed)
-        {
-            I_AtExitPrio(JumpBack, true, "JumpBack", 0);
-            exit_hook_armed = true;
-        }
+        I_AtExitPrio(ThrowBack, true, "ThrowBack", 0);
+        exit_hook_armed = true;
+    }
+    try
+    {
         body();
+    }
+    catch (const FatalError &)
+    {
     }
 }
 

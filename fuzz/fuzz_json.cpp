@@ -3,8 +3,15 @@
 // must agree with the document on the members of a top-level object; the
 // keeping build with each of its options: members kept by key, keys given
 // twice refused, one array streamed element by element, held to a number
-// of values, with elements refused) and the writer (whatever strings it is
-// given, the text it writes must read back).
+// of values, with elements refused), each read held to token lengths, and
+// the writer (whatever strings it is given, the text it writes must read
+// back).
+//
+// The input's first two bytes choose the token limits of the held reads:
+// the longest string and the longest number they take (0: any length); the
+// rest is the text.  A held scan of a text the free scan reads whole reads
+// it whole too, or refuses a long token; the keeping build under the same
+// limits refuses the same token, in the same top-level member.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,11 +98,67 @@ void Keep(const char *text, size_t size, js_read_options_t options)
     }
 }
 
+// The held reads: the scan, the keeping build of every member, and the
+// read of the first two members' strings.
+void ReadHeld(const char *text, size_t size, const js_token_limits_t &limits, const Scanned &free_scan,
+              js_read_t free_result)
+{
+    char scan_fault[64] = "unset";
+    Scanned held;
+    const js_read_t scan = JS_ScanMembers(text, size, Member, &held, &limits, scan_fault, sizeof(scan_fault));
+    const bool long_token = scan == JS_READ_LONG_STRING || scan == JS_READ_LONG_NUMBER;
+    if (free_result == JS_READ_OK)
+    {
+        kvfuzz::Check(scan == JS_READ_OK || long_token);
+    }
+    if (scan == JS_READ_OK)
+    {
+        kvfuzz::Check(held.keys == free_scan.keys);
+    }
+    js_read_options_t options{};
+    char keep_fault[64] = "unset";
+    options.fault = keep_fault;
+    options.fault_size = sizeof(keep_fault);
+    options.limits = limits;
+    js_read_t kept = JS_READ_OK;
+    json_t *root = JS_OpenStringKeeping(text, size, &options, &kept);
+    kvfuzz::Check((root != nullptr) == (kept == JS_READ_OK));
+    if (root)
+    {
+        Touch(root, 0);
+        JS_CloseOptions(-1);
+    }
+    if (long_token)
+    {
+        // The same token stops both, in the same member.
+        kvfuzz::Check(kept == scan);
+        kvfuzz::Check(std::strncmp(keep_fault, scan_fault, std::strlen(scan_fault)) == 0);
+    }
+
+    const char *keys[2] = {"type", "version"};
+    for (size_t i = 0; i < 2 && i < free_scan.keys.size(); ++i)
+    {
+        keys[i] = free_scan.keys[i].c_str();
+    }
+    JS_ReadTopStrings(
+        text, size, keys, 2, [](void *, int index, const char *, size_t) { kvfuzz::Check(index == 0 || index == 1); },
+        nullptr, &limits);
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t input_size)
 {
     verbosity = PRINT_ALWAYS; // read errors are expected here
+    if (input_size < 2)
+    {
+        return 0;
+    }
+    js_token_limits_t limits;
+    limits.string_bytes = input[0];
+    limits.number_chars = input[1];
+    const uint8_t *data = input + 2;
+    const size_t size = input_size - 2;
 
     const char *text = reinterpret_cast<const char *>(data);
     json_t *root = JS_OpenString(text, size);
@@ -124,11 +187,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         // Every member kept, keys given twice refused, the first array
         // streamed; then the members of odd-length keys kept, the first
-        // array's elements held to 16 values and the third refused.
+        // array's elements held to 16 values and the third refused; both
+        // under the input's limits.
         Streamed all, some;
         some.refuse = true;
         const bool stream = !scanned.first_array.empty();
         js_read_options_t options{};
+        options.limits = limits;
         options.refuse_duplicates = 1;
         options.each_key = stream ? scanned.first_array.c_str() : nullptr;
         options.each = stream ? Element : nullptr;
@@ -140,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         options.data = &some;
         Keep(text, size, options);
     }
+    ReadHeld(text, size, limits, scanned, scan);
 
     // The input's bytes as keys and string values of a written document.
     json_mut_doc_t *doc = JS_NewDocument();

@@ -5,8 +5,8 @@
 // detection and the binary loader.  The first header bit of the eleventh
 // byte pair, when present, asks for the node builder ("-bsp").
 //
-// Fatal errors are a designed outcome for damaged levels; the harness jumps
-// back from them.
+// Fatal errors are a designed outcome for damaged levels; they are thrown
+// back to the harness.
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Fuzzes the patch reader and every section handler: the input is read as
 // a patch, then the argument pass runs over the states.  The tables are
 // rebuilt for every input.  Fatal errors (bad groups, too many arguments,
-// a missing translucency map) are designed outcomes and jump back into the
+// a missing translucency map) are designed outcomes and are thrown back to the
 // harness.
 #include <cstddef>
 #include <cstdint>

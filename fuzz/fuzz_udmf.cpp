@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     W_ResetDirectory();
 
     gamemode = GAMEMODE_COMMERCIAL; // the map is MAP01
-    volatile bool checking = false; // read after a jump back from a fatal error
+    bool checking = false; // read after a fatal error comes back
     kvfuzz::RunCatchingFatal([&] {
         if (!W_AddPath(path.c_str()))
         {

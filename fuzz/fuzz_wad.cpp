@@ -3,7 +3,7 @@
 // then the directory is finalised, searched and every lump read.
 //
 // Fatal errors are a designed outcome for damaged files ("only read %d of
-// %d"); the harness jumps back from them.
+// %d"); they are thrown back to the harness.
 
 #include <cstdint>
 #include <string>

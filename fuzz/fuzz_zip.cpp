@@ -4,8 +4,8 @@
 // searched and every lump read.
 //
 // Fatal errors are a designed outcome for damaged archives ("Error reading
-// lump %d from %s", "mz_zip_reader_extract_to_mem failed" ...); the harness
-// jumps back from them.
+// lump %d from %s", "mz_zip_reader_extract_to_mem failed" ...); they are
+// thrown back to the harness.
 
 #include <cstdint>
 #include <string>

@@ -37,6 +37,7 @@
 #include "state/p_records.h"
 #include "world/p_spec.h"
 #include "support/finale_builder.h"
+#include "support/fon2_builder.h"
 #include "support/sbardef_builder.h"
 #include "support/udmf_builder.h"
 #include "support/wad_builder.h"
@@ -131,6 +132,52 @@ void FinaleSeeds()
               kvtest::FinaleLump(R"({"type": 0, "music": "D_VICTOR", "background": "ENDPIC", "musicloops": true})"));
 }
 
+// Big fonts: glyph pixels with transparent gaps, runs and single pixels.
+kvtest::Fon2Font PatternedFont(int first, int last, int16_t height, std::vector<uint16_t> widths, bool constant,
+                               int entries)
+{
+    kvtest::Fon2Font font;
+    font.first = first;
+    font.last = last;
+    font.height = height;
+    font.widths = std::move(widths);
+    font.constant = constant;
+    font.palette.clear();
+    for (int i = 0; i < entries; i++)
+    {
+        font.palette.insert(font.palette.end(), {uint8_t(i * 40), uint8_t(255 - i * 30), uint8_t(i * 90)});
+    }
+    for (int c = 0; c <= last - first; c++)
+    {
+        const int width = font.widths[constant ? 0 : size_t(c)];
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < height; y++)
+        {
+            for (int x = 0; x < width; x++)
+            {
+                pixels.push_back((x + y + c) % 5 == 0 ? 0 : uint8_t(1 + (y / 3 + c) % (entries - 1)));
+            }
+        }
+        font.pixels.push_back(pixels);
+    }
+    return font;
+}
+
+void BigFontSeeds()
+{
+    // The lump "DBIGFONT".
+    Write("fuzz_bigfont", "constant_upper.fon", kvtest::MakeFon2(PatternedFont(32, 90, 8, {6}, true, 3)));
+    kvtest::Fon2Font kerned =
+        PatternedFont('A', 'z', 12, std::vector<uint16_t>('z' - 'A' + 1, 5), false, 16);
+    kerned.widths[1] = 0; // no picture
+    kerned.widths[2] = 9;
+    kerned.pixels = PatternedFont('A', 'z', 12, kerned.widths, false, 16).pixels;
+    kerned.kerning = -1;
+    Write("fuzz_bigfont", "varied_kerned.fon", kvtest::MakeFon2(kerned));
+    // Taller than a post's top delta reaches.
+    Write("fuzz_bigfont", "tall.fon", kvtest::MakeFon2(PatternedFont('0', '1', 300, {3, 2}, false, 4)));
+}
+
 void SbarDefSeeds()
 {
     // The SBARDEF text, then optionally "\n--\n" and the SBHUDDEF text.
@@ -189,18 +236,72 @@ void PictureSeeds()
     Write("fuzz_picture", "flat.lmp", kvtest::MakeFlat(9, 4096));
 }
 
+// The JSON target's input: two bytes of token limits (the longest string
+// and the longest number the held reads take, 0 for any length), then the
+// text.
+std::string HeldTo(int string_bytes, int number_chars, const std::string &text)
+{
+    return std::string(1, char(string_bytes)) + char(number_chars) + text;
+}
+
 void JsonSeeds()
 {
-    WriteText("fuzz_json", "document.json",
-              "{\"type\": \"seed\", \"version\": {\"major\": 1, \"minor\": 0},\n"
-              " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n");
+    const std::string document = "{\"type\": \"seed\", \"version\": {\"major\": 1, \"minor\": 0},\n"
+                                 " \"data\": [1, -2.5e3, true, false, null, \"\\u00e9\\n\", {\"k\": []}]}\n";
+    WriteText("fuzz_json", "document.json", HeldTo(0, 0, document));
     // For the keeping reads: a streamed array whose third element is
     // refused and whose last one holds more than 16 values, beside members
     // of odd and even keys; and a key given twice inside a member.
-    WriteText("fuzz_json", "streamed.json",
-              "{\"abc\": 1, \"list\": [{\"x\": 1}, [2, 3], \"three\", "
-              "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]], \"even\": {\"k\": null}}");
-    WriteText("fuzz_json", "twice.json", "{\"a\": {\"k\": 1, \"j\": [], \"k\": 2}, \"b\": [true]}");
+    const std::string streamed = "{\"abc\": 1, \"list\": [{\"x\": 1}, [2, 3], \"three\", "
+                                 "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]], \"even\": {\"k\": null}}";
+    WriteText("fuzz_json", "streamed.json", HeldTo(0, 0, streamed));
+    WriteText("fuzz_json", "twice.json", HeldTo(0, 0, "{\"a\": {\"k\": 1, \"j\": [], \"k\": 2}, \"b\": [true]}"));
+    // Held reads that meet a long token: a string inside a member (in an
+    // element of the streamed array, and in a member the second keeping
+    // read passes over), a key of the top-level object, a number inside a
+    // member, and a number the text ends in.
+    WriteText("fuzz_json", "long-string-in-element.json", HeldTo(4, 0, streamed));
+    WriteText("fuzz_json", "long-string-in-member.json", HeldTo(7, 0, document));
+    WriteText("fuzz_json", "long-key.json", HeldTo(3, 0, "{\"abc\": 1, \"four\": 2}"));
+    WriteText("fuzz_json", "long-number.json", HeldTo(0, 3, document));
+    WriteText("fuzz_json", "long-number-at-the-end.json", HeldTo(0, 2, "{\"a\": 123"));
+}
+
+// The configuration file and OPTIONS lumps: entries of each kind, values
+// out of their limits, a quoted string, a binding, an unknown name and a
+// line that is no entry.
+void OptionsSeeds()
+{
+    WriteText("fuzz_options", "settings.cfg",
+              "mouse_acceleration             20\n"
+              "joy_flick_mode                 2\n"
+              "comp_stairs                    1\n"
+              "pistolstart                    1\n"
+              "zoom_fov                       300\n"
+              "savegame_dir                   \"saves/here\"\n"
+              "input_fire                     ctrl, mouse1\n"
+              "no_such_entry                  5\n"
+              "# a comment\n"
+              "mouse_y_invert\n");
+}
+
+// The music remix table: entries by digest, one given twice.
+void TrakInfoSeeds()
+{
+    WriteText("fuzz_trakinfo", "remixes.json",
+              "// remixes of the base data's music\n"
+              "{\"0123456789abcdef0123456789abcdef01234567\": {\"Remixed\": \"D_RUN_R\", \"MIDI\": \"D_RUN\"},\n"
+              " \"89ABCDEF0123456789abcdef0123456789abcdef\": {\"Remixed\": \"D_STALK_R\"},\n"
+              " /* again */ \"0123456789abcdef0123456789abcdef01234567\": {\"MIDI\": \"D_RUN2\"},\n"
+              " \"not a digest\": {}}\n");
+}
+
+// A response file: plain and quoted arguments, a doubled quote, blanks,
+// tabs and line ends between them.
+void ResponseSeeds()
+{
+    WriteText("fuzz_response", "arguments.rsp",
+              "-iwad base.wad\n-file \"my maps/one.wad\"\t\"say \"\"hi\"\"\"\r\n-warp 1 2 \"\" -skill\n");
 }
 
 // The title loop, the compatibility database and the skies: a lump of each
@@ -930,12 +1031,16 @@ int main(int argc, char **argv)
     WadSeeds();
     ZipSeeds();
     PictureSeeds();
+    BigFontSeeds();
     SbarDefSeeds();
     FinaleSeeds();
     AmapDefSeeds();
     InterlevelSeeds();
     KeshudSeeds();
     JsonSeeds();
+    OptionsSeeds();
+    TrakInfoSeeds();
+    ResponseSeeds();
     LumpJsonSeeds();
     LumpTextSeeds();
     ScannerSeeds();

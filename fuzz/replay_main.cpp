@@ -19,21 +19,31 @@
 // sanitized) and ends the run with status 1, so that a slow input fails its
 // case by name instead of meeting the case's own time limit unnamed.
 //
-// An input that ends the program while it runs (exit or quick_exit, with
-// any status) is named too and ends the run with status 1: the inputs after
-// it never ran, so a status of 0 must not pass them as clean.
+// The inputs run in a child process that tells the parent, through a pipe,
+// which input it starts and when that input returns.  The parent prints the
+// closing line "<target>: ran N inputs" only when the child ran every input
+// and ended with status 0.  An input that ends the program while it runs,
+// however it does (exit, quick_exit, _Exit or _exit with any status, a
+// signal), is named and ends the run with status 1: the inputs after it
+// never ran, so a status of 0 must not pass them as clean, and no exit
+// handler of the child is needed to notice.  (A debugger follows the child
+// with "set follow-fork-mode child".)
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -58,12 +68,25 @@ namespace fs = std::filesystem;
 
 constexpr unsigned INPUT_SECONDS = 10;
 
-// What the alarm and an exit during an input report: whole lines, made
-// before each input starts, so that the handlers only write them.
+// What the alarm reports: a whole line, made before each input starts, so
+// that the handler only writes it.
 std::string overdue_line;
-std::string ended_line;
-// True while LLVMFuzzerTestOneInput runs.
-bool input_running = false;
+
+// What the child tells the parent: NOTE_STARTED + i as input i starts,
+// NOTE_RETURNED when it returns, NOTE_ALL_RAN after the last.
+constexpr uint32_t NOTE_RETURNED = 0;
+constexpr uint32_t NOTE_STARTED = 1;
+constexpr uint32_t NOTE_ALL_RAN = UINT32_MAX;
+int note_fd = -1;
+
+void Note(uint32_t note)
+{
+    // Four bytes to a pipe are written whole.
+    if (write(note_fd, &note, sizeof note) != static_cast<ssize_t>(sizeof note))
+    {
+        _exit(3);
+    }
+}
 
 void WriteAll(const char *text, size_t length)
 {
@@ -79,24 +102,15 @@ void WriteAll(const char *text, size_t length)
     }
 }
 
+// The input has been named here: the parent adds nothing.
 void InputOverdue(int)
 {
     WriteAll(overdue_line.data(), overdue_line.size());
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_print_stack_trace();
 #endif
+    Note(NOTE_RETURNED);
     _exit(1);
-}
-
-// At exit: an exit from inside an input fails the run, naming the input.
-// The target's own exit handlers, registered later, have run by now.
-void EndedDuringInput()
-{
-    if (input_running)
-    {
-        WriteAll(ended_line.data(), ended_line.size());
-        _exit(1);
-    }
 }
 
 // The files the arguments name: a file as it is, a folder's regular files
@@ -150,6 +164,92 @@ bool ReadInput(const fs::path &path, std::vector<char> &bytes)
     return !in.bad();
 }
 
+// The child: runs every input, telling the parent of each.  Returns the
+// child's status.
+int RunInputs(const std::string &program, const std::vector<fs::path> &inputs)
+{
+    const char *const name = program.c_str();
+    std::signal(SIGALRM, InputOverdue);
+    std::vector<char> bytes;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const fs::path &path = inputs[i];
+        if (!ReadInput(path, bytes))
+        {
+            std::fprintf(stderr, "%s: cannot read %s\n", name, path.c_str());
+            return 2;
+        }
+        std::printf("running %s (%zu bytes)\n", path.c_str(), bytes.size());
+        std::fflush(stdout);
+        // A buffer of exactly the input's size, as libFuzzer hands over.
+        const std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), data.get());
+        overdue_line = program + ": the input " + path.string() + " ran longer than " +
+                       std::to_string(INPUT_SECONDS) + " s\n";
+        Note(NOTE_STARTED + static_cast<uint32_t>(i));
+        alarm(INPUT_SECONDS);
+        LLVMFuzzerTestOneInput(data.get(), bytes.size());
+        alarm(0);
+        Note(NOTE_RETURNED);
+    }
+    Note(NOTE_ALL_RAN);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The parent: follows the child's notes until it ends, then judges the run.
+int Supervise(const std::string &program, const std::vector<fs::path> &inputs, pid_t child, int notes)
+{
+    const char *const name = program.c_str();
+    // The input running, as NOTE_STARTED + index, or NOTE_RETURNED.
+    uint32_t running = NOTE_RETURNED;
+    bool all_ran = false;
+    uint32_t note;
+    ssize_t n;
+    while ((n = read(notes, &note, sizeof note)) != 0)
+    {
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n != static_cast<ssize_t>(sizeof note))
+        {
+            break;
+        }
+        all_ran = note == NOTE_ALL_RAN;
+        running = all_ran ? NOTE_RETURNED : note;
+    }
+    close(notes);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+        {
+            std::perror("waitpid");
+            return 1;
+        }
+    }
+    const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                : "exit status " + std::to_string(WEXITSTATUS(status));
+    if (running != NOTE_RETURNED && running - NOTE_STARTED < inputs.size())
+    {
+        std::fprintf(stderr, "%s: the input %s ended the program while it ran (%s)\n", name,
+                     inputs[running - NOTE_STARTED].c_str(), how.c_str());
+        return 1;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    {
+        return WEXITSTATUS(status);
+    }
+    if (!WIFEXITED(status) || !all_ran)
+    {
+        std::fprintf(stderr, "%s: the run ended before its last input (%s)\n", name, how.c_str());
+        return 1;
+    }
+    std::printf("%s: ran %zu input%s\n", name, inputs.size(), inputs.size() == 1 ? "" : "s");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,31 +266,29 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: no inputs to run (usage: %s FOLDER-OR-FILE...)\n", name, name);
         return 1;
     }
-    std::signal(SIGALRM, InputOverdue);
-    std::atexit(EndedDuringInput);
-    std::at_quick_exit(EndedDuringInput);
-    std::vector<char> bytes;
-    for (const fs::path &path : inputs)
+    int pipe_fds[2];
+    // Not inherited by what an input may start, which would keep it open.
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
     {
-        if (!ReadInput(path, bytes))
-        {
-            std::fprintf(stderr, "%s: cannot read %s\n", name, path.c_str());
-            return 2;
-        }
-        std::printf("running %s (%zu bytes)\n", path.c_str(), bytes.size());
-        std::fflush(stdout);
-        // A buffer of exactly the input's size, as libFuzzer hands over.
-        const std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
-        std::copy(bytes.begin(), bytes.end(), data.get());
-        overdue_line = program + ": the input " + path.string() + " ran longer than " +
-                       std::to_string(INPUT_SECONDS) + " s\n";
-        ended_line = program + ": the input " + path.string() + " ended the program while it ran\n";
-        alarm(INPUT_SECONDS);
-        input_running = true;
-        LLVMFuzzerTestOneInput(data.get(), bytes.size());
-        input_running = false;
-        alarm(0);
+        std::perror("pipe");
+        return 1;
     }
-    std::printf("%s: ran %zu input%s\n", name, inputs.size(), inputs.size() == 1 ? "" : "s");
-    return 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0)
+    {
+        std::perror("fork");
+        return 1;
+    }
+    if (child == 0)
+    {
+        // A parent that is ended (a time limit) takes the child with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(pipe_fds[0]);
+        note_fd = pipe_fds[1];
+        return RunInputs(program, inputs);
+    }
+    close(pipe_fds[1]);
+    return Supervise(program, inputs, child, pipe_fds[0]);
 }

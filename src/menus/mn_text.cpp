@@ -397,9 +397,11 @@ bool MN_LoadFon2(const byte *data, size_t length)
     const int count = last - first + 1;
     fon2_char_t *table = static_cast<fon2_char_t *>(std::calloc(count, sizeof *table));
     bool ok = table != nullptr;
+    // A constant-width font gives one width, read for the first glyph and
+    // kept for all the others.
+    int w = 0;
     for (int i = 0; ok && i < count; i++)
     {
-        int w;
         if (!constant || i == 0)
         {
             ok = ReadShort(&r, &w);

@@ -125,14 +125,10 @@ static int ParseProperty(scanner_t *s)
     return keep ? index : -1;
 }
 
-// The name of the statement being read: a fatal error in the middle of the
-// statement leaves it here, reachable, to be replaced by the next one.
-static std::string reading_name;
-
 static void ParseBrightmapDefinition(scanner_t *s)
 {
     SC_MustGetToken(s, TOKEN_IDENTIFIER);
-    reading_name = s->current.string;
+    const std::string name = s->current.string;
     byte mask[256] = {};
     do
     {
@@ -155,7 +151,7 @@ static void ParseBrightmapDefinition(scanner_t *s)
             }
         }
     } while (SC_CheckToken(s, ','));
-    AddBrightmap(reading_name.c_str(), mask);
+    AddBrightmap(name.c_str(), mask);
 }
 
 static std::string UpperName(const char *name)
@@ -236,11 +232,11 @@ void R_ParseBrightmapsText(const char *text, int length, bool from_wad, const ch
         else if (IsKeyword(s, "TEXTURE"))
         {
             SC_GetNextRawString(s);
-            reading_name = UpperName(s->current.string);
+            const std::string name = UpperName(s->current.string);
             const int index = ParseProperty(s);
             if (index >= 0)
             {
-                textures_bm[reading_name] = index;
+                textures_bm[name] = index;
             }
         }
         else if (IsKeyword(s, "FLAT"))

@@ -1,6 +1,7 @@
 // The replay entry point of the fuzz targets (fuzz/replay_main.cpp), run over
 // a folder of inputs with a probe target: an input that ends the program,
-// with status 0 too, fails the run and is named, wherever it stands.
+// with status 0 too and past every exit handler, fails the run and is named,
+// wherever it stands; only a run of every input prints the closing line.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ TEST(FuzzReplay, AnInputThatEndsTheProgramFailsTheRunByName)
         {"the last exits with 0", {"return", "exit 0"}, "b"},
         {"the first ends with quick_exit(0)", {"quick_exit 0", "return"}, "a"},
         {"the first exits with 3", {"exit 3", "return"}, "a"},
+        {"the first ends with _Exit(0)", {"_Exit 0", "return"}, "a"},
+        {"the last ends with _exit(0)", {"return", "_exit 0"}, "b"},
+        {"the first is killed", {"kill", "return"}, "a"},
         {"none ends the program", {"return", "return"}, nullptr},
     };
     const std::string probe = kvtest::BuildDir() + "/fuzz/kv_replay_probe";
@@ -46,9 +50,9 @@ TEST(FuzzReplay, AnInputThatEndsTheProgramFailsTheRunByName)
         }
         EXPECT_EQ(run.status, 1) << run.err;
         const std::string named =
-            "kv_replay_probe: the input " + dir.File(c.ender) + " ended the program while it ran\n";
+            "kv_replay_probe: the input " + dir.File(c.ender) + " ended the program while it ran (";
         EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
-        EXPECT_EQ(run.out.find("ran 2 inputs"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(": ran "), std::string::npos) << run.out;
     }
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "core/w_wad.h"
@@ -14,7 +16,9 @@
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
 #include "state/v_screen.h"
+#include "support/fon2_builder.h"
 #include "support/menu_fixture.h"
+#include "support/test_env.h"
 
 void V_DrawPatchShadowed(int x, int y, int, int, patch_t *patch, const byte *translation1, crop_t, const byte *,
                          const byte *)
@@ -84,29 +88,16 @@ TEST(MenuText, WriteTextBreaksLinesAndStopsAtTheRightEdge)
 // palette of two entries, and glyphs of solid colour 1.
 std::vector<uint8_t> Fon2(int first, int last, bool constant, int width, int height = 4)
 {
-    std::vector<uint8_t> d = {'F', 'O', 'N', '2', (uint8_t)height, 0, (uint8_t)first, (uint8_t)last,
-                              (uint8_t)(constant ? 1 : 0), 0, 1, 0};
-    const int n = last - first + 1;
-    for (int i = 0; i < (constant ? 1 : n); i++)
+    kvtest::Fon2Font font;
+    font.first = first;
+    font.last = last;
+    font.height = static_cast<int16_t>(height);
+    font.constant = constant;
+    for (int i = 0; i < (constant ? 1 : last - first + 1); i++)
     {
-        const int w = (!constant && i == 1) ? 0 : width; // second glyph empty when widths vary
-        d.push_back((uint8_t)w);
-        d.push_back(0);
+        font.widths.push_back(static_cast<uint16_t>(i == 1 ? 0 : width)); // second glyph empty when widths vary
     }
-    d.insert(d.end(), {0, 0, 0, 255, 255, 255});
-    for (int i = 0; i < n; i++)
-    {
-        const int w = (!constant && i == 1) ? 0 : width;
-        int pixels = w * height;
-        while (pixels > 0)
-        {
-            const int run = pixels < 128 ? pixels : 128;
-            d.push_back((uint8_t)(257 - run));
-            d.push_back(1);
-            pixels -= run;
-        }
-    }
-    return d;
+    return kvtest::MakeFon2(font);
 }
 
 TEST(MenuBigFont, ConstantWidthFontOfUpperCaseOnly)
@@ -117,8 +108,13 @@ TEST(MenuBigFont, ConstantWidthFontOfUpperCaseOnly)
     EXPECT_EQ(numchars, 59);
     EXPECT_EQ(firstc, 32);
     EXPECT_EQ(upper, 1);
-    EXPECT_EQ(chars['A' - 32].width, 6);
-    ASSERT_NE(chars['A' - 32].patch, nullptr);
+    // The one width stored is every glyph's, the first and all after it.
+    for (int i = 0; i < numchars; i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(chars[i].width, 6);
+        EXPECT_NE(chars[i].patch, nullptr);
+    }
 
     // Lower case draws with the capitals; an unknown character advances 12.
     ASSERT_TRUE(MN_DrawFon2String(0, 0, nullptr, "a~b"));
@@ -186,6 +182,31 @@ TEST(MenuBigFont, MutatedLumpsLoadOrLeaveNoFont)
         }
     }
     MN_FreeBigFont();
+}
+
+// The big-font fuzz target's committed inputs are fonts that load, so that
+// its runs start inside the glyph decoding.
+TEST(MenuBigFont, FuzzSeedsLoad)
+{
+    kvtest::MenuWorld world;
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("KV_TEST_SOURCE_DIR")) / "fuzz/seeds/fuzz_bigfont";
+    int seeds = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+    {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++seeds;
+        const std::vector<uint8_t> lump = kvtest::ReadFile(entry.path().string());
+        ASSERT_TRUE(MN_LoadFon2(lump.data(), lump.size()));
+        int pictures = 0;
+        for (int i = 0; i < numchars; i++)
+        {
+            pictures += chars[i].patch != nullptr;
+        }
+        EXPECT_GT(pictures, 0);
+    }
+    MN_FreeBigFont();
+    EXPECT_GE(seeds, 3);
 }
 
 TEST(MenuText, TitlePrefersPictureThenBigFontThenSmallFont)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/js_json.h"
@@ -14,6 +15,7 @@
 #include "saves/p_mapshape.h"
 #include "state/d_state.h"
 #include "state/p_playerrec.h"
+#include "state/p_records.h"
 #include "world/p_blockmap.h"
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
@@ -64,12 +66,39 @@ bool SaveLimits(void *data, int, int, archive_limits_t *limits, std::string *err
     return true;
 }
 
+// The sides of a line of the made-up level: a back side when its record's
+// flags mark it two-sided.
+uint8_t LineSides(const json_t *record)
+{
+    return static_cast<uint8_t>(1 | ((JS_GetIntegerValue(record, "flags") & ML_TWOSIDED) ? 2 : 0));
+}
+
+bool LineSidesElement(void *data, size_t, const json_t *record)
+{
+    static_cast<std::vector<uint8_t> *>(data)->push_back(LineSides(record));
+    return true;
+}
+
 } // namespace
 
 ArchiveShape ShapeOfText(const char *text, size_t length)
 {
     ArchiveShape shape;
-    JS_ScanMembers(text, length, ShapeMember, &shape);
+    if (JS_ScanMembers(text, length, ShapeMember, &shape) == JS_READ_OK && shape.lines > 0 && Fits(shape))
+    {
+        // The lines' records one at a time, nothing else kept.
+        js_read_options_t options{};
+        options.keep = [](void *, const char *key, size_t key_length) {
+            return std::string_view(key, key_length) == "lines";
+        };
+        options.each_key = "lines";
+        options.each = LineSidesElement;
+        options.data = &shape.line_sides;
+        if (JS_OpenStringKeeping(text, length, &options, nullptr))
+        {
+            JS_CloseOptions(-1);
+        }
+    }
     return shape;
 }
 
@@ -79,6 +108,7 @@ archive_limits_t MadeUpLimits(const ArchiveShape &shape, int numsubsectors)
     map.numsectors = static_cast<int>(shape.sectors);
     map.numlines = static_cast<int>(shape.lines);
     map.numsides = static_cast<int>(2 * shape.lines);
+    map.line_sides = shape.line_sides;
     map.numsubsectors = numsubsectors;
     map.numblocks = static_cast<int>(shape.cells);
     map.minx = map.miny = int64_t{MAP_LOW} * 65536;
@@ -145,7 +175,7 @@ MadeUpLevel::MadeUpLevel(const json_s *root) : records_(new Records)
 {
     Records &r = *records_;
     const ArchiveShape shape{JS_ArrayLength(JS_GetObject(root, "sectors")), JS_ArrayLength(JS_GetObject(root, "lines")),
-                             JS_ArrayLength(JS_GetObject(root, "blocklinks"))};
+                             JS_ArrayLength(JS_GetObject(root, "blocklinks")), {}};
     fits = Fits(shape);
     if (!fits)
     {
@@ -157,16 +187,14 @@ MadeUpLevel::MadeUpLevel(const json_s *root) : records_(new Records)
     r.subsectors.assign(static_cast<size_t>(Subsectors(shape)), subsector_t{});
     r.vertices = {{MAP_LOW * 65536, MAP_LOW * 65536, 0, 0}, {MAP_HIGH * 65536, MAP_HIGH * 65536, 0, 0}};
     r.links.assign(shape.cells, nullptr);
-    // Each line has the sides its record gives whole (a side's record is
-    // an empty object for a side the line lacks); a front side always.
+    // Each line has a front side, and a back side when its record's flags
+    // mark it two-sided.
     json_iter_t line_records = JS_ArrayIterator(JS_GetObject(root, "lines"));
     for (size_t i = 0; i < r.lines.size(); ++i)
     {
-        json_iter_t side_records = JS_ArrayIterator(JS_GetObject(JS_IterNext(&line_records), "sides"));
-        JS_IterNext(&side_records);
-        const json_t *back = JS_IterNext(&side_records);
+        const uint8_t has = LineSides(JS_IterNext(&line_records));
         r.lines[i].sidenum[0] = static_cast<int32_t>(2 * i);
-        r.lines[i].sidenum[1] = back && JS_ObjectIterator(back).count > 0 ? static_cast<int32_t>(2 * i + 1) : -1;
+        r.lines[i].sidenum[1] = (has & 2) ? static_cast<int32_t>(2 * i + 1) : -1;
     }
     sectors = r.sectors.data();
     numsectors = static_cast<int>(r.sectors.size());

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "saves/p_saveg.h"
 
@@ -26,17 +27,22 @@ constexpr uint64_t MADE_UP_RECORDS = 1 << 16;
 constexpr uint64_t MADE_UP_CELLS = 512 * 512;
 
 // The lengths of an archive's arrays that give its level its shape (0 for
-// a member that is missing or not an array).
+// a member that is missing or not an array), and the sides of its lines:
+// per line of "lines", bit 0 the front side, bit 1 a back side when the
+// line's "flags" mark it two-sided, as the game's levels have them (so a
+// one-sided line whose record gives a back side is refused).
 struct ArchiveShape
 {
     uint64_t sectors = 0, lines = 0, cells = 0;
+    std::vector<uint8_t> line_sides;
 };
 ArchiveShape ShapeOfText(const char *text, size_t length);
 
-// The limits of the made-up level of that shape: two sides a line, as many
-// subsectors as the level has sides (the archive target's) or not known
-// until set-up (numsubsectors < 0 asks for that), the bounds of the whole
-// classic map and the room of the game's arenas; no player in the game.
+// The limits of the made-up level of that shape: two sides a line (the
+// shape's line sides), as many subsectors as the level has sides (the
+// archive target's) or not known until set-up (numsubsectors < 0 asks for
+// that), the bounds of the whole classic map and the room of the game's
+// arenas; no player in the game.
 archive_limits_t MadeUpLimits(const ArchiveShape &shape, int numsubsectors);
 
 // The checks of a save file the load runs before the game changes (the
