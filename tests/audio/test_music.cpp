@@ -1007,6 +1007,20 @@ TEST_F(MusicOutput, TaggedSongsPlayThroughTheDecoderOfWhatFollowsTheTag)
          WithId3Tag(MakeFlacWithComments(1, rate, MarkedFrames(882000), {"LOOP_START=88200", "LOOP_END=441000"})),
          &stream_snd_module, 441000},
         {"MP3", WithId3Tag(mp3), &stream_mp3_module, -1},
+        // A tagger's slips: the song behind the tag is found as the sound
+        // effects find it.
+        {"MP3 behind a tag whose size says 100 bytes too many", WithId3Tag(mp3, {.size_error = 100}),
+         &stream_mp3_module, -1},
+        {"MP3 behind a tag whose size says 100 bytes too few", WithId3Tag(mp3, {.size_error = -100}),
+         &stream_mp3_module, -1},
+        {"MP3 behind a tag whose size is not in 7-bit bytes", WithId3Tag(mp3, {.plain_size = true}),
+         &stream_mp3_module, -1},
+        {"MP3 behind a tag and zero bytes", WithId3Tag(mp3, {.zeros_after = 333}), &stream_mp3_module, -1},
+        {"WAV of 1 s behind a tag and zero bytes",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, MarkedFrames(44100)),
+                    {.zeros_after = 333}),
+         &stream_snd_module, 44100},
+        {"MP3 in WAV", MakeMp3InWav(mp3, rate, 2), &stream_mp3_module, -1},
     };
     for (const Case &c : cases)
     {
@@ -1061,6 +1075,11 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
         {"Ogg Vorbis behind an ID3v2 tag",
          WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050))),
          "Ogg data behind an ID3v2 tag (Error : embedding not supported for this file format.)"},
+        {"Ogg Vorbis behind a tag whose size is not in 7-bit bytes",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050)),
+                    {.plain_size = true}),
+         "Ogg data behind an ID3v2 tag ("},
+        {"a tag alone", WithId3Tag({}), "only an ID3v2 tag, with no sound data behind it"},
     };
     for (const Case &c : cases)
     {
