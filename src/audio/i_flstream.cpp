@@ -23,11 +23,12 @@
 // A synthesizer with its sound font loaded is kept for the whole run, one
 // for each font file (and for the SNDFONT lump) and the settings it was
 // made with, so that a player change back to a font costs no load.  A font
-// file picked while the game runs that has not been loaded yet loads on a
-// thread of its own: the song plays in silence meanwhile and starts from
-// its beginning once the font is there, and a font that does not load is
-// named in one line.  At start-up a font loads before FluidSynth starts, so
-// that one that does not load gives way to the next player.
+// picked while the game runs that has not been loaded yet loads on a
+// thread of its own (the SNDFONT lump from a copy of it): the song plays in
+// silence meanwhile and starts from its beginning once the font is there,
+// and a font that does not load is named in one line.  At start-up a font
+// loads before FluidSynth starts, so that one that does not load gives way
+// to the next player.
 
 #include <algorithm>
 #include <atomic>
@@ -116,6 +117,8 @@ struct kept_font_t
     std::string setup; // the settings the synthesizer was made with
     fluid_settings_t *settings = nullptr;
     fluid_synth_t *synth = nullptr;
+    bool from_lump = false;    // the SNDFONT lump, read through the file callbacks
+    std::vector<uint8_t> lump; // a copy of that lump while it loads
     int block_size = 64;
     std::atomic<int> state{FONT_LOADING};
     std::thread loader;
@@ -134,6 +137,7 @@ int interp_method = FLUID_INTERP_4THORDER;
 const char *music_format = "Unknown";
 char **soundfonts;
 const char **devices;
+// The SNDFONT lump's bytes for the file callbacks while its font loads.
 const uint8_t *lump;
 size_t lumplen;
 
@@ -408,9 +412,10 @@ const char **FL_DeviceList(void)
 // FluidSynth's reason (and shown in a message box when this is the game's
 // thread); the synthesizer is then deleted.
 void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string &name, const std::string &where,
-                   bool sndfont, bool main_thread)
+                   bool main_thread)
 {
     std::lock_guard<std::mutex> one_at_a_time(load_lock);
+    const bool sndfont = kept->from_lump;
     kept->synth = new_fluid_synth(kept->settings);
     if (!kept->synth)
     {
@@ -421,6 +426,8 @@ void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string
     kept->block_size = std::max(fluid_synth_get_internal_bufsize(kept->synth), 1);
     if (sndfont)
     {
+        lump = kept->lump.data();
+        lumplen = kept->lump.size();
         fluid_sfloader_t *loader = new_fluid_defsfloader(kept->settings);
         fluid_sfloader_set_callbacks(loader, FL_sfopen, FL_sfread, FL_sfseek, FL_sftell, FL_sfclose);
         fluid_synth_add_sfloader(kept->synth, loader);
@@ -429,6 +436,7 @@ void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string
     load_error.clear();
     const bool loaded = fluid_synth_sfload(kept->synth, path.c_str(), 1) != FLUID_FAILED;
     loading_font = false;
+    kept->lump = {};
     if (!loaded)
     {
         if (main_thread)
@@ -513,21 +521,23 @@ kept_font_t *KeptFont(const std::string &file, const std::string &setup)
 // of its own when `background`.  The new kept font; null when it failed
 // here.
 kept_font_t *LoadFont(const std::string &file, const std::string &setup, const std::string &path,
-                      const std::string &name, const std::string &where, bool sndfont, bool background)
+                      const std::string &name, const std::string &where, bool from_lump,
+                      std::vector<uint8_t> lump_bytes, bool background)
 {
     auto kept = std::make_unique<kept_font_t>();
     kept->file = file;
     kept->setup = setup;
     kept->settings = NewSettings();
+    kept->from_lump = from_lump;
+    kept->lump = std::move(lump_bytes);
     kept_font_t *loading = kept.get();
     if (background)
     {
-        kept->loader =
-            std::thread([loading, path, name, where] { LoadSoundFont(loading, path, name, where, false, false); });
+        kept->loader = std::thread([loading, path, name, where] { LoadSoundFont(loading, path, name, where, false); });
         kept_fonts.push_back(std::move(kept));
         return loading;
     }
-    LoadSoundFont(loading, path, name, where, sndfont, true);
+    LoadSoundFont(loading, path, name, where, true);
     if (loading->state.load() != FONT_READY)
     {
         DeleteFont(loading);
@@ -554,18 +564,18 @@ bool FL_InitStream(int device)
     const int sndfont = W_CheckNumForName("SNDFONT", LUMPNS_GLOBAL);
     if (sndfont >= 0)
     {
-        // The lump is read where it lies while it loads, on this thread.
         const char *wad = lumpinfo[sndfont].wad_file;
         const std::string where = std::string("the SNDFONT lump (") + (wad ? M_BaseName(wad) : "lump") + ")";
         const std::string file = where + " " + std::to_string(sndfont) + " " + std::to_string(W_LumpLength(sndfont));
         font = KeptFont(file, setup);
         if (!font)
         {
-            void *data = W_CacheLumpNum(sndfont, TAG_STATIC);
-            lump = static_cast<const uint8_t *>(data);
-            lumplen = static_cast<size_t>(W_LumpLength(sndfont));
-            font = LoadFont(file, setup, "", "SNDFONT lump", where, true, false);
-            Z_ChangeTag(data, TAG_CACHE);
+            // The loader reads a copy: the lump may be purged meanwhile.
+            void *cached = W_CacheLumpNum(sndfont, TAG_STATIC);
+            const auto *data = static_cast<const uint8_t *>(cached);
+            std::vector<uint8_t> bytes(data, data + W_LumpLength(sndfont));
+            Z_ChangeTag(cached, TAG_CACHE);
+            font = LoadFont(file, setup, "", "SNDFONT lump", where, true, std::move(bytes), fl_load_in_background);
         }
     }
     else
@@ -579,7 +589,7 @@ bool FL_InitStream(int device)
         font = KeptFont(path, setup);
         if (!font)
         {
-            font = LoadFont(path, setup, path, path, path, false, fl_load_in_background);
+            font = LoadFont(path, setup, path, path, path, false, {}, fl_load_in_background);
         }
     }
     if (!font)

@@ -24,7 +24,6 @@
 
 #include "audio/i_music.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
@@ -704,7 +703,7 @@ void I_MusicStreamFailed(const char *format, ...)
 std::shared_ptr<midi_file_t> I_LoadMidiSong(const void *data, size_t size)
 {
     const auto *bytes = static_cast<const uint8_t *>(data);
-    if (kept_song.file && kept_song.bytes.size() == size && std::equal(bytes, bytes + size, kept_song.bytes.begin()))
+    if (kept_song.file && kept_song.bytes.size() == size && !std::memcmp(bytes, kept_song.bytes.data(), size))
     {
         return kept_song.file;
     }

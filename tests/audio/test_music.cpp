@@ -883,44 +883,53 @@ TEST_F(MusicOutput, PickingTheStandInInTheMenuSavesIt)
 }
 
 // A player change while a song plays hands the song already read to the
-// new player, and a sound font loads once a run: picked while the game
-// runs, it loads on a thread of its own while the song waits in silence,
-// then plays; picked again, it is there.
+// new player, and a sound font (a file, or the SNDFONT lump) loads once a
+// run: picked while the game runs, it loads on a thread of its own while
+// the song waits in silence, then plays; picked again, it is there.
 TEST_F(MusicOutput, PlayerChangesKeepTheSongAndLoadEachSoundFontOnce)
 {
     const std::vector<uint8_t> song = MakeMusScore(8);
-    Wad({{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}});
-    free(midi_player_string);
-    midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
-    testing::internal::CaptureStdout();
-    StartMusic(FontDir());
-    ASSERT_EQ(midi_module, &music_oal_module);
-    S_ChangeMusic(1, 1);
-    ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
-    const int fluidsynth = [] {
+    for (const bool lump : {false, true})
+    {
+        SCOPED_TRACE(lump ? "SNDFONT lump" : "sound font file");
+        Reset();
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        W_ResetDirectory();
+        std::vector<Lump> lumps = {{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}};
+        if (lump)
+        {
+            lumps.push_back({"SNDFONT", ReadFile(Font().path)});
+        }
+        Wad(lumps);
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
+        testing::internal::CaptureStdout();
+        StartMusic(FontDir());
+        ASSERT_EQ(midi_module, &music_oal_module);
+        S_ChangeMusic(1, 1);
+        ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+        const std::string device = lump ? "FluidSynth: SNDFONT" : Font().device;
+        int fluidsynth = -1;
         for (int i = 0; i < array_size(I_DeviceList()); ++i)
         {
-            if (Font().device == I_DeviceList()[i])
-            {
-                return i;
-            }
+            fluidsynth = device == I_DeviceList()[i] ? i : fluidsynth;
         }
-        return -1;
-    }();
-    ASSERT_GE(fluidsynth, 0);
-    const int opl = midi_player_menu;
-    for (const int player : {fluidsynth, opl, fluidsynth, opl, fluidsynth})
-    {
-        midi_player_menu = player;
-        SetMidiPlayer();
-        ASSERT_EQ(music_oal_module.MidiPlayerType(), player == opl ? MIDI_PLAYER_OPL : MIDI_PLAYER_FLUIDSYNTH);
-        EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
+        ASSERT_GE(fluidsynth, 0);
+        const int opl = midi_player_menu;
+        for (const int player : {fluidsynth, opl, fluidsynth, opl, fluidsynth})
+        {
+            midi_player_menu = player;
+            SetMidiPlayer();
+            ASSERT_EQ(music_oal_module.MidiPlayerType(), player == opl ? MIDI_PLAYER_OPL : MIDI_PLAYER_FLUIDSYNTH);
+            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Count(out, "FluidSynth Init: Using"), 1) << out;
+        // The song in use is the one read first, whoever offers its bytes.
+        const std::vector<uint8_t> copy = song;
+        EXPECT_EQ(I_LoadMidiSong(copy.data(), copy.size()), I_LoadMidiSong(song.data(), song.size()));
     }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Count(out, "FluidSynth Init: Using"), 1) << out;
-    // The song in use is the one read first, whoever offers its bytes.
-    const std::vector<uint8_t> copy = song;
-    EXPECT_EQ(I_LoadMidiSong(copy.data(), copy.size()), I_LoadMidiSong(song.data(), song.size()));
 }
 
 // A sound font picked while the game runs that FluidSynth cannot load is
