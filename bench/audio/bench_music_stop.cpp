@@ -8,11 +8,15 @@
 // player thread on a loopback device and times what a level change does to
 // the music: stopping that song (stop_ms, the wait for the player thread)
 // and starting the next level's (a normal score); start_ms is the time the
-// song itself took to start.  BM_PlayerChange picks the other player in the
-// menu while the song plays (FluidSynth and the FM player in turn) and runs
-// the main loop's frames until the song plays on the new player: the time
-// is the longest frame of the change, the main loop's longest stall
-// (longest_ms: the longest of all changes).
+// song itself took to start.  BM_PlayerChange starts the music on one
+// player (the first argument after the song: 0 and 1 the first two
+// FluidSynth sound fonts, 2 and 3 the FM player with either instrument
+// bank), then picks the other player of the pair in the menu and back
+// again while the song plays, and runs the main loop's frames until the
+// song plays on the new player: the time of a change is the longest frame
+// of the change, the main loop's longest stall.  The first change after
+// the start is in every run (first_ms), as is the longest of all changes
+// (longest_ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,7 +144,7 @@ void ForgetRows(void)
 // buffers that FluidSynth and the FM player decode are counted.
 struct PlayingMusic
 {
-    explicit PlayingMusic(const std::vector<kvtest::Lump> &lumps)
+    explicit PlayingMusic(const std::vector<kvtest::Lump> &lumps, const char *start_player = "")
         : keep(nosfxparm, nomusicparm, midi_player_menu, oal_stream_modules[0], oal_stream_modules[1]),
           saved_player(midi_player_string ? midi_player_string : "")
     {
@@ -149,6 +153,8 @@ struct PlayingMusic
         nosfxparm = 1;
         nomusicparm = 0;
         midi_player_menu = 0;
+        std::free(midi_player_string);
+        midi_player_string = M_StringDuplicate(start_player);
         I_InitSound();
         I_InitMusic();
         counting = stream_fl_module;
@@ -220,22 +226,52 @@ int DeviceIndex(const char *prefix)
     return -1;
 }
 
+// The device name of a player of BM_PlayerChange (see the head of the
+// file), or an empty text when this machine has no such player.
+std::string PlayerName(int player)
+{
+    const char **devices = I_DeviceList();
+    const int count = devices ? array_size(devices) : 0;
+    int fonts = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!std::strncmp(devices[i], "FluidSynth: ", 12) && fonts++ == player)
+        {
+            return devices[i];
+        }
+    }
+    const char *banks[2] = {"OPL3 Emulation: GENMIDI", "OPL3 Emulation: DMXOPL"};
+    return player >= 2 && DeviceIndex(banks[player - 2]) >= 0 ? banks[player - 2] : "";
+}
+
 void BM_PlayerChange(benchmark::State &state)
 {
-    PlayingMusic music({{"D_E1M1", Song(state.range(0))}, {"GENMIDI", kvtest::MakeOplBank()}});
-    const int players[2] = {DeviceIndex("FluidSynth: "), DeviceIndex("OPL3 Emulation: GENMIDI")};
-    if (players[0] < 0 || players[1] < 0)
+    const std::vector<uint8_t> bank = kvtest::MakeOplBank();
+    const std::vector<kvtest::Lump> lumps = {{"D_E1M1", Song(state.range(0))}, {"GENMIDI", bank}, {"DMXOPL", bank}};
+    std::string names[2];
     {
-        state.SkipWithError("no sound font or no FM player");
+        // The names, from the device list of these lumps and sound fonts.
+        kvtest::TempDir dir;
+        FontPlayer font;
+        kvtest::LoadWad(dir.File("names.wad"), lumps);
+        kvbench::loaded_by = nullptr;
+        names[0] = PlayerName(static_cast<int>(state.range(1)));
+        names[1] = PlayerName(static_cast<int>(state.range(2)));
+    }
+    if (names[0].empty() || names[1].empty())
+    {
+        state.SkipWithError("this machine lacks one of the two players");
         return;
     }
+    PlayingMusic music(lumps, names[0].c_str());
+    const int players[2] = {DeviceIndex(names[0].c_str()), DeviceIndex(names[1].c_str())};
     decoded = 0;
     S_ChangeMusic(1, 1);
     while (decoded < 3)
     {
         kvtest::RenderFrames(CHUNK);
     }
-    double longest = 0.0;
+    double longest = 0.0, first = -1.0;
     int next = 1;
     for (auto _ : state)
     {
@@ -254,10 +290,34 @@ void BM_PlayerChange(benchmark::State &state)
             stall = std::max(stall, Seconds(Clock::now() - start));
         }
         longest = std::max(longest, stall);
+        if (first < 0.0)
+        {
+            first = stall;
+        }
         state.SetIterationTime(stall);
         next = 1 - next;
     }
+    state.counters["first_ms"] = first * 1000.0;
     state.counters["longest_ms"] = longest * 1000.0;
+}
+
+// Every ordered pair of players, over the normal score and the heavy song.
+void PlayerPairs(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"notes", "from", "to"});
+    for (const int64_t notes : {0, 300000})
+    {
+        for (int from = 0; from < 4; ++from)
+        {
+            for (int to = 0; to < 4; ++to)
+            {
+                if (from != to)
+                {
+                    b->Args({notes, from, to});
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -265,6 +325,6 @@ void BM_PlayerChange(benchmark::State &state)
 BENCHMARK(BM_LongestRender)->Arg(0)->Arg(3000)->Arg(20000)->Arg(100000)->Arg(300000)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_LevelChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayerChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerChange)->Apply(PlayerPairs)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace bench_music_stop

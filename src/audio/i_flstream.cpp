@@ -19,6 +19,16 @@
 // event and its end is played once.  Each distinct FluidSynth message is
 // printed once a song; the errors of a sound font that does not load become
 // the reason of one line that names it.
+//
+// A synthesizer with its sound font loaded is kept for the whole run, one
+// for each font file (and for the SNDFONT lump) and the settings it was
+// made with, so that a player change back to a font costs no load.  A font
+// picked while the game runs that has not been loaded yet loads on a
+// thread of its own (the SNDFONT lump from a copy of it): the song plays in
+// silence meanwhile and starts from its beginning once the font is there,
+// and a font that does not load is named in one line.  At start-up a font
+// loads before FluidSynth starts, so that one that does not load gives way
+// to the next player.
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +39,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fluidsynth.h>
@@ -90,12 +101,43 @@ const config_row_t fl_rows[] = {
             "[FluidSynth] Note cut mode for compatibility with MS GS Wavetable Synth (0 = Off; 1 = Drums; 2 = All)"),
 };
 
-fluid_settings_t *settings;
+// A synthesizer with one sound font loaded, kept for the whole run.  Its
+// loader (this thread, or one of its own) makes the synthesizer and loads
+// the font, then sets state; nothing else touches the synthesizer before.
+enum font_state_t
+{
+    FONT_LOADING,
+    FONT_READY,
+    FONT_FAILED,
+};
+
+struct kept_font_t
+{
+    std::string file;  // the path, or the SNDFONT lump's name and place
+    std::string setup; // the settings the synthesizer was made with
+    fluid_settings_t *settings = nullptr;
+    fluid_synth_t *synth = nullptr;
+    bool from_lump = false;    // the SNDFONT lump, read through the file callbacks
+    std::vector<uint8_t> lump; // a copy of that lump while it loads
+    int block_size = 64;
+    std::atomic<int> state{FONT_LOADING};
+    std::thread loader;
+};
+
+std::vector<std::unique_ptr<kept_font_t>> kept_fonts;
+// One font loads at a time.
+std::mutex load_lock;
+
+// The font of the started player, or null; the synthesizer the module
+// plays through: null until that font has loaded (the player thread takes
+// it up once it has).
+kept_font_t *font;
 fluid_synth_t *synth;
 int interp_method = FLUID_INTERP_4THORDER;
 const char *music_format = "Unknown";
 char **soundfonts;
 const char **devices;
+// The SNDFONT lump's bytes for the file callbacks while its font loads.
 const uint8_t *lump;
 size_t lumplen;
 
@@ -116,8 +158,9 @@ constexpr size_t MAX_LOGGED = 100;
 std::mutex log_lock;
 std::set<std::string, std::less<>> logged;
 bool logged_full;
-std::atomic<bool> loading_font;
-std::string load_error;
+// Whether this thread loads a sound font, and the first error of that load.
+thread_local bool loading_font;
+thread_local std::string load_error;
 
 void Log(print_level_t level, const char *message)
 {
@@ -125,15 +168,15 @@ void Log(print_level_t level, const char *message)
     {
         return; // not printed: a song that makes thousands of them costs nothing
     }
-    std::lock_guard<std::mutex> guard(log_lock);
-    if (loading_font && level == PRINT_ERROR)
+    if (loading_font)
     {
-        if (load_error.empty())
+        if (level == PRINT_ERROR && load_error.empty())
         {
             load_error = message;
         }
         return;
     }
+    std::lock_guard<std::mutex> guard(log_lock);
     if (logged.find(std::string_view(message)) != logged.end())
     {
         return;
@@ -171,30 +214,30 @@ void I_FL_Log_Debug(int, const char *message, void *)
 
 // Settings are set only where this FluidSynth has them, so that an older
 // or newer version's missing setting does not reach its error log.
-bool HasSetting(const char *name, int type)
+bool HasSetting(fluid_settings_t *settings, const char *name, int type)
 {
     return fluid_settings_get_type(settings, name) == type;
 }
 
-void SetInt(const char *name, int value)
+void SetInt(fluid_settings_t *settings, const char *name, int value)
 {
-    if (HasSetting(name, FLUID_INT_TYPE))
+    if (HasSetting(settings, name, FLUID_INT_TYPE))
     {
         fluid_settings_setint(settings, name, value);
     }
 }
 
-void SetNum(const char *name, double value)
+void SetNum(fluid_settings_t *settings, const char *name, double value)
 {
-    if (HasSetting(name, FLUID_NUM_TYPE))
+    if (HasSetting(settings, name, FLUID_NUM_TYPE))
     {
         fluid_settings_setnum(settings, name, value);
     }
 }
 
-void SetStr(const char *name, const char *value)
+void SetStr(fluid_settings_t *settings, const char *name, const char *value)
 {
-    if (HasSetting(name, FLUID_STR_TYPE))
+    if (HasSetting(settings, name, FLUID_STR_TYPE))
     {
         fluid_settings_setstr(settings, name, value);
     }
@@ -307,17 +350,34 @@ int FL_sfclose(void *stream)
     return FLUID_OK;
 }
 
-void DeleteSynth(void)
+// Waits for the font's loader, then deletes its synthesizer and settings.
+void DeleteFont(kept_font_t *kept)
 {
-    if (synth)
+    if (kept->loader.joinable())
     {
-        delete_fluid_synth(synth);
-        synth = nullptr;
+        kept->loader.join();
     }
-    if (settings)
+    if (kept->synth)
     {
-        delete_fluid_settings(settings);
-        settings = nullptr;
+        delete_fluid_synth(kept->synth);
+    }
+    if (kept->settings)
+    {
+        delete_fluid_settings(kept->settings);
+    }
+}
+
+// Forgets a kept font (not the one in use).
+void DropFont(kept_font_t *kept)
+{
+    for (auto it = kept_fonts.begin(); it != kept_fonts.end(); ++it)
+    {
+        if (it->get() == kept)
+        {
+            DeleteFont(kept);
+            kept_fonts.erase(it);
+            return;
+        }
     }
 }
 
@@ -346,35 +406,148 @@ const char **FL_DeviceList(void)
     return devices;
 }
 
-// Loads a sound font into the synthesizer (the SNDFONT lump through the
-// file callbacks under the empty name).  A font FluidSynth cannot load is
-// shown in one message box and named in one line with FluidSynth's reason;
-// the synthesizer is then deleted.
-bool LoadSoundFont(const char *path, const char *name, const char *where)
+// Makes the font's synthesizer and loads a sound font into it (the SNDFONT
+// lump through the file callbacks under the empty name), then sets its
+// state.  A font FluidSynth cannot load is named in one line with
+// FluidSynth's reason (and shown in a message box when this is the game's
+// thread); the synthesizer is then deleted.
+void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string &name, const std::string &where,
+                   bool main_thread)
 {
+    std::lock_guard<std::mutex> one_at_a_time(load_lock);
+    const bool sndfont = kept->from_lump;
+    kept->synth = new_fluid_synth(kept->settings);
+    if (!kept->synth)
     {
-        std::lock_guard<std::mutex> guard(log_lock);
-        loading_font = true;
-        load_error.clear();
+        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize synth.");
+        kept->state.store(FONT_FAILED);
+        return;
     }
-    const bool loaded = fluid_synth_sfload(synth, path, 1) != FLUID_FAILED;
-    std::string why;
+    kept->block_size = std::max(fluid_synth_get_internal_bufsize(kept->synth), 1);
+    if (sndfont)
     {
-        std::lock_guard<std::mutex> guard(log_lock);
-        loading_font = false;
-        why = load_error;
+        lump = kept->lump.data();
+        lumplen = kept->lump.size();
+        fluid_sfloader_t *loader = new_fluid_defsfloader(kept->settings);
+        fluid_sfloader_set_callbacks(loader, FL_sfopen, FL_sfread, FL_sfseek, FL_sftell, FL_sfclose);
+        fluid_synth_add_sfloader(kept->synth, loader);
     }
+    loading_font = true;
+    load_error.clear();
+    const bool loaded = fluid_synth_sfload(kept->synth, path.c_str(), 1) != FLUID_FAILED;
+    loading_font = false;
+    kept->lump = {};
     if (!loaded)
     {
-        I_MessageBox("Error loading FluidSynth soundfont: %s", name);
-        I_Printf(PRINT_ERROR, "FluidSynth: %s is not a sound font FluidSynth can load: %s", where,
-                 why.empty() ? "no reason given" : why.c_str());
-        DeleteSynth();
-        return false;
+        if (main_thread)
+        {
+            I_MessageBox("Error loading FluidSynth soundfont: %s", name.c_str());
+        }
+        I_Printf(PRINT_ERROR, "FluidSynth: %s is not a sound font FluidSynth can load: %s", where.c_str(),
+                 load_error.empty() ? "no reason given" : load_error.c_str());
+        delete_fluid_synth(kept->synth);
+        kept->synth = nullptr;
+        kept->state.store(FONT_FAILED);
+        return;
     }
-    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", name);
-    return true;
+    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", name.c_str());
+    kept->state.store(FONT_READY);
 }
+
+// The settings a synthesizer is made with, as one text.
+std::string Setup(void)
+{
+    char text[256];
+    M_snprintf(text, sizeof text, "%d %d %d %d %d %d %d %d %d %d %d %d", fl_polyphony, fl_reverb, fl_chorus,
+               fl_note_cut, fl_reverb ? fl_reverb_damp : 0, fl_reverb ? fl_reverb_level : 0,
+               fl_reverb ? fl_reverb_roomsize : 0, fl_reverb ? fl_reverb_width : 0, fl_chorus ? fl_chorus_depth : 0,
+               fl_chorus ? fl_chorus_level : 0, fl_chorus ? fl_chorus_nr : 0, fl_chorus ? fl_chorus_speed : 0);
+    return text;
+}
+
+fluid_settings_t *NewSettings(void)
+{
+    fluid_settings_t *settings = new_fluid_settings();
+    SetInt(settings, "synth.polyphony", fl_polyphony);
+    SetNum(settings, "synth.gain", 0.2);
+    SetNum(settings, "synth.sample-rate", 44100);
+    SetInt(settings, "synth.device-id", 0);
+    SetStr(settings, "synth.midi-bank-select", "gs");
+    SetInt(settings, "synth.reverb.active", fl_reverb);
+    SetInt(settings, "synth.chorus.active", fl_chorus);
+    if (!HasSetting(settings, "synth.note-cut", FLUID_INT_TYPE))
+    {
+        I_Printf(PRINT_DEBUG, "FluidSynth: this version has no note cut; fl_note_cut is kept but not used.");
+    }
+    SetInt(settings, "synth.note-cut", fl_note_cut);
+    if (fl_reverb)
+    {
+        SetNum(settings, "synth.reverb.damp", fl_reverb_damp / 100.0);
+        SetNum(settings, "synth.reverb.level", fl_reverb_level / 100.0);
+        SetNum(settings, "synth.reverb.room-size", fl_reverb_roomsize / 100.0);
+        SetNum(settings, "synth.reverb.width", fl_reverb_width / 100.0);
+    }
+    if (fl_chorus)
+    {
+        SetNum(settings, "synth.chorus.depth", fl_chorus_depth / 100.0);
+        SetNum(settings, "synth.chorus.level", fl_chorus_level / 100.0);
+        SetInt(settings, "synth.chorus.nr", fl_chorus_nr);
+        SetNum(settings, "synth.chorus.speed", fl_chorus_speed / 100.0);
+    }
+    return settings;
+}
+
+// The kept font of this file and these settings, or null.  The same file
+// kept with other settings is dropped, as is one that failed to load.
+kept_font_t *KeptFont(const std::string &file, const std::string &setup)
+{
+    for (const auto &kept : kept_fonts)
+    {
+        if (kept->file != file)
+        {
+            continue;
+        }
+        if (kept->setup == setup && kept->state.load() != FONT_FAILED)
+        {
+            return kept.get();
+        }
+        DropFont(kept.get());
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Makes the synthesizer of a font and loads the font: here, or on a thread
+// of its own when `background`.  The new kept font; null when it failed
+// here.
+kept_font_t *LoadFont(const std::string &file, const std::string &setup, const std::string &path,
+                      const std::string &name, const std::string &where, bool from_lump,
+                      std::vector<uint8_t> lump_bytes, bool background)
+{
+    auto kept = std::make_unique<kept_font_t>();
+    kept->file = file;
+    kept->setup = setup;
+    kept->settings = NewSettings();
+    kept->from_lump = from_lump;
+    kept->lump = std::move(lump_bytes);
+    kept_font_t *loading = kept.get();
+    if (background)
+    {
+        kept->loader = std::thread([loading, path, name, where] { LoadSoundFont(loading, path, name, where, false); });
+        kept_fonts.push_back(std::move(kept));
+        return loading;
+    }
+    LoadSoundFont(loading, path, name, where, true);
+    if (loading->state.load() != FONT_READY)
+    {
+        DeleteFont(loading);
+        return nullptr;
+    }
+    kept_fonts.push_back(std::move(kept));
+    return loading;
+}
+
+void FL_ShutdownStream(void);
 
 bool FL_InitStream(int device)
 {
@@ -384,69 +557,52 @@ bool FL_InitStream(int device)
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
 
-    DeleteSynth();
-    settings = new_fluid_settings();
-    SetInt("synth.polyphony", fl_polyphony);
-    SetNum("synth.gain", 0.2);
-    SetNum("synth.sample-rate", 44100);
-    SetInt("synth.device-id", 0);
-    SetStr("synth.midi-bank-select", "gs");
-    SetInt("synth.reverb.active", fl_reverb);
-    SetInt("synth.chorus.active", fl_chorus);
-    if (!HasSetting("synth.note-cut", FLUID_INT_TYPE))
-    {
-        I_Printf(PRINT_DEBUG, "FluidSynth: this version has no note cut; fl_note_cut is kept but not used.");
-    }
-    SetInt("synth.note-cut", fl_note_cut);
-    if (fl_reverb)
-    {
-        SetNum("synth.reverb.damp", fl_reverb_damp / 100.0);
-        SetNum("synth.reverb.level", fl_reverb_level / 100.0);
-        SetNum("synth.reverb.room-size", fl_reverb_roomsize / 100.0);
-        SetNum("synth.reverb.width", fl_reverb_width / 100.0);
-    }
-    if (fl_chorus)
-    {
-        SetNum("synth.chorus.depth", fl_chorus_depth / 100.0);
-        SetNum("synth.chorus.level", fl_chorus_level / 100.0);
-        SetInt("synth.chorus.nr", fl_chorus_nr);
-        SetNum("synth.chorus.speed", fl_chorus_speed / 100.0);
-    }
+    FL_ShutdownStream();
     interp_method = fl_interpolation ? FLUID_INTERP_7THORDER : FLUID_INTERP_4THORDER;
-
-    synth = new_fluid_synth(settings);
-    if (!synth)
-    {
-        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize synth.");
-        DeleteSynth();
-        return false;
-    }
-    block_size = std::max(fluid_synth_get_internal_bufsize(synth), 1);
-    block_left = 0;
+    const std::string setup = Setup();
 
     const int sndfont = W_CheckNumForName("SNDFONT", LUMPNS_GLOBAL);
     if (sndfont >= 0)
     {
-        void *data = W_CacheLumpNum(sndfont, TAG_STATIC);
-        lump = static_cast<const uint8_t *>(data);
-        lumplen = static_cast<size_t>(W_LumpLength(sndfont));
-        fluid_sfloader_t *loader = new_fluid_defsfloader(settings);
-        fluid_sfloader_set_callbacks(loader, FL_sfopen, FL_sfread, FL_sfseek, FL_sftell, FL_sfclose);
-        fluid_synth_add_sfloader(synth, loader);
-        const char *file = lumpinfo[sndfont].wad_file;
-        const std::string where = std::string("the SNDFONT lump (") + (file ? M_BaseName(file) : "lump") + ")";
-        const bool loaded = LoadSoundFont("", "SNDFONT lump", where.c_str());
-        Z_ChangeTag(data, TAG_CACHE);
-        return loaded;
+        const char *wad = lumpinfo[sndfont].wad_file;
+        const std::string where = std::string("the SNDFONT lump (") + (wad ? M_BaseName(wad) : "lump") + ")";
+        const std::string file = where + " " + std::to_string(sndfont) + " " + std::to_string(W_LumpLength(sndfont));
+        font = KeptFont(file, setup);
+        if (!font)
+        {
+            // The loader reads a copy: the lump may be purged meanwhile.
+            void *cached = W_CacheLumpNum(sndfont, TAG_STATIC);
+            const auto *data = static_cast<const uint8_t *>(cached);
+            std::vector<uint8_t> bytes(data, data + W_LumpLength(sndfont));
+            Z_ChangeTag(cached, TAG_CACHE);
+            font = LoadFont(file, setup, "", "SNDFONT lump", where, true, std::move(bytes), fl_load_in_background);
+        }
     }
-
-    FindSoundFonts();
-    if (device < 0 || device >= SoundFontCount())
+    else
     {
-        DeleteSynth();
+        FindSoundFonts();
+        if (device < 0 || device >= SoundFontCount())
+        {
+            return false;
+        }
+        const std::string path = soundfonts[device];
+        font = KeptFont(path, setup);
+        if (!font)
+        {
+            font = LoadFont(path, setup, path, path, path, false, {}, fl_load_in_background);
+        }
+    }
+    if (!font)
+    {
         return false;
     }
-    return LoadSoundFont(soundfonts[device], soundfonts[device], soundfonts[device]);
+    block_left = 0;
+    if (font->state.load() == FONT_READY)
+    {
+        synth = font->synth;
+        block_size = font->block_size;
+    }
+    return true;
 }
 
 // The open song is played straight from its tracks: a cursor per track,
@@ -469,7 +625,7 @@ bool Later(const cursor_t &a, const cursor_t &b)
     return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
 }
 
-midi_file_t *song_file;
+std::shared_ptr<midi_file_t> song_file;
 std::vector<cursor_t> cursors;
 uint64_t song_end_tick; // a pass ends where its longest track ends
 bool song_looping;
@@ -489,8 +645,7 @@ constexpr uint32_t DEFAULT_TEMPO = 500000; // microseconds a beat
 
 void CloseSong(void)
 {
-    MIDI_FreeFile(song_file);
-    song_file = nullptr;
+    song_file.reset();
     cursors.clear();
     cursors.shrink_to_fit();
     song_ended = true;
@@ -563,7 +718,7 @@ void SetTempo(uint64_t tick, uint32_t tempo)
 {
     tempo_frame = FrameOf(tick);
     tempo_tick = tick;
-    frames_per_tick = static_cast<double>(tempo) * SAMPLE_RATE / (1000000.0 * MIDI_TimeDivision(song_file));
+    frames_per_tick = static_cast<double>(tempo) * SAMPLE_RATE / (1000000.0 * MIDI_TimeDivision(song_file.get()));
 }
 
 // The start of a pass: every track at its first event, the default tempo.
@@ -696,7 +851,7 @@ bool Refuse(void)
 bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
 {
     const auto *bytes = static_cast<const uint8_t *>(data);
-    if (size <= 4 || !data || !synth)
+    if (size <= 4 || !data || !font || font->state.load() == FONT_FAILED)
     {
         return false;
     }
@@ -708,15 +863,14 @@ bool FL_OpenStream(void *data, int size, int *format, int *freq, int *frame_size
     }
     CloseSong();
     music_format = midi ? "MIDI (FluidSynth)" : "MUS (FluidSynth)";
-    midi_file_t *file = I_LoadMidiSong(data, static_cast<size_t>(size));
+    std::shared_ptr<midi_file_t> file = I_LoadMidiSong(data, static_cast<size_t>(size));
     if (!file)
     {
         return Refuse();
     }
-    const uint16_t division = MIDI_TimeDivision(file);
+    const uint16_t division = MIDI_TimeDivision(file.get());
     if (division & 0x8000)
     {
-        MIDI_FreeFile(file);
         I_MusicRefusal("its time division counts SMPTE frames (0x%04x), which FluidSynth does not play", division);
         return Refuse();
     }
@@ -737,12 +891,30 @@ void FL_PlayStream(bool looping)
     {
         return;
     }
-    MeasureSong(song_file);
+    MeasureSong(song_file.get());
     song_looping = looping && !song_once;
     song_ended = false;
     pass_clock = 0.0;
     StartPass();
-    fluid_synth_set_interp_method(synth, -1, interp_method);
+    if (synth)
+    {
+        fluid_synth_set_interp_method(synth, -1, interp_method);
+    }
+}
+
+// Takes the font up once its loader has loaded it; until then the song
+// waits at its start.  On the player thread (or the game's while none
+// plays).
+bool FontLoaded(void)
+{
+    if (!synth && font && font->state.load() == FONT_READY)
+    {
+        synth = font->synth;
+        block_size = font->block_size;
+        block_left = 0;
+        fluid_synth_set_interp_method(synth, -1, interp_method);
+    }
+    return synth != nullptr;
 }
 
 // Renders in the synthesizer's blocks, sending each block's events before
@@ -752,8 +924,14 @@ void FL_PlayStream(bool looping)
 int FL_FillStream(void *buffer, int frames)
 {
     float *out = static_cast<float *>(buffer);
+    if (!FontLoaded())
+    {
+        // The font is still loading (or did not load: its line named it).
+        std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(float));
+        return frames;
+    }
     int budget = std::max(frames / 4, 1);
-    bool failed = !synth;
+    bool failed = false;
     for (int done = 0; done < frames && !failed;)
     {
         if (block_left == 0)
@@ -792,10 +970,12 @@ void FL_CloseStream(void)
     CloseSong();
 }
 
+// The synthesizer and its font are kept for the next start of the font.
 void FL_ShutdownStream(void)
 {
     FL_CloseStream();
-    DeleteSynth();
+    synth = nullptr;
+    font = nullptr;
 }
 
 void FL_BindVariables(void)
@@ -815,9 +995,27 @@ const stream_module_t stream_fl_module = {
     FL_ShutdownStream, FL_DeviceList, FL_BindVariables, FL_MusicFormat,
 };
 
-// Forgets the sound fonts and devices found (tests change the folders).
+bool fl_load_in_background;
+
+void I_FL_FreeSoundFonts(void)
+{
+    for (auto it = kept_fonts.begin(); it != kept_fonts.end();)
+    {
+        if (it->get() == font)
+        {
+            ++it;
+            continue;
+        }
+        DeleteFont(it->get());
+        it = kept_fonts.erase(it);
+    }
+}
+
+// Forgets the sound fonts and devices found, and the fonts loaded from them
+// but the one in use (tests change the folders).
 void I_FL_ResetSoundFonts(void)
 {
+    I_FL_FreeSoundFonts();
     for (int i = 0; i < SoundFontCount(); ++i)
     {
         std::free(soundfonts[i]);

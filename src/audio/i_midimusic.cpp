@@ -650,12 +650,10 @@ void *I_MID_RegisterSong(void *data, int size)
     }
     // Read here, on the game's thread, so that damaged data is refused with
     // its reason; the player thread reads it again when the song starts.
-    midi_file_t *file = I_LoadMidiSong(bytes, static_cast<size_t>(size));
-    if (!file)
+    if (!I_LoadMidiSong(bytes, static_cast<size_t>(size)))
     {
         return nullptr;
     }
-    MIDI_FreeFile(file);
     song.data = bytes;
     song.size = size;
     return &song;

@@ -1,8 +1,9 @@
-// MPEG audio from memory through libmpg123, and the ID3v2 tags in front of
-// sound data.  The decoder reads the lump in place through a bounded
-// reader and is told to be quiet: a damaged stream never reaches the
-// console through the library, only through the one line its user prints
-// with the reason given here, in words that fit data read from memory.
+// MPEG audio from memory through libmpg123, what sound data is behind the
+// ID3v2 tags in front of it, and MPEG audio inside WAV files.  The decoder
+// reads the lump in place through a bounded reader and is told to be
+// quiet: a damaged stream never reaches the console through the library,
+// only through the one line its user prints with the reason given here, in
+// words that fit data read from memory.
 
 #include "audio/i_mpeg.h"
 
@@ -15,24 +16,41 @@ namespace
 {
 
 constexpr size_t ID3_HEADER_BYTES = 10;
+// How far from the tags' stated end known data is looked for.
+constexpr size_t SEARCH_BYTES = 4096;
 
-// The size of one ID3v2 tag at data (header, body and footer), or 0 when
-// data holds no tag header: "ID3", a version and revision other than 0xFF,
-// and a body size of four 7-bit bytes.
-size_t OneTag(const uint8_t *data, size_t size)
+uint32_t ReadBE32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t ReadLE32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+
+// The stated size of one ID3v2 tag at data (header, body and footer), or 0
+// when data holds no tag header: "ID3" and a version and revision other
+// than 0xFF.  The body size is four 7-bit bytes; a size with bit 7 set in
+// one of them was written as a plain 32-bit number, and is read as one.
+uint64_t OneTag(const uint8_t *data, size_t size)
 {
     if (size < ID3_HEADER_BYTES || std::memcmp(data, "ID3", 3) != 0 || data[3] == 0xFF || data[4] == 0xFF)
     {
         return 0;
     }
-    size_t body = 0;
+    uint64_t body = 0;
+    bool syncsafe = true;
     for (int i = 6; i < 10; ++i)
     {
-        if (data[i] & 0x80)
-        {
-            return 0;
-        }
-        body = body << 7 | data[i];
+        syncsafe = syncsafe && !(data[i] & 0x80);
+        body = body << 7 | (data[i] & 0x7F);
+    }
+    if (!syncsafe)
+    {
+        body = ReadBE32(data + 6);
     }
     const bool footer = (data[5] & 0x10) != 0;
     return ID3_HEADER_BYTES + body + (footer ? ID3_HEADER_BYTES : 0);
@@ -51,6 +69,119 @@ bool FrameHeader(const uint8_t *data, size_t size)
     const int bitrate = data[2] >> 4;
     const int rate = (data[2] >> 2) & 3;
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
+// The bytes of the MPEG audio frame whose header starts data; 0 when there
+// is none, or its length is not in its header (free bit rate).
+size_t FrameBytes(const uint8_t *data, size_t size)
+{
+    if (!FrameHeader(data, size))
+    {
+        return 0;
+    }
+    static constexpr uint16_t kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+    };
+    static constexpr uint32_t rates[3] = {44100, 48000, 32000};
+    const int version = (data[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    const int layer = 4 - ((data[1] >> 1) & 3);
+    const uint32_t bitrate = 1000u * kbps[version == 3 ? 0 : 1][layer - 1][data[2] >> 4];
+    const uint32_t rate = rates[(data[2] >> 2) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const uint32_t padding = (data[2] >> 1) & 1;
+    if (bitrate == 0)
+    {
+        return 0;
+    }
+    if (layer == 1)
+    {
+        return (12 * bitrate / rate + padding) * 4;
+    }
+    return (layer == 3 && version != 3 ? 72 : 144) * bitrate / rate + padding;
+}
+
+// Whether MPEG audio starts at data: a frame, and the next frame of the
+// same version, layer and sample rate right behind it (or the end).
+bool Frames(const uint8_t *data, size_t size)
+{
+    const size_t bytes = FrameBytes(data, size);
+    if (bytes == 0 || bytes > size)
+    {
+        return false;
+    }
+    if (bytes == size)
+    {
+        return true;
+    }
+    const uint8_t *next = data + bytes;
+    return FrameHeader(next, size - bytes) && (next[1] & 0xFE) == (data[1] & 0xFE) &&
+           (next[2] & 0x0C) == (data[2] & 0x0C);
+}
+
+// The kind of data that starts at data: by its magic, or MPEG audio (a
+// frame header; two frames when `strict`).
+sound_kind_t KindAt(const uint8_t *data, size_t size, bool strict)
+{
+    static const struct
+    {
+        const char magic[5];
+        sound_kind_t kind;
+    } kinds[] = {
+        {"OggS", SOUND_OGG}, {"RIFF", SOUND_WAV}, {"RIFX", SOUND_WAV}, {"RF64", SOUND_WAV}, {"fLaC", SOUND_FLAC},
+    };
+    for (const auto &k : kinds)
+    {
+        if (size >= 4 && !std::memcmp(data, k.magic, 4))
+        {
+            return k.kind;
+        }
+    }
+    return (strict ? Frames(data, size) : FrameHeader(data, size)) ? SOUND_MPEG : SOUND_UNKNOWN;
+}
+
+// The data chunk of a WAV file whose format tag says MPEG audio (0x50
+// Layer I or II, 0x55 Layer III); false for any other WAV file.
+bool WavMpegData(const uint8_t *data, size_t size, size_t *start, size_t *length)
+{
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+    {
+        return false;
+    }
+    bool mpeg = false;
+    for (uint64_t at = 12; at + 8 <= size;)
+    {
+        const uint64_t bytes = ReadLE32(data + at + 4);
+        const uint64_t body = at + 8;
+        if (!std::memcmp(data + at, "fmt ", 4))
+        {
+            if (bytes < 2 || body + 2 > size)
+            {
+                return false;
+            }
+            const unsigned tag = data[body] | data[body + 1] << 8;
+            mpeg = tag == 0x50 || tag == 0x55;
+            if (!mpeg)
+            {
+                return false;
+            }
+        }
+        else if (!std::memcmp(data + at, "data", 4))
+        {
+            if (!mpeg)
+            {
+                return false;
+            }
+            *start = static_cast<size_t>(body);
+            *length = static_cast<size_t>(bytes < size - body ? bytes : size - body);
+            return true;
+        }
+        at = body + bytes + (bytes & 1);
+    }
+    return false;
 }
 
 // Why the decoder cannot go on, in words that fit data read from memory.
@@ -103,39 +234,76 @@ off_t SeekData(void *user, off_t offset, int whence)
 
 } // namespace
 
-size_t ID3_TagBytes(const uint8_t *data, size_t size)
+sound_data_t SoundDataOf(const uint8_t *data, size_t size)
 {
-    size_t total = 0;
-    for (size_t tag; total < size && (tag = OneTag(data + total, size - total)) != 0;)
+    sound_data_t sound = {SOUND_UNKNOWN, 0, 0, size};
+    uint64_t end = 0;
+    for (uint64_t tag; end < size && (tag = OneTag(data + end, size - static_cast<size_t>(end))) != 0;)
     {
-        total += tag < size - total ? tag : size - total;
+        end += tag;
     }
-    return total;
-}
-
-bool MPEG_IsAudio(const uint8_t *data, size_t size)
-{
-    const size_t tags = ID3_TagBytes(data, size);
-    return FrameHeader(data + tags, size - tags);
-}
-
-const char *SoundDataKind(const uint8_t *data, size_t size)
-{
-    static const struct
+    sound.tags = static_cast<size_t>(end < size ? end : size);
+    size_t at = sound.tags;
+    while (at < size && data[at] == 0)
     {
-        const char magic[5];
-        const char *kind;
-    } kinds[] = {
-        {"OggS", "Ogg"}, {"RIFF", "WAV"}, {"RIFX", "WAV"}, {"RF64", "WAV"}, {"fLaC", "FLAC"},
-    };
-    for (const auto &k : kinds)
+        ++at;
+    }
+    if (end > 0 && end <= size && at == size)
     {
-        if (size >= 4 && !std::memcmp(data, k.magic, 4))
+        sound.kind = SOUND_TAG_ONLY;
+        sound.start = size;
+        sound.length = 0;
+        return sound;
+    }
+    sound.kind = KindAt(data + at, size - at, false);
+    if (sound.kind == SOUND_UNKNOWN && end > 0)
+    {
+        // The nearest known start around the stated end; from the end of
+        // the first tag's header when the tags claim more than there is.
+        const size_t from = end <= size ? at : ID3_HEADER_BYTES;
+        const size_t reach = end <= size ? SEARCH_BYTES : size;
+        for (size_t d = 1; d <= reach && sound.kind == SOUND_UNKNOWN; ++d)
         {
-            return k.kind;
+            const bool before = from >= ID3_HEADER_BYTES + d;
+            const bool after = from + d < size;
+            if (before && (sound.kind = KindAt(data + from - d, size - (from - d), true)) != SOUND_UNKNOWN)
+            {
+                at = from - d;
+            }
+            else if (after && (sound.kind = KindAt(data + from + d, size - (from + d), true)) != SOUND_UNKNOWN)
+            {
+                at = from + d;
+            }
+            else if (!before && !after)
+            {
+                break;
+            }
         }
     }
-    return FrameHeader(data, size) ? "MP3" : "unknown";
+    sound.start = at;
+    sound.length = size - at;
+    size_t start = 0, length = 0;
+    if (sound.kind == SOUND_WAV && WavMpegData(data + at, size - at, &start, &length))
+    {
+        sound.kind = SOUND_MPEG_IN_WAV;
+        sound.start = at + start;
+        sound.length = length;
+    }
+    return sound;
+}
+
+const char *SoundKindName(sound_kind_t kind)
+{
+    switch (kind)
+    {
+        case SOUND_OGG: return "Ogg";
+        case SOUND_WAV: return "WAV";
+        case SOUND_FLAC: return "FLAC";
+        case SOUND_MPEG: return "MP3";
+        case SOUND_MPEG_IN_WAV: return "MP3 in WAV";
+        case SOUND_TAG_ONLY: return "ID3v2 tag";
+        default: return "unknown";
+    }
 }
 
 bool MPEG_Open(mpeg_stream_t *stream, const void *data, size_t size, bool float32, char *why, size_t why_size)

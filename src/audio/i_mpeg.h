@@ -1,8 +1,9 @@
 // MPEG audio (MP3) decoded straight from lump data in memory through
 // libmpg123, with the decoder told to print nothing: the music's MP3
 // stream and the sample cache share this one decoder.  Also what sound data
-// is behind the ID3v2 tags that taggers put in front of sound files, so
-// that each kind of data reaches the decoder that reads it.
+// is behind the ID3v2 tags that taggers put in front of sound files, and
+// whether a WAV file carries MPEG audio, so that each kind of data reaches
+// the decoder that reads it, alike for songs and sound effects.
 #pragma once
 
 #include <cstddef>
@@ -10,18 +11,42 @@
 
 typedef struct mpg123_handle_struct mpg123_handle;
 
-// The bytes of the ID3v2 tags in front of data (header, body and footer of
-// each tag, one after the other), at most size; 0 when data does not start
-// with one.
-size_t ID3_TagBytes(const uint8_t *data, size_t size);
+// What sound data holds, by its first bytes, behind the ID3v2 tags that
+// taggers put in front of sound files, if any.  One rule for songs and
+// sound effects: zero padding after the tags' stated end is skipped, and
+// when nothing known starts where the tags say they end (a size field off
+// by some bytes), the nearest start of known data within a few kilobytes
+// is taken, an MPEG frame only where a second frame follows it.
+typedef enum
+{
+    SOUND_UNKNOWN,
+    SOUND_OGG,
+    SOUND_WAV,
+    SOUND_FLAC,
+    SOUND_MPEG,        // MPEG audio frames
+    SOUND_MPEG_IN_WAV, // a WAV file whose format tag says MPEG audio
+    SOUND_TAG_ONLY,    // ID3v2 tags and nothing (or only zeros) behind them
+} sound_kind_t;
 
-// Whether data is MPEG audio: the header of an MPEG audio frame right
-// behind the ID3v2 tags in front, if any.
-bool MPEG_IsAudio(const uint8_t *data, size_t size);
+typedef struct
+{
+    sound_kind_t kind;
+    size_t tags;   // bytes from the start to the tags' stated end (0: no tag)
+    size_t start;  // where the data of that kind starts; for MPEG audio in
+                   // WAV, its data chunk
+    size_t length; // its bytes
+} sound_data_t;
 
-// The kind of sound data by its first bytes, for the reason of a refusal:
-// "Ogg", "WAV", "FLAC", "MP3", or "unknown".
-const char *SoundDataKind(const uint8_t *data, size_t size);
+sound_data_t SoundDataOf(const uint8_t *data, size_t size);
+
+// "Ogg", "WAV", "FLAC", "MP3", "MP3 in WAV", "ID3v2 tag" or "unknown".
+const char *SoundKindName(sound_kind_t kind);
+
+// Whether the kind is MPEG audio, bare or in WAV: the quiet decoder reads it.
+inline bool SoundIsMpeg(const sound_data_t &sound)
+{
+    return sound.kind == SOUND_MPEG || sound.kind == SOUND_MPEG_IN_WAV;
+}
 
 // One MPEG stream read from the caller's data, which stays alive and
 // unchanged until MPEG_Close.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "core/kv_types.h"
 
@@ -114,8 +115,10 @@ void I_MusicStreamFailed(const char *format, ...) PRINTF_ATTR(1, 2);
 
 // Reads MIDI or MUS data (MUS converted) as the MIDI players play it; null,
 // the reason recorded as the offer's refusal, when the data is damaged.
+// The song read last is kept with a copy of its bytes: the same song
+// offered again (a player change restarts it) is not read again.
 typedef struct midi_file_s midi_file_t;
-midi_file_t *I_LoadMidiSong(const void *data, size_t size);
+std::shared_ptr<midi_file_t> I_LoadMidiSong(const void *data, size_t size);
 
 // The stream modules the OpenAL music module offers a song to, in order:
 // FluidSynth, OPL, libsndfile, libxmp, MP3.  Not const so that tests can
@@ -125,6 +128,13 @@ extern const stream_module_t *oal_stream_modules[5];
 // The FluidSynth module's settings.
 extern char *soundfont_dirs;
 void I_FL_ResetSoundFonts(void);
+// Whether a sound font that has not been loaded in this run is loaded on a
+// thread of its own (a player picked while the game runs) rather than
+// before FluidSynth starts (the start-up, whose failure gives way to the
+// next player).
+extern bool fl_load_in_background;
+// Releases every synthesizer kept with its sound font (at exit).
+void I_FL_FreeSoundFonts(void);
 // The file of FluidSynth device `device` as found through soundfont_dirs
 // (or the default folders when it is empty); null for the SNDFONT lump or
 // an index past the list.

@@ -234,6 +234,15 @@ bool DecodeMpeg(const void *data, size_t size, const char *lumpname, oal_sample_
     return true;
 }
 
+// Whether libsndfile opened the data as MPEG audio, as a file of its own or
+// inside another container.
+bool OpenedAsMpeg(const sndfile_t &file)
+{
+    const int subformat = file.info.format & SF_FORMAT_SUBMASK;
+    return (file.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG || subformat == SF_FORMAT_MPEG_LAYER_I ||
+           subformat == SF_FORMAT_MPEG_LAYER_II || subformat == SF_FORMAT_MPEG_LAYER_III;
+}
+
 // Anything libsndfile reads, mixed down to mono; MPEG audio that only
 // libsndfile took for it goes to the quiet decoder.
 bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_sample_t *out)
@@ -245,7 +254,7 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
         Refused(lumpname, "%s", file.why);
         return false;
     }
-    if ((file.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    if (OpenedAsMpeg(file))
     {
         CloseFile(&file);
         return DecodeMpeg(data, size, lumpname, out);
@@ -356,13 +365,15 @@ bool I_OAL_DecodeSound(const void *data, size_t size, const char *lumpname, int 
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
     bool decoded;
+    sound_data_t sound;
     if (size > 8 && bytes[0] == 3 && bytes[1] == 0)
     {
         decoded = DecodeDigital(bytes, size, lumpname, out);
     }
-    else if (MPEG_IsAudio(bytes, size))
+    else if (sound = SoundDataOf(bytes, size); SoundIsMpeg(sound))
     {
-        decoded = DecodeMpeg(data, size, lumpname, out);
+        // Also behind an ID3v2 tag, and inside a WAV file.
+        decoded = DecodeMpeg(bytes + sound.start, sound.length, lumpname, out);
     }
     else
     {

@@ -17,6 +17,10 @@
 // line names both; the configuration keeps naming the configured one, and
 // starting the player in use again (one of its options changed) does not
 // change it either.
+//
+// A player change never reads the song again: the song read last is kept
+// with its bytes and handed to the next player, and FluidSynth keeps each
+// sound font it has loaded (see its module).
 
 #include "audio/i_music.h"
 
@@ -29,6 +33,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -95,6 +100,13 @@ std::atomic<int> player_thread_running;
 std::thread player_thread;
 const char **oal_devices;
 const char **all_devices;
+
+// The MIDI or MUS song read last and the bytes it was read from.
+struct
+{
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<midi_file_t> file;
+} kept_song;
 
 void SleepMs(void)
 {
@@ -578,7 +590,12 @@ void SelectPlayer(start_reason_t reason)
     // sound font replaces the others, a MIDI port is unplugged).
     const bool absent = reason == start_reason_t::start_up && configured < 0 && !unsaved;
     const int asked = midi_player_menu;
-    if (const char *name = StartDevice(asked))
+    // A sound font picked while the game runs loads on a thread of its
+    // own; at start-up one that does not load gives way to the next player.
+    fl_load_in_background = reason != start_reason_t::start_up;
+    const char *picked = StartDevice(asked);
+    fl_load_in_background = false;
+    if (const char *name = picked)
     {
         if (absent)
         {
@@ -683,8 +700,13 @@ void I_MusicStreamFailed(const char *format, ...)
     I_Printf(PRINT_WARNING, "UpdatePlayer: music lump %s stops: %s", song_name[0] ? song_name : "(unnamed)", reason);
 }
 
-midi_file_t *I_LoadMidiSong(const void *data, size_t size)
+std::shared_ptr<midi_file_t> I_LoadMidiSong(const void *data, size_t size)
 {
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    if (kept_song.file && kept_song.bytes.size() == size && !std::memcmp(bytes, kept_song.bytes.data(), size))
+    {
+        return kept_song.file;
+    }
     midi_file_t *file = nullptr;
     if (size > 4 && !std::memcmp(data, "MThd", 4))
     {
@@ -698,8 +720,11 @@ midi_file_t *I_LoadMidiSong(const void *data, size_t size)
     if (!file)
     {
         I_MusicRefusal("damaged MIDI data (%s)", MIDI_LoadError());
+        return nullptr;
     }
-    return file;
+    kept_song.file = std::shared_ptr<midi_file_t>(file, MIDI_FreeFile);
+    kept_song.bytes.assign(bytes, bytes + size);
+    return kept_song.file;
 }
 
 const char **I_DeviceList(void)
@@ -804,6 +829,9 @@ void I_ShutdownMusic(void)
         music_initialized = false;
         active_module = nullptr;
     }
+    I_FL_FreeSoundFonts();
+    kept_song.file.reset();
+    kept_song.bytes = {};
 }
 
 void I_ResetMusicDeviceLists(void)

@@ -36,7 +36,7 @@ const config_row_t opl_rows[] = {
 int music_initialized;
 const char *music_format = "Unknown";
 void *lump;
-midi_file_t *midifile;
+std::shared_ptr<midi_file_t> midifile;
 const char **devices;
 
 void I_OPL_CloseStream(void);
@@ -222,7 +222,7 @@ void I_OPL_PlayStream(bool looping)
 {
     if (music_initialized && midifile)
     {
-        OPL_StartSong(midifile, looping);
+        OPL_StartSong(midifile.get(), looping);
     }
 }
 
@@ -233,8 +233,7 @@ void I_OPL_CloseStream(void)
         return;
     }
     OPL_StopSong();
-    MIDI_FreeFile(midifile);
-    midifile = nullptr;
+    midifile.reset();
 }
 
 void I_OPL_ShutdownStream(void)

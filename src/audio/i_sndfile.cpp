@@ -7,7 +7,9 @@
 //
 // libsndfile finds a WAV or FLAC file behind the ID3v2 tags taggers put in
 // front of it, but from memory it reads a WAV file short by as many frames
-// as the tags take bytes: such files are handed to it without their tags.
+// as the tags take bytes: such files are handed to it without their tags
+// (and the zero padding behind them).  Tags with nothing behind them are
+// refused as such.
 // Other data behind a tag is handed to it whole, as it always was; what it
 // cannot read there (an Ogg file, for one) is named in the refusal.
 #include "audio/i_sndfile.h"
@@ -148,11 +150,18 @@ int OpenFile(sndfile_t *file, const void *data, size_t size)
         return 0;
     }
     const auto *bytes = static_cast<const uint8_t *>(data);
-    const size_t tags = ID3_TagBytes(bytes, size);
-    const char *behind = SoundDataKind(bytes + tags, size - tags);
-    if (tags > 0 && (!std::strcmp(behind, "WAV") || !std::strcmp(behind, "FLAC")))
+    const sound_data_t sound = SoundDataOf(bytes, size);
+    const size_t tags = sound.tags;
+    const char *behind = SoundKindName(sound.kind);
+    if (sound.kind == SOUND_TAG_ONLY)
     {
-        file->skipped = tags;
+        std::snprintf(file->why, sizeof file->why, "only an ID3v2 tag, with no sound data behind it");
+        file->recognised = true;
+        return 0;
+    }
+    if (tags > 0 && (sound.kind == SOUND_WAV || sound.kind == SOUND_FLAC))
+    {
+        file->skipped = sound.start;
     }
     file->file = mem_fopen_read(bytes + file->skipped, size - file->skipped);
     file->sf = sf_open_virtual(&memory_io, SFM_READ, &file->info, file->file);

@@ -4,10 +4,10 @@
 // keeps its one open song in file-local state; the lump data is read in
 // place, never copied.
 //
-// MPEG audio, also behind the ID3v2 tags taggers put in front of it, never
-// reaches libsndfile, whose own MPEG decoder prints to the console whenever
-// it loses sync: it goes to the MP3 module, whose decoder is told to be
-// quiet.  Any other data behind such a tag goes to libsndfile (see
+// MPEG audio, also behind the ID3v2 tags taggers put in front of it and
+// inside a WAV file, never reaches libsndfile, whose own MPEG decoder
+// prints to the console whenever it loses sync: it goes to the MP3 module,
+// whose decoder is told to be quiet, by the same rule as sound effects.  Any other data behind such a tag goes to libsndfile (see
 // OpenFile), which names what it cannot read.  A song whose decoder fails
 // while it plays (a read or a seek to the loop start) ends, and one line
 // names it with the reason.
@@ -93,7 +93,7 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         return false;
     }
     SND_CloseStream();
-    if (MPEG_IsAudio(static_cast<const uint8_t *>(data), static_cast<size_t>(size)))
+    if (SoundIsMpeg(SoundDataOf(static_cast<const uint8_t *>(data), static_cast<size_t>(size))))
     {
         return false;
     }
@@ -107,7 +107,9 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         CloseFile(&stream);
         return false;
     }
-    if ((stream.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+    const int subformat = stream.info.format & SF_FORMAT_SUBMASK;
+    if ((stream.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG || subformat == SF_FORMAT_MPEG_LAYER_I ||
+        subformat == SF_FORMAT_MPEG_LAYER_II || subformat == SF_FORMAT_MPEG_LAYER_III)
     {
         CloseFile(&stream);
         return false;
@@ -385,12 +387,20 @@ bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
         return false;
     }
     MP3_CloseStream();
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    const sound_data_t sound = SoundDataOf(bytes, static_cast<size_t>(size));
+    const bool mpeg = SoundIsMpeg(sound);
+    if (!mpeg && sound.tags > 0)
+    {
+        return false; // other data behind a tag: the sound library named it
+    }
     char why[160];
-    if (!MPEG_Open(&mp3, data, static_cast<size_t>(size), true, why, sizeof why))
+    if (!MPEG_Open(&mp3, mpeg ? bytes + sound.start : bytes, mpeg ? sound.length : static_cast<size_t>(size), true,
+                   why, sizeof why))
     {
         I_Printf(PRINT_DEBUG, "I_MP3_OpenStream: Failed to open MP3");
-        // Data that is MPEG audio (behind its tags, if any) is named.
-        if (MPEG_IsAudio(static_cast<const uint8_t *>(data), static_cast<size_t>(size)))
+        // Data that is MPEG audio (behind its tags, or in WAV) is named.
+        if (mpeg)
         {
             I_MusicRefusal("%s", why);
         }

@@ -882,6 +882,87 @@ TEST_F(MusicOutput, PickingTheStandInInTheMenuSavesIt)
     EXPECT_EQ(line.substr(line.find_first_not_of(' ', line.find(' '))), "\"" + standing + "\"") << line;
 }
 
+// A player change while a song plays hands the song already read to the
+// new player, and a sound font (a file, or the SNDFONT lump) loads once a
+// run: picked while the game runs, it loads on a thread of its own while
+// the song waits in silence, then plays; picked again, it is there.
+TEST_F(MusicOutput, PlayerChangesKeepTheSongAndLoadEachSoundFontOnce)
+{
+    const std::vector<uint8_t> song = MakeMusScore(8);
+    for (const bool lump : {false, true})
+    {
+        SCOPED_TRACE(lump ? "SNDFONT lump" : "sound font file");
+        Reset();
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        W_ResetDirectory();
+        std::vector<Lump> lumps = {{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}};
+        if (lump)
+        {
+            lumps.push_back({"SNDFONT", ReadFile(Font().path)});
+        }
+        Wad(lumps);
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
+        testing::internal::CaptureStdout();
+        StartMusic(FontDir());
+        ASSERT_EQ(midi_module, &music_oal_module);
+        S_ChangeMusic(1, 1);
+        ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+        const std::string device = lump ? "FluidSynth: SNDFONT" : Font().device;
+        int fluidsynth = -1;
+        for (int i = 0; i < array_size(I_DeviceList()); ++i)
+        {
+            fluidsynth = device == I_DeviceList()[i] ? i : fluidsynth;
+        }
+        ASSERT_GE(fluidsynth, 0);
+        const int opl = midi_player_menu;
+        for (const int player : {fluidsynth, opl, fluidsynth, opl, fluidsynth})
+        {
+            midi_player_menu = player;
+            SetMidiPlayer();
+            ASSERT_EQ(music_oal_module.MidiPlayerType(), player == opl ? MIDI_PLAYER_OPL : MIDI_PLAYER_FLUIDSYNTH);
+            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Count(out, "FluidSynth Init: Using"), 1) << out;
+        // The song in use is the one read first, whoever offers its bytes.
+        const std::vector<uint8_t> copy = song;
+        EXPECT_EQ(I_LoadMidiSong(copy.data(), copy.size()), I_LoadMidiSong(song.data(), song.size()));
+    }
+}
+
+// A sound font picked while the game runs that FluidSynth cannot load is
+// named in one line; the song waits in silence until another player is
+// picked, and the game goes on.
+TEST_F(MusicOutput, SoundFontPickedInTheGameThatDoesNotLoadIsNamed)
+{
+    TempDir fonts;
+    std::vector<uint8_t> cut = ReadFile(Font().path);
+    ASSERT_GT(cut.size(), 65536u);
+    cut.resize(65536);
+    WriteFile(fonts.File("a-good.sf2"), ReadFile(Font().path));
+    WriteFile(fonts.File("b-cut.sf2"), cut);
+    Wad({{"D_E1M1", MakeMusScore(8)}, {"GENMIDI", MakeOplBank()}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
+    StartMusic(fonts.path.c_str());
+    ASSERT_EQ(midi_module, &music_oal_module);
+    S_ChangeMusic(1, 1);
+    testing::internal::CaptureStderr();
+    midi_player_menu = 1; // b-cut.sf2
+    SetMidiPlayer();
+    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+    // The good font loads once the cut one has failed.
+    midi_player_menu = 0;
+    SetMidiPlayer();
+    EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "FluidSynth: " + fonts.File("b-cut.sf2") + " is not a sound font FluidSynth can load: "), 1)
+        << err;
+    EXPECT_EQ(Count(err, "FluidSynth: \""), 0) << err;
+}
+
 // A streamed song that fails in its middle stops with one line naming its
 // lump and the reason, a cut one is refused with one; nothing else is
 // printed, whichever library decodes it.
@@ -935,6 +1016,20 @@ TEST_F(MusicOutput, TaggedSongsPlayThroughTheDecoderOfWhatFollowsTheTag)
          WithId3Tag(MakeFlacWithComments(1, rate, MarkedFrames(882000), {"LOOP_START=88200", "LOOP_END=441000"})),
          &stream_snd_module, 441000},
         {"MP3", WithId3Tag(mp3), &stream_mp3_module, -1},
+        // A tagger's slips: the song behind the tag is found as the sound
+        // effects find it.
+        {"MP3 behind a tag whose size says 100 bytes too many", WithId3Tag(mp3, {.size_error = 100}),
+         &stream_mp3_module, -1},
+        {"MP3 behind a tag whose size says 100 bytes too few", WithId3Tag(mp3, {.size_error = -100}),
+         &stream_mp3_module, -1},
+        {"MP3 behind a tag whose size is not in 7-bit bytes", WithId3Tag(mp3, {.plain_size = true}),
+         &stream_mp3_module, -1},
+        {"MP3 behind a tag and zero bytes", WithId3Tag(mp3, {.zeros_after = 333}), &stream_mp3_module, -1},
+        {"WAV of 1 s behind a tag and zero bytes",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, MarkedFrames(44100)),
+                    {.zeros_after = 333}),
+         &stream_snd_module, 44100},
+        {"MP3 in WAV", MakeMp3InWav(mp3, rate, 2), &stream_mp3_module, -1},
     };
     for (const Case &c : cases)
     {
@@ -989,6 +1084,11 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
         {"Ogg Vorbis behind an ID3v2 tag",
          WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050))),
          "Ogg data behind an ID3v2 tag (Error : embedding not supported for this file format.)"},
+        {"Ogg Vorbis behind a tag whose size is not in 7-bit bytes",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050)),
+                    {.plain_size = true}),
+         "Ogg data behind an ID3v2 tag ("},
+        {"a tag alone", WithId3Tag({}), "only an ID3v2 tag, with no sound data behind it"},
     };
     for (const Case &c : cases)
     {

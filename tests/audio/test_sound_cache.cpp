@@ -128,6 +128,31 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
          "damaged MP3 data (Failed to find valid MPEG data within limit on resync."},
         {"MP3 cut after 300 bytes", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300), 0, 0,
          "damaged MP3 data (the data ends inside a frame)"},
+        // A tagger's slips: the sound behind the tag is found as the music
+        // finds it.
+        {"MP3 behind a tag whose size says 100 bytes too many", WithId3Tag(mp3, {.size_error = 100}), 1, -1,
+         nullptr},
+        {"MP3 behind a tag whose size says 100 bytes too few", WithId3Tag(mp3, {.size_error = -100}), 1, -1,
+         nullptr},
+        {"MP3 behind a tag whose size is not in 7-bit bytes", WithId3Tag(mp3, {.plain_size = true}), 1, -1, nullptr},
+        {"MP3 behind a tag and zero bytes", WithId3Tag(mp3, {.zeros_after = 333}), 1, -1, nullptr},
+        {"WAV behind a tag and zero bytes",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, marked), {.zeros_after = 333}), 1, 20,
+         nullptr},
+        {"WAV behind a tag whose size says 100 bytes too many",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, marked), {.size_error = 100}), 1, 20,
+         nullptr},
+        {"a tag alone", WithId3Tag({}), 0, 0, "only an ID3v2 tag, with no sound data behind it"},
+        {"a tag and zero bytes alone", WithId3Tag({}, {.zeros_after = 50}), 0, 0,
+         "only an ID3v2 tag, with no sound data behind it"},
+        {"Ogg Vorbis behind a tag whose size is not in 7-bit bytes",
+         WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 2205)),
+                    {.plain_size = true}),
+         0, 0, "Ogg data behind an ID3v2 tag ("},
+        // MPEG audio in a WAV file goes to the quiet decoder too.
+        {"MP3 in WAV", MakeMp3InWav(mp3, 44100, 2), 1, -1, nullptr},
+        {"MP3 in WAV with noise in its middle", MakeMp3InWav(MakeMp3WithNoise(44100, 5), 44100, 2), 0, 0,
+         "damaged MP3 data (Failed to find valid MPEG data within limit on resync."},
     };
     for (const Case &c : cases)
     {

@@ -322,6 +322,8 @@ std::vector<DamagedStream> DamagedStreams(void)
                          "stops: damaged MP3 data (Failed to find valid MPEG data within limit on resync."});
         songs.push_back({"MP3 cut after 300 bytes", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300),
                          "plays nothing: damaged MP3 data (the data ends inside a frame)"});
+        songs.push_back({"MP3 in WAV with noise in its middle", MakeMp3InWav(WithMp3Noise(mp3), rate, 2),
+                         "stops: damaged MP3 data (Failed to find valid MPEG data within limit on resync."});
     }
     return songs;
 }

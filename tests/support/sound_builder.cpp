@@ -146,20 +146,60 @@ std::vector<uint8_t> MakeCutOggVorbis(void)
     return {};
 }
 
-std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data)
+std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data, Id3Slips slips)
 {
     // A title frame ("TIT2", 6 bytes of body: text encoding 0 and "Song"),
     // then zero padding, 1000 bytes of body in all.
     constexpr uint32_t body = 1000;
+    const uint32_t stated = static_cast<uint32_t>(static_cast<int64_t>(body) + slips.size_error);
     std::vector<uint8_t> out = {'I', 'D', '3', 3, 0, 0};
-    for (int shift = 21; shift >= 0; shift -= 7)
+    for (int shift = slips.plain_size ? 24 : 21; shift >= 0; shift -= slips.plain_size ? 8 : 7)
     {
-        out.push_back(static_cast<uint8_t>((body >> shift) & 0x7F));
+        out.push_back(static_cast<uint8_t>((stated >> shift) & (slips.plain_size ? 0xFF : 0x7F)));
     }
     const uint8_t title[] = {'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'S', 'o', 'n', 'g'};
     out.insert(out.end(), title, title + sizeof title);
-    out.resize(10 + body, 0);
+    out.resize(10 + body + slips.zeros_after, 0);
     out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int channels)
+{
+    std::vector<uint8_t> out;
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+        {
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        }
+    };
+    auto tag = [&out](const char *id) { out.insert(out.end(), id, id + 4); };
+    // The format chunk of MPEG Layer III: the wave format (18 bytes with
+    // its extra size) and 12 bytes of its own.
+    tag("RIFF");
+    put(static_cast<uint32_t>(4 + 8 + 30 + 8 + mp3.size() + (mp3.size() & 1)), 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(30, 4);
+    put(0x55, 2);
+    put(static_cast<uint32_t>(channels), 2);
+    put(static_cast<uint32_t>(rate), 4);
+    put(16000, 4); // bytes a second at 128 kbit/s
+    put(1, 2);     // block align
+    put(0, 2);     // bits a sample
+    put(12, 2);    // extra bytes
+    put(1, 2);     // id: MPEG
+    put(2, 4);     // flags: no padding
+    put(418, 2);   // block size
+    put(1, 2);     // frames a block
+    put(1393, 2);  // codec delay
+    tag("data");
+    put(static_cast<uint32_t>(mp3.size()), 4);
+    out.insert(out.end(), mp3.begin(), mp3.end());
+    if (mp3.size() & 1)
+    {
+        out.push_back(0);
+    }
     return out;
 }
 

@@ -1,9 +1,10 @@
 // Sound data made in code for the audio tests and benchmarks: lumps of the
 // game's 8-bit digital format, tones, and WAV or FLAC files written through
-// libsndfile into memory, an Ogg Vorbis file cut short, and an ID3v2 tag
-// in front of any of them.
+// libsndfile into memory, an Ogg Vorbis file cut short, an ID3v2 tag in
+// front of any of them, and MP3 data in a WAV file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,20 @@ std::vector<uint8_t> MakeSoundFile(int format, int channels, int rate, const std
 std::vector<uint8_t> MakeCutOggVorbis(void);
 
 // data behind an ID3v2.3 tag of 1010 bytes (a title and padding), as
-// taggers put one in front of sound files.
-std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data);
+// taggers put one in front of sound files; a tagger's slips: a size field
+// that says size_error bytes more (or less) than the tag holds, one
+// written as a plain 32-bit number (not in 7-bit bytes, so that a byte of
+// it has bit 7 set), and zeros_after zero bytes after the tag.
+struct Id3Slips
+{
+    int size_error = 0;
+    bool plain_size = false;
+    size_t zeros_after = 0;
+};
+std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data, Id3Slips slips = {});
+
+// MPEG audio (an MP3 file's bytes) in a WAV file: format tag 0x55 (MPEG
+// Layer III) and the MP3 as its data chunk.
+std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int channels);
 
 } // namespace kvtest
