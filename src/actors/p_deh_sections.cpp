@@ -5,7 +5,10 @@
 // the built-in tables go through the number translation, which appends
 // rows.  Values that would index outside a table (negative numbers, unknown
 // ammunition types, short translucency maps) are refused with the line
-// reported, so no patch can make the game read outside its tables.  Also
+// reported, so no patch can make the game read outside its tables.  Every
+// other number has the range of its field in the field map (what play
+// computes with and a save holds); a value outside, one past 32 bits too,
+// is held at the nearer end with a line naming it as written.  Also
 // here: the argument pass over all states after the patches, the
 // checksums of the patched tables, and the lines that last set a state's
 // sprite or frame or renamed a sprite, which the renderer names when such a

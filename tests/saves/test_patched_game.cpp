@@ -46,8 +46,8 @@ constexpr int64_t kPast32Bits = int64_t{1} << 40;
 const int64_t kEdgeValues[] = {INT32_MIN, -2, -1, 0, INT32_MAX, kPast32Bits};
 // Long enough for the imps to see the player, throw and hit, and for the
 // pistol to come up and fire a few times.
-constexpr int kTicsBeforeSave = 70;
-constexpr int kTicsAfterLoad = 30;
+constexpr int kTicsBeforeSave = 100;
+constexpr int kTicsAfterLoad = 40;
 
 // The records each section's line goes to: the things and states in play
 // (player, imp, its fireball; the pistol's ready and firing states, the
@@ -309,7 +309,7 @@ class PatchedGame : public testing::Test
         mobj_t *zombie = level_->Spawn(288, 384, MT_ZombieMan);
         for (int y : {256, 384, 512})
         {
-            mobj_t *imp = level_->Spawn(512, y, MT_VarkImp);
+            mobj_t *imp = level_->Spawn(448, y, MT_VarkImp);
             imp->angle = ANG180;
             P_SetCountedRef(&imp->target, y == 512 ? zombie : mo);
             if (imp->info->seestate > 0 && imp->info->seestate < num_states)
@@ -358,8 +358,9 @@ class PatchedGame : public testing::Test
     int demo_version_ = 0;
 };
 
-// The game of the tests fights as they say: the pistol comes up and fires,
-// fireballs fly, the player and the zombieman are hurt.
+// The game of the tests fights as they say, in the tics played before a
+// save: the pistol comes up and fires, fireballs fly, the player and the
+// zombieman are hurt.
 TEST_F(PatchedGame, UnpatchedGameFights)
 {
     Start("");
@@ -375,7 +376,7 @@ TEST_F(PatchedGame, UnpatchedGameFights)
     ASSERT_NE(zombie, nullptr);
     const int bullets = players[0].ammo[AMMO_CLIP];
     int fireballs = 0;
-    for (int t = 0; t < 140; ++t)
+    for (int t = 0; t < kTicsBeforeSave; ++t)
     {
         Play(1);
         for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
