@@ -352,6 +352,8 @@ class PatchedGame : public testing::Test
         Play(tics);
     }
 
+    void PlayEveryValue(bool (*part)(const std::string &section));
+
     kvtest::TempDir dir_;
     kvtest::SaveHooks hooks_{dir_.path};
     std::unique_ptr<kvtest::TicHarness> level_;
@@ -393,15 +395,19 @@ TEST_F(PatchedGame, UnpatchedGameFights)
     SaveLoadPlay(60);
 }
 
-// Every numeric field of the patch reader's own table, each at the edges of
-// 32 bits and past them: the game plays, saves, loads and plays on (unless
-// start-up stops on the value by design); a value outside its field's range
-// is held with its line, and a value no table is that long is refused with
-// one.
-TEST_F(PatchedGame, EveryPatchedValuePlaysSavesAndLoads)
+// Every numeric field of the patch reader's own table in the sections that
+// `part` selects, each at the edges of 32 bits and past them: the game
+// plays, saves, loads and plays on (unless start-up stops on the value by
+// design); a value outside its field's range is held with its line, and a
+// value no table is that long is refused with one.
+void PatchedGame::PlayEveryValue(bool (*part)(const std::string &section))
 {
-    const std::vector<deh_field_range_t> fields = DEH_NumericFields();
+    std::vector<deh_field_range_t> fields = DEH_NumericFields();
     ASSERT_GT(fields.size(), 60u);
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [part](const deh_field_range_t &f) { return !part(f.section); }),
+                 fields.end());
+    ASSERT_FALSE(fields.empty());
     for (const deh_field_range_t &field : fields)
     {
         std::vector<int64_t> played;
@@ -451,6 +457,40 @@ TEST_F(PatchedGame, EveryPatchedValuePlaysSavesAndLoads)
             }
         }
     }
+}
+
+// The test runs in three parts (ctest runs them side by side): the thing
+// fields, the state fields, and every other section the reader has.
+bool ThingSection(const std::string &section)
+{
+    return section == "Thing";
+}
+bool StateSection(const std::string &section)
+{
+    return section == "Frame" || section == "Pointer";
+}
+bool OtherSection(const std::string &section)
+{
+    return !ThingSection(section) && !StateSection(section);
+}
+
+using PatchedThingValues = PatchedGame;
+using PatchedStateValues = PatchedGame;
+using PatchedOtherValues = PatchedGame;
+
+TEST_F(PatchedThingValues, EachPlaysSavesAndLoads)
+{
+    PlayEveryValue(ThingSection);
+}
+
+TEST_F(PatchedStateValues, EachPlaysSavesAndLoads)
+{
+    PlayEveryValue(StateSection);
+}
+
+TEST_F(PatchedOtherValues, EachPlaysSavesAndLoads)
+{
+    PlayEveryValue(OtherSection);
 }
 
 } // namespace
