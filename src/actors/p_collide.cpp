@@ -113,11 +113,11 @@ bool MissileContact(mobj_t *thing)
     }
     if (!(tmthing->flags2 & MF2_RIP))
     {
-        const int damage = ((P_Random(1) & 7) + 1) * tmthing->info->damage;
+        const int damage = Mul32((P_Random(1) & 7) + 1, tmthing->info->damage);
         P_DamageMobjBy(thing, tmthing, shooter, damage, 0);
         return false;
     }
-    const int damage = ((P_Random(63) & 3) + 2) * tmthing->info->damage;
+    const int damage = Mul32((P_Random(63) & 3) + 2, tmthing->info->damage);
     if (!(thing->flags & MF_NOBLOOD))
     {
         P_SpawnBlood(tmthing->x, tmthing->y, tmthing->z, damage, thing);

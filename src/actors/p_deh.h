@@ -2,6 +2,9 @@
 // definition tables, patches (DEHACKED), DECLARE lumps and weapon analysis.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "state/p_info.h"
 #include "actors/p_actions.h"
 
@@ -159,6 +162,20 @@ void DEH_PrintMessage(deh_context_t *context, print_level_t level, const char *f
 const char *DEH_FrameOrigin(int state, int sprite);
 // Reads a patch held in memory under a name (tests, tools).
 void DEH_LoadBuffer(const char *name, const void *data, size_t length);
+// A numeric value a patch line gives: its section ("Thing", "Misc",
+// "[PARS]" ...), its key ("par" for a [PARS] line's seconds), whether it
+// names a row of a table (checked against the table, refused with a line
+// when outside it), and otherwise the range a value is held to, with a
+// line naming the patch, the line, the key and the value as written.
+typedef struct
+{
+    const char *section;
+    const char *key;
+    bool index;
+    int32_t low, high;
+} deh_field_range_t;
+// Every numeric value the patch reader accepts, from its own tables.
+std::vector<deh_field_range_t> DEH_NumericFields(void);
 
 // Text replacements.
 void DEH_AddStringReplacement(const char *from_text, const char *to_text);

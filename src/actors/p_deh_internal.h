@@ -3,7 +3,9 @@
 // the lines that last set a state's picture or renamed a sprite.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "actors/p_deh.h"
 
@@ -80,6 +82,16 @@ int DEH_IncludeStart(deh_context_t *context, char *line);
 bool DEH_ParseAssignment(char *line, char **key, char **value);
 // Base-10 number at the start of text (0 when there is none), clamped to int.
 int DEH_ParseInt(const char *text);
+// The same number held to 64 bits; written (when given) receives its
+// characters as the patch wrote them.
+int64_t DEH_ParseNumber(const char *text, std::string *written);
+// The number at the start of text held to low..high; a number outside is
+// held at the nearer end with the line "<what> <key> <number as written> is
+// held to <value>".
+int DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int32_t low,
+                   int32_t high);
+// Appends the numeric fields of the bracketed sections ([HELPER], [PARS]).
+void DEH_AddBracketedFields(std::vector<deh_field_range_t> *fields);
 
 // Per state: bit k-1 set when a Frame section set "Args" k.
 int DEH_DefinedArgs(int state);

@@ -9,6 +9,7 @@
 // helper type, and replace texts by mnemonic; the Text section replaces a
 // text given by its exact characters.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -466,28 +467,65 @@ void DEH_CodeptrParseLine(deh_context_t *context, char *line, int)
     DEH_PrintMessage(context, PRINT_WARNING, "Invalid mnemonic '%s'", value);
 }
 
+namespace
+{
+
+// A par time in seconds: the level code counts it in tics, 35 a second.
+constexpr int32_t kMaxParSeconds = INT32_MAX / 35;
+
+// The numbers of a "par" line after the word: episode and map (or map
+// alone) as they stand, the seconds held to what the level code counts.
+// The count of numbers read, as sscanf gives it.
+int ParNumbers(deh_context_t *context, const char *line, int *a, int *b, int *seconds)
+{
+    char rest[3][64] = {};
+    const int words = sscanf(line, "par %63s %63s %63s", rest[0], rest[1], rest[2]);
+    int numbers = 0;
+    int *slots[3] = {a, b, seconds};
+    for (int i = 0; i < words; ++i)
+    {
+        char *end = nullptr;
+        strtoll(rest[i], &end, 10);
+        if (end == rest[i])
+        {
+            break;
+        }
+        ++numbers;
+    }
+    for (int i = 0; i < numbers; ++i)
+    {
+        const bool last = i == numbers - 1 && numbers >= 2;
+        *slots[last ? 2 : i] = last ? DEH_HoldNumber(context, "[PARS]", "par", rest[i], 0, kMaxParSeconds)
+                                    : DEH_ParseInt(rest[i]);
+    }
+    return numbers;
+}
+
+} // namespace
+
 void DEH_ParsParseLine(deh_context_t *context, char *line, int)
 {
-    int a = 0, b = 0, c = 0;
-    if (sscanf(line, "par %32d %32d %32d", &a, &b, &c) == 3)
+    int a = 0, b = 0, seconds = 0;
+    const int numbers = ParNumbers(context, line, &a, &b, &seconds);
+    if (numbers == 3)
     {
         if (a < 1 || a > 6 || b < 1 || b > 9)
         {
             DEH_PrintMessage(context, PRINT_WARNING, "Invalid episode or map: E%dM%d", a, b);
             return;
         }
-        qzx_pars[a - 1][b] = c;
+        qzx_pars[a - 1][b] = seconds;
         qzx_partimes = true;
         return;
     }
-    if (sscanf(line, "par %32d %32d", &a, &b) == 2)
+    if (numbers == 2)
     {
         if (a < 1 || a > 34)
         {
             DEH_PrintMessage(context, PRINT_WARNING, "Invalid map: MAP%02d", a);
             return;
         }
-        qzx_cpars[a - 1] = b;
+        qzx_cpars[a - 1] = seconds;
         qzx_partimes = true;
         return;
     }
@@ -507,13 +545,28 @@ void DEH_HelperParseLine(deh_context_t *context, char *line, int)
         DEH_PrintMessage(context, PRINT_WARNING, "Unknown helper property %s", key);
         return;
     }
-    const int type = DEH_ParseInt(value);
+    std::string written;
+    const int64_t type = DEH_ParseNumber(value, &written);
     if (type <= 0)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Unknown helper replacemnt %s for %s", value, key);
         return;
     }
-    helper_type = type - 1;
+    // Patch thing numbers start at 1; a type the thing table does not hold
+    // cannot be spawned.
+    if (type > num_mobj_types)
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "[HELPER] type %s is past the thing table (%d types); ignored",
+                         written.c_str(), num_mobj_types);
+        return;
+    }
+    helper_type = static_cast<int>(type - 1);
+}
+
+void DEH_AddBracketedFields(std::vector<deh_field_range_t> *fields)
+{
+    fields->push_back({"[HELPER]", "type", true, 1, INT32_MAX});
+    fields->push_back({"[PARS]", "par", false, 0, kMaxParSeconds});
 }
 
 void DEH_MusicParseLine(deh_context_t *context, char *line, int)

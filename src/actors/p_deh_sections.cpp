@@ -5,15 +5,21 @@
 // the built-in tables go through the number translation, which appends
 // rows.  Values that would index outside a table (negative numbers, unknown
 // ammunition types, short translucency maps) are refused with the line
-// reported, so no patch can make the game read outside its tables.  Also
+// reported, so no patch can make the game read outside its tables.  Every
+// other number has the range of its field in the field map (what play
+// computes with and a save holds); a value outside, one past 32 bits too,
+// is held at the nearer end with a line naming it as written.  Also
 // here: the argument pass over all states after the patches, the
 // checksums of the patched tables, and the lines that last set a state's
 // sprite or frame or renamed a sprite, which the renderer names when such a
 // frame has no picture.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,6 +72,7 @@ enum index_kind_t
     INDEX_SOUND,
     INDEX_SPRITE,
     INDEX_AMMO,
+    INDEX_THING, // a 1-based thing number, 0 or less for none (the line operation's)
 };
 
 typedef struct
@@ -75,17 +82,25 @@ typedef struct
     int size;
     bool is_string;
     index_kind_t index; // what a number stored here indexes
+    // The values play computes with and a save holds; a patch value
+    // outside is held at the nearer end (not for an index, which is
+    // checked against its table instead).
+    int32_t low, high;
 } deh_mapping_entry_t;
 
 constexpr ptrdiff_t kNone = -1;
+#define ANY_INT INT32_MIN, INT32_MAX
 
-#define STATE_FIELD(key, field, index) {key, offsetof(state_t, field), 4, false, index}
-#define STATE_ARG(key, n) {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_NONE}
-#define UNSUPPORTED(key) {key, kNone, 0, false, INDEX_NONE}
+#define STATE_FIELD(key, field, index) {key, offsetof(state_t, field), 4, false, index, ANY_INT}
+#define STATE_RANGE(key, field, low, high) {key, offsetof(state_t, field), 4, false, INDEX_NONE, low, high}
+#define STATE_ARG(key, n) \
+    {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_NONE, ANY_INT}
+#define UNSUPPORTED(key) {key, kNone, 0, false, INDEX_NONE, ANY_INT}
 
 const deh_mapping_entry_t state_mapping[] = {
     STATE_FIELD("Sprite number", sprite, INDEX_SPRITE),
-    STATE_FIELD("Sprite subnumber", frame, INDEX_NONE),
+    // The frame number and its full-bright bit, all a thing saved holds.
+    STATE_RANGE("Sprite subnumber", frame, 0, MAX_STATE_FRAME),
     STATE_FIELD("Duration", tics, INDEX_NONE),
     STATE_FIELD("Next frame", nextstate, INDEX_STATE),
     STATE_FIELD("Unknown 1", misc1, INDEX_NONE),
@@ -100,14 +115,15 @@ const deh_mapping_entry_t state_mapping[] = {
     STATE_ARG("Args6", 5),
     STATE_ARG("Args7", 6),
     STATE_ARG("Args8", 7),
-    {"Tranmap", offsetof(state_t, tranmap), 8, false, INDEX_NONE},
+    {"Tranmap", offsetof(state_t, tranmap), 8, false, INDEX_NONE, ANY_INT},
     UNSUPPORTED("TVQ2y Bits"),
     UNSUPPORTED("Min brightness"),
-    {nullptr, 0, 0, false, INDEX_NONE},
+    {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
 };
 
-#define THING_FIELD(key, field, index) {key, offsetof(mobjinfo_t, field), 4, false, index}
-#define THING_TEXT(key, field) {key, offsetof(mobjinfo_t, field), 8, true, INDEX_NONE}
+#define THING_FIELD(key, field, index) {key, offsetof(mobjinfo_t, field), 4, false, index, ANY_INT}
+#define THING_RANGE(key, field, low, high) {key, offsetof(mobjinfo_t, field), 4, false, INDEX_NONE, low, high}
+#define THING_TEXT(key, field) {key, offsetof(mobjinfo_t, field), 8, true, INDEX_NONE, ANY_INT}
 
 const deh_mapping_entry_t thing_mapping[] = {
     THING_FIELD("ID #", editornum, INDEX_NONE),
@@ -115,7 +131,8 @@ const deh_mapping_entry_t thing_mapping[] = {
     THING_FIELD("Hit points", health, INDEX_NONE),
     THING_FIELD("First moving frame", seestate, INDEX_STATE),
     THING_FIELD("Alert sound", seesound, INDEX_SOUND),
-    THING_FIELD("Reaction time", reactiontime, INDEX_NONE),
+    // A thing counts its reaction time in 16 bits.
+    THING_RANGE("Reaction time", reactiontime, INT16_MIN, INT16_MAX),
     THING_FIELD("Attack sound", attacksound, INDEX_SOUND),
     THING_FIELD("Injury frame", painstate, INDEX_STATE),
     THING_FIELD("Pain chance", painchance, INDEX_NONE),
@@ -126,14 +143,15 @@ const deh_mapping_entry_t thing_mapping[] = {
     THING_FIELD("Exploding frame", xdeathstate, INDEX_STATE),
     THING_FIELD("Death sound", deathsound, INDEX_SOUND),
     THING_FIELD("Speed", speed, INDEX_NONE),
-    THING_FIELD("Width", radius, INDEX_NONE),
-    THING_FIELD("Height", height, INDEX_NONE),
+    // A size the collision code cannot compare is the largest it can.
+    THING_RANGE("Width", radius, 0, MAX_THING_SIZE),
+    THING_RANGE("Height", height, 0, MAX_THING_SIZE),
     THING_FIELD("Mass", mass, INDEX_NONE),
     THING_FIELD("Missile damage", damage, INDEX_NONE),
     THING_FIELD("Action sound", activesound, INDEX_SOUND),
     THING_FIELD("Bits", flags, INDEX_NONE),
     THING_FIELD("Respawn frame", raisestate, INDEX_STATE),
-    THING_FIELD("Dropped item", dropitem, INDEX_NONE),
+    THING_FIELD("Dropped item", dropitem, INDEX_THING),
     THING_FIELD("TVQ21 Bits", flags2, INDEX_NONE),
     THING_FIELD("Infighting group", infightinggroup, INDEX_NONE),
     THING_FIELD("Projectile group", projectilegroup, INDEX_NONE),
@@ -169,11 +187,12 @@ const deh_mapping_entry_t thing_mapping[] = {
     THING_TEXT("Self obituary", selfobituary),
     THING_FIELD("Blood Color", bloodcolor, INDEX_NONE),
     THING_FIELD("Quib Bits", flags_extra, INDEX_NONE),
-    THING_FIELD("Scale", scale, INDEX_NONE),
-    {nullptr, 0, 0, false, INDEX_NONE},
+    // In whole units (a fraction may follow): what a 16.16 number holds.
+    THING_RANGE("Scale", scale, 0, INT32_MAX >> 16),
+    {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
 };
 
-#define WEAPON_FIELD(key, field, index) {key, offsetof(weaponinfo_t, field), 4, false, index}
+#define WEAPON_FIELD(key, field, index) {key, offsetof(weaponinfo_t, field), 4, false, index, ANY_INT}
 
 const deh_mapping_entry_t weapon_mapping[] = {
     WEAPON_FIELD("Ammo type", ammo, INDEX_AMMO),
@@ -189,24 +208,36 @@ const deh_mapping_entry_t weapon_mapping[] = {
     UNSUPPORTED("Switch Priority"),
     UNSUPPORTED("Initial Owned"),
     UNSUPPORTED("Initial Raised"),
-    {"Carousel Icon", offsetof(weaponinfo_t, carouselicon), 8, true, INDEX_NONE},
+    {"Carousel Icon", offsetof(weaponinfo_t, carouselicon), 8, true, INDEX_NONE, ANY_INT},
     UNSUPPORTED("Allow switch with owned weapon"),
     UNSUPPORTED("No switch with owned weapon"),
     UNSUPPORTED("Allow switch with owned item"),
     UNSUPPORTED("No switch with owned item"),
     UNSUPPORTED("TVQ2y Bits"),
-    {nullptr, 0, 0, false, INDEX_NONE},
+    {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
 };
 
 // The sound record of this build holds only the name and the lump, so the
 // singularity and priority keys are known but have nowhere to go yet.
 const deh_mapping_entry_t sound_mapping[] = {
     UNSUPPORTED("Offset"),
-    {"Zero/One", offsetof(sfxinfo_t, singularity), 4, false, INDEX_NONE},
-    {"Value", offsetof(sfxinfo_t, priority), 4, false, INDEX_NONE},
+    {"Zero/One", offsetof(sfxinfo_t, singularity), 4, false, INDEX_NONE, ANY_INT},
+    {"Value", offsetof(sfxinfo_t, priority), 4, false, INDEX_NONE, ANY_INT},
     UNSUPPORTED("Zero 1"),  UNSUPPORTED("Zero 2"),   UNSUPPORTED("Zero 3"),
     UNSUPPORTED("Zero 4"),  UNSUPPORTED("Neg. One 1"), UNSUPPORTED("Neg. One 2"),
-    {nullptr, 0, 0, false, INDEX_NONE},
+    {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
+};
+
+// Ammo and Pointer lines have no record to map into; their tables give the
+// keys' ranges and kinds.
+const deh_mapping_entry_t ammo_mapping[] = {
+    {"Per ammo", 0, 4, false, INDEX_NONE, ANY_INT},
+    {"Max ammo", 0, 4, false, INDEX_NONE, ANY_INT},
+    {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
+};
+const deh_mapping_entry_t pointer_mapping[] = {
+    {"Codep frame", 0, 4, false, INDEX_STATE, ANY_INT},
+    {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
 };
 
 typedef struct
@@ -215,6 +246,8 @@ typedef struct
     int *variable;
 } misc_setting_t;
 
+// The misc values are amounts and counts the game adds to and compares as
+// 32-bit numbers that wrap: any 32-bit value.
 const misc_setting_t misc_settings[] = {
     {"Initial Health", &deh_initial_health},
     {"Initial Bullets", &deh_initial_bullets},
@@ -273,11 +306,12 @@ namespace
 
 // Checks a number that indexes a table; false (with a message) when it is
 // outside it.  State, sound and sprite numbers are translated.
-bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, int *value)
+bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, const char *text, int *value)
 {
     switch (kind)
     {
     case INDEX_NONE:
+    case INDEX_THING:
         return true;
     case INDEX_AMMO:
         if ((*value >= 0 && *value < NUMAMMO) || *value == AMMO_NONE)
@@ -310,7 +344,9 @@ bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, int 
         }
         break;
     }
-    DEH_PrintMessage(context, PRINT_WARNING, "Invalid value for '%s': %i", key, *value);
+    std::string written;
+    DEH_ParseNumber(text, &written);
+    DEH_PrintMessage(context, PRINT_WARNING, "Invalid value for '%s': %s", key, written.c_str());
     return false;
 }
 
@@ -341,7 +377,7 @@ bool SetMapping(deh_context_t *context, const deh_mapping_entry_t *mapping, void
         memcpy(field, &slot, sizeof(slot));
         return true;
     }
-    if (!CheckIndex(context, entry->index, key, &value))
+    if (!CheckIndex(context, entry->index, key, text, &value))
     {
         return false;
     }
@@ -476,22 +512,47 @@ bool DEH_ParseAssignment(char *line, char **key, char **value)
 
 int DEH_ParseInt(const char *text)
 {
+    const int64_t value = DEH_ParseNumber(text, nullptr);
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+int64_t DEH_ParseNumber(const char *text, std::string *written)
+{
     errno = 0;
     char *end = nullptr;
     const long long value = strtoll(text, &end, 10);
     if (end == text)
     {
+        if (written)
+        {
+            *written = "0";
+        }
         return 0;
     }
-    if (value > INT_MAX)
+    if (written)
     {
-        return INT_MAX;
+        const char *start = text;
+        while (isspace(static_cast<unsigned char>(*start)))
+        {
+            ++start;
+        }
+        written->assign(start, static_cast<size_t>(end - start));
     }
-    if (value < INT_MIN)
+    return value;
+}
+
+int DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int32_t low,
+                   int32_t high)
+{
+    std::string written;
+    const int64_t value = DEH_ParseNumber(text, &written);
+    const int held = static_cast<int>(std::clamp<int64_t>(value, low, high));
+    if (held != value)
     {
-        return INT_MIN;
+        DEH_PrintMessage(context, PRINT_WARNING, "%s%s%s %s is held to %d", what, *what ? " " : "", key,
+                         written.c_str(), held);
     }
-    return static_cast<int>(value);
+    return held;
 }
 
 int DEH_DefinedArgs(int state)
@@ -504,17 +565,56 @@ int DEH_DefinedArgs(int state)
     return bits ? *bits : -1;
 }
 
-// Reads "key = value"; false (reported) when the line is not one.
-static bool SplitLine(deh_context_t *context, char *line, char **key, char **text, int *value)
+namespace
+{
+
+const deh_mapping_entry_t *FindEntry(const deh_mapping_entry_t *mapping, const char *key)
+{
+    while (mapping->key && strcasecmp(mapping->key, key))
+    {
+        ++mapping;
+    }
+    return mapping->key ? mapping : nullptr;
+}
+
+// Reads "key = value"; false (reported) when the line is not one.  The
+// value is held to the range of its field in the mapping (any 32-bit value
+// for a key the mapping lacks), with a line naming what (the section and its
+// record) when it is outside.  An index keeps its number for the table check,
+// which names it as written.
+bool SplitLine(deh_context_t *context, char *line, char **key, char **text, int *value,
+               const deh_mapping_entry_t *mapping = nullptr, const char *what = "")
 {
     if (!DEH_ParseAssignment(line, key, text))
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Failed to parse assignment");
         return false;
     }
-    *value = DEH_ParseInt(*text);
+    const deh_mapping_entry_t *entry = mapping ? FindEntry(mapping, *key) : nullptr;
+    if (entry && (entry->location == kNone || entry->is_string || entry->size != 4))
+    {
+        *value = DEH_ParseInt(*text); // not a number the line stores
+    }
+    else if (entry && entry->index != INDEX_NONE)
+    {
+        *value = DEH_ParseInt(*text);
+    }
+    else
+    {
+        *value = entry ? DEH_HoldNumber(context, what, *key, *text, entry->low, entry->high)
+                       : DEH_HoldNumber(context, what, *key, *text, INT32_MIN, INT32_MAX);
+    }
     return true;
 }
+
+// "Thing 3", "Frame 10": the section and its record, for the lines about
+// its values.
+std::string Record(const char *section, long long number)
+{
+    return std::string(section) + " " + std::to_string(number);
+}
+
+} // namespace
 
 // --- start operations -----------------------------------------------------
 
@@ -604,7 +704,7 @@ void DEH_AmmoParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, ammo_mapping, Record("Ammo", tag).c_str()))
     {
         return;
     }
@@ -626,7 +726,7 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, state_mapping, Record("Frame", tag).c_str()))
     {
         return;
     }
@@ -676,7 +776,7 @@ void DEH_PointerParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, pointer_mapping))
     {
         return;
     }
@@ -687,7 +787,9 @@ void DEH_PointerParseLine(deh_context_t *context, char *line, int tag)
     }
     if (value < 0 || value >= DEH_NUMBER_LIMIT)
     {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid state '%i'", value);
+        std::string written;
+        DEH_ParseNumber(text, &written);
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid state '%s'", written.c_str());
         return;
     }
     if (value >= NUM_ORIGINAL_STATES)
@@ -707,7 +809,7 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     };
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, thing_mapping, Record("Thing", tag + 1LL).c_str()))
     {
         return;
     }
@@ -720,7 +822,8 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     }
     if (!strcasecmp(key, "Scale"))
     {
-        value = ParseScale(text);
+        // value is the whole part, held to the range with its line.
+        value = DEH_ParseNumber(text, nullptr) == value ? ParseScale(text) : value << 16;
     }
     else if (!strcasecmp(key, "Bits"))
     {
@@ -756,6 +859,13 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
             DEH_PrintMessage(context, PRINT_DEBUG, "Dropped item should be >= 0 (check your dehacked)");
             value = -1;
         }
+        else if (value > DEH_NUMBER_LIMIT)
+        {
+            std::string written;
+            DEH_ParseNumber(text, &written);
+            DEH_PrintMessage(context, PRINT_WARNING, "Invalid value for '%s': %s", key, written.c_str());
+            return;
+        }
         else if (value > 0)
         {
             value = QSPH_ThingTranslate(value - 1);
@@ -789,16 +899,6 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     {
         deh_set_blood_color = true;
     }
-    else if (!strcasecmp(key, "Width") || !strcasecmp(key, "Height"))
-    {
-        // A size the collision code cannot compare is the largest it can.
-        const int held = P_HeldThingSize(value);
-        if (held != value)
-        {
-            DEH_PrintMessage(context, PRINT_WARNING, "Thing %d %s %d is held to %d", tag + 1, key, value, held);
-            value = held;
-        }
-    }
     SetMapping(context, thing_mapping, &mobjinfo[tag], key, value, text);
 }
 
@@ -806,7 +906,7 @@ void DEH_WeaponParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, weapon_mapping, Record("Weapon", tag).c_str()))
     {
         return;
     }
@@ -825,7 +925,7 @@ void DEH_SoundParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, sound_mapping, Record("Sound", tag).c_str()))
     {
         return;
     }
@@ -836,7 +936,7 @@ void DEH_MiscParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, nullptr, "Misc"))
     {
         return;
     }
@@ -884,9 +984,13 @@ void DEH_MiscParseLine(deh_context_t *context, char *line, int tag)
 void DEH_CheatParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
-    int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value))
+    if (tag < 0)
     {
+        return;
+    }
+    if (!DEH_ParseAssignment(line, &key, &text))
+    {
+        DEH_PrintMessage(context, PRINT_WARNING, "Failed to parse assignment");
         return;
     }
     const int row = M_FindCheatByDehName(key);
@@ -1180,6 +1284,39 @@ const deh_section_t deh_section_types[NUM_DEH_SECTIONS] = {
     {"[SOUNDS]", nullptr, DEH_SoundsStart, DEH_SoundsParseLine, nullptr, nullptr},
     {"[SPRITES]", nullptr, DEH_SpritesStart, DEH_SpritesParseLine, nullptr, nullptr},
 };
+
+std::vector<deh_field_range_t> DEH_NumericFields(void)
+{
+    std::vector<deh_field_range_t> fields;
+    const struct
+    {
+        const char *section;
+        const deh_mapping_entry_t *mapping;
+    } mappings[] = {
+        {"Thing", thing_mapping}, {"Frame", state_mapping}, {"Pointer", pointer_mapping},
+        {"Weapon", weapon_mapping}, {"Ammo", ammo_mapping}, {"Sound", sound_mapping},
+    };
+    for (const auto &m : mappings)
+    {
+        for (const deh_mapping_entry_t *entry = m.mapping; entry->key; ++entry)
+        {
+            if (entry->location != kNone && !entry->is_string && entry->size == 4)
+            {
+                fields.push_back({m.section, entry->key, entry->index != INDEX_NONE, entry->low, entry->high});
+            }
+        }
+    }
+    fields.push_back({"Misc", "Monsters Infight", false, INT32_MIN, INT32_MAX});
+    for (const misc_setting_t &row : misc_settings)
+    {
+        if (row.variable)
+        {
+            fields.push_back({"Misc", row.key, false, INT32_MIN, INT32_MAX});
+        }
+    }
+    DEH_AddBracketedFields(&fields);
+    return fields;
+}
 
 void DEH_Reset(void)
 {

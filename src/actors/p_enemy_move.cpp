@@ -288,7 +288,9 @@ int P_Move(mobj_t *actor, int dropoff)
         if (friction < ORIG_FRICTION)
         {
             // Sludge slows the step.
-            speed = ((ORIG_FRICTION_FACTOR - (ORIG_FRICTION_FACTOR - movefactor) / 2) * speed) / ORIG_FRICTION_FACTOR;
+            speed = static_cast<int>(
+                (static_cast<int64_t>(ORIG_FRICTION_FACTOR - (ORIG_FRICTION_FACTOR - movefactor) / 2) * speed)
+                / ORIG_FRICTION_FACTOR);
             if (speed < 1)
             {
                 speed = 1;

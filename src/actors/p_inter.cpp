@@ -142,8 +142,10 @@ bool HurtPlayer(mobj_t *target, mobj_t *inflictor, mobj_t *source, int *damage_i
     player->health = std::max(Sub32(player->health, damage), buddha ? 1 : 0);
     player->attacker = source;
 
-    player->damagecount = Add32(player->damagecount, damage);
-    player->damagecount = std::min(player->damagecount, strictmode ? 100 : damagecount_cap);
+    // A blow that heals (a patched negative damage) leaves no count: the
+    // count only runs down to 0.
+    player->damagecount = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(player->damagecount) + damage, 0,
+                                                                strictmode ? 100 : std::max(damagecount_cap, 0)));
 
     if (!strictmode && (flinching & 2))
     {

@@ -250,7 +250,9 @@ void P_SpawnMapThing(mapthing_t *mthing)
         {
             p->secretcount = 1;
             mthing->options |= MTF_FRIEND;
-            type = helper_type >= 0 ? helper_type : MT_TVQHelperDog;
+            // The patch reader keeps the helper type inside the table it
+            // knew; a type the table does not hold spawns the built-in one.
+            type = helper_type >= 0 && helper_type < num_mobj_types ? helper_type : MT_TVQHelperDog;
         }
         else
         {

@@ -301,6 +301,17 @@ void P_SetMobjState(mobj_t *mobj, int state)
     bool removed = false;
     do
     {
+        if (state == 0 && mobj->player && mobj->player->mo == mobj)
+        {
+            // A player's body is never retired by its states (a patched
+            // pain or attack state of none): it stays in the state it is in.
+            if (!mobj->tics)
+            {
+                mobj->tics = -1;
+            }
+            removed = true;
+            break;
+        }
         if (state == 0)
         {
             mobj->state = nullptr;

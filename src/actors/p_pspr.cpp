@@ -5,6 +5,7 @@
 // refiring, the muzzle flash with its recoil thrust and the light actions.
 // The order of every step follows what recordings replay.
 #include <cstdint>
+#include <vector>
 
 #include "state/info_sounds.h"
 #include "actors/p_actions.h"
@@ -169,10 +170,39 @@ void P_SetWeaponSprite(player_t *player, int stnum)
     P_SetPspritePtr(player, PSPRITE_WEAPON, stnum);
 }
 
+namespace
+{
+
+// Weapon sprite changes made by the actions of states being entered, one
+// inside the other: how deep, and per depth the states its chain entered.
+int psprite_nesting;
+struct psprite_chain_t
+{
+    std::vector<uint8_t> seen; // per state
+    std::vector<int> entered;  // the states marked, to clear them
+};
+// Actions that keep setting the sprite again from states of no duration
+// (a refire into a zero-tic firing state) stop this deep, as a cycle does.
+constexpr int kMaxPspriteNesting = 16;
+psprite_chain_t psprite_chains[kMaxPspriteNesting];
+
+} // namespace
+
 void P_SetPspritePtr(player_t *player, int position, int stnum)
 {
     psprite_t *psp = &player->psprites[position];
-    do
+    if (psprite_nesting >= kMaxPspriteNesting)
+    {
+        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+        return;
+    }
+    psprite_chain_t &chain = psprite_chains[psprite_nesting];
+    if (chain.seen.size() < static_cast<size_t>(num_states > 0 ? num_states : 1))
+    {
+        chain.seen.resize(static_cast<size_t>(num_states > 0 ? num_states : 1), 0);
+    }
+    ++psprite_nesting;
+    for (;;)
     {
         if (stnum == 0 || stnum < 0 || stnum >= num_states)
         {
@@ -185,16 +215,20 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
         {
             stnum = S_OLDBFG1;
         }
+        chain.seen[static_cast<size_t>(stnum)] = 1;
+        chain.entered.push_back(stnum);
         state_t *state = &states[stnum];
         psp->state = state;
         psp->tics = state->tics;
         if (state->misc1)
         {
-            psp->sx = psp->sx2 = state->misc1 * FRACUNIT;
-            psp->sy = psp->sy2 = state->misc2 * FRACUNIT;
+            // Offsets in whole units; a patched offset wraps as the
+            // position it becomes does.
+            psp->sx = psp->sx2 = Mul32(state->misc1, FRACUNIT);
+            psp->sy = psp->sy2 = Mul32(state->misc2, FRACUNIT);
             if (SxFix())
             {
-                psp->sx2 -= FRACUNIT;
+                psp->sx2 = Sub32(psp->sx2, FRACUNIT);
             }
             psp->sxf = psp->sx2;
             psp->syf = psp->sy2;
@@ -208,7 +242,24 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
             }
         }
         stnum = psp->state->nextstate;
-    } while (!psp->tics);
+        if (psp->tics)
+        {
+            break;
+        }
+        // A chain of zero-tic states that comes back to a state it entered
+        // stops in the state it is in, as a thing's does.
+        if (stnum > 0 && stnum < num_states && chain.seen[static_cast<size_t>(stnum)])
+        {
+            varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+            break;
+        }
+    }
+    --psprite_nesting;
+    for (int entered : chain.entered)
+    {
+        chain.seen[static_cast<size_t>(entered)] = 0;
+    }
+    chain.entered.clear();
 }
 
 void P_BringUpWeapon(player_t *player)

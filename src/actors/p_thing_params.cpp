@@ -81,7 +81,7 @@ void Jump(mobj_t *actor, int state)
 int RollDamage(int base, int dice)
 {
     const int draw = P_Random(pr_argactions);
-    return base * ((dice != 0 ? draw % dice : 0) + 1);
+    return Mul32(base, (dice != 0 ? draw % dice : 0) + 1);
 }
 
 // The thing the player sees through: the camera's while the chase or free
@@ -472,7 +472,7 @@ void A_BetaSkullAttack(mobj_t *actor)
     }
     A_FaceTarget(actor);
     const int draw = P_Random(pr_betaskullattack);
-    P_DamageMobjBy(target, actor, actor, (draw % 8 + 1) * actor->info->damage, DAMAGE_KIND_NONE);
+    P_DamageMobjBy(target, actor, actor, Mul32(draw % 8 + 1, actor->info->damage), DAMAGE_KIND_NONE);
 }
 
 // --- Actions of the args ---

@@ -461,7 +461,7 @@ void A_Saw(player_t *player, psprite_t *)
     const int damage = 2 * (P_Random(pr_saw) % 10 + 1);
     const int t = P_Random(pr_saw);
     angle_t angle = mo->angle + static_cast<angle_t>((t - P_Random(pr_saw)) * (1 << 18));
-    const fixed_t range = (demo_version >= 221 ? mo->info->meleerange : MELEERANGE) + 1;
+    const fixed_t range = Add32(demo_version >= 221 ? mo->info->meleerange : MELEERANGE, 1);
     const fixed_t slope = MeleeAim(player, angle, range);
     P_LineAttack(mo, angle, range, slope, damage);
     WeaponRecoilPitch(player);

@@ -338,7 +338,7 @@ void P_ExplodeMissile(mobj_t *mo)
     const int damage = mo->info->damage;
     if (screen_shake_projectiles && damage >= 20)
     {
-        R_ExplosionShake(mo->x, mo->y, damage, 2 * damage);
+        R_ExplosionShake(mo->x, mo->y, damage, damage > INT32_MAX / 2 ? INT32_MAX : 2 * damage);
     }
     mo->tics = Sub32(mo->tics, P_Random(8) & 3);
     if (mo->tics < 1)

@@ -91,10 +91,10 @@ constexpr archive_field_t spawnpoint_fields[] = {
 };
 
 // A thing's gear shifts its step by 6 - gear or gear - 6 bits; a thing
-// looks for the player of lastlook, one of four.
+// looks for the player of lastlook, one of four; its frame is a state's.
 constexpr archive_field_t thing_fields[] = {
     F(mobj_t, x, AF_I32), F(mobj_t, y, AF_I32), R(mobj_t, z, HEIGHT), F(mobj_t, angle, AF_I32),
-    F(mobj_t, sprite, AF_I32), F(mobj_t, frame, AF_I32), F(mobj_t, subsector, AF_SUBSECTOR),
+    F(mobj_t, sprite, AF_I32), R(mobj_t, frame, 0, MAX_STATE_FRAME), F(mobj_t, subsector, AF_SUBSECTOR),
     R(mobj_t, floorz, HEIGHT), R(mobj_t, ceilingz, HEIGHT), R(mobj_t, dropoffz, HEIGHT),
     R(mobj_t, radius, 0, SAVE_SIZE), R(mobj_t, height, 0, SAVE_SIZE), R(mobj_t, momx, HEIGHT),
     R(mobj_t, momy, HEIGHT), R(mobj_t, momz, HEIGHT), F(mobj_t, validcount, AF_I32), F(mobj_t, type, AF_TYPE),

@@ -1408,7 +1408,7 @@ thing_value_t P_ThingValuesFault(int32_t sprite, int32_t frame)
     {
         return THING_SPRITE;
     }
-    return frame < 0 || frame > 0xFFFF ? THING_FRAME : THING_VALUES_OK;
+    return frame < 0 || frame > MAX_STATE_FRAME ? THING_FRAME : THING_VALUES_OK;
 }
 
 size_t P_MaxThinkerRecords(const archive_limits_t *limits)

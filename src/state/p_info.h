@@ -382,6 +382,11 @@ constexpr fixed_t P_HeldThingSize(int64_t size)
     return size < 0 ? 0 : size > MAX_THING_SIZE ? MAX_THING_SIZE : static_cast<fixed_t>(size);
 }
 
+// A state's frame: the picture's number in its 15 low bits and the
+// full-bright bit above them; what a thing's frame holds in play and in a
+// save.
+constexpr int MAX_STATE_FRAME = 0xFFFF;
+
 typedef enum
 {
     AMMO_CLIP = 0,

@@ -1063,7 +1063,7 @@ bool P_SkullSlam(mobj_t **skull, mobj_t *hit)
         return !(hit->flags & MF_SOLID);
     }
     mobj_t *mo = *skull;
-    P_DamageMobjBy(hit, mo, mo, (r % 8 + 1) * mo->info->damage, 0);
+    P_DamageMobjBy(hit, mo, mo, Mul32(r % 8 + 1, mo->info->damage), 0);
     mo->flags &= ~MF_SKULLFLY;
     mo->momx = mo->momy = mo->momz = 0;
     P_SetMobjState(mo, casual_play && !comp_lsamnesia ? mo->info->seestate : mo->info->spawnstate);

@@ -290,6 +290,81 @@ TEST_F(PatchDamaged, FatalValues)
     EXPECT_EXIT(LoadFatal("Frame 2\nTranmap = NOSUCH\n"), testing::ExitedWithCode(255), "NOSUCH not found!");
 }
 
+// A value outside what its field holds is held at the nearer end with a
+// line naming the patch line, the key and the value as written (past 32
+// bits too); a value no table holds is refused with one.
+TEST_F(PatchDamaged, ValuesOutsideTheirFieldAreHeldWithALine)
+{
+    const FieldCase cases[] = {
+        {"width past 32 bits", "Thing 12\nWidth = 1099511627776\n", [] { return mobjinfo[11].radius; },
+         MAX_THING_SIZE},
+        {"hit points 2^31", "Thing 12\nHit points = 2147483648\n", [] { return mobjinfo[11].health; }, INT_MAX},
+        {"missile damage -2^40", "Thing 32\nMissile damage = -1099511627776\n", [] { return mobjinfo[31].damage; },
+         INT_MIN},
+        {"reaction time 2^31 - 1", "Thing 12\nReaction time = 2147483647\n",
+         [] { return mobjinfo[11].reactiontime; }, 32767},
+        {"reaction time -40000", "Thing 12\nReaction time = -40000\n", [] { return mobjinfo[11].reactiontime; },
+         -32768},
+        {"scale 40000", "Thing 12\nScale = 40000.5\n", [] { return mobjinfo[11].scale; }, 32767LL << 16},
+        {"sprite subnumber 65536", "Frame 10\nSprite subnumber = 65536\n", [] { return states[10].frame; }, 65535},
+        {"sprite subnumber -65536", "Frame 10\nSprite subnumber = -65536\n", [] { return states[10].frame; }, 0},
+        {"duration 2^32 + 1", "Frame 10\nDuration = 4294967297\n", [] { return states[10].tics; }, INT_MAX},
+        {"misc past 32 bits", "Misc\nInitial Health = 99999999999999999999999\n",
+         [] { return deh_initial_health; }, INT_MAX},
+        {"ammo past 32 bits", "Ammo 0\nMax ammo = -4294967296\n", [] { return maxammo[0]; }, INT_MIN},
+        {"par seconds", "[PARS]\npar 1 99999999999\n", [] { return qzx_cpars[0]; }, INT_MAX / 35},
+    };
+    const char *const lines[] = {
+        "test.deh:2: Thing 12 Width 1099511627776 is held to 1073741823\n",
+        "test.deh:2: Thing 12 Hit points 2147483648 is held to 2147483647\n",
+        "test.deh:2: Thing 32 Missile damage -1099511627776 is held to -2147483648\n",
+        "test.deh:2: Thing 12 Reaction time 2147483647 is held to 32767\n",
+        "test.deh:2: Thing 12 Reaction time -40000 is held to -32768\n",
+        "test.deh:2: Thing 12 Scale 40000 is held to 32767\n",
+        "test.deh:2: Frame 10 Sprite subnumber 65536 is held to 65535\n",
+        "test.deh:2: Frame 10 Sprite subnumber -65536 is held to 0\n",
+        "test.deh:2: Frame 10 Duration 4294967297 is held to 2147483647\n",
+        "test.deh:2: Misc Initial Health 99999999999999999999999 is held to 2147483647\n",
+        "test.deh:2: Ammo 0 Max ammo -4294967296 is held to -2147483648\n",
+        "test.deh:2: [PARS] par 99999999999 is held to 61356675\n",
+    };
+    static_assert(std::size(cases) == std::size(lines));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].label);
+        TearDown();
+        SetUp();
+        const std::string out = Load(cases[i].patch);
+        EXPECT_NE(out.find(lines[i]), std::string::npos) << out;
+        EXPECT_EQ(cases[i].read(), cases[i].expected);
+    }
+
+    const MessageCase refused[] = {
+        {"next frame past 32 bits", "Frame 10\nNext frame = 4294967306\n",
+         "test.deh:2: Invalid value for 'Next frame': 4294967306"},
+        {"dropped item 2^31 - 1", "Thing 12\nDropped item = 2147483647\n",
+         "test.deh:2: Invalid value for 'Dropped item': 2147483647"},
+        {"pointer past 32 bits", "Pointer 0 (Frame 12)\nCodep frame = 4294967297\n",
+         "test.deh:2: Invalid state '4294967297'"},
+        {"helper past the thing table", "[HELPER]\ntype = 200000\n",
+         "test.deh:2: [HELPER] type 200000 is past the thing table (145 types); ignored"},
+    };
+    for (const MessageCase &c : refused)
+    {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        const int types = num_mobj_types;
+        const int drop = mobjinfo[11].dropitem;
+        const std::string out = Load(c.patch);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(states[10].nextstate, 10);
+        EXPECT_EQ(mobjinfo[11].dropitem, drop);
+        EXPECT_EQ(num_mobj_types, types) << "no row appended";
+        EXPECT_EQ(helper_type, -1);
+    }
+}
+
 TEST_F(PatchDamaged, ShortTranslucencyMapIsRefused)
 {
     kvtest::TempDir dir;

@@ -264,14 +264,17 @@ TEST(PicturelessSave, ThingsOfASpriteWithoutPicturesLoad)
         const char *key;
         int64_t value;
         bool loads;
+        const char *refusal; // after the key's name and the value
     };
+    // A frame outside the frame bits is outside the range of its row, which
+    // the writer holds to as well.
     const Row rows[] = {
-        {"a frame past the frames of any sprite", "frame", 28, true},
-        {"a full-bright frame", "frame", 0x8000 | 3, true},
-        {"a frame with bits beyond the frame bits", "frame", 0x10000, false},
-        {"a negative frame", "frame", -1, false},
-        {"a sprite past the sprite table", "sprite", num_sprites, false},
-        {"a negative sprite", "sprite", -1, false},
+        {"a frame past the frames of any sprite", "frame", 28, true, ""},
+        {"a full-bright frame", "frame", 0x8000 | 3, true, ""},
+        {"a frame with bits beyond the frame bits", "frame", 0x10000, false, " is not a value the game has"},
+        {"a negative frame", "frame", -1, false, " is not a value the game has"},
+        {"a sprite past the sprite table", "sprite", num_sprites, false, ""},
+        {"a negative sprite", "sprite", -1, false, ""},
     };
     for (const Row &row : rows)
     {
@@ -285,9 +288,10 @@ TEST(PicturelessSave, ThingsOfASpriteWithoutPicturesLoad)
         else
         {
             EXPECT_EQ(game.LoadTree(root), 0);
-            EXPECT_NE(kvtest::SaveGame::Prompt().find(std::string(row.key) + ": Wrong index: "
-                                                      + std::to_string(row.value)),
-                      std::string::npos)
+            const std::string value = std::to_string(row.value);
+            const std::string refusal = std::string(row.key) + ": "
+                                        + (*row.refusal ? value + row.refusal : "Wrong index: " + value);
+            EXPECT_NE(kvtest::SaveGame::Prompt().find(refusal), std::string::npos)
                 << kvtest::SaveGame::Prompt();
         }
     }

@@ -1,0 +1,571 @@
+// Games read with a patch that gives one numeric value the patch reader
+// accepts (every one of its field table, of every section) at the edges of
+// 32 bits and past them.  Each game plays with the built-in tables: imps
+// awake throwing fireballs at the player, a zombieman between them that the
+// fireballs and the player's pistol hit, a helper dog, and the player
+// raising the pistol and firing; it is saved with the game's writer,
+// loaded and played on, under the sanitizers.  A value outside what its
+// field holds is held with a line naming the patch, the line, the key and
+// the value as written; a value no table holds is refused with a line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/p_deh.h"
+#include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "actors/p_pspr.h"
+#include "actors/p_settings.h"
+#include "audio/s_sound.h"
+#include "core/d_ticcmd.h"
+#include "core/i_system.h"
+#include "core/r_tables.h"
+#include "frame/g_level.h"
+#include "menus/m_menu.h"
+#include "saves/g_demo.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
+#include "state/p_playerrec.h"
+#include "world/p_levelsvc.h"
+#include "world/p_map.h"
+#include "world/p_sight.h"
+#include "world/p_spec.h"
+#include "support/definition_tables.h"
+#include "support/save_game.h"
+#include "support/save_level.h"
+#include "support/test_env.h"
+
+namespace
+{
+
+constexpr int64_t kPast32Bits = int64_t{1} << 40;
+const int64_t kEdgeValues[] = {INT32_MIN, -2, -1, 0, INT32_MAX, kPast32Bits};
+// Long enough for the imps to see the player, throw and hit, and for the
+// pistol to come up and fire a few times.
+constexpr int kTicsBeforeSave = 100;
+constexpr int kTicsAfterLoad = 40;
+
+// The records each section's line goes to: the things and states in play
+// (player, imp, its fireball; the pistol's ready and firing states, the
+// imp's running and throwing states, the fireball's flight and burst),
+// the pistol, the bullets, a sound.
+const std::vector<int> &PatchedRecords(const std::string &section)
+{
+    static const std::vector<int> things = {1, MT_VarkImp + 1, MT_VarkImpBall + 1};
+    static const std::vector<int> frames = {10, 14, 209, 219, 97, 99};
+    static const std::vector<int> one = {1}, zero = {0}, none = {};
+    if (section == "Thing")
+    {
+        return things;
+    }
+    if (section == "Frame" || section == "Pointer")
+    {
+        return frames;
+    }
+    if (section == "Weapon" || section == "Sound")
+    {
+        return one;
+    }
+    if (section == "Ammo" || section == "Misc")
+    {
+        return zero;
+    }
+    return none;
+}
+
+// The patch that gives the field the value (as written) in each record.
+std::string PatchText(const deh_field_range_t &field, const std::string &value)
+{
+    const std::string section = field.section;
+    if (section == "[PARS]")
+    {
+        return "[PARS]\npar 1 " + value + "\npar 1 1 " + value + "\n";
+    }
+    if (section == "[HELPER]")
+    {
+        return "[HELPER]\n" + std::string(field.key) + " = " + value + "\n";
+    }
+    std::string text;
+    for (int record : PatchedRecords(section))
+    {
+        if (section == "Pointer")
+        {
+            text += "Pointer 0 (Frame " + std::to_string(record) + ")\n";
+        }
+        else
+        {
+            text += section + " " + std::to_string(record) + "\n";
+        }
+        text += std::string(field.key) + " = " + value + "\n\n";
+    }
+    return text;
+}
+
+// Whether a line of what the reader said names the value as written.
+bool NamesValue(const std::string &said, const std::string &written)
+{
+    for (size_t at = said.find(written); at != std::string::npos; at = said.find(written, at + 1))
+    {
+        const char before = at > 0 ? said[at - 1] : '\n';
+        const size_t end = at + written.size();
+        const char after = end < said.size() ? said[end] : '\n';
+        if (std::string(" :'").find(before) != std::string::npos
+            && std::string(" '\n").find(after) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether start-up stops on the value by design: a negative group, or
+// arguments a state's action does not take.
+bool StopsStartUp(const deh_field_range_t &field, int64_t value)
+{
+    const std::string key = field.key;
+    if (key == "Infighting group" || key == "Splash group")
+    {
+        return value < 0;
+    }
+    if (key.rfind("Args", 0) == 0 && value != 0)
+    {
+        const int k = std::atoi(key.c_str() + 4);
+        for (int state : PatchedRecords("Frame"))
+        {
+            for (const qzx_pointer_t &row : qzx_pointer_table)
+            {
+                if (row.action == states[state].action && row.argcount < k)
+                {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// One room: the player at the west wall facing east, the zombieman and
+// behind it the imps.
+kvtest::MapData PatchedRoom()
+{
+    kvtest::MapData map;
+    kvtest::MapSector sector;
+    sector.ceiling = 256;
+    map.AddRoom(map.AddSector(sector), {{0, 0}, {0, 768}, {1536, 768}, {1536, 0}});
+    return map;
+}
+
+const kvtest::MapData &PatchedRoomMap()
+{
+    static const kvtest::MapData map = PatchedRoom();
+    return map;
+}
+
+std::unique_ptr<kvtest::TicHarness> *patched_loads_level;
+
+// What patches change beside the thing, state and sound tables, put back
+// after each game.
+struct PatchedValues
+{
+    std::vector<weaponinfo_t> weapons = std::vector<weaponinfo_t>(weaponinfo, weaponinfo + NUMWEAPONS);
+    std::vector<int> clip = std::vector<int>(std::begin(clipammo), std::end(clipammo));
+    std::vector<int> max = std::vector<int>(std::begin(maxammo), std::end(maxammo));
+    std::vector<int> misc = Misc();
+    std::vector<int> pars = std::vector<int>(&qzx_pars[0][0], &qzx_pars[0][0] + 60);
+    std::vector<int> cpars = std::vector<int>(std::begin(qzx_cpars), std::end(qzx_cpars));
+    bool set_max_health = deh_set_maxhealth, set_bfg = deh_set_bfgcells, infight = deh_species_infighting;
+    sfxinfo_t sound = S_sfx[PatchedRecords("Sound")[0]];
+
+    static std::vector<int *> MiscSlots()
+    {
+        return {&deh_initial_health,    &deh_initial_bullets,  &deh_max_health,        &deh_max_armor,
+                &deh_green_armor_class, &deh_blue_armor_class, &deh_max_soulsphere,    &deh_soulsphere_health,
+                &deh_megasphere_health, &deh_god_mode_health,  &deh_zofa_armor,        &deh_zofa_armor_class,
+                &deh_zokfa_armor,       &deh_zokfa_armor_class, &deh_bfg_cells_per_shot};
+    }
+    static std::vector<int> Misc()
+    {
+        std::vector<int> values;
+        for (int *slot : MiscSlots())
+        {
+            values.push_back(*slot);
+        }
+        return values;
+    }
+    ~PatchedValues()
+    {
+        std::copy(weapons.begin(), weapons.end(), weaponinfo);
+        std::copy(clip.begin(), clip.end(), clipammo);
+        std::copy(max.begin(), max.end(), maxammo);
+        const std::vector<int *> slots = MiscSlots();
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            *slots[i] = misc[i];
+        }
+        std::copy(pars.begin(), pars.end(), &qzx_pars[0][0]);
+        std::copy(cpars.begin(), cpars.end(), qzx_cpars);
+        deh_set_maxhealth = set_max_health;
+        deh_set_bfgcells = set_bfg;
+        deh_species_infighting = infight;
+        DEH_Reset();
+        kvtest::UseBuiltInDefinitionTables();
+        S_sfx[PatchedRecords("Sound")[0]] = sound;
+    }
+};
+
+class PatchedGame : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        verbosity_ = verbosity;
+        verbosity = PRINT_ERROR;
+        dogs_ = dogs;
+        demo_version_ = demo_version;
+        demo_version = 221;
+        patched_loads_level = &level_;
+        DEH_Reset();
+        kvtest::UseBuiltInDefinitionTables();
+        frame_hooks.set_music_cheat = [](int) {};
+        frame_hooks.save_finished = []() {};
+        frame_hooks.start_title = []() {};
+        frame_hooks.init_new = [](int, int, int) {
+            // The tables stay as start-up and the patch made them.
+            patched_loads_level->reset();
+            kvtest::ClearLevelLists();
+            *patched_loads_level = std::make_unique<kvtest::TicHarness>(PatchedRoomMap(), kvtest::TicHarness::TablesInPlace{});
+            P_SpawnSpecials();
+            P_BuildSightLines();
+            playeringame[0] = 1;
+        };
+    }
+    void TearDown() override
+    {
+        level_.reset();
+        verbosity = verbosity_;
+        dogs = dogs_;
+        demo_version = demo_version_;
+        gameaction = GAMEACTION_NONE;
+        menuactive = 0;
+        messageString = nullptr;
+        DEH_Reset();
+        kvtest::UseBuiltInDefinitionTables();
+    }
+
+    // Reads the patch as start-up does; what the reader says comes back.
+    static std::string Read(const std::string &patch)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        verbosity = PRINT_WARNING;
+        DEH_LoadBuffer("values.deh", patch.data(), patch.size());
+        DEH_ValidateStateArgs();
+        verbosity = PRINT_ERROR;
+        std::string said = testing::internal::GetCapturedStdout();
+        return said + testing::internal::GetCapturedStderr();
+    }
+
+    // Reads the patch and starts the game: player 0 with the pistol coming
+    // up, three imps hunting it, a zombieman between, a helper dog at the
+    // second player's start.
+    std::string Start(const std::string &patch)
+    {
+        const std::string said = Read(patch);
+        StartLevel();
+        return said;
+    }
+
+    void StartLevel()
+    {
+        level_.reset();
+        kvtest::ClearLevelLists();
+        level_ = std::make_unique<kvtest::TicHarness>(PatchedRoomMap(), kvtest::TicHarness::TablesInPlace{});
+        P_SpawnSpecials();
+        P_BuildSightLines();
+
+        mobj_t *mo = level_->SpawnPlayer(96, 384, MT_VarkPlayer);
+        G_PlayerReborn(0);
+        player_t &p = players[0];
+        p.mo = mo;
+        mo->player = &p;
+        mo->health = p.health;
+        p.readyweapon = p.pendingweapon = WP_PISTOL;
+        P_BringUpWeapon(&p);
+
+        dogs = 1;
+        players[1].secretcount = 0;
+        mapthing_t start{};
+        start.x = 96 * FRACUNIT;
+        start.y = 128 * FRACUNIT;
+        start.type = 2;
+        start.options = 7;
+        P_SpawnMapThing(&start);
+        players[1].secretcount = 0;
+
+        mobj_t *zombie = level_->Spawn(288, 384, MT_ZombieMan);
+        for (int y : {256, 384, 512})
+        {
+            mobj_t *imp = level_->Spawn(448, y, MT_VarkImp);
+            imp->angle = ANG180;
+            P_SetCountedRef(&imp->target, y == 512 ? zombie : mo);
+            if (imp->info->seestate > 0 && imp->info->seestate < num_states)
+            {
+                P_SetMobjState(imp, imp->info->seestate);
+            }
+        }
+        tmthing = nullptr; // as the end of a tic leaves it
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        menuactive = 0;
+        messageString = nullptr;
+    }
+
+    // Plays tics with the attack button held.
+    void Play(int tics)
+    {
+        for (int t = 0; t < tics; ++t)
+        {
+            players[0].cmd = {};
+            players[0].cmd.buttons = BUTTON_ATTACK;
+            level_->RunTics(1);
+        }
+    }
+
+    // Saves the game in play as the menu does, loads it back and plays on.
+    void SaveLoadPlay(int tics)
+    {
+        const std::string path = dir_.File("kestsav0.dsg");
+        std::remove(path.c_str());
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        DoSaveGame(name.data());
+        ASSERT_FALSE(kvtest::ReadFile(path).empty()) << "the game saves: " << kvtest::SaveGame::Prompt();
+        messageString = nullptr;
+        G_LoadGame(path.c_str(), 0, 0);
+        ASSERT_EQ(DoLoadGame(0), 1) << kvtest::SaveGame::Prompt();
+        Play(tics);
+    }
+
+    void PlayEveryValue(bool (*part)(const std::string &section));
+
+    kvtest::TempDir dir_;
+    kvtest::SaveHooks hooks_{dir_.path};
+    std::unique_ptr<kvtest::TicHarness> level_;
+    print_level_t verbosity_ = PRINT_ALWAYS;
+    int dogs_ = 0;
+    int demo_version_ = 0;
+};
+
+// The game of the tests fights as they say, in the tics played before a
+// save: the pistol comes up and fires, fireballs fly, the player and the
+// zombieman are hurt.
+TEST_F(PatchedGame, UnpatchedGameFights)
+{
+    Start("");
+    mobj_t *zombie = nullptr;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        if (th->function == P_MobjThinker && mo->type == MT_ZombieMan)
+        {
+            zombie = mo;
+        }
+    }
+    ASSERT_NE(zombie, nullptr);
+    const int bullets = players[0].ammo[AMMO_CLIP];
+    int fireballs = 0;
+    for (int t = 0; t < kTicsBeforeSave; ++t)
+    {
+        Play(1);
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            fireballs += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_VarkImpBall;
+        }
+    }
+    EXPECT_LT(players[0].ammo[AMMO_CLIP], bullets) << "the pistol fired";
+    EXPECT_GT(fireballs, 0);
+    EXPECT_LT(players[0].health, deh_initial_health) << "a fireball hit the player";
+    EXPECT_LT(zombie->health, mobjinfo[MT_ZombieMan].health);
+    SaveLoadPlay(60);
+}
+
+// Every numeric field of the patch reader's own table in the sections that
+// `part` selects, each at the edges of 32 bits and past them: the game
+// plays, saves, loads and plays on (unless start-up stops on the value by
+// design); a value outside its field's range is held with its line, and a
+// value no table is that long is refused with one.
+void PatchedGame::PlayEveryValue(bool (*part)(const std::string &section))
+{
+    std::vector<deh_field_range_t> fields = DEH_NumericFields();
+    ASSERT_GT(fields.size(), 60u);
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [part](const deh_field_range_t &f) { return !part(f.section); }),
+                 fields.end());
+    ASSERT_FALSE(fields.empty());
+    for (const deh_field_range_t &field : fields)
+    {
+        std::vector<int64_t> played;
+        for (int64_t value : kEdgeValues)
+        {
+            const std::string written = std::to_string(value);
+            const std::string patch = PatchText(field, written);
+            SCOPED_TRACE(patch);
+            PatchedValues values;
+            if (StopsStartUp(field, value))
+            {
+                continue; // the patch reader's tests show start-up stopping with its message
+            }
+            const std::string said = Read(patch);
+            const int64_t held = std::clamp<int64_t>(value, field.low, field.high);
+            const std::string hold_line =
+                std::string(field.key) + " " + written + " is held to " + std::to_string(held) + "\n";
+            if (!field.index)
+            {
+                EXPECT_EQ(said.find(" is held to ") != std::string::npos, held != value) << said;
+                if (held != value)
+                {
+                    EXPECT_NE(said.find("values.deh:2: "), std::string::npos) << said;
+                    EXPECT_NE(said.find(hold_line), std::string::npos) << said;
+                }
+            }
+            else if (value >= INT32_MAX)
+            {
+                // No table is that long.
+                EXPECT_NE(said.find("values.deh:2: "), std::string::npos) << said;
+                EXPECT_TRUE(NamesValue(said, written)) << said;
+            }
+            // A value refused changes nothing; one held plays as the value
+            // it is held to.
+            if ((field.index && NamesValue(said, written))
+                || std::find(played.begin(), played.end(), field.index ? value : held) != played.end())
+            {
+                continue;
+            }
+            played.push_back(field.index ? value : held);
+            StartLevel();
+            Play(kTicsBeforeSave);
+            SaveLoadPlay(kTicsAfterLoad);
+            if (HasFatalFailure())
+            {
+                return;
+            }
+        }
+    }
+}
+
+// The test runs in three parts (ctest runs them side by side): the thing
+// fields, the state fields, and every other section the reader has.
+bool ThingSection(const std::string &section)
+{
+    return section == "Thing";
+}
+bool StateSection(const std::string &section)
+{
+    return section == "Frame" || section == "Pointer";
+}
+bool OtherSection(const std::string &section)
+{
+    return !ThingSection(section) && !StateSection(section);
+}
+
+using PatchedThingValues = PatchedGame;
+using PatchedStateValues = PatchedGame;
+using PatchedOtherValues = PatchedGame;
+
+TEST_F(PatchedThingValues, EachPlaysSavesAndLoads)
+{
+    PlayEveryValue(ThingSection);
+}
+
+TEST_F(PatchedStateValues, EachPlaysSavesAndLoads)
+{
+    PlayEveryValue(StateSection);
+}
+
+TEST_F(PatchedOtherValues, EachPlaysSavesAndLoads)
+{
+    PlayEveryValue(OtherSection);
+}
+
+} // namespace
+
+namespace
+{
+
+// The first thing of the type in the thinker list, or null.
+mobj_t *FirstOfType(int type)
+{
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        if (th->function == P_MobjThinker && mo->type == type)
+        {
+            return mo;
+        }
+    }
+    return nullptr;
+}
+
+// Patches that stopped a game or its saves: a helper type past the thing
+// table is ignored with its line (the built-in dog comes); a ready state of
+// no duration that leads back to itself is cut as a thing's cycle is, so
+// every tic ends and the game's loop goes on to its input (where a quit
+// request is taken); a fireball that heals leaves the player's damage count
+// at none, and the game saves and loads.
+TEST_F(PatchedGame, PatchesThatStoppedAGamePlayOnAndSave)
+{
+    const struct
+    {
+        const char *what;
+        const char *patch;
+        const char *line;
+        void (*expect)();
+    } cases[] = {
+        {"helper type past the thing table", "[HELPER]\ntype = 200000\n",
+         "values.deh:2: [HELPER] type 200000 is past the thing table",
+         [] {
+             EXPECT_EQ(helper_type, -1);
+             EXPECT_NE(FirstOfType(MT_TVQHelperDog), nullptr);
+         }},
+        {"helper type 2^31 - 1", "[HELPER]\ntype = 2147483647\n",
+         "values.deh:2: [HELPER] type 2147483647 is past the thing table",
+         [] { EXPECT_NE(FirstOfType(MT_TVQHelperDog), nullptr); }},
+        {"pistol ready state of no duration, back to itself", "Frame 10\nDuration = 0\n", nullptr,
+         [] {
+             EXPECT_NE(players[0].psprites[PSPRITE_WEAPON].state, nullptr);
+             EXPECT_LT(players[0].ammo[AMMO_CLIP], deh_initial_bullets) << "the pistol fired";
+         }},
+        {"a refire into a firing state of no duration", "Frame 16\nDuration = 0\nNext frame = 13\n\nFrame 13\n"
+         "Duration = 0\n\nFrame 15\nDuration = 0\n\nFrame 14\nDuration = 0\n", nullptr,
+         [] { EXPECT_NE(players[0].psprites[PSPRITE_WEAPON].state, nullptr); }},
+        {"fireballs that heal", "Thing 32\nMissile damage = -2\n", nullptr,
+         [] {
+             EXPECT_GT(players[0].health, deh_initial_health) << "the fireballs hit";
+             EXPECT_EQ(players[0].damagecount, 0);
+         }},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PatchedValues values;
+        const std::string said = Start(c.patch);
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+        const int time = leveltime;
+        Play(140);
+        EXPECT_EQ(leveltime, time + 140) << "every tic ends";
+        c.expect();
+        SaveLoadPlay(60);
+        c.expect();
+    }
+}
+
+} // namespace
