@@ -124,8 +124,9 @@ void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const 
 bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place);
 
 // Walks a component's lines as the drawer lays them out at a place: each
-// call gives the box of the next line (with its drop shadow where that falls
-// on the screen), empty for a line without text, and false after the last
+// call gives the box of the next line (the columns its glyphs take, blanks
+// at either end left out, with its drop shadow where that falls on the
+// screen), empty for a line that draws nothing, and false after the last
 // line.
 struct st_linewalk_t
 {

@@ -1018,7 +1018,8 @@ struct Box
 };
 
 // A text widget's boxes: its lines where the element draws them, each as
-// wide as measured and as high as the font, with its drop shadow (one
+// wide as measured less the blanks at its ends (which draw nothing) and as
+// high as the font, with its drop shadow (one
 // pixel right and one below) where that falls on the screen; the element at
 // (x, y) of the 4:3 area (its own x and y added, not its widescreen shift).
 std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
@@ -1035,13 +1036,15 @@ std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
             continue;
         }
         const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
-        int right = x + line.xoffset + line.width, bottom = top + h;
-        if (ST_LineShadowed(widget->font, line.string))
+        const st_blanks_t blanks = ST_EndBlanks(widget->font, line.string);
+        const int left = x + line.xoffset + blanks.lead;
+        int right = x + line.xoffset + line.width - blanks.trail, bottom = top + h;
+        if (right > left && ST_LineShadowed(widget->font, line.string))
         {
             right += right < video.base_width;
             bottom += bottom < SCREENHEIGHT;
         }
-        boxes.push_back({x + line.xoffset, top, right, bottom});
+        boxes.push_back({left, top, right, bottom});
         y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
     }
     return boxes;
@@ -1836,6 +1839,91 @@ TEST(PackageBars, LongChatLineStaysOnTheScreen)
     leveltime = 0;
     st_wide_shift = 0;
     minimap = 0;
+}
+
+// --- The alternative HUD's text beside the minimap -------------------------------------------
+
+// The box of the pixels that differ between two frames (empty when none).
+Box Difference(const std::vector<byte> &a, const std::vector<byte> &b)
+{
+    Box box;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            const size_t at = size_t(y) * video.pitch + x;
+            if (a[at] != b[at])
+            {
+                box.Add(x, y, x + 1, y + 1);
+            }
+        }
+    }
+    return box;
+}
+
+// Frames of the alternative HUD on a cleared screen, the widgets placed at
+// the first tic and fitted to their places at the next; gives the last one's
+// pixels.
+std::vector<byte> AlternativeFrame(PackageWorld &package)
+{
+    for (int tic = 0; tic < 2; tic++)
+    {
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        package.Frame(11);
+    }
+    return package.world.frame8;
+}
+
+// The advanced coordinates' lines are padded with blanks to one length,
+// and blanks draw nothing: the render statistics in their own stack beside
+// the coordinates' column keep every line, each drawn on its row, at 320
+// and 466 wide; the coordinates keep theirs too.
+TEST(PackageBars, RenderStatisticsKeepTheirLinesBesideAdvancedCoordinates)
+{
+    PackageWorld package;
+    hud_menu_shadows = 1;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        SCOPED_TRACE(std::to_string(video.width) + " wide");
+        AdvancedCoordinates();
+        RenderStats();
+        ST_Start();
+        const std::vector<byte> with = AlternativeFrame(package);
+        sbarelem_t *rate = ST_FindWidget(statusbar, SBW_RENDER_STATS);
+        sbarelem_t *coordinates = ST_FindWidget(statusbar, SBW_COORDINATES);
+        ASSERT_TRUE(rate && coordinates);
+        const int rate_shown = LinesShown(rate), coordinates_shown = LinesShown(coordinates);
+        const std::vector<Box> rows = WidgetBoxes(rate, 0);
+        // What they ask for: their lines made again.
+        ST_UpdateWidget(rate, &players[0]);
+        ST_UpdateWidget(coordinates, &players[0]);
+        EXPECT_GE(rate_shown, 3);
+        EXPECT_EQ(rate_shown, LinesShown(rate));
+        EXPECT_EQ(coordinates_shown, LinesShown(coordinates));
+
+        players[0].cheats &= ~PLAYER_CHEAT_RENDERSTATS;
+        const std::vector<byte> without = AlternativeFrame(package);
+        for (const Box &row : rows)
+        {
+            std::vector<byte> a = with, b = without;
+            for (int y = 0; y < video.height; y++)
+            {
+                for (int x = 0; x < video.width; x++)
+                {
+                    if (!(x >= row.x0 && x < row.x1 && y >= row.y0 && y < row.y1))
+                    {
+                        a[size_t(y) * video.pitch + x] = b[size_t(y) * video.pitch + x] = 0;
+                    }
+                }
+            }
+            EXPECT_FALSE(Difference(a, b).Empty()) << "nothing drawn in the render statistics' row " << row.Text();
+        }
+        EverythingOff();
+    }
+    st_wide_shift = 0;
+    hud_menu_shadows = 0;
 }
 
 } // namespace
