@@ -417,25 +417,21 @@ void DrawCarousel(int y, sbarelem_t *elem)
     }
 }
 
-// The font height of the last top-level message component of the bar in
-// use, 8 when there is none.
-int MessageFontHeight(void)
+// The font of the last top-level message component of the bar in use, or
+// null when there is none.
+const hudfont_t *MessageFont(void)
 {
-    int height = 8;
-    if (statusbar == nullptr)
-    {
-        return height;
-    }
-    for (int i = 0; i < array_size(statusbar->children); i++)
+    const hudfont_t *font = nullptr;
+    for (int i = 0; statusbar && i < array_size(statusbar->children); i++)
     {
         const sbarelem_t *child = &statusbar->children[i];
         if (child->type == SBE_COMPONENT && child->subtype.widget->type == SBW_MESSAGE &&
             child->subtype.widget->font)
         {
-            height = child->subtype.widget->font->maxheight;
+            font = child->subtype.widget->font;
         }
     }
-    return height;
+    return font;
 }
 
 void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
@@ -451,10 +447,14 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     {
         // Room for the lines the messages may take, and for those they
         // take now: a wrapped message holds several.
+        // The stack puts the chat line under them, and each of the two
+        // one row lower for the drop shadow it casts.
         const int lines = std::max(ST_MessageTextLines(), message_review_duration_left > 0
                                                               ? std::max(hud_msg_lines, num_messages)
                                                               : hud_msg_lines);
-        y += (lines + 1) * MessageFontHeight() + 1;
+        const hudfont_t *font = MessageFont();
+        const int shadows = font && GlyphShadowed(font, 'A') ? 2 : 0;
+        y += (lines + 1) * (font ? font->maxheight : 8) + std::max(shadows, 1);
     }
     Raise(max_x, max_y, {x, y, x + w, y + h}, take);
     if (measure)

@@ -1874,6 +1874,135 @@ std::vector<byte> AlternativeFrame(PackageWorld &package)
     return package.world.frame8;
 }
 
+void Type(const std::string &text)
+{
+    chat_on = 1;
+    std::snprintf(chatline, sizeof(chatline), "%s", text.c_str());
+    chatline_len = int(std::strlen(chatline));
+}
+
+// The chat line typed on the alternative HUD with drop shadows on (each
+// block of text then takes the row of its shadow) and the minimap on, the
+// message lines full, at 320 and 466 wide, drawn with the cursor shown and
+// hidden and without the chat: the line is drawn (the frames with and
+// without it differ on its row), the cursor blinks at its end and nothing
+// else of the frame moves with it (a line wider than the screen keeps its
+// first shown character), the minimap shows and meets no line.
+struct ChatCase
+{
+    int message_lines;
+    std::string text;
+};
+
+void ExpectChatLineAndCursor(PackageWorld &package, const ChatCase &c)
+{
+    const std::string where = std::to_string(video.width) + " wide, " + std::to_string(c.message_lines) +
+                              " message lines, " + std::to_string(c.text.size()) + " characters";
+    SinglePlayer();
+    HU_FreeMessages();
+    screenblocks = 11;
+    ST_Start();
+    Messages(c.message_lines);
+    Type(c.text);
+    leveltime = 16; // the cursor shows
+    const std::vector<byte> cursor = AlternativeFrame(package);
+    const sbarelem_t *chat = ST_FindWidget(statusbar, SBW_CHAT);
+    ASSERT_NE(chat, nullptr) << where;
+    ASSERT_EQ(LinesShown(chat), 1) << where << ": the chat line is not drawn";
+    const std::string shown = chat->subtype.widget->lines[0].string;
+    const Box line = WidgetBoxes(chat, 0)[0];
+    EXPECT_EQ(LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE)), c.message_lines) << where;
+
+    std::map<const sbarelem_t *, Box> pictures;
+    std::vector<Placed> placed;
+    Boxes(package.world, pictures, placed);
+    const auto map = std::find_if(placed.begin(), placed.end(),
+                                  [](const Placed &p) { return p.elem && p.elem->type == SBE_MINIMAP; });
+    ASSERT_TRUE(map != placed.end()) << where << ": the minimap is not drawn";
+    for (const Placed &p : placed)
+    {
+        EXPECT_FALSE(p.kind == TEXT && map->Meets(p))
+            << where << ": the minimap " << map->Text() << " meets " << Describe(p.elem) << " " << p.Text();
+    }
+
+    leveltime = 0; // the cursor is a blank
+    const std::vector<byte> blank = AlternativeFrame(package);
+    const std::string shown_blank = chat->subtype.widget->lines[0].string;
+    EXPECT_EQ(shown_blank.substr(0, shown_blank.size() - 1), shown.substr(0, shown.size() - 1))
+        << where << ": the line moves with the cursor";
+    chat_on = 0;
+    const std::vector<byte> without = AlternativeFrame(package);
+
+    // The line's pixels: on its row, up to its end.
+    const Box drawn = Difference(cursor, without);
+    EXPECT_FALSE(drawn.Empty()) << where << ": nothing of the chat line is drawn";
+    EXPECT_TRUE(drawn.y0 >= line.y0 && drawn.y1 <= line.y1 && drawn.x0 >= line.x0 && drawn.x1 <= line.x1)
+        << where << ": the chat line draws " << drawn.Text() << ", its box is " << line.Text();
+    // The cursor's cell, after the text before it, with its shadow.
+    const hudfont_t *font = chat->subtype.widget->font;
+    const int cell = line.x0 - ST_EndBlanks(font, shown.c_str()).lead +
+                     ST_TextWidth(font, shown.substr(0, shown.size() - 1).c_str());
+    const Box blink = Difference(cursor, blank);
+    EXPECT_FALSE(blink.Empty()) << where << ": the cursor is not drawn";
+    EXPECT_TRUE(blink.x0 >= cell && blink.x1 <= cell + ST_TextWidth(font, "_") + 1 && blink.y0 >= line.y0 &&
+                blink.y1 <= line.y1)
+        << where << ": the blink changes " << blink.Text() << ", the cursor's cell starts at " << cell;
+    EverythingOff();
+}
+
+TEST(PackageBars, ChatLineAndCursorShowBesideTheMinimapWithTheMessageLinesFull)
+{
+    PackageWorld package;
+    hud_menu_shadows = 1;
+    minimap = 1;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        for (const int lines : {2, 3, 8})
+        {
+            ExpectChatLineAndCursor(package, {lines, "SEE YOU AT THE EXIT"});
+        }
+    }
+    HU_FreeMessages();
+    leveltime = 0;
+    st_wide_shift = 0;
+    minimap = 0;
+    hud_menu_shadows = 0;
+}
+
+// A chat line wider than the screen, in the proportional console font,
+// whose cursor characters differ in width: the first character shown stays
+// the same whether the cursor shows or not.
+TEST(PackageBars, LongChatLineStandsStillWhileTheCursorBlinks)
+{
+    PackageWorld package;
+    hud_menu_shadows = 1;
+    minimap = 1;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        ASSERT_NE(ST_TextWidth(stcfnt, "_"), ST_TextWidth(stcfnt, " "));
+        // Lines ending at every character of a word wider than the cursor.
+        for (const char *end : {"", "W", "WW", "WWI", "WWII"})
+        {
+            std::string text;
+            while (ST_TextWidth(stcfnt, text.c_str()) < video.base_width + 40)
+            {
+                text += "WIDE ";
+            }
+            ASSERT_LE(text.size() + 4, 119u);
+            ExpectChatLineAndCursor(package, {2, text + end});
+        }
+    }
+    HU_FreeMessages();
+    leveltime = 0;
+    st_wide_shift = 0;
+    minimap = 0;
+    hud_menu_shadows = 0;
+}
+
 // The advanced coordinates' lines are padded with blanks to one length,
 // and blanks draw nothing: the render statistics in their own stack beside
 // the coordinates' column keep every line, each drawn on its row, at 320
