@@ -10,8 +10,14 @@
 // the message lines, command history, minimap and the HUD's options, drop
 // shadows counted (the coordinates and the history giving way where there
 // is no room), golden frames of the three bars, the level time and command
-// history over the intermission's page meeting nothing of it, and a chat
-// line twice the screen's width staying on the screen.
+// history over the intermission's page meeting nothing of it, a chat
+// line twice the screen's width staying on the screen; and on the
+// alternative HUD, the chat line and its cursor drawn beside the minimap
+// with the message lines full, a line wider than the screen standing still
+// while the cursor blinks, the render statistics keeping every line beside
+// the blank-padded advanced coordinates, and no stacked widget the settings
+// ask for cut short where it has room (the minimap's room counting as
+// free) over the minimap, message lines, chat and message review.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,7 @@
 #include "screens/hu_stuff.h"
 #include "screens/st_bar.h"
 #include "screens/st_keshud.h"
+#include "screens/st_keshudbar.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
@@ -1209,29 +1216,41 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
 }
 
 
-// Settings of the HUD the options screens offer, applied to a scene.
+// Settings of the HUD the options screens offer, applied to a scene: the
+// line being typed and the message review besides the scene's own.
 struct Settings
 {
     int message_lines; // 1..8
     int history;       // lines of command history, 0 off
     int minimap;
+    int chat = 1;
+    int review = 0;
 };
 
 // Distinct pick-up messages, the newest last: `total` of them, of which the
-// last n lines show (all of them while the message review is open).
-void Messages(int lines, int total)
+// last n lines show (all of them while the message review is open); each
+// wrapped when asked, three pick-ups long.
+void Messages(int lines, int total, bool wrapped = false)
 {
     static const char *const texts[8] = {
         "Picked up a clip.",         "Picked up a stimpack.",          "You got the shotgun!",
         "Picked up 4 shotgun shells.", "Picked up the armor.",         "Picked up a medikit.",
         "Picked up a box of rockets.", "Picked up a yellow skull key.",
     };
-    static char buffers[8][40];
+    static char buffers[8][100];
     HU_FreeMessages();
     hud_msg_lines = lines;
     for (int i = 0; i < total; i++)
     {
-        snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[8 - total + i]);
+        const int k = 8 - total + i;
+        if (wrapped)
+        {
+            snprintf(buffers[i], sizeof(buffers[i]), "%s %s %s", texts[k], texts[(k + 3) % 8], texts[(k + 5) % 8]);
+        }
+        else
+        {
+            snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[k]);
+        }
         players[0].message = buffers[i];
         ST_Ticker();
     }
@@ -1267,7 +1286,8 @@ enum Options
     SMALL_FONT = 2,
     CENTRED_MESSAGES = 4,
     MESSAGE_REVIEW = 8,
-    ALL_OPTIONS = 15
+    ALL_OPTIONS = 15,
+    WRAPPED_MESSAGES = 16, // each message three pick-ups long
 };
 
 void ApplyOptions(int options)
@@ -1283,6 +1303,72 @@ void ApplyOptions(int options)
     message_centered = (options & CENTRED_MESSAGES) != 0;
 }
 
+// Each widget stacked on the alternative HUD that the settings ask for
+// (the messages, checked whole, and the command history, which gives way
+// to everything, aside) keeps every line that has room: where its stack
+// would put one more line (a stack rising from its anchor moves its lines
+// up by it), that line or one of those before it meets something drawn or
+// leaves the screen.  The minimap's room counts as free, since it gives way
+// to the text.  Makes the widgets' lines again, so it comes after every
+// other check of the frame.
+void ExpectStackedLinesWhereRoom(const std::vector<Placed> &boxes, const std::string &where)
+{
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (elem->type != SBE_COMPONENT || !elem->visible || ST_PopUp(elem))
+        {
+            continue;
+        }
+        sbe_widget_t *widget = elem->subtype.widget;
+        const keshud_widgetspec_t *item = KeshudWidgetItem(widget->type);
+        if (widget->type == SBW_MESSAGE || widget->type == SBW_COMMAND_HISTORY || item == nullptr ||
+            item->x != -1 || item->y != -1 || widget->font == nullptr)
+        {
+            continue;
+        }
+        const int kept = LinesShown(elem);
+        ST_UpdateWidget(elem, &players[displayplayer]);
+        UpdateLines(elem->alignment, widget);
+        const int wanted = LinesShown(elem);
+        if (kept >= wanted)
+        {
+            continue;
+        }
+        // The rows one more line takes: its font's, and the row of the
+        // drop shadow when it is the first to cast one.
+        bool shadow = false;
+        int next = 0;
+        for (int shown = 0; next < array_size(widget->lines); next++)
+        {
+            const char *text = widget->lines[next].string;
+            if (text[0] != '\0' && shown++ == kept)
+            {
+                break;
+            }
+            shadow |= ST_LineShadowed(widget->font, text);
+        }
+        const bool next_shadow = ST_LineShadowed(widget->font, widget->lines[next].string);
+        const int step = widget->font->maxheight + (next_shadow && !shadow);
+        const int y = keshud.stack[item->stack - 1].vlign == -1 ? elem->y - step : elem->y;
+        const std::vector<Box> more = LineBoxes(elem, elem->x, y);
+        bool blocked = false;
+        for (int l = 0; l <= kept && l < int(more.size()); l++)
+        {
+            blocked |= !more[l].OnScreen();
+            for (const Placed &b : boxes)
+            {
+                const bool gives_way = b.elem && (b.elem->type == SBE_MINIMAP ||
+                                                  (b.elem->type == SBE_COMPONENT &&
+                                                   b.elem->subtype.widget->type == SBW_COMMAND_HISTORY));
+                blocked |= b.elem != elem && !b.popup && !gives_way && b.Meets(more[l]);
+            }
+        }
+        EXPECT_TRUE(blocked) << where << ": " << Describe(elem) << " shows " << kept << " of its " << wanted
+                             << " lines; one more has room";
+    }
+}
+
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
 // anchoring and with the widest) over the settings that change the room
 // the widgets need: 1 to 8 message lines, the command history from 1 to 20
@@ -1292,8 +1378,15 @@ void ApplyOptions(int options)
 // under the rest aside; the pop-ups only stay on the screen; no text on
 // the rows of a bar that is not full-screen).  Where there is no room the
 // command history gives way: then one more line of it would meet
-// something or leave the screen.  Every scene has the line being typed, the
-// announcement and a long level title.
+// something or leave the screen.  Every scene has the announcement and a
+// long level title, and all but some of the alternative HUD's the line
+// being typed.  The alternative HUD is also swept over the minimap, every
+// message line count, the chat line typed or not and the message review
+// open or not (with the messages wrapped, over the fewer lines that hold
+// them): there a stacked widget the settings ask for keeps every line it
+// has room for, the room the minimap takes counting as free (the minimap
+// gives way to the text, and the command history to everything): one more
+// line of it would meet something else or leave the screen.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -1344,6 +1437,24 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         }
     }
     const std::vector<Settings> corners = {{1, 10, 0}, {8, 20, 1}};
+    std::vector<Settings> alternative_sweep, wrapped_sweep;
+    for (int minimap_on = 0; minimap_on <= 1; minimap_on++)
+    {
+        for (int chat = 0; chat <= 1; chat++)
+        {
+            for (int lines = 1; lines <= 8; lines++)
+            {
+                for (int review = 0; review <= 1; review++)
+                {
+                    alternative_sweep.push_back({lines, 10, minimap_on, chat, review});
+                }
+                if (lines <= 3)
+                {
+                    wrapped_sweep.push_back({lines, 10, minimap_on, chat, 0});
+                }
+            }
+        }
+    }
     struct Scene
     {
         const char *name;
@@ -1351,6 +1462,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         const std::vector<Settings> *settings;
         int maps, games;
         int options = 0;
+        bool alternative_only = false;
     } scenes[] = {
         {"every widget", Everything, &sweep, NO_MAP, SINGLE},
         {"the command history, time and statistics", [] { History(); speedometer = 0; }, &sweep, NO_MAP,
@@ -1365,6 +1477,12 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         {"every widget, every option", Everything, &lines_sweep, NO_MAP, SINGLE, ALL_OPTIONS},
         {"every widget, every option", Everything, &corners, ALL_MAPS, ALL_GAMES, ALL_OPTIONS},
         {"the readouts, advanced coordinates", Readouts, &corners, ALL_MAPS, ALL_GAMES, ADVANCED_COORDINATES},
+        {"every widget", Everything, &alternative_sweep, NO_MAP, SINGLE, 0, true},
+        {"every widget, advanced coordinates", Everything, &alternative_sweep, NO_MAP, SINGLE,
+         ADVANCED_COORDINATES, true},
+        {"every widget, wrapped messages", Everything, &wrapped_sweep, NO_MAP, SINGLE, WRAPPED_MESSAGES, true},
+        {"the readouts, advanced coordinates, wrapped messages", Readouts, &wrapped_sweep, NO_MAP, SINGLE,
+         ADVANCED_COORDINATES | WRAPPED_MESSAGES, true},
     };
     struct Game
     {
@@ -1397,7 +1515,8 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                 {
                     for (const Map &m : maps)
                     {
-                        if (!(scene.maps & m.kind) || !(scene.games & g.kind))
+                        if (!(scene.maps & m.kind) || !(scene.games & g.kind) ||
+                            (scene.alternative_only && blocks != alternative))
                         {
                             continue;
                         }
@@ -1407,13 +1526,15 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             {
                                 continue; // the bars of the definition have no minimap
                             }
-                            const bool review = scene.options & MESSAGE_REVIEW;
+                            const bool review = (scene.options & MESSAGE_REVIEW) || set.review;
+                            const bool wrapped = scene.options & WRAPPED_MESSAGES;
                             const std::string where =
                                 std::string(scene.name) + ", bar " + std::to_string(blocks) + ", " + g.name + ", " +
                                 m.name + ", " + std::to_string(video.width) + "x200, shift " +
                                 std::to_string(screen.shift) + ", " + std::to_string(set.message_lines) +
                                 " message lines, history " + std::to_string(set.history) +
-                                (set.minimap ? ", minimap" : "");
+                                (set.minimap ? ", minimap" : "") + (set.chat ? ", typing" : "") +
+                                (set.review ? ", review" : "");
                             MidLevel();
                             scene.on();
                             ApplyOptions(scene.options);
@@ -1430,9 +1551,9 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             ST_ResetTitle();
                             leveltime = time;
                             hud_msg_review_lines = review ? 8 : 1;
-                            Messages(set.message_lines, review ? 8 : set.message_lines);
+                            Messages(set.message_lines, review ? 8 : set.message_lines, wrapped);
                             message_review = review;
-                            chat_on = 1;
+                            chat_on = set.chat;
                             std::strcpy(chatline, "SEE YOU AT THE EXIT");
                             chatline_len = int(std::strlen(chatline));
                             hud_map_announce = 1;
@@ -1459,8 +1580,15 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 }
                             }
                             // The messages always show whole.
-                            EXPECT_EQ(LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE)), review ? 8 : set.message_lines)
-                                << where;
+                            const int messages = LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE));
+                            if (wrapped)
+                            {
+                                EXPECT_GT(messages, set.message_lines) << where;
+                            }
+                            else
+                            {
+                                EXPECT_EQ(messages, review ? 8 : set.message_lines) << where;
+                            }
                             // A history cut short had no room for one more line.
                             const sbarelem_t *history = ST_FindWidget(statusbar, SBW_COMMAND_HISTORY);
                             const int kept = history ? LinesShown(history) : 0;
@@ -1483,6 +1611,10 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 }
                                 EXPECT_TRUE(blocked) << where << ": the command history shows " << kept
                                                      << " lines; one more (" << next.Text() << ") has room";
+                            }
+                            if (blocks == alternative)
+                            {
+                                ExpectStackedLinesWhereRoom(boxes, where);
                             }
                             EverythingOff();
                         }
