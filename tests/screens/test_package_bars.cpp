@@ -1264,15 +1264,8 @@ void Messages(int lines)
 // Where the bar in use draws an element, as the drawer places it.
 st_place_t PlaceOf(const sbarelem_t *elem)
 {
-    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     st_place_t place{};
-    for (int i = 0; i < array_size(statusbar->children); i++)
-    {
-        if (statusbar->children[i].visible && ST_FindPlace(&statusbar->children[i], y0, elem, &place))
-        {
-            break;
-        }
-    }
+    ST_PlaceInBar(elem, &place);
     return place;
 }
 
