@@ -449,14 +449,16 @@ void DrawMinimap(int x, int y, int alignment, int *max_x, int *max_y, bool measu
     {
         // Room for the lines the messages may take, and for those they
         // take now: a wrapped message holds several.
-        // The stack puts the chat line under them, and each of the two
-        // one row lower for the drop shadow it casts.
+        // The stack puts the chat line under them; where their text casts
+        // drop shadows, the messages and the chat line each take a row
+        // more for theirs, and the second takes the place of the pixel
+        // left between the chat line and the minimap.
         const int lines = std::max(ST_MessageTextLines(), message_review_duration_left > 0
                                                               ? std::max(hud_msg_lines, num_messages)
                                                               : hud_msg_lines);
         const hudfont_t *font = MessageFont();
-        const int shadows = font && GlyphShadowed(font, 'A') ? 2 : 0;
-        y += (lines + 1) * (font ? font->maxheight : 8) + std::max(shadows, 1);
+        const int below = font && GlyphShadowed(font, 'A') ? 2 : 1;
+        y += (lines + 1) * (font ? font->maxheight : 8) + below;
     }
     Raise(max_x, max_y, {x, y, x + w, y + h}, take);
     if (measure)

@@ -8,9 +8,8 @@
 // Two give way to the rest: the minimap (the automap shows the same) is
 // not drawn in a tic where it would cover a stacked line, and the command
 // history is placed last, where its stack keeps room for it, clear of
-// everything else.  Each queue has a fixed number
-// of entries; a widget that finds its queue full is left where it is, with
-// one warning.
+// everything else.  Each queue has a fixed number of entries; a widget that
+// finds its queue full is left where it is, with one warning.
 #include "screens/st_keshudbar.h"
 
 #include <algorithm>
