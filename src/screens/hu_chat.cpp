@@ -152,20 +152,25 @@ void HU_ResetChat(void)
 // The chat widget: the line being typed with a blinking cursor.  A line
 // wider than the room gives way at its start, so that the end being typed
 // and the cursor stay on the screen (the line holds no escapes: only
-// characters 32 to 95).
+// characters 32 to 95).  The start is chosen for the wider of the two
+// cursor characters, so that the line stands still while the cursor blinks.
 void ST_UpdateChat(sbe_widget_t *widget, int room)
 {
     static char buffer[121];
     array_clear(widget->lines);
     if (chat_on)
     {
-        snprintf(buffer, sizeof(buffer), "%s%c", chatline, (leveltime & 16) ? '_' : ' ');
-        const char *shown = buffer;
-        while (widget->font && shown[1] && ST_TextWidth(widget->font, shown) > room)
+        const char *shown = chatline;
+        if (widget->font)
         {
-            shown++;
+            const int cursor = std::max(ST_TextWidth(widget->font, "_"), ST_TextWidth(widget->font, " "));
+            while (shown[0] && ST_TextWidth(widget->font, shown) + cursor > room)
+            {
+                shown++;
+            }
         }
-        ST_AddLine(widget, shown);
+        snprintf(buffer, sizeof(buffer), "%s%c", shown, (leveltime & 16) ? '_' : ' ');
+        ST_AddLine(widget, buffer);
     }
 }
 

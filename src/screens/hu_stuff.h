@@ -28,6 +28,14 @@ void ST_ResetTitle(void);
 patch_t *ST_Glyph(const hudfont_t *font, unsigned c);
 // Width of a text in a font by the widget measuring rule.
 int ST_TextWidth(const hudfont_t *font, const char *text);
+// The blanks (characters without a glyph, which draw nothing) at either
+// end of a text, as widths by the measuring rule: before the first glyph
+// and after the last; a text of blanks is all lead.
+struct st_blanks_t
+{
+    int lead, trail;
+};
+st_blanks_t ST_EndBlanks(const hudfont_t *font, const char *text);
 // Room in pixels for a line of a top-level element: from where its lines
 // start to the edge of the screen they run toward (both edges for a
 // centred element).

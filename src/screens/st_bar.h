@@ -92,11 +92,13 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
 void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_override, crop_t crop,
                  int alignment, patch_t *patch, int translation, int translation2, const byte *tranmap,
                  st_take_t *take = nullptr);
-void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetline_t *line, sbarelem_t *elem,
-                    const hudfont_t *font, st_take_t *take = nullptr);
+// A text line drawn with the alignment given (the element's own, or less
+// where a list or a place decides).
+void DrawStringLine(int x, int y, int alignment, int *max_x, int *max_y, bool measure, widgetline_t *line,
+                    sbarelem_t *elem, const hudfont_t *font, st_take_t *take = nullptr);
 
 // Draws a component's lines at a place, with the place's alignment in place
-// of the element's own for this call (each line keeps its measured offset).
+// of the element's own (each line keeps its measured offset).
 void ST_DrawLinesAt(sbarelem_t *elem, st_place_t place);
 
 // The frame drawer's messages of a bar of the definition while they are
@@ -123,9 +125,14 @@ void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const 
 // drawing does not reach it or it is no component.
 bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *place);
 
+// Where the bar in use draws the component (among its visible elements,
+// from the bar's origin); false when it does not draw it.
+bool ST_PlaceInBar(const sbarelem_t *elem, st_place_t *place);
+
 // Walks a component's lines as the drawer lays them out at a place: each
-// call gives the box of the next line (with its drop shadow where that falls
-// on the screen), empty for a line without text, and false after the last
+// call gives the box of the next line (the columns its glyphs take, blanks
+// at either end left out, with its drop shadow where that falls on the
+// screen), empty for a line that draws nothing, and false after the last
 // line.
 struct st_linewalk_t
 {

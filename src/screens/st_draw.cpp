@@ -169,12 +169,11 @@ void AdvancePen(int &pen, int alignment, int n, int r)
     }
 }
 
-void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, patch_t *glyph,
-                     st_take_t *take)
+void DrawGlyphNumber(int x, int y, int alignment, int *max_x, int *max_y, bool measure, sbarelem_t *elem,
+                     patch_t *glyph, st_take_t *take)
 {
     sbe_number_t *number = elem->subtype.number;
     const numberfont_t *font = number->font;
-    const int alignment = elem->alignment;
     int &pen = number->xoffset;
 
     int c, d, g;
@@ -225,7 +224,8 @@ void DrawGlyphNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarele
     AdvancePen(pen, alignment, d, g);
 }
 
-void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
+void DrawNumber(int x, int y, int alignment, int *max_x, int *max_y, bool measure, sbarelem_t *elem,
+                st_take_t *take)
 {
     sbe_number_t *number = elem->subtype.number;
     const numberfont_t *font = number->font;
@@ -237,7 +237,7 @@ void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *
     int64_t value = number->value;
     if (value < 0 && font->minus)
     {
-        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->minus, take);
+        DrawGlyphNumber(x, y, alignment, max_x, max_y, measure, elem, font->minus, take);
         value = -value;
     }
     int64_t power = 1;
@@ -248,7 +248,7 @@ void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *
     for (int i = 0; i < number->numvalues && power > 0; i++, power /= 10)
     {
         const int digit = (int)((value / power) % 10);
-        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->numbers[digit], take);
+        DrawGlyphNumber(x, y, alignment, max_x, max_y, measure, elem, font->numbers[digit], take);
         value %= power;
     }
     if (elem->type == SBE_PERCENT && font->percent && !(st_keshud && !keshud.percents))
@@ -258,7 +258,7 @@ void DrawNumber(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *
         {
             elem->numbercolor = CR_GRAY;
         }
-        DrawGlyphNumber(x, y, max_x, max_y, measure, elem, font->percent, take);
+        DrawGlyphNumber(x, y, alignment, max_x, max_y, measure, elem, font->percent, take);
         elem->numbercolor = color;
     }
     number->xoffset = pen;
@@ -297,7 +297,7 @@ void DrawLines(st_place_t at, int *max_x, int *max_y, bool measure, sbarelem_t *
     for (int i = 0; i < array_size(widget->lines); i++)
     {
         widgetline_t *line = &widget->lines[i];
-        DrawStringLine(at.x, y, max_x, max_y, measure, line, elem, widget->font, take);
+        DrawStringLine(at.x, y, at.alignment, max_x, max_y, measure, line, elem, widget->font, take);
         if (line->string && line->string[0])
         {
             const int step = widget->font->maxheight + line->spacing;
@@ -306,10 +306,11 @@ void DrawLines(st_place_t at, int *max_x, int *max_y, bool measure, sbarelem_t *
     }
 }
 
-void DrawComponent(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
+void DrawComponent(int x, int y, int alignment, int *max_x, int *max_y, bool measure, sbarelem_t *elem,
+                   st_take_t *take)
 {
     const bool centered = MessagesCentered(elem);
-    const st_place_t at = centered ? CenteredMessagesPlace(elem) : st_place_t{x, y, elem->alignment};
+    const st_place_t at = centered ? CenteredMessagesPlace(elem) : st_place_t{x, y, alignment};
     if (take && take->seek == elem)
     {
         take->found = true;
@@ -417,28 +418,25 @@ void DrawCarousel(int y, sbarelem_t *elem)
     }
 }
 
-// The font height of the last top-level message component of the bar in
-// use, 8 when there is none.
-int MessageFontHeight(void)
+// The font of the last top-level message component of the bar in use, or
+// null when there is none.
+const hudfont_t *MessageFont(void)
 {
-    int height = 8;
-    if (statusbar == nullptr)
-    {
-        return height;
-    }
-    for (int i = 0; i < array_size(statusbar->children); i++)
+    const hudfont_t *font = nullptr;
+    for (int i = 0; statusbar && i < array_size(statusbar->children); i++)
     {
         const sbarelem_t *child = &statusbar->children[i];
         if (child->type == SBE_COMPONENT && child->subtype.widget->type == SBW_MESSAGE &&
             child->subtype.widget->font)
         {
-            height = child->subtype.widget->font->maxheight;
+            font = child->subtype.widget->font;
         }
     }
-    return height;
+    return font;
 }
 
-void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
+void DrawMinimap(int x, int y, int alignment, int *max_x, int *max_y, bool measure, sbarelem_t *elem,
+                 st_take_t *take)
 {
     if (automapactive)
     {
@@ -446,15 +444,21 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     }
     const sbe_minimap_t *mm = elem->subtype.minimap;
     int w = mm->width, h = mm->height;
-    AlignBox(elem->alignment, w, h, x, y);
+    AlignBox(alignment, w, h, x, y);
     if (st_keshud && keshud.undmess)
     {
         // Room for the lines the messages may take, and for those they
         // take now: a wrapped message holds several.
+        // The stack puts the chat line under them; where their text casts
+        // drop shadows, the messages and the chat line each take a row
+        // more for theirs, and the second takes the place of the pixel
+        // left between the chat line and the minimap.
         const int lines = std::max(ST_MessageTextLines(), message_review_duration_left > 0
                                                               ? std::max(hud_msg_lines, num_messages)
                                                               : hud_msg_lines);
-        y += (lines + 1) * MessageFontHeight() + 1;
+        const hudfont_t *font = MessageFont();
+        const int below = font && GlyphShadowed(font, 'A') ? 2 : 1;
+        y += (lines + 1) * (font ? font->maxheight : 8) + below;
     }
     Raise(max_x, max_y, {x, y, x + w, y + h}, take);
     if (measure)
@@ -498,10 +502,10 @@ void DrawMinimap(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t 
     AM_Drawer();
 }
 
-void DrawList(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, st_take_t *take)
+void DrawList(int x, int y, int alignment, int *max_x, int *max_y, bool measure, sbarelem_t *elem,
+              st_take_t *take)
 {
     const sbe_list_t *list = elem->subtype.list;
-    const int alignment = elem->alignment;
     if (list->horizontal)
     {
         if (alignment & SBA_HCENTER)
@@ -590,14 +594,13 @@ void DrawPatchEx(int x, int y, int *max_x, int *max_y, bool measure, int height_
     }
 }
 
-void DrawStringLine(int x, int y, int *max_x, int *max_y, bool measure, widgetline_t *line, sbarelem_t *elem,
-                    const hudfont_t *font, st_take_t *take)
+void DrawStringLine(int x, int y, int alignment, int *max_x, int *max_y, bool measure, widgetline_t *line,
+                    sbarelem_t *elem, const hudfont_t *font, st_take_t *take)
 {
     if (font == nullptr || line->string == nullptr)
     {
         return;
     }
-    const int alignment = elem->alignment;
     const int start_translation = elem->translation;
     const bool mono = font->type != SBF_PROPORTIONAL;
     int pen = line->xoffset;
@@ -662,10 +665,7 @@ void ST_DrawLinesAt(sbarelem_t *elem, st_place_t place)
     {
         return;
     }
-    const int alignment = elem->alignment;
-    elem->alignment = place.alignment;
     DrawLines(place, nullptr, nullptr, false, elem, nullptr);
-    elem->alignment = alignment;
 }
 
 void ST_DrawCenteredMessages(void)
@@ -714,6 +714,24 @@ bool ST_FindPlace(sbarelem_t *root, int y0, const sbarelem_t *elem, st_place_t *
     return take.found;
 }
 
+bool ST_PlaceInBar(const sbarelem_t *elem, st_place_t *place)
+{
+    if (statusbar == nullptr)
+    {
+        return false;
+    }
+    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *root = &statusbar->children[i];
+        if (root->visible && ST_FindPlace(root, y0, elem, place))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *elem, bool in_list,
               st_take_t *take)
 {
@@ -725,17 +743,16 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
     {
         take->boxes = nullptr;
     }
-    const int saved = elem->alignment;
-    if (in_list)
-    {
-        elem->alignment &= ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM);
-    }
+    // Inside a list the list places the element: its placement bits do not
+    // count.
+    const int alignment =
+        in_list ? elem->alignment & ~(SBA_HCENTER | SBA_RIGHT | SBA_VCENTER | SBA_BOTTOM) : elem->alignment;
 
     switch (elem->type)
     {
-    case SBE_CANVAS: AlignBox(elem->alignment, elem->width, elem->height, x, y); break;
+    case SBE_CANVAS: AlignBox(alignment, elem->width, elem->height, x, y); break;
     case SBE_GRAPHIC:
-        DrawPatchEx(x, y, max_x, max_y, measure, 0, elem->subtype.graphic->crop, elem->alignment,
+        DrawPatchEx(x, y, max_x, max_y, measure, 0, elem->subtype.graphic->crop, alignment,
                     elem->subtype.graphic->patch, elem->translation, CR_NONE, elem->tranmap, take);
         break;
     case SBE_ANIMATION:
@@ -744,7 +761,7 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
         const int frames = array_size(anim->frames);
         if (frames > 0 && anim->frame_index >= 0 && anim->frame_index < frames)
         {
-            DrawPatchEx(x, y, max_x, max_y, measure, 0, no_crop, elem->alignment, anim->frames[anim->frame_index].patch,
+            DrawPatchEx(x, y, max_x, max_y, measure, 0, no_crop, alignment, anim->frames[anim->frame_index].patch,
                         elem->translation, CR_NONE, elem->tranmap, take);
         }
         break;
@@ -754,7 +771,7 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
         const sbe_face_t *face = elem->subtype.face;
         if (face->faceindex >= 0 && face->faceindex < array_size(facepatches))
         {
-            DrawPatchEx(x, y, max_x, max_y, measure, 0, face->crop, elem->alignment, facepatches[face->faceindex],
+            DrawPatchEx(x, y, max_x, max_y, measure, 0, face->crop, alignment, facepatches[face->faceindex],
                         elem->translation, CR_NONE, elem->tranmap, take);
         }
         break;
@@ -762,29 +779,28 @@ void DrawElem(int x, int y, int *max_x, int *max_y, bool measure, sbarelem_t *el
     case SBE_FACEBACKGROUND:
         if (displayplayer >= 0 && displayplayer < array_size(facebackpatches))
         {
-            DrawPatchEx(x, y, max_x, max_y, measure, 0, *elem->subtype.facebackground, elem->alignment,
+            DrawPatchEx(x, y, max_x, max_y, measure, 0, *elem->subtype.facebackground, alignment,
                         facebackpatches[displayplayer], elem->translation, CR_NONE, elem->tranmap, take);
         }
         break;
     case SBE_NUMBER:
-    case SBE_PERCENT: DrawNumber(x, y, max_x, max_y, measure, elem, take); break;
-    case SBE_COMPONENT: DrawComponent(x, y, max_x, max_y, measure, elem, take); break;
+    case SBE_PERCENT: DrawNumber(x, y, alignment, max_x, max_y, measure, elem, take); break;
+    case SBE_COMPONENT: DrawComponent(x, y, alignment, max_x, max_y, measure, elem, take); break;
     case SBE_CAROUSEL:
         if (!measure)
         {
             DrawCarousel(y, elem);
         }
         break;
-    case SBE_LIST: DrawList(x, y, max_x, max_y, measure, elem, take); break;
+    case SBE_LIST: DrawList(x, y, alignment, max_x, max_y, measure, elem, take); break;
     case SBE_STRING:
-        DrawStringLine(x, y, max_x, max_y, measure, &elem->subtype.string->line, elem, elem->subtype.string->font,
-                       take);
+        DrawStringLine(x, y, alignment, max_x, max_y, measure, &elem->subtype.string->line, elem,
+                       elem->subtype.string->font, take);
         break;
-    case SBE_MINIMAP: DrawMinimap(x, y, max_x, max_y, measure, elem, take); break;
+    case SBE_MINIMAP: DrawMinimap(x, y, alignment, max_x, max_y, measure, elem, take); break;
     default: break;
     }
 
-    elem->alignment = saved;
 
     // A list draws its own children.
     for (int i = 0; elem->type != SBE_LIST && i < array_size(elem->children); i++)

@@ -106,14 +106,17 @@ void DrawFaceBackground(void)
 
 void DrawAmmoIcon(int type)
 {
+    // The icon of the type, types above 3 taking the last one (the index
+    // is worked out by value: no reference to a temporary bound).
+    const int icon = type < 0 ? 0 : type > 3 ? 3 : type;
     if (khammo[0])
     {
-        DrawKeshudPatch(&keshud.ammoicon, khammo[std::min(type, 3)], false);
+        DrawKeshudPatch(&keshud.ammoicon, khammo[icon], false);
         return;
     }
     static const char *const small[4] = {"CLIPA0", "SHELA0", "CELLA0", "ROCKA0"};
     static const char *const big[4] = {"AMMOA0", "SBOXA0", "CELPA0", "BROKA0"};
-    const char *name = (keshud.ammoicon_big ? big : small)[std::clamp(type, 0, 3)];
+    const char *name = (keshud.ammoicon_big ? big : small)[icon];
     DrawKeshudPatch(&keshud.ammoicon, Sprite(name), true);
 }
 

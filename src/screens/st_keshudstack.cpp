@@ -4,11 +4,12 @@
 // from the stack's anchor, so that an empty or hidden member leaves no
 // gap.  The stacks are placed in turn, each member from the anchor
 // outward, and a member keeps only the lines that fit before meeting the
-// bar's other elements, a widget placed before it or the screen's edge;
-// the command history gives way to every other widget, so it is placed
-// last, where its stack keeps room for it.  Each queue has a fixed number
-// of entries; a widget that finds its queue full is left where it is, with
-// one warning.
+// bar's other elements, a widget placed before it or the screen's edge.
+// Two give way to the rest: the minimap (the automap shows the same) is
+// not drawn in a tic where it would cover a stacked line, and the command
+// history is placed last, where its stack keeps room for it, clear of
+// everything else.  Each queue has a fixed number of entries; a widget that
+// finds its queue full is left where it is, with one warning.
 #include "screens/st_keshudbar.h"
 
 #include <algorithm>
@@ -258,11 +259,12 @@ void UpdateKeshudStacks(std::vector<st_box_t> &boxes)
     for (int i = 0; placed && i < array_size(statusbar->children); i++)
     {
         sbarelem_t *elem = &statusbar->children[i];
-        if (elem->visible && !ST_PopUp(elem) && !Stacked(elem))
+        if (elem->visible && !ST_PopUp(elem) && !Stacked(elem) && elem->type != SBE_MINIMAP)
         {
             ST_ElemBoxes(elem, 0, boxes);
         }
     }
+    const size_t first_stacked = boxes.size();
 
     // The command history gives way to every other widget: it is fitted
     // after all stacks, in the place its stack keeps for it.
@@ -329,6 +331,30 @@ void UpdateKeshudStacks(std::vector<st_box_t> &boxes)
                 continue;
             }
             used += Place(elem, anchor, start, used, placed);
+        }
+    }
+
+    // The minimap gives way to the stacked widgets (the automap shows the
+    // same): it is not drawn this tic where it would cover a line of
+    // theirs.  The command history gives way to it.
+    for (int i = 0; placed && i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (elem->visible && elem->type == SBE_MINIMAP)
+        {
+            const size_t end = boxes.size();
+            ST_ElemBoxes(elem, 0, boxes);
+            for (size_t m = end; m < boxes.size() && elem->visible; m++)
+            {
+                for (size_t b = first_stacked; b < end && elem->visible; b++)
+                {
+                    elem->visible = !ST_BoxesMeet(boxes[m], boxes[b]);
+                }
+            }
+            if (!elem->visible)
+            {
+                boxes.resize(end);
+            }
         }
     }
 

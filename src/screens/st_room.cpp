@@ -4,7 +4,8 @@
 // rest; rather than run over it, a widget that gives way keeps only the
 // lines that fit before the first thing in its way.  This file owns the
 // walk of a component's lines that decision works on (a line's box comes
-// from its measured width, its font and its drop shadow; an element's boxes
+// from the columns its glyphs take by the measuring rule, blanks at either
+// end left out, its font and its drop shadow; an element's boxes
 // and place come from the drawer's own measuring pass), the count of lines
 // that fit, and the fitting of the widgets that give way on the bars of the
 // definition (the coordinates, then the command history).  The alternative
@@ -54,9 +55,12 @@ bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
     const int alignment = walk->at.alignment;
     const int y = walk->at.y;
     const int top = (alignment & SBA_VCENTER) ? y - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
+    // Blanks draw nothing: a padded line takes only the columns of its
+    // glyphs.
     const int left = walk->at.x + ST_WideShift(alignment) + line.xoffset;
-    *box = {left, top, left + line.width, top + h};
-    if (ST_LineShadowed(widget->font, line.string))
+    const st_blanks_t blanks = ST_EndBlanks(widget->font, line.string);
+    *box = {left + blanks.lead, top, left + line.width - blanks.trail, top + h};
+    if (box->x1 > box->x0 && ST_LineShadowed(widget->font, line.string))
     {
         *box = ST_WithShadow(*box);
     }

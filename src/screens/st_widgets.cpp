@@ -102,6 +102,29 @@ int ST_TextWidth(const hudfont_t *font, const char *text)
     return width;
 }
 
+st_blanks_t ST_EndBlanks(const hudfont_t *font, const char *text)
+{
+    // Widths of the blanks before the first glyph, of the whole text, and
+    // where the last glyph's cell ends.
+    int lead = -1, x = 0, end = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+    {
+        if (*p == '\x1b' && p[1])
+        {
+            ++p;
+            continue;
+        }
+        const int w = CharWidth(font, *p);
+        if (ST_Glyph(font, *p))
+        {
+            lead = lead < 0 ? x : lead;
+            end = x + w;
+        }
+        x += w;
+    }
+    return lead < 0 ? st_blanks_t{x, 0} : st_blanks_t{lead, x - end};
+}
+
 int ST_LineRoom(const sbarelem_t *elem)
 {
     const int left = elem->x + ST_WideShift(elem->alignment) + video.wide_delta;

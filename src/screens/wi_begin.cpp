@@ -138,5 +138,5 @@ void WI_BeginIntermission(wminfo_t *wbstartstruct)
     WI_initAnimatedBack(1);
     wi_overlay = 0;
     wi.old_alt_interpic_on = 0;
-    WI_layOutWidgets();
+    WI_layOutWidgets(wi.layout_boxes);
 }

@@ -720,27 +720,6 @@ bool HistoryShown(void)
     return st_cmd_elem && !strictmode && hud_command_history;
 }
 
-// Where the bar in use draws the command history: its x and the alignment
-// its lines are drawn with (a list places its children without their own
-// placement bits).
-bool LevelPlace(const sbarelem_t *history, st_place_t *place)
-{
-    if (statusbar == nullptr)
-    {
-        return false;
-    }
-    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
-    for (int i = 0; i < array_size(statusbar->children); i++)
-    {
-        sbarelem_t *elem = &statusbar->children[i];
-        if (elem->visible && ST_FindPlace(elem, y0, history, place))
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
 void DrawWidgets(void)
 {
     if (TimeShown() && wi.widgets_placed)
@@ -1021,7 +1000,7 @@ st_place_t ClearestRows(const sbarelem_t *elem, st_place_t place, std::span<cons
 
 } // namespace
 
-void WI_layOutWidgets(void)
+void WI_layOutWidgets(std::vector<st_box_t> &boxes)
 {
     wi.widgets_placed = 0;
     const bool history = HistoryShown();
@@ -1031,9 +1010,7 @@ void WI_layOutWidgets(void)
     }
 
     // What they must not meet: the page's pictures and texts, and the
-    // widgets placed before (kept from tic to tic so that a tic allocates
-    // nothing once they have grown).
-    static std::vector<st_box_t> boxes;
+    // widgets placed before.
     boxes.clear();
     DrawStatsPage(&boxes);
     int kept;
@@ -1056,7 +1033,10 @@ void WI_layOutWidgets(void)
         sbarelem_t *elem = st_cmd_elem;
         ST_UpdateWidget(elem, &players[displayplayer]);
         UpdateLines(elem->alignment, elem->subtype.widget);
-        if (LevelPlace(elem, &place))
+        // Its x and the alignment its lines are drawn with where the bar
+        // in use draws it (a list places its children without their own
+        // placement bits).
+        if (ST_PlaceInBar(elem, &place))
         {
             wi.cmd_place = ClearestRows(elem, place, boxes, &kept);
             ST_KeepLines(elem, kept);

@@ -563,7 +563,7 @@ void WI_TickIntermission(void)
         {
             WI_updateStats();
         }
-        WI_layOutWidgets();
+        WI_layOutWidgets(wi.layout_boxes);
         break;
     case STAGE_NEXT_LOCATION:
         WI_updateAnimatedBack();

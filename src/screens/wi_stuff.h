@@ -143,6 +143,8 @@ typedef struct
     // history (widgets_placed set once they are laid out there).
     st_place_t time_place, cmd_place;
     int widgets_placed;
+    // The room the widgets are laid out in.
+    std::vector<st_box_t> layout_boxes;
 } wi_state_t;
 
 extern wi_state_t wi;
@@ -181,8 +183,9 @@ void WI_drawTime(int x, int y, int seconds, int suck);
 // the widescreen shift), or as near below it as they fit; then the command
 // history, updated, at the x and alignment the bar in use gives it, in the
 // rows nearest the top where the most of its lines fit (those that do not
-// are left out).
-void WI_layOutWidgets(void);
+// are left out).  The boxes are its room to work in, emptied first (kept by
+// the caller so that a tic allocates nothing once they have grown).
+void WI_layOutWidgets(std::vector<st_box_t> &boxes);
 // The name of the default background of the current episode.
 const char *WI_defaultBackground(void);
 

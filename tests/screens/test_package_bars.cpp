@@ -10,8 +10,14 @@
 // the message lines, command history, minimap and the HUD's options, drop
 // shadows counted (the coordinates and the history giving way where there
 // is no room), golden frames of the three bars, the level time and command
-// history over the intermission's page meeting nothing of it, and a chat
-// line twice the screen's width staying on the screen.
+// history over the intermission's page meeting nothing of it, a chat
+// line twice the screen's width staying on the screen; and on the
+// alternative HUD, the chat line and its cursor drawn beside the minimap
+// with the message lines full, a line wider than the screen standing still
+// while the cursor blinks, the render statistics keeping every line beside
+// the blank-padded advanced coordinates, and no stacked widget the settings
+// ask for cut short where it has room (the minimap's room counting as
+// free) over the minimap, message lines, chat and message review.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,7 @@
 #include "screens/hu_stuff.h"
 #include "screens/st_bar.h"
 #include "screens/st_keshud.h"
+#include "screens/st_keshudbar.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
 #include "screens/v_video.h"
@@ -1018,7 +1025,8 @@ struct Box
 };
 
 // A text widget's boxes: its lines where the element draws them, each as
-// wide as measured and as high as the font, with its drop shadow (one
+// wide as measured less the blanks at its ends (which draw nothing) and as
+// high as the font, with its drop shadow (one
 // pixel right and one below) where that falls on the screen; the element at
 // (x, y) of the 4:3 area (its own x and y added, not its widescreen shift).
 std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
@@ -1035,13 +1043,15 @@ std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
             continue;
         }
         const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
-        int right = x + line.xoffset + line.width, bottom = top + h;
-        if (ST_LineShadowed(widget->font, line.string))
+        const st_blanks_t blanks = ST_EndBlanks(widget->font, line.string);
+        const int left = x + line.xoffset + blanks.lead;
+        int right = x + line.xoffset + line.width - blanks.trail, bottom = top + h;
+        if (right > left && ST_LineShadowed(widget->font, line.string))
         {
             right += right < video.base_width;
             bottom += bottom < SCREENHEIGHT;
         }
-        boxes.push_back({x + line.xoffset, top, right, bottom});
+        boxes.push_back({left, top, right, bottom});
         y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
     }
     return boxes;
@@ -1206,29 +1216,41 @@ void Boxes(kvtest::SbarWorld &world, std::map<const sbarelem_t *, Box> &pictures
 }
 
 
-// Settings of the HUD the options screens offer, applied to a scene.
+// Settings of the HUD the options screens offer, applied to a scene: the
+// line being typed and the message review besides the scene's own.
 struct Settings
 {
     int message_lines; // 1..8
     int history;       // lines of command history, 0 off
     int minimap;
+    int chat = 1;
+    int review = 0;
 };
 
 // Distinct pick-up messages, the newest last: `total` of them, of which the
-// last n lines show (all of them while the message review is open).
-void Messages(int lines, int total)
+// last n lines show (all of them while the message review is open); each
+// wrapped when asked, three pick-ups long.
+void Messages(int lines, int total, bool wrapped = false)
 {
     static const char *const texts[8] = {
         "Picked up a clip.",         "Picked up a stimpack.",          "You got the shotgun!",
         "Picked up 4 shotgun shells.", "Picked up the armor.",         "Picked up a medikit.",
         "Picked up a box of rockets.", "Picked up a yellow skull key.",
     };
-    static char buffers[8][40];
+    static char buffers[8][100];
     HU_FreeMessages();
     hud_msg_lines = lines;
     for (int i = 0; i < total; i++)
     {
-        snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[8 - total + i]);
+        const int k = 8 - total + i;
+        if (wrapped)
+        {
+            snprintf(buffers[i], sizeof(buffers[i]), "%s %s %s", texts[k], texts[(k + 3) % 8], texts[(k + 5) % 8]);
+        }
+        else
+        {
+            snprintf(buffers[i], sizeof(buffers[i]), "%s", texts[k]);
+        }
         players[0].message = buffers[i];
         ST_Ticker();
     }
@@ -1242,15 +1264,8 @@ void Messages(int lines)
 // Where the bar in use draws an element, as the drawer places it.
 st_place_t PlaceOf(const sbarelem_t *elem)
 {
-    const int y0 = statusbar->fullscreenrender ? 0 : SCREENHEIGHT - statusbar->height;
     st_place_t place{};
-    for (int i = 0; i < array_size(statusbar->children); i++)
-    {
-        if (statusbar->children[i].visible && ST_FindPlace(&statusbar->children[i], y0, elem, &place))
-        {
-            break;
-        }
-    }
+    ST_PlaceInBar(elem, &place);
     return place;
 }
 
@@ -1264,7 +1279,8 @@ enum Options
     SMALL_FONT = 2,
     CENTRED_MESSAGES = 4,
     MESSAGE_REVIEW = 8,
-    ALL_OPTIONS = 15
+    ALL_OPTIONS = 15,
+    WRAPPED_MESSAGES = 16, // each message three pick-ups long
 };
 
 void ApplyOptions(int options)
@@ -1280,6 +1296,72 @@ void ApplyOptions(int options)
     message_centered = (options & CENTRED_MESSAGES) != 0;
 }
 
+// Each widget stacked on the alternative HUD that the settings ask for
+// (the messages, checked whole, and the command history, which gives way
+// to everything, aside) keeps every line that has room: where its stack
+// would put one more line (a stack rising from its anchor moves its lines
+// up by it), that line or one of those before it meets something drawn or
+// leaves the screen.  The minimap's room counts as free, since it gives way
+// to the text.  Makes the widgets' lines again, so it comes after every
+// other check of the frame.
+void ExpectStackedLinesWhereRoom(const std::vector<Placed> &boxes, const std::string &where)
+{
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (elem->type != SBE_COMPONENT || !elem->visible || ST_PopUp(elem))
+        {
+            continue;
+        }
+        sbe_widget_t *widget = elem->subtype.widget;
+        const keshud_widgetspec_t *item = KeshudWidgetItem(widget->type);
+        if (widget->type == SBW_MESSAGE || widget->type == SBW_COMMAND_HISTORY || item == nullptr ||
+            item->x != -1 || item->y != -1 || widget->font == nullptr)
+        {
+            continue;
+        }
+        const int kept = LinesShown(elem);
+        ST_UpdateWidget(elem, &players[displayplayer]);
+        UpdateLines(elem->alignment, widget);
+        const int wanted = LinesShown(elem);
+        if (kept >= wanted)
+        {
+            continue;
+        }
+        // The rows one more line takes: its font's, and the row of the
+        // drop shadow when it is the first to cast one.
+        bool shadow = false;
+        int next = 0;
+        for (int shown = 0; next < array_size(widget->lines); next++)
+        {
+            const char *text = widget->lines[next].string;
+            if (text[0] != '\0' && shown++ == kept)
+            {
+                break;
+            }
+            shadow |= ST_LineShadowed(widget->font, text);
+        }
+        const bool next_shadow = ST_LineShadowed(widget->font, widget->lines[next].string);
+        const int step = widget->font->maxheight + (next_shadow && !shadow);
+        const int y = keshud.stack[item->stack - 1].vlign == -1 ? elem->y - step : elem->y;
+        const std::vector<Box> more = LineBoxes(elem, elem->x, y);
+        bool blocked = false;
+        for (int l = 0; l <= kept && l < int(more.size()); l++)
+        {
+            blocked |= !more[l].OnScreen();
+            for (const Placed &b : boxes)
+            {
+                const bool gives_way = b.elem && (b.elem->type == SBE_MINIMAP ||
+                                                  (b.elem->type == SBE_COMPONENT &&
+                                                   b.elem->subtype.widget->type == SBW_COMMAND_HISTORY));
+                blocked |= b.elem != elem && !b.popup && !gives_way && b.Meets(more[l]);
+            }
+        }
+        EXPECT_TRUE(blocked) << where << ": " << Describe(elem) << " shows " << kept << " of its " << wanted
+                             << " lines; one more has room";
+    }
+}
+
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
 // anchoring and with the widest) over the settings that change the room
 // the widgets need: 1 to 8 message lines, the command history from 1 to 20
@@ -1289,8 +1371,15 @@ void ApplyOptions(int options)
 // under the rest aside; the pop-ups only stay on the screen; no text on
 // the rows of a bar that is not full-screen).  Where there is no room the
 // command history gives way: then one more line of it would meet
-// something or leave the screen.  Every scene has the line being typed, the
-// announcement and a long level title.
+// something or leave the screen.  Every scene has the announcement and a
+// long level title, and all but some of the alternative HUD's the line
+// being typed.  The alternative HUD is also swept over the minimap, every
+// message line count, the chat line typed or not and the message review
+// open or not (with the messages wrapped, over the fewer lines that hold
+// them): there a stacked widget the settings ask for keeps every line it
+// has room for, the room the minimap takes counting as free (the minimap
+// gives way to the text, and the command history to everything): one more
+// line of it would meet something else or leave the screen.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
     PackageWorld package;
@@ -1341,6 +1430,24 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         }
     }
     const std::vector<Settings> corners = {{1, 10, 0}, {8, 20, 1}};
+    std::vector<Settings> alternative_sweep, wrapped_sweep;
+    for (int minimap_on = 0; minimap_on <= 1; minimap_on++)
+    {
+        for (int chat = 0; chat <= 1; chat++)
+        {
+            for (int lines = 1; lines <= 8; lines++)
+            {
+                for (int review = 0; review <= 1; review++)
+                {
+                    alternative_sweep.push_back({lines, 10, minimap_on, chat, review});
+                }
+                if (lines <= 3)
+                {
+                    wrapped_sweep.push_back({lines, 10, minimap_on, chat, 0});
+                }
+            }
+        }
+    }
     struct Scene
     {
         const char *name;
@@ -1348,6 +1455,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         const std::vector<Settings> *settings;
         int maps, games;
         int options = 0;
+        bool alternative_only = false;
     } scenes[] = {
         {"every widget", Everything, &sweep, NO_MAP, SINGLE},
         {"the command history, time and statistics", [] { History(); speedometer = 0; }, &sweep, NO_MAP,
@@ -1362,6 +1470,12 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
         {"every widget, every option", Everything, &lines_sweep, NO_MAP, SINGLE, ALL_OPTIONS},
         {"every widget, every option", Everything, &corners, ALL_MAPS, ALL_GAMES, ALL_OPTIONS},
         {"the readouts, advanced coordinates", Readouts, &corners, ALL_MAPS, ALL_GAMES, ADVANCED_COORDINATES},
+        {"every widget", Everything, &alternative_sweep, NO_MAP, SINGLE, 0, true},
+        {"every widget, advanced coordinates", Everything, &alternative_sweep, NO_MAP, SINGLE,
+         ADVANCED_COORDINATES, true},
+        {"every widget, wrapped messages", Everything, &wrapped_sweep, NO_MAP, SINGLE, WRAPPED_MESSAGES, true},
+        {"the readouts, advanced coordinates, wrapped messages", Readouts, &wrapped_sweep, NO_MAP, SINGLE,
+         ADVANCED_COORDINATES | WRAPPED_MESSAGES, true},
     };
     struct Game
     {
@@ -1394,7 +1508,8 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                 {
                     for (const Map &m : maps)
                     {
-                        if (!(scene.maps & m.kind) || !(scene.games & g.kind))
+                        if (!(scene.maps & m.kind) || !(scene.games & g.kind) ||
+                            (scene.alternative_only && blocks != alternative))
                         {
                             continue;
                         }
@@ -1404,13 +1519,15 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             {
                                 continue; // the bars of the definition have no minimap
                             }
-                            const bool review = scene.options & MESSAGE_REVIEW;
+                            const bool review = (scene.options & MESSAGE_REVIEW) || set.review;
+                            const bool wrapped = scene.options & WRAPPED_MESSAGES;
                             const std::string where =
                                 std::string(scene.name) + ", bar " + std::to_string(blocks) + ", " + g.name + ", " +
                                 m.name + ", " + std::to_string(video.width) + "x200, shift " +
                                 std::to_string(screen.shift) + ", " + std::to_string(set.message_lines) +
                                 " message lines, history " + std::to_string(set.history) +
-                                (set.minimap ? ", minimap" : "");
+                                (set.minimap ? ", minimap" : "") + (set.chat ? ", typing" : "") +
+                                (set.review ? ", review" : "");
                             MidLevel();
                             scene.on();
                             ApplyOptions(scene.options);
@@ -1427,9 +1544,9 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             ST_ResetTitle();
                             leveltime = time;
                             hud_msg_review_lines = review ? 8 : 1;
-                            Messages(set.message_lines, review ? 8 : set.message_lines);
+                            Messages(set.message_lines, review ? 8 : set.message_lines, wrapped);
                             message_review = review;
-                            chat_on = 1;
+                            chat_on = set.chat;
                             std::strcpy(chatline, "SEE YOU AT THE EXIT");
                             chatline_len = int(std::strlen(chatline));
                             hud_map_announce = 1;
@@ -1456,8 +1573,15 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 }
                             }
                             // The messages always show whole.
-                            EXPECT_EQ(LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE)), review ? 8 : set.message_lines)
-                                << where;
+                            const int messages = LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE));
+                            if (wrapped)
+                            {
+                                EXPECT_GT(messages, set.message_lines) << where;
+                            }
+                            else
+                            {
+                                EXPECT_EQ(messages, review ? 8 : set.message_lines) << where;
+                            }
                             // A history cut short had no room for one more line.
                             const sbarelem_t *history = ST_FindWidget(statusbar, SBW_COMMAND_HISTORY);
                             const int kept = history ? LinesShown(history) : 0;
@@ -1480,6 +1604,10 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                                 }
                                 EXPECT_TRUE(blocked) << where << ": the command history shows " << kept
                                                      << " lines; one more (" << next.Text() << ") has room";
+                            }
+                            if (blocks == alternative)
+                            {
+                                ExpectStackedLinesWhereRoom(boxes, where);
                             }
                             EverythingOff();
                         }
@@ -1836,6 +1964,220 @@ TEST(PackageBars, LongChatLineStaysOnTheScreen)
     leveltime = 0;
     st_wide_shift = 0;
     minimap = 0;
+}
+
+// --- The alternative HUD's text beside the minimap -------------------------------------------
+
+// The box of the pixels that differ between two frames (empty when none).
+Box Difference(const std::vector<byte> &a, const std::vector<byte> &b)
+{
+    Box box;
+    for (int y = 0; y < video.height; y++)
+    {
+        for (int x = 0; x < video.width; x++)
+        {
+            const size_t at = size_t(y) * video.pitch + x;
+            if (a[at] != b[at])
+            {
+                box.Add(x, y, x + 1, y + 1);
+            }
+        }
+    }
+    return box;
+}
+
+// Frames of the alternative HUD on a cleared screen, the widgets placed at
+// the first tic and fitted to their places at the next; gives the last one's
+// pixels.
+std::vector<byte> AlternativeFrame(PackageWorld &package)
+{
+    for (int tic = 0; tic < 2; tic++)
+    {
+        std::fill(package.world.frame8.begin(), package.world.frame8.end(), 0);
+        package.Frame(11);
+    }
+    return package.world.frame8;
+}
+
+void Type(const std::string &text)
+{
+    chat_on = 1;
+    std::snprintf(chatline, sizeof(chatline), "%s", text.c_str());
+    chatline_len = int(std::strlen(chatline));
+}
+
+// The chat line typed on the alternative HUD with drop shadows on (each
+// block of text then takes the row of its shadow) and the minimap on, the
+// message lines full, at 320 and 466 wide, drawn with the cursor shown and
+// hidden and without the chat: the line is drawn (the frames with and
+// without it differ on its row), the cursor blinks at its end and nothing
+// else of the frame moves with it (a line wider than the screen keeps its
+// first shown character), the minimap shows and meets no line.
+struct ChatCase
+{
+    int message_lines;
+    std::string text;
+};
+
+void ExpectChatLineAndCursor(PackageWorld &package, const ChatCase &c)
+{
+    const std::string where = std::to_string(video.width) + " wide, " + std::to_string(c.message_lines) +
+                              " message lines, " + std::to_string(c.text.size()) + " characters";
+    SinglePlayer();
+    HU_FreeMessages();
+    screenblocks = 11;
+    ST_Start();
+    Messages(c.message_lines);
+    Type(c.text);
+    leveltime = 16; // the cursor shows
+    const std::vector<byte> cursor = AlternativeFrame(package);
+    const sbarelem_t *chat = ST_FindWidget(statusbar, SBW_CHAT);
+    ASSERT_NE(chat, nullptr) << where;
+    ASSERT_EQ(LinesShown(chat), 1) << where << ": the chat line is not drawn";
+    const std::string shown = chat->subtype.widget->lines[0].string;
+    const Box line = WidgetBoxes(chat, 0)[0];
+    EXPECT_EQ(LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE)), c.message_lines) << where;
+
+    std::map<const sbarelem_t *, Box> pictures;
+    std::vector<Placed> placed;
+    Boxes(package.world, pictures, placed);
+    const auto map = std::find_if(placed.begin(), placed.end(),
+                                  [](const Placed &p) { return p.elem && p.elem->type == SBE_MINIMAP; });
+    ASSERT_TRUE(map != placed.end()) << where << ": the minimap is not drawn";
+    for (const Placed &p : placed)
+    {
+        EXPECT_FALSE(p.kind == TEXT && map->Meets(p))
+            << where << ": the minimap " << map->Text() << " meets " << Describe(p.elem) << " " << p.Text();
+    }
+
+    leveltime = 0; // the cursor is a blank
+    const std::vector<byte> blank = AlternativeFrame(package);
+    const std::string shown_blank = chat->subtype.widget->lines[0].string;
+    EXPECT_EQ(shown_blank.substr(0, shown_blank.size() - 1), shown.substr(0, shown.size() - 1))
+        << where << ": the line moves with the cursor";
+    chat_on = 0;
+    const std::vector<byte> without = AlternativeFrame(package);
+
+    // The line's pixels: on its row, up to its end.
+    const Box drawn = Difference(cursor, without);
+    EXPECT_FALSE(drawn.Empty()) << where << ": nothing of the chat line is drawn";
+    EXPECT_TRUE(drawn.y0 >= line.y0 && drawn.y1 <= line.y1 && drawn.x0 >= line.x0 && drawn.x1 <= line.x1)
+        << where << ": the chat line draws " << drawn.Text() << ", its box is " << line.Text();
+    // The cursor's cell, after the text before it, with its shadow.
+    const hudfont_t *font = chat->subtype.widget->font;
+    const int cell = line.x0 - ST_EndBlanks(font, shown.c_str()).lead +
+                     ST_TextWidth(font, shown.substr(0, shown.size() - 1).c_str());
+    const Box blink = Difference(cursor, blank);
+    EXPECT_FALSE(blink.Empty()) << where << ": the cursor is not drawn";
+    EXPECT_TRUE(blink.x0 >= cell && blink.x1 <= cell + ST_TextWidth(font, "_") + 1 && blink.y0 >= line.y0 &&
+                blink.y1 <= line.y1)
+        << where << ": the blink changes " << blink.Text() << ", the cursor's cell starts at " << cell;
+    EverythingOff();
+}
+
+TEST(PackageBars, ChatLineAndCursorShowBesideTheMinimapWithTheMessageLinesFull)
+{
+    PackageWorld package;
+    hud_menu_shadows = 1;
+    minimap = 1;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        for (const int lines : {2, 3, 8})
+        {
+            ExpectChatLineAndCursor(package, {lines, "SEE YOU AT THE EXIT"});
+        }
+    }
+    HU_FreeMessages();
+    leveltime = 0;
+    st_wide_shift = 0;
+    minimap = 0;
+    hud_menu_shadows = 0;
+}
+
+// A chat line wider than the screen, in the proportional console font,
+// whose cursor characters differ in width: the first character shown stays
+// the same whether the cursor shows or not.
+TEST(PackageBars, LongChatLineStandsStillWhileTheCursorBlinks)
+{
+    PackageWorld package;
+    hud_menu_shadows = 1;
+    minimap = 1;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        ASSERT_NE(ST_TextWidth(stcfnt, "_"), ST_TextWidth(stcfnt, " "));
+        // Lines ending at every character of a word wider than the cursor.
+        for (const char *end : {"", "W", "WW", "WWI", "WWII"})
+        {
+            std::string text;
+            while (ST_TextWidth(stcfnt, text.c_str()) < video.base_width + 40)
+            {
+                text += "WIDE ";
+            }
+            ASSERT_LE(text.size() + 4, 119u);
+            ExpectChatLineAndCursor(package, {2, text + end});
+        }
+    }
+    HU_FreeMessages();
+    leveltime = 0;
+    st_wide_shift = 0;
+    minimap = 0;
+    hud_menu_shadows = 0;
+}
+
+// The advanced coordinates' lines are padded with blanks to one length,
+// and blanks draw nothing: the render statistics in their own stack beside
+// the coordinates' column keep every line, each drawn on its row, at 320
+// and 466 wide; the coordinates keep theirs too.
+TEST(PackageBars, RenderStatisticsKeepTheirLinesBesideAdvancedCoordinates)
+{
+    PackageWorld package;
+    hud_menu_shadows = 1;
+    for (const int widescreen : {0, 4})
+    {
+        package.world.Screen(200, widescreen);
+        st_wide_shift = std::min(53, video.wide_delta);
+        SCOPED_TRACE(std::to_string(video.width) + " wide");
+        AdvancedCoordinates();
+        RenderStats();
+        ST_Start();
+        const std::vector<byte> with = AlternativeFrame(package);
+        sbarelem_t *rate = ST_FindWidget(statusbar, SBW_RENDER_STATS);
+        sbarelem_t *coordinates = ST_FindWidget(statusbar, SBW_COORDINATES);
+        ASSERT_TRUE(rate && coordinates);
+        const int rate_shown = LinesShown(rate), coordinates_shown = LinesShown(coordinates);
+        const std::vector<Box> rows = WidgetBoxes(rate, 0);
+        // What they ask for: their lines made again.
+        ST_UpdateWidget(rate, &players[0]);
+        ST_UpdateWidget(coordinates, &players[0]);
+        EXPECT_GE(rate_shown, 3);
+        EXPECT_EQ(rate_shown, LinesShown(rate));
+        EXPECT_EQ(coordinates_shown, LinesShown(coordinates));
+
+        players[0].cheats &= ~PLAYER_CHEAT_RENDERSTATS;
+        const std::vector<byte> without = AlternativeFrame(package);
+        for (const Box &row : rows)
+        {
+            std::vector<byte> a = with, b = without;
+            for (int y = 0; y < video.height; y++)
+            {
+                for (int x = 0; x < video.width; x++)
+                {
+                    if (!(x >= row.x0 && x < row.x1 && y >= row.y0 && y < row.y1))
+                    {
+                        a[size_t(y) * video.pitch + x] = b[size_t(y) * video.pitch + x] = 0;
+                    }
+                }
+            }
+            EXPECT_FALSE(Difference(a, b).Empty()) << "nothing drawn in the render statistics' row " << row.Text();
+        }
+        EverythingOff();
+    }
+    st_wide_shift = 0;
+    hud_menu_shadows = 0;
 }
 
 } // namespace

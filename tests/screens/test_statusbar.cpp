@@ -463,6 +463,61 @@ TEST(StatusBarLayout, ListsAndOffsetsMeasure)
     }
 }
 
+// A line's box in the room of the text widgets covers the columns its
+// glyphs take: blanks (characters without a glyph) at either end draw
+// nothing and take no room, whatever the alignment; a line of blanks takes
+// none, yet still moves the next line down.
+TEST(StatusBarLayout, LinesTakeTheColumnsOfTheirGlyphs)
+{
+    hudfont_t font{};
+    font.type = SBF_MONO_FIRST;
+    font.monowidth = 7;
+    font.maxheight = 8;
+    font.characters['X' - 33] = font.characters['1' - 33] = Patch(7, 8);
+    const int saved_shadows = hud_menu_shadows;
+    hud_menu_shadows = 0;
+    sbe_widget_t widget{};
+    widget.type = SBW_COORDINATES;
+    widget.font = &font;
+    sbarelem_t elem{};
+    elem.type = SBE_COMPONENT;
+    elem.subtype.widget = &widget;
+    struct Row
+    {
+        const char *text;
+        int alignment, x0, x1; // x1 <= x0: no box
+    } rows[] = {
+        {"X1   ", 0, 100, 114},          {"  X1 ", 0, 114, 128},          {"X1   ", SBA_RIGHT, 65, 79},
+        {"  X 1", SBA_HCENTER, 97, 118}, {"\x1b" "3X  ", 0, 100, 107}, {"     ", 0, 0, 0},
+    };
+    for (const Row &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.text) + " aligned " + std::to_string(r.alignment));
+        array_clear(widget.lines);
+        ST_AddLine(&widget, r.text);
+        ST_AddLine(&widget, "X");
+        UpdateLines(r.alignment, &widget);
+        st_linewalk_t walk = {&elem, {100, 20, r.alignment}, 0};
+        st_box_t box, next;
+        ASSERT_TRUE(ST_WalkLines(&walk, &box));
+        if (r.x1 > r.x0)
+        {
+            EXPECT_EQ(box.x0, r.x0);
+            EXPECT_EQ(box.x1, r.x1);
+            EXPECT_EQ(box.y0, 20);
+            EXPECT_EQ(box.y1, 28);
+        }
+        else
+        {
+            EXPECT_LE(box.x1, box.x0);
+        }
+        ASSERT_TRUE(ST_WalkLines(&walk, &next));
+        EXPECT_EQ(next.y0, 28);
+    }
+    hud_menu_shadows = saved_shadows;
+    array_free(widget.lines);
+}
+
 // The command history gives way to the bar's other elements by the lines
 // it is drawn with: held in a canvas it keeps its own placement and runs up
 // from a bottom anchor into the message line above it; held in a list it
