@@ -1293,11 +1293,16 @@ bool CheckAll(Checker &c, const json_t *root)
                  : n != ARCHIVE_MARK_VALUES ? c.Fail(key, "holds %zu where a save holds %d", n, ARCHIVE_MARK_VALUES)
                                               : true;
             json_iter_t mi = JS_ArrayIterator(ok ? m : nullptr);
+            // Each value is read whole, as every checked integer is: one
+            // past 32 bits is refused, not taken by its low bits.
             for (int k = 0; ok && k < ARCHIVE_MARK_VALUES; ++k)
             {
                 const json_t *e = JS_IterNext(&mi);
-                ok = JS_IsInteger(e) || c.Fail(key, "not an integer");
-                xy[k] = ok ? JS_GetInteger(e) : 0;
+                const int64_t v = JS_GetInteger64(e);
+                ok = !JS_IsInteger(e)                    ? c.Fail(key, "not an integer")
+                     : v < INT32_MIN || v > INT32_MAX ? c.Fail(key, "not a 32-bit integer")
+                                                      : true;
+                xy[k] = ok ? static_cast<int32_t>(v) : 0;
             }
             // A removed mark has x -1; others lie on the map.
             if (ok && xy[0] != -1
