@@ -593,7 +593,7 @@ void DrawSkyTex(visplane_t *plane, sky_t *sky, skytex_t *layer)
     dc_texheight = textureheight[tex] >> FRACBITS;
     dc_iscale = fixed_t(std::clamp<int64_t>((int64_t(skyiscale) * layer->scaley) >> FRACBITS, INT_MIN, INT_MAX));
 
-    const bool interpolate = uncapped && leveltime > oldleveltime;
+    const bool interpolate = uncapped && G_LevelClockRan(oldleveltime, leveltime);
     int x = layer->x_offset, y = layer->y_offset;
     if (interpolate)
     {
