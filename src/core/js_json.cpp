@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -1095,6 +1096,45 @@ int JS_GetIntegerValue(const json_t *object, const char *key)
 const char *JS_GetStringValue(const json_t *object, const char *key)
 {
     return JS_GetString(Member(object, key));
+}
+
+static int HeldInteger(const json_t *value, int low, int high, js_place_t place, const char *key)
+{
+    // Above INT64_MAX an integer is a number of 64 bits: past any high end.
+    const bool huge = !JS_IsInteger(value) && JS_IsUInteger64(value);
+    if (!JS_IsInteger(value) && !huge)
+    {
+        return 0;
+    }
+    const int64_t v = JS_GetInteger64(value);
+    if (!huge && v >= low && v <= high)
+    {
+        return static_cast<int>(v);
+    }
+    const int held = huge || v > high ? high : low;
+    char number[24];
+    if (huge)
+    {
+        std::snprintf(number, sizeof(number), "%llu", static_cast<unsigned long long>(JS_GetUInteger64(value)));
+    }
+    else
+    {
+        std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(v));
+    }
+    const char *path = place.path ? place.path : "";
+    I_Printf(PRINT_WARNING, "%s: %s%s%s %s is held to %d (%d to %d)", place.lump ? place.lump : "JSON", path,
+             key && *path ? "." : "", key ? key : "", number, held, low, high);
+    return held;
+}
+
+int JS_IntegerIn(const json_t *value, int low, int high, js_place_t place)
+{
+    return HeldInteger(value, low, high, place, nullptr);
+}
+
+int JS_GetIntegerIn(const json_t *object, const char *key, int low, int high, js_place_t place)
+{
+    return HeldInteger(Member(object, key), low, high, place, key);
 }
 
 static json_iter_t NewIterator(const json_t *value, json_type_t type)

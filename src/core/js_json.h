@@ -178,6 +178,23 @@ int JS_GetIntegerValue(const json_t *object, const char *key);
 // The text of a string member, or null.
 const char *JS_GetStringValue(const json_t *object, const char *key);
 
+// Where a definition lump's value lies, for the line that names one held:
+// the lump's name and the path of the object (or value) read, from the
+// lump's top ("data.elements[2]").
+struct js_place_t
+{
+    const char *lump;
+    const char *path;
+};
+// The one integer getter of the definition lumps: an integer read whole and
+// held to [low, high], a value outside (one past 32 bits included) held to
+// the nearer end with one line naming the lump, the value's path and both
+// numbers.  0 (nothing printed) when the value is missing, a real number or
+// not a number, as JS_GetIntegerValue gives.
+int JS_IntegerIn(const json_t *value, int low, int high, js_place_t place);
+// The same for an object's member; the key ends the path.
+int JS_GetIntegerIn(const json_t *object, const char *key, int low, int high, js_place_t place);
+
 // Iterator over an array's elements (empty for null or a non-array).
 json_iter_t JS_ArrayIterator(const json_t *value);
 // Iterator over an object's members in document order (empty for null or a

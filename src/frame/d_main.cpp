@@ -62,6 +62,7 @@
 #include "saves/g_options.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
+#include "world/p_mapformat.h"
 #include "world/p_setup.h"
 #include "net/net_io.h"
 #include "actors/p_pspr.h"
@@ -636,10 +637,10 @@ void D_ReadStartOptions(void)
     if (p)
     {
         long n;
-        if (!ParseInt(myargv[p + 1], &n) || n < 1 || n > 99)
+        if (!ParseInt(myargv[p + 1], &n) || n < 1 || n > P_MAX_EPISODE)
         {
-            I_ErrorInternal("D_VarkMain", "Invalid parameter '%s' for -episode, valid values are 1-99.",
-                            myargv[p + 1]);
+            I_ErrorInternal("D_VarkMain", "Invalid parameter '%s' for -episode, valid values are 1-%d.",
+                            myargv[p + 1], P_MAX_EPISODE);
         }
         startepisode = static_cast<int>(n);
         autostart = 1;

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "core/d_mode.h"
@@ -150,7 +152,9 @@ bool ReadLumpLoop(void)
         demoloop_entry_t entry;
         std::memset(&entry, 0, sizeof(entry));
 
-        const int type = JS_GetIntegerValue(item, "type");
+        const std::string path = "data.entries[" + std::to_string(iter.index - 1) + "]";
+        const js_place_t place{"DEMOLOOP", path.c_str()};
+        const int type = JS_GetIntegerIn(item, "type", INT_MIN, INT_MAX, place);
         if (type != DEMOLOOP_ART && type != DEMOLOOP_DEMO)
         {
             failure = "DEMOLOOP: invalid type";
@@ -190,7 +194,7 @@ bool ReadLumpLoop(void)
             entry.duration = static_cast<int32_t>(std::round(t));
         }
 
-        entry.outro_wipe = JS_GetIntegerValue(item, "outrowipe");
+        entry.outro_wipe = JS_GetIntegerIn(item, "outrowipe", INT_MIN, INT_MAX, place);
         if (entry.outro_wipe < 0 || entry.outro_wipe > 4)
         {
             I_Printf(PRINT_WARNING, "DEMOLOOP: invalid outrowipe, using screen melt");

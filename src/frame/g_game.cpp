@@ -9,6 +9,7 @@
 #include "frame/d_loop.h"
 #include "frame/m_screenshot.h"
 #include "frame/g_ticcmd.h"
+#include "frame/m_cheat.h"
 #include "frame/d_event.h"
 #include "render/r_main.h"
 #include "menus/m_menu.h"
@@ -265,6 +266,7 @@ void PerformActions(void)
             case GAMEACTION_REWIND:
                 gameaction = GAMEACTION_NONE;
                 G_LoadAutoKeyframe();
+                M_ForgetCheatFinds();
                 break;
             default:
                 gameaction = GAMEACTION_NONE;
@@ -329,7 +331,7 @@ void RebornPlayers(void)
 void PeriodicAutosave(void)
 {
     if (!casual_play || !autosave || !autosave_interval || gamestate != GAMESTATE_LEVEL
-        || oldleveltime >= leveltime || players[consoleplayer].playerstate == PLAYER_DEAD)
+        || !G_LevelClockRan(oldleveltime, leveltime) || players[consoleplayer].playerstate == PLAYER_DEAD)
     {
         return;
     }

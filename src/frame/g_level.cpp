@@ -37,6 +37,7 @@
 #include "core/w_wad.h"
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
+#include "frame/m_cheat.h"
 #include "state/g_optbind.h"
 #include "state/am_marks.h"
 #include "core/i_timer.h"
@@ -366,6 +367,7 @@ void G_DoLoadLevel(void)
     }
 
     headsecnode = nullptr;
+    M_ForgetCheatFinds();
 
     if (gameaction == GAMEACTION_PLAY_DEMO || demorecording || demoplayback || net_client_connected)
     {

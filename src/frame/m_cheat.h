@@ -92,6 +92,10 @@ void DoResurrect(void);
 void M_CheatGuard(void);
 // The finders' memories and the summon state, as at program start.
 void M_ResetCheatWorld(void);
+// The automap finders forget their finds without releasing them: called
+// when a level starts and when the game is rewound, whose things hold the
+// references of their own time.
+void M_ForgetCheatFinds(void);
 
 // --- Handlers on the console player (m_cheat_player.cpp) ---
 void cheat_choppers(int);

@@ -56,12 +56,13 @@ constexpr int GEN_DAMAGE_LOW = 0x20;
 constexpr int GEN_DAMAGE_HIGH = 0x40;
 
 // The finders' memories: the kill, item and key finders hold a counted
-// reference on their last find and the thinker count at that time.
+// reference on their last find and the thinker count at that time.  A new
+// level or a rewind drops them (M_ForgetCheatFinds): the level clock cannot
+// tell another level from this one after it restarts at 0.
 typedef struct
 {
     mobj_t *last;
     int thinkers;
-    int leveltime; // when it was found; a smaller time means another level
 } finder_t;
 
 finder_t kill_finder, item_finder, key_finder;
@@ -157,11 +158,11 @@ bool InThinkerList(const mobj_t *mo)
     return false;
 }
 
-// Gives up the finder's reference.  A find of an earlier level is only
-// forgotten: its memory went with that level.
+// Gives up the finder's reference (a find of the level in play: those of
+// an earlier one were dropped when it went).
 void Forget(finder_t *finder)
 {
-    if (leveltime >= finder->leveltime && InThinkerList(finder->last))
+    if (InThinkerList(finder->last))
     {
         P_SetCountedRef(&finder->last, nullptr);
     }
@@ -171,7 +172,7 @@ void Forget(finder_t *finder)
 bool FindNext(finder_t *finder, bool (*accept)(const mobj_t *mo, int arg), int arg)
 {
     const int count = ThinkerCount();
-    if (finder->thinkers != count || leveltime < finder->leveltime || !InThinkerList(finder->last))
+    if (finder->thinkers != count || !InThinkerList(finder->last))
     {
         Forget(finder);
     }
@@ -193,7 +194,6 @@ bool FindNext(finder_t *finder, bool (*accept)(const mobj_t *mo, int arg), int a
             Forget(finder);
             P_SetCountedRef(&finder->last, mo);
             finder->thinkers = count;
-            finder->leveltime = leveltime;
             CentreOn(mo->x, mo->y);
             return true;
         }
@@ -441,12 +441,18 @@ void M_CheatGuard(void)
     }
 }
 
-void M_ResetCheatWorld(void)
+void M_ForgetCheatFinds(void)
 {
-    // Dropped, not released: the level they pointed into may be gone.
+    // Dropped, not released: the level they pointed into is gone, or holds
+    // the references of the time it was rewound to.
     kill_finder = {};
     item_finder = {};
     key_finder = {};
+}
+
+void M_ResetCheatWorld(void)
+{
+    M_ForgetCheatFinds();
     last_exit_line = -1;
     last_secret_sector = -1;
     spawneetype = -1;

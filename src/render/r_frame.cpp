@@ -361,7 +361,7 @@ void R_RenderPlayerView(player_t *player)
     fixed_t thingz = mo->z;
     const int offsets = (int)(player->recoilpitch + player->flinch);
     const bool freecam_lerp = freecam_view && R_FreecamInterpolates();
-    const bool interpolating = (leveltime > 1 && mo->interp == 1 && leveltime > oldleveltime) || freecam_lerp;
+    const bool interpolating = (leveltime > 1 && mo->interp == 1 && G_LevelClockRan(oldleveltime, leveltime)) || freecam_lerp;
     if (interpolating)
     {
         if (!uncapped)

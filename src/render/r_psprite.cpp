@@ -164,7 +164,7 @@ bool EmptyFrame(const psprite_t *psp)
 bool ProjectWeaponVoxel(const player_t *player, const psprite_t *psp, int light)
 {
     fixed_t sx = psp->sx2, sy = psp->sy2, wx = psp->wix, wy = psp->wiy;
-    if (uncapped && oldleveltime < leveltime)
+    if (uncapped && G_LevelClockRan(oldleveltime, leveltime))
     {
         sx = Lerp(psp->oldsx2, psp->sx2);
         sy = Lerp(psp->oldsy2, psp->sy2);
@@ -247,7 +247,7 @@ void R_DrawPSprite(const player_t *player, const psprite_t *psp, int light, bool
 
     // Place on screen.
     fixed_t sx2 = psp->sx2, sy2 = psp->sy2, wix = psp->wix, wiy = psp->wiy;
-    if (uncapped && oldleveltime < leveltime && psp_interp)
+    if (uncapped && G_LevelClockRan(oldleveltime, leveltime) && psp_interp)
     {
         sx2 = Lerp(psp->oldsx2, psp->sx2);
         sy2 = Lerp(psp->oldsy2, psp->sy2);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/i_system.h"
 #include "core/js_json.h"
@@ -129,15 +130,16 @@ bool ParseLayer(const json_t *json, skytex_t *layer)
 
 // The sky of an entry; false when it lacks a member.  The sky starts empty
 // whatever the entry holds, so a refused one is freed safely.
-bool ParseSky(const json_t *json, sky_t *sky)
+bool ParseSky(const json_t *json, sky_t *sky, size_t index)
 {
     *sky = {};
+    const std::string path = "data.skies[" + std::to_string(index) + "]";
     const json_t *type = JS_GetObject(json, "type");
     if (!JS_IsNumber(type))
     {
         return false;
     }
-    sky->type = JS_IsInteger(type) ? JS_GetInteger(type) : 0;
+    sky->type = JS_IntegerIn(type, INT_MIN, INT_MAX, {"SKYDEFS", (path + ".type").c_str()});
     if (!ParseLayer(json, &sky->skytex))
     {
         return false;
@@ -150,8 +152,8 @@ bool ParseSky(const json_t *json, sky_t *sky)
         // The fire buffer holds byte positions: at most 256 colours.
         for (json_t *entry; (entry = JS_IterNext(&it)) != nullptr && array_size(sky->fire_palette) < 256;)
         {
-            const int index = JS_IsInteger(entry) ? JS_GetInteger(entry) : 0;
-            array_push(sky->fire_palette, byte(std::clamp(index, 0, 255)));
+            const std::string at = path + ".fire.palette[" + std::to_string(it.index - 1) + "]";
+            array_push(sky->fire_palette, byte(JS_IntegerIn(entry, 0, 255, {"SKYDEFS", at.c_str()})));
         }
     }
     const json_t *fg = JS_GetObject(json, "foregroundtex");
@@ -175,7 +177,7 @@ skydefs_t *ParseRoot(const json_t *root)
     for (json_t *entry; (entry = JS_IterNext(&skies)) != nullptr;)
     {
         sky_t sky;
-        if (ParseSky(entry, &sky))
+        if (ParseSky(entry, &sky, static_cast<size_t>(skies.index - 1)))
         {
             array_push(defs->skies, sky);
         }
@@ -593,7 +595,7 @@ void DrawSkyTex(visplane_t *plane, sky_t *sky, skytex_t *layer)
     dc_texheight = textureheight[tex] >> FRACBITS;
     dc_iscale = fixed_t(std::clamp<int64_t>((int64_t(skyiscale) * layer->scaley) >> FRACBITS, INT_MIN, INT_MAX));
 
-    const bool interpolate = uncapped && leveltime > oldleveltime;
+    const bool interpolate = uncapped && G_LevelClockRan(oldleveltime, leveltime);
     int x = layer->x_offset, y = layer->y_offset;
     if (interpolate)
     {

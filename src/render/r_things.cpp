@@ -317,7 +317,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     // 1. Position, interpolated between tics.
     fixed_t x = thing->x, y = thing->y, z = thing->z;
     angle_t angle = thing->angle;
-    if (uncapped && thing->interp == 1 && oldleveltime < leveltime)
+    if (uncapped && thing->interp == 1 && G_LevelClockRan(oldleveltime, leveltime))
     {
         x = FixedLerp(thing->oldx, thing->x, fractionaltic);
         y = FixedLerp(thing->oldy, thing->y, fractionaltic);

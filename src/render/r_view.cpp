@@ -265,7 +265,7 @@ player_t *R_FreecamView(void)
     else
     {
         dummymobj = *freecam.mobj;
-        if (uncapped && freecam.interpolate && leveltime > oldleveltime)
+        if (uncapped && freecam.interpolate && G_LevelClockRan(oldleveltime, leveltime))
         {
             dummymobj.angle = R_InterpolateAngle(dummymobj.oldangle, dummymobj.angle, fractionaltic);
             dummymobj.oldangle = dummymobj.angle;

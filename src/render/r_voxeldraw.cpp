@@ -732,7 +732,7 @@ bool VX_ProjectVoxel(mobj_t *thing, int lightlevel)
     // 3. Position and distance.
     fixed_t x = thing->x, y = thing->y, z = thing->z;
     angle_t own_angle = thing->angle;
-    if (uncapped && thing->interp == 1 && oldleveltime < leveltime)
+    if (uncapped && thing->interp == 1 && G_LevelClockRan(oldleveltime, leveltime))
     {
         x = FixedLerp(thing->oldx, thing->x, fractionaltic);
         y = FixedLerp(thing->oldy, thing->y, fractionaltic);

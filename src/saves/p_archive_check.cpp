@@ -37,6 +37,7 @@
 #include "saves/p_saveg.h"
 #include "state/p_info.h"
 #include "state/p_playerrec.h"
+#include "world/p_mapformat.h"
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
 
@@ -259,8 +260,14 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         return false;
     }
     json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+    const int levels = f.kind == AF_VISITED ? P_LevelCapacity() : 0;
+    if (f.kind == AF_VISITED && it.count > static_cast<uint64_t>(levels))
+    {
+        return Fail(f.key, "%llu levels where the game has %d", static_cast<unsigned long long>(it.count), levels);
+    }
     bool ok = true;
-    // The game lists each level a player has visited once.
+    // The game lists each level a player has visited once, in the numbering
+    // it gives its levels.
     std::set<std::pair<int32_t, int32_t>> visited;
     for (size_t i = 0; ok && i < it.count && (f.kind == AF_VISITED || i < f.count); ++i)
     {
@@ -270,8 +277,11 @@ bool Checker::Value(const json_t *object, const archive_field_t &f)
         if (ok && f.kind == AF_VISITED)
         {
             const int32_t episode = JS_GetIntegerValue(e, "episode"), map = JS_GetIntegerValue(e, "map");
-            ok = visited.insert({episode, map}).second
-                 || Fail(place.c_str(), "episode %d map %d is listed before", episode, map);
+            ok = P_LevelNumbered(episode, map) ? true
+                 : Fail(place.c_str(), "episode %d map %d is not a level the game has", episode, map);
+            ok = ok
+                 && (visited.insert({episode, map}).second
+                     || Fail(place.c_str(), "episode %d map %d is listed before", episode, map));
         }
     }
     return ok;
@@ -1293,11 +1303,16 @@ bool CheckAll(Checker &c, const json_t *root)
                  : n != ARCHIVE_MARK_VALUES ? c.Fail(key, "holds %zu where a save holds %d", n, ARCHIVE_MARK_VALUES)
                                               : true;
             json_iter_t mi = JS_ArrayIterator(ok ? m : nullptr);
+            // Each value is read whole, as every checked integer is: one
+            // past 32 bits is refused, not taken by its low bits.
             for (int k = 0; ok && k < ARCHIVE_MARK_VALUES; ++k)
             {
                 const json_t *e = JS_IterNext(&mi);
-                ok = JS_IsInteger(e) || c.Fail(key, "not an integer");
-                xy[k] = ok ? JS_GetInteger(e) : 0;
+                const int64_t v = JS_GetInteger64(e);
+                ok = !JS_IsInteger(e)                    ? c.Fail(key, "not an integer")
+                     : v < INT32_MIN || v > INT32_MAX ? c.Fail(key, "not a 32-bit integer")
+                                                      : true;
+                xy[k] = ok ? static_cast<int32_t>(v) : 0;
             }
             // A removed mark has x -1; others lie on the map.
             if (ok && xy[0] != -1

@@ -17,6 +17,7 @@
 #include "saves/g_options.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
+#include "world/p_mapformat.h"
 
 namespace
 {
@@ -300,17 +301,31 @@ void ReadPlayer(Cursor &c, int v, bool strict, bool sx_fix, binsave_player_t *p)
             return;
         }
         const archive_fields_t level = Sub(rows, "visitedlevels");
+        const int levels = P_LevelCapacity();
+        if (n > levels && c.fault.empty())
+        {
+            c.fault = "The file's player's visitedlevels holds " + std::to_string(n) + " levels where the game has "
+                      + std::to_string(levels);
+        }
         p->visited.resize(static_cast<size_t>(n) * 2);
-        // The game lists each level a player has visited once.
+        // The game lists each level a player has visited once, in the
+        // numbering it gives its levels.
         std::set<std::pair<int32_t, int32_t>> seen;
         for (size_t i = 0; i < p->visited.size(); i += 2)
         {
             p->visited[i] = c.I32(level, "episode");
             p->visited[i + 1] = c.I32(level, "map");
+            const auto named = [&] {
+                return "The file's player's visitedlevels lists episode " + std::to_string(p->visited[i]) + " map "
+                       + std::to_string(p->visited[i + 1]);
+            };
+            if (c.ok && c.fault.empty() && !P_LevelNumbered(p->visited[i], p->visited[i + 1]))
+            {
+                c.fault = named() + ", not a level the game has";
+            }
             if (c.ok && c.fault.empty() && !seen.insert({p->visited[i], p->visited[i + 1]}).second)
             {
-                c.fault = "The file's player's visitedlevels lists episode " + std::to_string(p->visited[i]) + " map "
-                          + std::to_string(p->visited[i + 1]) + " twice";
+                c.fault = named() + " twice";
             }
         }
     }

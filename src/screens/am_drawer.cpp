@@ -604,7 +604,7 @@ void DrawScaledShape(const amline_t *shape, int count, int64_t s, uint32_t angle
 
 bool Interpolating(void)
 {
-    return uncapped && leveltime > oldleveltime;
+    return uncapped && G_LevelClockRan(oldleveltime, leveltime);
 }
 
 mpoint_t ThingPoint(const mobj_t *mo)

@@ -264,7 +264,7 @@ void AM_changeWindowLoc(void)
         AM_SetFollowMode(0);
     }
     int dx = int(m_paninc.x), dy = int(m_paninc.y);
-    if (uncapped && leveltime > oldleveltime)
+    if (uncapped && G_LevelClockRan(oldleveltime, leveltime))
     {
         dx = int((int64_t(dx) * fractionaltic) >> 16);
         dy = int((int64_t(dy) * fractionaltic) >> 16);

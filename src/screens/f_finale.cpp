@@ -9,6 +9,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "actors/p_deh.h"
@@ -101,15 +102,16 @@ void ParseBunny(finale_t *finale, const json_t *bunny, const char *lumpname)
     {
         I_Printf(PRINT_WARNING, "EndFinale: invalid bunny stitchimage field on lump '%s'\n", lumpname);
     }
-    finale->overlay = JS_GetIntegerValue(bunny, "overlay");
-    finale->overlaycount = JS_GetIntegerValue(bunny, "overlaycount");
-    finale->overlaysound = QSPH_SoundTranslate(JS_GetIntegerValue(bunny, "overlaysound"));
-    finale->overlayx = JS_GetIntegerValue(bunny, "overlayx");
-    finale->overlayy = JS_GetIntegerValue(bunny, "overlayy");
+    const js_place_t place{lumpname, "data.bunny"};
+    finale->overlay = JS_GetIntegerIn(bunny, "overlay", INT_MIN, INT_MAX, place);
+    finale->overlaycount = JS_GetIntegerIn(bunny, "overlaycount", INT_MIN, INT_MAX, place);
+    finale->overlaysound = QSPH_SoundTranslate(JS_GetIntegerIn(bunny, "overlaysound", INT_MIN, INT_MAX, place));
+    finale->overlayx = JS_GetIntegerIn(bunny, "overlayx", INT_MIN, INT_MAX, place);
+    finale->overlayy = JS_GetIntegerIn(bunny, "overlayy", INT_MIN, INT_MAX, place);
 }
 
 void AppendFrames(const json_t *member, const char *key, finale_castframe_t **frames, int *count,
-                  const char *lumpname)
+                  const char *lumpname, const char *path)
 {
     const json_t *list = JS_GetObject(member, key);
     if (!list || !JS_IsArray(list))
@@ -119,7 +121,10 @@ void AppendFrames(const json_t *member, const char *key, finale_castframe_t **fr
     json_iter_t iter = JS_ArrayIterator(list);
     while (const json_t *frame = JS_IterNext(&iter))
     {
-        ParseEndFinale_CastFrame(frame, frames, count, lumpname);
+        // In a fixed buffer: a damaged frame ends the program from inside.
+        char at[128];
+        std::snprintf(at, sizeof(at), "%s.%s[%llu]", path, key, static_cast<unsigned long long>(iter.index - 1));
+        ParseEndFinale_CastFrame(frame, frames, count, lumpname, at);
     }
 }
 
@@ -139,16 +144,21 @@ void ParseCast(finale_t *finale, const json_t *rollcall, const char *lumpname)
         array_push(finale->castanims, anim);
         finale_castanim_t *slot = &finale->castanims[array_size(finale->castanims) - 1];
         slot->name = DEH_String(DEH_StringForMnemonic(StringMember(member, "name")));
-        slot->alertsound = QSPH_SoundTranslate(JS_GetIntegerValue(member, "alertsound"));
-        AppendFrames(member, "aliveframes", &slot->aliveframes, &slot->alivecount, lumpname);
-        AppendFrames(member, "deathframes", &slot->deathframes, &slot->deathcount, lumpname);
+        char path[64];
+        std::snprintf(path, sizeof(path), "data.castrollcall.castanims[%llu]",
+                      static_cast<unsigned long long>(iter.index - 1));
+        slot->alertsound =
+            QSPH_SoundTranslate(JS_GetIntegerIn(member, "alertsound", INT_MIN, INT_MAX, {lumpname, path}));
+        AppendFrames(member, "aliveframes", &slot->aliveframes, &slot->alivecount, lumpname, path);
+        AppendFrames(member, "deathframes", &slot->deathframes, &slot->deathcount, lumpname, path);
         finale->castcount = array_size(finale->castanims);
     }
 }
 
 } // namespace
 
-void ParseEndFinale_CastFrame(const json_t *object, finale_castframe_t **frames, int *count, const char *lumpname)
+void ParseEndFinale_CastFrame(const json_t *object, finale_castframe_t **frames, int *count, const char *lumpname,
+                              const char *path)
 {
     const char *lump = StringMember(object, "lump");
     if (!lump || !lump[0])
@@ -161,7 +171,7 @@ void ParseEndFinale_CastFrame(const json_t *object, finale_castframe_t **frames,
     CopyName(frame.translation, StringMember(object, "translation"));
     frame.flipped = BoolMember(object, "flipped");
     frame.duration = DurationTics(JS_GetNumberValue(object, "duration"));
-    frame.sound = QSPH_SoundTranslate(JS_GetIntegerValue(object, "sound"));
+    frame.sound = QSPH_SoundTranslate(JS_GetIntegerIn(object, "sound", INT_MIN, INT_MAX, {lumpname, path}));
     array_push(*frames, frame);
     ++*count;
 }
@@ -202,7 +212,7 @@ finale_t *F_ParseEndFinale(const char *lumpname)
 
     reading = static_cast<finale_t *>(std::calloc(1, sizeof(finale_t)));
     finale_t *finale = reading;
-    finale->type = JS_GetIntegerValue(data, "type");
+    finale->type = JS_GetIntegerIn(data, "type", INT_MIN, INT_MAX, {lumpname, "data"});
     finale->donextmap = BoolMember(data, "donextmap");
     finale->musicloops = BoolMember(data, "musicloops");
     const char *music = StringMember(data, "music");

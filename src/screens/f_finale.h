@@ -85,9 +85,10 @@ void F_BunnyScroll(void);
 // Reads a finale definition lump: the record (level lifetime), or null
 // after a refusal (with its warning).
 finale_t *F_ParseEndFinale(const char *lumpname);
-// Appends one frame read from a frame object to the array and counts it.
+// Appends one frame read from a frame object to the array and counts it;
+// path: the object's in the lump, for a value past its range.
 void ParseEndFinale_CastFrame(const struct json_s *object, finale_castframe_t **frames, int *count,
-                              const char *lumpname);
+                              const char *lumpname, const char *path);
 
 // Forces a wipe for a stage change.
 void F_ForceWipe(void);

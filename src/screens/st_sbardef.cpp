@@ -7,12 +7,14 @@
 
 #include "screens/st_sbardef.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <strings.h>
 
 #include "core/i_system.h"
@@ -40,6 +42,44 @@ const char *const sbw_names[SBW_MAX] = {
 
 namespace
 {
+
+// The lump being read and the path of the part being read in it, from
+// the lump's top, for the line naming a value held.
+const char *parsing = "SBARDEF";
+std::string reading_path;
+
+// A step down the path while a part is read: a member, or an element of
+// the array of that member.
+struct PathStep
+{
+    size_t length = reading_path.size();
+    explicit PathStep(const char *key)
+    {
+        reading_path.append(".").append(key);
+    }
+    PathStep(const char *key, uint64_t index)
+    {
+        reading_path.append(".").append(key).append("[").append(std::to_string(index)).append("]");
+    }
+    PathStep(const PathStep &) = delete;
+    PathStep &operator=(const PathStep &) = delete;
+    ~PathStep()
+    {
+        reading_path.resize(length);
+    }
+};
+
+js_place_t Here()
+{
+    return {parsing, reading_path.c_str()};
+}
+
+// The lump opened: its path starts again at its data.
+void StartReading(const char *lump)
+{
+    parsing = lump;
+    reading_path = "data";
+}
 
 // A number times a factor, truncated towards zero and held within int.
 int ScaledToInt(double value, double factor)
@@ -198,6 +238,7 @@ bool ParseSbarElem(const json_t *json, sbarelem_t *out)
             continue;
         }
         *out = {};
+        const PathStep step(sbe_names[type]);
         if (ParseSbarElemType(body, (sbarelemtype_t)type, out))
         {
             return true;
@@ -213,6 +254,7 @@ void ParseElemArray(const json_t *array, sbarelem_t *&children)
     json_iter_t iter = JS_ArrayIterator(array);
     while (const json_t *item = JS_IterNext(&iter))
     {
+        const PathStep step("children", iter.index - 1);
         sbarelem_t elem;
         if (ParseSbarElem(item, &elem))
         {
@@ -226,8 +268,9 @@ void ParseHUDFonts(const json_t *data)
     json_iter_t iter = JS_ArrayIterator(JS_GetObject(data, "hudfonts"));
     while (const json_t *item = JS_IterNext(&iter))
     {
+        const PathStep step("hudfonts", iter.index - 1);
         hudfont_t font = {};
-        if (ParseHUDFont(item, &font))
+        if (ParseHUDFont(item, &font, Here()))
         {
             array_push(hudfonts, font);
         }
@@ -268,11 +311,12 @@ void RebaseHUDFonts(sbarelem_t *children, uintptr_t old_base, int count)
 }
 
 // Appends the elements of one SBHUDDEF list to a bar, each moved down by dy.
-void MergeHUDElements(const json_t *array, statusbar_t *bar, int64_t dy)
+void MergeHUDElements(const json_t *data, const char *key, statusbar_t *bar, int64_t dy)
 {
-    json_iter_t iter = JS_ArrayIterator(array);
+    json_iter_t iter = JS_ArrayIterator(JS_GetObject(data, key));
     while (const json_t *item = JS_IterNext(&iter))
     {
+        const PathStep step(key, iter.index - 1);
         sbarelem_t elem;
         if (ParseSbarElem(item, &elem))
         {
@@ -286,6 +330,7 @@ void MergeHUDElements(const json_t *array, statusbar_t *bar, int64_t dy)
 bool MergeSbarHudDef(sbardef_t *def)
 {
     const json_t *json = JS_Open("SBHUDDEF", "hud", {1, 0, 0});
+    StartReading("SBHUDDEF");
     if (json == nullptr)
     {
         return false;
@@ -306,9 +351,9 @@ bool MergeSbarHudDef(sbardef_t *def)
     for (int i = 0; i < array_size(def->statusbars); i++)
     {
         statusbar_t *bar = &def->statusbars[i];
-        MergeHUDElements(JS_GetObject(data, "fullscreen_components"), bar,
+        MergeHUDElements(data, "fullscreen_components", bar,
                          bar->fullscreenrender ? 0 : (int64_t)bar->height - 200);
-        MergeHUDElements(JS_GetObject(data, "components"), bar, bar->fullscreenrender ? 200 : 0);
+        MergeHUDElements(data, "components", bar, bar->fullscreenrender ? 200 : 0);
     }
     JS_Close("SBHUDDEF");
     return true;
@@ -323,7 +368,7 @@ bool ParseStatusBar(const json_t *json, statusbar_t *bar)
         return false;
     }
     *bar = {};
-    bar->height = JS_GetInteger(height);
+    bar->height = JS_GetIntegerIn(json, "height", INT_MIN, INT_MAX, Here());
     bar->fullscreenrender = JS_GetBoolean(fullscreen) != 0;
     bar->fillflat = CopyString(JS_GetStringValue(json, "fillflat"));
     bar->name = CopyString(JS_GetStringValue(json, "name"));
@@ -340,10 +385,12 @@ crop_t ParseCrop(const json_t *json)
     {
         return crop;
     }
-    crop.left = JS_GetIntegerValue(json, "left");
-    crop.top = JS_GetIntegerValue(json, "top");
-    crop.width = JS_GetIntegerValue(json, "width");
-    crop.height = JS_GetIntegerValue(json, "height");
+    const PathStep step("crop");
+    const js_place_t place = Here();
+    crop.left = JS_GetIntegerIn(json, "left", INT_MIN, INT_MAX, place);
+    crop.top = JS_GetIntegerIn(json, "top", INT_MIN, INT_MAX, place);
+    crop.width = JS_GetIntegerIn(json, "width", INT_MIN, INT_MAX, place);
+    crop.height = JS_GetIntegerIn(json, "height", INT_MIN, INT_MAX, place);
     crop.center = BoolMember(json, "center") ? 1 : 0;
     return crop;
 }
@@ -358,9 +405,10 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         return false;
     }
     elem->type = type;
-    elem->x = JS_GetInteger(x);
-    elem->y = JS_GetInteger(y);
-    elem->alignment = JS_GetInteger(alignment);
+    const js_place_t place = Here();
+    elem->x = JS_GetIntegerIn(json, "x", INT_MIN, INT_MAX, place);
+    elem->y = JS_GetIntegerIn(json, "y", INT_MIN, INT_MAX, place);
+    elem->alignment = JS_GetIntegerIn(json, "alignment", INT_MIN, INT_MAX, place);
     elem->alignment_original = elem->alignment;
 
     if (BoolMember(json, "translucency"))
@@ -393,9 +441,11 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
             continue;
         }
         sbarcondition_t c = {};
-        c.condition = JS_GetInteger(condition);
-        c.param = JS_GetIntegerValue(item, "param");
-        c.param2 = JS_GetIntegerValue(item, "param2");
+        const PathStep step("conditions", iter.index - 1);
+        const js_place_t at = Here();
+        c.condition = JS_GetIntegerIn(item, "condition", INT_MIN, INT_MAX, at);
+        c.param = JS_GetIntegerIn(item, "param", INT_MIN, INT_MAX, at);
+        c.param2 = JS_GetIntegerIn(item, "param2", INT_MIN, INT_MAX, at);
         c.param_string = CopyString(JS_GetStringValue(item, "param_string"));
         array_push(elem->conditions, c);
     }
@@ -459,9 +509,9 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         }
         sbe_number_t *number = ST_NewRecord<sbe_number_t>(elem);
         number->font = FindNumberFont(font);
-        number->type = JS_GetInteger(number_type);
-        number->param = JS_GetInteger(param);
-        number->maxlength = JS_GetInteger(maxlength);
+        number->type = JS_GetIntegerIn(json, "type", INT_MIN, INT_MAX, place);
+        number->param = JS_GetIntegerIn(json, "param", INT_MIN, INT_MAX, place);
+        number->maxlength = JS_GetIntegerIn(json, "maxlength", INT_MIN, INT_MAX, place);
         break;
     }
 
@@ -498,7 +548,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     {
         sbe_list_t *list = ST_NewRecord<sbe_list_t>(elem);
         list->horizontal = BoolMember(json, "horizontal");
-        list->spacing = JS_GetIntegerValue(json, "spacing");
+        list->spacing = JS_GetIntegerIn(json, "spacing", INT_MIN, INT_MAX, place);
         break;
     }
 
@@ -511,7 +561,7 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
         }
         sbe_string_t *string = ST_NewRecord<sbe_string_t>(elem);
         string->font = FindHUDFont(font);
-        string->type = JS_GetIntegerValue(json, "type");
+        string->type = JS_GetIntegerIn(json, "type", INT_MIN, INT_MAX, place);
         if (string->type == SBS_CUSTOM)
         {
             string->line.string = CopyString(JS_GetStringValue(json, "data"));
@@ -522,14 +572,14 @@ bool ParseSbarElemType(const json_t *json, sbarelemtype_t type, sbarelem_t *elem
     case SBE_MINIMAP:
     {
         sbe_minimap_t *minimap = ST_NewRecord<sbe_minimap_t>(elem);
-        minimap->width = JS_GetIntegerValue(json, "width");
-        minimap->height = JS_GetIntegerValue(json, "height");
+        minimap->width = JS_GetIntegerIn(json, "width", INT_MIN, INT_MAX, place);
+        minimap->height = JS_GetIntegerIn(json, "height", INT_MIN, INT_MAX, place);
         minimap->scale = ScaledToInt(JS_GetNumberValue(json, "scale"), 1024.0);
         if (minimap->scale == 0)
         {
             minimap->scale = 1024;
         }
-        minimap->background = JS_GetIntegerValue(json, "background");
+        minimap->background = JS_GetIntegerIn(json, "background", INT_MIN, INT_MAX, place);
         break;
     }
 
@@ -548,6 +598,7 @@ sbardef_t *ST_ParseSbarDef(void)
     ST_FreeSbarDef(reading);
     reading = nullptr;
     const json_t *json = JS_Open("SBARDEF", "statusbar", {1, 2, 0});
+    StartReading("SBARDEF");
     if (json == nullptr)
     {
         return nullptr;
@@ -576,8 +627,9 @@ sbardef_t *ST_ParseSbarDef(void)
     json_iter_t iter = JS_ArrayIterator(JS_GetObject(data, "numberfonts"));
     while (const json_t *item = JS_IterNext(&iter))
     {
+        const PathStep step("numberfonts", iter.index - 1);
         numberfont_t font = {};
-        if (ParseNumberFont(item, &font))
+        if (ParseNumberFont(item, &font, Here()))
         {
             array_push(numberfonts, font);
         }
@@ -593,6 +645,7 @@ sbardef_t *ST_ParseSbarDef(void)
     iter = JS_ArrayIterator(JS_GetObject(data, "statusbars"));
     while (const json_t *item = JS_IterNext(&iter))
     {
+        const PathStep step("statusbars", iter.index - 1);
         statusbar_t bar;
         if (ParseStatusBar(item, &bar))
         {

@@ -4,13 +4,12 @@
 // status bar and full-screen HUD layout of the program is data of this kind.
 #pragma once
 
+#include "core/js_json.h"
 #include "core/kv_types.h"
 #include "core/v_patch.h"
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
 #include "render/r_tranmap.h"
-
-typedef struct json_s json_t;
 
 // --- Fonts ---------------------------------------------------------------
 
@@ -50,9 +49,10 @@ extern hudfont_t *hudfonts;
 
 // Reads "name", "stem" and "type" of a font entry and loads its glyphs;
 // false (entry skipped) when one of them is missing or of the wrong type.
-bool ParseHUDFont(const json_t *json, hudfont_t *out);
+// place: the lump and the entry's path, for a type past its range.
+bool ParseHUDFont(const json_t *json, hudfont_t *out, js_place_t place);
 // The same for a number font entry (the stem is not kept).
-bool ParseNumberFont(const json_t *json, numberfont_t *out);
+bool ParseNumberFont(const json_t *json, numberfont_t *out, js_place_t place);
 // Loads the glyphs "<stem>033" .. "<stem>127" and measures them.
 void LoadHUDFont(hudfont_t *font);
 // Loads "<stem>NUM0" .. "<stem>NUM9", "<stem>MINUS" and "<stem>PRCNT" and

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -69,7 +70,7 @@ int MonoWidth(int type, const patch_t *first, int widest)
 
 // The three keys every font entry needs; false when one is missing or of
 // the wrong type.
-bool FontEntryKeys(const json_t *json, const char **name, const char **stem, int *type)
+bool FontEntryKeys(const json_t *json, const char **name, const char **stem, int *type, js_place_t place)
 {
     *name = JS_GetStringValue(json, "name");
     *stem = JS_GetStringValue(json, "stem");
@@ -78,7 +79,7 @@ bool FontEntryKeys(const json_t *json, const char **name, const char **stem, int
     {
         return false;
     }
-    *type = JS_GetInteger(value);
+    *type = JS_GetIntegerIn(json, "type", INT_MIN, INT_MAX, place);
     return true;
 }
 
@@ -182,10 +183,10 @@ void LoadHUDFont(hudfont_t *font)
     font->monowidth = MonoWidth(font->type, font->characters[0], widest);
 }
 
-bool ParseHUDFont(const json_t *json, hudfont_t *out)
+bool ParseHUDFont(const json_t *json, hudfont_t *out, js_place_t place)
 {
     const char *name, *stem;
-    if (!FontEntryKeys(json, &name, &stem, &out->type))
+    if (!FontEntryKeys(json, &name, &stem, &out->type, place))
     {
         return false;
     }
@@ -195,10 +196,10 @@ bool ParseHUDFont(const json_t *json, hudfont_t *out)
     return true;
 }
 
-bool ParseNumberFont(const json_t *json, numberfont_t *out)
+bool ParseNumberFont(const json_t *json, numberfont_t *out, js_place_t place)
 {
     const char *name, *stem;
-    if (!FontEntryKeys(json, &name, &stem, &out->type))
+    if (!FontEntryKeys(json, &name, &stem, &out->type, place))
     {
         return false;
     }

@@ -4,8 +4,10 @@
 // background animations.  A definition belongs to one intermission and is
 // freed when the next one starts.
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/js_json.h"
 #include "core/m_array.h"
@@ -20,6 +22,15 @@
 
 namespace
 {
+
+// The name of the lump being read, for the line naming a value held.
+char parsing[9] = "";
+
+// The path of the element an iterator has just taken from the array at path.
+std::string Element(const std::string &path, const json_iter_t &iter)
+{
+    return path + "[" + std::to_string(iter.index - 1) + "]";
+}
 
 constexpr random_class_t pr_intermission = 48;
 
@@ -51,7 +62,7 @@ bool IsNumberMember(const json_t *object, const char *key)
     return JS_IsNumber(JS_GetObject(object, key)) != 0;
 }
 
-interlevel_condition_t *ParseConditions(const json_t *array)
+interlevel_condition_t *ParseConditions(const json_t *array, const std::string &path)
 {
     if (!JS_IsArray(array))
     {
@@ -65,8 +76,10 @@ interlevel_condition_t *ParseConditions(const json_t *array)
         {
             continue;
         }
-        array_push(conditions, interlevel_condition_t{JS_GetIntegerValue(item, "condition"),
-                                                       JS_GetIntegerValue(item, "param")});
+        const std::string at = Element(path, iter);
+        const js_place_t place{parsing, at.c_str()};
+        array_push(conditions, interlevel_condition_t{JS_GetIntegerIn(item, "condition", INT_MIN, INT_MAX, place),
+                                                       JS_GetIntegerIn(item, "param", INT_MIN, INT_MAX, place)});
     }
     return conditions;
 }
@@ -81,7 +94,7 @@ void FreeFrames(interlevel_frame_t *&frames)
 }
 
 // Frames up to the first incomplete one.
-interlevel_frame_t *ParseFrames(const json_t *array)
+interlevel_frame_t *ParseFrames(const json_t *array, const std::string &path)
 {
     if (!JS_IsArray(array))
     {
@@ -99,7 +112,7 @@ interlevel_frame_t *ParseFrames(const json_t *array)
         }
         interlevel_frame_t frame{};
         frame.image = CopyString(image);
-        frame.type = JS_GetIntegerValue(item, "type");
+        frame.type = JS_GetIntegerIn(item, "type", INT_MIN, INT_MAX, {parsing, Element(path, iter).c_str()});
         frame.duration = SecondsToTics(JS_GetNumberValue(item, "duration"));
         frame.maxduration = SecondsToTics(JS_GetNumberValue(item, "maxduration"));
         array_push(frames, frame);
@@ -107,7 +120,7 @@ interlevel_frame_t *ParseFrames(const json_t *array)
     return frames;
 }
 
-interlevel_anim_t *ParseAnims(const json_t *array)
+interlevel_anim_t *ParseAnims(const json_t *array, const std::string &path)
 {
     if (!JS_IsArray(array))
     {
@@ -118,21 +131,22 @@ interlevel_anim_t *ParseAnims(const json_t *array)
     while (const json_t *item = JS_IterNext(&iter))
     {
         interlevel_anim_t anim{};
-        anim.frames = ParseFrames(JS_GetObject(item, "frames"));
+        const std::string at = Element(path, iter);
+        anim.frames = ParseFrames(JS_GetObject(item, "frames"), at + ".frames");
         if (!IsNumberMember(item, "x") || !IsNumberMember(item, "y"))
         {
             FreeFrames(anim.frames);
             continue;
         }
-        anim.x = JS_GetIntegerValue(item, "x");
-        anim.y = JS_GetIntegerValue(item, "y");
-        anim.conditions = ParseConditions(JS_GetObject(item, "conditions"));
+        anim.x = JS_GetIntegerIn(item, "x", INT_MIN, INT_MAX, {parsing, at.c_str()});
+        anim.y = JS_GetIntegerIn(item, "y", INT_MIN, INT_MAX, {parsing, at.c_str()});
+        anim.conditions = ParseConditions(JS_GetObject(item, "conditions"), at + ".conditions");
         array_push(anims, anim);
     }
     return anims;
 }
 
-interlevel_layer_t *ParseLayers(const json_t *array)
+interlevel_layer_t *ParseLayers(const json_t *array, const std::string &path)
 {
     if (!JS_IsArray(array))
     {
@@ -143,8 +157,9 @@ interlevel_layer_t *ParseLayers(const json_t *array)
     while (const json_t *item = JS_IterNext(&iter))
     {
         interlevel_layer_t layer{};
-        layer.anims = ParseAnims(JS_GetObject(item, "anims"));
-        layer.conditions = ParseConditions(JS_GetObject(item, "conditions"));
+        const std::string at = Element(path, iter);
+        layer.anims = ParseAnims(JS_GetObject(item, "anims"), at + ".anims");
+        layer.conditions = ParseConditions(JS_GetObject(item, "conditions"), at + ".conditions");
         array_push(layers, layer);
     }
     return layers;
@@ -276,6 +291,7 @@ interlevel_t *WI_ParseInterlevel(const char *lumpname)
     char name[9] = {};
     std::strncpy(name, lumpname, 8);
     const json_t *root = JS_Open(name, "interlevel", {1, 0, 0});
+    std::memcpy(parsing, name, sizeof(parsing));
     if (!root)
     {
         return nullptr;
@@ -301,7 +317,7 @@ interlevel_t *WI_ParseInterlevel(const char *lumpname)
     }
     definition->music = CopyString(music);
     definition->backgroundimage = CopyString(background);
-    definition->layers = ParseLayers(JS_GetObject(data, "layers"));
+    definition->layers = ParseLayers(JS_GetObject(data, "layers"), "data.layers");
     JS_Close(name);
     return definition;
 }

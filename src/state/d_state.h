@@ -82,6 +82,14 @@ constexpr int G_LevelTicsSince(int then, int now)
 {
     return static_cast<int>((static_cast<uint32_t>(now) - static_cast<uint32_t>(then)) & 0x7FFFFFFFu);
 }
+// Whether the level clock has run on from the reading then to now, across
+// the restart at 0 as anywhere else: less than half its circle forward (a
+// clock set back, by a rewind or a load, has not run on).
+constexpr bool G_LevelClockRan(int then, int now)
+{
+    const int tics = G_LevelTicsSince(then, now);
+    return tics > 0 && tics < (1 << 30);
+}
 
 // The level's totals: counted monsters, items and secrets (the level set-up
 // counts them, the game flow's intermission reads them).

@@ -3,13 +3,15 @@
 // of the node lumps) after the marker, decides how the level is stored and
 // where its nodes come from, and records every lump number in `map`, which
 // the loaders and the level report read afterwards.  The marker's name for
-// an episode and map is formatted here too.
+// an episode and map is formatted here too, and the numbering of levels it
+// allows.
 
 #include "world/p_mapformat.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 
 #include "core/d_mode.h"
 #include "core/m_argv.h"
@@ -137,6 +139,25 @@ bool P_MapExists(int episode, int map)
     char name[32];
     P_MapMarkerName(name, sizeof(name), episode, map);
     return std::strlen(name) <= 8 && W_CheckNumForName(name, LUMPNS_GLOBAL) >= 0;
+}
+
+bool P_LevelNumbered(int episode, int map)
+{
+    const bool commercial = gamemode == GAMEMODE_COMMERCIAL;
+    if (episode < 1 || (commercial && episode > P_MAX_EPISODE) || map < (commercial ? 0 : 1))
+    {
+        return false;
+    }
+    char name[32];
+    P_MapMarkerName(name, sizeof(name), episode, map);
+    return std::strlen(name) <= 8;
+}
+
+int P_LevelCapacity(void)
+{
+    // Each level played has its marker lump in the data.
+    const int64_t episodes = gamemode == GAMEMODE_COMMERCIAL ? P_MAX_EPISODE : 1;
+    return static_cast<int>(std::min<int64_t>(int64_t{numlumps} * episodes, INT32_MAX));
 }
 
 void P_StartingMap(int *episode, int *map)

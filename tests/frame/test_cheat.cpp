@@ -179,6 +179,27 @@ TEST_F(Cheats, TheMonsterFinderWalksTheMonstersOnEachRepeatedLetter)
     Type("t");
     EXPECT_EQ(centre_x(), xs[0]);
 
+    // Across the level clock's restart at 0 the finder still releases the
+    // thing it holds when it moves on.
+    automapactive = 1;
+    const int clock = leveltime;
+    leveltime = INT32_MAX;
+    Type("t");
+    ASSERT_EQ(centre_x(), xs[2]);
+    ASSERT_EQ(monsters[2].thinker.references, 1);
+    leveltime = G_NextLevelTime(leveltime);
+    Type("t");
+    EXPECT_EQ(centre_x(), xs[0]);
+    EXPECT_EQ(monsters[2].thinker.references, 0) << "the find before the restart is released";
+    EXPECT_EQ(monsters[0].thinker.references, 1);
+
+    // A new level drops the find untouched: its memory went with the level.
+    M_ForgetCheatFinds();
+    Type("t");
+    EXPECT_EQ(centre_x(), xs[0]) << "the walk starts again from the list head";
+    EXPECT_EQ(monsters[0].thinker.references, 2);
+    leveltime = clock;
+
     M_ResetCheats();
     thinkercap = saved;
 }

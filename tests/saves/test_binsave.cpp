@@ -423,6 +423,19 @@ TEST_F(BinLoad, ValuesNoGameHasAreRefusedBeforeAnythingChanges)
          "The file's totalleveltimes is not a value the game has: -1"},
         {"a level visited twice", [](BinSave &s) { s.visited = {{1, 2}, {1, 3}, {1, 2}}; },
          "The file's player's visitedlevels lists episode 1 map 2 twice"},
+        {"a level of episode -1 and map -5", [](BinSave &s) { s.visited = {{-1, -5}}; },
+         "The file's player's visitedlevels lists episode -1 map -5, not a level the game has"},
+        {"a level of map 0 outside the commercial game", [](BinSave &s) { s.visited = {{1, 1}, {1, 0}}; },
+         "The file's player's visitedlevels lists episode 1 map 0, not a level the game has"},
+        {"more distinct levels than the game has",
+         [](BinSave &s) {
+             s.visited.clear();
+             for (int32_t map = 1; map <= 2000; ++map)
+             {
+                 s.visited.push_back({1, map});
+             }
+         },
+         "The file's player's visitedlevels holds 2000 levels where the game has "},
     };
     for (const Case &c : cases)
     {
@@ -593,9 +606,10 @@ TEST_F(BinLoad, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
     // textures are numbers of the level's tables, a thing's sprite and
     // frame are judged by the sprite table, the episode and the map choose
     // the level, and an open automap needs pictures the fixture has not;
-    // who is in the game is held to the things that play.
+    // who is in the game is held to the things that play; a visited
+    // level's episode and map are judged by the game's numbering of levels.
     static const char *const judged_otherwise[] = {"sprite",       "frame",         "gameepisode", "gamemap",
-                                                   "playeringame", "automapactive"};
+                                                   "playeringame", "automapactive", "episode",     "map"};
     std::vector<const archive_field_t *> done;
     int tried = 0;
     for (const binsave_field_t &at : layout)

@@ -398,6 +398,13 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
         {"a mark's x above any int64_t",
          [](JsonNode &r) { r["automap"]["markpoints"] = kvtest::ParseJson("[[18446744073709551615,0,0]]"); },
          "markpoints[0]: not an integer"},
+        // Past 32 bits: not taken by its low bits, an x on the map.
+        {"a mark's x past 32 bits",
+         [](JsonNode &r) { r["automap"]["markpoints"] = kvtest::ParseJson("[[4295491584,524288,1]]"); },
+         "automap.markpoints[0]: not a 32-bit integer"},
+        {"a mark's colour past 32 bits",
+         [](JsonNode &r) { r["automap"]["markpoints"] = kvtest::ParseJson("[[524288,524288,4294967297]]"); },
+         "automap.markpoints[0]: not a 32-bit integer"},
         {"floor picture past the flats", [](JsonNode &r) { r["sectors"][0]["floorpic"] = JsonNode::Int(30000); },
          "sectors[0].floorpic: Wrong index: 30000"},
         {"thing without the player it looks for",

@@ -35,6 +35,7 @@
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
 #include "state/p_playerrec.h"
+#include "world/p_mapformat.h"
 #include "world/p_ambient.h"
 #include "world/p_init.h"
 #include "world/p_levelsvc.h"
@@ -505,7 +506,8 @@ TEST_F(MapSave, LargeLevelOfEveryRecordKindSavesAndLoads)
         lines[i].special = i < 2 * MAXBUTTONS ? 62 : 7;
         P_ChangeSwitchTexture(&lines[i], i < 2 * MAXBUTTONS);
     }
-    // Automap marks and visited levels by the thousand.
+    // Automap marks by the thousand, and as many visited levels as the game
+    // can have been on.
     constexpr int kMarks = 5000;
     if (markpoints)
     {
@@ -518,9 +520,9 @@ TEST_F(MapSave, LargeLevelOfEveryRecordKindSavesAndLoads)
         markpoints[m] = {(m % 4096) << 12, (m / 4096 * 64) << 12, m % 7};
     }
     markpointnum = kMarks;
-    for (int level = 1; level <= 3000; ++level)
+    for (int level = 1; level <= P_LevelCapacity(); ++level)
     {
-        array_push(players[0].visitedlevels, (level_t{1 + level / 100, level % 100}));
+        array_push(players[0].visitedlevels, (level_t{1, level}));
     }
 
     Play(70, 25, 10);

@@ -493,6 +493,24 @@ TEST_F(Load, ValuesTheWriterNeverWritesAreRefusedByPath)
                  kvtest::ParseJson(R"([{"episode":1,"map":2},{"episode":1,"map":3},{"episode":1,"map":2}])");
          },
          "players[0].visitedlevels[2]: episode 1 map 2 is listed before"},
+        {"a level of episode -1 and map -5",
+         [](JsonNode &r) { r["players"][0]["visitedlevels"] = kvtest::ParseJson(R"([{"episode":-1,"map":-5}])"); },
+         "players[0].visitedlevels[0]: episode -1 map -5 is not a level the game has"},
+        {"a level of map 0 outside the commercial game",
+         [](JsonNode &r) {
+             r["players"][0]["visitedlevels"] = kvtest::ParseJson(R"([{"episode":1,"map":1},{"episode":1,"map":0}])");
+         },
+         "players[0].visitedlevels[1]: episode 1 map 0 is not a level the game has"},
+        {"more distinct levels than the game has",
+         [](JsonNode &r) {
+             JsonNode &levels = r["players"][0]["visitedlevels"];
+             levels = kvtest::ParseJson("[]");
+             for (int map = 1; map <= 2000; ++map)
+             {
+                 levels.elements.push_back(kvtest::ParseJson(R"({"episode":1,"map":)" + std::to_string(map) + "}"));
+             }
+         },
+         "players[0].visitedlevels: 2000 levels where the game has "},
     };
     ExpectRefused(*game_, text_, played_, cases);
 }

@@ -303,11 +303,11 @@ TEST_F(SbarDef, ElementKeys)
          }},
         {"number without maxlength", R"({"number": {"x": 1, "y": 2, "alignment": 0, "font": "Num", "type": 0,
                                                     "param": 0}})", -1, nullptr},
-        {"first of duplicate keys, integers cut to 32 bits",
+        {"first of duplicate keys, an integer past 32 bits held, not cut",
          R"({"canvas": {"x": 5, "x": 7, "y": 4294967297, "alignment": 0}})", SBE_CANVAS,
          [](const sbarelem_t &e) {
              EXPECT_EQ(e.x, 5);
-             EXPECT_EQ(e.y, 1);
+             EXPECT_EQ(e.y, 2147483647);
          }},
         {"conditions without a condition are skipped",
          R"({"canvas": {"x": 0, "y": 0, "alignment": 0, "conditions": [{"param": 1}, {"condition": 3.5}]}})",
