@@ -9,8 +9,8 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "actors/p_deh.h"
 #include "audio/s_music.h"
@@ -111,7 +111,7 @@ void ParseBunny(finale_t *finale, const json_t *bunny, const char *lumpname)
 }
 
 void AppendFrames(const json_t *member, const char *key, finale_castframe_t **frames, int *count,
-                  const char *lumpname, const char *path)
+                  const char *lumpname, const std::string &path)
 {
     const json_t *list = JS_GetObject(member, key);
     if (!list || !JS_IsArray(list))
@@ -121,10 +121,8 @@ void AppendFrames(const json_t *member, const char *key, finale_castframe_t **fr
     json_iter_t iter = JS_ArrayIterator(list);
     while (const json_t *frame = JS_IterNext(&iter))
     {
-        // In a fixed buffer: a damaged frame ends the program from inside.
-        char at[128];
-        std::snprintf(at, sizeof(at), "%s.%s[%llu]", path, key, static_cast<unsigned long long>(iter.index - 1));
-        ParseEndFinale_CastFrame(frame, frames, count, lumpname, at);
+        const std::string at = path + "." + key + "[" + std::to_string(iter.index - 1) + "]";
+        ParseEndFinale_CastFrame(frame, frames, count, lumpname, at.c_str());
     }
 }
 
@@ -144,11 +142,9 @@ void ParseCast(finale_t *finale, const json_t *rollcall, const char *lumpname)
         array_push(finale->castanims, anim);
         finale_castanim_t *slot = &finale->castanims[array_size(finale->castanims) - 1];
         slot->name = DEH_String(DEH_StringForMnemonic(StringMember(member, "name")));
-        char path[64];
-        std::snprintf(path, sizeof(path), "data.castrollcall.castanims[%llu]",
-                      static_cast<unsigned long long>(iter.index - 1));
+        const std::string path = "data.castrollcall.castanims[" + std::to_string(iter.index - 1) + "]";
         slot->alertsound =
-            QSPH_SoundTranslate(JS_GetIntegerIn(member, "alertsound", INT_MIN, INT_MAX, {lumpname, path}));
+            QSPH_SoundTranslate(JS_GetIntegerIn(member, "alertsound", INT_MIN, INT_MAX, {lumpname, path.c_str()}));
         AppendFrames(member, "aliveframes", &slot->aliveframes, &slot->alivecount, lumpname, path);
         AppendFrames(member, "deathframes", &slot->deathframes, &slot->deathcount, lumpname, path);
         finale->castcount = array_size(finale->castanims);
