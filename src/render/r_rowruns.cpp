@@ -17,11 +17,14 @@ namespace
 {
 
 // n values from out on, n at least sizeof(V) / sizeof(P): whole stores of V,
-// the last one ending at the run's end.
+// the last one ending at the run's end.  The vector is made here, not passed
+// in: a vector wider than 16 bytes passed by value to a function compiled
+// without AVX is passed differently from one compiled with it.
 template <typename V, typename P>
-inline void PutWide(P *out, int n, V v)
+inline void PutWide(P *out, int n, P value)
 {
     constexpr int W = int(sizeof(V) / sizeof(P));
+    const V v = V{} + value;
     int i = 0;
     for (; i + W < n; i += W)
     {
@@ -39,7 +42,7 @@ inline void PutRun(P *out, int n, P value)
         typedef P vec __attribute__((vector_size(Bytes)));
         if (n >= Bytes / (int)sizeof(P))
         {
-            PutWide(out, n, vec{} + value);
+            PutWide<vec>(out, n, value);
             return;
         }
         PutRun<Bytes / 2>(out, n, value);

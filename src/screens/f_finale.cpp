@@ -38,7 +38,6 @@ finale_t *endfinale;
 namespace
 {
 
-constexpr int mus_bunny = 39;
 constexpr int mus_victor = 40;
 constexpr int mus_read_m = 74;
 

@@ -7,9 +7,6 @@
 #include <cstring>
 #include <vector>
 
-namespace test_mobj
-{
-
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's runtime calls these on every heap allocation.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
@@ -26,6 +23,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 #include "support/play_level.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+
+namespace test_mobj
+{
 
 namespace
 {

@@ -603,7 +603,7 @@ TEST_F(PlayerTic, JumpAndCrouchInCasualPlay)
 
     // A jump needs free space above the body.
     body_->ceilingz = body_->height;
-    gamekeydown['j'] = 1;
+    gamekeydown[int{'j'}] = 1;
     player_->cmd = Cmd(0);
     P_PlayerThink(player_);
     EXPECT_EQ(body_->momz, 0);
@@ -615,7 +615,7 @@ TEST_F(PlayerTic, JumpAndCrouchInCasualPlay)
     body_->momz = 0;
     P_PlayerThink(player_);
     EXPECT_EQ(body_->momz, 0);
-    gamekeydown['j'] = 0;
+    gamekeydown[int{'j'}] = 0;
     player_->jumptics = 0;
 
     // Crouching: half height, the eye half a view height lower, half speed.
@@ -625,13 +625,13 @@ TEST_F(PlayerTic, JumpAndCrouchInCasualPlay)
     // Friction is the movement code's: the effort is cleared by hand.
     body_->momx = body_->momy = 0;
     player_->momx = player_->momy = 0;
-    gamekeydown['c'] = 1;
+    gamekeydown[int{'c'}] = 1;
     for (int i = 0; i < 12; ++i)
     {
         player_->cmd = Cmd(0);
         P_PlayerThink(player_);
     }
-    gamekeydown['c'] = 0;
+    gamekeydown[int{'c'}] = 0;
     EXPECT_EQ(body_->height, 28 * U);
     EXPECT_EQ(player_->crouchoffset, VH / 2);
     EXPECT_EQ(player_->viewz, VH / 2);
@@ -642,15 +642,15 @@ TEST_F(PlayerTic, JumpAndCrouchInCasualPlay)
     body_->momx = body_->momy = 0;
     player_->momx = player_->momy = 0;
     player_->cmd = Cmd(0);
-    gamekeydown['j'] = 1;
+    gamekeydown[int{'j'}] = 1;
     P_PlayerThink(player_);
     EXPECT_EQ(body_->momz, 0);
-    gamekeydown['j'] = 0;
+    gamekeydown[int{'j'}] = 0;
 
     // A second press stands up again.
-    gamekeydown['c'] = 1;
+    gamekeydown[int{'c'}] = 1;
     P_PlayerThink(player_);
-    gamekeydown['c'] = 0;
+    gamekeydown[int{'c'}] = 0;
     for (int i = 0; i < 12; ++i)
     {
         player_->cmd = Cmd(0);

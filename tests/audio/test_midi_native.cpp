@@ -18,7 +18,8 @@
 #include "support/manual_clock.h"
 #include "support/wait_for.h"
 
-using namespace midi_native;
+namespace midi_native
+{
 
 namespace
 {
@@ -564,3 +565,5 @@ TEST(NativeMidi, PlayerThreadPlaysPausesAndStops)
     EXPECT_EQ(sent.back(), (Bytes{0xBF, 120, 0}));
     music_mid_module.UnRegisterSong(handle);
 }
+
+} // namespace midi_native

@@ -53,7 +53,8 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
-using namespace kvtest;
+namespace kvtest
+{
 
 namespace
 {
@@ -1146,3 +1147,5 @@ TEST_F(MusicOutput, FluidSynthMessagesOnceASong)
     }
     verbosity = saved;
 }
+
+} // namespace kvtest

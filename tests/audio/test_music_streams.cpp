@@ -12,7 +12,8 @@
 #include "audio/i_sndstream.h"
 #include "support/music_builder.h"
 
-using namespace kvtest;
+namespace kvtest
+{
 
 namespace
 {
@@ -286,3 +287,5 @@ TEST(Mp3Stream, RefusesTextAndEmptyData)
     int f, r, s;
     EXPECT_FALSE(stream_mp3_module.OpenStream(nullptr, 0, &f, &r, &s));
 }
+
+} // namespace kvtest

@@ -25,7 +25,8 @@
 #include "support/music_builder.h"
 #include "support/test_env.h"
 
-using namespace kvtest;
+namespace kvtest
+{
 
 namespace
 {
@@ -781,3 +782,5 @@ TEST_F(OplPlayerChoice, NothingLeftMeansSilenceWithOneWarning)
 }
 
 } // namespace
+
+} // namespace kvtest

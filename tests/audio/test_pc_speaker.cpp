@@ -16,7 +16,8 @@
 #include "support/test_env.h"
 #include "support/wait_for.h"
 
-using namespace kvtest;
+namespace kvtest
+{
 
 namespace
 {
@@ -250,3 +251,5 @@ TEST(PcSpeakerModule, ToneReachesTheOutput)
     I_PCS_ShutdownSound();
     snd_SfxVolume = saved_volume;
 }
+
+} // namespace kvtest

@@ -22,7 +22,8 @@
 #include "support/test_env.h"
 #include "support/wait_for.h"
 
-using namespace kvtest;
+namespace kvtest
+{
 
 namespace
 {
@@ -385,3 +386,5 @@ TEST(SoundModules, SwitchingThroughAllModulesWhileSoundsAndMusicPlay)
     nomusicparm = saved_nomusic;
     players[displayplayer].mo = saved_mo;
 }
+
+} // namespace kvtest

@@ -19,7 +19,8 @@
 #include "support/sound_builder.h"
 #include "support/test_env.h"
 
-using namespace kvtest;
+namespace kvtest
+{
 
 namespace
 {
@@ -325,3 +326,5 @@ TEST(SoundRumble, EnvelopeFollowsLengthAndPitch)
     }
     FreeFFT();
 }
+
+} // namespace kvtest

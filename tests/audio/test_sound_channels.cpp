@@ -11,7 +11,8 @@
 #include "world/p_ambient.h"
 #include "support/fake_sound_module.h"
 
-using namespace kvtest;
+namespace kvtest
+{
 
 namespace
 {
@@ -246,3 +247,5 @@ TEST(SoundChannels, ContinuousAmbientSoundResumesWhereItWouldBe)
         realtic_clock_rate = saved_rate;
     }
 }
+
+} // namespace kvtest

@@ -139,6 +139,7 @@ struct PrintCase
 
 // Formats come from the table, so the calls go through a non-literal format
 // on purpose; the table holds no conversion specifiers.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-security"
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
@@ -160,6 +161,7 @@ void PrintSteps(const PrintCase &c)
         }
     }
 }
+#pragma GCC diagnostic pop
 
 const std::vector<PrintCase> &PrintCases()
 {

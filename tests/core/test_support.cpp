@@ -9,10 +9,10 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
+namespace kvtest
+{
 namespace
 {
-
-using namespace kvtest;
 
 uint32_t LE32(const std::vector<uint8_t> &d, size_t pos)
 {
@@ -170,3 +170,4 @@ TEST(Support, RunProcess)
 }
 
 } // namespace
+} // namespace kvtest

@@ -33,34 +33,32 @@ void Reset()
 }
 } // namespace kvtest::doubles
 
-using namespace kvtest::doubles;
-
 void WI_BeginIntermission(wminfo_t *)
 {
-    if (begin_intermission)
+    if (kvtest::doubles::begin_intermission)
     {
-        begin_intermission();
+        kvtest::doubles::begin_intermission();
     }
 }
 
 bool M_Responder(const event_t *ev)
 {
-    return responder && responder("menu", ev);
+    return kvtest::doubles::responder && kvtest::doubles::responder("menu", ev);
 }
 
 bool HU_HandleChatInput(const event_t *ev)
 {
-    return responder && responder("chat", ev);
+    return kvtest::doubles::responder && kvtest::doubles::responder("chat", ev);
 }
 
 bool AM_Responder(const event_t *ev)
 {
-    return responder && responder("automap", ev);
+    return kvtest::doubles::responder && kvtest::doubles::responder("automap", ev);
 }
 
 void varkprintf(struct player_s *, int, const char *format, ...)
 {
-    if (!message)
+    if (!kvtest::doubles::message)
     {
         return;
     }
@@ -69,21 +67,21 @@ void varkprintf(struct player_s *, int, const char *format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    message(text);
+    kvtest::doubles::message(text);
 }
 
 void StartSoundEx(void *origin, int sound, int, int)
 {
-    if (start_sound)
+    if (kvtest::doubles::start_sound)
     {
-        start_sound(origin, sound);
+        kvtest::doubles::start_sound(origin, sound);
     }
 }
 
 void G_ReadDemoTiccmd(ticcmd_t *cmd)
 {
-    if (read_demo_ticcmd)
+    if (kvtest::doubles::read_demo_ticcmd)
     {
-        read_demo_ticcmd(cmd);
+        kvtest::doubles::read_demo_ticcmd(cmd);
     }
 }

@@ -296,7 +296,7 @@ TEST_F(LevelFlow, LevelLoadReleasesHeldInput)
         int *held;
     };
     const Case cases[] = {
-        {"key", &gamekeydown['f']},
+        {"key", &gamekeydown[int{'f'}]},
         {"mouse button", &mousebuttons[0]},
         {"gamepad button", &joybuttons[0]},
     };
@@ -310,15 +310,15 @@ TEST_F(LevelFlow, LevelLoadReleasesHeldInput)
         EXPECT_EQ(*c.held, 0);
     }
 
-    gamekeydown['f'] = 1;
+    gamekeydown[int{'f'}] = 1;
     Start(GAMEMODE_COMMERCIAL, 1, 2);
     ticcmd_t cmd;
     G_BuildTiccmd(&cmd);
     EXPECT_EQ(cmd.buttons & BUTTON_ATTACK, 0);
-    gamekeydown['f'] = 1;
+    gamekeydown[int{'f'}] = 1;
     G_BuildTiccmd(&cmd);
     EXPECT_NE(cmd.buttons & BUTTON_ATTACK, 0) << "a press after the load fires";
-    gamekeydown['f'] = 0;
+    gamekeydown[int{'f'}] = 0;
     kvtest::ClearAllInputs();
 }
 

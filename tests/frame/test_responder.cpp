@@ -156,7 +156,7 @@ TEST_F(Responder, EventsPassTheChainInOrderAndStopAtTheTaker)
         const bool taken = Send(EVENT_KEY_DOWN, 'w', 'w');
         EXPECT_EQ(calls, c.called) << "taker " << c.taker;
         EXPECT_EQ(taken, c.held == 0) << "taker " << c.taker;
-        EXPECT_EQ(gamekeydown['w'], c.held) << "an eaten event leaves the held state alone";
+        EXPECT_EQ(gamekeydown[int{'w'}], c.held) << "an eaten event leaves the held state alone";
     }
 
     // Outside a level only the menu sees the event before the game keys.
@@ -386,7 +386,7 @@ TEST_F(Responder, SpeedKeysKeepTheRateInRange)
     EXPECT_FALSE(Send(EVENT_KEY_DOWN, ']'));
     EXPECT_EQ(realtic_clock_rate, 100);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(gamekeydown[']'], 1);
+    EXPECT_EQ(gamekeydown[int{']'}], 1);
 }
 
 TEST_F(Responder, ZoomInIsLeftToTheAutomap)
@@ -397,7 +397,7 @@ TEST_F(Responder, ZoomInIsLeftToTheAutomap)
 
     automapactive = 1;
     EXPECT_FALSE(Send(EVENT_KEY_DOWN, '='));
-    EXPECT_EQ(gamekeydown['='], 1) << "the key reaches the held state";
+    EXPECT_EQ(gamekeydown[int{'='}], 1) << "the key reaches the held state";
 }
 
 TEST_F(Responder, MessagesKeyShowsItsMessageEvenWhenSwitchingOff)
@@ -420,7 +420,7 @@ TEST_F(Responder, PauseKeyPausesTheGameOrTheDemo)
     EXPECT_EQ(sendpause, 0);
     // Every other key is eaten during playback.
     EXPECT_TRUE(Send(EVENT_KEY_DOWN, 'w', 'w'));
-    EXPECT_EQ(gamekeydown['w'], 0);
+    EXPECT_EQ(gamekeydown[int{'w'}], 0);
     demoplayback = 0;
 }
 
@@ -437,11 +437,11 @@ TEST_F(Responder, CastCallTakesPressesButNotReleases)
 {
     gamestate = GAMESTATE_FINALE;
     finalestage = 2;
-    gamekeydown['w'] = 1;
+    gamekeydown[int{'w'}] = 1;
     EXPECT_TRUE(Send(EVENT_KEY_DOWN, 'x', 'x'));
-    EXPECT_EQ(gamekeydown['x'], 0);
+    EXPECT_EQ(gamekeydown[int{'x'}], 0);
     EXPECT_FALSE(Send(EVENT_KEY_UP, 'w'));
-    EXPECT_EQ(gamekeydown['w'], 0);
+    EXPECT_EQ(gamekeydown[int{'w'}], 0);
     finalestage = 0;
 }
 

@@ -296,7 +296,7 @@ TEST_F(Ticcmd, SpecialButtonsReplaceTheTicsButtons)
     for (const Case &c : cases)
     {
         SetUp();
-        gamekeydown['f'] = 1;
+        gamekeydown[int{'f'}] = 1;
         savegameslot = c.slot;
         *c.request = 1;
         EXPECT_EQ(Build().buttons, c.buttons);
@@ -305,7 +305,7 @@ TEST_F(Ticcmd, SpecialButtonsReplaceTheTicsButtons)
     }
 
     // The join request adds to the buttons.
-    gamekeydown['f'] = 1;
+    gamekeydown[int{'f'}] = 1;
     sendjoin = 1;
     EXPECT_EQ(Build().buttons, BUTTON_ATTACK | BUTTON_JOIN);
 
@@ -328,7 +328,7 @@ TEST_F(Ticcmd, ChatCharactersGoOutOnePerTic)
 TEST_F(Ticcmd, UseWhileDeadFollowsTheDeathUseAction)
 {
     players[0].playerstate = PLAYER_DEAD;
-    gamekeydown[' '] = 1;
+    gamekeydown[int{' '}] = 1;
 
     death_use_action = 0;
     EXPECT_EQ(Build().buttons & BUTTON_USE, BUTTON_USE);

@@ -167,9 +167,9 @@ TEST_F(Weapons, SharewareIgnoresPlasmaAndBfgKeys)
 {
     gamemode = GAMEMODE_SHAREWARE;
     p.weaponowned[WP_PLASMA] = p.weaponowned[WP_CHAINSAW] = 1;
-    gamekeydown['6'] = 1;
+    gamekeydown[int{'6'}] = 1;
     EXPECT_EQ(SentWeapon(Build()), -1);
-    gamekeydown['8'] = 1;
+    gamekeydown[int{'8'}] = 1;
     EXPECT_EQ(SentWeapon(Build()), WP_CHAINSAW) << "key 8 is looked at next";
 }
 

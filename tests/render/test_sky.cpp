@@ -78,7 +78,7 @@ struct SkyTextures : testing::Test
             translation.push_back(i);
             height_table.push_back(heights[i] * FRACUNIT);
             std::vector<byte> data(size_t(widths[i] * heights[i]));
-            std::vector<uint32_t> offsets(size_t(widths[i]));
+            std::vector<uint32_t> offsets(static_cast<size_t>(widths[i]));
             for (int x = 0; x < widths[i]; x++)
             {
                 offsets[size_t(x)] = uint32_t(x * heights[i]);

@@ -561,7 +561,7 @@ TEST_F(MapSave, ItemTakenBeforeTheClockRestartsRespawnsAfterIt)
     // Items come back in a deathmatch of the second kind (a load from the
     // menu ends any network game).
     deathmatch = 2;
-    const auto items = [item] {
+    const auto items = [] {
         int n = 0;
         for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
         {

@@ -330,7 +330,7 @@ using kvtest::FirstOfClass;
 // The object with a second member of the key, holding value.
 void Twice(JsonNode &object, const std::string &key, JsonNode value)
 {
-    object.members.emplace_back(key, std::move(value));
+    object.members.push_back({key, std::move(value)});
 }
 
 JsonNode Ints(size_t count)

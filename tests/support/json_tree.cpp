@@ -19,7 +19,7 @@ JsonNode &JsonNode::operator[](const std::string &key)
             return member.second;
         }
     }
-    members.emplace_back(key, JsonNode{});
+    members.push_back({key, JsonNode{}});
     return members.back().second;
 }
 
@@ -79,7 +79,7 @@ JsonNode Convert(const json_t *value)
         json_iter_t it = JS_ObjectIterator(value);
         while (const json_t *member = JS_IterNext(&it))
         {
-            node.members.emplace_back(JS_GetKey(member), Convert(member));
+            node.members.push_back({JS_GetKey(member), Convert(member)});
         }
     }
     else if (JS_IsArray(value))

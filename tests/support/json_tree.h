@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kvtest
 {
+
+// A member of an object: its key (first) and value (second).  Declared
+// before the node and completed after it: a std::pair of the node, named in
+// the node, would need the node complete while it is still being declared.
+struct JsonMember;
 
 struct JsonNode
 {
@@ -29,7 +33,7 @@ struct JsonNode
     double real = 0;
     std::string text;
     std::vector<JsonNode> elements;
-    std::vector<std::pair<std::string, JsonNode>> members;
+    std::vector<JsonMember> members;
 
     // The first member with that key (inserted at the end when missing).
     JsonNode &operator[](const std::string &key);
@@ -41,6 +45,12 @@ struct JsonNode
     static JsonNode UInt(uint64_t value);
     static JsonNode Real(double value);
     static JsonNode String(std::string value);
+};
+
+struct JsonMember
+{
+    std::string first;
+    JsonNode second;
 };
 
 // Null node (kind NUL) when the text does not parse.

@@ -6,10 +6,10 @@
 
 #include "text_screen.h"
 
+namespace txttest
+{
 namespace
 {
-
-using namespace txttest;
 
 using Input = TextScreen;
 
@@ -206,3 +206,4 @@ TEST_F(TextKeyNames, UpperCaseNamesOfAtMostNineCharacters)
 }
 
 } // namespace
+} // namespace txttest

@@ -14,10 +14,10 @@
 #include "text_screen.h"
 #include "textui/txt_window.h"
 
+namespace txttest
+{
 namespace
 {
-
-using namespace txttest;
 
 using MainLoop = TextScreen;
 
@@ -153,3 +153,4 @@ TEST_F(MainLoop, FailuresOfTheOpenerAreReportedOnStandardError)
 }
 
 } // namespace
+} // namespace txttest

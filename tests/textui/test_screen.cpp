@@ -7,10 +7,10 @@
 #include "text_screen.h"
 #include "textui/txt_codepage.h"
 
+namespace txttest
+{
 namespace
 {
-
-using namespace txttest;
 
 using ScreenCells = TextScreen;
 
@@ -258,3 +258,4 @@ TEST_F(ScreenCells, AResizedWindowChoosesItsScaling)
 }
 
 } // namespace
+} // namespace txttest

@@ -11,10 +11,10 @@
 #include "textui/txt_table.h"
 #include "textui/txt_window.h"
 
+namespace txttest
+{
 namespace
 {
-
-using namespace txttest;
 
 using Tables = TextScreen;
 
@@ -313,3 +313,4 @@ TEST_F(Tables, SelectingAWidgetInsideANestedTableSelectsThePath)
 }
 
 } // namespace
+} // namespace txttest

@@ -19,10 +19,10 @@
 #include "textui/txt_table.h"
 #include "textui/txt_window.h"
 
+namespace txttest
+{
 namespace
 {
-
-using namespace txttest;
 
 using WidgetClasses = TextScreen;
 
@@ -452,3 +452,4 @@ TEST_F(WidgetClasses, ACancelledFileDialogClearsTheSelection)
 }
 
 } // namespace
+} // namespace txttest

@@ -10,10 +10,10 @@
 #include "textui/txt_strut.h"
 #include "textui/txt_window.h"
 
+namespace txttest
+{
 namespace
 {
-
-using namespace txttest;
 
 using Windows = TextScreen;
 
@@ -306,3 +306,4 @@ TEST_F(Windows, TheWindowAfterTheLimitIsAFatalError)
 }
 
 } // namespace
+} // namespace txttest

@@ -89,7 +89,7 @@ class SetupLevel : public testing::Test
         return path;
     }
     // Runs the set-up and returns what it printed up to debug level.
-    std::string Setup(int episode, int mapnum)
+    std::string RunSetup(int episode, int mapnum)
     {
         verbosity = PRINT_DEBUG;
         testing::internal::CaptureStdout();
@@ -136,7 +136,7 @@ TEST_F(SetupLevel, ReportAndChecksumLines)
     options.reject_data = std::vector<uint8_t>{0};
     std::vector<Lump> lumps = kvtest::BuildMapLumps(kvtest::DoorRoomsMap(), options);
     Wad(lumps);
-    const std::string out = Setup(1, 1);
+    const std::string out = RunSetup(1, 1);
     EXPECT_NE(out.find("Level checksum: " + Checksum(lumps) + "\n"), std::string::npos) << out;
     const std::string report = std::string("P_SetupLevel: MAP01 (setup.wad), Skill 3, Vark (VarkBSP") +
                                bmap_format_names[map.blockmap_state] + "+Reject), TVQ21\n";
@@ -180,13 +180,13 @@ TEST_F(SetupLevel, CompatibilityDatabaseAppliesAndRestores)
         array_push(entry.options, option);
         array_push(comp_database, entry);
 
-        const std::string out = Setup(1, 1);
+        const std::string out = RunSetup(1, 1);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(demo_version, c.demo_version);
         EXPECT_EQ(comp[0] == 7, c.option_applied);
         EXPECT_EQ(restore_comp, 1);
 
-        Setup(1, 2);
+        RunSetup(1, 2);
         EXPECT_EQ(demo_version, 221) << "restored";
         EXPECT_EQ(comp[0], 0) << "restored";
         EXPECT_EQ(restore_comp, 0);
@@ -206,7 +206,7 @@ TEST_F(SetupLevel, DeathmatchSpawnsGoThroughTheGameFlowHook)
     frame_hooks.deathmatch_spawn_player = [](int playernum) { spawned.push_back(playernum); };
     deathmatch = 1;
     playeringame[0] = playeringame[2] = 1;
-    Setup(1, 1);
+    RunSetup(1, 1);
     frame_hooks = saved;
     deathmatch = 0;
     EXPECT_EQ(spawned, (std::vector<int>{0, 2}));
@@ -221,7 +221,7 @@ TEST_F(SetupLevel, DemoKeepsItsOwnCompatibility)
     memset(old_comp, 0, sizeof(old_comp));
     comp[0] = 1;
     demoplayback = 1;
-    const std::string out = Setup(1, 1);
+    const std::string out = RunSetup(1, 1);
     EXPECT_EQ(demo_version, 221);
     EXPECT_EQ(comp[0], 1);
     EXPECT_EQ(restore_comp, 0);
@@ -231,7 +231,7 @@ TEST_F(SetupLevel, DemoKeepsItsOwnCompatibility)
 TEST_F(SetupLevel, SightLinesPerSubsector)
 {
     Wad(kvtest::BuildMapLumps(kvtest::GridMap("MAP01", 3, 3, 128, true)));
-    Setup(1, 1);
+    RunSetup(1, 1);
     ASSERT_EQ(sslines_indexes[0], 0);
     for (int i = 0; i < numsubsectors; ++i)
     {
@@ -307,7 +307,7 @@ TEST_F(SetupLevel, SlimeTrailsAndRenderFields)
         SCOPED_TRACE(c.label);
         Wad(TriangleWithSplitDiagonal());
         demo_version = c.demo_version;
-        Setup(1, 1);
+        RunSetup(1, 1);
         ASSERT_EQ(numvertexes, 4);
         EXPECT_EQ(vertexes[3].r_x, 128 * U + U / 2);
         EXPECT_EQ(vertexes[3].r_y, 127 * U + U / 2);
@@ -355,7 +355,7 @@ TEST_F(SetupLevel, MusicNumbers)
                  c.mode == GAMEMODE_COMMERCIAL ? c.mapnum : c.episode, c.mapnum);
         level.name = name;
         Wad(kvtest::BuildMapLumps(level));
-        Setup(c.episode, c.mapnum);
+        RunSetup(c.episode, c.mapnum);
         EXPECT_EQ(current_musicnum, c.expected);
         EXPECT_EQ(musinfo.current_item, -1);
     }
@@ -369,7 +369,7 @@ TEST_F(SetupLevel, MusInfoEntries)
     lumps.push_back({"MUSINFO", kvtest::Bytes("E1M1 1 D_THREE\nmap01 junk words\n1 D_ONE\n0 D_THREE\n65 D_ONE\n"
                                               "2 D_NOPE\n3 D_THREE\n\"text\" 4 D_ONE\n")});
     Wad(lumps);
-    const std::string out = Setup(1, 1);
+    const std::string out = RunSetup(1, 1);
     EXPECT_EQ(musinfo.items[1], W_CheckNumForName("D_ONE", LUMPNS_GLOBAL));
     EXPECT_EQ(musinfo.items[2], 0);
     EXPECT_EQ(musinfo.items[3], W_CheckNumForName("D_THREE", LUMPNS_GLOBAL));
@@ -384,7 +384,7 @@ TEST_F(SetupLevel, SnowSpotsUnderTheSky)
     Wad(kvtest::BuildMapLumps(level));
     allow_flakes = 1;
     skyflatnum = -1; // the fixture has no flats: every flat name gives -1
-    Setup(1, 1);
+    RunSetup(1, 1);
     // 0 to 96 in steps of 32 in both directions.
     ASSERT_EQ(array_size(flakers), 16);
     EXPECT_EQ(flakers[0].x, 0);
@@ -401,7 +401,7 @@ TEST_F(SetupLevel, MilestonesOfALevelWithoutMonstersOrItems)
 {
     Wad(kvtest::BuildMapLumps(kvtest::SquareRoomMap()));
     complete_milestones = 0;
-    Setup(1, 1);
+    RunSetup(1, 1);
     EXPECT_EQ(complete_milestones & 3, 3);
 }
 
