@@ -183,6 +183,8 @@ struct Textures : testing::Test
         verbosity = saved_verbosity;
         numtextures = 0;
         textures = nullptr;
+        // The high-resolution sprites go with the directory they indexed.
+        num_hires_lumps = 0;
         W_ResetDirectory();
     }
 
