@@ -262,7 +262,7 @@ struct SpriteFrames : ::testing::Test
         saved_player = players[consoleplayer];
         // No floor shadows but where a test asks for them.
         saved_shadows = sprite_shadows;
-        sprite_shadows = 0;
+        sprite_shadows = sprite_shadows_on = 0;
         ResetSpriteTables();
         names.Install({"ROTS", "MIRR", "BLOK"});
         num_vissprite = 0;
@@ -272,6 +272,7 @@ struct SpriteFrames : ::testing::Test
     {
         players[consoleplayer] = saved_player;
         sprite_shadows = saved_shadows;
+        sprite_shadows_on = 0; // a frame of a later test decides again
         names.Restore();
         ResetSpriteTables();
         W_ResetDirectory();
