@@ -333,12 +333,13 @@ bool I_OAL_InitMusic(int device)
 
 void I_OAL_ShutdownMusic(void)
 {
-    if (!music_initialized)
+    // A MIDI player starts on its device whether or not the stream player
+    // has a sound device to play through, and stops either way.
+    if (music_initialized)
     {
-        return;
+        JoinPlayer();
+        ReleaseSong();
     }
-    JoinPlayer();
-    ReleaseSong();
     stream_fl_module.ShutdownStream();
     stream_opl_module.ShutdownStream();
 }
@@ -797,15 +798,19 @@ void I_InitMusic(void)
 
 void I_ShutdownMusic(void)
 {
+    // The MIDI player stops whether or not a song made it the front end's
+    // module: one left running keeps lumps of a directory that may be gone
+    // when the music starts again.
     const music_module_t *front = S_ActiveMusicModule();
+    if (midi_module && midi_module != front)
+    {
+        midi_module->ShutdownMusic();
+    }
     if (front)
     {
-        if (front != midi_module && midi_module)
-        {
-            midi_module->ShutdownMusic();
-        }
         front->ShutdownMusic();
     }
+    midi_module = nullptr;
     if (music_initialized)
     {
         JoinPlayer();

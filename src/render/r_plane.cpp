@@ -68,7 +68,10 @@ byte distortedflat[4096];
 int swirltic = -1;
 int swirlflat = -1;
 
+// The stand-in for a missing flat and the two colours it was drawn in.
 byte *missing_flat;
+int missing_flat_dark = -1;
+int missing_flat_light = -1;
 
 unsigned PlaneHash(int picture, fixed_t height, int light_level, int tint)
 {
@@ -561,11 +564,17 @@ void DrawHOMDetector32(void)
 
 const byte *R_MissingFlat(void)
 {
+    // Drawn again when the palette's colours it is made of change.
+    const byte *purple = colrngs[CR_PURPLE];
+    const byte light = purple ? purple[v_lightest_color & 255] : byte(v_lightest_color);
     if (!missing_flat)
     {
         missing_flat = static_cast<byte *>(Z_Malloc(4096, TAG_STATIC, nullptr));
-        const byte *purple = colrngs[CR_PURPLE];
-        const byte light = purple ? purple[v_lightest_color & 255] : byte(v_lightest_color);
+    }
+    if (missing_flat_dark != v_darkest_color || missing_flat_light != light)
+    {
+        missing_flat_dark = v_darkest_color;
+        missing_flat_light = light;
         for (int y = 0; y < 64; y++)
         {
             for (int x = 0; x < 64; x++)

@@ -790,6 +790,29 @@ TEST_F(MusicOutput, DamagedSoundFontLumpFallsBackToAPlayerThatWorks)
     music_oal_module.UnRegisterSong(nullptr);
 }
 
+// Music stopped before any song has played stops the MIDI player too:
+// started again on other data, the player reads that data's instrument
+// bank and holds nothing of the data that went.
+TEST_F(MusicOutput, MusicStoppedBeforeAnySongStartsAgainOnOtherData)
+{
+    TempDir empty;
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        Wad({{"GENMIDI", MakeOplBank()}});
+        StartMusic(empty.path.c_str());
+        ASSERT_EQ(midi_module, &music_oal_module);
+        std::vector<uint8_t> mus = MakeMusScore(1);
+        ASSERT_NE(music_oal_module.RegisterSong(mus.data(), static_cast<int>(mus.size())), nullptr);
+        EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+        music_oal_module.UnRegisterSong(nullptr);
+        I_ShutdownMusic();
+        EXPECT_EQ(midi_module, nullptr);
+    }
+}
+
 // A player chosen in the menu that cannot start (an instrument bank the
 // data files lack) gives way to the configured player: the menu shows the
 // player that is saved, and that player plays.

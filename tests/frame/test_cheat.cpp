@@ -42,11 +42,16 @@ class Cheats : public ::testing::Test
   protected:
     mobj_t body{};
     gamemode_t saved_mode = gamemode;
+    int saved_max_health = 200;
 
     void SetUp() override
     {
         M_ResetCheats();
         DEH_Reset();
+        // The limit of a patch-free start: a game started earlier holds
+        // berserk to its own limit.
+        saved_max_health = deh_max_health;
+        deh_max_health = 200;
         gamestate = GAMESTATE_LEVEL;
         gameaction = GAMEACTION_NONE;
         deathmatch = netgame = demoplayback = demorecording = menuactive = 0;
@@ -73,6 +78,7 @@ class Cheats : public ::testing::Test
         gamemode = saved_mode;
         gameaction = GAMEACTION_NONE;
         deathmatch = demoplayback = 0;
+        deh_max_health = saved_max_health;
     }
 
     // Key presses with the layout character of each letter; true when the

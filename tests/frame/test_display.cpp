@@ -181,9 +181,20 @@ class Display : public ::testing::Test
     // whatever driver the environment names.
     static inline std::string saved_driver;
     static inline bool had_driver;
+    static inline int saved_gamma_off_fix;
+    static inline int saved_lighting_mode;
 
     static void TearDownTestSuite()
     {
+        // No window, no video subsystem and no data left for the suites
+        // that follow: they start the video and load data of their own.
+        I_ShutdownGraphics();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        W_ResetDirectory();
+        delete dir;
+        dir = nullptr;
+        gamma_off_fix = saved_gamma_off_fix;
+        lighting_mode = saved_lighting_mode;
         if (had_driver)
         {
             setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
@@ -203,6 +214,8 @@ class Display : public ::testing::Test
         dir = new kvtest::TempDir;
         ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
 
+        saved_gamma_off_fix = gamma_off_fix;
+        saved_lighting_mode = lighting_mode;
         kvtest::UseFrameSizedWindow();
         gamma_off_fix = 1; // exact palette colours
         lighting_mode = 0;

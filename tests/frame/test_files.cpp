@@ -557,6 +557,7 @@ TEST(Autoload, LoadsFolderDataFilesInOrder)
 TEST(AddFile, FindsByNameOrStops)
 {
     TempDir dir;
+    FreshDirectory fresh;
     WriteFile(dir.File("mods/addon.wad"), WadWith({"ALUMP"}));
     ScopedEnv env_data("XDG_DATA_HOME", dir.File("data").c_str());
     ScopedEnv env_path("VARKWADPATH", dir.File("mods").c_str());
@@ -688,6 +689,7 @@ TEST(SavegameDirectory, Choices)
     {
         SCOPED_TRACE(c.what);
         TempDir dir;
+        FreshDirectory fresh;
         const std::string t = dir.path;
         ScopedEnv env_data("XDG_DATA_HOME", (t + "/data").c_str());
         WriteFile(t + "/cwd/.keep", {});

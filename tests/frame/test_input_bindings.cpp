@@ -12,6 +12,7 @@
 #include "core/m_config.h"
 #include "frame/m_settings.h"
 #include "frame/m_input.h"
+#include "support/input_keys.h"
 #include "support/test_env.h"
 
 namespace
@@ -56,6 +57,9 @@ class InputBindings : public testing::Test
         defaultfile = strdup(dir.File("absent.cfg").c_str());
         M_LoadDefaults();
     }
+
+    // The tests rebind inputs and hold keys down.
+    kvtest::SavedInputs saved_inputs_;
 };
 
 TEST_F(InputBindings, TextNamesKeysMouseAndGamepadButtons)

@@ -39,6 +39,8 @@ class TicRunner : public ::testing::Test
   protected:
     void SetUp() override
     {
+        saved_counter_ = I_PerformanceCounter;
+        saved_frequency_ = I_PerformanceFrequency;
         I_PerformanceCounter = FakeCounter;
         I_PerformanceFrequency = FakeFrequency;
         fake_counter = 1;
@@ -70,6 +72,23 @@ class TicRunner : public ::testing::Test
         skiptics = 0;
         D_ClearEvents();
     }
+
+    // The clock back on the counter it ran on before, restarted, so that
+    // what runs next sees time pass.
+    void TearDown() override
+    {
+        I_PerformanceCounter = saved_counter_;
+        I_PerformanceFrequency = saved_frequency_;
+        time_scale = 100;
+        realtic_clock_rate = 100;
+        strictmode = 0;
+        basecounter = 0;
+        basecounter_scaled = 0;
+        I_InitTimer();
+    }
+
+    uint64_t (*saved_counter_)(void) = nullptr;
+    uint64_t (*saved_frequency_)(void) = nullptr;
 };
 
 TEST_F(TicRunner, RunsEachElapsedTicOnce)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/w_wad.h"
 #include "state/d_state.h"
 #include "frame/g_responder.h"
 #include "frame/g_ticcmd.h"
@@ -126,7 +127,15 @@ class Responder : public testing::Test
         mouse_dx = mouse_dy = 0;
         G_ClearInput();
     }
-    void TearDown() override { kvtest::doubles::Reset(); }
+    void TearDown() override
+    {
+        kvtest::doubles::Reset();
+        // Strict recording and the clock's rate are left as a game starts
+        // them.
+        strictmode = demorecording = demoplayback = 0;
+        realtic_clock_rate = 100;
+        G_SetTimeScale();
+    }
 
     bool Send(event_type_t type, int data1, int data2 = 0)
     {
@@ -463,8 +472,28 @@ TEST_F(Responder, QuickSaveWithoutSlotOpensTheSaveMenu)
     EXPECT_EQ(messageNeedsInput, 1);
     EXPECT_STREQ(messageString, "quicksave over your game named\n\n'base'?\n\npress y or n.");
 }
+// The game's mode and level as the next test found them, and no levels
+// loaded.
+struct ResponderKeptLevel
+{
+    gamemode_t mode = gamemode;
+    int episode = gameepisode, map = gamemap, grel = hasgrellevels;
+    skill_t skill = gameskill;
+    ~ResponderKeptLevel()
+    {
+        gamemode = mode;
+        gameepisode = episode;
+        gamemap = map;
+        gamemapinfo = nullptr;
+        hasgrellevels = grel;
+        gameskill = skill;
+        W_ResetDirectory();
+    }
+};
+
 TEST_F(Responder, PreviousLevelKeyFindsTheLevelLeadingHere)
 {
+    const ResponderKeptLevel kept;
     struct Case
     {
         gamemode_t mode;

@@ -214,6 +214,10 @@ TEST_F(PlaneKeys, MissingFlatIsADarkAndPurpleCheckerboard)
     byte *saved_range = colrngs[CR_PURPLE];
     const int saved_dark = v_darkest_color, saved_light = v_lightest_color;
     colrngs[CR_PURPLE] = purple;
+    // Drawn first in the colours of other data, then in those of this one.
+    v_darkest_color = 1;
+    v_lightest_color = 2;
+    R_MissingFlat();
     v_darkest_color = 9;
     v_lightest_color = 4;
     const byte *flat = R_MissingFlat();

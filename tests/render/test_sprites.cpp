@@ -255,10 +255,14 @@ struct SpriteFrames : ::testing::Test
     std::vector<byte *> maps;
     mobj_t viewer{}, thing{};
     player_t saved_player{};
+    int saved_shadows = 0;
 
     void SetUp() override
     {
         saved_player = players[consoleplayer];
+        // No floor shadows but where a test asks for them.
+        saved_shadows = sprite_shadows;
+        sprite_shadows = sprite_shadows_on = 0;
         ResetSpriteTables();
         names.Install({"ROTS", "MIRR", "BLOK"});
         num_vissprite = 0;
@@ -267,6 +271,8 @@ struct SpriteFrames : ::testing::Test
     void TearDown() override
     {
         players[consoleplayer] = saved_player;
+        sprite_shadows = saved_shadows;
+        sprite_shadows_on = 0; // a frame of a later test decides again
         names.Restore();
         ResetSpriteTables();
         W_ResetDirectory();

@@ -183,6 +183,10 @@ struct Textures : testing::Test
         verbosity = saved_verbosity;
         numtextures = 0;
         textures = nullptr;
+        // The high-resolution sprites and the sky flat go with the
+        // directory they were found in.
+        num_hires_lumps = 0;
+        skyflatnum = -1;
         W_ResetDirectory();
     }
 

@@ -207,6 +207,10 @@ class Damaged : public testing::Test
     }
     void TearDown() override
     {
+        // The loads of the test leave the options (and the skill, the
+        // compatibility level) as the last accepted file gave them: the
+        // fixture's own save puts back those it was made with.
+        EXPECT_EQ(game_->Load(game_->file), 1) << SaveGame::Prompt();
         game_.reset();
     }
 
@@ -288,8 +292,6 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
             }
         }
     }
-    // The options as the fixture saved them, for the tests that follow.
-    EXPECT_EQ(game_->LoadTree(root), 1);
 }
 
 using kvtest::FirstOfClass;

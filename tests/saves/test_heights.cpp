@@ -107,6 +107,9 @@ class MapSave : public testing::Test
         verbosity_ = verbosity;
         verbosity = PRINT_ERROR;
         comp_model_ = comp[comp_model];
+        switchlist_ = switchlist;
+        numswitches_ = numswitches;
+        max_numswitches_ = max_numswitches;
         frame_hooks.set_music_cheat = [](int) {};
         frame_hooks.save_finished = []() {};
         frame_hooks.start_title = []() {};
@@ -134,6 +137,14 @@ class MapSave : public testing::Test
         gameaction = GAMEACTION_NONE;
         menuactive = 0;
         messageString = nullptr;
+        // The switch table and the marks as the level set-up of the next
+        // game finds them: the engine's own table, no marks, no visits.
+        switchlist = switchlist_;
+        numswitches = numswitches_;
+        max_numswitches = max_numswitches_;
+        markpointnum = 0;
+        array_free(players[0].visitedlevels);
+        players[0].visitedlevels = nullptr;
     }
 
     // Starts the map with player 0 at (x, y), facing east, a weapon ready;
@@ -204,6 +215,9 @@ class MapSave : public testing::Test
     std::unique_ptr<kvtest::TicHarness> level_;
     print_level_t verbosity_ = PRINT_ALWAYS;
     int comp_model_ = 0;
+    int *switchlist_ = nullptr;
+    int numswitches_ = 0;
+    int max_numswitches_ = 0;
 };
 
 // A 512-unit room around a 128-unit inner sector tagged 1 whose two-sided
@@ -541,8 +555,6 @@ TEST_F(MapSave, LargeLevelOfEveryRecordKindSavesAndLoads)
     ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
     EXPECT_EQ(kvtest::PlayDigest(), saved);
     Play(35, 25, 10);
-    array_free(players[0].visitedlevels);
-    players[0].visitedlevels = nullptr;
 }
 
 // An item taken shortly before the level's clock restarts at 0 comes back

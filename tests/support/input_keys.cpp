@@ -2,6 +2,9 @@
 
 #include "support/input_keys.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/m_array.h"
 #include "frame/m_input.h"
 
@@ -31,6 +34,9 @@ SavedInputs::SavedInputs()
             lists[i].push_back(*b);
         }
     }
+    keys.assign(std::begin(gamekeydown), std::end(gamekeydown));
+    mouse.assign(std::begin(mousebuttons), std::end(mousebuttons));
+    pad.assign(std::begin(joybuttons), std::end(joybuttons));
 }
 
 SavedInputs::~SavedInputs()
@@ -39,6 +45,9 @@ SavedInputs::~SavedInputs()
     {
         InputSet(i, lists[i].data(), static_cast<int>(lists[i].size()));
     }
+    std::copy(keys.begin(), keys.end(), gamekeydown);
+    std::copy(mouse.begin(), mouse.end(), mousebuttons);
+    std::copy(pad.begin(), pad.end(), joybuttons);
 }
 
 } // namespace kvtest

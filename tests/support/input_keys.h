@@ -14,9 +14,10 @@ void ClearAllInputs();
 // Makes key the only binding of input number.
 void BindKey(int number, int key);
 
-// Every input list as it was when this was made, put back when it goes
-// away: a fixture member, for fixtures that rebind inputs (the fixed
-// bindings of the menus and the cast are never reloaded from a file).
+// Every input list as it was when this was made, and the keys and buttons
+// held down then, put back when it goes away: a fixture member, for
+// fixtures that rebind inputs or press keys (the fixed bindings of the
+// menus and the cast are never reloaded from a file).
 struct SavedInputs
 {
     SavedInputs();
@@ -25,6 +26,7 @@ struct SavedInputs
     SavedInputs &operator=(const SavedInputs &) = delete;
 
     std::vector<input_t> lists[NUM_INPUT_ID];
+    std::vector<int> keys, mouse, pad;
 };
 
 } // namespace kvtest

@@ -9,8 +9,6 @@ namespace
 {
 
 uint64_t counter;
-uint64_t (*saved_counter)(void);
-uint64_t (*saved_frequency)(void);
 
 uint64_t Counter(void)
 {
@@ -26,8 +24,8 @@ uint64_t Frequency(void)
 
 ManualClock::ManualClock()
 {
-    saved_counter = I_PerformanceCounter;
-    saved_frequency = I_PerformanceFrequency;
+    saved_counter_ = I_PerformanceCounter;
+    saved_frequency_ = I_PerformanceFrequency;
     I_PerformanceCounter = Counter;
     I_PerformanceFrequency = Frequency;
     counter = 1;  // 0 would mean "no base yet"
@@ -38,10 +36,11 @@ ManualClock::ManualClock()
 
 ManualClock::~ManualClock()
 {
-    I_PerformanceCounter = saved_counter;
-    I_PerformanceFrequency = saved_frequency;
-    basefreq = 0;
+    I_PerformanceCounter = saved_counter_;
+    I_PerformanceFrequency = saved_frequency_;
     basecounter = 0;
+    basecounter_scaled = 0;
+    I_InitTimer();
 }
 
 void ManualClock::Advance(uint32_t ms)

@@ -9,7 +9,7 @@ namespace kvtest
 {
 
 // Installs the clock for one scope (I_GetTimeMS reads 0 at the start) and
-// puts the real counter back afterwards.
+// puts back the counter it found afterwards, the game clock restarted on it.
 class ManualClock
 {
   public:
@@ -19,6 +19,10 @@ class ManualClock
     ManualClock &operator=(const ManualClock &) = delete;
 
     void Advance(uint32_t ms);
+
+  private:
+    uint64_t (*saved_counter_)(void);
+    uint64_t (*saved_frequency_)(void);
 };
 
 } // namespace kvtest

@@ -236,6 +236,9 @@ SbarWorld::~SbarWorld()
 {
     AM_Stop();   // lets go of the mark numbers before their lumps go
     ST_FreeBars();
+    // The crosshair's pictures are this world's lumps: a later start of a
+    // level must not reload them from another directory.
+    crosshair = {};
     stcfnt = nullptr;
     hu_font = nullptr;
     st_ammo_elem = st_message_elem = st_chat_elem = nullptr;
