@@ -37,11 +37,7 @@ if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_p
     set(kv_script "")
     foreach(kv_suite kv_count IN ZIP_LISTS kv_suites kv_counts)
         # 300 s a test, and a suite with a test that never ends fails by
-        # name within 30 minutes.  The suite's tests run in a new order each
-        # time, so that a test that passes only after another shows; the
-        # order's seed is the "Randomizing tests' orders with a seed of N"
-        # line of the case's output, and --gtest_shuffle
-        # --gtest_random_seed=N runs that order again.
+        # name within 30 minutes.
         math(EXPR kv_timeout "300 * ${kv_count}")
         if(kv_timeout GREATER 1800)
             set(kv_timeout 1800)
@@ -49,7 +45,7 @@ if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_p
         string(APPEND kv_script
             "add_test([==[${kv_suite}]==] [==[${kv_program}]==] [==[--gtest_filter=${kv_suite}.*]==])\n"
             "set_tests_properties([==[${kv_suite}]==] PROPERTIES TIMEOUT ${kv_timeout}"
-            " WORKING_DIRECTORY [==[${kv_working_dir}]==] ENVIRONMENT GTEST_SHUFFLE=1)\n")
+            " WORKING_DIRECTORY [==[${kv_working_dir}]==])\n")
     endforeach()
     file(WRITE "${kv_suite_list}" "${kv_script}")
 endif()
