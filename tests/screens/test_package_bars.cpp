@@ -371,6 +371,13 @@ struct PackageWorld
         automapactive = automapoverlay = 0;
         gamemode = saved_mode;
         gamemission = saved_mission;
+        // What a test set for its frames, put back even when an assertion
+        // ended it early.
+        HU_FreeMessages();
+        leveltime = 0;
+        st_wide_shift = 0;
+        minimap = 0;
+        hud_menu_shadows = 0;
     }
 
     // One tic and one frame of the bar that the screen size chooses.
@@ -2089,11 +2096,6 @@ TEST(PackageBars, ChatLineAndCursorShowBesideTheMinimapWithTheMessageLinesFull)
             ExpectChatLineAndCursor(package, {lines, "SEE YOU AT THE EXIT"});
         }
     }
-    HU_FreeMessages();
-    leveltime = 0;
-    st_wide_shift = 0;
-    minimap = 0;
-    hud_menu_shadows = 0;
 }
 
 // A chat line wider than the screen, in the proportional console font,
@@ -2121,11 +2123,6 @@ TEST(PackageBars, LongChatLineStandsStillWhileTheCursorBlinks)
             ExpectChatLineAndCursor(package, {2, text + end});
         }
     }
-    HU_FreeMessages();
-    leveltime = 0;
-    st_wide_shift = 0;
-    minimap = 0;
-    hud_menu_shadows = 0;
 }
 
 // The advanced coordinates' lines are padded with blanks to one length,
@@ -2176,8 +2173,6 @@ TEST(PackageBars, RenderStatisticsKeepTheirLinesBesideAdvancedCoordinates)
         }
         EverythingOff();
     }
-    st_wide_shift = 0;
-    hud_menu_shadows = 0;
 }
 
 } // namespace
