@@ -333,10 +333,13 @@ void ST_InitRes(void)
 {
     const int rows = ST_StripRows(st_height);
     const size_t size = (size_t)rows * (size_t)std::max(video.width, 0);
+    // A strip left from a larger screen is kept, but only the rows this
+    // screen draws into it count: what an earlier screen left past them is
+    // not this screen's.
     if (backing_size >= size && backing_truecolor == (truecolor_rendering != 0) &&
         (st_backing_screen || st_backing_screen32 || size == 0))
     {
-        st_backing_rows = video.width > 0 ? (int)(backing_size / (size_t)video.width) : 0;
+        st_backing_rows = rows;
         return;
     }
     if (st_backing_screen)

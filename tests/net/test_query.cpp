@@ -235,9 +235,26 @@ void RecordAnswer(net_addr_t *addr, query_target_t *target, void *user)
     static_cast<Seen *>(user)->protocols.push_back(target->data.protocol);
 }
 
-TEST(QueryClient, MasterListPacingAndRetries)
+// The query client shares the program's one UDP socket: opening it here,
+// before any search, keeps a search from opening it first as a client on
+// a port the tests' peers do not know.  A search and the broadcast
+// address a test left behind are undone after each test.
+struct QueryClient : testing::Test
 {
-    kvtest::NetlibSocketPort();
+    void SetUp() override
+    {
+        kvtest::NetlibSocketPort();
+    }
+    void TearDown() override
+    {
+        NET_Query_Clear();
+        netlib_broadcast_host = 0xffffffffu;
+        netlib_broadcast_port = 0;
+    }
+};
+
+TEST_F(QueryClient, MasterListPacingAndRetries)
+{
     kvtest::ManualClock clock;
     kvtest::UdpPeer answering;
     kvtest::UdpPeer silent;
@@ -281,12 +298,10 @@ TEST(QueryClient, MasterListPacingAndRetries)
     EXPECT_LT(silent_times[2] - silent_times[1], 2100u);
     EXPECT_EQ(targets[2].state, TARGET_NO_ANSWER);
     EXPECT_GT(now - silent_times[2], 2000u);
-    NET_Query_Clear();
 }
 
-TEST(QueryClient, LanAnswersMakeTargetsWhileTheBroadcastIsAsked)
+TEST_F(QueryClient, LanAnswersMakeTargetsWhileTheBroadcastIsAsked)
 {
-    kvtest::NetlibSocketPort();
     kvtest::ManualClock clock;
     kvtest::UdpPeer lan_server;
     // Broadcasts of this test go to one peer on 127.0.0.1.
@@ -320,12 +335,9 @@ TEST(QueryClient, LanAnswersMakeTargetsWhileTheBroadcastIsAsked)
         late.Recv(nullptr, nullptr, 1);
     }
     EXPECT_EQ(seen.servers.size(), 1u);
-    netlib_broadcast_host = 0xffffffffu;
-    netlib_broadcast_port = 0;
-    NET_Query_Clear();
 }
 
-TEST(QueryClient, NoMasterSetMeansAnEmptyCompleteSearch)
+TEST_F(QueryClient, NoMasterSetMeansAnEmptyCompleteSearch)
 {
     MasterSetting none("");
     EXPECT_FALSE(NET_StartMasterQuery());
@@ -333,7 +345,7 @@ TEST(QueryClient, NoMasterSetMeansAnEmptyCompleteSearch)
     EXPECT_TRUE(NET_Query_Step(nullptr, nullptr));
 }
 
-TEST(QueryClient, HostileAnswersAreRefused)
+TEST_F(QueryClient, HostileAnswersAreRefused)
 {
     struct Case
     {

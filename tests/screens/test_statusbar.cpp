@@ -870,6 +870,28 @@ TEST(StatusBarDrawing, SweepOfScreensStaysInsideItsBuffers)
     rng_override = -1;
 }
 
+// A smaller screen at the same depth keeps the strip a larger one made,
+// and counts only the rows it draws into it.
+TEST(StatusBarDrawing, SmallerScreenCountsOnlyItsOwnStripRows)
+{
+    kvtest::SbarWorld world;
+    rng_override = 0;
+    screenblocks = 10;
+    for (const bool truecolor : {false, true})
+    {
+        world.Screen(800, 2, 0, truecolor);
+        ST_Ticker();
+        ST_DrawStatusBar();
+        world.Screen(200, 0, 0, truecolor);
+        ST_Ticker();
+        ST_DrawStatusBar();
+        ASSERT_GT(st_height, 0);
+        EXPECT_EQ(st_backing_rows, ST_StripRows(st_height)) << "truecolor " << truecolor;
+        EXPECT_LE(st_backing_rows, video.height) << "truecolor " << truecolor;
+    }
+    rng_override = -1;
+}
+
 // Allocation hooks of the address sanitizer's allocator, when it is linked.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
                                                          void (*)(const volatile void *)) __attribute__((weak));
