@@ -23,6 +23,18 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SA
 # point; ctest runs each over its committed inputs in fuzz/seeds/<target>/.
 cmake --build "$root/build/asan" -j "$jobs"
 cd "$root/build/asan"
+# Each suite's tests run in a shuffled order, so that a test that passes
+# only after another (or breaks the one after it) shows.  The order follows
+# the commit tested, so a run can be repeated: GTEST_RANDOM_SEED=N runs the
+# order of seed N again (and --gtest_shuffle --gtest_random_seed=N one
+# program's).
+export GTEST_SHUFFLE=1
+if [ -z "${GTEST_RANDOM_SEED:-}" ]; then
+    commit="$(git -C "$root" rev-parse HEAD 2>/dev/null || echo 0)"
+    GTEST_RANDOM_SEED=$(( 16#${commit:0:7} % 99999 + 1 ))
+fi
+export GTEST_RANDOM_SEED
+echo "tests run in shuffled order, seed $GTEST_RANDOM_SEED"
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?
 echo "fuzz target replays of the committed inputs:"
