@@ -292,9 +292,9 @@ const char *DEH_StringColorized(const char *text)
 // "Text old-length new-length", then exactly that many characters of each.
 int DEH_TextStart(deh_context_t *context, char *line)
 {
-    int from_length = 0;
-    int to_length = 0;
-    if (sscanf(line, "Text %i %i", &from_length, &to_length) != 2 || from_length < 0 || to_length < 0)
+    long long from_length = 0;
+    long long to_length = 0;
+    if (sscanf(line, "Text %lli %lli", &from_length, &to_length) != 2 || from_length < 0 || to_length < 0)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
         return -1;
@@ -302,14 +302,15 @@ int DEH_TextStart(deh_context_t *context, char *line)
     // Never more than the input holds: a CR LF pair is one character, so
     // the characters left are at most the bytes left.
     const size_t left = context->length - context->read_position;
-    const bool fits = static_cast<size_t>(from_length) + static_cast<size_t>(to_length) <= left;
-    const int lengths[2] = {from_length, to_length};
+    const bool fits = static_cast<unsigned long long>(from_length) <= left
+                      && static_cast<unsigned long long>(to_length) <= left - static_cast<size_t>(from_length);
+    const size_t lengths[2] = {fits ? static_cast<size_t>(from_length) : 0, fits ? static_cast<size_t>(to_length) : 0};
     char *texts[2] = {};
     bool complete = fits;
     for (int t = 0; t < 2 && complete; ++t)
     {
-        texts[t] = static_cast<char *>(malloc(static_cast<size_t>(lengths[t]) + 1));
-        int n = 0;
+        texts[t] = static_cast<char *>(malloc(lengths[t] + 1));
+        size_t n = 0;
         for (; n < lengths[t]; ++n)
         {
             const int c = DEH_GetChar(context);
@@ -444,18 +445,18 @@ void DEH_CodeptrParseLine(deh_context_t *context, char *line, int)
     }
     DEH_ParseAssignment(line, &key, &value);
     char word[6] = {};
-    int number = 0;
-    if (sscanf(key, "%5[A-Za-z] %d", word, &number) != 2 || strcasecmp(word, "FRAME"))
+    long long number = 0;
+    if (sscanf(key, "%5[A-Za-z] %lld", word, &number) != 2 || strcasecmp(word, "FRAME"))
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Failed to parse assignment: %s", key);
         return;
     }
     if (number < 0 || number >= DEH_NUMBER_LIMIT)
     {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid frame number: %i", number);
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid frame number: %lli", number);
         return;
     }
-    const int state = QSPH_StateTranslate(number);
+    const int state = QSPH_StateTranslate(static_cast<int>(number));
     for (const qzx_pointer_t &row : qzx_pointer_table)
     {
         if (!strcasecmp(row.mnemonic, value))

@@ -623,13 +623,13 @@ int DEH_ZeroStart(deh_context_t *, char *)
     return 0;
 }
 
-// The number of a section start line read by format (one %i): -1 with the
-// message when the line does not parse or the number is negative or not
-// below limit.
+// The number of a section start line read by format (one %lli, so that a
+// number past 32 bits is not cut to a row that exists): -1 with the message
+// when the line does not parse or the number is negative or not below limit.
 static int SectionNumber(deh_context_t *context, const char *line, const char *format, const char *what,
                          int limit)
 {
-    int number = 0;
+    long long number = 0;
     if (sscanf(line, format, &number) != 1)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
@@ -637,43 +637,43 @@ static int SectionNumber(deh_context_t *context, const char *line, const char *f
     }
     if (number < 0 || number >= limit)
     {
-        DEH_PrintMessage(context, PRINT_WARNING, "Invalid %s number: %i", what, number);
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid %s number: %lli", what, number);
         return -1;
     }
-    return number;
+    return static_cast<int>(number);
 }
 
 int DEH_AmmoStart(deh_context_t *context, char *line)
 {
-    return SectionNumber(context, line, "Ammo %i", "ammo", NUMAMMO);
+    return SectionNumber(context, line, "Ammo %lli", "ammo", NUMAMMO);
 }
 
 int DEH_WeaponStart(deh_context_t *context, char *line)
 {
-    return SectionNumber(context, line, "Weapon %i", "weapon", NUMWEAPONS);
+    return SectionNumber(context, line, "Weapon %lli", "weapon", NUMWEAPONS);
 }
 
 int DEH_FrameStart(deh_context_t *context, char *line)
 {
-    const int number = SectionNumber(context, line, "Frame %i", "frame", DEH_NUMBER_LIMIT);
+    const int number = SectionNumber(context, line, "Frame %lli", "frame", DEH_NUMBER_LIMIT);
     return number < 0 ? -1 : QSPH_StateTranslate(number);
 }
 
 int DEH_PointerStart(deh_context_t *context, char *line)
 {
-    const int number = SectionNumber(context, line, "Pointer %*i (%*s %i)", "frame", DEH_NUMBER_LIMIT);
+    const int number = SectionNumber(context, line, "Pointer %*i (%*s %lli)", "frame", DEH_NUMBER_LIMIT);
     return number < 0 ? -1 : QSPH_StateTranslate(number);
 }
 
 int DEH_ThingStart(deh_context_t *context, char *line)
 {
-    int number = 0;
-    if (sscanf(line, "Thing %i", &number) != 1)
+    long long number = 0;
+    if (sscanf(line, "Thing %lli", &number) != 1)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Parse error on section start");
         return -1;
     }
-    const long long type = static_cast<long long>(number) - 1;
+    const long long type = number == LLONG_MIN ? number : number - 1;
     if (type < 0 || type >= DEH_NUMBER_LIMIT)
     {
         DEH_PrintMessage(context, PRINT_WARNING, "Invalid thing number: %lli", type);
@@ -684,7 +684,7 @@ int DEH_ThingStart(deh_context_t *context, char *line)
 
 int DEH_SoundStart(deh_context_t *context, char *line)
 {
-    const int number = SectionNumber(context, line, "Sound %i", "sound", DEH_NUMBER_LIMIT);
+    const int number = SectionNumber(context, line, "Sound %lli", "sound", DEH_NUMBER_LIMIT);
     if (number < 0)
     {
         return -1;
@@ -752,9 +752,9 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
         state->tranmap = static_cast<byte *>(W_CacheLumpNum(lump, TAG_STATIC));
         return;
     }
-    int k = 0;
+    long long k = 0;
     char rest;
-    if (sscanf(key, "%*[Aa]%*[Rr]%*[Gg]%*[Ss]%d%c", &k, &rest) == 1 && strncasecmp(key, "args", 4) == 0 && k >= 1
+    if (sscanf(key, "%*[Aa]%*[Rr]%*[Gg]%*[Ss]%lld%c", &k, &rest) == 1 && strncasecmp(key, "args", 4) == 0 && k >= 1
         && k <= 8)
     {
         if (!defined_args)

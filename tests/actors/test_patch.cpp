@@ -234,6 +234,15 @@ TEST_F(PatchDamaged, EachEndsWithItsMessageAndChangesNothing)
          "test.deh:2: Invalid value for 'Sprite number': 2000000"},
         {"thing a million", "Thing 1000001\nHit points = 5\n", "test.deh:1: Invalid thing number: 1000000"},
         {"codeptr a million", "[CODEPTR]\nFRAME 1000000 = Look\n", "test.deh:2: Invalid frame number: 1000000"},
+        // Past 32 bits a number is not cut to a row that exists (2^32 + 2
+        // is not thing 2, 2^32 + 3 not frame 3).
+        {"thing past 32 bits", "Thing 4294967298\nHit points = 5\n", "test.deh:1: Invalid thing number: 4294967297"},
+        {"frame past 32 bits", "Frame 4294967299\nNext frame = 5\n", "test.deh:1: Invalid frame number: 4294967299"},
+        {"codeptr past 32 bits", "[CODEPTR]\nFRAME 4294967299 = Look\n", "test.deh:2: Invalid frame number: 4294967299"},
+        {"pointer past 32 bits", "Pointer 0 (Frame 4294967299)\nCodep frame = 5\n", "Invalid frame number: 4294967299"},
+        {"weapon past 32 bits", "Weapon 4294967297\nAmmo type = 0\n", "Invalid weapon number: 4294967297"},
+        {"number past 64 bits", "Thing 99999999999999999999999\nHit points = 5\n", "Invalid thing number: "},
+        {"text past 32 bits", "Text 4294967297 1\nab\n", "Text section longer than the input"},
         {"negative next frame", "Frame 3\nNext frame = -5\n", "test.deh:2: Invalid value for 'Next frame': -5"},
         {"negative sprite", "Frame 3\nSprite number = -1\n", "Invalid value for 'Sprite number': -1"},
         {"negative sound", "Thing 2\nAlert sound = -3\n", "Invalid value for 'Alert sound': -3"},
