@@ -52,6 +52,9 @@ struct LightFixture : ::testing::Test
         numsegs = 0;
         segs = nullptr;
         init_draw_functions = 0;
+        // The radial rows a test built stay switched off for the frames of
+        // later tests, which run no frame start to see the setting change.
+        do_radial_fog = 0;
         R_GetLightIndex = R_GetLightIndexVanilla;
     }
     void Build(int mode, int dither)
