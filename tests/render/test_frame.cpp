@@ -19,6 +19,7 @@
 #include "screens/st_stuff.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
+#include "support/renderer_start.h"
 #include "support/test_env.h"
 #include "world/p_maputl.h"
 #include "render/r_settings.h"
@@ -35,6 +36,10 @@ struct FrameFixture : ::testing::Test
     std::vector<byte *> rows;
     std::vector<fixed_t> slopes, cached;
     std::vector<byte> frame, solid, saved;
+
+    // These frames walk the level without starting the renderer: only the
+    // walk, the clearing and the mirror are seen.
+    kvtest::RendererNotStarted not_started;
 
     void SetUp() override { Reset(); }
     void TearDown() override
