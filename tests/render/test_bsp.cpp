@@ -140,6 +140,8 @@ TEST_F(BspSectorFixture, HeightTransferFromAboveAndBelow)
 // solid and are dropped before they are drawn.
 struct BspWalkFixture : ::testing::Test
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     kvtest::RendererNotStarted not_started;
     kvtest::TempDir dir;
     std::vector<angle_t> xangles, skyangles;
@@ -154,6 +156,7 @@ struct BspWalkFixture : ::testing::Test
         W_ResetDirectory();
         Z_FreeTag(TAG_LEVEL);
         Reset();
+        video = saved_video;
     }
     void Reset()
     {

@@ -30,6 +30,8 @@ namespace
 
 struct FrameFixture : ::testing::Test
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     kvtest::TempDir dir;
     std::vector<angle_t> xangles, skyangles;
     std::vector<int> colofs, heights, fclip, cclip;
@@ -47,6 +49,7 @@ struct FrameFixture : ::testing::Test
         W_ResetDirectory();
         Z_FreeTag(TAG_LEVEL);
         Reset();
+        video = saved_video;
     }
     void Reset()
     {

@@ -268,6 +268,8 @@ TEST_F(LightFixture, LightIndexFunctions)
 
 struct RadialFog : LightFixture
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     void SetUp() override
     {
         LightFixture::SetUp();
@@ -285,6 +287,7 @@ struct RadialFog : LightFixture
     {
         LightFixture::TearDown();
         radial_fog = 0;
+        video = saved_video;
     }
     std::vector<uint16_t> Copy() const
     {
