@@ -17,6 +17,7 @@
 #include "render/r_geom.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
+#include "support/renderer_start.h"
 #include "support/test_env.h"
 #include "world/p_maputl.h"
 #include "render/r_data.h"
@@ -135,8 +136,13 @@ TEST_F(BspSectorFixture, HeightTransferFromAboveAndBelow)
 }
 
 // A 320x200 full-screen view with the renderer's per-resolution arrays.
+// The walk runs without the renderer started: walls mark their columns
+// solid and are dropped before they are drawn.
 struct BspWalkFixture : ::testing::Test
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
+    kvtest::RendererNotStarted not_started;
     kvtest::TempDir dir;
     std::vector<angle_t> xangles, skyangles;
     std::vector<int> colofs, heights;
@@ -150,6 +156,7 @@ struct BspWalkFixture : ::testing::Test
         W_ResetDirectory();
         Z_FreeTag(TAG_LEVEL);
         Reset();
+        video = saved_video;
     }
     void Reset()
     {

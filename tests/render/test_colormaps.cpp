@@ -91,6 +91,8 @@ struct ColormapFixture : ::testing::Test
         num_palettes = 0;
         truecolor_rendering = 0;
         lighting_mode = 0;
+        beta_emulation = 0;
+        strictmode = 0;
         nightvision = nullptr;
         invul_gray = nullptr;
         invul_mode = 1;

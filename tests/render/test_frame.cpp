@@ -19,6 +19,7 @@
 #include "screens/st_stuff.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
+#include "support/renderer_start.h"
 #include "support/test_env.h"
 #include "world/p_maputl.h"
 #include "render/r_settings.h"
@@ -29,6 +30,8 @@ namespace
 
 struct FrameFixture : ::testing::Test
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     kvtest::TempDir dir;
     std::vector<angle_t> xangles, skyangles;
     std::vector<int> colofs, heights, fclip, cclip;
@@ -36,12 +39,17 @@ struct FrameFixture : ::testing::Test
     std::vector<fixed_t> slopes, cached;
     std::vector<byte> frame, solid, saved;
 
+    // These frames walk the level without starting the renderer: only the
+    // walk, the clearing and the mirror are seen.
+    kvtest::RendererNotStarted not_started;
+
     void SetUp() override { Reset(); }
     void TearDown() override
     {
         W_ResetDirectory();
         Z_FreeTag(TAG_LEVEL);
         Reset();
+        video = saved_video;
     }
     void Reset()
     {

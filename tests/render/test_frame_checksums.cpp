@@ -77,6 +77,10 @@ struct FrameChecksums : testing::Test
         autodetect_hom = 0;
         truecolor_rendering = 0;
         lighting_mode = 1;
+        // The fixed row of the last view drawn (night vision) goes with it.
+        fixedcolormap = nullptr;
+        fixedcolormap32 = nullptr;
+        fixedcolormapoffset = 0;
     }
     // The base data and the level as the lump directory, the renderer
     // started on it, the level loaded.

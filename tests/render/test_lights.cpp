@@ -52,6 +52,9 @@ struct LightFixture : ::testing::Test
         numsegs = 0;
         segs = nullptr;
         init_draw_functions = 0;
+        // The radial rows a test built stay switched off for the frames of
+        // later tests, which run no frame start to see the setting change.
+        do_radial_fog = 0;
         R_GetLightIndex = R_GetLightIndexVanilla;
     }
     void Build(int mode, int dither)
@@ -265,6 +268,8 @@ TEST_F(LightFixture, LightIndexFunctions)
 
 struct RadialFog : LightFixture
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     void SetUp() override
     {
         LightFixture::SetUp();
@@ -282,6 +287,7 @@ struct RadialFog : LightFixture
     {
         LightFixture::TearDown();
         radial_fog = 0;
+        video = saved_video;
     }
     std::vector<uint16_t> Copy() const
     {

@@ -19,6 +19,8 @@ namespace
 
 struct ProjectionFixture : ::testing::Test
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     std::vector<angle_t> xangles, skyangles;
     std::vector<int> colofs, heights;
     std::vector<byte *> rows;
@@ -26,7 +28,11 @@ struct ProjectionFixture : ::testing::Test
     std::vector<byte> frame;
 
     void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
+    void TearDown() override
+    {
+        Reset();
+        video = saved_video;
+    }
 
     void Reset()
     {

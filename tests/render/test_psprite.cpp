@@ -61,6 +61,8 @@ void CountFuzz(void)
 
 struct PSpriteDraw : ::testing::Test
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     kvtest::TempDir dir;
     char **saved_names = nullptr;
     int saved_count = 0;
@@ -155,6 +157,7 @@ struct PSpriteDraw : ::testing::Test
     }
     void TearDown() override
     {
+        video = saved_video;
         R_DrawPSpriteRecord = R_DrawVisSprite;
         generic_tranmaps[50] = saved_generic50;
         players[consoleplayer] = saved_player;

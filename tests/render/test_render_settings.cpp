@@ -17,6 +17,7 @@
 #include "render/r_plane.h"
 #include "render/r_settings.h"
 #include "render/r_sky.h"
+#include "support/saved_settings.h"
 #include "support/test_env.h"
 
 namespace test_render_settings
@@ -129,10 +130,6 @@ class RenderSettings : public testing::Test
     {
         free(defaultfile);
         defaultfile = saved_file;
-        for (const RenderRow &row : Rows())
-        {
-            *row.variable = row.default_value;
-        }
     }
 
     // Loads the text (no file when null) as the configuration file.
@@ -151,6 +148,9 @@ class RenderSettings : public testing::Test
 
     kvtest::TempDir dir;
     char *saved_file = nullptr;
+    // Loading the file sets every entry of the program, the other
+    // subsystems' too: all of them go back as the test found them.
+    kvtest::SavedSettings settings;
 };
 
 TEST_F(RenderSettings, EntriesInOrderWithTheirLimitsScreensAndChangeFunctions)

@@ -244,6 +244,8 @@ kvtest::MapData Hall(bool step, bool grate)
 
 struct SpriteFrames : ::testing::Test
 {
+    // The screen's size goes back with the tables made for it.
+    video_t saved_video = video;
     kvtest::TempDir dir;
     SpriteNames names;
     std::vector<angle_t> xangles, skyangles;
@@ -270,6 +272,7 @@ struct SpriteFrames : ::testing::Test
     }
     void TearDown() override
     {
+        video = saved_video;
         players[consoleplayer] = saved_player;
         sprite_shadows = saved_shadows;
         sprite_shadows_on = 0; // a frame of a later test decides again

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "render/r_colormap.h"
+#include "render/r_data.h"
 #include "render/r_main.h"
+#include "render/r_segs.h"
 #include "render/r_things.h"
 #include "state/p_info.h"
 
@@ -19,6 +21,22 @@ void StartRenderer()
     std::vector<const char *> names(sprnames, sprnames + num_sprites);
     names.push_back(nullptr);
     R_InitSpriteDefs(names.data());
+}
+
+RendererNotStarted::RendererNotStarted()
+    : openings_(openings), lastopening_(lastopening), maxopenings_(maxopenings), numtextures_(numtextures)
+{
+    openings = lastopening = nullptr;
+    maxopenings = 0;
+    numtextures = 0;
+}
+
+RendererNotStarted::~RendererNotStarted()
+{
+    openings = openings_;
+    lastopening = lastopening_;
+    maxopenings = maxopenings_;
+    numtextures = numtextures_;
 }
 
 } // namespace kvtest
