@@ -14,6 +14,7 @@
 #include "frame/i_input.h"
 #include "frame/i_video.h"
 #include "net/net_client.h"
+#include "support/game_flags.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ void AdvanceTics(int tics)
 class TicRunner : public ::testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     void SetUp() override
     {
         saved_counter_ = I_PerformanceCounter;
