@@ -29,6 +29,7 @@
 #include "state/m_inputids.h"
 #include "state/p_info.h"
 #include "render/r_things.h"
+#include "support/game_flags.h"
 #include "support/play_level.h"
 #include "world/p_setup.h"
 
@@ -40,6 +41,7 @@ std::vector<std::string> messages;
 class Cheats : public ::testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     mobj_t body{};
     gamemode_t saved_mode = gamemode;
     int saved_max_health = 200;

@@ -14,6 +14,7 @@
 #include "state/g_optbind.h"
 #include "state/d_state.h"
 #include "support/command_line.h"
+#include "support/game_flags.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -37,6 +38,7 @@ using kvtest::CommandLine;
 class Complevel : public testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     void SetUp() override
     {
         G_ResetCompatState();

@@ -38,6 +38,7 @@
 #include "frame/i_palette.h"
 #include "screens/v_colors.h"
 #include "screens/f_wipe.h"
+#include "support/game_flags.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/video_window.h"
@@ -148,6 +149,7 @@ std::vector<uint8_t> TitlePattern(int w, int h, int shift)
 class Display : public ::testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     // The suite's base data file, with the given disk icon.
     static void LoadBaseWad(const std::vector<uint8_t> &stdisk)
     {

@@ -24,6 +24,7 @@
 #include "core/w_wad.h"
 #include "frame/d_files.h"
 #include "support/command_line.h"
+#include "support/game_flags.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "support/zip_builder.h"
@@ -556,6 +557,7 @@ TEST(Autoload, LoadsFolderDataFilesInOrder)
 
 TEST(AddFile, FindsByNameOrStops)
 {
+    kvtest::SavedGameFlags saved_flags;
     TempDir dir;
     FreshDirectory fresh;
     WriteFile(dir.File("mods/addon.wad"), WadWith({"ALUMP"}));

@@ -18,6 +18,7 @@
 #include "frame_doubles.h"
 #include "frame/g_ticcmd.h"
 #include "frame/m_input.h"
+#include "support/game_flags.h"
 #include "support/input_keys.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
@@ -89,6 +90,7 @@ std::vector<Lump> MapLumps(bool commercial)
 class LevelFlow : public testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     kvtest::SavedInputs saved_inputs_;
     void Start(gamemode_t mode, int episode, int map)
     {
@@ -96,6 +98,8 @@ class LevelFlow : public testing::Test
         kvtest::LoadWad(dir.File("data.wad"), MapLumps(mode == GAMEMODE_COMMERCIAL));
         demo_version = 221;
         strictmode = 0;
+        // A game the player starts alone, with the menu closed.
+        netgame = deathmatch = demorecording = demoplayback = menuactive = 0;
         playeringame[0] = 1;
         secretexit = 0;
         intermissions_started = levels_set_up = 0;

@@ -14,6 +14,7 @@
 #include "frame/i_input.h"
 #include "frame/i_video.h"
 #include "net/net_client.h"
+#include "support/game_flags.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ void AdvanceTics(int tics)
 class TicRunner : public ::testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     void SetUp() override
     {
         saved_counter_ = I_PerformanceCounter;
@@ -45,6 +47,13 @@ class TicRunner : public ::testing::Test
         I_PerformanceFrequency = FakeFrequency;
         fake_counter = 1;
         time_scale = 100;
+        // The game clock's base is a reading of the counter it ran on
+        // before (the real one, if an earlier test read the time): a base
+        // from another counter puts the steps below at a random phase, so
+        // a step could run two tics or none and the runner would wait for
+        // a clock that never moves.
+        basecounter = 0;
+        basecounter_scaled = 0;
         I_InitTimer();
         // Start the game clock half a tic past a tic boundary, so that
         // whole-tic steps never land on a rounding edge.

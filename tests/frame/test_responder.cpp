@@ -40,6 +40,7 @@
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "frame_doubles.h"
+#include "support/game_flags.h"
 #include "support/input_keys.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
@@ -98,6 +99,7 @@ class Responder : public testing::Test
 {
   protected:
     kvtest::SavedInputs saved_inputs_;
+    kvtest::SavedGameFlags saved_flags_;
     void SetUp() override
     {
         kvtest::ClearAllInputs();

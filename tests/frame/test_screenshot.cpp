@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "frame_doubles.h"
+#include "support/game_flags.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -91,8 +93,24 @@ Png DecodePng(const std::string &path)
 class Screenshots : public ::testing::Test
 {
   protected:
+    // The video settings the suite opens its window with, put back after
+    // it, and the screenshot folder.
+    static inline int *const video_settings[] = {
+        &fullscreen,     &correct_aspect_ratio, &widescreen,           &default_widescreen,
+        &window_width,   &default_window_width, &window_height,        &default_window_height,
+        &smooth_scaling, &current_video_height, &default_current_video_height,
+        &stretch_to_fit, &use_vsync,            &gamma_off_fix,
+    };
+    static inline int saved_settings[std::size(video_settings)];
+    static inline char *saved_shotdir;
+
     static void SetUpTestSuite()
     {
+        for (size_t i = 0; i < std::size(video_settings); i++)
+        {
+            saved_settings[i] = *video_settings[i];
+        }
+        saved_shotdir = screenshotdir ? strdup(screenshotdir) : nullptr;
         data = new kvtest::TempDir;
         ASSERT_NO_FATAL_FAILURE(
             kvtest::LoadWad(data->File("base.wad"),
@@ -111,6 +129,25 @@ class Screenshots : public ::testing::Test
         use_vsync = 0;
         gamma_off_fix = 1;
         I_InitGraphics();
+    }
+
+    // No window, no video subsystem and no data left for the suites that
+    // follow: a window without the keyboard focus, for one, keeps gamepad
+    // motion from reaching the gamepad tests.
+    static void TearDownTestSuite()
+    {
+        I_ShutdownGraphics();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        W_ResetDirectory();
+        delete data;
+        data = nullptr;
+        for (size_t i = 0; i < std::size(video_settings); i++)
+        {
+            *video_settings[i] = saved_settings[i];
+        }
+        free(screenshotdir);
+        screenshotdir = saved_shotdir;
+        saved_shotdir = nullptr;
     }
 
     void TearDown() override { kvtest::doubles::Reset(); }
@@ -156,6 +193,7 @@ class Screenshots : public ::testing::Test
 
     static kvtest::TempDir *data;
     kvtest::TempDir shots;
+    kvtest::SavedGameFlags saved_flags_;
 };
 
 kvtest::TempDir *Screenshots::data = nullptr;

@@ -21,6 +21,7 @@
 #include "saves/g_demo.h"
 #include "state/d_state.h"
 #include "support/command_line.h"
+#include "support/game_flags.h"
 
 namespace
 {
@@ -75,6 +76,7 @@ TEST_F(StartupTurbo, TurboScalesTheSpeedTables)
 
 TEST(Startup, StartOptions)
 {
+    kvtest::SavedGameFlags saved_flags;
     struct
     {
         std::initializer_list<const char *> args;
@@ -129,6 +131,7 @@ TEST(Startup, BadStartOptionsAreFatal)
 
 TEST(Startup, GameVersionFollowsTheModeUnlessGiven)
 {
+    kvtest::SavedGameFlags saved_flags;
     struct
     {
         std::initializer_list<const char *> args;
@@ -156,6 +159,7 @@ TEST(Startup, GameVersionFollowsTheModeUnlessGiven)
 
 TEST(Startup, DateFlags)
 {
+    kvtest::SavedGameFlags saved_flags;
     struct
     {
         int month, day, casual, failsafe;
@@ -206,6 +210,7 @@ TEST(Startup, GameVersionTable)
 
 TEST(Startup, BannerIsLookedUpPaddedAndPatchedWithVersion19)
 {
+    kvtest::SavedGameFlags saved_flags;
     struct
     {
         gamemode_t mode;
@@ -283,6 +288,7 @@ TEST(Startup, FlashFixUpFollowsTheChain)
 
 TEST(Startup, SkipsecReadsMinutesAndSeconds)
 {
+    kvtest::SavedGameFlags saved_flags;
     struct
     {
         std::initializer_list<const char *> args;
@@ -328,6 +334,7 @@ TEST(Startup, SkipsecReadsMinutesAndSeconds)
 
 TEST(Startup, InputSetUpChoosesViewFunctionsAndSlots)
 {
+    kvtest::SavedGameFlags saved_flags;
     struct
     {
         int lowres, fake, net, solo, raw;

@@ -33,6 +33,7 @@
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
 #include "core/i_timer.h"
+#include "support/game_flags.h"
 #include "support/input_keys.h"
 
 extern int nodrawers_old, nomusicparm_old, nosfxparm_old;
@@ -46,6 +47,7 @@ constexpr int KEY_ALT = 142;
 class Ticcmd : public testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     kvtest::SavedInputs saved_inputs_;
     void SetUp() override
     {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/s_sound.h"
+#include "core/d_mode.h"
 #include "core/z_zone.h"
 #include "frame/d_files.h"
 #include "frame/d_loop.h"
@@ -19,6 +20,7 @@
 #include "actors/p_mobj.h"
 #include "saves/g_save.h"
 #include "state/g_hooks.h"
+#include "support/game_flags.h"
 #include "support/test_env.h"
 #include "world/p_setup.h"
 #include "audio/s_music.h"
@@ -99,6 +101,7 @@ namespace
 class Ticker : public testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     void SetUp() override
     {
         // The play tic walks the thinker lists: start them empty.
@@ -262,6 +265,7 @@ TEST_F(Ticker, DemoLevelStartsInCriticalPlay)
     // The marker of the demo's map: a demo starts only on a map of the data.
     kvtest::LoadWad(dir.File("demo.wad"), {{"PLAYPAL", kvtest::MakePlaypal(1)}, {"DEMO1", demo}, {"E1M1", {}}});
     const int saved_fix = blockmapfix, saved_sight = checksight12;
+    gamemode = GAMEMODE_REGISTERED; // the demo's map is an episode map
     blockmapfix = 1;
     checksight12 = 1;
     singledemo = 0;

@@ -31,6 +31,7 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "frame/i_video.h"
+#include "support/game_flags.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -68,6 +69,7 @@ Lump Demoloop(const std::string &entries, const std::string &version = "1.1.0")
 class TitleLoop : public testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     void SetUp() override
     {
         D_ResetDemoLoop();

@@ -35,6 +35,7 @@
 #include "frame/i_input.h"
 #include "frame/i_palette.h"
 #include "support/command_line.h"
+#include "support/game_flags.h"
 #include "support/lump_directory.h"
 #include "support/wad_builder.h"
 #include "support/test_env.h"
@@ -267,6 +268,7 @@ TEST(VideoGeometry, ScaleOption)
 class DynamicResolution : public ::testing::Test
 {
   protected:
+    kvtest::SavedGameFlags saved_flags_;
     void SetUp() override
     {
         I_InitDiskFlash = nullptr;

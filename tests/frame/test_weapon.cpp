@@ -11,6 +11,7 @@
 #include "frame/g_ticcmd.h"
 #include "frame/g_weapon.h"
 #include "frame/m_input.h"
+#include "support/game_flags.h"
 #include "support/input_keys.h"
 #include "frame/d_event.h"
 #include "state/g_input.h"
@@ -58,6 +59,10 @@ class Weapons : public testing::Test
 {
   protected:
     kvtest::SavedInputs saved_inputs_;
+    kvtest::SavedGameFlags saved_flags_;
+    // A test stands a dummy in for the open gamepad: the real one (none in
+    // these tests) comes back afterwards.
+    SDL_GameController *saved_gamepad_ = gamepad;
     player_t &p = players[0];
 
     void SetUp() override
@@ -103,6 +108,7 @@ class Weapons : public testing::Test
         WS_UpdateSelection();
         WS_Reset();
     }
+    void TearDown() override { gamepad = saved_gamepad_; }
 
     ticcmd_t Build()
     {
