@@ -161,6 +161,8 @@ struct MapEdges : testing::Test
         for (int i = 0; i < MAXPLAYERS; i++)
             saved_ingame[i] = playeringame[i];
         saved_verbosity = verbosity;
+        saved_game = {demo_version, gamemode, gameskill, gamestate, netgame, deathmatch,
+                      gametic, consoleplayer, displayplayer, oldleveltime, fractionaltic};
         verbosity = PRINT_ERROR;
         DEH_Reset();
         kvtest::UseBuiltInDefinitionTables();
@@ -181,6 +183,19 @@ struct MapEdges : testing::Test
         D_FreeDefinitionTables();
         QSPH_Reset();
         verbosity = saved_verbosity;
+        // The game the level was played in: the next test starts from the
+        // compatibility level, skill and clocks this one found.
+        demo_version = saved_game.demo_version;
+        gamemode = saved_game.gamemode;
+        gameskill = saved_game.gameskill;
+        gamestate = saved_game.gamestate;
+        netgame = saved_game.netgame;
+        deathmatch = saved_game.deathmatch;
+        gametic = saved_game.gametic;
+        consoleplayer = saved_game.consoleplayer;
+        displayplayer = saved_game.displayplayer;
+        oldleveltime = saved_game.oldleveltime;
+        fractionaltic = saved_game.fractionaltic;
     }
 
     // The files, the renderer's start-up and the level, with player 1 in it.
@@ -234,6 +249,14 @@ struct MapEdges : testing::Test
     int saved_ingame[MAXPLAYERS] = {};
     print_level_t saved_verbosity = PRINT_ERROR;
     int saved_uncapped = 0, saved_rotate = 0;
+    struct SavedGame
+    {
+        int demo_version;
+        gamemode_t gamemode;
+        skill_t gameskill;
+        gamestate_t gamestate;
+        int netgame, deathmatch, gametic, consoleplayer, displayplayer, oldleveltime, fractionaltic;
+    } saved_game{};
 };
 
 TEST_F(MapEdges, MonstersPlaySoundAndAreDrawnAcrossTheEdges)

@@ -946,6 +946,10 @@ TEST_F(MusicOutput, PlayerChangesKeepTheSongAndLoadEachSoundFontOnce)
             midi_player_menu = player;
             SetMidiPlayer();
             ASSERT_EQ(music_oal_module.MidiPlayerType(), player == opl ? MIDI_PLAYER_OPL : MIDI_PLAYER_FLUIDSYNTH);
+            // The first frames rendered after a change hold the fade-out of
+            // the player stopped; the wait is for the new one's sound (a font
+            // loading on its thread gives none until it is there).
+            RenderFrames(4096);
             EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
         }
         const std::string out = testing::internal::GetCapturedStdout();
@@ -980,6 +984,7 @@ TEST_F(MusicOutput, SoundFontPickedInTheGameThatDoesNotLoadIsNamed)
     // The good font loads once the cut one has failed.
     midi_player_menu = 0;
     SetMidiPlayer();
+    RenderFrames(4096); // the fade-out of the player stopped first
     EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(err, "FluidSynth: " + fonts.File("b-cut.sf2") + " is not a sound font FluidSynth can load: "), 1)
