@@ -18,7 +18,6 @@
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
-#include "saves/g_options.h"
 #include "saves/p_binsave.h"
 #include "state/g_complevel.h"
 #include "saves/g_save.h"
@@ -28,6 +27,7 @@
 #include "state/g_optbind.h"
 #include "state/p_playerrec.h"
 #include "support/binsave_builder.h"
+#include "support/kept_settings.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "render/r_data.h"
@@ -78,10 +78,6 @@ class BinLoad : public testing::Test
         // up to a few hundred.
         numtextures = 4096;
         verbosity = PRINT_ALWAYS;
-        // A load sets the game options of the save's generation.
-        demo_version_ = demo_version;
-        compatibility_ = compatibility;
-        G_WriteOptions(options_);
         kvtest::StartSaveLevelForLoads(&level_, &titles);
         live_level = &level_;
         level_->RunTics(5);
@@ -97,9 +93,6 @@ class BinLoad : public testing::Test
         strictmode = strict_;
         sx_fix = sx_fix_;
         numtextures = textures_;
-        demo_version = demo_version_;
-        compatibility = compatibility_;
-        G_ReadGameOptions(options_);
         gameaction = GAMEACTION_NONE;
         menuactive = 0;
         messageString = nullptr;
@@ -154,12 +147,13 @@ class BinLoad : public testing::Test
     }
 
     static inline int titles;
+    // A load sets the game options and switches of the save's generation.
+    kvtest::KeptSettings settings_;
     kvtest::TempDir dir_;
     std::unique_ptr<kvtest::TicHarness> level_;
     frame_hooks_t hooks_{};
     print_level_t verbosity_ = PRINT_ALWAYS;
-    int strict_ = 0, sx_fix_ = 0, textures_ = 0, demo_version_ = 0, compatibility_ = 0;
-    byte options_[256] = {};
+    int strict_ = 0, sx_fix_ = 0, textures_ = 0;
     uint64_t played_ = 0;
 };
 

@@ -10,14 +10,13 @@
 
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
-#include "frame/m_settings.h"
 #include "saves/g_demo.h"
-#include "saves/g_options.h"
 #include "render/r_data.h"
 #include "saves/g_save.h"
 #include "screens/am_map.h"
 #include "state/d_state.h"
 #include "support/binsave_builder.h"
+#include "support/kept_settings.h"
 #include "support/save_game.h"
 
 namespace
@@ -28,11 +27,10 @@ using kvtest::SaveGame;
 
 TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
 {
+    // The configuration's defaults and the loads below set the settings the
+    // tests after this one would play by: they get back those they had.
+    kvtest::KeptSettings settings;
     static kvtest::TempDir home;
-    if (!defaults)
-    {
-        M_InitConfig();
-    }
     std::free(defaultfile);
     defaultfile = strdup(home.File("kestro-vark.cfg").c_str());
     M_LoadDefaults();
@@ -85,18 +83,11 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
     binary.map = gamemap;
     binary.signature = static_cast<uint64_t>(G_Signature(gameepisode, gamemap));
     binary.things.push_back({.x = 64 << 16, .y = 64 << 16, .type = 1, .player = 1});
-    // Its load sets the compatibility level and the game options it holds;
-    // the tests after this one play at those they had.
-    const int version = demo_version;
-    byte options[256] = {};
-    G_WriteOptions(options);
     ASSERT_EQ(game.Load(kvtest::BuildBinarySave(binary)), 1) << SaveGame::Prompt();
     numtextures = textures;
     EXPECT_EQ(followplayer, 0);
     M_SaveDefaults();
     EXPECT_EQ(kvtest::ReadFile(defaultfile), written);
-    demo_version = version;
-    G_ReadGameOptions(options);
 }
 
 } // namespace

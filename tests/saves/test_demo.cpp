@@ -27,6 +27,7 @@
 #include "actors/p_inter.h"
 #include "state/g_hooks.h"
 #include "support/command_line.h"
+#include "support/kept_settings.h"
 #include "support/lump_directory.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
@@ -302,7 +303,8 @@ TEST(DemoHeader, DamagedHeadersAreRefusedWithTheirReason)
     EXPECT_EQ(Parse(Cat({5, 1, 1, 1, 0, 0, 0}, Tics(2, 4))).result, DEMO_HEADER_OK) << "oldest form, skill 5";
 }
 
-// Recording and playback touch the game's globals: each test puts them back.
+// Recording and playback touch the game's globals: each test puts them back,
+// the settings a demo plays by (its level, options and switches) too.
 class Demo : public testing::Test
 {
   protected:
@@ -311,7 +313,6 @@ class Demo : public testing::Test
         hooks_ = frame_hooks;
         verbosity_ = verbosity;
         verbosity = PRINT_ERROR;
-        version_ = demo_version;
         old_wadfiles_ = wadfiles;
         wadfiles = nullptr;
         std::free(demoname_orig);
@@ -346,8 +347,6 @@ class Demo : public testing::Test
         wadfiles = old_wadfiles_;
         frame_hooks = hooks_;
         verbosity = verbosity_;
-        demo_version = version_;
-        longtics = 0;
         gameaction = GAMEACTION_NONE;
     }
 
@@ -380,10 +379,10 @@ class Demo : public testing::Test
     };
     static inline std::vector<Start> started;
 
+    kvtest::KeptSettings settings_;
     kvtest::TempDir dir_;
     frame_hooks_t hooks_{};
     print_level_t verbosity_ = PRINT_ERROR;
-    int version_ = 0;
     char **old_wadfiles_ = nullptr;
 };
 

@@ -83,6 +83,8 @@ class PicturelessYard : public testing::Test
         skill_ = gameskill;
         episode_ = gameepisode;
         map_ = gamemap;
+        gametic_ = gametic;
+        gamestate_ = gamestate;
         verbosity = PRINT_WARNING;
         hooks_ = std::make_unique<kvtest::SaveHooks>(dir_.path);
         frame_hooks.set_music_cheat = [](int) {};
@@ -117,6 +119,10 @@ class PicturelessYard : public testing::Test
         gameskill = skill_;
         gameepisode = episode_;
         gamemap = map_;
+        // The play of the tests after this one follows the game clock (a
+        // tracer's smoke), which the test ran on.
+        gametic = gametic_;
+        gamestate = gamestate_;
         gameaction = GAMEACTION_NONE;
         menuactive = 0;
         messageString = nullptr;
@@ -162,8 +168,9 @@ class PicturelessYard : public testing::Test
     player_t player_{};
     int ingame_[MAXPLAYERS] = {};
     spritedef_t *sprites_ = nullptr;
-    int crouch_ = 0, textures_ = 0, flats_ = 0, episode_ = 0, map_ = 0;
+    int crouch_ = 0, textures_ = 0, flats_ = 0, episode_ = 0, map_ = 0, gametic_ = 0;
     gamemode_t mode_{};
+    gamestate_t gamestate_{};
     skill_t skill_{};
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "audio/s_music.h"
 #include "core/i_system.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
@@ -15,6 +16,7 @@
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "support/save_level.h"
+#include "world/p_setup.h"
 #include "world/p_spec.h"
 
 namespace
@@ -35,6 +37,13 @@ class Rewind : public testing::Test
         frame_hooks.rewind_restored = []() { ++restored; };
         frame_hooks.reset_rewind = []() {};
         restored = 0;
+        // A restored frame restarts the music it holds: as in a game, none
+        // is chosen yet (start-up sets the MUSINFO item to -1, which the
+        // frames then hold; a bare process has 0 there, the first lump).
+        musinfo_ = musinfo;
+        musicnum_ = current_musicnum;
+        musinfo.current_item = -1;
+        current_musicnum = -1;
         level_ = kvtest::LoadSaveLevel();
         gamestate = GAMESTATE_LEVEL;
         P_FreeAllKeyframes();
@@ -42,6 +51,11 @@ class Rewind : public testing::Test
     void TearDown() override
     {
         P_FreeAllKeyframes();
+        // A song a frame started lets go of its lump before the fixture's
+        // lump directory goes.
+        S_StopMusic();
+        musinfo = musinfo_;
+        current_musicnum = musicnum_;
         level_.reset();
         P_ClearActiveCeilings();
         P_ClearActivePlats();
@@ -75,6 +89,8 @@ class Rewind : public testing::Test
     print_level_t verbosity_ = PRINT_ERROR;
     int gametic_ = 0;
     int depth_ = 0;
+    musinfo_t musinfo_{};
+    int musicnum_ = -1;
 };
 
 TEST_F(Rewind, RestoresTheNewestFrameOldEnoughThenWalksBack)

@@ -2,8 +2,8 @@
 // in play with the game's hooks pointed at the fixture (see save_level.h),
 // the save written by the game's own writer into a private save folder, its
 // JSON text as an editable tree, and loads of edited copies the way the
-// load menu asks for them.  The game in play, the menu and the hooks are
-// put back when it goes away.
+// load menu asks for them.  The game in play, the menu, the hooks and the
+// settings a load or a demo changes are put back when it goes away.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "core/i_system.h"
 #include "state/g_hooks.h"
 #include "support/json_tree.h"
+#include "support/kept_settings.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
 
@@ -64,6 +65,7 @@ struct SaveGame
     // The menu's message or prompt text ("" when none).
     static std::string Prompt();
 
+    KeptSettings settings;   // first made, last put back
     TempDir dir;
     SaveHooks hooks{dir.path};
     std::unique_ptr<TicHarness> level;

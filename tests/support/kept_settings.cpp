@@ -1,0 +1,59 @@
+// The settings kept for a test's scope (see the header).
+#include "support/kept_settings.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/m_config.h"
+#include "core/m_random.h"
+#include "frame/m_settings.h"
+#include "saves/g_demo.h"
+#include "saves/g_options.h"
+#include "state/g_complevel.h"
+
+namespace kvtest
+{
+
+KeptSettings::KeptSettings()
+    : rngseed_(rngseed), compatibility_(compatibility), demo_version_(demo_version), longtics_(longtics)
+{
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    for (const default_t *d = defaults; d->name; ++d)
+    {
+        if (d->kind != CFG_NUMBER && d->kind != CFG_MENU)
+        {
+            continue;
+        }
+        for (int *slot : {d->variable.i, d->current.i})
+        {
+            if (slot)
+            {
+                numbers_.emplace_back(slot, *slot);
+            }
+        }
+    }
+    // The options of the command line are no configuration numbers.
+    for (const game_option_t &row : game_options)
+    {
+        numbers_.emplace_back(row.value, *row.value);
+    }
+    std::copy(std::begin(comp), std::end(comp), comp_);
+}
+
+KeptSettings::~KeptSettings()
+{
+    for (const auto &[variable, value] : numbers_)
+    {
+        *variable = value;
+    }
+    std::copy(std::begin(comp_), std::end(comp_), comp);
+    rngseed = rngseed_;
+    compatibility = compatibility_;
+    demo_version = demo_version_;
+    longtics = longtics_;
+}
+
+} // namespace kvtest

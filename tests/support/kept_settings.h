@@ -1,0 +1,36 @@
+// The settings a game plays by, as a test found them: every number of the
+// configuration (the value and the one in use), the game options and the
+// random seed of the next game, the compatibility switches, the
+// compatibility level and flag and the demo's tic size.  A test that loads
+// the configuration, a save or a demo changes them the way a game does;
+// keeping them for its scope leaves the tests after it playing by the
+// settings they found.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "state/g_optbind.h"
+
+namespace kvtest
+{
+
+// Takes the settings now (registering the configuration first if no test
+// has yet) and puts them back when it goes away.
+class KeptSettings
+{
+  public:
+    KeptSettings();
+    ~KeptSettings();
+    KeptSettings(const KeptSettings &) = delete;
+    KeptSettings &operator=(const KeptSettings &) = delete;
+
+  private:
+    std::vector<std::pair<int *, int>> numbers_;
+    int comp_[COMP_TOTAL] = {};
+    uint64_t rngseed_ = 0;
+    int compatibility_ = 0, demo_version_ = 0, longtics_ = 0;
+};
+
+} // namespace kvtest
