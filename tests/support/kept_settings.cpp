@@ -21,31 +21,18 @@ KeptSettings::KeptSettings()
     {
         M_InitConfig();
     }
-    for (const default_t *d = defaults; d->name; ++d)
-    {
-        if (d->kind != CFG_NUMBER && d->kind != CFG_MENU)
-        {
-            continue;
-        }
-        for (int *slot : {d->variable.i, d->current.i})
-        {
-            if (slot)
-            {
-                numbers_.emplace_back(slot, *slot);
-            }
-        }
-    }
+    registry_.emplace();
     // The options of the command line are no configuration numbers.
     for (const game_option_t &row : game_options)
     {
-        numbers_.emplace_back(row.value, *row.value);
+        options_.emplace_back(row.value, *row.value);
     }
     std::copy(std::begin(comp), std::end(comp), comp_);
 }
 
 KeptSettings::~KeptSettings()
 {
-    for (const auto &[variable, value] : numbers_)
+    for (const auto &[variable, value] : options_)
     {
         *variable = value;
     }

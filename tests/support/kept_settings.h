@@ -1,5 +1,5 @@
-// The settings a game plays by, as a test found them: every number of the
-// configuration (the value and the one in use), the game options and the
+// The settings a game plays by, as a test found them: every entry of the
+// configuration (a SavedSettings), the game options and the
 // random seed of the next game, the compatibility switches, the
 // compatibility level and flag and the demo's tic size.  A test that loads
 // the configuration, a save or a demo changes them the way a game does;
@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "state/g_optbind.h"
+#include "support/saved_settings.h"
 
 namespace kvtest
 {
@@ -27,7 +29,8 @@ class KeptSettings
     KeptSettings &operator=(const KeptSettings &) = delete;
 
   private:
-    std::vector<std::pair<int *, int>> numbers_;
+    std::optional<SavedSettings> registry_;
+    std::vector<std::pair<int *, int>> options_;
     int comp_[COMP_TOTAL] = {};
     uint64_t rngseed_ = 0;
     int compatibility_ = 0, demo_version_ = 0, longtics_ = 0;

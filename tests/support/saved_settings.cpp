@@ -41,7 +41,7 @@ SavedSettings::SavedSettings() : loaded_(defaults_loaded)
     {
         Entry e;
         e.wad_changed = d->wad_changed;
-        if (d->kind == CFG_NUMBER)
+        if (d->kind == CFG_NUMBER || d->kind == CFG_MENU)
         {
             e.number = *d->variable.i;
             e.current_number = d->current.i ? *d->current.i : 0;
@@ -63,7 +63,7 @@ SavedSettings::~SavedSettings()
     for (default_t *d = defaults; d && d->name && i < entries_.size(); ++d, ++i)
     {
         const Entry &e = entries_[i];
-        if (d->kind == CFG_NUMBER)
+        if (d->kind == CFG_NUMBER || d->kind == CFG_MENU)
         {
             *d->variable.i = e.number;
             if (d->current.i)
