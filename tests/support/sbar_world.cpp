@@ -1,6 +1,7 @@
 // The status bar world (see the header).
 #include "support/sbar_world.h"
 #include "support/blend_tables.h"
+#include "support/hud_fixture.h"
 #include "screens/am_map.h"
 
 #include <cstdio>
@@ -244,6 +245,7 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
     numvertexes = numlines = numsectors = numsides = numsegs = numsubsectors = numnodes = 0;
     markpointnum = 0;
     lastlevel = lastepisode = -1;
+    EndAnnouncement();
     // The view (which the minimap follows) stands where the player's thing
     // does, not where an earlier level's last frame left it.
     viewx = thing.x;
