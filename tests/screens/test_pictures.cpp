@@ -329,15 +329,32 @@ int MinimapPixels(const kvtest::SbarWorld &world, int i)
 
 int map_key_down;
 
+// The map key as the only input, and the minimap's double press off, for
+// the life of the record; the hooks and setting go back and the marks go
+// even when an assertion ends the test early.
+struct MapKeyOnly
+{
+    MapKeyOnly()
+    {
+        frame_hooks.input_activated = [](int n) { return map_key_down && n == input_map; };
+        frame_hooks.input_deactivated = [](int) { return false; };
+        minimap_double_press = 0;
+    }
+    ~MapKeyOnly()
+    {
+        markpointnum = 0;
+        minimap_double_press = saved_double_press;
+        frame_hooks = saved_hooks;
+    }
+    const frame_hooks_t saved_hooks = frame_hooks;
+    const int saved_double_press = minimap_double_press;
+};
+
 TEST(MinimapMarks, NumbersStayAfterTheFullAutomapHasBeenClosed)
 {
     kvtest::SbarWorld world;
     world.Screen(400);
-    const frame_hooks_t saved_hooks = frame_hooks;
-    frame_hooks.input_activated = [](int n) { return map_key_down && n == input_map; };
-    frame_hooks.input_deactivated = [](int) { return false; };
-    const int saved_double_press = minimap_double_press;
-    minimap_double_press = 0;
+    const MapKeyOnly keys;
     auto full_bar = [&] {
         screenblocks = 12;
         st_refresh_background = 1;
@@ -370,10 +387,6 @@ TEST(MinimapMarks, NumbersStayAfterTheFullAutomapHasBeenClosed)
         full_bar();
         EXPECT_EQ(MinimapPixels(world, 200), with) << "frame " << frame;
     }
-
-    markpointnum = 0;
-    minimap_double_press = saved_double_press;
-    frame_hooks = saved_hooks;
 }
 
 // --- The menus' dark backdrop --------------------------------------------------------------

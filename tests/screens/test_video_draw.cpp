@@ -260,10 +260,14 @@ class VideoDraw : public ::testing::Test
     }
     void TearDown() override
     {
-        shadow_colormap = nullptr;
-        main_tranmap = nullptr;
-        tranmap = nullptr;
+        shadow_colormap = saved_shadow_colormap;
+        main_tranmap = saved_main_tranmap;
+        tranmap = saved_tranmap;
     }
+
+    byte *const saved_shadow_colormap = shadow_colormap;
+    const byte *const saved_main_tranmap = main_tranmap;
+    const byte *const saved_tranmap = tranmap;
 
     Frame frame;
     byte shadow[256], trans1[256], trans2[256], main_map[65536] = {};

@@ -85,6 +85,38 @@ static void ResetGame()
     }
 }
 
+void EndAnnouncement()
+{
+    int *const gates[] = {&hud_map_announce, &hud_secret_message, &announce_milestones};
+    int saved[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        saved[i] = *gates[i];
+        *gates[i] = 1;
+    }
+    announce_string[0] = author_string[0] = '\0';
+    player_t quiet{};
+    sbe_widget_t widget{};
+    widget.type = SBW_ANNOUNCE_LEVEL_TITLE;
+    sbarelem_t elem{};
+    elem.type = SBE_COMPONENT;
+    elem.subtype.widget = &widget;
+    // Each update counts one tic down; the count is at most a duration.
+    for (int tic = 0; tic < (1 << 20); ++tic)
+    {
+        ST_UpdateWidget(&elem, &quiet);
+        if (array_size(widget.lines) == 0)
+        {
+            break;
+        }
+    }
+    array_free(widget.lines);
+    for (int i = 0; i < 3; ++i)
+    {
+        *gates[i] = saved[i];
+    }
+}
+
 HudWorld::HudWorld(int glyph_width, int glyph_height)
 {
     DefaultSettings();
@@ -129,6 +161,7 @@ HudWorld::~HudWorld()
     }
     HU_FreeMessages();
     HU_ResetChat();
+    EndAnnouncement();
     ResetGame();
 }
 

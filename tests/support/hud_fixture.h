@@ -15,6 +15,11 @@
 namespace kvtest
 {
 
+// Lets an announcement still counting down (the widgets share one, and it
+// outlives the status bar's start) run out, and empties the level's
+// pending announcement, so that no later frame shows a line of it.
+void EndAnnouncement();
+
 struct HudWorld
 {
     explicit HudWorld(int glyph_width = 8, int glyph_height = 8);

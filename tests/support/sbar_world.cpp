@@ -1,6 +1,7 @@
 // The status bar world (see the header).
 #include "support/sbar_world.h"
 #include "support/blend_tables.h"
+#include "support/hud_fixture.h"
 #include "screens/am_map.h"
 
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include "screens/st_stuff.h"
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
+#include "state/am_marks.h"
 #include "state/d_state.h"
+#include "state/p_records.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
 #include "support/lump_directory.h"
@@ -102,6 +105,7 @@ void SetDefaults(void)
         {&weapon_carousel, 1},    {&carousel_fadeout, 1},     {&screenblocks, 10},     {&palette_changes, 1},
         {&deh_max_health, 100},   {&hud_animated_counts, 0},  {&sts_colored_numbers, 0}, {&st_solidbackground, 0},
         {&message_centered, 0},   {&minimap, 1},              {&automapactive, 0},     {&automapoverlay, 0},
+        {&hud_menu_shadows, 1},
     };
     saved_settings.clear();
     for (const Setting &s : settings)
@@ -228,6 +232,26 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
     // The minimap's shapes come from this world's lumps, not from whatever
     // AMAPDEF an earlier fixture left loaded.
     amdef = nullptr;
+    // The level has no geometry and no marks, and the minimap opens on it
+    // as on a new level: an earlier level's counts may point into memory
+    // already freed, and its bounds must not carry over.
+    vertexes = nullptr;
+    lines = nullptr;
+    sectors = nullptr;
+    sides = nullptr;
+    segs = nullptr;
+    subsectors = nullptr;
+    nodes = nullptr;
+    numvertexes = numlines = numsectors = numsides = numsegs = numsubsectors = numnodes = 0;
+    markpointnum = 0;
+    lastlevel = lastepisode = -1;
+    EndAnnouncement();
+    // The view (which the minimap follows) stands where the player's thing
+    // does, not where an earlier level's last frame left it.
+    viewx = thing.x;
+    viewy = thing.y;
+    viewangle = thing.angle;
+    chasexofs = chaseyofs = 0;
     ST_Init();
     ST_Start();
 }

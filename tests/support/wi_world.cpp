@@ -114,15 +114,18 @@ IntermissionWorld::IntermissionWorld(const std::vector<Lump> &extra, bool minus,
     world_done = 0;
     gamemode = GAMEMODE_REGISTERED;
     deathmatch = netgame = 0;
-    demorecording = demoplayback = 0;
-    casual_play = 1;
-    strictmode = 0;
-    demo_version = 221;
     rng_override = 0;
-    inter_entering_delay = 1;
-    alt_interpic = 0;
-    inter_ratio_stats = 0;
-    hud_menu_shadows = 0;
+    // Settings this world chooses, put back as they were when it goes.
+    const std::pair<int *, int> settings[] = {
+        {&demorecording, 0},        {&demoplayback, 0}, {&casual_play, 1},       {&strictmode, 0},
+        {&demo_version, 221},       {&inter_entering_delay, 1}, {&alt_interpic, 0}, {&inter_ratio_stats, 0},
+        {&hud_menu_shadows, 0},
+    };
+    for (const auto &[variable, value] : settings)
+    {
+        saved_settings.emplace_back(variable, *variable);
+        *variable = value;
+    }
     wi = wi_state_t{};
     wi_inited = 0;
 
@@ -158,6 +161,10 @@ IntermissionWorld::~IntermissionWorld()
     }
     deathmatch = netgame = 0;
     gamemode = GAMEMODE_UNDETERMINED;
+    for (const auto &[variable, value] : saved_settings)
+    {
+        *variable = value;
+    }
 }
 
 std::string IntermissionWorld::Glyphs(int y) const

@@ -75,6 +75,7 @@ struct IntermissionWorld : SbarWorld
     static int world_done;
 
     void (*saved_world_done)(void);
+    std::vector<std::pair<int *, int>> saved_settings;
 };
 
 } // namespace kvtest
