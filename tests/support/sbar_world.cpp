@@ -14,6 +14,7 @@
 #include "core/m_array.h"
 #include "core/w_wad.h"
 #include "frame/i_video.h"
+#include "render/r_colormap.h"
 #include "render/r_main.h"
 #include "screens/hu_stuff.h"
 #include "screens/st_bar.h"
@@ -232,6 +233,12 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
     // The minimap's shapes come from this world's lumps, not from whatever
     // AMAPDEF an earlier fixture left loaded.
     amdef = nullptr;
+    // No renderer has started on this world's data: shading (the minimap's
+    // backdrop among others) finds no tables, as in a fresh process.
+    colormaps_ = colormaps;
+    colormaps32_ = colormaps32;
+    colormaps = nullptr;
+    colormaps32 = nullptr;
     // The level has no geometry and no marks, and the minimap opens on it
     // as on a new level: an earlier level's counts may point into memory
     // already freed, and its bounds must not carry over.
@@ -273,6 +280,8 @@ SbarWorld::~SbarWorld()
         *variable = value;
     }
     players[0] = player_t{};
+    colormaps = colormaps_;
+    colormaps32 = colormaps32_;
     dest_screen = nullptr;
     dest_screen32 = nullptr;
     I_VideoBuffer = nullptr;

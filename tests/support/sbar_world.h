@@ -54,6 +54,12 @@ struct SbarWorld
     std::vector<byte> frame8;
     std::vector<pixel32_t> frame32;
     pixel32_t colors[256];
+
+  private:
+    // The shade tables of a renderer an earlier test started (for its own
+    // data), hidden while this world draws: it starts none.
+    byte **colormaps_ = nullptr;
+    pixel32_t **colormaps32_ = nullptr;
 };
 
 } // namespace kvtest
