@@ -61,7 +61,7 @@ std::vector<uint8_t> LevelWad(const uint8_t *data, size_t size)
         Put32(wad, offsets[i]);
         Put32(wad, lengths[i]);
         char name[8] = {};
-        strncpy(name, names[i], 8);
+        memcpy(name, names[i], strnlen(names[i], 8));
         wad.insert(wad.end(), name, name + 8);
     }
     return wad;

@@ -487,7 +487,13 @@ void M_Init(void)
         const int count = EpiDef_count < MAX_EPISODE_ITEMS ? EpiDef_count : MAX_EPISODE_ITEMS;
         for (int i = 0; i < count; i++)
         {
-            std::snprintf(EpisodeMenu_rows[i].name, sizeof EpisodeMenu_rows[i].name, "%s", EpisodeMenu[i].patch);
+            // The patch name, with its terminator, fits the row's name.
+            static_assert(sizeof(episodeitem_t::patch) < sizeof(menu_item_t::name));
+            const char *patch = EpisodeMenu[i].patch;
+            char *name = EpisodeMenu_rows[i].name;
+            const size_t len = strnlen(patch, sizeof(episodeitem_t::patch));
+            std::memcpy(name, patch, len);
+            name[len] = '\0';
             EpisodeMenu_rows[i].alttext = EpisodeMenu[i].text;
             EpisodeMenu_rows[i].alphaKey = EpisodeMenu[i].key;
         }

@@ -413,9 +413,12 @@ bool MN_LoadFon2(const byte *data, size_t length)
     const byte *playpal = NearestPalette();
     for (int i = 0; ok && i < entries; i++)
     {
-        int red, green, blue;
+        int red = 0, green = 0, blue = 0;
         ok = ReadByte(&r, &red) && ReadByte(&r, &green) && ReadByte(&r, &blue);
-        map[i] = playpal ? static_cast<byte>(I_GetNearestColor(playpal, red, green, blue)) : static_cast<byte>(i);
+        if (ok)
+        {
+            map[i] = playpal ? static_cast<byte>(I_GetNearestColor(playpal, red, green, blue)) : static_cast<byte>(i);
+        }
     }
     for (int i = 0; ok && i < count; i++)
     {

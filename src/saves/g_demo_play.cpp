@@ -98,8 +98,9 @@ void AppendLump(std::vector<byte> &out, uint32_t position, uint32_t size, const 
 {
     AppendLE32(out, position);
     AppendLE32(out, size);
+    // Eight bytes, NUL-padded; a name of eight characters has no NUL.
     char padded[8] = {};
-    std::strncpy(padded, name, sizeof(padded));
+    std::memcpy(padded, name, strnlen(name, sizeof(padded)));
     out.insert(out.end(), padded, padded + 8);
 }
 

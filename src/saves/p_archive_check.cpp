@@ -427,7 +427,7 @@ bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector
             case AF_SIDES: return Fail(f.key, "not a key of a thinker");
             default:
             {
-                int32_t v;
+                int32_t v = 0;
                 if (!Int(object, f.key, &v))
                 {
                     return false;
@@ -701,9 +701,13 @@ bool Checker::Player(const json_t *o, int slot)
     }
     if (limits->playeringame[slot])
     {
-        // Every player in the game plays through a thing that names it.
-        int32_t v;
-        Int(o, "mo", &v);
+        // Every player in the game plays through a thing that names it
+        // (the field was read as an integer by Fields above).
+        int32_t v = -1;
+        if (!Int(o, "mo", &v))
+        {
+            return false;
+        }
         if (!IsPlayingThing(v) || thing_player[static_cast<size_t>(v)] != slot)
         {
             return Fail("mo", "the player in the game has no thing of its own (%d)", v);
@@ -1450,7 +1454,7 @@ bool P_StageThinkerRecord(archive_records_t *records, size_t index, const json_t
         c.Refuse(c.where + ": not an object");
         return refuse();
     }
-    int32_t kind;
+    int32_t kind = 0;
     if (!c.Int(element, "class", &kind, true))
     {
         return refuse();

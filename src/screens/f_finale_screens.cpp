@@ -266,8 +266,8 @@ patch_t *Picture(const char *name)
 // characters of the name) when one exists.
 void DrawWidePicture(const char *name)
 {
-    char wide[9] = "W_";
-    std::strncat(wide, name, 6);
+    char wide[9] = "W_"; // zero-filled after the prefix
+    std::memcpy(wide + 2, name, strnlen(name, 6));
     const int lump = W_CheckNumForName(wide, LUMPNS_GLOBAL);
     V_DrawPatchFullScreen(V_CachePicture(lump >= 0 ? lump : W_GetNumForName(name), TAG_CACHE));
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
@@ -121,8 +122,12 @@ void HU_ReceiveChat(void)
             {
                 if (line->len && (remote_dest[p] == consoleplayer + 1 || remote_dest[p] == CHAT_EVERYBODY))
                 {
-                    snprintf(message_string, sizeof(message_string), "%s%s",
-                             DEH_StringColorized(chat_prefix[p]), line->text);
+                    // The prefixed line, cut to what message_string holds.
+                    std::string text = DEH_StringColorized(chat_prefix[p]);
+                    text += line->text;
+                    const size_t len = std::min(text.size(), sizeof(message_string) - 1);
+                    std::memcpy(message_string, text.data(), len);
+                    message_string[len] = '\0';
                     S_StartSound(nullptr, gamemode == GAMEMODE_COMMERCIAL ? SFX_RADIO : SFX_TINK);
                 }
                 line->len = 0;

@@ -172,7 +172,7 @@ void Release(patch_t *&patch)
 patch_t *MapInfoPicture(const char *name)
 {
     char copy[9] = {};
-    std::strncpy(copy, name, 8);
+    std::memcpy(copy, name, strnlen(name, 8));
     return V_CachePictureName(copy, TAG_CACHE);
 }
 
@@ -1094,7 +1094,7 @@ void WI_slamBackground(void)
                        : wi.exitpic                           ? wi.exitpic
                                                               : WI_defaultBackground();
     char copy[9] = {};
-    std::strncpy(copy, name, 8);
+    std::memcpy(copy, name, strnlen(name, 8));
     const char *use = W_CheckWidescreenPatch(copy);
     V_DrawPatchFullScreen(V_CachePictureName(use, TAG_CACHE));
 }

@@ -57,6 +57,7 @@ std::vector<uint8_t> SpeakerLump(const std::vector<uint8_t> &tones, int count = 
 {
     const int n = count < 0 ? static_cast<int>(tones.size()) : count;
     std::vector<uint8_t> lump = {0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+    lump.reserve(lump.size() + tones.size());
     lump.insert(lump.end(), tones.begin(), tones.end());
     if (size)
     {

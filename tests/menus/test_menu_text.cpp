@@ -149,7 +149,11 @@ TEST(MenuBigFont, BadHeadersLeaveNoFont)
     short_glyphs.resize(short_glyphs.size() - 3);
     std::vector<uint8_t> bad_magic = Fon2(65, 70, true, 4);
     bad_magic[3] = '1';
-    for (const auto &lump : {zero_height, negative_height, reversed, short_glyphs, bad_magic})
+    // Header (12 bytes) and the one width (2), then the palette cut inside
+    // its second colour.
+    std::vector<uint8_t> cut_palette = Fon2(65, 70, true, 4);
+    cut_palette.resize(12 + 2 + 3 + 1);
+    for (const auto &lump : {zero_height, negative_height, reversed, short_glyphs, bad_magic, cut_palette})
     {
         EXPECT_FALSE(MN_LoadFon2(lump.data(), lump.size()));
         EXPECT_EQ(numchars, 0);

@@ -322,6 +322,7 @@ std::vector<byte> Bytes(std::initializer_list<int> values)
 std::vector<byte> WithType(int type, const std::vector<byte> &body)
 {
     std::vector<byte> out = {static_cast<byte>(type >> 8), static_cast<byte>(type)};
+    out.reserve(out.size() + body.size());
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }

@@ -28,6 +28,7 @@ namespace
 struct BspSectorFixture : ::testing::Test
 {
     std::vector<sector_t> list;
+    player_t player{}; // outlives the test body, as viewplayer may point at it
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     void Reset()
@@ -104,7 +105,6 @@ TEST_F(BspSectorFixture, HeightTransferFromAboveAndBelow)
     subsector_t sub{&real, 0, 0};
     mobj_t mo{};
     mo.subsector = &sub;
-    player_t player{};
     player.mo = &mo;
     viewplayer = &player;
 

@@ -68,7 +68,7 @@ struct SkyTextures : testing::Test
         for (int i = 0; i < COUNT; i++)
         {
             auto *t = static_cast<texture_t *>(std::calloc(1, sizeof(texture_t)));
-            std::strncpy(t->name, names[i], 8);
+            std::memcpy(t->name, names[i], strnlen(names[i], 8));
             t->width = int16_t(widths[i]);
             t->height = int16_t(heights[i]);
             t->index = -1;

@@ -162,6 +162,7 @@ std::vector<byte> TwoColumns(uint32_t second, std::vector<byte> data)
     PutLong(b, 32, 20 + second);
     PutLong(b, 36, 20 + uint32_t(data.size()));
     b[40 + 2] = b[40 + 6] = 4; // each column: entries 0 and 4
+    b.reserve(b.size() + data.size());
     b.insert(b.end(), data.begin(), data.end());
     std::vector<byte> pal(768, 0);
     pal[3] = pal[4] = pal[5] = 63;

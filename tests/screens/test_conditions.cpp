@@ -242,6 +242,7 @@ std::vector<uint8_t> Patch(int length)
     std::vector<uint8_t> p = {1, 0, 1, 0, 0, 0, 0, 0, 12, 0, 0, 0};
     if (length >= 0)
     {
+        p.reserve(p.size() + 4 + size_t(length));
         p.insert(p.end(), {0, uint8_t(length), 0});
         p.insert(p.end(), size_t(length), 7);
         p.push_back(0);

@@ -3,6 +3,8 @@
 #include "support/fake_sound_module.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include "audio/s_settings.h"
 #include "frame/d_loop.h"
@@ -86,6 +88,11 @@ FakeSoundModule::FakeSoundModule(int rows)
     saved = {S_sfx,         num_sfx,     sound_module,       snd_init,      snd_channels,
              snd_limiter,   snd_channels_per_sfx, snd_volume_per_sfx, snd_SfxVolume, nomusicparm,
              pitched_sounds, players[displayplayer].mo};
+    if (rows < 0 || rows > static_cast<int>(std::size(names)))
+    {
+        std::fprintf(stderr, "FakeSoundModule: %d rows, the names hold %zu\n", rows, std::size(names));
+        std::abort();
+    }
     table.resize(rows);
     for (int i = 0; i < rows; ++i)
     {

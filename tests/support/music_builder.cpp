@@ -38,6 +38,7 @@ std::vector<uint8_t> MakeMusScore(int seconds)
     std::vector<uint8_t> out = {'M', 'U', 'S', 0x1A, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                                 static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8), 2, 0, 0, 0, 1, 0, 0,
                                 0};
+    out.reserve(out.size() + score.size());
     out.insert(out.end(), score.begin(), score.end());
     return out;
 }
@@ -156,6 +157,7 @@ void PutLE32(std::vector<uint8_t> &out, uint32_t v)
 std::vector<uint8_t> VorbisComments(const std::string &vendor, const std::vector<std::string> &comments)
 {
     std::vector<uint8_t> body;
+    body.reserve(8 + vendor.size());
     PutLE32(body, static_cast<uint32_t>(vendor.size()));
     body.insert(body.end(), vendor.begin(), vendor.end());
     PutLE32(body, static_cast<uint32_t>(comments.size()));

@@ -179,6 +179,7 @@ void NetGame::SendReliable(int c, int type, const std::vector<byte> &body)
     const int end = clients[c].end;
     std::vector<byte> data = {static_cast<byte>(0x80 | (type >> 8)), static_cast<byte>(type & 0xff),
                               reliable_seq_[end]++};
+    data.reserve(data.size() + body.size());
     data.insert(data.end(), body.begin(), body.end());
     HubSendToServer(end, data);
 }
