@@ -24,14 +24,7 @@ namespace
 void DropLevel()
 {
     Z_FreeTag(TAG_LEVEL);
-    vertexes = nullptr;
-    sectors = nullptr;
-    sides = nullptr;
-    lines = nullptr;
-    segs = nullptr;
-    subsectors = nullptr;
-    nodes = nullptr;
-    numvertexes = numsectors = numsides = numlines = numsegs = numsubsectors = numnodes = 0;
+    kvtest::ForgetLevelGeometry();
     blockmaplump = nullptr;
     blockmap = nullptr;
     blocklinks = nullptr;

@@ -11,6 +11,18 @@
 namespace kvtest
 {
 
+void ForgetLevelGeometry(void)
+{
+    vertexes = nullptr;
+    sectors = nullptr;
+    sides = nullptr;
+    lines = nullptr;
+    segs = nullptr;
+    subsectors = nullptr;
+    nodes = nullptr;
+    numvertexes = numsectors = numsides = numlines = numsegs = numsubsectors = numnodes = 0;
+}
+
 void FillLevel(const MemLevel &level)
 {
     numvertexes = (int)level.vertices.size();

@@ -21,6 +21,11 @@ struct MemLevel
     std::vector<MemLine> lines;
 };
 
+// Empties the level globals of the geometry (vertices, sectors, sides,
+// lines, segs, subsectors, nodes and their counts): for a fixture that
+// starts on no level, or after the blocks they pointed to were freed.
+void ForgetLevelGeometry(void);
+
 // Replaces the level globals by the level's records (zone blocks of tag
 // TAG_LEVEL): one side per existing line side, lines with their deltas,
 // sectors and side numbers set.

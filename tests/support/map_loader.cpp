@@ -4,6 +4,7 @@
 
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "support/level_memory.h"
 #include "support/lump_directory.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
@@ -16,6 +17,7 @@ namespace kvtest
 void ResetLevelMemory()
 {
     Z_FreeTag(TAG_LEVEL);
+    ForgetLevelGeometry();
     arena_t **arenas[] = {&world_arena, &thinkers_arena, &msecnodes_arena};
     for (arena_t **arena : arenas)
     {

@@ -29,6 +29,7 @@
 #include "state/p_records.h"
 #include "state/v_palette.h"
 #include "state/v_screen.h"
+#include "support/level_memory.h"
 #include "support/lump_directory.h"
 #include "support/sbardef_builder.h"
 #include "render/r_settings.h"
@@ -242,14 +243,7 @@ SbarWorld::SbarWorld(const std::string &definition, const std::vector<Lump> &ext
     // The level has no geometry and no marks, and the minimap opens on it
     // as on a new level: an earlier level's counts may point into memory
     // already freed, and its bounds must not carry over.
-    vertexes = nullptr;
-    lines = nullptr;
-    sectors = nullptr;
-    sides = nullptr;
-    segs = nullptr;
-    subsectors = nullptr;
-    nodes = nullptr;
-    numvertexes = numlines = numsectors = numsides = numsegs = numsubsectors = numnodes = 0;
+    ForgetLevelGeometry();
     markpointnum = 0;
     lastlevel = lastepisode = -1;
     EndAnnouncement();

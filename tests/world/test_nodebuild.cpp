@@ -45,14 +45,7 @@ class NodeBuilder : public testing::Test
     }
     static void ResetLevel()
     {
-        vertexes = nullptr;
-        lines = nullptr;
-        sides = nullptr;
-        sectors = nullptr;
-        segs = nullptr;
-        subsectors = nullptr;
-        nodes = nullptr;
-        numvertexes = numlines = numsides = numsectors = numsegs = numsubsectors = numnodes = 0;
+        kvtest::ForgetLevelGeometry();
         nano_seg_index = 0;
     }
 
