@@ -41,6 +41,7 @@
 #include "state/p_info.h"
 #include "state/p_records.h"
 #include "state/v_screen.h"
+#include "support/game_flags.h"
 #include "support/amapdef_builder.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
@@ -161,8 +162,7 @@ struct MapEdges : testing::Test
         for (int i = 0; i < MAXPLAYERS; i++)
             saved_ingame[i] = playeringame[i];
         saved_verbosity = verbosity;
-        saved_game = {demo_version, gamemode, gameskill, gamestate, netgame, deathmatch,
-                      gametic, consoleplayer, displayplayer, oldleveltime, fractionaltic};
+        saved_game = {gameskill, gametic, oldleveltime, fractionaltic};
         verbosity = PRINT_ERROR;
         DEH_Reset();
         kvtest::UseBuiltInDefinitionTables();
@@ -184,16 +184,10 @@ struct MapEdges : testing::Test
         QSPH_Reset();
         verbosity = saved_verbosity;
         // The game the level was played in: the next test starts from the
-        // compatibility level, skill and clocks this one found.
-        demo_version = saved_game.demo_version;
-        gamemode = saved_game.gamemode;
+        // skill and clocks this one found (its flags, the compatibility
+        // level among them, come back with saved_flags).
         gameskill = saved_game.gameskill;
-        gamestate = saved_game.gamestate;
-        netgame = saved_game.netgame;
-        deathmatch = saved_game.deathmatch;
         gametic = saved_game.gametic;
-        consoleplayer = saved_game.consoleplayer;
-        displayplayer = saved_game.displayplayer;
         oldleveltime = saved_game.oldleveltime;
         fractionaltic = saved_game.fractionaltic;
     }
@@ -249,13 +243,11 @@ struct MapEdges : testing::Test
     int saved_ingame[MAXPLAYERS] = {};
     print_level_t saved_verbosity = PRINT_ERROR;
     int saved_uncapped = 0, saved_rotate = 0;
+    kvtest::SavedGameFlags saved_flags;
     struct SavedGame
     {
-        int demo_version;
-        gamemode_t gamemode;
         skill_t gameskill;
-        gamestate_t gamestate;
-        int netgame, deathmatch, gametic, consoleplayer, displayplayer, oldleveltime, fractionaltic;
+        int gametic, oldleveltime, fractionaltic;
     } saved_game{};
 };
 

@@ -30,6 +30,7 @@
 #include "state/p_info.h"
 #include "state/p_playerrec.h"
 #include "state/v_screen.h"
+#include "support/game_flags.h"
 #include "support/json_tree.h"
 #include "support/map_loader.h"
 #include "support/save_game.h"
@@ -79,12 +80,10 @@ class PicturelessYard : public testing::Test
         crouch_ = have_crouch_sprites;
         textures_ = numtextures;
         flats_ = numflats;
-        mode_ = gamemode;
         skill_ = gameskill;
         episode_ = gameepisode;
         map_ = gamemap;
         gametic_ = gametic;
-        gamestate_ = gamestate;
         verbosity = PRINT_WARNING;
         hooks_ = std::make_unique<kvtest::SaveHooks>(dir_.path);
         frame_hooks.set_music_cheat = [](int) {};
@@ -115,16 +114,12 @@ class PicturelessYard : public testing::Test
         have_crouch_sprites = crouch_;
         numtextures = textures_;
         numflats = flats_;
-        gamemode = mode_;
         gameskill = skill_;
         gameepisode = episode_;
         gamemap = map_;
         // The play of the tests after this one follows the game clock (a
         // tracer's smoke), which the test ran on.
         gametic = gametic_;
-        gamestate = gamestate_;
-        gameaction = GAMEACTION_NONE;
-        menuactive = 0;
         messageString = nullptr;
         W_ResetDirectory();
         kvtest::ResetLevelMemory();
@@ -169,8 +164,7 @@ class PicturelessYard : public testing::Test
     int ingame_[MAXPLAYERS] = {};
     spritedef_t *sprites_ = nullptr;
     int crouch_ = 0, textures_ = 0, flats_ = 0, episode_ = 0, map_ = 0, gametic_ = 0;
-    gamemode_t mode_{};
-    gamestate_t gamestate_{};
+    kvtest::SavedGameFlags flags_; // mode, state, action, menu and players
     skill_t skill_{};
 };
 
