@@ -31,6 +31,7 @@
 #include "audio/s_sound.h"
 #include "core/m_array.h"
 #include "core/m_hashmap.h"
+#include "core/m_hold.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -544,15 +545,11 @@ int64_t DEH_ParseNumber(const char *text, std::string *written)
 int DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int32_t low,
                    int32_t high)
 {
-    std::string written;
-    const int64_t value = DEH_ParseNumber(text, &written);
-    const int held = static_cast<int>(std::clamp<int64_t>(value, low, high));
-    if (held != value)
-    {
-        DEH_PrintMessage(context, PRINT_WARNING, "%s%s%s %s is held to %d", what, *what ? " " : "", key,
-                         written.c_str(), held);
-    }
-    return held;
+    const number_read_t read = M_ReadInteger(text, 10);
+    const std::string field = std::string(what) + (*what ? " " : "") + key;
+    return static_cast<int>(
+        M_HoldInteger(DEH_ContextWhere(context), field, read.status == NUMBER_NONE ? "0" : read.written,
+                      read.value, low, high));
 }
 
 int DEH_DefinedArgs(int state)

@@ -324,18 +324,18 @@ TEST_F(PatchDamaged, ValuesOutsideTheirFieldAreHeldWithALine)
         {"par seconds", "[PARS]\npar 1 99999999999\n", [] { return qzx_cpars[0]; }, INT_MAX / 35},
     };
     const char *const lines[] = {
-        "test.deh:2: Thing 12 Width 1099511627776 is held to 1073741823\n",
-        "test.deh:2: Thing 12 Hit points 2147483648 is held to 2147483647\n",
-        "test.deh:2: Thing 32 Missile damage -1099511627776 is held to -2147483648\n",
-        "test.deh:2: Thing 12 Reaction time 2147483647 is held to 32767\n",
-        "test.deh:2: Thing 12 Reaction time -40000 is held to -32768\n",
-        "test.deh:2: Thing 12 Scale 40000 is held to 32767\n",
-        "test.deh:2: Frame 10 Sprite subnumber 65536 is held to 65535\n",
-        "test.deh:2: Frame 10 Sprite subnumber -65536 is held to 0\n",
-        "test.deh:2: Frame 10 Duration 4294967297 is held to 2147483647\n",
-        "test.deh:2: Misc Initial Health 99999999999999999999999 is held to 2147483647\n",
-        "test.deh:2: Ammo 0 Max ammo -4294967296 is held to -2147483648\n",
-        "test.deh:2: [PARS] par 99999999999 is held to 61356675\n",
+        "test.deh:2: Thing 12 Width 1099511627776 is held to 1073741823 (0 to 1073741823)\n",
+        "test.deh:2: Thing 12 Hit points 2147483648 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:2: Thing 32 Missile damage -1099511627776 is held to -2147483648 (-2147483648 to 2147483647)\n",
+        "test.deh:2: Thing 12 Reaction time 2147483647 is held to 32767 (-32768 to 32767)\n",
+        "test.deh:2: Thing 12 Reaction time -40000 is held to -32768 (-32768 to 32767)\n",
+        "test.deh:2: Thing 12 Scale 40000 is held to 32767 (0 to 32767)\n",
+        "test.deh:2: Frame 10 Sprite subnumber 65536 is held to 65535 (0 to 65535)\n",
+        "test.deh:2: Frame 10 Sprite subnumber -65536 is held to 0 (0 to 65535)\n",
+        "test.deh:2: Frame 10 Duration 4294967297 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:2: Misc Initial Health 99999999999999999999999 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:2: Ammo 0 Max ammo -4294967296 is held to -2147483648 (-2147483648 to 2147483647)\n",
+        "test.deh:2: [PARS] par 99999999999 is held to 61356675 (0 to 61356675)\n",
     };
     static_assert(std::size(cases) == std::size(lines));
     for (size_t i = 0; i < std::size(cases); ++i)

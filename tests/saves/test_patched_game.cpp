@@ -424,7 +424,8 @@ void PatchedGame::PlayEveryValue(bool (*part)(const std::string &section))
             const std::string said = Read(patch);
             const int64_t held = std::clamp<int64_t>(value, field.low, field.high);
             const std::string hold_line =
-                std::string(field.key) + " " + written + " is held to " + std::to_string(held) + "\n";
+                std::string(field.key) + " " + written + " is held to " + std::to_string(held) + " (" +
+                std::to_string(field.low) + " to " + std::to_string(field.high) + ")\n";
             if (!field.index)
             {
                 EXPECT_EQ(said.find(" is held to ") != std::string::npos, held != value) << said;
