@@ -768,8 +768,8 @@ TEST_F(PatchArgs, ArgumentsAreHeldToTheirActionsRange)
     const char *const lines[] = {
         "test.deh:8: Frame 14 WeaponBulletAttack Args3 2147483647 is held to 256 (0 to 256)\n",
         "test.deh:9: Frame 14 WeaponBulletAttack Args5 -7 is held to 0 (0 to 256)\n",
-        "test.deh:12: Frame 185 MonsterBulletAttack Args1 4294967296 is held to 2147483647 "
-        "(-2147483648 to 2147483647)\n",
+        ("test.deh:12: Frame 185 MonsterBulletAttack Args1 4294967296 is held to 2147483647 "
+         "(-2147483648 to 2147483647)\n"),
         "test.deh:13: Frame 185 MonsterBulletAttack Args3 300 is held to 256 (0 to 256)\n",
         "test.deh:17: Frame 15 WeaponProjectile Args1 -2147483648 is held to 0 (0 to 1000000)\n",
     };
