@@ -8,6 +8,7 @@
 // column.
 #include "actors/p_declare.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "state/p_info.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 
@@ -182,6 +184,7 @@ void FreeState(decl_state_t *state)
 {
     free(state->frames);
     free(state->goto_label);
+    free(state->where);
     for (decl_arg_t &arg : state->misc)
     {
         FreeArg(&arg);
@@ -290,13 +293,6 @@ int ReadInt(scanner_t *s)
     SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
     const int64_t value = s->current.number;
     return static_cast<int>(negative ? -value : value);
-}
-
-int32_t ReadFixed(scanner_t *s)
-{
-    const bool negative = SC_CheckToken(s, '-');
-    SC_MustGetToken(s, TOKEN_FLOAT_CONSTANT);
-    return ToFixed(negative ? -s->current.decimal : s->current.decimal);
 }
 
 double ReadNumber(scanner_t *s)
@@ -576,6 +572,10 @@ void ParseAction(scanner_t *s, decl_state_t *line, const decl_action_t *action)
     line->action = action->action;
     line->action_version = action->version;
     line->action_argcount = action->argcount;
+    char where[400];
+    snprintf(where, sizeof(where), "%s(%d:%d)", s->script_name, s->current.line, s->current.column + 1);
+    free(line->where);
+    line->where = Duplicate(where);
     for (int k = 0; k < 2; ++k)
     {
         SetDefault(&line->misc[k], action, k, true);
@@ -825,6 +825,7 @@ void CopyParent(decl_actor_t *actor, const decl_actor_t *parent)
         decl_state_t copy = *st;
         copy.frames = Duplicate(st->frames);
         copy.goto_label = st->goto_label ? Duplicate(st->goto_label) : nullptr;
+        copy.where = st->where ? Duplicate(st->where) : nullptr;
         for (int k = 0; k < 2; ++k)
         {
             CopyArg(&copy.misc[k], &st->misc[k]);
@@ -1032,8 +1033,29 @@ void ParseArg(scanner_t *s, decl_arg_t *arg)
 {
     switch (arg->type)
     {
-        case DECL_ARG_FIXED: arg->value = ReadFixed(s); break;
-        case DECL_ARG_INT: arg->value = ReadInt(s); break;
+        case DECL_ARG_FIXED:
+        case DECL_ARG_INT:
+        {
+            // Kept wide with its text, for the install to hold to the
+            // action's range and name as written.
+            const bool negative = SC_CheckToken(s, '-');
+            const bool fixed = arg->type == DECL_ARG_FIXED;
+            SC_MustGetToken(s, fixed ? TOKEN_FLOAT_CONSTANT : TOKEN_INTEGER_CONSTANT);
+            if (fixed)
+            {
+                constexpr double kWidest = 4611686018427387904.0; // 2^62
+                const double scaled = std::trunc(s->current.decimal * 65536.0);
+                arg->value = static_cast<int64_t>(std::clamp(negative ? -scaled : scaled, -kWidest, kWidest));
+            }
+            else
+            {
+                const int64_t magnitude = s->current.number;
+                arg->value = negative ? -magnitude : magnitude;
+            }
+            free(arg->name);
+            arg->name = M_StringJoin(negative ? "-" : "", s->current.string);
+            break;
+        }
         case DECL_ARG_THING:
         case DECL_ARG_STATE:
         case DECL_ARG_SOUND:
@@ -1200,7 +1222,7 @@ int DECL_SoundMapping(const char *name)
     return (*sound)->number;
 }
 
-int ResolveArg(const decl_actor_t *actor, const decl_arg_t *arg)
+int64_t ResolveArg(const decl_actor_t *actor, const decl_arg_t *arg)
 {
     switch (arg->type)
     {

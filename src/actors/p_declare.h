@@ -45,8 +45,12 @@ enum : int
 typedef struct
 {
     int type;        // DECL_ARG_*
-    int32_t value;
-    char *name;      // thing, state label or sound name (owned), or null
+    // A number as the lump gave it, 64 bits wide (16.16 for a fixed one):
+    // the install holds it to the range of its action's argument.
+    int64_t value;
+    // Thing, state label or sound name; for a number the lump wrote, its
+    // text; owned, or null (a default).
+    char *name;
     uint32_t flags2; // flags argument: the flags2 part
 } decl_arg_t;
 
@@ -73,6 +77,7 @@ typedef struct
     int flow;         // DECL_FLOW_*
     char *goto_label; // owned, or null
     int goto_offset;
+    char *where;      // "<script>(<line>:<column>)" of the action (owned), or null
 } decl_state_t;
 
 typedef struct
@@ -168,7 +173,7 @@ void ParseActor(scanner_t *s);
 void DECL_ParseActorFlag(scanner_t *s, decl_actor_t *actor, bool set);
 void ParseArg(scanner_t *s, decl_arg_t *arg);
 int DECL_SoundMapping(const char *name);
-int ResolveArg(const decl_actor_t *actor, const decl_arg_t *arg);
+int64_t ResolveArg(const decl_actor_t *actor, const decl_arg_t *arg);
 void DECL_Install(void);
 // Frees every parsed record, the random sound sets and the ambient
 // definitions (tests, fuzzing).

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "actors/p_declare.h"
@@ -24,6 +25,7 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_hold.h"
 #include "audio/i_oalsound.h"
 
 hashmap_t *random_sounds;
@@ -265,6 +267,36 @@ int ResolveGoto(const decl_actor_t *actor, const decl_state_t *line)
     return actor->first_state + static_cast<int>(offset);
 }
 
+// "<thing> state <n> A_<action> <what>": an argument's name in its line.
+std::string ArgumentField(const decl_actor_t *actor, const decl_state_t *line, int state, const char *what)
+{
+    return std::string(actor->name) + " state " + std::to_string(state) + " A_" +
+           DEH_PointerRow(static_cast<actionid_t>(line->action))->mnemonic + " " + what;
+}
+
+// Argument k of a line's action, held to the range the action takes it in
+// with a line naming the lump's line, the state and the value as written.
+int HeldArgument(const decl_actor_t *actor, const decl_state_t *line, int state, int k)
+{
+    const decl_arg_t *arg = &line->args[k];
+    const std::string field = ArgumentField(actor, line, state, ("argument " + std::to_string(k + 1)).c_str());
+    return DEH_HoldArgument(DEH_PointerRow(static_cast<actionid_t>(line->action)), k, ResolveArg(actor, arg),
+                            line->where ? line->where : "", field.c_str(),
+                            arg->type == DECL_ARG_FIXED || arg->type == DECL_ARG_INT ? arg->name : nullptr,
+                            arg->type == DECL_ARG_FIXED ? SHOWN_FIXED : SHOWN_INTEGER);
+}
+
+// misc1 or misc2 of an older action: any 32-bit value.
+int HeldMisc(const decl_actor_t *actor, const decl_state_t *line, int state, int k)
+{
+    const decl_arg_t *arg = &line->misc[k];
+    const std::string field = ArgumentField(actor, line, state, k == 0 ? "misc1" : "misc2");
+    return static_cast<int>(M_HoldInteger(line->where ? line->where : "", field,
+                                          arg->name && arg->type <= DECL_ARG_INT ? arg->name : "",
+                                          ResolveArg(actor, arg), INT32_MIN, INT32_MAX,
+                                          arg->type == DECL_ARG_FIXED ? SHOWN_FIXED : SHOWN_INTEGER));
+}
+
 void FillStates(const decl_actor_t *actor)
 {
     int offset = 0;
@@ -286,8 +318,8 @@ void FillStates(const decl_actor_t *actor)
             st->action = static_cast<actionid_t>(line->action);
             if (line->action_version == 1)
             {
-                st->misc1 = ResolveArg(actor, &line->misc[0]);
-                st->misc2 = ResolveArg(actor, &line->misc[1]);
+                st->misc1 = HeldMisc(actor, line, index, 0);
+                st->misc2 = HeldMisc(actor, line, index, 1);
             }
             else if (line->action_version == 2)
             {
@@ -295,7 +327,7 @@ void FillStates(const decl_actor_t *actor)
                 {
                     if (line->args[k].type == DECL_ARG_FLAGS)
                     {
-                        st->args[k] = line->args[k].value;
+                        st->args[k] = static_cast<int>(static_cast<uint32_t>(line->args[k].value));
                         if (k + 1 < 8)
                         {
                             st->args[k + 1] = static_cast<int>(line->args[k].flags2);
@@ -303,7 +335,7 @@ void FillStates(const decl_actor_t *actor)
                     }
                     else
                     {
-                        st->args[k] = ResolveArg(actor, &line->args[k]);
+                        st->args[k] = HeldArgument(actor, line, index, k);
                     }
                 }
             }

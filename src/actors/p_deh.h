@@ -7,6 +7,7 @@
 
 #include "state/p_info.h"
 #include "actors/p_actions.h"
+#include "core/m_hold.h"
 
 // The built-in tables copied into the growable ones at start-up.
 constexpr int NUM_ORIGINAL_STATES = 1076;
@@ -56,6 +57,11 @@ extern bool deh_set_bfgcells;
 void DECL_Parse(int lump);
 void DECL_Install(void);
 
+// Patch numbers of states, things, sounds and sprites stop below this:
+// each new number takes a row, and a number this far out is a damaged
+// patch, not a table that long (it also keeps number + 1 from wrapping).
+constexpr int DEH_NUMBER_LIMIT = 1000000;
+
 // Number translation: a state, thing type, sound or sprite number named by
 // a patch or a DECLARE lump becomes a row index.  Numbers inside the
 // built-in range (and negative ones) come back unchanged; a number beyond
@@ -74,6 +80,15 @@ int QSPH_SpriteTranslateTail(int number);
 // (start-up of a fresh run; tests).
 void QSPH_Reset(void);
 
+// The values one argument of an action can take: what the action computes
+// with in bounded work and without overflow.  Patches and DECLARE lumps
+// give arguments as they like; a value outside is held at the nearer end
+// with a line before play sees it.
+typedef struct
+{
+    int32_t low, high;
+} qzx_arg_range_t;
+
 // One row of the code-pointer table through which patches name actions.
 typedef struct
 {
@@ -81,11 +96,20 @@ typedef struct
     actionid_t action;
     int argcount;
     int default_args[8];
+    qzx_arg_range_t ranges[8]; // of the first argcount arguments
 } qzx_pointer_t;
 
 constexpr int NUM_QZX_POINTERS = 116;
 extern const qzx_pointer_t qzx_pointer_table[NUM_QZX_POINTERS]; // last row "NULL"
 extern const qzx_pointer_t qzx_pointer_null;                    // "(NULL)"
+// The row of an action (rows before "NULL"), or qzx_pointer_null.
+const qzx_pointer_t *DEH_PointerRow(actionid_t action);
+// Holds argument k (below the row's count) to its range: the value itself
+// when inside, else the nearer end with the line "<source>: <field> <written>
+// is held to <held> (<low> to <high>)" (written: the value as the patch or
+// lump wrote it, or null for the value; shown: how the range is written).
+int32_t DEH_HoldArgument(const qzx_pointer_t *row, int k, int64_t value, const char *source, const char *field,
+                         const char *written, number_shown_t shown = SHOWN_INTEGER);
 
 // Thing flag mnemonics, searched in order.
 typedef struct
@@ -172,7 +196,7 @@ typedef struct
     const char *section;
     const char *key;
     bool index;
-    int32_t low, high;
+    int64_t low, high;
 } deh_field_range_t;
 // Every numeric value the patch reader accepts, from its own tables.
 std::vector<deh_field_range_t> DEH_NumericFields(void);

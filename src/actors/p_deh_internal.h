@@ -9,11 +9,6 @@
 
 #include "actors/p_deh.h"
 
-// Patch numbers of states, things, sounds and sprites stop below this:
-// each new number takes a row, and a number this far out is a damaged
-// patch, not a table that long (it also keeps number + 1 from wrapping).
-constexpr int DEH_NUMBER_LIMIT = 1000000;
-
 enum
 {
     DEH_SECTION_AMMO,
@@ -85,11 +80,12 @@ int DEH_ParseInt(const char *text);
 // The same number held to 64 bits; written (when given) receives its
 // characters as the patch wrote them.
 int64_t DEH_ParseNumber(const char *text, std::string *written);
-// The number at the start of text held to low..high; a number outside is
-// held at the nearer end with the line "<what> <key> <number as written> is
-// held to <value>".
-int DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int32_t low,
-                   int32_t high);
+// The number at the start of text held to low..high (0 when there is
+// none); a number outside is held at the nearer end with the line "<what>
+// <key> <number as written> is held to <value> (<low> to <high>)".  A number
+// past 64 bits is refused with its line: false, and *value is not set.
+bool DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int64_t low,
+                    int64_t high, int64_t *value);
 // Appends the numeric fields of the bracketed sections ([HELPER], [PARS]).
 void DEH_AddBracketedFields(std::vector<deh_field_range_t> *fields);
 

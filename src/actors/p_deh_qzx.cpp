@@ -476,7 +476,8 @@ constexpr int32_t kMaxParSeconds = INT32_MAX / 35;
 
 // The numbers of a "par" line after the word: episode and map (or map
 // alone) as they stand, the seconds held to what the level code counts.
-// The count of numbers read, as sscanf gives it.
+// The count of numbers read, as sscanf gives it; -1 when the seconds are
+// past 64 bits (refused with their line).
 int ParNumbers(deh_context_t *context, const char *line, int *a, int *b, int *seconds)
 {
     char rest[3][64] = {};
@@ -496,8 +497,19 @@ int ParNumbers(deh_context_t *context, const char *line, int *a, int *b, int *se
     for (int i = 0; i < numbers; ++i)
     {
         const bool last = i == numbers - 1 && numbers >= 2;
-        *slots[last ? 2 : i] = last ? DEH_HoldNumber(context, "[PARS]", "par", rest[i], 0, kMaxParSeconds)
-                                    : DEH_ParseInt(rest[i]);
+        int64_t held = 0;
+        if (!last)
+        {
+            *slots[i] = DEH_ParseInt(rest[i]);
+        }
+        else if (DEH_HoldNumber(context, "[PARS]", "par", rest[i], 0, kMaxParSeconds, &held))
+        {
+            *slots[2] = static_cast<int>(held);
+        }
+        else
+        {
+            return -1;
+        }
     }
     return numbers;
 }
@@ -528,6 +540,10 @@ void DEH_ParsParseLine(deh_context_t *context, char *line, int)
         }
         qzx_cpars[a - 1] = seconds;
         qzx_partimes = true;
+        return;
+    }
+    if (numbers < 0)
+    {
         return;
     }
     DEH_PrintMessage(context, PRINT_WARNING, "Failed to parse assignment");

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "actors/p_deh.h"
@@ -66,6 +67,22 @@ namespace
 hashmap_t *defined_args;
 char **owned_texts; // texts a patch stored in table records
 
+// An argument a Frame line gave, as the line wrote it: the argument pass
+// holds it to its action's range and names the line.
+typedef struct
+{
+    std::string where;   // "file:line"
+    std::string written; // the number as written
+    int64_t value;
+} arg_origin_t;
+// By state * 8 + argument.
+std::unordered_map<uint64_t, arg_origin_t> arg_origins;
+
+uint64_t ArgKey(int state, int k)
+{
+    return static_cast<uint64_t>(state) * 8 + static_cast<uint64_t>(k);
+}
+
 enum index_kind_t
 {
     INDEX_NONE,
@@ -74,6 +91,12 @@ enum index_kind_t
     INDEX_SPRITE,
     INDEX_AMMO,
     INDEX_THING, // a 1-based thing number, 0 or less for none (the line operation's)
+    // An argument of the state's action: its range is the action's, so the
+    // argument pass holds it once every patch is read.
+    INDEX_ARGUMENT,
+    // A set of 32 flags: any value of 32 bits, signed or not, is its bit
+    // pattern (2147483648 is bit 31 alone).
+    INDEX_BITS,
 };
 
 typedef struct
@@ -86,7 +109,7 @@ typedef struct
     // The values play computes with and a save holds; a patch value
     // outside is held at the nearer end (not for an index, which is
     // checked against its table instead).
-    int32_t low, high;
+    int64_t low, high;
 } deh_mapping_entry_t;
 
 constexpr ptrdiff_t kNone = -1;
@@ -95,7 +118,9 @@ constexpr ptrdiff_t kNone = -1;
 #define STATE_FIELD(key, field, index) {key, offsetof(state_t, field), 4, false, index, ANY_INT}
 #define STATE_RANGE(key, field, low, high) {key, offsetof(state_t, field), 4, false, INDEX_NONE, low, high}
 #define STATE_ARG(key, n) \
-    {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_NONE, ANY_INT}
+    {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_ARGUMENT, ANY_INT}
+// Any value of 32 bits, as a signed or an unsigned number.
+#define BITS_RANGE INT32_MIN, UINT32_MAX
 #define UNSUPPORTED(key) {key, kNone, 0, false, INDEX_NONE, ANY_INT}
 
 const deh_mapping_entry_t state_mapping[] = {
@@ -107,7 +132,7 @@ const deh_mapping_entry_t state_mapping[] = {
     STATE_FIELD("Unknown 1", misc1, INDEX_NONE),
     STATE_FIELD("Unknown 2", misc2, INDEX_NONE),
     UNSUPPORTED("Codep frame"),
-    STATE_FIELD("TVQ21 Bits", flags, INDEX_NONE),
+    {"TVQ21 Bits", offsetof(state_t, flags), 4, false, INDEX_BITS, BITS_RANGE},
     STATE_ARG("Args1", 0),
     STATE_ARG("Args2", 1),
     STATE_ARG("Args3", 2),
@@ -125,6 +150,7 @@ const deh_mapping_entry_t state_mapping[] = {
 #define THING_FIELD(key, field, index) {key, offsetof(mobjinfo_t, field), 4, false, index, ANY_INT}
 #define THING_RANGE(key, field, low, high) {key, offsetof(mobjinfo_t, field), 4, false, INDEX_NONE, low, high}
 #define THING_TEXT(key, field) {key, offsetof(mobjinfo_t, field), 8, true, INDEX_NONE, ANY_INT}
+#define THING_BITS(key, field) {key, offsetof(mobjinfo_t, field), 4, false, INDEX_BITS, BITS_RANGE}
 
 const deh_mapping_entry_t thing_mapping[] = {
     THING_FIELD("ID #", editornum, INDEX_NONE),
@@ -150,10 +176,10 @@ const deh_mapping_entry_t thing_mapping[] = {
     THING_FIELD("Mass", mass, INDEX_NONE),
     THING_FIELD("Missile damage", damage, INDEX_NONE),
     THING_FIELD("Action sound", activesound, INDEX_SOUND),
-    THING_FIELD("Bits", flags, INDEX_NONE),
+    THING_BITS("Bits", flags),
     THING_FIELD("Respawn frame", raisestate, INDEX_STATE),
     THING_FIELD("Dropped item", dropitem, INDEX_THING),
-    THING_FIELD("TVQ21 Bits", flags2, INDEX_NONE),
+    THING_BITS("TVQ21 Bits", flags2),
     THING_FIELD("Infighting group", infightinggroup, INDEX_NONE),
     THING_FIELD("Projectile group", projectilegroup, INDEX_NONE),
     THING_FIELD("Splash group", splashgroup, INDEX_NONE),
@@ -187,7 +213,7 @@ const deh_mapping_entry_t thing_mapping[] = {
     THING_TEXT("Melee obituary", hitobituary),
     THING_TEXT("Self obituary", selfobituary),
     THING_FIELD("Blood Color", bloodcolor, INDEX_NONE),
-    THING_FIELD("Quib Bits", flags_extra, INDEX_NONE),
+    THING_BITS("Quib Bits", flags_extra),
     // In whole units (a fraction may follow): what a 16.16 number holds.
     THING_RANGE("Scale", scale, 0, INT32_MAX >> 16),
     {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
@@ -202,7 +228,7 @@ const deh_mapping_entry_t weapon_mapping[] = {
     WEAPON_FIELD("Bobbing frame", readystate, INDEX_STATE),
     WEAPON_FIELD("Shooting frame", attackstate, INDEX_STATE),
     WEAPON_FIELD("Firing frame", flashstate, INDEX_STATE),
-    WEAPON_FIELD("TVQ21 Bits", flags, INDEX_NONE),
+    {"TVQ21 Bits", offsetof(weaponinfo_t, flags), 4, false, INDEX_BITS, BITS_RANGE},
     WEAPON_FIELD("Ammo per shot", ammopershot, INDEX_NONE),
     UNSUPPORTED("Slot"),
     UNSUPPORTED("Slot Priority"),
@@ -313,6 +339,8 @@ bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, cons
     {
     case INDEX_NONE:
     case INDEX_THING:
+    case INDEX_ARGUMENT:
+    case INDEX_BITS:
         return true;
     case INDEX_AMMO:
         if ((*value >= 0 && *value < NUMAMMO) || *value == AMMO_NONE)
@@ -542,14 +570,19 @@ int64_t DEH_ParseNumber(const char *text, std::string *written)
     return value;
 }
 
-int DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int32_t low,
-                   int32_t high)
+bool DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int64_t low,
+                    int64_t high, int64_t *value)
 {
     const number_read_t read = M_ReadInteger(text, 10);
     const std::string field = std::string(what) + (*what ? " " : "") + key;
-    return static_cast<int>(
-        M_HoldInteger(DEH_ContextWhere(context), field, read.status == NUMBER_NONE ? "0" : read.written,
-                      read.value, low, high));
+    if (read.status == NUMBER_PAST_64)
+    {
+        M_RefuseInteger(DEH_ContextWhere(context), field, read.written, read.status, "the value stays as it was");
+        return false;
+    }
+    *value = M_HoldInteger(DEH_ContextWhere(context), field, read.status == NUMBER_NONE ? "0" : read.written,
+                           read.value, low, high);
+    return true;
 }
 
 int DEH_DefinedArgs(int state)
@@ -591,16 +624,28 @@ bool SplitLine(deh_context_t *context, char *line, char **key, char **text, int 
     if (entry && (entry->location == kNone || entry->is_string || entry->size != 4))
     {
         *value = DEH_ParseInt(*text); // not a number the line stores
+        return true;
     }
-    else if (entry && entry->index != INDEX_NONE)
+    if (entry && entry->index != INDEX_NONE && entry->index != INDEX_BITS)
     {
+        const number_read_t read = M_ReadInteger(*text, 10);
+        if (entry->index == INDEX_ARGUMENT && read.status == NUMBER_PAST_64)
+        {
+            M_RefuseInteger(DEH_ContextWhere(context), std::string(what) + " " + *key, read.written, read.status,
+                            "the value stays as it was");
+            return false;
+        }
         *value = DEH_ParseInt(*text);
+        return true;
     }
-    else
+    int64_t held = 0;
+    if (!DEH_HoldNumber(context, what, *key, *text, entry ? entry->low : INT32_MIN, entry ? entry->high : INT32_MAX,
+                        &held))
     {
-        *value = entry ? DEH_HoldNumber(context, what, *key, *text, entry->low, entry->high)
-                       : DEH_HoldNumber(context, what, *key, *text, INT32_MIN, INT32_MAX);
+        return false;
     }
+    // A set of flags keeps the low 32 bits: its bit pattern.
+    *value = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(held)));
     return true;
 }
 
@@ -761,6 +806,9 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
         byte *bits = static_cast<byte *>(hashmap_get(defined_args, static_cast<uint32_t>(tag)));
         byte updated = static_cast<byte>((bits ? *bits : 0) | (1u << (k - 1)));
         hashmap_put(defined_args, static_cast<uint32_t>(tag), &updated);
+        const number_read_t read = M_ReadInteger(text, 10);
+        arg_origins[ArgKey(tag, static_cast<int>(k - 1))] = {
+            DEH_ContextWhere(context), read.status == NUMBER_NONE ? "0" : std::string(read.written), read.value};
     }
     if (SetMapping(context, state_mapping, state, key, value, text)
         && (!strcasecmp(key, "Sprite number") || !strcasecmp(key, "Sprite subnumber")))
@@ -1072,27 +1120,40 @@ int FindLocation(const arg_location_t (&table)[N], actionid_t action)
 
 } // namespace
 
+const qzx_pointer_t *DEH_PointerRow(actionid_t action)
+{
+    if (action != ACT_NULL)
+    {
+        for (const qzx_pointer_t &p : qzx_pointer_table)
+        {
+            if (!strcasecmp(p.mnemonic, "NULL"))
+            {
+                break;
+            }
+            if (p.action == action)
+            {
+                return &p;
+            }
+        }
+    }
+    return &qzx_pointer_null;
+}
+
+int32_t DEH_HoldArgument(const qzx_pointer_t *row, int k, int64_t value, const char *source, const char *field,
+                         const char *written, number_shown_t shown)
+{
+    const bool ranged = k >= 0 && k < row->argcount;
+    const int64_t low = ranged ? row->ranges[k].low : INT32_MIN;
+    const int64_t high = ranged ? row->ranges[k].high : INT32_MAX;
+    return static_cast<int32_t>(M_HoldInteger(source, field, written ? written : "", value, low, high, shown));
+}
+
 void DEH_ValidateStateArgs(void)
 {
     for (int i = 0; i < num_states; ++i)
     {
         state_t *state = &states[i];
-        const qzx_pointer_t *row = &qzx_pointer_null;
-        if (state->action != ACT_NULL)
-        {
-            for (const qzx_pointer_t &p : qzx_pointer_table)
-            {
-                if (!strcasecmp(p.mnemonic, "NULL"))
-                {
-                    break;
-                }
-                if (p.action == state->action)
-                {
-                    row = &p;
-                    break;
-                }
-            }
-        }
+        const qzx_pointer_t *row = DEH_PointerRow(state->action);
         for (int k = 7; k >= row->argcount; --k)
         {
             if (state->args[k] != 0)
@@ -1109,7 +1170,16 @@ void DEH_ValidateStateArgs(void)
             if (defined < 0 || !(defined & (1 << k)))
             {
                 state->args[k] = row->default_args[k];
+                continue;
             }
+            // A patch gave it: held to what the action takes.
+            const auto origin = arg_origins.find(ArgKey(i, k));
+            const bool known = origin != arg_origins.end();
+            const std::string field =
+                Record("Frame", i) + " " + row->mnemonic + " Args" + std::to_string(k + 1);
+            state->args[k] = DEH_HoldArgument(row, k, known ? origin->second.value : state->args[k],
+                                              known ? origin->second.where.c_str() : "", field.c_str(),
+                                              known ? origin->second.written.c_str() : "");
         }
 
         int location = FindLocation(translate_states, state->action);
@@ -1249,6 +1319,7 @@ void DEH_ResetSections(void)
 {
     state_origins.clear();
     sprite_origins.clear();
+    arg_origins.clear();
     if (defined_args)
     {
         hashmap_free(defined_args);
@@ -1299,7 +1370,9 @@ std::vector<deh_field_range_t> DEH_NumericFields(void)
         {
             if (entry->location != kNone && !entry->is_string && entry->size == 4)
             {
-                fields.push_back({m.section, entry->key, entry->index != INDEX_NONE, entry->low, entry->high});
+                const bool index = entry->index != INDEX_NONE && entry->index != INDEX_ARGUMENT &&
+                                   entry->index != INDEX_BITS;
+                fields.push_back({m.section, entry->key, index, entry->low, entry->high});
             }
         }
     }

@@ -11,6 +11,15 @@
 #include "core/m_fixed.h"
 #include "core/kv_types.h"
 #include "core/r_tables.h"
+#include "state/p_info.h"
+
+// The thing type of a 1-based thing number an action's argument gives (0
+// none); -1 for none and for a number the tables do not hold.  Compared, not
+// subtracted, so no argument overflows.
+inline int P_ParamThingType(int number)
+{
+    return number >= 1 && number <= num_mobj_types ? number - 1 : -1;
+}
 
 // The random class every argument action draws from (thing and weapon alike).
 constexpr int pr_argactions = 63;

@@ -55,13 +55,6 @@ bool ArgActionsOn()
     return demo_version > 220;
 }
 
-// The thing type of a 1-based thing number; -1 for none or one the tables
-// do not hold.
-int TypeOfNumber(int number)
-{
-    return number >= 1 && number <= num_mobj_types ? number - 1 : -1;
-}
-
 bool ValidState(int state)
 {
     return state >= 0 && state < num_states;
@@ -363,7 +356,7 @@ void A_Spawn(mobj_t *actor)
         return;
     }
     const state_t *st = actor->state;
-    const int type = TypeOfNumber(st->misc1);
+    const int type = P_ParamThingType(st->misc1);
     if (type < 0)
     {
         return;
@@ -484,7 +477,7 @@ void A_SpawnObject(mobj_t *actor)
         return;
     }
     const int *a = actor->state->args;
-    const int type = TypeOfNumber(a[0]);
+    const int type = P_ParamThingType(a[0]);
     if (type < 0)
     {
         return;
@@ -530,7 +523,7 @@ void A_MonsterProjectile(mobj_t *actor)
         return;
     }
     const int *a = actor->state->args;
-    const int type = TypeOfNumber(a[0]);
+    const int type = P_ParamThingType(a[0]);
     if (type < 0)
     {
         return;

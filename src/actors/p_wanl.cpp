@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "actors/p_params.h"
 #include "state/p_info.h"
 #include "state/p_wanl.h"
 #include "core/m_array.h"
@@ -228,7 +229,7 @@ void WANL_AnalyzeStates(int weapon, weapon_analysis_t *a, int n)
                 // The argument is the thing type + 1; 0 fires nothing.
                 if (st->args[0] != 0)
                 {
-                    WANL_AddProjectile(a, st->args[0] - 1);
+                    WANL_AddProjectile(a, P_ParamThingType(st->args[0]));
                 }
                 break;
             default:

@@ -6,6 +6,7 @@
 // anything at the older compatibility levels (220 and below) or on a weapon
 // sprite without a state.  Random draws come from class 63, in the order
 // recordings replay.
+#include <algorithm>
 #include <cstdint>
 
 #include "actors/p_actions.h"
@@ -99,11 +100,17 @@ void RecoilPitch(player_t *player)
     player->recoilpitch = static_cast<angle_t>(static_cast<uint32_t>(pitch));
 }
 
+// A damage computed wide, held to what a damage holds.
+int DamageOf(int64_t damage)
+{
+    return static_cast<int>(std::clamp<int64_t>(damage, INT32_MIN, INT32_MAX));
+}
+
 // base x (draw % dice + 1); a dice of 0 counts as one side.
 int Damage(int base, int draw, int dice)
 {
     const int64_t roll = dice != 0 ? draw % dice + 1 : 1;
-    return static_cast<int>(static_cast<int64_t>(base) * roll);
+    return DamageOf(static_cast<int64_t>(base) * roll);
 }
 
 // (a - b) x spread / 255, truncated, as an angle.
@@ -122,13 +129,13 @@ fixed_t Along(fixed_t distance, const fixed_t *table, angle_t angle)
 void A_WeaponProjectile(player_t *player, psprite_t *psp)
 {
     const int *args = Args(psp);
-    if (args == nullptr || args[0] == 0)
+    if (args == nullptr)
     {
         return;
     }
-    const int type = args[0] - 1;
+    const int type = P_ParamThingType(args[0]);
     mobj_t *mo = player->mo;
-    if (mo == nullptr || type < 0 || type >= num_mobj_types)
+    if (mo == nullptr || type < 0)
     {
         return;
     }
@@ -180,7 +187,7 @@ void A_WeaponBulletAttack(player_t *player, psprite_t *psp)
         const angle_t angle = mo->angle + Spread(a1, a2, hspread);
         const int s1 = P_Random(pr_argactions);
         const int s2 = P_Random(pr_argactions);
-        const fixed_t slope = bulletslope + P_PitchToSlope(Spread(s1, s2, vspread));
+        const fixed_t slope = Add32(bulletslope, P_PitchToSlope(Spread(s1, s2, vspread)));
         if (player->cheats & PLAYER_CHEAT_EXPLOSIVE_HITSCAN)
         {
             explosive_shot = true;
@@ -202,7 +209,7 @@ void A_WeaponMeleeAttack(player_t *player, psprite_t *psp)
     int damage = Damage(args[0], P_Random(pr_argactions), args[1]);
     if (player->powers[pw_strength])
     {
-        damage = static_cast<int>((static_cast<int64_t>(args[2]) * damage) >> 16);
+        damage = DamageOf((static_cast<int64_t>(args[2]) * damage) >> 16);
     }
     const int t1 = P_Random(pr_argactions);
     const int t2 = P_Random(pr_argactions);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "actors/p_params.h"
 #include "audio/s_sound.h"
 #include "core/m_random.h"
 #include "core/v_patch.h"
@@ -248,8 +249,8 @@ int FC_ActionSound(const state_t *state, int type)
             return state->args[2];
         case ACT_MonsterProjectile:
         {
-            const int projectile = state->args[0] - 1;
-            return projectile >= 0 && projectile < num_mobj_types ? Info(projectile).seesound : 0;
+            const int projectile = P_ParamThingType(state->args[0]);
+            return projectile >= 0 ? Info(projectile).seesound : 0;
         }
         case ACT_Pain:
             return info.painsound;

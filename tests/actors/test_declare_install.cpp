@@ -209,6 +209,51 @@ TEST_F(DeclareInstall, ActionArgumentsResolve)
     EXPECT_EQ(states[s + 6].misc2, 0);
 }
 
+// An argument outside what its action takes is held as the state is
+// installed, with a line naming the lump's line, the state, the action and
+// the value as written; the arguments inside and the defaults say nothing.
+TEST_F(DeclareInstall, ActionArgumentsAreHeldToTheirRange)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    ParseAndInstall("sound Zap { lump \"dszap\" }\n"
+                    "thing Gunner { states {\n"
+                    "  Spawn: POSS A 1 A_MonsterBulletAttack(1.5, -2.5, 2147483647, -5)\n"
+                    "  POSS B 1 A_RadiusDamage(2000000, 40000)\n"
+                    "  POSS C 1 A_MonsterMeleeAttack(3, 8, Zap, -0.5)\n"
+                    " } }\n");
+    verbosity = was;
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    const int s = Actor("gunner")->first_state;
+    const int bullets[8] = {98304, -163840, 256, 0, 5, 0, 0, 0};
+    for (int k = 0; k < 8; ++k)
+    {
+        EXPECT_EQ(states[s].args[k], bullets[k]) << k;
+    }
+    EXPECT_EQ(states[s + 1].args[0], 1000000);
+    EXPECT_EQ(states[s + 1].args[1], 32767);
+    EXPECT_EQ(states[s + 2].args[3], 0);
+    const std::string at = " state " + std::to_string(s);
+    const std::string lines[] = {
+        "DECLARE(4:19): Gunner" + at + " A_MonsterBulletAttack argument 3 2147483647 is held to 256 (0 to 256)\n",
+        "DECLARE(4:19): Gunner" + at + " A_MonsterBulletAttack argument 4 -5 is held to 0 (0 to 1000000)\n",
+    };
+    for (const std::string &line : lines)
+    {
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+    }
+    EXPECT_NE(said.find("A_RadiusDamage argument 1 2000000 is held to 1000000 (0 to 1000000)\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("A_RadiusDamage argument 2 40000 is held to 32767 (0 to 32767)\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("A_MonsterMeleeAttack argument 4 -0.5 is held to 0 (0 to 32767.99998)\n"),
+              std::string::npos)
+        << said;
+}
+
 TEST_F(DeclareInstall, SoundSetsTakeRowsAndRandomSetsOneMore)
 {
     const int before = num_sfx;

@@ -318,7 +318,7 @@ TEST_F(PatchDamaged, ValuesOutsideTheirFieldAreHeldWithALine)
         {"sprite subnumber 65536", "Frame 10\nSprite subnumber = 65536\n", [] { return states[10].frame; }, 65535},
         {"sprite subnumber -65536", "Frame 10\nSprite subnumber = -65536\n", [] { return states[10].frame; }, 0},
         {"duration 2^32 + 1", "Frame 10\nDuration = 4294967297\n", [] { return states[10].tics; }, INT_MAX},
-        {"misc past 32 bits", "Misc\nInitial Health = 99999999999999999999999\n",
+        {"misc past 32 bits", "Misc\nInitial Health = 9999999999999999999\n",
          [] { return deh_initial_health; }, INT_MAX},
         {"ammo past 32 bits", "Ammo 0\nMax ammo = -4294967296\n", [] { return maxammo[0]; }, INT_MIN},
         {"par seconds", "[PARS]\npar 1 99999999999\n", [] { return qzx_cpars[0]; }, INT_MAX / 35},
@@ -333,7 +333,7 @@ TEST_F(PatchDamaged, ValuesOutsideTheirFieldAreHeldWithALine)
         "test.deh:2: Frame 10 Sprite subnumber 65536 is held to 65535 (0 to 65535)\n",
         "test.deh:2: Frame 10 Sprite subnumber -65536 is held to 0 (0 to 65535)\n",
         "test.deh:2: Frame 10 Duration 4294967297 is held to 2147483647 (-2147483648 to 2147483647)\n",
-        "test.deh:2: Misc Initial Health 99999999999999999999999 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:2: Misc Initial Health 9999999999999999999 is held to 2147483647 (-2147483648 to 2147483647)\n",
         "test.deh:2: Ammo 0 Max ammo -4294967296 is held to -2147483648 (-2147483648 to 2147483647)\n",
         "test.deh:2: [PARS] par 99999999999 is held to 61356675 (0 to 61356675)\n",
     };
@@ -371,6 +371,78 @@ TEST_F(PatchDamaged, ValuesOutsideTheirFieldAreHeldWithALine)
         EXPECT_EQ(mobjinfo[11].dropitem, drop);
         EXPECT_EQ(num_mobj_types, types) << "no row appended";
         EXPECT_EQ(helper_type, -1);
+    }
+}
+
+// A number past 64 bits is no number the patch could mean: refused with a
+// line naming it, and the field keeps what it had.
+TEST_F(PatchDamaged, NumbersPast64BitsAreRefused)
+{
+    constexpr const char *kPast = "99999999999999999999999";
+    const FieldCase cases[] = {
+        {"misc", "Misc\nInitial Health = 99999999999999999999999\n", [] { return deh_initial_health; }, 100},
+        {"thing", "Thing 12\nHit points = -99999999999999999999999\n", [] { return mobjinfo[11].health; }, 60},
+        {"flags", "Thing 12\nBits = 99999999999999999999999\n",
+         [] { return static_cast<long long>(mobjinfo[11].flags); }, original_mobjinfo[11].flags},
+        {"argument", "Frame 10\nArgs1 = 99999999999999999999999\n",
+         [] { return states[10].args[0] * 10LL + DEH_DefinedArgs(10); }, -1},
+        {"par", "[PARS]\npar 3 99999999999999999999999\n", [] { return qzx_cpars[2]; }, 120},
+    };
+    for (const FieldCase &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        const long long before = c.read();
+        const std::string out = Load(c.patch);
+        EXPECT_NE(out.find(" is not a number of 64 bits; the value stays as it was\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(kPast), std::string::npos) << out;
+        EXPECT_EQ(out.find(" is held to "), std::string::npos) << out;
+        EXPECT_EQ(c.read(), before);
+        EXPECT_EQ(c.read(), c.expected);
+    }
+}
+
+// Flags fields are sets of 32 bits: a number of 32 bits, signed or not,
+// stores its bit pattern; only one outside both is held, with its line.
+TEST_F(PatchDamaged, FlagsKeepAll32Bits)
+{
+    const struct
+    {
+        const char *patch;
+        std::function<uint32_t()> read;
+        uint32_t expected;
+        const char *line;
+    } cases[] = {
+        {"Thing 12\nBits = 2147483648\n", [] { return mobjinfo[11].flags; }, 0x80000000u, nullptr},
+        {"Thing 12\nBits = 4294967295\n", [] { return mobjinfo[11].flags; }, 0xFFFFFFFFu, nullptr},
+        {"Thing 12\nBits = -1\n", [] { return mobjinfo[11].flags; }, 0xFFFFFFFFu, nullptr},
+        {"Thing 12\nBits = -2147483648\n", [] { return mobjinfo[11].flags; }, 0x80000000u, nullptr},
+        {"Thing 12\nBits = 4194310\n", [] { return mobjinfo[11].flags; }, 4194310u, nullptr},
+        {"Thing 12\nBits = SOLID+TRANSLUCENT\n", [] { return mobjinfo[11].flags; }, 0x80000002u, nullptr},
+        {"Thing 12\nBits = 4294967296\n", [] { return mobjinfo[11].flags; }, 0xFFFFFFFFu,
+         "test.deh:2: Thing 12 Bits 4294967296 is held to 4294967295 (-2147483648 to 4294967295)\n"},
+        {"Thing 12\nBits = -2147483649\n", [] { return mobjinfo[11].flags; }, 0x80000000u,
+         "test.deh:2: Thing 12 Bits -2147483649 is held to -2147483648 (-2147483648 to 4294967295)\n"},
+        {"Thing 12\nTVQ21 Bits = 2147483648\n", [] { return mobjinfo[11].flags2; }, 0x80000000u, nullptr},
+        {"Thing 12\nQuib Bits = 4294967295\n", [] { return mobjinfo[11].flags_extra; }, 0xFFFFFFFFu, nullptr},
+        {"Frame 10\nTVQ21 Bits = 2147483648\n", [] { return static_cast<uint32_t>(states[10].flags); },
+         0x80000000u, nullptr},
+        {"Weapon 1\nTVQ21 Bits = 4294967295\n", [] { return static_cast<uint32_t>(weaponinfo[1].flags); },
+         0xFFFFFFFFu, nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.patch);
+        TearDown();
+        SetUp();
+        const std::string out = Load(c.patch);
+        EXPECT_EQ(c.read(), c.expected);
+        EXPECT_EQ(out.find(" is held to ") != std::string::npos, c.line != nullptr) << out;
+        if (c.line)
+        {
+            EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        }
     }
 }
 
@@ -666,6 +738,51 @@ TEST_F(PatchArgs, DefaultsAndTranslations)
     EXPECT_EQ(num_sfx, NUM_ORIGINAL_SFX + 1);
     EXPECT_EQ(states[13].args[0], num_mobj_types); // appended type index + 1
     EXPECT_EQ(num_states, before);
+}
+
+// An argument a patch gives is held to what its action takes once every
+// patch is read, with a line naming the Args line, the state, the action and
+// the value as written; defaults and arguments inside their range say nothing.
+TEST_F(PatchArgs, ArgumentsAreHeldToTheirActionsRange)
+{
+    const std::string out = Load("[CODEPTR]\nFRAME 14 = WeaponBulletAttack\nFRAME 185 = MonsterBulletAttack\n"
+                                 "FRAME 15 = WeaponProjectile\nFRAME 16 = FindTracer\n\n"
+                                 "Frame 14\nArgs3 = 2147483647\nArgs5 = -7\n\n"
+                                 "Frame 185\nArgs1 = 4294967296\nArgs3 = 300\nArgs4 = 20\n\n"
+                                 "Frame 15\nArgs1 = -2147483648\n\nFrame 16\nArgs2 = 512\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DEH_ValidateStateArgs();
+    const std::string said = out + testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    const int bullets[8] = {0, 0, 256, 5, 0, 0, 0, 0};
+    const int monster[8] = {INT32_MAX, 0, 256, 20, 5, 0, 0, 0};
+    for (int k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(states[14].args[k], bullets[k]);
+        EXPECT_EQ(states[185].args[k], monster[k]);
+    }
+    EXPECT_EQ(states[15].args[0], 0);
+    EXPECT_EQ(states[16].args[0], 0);
+    EXPECT_EQ(states[16].args[1], 512);
+    const char *const lines[] = {
+        "test.deh:8: Frame 14 WeaponBulletAttack Args3 2147483647 is held to 256 (0 to 256)\n",
+        "test.deh:9: Frame 14 WeaponBulletAttack Args5 -7 is held to 0 (0 to 256)\n",
+        ("test.deh:12: Frame 185 MonsterBulletAttack Args1 4294967296 is held to 2147483647 "
+         "(-2147483648 to 2147483647)\n"),
+        "test.deh:13: Frame 185 MonsterBulletAttack Args3 300 is held to 256 (0 to 256)\n",
+        "test.deh:17: Frame 15 WeaponProjectile Args1 -2147483648 is held to 0 (0 to 1000000)\n",
+    };
+    for (const char *line : lines)
+    {
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+    }
+    size_t count = 0;
+    for (size_t at = said.find(" is held to "); at != std::string::npos; at = said.find(" is held to ", at + 1))
+    {
+        ++count;
+    }
+    EXPECT_EQ(count, std::size(lines)) << said;
 }
 
 TEST_F(PatchArgs, TooManyArgumentsIsFatal)

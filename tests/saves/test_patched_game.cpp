@@ -7,9 +7,12 @@
 // loaded and played on, under the sanitizers.  A value outside what its
 // field holds is held with a line naming the patch, the line, the key and
 // the value as written; a value no table holds is refused with a line.
+// The same game runs every action that takes arguments, with its arguments
+// at the edges of 32 bits and of their ranges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 #include "saves/g_demo.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
+#include "state/p_action.h"
 #include "state/p_playerrec.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
@@ -326,14 +330,18 @@ class PatchedGame : public testing::Test
         messageString = nullptr;
     }
 
-    // Plays tics with the attack button held.
+    // Plays tics with the attack button held.  The game's loop takes a quit
+    // request (SIGTERM) between tics, so the longest tic is how long the
+    // game can take to answer one.
     void Play(int tics)
     {
         for (int t = 0; t < tics; ++t)
         {
             players[0].cmd = {};
             players[0].cmd.buttons = BUTTON_ATTACK;
+            const auto start = std::chrono::steady_clock::now();
             level_->RunTics(1);
+            longest_tic_ = std::max(longest_tic_, std::chrono::steady_clock::now() - start);
         }
     }
 
@@ -353,6 +361,9 @@ class PatchedGame : public testing::Test
     }
 
     void PlayEveryValue(bool (*part)(const std::string &section));
+    void PlayEveryArgument(bool weapons);
+
+    std::chrono::steady_clock::duration longest_tic_{};
 
     kvtest::TempDir dir_;
     kvtest::SaveHooks hooks_{dir_.path};
@@ -494,6 +505,106 @@ TEST_F(PatchedOtherValues, EachPlaysSavesAndLoads)
     PlayEveryValue(OtherSection);
 }
 
+// The states an action runs on in this game: a weapon action on the
+// pistol's firing frame, a thing action on an imp's running frame and on
+// its throwing frame.
+std::vector<int> StatesRunning(actionid_t action)
+{
+    return actiondefs[action].weapon ? std::vector<int>{14} : std::vector<int>{210, 219};
+}
+
+// Every action of the code-pointer table that takes arguments (weapon or
+// thing actions, as `weapons` says), on the states that run it, with all its
+// arguments at INT32_MIN, -1, 0, INT32_MAX, the low ends of their ranges and
+// the high ends: each argument outside its range is held with its line, and
+// the game plays, saves, loads and plays on under the sanitizers with every
+// tic ending in well under the time a quit request may wait.
+void PatchedGame::PlayEveryArgument(bool weapons)
+{
+    constexpr int kTicsWithAction = 50;
+    constexpr int kTicsAfterActionLoad = 20;
+    int actions = 0;
+    for (const qzx_pointer_t &row : qzx_pointer_table)
+    {
+        if (row.argcount == 0 || (actiondefs[row.action].weapon != nullptr) != weapons)
+        {
+            continue;
+        }
+        ++actions;
+        std::vector<std::vector<int32_t>> played;
+        for (int column = 0; column < 6; ++column)
+        {
+            std::vector<int64_t> values;
+            for (int k = 0; k < row.argcount; ++k)
+            {
+                const int64_t edges[] = {INT32_MIN, -1, 0, INT32_MAX, row.ranges[k].low, row.ranges[k].high};
+                values.push_back(edges[column]);
+            }
+            std::string patch = "[CODEPTR]\n";
+            for (int state : StatesRunning(row.action))
+            {
+                patch += "FRAME " + std::to_string(state) + " = " + row.mnemonic + "\n";
+            }
+            std::vector<std::string> lines;
+            std::vector<int32_t> held;
+            for (int state : StatesRunning(row.action))
+            {
+                patch += "\nFrame " + std::to_string(state) + "\n";
+                for (int k = 0; k < row.argcount; ++k)
+                {
+                    const std::string key = "Args" + std::to_string(k + 1), written = std::to_string(values[k]);
+                    patch += key + " = " + written + "\n";
+                    const int64_t to = std::clamp<int64_t>(values[k], row.ranges[k].low, row.ranges[k].high);
+                    held.push_back(static_cast<int32_t>(to));
+                    if (to != values[k])
+                    {
+                        lines.push_back("Frame " + std::to_string(state) + " " + row.mnemonic + " " + key + " " +
+                                        written + " is held to " + std::to_string(to) + " (" +
+                                        std::to_string(row.ranges[k].low) + " to " +
+                                        std::to_string(row.ranges[k].high) + ")\n");
+                    }
+                }
+            }
+            SCOPED_TRACE(patch);
+            PatchedValues restored;
+            const std::string said = Read(patch);
+            for (const std::string &line : lines)
+            {
+                EXPECT_NE(said.find(line), std::string::npos) << said;
+            }
+            EXPECT_EQ(said.find(" is held to ") != std::string::npos, !lines.empty()) << said;
+            if (std::find(played.begin(), played.end(), held) != played.end())
+            {
+                continue; // plays as a column already played
+            }
+            played.push_back(held);
+            longest_tic_ = {};
+            StartLevel();
+            Play(kTicsWithAction);
+            SaveLoadPlay(kTicsAfterActionLoad);
+            EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+            if (HasFatalFailure())
+            {
+                return;
+            }
+        }
+    }
+    EXPECT_GT(actions, 0);
+}
+
+using PatchedThingArguments = PatchedGame;
+using PatchedWeaponArguments = PatchedGame;
+
+TEST_F(PatchedThingArguments, EachPlaysSavesAndLoads)
+{
+    PlayEveryArgument(false);
+}
+
+TEST_F(PatchedWeaponArguments, EachPlaysSavesAndLoads)
+{
+    PlayEveryArgument(true);
+}
+
 } // namespace
 
 namespace
@@ -545,6 +656,21 @@ TEST_F(PatchedGame, PatchesThatStoppedAGamePlayOnAndSave)
         {"a refire into a firing state of no duration", "Frame 16\nDuration = 0\nNext frame = 13\n\nFrame 13\n"
          "Duration = 0\n\nFrame 15\nDuration = 0\n\nFrame 14\nDuration = 0\n", nullptr,
          [] { EXPECT_NE(players[0].psprites[PSPRITE_WEAPON].state, nullptr); }},
+        {"two billion bullets a pistol shot",
+         "[CODEPTR]\nFRAME 14 = WeaponBulletAttack\n\nFrame 14\nArgs3 = 2147483647\n",
+         "values.deh:5: Frame 14 WeaponBulletAttack Args3 2147483647 is held to 256 (0 to 256)",
+         [] {
+             EXPECT_EQ(states[14].args[2], 256);
+             EXPECT_LE(FirstOfType(MT_ZombieMan)->health, 0) << "the volleys hit";
+         }},
+        {"two billion bullets a zombieman's shot",
+         "[CODEPTR]\nFRAME 185 = MonsterBulletAttack\n\nFrame 185\nArgs3 = 2147483647\n",
+         "values.deh:5: Frame 185 MonsterBulletAttack Args3 2147483647 is held to 256 (0 to 256)",
+         [] { EXPECT_EQ(states[185].args[2], 256); }},
+        {"a pistol projectile of thing number INT32_MIN",
+         "[CODEPTR]\nFRAME 14 = WeaponProjectile\n\nFrame 14\nArgs1 = -2147483648\n",
+         "values.deh:5: Frame 14 WeaponProjectile Args1 -2147483648 is held to 0 (0 to 1000000)",
+         [] { EXPECT_EQ(states[14].args[0], 0); }},
         {"fireballs that heal", "Thing 32\nMissile damage = -2\n", nullptr,
          [] {
              EXPECT_GT(players[0].health, deh_initial_health) << "the fireballs hit";
