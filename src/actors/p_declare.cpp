@@ -17,10 +17,15 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string>
+#include <string_view>
+
 #include "actors/p_deh.h"
+#include "state/p_fieldrange.h"
 #include "state/p_info.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_hold.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -58,9 +63,9 @@ namespace
 
 #define PLAIN(name) {"A_" #name, ACT_##name, 0, "", {0, 0}, {0}, 0}
 
-// Rows of decl_properties: a thing's size.
-constexpr int PROP_RADIUS = 8;
-constexpr int PROP_HEIGHT = 9;
+// Rows of decl_properties.
+constexpr int PROP_INFIGHTING_GROUP = 14;
+constexpr int PROP_PROJECTILE_GROUP = 15;
 
 } // namespace
 
@@ -205,6 +210,7 @@ void FreeActor(decl_actor_t *actor)
     array_foreach(p, actor->properties)
     {
         free(p->text);
+        free(p->place);
     }
     array_free(actor->properties);
     array_foreach(st, actor->states)
@@ -272,6 +278,25 @@ decl_actor_t *FindActor(const char *name)
     return found ? *found : nullptr;
 }
 
+// A number of the text times 65536, truncated and kept inside 64 bits.
+int64_t ToWideFixed(double value)
+{
+    const double scaled = std::trunc(value * 65536.0);
+    if (std::isnan(scaled))
+    {
+        return 0;
+    }
+    if (!(scaled > -9223372036854775808.0))
+    {
+        return INT64_MIN;
+    }
+    if (!(scaled < 9223372036854775807.0))
+    {
+        return INT64_MAX;
+    }
+    return static_cast<int64_t>(scaled);
+}
+
 // A float of the text times 65536, truncated and kept inside 32 bits.
 int32_t ToFixed(double value)
 {
@@ -287,12 +312,46 @@ int32_t ToFixed(double value)
     return static_cast<int32_t>(scaled);
 }
 
-int ReadInt(scanner_t *s)
+// An integer, after an optional "-", read whole at 64 bits.  A number past
+// 64 bits is refused with its line: false, and the value stays as it was.
+bool ReadWide(scanner_t *s, std::string_view field, int64_t *value, std::string *written)
 {
     const bool negative = SC_CheckToken(s, '-');
     SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
-    const int64_t value = s->current.number;
-    return static_cast<int>(negative ? -value : value);
+    *written = std::string(negative ? "-" : "") + s->current.string;
+    // Base 0 reads the token's own prefix ("0x", a leading 0) as the
+    // scanner did.
+    const number_read_t read = M_ReadInteger(*written, 0);
+    if (read.status != NUMBER_READ)
+    {
+        M_RefuseInteger(SC_Place(s), field, *written, read.status, "it is left as it was");
+        return false;
+    }
+    *value = read.value;
+    return true;
+}
+
+// The same, held to low .. high with a line naming the place, the field and
+// the number as written.
+bool ReadHeld(scanner_t *s, std::string_view field, int64_t low, int64_t high, int *value)
+{
+    int64_t wide = 0;
+    std::string written;
+    if (!ReadWide(s, field, &wide, &written))
+    {
+        return false;
+    }
+    *value = static_cast<int>(M_HoldInteger(SC_Place(s), field, written, wide, low, high));
+    return true;
+}
+
+// The same for a number that sets something outside the thing and state
+// tables: any 32-bit value.
+int ReadInt(scanner_t *s, std::string_view field)
+{
+    int value = 0;
+    ReadHeld(s, field, INT32_MIN, INT32_MAX, &value);
+    return value;
 }
 
 double ReadNumber(scanner_t *s)
@@ -433,6 +492,8 @@ decl_property_t *PropertySlot(decl_actor_t *actor, int index)
         {
             free(p->text);
             p->text = nullptr;
+            free(p->place);
+            p->place = nullptr;
             return p;
         }
     }
@@ -457,24 +518,29 @@ void ParseProperty(scanner_t *s, decl_actor_t *actor)
     {
         SC_Error(s, "Unknown property '%s'.", s->current.string);
     }
+    const char *name = decl_properties[index].name;
+    const p_field_range_t range = P_PropertyRange(name);
     switch (decl_properties[index].type)
     {
-        case DECL_PROP_INT: PropertySlot(actor, index)->value = ReadInt(s); break;
+        case DECL_PROP_INT:
+        {
+            int value = 0;
+            if (ReadHeld(s, name, range.low, range.high, &value))
+            {
+                decl_property_t *slot = PropertySlot(actor, index);
+                slot->value = value;
+                slot->place = Duplicate(SC_Place(s).c_str());
+            }
+            break;
+        }
         case DECL_PROP_FIXED:
         {
-            const double number = ReadNumber(s);
-            int32_t value = ToFixed(number);
-            if (index == PROP_RADIUS || index == PROP_HEIGHT)
-            {
-                // A size the collision code cannot compare is the largest it can.
-                const int32_t held = P_HeldThingSize(value);
-                if (held != value)
-                {
-                    SC_Warning(s, "%s %.10g is held to %.10g", decl_properties[index].name, number, held / 65536.0);
-                    value = held;
-                }
-            }
-            PropertySlot(actor, index)->value = value;
+            const bool negative = SC_CheckToken(s, '-');
+            SC_MustGetToken(s, TOKEN_FLOAT_CONSTANT);
+            const std::string written = std::string(negative ? "-" : "") + s->current.string;
+            const double number = negative ? -s->current.decimal : s->current.decimal;
+            PropertySlot(actor, index)->value = static_cast<int>(
+                M_HoldInteger(SC_Place(s), name, written, ToWideFixed(number), range.low, range.high, range.shown));
             break;
         }
         case DECL_PROP_SOUND:
@@ -501,9 +567,15 @@ void ParseProperty(scanner_t *s, decl_actor_t *actor)
             break;
         case DECL_PROP_GROUP:
         {
-            const int value = ReadInt(s);
+            // Held so that the offset the group is stored with stays
+            // within 32 bits.
+            int value = 0;
+            if (!ReadHeld(s, name, range.low, range.high, &value))
+            {
+                break;
+            }
             int stored;
-            if (strcasecmp(decl_properties[index].name, "ProjectileGroup") == 0)
+            if (index == PROP_PROJECTILE_GROUP)
             {
                 stored = value < 0 ? -1 : value + 2;
             }
@@ -511,7 +583,8 @@ void ParseProperty(scanner_t *s, decl_actor_t *actor)
             {
                 if (value < 0)
                 {
-                    SC_Error(s, index == 14 ? "Infighting groups must be >= 0." : "Splash groups must be >= 0.");
+                    SC_Error(s, index == PROP_INFIGHTING_GROUP ? "Infighting groups must be >= 0."
+                                                               : "Splash groups must be >= 0.");
                 }
                 stored = value + 1;
             }
@@ -537,8 +610,9 @@ void ParseProperty(scanner_t *s, decl_actor_t *actor)
             }
             else
             {
-                const int value = ReadInt(s);
-                if (value < 0 || value > 3)
+                int64_t value = -1;
+                std::string written;
+                if (!ReadWide(s, "Translation", &value, &written) || value < 0 || value > 3)
                 {
                     SC_Error(s, "Translation out of range.");
                 }
@@ -657,7 +731,8 @@ char *ParseStateLine(scanner_t *s, decl_actor_t *actor)
             SC_Error(s, "Bad frame '%c'.", *c);
         }
     }
-    line.tics = ReadInt(s);
+    const p_field_range_t tics = P_PropertyRange("tics");
+    ReadHeld(s, "tics", tics.low, tics.high, &line.tics);
 
     char *label = nullptr;
     while (SC_CheckToken(s, TOKEN_IDENTIFIER))
@@ -674,9 +749,9 @@ char *ParseStateLine(scanner_t *s, decl_actor_t *actor)
         else if (strcasecmp(word, "offset") == 0)
         {
             SC_MustGetToken(s, '(');
-            line.offset_x = ReadInt(s);
+            line.offset_x = ReadInt(s, "offset");
             SC_MustGetToken(s, ',');
-            line.offset_y = ReadInt(s);
+            line.offset_y = ReadInt(s, "offset");
             SC_MustGetToken(s, ')');
         }
         else if (strlen(word) > 4)
@@ -779,7 +854,7 @@ void ParseStates(scanner_t *s, decl_actor_t *actor)
                 SC_MustGetToken(s, TOKEN_IDENTIFIER);
                 free(last->goto_label);
                 last->goto_label = Duplicate(s->current.string);
-                last->goto_offset = SC_CheckToken(s, '+') ? ReadInt(s) : 0;
+                last->goto_offset = SC_CheckToken(s, '+') ? ReadInt(s, "goto offset") : 0;
             }
             can_flow = false;
             was_flow = true;
@@ -816,6 +891,7 @@ void CopyParent(decl_actor_t *actor, const decl_actor_t *parent)
     {
         decl_property_t copy = *p;
         copy.text = p->text ? Duplicate(p->text) : nullptr;
+        copy.place = p->place ? Duplicate(p->place) : nullptr;
         array_push(actor->properties, copy);
     }
     actor->flags = parent->flags;
@@ -923,12 +999,13 @@ void ParseAmbient(scanner_t *s)
         }
         if (IsIdentifier(s, "index"))
         {
-            const int index = ReadInt(s);
-            if (index < 1 || index > MAX_AMBIENT_INDEX)
+            int64_t index = 0;
+            std::string written;
+            if (!ReadWide(s, "index", &index, &written) || index < 1 || index > MAX_AMBIENT_INDEX)
             {
-                SC_Error(s, "Index not in range 1 to %d (found %d).", MAX_AMBIENT_INDEX, index);
+                SC_Error(s, "Index not in range 1 to %d (found %s).", MAX_AMBIENT_INDEX, written.c_str());
             }
-            ambient->index = index;
+            ambient->index = static_cast<int>(index);
         }
         else if (IsIdentifier(s, "sound"))
         {
@@ -1049,7 +1126,9 @@ void ParseArg(scanner_t *s, decl_arg_t *arg)
             }
             else
             {
-                const int64_t magnitude = s->current.number;
+                // The token carries no sign: read whole at 64 bits (past
+                // them, INT64_MAX), for the install to hold.
+                const int64_t magnitude = s->current.wide;
                 arg->value = negative ? -magnitude : magnitude;
             }
             free(arg->name);
@@ -1134,9 +1213,14 @@ void ParseActor(scanner_t *s)
             SC_Rewind(s);
         }
     }
-    if (SC_CheckToken(s, TOKEN_INTEGER_CONSTANT) && !replaced)
+    if (SC_CheckToken(s, TOKEN_INTEGER_CONSTANT))
     {
-        actor->editornum = s->current.number;
+        SC_Rewind(s);
+        const int number = ReadInt(s, "editor number");
+        if (!replaced)
+        {
+            actor->editornum = number;
+        }
     }
     if (SC_CheckToken(s, TOKEN_IDENTIFIER))
     {

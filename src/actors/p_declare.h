@@ -59,6 +59,7 @@ typedef struct
     int index;   // row of decl_properties
     int value;   // int, fixed, item or group value
     char *text;  // sound name or text (owned), or null
+    char *place; // where a number was read (owned), for a line the install prints, or null
 } decl_property_t;
 
 typedef struct

@@ -19,6 +19,7 @@
 
 #include "actors/p_declare.h"
 #include "actors/p_deh.h"
+#include "state/p_fieldrange.h"
 #include "state/p_info.h"
 #include "world/p_ambient.h"
 #include "actors/p_mobj.h"
@@ -202,6 +203,15 @@ int Row(const decl_actor_t *actor)
     return QSPH_ThingTranslate(actor->type);
 }
 
+// A missile's speed is written in whole units and kept in 16.16: held to
+// what the field takes, with the line naming where it was read.
+int MissileSpeed(const decl_property_t *p)
+{
+    const p_field_range_t range = P_PropertyRange("Speed");
+    return static_cast<int>(M_HoldInteger(p->place ? p->place : "DECLARE", "Speed", "", p->value,
+                                          range.low / FRACUNIT, range.high / FRACUNIT)) * FRACUNIT;
+}
+
 void ApplyProperties(const decl_actor_t *actor, mobjinfo_t *info)
 {
     array_foreach(p, actor->properties)
@@ -217,7 +227,7 @@ void ApplyProperties(const decl_actor_t *actor, mobjinfo_t *info)
             case 5: info->painsound = DECL_SoundMapping(p->text); break;
             case 6: info->deathsound = DECL_SoundMapping(p->text); break;
             case 7:
-                info->speed = (actor->flags & MF_MISSILE) ? static_cast<int>(static_cast<uint32_t>(v) << 16) : v;
+                info->speed = (actor->flags & MF_MISSILE) ? MissileSpeed(p) : v;
                 break;
             case 8: info->radius = v; break;
             case 9: info->height = v; break;

@@ -37,6 +37,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "actors/p_pspr.h"
+#include "state/p_fieldrange.h"
 
 int deh_initial_health = 100;
 int deh_initial_bullets = 50;
@@ -116,7 +117,9 @@ constexpr ptrdiff_t kNone = -1;
 #define ANY_INT INT32_MIN, INT32_MAX
 
 #define STATE_FIELD(key, field, index) {key, offsetof(state_t, field), 4, false, index, ANY_INT}
-#define STATE_RANGE(key, field, low, high) {key, offsetof(state_t, field), 4, false, INDEX_NONE, low, high}
+// A field of the shared table of thing and state ranges (state/p_fieldrange.h).
+#define STATE_HELD(key, field) \
+    {key, offsetof(state_t, field), 4, false, INDEX_NONE, P_FieldRange(key).low, P_FieldRange(key).high}
 #define STATE_ARG(key, n) \
     {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_ARGUMENT, ANY_INT}
 // Any value of 32 bits, as a signed or an unsigned number.
@@ -125,9 +128,8 @@ constexpr ptrdiff_t kNone = -1;
 
 const deh_mapping_entry_t state_mapping[] = {
     STATE_FIELD("Sprite number", sprite, INDEX_SPRITE),
-    // The frame number and its full-bright bit, all a thing saved holds.
-    STATE_RANGE("Sprite subnumber", frame, 0, MAX_STATE_FRAME),
-    STATE_FIELD("Duration", tics, INDEX_NONE),
+    STATE_HELD("Sprite subnumber", frame),
+    STATE_HELD("Duration", tics),
     STATE_FIELD("Next frame", nextstate, INDEX_STATE),
     STATE_FIELD("Unknown 1", misc1, INDEX_NONE),
     STATE_FIELD("Unknown 2", misc2, INDEX_NONE),
@@ -148,43 +150,42 @@ const deh_mapping_entry_t state_mapping[] = {
 };
 
 #define THING_FIELD(key, field, index) {key, offsetof(mobjinfo_t, field), 4, false, index, ANY_INT}
-#define THING_RANGE(key, field, low, high) {key, offsetof(mobjinfo_t, field), 4, false, INDEX_NONE, low, high}
+#define THING_HELD(key, field) \
+    {key, offsetof(mobjinfo_t, field), 4, false, INDEX_NONE, P_FieldRange(key).low, P_FieldRange(key).high}
 #define THING_TEXT(key, field) {key, offsetof(mobjinfo_t, field), 8, true, INDEX_NONE, ANY_INT}
 #define THING_BITS(key, field) {key, offsetof(mobjinfo_t, field), 4, false, INDEX_BITS, BITS_RANGE}
 
 const deh_mapping_entry_t thing_mapping[] = {
     THING_FIELD("ID #", editornum, INDEX_NONE),
     THING_FIELD("Initial frame", spawnstate, INDEX_STATE),
-    THING_FIELD("Hit points", health, INDEX_NONE),
+    THING_HELD("Hit points", health),
     THING_FIELD("First moving frame", seestate, INDEX_STATE),
     THING_FIELD("Alert sound", seesound, INDEX_SOUND),
-    // A thing counts its reaction time in 16 bits.
-    THING_RANGE("Reaction time", reactiontime, INT16_MIN, INT16_MAX),
+    THING_HELD("Reaction time", reactiontime),
     THING_FIELD("Attack sound", attacksound, INDEX_SOUND),
     THING_FIELD("Injury frame", painstate, INDEX_STATE),
-    THING_FIELD("Pain chance", painchance, INDEX_NONE),
+    THING_HELD("Pain chance", painchance),
     THING_FIELD("Pain sound", painsound, INDEX_SOUND),
     THING_FIELD("Close attack frame", meleestate, INDEX_STATE),
     THING_FIELD("Far attack frame", missilestate, INDEX_STATE),
     THING_FIELD("Death frame", deathstate, INDEX_STATE),
     THING_FIELD("Exploding frame", xdeathstate, INDEX_STATE),
     THING_FIELD("Death sound", deathsound, INDEX_SOUND),
-    THING_FIELD("Speed", speed, INDEX_NONE),
-    // A size the collision code cannot compare is the largest it can.
-    THING_RANGE("Width", radius, 0, MAX_THING_SIZE),
-    THING_RANGE("Height", height, 0, MAX_THING_SIZE),
-    THING_FIELD("Mass", mass, INDEX_NONE),
-    THING_FIELD("Missile damage", damage, INDEX_NONE),
+    THING_HELD("Speed", speed),
+    THING_HELD("Width", radius),
+    THING_HELD("Height", height),
+    THING_HELD("Mass", mass),
+    THING_HELD("Missile damage", damage),
     THING_FIELD("Action sound", activesound, INDEX_SOUND),
     THING_BITS("Bits", flags),
     THING_FIELD("Respawn frame", raisestate, INDEX_STATE),
     THING_FIELD("Dropped item", dropitem, INDEX_THING),
     THING_BITS("TVQ21 Bits", flags2),
-    THING_FIELD("Infighting group", infightinggroup, INDEX_NONE),
-    THING_FIELD("Projectile group", projectilegroup, INDEX_NONE),
-    THING_FIELD("Splash group", splashgroup, INDEX_NONE),
-    THING_FIELD("Fast speed", altspeed, INDEX_NONE),
-    THING_FIELD("Melee range", meleerange, INDEX_NONE),
+    THING_HELD("Infighting group", infightinggroup),
+    THING_HELD("Projectile group", projectilegroup),
+    THING_HELD("Splash group", splashgroup),
+    THING_HELD("Fast speed", altspeed),
+    THING_HELD("Melee range", meleerange),
     THING_FIELD("Rip sound", ripsound, INDEX_SOUND),
     UNSUPPORTED("ZO24 Bits"),
     UNSUPPORTED("Min respawn tics"),
@@ -214,8 +215,9 @@ const deh_mapping_entry_t thing_mapping[] = {
     THING_TEXT("Self obituary", selfobituary),
     THING_FIELD("Blood Color", bloodcolor, INDEX_NONE),
     THING_BITS("Quib Bits", flags_extra),
-    // In whole units (a fraction may follow): what a 16.16 number holds.
-    THING_RANGE("Scale", scale, 0, INT32_MAX >> 16),
+    // In whole units (a fraction may follow).
+    {"Scale", offsetof(mobjinfo_t, scale), 4, false, INDEX_NONE, P_FieldRange("Scale").low >> 16,
+     P_FieldRange("Scale").high >> 16},
     {nullptr, 0, 0, false, INDEX_NONE, ANY_INT},
 };
 
@@ -867,8 +869,19 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     }
     if (!strcasecmp(key, "Scale"))
     {
-        // value is the whole part, held to the range with its line.
-        value = DEH_ParseNumber(text, nullptr) == value ? ParseScale(text) : value << 16;
+        // value is the whole part, held to the range with its line; a
+        // fraction past the end of the range is held with one too.
+        if (DEH_ParseNumber(text, nullptr) == value)
+        {
+            const p_field_range_t range = P_FieldRange("Scale");
+            value = static_cast<int>(M_HoldInteger(DEH_ContextWhere(context), Record("Thing", tag + 1LL) + " Scale",
+                                                   text, ParseScale(text), range.low, range.high,
+                                                   SHOWN_FIXED));
+        }
+        else
+        {
+            value <<= 16;
+        }
     }
     else if (!strcasecmp(key, "Bits"))
     {

@@ -8,6 +8,7 @@
 // the conversions of p_params.h.  Random draws are taken one statement at a
 // time in the order the recordings replay them.  Thing, state and divisor
 // numbers come from data and are checked before use.
+#include <algorithm>
 #include <cstdint>
 
 #include "actors/p_actions.h"
@@ -38,6 +39,11 @@ namespace
 constexpr fixed_t U = FRACUNIT;
 constexpr fixed_t MISSILERANGE = 2048 * U;
 constexpr int RUMBLE_PLAYSOUND = 8;
+// The widest fireball fountain of the mushroom blast, in units each way:
+// (2 * 512 / 8 + 1)^2 = 16641 fireballs at most, where any damage the
+// built-in things and ordinary patches give (a few hundred at most) throws
+// its classic fountain.
+constexpr int64_t MUSHROOM_MAX_REACH = 512;
 
 enum
 {
@@ -394,12 +400,14 @@ void A_Mushroom(mobj_t *actor)
         return;
     }
     const state_t *st = actor->state;
-    const int n = actor->info->damage;
+    // The fountain's reach in units is the type's damage, held to
+    // MUSHROOM_MAX_REACH so that its fireballs stay countable; a damage of 0
+    // or less throws none.  Wide counters: no step overflows.
+    const int64_t n = std::min<int64_t>(actor->info->damage, MUSHROOM_MAX_REACH);
     const fixed_t height = st->misc1 ? st->misc1 : 4 * U;
     const fixed_t speed = st->misc2 ? st->misc2 : U / 2;
 
     P_RadiusAttack(actor, actor->target, 128, 128);
-    // Wide counters: a damage near the int limit must not overflow the steps.
     for (int64_t i = -n; i <= n; i += 8)
     {
         for (int64_t j = -n; j <= n; j += 8)

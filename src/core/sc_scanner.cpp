@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <strings.h>
 
 #include "core/i_system.h"
@@ -81,6 +82,8 @@ static void CopyState(scanner_state_t *dst, const scanner_state_t *src)
     SetStateString(dst, text, static_cast<int>(strlen(text)));
     dst->number = src->number;
     dst->decimal = src->decimal;
+    dst->wide = src->wide;
+    dst->wide_status = src->wide_status;
     dst->token = src->token;
     dst->line = src->line;
     dst->column = src->column;
@@ -214,6 +217,24 @@ static int TruncateToInt(double d)
         return INT_MIN;
     }
     return static_cast<int>(d);
+}
+
+// The same at 64 bits.
+static int64_t TruncateToWide(double d)
+{
+    if (std::isnan(d))
+    {
+        return 0;
+    }
+    if (d >= 9223372036854775807.0)
+    {
+        return INT64_MAX;
+    }
+    if (d <= -9223372036854775808.0)
+    {
+        return INT64_MIN;
+    }
+    return static_cast<int64_t>(d);
 }
 
 // No token: the pending state is the empty token behind what was consumed.
@@ -443,15 +464,20 @@ int SC_GetNextToken(scanner_t *s, int expand)
             s->next.token = TOKEN_FLOAT_CONSTANT;
             s->next.decimal = strtod(s->next.string, nullptr);
             s->next.number = TruncateToInt(s->next.decimal);
+            s->next.wide = TruncateToWide(s->next.decimal);
+            s->next.wide_status = NUMBER_READ;
             break;
 
         case INTEGER:
         {
             s->next.token = TOKEN_INTEGER_CONSTANT;
-            const long value = strtol(s->next.string, nullptr, base);
-            // Cut to 32 bits, as the conversion of a wider long would.
-            s->next.number = static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long>(value)));
-            s->next.decimal = s->next.number;
+            // Read whole at 64 bits; number keeps the low 32 bits, as the
+            // readers of plain ints always took it.
+            const number_read_t read = M_ReadInteger(s->next.string, base);
+            s->next.wide = read.value;
+            s->next.wide_status = read.status == NUMBER_PAST_64 ? NUMBER_PAST_64 : NUMBER_READ;
+            s->next.number = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(read.value)));
+            s->next.decimal = static_cast<double>(read.value);
             break;
         }
 
@@ -461,11 +487,15 @@ int SC_GetNextToken(scanner_t *s, int expand)
             {
                 s->next.token = TOKEN_BOOLEAN_CONSTANT;
                 s->next.number = 1;
+                s->next.wide = 1;
+                s->next.wide_status = NUMBER_READ;
             }
             else if (strcasecmp(s->next.string, "false") == 0)
             {
                 s->next.token = TOKEN_BOOLEAN_CONSTANT;
                 s->next.number = 0;
+                s->next.wide = 0;
+                s->next.wide_status = NUMBER_READ;
             }
             break;
 
@@ -689,12 +719,18 @@ void SC_Close(scanner_t *s)
     free(s);
 }
 
+std::string SC_Place(const scanner_t *s)
+{
+    return std::string(s->script_name ? s->script_name : "") + "(" + std::to_string(s->current.line) + ":" +
+           std::to_string(s->current.column + 1) + ")";
+}
+
 // "<script>(<line>:<column>): <message>" at the current token.
 static void PlaceMessage(char (&full)[1200], const scanner_t *s, const char *format, va_list args)
 {
     char message[1024];
     vsnprintf(message, sizeof(message), format, args);
-    snprintf(full, sizeof(full), "%s(%d:%d): %s", s->script_name, s->current.line, s->current.column + 1, message);
+    snprintf(full, sizeof(full), "%s: %s", SC_Place(s).c_str(), message);
 }
 
 void SC_Warning(scanner_t *s, const char *format, ...)

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/kv_types.h"
+#include "core/m_hold.h"
 
 // Kinds 0 to 7 are named; any other value is a single-character token whose
 // kind is the character's code; 255 means "no token" (end of the text).
@@ -35,8 +37,14 @@ typedef struct
 {
     char *string;         // the token's text (strings: content, escapes resolved)
     int size;             // capacity of string
-    int number;           // integers, floats (truncated), booleans (1 or 0)
-    double decimal;       // floats; integers converted
+    int number;           // integers (the low 32 bits), floats (truncated), booleans (1 or 0)
+    double decimal;       // floats; integers converted whole
+    // Integers read whole at 64 bits (floats truncated toward zero and held
+    // to 64 bits, booleans 1 or 0), so that a reader can hold a value to its
+    // field's range instead of taking the cut `number`; wide_status tells
+    // an integer past 64 bits (wide then the nearer end of the range).
+    int64_t wide;
+    number_status_t wide_status;
     token_kind_t token;
     int line;             // line on which the token starts (first line 1)
     int column;           // offset from the start of its line (0 first)
@@ -75,6 +83,10 @@ void SC_MustGetToken(scanner_t *s, token_kind_t kind);
 void SC_Rewind(scanner_t *s);
 // Reads the next blank-separated word or quoted string without tokenizing.
 void SC_GetNextRawString(scanner_t *s);
+
+// "<script>(<line>:<column>)": where the current token stands, as the
+// scanner's messages name it (the source of a line about a value read).
+std::string SC_Place(const scanner_t *s);
 
 // Fatal error "<script>(<line>:<column>): <message>" at the current token.
 NORETURN void SC_Error(scanner_t *s, const char *format, ...) PRINTF_ATTR(2, 3);

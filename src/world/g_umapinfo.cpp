@@ -17,6 +17,7 @@
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_hold.h"
 #include "core/m_misc.h"
 #include "core/sc_scanner.h"
 #include "core/w_wad.h"
@@ -174,6 +175,22 @@ void ParseEpisode(scanner_t *s, const char *mapname)
     AddEpisode(mapname, patch, has_text ? text.c_str() : nullptr, key);
 }
 
+// An integer read whole and held to low .. high with a line naming the
+// place; one past 64 bits is refused with its line (false: the value the
+// key would set is left as it was).
+bool ReadHeld(scanner_t *s, const char *field, int64_t low, int64_t high, int64_t *value)
+{
+    SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
+    if (s->current.wide_status != NUMBER_READ)
+    {
+        M_RefuseInteger(SC_Place(s), field, s->current.string, s->current.wide_status,
+                        "the key is left out");
+        return false;
+    }
+    *value = M_HoldInteger(SC_Place(s), field, s->current.string, s->current.wide, low, high);
+    return true;
+}
+
 bool IsExitSpecial(int special)
 {
     return special == 11 || special == 51 || special == 52 || special == 124
@@ -200,16 +217,19 @@ void ParseBossAction(scanner_t *s, mapinfo_t &mi)
         }
     if (index < 0)
         SC_Error(s, "bossaction: unknown thing type '%s'", s->current.string);
+    // The line the action runs carries the special and the tag in 16 bits:
+    // a special of no line, or a tag of no sector, is held with its line.
     SC_MustGetToken(s, ',');
-    SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
-    const int special = s->current.number;
+    int64_t special = 0, tag = 0;
+    const bool read_special = ReadHeld(s, "bossaction special", 0, INT16_MAX, &special);
     SC_MustGetToken(s, ',');
-    SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
-    const int tag = s->current.number;
-    if (tag == 0 && !IsExitSpecial(special))
+    const bool read_tag = ReadHeld(s, "bossaction tag", INT16_MIN, INT16_MAX, &tag);
+    if (!read_special || !read_tag)
+        return;
+    if (tag == 0 && !IsExitSpecial(static_cast<int>(special)))
         return;
     mi.flags &= ~MI_BOSSACTION_CLEAR;
-    array_push(list, bossaction_t{QSPH_ThingTranslate(index), special, tag});
+    array_push(list, bossaction_t{QSPH_ThingTranslate(index), static_cast<int>(special), static_cast<int>(tag)});
     mi.bossactions = list;
 }
 
@@ -245,7 +265,14 @@ void ParseKey(scanner_t *s, mapinfo_t &mi)
         int episode = 0, map = 0;
         if (!G_ValidateMapName(dest, &episode, &map))
             SC_Error(s, is("next") ? "Invalid map name %s." : "Invalid map name %s", dest);
-        if (is("nextsecret"))
+        if (W_CheckNumForName(dest, LUMPNS_GLOBAL) < 0)
+        {
+            // Left to the level's end, it would stop the game there.
+            SC_Warning(s, "%s %s names a map the loaded files lack; the level's end takes the usual next level",
+                       key, dest);
+            dest[0] = '\0';
+        }
+        else if (is("nextsecret"))
             array_push(secretlevels, secretlevel_t{episode, map});
     }
     else if (is("levelpic"))
@@ -287,8 +314,10 @@ void ParseKey(scanner_t *s, mapinfo_t &mi)
     }
     else if (is("partime"))
     {
-        SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
-        mi.partime = s->current.number;
+        // Counted in tics (35 a second) in 32 bits.
+        int64_t seconds = 0;
+        if (ReadHeld(s, "partime", 0, INT32_MAX / 35, &seconds))
+            mi.partime = static_cast<int>(seconds);
     }
     else if (is("intertext"))
         ReplaceString(mi.intertext, ParseStringOrClear(s, mi.flags, MI_INTERTEXT_CLEAR));

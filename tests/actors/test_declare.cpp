@@ -15,6 +15,7 @@
 #include "actors/p_declare.h"
 #include "actors/p_deh.h"
 #include "audio/s_sound.h"
+#include "state/p_fieldrange.h"
 #include "state/p_info.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -179,9 +180,12 @@ TEST_F(DeclareParse, ThingSizesAreHeldWithALineNamingThem)
         int32_t value;
         const char *line;
     } cases[] = {
-        {"Radius 20000.0", "Radius", MAX_THING_SIZE, "DECLARE(3:10): Radius 20000 is held to 16383.99998\n"},
-        {"Height -1", "Height", 0, "DECLARE(3:11): Height -1 is held to 0\n"},
-        {"Height 1000000.5", "Height", MAX_THING_SIZE, "DECLARE(3:10): Height 1000000.5 is held to 16383.99998\n"},
+        {"Radius 20000.0", "Radius", MAX_THING_SIZE,
+         "DECLARE(3:10): Radius 20000.0 is held to 16383.99998 (0 to 16383.99998)\n"},
+        {"Height -1", "Height", 0, "DECLARE(3:11): Height -1 is held to 0 (0 to 16383.99998)\n"},
+        {"Height 1000000.5", "Height", MAX_THING_SIZE,
+         "DECLARE(3:10): Height 1000000.5 is held to 16383.99998 (0 to 16383.99998)\n"},
+        {"Radius -2147483648", "Radius", 0, "DECLARE(3:11): Radius -2147483648 is held to 0 (0 to 16383.99998)\n"},
         {"Radius 16383.99998", "Radius", 1073741822, nullptr},
         {"Height 0.0", "Height", 0, nullptr},
         {"MeleeRange 20000.0", "MeleeRange", 20000 * 65536, nullptr},
@@ -207,6 +211,93 @@ TEST_F(DeclareParse, ThingSizesAreHeldWithALineNamingThem)
             EXPECT_NE(said.find(c.line), std::string::npos) << said;
         }
     }
+}
+
+// Every number is read whole and held to the range of its field (the
+// table the patch reader holds to) with the line naming the place, the
+// property and the number as written; a group keeps its offset within 32
+// bits; a number past 64 bits is refused with its line and sets nothing.
+TEST_F(DeclareParse, NumbersAreHeldToTheirFieldsWithTheirLine)
+{
+    constexpr int64_t kNotSet = INT64_MIN;
+    const struct
+    {
+        const char *text;
+        const char *name;
+        int64_t value; // kNotSet: the property is not set
+        const char *line;
+    } cases[] = {
+        {"Health 1099511627776", "Health", INT32_MAX,
+         "DECLARE(3:10): Health 1099511627776 is held to 2147483647 (-2147483648 to 2147483647)\n"},
+        {"Health 2147483648", "Health", INT32_MAX, "Health 2147483648 is held to 2147483647"},
+        {"Damage -2147483649", "Damage", INT32_MIN, "Damage -2147483649 is held to -2147483648"},
+        {"Mass 0x10000000001", "Mass", INT32_MAX, "Mass 0x10000000001 is held to 2147483647"},
+        {"ReactionTime 2147483647", "ReactionTime", INT16_MAX,
+         "DECLARE(3:16): ReactionTime 2147483647 is held to 32767 (-32768 to 32767)\n"},
+        {"Scale 1000", "Scale", MAX_THING_SCALE, "DECLARE(3:9): Scale 1000 is held to 256 (0 to 256)\n"},
+        {"Scale 256.0", "Scale", MAX_THING_SCALE, nullptr},
+        {"InfightingGroup 2147483647", "InfightingGroup", INT32_MAX,
+         "DECLARE(3:19): InfightingGroup 2147483647 is held to 2147483646 (-2147483648 to 2147483646)\n"},
+        {"InfightingGroup 2147483646", "InfightingGroup", INT32_MAX, nullptr},
+        {"SplashGroup 4294967296", "SplashGroup", INT32_MAX, "SplashGroup 4294967296 is held to 2147483646"},
+        {"ProjectileGroup 2147483647", "ProjectileGroup", INT32_MAX,
+         "ProjectileGroup 2147483647 is held to 2147483645"},
+        {"ProjectileGroup 2147483648", "ProjectileGroup", INT32_MAX,
+         "ProjectileGroup 2147483648 is held to 2147483645"},
+        {"ProjectileGroup -2147483648", "ProjectileGroup", -1, nullptr},
+        {"Health 99999999999999999999999", "Health", kNotSet,
+         "DECLARE(3:10): Health 99999999999999999999999 is not a number of 64 bits; it is left as it was\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        DECL_Reset();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const print_level_t was = verbosity;
+        verbosity = PRINT_WARNING;
+        const std::string error = Parse(std::string("thing Big {\n  ") + c.text + "\n}\n");
+        verbosity = was;
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        ASSERT_EQ(error, "");
+        const decl_actor_t *a = Actor("big");
+        ASSERT_NE(a, nullptr);
+        const decl_property_t *p = Property(a, c.name);
+        if (c.value == kNotSet)
+        {
+            EXPECT_EQ(p, nullptr);
+        }
+        else
+        {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->value, c.value);
+        }
+        EXPECT_EQ(said.find(" is held to ") != std::string::npos || said.find(" is not a number") != std::string::npos,
+                  c.line != nullptr)
+            << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
+
+    // A state's duration past 32 bits is held alike; its sign is not lost.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    DECL_Reset();
+    const std::string error = Parse("thing Slow {\n  states { Spawn: POSS A 4294967297 POSS B -4294967297 stop }\n}\n");
+    verbosity = was;
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    ASSERT_EQ(error, "");
+    const decl_actor_t *slow = Actor("slow");
+    ASSERT_NE(slow, nullptr);
+    ASSERT_EQ(array_size(slow->states), 2);
+    EXPECT_EQ(slow->states[0].tics, INT32_MAX);
+    EXPECT_EQ(slow->states[1].tics, INT32_MIN);
+    EXPECT_NE(said.find("DECLARE(3:26): tics 4294967297 is held to 2147483647"), std::string::npos) << said;
+    EXPECT_NE(said.find("tics -4294967297 is held to -2147483648"), std::string::npos) << said;
 }
 
 TEST_F(DeclareParse, ActionArgumentsByKind)

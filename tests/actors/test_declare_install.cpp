@@ -14,6 +14,7 @@
 #include "actors/p_deh.h"
 #include "world/p_ambient.h"
 #include "audio/s_sound.h"
+#include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/sc_scanner.h"
 #include "frame/d_main.h"
@@ -120,6 +121,43 @@ TEST_F(DeclareInstall, ThingsGetTypesAndStateBlocksAbovePatchedNumbers)
     EXPECT_EQ(states[t + 8].nextstate, 0);      // stop
     EXPECT_EQ(states[t + 9].nextstate, t + 9);  // wait
     EXPECT_EQ(states[t + 10].nextstate, t + 6); // goto See+2: third frame from See
+}
+
+// A missile's speed, written in whole units, is held to what the field
+// keeps in 16.16, with the line naming where it was read.
+TEST_F(DeclareInstall, MissileSpeedsAreHeldInFixedPoint)
+{
+    const struct
+    {
+        const char *text;
+        fixed_t speed;
+        const char *line;
+    } cases[] = {
+        {"thing Ball { PROJECTILE\n Speed 20 }", 20 << 16, nullptr},
+        {"thing Ball { PROJECTILE\n Speed 40000 }", 32767 << 16,
+         "DECLARE(3:8): Speed 40000 is held to 32767 (-32768 to 32767)"},
+        {"thing Ball { PROJECTILE\n Speed -2147483648 }", INT32_MIN, "Speed -2147483648 is held to -32768"},
+        {"thing Ball {\n Speed 40000 }", 40000, nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        DECL_Reset();
+        kvtest::UseBuiltInDefinitionTables();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const print_level_t was = verbosity;
+        verbosity = PRINT_WARNING;
+        ParseAndInstall(c.text);
+        verbosity = was;
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Info("ball").speed, c.speed);
+        EXPECT_EQ(said.find(" is held to ") != std::string::npos, c.line != nullptr) << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
 }
 
 TEST_F(DeclareInstall, NumbersFollowTheNameMapNotTheOrderOfDeclaration)

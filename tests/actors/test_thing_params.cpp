@@ -394,6 +394,13 @@ TEST_F(ThingParams, MushroomBlastsAndFiresAFountainOfSlowedFireballs)
     const Case cases[] = {
         {"damage 8: 3 x 3 shots at half speed", 8, 0, 9, 10 * U},
         {"damage 16: 5 x 5 shots at a quarter speed", 16, U / 4, 25, 5 * U},
+        // The fountain's reach is held to 512 units each way, so that no
+        // damage makes its work unbounded.
+        {"damage 512: 129 x 129 shots", 512, 0, 129 * 129, 10 * U},
+        {"largest damage: as wide as 512", INT32_MAX, 0, 129 * 129, 10 * U},
+        {"damage 0: one shot", 0, 0, 1, 10 * U},
+        {"negative damage: no shots", -8, 0, 0, 0},
+        {"smallest damage: no shots", INT32_MIN, 0, 0, 0},
     };
     for (const Case &c : cases)
     {
@@ -405,6 +412,10 @@ TEST_F(ThingParams, MushroomBlastsAndFiresAFountainOfSlowedFireballs)
         EXPECT_LT(s.other->health, 1000) << "the blast reaches 128 units";
         const auto shots = ThingsOfType(MT_FatShot);
         ASSERT_EQ(shots.size(), c.shots);
+        if (shots.empty())
+        {
+            continue;
+        }
         for (const mobj_t *shot : shots)
         {
             EXPECT_FALSE(shot->flags & MF_NOGRAVITY);
@@ -413,7 +424,7 @@ TEST_F(ThingParams, MushroomBlastsAndFiresAFountainOfSlowedFireballs)
         const mobj_t *middle = shots[shots.size() / 2];
         EXPECT_EQ(middle->momx, c.straight_momx);
         EXPECT_EQ(middle->momz, 0);
-        EXPECT_GT(shots[0]->momz, 0) << "the outer aim points are raised";
+        EXPECT_EQ(shots[0]->momz > 0, shots.size() > 1) << "the outer aim points are raised";
     }
 }
 

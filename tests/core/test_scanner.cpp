@@ -2,6 +2,7 @@
 // and rewind, and the messages for unexpected tokens.
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -80,7 +81,7 @@ TEST(Scanner, TextsToTokens)
         {"1x5", {{INT, "1x5", 1}}},
         {"017", {{INT, "017", 15}}},
         {"09", {{INT, "0", 0}, {INT, "9", 9}}},
-        {"4294967297", {{INT, "4294967297", 1}}}, // cut to 32 bits
+        {"4294967297", {{INT, "4294967297", 1}}}, // number keeps the low 32 bits
         {"0.5", {{FLT, "0.5", 0.5}}},
         {"12e5", {{FLT, "12e5", 1200000}}},
         {"1e5", {{INT, "1", 1}, {ID, "e5", 0}}},
@@ -130,6 +131,48 @@ TEST(Scanner, HugeFloatsSaturateTheirNumber)
         EXPECT_EQ(s->current.number, expected) << s->current.string;
     }
     SC_Close(s);
+}
+
+// Integers are read whole at 64 bits beside the 32-bit number the plain
+// readers take, so that a reader holds a value instead of cutting it.
+TEST(Scanner, IntegersReadWholeAt64Bits)
+{
+    const struct
+    {
+        const char *text;
+        int number;
+        int64_t wide;
+        number_status_t status;
+    } cases[] = {
+        {"11", 11, 11, NUMBER_READ},
+        {"4294967307", 11, 4294967307, NUMBER_READ},
+        {"2147483648", INT_MIN, 2147483648, NUMBER_READ},
+        {"0x10000000000", 0, int64_t{1} << 40, NUMBER_READ},
+        {"0777", 511, 511, NUMBER_READ},
+        {"9223372036854775807", -1, INT64_MAX, NUMBER_READ},
+        {"18446744073709551615", -1, INT64_MAX, NUMBER_READ},
+        {"18446744073709551616", -1, INT64_MAX, NUMBER_PAST_64},
+        {"12e11", INT_MAX, 1200000000000, NUMBER_READ},
+        {"true", 1, 1, NUMBER_READ},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        scanner_t *s = SC_Open(c.text, static_cast<int>(strlen(c.text)), "test");
+        ASSERT_TRUE(SC_GetNextToken(s, 1));
+        EXPECT_EQ(s->current.number, c.number);
+        EXPECT_EQ(s->current.wide, c.wide);
+        EXPECT_EQ(s->current.wide_status, c.status);
+        if (s->current.token == TOKEN_INTEGER_CONSTANT)
+        {
+            EXPECT_EQ(s->current.decimal, static_cast<double>(c.wide));
+        }
+        // A step back keeps the whole value.
+        ASSERT_TRUE(SC_GetNextToken(s, 1) == 0);
+        SC_Rewind(s);
+        EXPECT_EQ(s->current.wide, c.wide);
+        SC_Close(s);
+    }
 }
 
 TEST(Scanner, LinesAndColumns)

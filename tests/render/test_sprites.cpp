@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "state/p_fieldrange.h"
 #include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
@@ -651,6 +652,30 @@ TEST_F(SpriteFrames, FloorShadows)
     thing.flags = MF_TRANSLUCENT;
     Render(128, 256, 0);
     EXPECT_EQ(num_vissprite, 1);
+    sprite_shadows = 0;
+}
+
+// A thing type of the largest scale the readers hold draws in view, near
+// and far, with its shadow; so does one of any scale a table could carry,
+// its metrics held to the edge of their range instead of overflowing it.
+TEST_F(SpriteFrames, LargestScalesDraw)
+{
+    Load(Hall(false, false));
+    sprite_shadows = 1;
+    mobjinfo_t info{};
+    for (fixed_t scale : {MAX_THING_SCALE, 32767 << 16, INT32_MAX})
+    {
+        for (int x : {136, 400})
+        {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " at " << x);
+            PutThing(THING_SPRITE_BLOK, x, 256, 0);
+            info.scale = scale;
+            thing.info = &info;
+            Render(128, 256, 0);
+            EXPECT_GE(num_vissprite, 1);
+            EXPECT_GT(Count(BLOK_COLOUR) + Count(BLOK_EDGE), 0);
+        }
+    }
     sprite_shadows = 0;
 }
 

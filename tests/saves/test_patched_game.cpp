@@ -1,6 +1,7 @@
 // Games read with a patch that gives one numeric value the patch reader
 // accepts (every one of its field table, of every section) at the edges of
-// 32 bits and past them.  Each game plays with the built-in tables: imps
+// 32 bits and past them, and with a DECLARE lump that gives the thing
+// fields of that table as properties of a declared imp.  Each game plays with the built-in tables: imps
 // awake throwing fireballs at the player, a zombieman between them that the
 // fireballs and the player's pistol hit, a helper dog, and the player
 // raising the pistol and firing; it is saved with the game's writer,
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/p_declare.h"
 #include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
@@ -35,6 +37,7 @@
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/p_action.h"
+#include "state/p_fieldrange.h"
 #include "state/p_playerrec.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
@@ -218,6 +221,8 @@ struct PatchedValues
         deh_set_bfgcells = set_bfg;
         deh_species_infighting = infight;
         DEH_Reset();
+        DECL_Reset();
+        DECL_ResetInstall();
         kvtest::UseBuiltInDefinitionTables();
         S_sfx[PatchedRecords("Sound")[0]] = sound;
     }
@@ -315,7 +320,7 @@ class PatchedGame : public testing::Test
         mobj_t *zombie = level_->Spawn(288, 384, MT_ZombieMan);
         for (int y : {256, 384, 512})
         {
-            mobj_t *imp = level_->Spawn(448, y, MT_VarkImp);
+            mobj_t *imp = level_->Spawn(448, y, imp_type_);
             imp->angle = ANG180;
             P_SetCountedRef(&imp->target, y == 512 ? zombie : mo);
             if (imp->info->seestate > 0 && imp->info->seestate < num_states)
@@ -365,12 +370,29 @@ class PatchedGame : public testing::Test
 
     std::chrono::steady_clock::duration longest_tic_{};
 
+    // Reads the DECLARE lump and installs it as start-up does; the imps of
+    // the game are then the declared imp.  What the reader said comes back.
+    std::string Declare(const std::string &lump)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        verbosity = PRINT_WARNING;
+        DECL_ParseBuffer(lump.data(), static_cast<int>(lump.size()), "DECLARE");
+        DECL_Install();
+        verbosity = PRINT_ERROR;
+        decl_actor_t **imp = static_cast<decl_actor_t **>(hashmap_get_str(actors, "declaredimp"));
+        imp_type_ = imp ? QSPH_ThingTranslate((*imp)->type) : MT_VarkImp;
+        std::string said = testing::internal::GetCapturedStdout();
+        return said + testing::internal::GetCapturedStderr();
+    }
+
     kvtest::TempDir dir_;
     kvtest::SaveHooks hooks_{dir_.path};
     std::unique_ptr<kvtest::TicHarness> level_;
     print_level_t verbosity_ = PRINT_ALWAYS;
     int dogs_ = 0;
     int demo_version_ = 0;
+    int imp_type_ = MT_VarkImp;
 };
 
 // The game of the tests fights as they say, in the tics played before a
@@ -693,6 +715,120 @@ TEST_F(PatchedGame, PatchesThatStoppedAGamePlayOnAndSave)
         SaveLoadPlay(60);
         c.expect();
     }
+}
+
+// A declared imp as the built-in one, throwing a declared fireball, with
+// one property at the value as written, on the lump's fifth line.
+std::string DeclaredImp(std::string_view property, const std::string &value)
+{
+    return "metadata { type = \"declarate\"; version = \"1.0.0\"; }\n"
+           "thing DeclaredBall { PROJECTILE Speed 10 Radius 6 Height 8 Damage 3\n"
+           "  states { Spawn: BAL1 AB 4 bright loop Death: BAL1 CDE 6 bright stop } }\n"
+           "thing DeclaredImp { MONSTER Health 60 Speed 8 Radius 20 Height 56 PainChance 200 Mass 100\n"
+           "  " + std::string(property) + " " + value + "\n"
+           "  states {\n"
+           "    Spawn: TROO AB 10 A_Look loop\n"
+           "    See: TROO AABBCCDD 3 A_Chase loop\n"
+           "    Missile: TROO EF 8 A_FaceTarget TROO G 6 A_MonsterProjectile(DeclaredBall) goto See\n"
+           "    Pain: TROO H 2 TROO H 2 A_Pain goto See\n"
+           "    Death: TROO I 8 TROO J 8 A_Scream TROO K 6 TROO L 6 A_Fall TROO M -1 stop\n"
+           "  } }\n";
+}
+
+// A value as the holding line writes it: 16.16 fields as decimals.
+std::string Shown(int64_t value, number_shown_t shown)
+{
+    char text[40];
+    if (shown == SHOWN_FIXED)
+    {
+        std::snprintf(text, sizeof(text), "%.10g", static_cast<double>(value) / 65536.0);
+    }
+    else
+    {
+        std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value));
+    }
+    return text;
+}
+
+// The thing fields of the patch reader's table that DECLARE sets too, each
+// as a property of the declared imps at the edges of 32 bits and past them:
+// held to the same range with the same line, naming the lump, the place,
+// the property and the value as written; the game plays, saves, loads and
+// plays on.
+using DeclaredThingValues = PatchedGame;
+
+TEST_F(DeclaredThingValues, EachPlaysSavesAndLoads)
+{
+    {
+        // The declared imps fight as the built-in ones: they throw their
+        // declared fireballs, which hit the player.
+        PatchedValues restore;
+        ASSERT_EQ(Declare(DeclaredImp("Mass", "100")), "");
+        ASSERT_NE(imp_type_, MT_VarkImp);
+        const int ball = QSPH_ThingTranslate((*static_cast<decl_actor_t **>(hashmap_get_str(actors, "declaredball")))->type);
+        StartLevel();
+        int fireballs = 0;
+        for (int t = 0; t < kTicsBeforeSave; ++t)
+        {
+            Play(1);
+            fireballs += FirstOfType(ball) != nullptr;
+        }
+        EXPECT_GT(fireballs, 0);
+        EXPECT_LT(players[0].health, deh_initial_health) << "a fireball hit the player";
+    }
+    const int64_t values[] = {INT32_MIN, -1, 0, INT32_MAX, int64_t{1} << 31, kPast32Bits};
+    int fields = 0;
+    for (const deh_field_range_t &patch_field : DEH_NumericFields())
+    {
+        const p_field_range_t field = P_FieldRange(patch_field.key);
+        if (std::string(patch_field.section) != "Thing" || field.property.empty())
+        {
+            continue;
+        }
+        ++fields;
+        const bool fixed = field.shown == SHOWN_FIXED;
+        const bool group = field.property.find("Group") != std::string_view::npos;
+        std::vector<int64_t> played;
+        for (int64_t value : values)
+        {
+            const std::string written = std::to_string(value);
+            const std::string lump = DeclaredImp(field.property, written);
+            SCOPED_TRACE(lump);
+            PatchedValues restore;
+            if (group && field.property != "ProjectileGroup" && value < 0)
+            {
+                continue; // refused by design, as the reader's tests show
+            }
+            const std::string said = Declare(lump);
+            const int64_t stored = fixed ? value * 65536 : value;
+            const int64_t held = std::clamp<int64_t>(stored, field.low, field.high);
+            // The number token's column: after the two blanks, the name, a
+            // blank and any sign.
+            const std::string place = "DECLARE(5:" +
+                                      std::to_string(4 + field.property.size() + (value < 0 ? 1 : 0)) + "): ";
+            const std::string hold_line = place + std::string(field.property) + " " + written + " is held to " +
+                                          Shown(held, field.shown) + " (" + Shown(field.low, field.shown) + " to " +
+                                          Shown(field.high, field.shown) + ")\n";
+            EXPECT_EQ(said.find(" is held to ") != std::string::npos, held != stored) << said;
+            if (held != stored)
+            {
+                EXPECT_NE(said.find(hold_line), std::string::npos) << said;
+            }
+            if (std::find(played.begin(), played.end(), held) != played.end())
+            {
+                continue;
+            }
+            played.push_back(held);
+            StartLevel();
+            Play(kTicsBeforeSave);
+            SaveLoadPlay(kTicsAfterLoad);
+            if (HasFatalFailure())
+            {
+                return;
+            }
+        }
+    }
+    EXPECT_EQ(fields, static_cast<int>(std::size(p_thing_field_ranges)));
 }
 
 } // namespace

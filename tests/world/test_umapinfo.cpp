@@ -7,9 +7,13 @@
 #include <string>
 
 #include "core/d_mode.h"
+#include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/sc_scanner.h"
+#include "core/w_wad.h"
 #include "world/g_umapinfo.h"
+#include "support/lump_directory.h"
+#include "support/test_env.h"
 
 namespace
 {
@@ -24,11 +28,36 @@ void ThrowUmapinfoError(const char *message)
     throw UmapinfoError(message);
 }
 
+// The maps of the loaded files: every map of both naming schemes but
+// MAP99 and E1M9.
+const std::vector<kvtest::Lump> &MapMarkers()
+{
+    static const std::vector<kvtest::Lump> markers = [] {
+        std::vector<kvtest::Lump> lumps;
+        for (int map = 0; map <= 32; ++map)
+        {
+            char name[9];
+            std::snprintf(name, sizeof(name), "MAP%02d", map);
+            lumps.push_back({name, {}});
+        }
+        for (int episode = 1; episode <= 9; ++episode)
+        {
+            for (int map = 1; map <= (episode == 1 ? 8 : 9); ++map)
+            {
+                lumps.push_back({"E" + std::to_string(episode) + "M" + std::to_string(map), {}});
+            }
+        }
+        return lumps;
+    }();
+    return markers;
+}
+
 class Umapinfo : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
+        kvtest::LoadWad(dir_.File("maps.wad"), MapMarkers());
         G_ClearMapInfo();
         saved_mode = gamemode;
         gamemode = GAMEMODE_COMMERCIAL;
@@ -42,6 +71,7 @@ class Umapinfo : public ::testing::Test
         actor_names[15] = saved_name;
         gamemode = saved_mode;
         G_ClearMapInfo();
+        W_ResetDirectory();
     }
     static void Parse(const std::string &text)
     {
@@ -59,6 +89,18 @@ class Umapinfo : public ::testing::Test
         }
         return "(no error)";
     }
+    // Parses the text; what the reader said comes back.
+    static std::string ParseSaying(const std::string &text)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const print_level_t was = verbosity;
+        verbosity = PRINT_WARNING;
+        Parse(text);
+        verbosity = was;
+        return testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    }
+    kvtest::TempDir dir_;
     gamemode_t saved_mode{};
     const char *saved_name = nullptr;
 };
@@ -176,6 +218,98 @@ TEST_F(Umapinfo, BossActions)
     Parse("map MAP07 { bossaction = clear }");
     EXPECT_EQ(umapinfo[0].bossactions, nullptr);
     EXPECT_TRUE(umapinfo[0].flags & MI_BOSSACTION_CLEAR);
+}
+
+// A next map the loaded files lack is named with a line where it is read
+// and left out, so that the level's end goes on to the usual next level.
+TEST_F(Umapinfo, AbsentNextMapsAreNamedAndLeftOut)
+{
+    const struct
+    {
+        gamemode_t mode;
+        const char *block;
+        const char *next;
+        const char *secret;
+        const char *line;
+    } cases[] = {
+        {GAMEMODE_COMMERCIAL, "map MAP02 {\n next = \"MAP99\"\n}", "MAP03", "",
+         "UMAPINFO(2:9): next MAP99 names a map the loaded files lack; the level's end takes the usual next level"},
+        {GAMEMODE_COMMERCIAL, "map MAP02 { nextsecret = \"map99\" }", "MAP03", "",
+         "nextsecret MAP99 names a map the loaded files lack"},
+        {GAMEMODE_COMMERCIAL, "map MAP30 { next = \"MAP99\" }", "", "", "next MAP99 names a map"},
+        {GAMEMODE_COMMERCIAL, "map MAP02 { next = \"MAP00\" nextsecret = \"MAP31\" }", "MAP00", "MAP31", nullptr},
+        {GAMEMODE_RETAIL, "map E1M3 { next = \"E1M9\" }", "E1M4", "", "next E1M9 names a map"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.block);
+        G_ClearMapInfo();
+        gamemode = c.mode;
+        const std::string said = ParseSaying(c.block);
+        ASSERT_EQ(G_MapInfoCount(), 1);
+        EXPECT_STREQ(umapinfo[0].nextmap, c.next);
+        EXPECT_STREQ(umapinfo[0].nextsecret, c.secret);
+        EXPECT_EQ(array_size(secretlevels), c.secret[0] ? 1 : 0);
+        EXPECT_EQ(said.find("names a map") != std::string::npos, c.line != nullptr) << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
+}
+
+// Boss-action specials and tags are held to what the line the action runs
+// carries, and par times to what their count in tics holds, each with a
+// line; a number past 64 bits is refused with one and sets nothing.
+TEST_F(Umapinfo, NumbersAreHeldWithTheirLine)
+{
+    const struct
+    {
+        const char *value;
+        int special, tag, partime; // -1: nothing stored
+        const char *line;
+    } cases[] = {
+        {"bossaction = HornedBrute, 65547, 1", 32767, 1, 0,
+         "UMAPINFO(1:39): bossaction special 65547 is held to 32767 (0 to 32767)"},
+        {"bossaction = HornedBrute, 4294967307, 1", 32767, 1, 0, "bossaction special 4294967307 is held to 32767"},
+        {"bossaction = HornedBrute, 23, 65536", 23, 32767, 0, "bossaction tag 65536 is held to 32767 (-32768 to 32767)"},
+        {"bossaction = HornedBrute, 23, 4294967296", 23, 32767, 0, "bossaction tag 4294967296 is held to 32767"},
+        {"bossaction = HornedBrute, 11, 99999999999999999999", -1, -1, 0,
+         "bossaction tag 99999999999999999999 is not a number of 64 bits; the key is left out"},
+        {"partime = 122713352", -1, -1, INT32_MAX / 35,
+         "UMAPINFO(1:23): partime 122713352 is held to 61356675 (0 to 61356675)"},
+        {"partime = 2147483648", -1, -1, INT32_MAX / 35, "partime 2147483648 is held to 61356675"},
+        {"partime = 1099511627776", -1, -1, INT32_MAX / 35, "partime 1099511627776 is held to 61356675"},
+        {"partime = 61356675", -1, -1, INT32_MAX / 35, nullptr},
+        {"partime = 36893488147419103232", -1, -1, 0,
+         "partime 36893488147419103232 is not a number of 64 bits; the key is left out"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        G_ClearMapInfo();
+        const std::string said = ParseSaying(std::string("map MAP07 { ") + c.value + " }");
+        ASSERT_EQ(G_MapInfoCount(), 1);
+        const bossaction_t *ba = static_cast<const bossaction_t *>(umapinfo[0].bossactions);
+        if (c.special < 0)
+        {
+            EXPECT_EQ(array_size(ba), 0);
+        }
+        else
+        {
+            ASSERT_EQ(array_size(ba), 1);
+            EXPECT_EQ(ba[0].special, c.special);
+            EXPECT_EQ(ba[0].tag, c.tag);
+        }
+        EXPECT_EQ(umapinfo[0].partime, c.partime);
+        EXPECT_EQ(said.find(" is held to ") != std::string::npos || said.find(" is not a number") != std::string::npos,
+                  c.line != nullptr)
+            << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
 }
 
 TEST_F(Umapinfo, EpisodeMenuItems)
