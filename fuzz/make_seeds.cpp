@@ -946,7 +946,8 @@ void DemoSeeds()
 
 // A save of the crowded level as the game writes it: things of every
 // monster and missile type and a few of the rest, two records of every
-// other kind.  Its text without the thumbnail, as a periodic auto-save is,
+// other kind, and the levels the player finished before this one (the
+// targets have the game's level directory to check them against).  Its text without the thumbnail, as a periodic auto-save is,
 // for the save target (a change to the text reaches the checks; the
 // envelope has seeds of its own), and its world archive for the archive
 // target; both must pass the targets' checks.
@@ -956,8 +957,13 @@ void CrowdedSeeds()
     kvtest::UseBuiltInDefinitionTables();
     {
         kvtest::CrowdedLevel level(THINGS, PER_KIND);
-        const std::vector<uint8_t> file = level.Save();
-        const std::string archive = kvtest::ArchiveText();
+        std::vector<uint8_t> file;
+        std::string archive;
+        {
+            const kvtest::VisitedLevels visited;
+            file = level.Save();
+            archive = kvtest::ArchiveText();
+        }
         level.harness.reset();
         const std::string refusal = kvtest::TargetsRefusal(file.data(), file.size(), archive);
         if (!refusal.empty())

@@ -43,19 +43,11 @@ bool IsSpace(int c)
 
 void InitContext(deh_context_t *context)
 {
-    context->line_size = kFirstLineSize;
-    context->line = static_cast<char *>(I_Realloc(nullptr, context->line_size));
+    context->line.resize(kFirstLineSize);
     context->line_number = 0;
     context->last_was_newline = true;
     context->last_line_start = -1;
     context->read_position = 0;
-}
-
-void FreeContext(deh_context_t *context)
-{
-    free(context->line);
-    free(context->filename);
-    free(context->file_data);
 }
 
 // Runs the init operations once and notes -nocheats.
@@ -153,7 +145,7 @@ void DEH_PrintMessage(deh_context_t *context, print_level_t level, const char *f
 
 std::string DEH_ContextWhere(const deh_context_t *context)
 {
-    std::string where = context->filename ? context->filename : "";
+    std::string where = context->filename;
     if (context->kind == 1 && context->lump >= 0 && lumpinfo)
     {
         where.assign(lumpinfo[context->lump].name, strnlen(lumpinfo[context->lump].name, 8));
@@ -250,15 +242,14 @@ char *DEH_ReadLine(deh_context_t *context, bool extended)
         {
             continue;
         }
-        if (pos + 1 >= context->line_size)
+        if (pos + 1 >= context->line.size())
         {
-            context->line_size *= 2;
-            context->line = static_cast<char *>(I_Realloc(context->line, context->line_size));
+            context->line.resize(context->line.size() * 2);
         }
         context->line[pos++] = static_cast<char>(c);
     }
     context->line[pos] = '\0';
-    return context->line;
+    return context->line.data();
 }
 
 char *CleanString(char *text)
@@ -372,15 +363,14 @@ int DEH_LoadFile(const char *path)
     deh_context_t context{};
     context.kind = 0;
     context.lump = -1;
-    size_t capacity = 0;
     for (;;)
     {
-        if (context.length == capacity)
+        if (context.length == context.file_data.size())
         {
-            capacity = capacity ? capacity * 2 : 4096;
-            context.file_data = static_cast<byte *>(I_Realloc(context.file_data, capacity));
+            context.file_data.resize(context.file_data.empty() ? 4096 : context.file_data.size() * 2);
         }
-        const size_t got = fread(context.file_data + context.length, 1, capacity - context.length, stream);
+        const size_t got =
+            fread(context.file_data.data() + context.length, 1, context.file_data.size() - context.length, stream);
         context.length += got;
         if (got == 0)
         {
@@ -388,12 +378,11 @@ int DEH_LoadFile(const char *path)
         }
     }
     fclose(stream);
-    context.data = context.file_data;
+    context.data = context.file_data.data();
     InitContext(&context);
-    context.filename = M_StringDuplicate(path);
+    context.filename = path;
     AddFilename(path);
     DEH_ParseContext(&context);
-    FreeContext(&context);
     return 1;
 }
 
@@ -405,13 +394,15 @@ void DEH_LoadLump(int lump)
     context.lump = lump;
     context.data = static_cast<const byte *>(W_CacheLumpNum(lump, TAG_STATIC));
     context.length = static_cast<size_t>(W_LumpLength(lump));
+    // The lump goes back to the cache however the reading ends.
+    struct CachedAgain
+    {
+        const byte *lump;
+        ~CachedAgain() { Z_ChangeTag(const_cast<byte *>(lump), TAG_CACHE); }
+    } cached_again{context.data};
     InitContext(&context);
-    char name[9] = {};
-    memcpy(name, lumpinfo[lump].name, 8);
-    context.filename = M_StringDuplicate(name);
+    context.filename.assign(lumpinfo[lump].name, strnlen(lumpinfo[lump].name, 8));
     DEH_ParseContext(&context);
-    FreeContext(&context);
-    Z_ChangeTag(const_cast<byte *>(context.data), TAG_CACHE);
 }
 
 void DEH_LoadBuffer(const char *name, const void *data, size_t length)
@@ -423,9 +414,8 @@ void DEH_LoadBuffer(const char *name, const void *data, size_t length)
     context.data = static_cast<const byte *>(data);
     context.length = length;
     InitContext(&context);
-    context.filename = M_StringDuplicate(name);
+    context.filename = name;
     DEH_ParseContext(&context);
-    FreeContext(&context);
 }
 
 void DEH_AutoLoadPatches(const char *folder)
@@ -482,16 +472,14 @@ int DEH_IncludeStart(deh_context_t *context, char *line)
         return -1;
     }
 
-    char *full = nullptr;
+    std::string full;
     if (!FileExists(path))
     {
-        const char *including = context->filename ? context->filename : "";
-        const char *slash = strrchr(including, '/');
-        char *dir = slash ? strndup(including, static_cast<size_t>(slash - including)) : M_StringDuplicate(".");
-        full = M_StringJoin(dir, "/", path);
-        free(dir);
+        const std::string &including = context->filename;
+        const size_t slash = including.rfind('/');
+        full = (slash != std::string::npos ? including.substr(0, slash) : std::string(".")) + "/" + path;
     }
-    const char *open_path = full ? full : path;
+    const char *open_path = full.empty() ? path : full.c_str();
 
     qzx_nested = true;
     qzx_notext = notext;
@@ -501,7 +489,6 @@ int DEH_IncludeStart(deh_context_t *context, char *line)
     }
     qzx_nested = false;
     qzx_notext = false;
-    free(full);
     return 0;
 }
 

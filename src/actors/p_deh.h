@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "state/p_info.h"
@@ -137,20 +138,20 @@ char *CleanString(char *text);
 #include "core/m_sha1.h"
 
 // One patch being read: a file or a lump, read as a text line by line.
+// What it owns goes with it, also when a fatal error unwinds the reader.
 typedef struct deh_context_s
 {
-    int kind;                 // 0 = file, 1 = lump
-    const byte *data;         // the lump, or the file's content
+    int kind;                    // 0 = file, 1 = lump
+    const byte *data;            // the lump, or the file's content
     size_t length;
-    size_t read_position;     // offset of the next byte
-    int lump;                 // lump input; -1 for a file
-    byte *file_data;          // owned content of a file
-    int line_number;          // the first line is line 1
+    size_t read_position;        // offset of the next byte
+    int lump;                    // lump input; -1 for a file
+    std::vector<byte> file_data; // content of a file
+    int line_number;             // the first line is line 1
     bool last_was_newline;
-    char *line;               // owned line buffer
-    size_t line_size;
-    int64_t last_line_start;  // -1 before the first line
-    char *filename;           // owned path, or the lump's name
+    std::vector<char> line;      // line buffer
+    int64_t last_line_start;     // -1 before the first line
+    std::string filename;        // path, or the lump's name
 } deh_context_t;
 
 // One section kind; every operation may be absent.  A start operation

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "../../fuzz/fuzz_harness.h"
 #include "actors/p_deh.h"
 #include "actors/p_deh_internal.h"
 #include "actors/p_mobj.h"
@@ -22,6 +23,7 @@
 #include "frame/g_level.h"
 #include "render/r_main.h"
 #include "render/r_things.h"
+#include "support/leak_check.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "actors/p_pspr.h"
@@ -297,6 +299,58 @@ TEST_F(PatchDamaged, FatalValues)
     EXPECT_EXIT(LoadFatal("Thing 2\nSplash group = -1\n"), testing::ExitedWithCode(255),
                 "Splash groups must be >= 0 \\(check your dehacked\\)");
     EXPECT_EXIT(LoadFatal("Frame 2\nTranmap = NOSUCH\n"), testing::ExitedWithCode(255), "NOSUCH not found!");
+}
+
+// A fatal error is thrown back to the fuzz targets, which read on: what the
+// reader holds for the patch (its line buffer, its name, a file's contents,
+// an included file's path) goes with the frames it unwinds, from a buffer,
+// a file, a file included by another and a lump alike.
+TEST_F(PatchDamaged, AFatalErrorLeavesNothingBehind)
+{
+    if (!kvtest::LeakCheckAvailable())
+    {
+        GTEST_SKIP() << "built without the leak checker";
+    }
+    kvtest::TempDir dir;
+    const std::string fatal = "Thing 2\nInfighting group = -1\n";
+    WriteText(dir.File("fatal.deh"), fatal);
+    WriteText(dir.File("main.deh"), "Thing 2\nHit points = 21\n\nINCLUDE fatal.deh\n");
+    const struct
+    {
+        const char *label;
+        std::function<void()> read;
+    } cases[] = {
+        {"buffer", [&] { DEH_LoadBuffer("test.deh", fatal.data(), fatal.size()); }},
+        {"long line", [] {
+             const std::string text = "Thing 2\nSplash group = -1" + std::string(5000, ' ') + "\n";
+             DEH_LoadBuffer("test.deh", text.data(), text.size());
+         }},
+        {"file", [&] { DEH_LoadFile(dir.File("fatal.deh").c_str()); }},
+        {"included file", [&] { DEH_LoadFile(dir.File("main.deh").c_str()); }},
+        {"lump", [&] {
+             kvtest::LoadWad(dir.File("fatal.wad"), {{"DEHACKED", std::vector<uint8_t>(fatal.begin(), fatal.end())}});
+             DEH_LoadLump(0);
+             W_ResetDirectory();
+         }},
+        {"state arguments", [] {
+             const std::string text = "Frame 0\nArgs8 = 1\n";
+             DEH_LoadBuffer("test.deh", text.data(), text.size());
+             DEH_ValidateStateArgs();
+         }},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        kvtest::ExpectNoLeak([&] {
+            verbosity = PRINT_ALWAYS;
+            bool fatal_error = true;
+            kvfuzz::RunCatchingFatal([&] {
+                c.read();
+                fatal_error = false;
+            });
+            EXPECT_TRUE(fatal_error);
+        });
+    }
 }
 
 // A value outside what its field holds is held at the nearer end with a

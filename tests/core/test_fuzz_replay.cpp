@@ -2,16 +2,35 @@
 // a folder of inputs with a probe target: an input that ends the program,
 // with status 0 too and past every exit handler, fails the run and is named,
 // wherever it stands; only a run of every input prints the closing line.
+// The replay's ctest case (fuzz/replay_case.cmake) asks for both the line
+// and the status, whatever an input prints.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/json_tree.h"
 #include "support/test_env.h"
 
 namespace
 {
+
+std::string Probe()
+{
+    return kvtest::BuildDir() + "/fuzz/kv_replay_probe";
+}
+
+// The inputs as the folder's files "a", "b", ... in order.
+void WriteInputs(const kvtest::TempDir &dir, const std::vector<std::string> &inputs)
+{
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        kvtest::WriteFile(dir.File(std::string(1, char('a' + i))),
+                          std::vector<uint8_t>(inputs[i].begin(), inputs[i].end()));
+    }
+}
 
 TEST(FuzzReplay, AnInputThatEndsTheProgramFailsTheRunByName)
 {
@@ -31,17 +50,12 @@ TEST(FuzzReplay, AnInputThatEndsTheProgramFailsTheRunByName)
         {"the first is killed", {"kill", "return"}, "a"},
         {"none ends the program", {"return", "return"}, nullptr},
     };
-    const std::string probe = kvtest::BuildDir() + "/fuzz/kv_replay_probe";
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
         kvtest::TempDir dir;
-        for (size_t i = 0; i < c.inputs.size(); ++i)
-        {
-            kvtest::WriteFile(dir.File(std::string(1, char('a' + i))),
-                              std::vector<uint8_t>(c.inputs[i].begin(), c.inputs[i].end()));
-        }
-        const kvtest::ProcessResult run = kvtest::RunProcess({probe, dir.path});
+        WriteInputs(dir, c.inputs);
+        const kvtest::ProcessResult run = kvtest::RunProcess({Probe(), dir.path});
         if (c.ender == nullptr)
         {
             EXPECT_EQ(run.status, 0) << run.err;
@@ -54,6 +68,68 @@ TEST(FuzzReplay, AnInputThatEndsTheProgramFailsTheRunByName)
         EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find(": ran "), std::string::npos) << run.out;
     }
+}
+
+// The case script passes the probe's replay only when it ends with status 0
+// on its closing line and no sanitizer spoke.
+TEST(FuzzReplay, ACaseNeedsTheClosingLineAndStatusZero)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> inputs;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"every input returns", {"return", "return"}, true},
+        {"an input prints the closing line, then exits with 0", {"say kv_replay_probe: ran 1 input\nexit 0"}, false},
+        {"the closing line, then the next input ends with _exit(0)",
+         {"say kv_replay_probe: ran 2 inputs", "_exit 0"},
+         false},
+        {"the closing line, then a signal", {"say kv_replay_probe: ran 2 inputs", "kill"}, false},
+        {"a sanitizer's report in a run that ends well", {"say runtime error: planted", "return"}, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        WriteInputs(dir, c.inputs);
+        const kvtest::ProcessResult run = kvtest::RunProcess(
+            {std::getenv("KV_TEST_CMAKE"), "-DPROGRAM=" + Probe(), "-DINPUTS=" + dir.path,
+             "-P", std::string(std::getenv("KV_TEST_SOURCE_DIR")) + "/fuzz/replay_case.cmake"});
+        EXPECT_EQ(run.status == 0, c.passes) << run.out << run.err;
+        EXPECT_EQ(run.err.find("kv_replay_probe: the replay case fails: ") != std::string::npos, !c.passes) << run.err;
+    }
+}
+
+// Every target's replay case is that script, which ctest judges by its
+// status alone: a pass expression would make ctest ignore the status.
+TEST(FuzzReplay, EveryReplayCaseIsJudgedByTheCaseScript)
+{
+    const kvtest::ProcessResult listed =
+        kvtest::RunProcess({std::getenv("KV_TEST_CTEST"), "--show-only=json-v1", "-L", "fuzz-replay"}, {},
+                           kvtest::BuildDir());
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    kvtest::JsonNode root = kvtest::ParseJson(listed.out);
+    ASSERT_EQ(root.kind, kvtest::JsonNode::OBJECT) << listed.out;
+    size_t cases = 0;
+    for (kvtest::JsonNode &test : root["tests"].elements)
+    {
+        SCOPED_TRACE(test["name"].text);
+        ++cases;
+        bool script = false;
+        for (const kvtest::JsonNode &word : test["command"].elements)
+        {
+            script = script || word.text.find("/fuzz/replay_case.cmake") != std::string::npos;
+        }
+        EXPECT_TRUE(script);
+        for (kvtest::JsonNode &property : test["properties"].elements)
+        {
+            EXPECT_NE(property["name"].text, "PASS_REGULAR_EXPRESSION");
+            EXPECT_NE(property["name"].text, "WILL_FAIL");
+        }
+    }
+    EXPECT_GT(cases, 30u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -81,6 +82,14 @@ std::set<uint32_t> FixturePalette()
     return palette;
 }
 
+// Whether a run's output says that the leak check's tracer failed and
+// found nothing.
+bool CheckerFailed(const std::string &said)
+{
+    return said.find("LeakSanitizer has encountered a fatal error") != std::string::npos
+           && said.find("detected memory leaks") == std::string::npos;
+}
+
 // Starts the program on the square room under the sky with the settings
 // of config (and the extra options) in a 640 x 480 virtual screen without a
 // window manager, and returns the picture of the screen once the level has
@@ -116,21 +125,27 @@ Screen ShowLevel(const std::string &config_text, const std::string &options)
         "/window.cfg\" -warp 1 -nosound " + options + " & pid=$!; "
         "i=0; while [ $i -lt 60 ] && cmp -s " + fb + " " + shot_file + "; do sleep 1; i=$((i+1)); done; "
         "sleep 5; cp " + fb + " " + shot_file + "; kill $pid; wait $pid";
-    const auto r = kvtest::RunProcess(
-        {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
-        {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
-         "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH="});
+    const auto run = [&](const std::string &asan_options) {
+        return kvtest::RunProcess(
+            {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c",
+             script},
+            {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
+             "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH=",
+             "ASAN_OPTIONS=" + asan_options});
+    };
+    const char *const asan_options = std::getenv("ASAN_OPTIONS");
+    const std::string options_before = asan_options != nullptr ? asan_options : "";
+    auto r = run(options_before);
     // The leak check's own tracer now and then crashes while it stops the
     // threads of a program with a window (a fault of the checker, which
-    // then says it failed and finds nothing): that run has no leak verdict,
-    // and the frame is still checked.
-    const std::string said = r.out + r.err;
-    const bool checker_failed = said.find("LeakSanitizer has encountered a fatal error") != std::string::npos
-                                && said.find("detected memory leaks") == std::string::npos;
-    if (!checker_failed)
+    // then says it failed and finds nothing): that run has no verdict, and
+    // the program is run once more without the leak check, whose status
+    // must then be 0 as any run's.
+    if (CheckerFailed(r.out + r.err))
     {
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        r = run(options_before + (options_before.empty() ? "" : ":") + "detect_leaks=0");
     }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 
     Screen shot;
     EXPECT_TRUE(ReadScreenDump(kvtest::ReadFile(home + "/shot.xwd"), shot)) << r.out << r.err;

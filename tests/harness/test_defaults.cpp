@@ -89,6 +89,8 @@ struct TestDefaults
         setenv("KV_TEST_BINARY_DIR", KV_TEST_BINARY_DIR, 0);
         setenv("KV_TEST_PK3", KV_TEST_PK3, 0);
         setenv("KV_TEST_SOURCE_DIR", KV_TEST_SOURCE_DIR, 0);
+        setenv("KV_TEST_CMAKE", KV_TEST_CMAKE, 0);
+        setenv("KV_TEST_CTEST", KV_TEST_CTEST, 0);
         // The programs the tests start check their leaks, but not those the
         // system libraries keep until exit.
         setenv("LSAN_OPTIONS", "suppressions=" KV_TEST_SOURCE_DIR "/tests/lsan-system.supp", 0);

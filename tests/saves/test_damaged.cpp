@@ -218,6 +218,38 @@ class Damaged : public testing::Test
     uint64_t played_ = 0;
 };
 
+// The value in effect of the game option of that key, found through the
+// options' table (a compatibility switch through the switches'), after a
+// load read a number for it: the number as the game plays it, one of the
+// option's values.
+void ExpectOptionTaken(const std::string &key, int64_t number)
+{
+    for (const game_option_t &row : game_options)
+    {
+        if (key == row.key)
+        {
+            EXPECT_EQ(*row.value, G_HeldOption(row, number));
+            EXPECT_GE(*row.value, row.low);
+            EXPECT_LE(*row.value, row.high);
+            if (number >= row.low && number <= row.high)
+            {
+                EXPECT_EQ(*row.value, number);
+            }
+            return;
+        }
+    }
+    for (int i = 0; i < COMP_NUM_NAMED; ++i)
+    {
+        if (key == comp_names[i])
+        {
+            EXPECT_EQ(comp[i], G_HeldComp(number));
+            EXPECT_EQ(comp[i] != 0, number != 0);
+            return;
+        }
+    }
+    ADD_FAILURE() << key << " is no game option";
+}
+
 TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
 {
     // The ranges are the code's own tables; one past a range of 32 bits is
@@ -258,13 +290,7 @@ TEST_F(Damaged, EveryFieldLoadsAtTheEndsOfItsRangeAndIsRefusedPastThem)
                 EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
                 if (held)
                 {
-                    const int *option = f.key == std::string_view("dogs")         ? &dogs
-                                        : f.key == std::string_view("distfriend") ? &distfriend
-                                                                                  : nullptr;
-                    if (option)
-                    {
-                        EXPECT_EQ(*option, std::clamp<int64_t>(value, f.low, f.high));
-                    }
+                    ExpectOptionTaken(key, value);
                 }
                 // The loaded game plays on: its clock runs, the player
                 // walks and what moves in the level moves.

@@ -1,8 +1,9 @@
 // The save and archive fuzz targets take what the game writes: a save the
 // game writes of the crowded level, with a hundred thinkers of every kind,
-// things of every type and a thing in the last row of the state table,
-// passes the checks both targets run on their input (the load's checks of
-// the file against the level its arrays ask for; the archive read into that
+// things of every type, a thing in the last row of the state table and the
+// levels the player finished before, passes the checks both targets run on
+// their input (the load's checks of the file against the game's level
+// directory and the level its arrays ask for; the archive read into that
 // level and written out again).
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ TEST_F(FuzzChecks, SaveOfAHundredThinkersOfEveryKindPassesTheSaveTargetsChecks)
     std::string archive;
     {
         kvtest::CrowdedLevel level(NUM_ORIGINAL_MOBJTYPES, 100);
+        const kvtest::VisitedLevels visited;
         file = level.Save();
         archive = kvtest::ArchiveText();
     }
@@ -61,6 +63,7 @@ TEST_F(FuzzChecks, SaveOfAHundredThinkersOfEveryKindPassesTheSaveTargetsChecks)
 
     json_t *root = JS_OpenString(archive.data(), archive.size());
     ASSERT_NE(root, nullptr);
+    json_iter_t players = JS_ArrayIterator(JS_GetObject(root, "players"));
     std::map<int, int> kinds;
     std::set<int> types, states;
     json_iter_t it = JS_ArrayIterator(JS_GetObject(root, "thinkers"));
@@ -87,8 +90,11 @@ TEST_F(FuzzChecks, SaveOfAHundredThinkersOfEveryKindPassesTheSaveTargetsChecks)
     }
     EXPECT_TRUE(states.count(num_states - 1));
 
+    EXPECT_EQ(JS_ArrayLength(JS_GetObject(JS_IterNext(&players), "visitedlevels")), 2u);
     JS_CloseOptions(-1);
     EXPECT_EQ(kvtest::TargetsRefusal(file.data(), file.size(), archive), "");
+    // Without a level directory the game has no room for a visited level.
+    EXPECT_NE(kvtest::CheckSaveFile(file.data(), file.size()).find("visitedlevels"), std::string::npos);
 }
 
 // The made-up level gives a line a back side when its flags mark it

@@ -2,13 +2,17 @@
 
 #include "support/made_up_level.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/js_json.h"
 #include "core/m_array.h"
+#include "core/w_wad.h"
 #include "render/r_tranmap.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
@@ -16,6 +20,7 @@
 #include "state/d_state.h"
 #include "state/p_playerrec.h"
 #include "state/p_records.h"
+#include "support/map_builder.h"
 #include "world/p_blockmap.h"
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
@@ -80,6 +85,43 @@ bool LineSidesElement(void *data, size_t, const json_t *record)
 }
 
 } // namespace
+
+void LoadSavedGameLevels(const std::string &path)
+{
+    const std::vector<uint8_t> wad = BuildMapWad({SquareRoomMap("E1M1"), SquareRoomMap("E1M2"), SquareRoomMap("E1M3")});
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(wad.data(), 1, wad.size(), f) != wad.size() || std::fclose(f) != 0)
+    {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    W_ResetDirectory();
+    if (!W_AddPath(path.c_str()))
+    {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::abort();
+    }
+    W_InitMultipleFiles();
+}
+
+VisitedLevels::VisitedLevels()
+{
+    for (int player = 0; player < MAXPLAYERS; ++player)
+    {
+        for (int map = 1; map <= 2 && playeringame[player]; ++map)
+        {
+            array_push(players[player].visitedlevels, level_t{1, map});
+        }
+    }
+}
+
+VisitedLevels::~VisitedLevels()
+{
+    for (player_t &player : players)
+    {
+        array_free(player.visitedlevels);
+    }
+}
 
 ArchiveShape ShapeOfText(const char *text, size_t length)
 {
@@ -288,6 +330,13 @@ std::string ReadArchiveIntoLevel(const json_s *root)
 
 std::string TargetsRefusal(const uint8_t *file, size_t size, const std::string &archive)
 {
+    std::error_code ignored;
+    std::string folder = (std::filesystem::temp_directory_path(ignored) / "kv-levels-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+    {
+        return "cannot make a temporary folder";
+    }
+    LoadSavedGameLevels(folder + "/levels.wad");
     std::string refusal;
     const std::string save = CheckSaveFile(file, size);
     if (!save.empty())
@@ -308,6 +357,8 @@ std::string TargetsRefusal(const uint8_t *file, size_t size, const std::string &
     {
         JS_CloseOptions(-1);
     }
+    W_ResetDirectory();
+    std::filesystem::remove_all(folder, ignored);
     return refusal;
 }
 

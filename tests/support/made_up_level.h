@@ -26,6 +26,24 @@ namespace kvtest
 constexpr uint64_t MADE_UP_RECORDS = 1 << 16;
 constexpr uint64_t MADE_UP_CELLS = 512 * 512;
 
+// The level directory of the game whose saves the targets read: a WAD of
+// the levels E1M1 to E1M3 (small rooms of the map builder), written to
+// path and made the whole lump directory, so that the checks of a save's
+// visited levels find the room the game has for them.  The targets keep it
+// for their run; the caller of a test resets the directory.
+void LoadSavedGameLevels(const std::string &path);
+
+// Lists the levels finished before the one in play in the record of each
+// player in the game, as the game does when a level ends: episode 1, maps
+// 1 and 2.  The lists are emptied and freed when it goes away.
+struct VisitedLevels
+{
+    VisitedLevels();
+    ~VisitedLevels();
+    VisitedLevels(const VisitedLevels &) = delete;
+    VisitedLevels &operator=(const VisitedLevels &) = delete;
+};
+
 // The lengths of an archive's arrays that give its level its shape (0 for
 // a member that is missing or not an array), and the sides of its lines:
 // per line of "lines", bit 0 the front side, bit 1 a back side when the
@@ -77,8 +95,9 @@ class MadeUpLevel
 std::string ReadArchiveIntoLevel(const json_s *root);
 
 // What the two targets make of a save file the game wrote and the world
-// archive of its level as text: "" when each reads its input to the end,
-// else the refusals.
+// archive of its level as text, with the targets' level directory
+// (LoadSavedGameLevels, in a temporary folder; the directory is reset
+// after): "" when each reads its input to the end, else the refusals.
 std::string TargetsRefusal(const uint8_t *file, size_t size, const std::string &archive);
 
 } // namespace kvtest
