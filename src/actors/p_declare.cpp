@@ -297,21 +297,6 @@ int64_t ToWideFixed(double value)
     return static_cast<int64_t>(scaled);
 }
 
-// A float of the text times 65536, truncated and kept inside 32 bits.
-int32_t ToFixed(double value)
-{
-    const double scaled = std::trunc(value * 65536.0);
-    if (!(scaled > -2147483648.0))
-    {
-        return INT32_MIN;
-    }
-    if (!(scaled < 2147483647.0))
-    {
-        return INT32_MAX;
-    }
-    return static_cast<int32_t>(scaled);
-}
-
 // An integer, after an optional "-", read whole at 64 bits.  A number past
 // 64 bits is refused with its line: false, and the value stays as it was.
 bool ReadWide(scanner_t *s, std::string_view field, int64_t *value, std::string *written)
