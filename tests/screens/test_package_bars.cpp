@@ -17,7 +17,8 @@
 // while the cursor blinks, the render statistics keeping every line beside
 // the blank-padded advanced coordinates, and no stacked widget the settings
 // ask for cut short where it has room (the minimap's room counting as
-// free) over the minimap, message lines, chat and message review.
+// free) over the minimap, message lines, chat and message review.  Text
+// takes the rows its glyphs ink.
 
 #include <gtest/gtest.h>
 
@@ -1031,9 +1032,34 @@ struct Box
     }
 };
 
+// The rows a line's glyphs ink from the top of its cell (the digit
+// font's pictures are taller than its letters): each picture's inked rows,
+// drawn up by its top offset; empty when none is inked.
+std::pair<int, int> InkedRows(const hudfont_t *font, const char *text, int alignment)
+{
+    int first = INT_MAX, end = INT_MIN;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+    {
+        if (*p == 27 && p[1])
+        {
+            p++;
+            continue;
+        }
+        int top, bottom;
+        const patch_t *glyph = ST_Glyph(font, *p);
+        if (glyph && V_PatchInkRows(glyph, &top, &bottom))
+        {
+            const int up = (alignment & SBA_VCENTER) ? 0 : glyph->topoffset;
+            first = std::min(first, top - up);
+            end = std::max(end, bottom - up);
+        }
+    }
+    return first < end ? std::pair{first, end} : std::pair{0, 0};
+}
+
 // A text widget's boxes: its lines where the element draws them, each as
-// wide as measured less the blanks at its ends (which draw nothing) and as
-// high as the font, with its drop shadow (one
+// wide as measured less the blanks at its ends (which draw nothing), over
+// the rows its glyphs ink, with its drop shadow (one
 // pixel right and one below) where that falls on the screen; the element at
 // (x, y) of the 4:3 area (its own x and y added, not its widescreen shift).
 std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
@@ -1051,14 +1077,15 @@ std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
         }
         const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
         const st_blanks_t blanks = ST_EndBlanks(widget->font, line.string);
+        const auto [first, end] = InkedRows(widget->font, line.string, elem->alignment);
         const int left = x + line.xoffset + blanks.lead;
-        int right = x + line.xoffset + line.width - blanks.trail, bottom = top + h;
+        int right = x + line.xoffset + line.width - blanks.trail, bottom = top + end;
         if (right > left && ST_LineShadowed(widget->font, line.string))
         {
             right += right < video.base_width;
             bottom += bottom < SCREENHEIGHT;
         }
-        boxes.push_back({left, top, right, bottom});
+        boxes.push_back({left, top + first, right, bottom});
         y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
     }
     return boxes;
@@ -1857,9 +1884,9 @@ TEST(PackageBars, IntermissionTimeAndHistoryMeetNothing)
         int blocks, widescreen;
         uint64_t hash;
     } rows[] = {
-        {"intermission-classic-320", 10, 0, 0x74a5dc512d476b99ull},      {"intermission-alternative-320", 11, 0, 0x3a3d6b0fb6f2d1d3ull},
+        {"intermission-classic-320", 10, 0, 0x74a5dc512d476b99ull},      {"intermission-alternative-320", 11, 0, 0x0f6e49471766f427ull},
         {"intermission-full-screen-320", 12, 0, 0x74a5dc512d476b99ull},  {"intermission-classic-wide", 10, 4, 0x0c12c0987421267cull},
-        {"intermission-alternative-wide", 11, 4, 0x3f12dee6376ea68dull}, {"intermission-full-screen-wide", 12, 4, 0x0c12c0987421267cull},
+        {"intermission-alternative-wide", 11, 4, 0xe7008b26653e4b8dull}, {"intermission-full-screen-wide", 12, 4, 0x0c12c0987421267cull},
     };
     for (const Row &r : rows)
     {
