@@ -36,6 +36,15 @@ struct st_blanks_t
     int lead, trail;
 };
 st_blanks_t ST_EndBlanks(const hudfont_t *font, const char *text);
+// The rows a text's glyphs ink on a line drawn with the alignment, from
+// the top of the line's cell (the font's height): a glyph is drawn up by
+// its top offset, except on a line centred on its place, where the offset
+// cancels.  Empty (first >= end) when no glyph inks a pixel.
+struct st_rows_t
+{
+    int first, end;
+};
+st_rows_t ST_InkRows(const hudfont_t *font, const char *text, int alignment);
 // Room in pixels for a line of a top-level element: from where its lines
 // start to the edge of the screen they run toward (both edges for a
 // centred element).

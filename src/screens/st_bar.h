@@ -116,8 +116,8 @@ bool ST_LineShadowed(const hudfont_t *font, const char *text);
 // Adds the boxes an element and its visible children (the skipped one and
 // its children aside) cover when drawn at the bar's origin (0, y0), one
 // per picture, glyph of a number and text line: pictures and glyphs by
-// their measured size, text lines by their measured width and their font's
-// height, each with its drop shadow where that falls on the screen.
+// their measured size, text lines by their glyphs' columns and the rows
+// they ink, each with its drop shadow where that falls on the screen.
 void ST_ElemBoxes(sbarelem_t *elem, int y0, std::vector<st_box_t> &boxes, const sbarelem_t *skip = nullptr);
 
 // Where the component (the root or one of its visible descendants) is
@@ -131,9 +131,9 @@ bool ST_PlaceInBar(const sbarelem_t *elem, st_place_t *place);
 
 // Walks a component's lines as the drawer lays them out at a place: each
 // call gives the box of the next line (the columns its glyphs take, blanks
-// at either end left out, with its drop shadow where that falls on the
-// screen), empty for a line that draws nothing, and false after the last
-// line.
+// at either end left out, and the rows they ink, with its drop shadow where
+// that falls on the screen), empty for a line that draws nothing, and false
+// after the last line.
 struct st_linewalk_t
 {
     const sbarelem_t *elem;

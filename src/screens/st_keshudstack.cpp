@@ -2,14 +2,15 @@
 // item has x and y both -1 are queued at start-up in the stack their item
 // names, sorted once by rank, and laid out every tic one after the other
 // from the stack's anchor, so that an empty or hidden member leaves no
-// gap.  The stacks are placed in turn, each member from the anchor
-// outward, and a member keeps only the lines that fit before meeting the
-// bar's other elements, a widget placed before it or the screen's edge.
-// Two give way to the rest: the minimap (the automap shows the same) is
-// not drawn in a tic where it would cover a stacked line, and the command
-// history is placed last, where its stack keeps room for it, clear of
-// everything else.  Each queue has a fixed number of entries; a widget that
-// finds its queue full is left where it is, with one warning.
+// gap.  The messages and the chat line are placed first, then the minimap
+// keeps its place under them, then the readouts: each member, from its
+// anchor outward, keeps only the lines that fit before meeting the bar's
+// other elements, the minimap, a widget placed before it or the screen's
+// edge.  The minimap is not drawn in a tic where the messages push it off
+// the screen, onto the bar or over their own lines, and the command history
+// gives way to everything: it is placed last, where its stack keeps room
+// for it.  Each queue has a fixed number of entries; a widget that finds
+// its queue full is left where it is, with one warning.
 #include "screens/st_keshudbar.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "screens/st_bar.h"
 #include "screens/st_stuff.h"
 #include "state/d_state.h"
+#include "state/v_screen.h"
 
 keshud_stackqueue_t keshud_stackqueues[KESHUD_STACKS];
 
@@ -249,29 +251,25 @@ int Place(sbarelem_t *elem, const keshud_picspec_t &anchor, int start, int used,
 
 } // namespace
 
-void UpdateKeshudStacks(std::vector<st_box_t> &boxes)
+namespace
+{
+
+// The command history gives way to every other widget: it is fitted after
+// all stacks, in the place its stack keeps for it.
+struct deferred_t
+{
+    sbarelem_t *elem;
+    const keshud_picspec_t *anchor;
+    int start, used;
+};
+
+// Places the members of every stack in turn, each from the anchor outward:
+// the messages and the chat line (always nearest their anchors) in the
+// first round, the readouts in the second, after the rows the first round's
+// members take.  The command history is kept for last.
+void PlaceStacks(bool messages, std::vector<st_box_t> *placed, deferred_t *history)
 {
     player_t *player = &players[displayplayer];
-
-    // Only on the alternative HUD in use is there a bar to fit into.
-    boxes.clear();
-    std::vector<st_box_t> *const placed = st_keshud && statusbar != nullptr ? &boxes : nullptr;
-    for (int i = 0; placed && i < array_size(statusbar->children); i++)
-    {
-        sbarelem_t *elem = &statusbar->children[i];
-        if (elem->visible && !ST_PopUp(elem) && !Stacked(elem) && elem->type != SBE_MINIMAP)
-        {
-            ST_ElemBoxes(elem, 0, boxes);
-        }
-    }
-    const size_t first_stacked = boxes.size();
-
-    // The command history gives way to every other widget: it is fitted
-    // after all stacks, in the place its stack keeps for it.
-    sbarelem_t *history = nullptr;
-    const keshud_picspec_t *history_anchor = nullptr;
-    int history_start = 0, history_used = 0;
-
     for (int s = 1; s <= KESHUD_STACKS; s++)
     {
         keshud_stackqueue_t &queue = keshud_stackqueues[s - 1];
@@ -310,56 +308,97 @@ void UpdateKeshudStacks(std::vector<st_box_t> &boxes)
             {
                 continue;
             }
-            if (entry.item->stack != s)
+            const bool first_round = IsMessageOrChat(widget);
+            if (entry.item->stack != s || first_round != messages)
             {
-                used += StackRows(widget, array_size(widget->lines));
+                // Room kept for a widget of the stack before, or placed
+                // in the other round (the messages before the readouts;
+                // none of the readouts lies nearer the anchor).
+                if (!messages || first_round)
+                {
+                    used += StackRows(widget, array_size(widget->lines));
+                }
                 continue;
             }
-            if (!(IsMessageOrChat(widget) && keshud.message_defx))
+            if (!(first_round && keshud.message_defx))
             {
                 elem->x = anchor.x;
                 elem->alignment = KeshudAlignment(anchor.align, anchor.wide);
                 AlignLines(elem);
             }
-            if (placed && widget->type == SBW_COMMAND_HISTORY && history == nullptr)
+            if (placed && widget->type == SBW_COMMAND_HISTORY && history->elem == nullptr)
             {
-                history = elem;
-                history_anchor = &anchor;
-                history_start = start;
-                history_used = used;
+                *history = {elem, &anchor, start, used};
                 used += StackRows(widget, array_size(widget->lines));
                 continue;
             }
             used += Place(elem, anchor, start, used, placed);
         }
     }
+}
 
-    // The minimap gives way to the stacked widgets (the automap shows the
-    // same): it is not drawn this tic where it would cover a line of
-    // theirs.  The command history gives way to it.
+// Whether the box lies on the screen, its widescreen margins included.
+bool OnScreen(const st_box_t &box)
+{
+    return box.x0 >= -video.wide_delta && box.x1 <= video.base_width - video.wide_delta && box.y0 >= 0 &&
+           box.y1 <= SCREENHEIGHT;
+}
+
+// The minimap keeps its place under the messages, and the readouts placed
+// after it fit around it.  Where the messages push it off the screen, onto
+// the bar's elements or over a line of theirs, it is not drawn this tic
+// (the messages keep their lines).
+void FitMinimap(std::vector<st_box_t> &boxes)
+{
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        sbarelem_t *elem = &statusbar->children[i];
+        if (!elem->visible || elem->type != SBE_MINIMAP)
+        {
+            continue;
+        }
+        const size_t end = boxes.size();
+        ST_ElemBoxes(elem, 0, boxes);
+        for (size_t m = end; m < boxes.size() && elem->visible; m++)
+        {
+            elem->visible = OnScreen(boxes[m]);
+            for (size_t b = 0; b < end && elem->visible; b++)
+            {
+                elem->visible = !ST_BoxesMeet(boxes[m], boxes[b]);
+            }
+        }
+        if (!elem->visible)
+        {
+            boxes.resize(end);
+        }
+    }
+}
+
+} // namespace
+
+void UpdateKeshudStacks(std::vector<st_box_t> &boxes)
+{
+    // Only on the alternative HUD in use is there a bar to fit into.
+    boxes.clear();
+    std::vector<st_box_t> *const placed = st_keshud && statusbar != nullptr ? &boxes : nullptr;
     for (int i = 0; placed && i < array_size(statusbar->children); i++)
     {
         sbarelem_t *elem = &statusbar->children[i];
-        if (elem->visible && elem->type == SBE_MINIMAP)
+        if (elem->visible && !ST_PopUp(elem) && !Stacked(elem) && elem->type != SBE_MINIMAP)
         {
-            const size_t end = boxes.size();
             ST_ElemBoxes(elem, 0, boxes);
-            for (size_t m = end; m < boxes.size() && elem->visible; m++)
-            {
-                for (size_t b = first_stacked; b < end && elem->visible; b++)
-                {
-                    elem->visible = !ST_BoxesMeet(boxes[m], boxes[b]);
-                }
-            }
-            if (!elem->visible)
-            {
-                boxes.resize(end);
-            }
         }
     }
 
-    if (history != nullptr)
+    deferred_t history = {};
+    PlaceStacks(true, placed, &history);
+    if (placed)
     {
-        Place(history, *history_anchor, history_start, history_used, placed);
+        FitMinimap(boxes);
+    }
+    PlaceStacks(false, placed, &history);
+    if (history.elem != nullptr)
+    {
+        Place(history.elem, *history.anchor, history.start, history.used, placed);
     }
 }

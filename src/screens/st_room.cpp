@@ -5,7 +5,7 @@
 // lines that fit before the first thing in its way.  This file owns the
 // walk of a component's lines that decision works on (a line's box comes
 // from the columns its glyphs take by the measuring rule, blanks at either
-// end left out, its font and its drop shadow; an element's boxes
+// end left out, the rows they ink and its drop shadow; an element's boxes
 // and place come from the drawer's own measuring pass), the count of lines
 // that fit, and the fitting of the widgets that give way on the bars of the
 // definition (the coordinates, then the command history).  The alternative
@@ -56,10 +56,12 @@ bool ST_WalkLines(st_linewalk_t *walk, st_box_t *box)
     const int y = walk->at.y;
     const int top = (alignment & SBA_VCENTER) ? y - h / 2 : (alignment & SBA_BOTTOM) ? y - h : y;
     // Blanks draw nothing: a padded line takes only the columns of its
-    // glyphs.
+    // glyphs, and a font whose pictures are taller than their letters
+    // only the rows they ink.
     const int left = walk->at.x + ST_WideShift(alignment) + line.xoffset;
     const st_blanks_t blanks = ST_EndBlanks(widget->font, line.string);
-    *box = {left + blanks.lead, top, left + line.width - blanks.trail, top + h};
+    const st_rows_t rows = ST_InkRows(widget->font, line.string, alignment);
+    *box = {left + blanks.lead, top + rows.first, left + line.width - blanks.trail, top + rows.end};
     if (box->x1 > box->x0 && ST_LineShadowed(widget->font, line.string))
     {
         *box = ST_WithShadow(*box);

@@ -8,6 +8,7 @@
 #include "screens/hu_stuff.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "menus/m_menu.h"
 #include "render/r_geom.h"
 #include "screens/st_bar.h"
+#include "screens/v_video.h"
 #include "state/p_records.h"
 
 void ST_UpdateChat(sbe_widget_t *widget, int room);
@@ -123,6 +125,29 @@ st_blanks_t ST_EndBlanks(const hudfont_t *font, const char *text)
         x += w;
     }
     return lead < 0 ? st_blanks_t{x, 0} : st_blanks_t{lead, x - end};
+}
+
+st_rows_t ST_InkRows(const hudfont_t *font, const char *text, int alignment)
+{
+    st_rows_t rows = {INT_MAX, INT_MIN};
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+    {
+        if (*p == '\x1b' && p[1])
+        {
+            ++p;
+            continue;
+        }
+        const patch_t *glyph = ST_Glyph(font, *p);
+        int first, end;
+        if (glyph == nullptr || !V_PatchInkRows(glyph, &first, &end))
+        {
+            continue;
+        }
+        const int up = (alignment & (SBA_VCENTER | SBA_NO_TOPOFFSET)) ? 0 : glyph->topoffset;
+        rows.first = std::min(rows.first, first - up);
+        rows.end = std::max(rows.end, end - up);
+    }
+    return rows.first < rows.end ? rows : st_rows_t{0, 0};
 }
 
 int ST_LineRoom(const sbarelem_t *elem)

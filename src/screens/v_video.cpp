@@ -543,6 +543,46 @@ bool V_PatchCoversRows(const patch_t *patch, int rows)
     return true;
 }
 
+bool V_PatchInkRows(const patch_t *patch, int *first, int *end)
+{
+    *first = *end = 0;
+    if (!V_PatchHasHeader(patch) || patch->width <= 0 || patch->height <= 0)
+    {
+        return false;
+    }
+    const byte *data = reinterpret_cast<const byte *>(patch);
+    const size_t size = Z_BlockSize(patch);
+    if ((size - 8) / 4 < (size_t)patch->width)
+    {
+        return false;
+    }
+    int top = patch->height, bottom = 0;
+    for (int column = 0; column < patch->width; column++)
+    {
+        // As the drawer reads them: a post's top is its row in the picture,
+        // and a post below the picture ends the column.
+        size_t pos = patch->columnofs[column];
+        while (pos < size && data[pos] != 0xff && size - pos >= 3 && size - pos - 3 >= data[pos + 1] &&
+               data[pos] < patch->height)
+        {
+            const int row = data[pos], length = data[pos + 1];
+            if (length > 0)
+            {
+                top = std::min(top, row);
+                bottom = std::max(bottom, std::min<int>(row + length, patch->height));
+            }
+            pos += (size_t)length + 4;
+        }
+    }
+    if (top >= bottom)
+    {
+        return false;
+    }
+    *first = top;
+    *end = bottom;
+    return true;
+}
+
 void V_DrawPatch(int x, int y, patch_t *patch)
 {
     if (!V_PatchHasHeader(patch))

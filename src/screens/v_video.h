@@ -158,6 +158,10 @@ bool V_PatchHasHeader(const patch_t *patch);
 // Every column of the picture is opaque over its rows 0 .. rows - 1 (posts
 // read within the picture's block).
 bool V_PatchCoversRows(const patch_t *patch, int rows);
+// The rows of the picture its posts ink, first to end (excluded), within
+// its height (posts read within the picture's block); false when it inks
+// none.
+bool V_PatchInkRows(const patch_t *patch, int *first, int *end);
 
 // Tiles the named flat over the whole virtual screen.
 void V_DrawBackground(const char *name);

@@ -16,14 +16,18 @@
 // with the message lines full, a line wider than the screen standing still
 // while the cursor blinks, the render statistics keeping every line beside
 // the blank-padded advanced coordinates, and no stacked widget the settings
-// ask for cut short where it has room (the minimap's room counting as
-// free) over the minimap, message lines, chat and message review.
+// ask for cut short where it has room over the minimap, message lines, chat
+// and message review; the minimap under the messages beside every
+// combination of the readouts, and kept off the bar and the screen's edge
+// by messages wrapped under the review.  Text takes the rows its glyphs
+// ink.
 
 #include <gtest/gtest.h>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -1031,9 +1035,34 @@ struct Box
     }
 };
 
+// The rows a line's glyphs ink from the top of its cell (the digit
+// font's pictures are taller than its letters): each picture's inked rows,
+// drawn up by its top offset; empty when none is inked.
+std::pair<int, int> InkedRows(const hudfont_t *font, const char *text, int alignment)
+{
+    int first = INT_MAX, end = INT_MIN;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+    {
+        if (*p == 27 && p[1])
+        {
+            p++;
+            continue;
+        }
+        int top, bottom;
+        const patch_t *glyph = ST_Glyph(font, *p);
+        if (glyph && V_PatchInkRows(glyph, &top, &bottom))
+        {
+            const int up = (alignment & SBA_VCENTER) ? 0 : glyph->topoffset;
+            first = std::min(first, top - up);
+            end = std::max(end, bottom - up);
+        }
+    }
+    return first < end ? std::pair{first, end} : std::pair{0, 0};
+}
+
 // A text widget's boxes: its lines where the element draws them, each as
-// wide as measured less the blanks at its ends (which draw nothing) and as
-// high as the font, with its drop shadow (one
+// wide as measured less the blanks at its ends (which draw nothing), over
+// the rows its glyphs ink, with its drop shadow (one
 // pixel right and one below) where that falls on the screen; the element at
 // (x, y) of the 4:3 area (its own x and y added, not its widescreen shift).
 std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
@@ -1051,14 +1080,15 @@ std::vector<Box> LineBoxes(const sbarelem_t *elem, int x, int y)
         }
         const int top = (elem->alignment & SBA_VCENTER) ? y - h / 2 : (elem->alignment & SBA_BOTTOM) ? y - h : y;
         const st_blanks_t blanks = ST_EndBlanks(widget->font, line.string);
+        const auto [first, end] = InkedRows(widget->font, line.string, elem->alignment);
         const int left = x + line.xoffset + blanks.lead;
-        int right = x + line.xoffset + line.width - blanks.trail, bottom = top + h;
+        int right = x + line.xoffset + line.width - blanks.trail, bottom = top + end;
         if (right > left && ST_LineShadowed(widget->font, line.string))
         {
             right += right < video.base_width;
             bottom += bottom < SCREENHEIGHT;
         }
-        boxes.push_back({left, top, right, bottom});
+        boxes.push_back({left, top + first, right, bottom});
         y += (elem->alignment & SBA_BOTTOM) ? -(h + line.spacing) : h + line.spacing;
     }
     return boxes;
@@ -1308,9 +1338,9 @@ void ApplyOptions(int options)
 // to everything, aside) keeps every line that has room: where its stack
 // would put one more line (a stack rising from its anchor moves its lines
 // up by it), that line or one of those before it meets something drawn or
-// leaves the screen.  The minimap's room counts as free, since it gives way
-// to the text.  Makes the widgets' lines again, so it comes after every
-// other check of the frame.
+// leaves the screen (the minimap keeps its place: the lines fit around
+// it).  Makes the widgets' lines again, so it comes after every other check
+// of the frame.
 void ExpectStackedLinesWhereRoom(const std::vector<Placed> &boxes, const std::string &where)
 {
     for (int i = 0; i < array_size(statusbar->children); i++)
@@ -1358,15 +1388,142 @@ void ExpectStackedLinesWhereRoom(const std::vector<Placed> &boxes, const std::st
             blocked |= !more[l].OnScreen();
             for (const Placed &b : boxes)
             {
-                const bool gives_way = b.elem && (b.elem->type == SBE_MINIMAP ||
-                                                  (b.elem->type == SBE_COMPONENT &&
-                                                   b.elem->subtype.widget->type == SBW_COMMAND_HISTORY));
+                const bool gives_way = b.elem && b.elem->type == SBE_COMPONENT &&
+                                       b.elem->subtype.widget->type == SBW_COMMAND_HISTORY;
                 blocked |= b.elem != elem && !b.popup && !gives_way && b.Meets(more[l]);
             }
         }
         EXPECT_TRUE(blocked) << where << ": " << Describe(elem) << " shows " << kept << " of its " << wanted
                              << " lines; one more has room";
     }
+}
+
+// The sweeps' world: the package's bars in the commercial game's first
+// level, drop shadows on, every scene with a long level title; what the
+// sweeps change is put back afterwards.
+struct SweepWorld
+{
+    SweepWorld()
+    {
+        gamemode = GAMEMODE_COMMERCIAL;
+        gamemission = MISSION_VARK2;
+        gameepisode = gamemap = 1;
+        hud_menu_shadows = 1;
+        frame_hooks.level_title = LongTitle;
+    }
+    ~SweepWorld()
+    {
+        frame_hooks = saved_hooks;
+        screenblocks = 10;
+        automapactive = automapoverlay = 0;
+        st_wide_shift = 0;
+        minimap = 0;
+        HU_FreeMessages();
+    }
+    PackageWorld package;
+    const frame_hooks_t saved_hooks = frame_hooks;
+};
+
+// Every box lies on the screen, and no two meet (the pop-ups only stay on
+// the screen; on the rows of a bar that is not full-screen only its own
+// pictures).
+void ExpectApartOnTheScreen(const std::vector<Placed> &boxes, const std::string &where)
+{
+    for (size_t i = 0; i < boxes.size(); i++)
+    {
+        const Placed &a = boxes[i];
+        EXPECT_TRUE(a.OnScreen()) << where << ": " << Describe(a.elem) << " leaves the screen: " << a.Text();
+        for (size_t j = 0; j < i && !a.popup; j++)
+        {
+            const Placed &b = boxes[j];
+            // The bar's rows hold its own pictures.
+            const bool bar = a.kind == BAR || b.kind == BAR;
+            const bool checked = bar ? a.kind == TEXT || b.kind == TEXT : true;
+            EXPECT_FALSE(checked && !b.popup && a.Meets(b))
+                << where << ": " << Describe(a.elem) << " (" << a.Text() << ") meets " << Describe(b.elem) << " ("
+                << b.Text() << ")";
+        }
+    }
+}
+
+// A command history cut short (of the lines asked for) had no room for one
+// more line.
+void ExpectHistoryWhereRoom(const std::vector<Placed> &boxes, int asked, const std::string &where)
+{
+    const sbarelem_t *history = ST_FindWidget(statusbar, SBW_COMMAND_HISTORY);
+    const int kept = history ? LinesShown(history) : 0;
+    if (!hud_command_history || !history || !history->visible || kept >= asked)
+    {
+        return;
+    }
+    const st_place_t place = PlaceOf(history);
+    const sbe_widget_t *widget = history->subtype.widget;
+    const int h = widget->font->maxheight;
+    const int w = ST_TextWidth(widget->font, hud_cmd_items[0].text);
+    const int al = place.alignment;
+    const int x = place.x + ST_WideShift(al) + video.wide_delta -
+                  ((al & SBA_RIGHT) ? w : (al & SBA_HCENTER) ? w / 2 : 0);
+    const int top = place.y + kept * h;
+    const Box next = {x, top, x + w + (x + w < video.base_width), top + h + (top + h < SCREENHEIGHT)};
+    bool blocked = !next.OnScreen() || top + h > SCREENHEIGHT;
+    for (const Placed &b : boxes)
+    {
+        blocked |= b.elem != history && !b.popup && b.Meets(next);
+    }
+    EXPECT_TRUE(blocked) << where << ": the command history shows " << kept << " lines; one more ("
+                         << next.Text() << ") has room";
+}
+
+bool MessageOrChat(const sbarelem_t *elem)
+{
+    return elem && elem->type == SBE_COMPONENT &&
+           (elem->subtype.widget->type == SBW_MESSAGE || elem->subtype.widget->type == SBW_CHAT);
+}
+
+// The alternative HUD's minimap, switched on, is drawn while the automap is
+// off, under every line of the messages and the chat line.  Where the
+// messages wrap it may find no room there (none is asked for when they do
+// not): then it is not drawn, and where it would be drawn leaves the screen
+// or meets the bar's pictures or the messages.
+void ExpectMinimapUnderTheMessages(const std::vector<Placed> &boxes, bool room, const std::string &where)
+{
+    if (!minimap || automapactive)
+    {
+        return;
+    }
+    sbarelem_t *map = nullptr;
+    for (int i = 0; i < array_size(statusbar->children); i++)
+    {
+        map = statusbar->children[i].type == SBE_MINIMAP ? &statusbar->children[i] : map;
+    }
+    ASSERT_NE(map, nullptr) << where;
+    const auto drawn = std::find_if(boxes.begin(), boxes.end(), [&](const Placed &p) { return p.elem == map; });
+    int message_bottom = 0;
+    for (const Placed &p : boxes)
+    {
+        for (const Box &b : MessageOrChat(p.elem) ? p.boxes : std::vector<Box>{})
+        {
+            message_bottom = std::max(message_bottom, b.Empty() ? 0 : b.y1);
+        }
+    }
+    if (drawn != boxes.end())
+    {
+        EXPECT_GE(drawn->boxes[0].y0, message_bottom)
+            << where << ": the minimap " << drawn->Text() << " is not under the messages";
+        return;
+    }
+    EXPECT_FALSE(room) << where << ": the minimap is not drawn";
+    int right = INT_MIN, bottom = INT_MIN;
+    DrawElem(0, 0, &right, &bottom, true, map, false);
+    right += video.wide_delta;
+    const Box would = {right - map->subtype.minimap->width, bottom - map->subtype.minimap->height, right, bottom};
+    bool blocked = !would.OnScreen();
+    for (const Placed &p : boxes)
+    {
+        const bool in_the_way = (p.kind == PICTURE && !p.popup) || MessageOrChat(p.elem);
+        blocked |= in_the_way && p.Meets(would);
+    }
+    EXPECT_TRUE(blocked) << where << ": the minimap is not drawn, though it has room at " << would.Text();
 }
 
 // Every scene at 320 x 200 and at 466 x 200 (21:9, with the default HUD
@@ -1383,21 +1540,17 @@ void ExpectStackedLinesWhereRoom(const std::vector<Placed> &boxes, const std::st
 // being typed.  The alternative HUD is also swept over the minimap, every
 // message line count, the chat line typed or not and the message review
 // open or not (with the messages wrapped, over the fewer lines that hold
-// them): there a stacked widget the settings ask for keeps every line it
-// has room for, the room the minimap takes counting as free (the minimap
-// gives way to the text, and the command history to everything): one more
-// line of it would meet something else or leave the screen.
+// them): there the minimap, when on, is drawn under the messages (where
+// wrapped messages leave it room), and a stacked widget the settings ask
+// for keeps every line it has room for beside it (the command history
+// gives way to everything): one more line of it would meet something else
+// or leave the screen.
 TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
 {
-    PackageWorld package;
+    SweepWorld sweep_world;
+    PackageWorld &package = sweep_world.package;
     // The layout the start-up applies is the package's lump.
     ASSERT_GE(W_CheckNumForName("KESHUD", LUMPNS_GLOBAL), 0);
-    gamemode = GAMEMODE_COMMERCIAL;
-    gamemission = MISSION_VARK2;
-    gameepisode = gamemap = 1;
-    hud_menu_shadows = 1;
-    const frame_hooks_t saved_hooks = frame_hooks;
-    frame_hooks.level_title = LongTitle;
     const int classic = 10, alternative = 11, full = 12;
     const std::vector<int> all_bars = {classic, alternative, full};
     enum Games
@@ -1563,22 +1716,7 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             }
                             std::vector<Placed> boxes;
                             Boxes(package.world, pictures, boxes);
-                            for (size_t i = 0; i < boxes.size(); i++)
-                            {
-                                const Placed &a = boxes[i];
-                                EXPECT_TRUE(a.OnScreen()) << where << ": " << Describe(a.elem)
-                                                          << " leaves the screen: " << a.Text();
-                                for (size_t j = 0; j < i && !a.popup; j++)
-                                {
-                                    const Placed &b = boxes[j];
-                                    // The bar's rows hold its own pictures.
-                                    const bool bar = a.kind == BAR || b.kind == BAR;
-                                    const bool checked = bar ? a.kind == TEXT || b.kind == TEXT : true;
-                                    EXPECT_FALSE(checked && !b.popup && a.Meets(b))
-                                        << where << ": " << Describe(a.elem) << " (" << a.Text() << ") meets "
-                                        << Describe(b.elem) << " (" << b.Text() << ")";
-                                }
-                            }
+                            ExpectApartOnTheScreen(boxes, where);
                             // The messages always show whole.
                             const int messages = LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE));
                             if (wrapped)
@@ -1589,31 +1727,10 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
                             {
                                 EXPECT_EQ(messages, review ? 8 : set.message_lines) << where;
                             }
-                            // A history cut short had no room for one more line.
-                            const sbarelem_t *history = ST_FindWidget(statusbar, SBW_COMMAND_HISTORY);
-                            const int kept = history ? LinesShown(history) : 0;
-                            if (hud_command_history && history && history->visible && kept < set.history)
-                            {
-                                const st_place_t place = PlaceOf(history);
-                                const sbe_widget_t *widget = history->subtype.widget;
-                                const int h = widget->font->maxheight;
-                                const int w = ST_TextWidth(widget->font, hud_cmd_items[0].text);
-                                const int al = place.alignment;
-                                const int x = place.x + ST_WideShift(al) + video.wide_delta -
-                                              ((al & SBA_RIGHT) ? w : (al & SBA_HCENTER) ? w / 2 : 0);
-                                const int top = place.y + kept * h;
-                                const Box next = {x, top, x + w + (x + w < video.base_width),
-                                                  top + h + (top + h < SCREENHEIGHT)};
-                                bool blocked = !next.OnScreen() || top + h > SCREENHEIGHT;
-                                for (const Placed &b : boxes)
-                                {
-                                    blocked |= b.elem != history && !b.popup && b.Meets(next);
-                                }
-                                EXPECT_TRUE(blocked) << where << ": the command history shows " << kept
-                                                     << " lines; one more (" << next.Text() << ") has room";
-                            }
+                            ExpectHistoryWhereRoom(boxes, set.history, where);
                             if (blocks == alternative)
                             {
+                                ExpectMinimapUnderTheMessages(boxes, !wrapped, where);
                                 ExpectStackedLinesWhereRoom(boxes, where);
                             }
                             EverythingOff();
@@ -1623,12 +1740,302 @@ TEST(PackageBars, NothingOverlapsAndNothingLeavesTheScreen)
             }
         }
     }
-    frame_hooks = saved_hooks;
-    screenblocks = 10;
+}
+
+// --- The alternative HUD's minimap beside the readouts ----------------------------------------
+
+// One frame's settings for the minimap's sweep, an index on each axis: the
+// readouts (coordinates off, on or advanced; level statistics, time, speed,
+// frame rate and render statistics each off or on), the message lines (1
+// to 8), the message review (closed, open), the line being typed (none,
+// short, twice the screen's width), the widgets' font (the digits, the
+// small font) and the screen (4:3, 21:9 with the default HUD anchoring and
+// with the widest).
+enum MinimapAxis
+{
+    COORDINATES, STATISTICS, TIME, SPEED, FRAME_RATE, RENDER_STATISTICS,
+    MESSAGE_LINES, REVIEW, CHAT, FONT, SCREEN, AXES
+};
+using Cell = std::array<int, AXES>;
+constexpr Cell axis_sizes = {3, 2, 2, 2, 2, 2, 8, 2, 3, 2, 3};
+
+// Rows that hold every pair of values of every two axes at least once,
+// picked greedily (each row the best of a few candidates built around the
+// first pair still missing), the same rows every run.
+std::vector<Cell> PairwiseCover()
+{
+    // missing[a][b][va * size b + vb] for axes a < b.
+    std::vector<std::vector<std::vector<bool>>> missing(AXES, std::vector<std::vector<bool>>(AXES));
+    int left = 0;
+    for (int a = 0; a < AXES; a++)
+    {
+        for (int b = a + 1; b < AXES; b++)
+        {
+            missing[a][b].assign(size_t(axis_sizes[a] * axis_sizes[b]), true);
+            left += axis_sizes[a] * axis_sizes[b];
+        }
+    }
+    auto gain = [&](const Cell &c) {
+        int n = 0;
+        for (int a = 0; a < AXES; a++)
+        {
+            for (int b = a + 1; b < AXES; b++)
+            {
+                n += missing[a][b][size_t(c[a] * axis_sizes[b] + c[b])];
+            }
+        }
+        return n;
+    };
+    uint32_t seed = 12345;
+    auto random = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    std::vector<Cell> rows;
+    while (left > 0)
+    {
+        int fa = 0, fb = 1, fv = 0;
+        while (!missing[fa][fb][size_t(fv)])
+        {
+            if (++fv == int(missing[fa][fb].size()))
+            {
+                fv = 0;
+                if (++fb == AXES)
+                {
+                    fb = ++fa + 1;
+                }
+            }
+        }
+        Cell best{};
+        int best_gain = -1;
+        for (int t = 0; t < 40; t++)
+        {
+            Cell c;
+            for (int a = 0; a < AXES; a++)
+            {
+                c[a] = random(axis_sizes[a]);
+            }
+            c[fa] = fv / axis_sizes[fb];
+            c[fb] = fv % axis_sizes[fb];
+            if (const int g = gain(c); g > best_gain)
+            {
+                best = c, best_gain = g;
+            }
+        }
+        for (int a = 0; a < AXES; a++)
+        {
+            for (int b = a + 1; b < AXES; b++)
+            {
+                std::vector<bool> &pairs = missing[a][b];
+                const size_t at = size_t(best[a] * axis_sizes[b] + best[b]);
+                left -= pairs[at] ? 1 : 0;
+                pairs[at] = false;
+            }
+        }
+        rows.push_back(best);
+    }
+    return rows;
+}
+
+// The cells of the sweep: every combination of the readouts at the
+// extremes of the other axes (one and eight message lines, the review
+// closed and open, no line typed and the longest, both fonts, 4:3 and the
+// widest screen), and a pairwise cover of all the axes.
+std::vector<Cell> MinimapCells()
+{
+    std::vector<Cell> cells;
+    for (int r = 0; r < 3 * 32; r++)
+    {
+        for (int e = 0; e < 32; e++)
+        {
+            const Cell c = {r % 3,          r / 3 % 2,      r / 6 % 2,          r / 12 % 2,        r / 24 % 2,
+                            r / 48 % 2,     e % 2 ? 7 : 0,  e / 2 % 2,          e / 4 % 2 ? 2 : 0, e / 8 % 2,
+                            e / 16 % 2 ? 2 : 0};
+            cells.push_back(c);
+        }
+    }
+    const std::vector<Cell> pairs = PairwiseCover();
+    cells.insert(cells.end(), pairs.begin(), pairs.end());
+    // Grouped by screen, which each frame's pictures depend on.
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a[SCREEN] < b[SCREEN]; });
+    return cells;
+}
+
+// A line to type that is twice the screen's width.
+std::string TwiceTheScreen(void)
+{
+    std::string text;
+    while (ST_TextWidth(stcfnt, text.c_str()) < 2 * video.base_width)
+    {
+        text += "WWWW ";
+    }
+    text.pop_back();
+    return text;
+}
+
+// The widgets of a cell switched on, the power-up timers and a command
+// history of ten lines beside them, the messages shown and the line typed.
+void MinimapScene(const Cell &c, const std::string &long_chat)
+{
+    MidLevel();
+    Everything();
+    hud_player_coords = c[COORDINATES] == 0 ? 0 : c[COORDINATES] == 1 ? 3 : 4;
+    hud_level_stats = c[STATISTICS] ? 3 : 0;
+    hud_level_time = c[TIME] ? 3 : 0;
+    speedometer = c[SPEED] ? 2 : 0;
+    player_t &p = players[0];
+    p.cheats = (p.cheats & ~(PLAYER_CHEAT_SHOWFPS | PLAYER_CHEAT_RENDERSTATS)) |
+               (c[FRAME_RATE] ? PLAYER_CHEAT_SHOWFPS : 0) | (c[RENDER_STATISTICS] ? PLAYER_CHEAT_RENDERSTATS : 0);
+    hud_widget_font = c[FONT] ? 3 : 1;
+    hud_command_history_size = 10;
+    minimap = 1;
+    SinglePlayer();
     automapactive = automapoverlay = 0;
-    st_wide_shift = 0;
-    minimap = 0;
-    HU_FreeMessages();
+    screenblocks = 11;
+    ST_Start();
+    const int time = leveltime;
+    leveltime = 0;
+    ST_ResetTitle();
+    leveltime = time;
+    const int lines = c[MESSAGE_LINES] + 1;
+    hud_msg_review_lines = c[REVIEW] ? 8 : 1;
+    Messages(lines, c[REVIEW] ? 8 : lines);
+    message_review = c[REVIEW] != 0;
+    chat_on = c[CHAT] != 0;
+    std::snprintf(chatline, sizeof(chatline), "%s", c[CHAT] == 2 ? long_chat.c_str() : "SEE YOU AT THE EXIT");
+    chatline_len = chat_on ? int(std::strlen(chatline)) : 0;
+    hud_map_announce = 1;
+    for (int tic = 0; tic < 3; tic++)
+    {
+        ST_Ticker();
+    }
+}
+
+std::string Where(const Cell &c)
+{
+    static const char *const coordinates[3] = {"no coordinates", "coordinates", "advanced coordinates"};
+    static const char *const chat[3] = {"nothing typed", "a short line typed", "a long line typed"};
+    std::string where = std::to_string(video.width) + "x200, shift " + std::to_string(st_wide_shift) + ", " +
+                        coordinates[c[COORDINATES]];
+    const char *const names[] = {"statistics", "time", "speed", "frame rate", "render statistics"};
+    for (int a = STATISTICS; a <= RENDER_STATISTICS; a++)
+    {
+        where += c[a] ? std::string(", ") + names[a - STATISTICS] : "";
+    }
+    return where + ", " + std::to_string(c[MESSAGE_LINES] + 1) + " message lines" + (c[REVIEW] ? ", review" : "") +
+           ", " + chat[c[CHAT]] + (c[FONT] ? ", small font" : ", digits");
+}
+
+// The alternative HUD's minimap keeps its place under the messages beside
+// every combination of the readouts, over the message lines, the message
+// review, the line being typed, both fonts and the screen's shape (the
+// cells of MinimapCells): it is drawn (the automap is off) under every line
+// of the messages and the chat line, every box lies on the screen and no
+// two meet, the messages show whole, and a readout or the command history
+// cut short had no room for one more line (the minimap's room is not
+// theirs).  Drop shadows are on and count in the text's boxes.
+TEST(PackageBars, MinimapKeepsItsPlaceBesideEveryReadout)
+{
+    SweepWorld sweep_world;
+    PackageWorld &package = sweep_world.package;
+    const int screens[3][2] = {{0, 0}, {4, 53}, {4, 73}};
+    int screen = -1;
+    std::string long_chat;
+    std::map<const sbarelem_t *, Box> pictures;
+    for (const Cell &c : MinimapCells())
+    {
+        if (c[SCREEN] != screen)
+        {
+            screen = c[SCREEN];
+            package.world.Screen(200, screens[screen][0]);
+            st_wide_shift = screens[screen][1];
+            long_chat = TwiceTheScreen();
+            pictures.clear();
+        }
+        MinimapScene(c, long_chat);
+        const std::string where = Where(c);
+        std::vector<Placed> boxes;
+        Boxes(package.world, pictures, boxes);
+        ExpectApartOnTheScreen(boxes, where);
+        EXPECT_EQ(LinesShown(ST_FindWidget(statusbar, SBW_MESSAGE)), c[REVIEW] ? 8 : c[MESSAGE_LINES] + 1) << where;
+        ExpectMinimapUnderTheMessages(boxes, true, where);
+        ExpectHistoryWhereRoom(boxes, 10, where);
+        ExpectStackedLinesWhereRoom(boxes, where);
+        EverythingOff();
+        if (HasFailure())
+        {
+            break; // one cell's failures tell enough
+        }
+    }
+}
+
+// Eight message lines with the message review open over six received chat
+// lines of 113 characters, each wrapped on several lines: the messages
+// show whole, the minimap is not pushed onto the bar or off the screen
+// (where it has no room under them it is not drawn), and nothing meets,
+// whatever is typed, in either font, at 4:3 and 21:9.
+TEST(PackageBars, WrappedMessagesUnderTheReviewKeepTheMinimapOffTheBar)
+{
+    SweepWorld sweep_world;
+    PackageWorld &package = sweep_world.package;
+    const int screens[3][2] = {{0, 0}, {4, 53}, {4, 73}};
+    for (const auto &screen : screens)
+    {
+        package.world.Screen(200, screen[0]);
+        st_wide_shift = screen[1];
+        const std::string long_chat = TwiceTheScreen();
+        std::map<const sbarelem_t *, Box> pictures;
+        for (int font = 0; font < 2; font++)
+        {
+            for (int chat = 0; chat < 3; chat++)
+            {
+                // Eight lines, the review open: two pick-ups, then the chat.
+                Cell c{};
+                c[MESSAGE_LINES] = 7;
+                c[CHAT] = chat;
+                c[FONT] = font;
+                MinimapScene(c, long_chat);
+                hud_msg_review_lines = 8;
+                Messages(8, 2);
+                auto glyphs_of = [](const std::string &text) {
+                    return size_t(std::count_if(text.begin(), text.end(), [](char ch) { return ch != ' '; }));
+                };
+                size_t glyphs = glyphs_of("Picked up a box of rockets.") + glyphs_of("Picked up a yellow skull key.");
+                for (int k = 0; k < 6; k++)
+                {
+                    std::string text = "Indigo: ";
+                    for (int w = 0; text.size() < 113; w++)
+                    {
+                        text += std::string(w ? " " : "") + "MEET" + char('A' + k) + char('A' + w % 26);
+                    }
+                    text.resize(113);
+                    glyphs += glyphs_of(text);
+                    std::snprintf(message_string, sizeof(message_string), "%s", text.c_str());
+                    ST_Ticker();
+                }
+                message_review = true;
+                for (int tic = 0; tic < 3; tic++)
+                {
+                    ST_Ticker();
+                }
+                const std::string where = Where(c) + ", six wrapped chat messages";
+                const sbarelem_t *messages = ST_FindWidget(statusbar, SBW_MESSAGE);
+                size_t shown = 0;
+                for (int i = 0; i < array_size(messages->subtype.widget->lines); i++)
+                {
+                    shown += glyphs_of(messages->subtype.widget->lines[i].string);
+                }
+                EXPECT_GT(LinesShown(messages), 8) << where << ": the chat messages do not wrap";
+                EXPECT_EQ(shown, glyphs) << where << ": the messages do not show whole";
+                std::vector<Placed> boxes;
+                Boxes(package.world, pictures, boxes);
+                ExpectApartOnTheScreen(boxes, where);
+                ExpectMinimapUnderTheMessages(boxes, false, where);
+                ExpectStackedLinesWhereRoom(boxes, where);
+                EverythingOff();
+            }
+        }
+    }
 }
 
 // --- Golden frames ------------------------------------------------------------------------
@@ -1857,9 +2264,9 @@ TEST(PackageBars, IntermissionTimeAndHistoryMeetNothing)
         int blocks, widescreen;
         uint64_t hash;
     } rows[] = {
-        {"intermission-classic-320", 10, 0, 0x74a5dc512d476b99ull},      {"intermission-alternative-320", 11, 0, 0x3a3d6b0fb6f2d1d3ull},
+        {"intermission-classic-320", 10, 0, 0x74a5dc512d476b99ull},      {"intermission-alternative-320", 11, 0, 0x0f6e49471766f427ull},
         {"intermission-full-screen-320", 12, 0, 0x74a5dc512d476b99ull},  {"intermission-classic-wide", 10, 4, 0x0c12c0987421267cull},
-        {"intermission-alternative-wide", 11, 4, 0x3f12dee6376ea68dull}, {"intermission-full-screen-wide", 12, 4, 0x0c12c0987421267cull},
+        {"intermission-alternative-wide", 11, 4, 0xe7008b26653e4b8dull}, {"intermission-full-screen-wide", 12, 4, 0x0c12c0987421267cull},
     };
     for (const Row &r : rows)
     {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +74,46 @@ patch_t *Patch(int w, int h, int left = 0, int top = 0)
     void *block = Z_Malloc(bytes.size(), TAG_STATIC, nullptr);
     std::memcpy(block, bytes.data(), bytes.size());
     return static_cast<patch_t *>(block);
+}
+
+// A w x h glyph that inks its rows first to end - 1 only.
+patch_t *TallGlyph(int w, int h, int first, int end)
+{
+    std::vector<int> pixels(size_t(w) * h, -1);
+    std::fill(pixels.begin() + size_t(first) * w, pixels.begin() + size_t(end) * w, 5);
+    const std::vector<uint8_t> bytes = kvtest::MakePatch(w, h, pixels);
+    void *block = Z_Malloc(bytes.size(), TAG_STATIC, nullptr);
+    std::memcpy(block, bytes.data(), bytes.size());
+    return static_cast<patch_t *>(block);
+}
+
+// Glyphs of the font's height for the letters (lowercase ones are drawn
+// with the capitals), so that lines of them take their rows.
+void GiveGlyphs(hudfont_t &font, const char *letters)
+{
+    for (const char *c = letters; *c; c++)
+    {
+        for (const int k : {*c - 33, std::toupper(*c) - 33})
+        {
+            if (font.characters[k] == nullptr)
+            {
+                font.characters[k] = Patch(1, font.maxheight);
+            }
+        }
+    }
+}
+
+// Frees the font's glyphs (one picture may serve several characters).
+void FreeGlyphs(hudfont_t &font)
+{
+    for (patch_t *glyph : font.characters)
+    {
+        if (glyph != nullptr)
+        {
+            std::replace(std::begin(font.characters), std::end(font.characters), glyph, (patch_t *)nullptr);
+            Z_Free(glyph);
+        }
+    }
 }
 
 // --- Bars ---------------------------------------------------------------------------
@@ -466,7 +508,8 @@ TEST(StatusBarLayout, ListsAndOffsetsMeasure)
 // A line's box in the room of the text widgets covers the columns its
 // glyphs take: blanks (characters without a glyph) at either end draw
 // nothing and take no room, whatever the alignment; a line of blanks takes
-// none, yet still moves the next line down.
+// none, yet still moves the next line down.  Its rows are those its glyphs
+// ink.
 TEST(StatusBarLayout, LinesTakeTheColumnsOfTheirGlyphs)
 {
     hudfont_t font{};
@@ -514,8 +557,27 @@ TEST(StatusBarLayout, LinesTakeTheColumnsOfTheirGlyphs)
         ASSERT_TRUE(ST_WalkLines(&walk, &next));
         EXPECT_EQ(next.y0, 28);
     }
+
+    // A glyph whose picture is taller than its letter: a line takes the
+    // rows its glyphs ink, and the next line is still the font's height
+    // below.
+    font.maxheight = 14;
+    font.characters['T' - 33] = TallGlyph(7, 14, 3, 11);
+    array_clear(widget.lines);
+    ST_AddLine(&widget, "TT");
+    ST_AddLine(&widget, "TX");
+    UpdateLines(0, &widget);
+    st_linewalk_t walk = {&elem, {100, 20, 0}, 0};
+    st_box_t box, next;
+    ASSERT_TRUE(ST_WalkLines(&walk, &box));
+    ASSERT_TRUE(ST_WalkLines(&walk, &next));
+    EXPECT_EQ(box.y0, 23);
+    EXPECT_EQ(box.y1, 31);
+    EXPECT_EQ(next.y0, 34);
+    EXPECT_EQ(next.y1, 45);
     hud_menu_shadows = saved_shadows;
     array_free(widget.lines);
+    FreeGlyphs(font);
 }
 
 // The command history gives way to the bar's other elements by the lines
@@ -526,6 +588,9 @@ TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
 {
     hudfont_t font{};
     font.maxheight = 7;
+    GiveGlyphs(font, "historymessage");
+    const int saved_shadows = hud_menu_shadows;
+    hud_menu_shadows = 0;
     sbe_widget_t history_widget{}, message_widget{};
     history_widget.type = SBW_COMMAND_HISTORY;
     message_widget.type = SBW_MESSAGE;
@@ -594,6 +659,8 @@ TEST(StatusBarLayout, CommandHistoryFitsAsItIsDrawn)
     st_keshud = saved_keshud;
     array_free(history_widget.lines);
     array_free(message_widget.lines);
+    FreeGlyphs(font);
+    hud_menu_shadows = saved_shadows;
 }
 
 // The coordinates give way before the command history: in a list anchored
@@ -606,6 +673,9 @@ TEST(StatusBarLayout, CoordinatesGiveWayTowardTheirAnchor)
 {
     hudfont_t font{};
     font.maxheight = 7;
+    GiveGlyphs(font, "text");
+    const int saved_shadows = hud_menu_shadows;
+    hud_menu_shadows = 0;
     sbe_widget_t coords_widget{}, message_widget{}, history_widget{}, hidden_widget{};
     coords_widget.type = hidden_widget.type = SBW_COORDINATES;
     message_widget.type = SBW_MESSAGE;
@@ -669,6 +739,8 @@ TEST(StatusBarLayout, CoordinatesGiveWayTowardTheirAnchor)
     {
         array_free(w->lines);
     }
+    FreeGlyphs(font);
+    hud_menu_shadows = saved_shadows;
 }
 
 // --- Crosshair -----------------------------------------------------------------------

@@ -565,6 +565,58 @@ TEST_F(VideoDraw, PostTopsArePlainRowsOfThePicture)
     }
 }
 
+// The rows a picture inks are those its posts draw, within its height: a
+// glyph whose picture is taller than its letter, posts out of order, a
+// post running past the picture's bottom and one below it (which ends its
+// column), no ink at all, and a post cut by the end of the block (read no
+// further).
+TEST(PatchInkRows, RowsThePostsDrawWithinThePicture)
+{
+    auto one_column = [](int height, std::vector<std::pair<int, int>> posts, size_t cut = 0) {
+        std::vector<uint8_t> bytes = {1, 0, uint8_t(height), 0, 0, 0, 0, 0, 12, 0, 0, 0};
+        for (const auto &[top, length] : posts)
+        {
+            bytes.insert(bytes.end(), {uint8_t(top), uint8_t(length), 0});
+            bytes.insert(bytes.end(), size_t(length) + 1, 100);
+        }
+        bytes.push_back(0xff);
+        bytes.resize(bytes.size() - cut);
+        return bytes;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        bool inked;
+        int first, end;
+    } cases[] = {
+        {"a letter in the middle of a taller picture",
+         kvtest::MakePatch(3, 14, [] {
+             std::vector<int> pixels(3 * 14, -1);
+             for (int y = 3; y < 11; y++)
+             {
+                 pixels[size_t(y) * 3 + (y % 3)] = 100;
+             }
+             return pixels;
+         }()),
+         true, 3, 11},
+        {"posts out of order", one_column(20, {{10, 2}, {5, 2}}), true, 5, 12},
+        {"a post past the bottom, then one below it, which ends the column",
+         one_column(20, {{2, 1}, {18, 5}, {30, 3}, {0, 1}}), true, 2, 20},
+        {"no ink", kvtest::MakePatch(4, 6, std::vector<int>(24, -1)), false, 0, 0},
+        {"a post cut by the block's end", one_column(20, {{4, 3}, {9, 6}}, 4), true, 4, 7},
+    };
+    for (const Case &c : cases)
+    {
+        patch_t *patch = Picture::Store(c.bytes);
+        int first = -1, end = -1;
+        EXPECT_EQ(V_PatchInkRows(patch, &first, &end), c.inked) << c.what;
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(end, c.end) << c.what;
+        Z_Free(patch);
+    }
+}
+
 TEST_F(VideoDraw, DrawerOutsideTheFrameIsFatal)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
