@@ -1154,6 +1154,13 @@ TEST_F(MusicOutput, TaggedSongsPlayThroughTheDecoderOfWhatFollowsTheTag)
                     {.zeros_after = 333}),
          &stream_snd_module, 44100},
         {"MP3 in WAV", MakeMp3InWav(mp3, rate, 2), &stream_mp3_module, -1},
+        // The bytes decide, as they do for sound effects: MPEG audio in a
+        // WAVE_FORMAT_EXTENSIBLE file, bare or behind a tag, and behind
+        // bytes of noise.
+        {"MP3 in an extensible WAV", MakeMp3InWav(mp3, rate, 2, true), &stream_mp3_module, -1},
+        {"MP3 in an extensible WAV behind a tag", WithId3Tag(MakeMp3InWav(mp3, rate, 2, true)), &stream_mp3_module,
+         -1},
+        {"MP3 behind 600 bytes of noise", WithNoiseInFront(mp3, 600), &stream_mp3_module, -1},
     };
     for (const Case &c : cases)
     {
