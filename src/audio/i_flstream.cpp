@@ -621,11 +621,16 @@ void FL_ShutdownStream(void);
 
 bool FL_InitStream(int device)
 {
-    fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
-    fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
-    fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    // Once: a font may be loading on its thread, logging through them.
+    static const bool routed = [] {
+        fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
+        fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
+        fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        return true;
+    }();
+    (void)routed;
 
     FL_ShutdownStream();
     interp_method = fl_interpolation ? FLUID_INTERP_7THORDER : FLUID_INTERP_4THORDER;

@@ -5,8 +5,10 @@
 // named, songs that take no time, loop, change their tempo or start more
 // notes than there are voices, the player thread started and stopped many
 // times and waited for however long its decoder takes, the fallbacks of the
-// player choice and the user's pick in the menu, streamed songs that fail
-// while they play, songs behind an ID3v2 tag, and FluidSynth's messages.
+// player choice and the user's pick in the menu (a sound font that fails to
+// load on its thread among them), the sound fonts kept loaded, streamed
+// songs that fail while they play, songs behind an ID3v2 tag or noise, and
+// FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,7 @@
 // The sample cache on an OpenAL loopback device: which lumps become
 // buffers and which are refused for good, in one line each (MP3 lumps and
-// lumps behind an ID3v2 tag among them), the mono mixdown of stereo files,
+// lumps behind an ID3v2 tag among them, and damaged streams with the
+// reason the music gives for the same bytes), the mono mixdown of stereo files,
 // the anti-click fades, the ambient length, hostile data, and the gamepad
 // envelope drawn from a sample's spectrum.
 #include <algorithm>
