@@ -20,15 +20,19 @@
 // printed once a song; the errors of a sound font that does not load become
 // the reason of one line that names it.
 //
-// A synthesizer with its sound font loaded is kept for the whole run, one
-// for each font file (and for the SNDFONT lump) and the settings it was
-// made with, so that a player change back to a font costs no load.  A font
-// picked while the game runs that has not been loaded yet loads on a
-// thread of its own (the SNDFONT lump from a copy of it): the song plays in
-// silence meanwhile and starts from its beginning once the font is there,
-// and a font that does not load is named in one line.  At start-up a font
-// loads before FluidSynth starts, so that one that does not load gives way
-// to the next player.
+// A synthesizer with its sound font loaded is kept, one for each font file
+// (and for the SNDFONT lump) and the settings it was made with, for the
+// font in use and the one used before it, so that a player change back to
+// the last font costs no load while a user browsing large fonts in the
+// menu does not hold them all.  A font picked while the game runs that is
+// not kept loads on a thread of its own (the SNDFONT lump from a copy of
+// it): the song plays in silence meanwhile and starts from its beginning
+// once the font is there.  That thread prints nothing: the line it leaves
+// (the font in use, or why it did not load) is printed on the game's
+// thread, which also makes a font that does not load give way to another
+// player (see the OpenAL music module).  At start-up a font loads before
+// FluidSynth starts, so that one that does not load gives way to the next
+// player at once.
 
 #include <algorithm>
 #include <atomic>
@@ -122,9 +126,16 @@ struct kept_font_t
     int block_size = 64;
     std::atomic<int> state{FONT_LOADING};
     std::thread loader;
+    // The line a loader thread leaves for the game's thread, set before
+    // the state; empty once printed.
+    print_level_t report_level = PRINT_INFO;
+    std::string report;
 };
 
 std::vector<std::unique_ptr<kept_font_t>> kept_fonts;
+// The fonts of the last two FluidSynth starts, the newest first: the ones
+// kept (a font that failed to load does not push out the one before it).
+kept_font_t *recent[2];
 // One font loads at a time.
 std::mutex load_lock;
 
@@ -367,18 +378,65 @@ void DeleteFont(kept_font_t *kept)
     }
 }
 
-// Forgets a kept font (not the one in use).
+// Prints the line a loader thread left, once.
+void Report(kept_font_t *kept)
+{
+    if (!kept->report.empty())
+    {
+        I_Printf(kept->report_level, "%s", kept->report.c_str());
+        kept->report.clear();
+    }
+}
+
+// Forgets a kept font (not the one in use), after printing what its load
+// left.
 void DropFont(kept_font_t *kept)
 {
+    for (kept_font_t *&r : recent)
+    {
+        r = r == kept ? nullptr : r;
+    }
     for (auto it = kept_fonts.begin(); it != kept_fonts.end(); ++it)
     {
         if (it->get() == kept)
         {
             DeleteFont(kept);
+            Report(kept);
             kept_fonts.erase(it);
             return;
         }
     }
+}
+
+// Lets go of every font but the one in use and the one before it.  A font
+// still loading on its thread goes once its load has ended (a later call),
+// so that the game never waits for it.
+void TrimFonts(void)
+{
+    for (size_t i = 0; i < kept_fonts.size();)
+    {
+        kept_font_t *kept = kept_fonts[i].get();
+        if (kept == font || kept == recent[0] || kept == recent[1] || kept->state.load() == FONT_LOADING)
+        {
+            ++i;
+            continue;
+        }
+        DropFont(kept);
+    }
+}
+
+// The font a FluidSynth start uses becomes the newest of the recent two.
+void UseFont(kept_font_t *kept)
+{
+    if (recent[0] != kept)
+    {
+        if (recent[0] && recent[0]->state.load() != FONT_FAILED)
+        {
+            recent[1] = recent[0];
+        }
+        recent[0] = kept;
+    }
+    TrimFonts();
 }
 
 const char **FL_DeviceList(void)
@@ -410,16 +468,28 @@ const char **FL_DeviceList(void)
 // lump through the file callbacks under the empty name), then sets its
 // state.  A font FluidSynth cannot load is named in one line with
 // FluidSynth's reason (and shown in a message box when this is the game's
-// thread); the synthesizer is then deleted.
+// thread); the synthesizer is then deleted.  On a thread of its own the
+// line is left in the font's report for the game's thread.
 void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string &name, const std::string &where,
                    bool main_thread)
 {
     std::lock_guard<std::mutex> one_at_a_time(load_lock);
     const bool sndfont = kept->from_lump;
     kept->synth = new_fluid_synth(kept->settings);
+    auto report = [kept, main_thread](print_level_t level, std::string line) {
+        if (main_thread)
+        {
+            I_Printf(level, "%s", line.c_str());
+        }
+        else
+        {
+            kept->report_level = level;
+            kept->report = std::move(line);
+        }
+    };
     if (!kept->synth)
     {
-        I_Printf(PRINT_ERROR, "FluidSynth: Failed to initialize synth.");
+        report(PRINT_ERROR, "FluidSynth: Failed to initialize synth.");
         kept->state.store(FONT_FAILED);
         return;
     }
@@ -443,14 +513,14 @@ void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string
         {
             I_MessageBox("Error loading FluidSynth soundfont: %s", name.c_str());
         }
-        I_Printf(PRINT_ERROR, "FluidSynth: %s is not a sound font FluidSynth can load: %s", where.c_str(),
-                 load_error.empty() ? "no reason given" : load_error.c_str());
+        report(PRINT_ERROR, "FluidSynth: " + where + " is not a sound font FluidSynth can load: " +
+                                (load_error.empty() ? std::string("no reason given") : load_error));
         delete_fluid_synth(kept->synth);
         kept->synth = nullptr;
         kept->state.store(FONT_FAILED);
         return;
     }
-    I_Printf(PRINT_INFO, "FluidSynth Init: Using '%s'.", name.c_str());
+    report(PRINT_INFO, "FluidSynth Init: Using '" + name + "'.");
     kept->state.store(FONT_READY);
 }
 
@@ -551,11 +621,16 @@ void FL_ShutdownStream(void);
 
 bool FL_InitStream(int device)
 {
-    fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
-    fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
-    fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    // Once: a font may be loading on its thread, logging through them.
+    static const bool routed = [] {
+        fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
+        fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
+        fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        return true;
+    }();
+    (void)routed;
 
     FL_ShutdownStream();
     interp_method = fl_interpolation ? FLUID_INTERP_7THORDER : FLUID_INTERP_4THORDER;
@@ -596,6 +671,7 @@ bool FL_InitStream(int device)
     {
         return false;
     }
+    UseFont(font);
     block_left = 0;
     if (font->state.load() == FONT_READY)
     {
@@ -999,16 +1075,46 @@ bool fl_load_in_background;
 
 void I_FL_FreeSoundFonts(void)
 {
-    for (auto it = kept_fonts.begin(); it != kept_fonts.end();)
+    for (size_t i = 0; i < kept_fonts.size();)
     {
-        if (it->get() == font)
+        if (kept_fonts[i].get() == font)
         {
-            ++it;
+            ++i;
             continue;
         }
-        DeleteFont(it->get());
-        it = kept_fonts.erase(it);
+        DropFont(kept_fonts[i].get());
     }
+}
+
+fl_font_state_t I_FL_FontState(void)
+{
+    if (!font)
+    {
+        return FL_FONT_NONE;
+    }
+    switch (font->state.load())
+    {
+        case FONT_LOADING: return FL_FONT_LOADING;
+        case FONT_READY: return FL_FONT_READY;
+        default: return FL_FONT_FAILED;
+    }
+}
+
+void I_FL_ReportLoads(void)
+{
+    for (const auto &kept : kept_fonts)
+    {
+        if (kept->state.load() != FONT_LOADING)
+        {
+            Report(kept.get());
+        }
+    }
+    TrimFonts();
+}
+
+int I_FL_KeptFonts(void)
+{
+    return static_cast<int>(kept_fonts.size());
 }
 
 // Forgets the sound fonts and devices found, and the fonts loaded from them

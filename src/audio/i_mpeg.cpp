@@ -122,6 +122,25 @@ bool Frames(const uint8_t *data, size_t size)
            (next[2] & 0x0C) == (data[2] & 0x0C);
 }
 
+// Whether data opens with a four-letter name, as the formats of other
+// decoders do ("FORM", "MThd", ...): such data is never taken for MPEG
+// audio with bytes in front of it.
+bool NamedFormat(const uint8_t *data, size_t size)
+{
+    if (size < 4)
+    {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        if (data[i] < 0x20 || data[i] > 0x7E)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The kind of data that starts at data: by its magic, or MPEG audio (a
 // frame header; two frames when `strict`).
 sound_kind_t KindAt(const uint8_t *data, size_t size, bool strict)
@@ -143,8 +162,32 @@ sound_kind_t KindAt(const uint8_t *data, size_t size, bool strict)
     return (strict ? Frames(data, size) : FrameHeader(data, size)) ? SOUND_MPEG : SOUND_UNKNOWN;
 }
 
-// The data chunk of a WAV file whose format tag says MPEG audio (0x50
-// Layer I or II, 0x55 Layer III); false for any other WAV file.
+// Whether a WAV format tag says MPEG audio: 0x50 (Layer I or II) or 0x55
+// (Layer III).
+bool MpegTag(unsigned tag)
+{
+    return tag == 0x50 || tag == 0x55;
+}
+
+// Whether the format chunk's body (bytes long) says MPEG audio: by its
+// format tag, or for WAVE_FORMAT_EXTENSIBLE (0xFFFE) by its sub-format,
+// a GUID whose first field is the format tag and whose rest is the fixed
+// tail of every such GUID.
+bool MpegFormat(const uint8_t *body, uint64_t bytes)
+{
+    const unsigned tag = body[0] | body[1] << 8;
+    if (tag != 0xFFFE)
+    {
+        return MpegTag(tag);
+    }
+    static constexpr uint8_t guid_tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    constexpr uint64_t sub_format = 24; // after the wave format, its extra size, bits and channel mask
+    return bytes >= sub_format + 16 && ReadLE32(body + sub_format) <= 0xFFFF && MpegTag(ReadLE32(body + sub_format)) &&
+           !std::memcmp(body + sub_format + 4, guid_tail, sizeof guid_tail);
+}
+
+// The data chunk of a WAV file whose format says MPEG audio; false for any
+// other WAV file.
 bool WavMpegData(const uint8_t *data, size_t size, size_t *start, size_t *length)
 {
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
@@ -158,12 +201,12 @@ bool WavMpegData(const uint8_t *data, size_t size, size_t *start, size_t *length
         const uint64_t body = at + 8;
         if (!std::memcmp(data + at, "fmt ", 4))
         {
-            if (bytes < 2 || body + 2 > size)
+            const uint64_t have = bytes < size - body ? bytes : size - body;
+            if (have < 2)
             {
                 return false;
             }
-            const unsigned tag = data[body] | data[body + 1] << 8;
-            mpeg = tag == 0x50 || tag == 0x55;
+            mpeg = MpegFormat(data + body, have);
             if (!mpeg)
             {
                 return false;
@@ -256,7 +299,21 @@ sound_data_t SoundDataOf(const uint8_t *data, size_t size)
         return sound;
     }
     sound.kind = KindAt(data + at, size - at, false);
-    if (sound.kind == SOUND_UNKNOWN && end > 0)
+    if (sound.kind == SOUND_UNKNOWN && end == 0 && !NamedFormat(data, size))
+    {
+        // Bytes in front of MPEG audio (a broken tag, a tool's junk): the
+        // nearest frame start that a second frame follows.
+        for (size_t d = 1; d <= SEARCH_BYTES && d < size; ++d)
+        {
+            if (Frames(data + d, size - d))
+            {
+                sound.kind = SOUND_MPEG;
+                at = d;
+                break;
+            }
+        }
+    }
+    else if (sound.kind == SOUND_UNKNOWN && end > 0)
     {
         // The nearest known start around the stated end; from the end of
         // the first tag's header when the tags claim more than there is.

@@ -13,10 +13,15 @@ typedef struct mpg123_handle_struct mpg123_handle;
 
 // What sound data holds, by its first bytes, behind the ID3v2 tags that
 // taggers put in front of sound files, if any.  One rule for songs and
-// sound effects: zero padding after the tags' stated end is skipped, and
-// when nothing known starts where the tags say they end (a size field off
-// by some bytes), the nearest start of known data within a few kilobytes
-// is taken, an MPEG frame only where a second frame follows it.
+// sound effects, which both take its answer: zero padding after the tags'
+// stated end is skipped, and when nothing known starts where the tags say
+// they end (a size field off by some bytes), the nearest start of known
+// data within 4 KiB is taken, an MPEG frame only where a second frame
+// follows it.  Data without tags that opens with nothing known (and not
+// with a four-letter name, as other decoders' formats do) is MPEG audio
+// when such a frame starts within its first 4 KiB.  A WAV file holds MPEG
+// audio when its format tag says so, or, for WAVE_FORMAT_EXTENSIBLE, its
+// sub-format.
 typedef enum
 {
     SOUND_UNKNOWN,
@@ -24,7 +29,7 @@ typedef enum
     SOUND_WAV,
     SOUND_FLAC,
     SOUND_MPEG,        // MPEG audio frames
-    SOUND_MPEG_IN_WAV, // a WAV file whose format tag says MPEG audio
+    SOUND_MPEG_IN_WAV, // a WAV file whose format says MPEG audio
     SOUND_TAG_ONLY,    // ID3v2 tags and nothing (or only zeros) behind them
 } sound_kind_t;
 

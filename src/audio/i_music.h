@@ -73,13 +73,21 @@ extern char *midi_player_string;
 // Music start-up (after the sound start-up), player choice, combined device
 // list (OpenAL module's devices, then the native MIDI module's), exit.
 void I_InitMusic(void);
-// The user's pick in the menu (midi_player_menu): started and saved as the
-// configured player.  A pick that cannot start gives way to the configured
-// player (else the first that starts), which is not saved over it.
+// The user's pick in the menu (midi_player_menu): started, and saved as
+// the configured player once it plays.  A pick that cannot start gives way
+// to the player that played before (else the first that starts), which is
+// not saved over it.
 void I_SetMidiPlayer(void);
 // Starts the player in use again after one of its options changed; the
 // configured player stays as it is.
 void I_RestartMidiPlayer(void);
+// A player started in play counts as started only once it plays: a sound
+// font that loads on its own thread is saved (when picked) once it has
+// loaded, and one that fails to load gives way, as at start-up, to the
+// player that played before (else the next that starts), with the song
+// started again on it, one line naming both, and nothing saved.  The
+// main loop calls this each frame.
+void I_UpdateMidiPlayer(void);
 const char **I_DeviceList(void);
 void I_ShutdownMusic(void);
 
@@ -133,8 +141,26 @@ void I_FL_ResetSoundFonts(void);
 // before FluidSynth starts (the start-up, whose failure gives way to the
 // next player).
 extern bool fl_load_in_background;
-// Releases every synthesizer kept with its sound font (at exit).
+// Releases every synthesizer kept with its sound font but the one in use
+// (at exit).
 void I_FL_FreeSoundFonts(void);
+// The sound font of the FluidSynth player started last: none (no
+// FluidSynth player is started), still loading on its own thread, loaded,
+// or failed to load.
+typedef enum
+{
+    FL_FONT_NONE,
+    FL_FONT_LOADING,
+    FL_FONT_READY,
+    FL_FONT_FAILED,
+} fl_font_state_t;
+fl_font_state_t I_FL_FontState(void);
+// On the main thread: prints the line each sound font loaded on its own
+// thread left (the font in use, or why it did not load), and lets go of
+// the fonts that are neither in use nor the one used before.
+void I_FL_ReportLoads(void);
+// How many sound fonts are kept loaded or loading (tests).
+int I_FL_KeptFonts(void);
 // The file of FluidSynth device `device` as found through soundfont_dirs
 // (or the default folders when it is empty); null for the SNDFONT lump or
 // an index past the list.

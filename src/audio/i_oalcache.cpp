@@ -107,7 +107,7 @@ uint32_t ReadU32(const uint8_t *p)
 
 PRINTF_ATTR(2, 3) void Refused(const char *lumpname, const char *format, ...)
 {
-    char why[128];
+    char why[224];
     va_list args;
     va_start(args, format);
     vsnprintf(why, sizeof why, format, args);
@@ -290,8 +290,9 @@ bool DecodeSndFile(const void *data, size_t size, const char *lumpname, oal_samp
     }
     if (got < frames)
     {
-        Refused(lumpname, "damaged sound data (only %lld of its %lld frames could be read: %s)",
-                static_cast<long long>(got), static_cast<long long>(frames), sf_strerror(file.sf));
+        char why[192];
+        SoundDamage(&file, got, why, sizeof why);
+        Refused(lumpname, "%s", why);
         CloseFile(&file);
         return false;
     }

@@ -11,16 +11,19 @@
 // any two buffers it decodes, and each stream module bounds the work of one
 // buffer, so that the wait is short for any song.
 //
-// The player the user picks in the menu is saved as the configured player.
-// A configured player that is not in the device list, or one that cannot
-// start, is replaced for this run by the first device that starts, and a
-// line names both; the configuration keeps naming the configured one, and
+// The player the user picks in the menu is saved as the configured player
+// once it plays: a sound font that loads on its own thread is pending
+// until the main loop sees it loaded, and one that fails to load gives way
+// as at start-up.  A configured player that is not in the device list, or
+// one that cannot start, is replaced for this run by the player that
+// played before (at start-up the first device that starts), and a line
+// names both; the configuration keeps naming the configured one, and
 // starting the player in use again (one of its options changed) does not
 // change it either.
 //
 // A player change never reads the song again: the song read last is kept
-// with its bytes and handed to the next player, and FluidSynth keeps each
-// sound font it has loaded (see its module).
+// with its bytes and handed to the next player, and FluidSynth keeps the
+// sound font in use and the one before it loaded (see its module).
 
 #include "audio/i_music.h"
 
@@ -568,15 +571,88 @@ void NameStandIn(const char *playing, const char *wanted, const char *why)
     }
 }
 
+// The player that plays: its index in the combined list, -1 before one
+// has started.  A player whose sound font still loads on its own thread
+// is the pending one until it plays or gives way.
+int playing_device = -1;
+struct
+{
+    bool active;
+    int device;
+    bool save; // the user picked it: saved once it plays
+} pending;
+
+// Starts the first player that starts of `first` (when not -1) and then
+// the whole list in order, all but `failed`, in place of `wanted`, and
+// names it in one line; with none, the game goes on without music.
+void StandIn(int first, int failed, const char *wanted, const char *why)
+{
+    const char **list = I_DeviceList();
+    const int count = CountDevices(list);
+    int started = -1;
+    if (first >= 0 && first != failed && StartDevice(first))
+    {
+        started = first;
+    }
+    for (int i = 0; started < 0 && i < count; ++i)
+    {
+        if (i != failed && i != first && StartDevice(i))
+        {
+            started = i;
+        }
+    }
+    if (started < 0)
+    {
+        // No sound font, instrument bank or MIDI port: the game goes on
+        // without music rather than stopping.
+        I_Printf(PRINT_WARNING, "I_SetMidiPlayer: No music module could be initialized; music is off.");
+        nomusicparm = true;
+        return;
+    }
+    midi_player_menu = started;
+    playing_device = started;
+    NameStandIn(list[started], wanted && wanted[0] ? wanted : "the configured player", why);
+}
+
+// The pending player plays: it counts as started, and a pick is saved.
+void PendingPlays(void)
+{
+    playing_device = pending.device;
+    if (pending.save)
+    {
+        SetPlayerString(I_DeviceList()[pending.device]);
+    }
+    pending.active = false;
+}
+
 // Starts the player midi_player_menu points at; when it cannot start, the
-// configured player, else the first other device that starts, plays in
-// this run and a line names it with the player it stands in for.  Only a
-// player that starts as asked, on the user's pick or at start-up, is saved.
+// player that played before (at start-up the configured player), else the
+// first other device that starts, plays in this run and a line names it
+// with the player it stands in for.  Only a player that starts as asked,
+// on the user's pick or at start-up, is saved, and one whose sound font
+// loads on its own thread only once it plays (I_UpdateMidiPlayer).
 void SelectPlayer(start_reason_t reason)
 {
     if (nomusicparm)
     {
         return;
+    }
+    I_FL_ReportLoads();
+    // A pending pick that has come to play counts as started; one still
+    // loading or failed is superseded, unless this starts it again with
+    // other options (it is then still to be saved).
+    bool save = reason == start_reason_t::pick;
+    if (pending.active)
+    {
+        if (I_FL_FontState() == FL_FONT_READY)
+        {
+            PendingPlays();
+        }
+        else
+        {
+            save = save || (reason == start_reason_t::restart && pending.save && pending.device == midi_player_menu);
+            pending.active = false;
+        }
     }
     if (midi_module)
     {
@@ -598,11 +674,17 @@ void SelectPlayer(start_reason_t reason)
     fl_load_in_background = false;
     if (const char *name = picked)
     {
+        if (midi_module == &music_oal_module && I_FL_FontState() == FL_FONT_LOADING)
+        {
+            pending = {true, asked, save};
+            return;
+        }
+        playing_device = asked;
         if (absent)
         {
             NameStandIn(name, midi_player_string, "is not available");
         }
-        else if (reason != start_reason_t::restart)
+        else if (save || reason == start_reason_t::start_up)
         {
             SetPlayerString(name);
         }
@@ -611,28 +693,8 @@ void SelectPlayer(start_reason_t reason)
     const char *wanted = absent || asked < 0 || asked >= count ? midi_player_string : list[asked];
     const char *why = absent ? "is not available" : "did not start";
     // A device that has just failed is not tried again.
-    int started = -1;
-    if (configured >= 0 && configured != asked && StartDevice(configured))
-    {
-        started = configured;
-    }
-    for (int i = 0; started < 0 && i < count; ++i)
-    {
-        if (i != asked && i != configured && StartDevice(i))
-        {
-            started = i;
-        }
-    }
-    if (started < 0)
-    {
-        // No sound font, instrument bank or MIDI port: the game goes on
-        // without music rather than stopping.
-        I_Printf(PRINT_WARNING, "I_SetMidiPlayer: No music module could be initialized; music is off.");
-        nomusicparm = true;
-        return;
-    }
-    midi_player_menu = started;
-    NameStandIn(list[started], wanted && wanted[0] ? wanted : "the configured player", why);
+    const int previous = reason == start_reason_t::start_up || playing_device < 0 ? configured : playing_device;
+    StandIn(previous, asked, wanted, why);
 }
 
 } // namespace
@@ -750,6 +812,40 @@ void I_SetMidiPlayer(void)
     SelectPlayer(start_reason_t::pick);
 }
 
+void I_UpdateMidiPlayer(void)
+{
+    I_FL_ReportLoads();
+    if (!pending.active || nomusicparm)
+    {
+        return;
+    }
+    switch (I_FL_FontState())
+    {
+        case FL_FONT_LOADING:
+            return;
+        case FL_FONT_READY:
+            PendingPlays();
+            return;
+        case FL_FONT_FAILED:
+            break;
+        case FL_FONT_NONE:
+            pending.active = false;
+            return;
+    }
+    // The font did not load: the song starts again on the player that
+    // played before.
+    pending.active = false;
+    const int failed = pending.device;
+    S_StopMusic();
+    if (midi_module)
+    {
+        midi_module->ShutdownMusic();
+        midi_module = nullptr;
+    }
+    StandIn(playing_device, failed, I_DeviceList()[failed], "did not start");
+    S_RestartMusic();
+}
+
 void I_RestartMidiPlayer(void)
 {
     SelectPlayer(start_reason_t::restart);
@@ -798,6 +894,14 @@ void I_InitMusic(void)
 
 void I_ShutdownMusic(void)
 {
+    // A pick whose sound font has loaded by now has played.
+    I_FL_ReportLoads();
+    if (pending.active && I_FL_FontState() == FL_FONT_READY)
+    {
+        PendingPlays();
+    }
+    pending.active = false;
+    playing_device = -1;
     // The MIDI player stops whether or not a song made it the front end's
     // module: one left running keeps lumps of a directory that may be gone
     // when the music starts again.

@@ -213,6 +213,22 @@ int OpenFile(sndfile_t *file, const void *data, size_t size)
     return 1;
 }
 
+void SoundDamage(const sndfile_t *file, int64_t got, char *why, size_t size)
+{
+    const bool error = file->sf && sf_error(file->sf) != SF_ERR_NO_ERROR;
+    const char *colon = error ? ": " : "";
+    const char *reason = error ? sf_strerror(file->sf) : "";
+    if (file->info.frames == SF_COUNT_MAX)
+    {
+        // The library found no end to the data (an Ogg file's last page).
+        std::snprintf(why, size, "damaged sound data (its end cannot be found; %lld frames could be read%s%s)",
+                      static_cast<long long>(got), colon, reason);
+        return;
+    }
+    std::snprintf(why, size, "damaged sound data (only %lld of its %lld frames could be read%s%s)",
+                  static_cast<long long>(got), static_cast<long long>(file->info.frames), colon, reason);
+}
+
 void CloseFile(sndfile_t *file)
 {
     if (file->sf)

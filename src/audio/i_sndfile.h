@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <AL/al.h>
 #include <sndfile.h>
@@ -31,3 +32,9 @@ typedef struct
 // new attempt.  The caller closes with CloseFile, also after a failed open.
 int OpenFile(sndfile_t *file, const void *data, size_t size);
 void CloseFile(sndfile_t *file);
+// Why the frames read from an open file stopped at frame `got`, short of
+// those it announces, in the words the sample cache and the music stream
+// both use: "damaged sound data (only N of its M frames could be read)"
+// (or, when the library found no end to the data, that its end cannot be
+// found), with the library's error after a colon when it reports one.
+void SoundDamage(const sndfile_t *file, int64_t got, char *why, size_t size);

@@ -4,13 +4,16 @@
 // keeps its one open song in file-local state; the lump data is read in
 // place, never copied.
 //
-// MPEG audio, also behind the ID3v2 tags taggers put in front of it and
-// inside a WAV file, never reaches libsndfile, whose own MPEG decoder
-// prints to the console whenever it loses sync: it goes to the MP3 module,
-// whose decoder is told to be quiet, by the same rule as sound effects.  Any other data behind such a tag goes to libsndfile (see
-// OpenFile), which names what it cannot read.  A song whose decoder fails
-// while it plays (a read or a seek to the loop start) ends, and one line
-// names it with the reason.
+// What the bytes are decides which module reads them, by the one probe the
+// sound effects use too (SoundDataOf).  MPEG audio, also behind the ID3v2
+// tags taggers put in front of it, behind other bytes, and inside a WAV
+// file, never reaches libsndfile, whose own MPEG decoder prints to the
+// console whenever it loses sync: it goes to the MP3 module, whose decoder
+// is told to be quiet, and only it does.  Any other data behind such a tag
+// goes to libsndfile (see OpenFile), which names what it cannot read.  A
+// song whose decoder fails while it plays (a read or a seek to the loop
+// start), or whose frames stop short of those it announces, ends, and one
+// line names it with the same reason a sound effect of those bytes gets.
 
 #include "audio/i_sndstream.h"
 
@@ -49,7 +52,8 @@ struct
 } loop;
 bool snd_looping;
 bool snd_open;
-bool snd_failed; // a read or seek failed: the song gives no more frames
+bool snd_failed;      // a read or seek failed: the song gives no more frames
+int64_t snd_position; // the frame the next read starts at
 
 
 bool SND_InitStream(int)
@@ -116,6 +120,7 @@ bool SND_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
     }
     snd_open = true;
     snd_failed = false;
+    snd_position = 0;
     loop.loop_start = loop.loop_end = 0;
     loop.rate = stream.info.samplerate;
     ScanLoopPoints(static_cast<const uint8_t *>(data) + stream.skipped, static_cast<size_t>(size) - stream.skipped,
@@ -133,30 +138,40 @@ sf_count_t ReadFrames(void *buffer, sf_count_t frames)
     {
         return 0;
     }
-    return stream.sample_type ? sf_readf_float(stream.sf, static_cast<float *>(buffer), frames)
-                              : sf_readf_short(stream.sf, static_cast<short *>(buffer), frames);
+    const sf_count_t read = stream.sample_type ? sf_readf_float(stream.sf, static_cast<float *>(buffer), frames)
+                                               : sf_readf_short(stream.sf, static_cast<short *>(buffer), frames);
+    snd_position += read > 0 ? read : 0;
+    return read;
 }
 
-// A read that stops short with the decoder's error, or a seek that fails,
-// ends the song: the rest of it cannot be reached.
+// A read that stops short with the decoder's error, or before the frames
+// the data announces (the rest cannot be decoded, and the library may not
+// say why), or a seek that fails, ends the song: the rest of it cannot be
+// reached.  A short read asked for no more than the frames left before
+// the loop end or the end.
 bool ReadFailed(sf_count_t read, sf_count_t want)
 {
-    if (read >= want || sf_error(stream.sf) == SF_ERR_NO_ERROR)
+    if (read >= want || (sf_error(stream.sf) == SF_ERR_NO_ERROR && snd_position >= stream.info.frames))
     {
         return false;
     }
-    EndSong(&snd_failed, "sound", false, sf_strerror(stream.sf));
+    char why[192];
+    SoundDamage(&stream, snd_position, why, sizeof why);
+    snd_failed = true;
+    I_MusicStreamFailed("%s", why);
     return true;
 }
 
-bool SeekFailed(sf_count_t result)
+bool Seek(sf_count_t frame)
 {
+    const sf_count_t result = sf_seek(stream.sf, frame, SEEK_SET);
     if (result >= 0)
     {
-        return false;
+        snd_position = result;
+        return true;
     }
     EndSong(&snd_failed, "sound", true, sf_strerror(stream.sf));
-    return true;
+    return false;
 }
 
 int SND_FillStream(void *buffer, int frames)
@@ -167,23 +182,14 @@ int SND_FillStream(void *buffer, int frames)
     }
     sf_count_t want = frames;
     bool hit_end = false;
-    if (loop.loop_end > 0)
+    if (loop.loop_end > 0 && snd_position + frames >= loop.loop_end)
     {
-        const sf_count_t pos = sf_seek(stream.sf, 0, SEEK_CUR);
-        if (SeekFailed(pos))
-        {
-            return 0;
-        }
-        if (pos + frames >= loop.loop_end)
-        {
-            want = loop.loop_end - pos;
-            hit_end = true;
-        }
+        want = loop.loop_end - snd_position;
+        hit_end = true;
     }
     sf_count_t read = ReadFrames(buffer, want);
     const bool at_end = hit_end || read < frames;
-    if (!ReadFailed(read, want) && snd_looping && at_end &&
-        !SeekFailed(sf_seek(stream.sf, loop.loop_start, SEEK_SET)))
+    if (!ReadFailed(read, want) && snd_looping && at_end && Seek(loop.loop_start))
     {
         if (read <= 0)
         {
@@ -389,21 +395,15 @@ bool MP3_OpenStream(void *data, int size, int *format, int *freq, int *frame_siz
     MP3_CloseStream();
     const auto *bytes = static_cast<const uint8_t *>(data);
     const sound_data_t sound = SoundDataOf(bytes, static_cast<size_t>(size));
-    const bool mpeg = SoundIsMpeg(sound);
-    if (!mpeg && sound.tags > 0)
+    if (!SoundIsMpeg(sound))
     {
-        return false; // other data behind a tag: the sound library named it
+        return false; // what the data is decides, as for sound effects
     }
     char why[160];
-    if (!MPEG_Open(&mp3, mpeg ? bytes + sound.start : bytes, mpeg ? sound.length : static_cast<size_t>(size), true,
-                   why, sizeof why))
+    if (!MPEG_Open(&mp3, bytes + sound.start, sound.length, true, why, sizeof why))
     {
         I_Printf(PRINT_DEBUG, "I_MP3_OpenStream: Failed to open MP3");
-        // Data that is MPEG audio (behind its tags, or in WAV) is named.
-        if (mpeg)
-        {
-            I_MusicRefusal("%s", why);
-        }
+        I_MusicRefusal("%s", why);
         return false;
     }
     if (mp3.channels != 1 && mp3.channels != 2)

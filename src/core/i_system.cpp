@@ -1,8 +1,15 @@
 // Console output, fatal errors, exit functions and the fatal-signal handler.
+// The console may be written from any thread (the music's player thread,
+// a sound font's loader): one lock keeps each message whole and guards the
+// open-line flag that every message reads and writes.  The rest runs on
+// the main thread.
 
 #include "core/i_system.h"
 
+#include <atomic>
 #include <string>
+
+#include <pthread.h>
 
 #include <csignal>
 #include <cstdarg>
@@ -23,11 +30,16 @@ char **myargv;
 print_level_t verbosity = PRINT_INFO;
 
 // -1 not yet known, 0 not a terminal, 1 both standard output and standard
-// error are terminals.
-static int terminal_state = -1;
+// error are terminals.  Atomic: the message boxes ask for it outside the
+// console's lock, and whoever asks first computes the same answer.
+static std::atomic<int> terminal_state{-1};
 
 // 1 when the last console output ended a line.
 static int whole_line = 1;
+
+// Held while a message is written and the open-line flag read or written;
+// a plain POSIX lock, so that a forked child can set it anew.
+static pthread_mutex_t print_lock = PTHREAD_MUTEX_INITIALIZER;
 
 // The text of every fatal error so far, one per line.
 static char errmsg[2048];
@@ -59,11 +71,11 @@ static void SetWatchdogTimer(unsigned ms)
 
 static bool BothTerminals(void)
 {
-    if (terminal_state < 0)
+    if (terminal_state.load() < 0)
     {
-        terminal_state = (isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) ? 1 : 0;
+        terminal_state.store((isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) ? 1 : 0);
     }
-    return terminal_state == 1;
+    return terminal_state.load() == 1;
 }
 
 static bool NoGuiArgument(void)
@@ -161,6 +173,7 @@ void I_Printf(print_level_t level, const char *format, ...)
     }
     va_end(again);
 
+    pthread_mutex_lock(&print_lock);
     if (style.close_line && !whole_line)
     {
         fputc('\n', stream);
@@ -185,14 +198,17 @@ void I_Printf(print_level_t level, const char *format, ...)
     {
         whole_line = 0;
     }
+    pthread_mutex_unlock(&print_lock);
 }
 
 void I_PutChar(print_level_t level, int c)
 {
     if (level <= verbosity)
     {
+        pthread_mutex_lock(&print_lock);
         putchar(c);
         whole_line = (c == '\n');
+        pthread_mutex_unlock(&print_lock);
     }
 }
 
@@ -342,6 +358,8 @@ static void FreeExitList(exit_func_t **head)
 
 void I_ResetSystemState(void)
 {
+    // A lock another thread of the parent held stays held in the child.
+    print_lock = PTHREAD_MUTEX_INITIALIZER;
     terminal_state = -1;
     whole_line = 1;
     errmsg[0] = '\0';

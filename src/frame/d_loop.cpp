@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "audio/i_music.h"
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/i_timer.h"
@@ -386,6 +387,9 @@ void D_RunFrame(void)
     }
 
     TryRunTics();
+    // A sound font picked in the menu that loads on its own thread plays
+    // or gives way.
+    I_UpdateMidiPlayer();
 
     if (!screenvisible)
     {

@@ -5,8 +5,10 @@
 // named, songs that take no time, loop, change their tempo or start more
 // notes than there are voices, the player thread started and stopped many
 // times and waited for however long its decoder takes, the fallbacks of the
-// player choice and the user's pick in the menu, streamed songs that fail
-// while they play, songs behind an ID3v2 tag, and FluidSynth's messages.
+// player choice and the user's pick in the menu (a sound font that fails to
+// load on its thread among them), the sound fonts kept loaded, streamed
+// songs that fail while they play, songs behind an ID3v2 tag or noise, and
+// FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -960,10 +962,31 @@ TEST_F(MusicOutput, PlayerChangesKeepTheSongAndLoadEachSoundFontOnce)
     }
 }
 
-// A sound font picked while the game runs that FluidSynth cannot load is
-// named in one line; the song waits in silence until another player is
-// picked, and the game goes on.
-TEST_F(MusicOutput, SoundFontPickedInTheGameThatDoesNotLoadIsNamed)
+namespace
+{
+
+// Frames of the main loop with sound, until a sound font loading on its
+// own thread has loaded (or failed) and the main loop has seen it, then
+// until the song sounds.
+bool Sounds(void)
+{
+    return WaitFor(30, [] {
+               const bool loaded = I_FL_FontState() != FL_FONT_LOADING;
+               I_UpdateMidiPlayer();
+               RenderFrames(4096);
+               return loaded;
+           }) &&
+           WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; });
+}
+
+} // namespace
+
+// A sound font picked while a song plays that FluidSynth cannot load (it
+// loads on a thread of its own) gives way to the player that played
+// before: the song plays on it, one line names the font with FluidSynth's
+// reason and one the two players, and nothing is saved, so that the next
+// start plays the saved player without trying the font.
+TEST_F(MusicOutput, SoundFontPickedInTheGameThatDoesNotLoadGivesWay)
 {
     TempDir fonts;
     std::vector<uint8_t> cut = ReadFile(Font().path);
@@ -976,20 +999,94 @@ TEST_F(MusicOutput, SoundFontPickedInTheGameThatDoesNotLoadIsNamed)
     midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
     StartMusic(fonts.path.c_str());
     ASSERT_EQ(midi_module, &music_oal_module);
+    const int opl = midi_player_menu;
+    ASSERT_STREQ(I_DeviceList()[1], "FluidSynth: b-cut.sf2");
     S_ChangeMusic(1, 1);
+    ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
     testing::internal::CaptureStderr();
-    midi_player_menu = 1; // b-cut.sf2
+    midi_player_menu = 1;
     SetMidiPlayer();
-    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
-    // The good font loads once the cut one has failed.
-    midi_player_menu = 0;
-    SetMidiPlayer();
+    EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI"); // not saved while it loads
+    EXPECT_TRUE(WaitFor(30, [] {
+        I_UpdateMidiPlayer();
+        return music_oal_module.MidiPlayerType() == MIDI_PLAYER_OPL;
+    }));
     RenderFrames(4096); // the fade-out of the player stopped first
-    EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
+    EXPECT_TRUE(Sounds());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(err, "FluidSynth: " + fonts.File("b-cut.sf2") + " is not a sound font FluidSynth can load: "), 1)
         << err;
-    EXPECT_EQ(Count(err, "FluidSynth: \""), 0) << err;
+    EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of FluidSynth: "
+                         "b-cut.sf2, which did not start."),
+              1)
+        << err;
+    EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
+    EXPECT_EQ(midi_player_menu, opl);
+    ASSERT_NE(mus_playing, nullptr);
+    EXPECT_EQ(S_ActiveMusicModule(), &music_oal_module);
+
+    // The next start: the saved player, and no word of the font.
+    S_StopMusic();
+    I_ShutdownMusic();
+    midi_module = nullptr;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    StartMusic(fonts.path.c_str());
+    S_ChangeMusic(1, 1);
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+    EXPECT_EQ(out.find("FluidSynth"), std::string::npos) << out;
+    EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
+}
+
+// A sound font picked in the menu is saved once it plays, and of the fonts
+// picked in turn only the one in use and the one before it stay loaded: a
+// pick of the one before costs no load, a pick of an older one loads it
+// again.
+TEST_F(MusicOutput, SoundFontsKeptAreTheOneInUseAndTheOneBefore)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> font = ReadFile(Font().path);
+    for (const char *name : {"a.sf2", "b.sf2", "c.sf2"})
+    {
+        WriteFile(fonts.File(name), font);
+    }
+    Wad({{"D_E1M1", MakeMusScore(8)}, {"GENMIDI", MakeOplBank()}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
+    StartMusic(fonts.path.c_str());
+    ASSERT_EQ(midi_module, &music_oal_module);
+    S_ChangeMusic(1, 1);
+    // What each pick gave: whether it sounded, the saved player, the fonts
+    // kept (checked once the output is no longer captured).
+    struct Outcome
+    {
+        bool sounded;
+        std::string saved;
+        int kept;
+    };
+    std::vector<Outcome> outcomes;
+    const std::vector<int> picks = {0, 1, 2, 1, 0};
+    testing::internal::CaptureStdout();
+    for (const int pick : picks)
+    {
+        midi_player_menu = pick;
+        SetMidiPlayer();
+        RenderFrames(4096);
+        const bool sounded = Sounds();
+        outcomes.push_back({sounded, midi_player_string, I_FL_KeptFonts()});
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (size_t i = 0; i < picks.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(outcomes[i].sounded);
+        EXPECT_EQ(outcomes[i].saved, I_DeviceList()[picks[i]]);
+        EXPECT_LE(outcomes[i].kept, 2);
+    }
+    EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("a.sf2") + "'."), 2) << out;
+    EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("b.sf2") + "'."), 1) << out;
+    EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("c.sf2") + "'."), 1) << out;
 }
 
 // A streamed song that fails in its middle stops with one line naming its
@@ -1059,6 +1156,13 @@ TEST_F(MusicOutput, TaggedSongsPlayThroughTheDecoderOfWhatFollowsTheTag)
                     {.zeros_after = 333}),
          &stream_snd_module, 44100},
         {"MP3 in WAV", MakeMp3InWav(mp3, rate, 2), &stream_mp3_module, -1},
+        // The bytes decide, as they do for sound effects: MPEG audio in a
+        // WAVE_FORMAT_EXTENSIBLE file, bare or behind a tag, and behind
+        // bytes of noise.
+        {"MP3 in an extensible WAV", MakeMp3InWav(mp3, rate, 2, true), &stream_mp3_module, -1},
+        {"MP3 in an extensible WAV behind a tag", WithId3Tag(MakeMp3InWav(mp3, rate, 2, true)), &stream_mp3_module,
+         -1},
+        {"MP3 behind 600 bytes of noise", WithNoiseInFront(mp3, 600), &stream_mp3_module, -1},
     };
     for (const Case &c : cases)
     {

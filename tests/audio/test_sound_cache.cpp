@@ -1,6 +1,7 @@
 // The sample cache on an OpenAL loopback device: which lumps become
 // buffers and which are refused for good, in one line each (MP3 lumps and
-// lumps behind an ID3v2 tag among them), the mono mixdown of stereo files,
+// lumps behind an ID3v2 tag among them, and damaged streams with the
+// reason the music gives for the same bytes), the mono mixdown of stereo files,
 // the anti-click fades, the ambient length, hostile data, and the gamepad
 // envelope drawn from a sample's spectrum.
 #include <algorithm>
@@ -154,6 +155,12 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         {"MP3 in WAV", MakeMp3InWav(mp3, 44100, 2), 1, -1, nullptr},
         {"MP3 in WAV with noise in its middle", MakeMp3InWav(MakeMp3WithNoise(44100, 5), 44100, 2), 0, 0,
          "damaged MP3 data (Failed to find valid MPEG data within limit on resync."},
+        // The bytes decide, as they do for songs: MPEG audio in a
+        // WAVE_FORMAT_EXTENSIBLE file, bare or behind a tag, and behind
+        // bytes of noise.
+        {"MP3 in an extensible WAV", MakeMp3InWav(mp3, 44100, 2, true), 1, -1, nullptr},
+        {"MP3 in an extensible WAV behind a tag", WithId3Tag(MakeMp3InWav(mp3, 44100, 2, true)), 1, -1, nullptr},
+        {"MP3 behind 600 bytes of noise", WithNoiseInFront(mp3, 600), 1, -1, nullptr},
     };
     for (const Case &c : cases)
     {
@@ -192,6 +199,26 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
             EXPECT_EQ(I_OAL_CacheSound(&fixture.row), 0);
             EXPECT_EQ(fixture.row.lumpnum, -2);
         }
+    }
+}
+
+// A streamed song damaged in its middle, or cut, as a sound effect: it is
+// refused with the reason the music gives when the same bytes stop as a
+// song, in one line.
+TEST(SoundCache, DamagedStreamsAreRefusedWithTheMusicsReason)
+{
+    for (const DamagedStream &song : DamagedStreams())
+    {
+        SCOPED_TRACE(song.what);
+        const std::string why = song.why;
+        const std::string reason = why.substr(why.find(": ") + 2);
+        CacheFixture fixture(song.data);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(I_OAL_CacheSound(&fixture.row), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(" I_OAL_CacheSound: DSTEST: " + reason), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.find("No Error"), std::string::npos) << err;
     }
 }
 

@@ -312,10 +312,17 @@ std::vector<DamagedStream> DamagedStreams(void)
     {
         tone[2 * i] = tone[2 * i + 1] = static_cast<short>(12000 * std::sin(static_cast<double>(i) * 0.0627));
     }
+    // Two seconds of noise, so that the song reaches the damage soon.
+    const std::vector<uint8_t> ogg = MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, rate, Noise(rate, 2, 0.1));
     std::vector<DamagedStream> songs = {
         {"FLAC with noise in its middle",
          WithNoise(MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, rate, tone), 8000, 28000),
-         "stops: damaged sound data (Error : flac decoder lost sync.)"},
+         "stops: damaged sound data (only 24576 of its 220500 frames could be read: Error : flac decoder lost "
+         "sync.)"},
+        // The decoder skips the noise and ends short of the frames the
+        // data announces, and its library names no error.
+        {"Ogg Vorbis with 10 KiB of noise in its middle", WithNoise(ogg, 12000, 22240),
+         "stops: damaged sound data (only 37000 of its 88200 frames could be read)"},
     };
     const std::vector<uint8_t> mp3 = MakeMp3(rate, 5);
     if (!mp3.empty())

@@ -80,9 +80,10 @@ std::vector<uint8_t> MakeMp3(int rate, int seconds);
 // decoder looks through for its next frame; empty as above.
 std::vector<uint8_t> MakeMp3WithNoise(int rate, int seconds);
 
-// Streamed songs damaged where a level's music would be: a FLAC and an
-// MP3 (when libsndfile can write MPEG here) each with noise over part of
-// their middle, and an MP3 cut after 300 bytes.  why is what the line that
+// Streamed songs damaged where a level's music would be: a FLAC, an Ogg
+// Vorbis (whose decoder stops at the damage without an error) and an MP3
+// (when libsndfile can write MPEG here) each with noise over part of their
+// middle, and an MP3 cut after 300 bytes.  why is what the line that
 // names the lump says after its name: "stops: ..." for a song that stops
 // when its decoder gives up, "plays nothing: ..." for one refused at once.
 struct DamagedStream

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include <sndfile.h>
 
@@ -164,7 +165,7 @@ std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data, Id3Slips slips
     return out;
 }
 
-std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int channels)
+std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int channels, bool extensible)
 {
     std::vector<uint8_t> out;
     auto put = [&out](uint32_t value, int bytes) {
@@ -175,24 +176,38 @@ std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int
     };
     auto tag = [&out](const char *id) { out.insert(out.end(), id, id + 4); };
     // The format chunk of MPEG Layer III: the wave format (18 bytes with
-    // its extra size) and 12 bytes of its own.
+    // its extra size) and 12 bytes of its own; or WAVE_FORMAT_EXTENSIBLE,
+    // whose 22 extra bytes end in the MPEG Layer III sub-format GUID.
+    const uint32_t format_bytes = extensible ? 40 : 30;
     tag("RIFF");
-    put(static_cast<uint32_t>(4 + 8 + 30 + 8 + mp3.size() + (mp3.size() & 1)), 4);
+    put(static_cast<uint32_t>(4 + 8 + format_bytes + 8 + mp3.size() + (mp3.size() & 1)), 4);
     tag("WAVE");
     tag("fmt ");
-    put(30, 4);
-    put(0x55, 2);
+    put(format_bytes, 4);
+    put(extensible ? 0xFFFE : 0x55, 2);
     put(static_cast<uint32_t>(channels), 2);
     put(static_cast<uint32_t>(rate), 4);
     put(16000, 4); // bytes a second at 128 kbit/s
     put(1, 2);     // block align
     put(0, 2);     // bits a sample
-    put(12, 2);    // extra bytes
-    put(1, 2);     // id: MPEG
-    put(2, 4);     // flags: no padding
-    put(418, 2);   // block size
-    put(1, 2);     // frames a block
-    put(1393, 2);  // codec delay
+    if (extensible)
+    {
+        put(22, 2); // extra bytes
+        put(0, 2);  // valid bits a sample
+        put(channels == 1 ? 0x4 : 0x3, 4); // channel mask: front centre, or front left and right
+        const uint8_t guid[16] = {0x55, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                  0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        out.insert(out.end(), guid, guid + sizeof guid);
+    }
+    else
+    {
+        put(12, 2);   // extra bytes
+        put(1, 2);    // id: MPEG
+        put(2, 4);    // flags: no padding
+        put(418, 2);  // block size
+        put(1, 2);    // frames a block
+        put(1393, 2); // codec delay
+    }
     tag("data");
     put(static_cast<uint32_t>(mp3.size()), 4);
     out.insert(out.end(), mp3.begin(), mp3.end());
@@ -200,6 +215,18 @@ std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int
     {
         out.push_back(0);
     }
+    return out;
+}
+
+std::vector<uint8_t> WithNoiseInFront(const std::vector<uint8_t> &data, size_t bytes)
+{
+    std::mt19937 gen(7);
+    std::vector<uint8_t> out(bytes);
+    for (uint8_t &b : out)
+    {
+        b = static_cast<uint8_t>(gen());
+    }
+    out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 

@@ -1,7 +1,7 @@
 // Sound data made in code for the audio tests and benchmarks: lumps of the
 // game's 8-bit digital format, tones, and WAV or FLAC files written through
 // libsndfile into memory, an Ogg Vorbis file cut short, an ID3v2 tag in
-// front of any of them, and MP3 data in a WAV file.
+// front of any of them or noise, and MP3 data in a WAV file.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +47,11 @@ struct Id3Slips
 std::vector<uint8_t> WithId3Tag(const std::vector<uint8_t> &data, Id3Slips slips = {});
 
 // MPEG audio (an MP3 file's bytes) in a WAV file: format tag 0x55 (MPEG
-// Layer III) and the MP3 as its data chunk.
-std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int channels);
+// Layer III), or with `extensible` WAVE_FORMAT_EXTENSIBLE (0xFFFE) and the
+// MPEG Layer III sub-format, and the MP3 as its data chunk.
+std::vector<uint8_t> MakeMp3InWav(const std::vector<uint8_t> &mp3, int rate, int channels, bool extensible = false);
+
+// data behind `bytes` bytes of noise (the same noise every time).
+std::vector<uint8_t> WithNoiseInFront(const std::vector<uint8_t> &data, size_t bytes);
 
 } // namespace kvtest
