@@ -702,6 +702,12 @@ bool NET_CL_Connect(net_addr_t *addr, const net_connect_data_t *data)
     // server's answer is judged for what this client is.
     const int was_drone = drone;
     drone = data->drone != 0;
+    // A new connection starts in the lobby before the first poll: the
+    // server may send its launch, even the game start, right behind its
+    // answer, and a client slow to come round reads them all in the poll
+    // that connects it.  What they move on stays moved on.
+    const net_client_state_t was_state = client_state;
+    client_state = NET_CLIENT_WAITING_LAUNCH;
     NET_Conn_StartClient(&cl->client_connection, addr);
     const uint32_t start_time = I_GetTimeMS();
     net_client_reject_reason = M_StringDuplicate("Unknown reason");
@@ -748,12 +754,12 @@ bool NET_CL_Connect(net_addr_t *addr, const net_connect_data_t *data)
         free(net_client_reject_reason);
         net_client_reject_reason = nullptr;
         drone = data->drone != 0;
-        client_state = NET_CLIENT_WAITING_LAUNCH;
         return true;
     }
 
     NET_Log("client: failed to connect");
     drone = was_drone;
+    client_state = was_state;
     if (net_client_connected)
     {
         ReleaseServer();

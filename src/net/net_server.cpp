@@ -873,6 +873,17 @@ void ParseSYN(net_packet_t *packet, net_client_t *client, net_addr_t *addr)
         return;
     }
 
+    // A repeat from a client already in: its answer waits in the reliable
+    // queue and is sent again until acknowledged.  A SYN the client sent
+    // before the answer reached it may come in after the launch, and a
+    // refusal then would tell the client it is out while the server waits
+    // for it to start.
+    if (client != nullptr && client->active && client->connection.state != NET_CONN_STATE_DISCONNECTED)
+    {
+        NET_Log("server: client is already initialized (duplicate SYN?)");
+        return;
+    }
+
     if (server_state != NET_SERVER_WAITING_LAUNCH)
     {
         NET_Log("server: error: not in waiting launch state, server_state=%d", server_state);
@@ -923,11 +934,6 @@ void ParseSYN(net_packet_t *packet, net_client_t *client, net_addr_t *addr)
         {
             return;
         }
-    }
-    if (client->active)
-    {
-        NET_Log("server: client is already initialized (duplicate SYN?)");
-        return;
     }
 
     char text[128];

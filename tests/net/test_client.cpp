@@ -91,6 +91,7 @@ struct RawServer : testing::Test
     int syns = 0;
     int answer_syn = 1;  // the SYN that is answered (0: none)
     std::vector<byte> answer = SynAnswer();
+    std::vector<std::vector<byte>> behind_answer;  // sent right after it
     std::vector<std::pair<int, ticcmd_t>> stored;  // tic and player 1's command
 
     void SetUp() override
@@ -124,6 +125,10 @@ struct RawServer : testing::Test
             if (p.size() >= 2 && p[0] == 0 && p[1] == NET_PACKET_SYN && ++syns == answer_syn)
             {
                 kvtest::HubSendToClient(0, answer);
+                for (const auto &packet : behind_answer)
+                {
+                    kvtest::HubSendToClient(0, packet);
+                }
             }
         }
     }
@@ -185,6 +190,38 @@ TEST_F(RawServer, ConnectAnswersAndGivesUp)
     // A rejection once connected is ignored.
     Send(Text(Packet({0, NET_PACKET_REJECTED}), "go away"));
     EXPECT_TRUE(net_client_connected);
+}
+
+// A server that launches as soon as the client is in, and a client slow to
+// come round, which reads the launch (and the game start) in the poll that
+// connects it: the connect keeps where they took the client.
+TEST_F(RawServer, LaunchReadWithTheAnswerIsKept)
+{
+    const struct
+    {
+        std::vector<std::vector<byte>> behind;
+        net_client_state_t state;
+    } cases[] = {
+        {{Lobby(0), Packet({0x80, NET_PACKET_LAUNCH, 1, 2})}, NET_CLIENT_WAITING_START},
+        {{Packet({0x80, NET_PACKET_LAUNCH, 1, 2}), Settings(2, 0)}, NET_CLIENT_IN_GAME},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        NET_CL_Swap(NET_CL_NewSave());  // a client never connected
+        kvtest::HubReset({});
+        syns = 0;
+        behind_answer = c.behind;
+        ASSERT_TRUE(Connect());
+        EXPECT_EQ(client_state, c.state);
+        EXPECT_FALSE(net_waiting_for_launch);
+        if (c.state == NET_CLIENT_WAITING_START)
+        {
+            Send(Settings(2, 0));
+            EXPECT_EQ(client_state, NET_CLIENT_IN_GAME);
+        }
+        EXPECT_EQ(net_client_drops.count[NET_PACKET_GAMESTART], 0u);
+    }
 }
 
 TEST_F(RawServer, AnswerWithAnotherProtocolIsNoAnswer)

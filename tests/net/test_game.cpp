@@ -259,6 +259,28 @@ TEST(NetGame, SYNRefusals)
     EXPECT_EQ(RejectText(kvtest::HubTakeFromServer(0)), "Game mismatch: server is 1 (2), client is 0 (1)");
 }
 
+// A client's second SYN, sent before the answer to its first reached it,
+// may come in after the launch: it is a repeat, not a new client to refuse.
+TEST(NetGame, ARepeatedSYNAfterTheLaunchIsNoRefusal)
+{
+    NetGame game({});
+    const uint32_t magic = 0x56ABE18C;
+    const int host = game.Connect(0, false);
+    kvtest::HubSendToServer(1, RawSYN(magic));
+    game.Pump(2);
+    game.Launch(host);
+    game.Pump(2);
+    ASSERT_EQ(server_state, NET_SERVER_WAITING_START);
+
+    kvtest::HubSendToServer(1, RawSYN(magic));
+    kvtest::HubSendToServer(2, RawSYN(magic));
+    game.Pump(2);
+    EXPECT_EQ(RejectText(kvtest::HubTakeFromServer(1)), "");
+    EXPECT_TRUE(NET_SV_Client(1)->active);
+    EXPECT_EQ(server_state, NET_SERVER_WAITING_START);
+    EXPECT_EQ(RejectText(kvtest::HubTakeFromServer(2)), "Server is not currently accepting connections");
+}
+
 TEST(NetGame, LobbyHidesAddressesFromPublicReceivers)
 {
     NetGame game({});

@@ -189,10 +189,12 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     NET_CL_Swap(save);
 
     // The host needs a moment to open its socket: the connect is tried
-    // again until the host answers or the time limit passes.
+    // again until the host answers or the time limit passes.  The address
+    // is held here, as a connect that gives up lets go of its own hold.
     kvtest::NetlibSocketPort();  // the program's one UDP socket
     net_addr_t *server = netlib_module.ResolveAddress(("127.0.0.1:" + std::to_string(port)).c_str());
     ASSERT_NE(server, nullptr);
+    NET_ReferenceAddress(server);
     const net_connect_data_t data = ConnectData();
     const uint32_t start = I_GetTimeMS();
     bool connected = false;
@@ -238,6 +240,7 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     const int failures = netlib_send_failures - failures_before;
     const net_gamesettings_t settings = *NET_CL_Settings();
     NET_CL_Swap(save);
+    NET_ReleaseAddress(server);
     frame_hooks = saved;
 
     if (ended == 0)
