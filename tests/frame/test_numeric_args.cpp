@@ -22,6 +22,8 @@
 #include "state/d_state.h"
 #include "state/g_input.h"
 #include "support/command_line.h"
+#include "support/game_flags.h"
+#include "support/kept_settings.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 
@@ -141,6 +143,10 @@ const Argument *Find(const char *option)
 TEST(NumericArgumentsDeathTest, EveryNumberPast32BitsIsHeldOrRefusedNeverCut)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // The readers start games their way: what they change is put back.
+    const kvtest::SavedGameFlags flags;
+    const kvtest::KeptSettings settings;
+    const int start[] = {startskill, startepisode, startmap, timelimit, autostart};
     const print_level_t was = verbosity;
     verbosity = PRINT_WARNING;
     const int deathmatch_was = deathmatch;
@@ -175,6 +181,11 @@ TEST(NumericArgumentsDeathTest, EveryNumberPast32BitsIsHeldOrRefusedNeverCut)
     }
     deathmatch = deathmatch_was;
     gamemode = gamemode_was;
-    dogs = 0;
+    startskill = start[0];
+    startepisode = start[1];
+    startmap = start[2];
+    timelimit = start[3];
+    autostart = start[4];
+    G_ResetCompatState();
     verbosity = was;
 }
