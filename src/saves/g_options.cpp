@@ -101,7 +101,6 @@ template <size_t N> constexpr bool FitBytes(const ByteField (&fields)[N])
 // is a recording (a demo, a host's settings) that may come from another
 // program or an older game with any distance the field holds, and it plays
 // as recorded.  What a user sets is held to the option's row elsewhere.
-constexpr int RECORDED_DISTFRIEND_HIGH = 0xffff;
 static_assert(RowOf("distfriend") && RowOf("distfriend")->high <= RECORDED_DISTFRIEND_HIGH);
 
 int RecordedDistfriend(void)

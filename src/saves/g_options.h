@@ -30,6 +30,9 @@ extern const std::span<const game_option_t> game_options;
 constexpr size_t GAME_OPTIONS_BEFORE_SEED = 9;
 constexpr int COMP_LOW = -1;
 constexpr int COMP_HIGH = 1;
+// The greatest friends' distance an options block carries: a recording
+// plays with any distance its field holds, past what a user may set.
+constexpr int RECORDED_DISTFRIEND_HIGH = 0xffff;
 
 // The option's row (null for a variable that is no game option).
 const game_option_t *G_OptionRow(const int *option);

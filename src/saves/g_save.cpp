@@ -137,13 +137,12 @@ json_mut_t *GameOptions(json_mut_doc_t *doc)
         {
             JS_SetUInt(doc, o, "rngseed", rngseed);
         }
-        // Within the option's row: a friends' distance a recorded block
-        // gave past the row (a network game's host) is saved as the game
-        // sets it.
+        // A friends' distance a recorded block gave (a network game's host)
+        // may lie past the row, up to its field; the loader holds it.
         const game_option_t &row = game_options[i];
-        const int value = G_HeldOption(row, *row.value);
-        P_NoteArchiveValue(OptionField(row.key, row.low, row.high), value, &place);
-        JS_SetInt(doc, o, row.key, value);
+        const int high = row.value == &distfriend ? RECORDED_DISTFRIEND_HIGH : row.high;
+        P_NoteArchiveValue(OptionField(row.key, row.low, high), *row.value, &place);
+        JS_SetInt(doc, o, row.key, *row.value);
     }
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
     {
