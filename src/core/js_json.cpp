@@ -37,6 +37,7 @@
 
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_hold.h"
 #include "core/w_wad.h"
 
 enum json_type_t : uint8_t
@@ -1106,12 +1107,11 @@ static int HeldInteger(const json_t *value, int low, int high, js_place_t place,
     {
         return 0;
     }
-    const int64_t v = JS_GetInteger64(value);
-    if (!huge && v >= low && v <= high)
+    const int64_t v = huge ? INT64_MAX : JS_GetInteger64(value);
+    if (v >= low && v <= high)
     {
         return static_cast<int>(v);
     }
-    const int held = huge || v > high ? high : low;
     char number[24];
     if (huge)
     {
@@ -1121,10 +1121,9 @@ static int HeldInteger(const json_t *value, int low, int high, js_place_t place,
     {
         std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(v));
     }
-    const char *path = place.path ? place.path : "";
-    I_Printf(PRINT_WARNING, "%s: %s%s%s %s is held to %d (%d to %d)", place.lump ? place.lump : "JSON", path,
-             key && *path ? "." : "", key ? key : "", number, held, low, high);
-    return held;
+    const std::string path = place.path ? place.path : "";
+    const std::string field = path + (key && !path.empty() ? "." : "") + (key ? key : "");
+    return static_cast<int>(M_HoldInteger(place.lump ? place.lump : "JSON", field, number, v, low, high));
 }
 
 int JS_IntegerIn(const json_t *value, int low, int high, js_place_t place)

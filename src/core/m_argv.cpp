@@ -5,11 +5,14 @@
 
 #include "core/m_argv.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
 #include "core/i_system.h"
+#include "core/m_hold.h"
 
 // Options that take no parameter.
 static const char *const params[] = {
@@ -83,25 +86,64 @@ bool M_ParmExists(const char *name)
     return M_CheckParm(name) != 0;
 }
 
-int ArgToInt(int index, int offset)
+// Every numeric parameter is told about as the command line's: the option
+// names it.
+static constexpr const char *COMMAND_LINE = "command line";
+
+static const char *OptionAt(int index)
 {
-    const char *option = (index >= 0 && index < myargc) ? myargv[index] : "";
-    long arg = static_cast<long>(index) + offset;
+    return (index >= 0 && index < myargc) ? myargv[index] : "";
+}
+
+// The parameter at index + offset read at 64 bits (leading blanks, a sign
+// and the digits of base 10; anything after the digits is ignored), or
+// fatal when there is none.
+static number_read_t ReadParameter(int index, int offset)
+{
+    const long arg = static_cast<long>(index) + offset;
     if (arg < 0 || arg >= myargc)
     {
-        I_Error("No parameter for '%s'.", option);
+        I_Error("No parameter for '%s'.", OptionAt(index));
     }
+    return M_ReadInteger(myargv[arg], 10);
+}
 
-    // The " %d" conversion: leading blanks, an optional sign and at least
-    // one digit; anything after the digits is ignored.
-    const char *text = myargv[arg];
-    char *end = nullptr;
-    long value = strtol(text, &end, 10);
-    if (end == text)
+int ArgToIntIn(int index, int offset, int low, int high)
+{
+    const number_read_t read = ReadParameter(index, offset);
+    const char *text = myargv[index + offset];
+    if (read.status != NUMBER_READ)
     {
-        I_Error("Invalid parameter '%s' for %s, must be a number.", text, option);
+        if (read.status == NUMBER_PAST_64)
+        {
+            M_RefuseInteger(COMMAND_LINE, OptionAt(index), read.written, read.status, "the game does not start");
+        }
+        I_Error("Invalid parameter '%s' for %s, must be a number.", text, OptionAt(index));
     }
-    return static_cast<int>(value);
+    return static_cast<int>(M_HoldInteger(COMMAND_LINE, OptionAt(index), read.written, read.value, low, high));
+}
+
+int ArgToInt(int index, int offset)
+{
+    return ArgToIntIn(index, offset, INT_MIN, INT_MAX);
+}
+
+int M_ArgIntegerOr(int index, int offset, int low, int high, int fallback, bool tell)
+{
+    const number_read_t read = ReadParameter(index, offset);
+    if (!tell)
+    {
+        return read.status == NUMBER_READ ? static_cast<int>(std::clamp<int64_t>(read.value, low, high)) : fallback;
+    }
+    if (read.status != NUMBER_READ)
+    {
+        const std::string_view written =
+            read.status == NUMBER_NONE ? std::string_view(myargv[index + offset]) : read.written;
+        M_RefuseInteger(COMMAND_LINE, OptionAt(index), written, read.status,
+                        "the option is ignored");
+        return fallback;
+    }
+    return static_cast<int>(M_HoldInteger(COMMAND_LINE, OptionAt(index), read.written, read.value, low, high));
 }
 
 int M_ParmArgToInt(int index)

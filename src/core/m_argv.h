@@ -20,9 +20,22 @@ int M_CheckParm(const char *name);
 // Whether the option is present.
 bool M_ParmExists(const char *name);
 
-// The integer argument at index + offset; fatal when it is missing or not a
-// number.
+// The integer parameter at index + offset of the option at index, read at
+// 64 bits and held to low .. high with one line naming the option
+// ("command line: -timer 4294967296 is held to ..."), never cut to fewer
+// bits.  Fatal when it is missing, not a number or past 64 bits (after the
+// line that says so).
+int ArgToIntIn(int index, int offset, int low, int high);
+
+// ArgToIntIn over the whole int range.
 int ArgToInt(int index, int offset);
+
+// The same for a parameter whose option goes without it when it is no
+// number: one that is not a number, or is past 64 bits, is refused with one
+// line naming the option and `fallback` is returned.  Fatal only when the
+// parameter is missing.  A second reader of the same parameter passes
+// tell = false, so that the line is told once.
+int M_ArgIntegerOr(int index, int offset, int low, int high, int fallback, bool tell = true);
 
 // ArgToInt(index, 1).
 int M_ParmArgToInt(int index);

@@ -11,12 +11,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_config.h"
 #include "core/m_filesave.h"
+#include "core/m_hold.h"
 #include "core/m_misc.h"
 #include "core/i_paths.h"
 #include "core/m_random.h"
@@ -66,32 +68,49 @@ default_t *FindEntryQuietly(const char *name)
     return found;
 }
 
-// "%i": decimal, hexadecimal with "0x" or octal with a leading 0; text after
-// the number is ignored.  Values outside the int range count as unreadable.
-bool ReadNumber(const char *text, int *value)
+// The limits of an entry as numbers: a side without one is the int's end.
+int64_t LowLimit(const default_t *d)
 {
-    char *end;
-    errno = 0;
-    const long parsed = strtol(text, &end, 0);
-    if (end == text || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
-    {
-        return false;
-    }
-    *value = static_cast<int>(parsed);
-    return true;
+    return d->min_value == CFG_UNBOUNDED ? INT_MIN : d->min_value;
 }
 
-bool WithinLimits(const default_t *d, int value)
+int64_t HighLimit(const default_t *d)
 {
-    if (d->min_value != CFG_UNBOUNDED && value < d->min_value)
+    return d->max_value == CFG_UNBOUNDED ? INT_MAX : d->max_value;
+}
+
+// Whether the limits are a range that holds every value of the entry: its
+// default lies inside them.  An entry whose default lies outside (a -1 for
+// "automatic" below limits of 0 and up) gives its limits another meaning,
+// and a number outside them is not held to them.
+bool LimitsAreARange(const default_t *d)
+{
+    return d->default_value.i >= LowLimit(d) && d->default_value.i <= HighLimit(d);
+}
+
+// The text of a value as the user wrote it, without the blanks after it.
+std::string_view WrittenText(const std::string &value)
+{
+    size_t end = value.size();
+    while (end > 0 && isspace(static_cast<unsigned char>(value[end - 1])))
     {
-        return false;
+        --end;
     }
-    if (d->max_value != CFG_UNBOUNDED && value > d->max_value)
+    return std::string_view(value).substr(0, end);
+}
+
+// Keeps the user's text of a line the game did not take as written, so
+// that the file written at exit carries it again while the value is the one
+// taken for it; forgets it for a line taken as written.
+void KeepWritten(default_t *d, std::string_view text, bool keep)
+{
+    free(d->written);
+    d->written = nullptr;
+    if (keep)
     {
-        return false;
+        d->written = CopyString(std::string(text).c_str());
+        d->written_value = *d->variable.i;
     }
-    return true;
 }
 
 // The text of a string value: after the opening quote, up to the last
@@ -112,31 +131,11 @@ std::string CutStringValue(const char *value)
     return text;
 }
 
-void ApplyNumber(default_t *d, const char *value, bool from_wad)
+void SetNumber(default_t *d, int value, bool from_wad)
 {
-    int parsed;
-    if (!ReadNumber(value, &parsed))
-    {
-        return;
-    }
-    if (!WithinLimits(d, parsed))
-    {
-        if (!d->held)
-        {
-            return;
-        }
-        // A game option: held as a save or a demo holds it.
-        const held_number_t held = M_HoldNumber(d->min_value, d->max_value, parsed);
-        if (held.past)
-        {
-            I_Printf(PRINT_WARNING, "%s %d is held to %d (the game has %d to %d)", d->name, parsed, held.value,
-                     d->min_value, d->max_value);
-        }
-        parsed = held.value;
-    }
     if (!from_wad)
     {
-        *d->variable.i = parsed;
+        *d->variable.i = value;
         return;
     }
     if (!d->wad_changed)
@@ -146,9 +145,53 @@ void ApplyNumber(default_t *d, const char *value, bool from_wad)
     }
     if (d->current.i)
     {
-        *d->current.i = parsed;
+        *d->current.i = value;
     }
-    *d->variable.i = parsed;
+    *d->variable.i = value;
+}
+
+// Reads the number at 64 bits ("%i": decimal, hexadecimal with "0x" or
+// octal with a leading 0; text after it is ignored).  A number outside the
+// limits is held to them with one line naming the source and key (an on/off
+// switch is on for any number but 0, as the game tests it); a number past
+// 64 bits, or none, is refused with one line and the value stays.  An
+// entry whose limits are no range (see LimitsAreARange) skips a number
+// outside them, as it always has.  The configuration file keeps the user's
+// text of every line not taken as written.
+void ApplyNumber(default_t *d, const std::string &value, bool from_wad, const char *source)
+{
+    const std::string_view text = WrittenText(value);
+    const number_read_t read = M_ReadInteger(value, 0);
+    if (read.status != NUMBER_READ)
+    {
+        M_RefuseInteger(source, d->name, read.status == NUMBER_NONE ? text : read.written, read.status,
+                        "the value stays as it was");
+        if (!from_wad)
+        {
+            KeepWritten(d, text, true);
+        }
+        return;
+    }
+    const int64_t low = LowLimit(d), high = HighLimit(d);
+    const bool inside = read.value >= low && read.value <= high;
+    if (!inside && !d->held && !LimitsAreARange(d))
+    {
+        if (!from_wad)
+        {
+            KeepWritten(d, text, true);
+        }
+        return;
+    }
+    const held_number_t held = M_HoldNumber(static_cast<int>(low), static_cast<int>(high), read.value);
+    if (held.past)
+    {
+        M_HoldInteger(source, d->name, read.written, read.value, low, high);
+    }
+    SetNumber(d, held.value, from_wad);
+    if (!from_wad)
+    {
+        KeepWritten(d, text, held.value != read.value);
+    }
 }
 
 void ApplyString(default_t *d, const char *value, bool from_wad)
@@ -280,13 +323,21 @@ int WriteEntry(FILE *f, const default_t *d, int width)
     }
     case CFG_INPUT:
         return fprintf(f, "%-*s %s\n", width, d->name, (config_input.to_text ? config_input.to_text(d->input_number) : std::string()).c_str());
-    default:
-        return fprintf(f, "%-*s %i\n", width, d->name, d->wad_changed ? d->saved_value.i : *d->variable.i);
+    default: {
+        const int value = d->wad_changed ? d->saved_value.i : *d->variable.i;
+        // A line the game did not take as written stays as the user wrote
+        // it while the value is still the one taken for it.
+        if (d->written && value == d->written_value)
+        {
+            return fprintf(f, "%-*s %s\n", width, d->name, d->written);
+        }
+        return fprintf(f, "%-*s %i\n", width, d->name, value);
+    }
     }
 }
 } // namespace
 
-void M_ParseOption(const char *line, bool from_wad)
+void M_ParseOption(const char *line, bool from_wad, const char *source)
 {
     const char *p = line;
     while (*p && isspace(static_cast<unsigned char>(*p)))
@@ -344,15 +395,10 @@ void M_ParseOption(const char *line, bool from_wad)
 
     switch (d->kind)
     {
-    case CFG_NUMBER: {
-        int parsed;
-        if (!ReadNumber(value.c_str(), &parsed))
-        {
-            return;
-        }
-        ApplyNumber(d, value.c_str(), from_wad);
+    case CFG_NUMBER:
+        ApplyNumber(d, value, from_wad,
+                    source ? source : from_wad ? "OPTIONS" : defaultfile ? defaultfile : "configuration");
         break;
-    }
     case CFG_STRING:
         ApplyString(d, value.c_str(), from_wad);
         break;
@@ -404,6 +450,8 @@ void M_LoadDefaults(void)
             break;
         case CFG_NUMBER:
             *d->variable.i = d->default_value.i;
+            free(d->written);
+            d->written = nullptr;
             break;
         case CFG_INPUT:
             if (config_input.set_default)
@@ -461,7 +509,7 @@ void M_LoadDefaults(void)
         ssize_t length;
         while ((length = getline(&line, &capacity, f)) >= 0)
         {
-            M_ParseOption(line, false);
+            M_ParseOption(line, false, defaultfile);
         }
         free(line);
         fclose(f);

@@ -24,8 +24,10 @@ void M_LoadDefaults(void);
 void M_SaveDefaults(void);
 
 // Applies one "name value" line; from_wad is set for OPTIONS lump lines,
-// which only change wad-settable entries.
-void M_ParseOption(const char *line, bool from_wad);
+// which only change wad-settable entries.  A number held or refused is told
+// in one line naming `source` and the key (by default "OPTIONS" for a
+// lump's line, else the configuration file's path).
+void M_ParseOption(const char *line, bool from_wad, const char *source = nullptr);
 
 // Applies the text of an OPTIONS lump: lines end at "\n" or a zero byte.
 void M_ParseOptionsText(const char *data, size_t size);

@@ -2,6 +2,7 @@
 #include "core/m_config.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <strings.h>
 
@@ -207,13 +208,16 @@ held_number_t M_HoldNumber(int low, int high, long long number)
     {
         return {number != 0, false};
     }
-    if (low != CFG_UNBOUNDED && number < low)
+    // A side without a limit holds to the int's end, never cut to 32 bits.
+    const long long lowest = low == CFG_UNBOUNDED ? INT_MIN : low;
+    const long long highest = high == CFG_UNBOUNDED ? INT_MAX : high;
+    if (number < lowest)
     {
-        return {low, true};
+        return {static_cast<int>(lowest), true};
     }
-    if (high != CFG_UNBOUNDED && number > high)
+    if (number > highest)
     {
-        return {high, true};
+        return {static_cast<int>(highest), true};
     }
     return {static_cast<int>(number), false};
 }

@@ -102,6 +102,12 @@ typedef struct default_s
     // them (see M_HoldNumber) with a line, as those readers hold it, rather
     // than skipped.
     int held;
+    // The user's text of the configuration file's line when the game did
+    // not take it as written (a number held or refused), and the value
+    // taken for it: the file written at exit keeps the text while the
+    // value is unchanged.  Null for a line taken as written.
+    char *written;
+    int written_value;
 } default_t;
 
 // The registry: a growable array ended by an all-zero entry once
@@ -196,8 +202,9 @@ constexpr config_row_t CFG_Held(config_row_t row)
 
 // A number read for a value of limits low .. high, as the game takes it.  An
 // on/off switch (limits 0 and 1) is on for any number but 0, as the game
-// tests it; any other number is held to the limits (CFG_UNBOUNDED holds
-// nothing on its side), and `past` tells that it was outside them.
+// tests it; any other number is held to the limits (CFG_UNBOUNDED holds to
+// the int's end on its side), and `past` tells that it was outside them.
+// It tells nothing: its callers say so through M_HoldInteger.
 struct held_number_t
 {
     int value;

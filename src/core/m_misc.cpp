@@ -19,6 +19,7 @@
 
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "core/m_hold.h"
 #include "core/z_zone.h"
 
 // ---------------------------------------------------------------------------
@@ -367,15 +368,22 @@ static unsigned char mem_dump_custom[DOS_MEM_DUMP_SIZE];
 
 static const unsigned char *dos_mem_dump = mem_dump_dos622;
 
-static bool ReadDumpValue(const char *text, int *value)
+// A byte of the dump: hexadecimal with 0x, octal with a leading 0, else
+// decimal, held to what a byte holds signed or unsigned (its low 8 bits are
+// kept).  False for no number and one past 64 bits (after the line).
+static bool ReadDumpValue(const char *option, const char *text, int *value)
 {
-    unsigned int u;
-    if (sscanf(text, " 0x%x", &u) == 1 || sscanf(text, " 0X%x", &u) == 1 || sscanf(text, " 0%o", &u) == 1)
+    const number_read_t read = M_ReadInteger(text, 0);
+    if (read.status == NUMBER_PAST_64)
     {
-        *value = static_cast<int>(u);
-        return true;
+        M_RefuseInteger("command line", option, read.written, read.status, "the game does not start");
     }
-    return sscanf(text, " %d", value) == 1;
+    if (read.status != NUMBER_READ)
+    {
+        return false;
+    }
+    *value = static_cast<int>(M_HoldInteger("command line", option, read.written, read.value, -128, 255));
+    return true;
 }
 
 static void SelectMemoryDump(void)
@@ -404,7 +412,7 @@ static void SelectMemoryDump(void)
         for (int k = 0; k < DOS_MEM_DUMP_SIZE / 2 && p + 1 + k < myargc && myargv[p + 1 + k][0] != '-'; ++k)
         {
             int value;
-            if (!ReadDumpValue(myargv[p + 1 + k], &value))
+            if (!ReadDumpValue(myargv[p], myargv[p + 1 + k], &value))
             {
                 I_Error("Invalid parameter '%s' for -setmem, valid values are dos622, dos71, dosbox or memory "
                         "dump (up to 10 bytes).",

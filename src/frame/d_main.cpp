@@ -485,8 +485,7 @@ void D_ApplyTurbo(void)
     const char *value = OptionValue(p);
     if (value && value[0] != '-')
     {
-        long v = atol(value);
-        scale = static_cast<int>(v < 10 ? 10 : v > 400 ? 400 : v);
+        scale = M_ArgIntegerOr(p, 1, 10, 400, scale);
     }
     I_Printf(PRINT_INFO, "turbo scale: %i%%", scale);
     for (int i = 0; i < 2; ++i)
@@ -649,7 +648,8 @@ void D_ReadStartOptions(void)
     p = M_CheckParmWithArgs("-timer", 1);
     if (p && deathmatch)
     {
-        const int n = atoi(myargv[p + 1]);
+        // Minutes whose tics (35 a second) the level timer counts in an int.
+        const int n = M_ArgIntegerOr(p, 1, 0, INT_MAX / (60 * 35), timelimit);
         timelimit = n;
         I_Printf(PRINT_INFO, "Levels will end after %d minute%s.", n, n >= 2 ? "s" : "");
     }
@@ -668,16 +668,16 @@ void D_ReadStartOptions(void)
     {
         if (gamemode == GAMEMODE_COMMERCIAL)
         {
-            startmap = atoi(myargv[p + 1]);
+            startmap = M_ArgIntegerOr(p, 1, INT_MIN, INT_MAX, startmap);
         }
         else if (p + 2 < myargc && myargv[p + 2][0] != '-')
         {
-            startepisode = atoi(myargv[p + 1]);
-            startmap = atoi(myargv[p + 2]);
+            startepisode = M_ArgIntegerOr(p, 1, INT_MIN, INT_MAX, startepisode);
+            startmap = M_ArgIntegerOr(p, 2, INT_MIN, INT_MAX, startmap);
         }
         else
         {
-            const int v = atoi(myargv[p + 1]);
+            const int v = M_ArgIntegerOr(p, 1, INT_MIN, INT_MAX, startepisode * 10 + startmap);
             startepisode = v / 10;
             startmap = v % 10;
         }
@@ -714,7 +714,7 @@ void D_ReadDemoOptions(void)
 
     if ((p = M_CheckParmWithArgs("-recordfrom", 2)))
     {
-        startloadgame = atoi(myargv[p + 1]);
+        startloadgame = M_ArgIntegerOr(p, 1, INT_MIN, INT_MAX, startloadgame);
         G_RecordDemo(myargv[p + 2]);
     }
     else if ((p = M_CheckParmWithArgs("-recordfromto", 2)))
@@ -727,7 +727,8 @@ void D_ReadDemoOptions(void)
     {
         if ((p = M_CheckParmWithArgs("-loadgame", 1)))
         {
-            startloadgame = atoi(myargv[p + 1]);
+            // Told about when the start-up read it first.
+            startloadgame = M_ArgIntegerOr(p, 1, INT_MIN, INT_MAX, startloadgame, false);
         }
         if ((p = M_CheckParmWithArgs("-record", 1)))
         {
@@ -1262,7 +1263,7 @@ void D_StartupToMainLoop(void)
         PrintPatchedText(text);
     }
     const int loadgame = M_CheckParmWithArgs("-loadgame", 1);
-    startloadgame = loadgame ? atoi(myargv[loadgame + 1]) : -1;
+    startloadgame = loadgame ? M_ArgIntegerOr(loadgame, 1, INT_MIN, INT_MAX, -1) : -1;
     pwad_help2 = 0;
     if (gamemode == GAMEMODE_RETAIL)
     {

@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +59,11 @@ txt_label_t *master_msg_label;
 
 bool query_loop_running;
 
-int IntParm(const char *name, int fallback)
+// The number given to the option, held to low .. high, or fallback.
+int IntParm(const char *name, int fallback, int low, int high)
 {
     const int p = M_CheckParmWithArgs(name, 1);
-    return p != 0 ? std::atoi(myargv[p + 1]) : fallback;
+    return p != 0 ? M_ArgIntegerOr(p, 1, low, high, fallback) : fallback;
 }
 
 // Sets longtics and gives the lowres_turn of the connect data and settings.
@@ -248,7 +250,7 @@ void NET_WaitForLaunch(void)
         I_SetWindowIcon(TXT_SDLWindow);
     }
 
-    NET_OpenLobbyWindow(IntParm("-nodes", 0));
+    NET_OpenLobbyWindow(IntParm("-nodes", 0, 0, INT_MAX));
 
     while (net_waiting_for_launch)
     {
@@ -521,8 +523,9 @@ void D_CheckNetGame(void)
     }
     net_gamesettings_t settings;
     std::memset(&settings, 0, sizeof settings);
-    settings.ticdup = IntParm("-dup", 1);
-    settings.extratics = IntParm("-extratics", 1);
+    // The settings carry both in a byte.
+    settings.ticdup = IntParm("-dup", 1, 1, 255);
+    settings.extratics = IntParm("-extratics", 1, 0, 255);
     settings.deathmatch = deathmatch;
     settings.episode = startepisode;
     settings.nomonsters = nomonsters;

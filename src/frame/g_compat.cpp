@@ -270,7 +270,10 @@ void G_ReloadDefaults(int keep_level)
     {
         // Helper dogs take the free player starts: a larger number is all
         // of them.
-        const int wanted = (dog_parm + 1 < myargc && myargv[dog_parm + 1][0] != '-') ? M_ParmArgToInt(dog_parm) : 1;
+        const game_option_t &row = *G_OptionRow(&dogs);
+        const int wanted = (dog_parm + 1 < myargc && myargv[dog_parm + 1][0] != '-')
+                               ? ArgToIntIn(dog_parm, 1, row.low, row.high)
+                               : 1;
         G_TakeOption(&dogs, wanted, myargv[dog_parm]);
     }
     else

@@ -20,6 +20,7 @@
 
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "core/m_hold.h"
 #include "core/z_zone.h"
 #include "net/net_common.h"
 #include "net/net_io.h"
@@ -194,7 +195,14 @@ bool SplitHostPort(const char *text, char *host, size_t host_size, uint16_t *por
     long p = port;
     if (colon != nullptr)
     {
-        p = std::strtol(colon + 1, nullptr, 10);
+        // A port past 16 bits names no port: the address is not taken,
+        // rather than cut to another port.
+        const number_read_t read = M_ReadInteger(colon + 1, 10);
+        if (read.status != NUMBER_READ || read.value < 0 || read.value > 65535)
+        {
+            return false;
+        }
+        p = static_cast<long>(read.value);
     }
     *port_out = htons(static_cast<uint16_t>(static_cast<unsigned long>(p)));
     return true;
@@ -214,7 +222,7 @@ bool Init(bool server)
     {
         // A client insists on a number; a server binds any free port for
         // text that is not one.
-        port = server ? std::atoi(myargv[p + 1]) : M_ParmArgToInt(p);
+        port = server ? M_ArgIntegerOr(p, 1, 0, 65535, 0) : ArgToIntIn(p, 1, 0, 65535);
     }
     TakeSigpipe();
     if (!netlib_udp_open(server ? port : 0))

@@ -924,7 +924,7 @@ void InitTranslationAndBlendTables(void)
 // file that could not be written whole is removed.
 void DumpTranMap(int arg)
 {
-    const int percent = std::clamp(atoi(myargv[arg + 1]), 0, 99);
+    const int percent = M_ArgIntegerOr(arg, 1, 0, 99, 0);
     const byte *map = R_NormalTranMap(percent, 1);
     char *path = AddDefaultExtension(myargv[arg + 2], ".lmp");
     int error = 0;

@@ -8,6 +8,7 @@
 #include "saves/g_demoread.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -333,7 +334,7 @@ void G_RecordDemo(const char *name)
     const int p = M_CheckParm("-maxdemo");
     if (p && p + 1 < myargc)
     {
-        maxdemosize = static_cast<size_t>(std::max(0, std::atoi(myargv[p + 1]))) * 1024;
+        maxdemosize = static_cast<size_t>(M_ArgIntegerOr(p, 1, 0, INT_MAX, 0)) * 1024;
     }
     if (maxdemosize < 0x20000)
     {

@@ -575,10 +575,10 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
     ReadPlayers(root, playeringame);
     frame_hooks.set_music_cheat(JS_GetIntegerValue(root, "zomusnum"));
     const json_t *options = JS_GetObject(root, "gameoptions");
-    ReadOptionsJSON(options, true);
+    ReadOptionsJSON(options, savename ? savename : "save");
     ReadCustomSkill(JS_GetObject(root, "customskilloptions"));
     frame_hooks.init_new(skill, episode, map);
-    ReadOptionsJSON(options, false);
+    ReadOptionsJSON(options, nullptr);
 
     leveltime = JS_GetIntegerValue(root, "leveltime");
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");

@@ -5,7 +5,8 @@
 // in step; switches a generation did not know get that generation's values.
 // Every byte goes into its option through the option's row, so a block
 // gives the game only values it could set itself (a switch's byte of 7 is
-// on, as the game plays it), and a save of such a game holds them.
+// on, as the game plays it), but for the friends' distance, which plays as
+// recorded at the width of its field.
 
 #include "saves/g_options.h"
 
@@ -18,6 +19,7 @@
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_config.h"
+#include "core/m_hold.h"
 #include "core/m_random.h"
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
@@ -95,13 +97,16 @@ template <size_t N> constexpr bool FitBytes(const ByteField (&fields)[N])
     }
     return true;
 }
-constexpr bool FitsTwoBytes(std::string_view key)
+// The friends' distance is carried at the full width of its field: a block
+// is a recording (a demo, a host's settings) that may come from another
+// program or an older game with any distance the field holds, and it plays
+// as recorded.  What a user sets is held to the option's row elsewhere.
+static_assert(RowOf("distfriend") && RowOf("distfriend")->high <= RECORDED_DISTFRIEND_HIGH);
+
+int RecordedDistfriend(void)
 {
-    const game_option_t *row = RowOf(key);
-    return row && row->low >= 0 && row->high <= 0xffff;
+    return std::clamp(distfriend, 0, RECORDED_DISTFRIEND_HIGH);
 }
-static_assert(FitsTwoBytes("distfriend"));
-const game_option_t &DISTFRIEND_ROW = *RowOf("distfriend");
 
 // The older layout (64 bytes): the fields every generation reads, then the
 // monster and friend fields of the 203-220 generation.
@@ -209,7 +214,7 @@ byte *G_WriteOptions(byte *options)
         std::memset(options, 0, size);
         PutFields(options, b_fields);
         PutInt32BE(options + B_SEED, static_cast<uint32_t>(rngseed));
-        PutInt16BE(options + B_DISTFRIEND, Carried(DISTFRIEND_ROW));
+        PutInt16BE(options + B_DISTFRIEND, RecordedDistfriend());
         options[B_COUNT] = TVQ21_OPTION_COMPS;
         PutComps(options + TVQ21_OPTION_HEADER, TVQ21_OPTION_COMPS);
         return options + size;
@@ -218,7 +223,7 @@ byte *G_WriteOptions(byte *options)
     PutFields(options, a_head);
     PutInt32BE(options + A_SEED, static_cast<uint32_t>(rngseed));
     PutFields(options, a_monsters);
-    PutInt16BE(options + A_DISTFRIEND, Carried(DISTFRIEND_ROW));
+    PutInt16BE(options + A_DISTFRIEND, RecordedDistfriend());
     PutFields(options, a_friends);
     PutComps(options + A_COMP, COMP_TOTAL);
     return options + GAME_OPTION_SIZE;
@@ -271,7 +276,7 @@ const byte *G_ReadOptions(const byte *options)
     {
         I_Error("The -beta option is required to play back beta emulation demos");
     }
-    G_TakeOption(&distfriend, GetInt16BE(options + A_DISTFRIEND), BLOCK);
+    distfriend = GetInt16BE(options + A_DISTFRIEND);
     GetFields(options, a_friends);
     for (int i = 0; i < COMP_TOTAL; i++)
     {
@@ -293,7 +298,7 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
 
     GetFields(options, b_fields);
     rngseed = GetInt32BE(options + B_SEED);
-    G_TakeOption(&distfriend, GetInt16BE(options + B_DISTFRIEND), BLOCK);
+    distfriend = GetInt16BE(options + B_DISTFRIEND);
 
     const int count = options[B_COUNT];
     if (count > TVQ21_OPTION_COMPS)
@@ -341,7 +346,7 @@ int G_HeldOption(const game_option_t &row, long long value)
     return M_HoldNumber(row.low, row.high, value).value;
 }
 
-void G_TakeOption(int *option, long long value, const char *source)
+void G_TakeOption(int *option, long long value, const char *source, std::string_view written)
 {
     const game_option_t *row = G_OptionRow(option);
     if (!row)
@@ -351,8 +356,7 @@ void G_TakeOption(int *option, long long value, const char *source)
     const held_number_t held = M_HoldNumber(row->low, row->high, value);
     if (held.past && source)
     {
-        I_Printf(PRINT_WARNING, "%s: %s %lld is held to %d (the game has %d to %d)", source, row->key, value,
-                 held.value, row->low, row->high);
+        M_HoldInteger(source, row->key, written, value, row->low, row->high);
     }
     *option = held.value;
 }

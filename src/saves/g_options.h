@@ -4,11 +4,13 @@
 // settings and older binary saves; and the one table of those options with
 // the values the game gives each, which every reader (the configuration, the
 // command line, a save, a demo's or a network game's block) holds them to
-// and every writer writes within.
+// and every writer writes within; but a block, being a recording, carries
+// the friends' distance at the full width of its field.
 #pragma once
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "core/kv_types.h"
 
@@ -28,6 +30,9 @@ extern const std::span<const game_option_t> game_options;
 constexpr size_t GAME_OPTIONS_BEFORE_SEED = 9;
 constexpr int COMP_LOW = -1;
 constexpr int COMP_HIGH = 1;
+// The greatest friends' distance an options block carries: a recording
+// plays with any distance its field holds, past what a user may set.
+constexpr int RECORDED_DISTFRIEND_HIGH = 0xffff;
 
 // The option's row (null for a variable that is no game option).
 const game_option_t *G_OptionRow(const int *option);
@@ -37,10 +42,11 @@ const game_option_t *G_OptionRow(const int *option);
 // all of those starts.
 int G_HeldOption(const game_option_t &row, long long value);
 // Sets the option from a number read for it where it enters the game (a
-// save, a demo, a network game's settings, the command line), held as
-// above; a number outside its values is told in one line naming `source`
-// (none when null).  A variable that is no game option is a fatal error.
-void G_TakeOption(int *option, long long value, const char *source);
+// save, the command line, a demo header's switches), held as above; a
+// number outside its values is told in one line naming `source` and the
+// number as `written` there (the value when empty); none when source is
+// null.  A variable that is no game option is a fatal error.
+void G_TakeOption(int *option, long long value, const char *source, std::string_view written = {});
 // A number read for a compatibility switch as the game plays it: 0 is off,
 // any other number on (-1, every bit set, at the vanilla level).
 int G_HeldComp(long long value);

@@ -137,8 +137,11 @@ json_mut_t *GameOptions(json_mut_doc_t *doc)
         {
             JS_SetUInt(doc, o, "rngseed", rngseed);
         }
+        // A friends' distance a recorded block gave (a network game's host)
+        // may lie past the row, up to its field; the loader holds it.
         const game_option_t &row = game_options[i];
-        P_NoteArchiveValue(OptionField(row.key, row.low, row.high), *row.value, &place);
+        const int high = row.value == &distfriend ? RECORDED_DISTFRIEND_HIGH : row.high;
+        P_NoteArchiveValue(OptionField(row.key, row.low, high), *row.value, &place);
         JS_SetInt(doc, o, row.key, *row.value);
     }
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
@@ -409,12 +412,12 @@ void DoSaveGame(char *path)
     frame_hooks.save_finished();
 }
 
-void ReadOptionsJSON(const json_t *object, bool tell)
+void ReadOptionsJSON(const json_t *object, const char *source)
 {
     // Each number as the game plays it, whatever version wrote it.
     for (const game_option_t &row : game_options)
     {
-        G_TakeOption(row.value, JS_GetInteger64(JS_GetObject(object, row.key)), tell ? "gameoptions" : nullptr);
+        G_TakeOption(row.value, JS_GetInteger64(JS_GetObject(object, row.key)), source);
     }
     rngseed = JS_GetUInteger64(JS_GetObject(object, "rngseed"));
     for (int i = 0; i < COMP_NUM_NAMED; ++i)

@@ -43,8 +43,9 @@ byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 
 // Sets the game options from a "gameoptions" object, each number held as the
 // game plays it; a number outside an option's values is told in one line
-// when `tell` is set (the loader reads the object twice).
-void ReadOptionsJSON(const json_t *object, bool tell);
+// naming `source` (the save's path), none when it is null (the loader reads
+// the object twice and tells once).
+void ReadOptionsJSON(const json_t *object, const char *source);
 // Whether every member ReadOptionsJSON reads is there (the writer writes
 // every one) as an integer; else false with "gameoptions.<key>: <why>" in
 // error.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/i_system.h"
 #include "core/js_json.h"
@@ -68,12 +69,11 @@ void ReadLevel(const json_t *level)
             if (index < 0)
                 continue;
             const json_t *value = JS_GetObject(option, "value");
-            const long long number = value && JS_IsInteger(value) ? JS_GetInteger64(value) : 0;
-            // A switch takes only the values the game plays (and saves).
-            const int held = G_HeldComp(number);
-            if (held != number)
-                I_Printf(PRINT_WARNING, "COMPDB: level %s %s %lld is held to %d\n", key, comp_names[index], number,
-                         held);
+            // A switch takes only the values the game plays (and saves): a
+            // number outside them, one past INT64_MAX included, is held to
+            // them with one line; a missing value is off.
+            const std::string field = std::string("level ") + key + " " + comp_names[index];
+            const int held = value ? JS_IntegerIn(value, COMP_LOW, COMP_HIGH, {"COMPDB", field.c_str()}) : 0;
             array_push(entry.options, compdb_option_t{index, held});
         }
     }

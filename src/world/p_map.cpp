@@ -17,6 +17,7 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "core/m_hold.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
@@ -187,15 +188,17 @@ uint32_t SpechitBase()
         return 0x1C09C98u;
     }
     const char *arg = myargv[p + 1];
-    unsigned int value = 0;
-    if (sscanf(arg, " 0x%x", &value) == 1 || sscanf(arg, " 0X%x", &value) == 1 || sscanf(arg, " 0%o", &value) == 1)
+    // Hexadecimal with 0x, octal with a leading 0, else decimal; a negative
+    // decimal is its 32-bit two's complement, as it always was.
+    const number_read_t read = M_ReadInteger(arg, 0);
+    if (read.status == NUMBER_READ)
     {
-        return value;
+        return static_cast<uint32_t>(
+            M_HoldInteger("command line", myargv[p], read.written, read.value, INT32_MIN, UINT32_MAX));
     }
-    int decimal = 0;
-    if (sscanf(arg, " %d", &decimal) == 1)
+    if (read.status == NUMBER_PAST_64)
     {
-        return static_cast<uint32_t>(decimal);
+        M_RefuseInteger("command line", myargv[p], read.written, read.status, "the game does not start");
     }
     I_ErrorInternal("SpechitOverrun", "Invalid parameter '%s' for -spechit.", arg);
 }

@@ -626,7 +626,7 @@ void P_SpawnSpecials(void)
     if (frags && deathmatch)
     {
         levelFragLimit = 1;
-        levelFragLimitCount = M_ParmArgToInt(frags);
+        levelFragLimitCount = ArgToInt(frags, 1);
         if (levelFragLimitCount < 1)
         {
             levelFragLimitCount = 10;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -72,6 +73,72 @@ TEST(ArgvDeathTest, ParmArgToIntErrors)
             M_ParmArgToInt(1);
         },
         testing::ExitedWithCode(255), "No parameter for '-skill'\\.");
+}
+
+// A numeric parameter is read whole at 64 bits: past the option's values,
+// past 32 bits included, it is held with one line naming the option, never
+// cut to its low bits; one past 64 bits, or no number, is refused.
+TEST(Argv, NumbersPast32BitsAreHeldWithALine)
+{
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    const struct
+    {
+        const char *written;
+        int low, high;
+        int taken;       // by both readers
+        const char *said; // null for none
+    } cases[] = {
+        {"100", 10, 400, 100, nullptr},
+        {"4294967396", 10, 400, 400, "command line: -turbo 4294967396 is held to 400 (10 to 400)"},
+        {"4294967297", INT_MIN, INT_MAX, INT_MAX, "command line: -turbo 4294967297 is held to 2147483647"},
+        {"-4294967296", INT_MIN, INT_MAX, INT_MIN, "command line: -turbo -4294967296 is held to -2147483648"},
+        {"1099511627776", 0, 3, 3, "command line: -turbo 1099511627776 is held to 3 (0 to 3)"},
+        {"5", 10, 400, 10, "command line: -turbo 5 is held to 10 (10 to 400)"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        CommandLine cl({"-turbo", c.written});
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            const int taken = pass == 0 ? ArgToIntIn(1, 1, c.low, c.high) : M_ArgIntegerOr(1, 1, c.low, c.high, 7);
+            const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            EXPECT_EQ(taken, c.taken);
+            EXPECT_EQ(said.find("is held to") != std::string::npos, c.said != nullptr) << said;
+            if (c.said)
+            {
+                EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            }
+        }
+    }
+    // An option that goes without its parameter keeps its value.
+    for (const char *written : {"18446744073709551619", "many"})
+    {
+        SCOPED_TRACE(written);
+        CommandLine cl({"-turbo", written});
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(M_ArgIntegerOr(1, 1, 10, 400, 200), 200);
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string("command line: -turbo ")), std::string::npos) << said;
+        EXPECT_NE(said.find("; the option is ignored"), std::string::npos) << said;
+    }
+    verbosity = was;
+}
+
+TEST(ArgvDeathTest, ARequiredNumberPast64BitsIsRefused)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            CommandLine cl({"-frags", "18446744073709551619"});
+            ArgToInt(1, 1);
+        },
+        testing::ExitedWithCode(255),
+        "Invalid parameter '18446744073709551619' for -frags, must be a number\\.");
 }
 
 TEST(ArgvDeathTest, CommandLineCheckAccepts)

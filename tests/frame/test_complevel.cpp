@@ -207,8 +207,10 @@ TEST_F(Complevel, HelperDogsAreHeldToTheStartsTheyTake)
     } cases[] = {
         {{"-complevel", "tvq21", "-dogs"}, 1, nullptr},
         {{"-complevel", "tvq21", "-dogs", "3"}, 3, nullptr},
-        {{"-complevel", "tvq21", "-dogs", "1000"}, 3, "-dogs: dogs 1000 is held to 3 (the game has 0 to 3)"},
-        {{"-complevel", "tvq21", "-dogs", "2147483647"}, 3, "-dogs: dogs 2147483647 is held to 3"},
+        {{"-complevel", "tvq21", "-dogs", "1000"}, 3, "command line: -dogs 1000 is held to 3 (0 to 3)"},
+        {{"-complevel", "tvq21", "-dogs", "2147483647"}, 3, "command line: -dogs 2147483647 is held to 3"},
+        // Past 32 bits: held as it stands, not as its low bits (one dog).
+        {{"-complevel", "tvq21", "-dogs", "4294967297"}, 3, "command line: -dogs 4294967297 is held to 3"},
     };
     for (const auto &c : cases)
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/i_system.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
 #include "frame/m_settings.h"
@@ -115,7 +116,9 @@ TEST_F(ConfigFile, RoundTripIsByteIdentical)
     }
 }
 
-TEST_F(ConfigFile, NumberLinesAppliedOnlyWhenWellFormedAndInLimits)
+// A number outside an entry's limits is held to them with a line; one that
+// is no number of 64 bits is refused and the value stays.
+TEST_F(ConfigFile, NumberLinesAreHeldToTheirLimits)
 {
     struct Case
     {
@@ -124,7 +127,7 @@ TEST_F(ConfigFile, NumberLinesAppliedOnlyWhenWellFormedAndInLimits)
         int expected;
     };
     const Case cases[] = {
-        {"fov 200", "fov", 90},           // above the limit of 140
+        {"fov 200", "fov", 140},          // above the limit of 140
         {"fov 0x64", "fov", 100},         // hexadecimal
         {"fov 0144", "fov", 100},         // octal
         {"  FOV 100", "fov", 100},        // blanks before, key in capitals
@@ -132,12 +135,15 @@ TEST_F(ConfigFile, NumberLinesAppliedOnlyWhenWellFormedAndInLimits)
         {"fov abc", "fov", 90},           // not a number
         {"fov", "fov", 90},               // no value
         {"; fov 100", "fov", 90},         // comment
-        {"fov 99999999999", "fov", 90},   // beyond int
+        {"fov 99999999999", "fov", 140},  // beyond int
+        {"fov 4294967396", "fov", 140},   // 100 in its low 32 bits
+        {"fov 18446744073709551716", "fov", 90}, // past 64 bits
         {"worker_threads -1", "worker_threads", -1}, // below its own limit: the default stays
         {"worker_threads 300", "worker_threads", -1},
         {"worker_threads 4", "worker_threads", 4},
         {"weapon_inertia_scale_pct -200", "weapon_inertia_scale_pct", -200},
-        {"weapon_inertia_scale_pct -201", "weapon_inertia_scale_pct", 0},
+        {"weapon_inertia_scale_pct -201", "weapon_inertia_scale_pct", -200},
+        {"config_help 4294967296", "config_help", 1}, // a switch is on for any number but 0
         {"max_player_corpse -5", "max_player_corpse", -5}, // unbounded
         {"midi_player_menu 3", "midi_player_menu", 0},     // menu-only entries are never read
     };
@@ -148,6 +154,72 @@ TEST_F(ConfigFile, NumberLinesAppliedOnlyWhenWellFormedAndInLimits)
         M_ParseOption(c.line, false);
         EXPECT_EQ(Num(c.key), c.expected) << c.line;
     }
+}
+
+// A line the game does not take as written is told in one line naming the
+// file and the key, the game starts with the value taken, and the file
+// written at exit keeps the user's line as written with every other line.
+TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
+{
+    const struct
+    {
+        const char *line;
+        const char *key;
+        int value;
+        const char *said; // after "<file>: "; null for none
+    } cases[] = {
+        {"player_helpers 4294967296", "player_helpers", 3, "player_helpers 4294967296 is held to 3 (0 to 3)"},
+        {"player_helpers 4294967297", "player_helpers", 3, "player_helpers 4294967297 is held to 3 (0 to 3)"},
+        {"friend_distance 1099511627776", "friend_distance", 999,
+         "friend_distance 1099511627776 is held to 999 (0 to 999)"},
+        {"player_helpers 18446744073709551619", "player_helpers", 0,
+         "player_helpers 18446744073709551619 is not a number of 64 bits; the value stays as it was"},
+        {"fov wide", "fov", 90, "fov \"wide\" is not a number; the value stays as it was"},
+        {"monster_backing 4294967296", "monster_backing", 1, nullptr},
+        {"worker_threads 300", "worker_threads", -1, nullptr},
+    };
+    const std::string others = "screenblocks 9\nsavegame_dir \"/my saves\"\nfriend_distance 300\n";
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load((others + c.line + "\n").c_str());
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Num(c.key), c.value);
+        // One line naming the file and the key, or none.
+        const std::string named = std::string(defaultfile) + ": " + c.key + " ";
+        const size_t at = said.find(named);
+        EXPECT_EQ(at != std::string::npos, c.said != nullptr) << said;
+        if (c.said)
+        {
+            EXPECT_NE(said.find(std::string(defaultfile) + ": " + c.said), std::string::npos) << said;
+            EXPECT_EQ(said.find(named, at + 1), std::string::npos) << "one line: " << said;
+        }
+
+        const std::string file = SaveAndRead();
+        const std::string key = std::string("\n") + c.key;
+        const size_t line = file.find(key + " ");
+        ASSERT_NE(line, std::string::npos) << file;
+        const size_t value_at = file.find_first_not_of(' ', line + key.size());
+        EXPECT_EQ(file.substr(value_at, file.find('\n', value_at) - value_at),
+                  std::string(c.line).substr(std::strlen(c.key) + 1));
+        for (const char *kept : {" 9\n", " \"/my saves\"\n"})
+        {
+            EXPECT_NE(file.find(kept), std::string::npos) << kept;
+        }
+        if (std::string(c.key) != "friend_distance")
+        {
+            EXPECT_EQ(Num("friend_distance"), 300);
+            EXPECT_NE(file.find(" 300\n", file.find("\nfriend_distance ")), std::string::npos);
+        }
+        // Read back, the file gives the game the same values.
+        Load(file.c_str());
+        EXPECT_EQ(Num(c.key), c.value);
+    }
+    verbosity = was;
 }
 
 TEST_F(ConfigFile, StringLines)
@@ -199,7 +271,7 @@ TEST_F(ConfigFile, OptionsLumpChangesWadSettableEntriesForTheRunOnly)
     EXPECT_STREQ(Str("chatmacro0"), "wad again");
     EXPECT_EQ(Num("default_complevel"), 3); // not settable by add-ons
     EXPECT_EQ(overflow[emu_spechits].enabled, 1);
-    EXPECT_EQ(Num("bobbing_style"), 0); // out of limits
+    EXPECT_EQ(Num("bobbing_style"), 6); // held to its limits
     // A game option is held to its limits, as saves and demos hold it.
     EXPECT_EQ(Num("friend_distance"), 999);
     EXPECT_STREQ(Str("savegame_dir"), "");
@@ -232,10 +304,10 @@ TEST_F(ConfigFile, OptionsLinesAndOptionRowsAtOldLevels)
 
     demo_version = 202;
     M_ParseOption("comp_telefrag 1", true);
-    M_ParseOption("comp_dropoff 5", true); // out of limits, but the row is still marked
+    M_ParseOption("comp_dropoff 5", true); // a switch: on for any number but 0
     EXPECT_EQ(default_comp[comp_telefrag], 0);
     EXPECT_EQ(plain_row.flags, 0u);
-    EXPECT_EQ(default_comp[comp_dropoff], 0);
+    EXPECT_EQ(default_comp[comp_dropoff], 1);
     EXPECT_EQ(any_version_row.flags, 0x40000u | 0x20000u);
 
     demo_version = 221;

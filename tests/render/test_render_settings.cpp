@@ -224,8 +224,8 @@ TEST_F(RenderSettings, ScreenSizeHasNoUpperLimit)
 {
     Load("screenblocks 50\n");
     EXPECT_EQ(screenblocks, 50);
-    Load("screenblocks 2\n");
-    EXPECT_EQ(screenblocks, 10);
+    Load("screenblocks 2\n"); // held to its lower limit
+    EXPECT_EQ(screenblocks, 3);
 }
 
 TEST_F(RenderSettings, AKeyIsRegisteredOnce)

@@ -25,6 +25,7 @@
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 #include "actors/p_inter.h"
+#include "actors/p_settings.h"
 #include "state/g_hooks.h"
 #include "support/command_line.h"
 #include "support/kept_settings.h"
@@ -562,6 +563,36 @@ TEST_F(Demo, RecordedSavesAreSuppressedOnPlayback)
     EXPECT_EQ(cmd.buttons, BUTTON_SPECIAL | (3 << BUTTON_SAVE_SHIFT)) << "kind 0: nothing is saved";
     G_ReadDemoTiccmd(&cmd);
     EXPECT_EQ(cmd.buttons, BUTTON_ATTACK);
+}
+
+// A recorded friends' distance plays as recorded, at the full width of its
+// field, past the greatest distance a user may set.
+TEST_F(Demo, RecordedFriendDistancePlaysAsRecorded)
+{
+    const struct
+    {
+        Bytes header;
+        size_t at; // of the distance's high byte
+        Bytes tic;
+    } demos[] = {
+        {Tvq203(2, 1, 1), 13 + 18, {0, 0, 0, 0}},
+        {Tvq221(2, 1, 1), 12 + 12, {0, 0, 0, 0, 0}},
+    };
+    for (const auto &d : demos)
+    {
+        for (int distance : {1000, 65535})
+        {
+            SCOPED_TRACE(std::to_string(d.header[0]) + ": " + std::to_string(distance));
+            Bytes demo = Cat(Cat(d.header, d.tic), {DEMOMARKER});
+            demo[d.at] = static_cast<uint8_t>(distance >> 8);
+            demo[d.at + 1] = static_cast<uint8_t>(distance);
+            PlayLump(dir_.File("d.wad"), demo);
+            EXPECT_EQ(distfriend, distance);
+            ticcmd_t cmd{};
+            G_ReadDemoTiccmd(&cmd);
+            EXPECT_EQ(distfriend, distance);
+        }
+    }
 }
 
 std::unique_ptr<kvtest::TicHarness> *scripted_level;

@@ -1,11 +1,14 @@
 // The game options have one table of values: the configuration's limits are
-// the table's, every reader (the configuration, the command line, a save, a
-// demo's options block, a network game's settings) holds a number past an
-// option's values to the same value, and the block's writer writes every
-// option within its field.
+// the table's, every reader a user writes to (the configuration, the command
+// line, a save) holds a number past an option's values to the same value,
+// as recorded blocks (a demo's, a network game's settings) do but for the
+// friends' distance, which plays at its field's width; and the block's
+// writer writes every option within its field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "core/i_system.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
+#include "core/m_hold.h"
 #include "core/js_json.h"
 #include "core/w_wad.h"
 #include "frame/d_main.h"
@@ -33,19 +37,6 @@
 
 namespace
 {
-
-const game_option_t &OptionRow(const char *key)
-{
-    for (const game_option_t &row : game_options)
-    {
-        if (!std::strcmp(row.key, key))
-        {
-            return row;
-        }
-    }
-    ADD_FAILURE() << "no option " << key;
-    return game_options[0];
-}
 
 // The configuration entry whose play value is the option, or null.
 default_t *ConfigEntry(const int *option)
@@ -104,31 +95,54 @@ class OptionState
     int startskill_ = startskill;
 };
 
-// A reader: the number the game takes for the option when the reader is
-// given `value`, or nothing when the reader cannot carry that number.
-using Reader = std::function<std::optional<int>(const game_option_t &, long long value)>;
+// What a reader gave the game for a number written for an option: the
+// value in effect afterwards and what was said; nothing when the reader
+// cannot carry that number (a command-line switch stands at a place, a
+// block's field holds a byte or two, the network settings an int).
+struct Taken
+{
+    int value;
+    std::string said;
+};
+using Reader = std::function<std::optional<int>(const game_option_t &, const std::string &written)>;
 
-std::optional<int> FromConfiguration(const game_option_t &row, long long value)
+// The number as written, as every reader reads it.
+number_read_t Number(const std::string &written)
+{
+    return M_ReadInteger(written, 10);
+}
+
+bool FitsInt(const number_read_t &n)
+{
+    return n.status == NUMBER_READ && n.value >= INT_MIN && n.value <= INT_MAX;
+}
+
+std::optional<int> FromConfiguration(const game_option_t &row, const std::string &written)
 {
     default_t *entry = ConfigEntry(row.value);
-    if (!entry || value < INT_MIN || value > INT_MAX)
+    if (!entry)
     {
         return std::nullopt;
     }
     const int was = *entry->variable.i;
-    M_ParseOption((std::string(entry->name) + " " + std::to_string(value)).c_str(), false);
+    M_ParseOption((std::string(entry->name) + " " + written).c_str(), false, "test.cfg");
     const int taken = *entry->variable.i;
     *entry->variable.i = was;
+    free(entry->written);
+    entry->written = nullptr;
     return taken;
 }
 
-std::optional<int> FromCommandLine(const game_option_t &row, long long value)
+std::optional<int> FromCommandLine(const game_option_t &row, const std::string &written)
 {
-    if (row.value == &dogs && value >= 0 && value <= INT_MAX)
+    const number_read_t n = Number(written);
+    // A parameter that begins with '-' is the next option, and one past 64
+    // bits ends the start-up (the command line's own tests).
+    if (row.value == &dogs && n.status == NUMBER_READ && n.value >= 0)
     {
         kvtest::TempDir dir;
         kvtest::LoadWad(dir.File("data.wad"), {{"DUMMY", {'x'}}});
-        kvtest::CommandLine line{"-complevel", "tvq21", "-dogs", std::to_string(value).c_str()};
+        kvtest::CommandLine line{"-complevel", "tvq21", "-dogs", written.c_str()};
         netgame = 0;
         startskill = SKILL_3;
         G_ReloadDefaults(0);
@@ -138,68 +152,121 @@ std::optional<int> FromCommandLine(const game_option_t &row, long long value)
     // The monsters' switches stand somewhere on the line: at `value`.
     const char *name = row.value == &nomonsters ? "-nomonsters" : row.value == &respawnparm ? "-respawn"
                        : row.value == &fastparm ? "-fast" : nullptr;
-    if (!name || value < 1 || value > 1000)
+    if (!name || n.status != NUMBER_READ || n.value < 1 || n.value > 1000)
     {
         return std::nullopt;
     }
-    std::vector<std::string> args(static_cast<size_t>(value - 1), "filler");
+    std::vector<std::string> args(static_cast<size_t>(n.value - 1), "filler");
     args.push_back(name);
     kvtest::CommandLine line(args);
     D_ReadGameOptions();
     return *row.value;
 }
 
-std::optional<int> FromSave(const game_option_t &row, long long value)
+// A save's "gameoptions" with the option as written: refused whole when it
+// is no integer (the loader's check), the game's value staying.
+std::optional<int> FromSave(const game_option_t &row, const std::string &written)
 {
-    const std::string text = std::string("{\"") + row.key + "\": " + std::to_string(value) + "}";
+    std::string text = "{";
+    for (const game_option_t &r : game_options)
+    {
+        text += std::string("\"") + r.key + "\": " + (&r == &row ? written : std::to_string(*r.value)) + ", ";
+    }
+    text += "\"rngseed\": 0";
+    for (int i = 0; i < COMP_NUM_NAMED; ++i)
+    {
+        text += std::string(", \"") + comp_names[i] + "\": 0";
+    }
+    text += "}";
     const json_t *object = JS_OpenString(text.c_str(), text.size());
     if (!object)
     {
         ADD_FAILURE() << text;
         return std::nullopt;
     }
-    ReadOptionsJSON(object, true);
+    const int was = *row.value;
+    std::string error;
+    if (G_CheckOptionsJSON(object, &error))
+    {
+        ReadOptionsJSON(object, "test.sav");
+    }
+    else
+    {
+        I_Printf(PRINT_WARNING, "test.sav: %s", error.c_str());
+    }
     JS_CloseOptions(-1);
-    return *row.value;
+    const int taken = *row.value;
+    *row.value = was;
+    return taken;
 }
 
-// The offsets of the older layout (compatibility levels 203 to 220).
-std::optional<int> FromDemoBlock(const game_option_t &row, long long value)
+// The fields of both layouts: the older (compatibility levels 203 to 220)
+// and the newer.
+struct BlockField
 {
-    const struct
+    const int *option;
+    int offset, size;
+};
+constexpr BlockField a_fields[] = {
+    {&monsters_remember, 0, 1}, {&variable_friction, 1, 1}, {&weapon_recoil, 2, 1},   {&allow_pushers, 3, 1},
+    {&player_bobbing, 5, 1},    {&respawnparm, 6, 1},       {&fastparm, 7, 1},        {&nomonsters, 8, 1},
+    {&demo_insurance, 9, 1},    {&monster_infighting, 14, 1}, {&dogs, 15, 1},         {&classic_bfg, 16, 1},
+    {&distfriend, 18, 2},       {&monster_backing, 20, 1},  {&monster_avoid_hazards, 21, 1},
+    {&monster_friction, 22, 1}, {&help_friends, 23, 1},     {&dog_jumping, 24, 1},    {&monkeys, 25, 1},
+};
+constexpr BlockField b_fields[] = {
+    {&monsters_remember, 0, 1}, {&weapon_recoil, 1, 1},     {&player_bobbing, 2, 1},  {&respawnparm, 3, 1},
+    {&fastparm, 4, 1},          {&nomonsters, 5, 1},        {&monster_infighting, 10, 1}, {&dogs, 11, 1},
+    {&distfriend, 12, 2},       {&monster_backing, 14, 1},  {&monster_avoid_hazards, 15, 1},
+    {&monster_friction, 16, 1}, {&help_friends, 17, 1},     {&dog_jumping, 18, 1},    {&monkeys, 19, 1},
+};
+
+template <size_t N>
+std::optional<int> FromBlock(int version, const BlockField (&fields)[N], const game_option_t &row,
+                             const std::string &written)
+{
+    const number_read_t n = Number(written);
+    for (const BlockField &f : fields)
     {
-        const int *option;
-        int offset, size;
-    } fields[] = {{&monsters_remember, 0, 1}, {&respawnparm, 6, 1}, {&fastparm, 7, 1}, {&nomonsters, 8, 1},
-                  {&dogs, 15, 1},             {&distfriend, 18, 2}};
-    for (const auto &f : fields)
-    {
-        if (f.option == row.value && value >= 0 && value < (1ll << (8 * f.size)))
+        if (f.option == row.value && n.status == NUMBER_READ && n.value >= 0 && n.value < (1ll << (8 * f.size)))
         {
-            demo_version = 203;
+            demo_version = version;
             byte block[GAME_OPTION_SIZE] = {};
             G_WriteOptions(block);
             for (int i = 0; i < f.size; ++i)
             {
-                block[f.offset + i] = static_cast<byte>(value >> (8 * (f.size - 1 - i)));
+                block[f.offset + i] = static_cast<byte>(n.value >> (8 * (f.size - 1 - i)));
             }
-            G_ReadOptions(block);
+            G_ReadGameOptions(block);
             return *row.value;
         }
     }
     return std::nullopt;
 }
 
+std::optional<int> FromDemoBlock(const game_option_t &row, const std::string &written)
+{
+    return FromBlock(203, a_fields, row, written);
+}
+
+std::optional<int> FromNewerDemoBlock(const game_option_t &row, const std::string &written)
+{
+    return FromBlock(221, b_fields, row, written);
+}
+
 // A network game's settings as a game without a server agrees them: the
 // switches of the monsters in numbers of their own, the other options in
 // the options block.
-std::optional<int> FromNetworkSettings(const game_option_t &row, long long value)
+std::optional<int> FromNetworkSettings(const game_option_t &row, const std::string &written)
 {
-    if (value < INT_MIN || value > INT_MAX)
+    const number_read_t n = Number(written);
+    const bool carried =
+        std::any_of(std::begin(b_fields), std::end(b_fields), [&](const BlockField &f) { return f.option == row.value; });
+    if (!carried || !FitsInt(n))
     {
         return std::nullopt;
     }
-    *row.value = static_cast<int>(value);
+    *row.value = static_cast<int>(n.value);
     demo_version = 221;
     D_CheckNetGame();
     return *row.value;
@@ -226,8 +293,13 @@ TEST(OptionRanges, TheConfigurationHoldsTheTablesValues)
     EXPECT_GE(bound, 13);
 }
 
-// Each reader gives the game the same number for a number past an option's
-// values, and tells of a number past the values of a counted option.
+// Every option through every reader that takes it, at the ends of its
+// values and past them, past 32 bits and past 64: a reader a user writes to
+// (the configuration, the command line, a save) holds a number past the
+// option's values alike with one line naming it (a switch is on for any
+// number but 0, silently), and refuses one past 64 bits with a line, the
+// value staying; a recorded block (a demo's, a network game's) carries the
+// friends' distance at its field's width and holds the rest alike.
 TEST(OptionRanges, EveryReaderHoldsAValuePastItsRangeTheSameWay)
 {
     const OptionState state;
@@ -237,53 +309,90 @@ TEST(OptionRanges, EveryReaderHoldsAValuePastItsRangeTheSameWay)
     {
         const char *name;
         Reader read;
-        bool tells;
+        bool recorded; // plays a recording, rather than what a user set
+        bool tells;    // says what it holds (the network's writer holds first)
     } readers[] = {
-        {"configuration", FromConfiguration, true}, {"command line", FromCommandLine, true},
-        {"save", FromSave, true},                   {"demo block", FromDemoBlock, true},
-        {"network settings", FromNetworkSettings, false},
+        {"configuration", FromConfiguration, false, true},
+        {"command line", FromCommandLine, false, true},
+        {"save", FromSave, false, true},
+        {"demo block", FromDemoBlock, true, true},
+        {"newer demo block", FromNewerDemoBlock, true, true},
+        {"network settings", FromNetworkSettings, true, false},
     };
-    const struct
+    std::vector<bool> reader_carried(std::size(readers), false);
+    for (const game_option_t &row : game_options)
     {
-        const char *key;
-        long long value;
-        int held;
-    } rows[] = {
-        {"dogs", 5, 3},
-        {"dogs", 255, 3},
-        {"dogs", -2, 0},
-        {"dogs", 1ll << 32, 3},
-        {"distfriend", 1000, 999},
-        {"distfriend", 0xFFFF, 999},
-        {"distfriend", -1, 0},
-        {"monsters_remember", 7, 1},
-        {"monsters_remember", -1, 1},
-        {"nomonsters", 256, 1},
-        {"respawnparm", 300, 1},
-        {"fastparm", 9, 1},
-    };
-    for (const auto &r : rows)
-    {
-        const game_option_t &row = OptionRow(r.key);
         const bool counted = !(row.low == 0 && row.high == 1);
-        int carried = 0;
-        for (const auto &reader : readers)
+        std::vector<std::string> values = {"-1", "0", "4294967296", "4294967297", "1099511627776",
+                                           "18446744073709551619"};
+        for (long long v : {row.low - 1ll, 0ll + row.low, 0ll + row.high, row.high + 1ll, 1000ll, 65535ll})
         {
-            SCOPED_TRACE(std::string(reader.name) + ": " + r.key + " " + std::to_string(r.value));
-            testing::internal::CaptureStdout();
-            testing::internal::CaptureStderr();
-            const std::optional<int> taken = reader.read(row, r.value);
-            const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-            if (!taken)
-            {
-                continue;
-            }
-            ++carried;
-            EXPECT_EQ(*taken, r.held);
-            const std::string line = " " + std::to_string(r.value) + " is held to " + std::to_string(r.held);
-            EXPECT_EQ(said.find(line) != std::string::npos, counted && reader.tells) << said;
+            values.push_back(std::to_string(v));
         }
-        EXPECT_GE(carried, 1) << r.key << " " << r.value;
+        bool carried = false;
+        for (size_t r = 0; r < std::size(readers); ++r)
+        {
+            const auto &reader = readers[r];
+            for (const std::string &written : values)
+            {
+                SCOPED_TRACE(std::string(reader.name) + ": " + row.key + " " + written);
+                const number_read_t n = Number(written);
+                const int before = *row.value;
+                testing::internal::CaptureStdout();
+                testing::internal::CaptureStderr();
+                const std::optional<int> taken = reader.read(row, written);
+                const std::string said =
+                    testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+                if (!taken)
+                {
+                    continue;
+                }
+                carried = true;
+                reader_carried[r] = true;
+                const bool recorded_width = reader.recorded && row.value == &distfriend;
+                int expected;
+                bool line;
+                if (n.status != NUMBER_READ)
+                {
+                    expected = before; // refused: the value stays
+                    line = true;
+                }
+                else if (!counted)
+                {
+                    expected = n.value != 0;
+                    line = false;
+                }
+                else if (recorded_width)
+                {
+                    expected = static_cast<int>(std::clamp<int64_t>(n.value, 0, 0xFFFF));
+                    line = false;
+                }
+                else
+                {
+                    expected = static_cast<int>(std::clamp<int64_t>(n.value, row.low, row.high));
+                    line = reader.tells && (n.value < row.low || n.value > row.high);
+                }
+                EXPECT_EQ(*taken, expected);
+                // One line naming the number as written, or none.
+                const auto count = [&](const std::string &needle) {
+                    int found = 0;
+                    for (size_t at = said.find(needle); at != std::string::npos; at = said.find(needle, at + 1))
+                    {
+                        ++found;
+                    }
+                    return found;
+                };
+                EXPECT_EQ(count(" " + written + " is ") +
+                              count("gameoptions." + std::string(row.key) + ": not an integer"),
+                          line ? 1 : 0)
+                    << said;
+            }
+        }
+        EXPECT_TRUE(carried) << row.key << " has no reader";
+    }
+    for (size_t r = 0; r < std::size(readers); ++r)
+    {
+        EXPECT_TRUE(reader_carried[r]) << readers[r].name << " carries no option of the table";
     }
     verbosity = was;
 }
@@ -310,6 +419,7 @@ TEST(OptionRanges, TheBlockCarriesEveryOptionWithinItsField)
         EXPECT_EQ(respawnparm, 1);
         EXPECT_EQ(fastparm, 1);
         EXPECT_EQ(dogs, MAX_HELPER_DOGS);
-        EXPECT_EQ(distfriend, MAX_FRIEND_DISTANCE);
+        // Recorded at the full width of its field.
+        EXPECT_EQ(distfriend, MAX_FRIEND_DISTANCE + 1000);
     }
 }

@@ -171,7 +171,7 @@ TEST(PreviousVersion, SaveWithMoreHelperDogsThanTheGameHasLoadsAndPlays)
         verbosity = was;
         ASSERT_EQ(loaded, 1) << kvtest::SaveGame::Prompt();
         EXPECT_EQ(dogs, MAX_HELPER_DOGS);
-        const std::string line = "gameoptions: dogs " + std::to_string(asked) + " is held to 3";
+        const std::string line = ": dogs " + std::to_string(asked) + " is held to 3 (0 to 3)";
         const size_t at = said.find(line);
         EXPECT_NE(at, std::string::npos) << said;
         EXPECT_EQ(said.find(line, at + 1), std::string::npos) << "one line: " << said;

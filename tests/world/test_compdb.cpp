@@ -75,10 +75,10 @@ TEST_F(CompDb, LevelsKeysAndOptions)
         {3, 1, nullptr},
         {2, 0, nullptr}, // a real number is no integer
         {4, -1, nullptr},
-        {2, 1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_vile 2 is held to 1\n"},
-        {8, -1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_god -2147483648 is held to -1\n"},
+        {2, 1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_vile 2 is held to 1 (-1 to 1)\n"},
+        {8, -1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_god -2147483648 is held to -1 (-1 to 1)\n"},
         // Past 32 bits: held as it stands, not as its low bits.
-        {2, 1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_vile 4294967297 is held to 1\n"},
+        {2, 1, "COMPDB: level 00112233445566778899aabbccddeeff01234567 comp_vile 4294967297 is held to 1 (-1 to 1)\n"},
     };
     ASSERT_EQ(array_size(a.options), static_cast<int>(std::size(options)));
     for (size_t o = 0; o < std::size(options); ++o)
