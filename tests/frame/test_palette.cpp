@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,9 @@ class Palettes : public ::testing::Test
 
     void SetUp() override
     {
+        kept = {gamma2,         gamma_off_fix,    red_intensity,         green_intensity,
+                blue_intensity, color_saturation, color_contrast,        smooth_palette_tinting,
+                truecolor_rendering};
         gamma2 = 9;
         gamma_off_fix = 1;
         red_intensity = green_intensity = blue_intensity = 100;
@@ -38,7 +42,20 @@ class Palettes : public ::testing::Test
         LoadPlaypal(14);
         InitPalettes();
     }
-    void TearDown() override { W_ResetDirectory(); }
+    // Later fixtures build their palettes with the settings they found.
+    void TearDown() override
+    {
+        W_ResetDirectory();
+        gamma2 = kept[0];
+        gamma_off_fix = kept[1];
+        red_intensity = kept[2];
+        green_intensity = kept[3];
+        blue_intensity = kept[4];
+        color_saturation = kept[5];
+        color_contrast = kept[6];
+        smooth_palette_tinting = kept[7];
+        truecolor_rendering = kept[8];
+    }
 
     std::vector<uint8_t> Corrected(int n)
     {
@@ -51,6 +68,7 @@ class Palettes : public ::testing::Test
     kvtest::TempDir dir;
     std::string path;
     std::vector<uint8_t> playpal;
+    std::array<int, 9> kept{};
 };
 
 TEST(GammaTable, RowsMatchTheirCurves)
