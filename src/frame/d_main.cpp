@@ -648,8 +648,7 @@ void D_ReadStartOptions(void)
     p = M_CheckParmWithArgs("-timer", 1);
     if (p && deathmatch)
     {
-        // Minutes whose tics (35 a second) the level timer counts in an int.
-        const int n = M_ArgIntegerOr(p, 1, 0, INT_MAX / (60 * 35), timelimit);
+        const int n = M_ArgIntegerOr(p, 1, 0, TIMELIMIT_MAX, timelimit);
         timelimit = n;
         I_Printf(PRINT_INFO, "Levels will end after %d minute%s.", n, n >= 2 ? "s" : "");
     }

@@ -16,6 +16,7 @@
 #include "core/i_system.h"
 #include "core/i_timer.h"
 #include "core/m_argv.h"
+#include "core/m_hold.h"
 #include "core/m_random.h"
 #include "core/m_sha1.h"
 #include "actors/p_mobj.h"
@@ -557,7 +558,11 @@ void D_CheckNetGame(void)
     {
         settings.consoleplayer = 0;
     }
+    D_TakeNetSettings(settings);
+}
 
+void D_TakeNetSettings(const net_gamesettings_t &settings)
+{
     if (settings.ticdup < 1)
     {
         I_ErrorInternal("D_StartNetGame", "invalid ticdup value (%d)", settings.ticdup);
@@ -604,7 +609,9 @@ void D_CheckNetGame(void)
     G_TakeOption(&fastparm, settings.fast, "network game");
     startepisode = settings.episode;
     G_TakeOption(&respawnparm, settings.respawn, "network game");
-    timelimit = settings.timelimit;
+    // A host of another build may send any 32 bits.
+    timelimit =
+        static_cast<int>(M_HoldInteger("network game", "timelimit", "", settings.timelimit, 0, TIMELIMIT_MAX));
     consoleplayer = settings.consoleplayer;
 
     I_Printf(PRINT_INFO, " startskill %i  deathmatch: %i  startmap: %i  startepisode: %i\n", startskill, deathmatch,

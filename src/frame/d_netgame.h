@@ -4,6 +4,7 @@
 // waits for the launch, which the window's loop runs and tests drive.
 #pragma once
 
+#include "net/net_defs.h"
 #include "textui/txt_window.h"
 
 extern int player_class;
@@ -22,3 +23,8 @@ void NET_RefreshLobbyWindow(void);
 // generators; not what is drawn only for the local screen), so that the
 // logs of the nodes of one game can be compared at the level's end.
 void D_LogLevelEnd(void);
+
+// Takes the settings the game was started with (a host's, or the local ones
+// without a server) into the game: tic duplication, players, level, skill,
+// options and time limit, each held to what the game plays.
+void D_TakeNetSettings(const net_gamesettings_t &settings);

@@ -10,6 +10,9 @@
 
 // Start options and what the base data holds.
 extern int timelimit;       // minutes, 0 = none
+// The most minutes whose tics (35 a second) the level timer counts in an
+// int: what the command line and a host's settings are held to.
+constexpr int TIMELIMIT_MAX = 2147483647 / (60 * 35);
 extern int beta_emulation;
 extern int hasgrellevels;
 extern int have_ssg;

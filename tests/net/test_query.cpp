@@ -11,6 +11,8 @@
 
 #include "core/m_misc.h"
 #include "core/m_random.h"
+#include "frame/d_main.h"
+#include "frame/d_netgame.h"
 #include "net/net_client.h"
 #include "net/net_io.h"
 #include "net/net_master.h"
@@ -19,10 +21,12 @@
 #include "net/net_server.h"
 #include "net/net_settings.h"
 #include "saves/g_demo.h"
+#include "saves/g_options.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "support/command_line.h"
 #include "support/fake_master.h"
+#include "support/game_flags.h"
 #include "support/master_setting.h"
 #include "support/manual_clock.h"
 #include "support/netlib_socket.h"
@@ -429,6 +433,57 @@ TEST(GameStart, WithoutNetworkTheLocalSettingsApply)
     ticdup = 1;
     netgame = false;
     solonet = false;
+}
+
+// A host's time limit is any 32 bits on the wire: the game holds it to the
+// minutes the level timer counts, with a line, and never multiplies past an
+// int (the sanitizer build stops on that).
+TEST(GameStart, AHostsTimeLimitIsHeldToWhatTheTimerCounts)
+{
+    kvtest::SavedGameFlags flags;
+    const int old_timelimit = timelimit;
+    const int old_ticdup = ticdup;
+    struct Case
+    {
+        unsigned wire;
+        int taken;
+        bool told;
+    };
+    const Case cases[] = {
+        {0, 0, false},
+        {20, 20, false},
+        {TIMELIMIT_MAX, TIMELIMIT_MAX, false},
+        {TIMELIMIT_MAX + 1u, TIMELIMIT_MAX, true},
+        {0x7fffffffu, TIMELIMIT_MAX, true},
+        {0xffffffffu, 0, true}, // -1 as the int the reader keeps
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.wire);
+        net_gamesettings_t settings;
+        std::memset(&settings, 0, sizeof settings);
+        demo_version = 221;
+        G_WriteOptions(settings.options);
+        settings.ticdup = 1;
+        settings.num_players = 1;
+        settings.demo_version = 221;
+        settings.deathmatch = 1;
+        // The rest as the game has them, so that taking them changes nothing else.
+        settings.skill = startskill;
+        settings.episode = startepisode;
+        settings.map = startmap;
+        settings.loadgame = startloadgame;
+        settings.lowres_turn = lowres_turn;
+        settings.new_sync = new_sync;
+        settings.timelimit = static_cast<int>(c.wire);
+        testing::internal::CaptureStderr();
+        D_TakeNetSettings(settings);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(timelimit, c.taken);
+        EXPECT_EQ(said.find("network game: timelimit ") != std::string::npos, c.told) << said;
+    }
+    timelimit = old_timelimit;
+    ticdup = old_ticdup;
 }
 
 } // namespace
