@@ -30,7 +30,14 @@ int DigitValue(char c)
     return 99;
 }
 
-std::string Shown(int64_t value, number_shown_t shown)
+std::string Prefix(std::string_view source)
+{
+    return source.empty() ? std::string() : std::string(source) + ": ";
+}
+
+} // namespace
+
+std::string M_ShownNumber(int64_t value, number_shown_t shown)
 {
     char text[40];
     if (shown == SHOWN_FIXED)
@@ -43,13 +50,6 @@ std::string Shown(int64_t value, number_shown_t shown)
     }
     return text;
 }
-
-std::string Prefix(std::string_view source)
-{
-    return source.empty() ? std::string() : std::string(source) + ": ";
-}
-
-} // namespace
 
 number_read_t M_ReadInteger(std::string_view text, int base)
 {
@@ -145,10 +145,10 @@ int64_t M_HoldInteger(std::string_view source, std::string_view field, std::stri
         return value;
     }
     const int64_t held = value < low ? low : high;
-    const std::string as_written = written.empty() ? Shown(value, SHOWN_INTEGER) : std::string(written);
+    const std::string as_written = written.empty() ? M_ShownNumber(value, SHOWN_INTEGER) : std::string(written);
     I_Printf(PRINT_WARNING, "%s%.*s %s is held to %s (%s to %s)", Prefix(source).c_str(),
-             static_cast<int>(field.size()), field.data(), as_written.c_str(), Shown(held, shown).c_str(),
-             Shown(low, shown).c_str(), Shown(high, shown).c_str());
+             static_cast<int>(field.size()), field.data(), as_written.c_str(), M_ShownNumber(held, shown).c_str(),
+             M_ShownNumber(low, shown).c_str(), M_ShownNumber(high, shown).c_str());
     return held;
 }
 

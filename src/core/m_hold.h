@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum number_status_t
@@ -46,6 +47,9 @@ enum number_shown_t
     SHOWN_INTEGER,
     SHOWN_FIXED,
 };
+
+// A value as the holding line writes it.
+std::string M_ShownNumber(int64_t value, number_shown_t shown);
 
 // value held to low .. high: itself when inside, else the nearer end, with
 // the line "<source>: <field> <written> is held to <held> (<low> to <high>)"

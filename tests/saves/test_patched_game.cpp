@@ -30,6 +30,7 @@
 #include "audio/s_sound.h"
 #include "core/d_ticcmd.h"
 #include "core/i_system.h"
+#include "core/m_hold.h"
 #include "core/r_tables.h"
 #include "frame/g_level.h"
 #include "menus/m_menu.h"
@@ -735,21 +736,6 @@ std::string DeclaredImp(std::string_view property, const std::string &value)
            "  } }\n";
 }
 
-// A value as the holding line writes it: 16.16 fields as decimals.
-std::string Shown(int64_t value, number_shown_t shown)
-{
-    char text[40];
-    if (shown == SHOWN_FIXED)
-    {
-        std::snprintf(text, sizeof(text), "%.10g", static_cast<double>(value) / 65536.0);
-    }
-    else
-    {
-        std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value));
-    }
-    return text;
-}
-
 // The thing fields of the patch reader's table that DECLARE sets too, each
 // as a property of the declared imps at the edges of 32 bits and past them:
 // held to the same range with the same line, naming the lump, the place,
@@ -807,8 +793,8 @@ TEST_F(DeclaredThingValues, EachPlaysSavesAndLoads)
             const std::string place = "DECLARE(5:" +
                                       std::to_string(4 + field.property.size() + (value < 0 ? 1 : 0)) + "): ";
             const std::string hold_line = place + std::string(field.property) + " " + written + " is held to " +
-                                          Shown(held, field.shown) + " (" + Shown(field.low, field.shown) + " to " +
-                                          Shown(field.high, field.shown) + ")\n";
+                                          M_ShownNumber(held, field.shown) + " (" + M_ShownNumber(field.low, field.shown) + " to " +
+                                          M_ShownNumber(field.high, field.shown) + ")\n";
             EXPECT_EQ(said.find(" is held to ") != std::string::npos, held != stored) << said;
             if (held != stored)
             {
