@@ -103,12 +103,18 @@ TEST(FuzzReplay, ACaseNeedsTheClosingLineAndStatusZero)
 }
 
 // Every target's replay case is that script, which ctest judges by its
-// status alone: a pass expression would make ctest ignore the status.
+// status alone: a pass expression would make ctest ignore the status.  The
+// cases are listed from a folder of their own that points at the build's:
+// ctest writes its log of the run in the folder it lists from, and the
+// build's own log is the running suite's, which the test command reads.
 TEST(FuzzReplay, EveryReplayCaseIsJudgedByTheCaseScript)
 {
+    kvtest::TempDir listing;
+    const std::string points = "subdirs(\"" + kvtest::BuildDir() + "/fuzz\")\n";
+    kvtest::WriteFile(listing.File("CTestTestfile.cmake"), std::vector<uint8_t>(points.begin(), points.end()));
     const kvtest::ProcessResult listed =
         kvtest::RunProcess({std::getenv("KV_TEST_CTEST"), "--show-only=json-v1", "-L", "fuzz-replay"}, {},
-                           kvtest::BuildDir());
+                           listing.path);
     ASSERT_EQ(listed.status, 0) << listed.err;
     kvtest::JsonNode root = kvtest::ParseJson(listed.out);
     ASSERT_EQ(root.kind, kvtest::JsonNode::OBJECT) << listed.out;
