@@ -8,7 +8,6 @@
 // column.
 #include "actors/p_declare.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -631,10 +630,8 @@ void ParseAction(scanner_t *s, decl_state_t *line, const decl_action_t *action)
     line->action = action->action;
     line->action_version = action->version;
     line->action_argcount = action->argcount;
-    char where[400];
-    snprintf(where, sizeof(where), "%s(%d:%d)", s->script_name, s->current.line, s->current.column + 1);
     free(line->where);
-    line->where = Duplicate(where);
+    line->where = Duplicate(SC_Place(s).c_str());
     for (int k = 0; k < 2; ++k)
     {
         SetDefault(&line->misc[k], action, k, true);
@@ -1105,9 +1102,7 @@ void ParseArg(scanner_t *s, decl_arg_t *arg)
             SC_MustGetToken(s, fixed ? TOKEN_FLOAT_CONSTANT : TOKEN_INTEGER_CONSTANT);
             if (fixed)
             {
-                constexpr double kWidest = 4611686018427387904.0; // 2^62
-                const double scaled = std::trunc(s->current.decimal * 65536.0);
-                arg->value = static_cast<int64_t>(std::clamp(negative ? -scaled : scaled, -kWidest, kWidest));
+                arg->value = ToWideFixed(negative ? -s->current.decimal : s->current.decimal);
             }
             else
             {

@@ -15,7 +15,6 @@
 // frame has no picture.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -549,27 +548,12 @@ int DEH_ParseInt(const char *text)
 
 int64_t DEH_ParseNumber(const char *text, std::string *written)
 {
-    errno = 0;
-    char *end = nullptr;
-    const long long value = strtoll(text, &end, 10);
-    if (end == text)
-    {
-        if (written)
-        {
-            *written = "0";
-        }
-        return 0;
-    }
+    const number_read_t read = M_ReadInteger(text, 10);
     if (written)
     {
-        const char *start = text;
-        while (isspace(static_cast<unsigned char>(*start)))
-        {
-            ++start;
-        }
-        written->assign(start, static_cast<size_t>(end - start));
+        written->assign(read.status == NUMBER_NONE ? std::string_view("0") : read.written);
     }
-    return value;
+    return read.value;
 }
 
 bool DEH_HoldNumber(deh_context_t *context, const char *what, const char *key, const char *text, int64_t low,

@@ -55,43 +55,37 @@ inline constexpr p_field_range_t p_state_field_ranges[] = {
     {"Duration", "tics", INT32_MIN, INT32_MAX, SHOWN_INTEGER},
 };
 
-// The row of a patch key in one of the tables above; any 32-bit value for
-// a key without one.
-constexpr p_field_range_t P_FieldRange(std::string_view patch_key)
+// The row of the tables above whose column `key` is name; fallback when
+// none is.
+constexpr p_field_range_t P_FindFieldRange(std::string_view p_field_range_t::*key, std::string_view name,
+                                           p_field_range_t fallback)
 {
     for (const p_field_range_t &row : p_thing_field_ranges)
     {
-        if (row.patch_key == patch_key)
+        if (row.*key == name)
         {
             return row;
         }
     }
     for (const p_field_range_t &row : p_state_field_ranges)
     {
-        if (row.patch_key == patch_key)
+        if (row.*key == name)
         {
             return row;
         }
     }
-    return {patch_key, "", INT32_MIN, INT32_MAX, SHOWN_INTEGER};
+    return fallback;
+}
+
+// The row of a patch key; any 32-bit value for a key without one.
+constexpr p_field_range_t P_FieldRange(std::string_view patch_key)
+{
+    return P_FindFieldRange(&p_field_range_t::patch_key, patch_key,
+                            {patch_key, "", INT32_MIN, INT32_MAX, SHOWN_INTEGER});
 }
 
 // The row of a DECLARE property (case as the property table writes it).
 constexpr p_field_range_t P_PropertyRange(std::string_view property)
 {
-    for (const p_field_range_t &row : p_thing_field_ranges)
-    {
-        if (row.property == property)
-        {
-            return row;
-        }
-    }
-    for (const p_field_range_t &row : p_state_field_ranges)
-    {
-        if (row.property == property)
-        {
-            return row;
-        }
-    }
-    return {"", property, INT32_MIN, INT32_MAX, SHOWN_INTEGER};
+    return P_FindFieldRange(&p_field_range_t::property, property, {"", property, INT32_MIN, INT32_MAX, SHOWN_INTEGER});
 }
