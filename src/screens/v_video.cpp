@@ -508,15 +508,28 @@ bool V_PatchHasHeader(const patch_t *patch)
     return patch != nullptr && Z_BlockSize(patch) >= 8;
 }
 
+// The picture's bytes, with their count in size, when its header and its
+// whole column table are in its block and it has columns and rows; null
+// otherwise.  The posts are still to be checked as they are read.
+static const byte *PatchWithColumns(const patch_t *patch, size_t *size)
+{
+    if (!V_PatchHasHeader(patch) || patch->width <= 0 || patch->height <= 0)
+    {
+        return nullptr;
+    }
+    *size = Z_BlockSize(patch);
+    if ((*size - 8) / 4 < (size_t)patch->width)
+    {
+        return nullptr;
+    }
+    return reinterpret_cast<const byte *>(patch);
+}
+
 bool V_PatchCoversRows(const patch_t *patch, int rows)
 {
-    if (!V_PatchHasHeader(patch) || patch->width <= 0 || patch->height < rows)
-    {
-        return false;
-    }
-    const byte *data = reinterpret_cast<const byte *>(patch);
-    const size_t size = Z_BlockSize(patch);
-    if ((size - 8) / 4 < (size_t)patch->width)
+    size_t size = 0;
+    const byte *data = PatchWithColumns(patch, &size);
+    if (data == nullptr || patch->height < rows)
     {
         return false;
     }
@@ -546,13 +559,9 @@ bool V_PatchCoversRows(const patch_t *patch, int rows)
 bool V_PatchInkRows(const patch_t *patch, int *first, int *end)
 {
     *first = *end = 0;
-    if (!V_PatchHasHeader(patch) || patch->width <= 0 || patch->height <= 0)
-    {
-        return false;
-    }
-    const byte *data = reinterpret_cast<const byte *>(patch);
-    const size_t size = Z_BlockSize(patch);
-    if ((size - 8) / 4 < (size_t)patch->width)
+    size_t size = 0;
+    const byte *data = PatchWithColumns(patch, &size);
+    if (data == nullptr)
     {
         return false;
     }
