@@ -280,20 +280,7 @@ decl_actor_t *FindActor(const char *name)
 // A number of the text times 65536, truncated and kept inside 64 bits.
 int64_t ToWideFixed(double value)
 {
-    const double scaled = std::trunc(value * 65536.0);
-    if (std::isnan(scaled))
-    {
-        return 0;
-    }
-    if (!(scaled > -9223372036854775808.0))
-    {
-        return INT64_MIN;
-    }
-    if (!(scaled < 9223372036854775807.0))
-    {
-        return INT64_MAX;
-    }
-    return static_cast<int64_t>(scaled);
+    return M_TruncateTo64(value * 65536.0);
 }
 
 // An integer, after an optional "-", read whole at 64 bits.  A number past

@@ -5,6 +5,7 @@
 #include "core/m_hold.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -49,6 +50,23 @@ std::string M_ShownNumber(int64_t value, number_shown_t shown)
         std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(value));
     }
     return text;
+}
+
+int64_t M_TruncateTo64(double value)
+{
+    if (std::isnan(value))
+    {
+        return 0;
+    }
+    if (value >= 9223372036854775807.0)
+    {
+        return INT64_MAX;
+    }
+    if (value <= -9223372036854775808.0)
+    {
+        return INT64_MIN;
+    }
+    return static_cast<int64_t>(value);
 }
 
 number_read_t M_ReadInteger(std::string_view text, int base)

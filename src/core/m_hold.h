@@ -40,6 +40,11 @@ struct number_read_t
 // whole (NUMBER_READ); beyond that, NUMBER_PAST_64.
 number_read_t M_ReadInteger(std::string_view text, int base);
 
+// A number read as a double (a decimal or fixed-point value of a text) as a
+// 64-bit integer: truncated toward zero and held to the 64-bit range; NaN
+// gives 0.
+int64_t M_TruncateTo64(double value);
+
 // How a held value and its range are written in the line: as integers, or
 // as the decimal value of a 16.16 fixed-point number.
 enum number_shown_t

@@ -219,24 +219,6 @@ static int TruncateToInt(double d)
     return static_cast<int>(d);
 }
 
-// The same at 64 bits.
-static int64_t TruncateToWide(double d)
-{
-    if (std::isnan(d))
-    {
-        return 0;
-    }
-    if (d >= 9223372036854775807.0)
-    {
-        return INT64_MAX;
-    }
-    if (d <= -9223372036854775808.0)
-    {
-        return INT64_MIN;
-    }
-    return static_cast<int64_t>(d);
-}
-
 // No token: the pending state is the empty token behind what was consumed.
 static int NoToken(scanner_t *s, int expand)
 {
@@ -464,7 +446,7 @@ int SC_GetNextToken(scanner_t *s, int expand)
             s->next.token = TOKEN_FLOAT_CONSTANT;
             s->next.decimal = strtod(s->next.string, nullptr);
             s->next.number = TruncateToInt(s->next.decimal);
-            s->next.wide = TruncateToWide(s->next.decimal);
+            s->next.wide = M_TruncateTo64(s->next.decimal);
             s->next.wide_status = NUMBER_READ;
             break;
 
