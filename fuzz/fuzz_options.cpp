@@ -3,10 +3,17 @@
 // "name value" line applied) and then as an add-on's OPTIONS lump, which
 // changes only the entries an add-on may set.  A number entry must end at
 // its default or within its limits, a string entry must hold a string.
+// The file is written as at exit and read again: every entry must have the
+// value it had in effect, and writing it once more must give the same file.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/i_system.h"
 #include "core/m_argv.h"
@@ -28,8 +35,42 @@ const std::string &Setup()
     static char *args[] = {program, config, path.data(), nullptr};
     myargc = 3;
     myargv = args;
+    // The preferences folder, where the file written at exit is made first.
+    const std::string home = kvfuzz::TempPath("data");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    std::filesystem::create_directories(home + "/kestro-vark");
     M_InitConfig();
     return path;
+}
+
+// The value in effect of every entry the file carries, as text.
+std::vector<std::string> Values(void)
+{
+    std::vector<std::string> values;
+    for (const default_t *d = defaults; d && d->name; ++d)
+    {
+        switch (d->kind)
+        {
+        case CFG_NUMBER:
+            values.push_back(std::to_string(*d->variable.i));
+            break;
+        case CFG_STRING:
+            values.push_back(*d->variable.s);
+            break;
+        case CFG_INPUT:
+            values.push_back(config_input.to_text ? config_input.to_text(d->input_number) : "");
+            break;
+        case CFG_MENU:
+            break;
+        }
+    }
+    return values;
+}
+
+std::string FileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void CheckEntries(void)
@@ -60,6 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kvfuzz::RunCatchingFatal([&] {
         M_LoadDefaults();
         CheckEntries();
+        // Written over the input as at exit, and read back.
+        const std::vector<std::string> in_effect = Values();
+        M_SaveDefaults();
+        const std::string written = FileText(path);
+        M_LoadDefaults();
+        kvfuzz::Check(Values() == in_effect);
+        M_SaveDefaults();
+        kvfuzz::Check(FileText(path) == written);
         M_ParseOptionsText(reinterpret_cast<const char *>(data), size);
         CheckEntries();
     });

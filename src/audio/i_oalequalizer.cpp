@@ -10,6 +10,7 @@
 
 #include "audio/i_oalsound.h"
 #include "core/i_system.h"
+#include "core/m_cfgfile.h"
 
 namespace
 {
@@ -237,7 +238,7 @@ void I_OAL_SetResampler(void)
                 break;
             }
         }
-        snd_resampler = choice;
+        M_TakeEntryWhereUsed(&snd_resampler, choice, 0, count - 1);
     }
     for (int i = 0; oal && i < MAX_CHANNELS; ++i)
     {

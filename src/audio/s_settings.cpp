@@ -73,7 +73,7 @@ static const config_row_t tvq_rows[] = {
 
 static const config_row_t oal_sound_rows[] = {
     CFG_Bool("snd_hrtf", &snd_hrtf, nullptr, 0, SETUP_SCREEN_GEN, 0, "[OpenAL 3D] Headphones mode"),
-    CFG_Num("snd_resampler", &snd_resampler, nullptr, 1, 0, CFG_UNBOUNDED, SETUP_SCREEN_SFX, "Sound resampler (0 = Nearest; 1 = Linear; ...)"),
+    CFG_WhereUsed(CFG_Num("snd_resampler", &snd_resampler, nullptr, 1, 0, CFG_UNBOUNDED, SETUP_SCREEN_SFX, "Sound resampler (0 = Nearest; 1 = Linear; ...)")),
     CFG_Num("snd_absorption", &snd_absorption, nullptr, 5, 0, 10, SETUP_SCREEN_SFX, "[OpenAL 3D] Air absorption effect (0 = Off; 10 = Max)"),
     CFG_Num("snd_doppler", &snd_doppler, nullptr, 5, 0, 10, SETUP_SCREEN_SFX, "[OpenAL 3D] Doppler effect (0 = Off; 10 = Max)"),
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <string>
 #include <string_view>
@@ -79,56 +80,132 @@ int64_t HighLimit(const default_t *d)
     return d->max_value == CFG_UNBOUNDED ? INT_MAX : d->max_value;
 }
 
-// Whether the limits are a range that holds every value of the entry: its
-// default lies inside them.  An entry whose default lies outside (a -1 for
-// "automatic" below limits of 0 and up) gives its limits another meaning,
-// and a number outside them is not held to them.
-bool LimitsAreARange(const default_t *d)
-{
-    return d->default_value.i >= LowLimit(d) && d->default_value.i <= HighLimit(d);
-}
-
 // The text of a value as the user wrote it, without the blanks after it.
-std::string_view WrittenText(const std::string &value)
+std::string_view WrittenText(std::string_view value)
 {
     size_t end = value.size();
     while (end > 0 && isspace(static_cast<unsigned char>(value[end - 1])))
     {
         --end;
     }
-    return std::string_view(value).substr(0, end);
+    return value.substr(0, end);
 }
 
-// Keeps the user's text of a line the game did not take as written, so
-// that the file written at exit carries it again while the value is the one
-// taken for it; forgets it for a line taken as written.
-void KeepWritten(default_t *d, std::string_view text, bool keep)
+// The name of the configuration file in the lines that tell about it.
+const char *FileName(void)
 {
+    return defaultfile ? defaultfile : "configuration";
+}
+
+// How the reader takes the value of a number entry's line.  A number in
+// double quotes (a text), none, or one past 64 bits is refused: the value
+// stays.  Any other sets the entry: the entry's default as written (also
+// where it lies outside the limits, as an automatic choice below them
+// does), an on/off switch on for any number but 0 as the game tests it,
+// any other number held to the limits.  `past` tells that it was held,
+// which the reader tells about, but for an entry narrowed where it is used,
+// whose place of use tells instead.
+struct NumberLine
+{
+    bool refused;
+    bool quoted;
+    number_read_t read;
+    int value;
+    bool past;
+};
+
+NumberLine ReadNumberLine(const default_t *d, std::string_view text)
+{
+    NumberLine line{};
+    line.quoted = !text.empty() && text[0] == '"';
+    line.read = M_ReadInteger(text, 0);
+    line.refused = line.quoted || line.read.status != NUMBER_READ;
+    if (line.refused)
+    {
+        return line;
+    }
+    if (line.read.value == d->default_value.i)
+    {
+        line.value = d->default_value.i;
+        return line;
+    }
+    const held_number_t held = M_HoldNumber(d->min_value, d->max_value, line.read.value);
+    line.value = held.value;
+    line.past = held.past && !d->where_used;
+    return line;
+}
+
+// The text of a string entry's line: after the opening quote, up to the
+// last non-blank character, without a final double quote there; none when
+// the line is not in double quotes, which the reader refuses.
+std::optional<std::string> ReadStringLine(std::string_view text)
+{
+    if (text.empty() || text[0] != '"')
+    {
+        return std::nullopt;
+    }
+    std::string cut(text.substr(1));
+    size_t end = cut.size();
+    while (end > 0 && isspace(static_cast<unsigned char>(cut[end - 1])))
+    {
+        --end;
+    }
+    if (end > 0 && cut[end - 1] == '"')
+    {
+        --end;
+    }
+    cut.resize(end);
+    return cut;
+}
+
+// Whether the kept text of an entry's line sets the value (rather than
+// being a line the reader refused).
+bool KeptTextSets(const default_t *d)
+{
+    if (!d->written)
+    {
+        return false;
+    }
+    return d->kind == CFG_STRING ? ReadStringLine(d->written).has_value() : !ReadNumberLine(d, d->written).refused;
+}
+
+// The one rule of what the file written at exit carries for an entry: the
+// user's text of its line when that reads back, through the reader and
+// from the default as a start reads it, to the value in effect; else the
+// value in effect.
+bool KeptTextReadsBack(const default_t *d, int value)
+{
+    const NumberLine line = ReadNumberLine(d, d->written);
+    return (line.refused ? d->default_value.i : line.value) == value;
+}
+
+bool KeptTextReadsBack(const default_t *d, const char *value)
+{
+    const std::optional<std::string> text = ReadStringLine(d->written);
+    return (text ? *text : std::string(d->default_value.s ? d->default_value.s : "")) == (value ? value : "");
+}
+
+// Keeps the text of a line of the configuration file.  A later line
+// decides what is kept, but a refused line never replaces the text of a
+// line that set the value.
+void KeepWritten(default_t *d, std::string_view text, bool refused)
+{
+    if (refused && KeptTextSets(d))
+    {
+        return;
+    }
     free(d->written);
-    d->written = nullptr;
-    if (keep)
-    {
-        d->written = CopyString(std::string(text).c_str());
-        d->written_value = *d->variable.i;
-    }
+    d->written = CopyString(std::string(text).c_str());
+    d->written_told = 0;
 }
 
-// The text of a string value: after the opening quote, up to the last
-// non-blank character, without a final double quote there.
-std::string CutStringValue(const char *value)
+// The line for a value the entry's kind does not take, the value staying.
+void RefuseForm(const default_t *d, std::string_view text, const char *source)
 {
-    std::string text(value + 1);
-    size_t end = text.size();
-    while (end > 0 && isspace(static_cast<unsigned char>(text[end - 1])))
-    {
-        --end;
-    }
-    if (end > 0 && text[end - 1] == '"')
-    {
-        --end;
-    }
-    text.resize(end);
-    return text;
+    const bool text_entry = d->kind == CFG_STRING;
+    I_Printf(PRINT_WARNING, "%s: %s %.*s is %s, but %s takes %s; the value stays as it was", source, d->name,
+             static_cast<int>(text.size()), text.data(), text_entry ? "not quoted" : "quoted", d->name,
+             text_entry ? "a text in double quotes" : "a number without quotes");
 }
 
 void SetNumber(default_t *d, int value, bool from_wad)
@@ -151,52 +228,50 @@ void SetNumber(default_t *d, int value, bool from_wad)
 }
 
 // Reads the number at 64 bits ("%i": decimal, hexadecimal with "0x" or
-// octal with a leading 0; text after it is ignored).  A number outside the
-// limits is held to them with one line naming the source and key (an on/off
-// switch is on for any number but 0, as the game tests it); a number past
-// 64 bits, or none, is refused with one line and the value stays.  An
-// entry whose limits are no range (see LimitsAreARange) skips a number
-// outside them, as it always has.  The configuration file keeps the user's
-// text of every line not taken as written.
-void ApplyNumber(default_t *d, const std::string &value, bool from_wad, const char *source)
+// octal with a leading 0; text after it is ignored) as ReadNumberLine
+// takes it.  A number held is told in one line naming the source and key,
+// a refused line in one line too, the value staying.  The configuration
+// file keeps the user's text of the line (KeepWritten).
+void ApplyNumber(default_t *d, std::string_view value, bool from_wad, const char *source)
 {
     const std::string_view text = WrittenText(value);
-    const number_read_t read = M_ReadInteger(value, 0);
-    if (read.status != NUMBER_READ)
+    const NumberLine line = ReadNumberLine(d, text);
+    if (line.quoted)
     {
-        M_RefuseInteger(source, d->name, read.status == NUMBER_NONE ? text : read.written, read.status,
-                        "the value stays as it was");
-        if (!from_wad)
+        RefuseForm(d, text, source);
+    }
+    else if (line.refused)
+    {
+        M_RefuseInteger(source, d->name, line.read.status == NUMBER_NONE ? text : line.read.written,
+                        line.read.status, "the value stays as it was");
+    }
+    else
+    {
+        if (line.past)
         {
-            KeepWritten(d, text, true);
+            M_HoldInteger(source, d->name, line.read.written, line.read.value, LowLimit(d), HighLimit(d));
         }
-        return;
+        SetNumber(d, line.value, from_wad);
     }
-    const int64_t low = LowLimit(d), high = HighLimit(d);
-    const bool inside = read.value >= low && read.value <= high;
-    if (!inside && !d->held && !LimitsAreARange(d))
-    {
-        if (!from_wad)
-        {
-            KeepWritten(d, text, true);
-        }
-        return;
-    }
-    const held_number_t held = M_HoldNumber(static_cast<int>(low), static_cast<int>(high), read.value);
-    if (held.past)
-    {
-        M_HoldInteger(source, d->name, read.written, read.value, low, high);
-    }
-    SetNumber(d, held.value, from_wad);
     if (!from_wad)
     {
-        KeepWritten(d, text, held.value != read.value);
+        KeepWritten(d, text, line.refused);
     }
 }
 
-void ApplyString(default_t *d, const char *value, bool from_wad)
+void ApplyString(default_t *d, std::string_view value, bool from_wad, const char *source)
 {
-    const std::string text = CutStringValue(value);
+    const std::string_view written = WrittenText(value);
+    const std::optional<std::string> text = ReadStringLine(written);
+    if (!from_wad)
+    {
+        KeepWritten(d, written, !text);
+    }
+    if (!text)
+    {
+        RefuseForm(d, written, source);
+        return;
+    }
     if (!from_wad || d->wad_changed)
     {
         free(*d->variable.s);
@@ -207,11 +282,11 @@ void ApplyString(default_t *d, const char *value, bool from_wad)
         d->saved_value.s = *d->variable.s;
         d->wad_changed = 1;
     }
-    *d->variable.s = CopyString(text.c_str());
+    *d->variable.s = CopyString(text->c_str());
     if (d->current.s)
     {
         free(*d->current.s);
-        *d->current.s = CopyString(text.c_str());
+        *d->current.s = CopyString(text->c_str());
     }
 }
 
@@ -319,15 +394,17 @@ int WriteEntry(FILE *f, const default_t *d, int width)
     {
     case CFG_STRING: {
         const char *value = d->wad_changed ? d->saved_value.s : *d->variable.s;
+        if (d->written && KeptTextReadsBack(d, value))
+        {
+            return fprintf(f, "%-*s %s\n", width, d->name, d->written);
+        }
         return fprintf(f, "%-*s \"%s\"\n", width, d->name, value ? value : "");
     }
     case CFG_INPUT:
         return fprintf(f, "%-*s %s\n", width, d->name, (config_input.to_text ? config_input.to_text(d->input_number) : std::string()).c_str());
     default: {
         const int value = d->wad_changed ? d->saved_value.i : *d->variable.i;
-        // A line the game did not take as written stays as the user wrote
-        // it while the value is still the one taken for it.
-        if (d->written && value == d->written_value)
+        if (d->written && KeptTextReadsBack(d, value))
         {
             return fprintf(f, "%-*s %s\n", width, d->name, d->written);
         }
@@ -370,11 +447,13 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
     {
         return;
     }
-    if ((value[0] == '"') != (d->kind == CFG_STRING))
+    if (from_wad && !d->wad_settable)
     {
         return;
     }
-    if (from_wad && !d->wad_settable)
+    // An input's list is never quoted; a value of the wrong form for a
+    // number or a string is refused with a line where it is read below.
+    if (d->kind == CFG_INPUT && value[0] == '"')
     {
         return;
     }
@@ -393,14 +472,14 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
         return;
     }
 
+    const char *told = source ? source : from_wad ? "OPTIONS" : FileName();
     switch (d->kind)
     {
     case CFG_NUMBER:
-        ApplyNumber(d, value, from_wad,
-                    source ? source : from_wad ? "OPTIONS" : defaultfile ? defaultfile : "configuration");
+        ApplyNumber(d, value, from_wad, told);
         break;
     case CFG_STRING:
-        ApplyString(d, value.c_str(), from_wad);
+        ApplyString(d, value, from_wad, told);
         break;
     case CFG_INPUT:
         if (config_input.from_text)
@@ -412,7 +491,9 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
         break;
     }
 
-    if (from_wad && d->menu_item)
+    // A line of the wrong form never changed the row.
+    const bool wrong_form = (value[0] == '"') != (d->kind == CFG_STRING);
+    if (from_wad && d->menu_item && !wrong_form)
     {
         *RowFlags(d->menu_item) |= ROW_CHANGED_BY_WAD;
     }
@@ -450,8 +531,6 @@ void M_LoadDefaults(void)
             break;
         case CFG_NUMBER:
             *d->variable.i = d->default_value.i;
-            free(d->written);
-            d->written = nullptr;
             break;
         case CFG_INPUT:
             if (config_input.set_default)
@@ -464,6 +543,9 @@ void M_LoadDefaults(void)
         }
         d->wad_changed = 0;
         d->saved_value = {};
+        free(d->written);
+        d->written = nullptr;
+        d->written_told = 0;
     }
 
     if (config_input.set_fixed)
@@ -599,4 +681,39 @@ void M_SaveDefaults(void)
         }
     }
     free(tmpfile);
+}
+
+void M_TakeEntryWhereUsed(int *variable, int used, int low, int high)
+{
+    const int was = *variable;
+    *variable = used;
+    // The entry of the variable; none before the registry is made.
+    default_t *d = defaults;
+    while (d && d->name && !(d->kind == CFG_NUMBER && d->variable.i == variable))
+    {
+        ++d;
+    }
+    if (!d || !d->name || !d->written)
+    {
+        return;
+    }
+    // Told only for the value the file's line set, and for a number other
+    // than the one used.
+    const NumberLine line = ReadNumberLine(d, d->written);
+    if (d->written_told || line.refused || line.value != was || line.read.value == used)
+    {
+        return;
+    }
+    d->written_told = 1;
+    const int64_t asked = line.read.value;
+    const int64_t nearer = asked < low ? low : asked > high ? high : asked;
+    if (used == nearer)
+    {
+        M_HoldInteger(FileName(), d->name, line.read.written, asked, low, high);
+    }
+    else
+    {
+        I_Printf(PRINT_WARNING, "%s: %s %.*s is not within %d to %d; %d is used", FileName(), d->name,
+                 static_cast<int>(line.read.written.size()), line.read.written.data(), low, high, used);
+    }
 }

@@ -24,10 +24,22 @@ void M_LoadDefaults(void);
 void M_SaveDefaults(void);
 
 // Applies one "name value" line; from_wad is set for OPTIONS lump lines,
-// which only change wad-settable entries.  A number held or refused is told
-// in one line naming `source` and the key (by default "OPTIONS" for a
-// lump's line, else the configuration file's path).
+// which only change wad-settable entries.  A number held, or a value
+// refused (no number of 64 bits, a quoted number, an unquoted text), is
+// told in one line naming `source` and the key (by default "OPTIONS" for a
+// lump's line, else the configuration file's path); a refused value leaves
+// the value as it was.  The configuration file keeps the user's text of
+// each entry's line for the file written at exit, which carries it again
+// when it reads back to the value in effect then, else that value.
 void M_ParseOption(const char *line, bool from_wad, const char *source = nullptr);
+
+// For an entry the game narrows where it uses it (default_t::where_used):
+// sets its variable to `used`, the value the game uses there, and when the
+// configuration file's line asked for another number, tells so in one line
+// naming the file, the key and the number as written: "... is held to
+// <used> (<low> to <high>)" when used is the nearer end of the values the
+// place takes, else "... is not within <low> to <high>; <used> is used".
+void M_TakeEntryWhereUsed(int *variable, int used, int low, int high);
 
 // Applies the text of an OPTIONS lump: lines end at "\n" or a zero byte.
 void M_ParseOptionsText(const char *data, size_t size);

@@ -199,6 +199,7 @@ void M_RegisterRows(std::span<const config_row_t> rows)
         }
         defaults[array_size(defaults) - 1].action = row.action;
         defaults[array_size(defaults) - 1].held = row.held;
+        defaults[array_size(defaults) - 1].where_used = row.where_used;
     }
 }
 

@@ -98,16 +98,23 @@ typedef struct default_s
     // screen (rebuilt tables and the like), or null.
     void (*action)(void);
     // Set for the entries of game options, which saves, demos, network games
-    // and the command line carry too: a number outside the limits is held to
-    // them (see M_HoldNumber) with a line, as those readers hold it, rather
-    // than skipped.
+    // and the command line carry too: their limits are the values of the
+    // game options' table, which those readers hold them to as well.
     int held;
-    // The user's text of the configuration file's line when the game did
-    // not take it as written (a number held or refused), and the value
-    // taken for it: the file written at exit keeps the text while the
-    // value is unchanged.  Null for a line taken as written.
+    // Set for an entry whose values the game narrows where it uses them, to
+    // what is found only there (the displays, the gamepads, the sound
+    // resamplers, the status bars of the loaded data): its lines are held
+    // to the limits silently, and the place of use tells about a line it
+    // does not take as written (M_TakeEntryWhereUsed).
+    int where_used;
+    // The user's text of the value of the entry's line in the configuration
+    // file: the last line that set the value, else the last line refused.
+    // The file written at exit carries it again when it reads back to the
+    // value in effect, else that value.  Null when the file had no line.
     char *written;
-    int written_value;
+    // Set once the place of use of an entry narrowed where it is used told
+    // about that line, so that it is told once.
+    int written_told;
 } default_t;
 
 // The registry: a growable array ended by an all-zero entry once
@@ -157,13 +164,14 @@ typedef struct
     const char *help;
     void (*action)(void); // see default_t; null for none
     int held;             // see default_t
+    int where_used;       // see default_t
 } config_row_t;
 
 constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
                                int max_value, setup_screen_t screen, int wad_settable, const char *help)
 {
     return {CFG_NUMBER, name, {.i = variable}, current, {.i = default_value}, min_value, max_value, screen,
-            wad_settable, help, nullptr, 0};
+            wad_settable, help, nullptr, 0, 0};
 }
 // Common form: not settable by OPTIONS lumps.
 constexpr config_row_t CFG_Num(const char *name, int *variable, int *current, int default_value, int min_value,
@@ -180,7 +188,7 @@ constexpr config_row_t CFG_Str(const char *name, char **variable, const char *de
                                const char *help)
 {
     return {CFG_STRING, name, {.s = variable}, nullptr, {.s = default_value}, 0, 0, SETUP_SCREEN_NONE,
-            wad_settable, help, nullptr, 0};
+            wad_settable, help, nullptr, 0, 0};
 }
 // The row with the work its subsystem runs when the value changes.
 constexpr config_row_t CFG_Action(config_row_t row, void (*action)(void))
@@ -191,12 +199,19 @@ constexpr config_row_t CFG_Action(config_row_t row, void (*action)(void))
 constexpr config_row_t CFG_Menu(const char *name, int *variable, int max_value)
 {
     return {CFG_MENU, name, {.i = variable}, nullptr, {.i = 0}, 0, max_value, SETUP_SCREEN_NONE, 0, nullptr,
-            nullptr, 0};
+            nullptr, 0, 0};
 }
-// The row of a game option: a number outside its limits is held to them.
+// The row of a game option (see default_t::held).
 constexpr config_row_t CFG_Held(config_row_t row)
 {
     row.held = 1;
+    return row;
+}
+// The row of an entry the game narrows where it uses it (see
+// default_t::where_used).
+constexpr config_row_t CFG_WhereUsed(config_row_t row)
+{
+    row.where_used = 1;
     return row;
 }
 

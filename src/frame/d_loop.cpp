@@ -520,12 +520,13 @@ void G_SetTimeScale(void)
         if (!strcasecmp(myargv[i], "-speed"))
         {
             // The leading integer counts; anything after it is ignored.
+            // The message names the parameter as written.
             char *end = nullptr;
             const long value = strtol(myargv[i + 1], &end, 10);
             if (end == myargv[i + 1] || value < 10 || value > 1000)
             {
-                I_ErrorInternal("G_SetTimeScale", "Invalid parameter '%ld' for -speed, valid values are 10-1000.",
-                                end == myargv[i + 1] ? 0L : value);
+                I_ErrorInternal("G_SetTimeScale", "Invalid parameter '%s' for -speed, valid values are 10-1000.",
+                                myargv[i + 1]);
             }
             scale = static_cast<int>(value);
             break;

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -813,9 +814,13 @@ void I_InitGamepad(void)
     I_Printf(PRINT_INFO, "I_InitGamepad: Initialize gamepad.");
     I_AtExitPrio(I_ShutdownGamepad, true, "I_ShutdownGamepad", 1);
 
+    // 0 is no gamepad, 1 and up the pads found (1 waits for the first when
+    // none is found); a pad that is not there is the first one.
+    const int count = I_GamepadDeviceCount();
+    const int last = std::max(count, 1);
+    M_TakeEntryWhereUsed(&joy_device, joy_device < 0 ? 0 : joy_device > last ? 1 : joy_device, 0, last);
     if (joy_device > 0)
     {
-        const int count = I_GamepadDeviceCount();
         if (joy_device <= count)
         {
             I_OpenGamepad(joy_device - 1);

@@ -76,7 +76,7 @@ constexpr int PAD_LSLEFT = 31, PAD_RSLEFT = 35;
 
 static const config_row_t gamepad_rows[] = {
     CFG_Bool("joy_enable", &joy_enable, nullptr, 1, SETUP_SCREEN_GEN, 0, "Enable gamepad"),
-    CFG_Num("joy_device", &joy_device, nullptr, 1, 0, CFG_UNBOUNDED, SETUP_SCREEN_GEN, "Gamepad device (do not modify)"),
+    CFG_WhereUsed(CFG_Num("joy_device", &joy_device, nullptr, 1, 0, CFG_UNBOUNDED, SETUP_SCREEN_GEN, "Gamepad device (do not modify)")),
     CFG_Num("joy_platform", &joy_platform, nullptr, 0, 0, 6, SETUP_SCREEN_GEN, "Gamepad platform (0 = Auto; 1 = Xbox 360; 2 = Xbox One/Series; 3 = Playstation 3; 4 = Playstation 4; 5 = Playstation 5; 6 = Switch)"),
     CFG_Num("joy_confirm", &joy_confirm, nullptr, 0, 0, 2, SETUP_SCREEN_GEN, "Confirm/cancel button preference (0 = Auto; 1 = South/East; 2 = East/South)"),
     CFG_Num("joy_stick_layout", &joy_stick_layout, nullptr, 1, 0, 6, SETUP_SCREEN_PADADV, "Analog stick layout (0 = Off; 1 = Default; 2 = Southpaw; 3 = Legacy; 4 = Legacy Southpaw; 5 = Flick Stick; 6 = Flick Stick Southpaw)"),

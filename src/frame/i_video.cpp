@@ -32,6 +32,7 @@
 #include "core/i_timer.h"
 #include "core/kv_version.h"
 #include "core/m_argv.h"
+#include "core/m_cfgfile.h"
 #include "core/m_misc.h"
 #include "core/v_patch.h"
 #include "core/w_wad.h"
@@ -1188,6 +1189,13 @@ static void I_InitVideoParms(void)
 
     max_height_adjusted = correct_aspect_ratio ? max_height * 5 / 6 : max_height;
     unscaled_actualheight = correct_aspect_ratio ? 240 : 200;
+    if (!ScaleOption())
+    {
+        // The rows this display gives, as I_ChooseVideoHeight takes them.
+        const int high = std::max(max_height_adjusted, SCREENHEIGHT);
+        const int used = std::clamp(default_current_video_height, SCREENHEIGHT, high);
+        M_TakeEntryWhereUsed(&default_current_video_height, used, SCREENHEIGHT, high);
+    }
     current_video_height = default_current_video_height;
     window_width = default_window_width;
     window_height = default_window_height;
@@ -1318,7 +1326,8 @@ void I_InitGraphics(void)
     video_display_id = GetDisplayIDFromIndex(video_display);
     if (video_display_id == 0)
     {
-        video_display = 0;
+        // A display that is not there: the first one.
+        M_TakeEntryWhereUsed(&video_display, 0, 0, SDL_GetNumVideoDisplays() - 1);
         video_display_id = GetDisplayIDFromIndex(0);
         if (video_display_id == 0)
         {

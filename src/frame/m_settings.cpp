@@ -71,7 +71,7 @@ static const config_row_t folder_rows[] = {
 };
 
 static const config_row_t video_rows[] = {
-    CFG_Num("current_video_height", &default_current_video_height, &current_video_height, 600, 200, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Vertical resolution"),
+    CFG_WhereUsed(CFG_Num("current_video_height", &default_current_video_height, &current_video_height, 600, 200, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Vertical resolution")),
     CFG_Bool("dynamic_resolution", &dynamic_resolution, nullptr, 1, SETUP_SCREEN_GEN, 0, "Dynamic resolution (only above 400 rows)"),
     CFG_Str("sdl_renderdriver", &sdl_renderdriver, "", 0, "SDL render driver, possible values are opengl, opengles2, opengles, software"),
     CFG_Bool("correct_aspect_ratio", &correct_aspect_ratio, nullptr, 1, SETUP_SCREEN_GEN, 0, "Aspect ratio correction"),
@@ -91,7 +91,7 @@ static const config_row_t video_rows[] = {
     CFG_Bool("clear_every_frame", &clear_every_frame, nullptr, 1, SETUP_SCREEN_NONE, 0, "Clear the renderer before every frame"),
     CFG_Bool("vga_porch_flash", &vga_porch_flash, nullptr, 0, SETUP_SCREEN_NONE, 0, "Emulate VGA \"porch\" behaviour"),
     CFG_Bool("disk_icon", &disk_icon, nullptr, 0, SETUP_SCREEN_GEN, 0, "Flashing icon during disk I/O"),
-    CFG_Num("video_display", &video_display, nullptr, 0, 0, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Current video display index"),
+    CFG_WhereUsed(CFG_Num("video_display", &video_display, nullptr, 0, 0, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Current video display index")),
     CFG_Num("max_video_width", &max_video_width, nullptr, 0, 320, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Maximum horizontal resolution (0 = Native)"),
     CFG_Num("max_video_height", &max_video_height, nullptr, 0, 200, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Maximum vertical resolution (0 = Native)"),
     CFG_Num("window_width", &default_window_width, &window_width, 1065, 0, CFG_UNBOUNDED, SETUP_SCREEN_NONE, "Window width"),

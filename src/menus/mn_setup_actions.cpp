@@ -24,6 +24,7 @@
 #include "core/i_system.h"
 #include "core/m_argv.h"
 #include "core/m_array.h"
+#include "core/m_cfgfile.h"
 #include "core/m_random.h"
 #include "menus/mn_setup.h"
 #include "menus/mn_setup_actions.h"
@@ -183,7 +184,8 @@ void BuildHudLayouts(void)
     }
     list.insert(list.end(), layout_names.begin(), layout_names.end());
     maxscreenblocks = static_cast<int>(list.size()) - 1;
-    screenblocks = std::min(screenblocks, maxscreenblocks);
+    // The sizes from 3 up, and a layout of the loaded data for each above 9.
+    M_TakeEntryWhereUsed(&screenblocks, std::clamp(screenblocks, 3, maxscreenblocks), 3, maxscreenblocks);
 }
 
 int last_rumble_test = -1;

@@ -99,7 +99,7 @@ static const config_row_t render_rows[] = {
     CFG_Num("bonuscount_cap", &bonuscount_cap, nullptr, -1, -1, 100, SETUP_SCREEN_DISPLAY, 1, "Player bonus-tint cap (-1 = Uncapped)"),
     CFG_Bool("flashing_hom", &flashing_hom, nullptr, 1, SETUP_SCREEN_NONE, 0, "Enable flashing of the HOM indicator"),
     CFG_Bool("no_tamberly_face", &no_tamberly_face, nullptr, 0, SETUP_SCREEN_NONE, 1, "Disable the Tamberly-face easter egg"),
-    CFG_Num("screenblocks", &screenblocks, nullptr, 10, 3, CFG_UNBOUNDED, SETUP_SCREEN_STAT, "Size of game-world screen"),
+    CFG_WhereUsed(CFG_Num("screenblocks", &screenblocks, nullptr, 10, 3, CFG_UNBOUNDED, SETUP_SCREEN_STAT, "Size of game-world screen")),
     CFG_Num("default_max_pitch_angle", &default_max_pitch_angle, nullptr, 32, 30, 60, SETUP_SCREEN_NONE, "Maximum view pitch angle"),
     CFG_Bool("translucency", &translucency, nullptr, 1, SETUP_SCREEN_GEN, 1, "Translucency for some things"),
     CFG_Bool("flipcorpses", &flipcorpses, nullptr, 0, SETUP_SCREEN_ENEM, 0, "Randomly mirrored death animations"),

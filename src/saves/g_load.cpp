@@ -383,8 +383,9 @@ void ReadPlayers(const json_t *root, int playing[MAXPLAYERS])
 // The game values of a save's root: each within what a game can hold.
 bool CheckRootValues(const json_t *root, std::string *error)
 {
-    // Not read, but a compatibility level is one byte from 100 on.
-    if (JS_GetObject(root, "demo_version") && !RootInt(root, "demo_version", 100, 255, error))
+    // Not read, but checked against the row its writer writes it within.
+    const archive_field_t &level = archive_demo_version_field;
+    if (JS_GetObject(root, level.key) && !RootInt(root, level.key, level.low, level.high, error))
     {
         return false;
     }

@@ -38,26 +38,26 @@ namespace
 // apart, as the configuration has them.
 constexpr int ON = 1;
 constexpr game_option_t option_rows[] = {
-    {"monsters_remember", &monsters_remember, 0, ON},
-    {"variable_friction", &variable_friction, 0, ON},
-    {"weapon_recoil", &weapon_recoil, 0, ON},
-    {"allow_pushers", &allow_pushers, 0, ON},
-    {"player_bobbing", &player_bobbing, 0, ON},
-    {"respawnparm", &respawnparm, 0, ON},
-    {"fastparm", &fastparm, 0, ON},
-    {"nomonsters", &nomonsters, 0, ON},
-    {"demo_insurance", &demo_insurance, 0, ON},
-    {"monster_infighting", &monster_infighting, 0, ON},
-    {"dogs", &dogs, 0, MAX_HELPER_DOGS},
-    {"classic_bfg", &classic_bfg, 0, ON},
-    {"beta_emulation", &beta_emulation, 0, ON},
-    {"distfriend", &distfriend, 0, MAX_FRIEND_DISTANCE},
-    {"monster_backing", &monster_backing, 0, ON},
-    {"monster_avoid_hazards", &monster_avoid_hazards, 0, ON},
-    {"monster_friction", &monster_friction, 0, ON},
-    {"help_friends", &help_friends, 0, ON},
-    {"dog_jumping", &dog_jumping, 0, ON},
-    {"monkeys", &monkeys, 0, ON},
+    {"monsters_remember", &monsters_remember, 0, ON, ON},
+    {"variable_friction", &variable_friction, 0, ON, ON},
+    {"weapon_recoil", &weapon_recoil, 0, ON, ON},
+    {"allow_pushers", &allow_pushers, 0, ON, ON},
+    {"player_bobbing", &player_bobbing, 0, ON, ON},
+    {"respawnparm", &respawnparm, 0, ON, ON},
+    {"fastparm", &fastparm, 0, ON, ON},
+    {"nomonsters", &nomonsters, 0, ON, ON},
+    {"demo_insurance", &demo_insurance, 0, ON, ON},
+    {"monster_infighting", &monster_infighting, 0, ON, ON},
+    {"dogs", &dogs, 0, MAX_HELPER_DOGS, MAX_HELPER_DOGS},
+    {"classic_bfg", &classic_bfg, 0, ON, ON},
+    {"beta_emulation", &beta_emulation, 0, ON, ON},
+    {"distfriend", &distfriend, 0, MAX_FRIEND_DISTANCE, RECORDED_DISTFRIEND_HIGH},
+    {"monster_backing", &monster_backing, 0, ON, ON},
+    {"monster_avoid_hazards", &monster_avoid_hazards, 0, ON, ON},
+    {"monster_friction", &monster_friction, 0, ON, ON},
+    {"help_friends", &help_friends, 0, ON, ON},
+    {"dog_jumping", &dog_jumping, 0, ON, ON},
+    {"monkeys", &monkeys, 0, ON, ON},
 };
 static_assert(std::string_view(option_rows[GAME_OPTIONS_BEFORE_SEED - 1].key) == "demo_insurance");
 
@@ -90,7 +90,7 @@ template <size_t N> constexpr bool FitBytes(const ByteField (&fields)[N])
 {
     for (const ByteField &f : fields)
     {
-        if (!f.row || f.row->low < 0 || f.row->high > 0xff)
+        if (!f.row || f.row->low < 0 || f.row->carried_high > 0xff)
         {
             return false;
         }
@@ -101,12 +101,9 @@ template <size_t N> constexpr bool FitBytes(const ByteField (&fields)[N])
 // is a recording (a demo, a host's settings) that may come from another
 // program or an older game with any distance the field holds, and it plays
 // as recorded.  What a user sets is held to the option's row elsewhere.
-static_assert(RowOf("distfriend") && RowOf("distfriend")->high <= RECORDED_DISTFRIEND_HIGH);
-
-int RecordedDistfriend(void)
-{
-    return std::clamp(distfriend, 0, RECORDED_DISTFRIEND_HIGH);
-}
+constexpr const game_option_t *DISTFRIEND = RowOf("distfriend");
+static_assert(RowOf("distfriend") != nullptr);
+static_assert(DISTFRIEND->high <= DISTFRIEND->carried_high && DISTFRIEND->carried_high <= 0xffff);
 
 // The older layout (64 bytes): the fields every generation reads, then the
 // monster and friend fields of the 203-220 generation.
@@ -140,11 +137,11 @@ constexpr int B_SEED = 6;
 constexpr int B_DISTFRIEND = 12;
 constexpr int B_COUNT = 20;
 
-// An option as its field carries it: held to its values, which the field
-// takes whole.
+// An option as its field carries it: held to the values a game carries,
+// which the field takes whole.
 int Carried(const game_option_t &row)
 {
-    return G_HeldOption(row, *row.value);
+    return G_HeldCarriedOption(row, *row.value);
 }
 
 template <size_t N> void PutFields(byte *block, const ByteField (&fields)[N])
@@ -162,7 +159,7 @@ template <size_t N> void GetFields(const byte *block, const ByteField (&fields)[
 {
     for (const ByteField &f : fields)
     {
-        G_TakeOption(f.row->value, block[f.offset], BLOCK);
+        G_TakeCarriedOption(*f.row, block[f.offset], BLOCK);
     }
 }
 
@@ -214,7 +211,7 @@ byte *G_WriteOptions(byte *options)
         std::memset(options, 0, size);
         PutFields(options, b_fields);
         PutInt32BE(options + B_SEED, static_cast<uint32_t>(rngseed));
-        PutInt16BE(options + B_DISTFRIEND, RecordedDistfriend());
+        PutInt16BE(options + B_DISTFRIEND, Carried(*DISTFRIEND));
         options[B_COUNT] = TVQ21_OPTION_COMPS;
         PutComps(options + TVQ21_OPTION_HEADER, TVQ21_OPTION_COMPS);
         return options + size;
@@ -223,7 +220,7 @@ byte *G_WriteOptions(byte *options)
     PutFields(options, a_head);
     PutInt32BE(options + A_SEED, static_cast<uint32_t>(rngseed));
     PutFields(options, a_monsters);
-    PutInt16BE(options + A_DISTFRIEND, RecordedDistfriend());
+    PutInt16BE(options + A_DISTFRIEND, Carried(*DISTFRIEND));
     PutFields(options, a_friends);
     PutComps(options + A_COMP, COMP_TOTAL);
     return options + GAME_OPTION_SIZE;
@@ -276,7 +273,7 @@ const byte *G_ReadOptions(const byte *options)
     {
         I_Error("The -beta option is required to play back beta emulation demos");
     }
-    distfriend = GetInt16BE(options + A_DISTFRIEND);
+    G_TakeCarriedOption(*DISTFRIEND, GetInt16BE(options + A_DISTFRIEND), BLOCK);
     GetFields(options, a_friends);
     for (int i = 0; i < COMP_TOTAL; i++)
     {
@@ -298,7 +295,7 @@ const byte *G_ReadOptionsTVQ21(const byte *options)
 
     GetFields(options, b_fields);
     rngseed = GetInt32BE(options + B_SEED);
-    distfriend = GetInt16BE(options + B_DISTFRIEND);
+    G_TakeCarriedOption(*DISTFRIEND, GetInt16BE(options + B_DISTFRIEND), BLOCK);
 
     const int count = options[B_COUNT];
     if (count > TVQ21_OPTION_COMPS)
@@ -341,9 +338,9 @@ const game_option_t *G_OptionRow(const int *option)
     return nullptr;
 }
 
-int G_HeldOption(const game_option_t &row, long long value)
+int G_HeldCarriedOption(const game_option_t &row, long long value)
 {
-    return M_HoldNumber(row.low, row.high, value).value;
+    return M_HoldNumber(row.low, row.carried_high, value).value;
 }
 
 void G_TakeOption(int *option, long long value, const char *source, std::string_view written)
@@ -359,6 +356,16 @@ void G_TakeOption(int *option, long long value, const char *source, std::string_
         M_HoldInteger(source, row->key, written, value, row->low, row->high);
     }
     *option = held.value;
+}
+
+void G_TakeCarriedOption(const game_option_t &row, long long value, const char *source)
+{
+    const held_number_t held = M_HoldNumber(row.low, row.carried_high, value);
+    if (held.past && source)
+    {
+        M_HoldInteger(source, row.key, {}, value, row.low, row.carried_high);
+    }
+    *row.value = held.value;
 }
 
 int G_HeldComp(long long value)

@@ -5,7 +5,8 @@
 // the values the game gives each, which every reader (the configuration, the
 // command line, a save, a demo's or a network game's block) holds them to
 // and every writer writes within; but a block, being a recording, carries
-// the friends' distance at the full width of its field.
+// the friends' distance at the full width of its field, and a save writes
+// and loads it so.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +15,18 @@
 
 #include "core/kv_types.h"
 
-// A game option: its key in a save's "gameoptions" object, its variable and
-// the values the game gives it.
+// A game option: its key in a save's "gameoptions" object, its variable,
+// the values a user gives it (the configuration, the command line) and the
+// greatest value a game carries: what a recording (a demo's or a network
+// host's options block) may give it, which a save writes and loads back.
+// That is `high` but for the friends' distance, which plays at the width
+// of its field (RECORDED_DISTFRIEND_HIGH).
 struct game_option_t
 {
     const char *key;
     int *value;
     int low, high;
+    int carried_high;
 };
 // The options in the order of "gameoptions", but for the random seed (any
 // 64-bit value), which sits after the first GAME_OPTIONS_BEFORE_SEED, and
@@ -36,17 +42,19 @@ constexpr int RECORDED_DISTFRIEND_HIGH = 0xffff;
 
 // The option's row (null for a variable that is no game option).
 const game_option_t *G_OptionRow(const int *option);
-// A number read for an option, as the game plays it: a switch (0 to 1) is on
-// for any number but 0, as the game tests it; another option is held to its
-// values, more helper dogs than the free player starts that take them being
-// all of those starts.
-int G_HeldOption(const game_option_t &row, long long value);
-// Sets the option from a number read for it where it enters the game (a
-// save, the command line, a demo header's switches), held as above; a
-// number outside its values is told in one line naming `source` and the
-// number as `written` there (the value when empty); none when source is
-// null.  A variable that is no game option is a fatal error.
+// A number a game carries for an option (a save's, an options block's), as
+// the game plays it: a switch (0 to 1) is on for any number but 0, as the
+// game tests it; another option is held to low .. carried_high.
+int G_HeldCarriedOption(const game_option_t &row, long long value);
+// Sets the option from a number read for it where a user gives it (the
+// command line, a demo header's switches), held as above; a number outside
+// its values is told in one line naming `source` and the number as
+// `written` there (the value when empty); none when source is null.  A
+// variable that is no game option is a fatal error.
 void G_TakeOption(int *option, long long value, const char *source, std::string_view written = {});
+// The same for a number a game carries (a save, an options block), held
+// as G_HeldCarriedOption holds it.
+void G_TakeCarriedOption(const game_option_t &row, long long value, const char *source);
 // A number read for a compatibility switch as the game plays it: 0 is off,
 // any other number on (-1, every bit set, at the vanilla level).
 int G_HeldComp(long long value);

@@ -137,11 +137,10 @@ json_mut_t *GameOptions(json_mut_doc_t *doc)
         {
             JS_SetUInt(doc, o, "rngseed", rngseed);
         }
-        // A friends' distance a recorded block gave (a network game's host)
-        // may lie past the row, up to its field; the loader holds it.
+        // Within what a game carries (a friends' distance a recorded block
+        // gave lies past what a user sets), which the loader takes whole.
         const game_option_t &row = game_options[i];
-        const int high = row.value == &distfriend ? RECORDED_DISTFRIEND_HIGH : row.high;
-        P_NoteArchiveValue(OptionField(row.key, row.low, high), *row.value, &place);
+        P_NoteArchiveValue(OptionField(row.key, row.low, row.carried_high), *row.value, &place);
         JS_SetInt(doc, o, row.key, *row.value);
     }
     for (int i = 0; i < COMP_NUM_NAMED; ++i)
@@ -205,7 +204,8 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
     json_mut_t *root = JS_DocumentRoot(doc);
     JS_SetString(doc, root, "savedescription", savedescription);
     JS_SetString(doc, root, "version_name", VERSION_NAME);
-    JS_SetInt(doc, root, "demo_version", demo_version);
+    P_NoteArchiveValue(archive_demo_version_field, demo_version, nullptr);
+    JS_SetInt(doc, root, archive_demo_version_field.key, demo_version);
     P_SetValue(doc, root, "compatibility", compatibility);
     P_SetValue(doc, root, "gameskill", gameskill);
     P_SetValue(doc, root, "gameepisode", gameepisode);
@@ -417,7 +417,7 @@ void ReadOptionsJSON(const json_t *object, const char *source)
     // Each number as the game plays it, whatever version wrote it.
     for (const game_option_t &row : game_options)
     {
-        G_TakeOption(row.value, JS_GetInteger64(JS_GetObject(object, row.key)), source);
+        G_TakeCarriedOption(row, JS_GetInteger64(JS_GetObject(object, row.key)), source);
     }
     rngseed = JS_GetUInteger64(JS_GetObject(object, "rngseed"));
     for (int i = 0; i < COMP_NUM_NAMED; ++i)

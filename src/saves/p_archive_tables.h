@@ -196,6 +196,10 @@ struct archive_value_group_t
 extern const std::span<const archive_value_group_t> archive_value_groups;
 // The rows of the group kept in that object.
 archive_fields_t P_ValueGroup(const char *object);
+// The compatibility level a save names at its top, which the loader does not
+// read (a game plays on at the level in force) but checks when present: a
+// level is one byte from 100 on.
+constexpr archive_field_t archive_demo_version_field = {"demo_version", 0, AF_I32, 0, 0, 100, 255, nullptr, 0};
 
 // Movement directions of a thing: 0 .. 7 and 8, none.
 constexpr int ARCHIVE_MOVEDIRS = 9;

@@ -4,14 +4,18 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "core/i_system.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
+#include "core/m_hold.h"
 #include "frame/m_settings.h"
 #include "frame/d_files.h"
 #include "state/g_optbind.h"
@@ -138,8 +142,8 @@ TEST_F(ConfigFile, NumberLinesAreHeldToTheirLimits)
         {"fov 99999999999", "fov", 140},  // beyond int
         {"fov 4294967396", "fov", 140},   // 100 in its low 32 bits
         {"fov 18446744073709551716", "fov", 90}, // past 64 bits
-        {"worker_threads -1", "worker_threads", -1}, // below its own limit: the default stays
-        {"worker_threads 300", "worker_threads", -1},
+        {"worker_threads -1", "worker_threads", -1}, // its default, below its limits: automatic
+        {"worker_threads 300", "worker_threads", 255},
         {"worker_threads 4", "worker_threads", 4},
         {"weapon_inertia_scale_pct -200", "weapon_inertia_scale_pct", -200},
         {"weapon_inertia_scale_pct -201", "weapon_inertia_scale_pct", -200},
@@ -176,7 +180,12 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
          "player_helpers 18446744073709551619 is not a number of 64 bits; the value stays as it was"},
         {"fov wide", "fov", 90, "fov \"wide\" is not a number; the value stays as it was"},
         {"monster_backing 4294967296", "monster_backing", 1, nullptr},
-        {"worker_threads 300", "worker_threads", -1, nullptr},
+        // An entry whose default lies outside its limits holds the others.
+        {"worker_threads 300", "worker_threads", 255, "worker_threads 300 is held to 255 (0 to 255)"},
+        {"max_video_width 100", "max_video_width", 320, "max_video_width 100 is held to 320 (320 to 2147483647)"},
+        {"player_helpers \"2\"", "player_helpers", 0,
+         "player_helpers \"2\" is quoted, but player_helpers takes a number without quotes; the value stays as it "
+         "was"},
     };
     const std::string others = "screenblocks 9\nsavegame_dir \"/my saves\"\nfriend_distance 300\n";
     const print_level_t was = verbosity;
@@ -222,6 +231,178 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
     verbosity = was;
 }
 
+// Every number and text entry of the registry, each round a file giving
+// all of them a line: at the ends of an entry's limits, past them, past 32
+// and 64 bits, no number, in double quotes, and given twice with the later
+// line refused, held or good.  Read, written as at exit and read again,
+// every entry has the value it had in effect; a line is told for each line
+// not taken as written, and only then does the file written differ from
+// the user's last line.
+TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
+{
+    struct Entry
+    {
+        const default_t *d;
+        int64_t low, high; // the limits, an unbounded side at the int's end
+        std::string good;  // a value inside the limits other than the default
+    };
+    std::vector<Entry> entries;
+    for (const default_t *d = defaults; d->name; ++d)
+    {
+        if (d->kind == CFG_NUMBER)
+        {
+            const int64_t low = d->min_value == CFG_UNBOUNDED ? INT_MIN : d->min_value;
+            const int64_t high = d->max_value == CFG_UNBOUNDED ? INT_MAX : d->max_value;
+            entries.push_back({d, low, high, std::to_string(d->default_value.i == low ? high : low)});
+        }
+        else if (d->kind == CFG_STRING)
+        {
+            entries.push_back({d, 0, 0, "\"a b\""});
+        }
+    }
+    ASSERT_GT(entries.size(), 500u);
+    // The lines of an entry in a round.
+    const auto lines = [](const Entry &e, int round) -> std::vector<std::string> {
+        if (e.d->kind == CFG_STRING)
+        {
+            switch (round % 4)
+            {
+                case 0: return {"\"x y \"  "};
+                case 1: return {"no quotes"};
+                case 2: return {e.good, "later without quotes"};
+                default: return {e.good, "\"later\""};
+            }
+        }
+        const std::string quoted = "\"" + e.good + "\"";
+        switch (round)
+        {
+            case 0: return {std::to_string(e.low)};
+            case 1: return {std::to_string(e.high)};
+            case 2: return {std::to_string(e.low - 1)};
+            case 3: return {std::to_string(e.high + 1)};
+            case 4: return {"4294967297"};
+            case 5: return {"-18446744073709551617"};
+            case 6: return {"many"};
+            case 7: return {quoted};
+            case 8: return {e.good, "two"};
+            case 9: return {e.good, quoted};
+            case 10: return {e.good, "18446744073709551617"};
+            case 11: return {e.good, std::to_string(e.high + 1)};
+            default:
+            {
+                // The default again, in hexadecimal where it has no sign.
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(e.d->default_value.i));
+                return {e.good, e.d->default_value.i > 0 ? hex : std::to_string(e.d->default_value.i)};
+            }
+        }
+    };
+    // Whether the reader takes a line other than as written: a text's line
+    // not in double quotes, a number's that is no number of 64 bits or is
+    // quoted, or one outside the limits but the default (an on/off switch
+    // is on for any number but 0; an entry narrowed where it is used tells
+    // there).
+    const auto told = [](const Entry &e, const std::string &text) {
+        if (e.d->kind == CFG_STRING)
+        {
+            return text[0] != '"';
+        }
+        const number_read_t n = M_ReadInteger(text, 0);
+        if (text[0] == '"' || n.status != NUMBER_READ)
+        {
+            return true;
+        }
+        const bool on_off = e.low == 0 && e.high == 1;
+        return !on_off && !e.d->where_used && n.value != e.d->default_value.i && (n.value < e.low || n.value > e.high);
+    };
+    const auto value = [](const default_t *d) {
+        return d->kind == CFG_STRING ? std::string(*d->variable.s) : std::to_string(*d->variable.i);
+    };
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    for (int round = 0; round <= 12; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::string file;
+        for (const Entry &e : entries)
+        {
+            for (const std::string &line : lines(e, round))
+            {
+                file += std::string(e.d->name) + " " + line + "\n";
+            }
+        }
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load(file.c_str());
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        // In two rounds the values change in play, as on an options screen:
+        // the file then carries the new value, not the user's line.
+        const bool changed = round == 4 || round == 6;
+        std::vector<std::string> in_effect;
+        for (const Entry &e : entries)
+        {
+            if (changed && e.d->kind == CFG_NUMBER)
+            {
+                *e.d->variable.i = std::stoi(e.good);
+            }
+            in_effect.push_back(value(e.d));
+        }
+        const std::string written = SaveAndRead();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load(written.c_str());
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const Entry &e = entries[i];
+            SCOPED_TRACE(e.d->name);
+            EXPECT_EQ(value(e.d), in_effect[i]);
+            const std::vector<std::string> given = lines(e, round);
+            int expected = 0;
+            for (const std::string &line : given)
+            {
+                expected += told(e, line) ? 1 : 0;
+            }
+            const std::string named = std::string(defaultfile) + ": " + e.d->name + " ";
+            int found = 0;
+            for (size_t at = said.find(named); at != std::string::npos; at = said.find(named, at + 1))
+            {
+                ++found;
+            }
+            EXPECT_EQ(found, expected) << said.substr(0, 2000);
+            // The user's last line is written again unless a line told why.
+            std::string padded_last = given.back();
+            while (!padded_last.empty() && padded_last.back() == ' ')
+            {
+                padded_last.pop_back();
+            }
+            const size_t key_at = written.find(std::string("\n") + e.d->name + " ");
+            ASSERT_NE(key_at, std::string::npos);
+            const size_t value_at = written.find_first_not_of(' ', key_at + 1 + std::strlen(e.d->name));
+            const std::string kept = written.substr(value_at, written.find('\n', value_at) - value_at);
+            if (kept != padded_last && !changed)
+            {
+                EXPECT_GT(expected, 0) << "written " << kept << " for " << given.back();
+            }
+        }
+        // A refused later line leaves what the earlier line set, in effect
+        // and in the file.
+        if (round >= 8 && round <= 10)
+        {
+            for (const Entry &e : entries)
+            {
+                if (e.d->kind == CFG_NUMBER)
+                {
+                    EXPECT_EQ(std::to_string(*e.d->variable.i), e.good) << e.d->name;
+                }
+            }
+        }
+    }
+    verbosity = was;
+    Load(nullptr);
+}
+
 TEST_F(ConfigFile, StringLines)
 {
     struct Case
@@ -230,7 +411,7 @@ TEST_F(ConfigFile, StringLines)
         const char *expected;
     };
     const Case cases[] = {
-        {"savegame_dir /no/quotes", ""},
+        {"savegame_dir /no/quotes", ""}, // refused with a line (ConfigFile.EveryEntry...)
         {"savegame_dir \"a b\"", "a b"},
         {"savegame_dir \"a b   ", "a b"},        // no closing quote: up to the last non-blank
         {"savegame_dir \"say \"hi\"\"  ", "say \"hi\""},

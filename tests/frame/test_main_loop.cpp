@@ -233,9 +233,14 @@ TEST(GameSpeedOption, OutOfRangeOrUnreadableSpeedIsFatal)
     };
     const Case cases[] = {
         {"5", "Invalid parameter '5' for -speed, valid values are 10-1000."},
-        {"5x", "Invalid parameter '5' for -speed, valid values are 10-1000."},
+        {"5x", "Invalid parameter '5x' for -speed, valid values are 10-1000."},
         {"1001", "Invalid parameter '1001' for -speed, valid values are 10-1000."},
-        {"fast", "Invalid parameter '0' for -speed, valid values are 10-1000."},
+        {"fast", "Invalid parameter 'fast' for -speed, valid values are 10-1000."},
+        // Named as written, past 63 and 64 bits too.
+        {"9223372036854775808",
+         "Invalid parameter '9223372036854775808' for -speed, valid values are 10-1000."},
+        {"18446744073709551617",
+         "Invalid parameter '18446744073709551617' for -speed, valid values are 10-1000."},
     };
     for (const Case &c : cases)
     {

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "audio/s_rumble.h"
+#include "core/m_cfgfile.h"
 #include "core/m_config.h"
 #include "menus/mn_setup.h"
 #include "menus/mn_setup_actions.h"
+#include "render/r_settings.h"
 #include "screens/am_map.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
@@ -266,6 +268,50 @@ TEST(SetupActions, ResolutionScaleSetsTheVideoHeight)
     ResetVideoHeight();
     EXPECT_EQ(current_video_height, 400);
     EXPECT_TRUE(dynamic->flags & SETUP_DISABLED);
+}
+
+// The sizes the status bars of the loaded data give narrow the screen size
+// a configuration line asked for: a line the game does not take as written
+// is told once, naming the file, the key, the number as written and the
+// size used (the menu world's data has no status bar: sizes 3 to 9).
+TEST(SetupActions, ScreenSizeOfTheConfigurationIsHeldToTheLayoutsThereAre)
+{
+    SetupWorld world;
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    const int size = screenblocks, level = demo_version;
+    demo_version = COMPLEVEL_TVQ21; // the file is read at any level before the menus start
+    char *file = defaultfile;
+    defaultfile = const_cast<char *>("test.cfg");
+    const struct
+    {
+        const char *line;
+        int used;
+        const char *said; // null: nothing
+    } cases[] = {
+        {"screenblocks 8", 8, nullptr},
+        {"screenblocks 13", 9, "test.cfg: screenblocks 13 is held to 9 (3 to 9)\n"},
+        {"screenblocks 4294967297", 9, "test.cfg: screenblocks 4294967297 is held to 9 (3 to 9)\n"},
+        {"screenblocks 2", 3, "test.cfg: screenblocks 2 is held to 3 (3 to 9)\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStderr();
+        M_ParseOption(c.line, false);
+        MN_InitMenuStrings();
+        MN_InitMenuStrings();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(screenblocks, c.used);
+        EXPECT_EQ(said, c.said ? c.said : "");
+    }
+    default_t *entry = M_LookupDefault("screenblocks");
+    std::free(entry->written);
+    entry->written = nullptr;
+    defaultfile = file;
+    screenblocks = size;
+    demo_version = level;
+    verbosity = was;
 }
 
 TEST(SetupActions, AutoSaveIntervalBelowThirtyBecomesThirty)

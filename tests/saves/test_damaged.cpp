@@ -174,7 +174,7 @@ std::vector<Bounded> SavedFields(JsonNode &root)
         std::vector<archive_field_t> rows;
         for (const game_option_t &row : game_options)
         {
-            rows.push_back({row.key, 0, AF_I32, 0, 0, row.low, row.high, nullptr, 0});
+            rows.push_back({row.key, 0, AF_I32, 0, 0, row.low, row.carried_high, nullptr, 0});
         }
         for (const char *name : comp_names)
         {
@@ -221,17 +221,17 @@ class Damaged : public testing::Test
 // The value in effect of the game option of that key, found through the
 // options' table (a compatibility switch through the switches'), after a
 // load read a number for it: the number as the game plays it, one of the
-// option's values.
+// values a game carries.
 void ExpectOptionTaken(const std::string &key, int64_t number)
 {
     for (const game_option_t &row : game_options)
     {
         if (key == row.key)
         {
-            EXPECT_EQ(*row.value, G_HeldOption(row, number));
+            EXPECT_EQ(*row.value, G_HeldCarriedOption(row, number));
             EXPECT_GE(*row.value, row.low);
-            EXPECT_LE(*row.value, row.high);
-            if (number >= row.low && number <= row.high)
+            EXPECT_LE(*row.value, row.carried_high);
+            if (number >= row.low && number <= row.carried_high)
             {
                 EXPECT_EQ(*row.value, number);
             }

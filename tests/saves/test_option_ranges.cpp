@@ -1,12 +1,14 @@
 // The game options have one table of values: the configuration's limits are
 // the table's, every reader a user writes to (the configuration, the command
-// line, a save) holds a number past an option's values to the same value,
-// as recorded blocks (a demo's, a network game's settings) do but for the
-// friends' distance, which plays at its field's width; and the block's
-// writer writes every option within its field.
+// line) holds a number past an option's values to the same value, as what a
+// game carries (a save, a demo's or a network game's block) does but for
+// the friends' distance, which plays at its field's width; the block's
+// writer writes every option within its field, and a save loads every
+// value its writer writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,7 @@
 #include "state/g_optbind.h"
 #include "support/command_line.h"
 #include "support/lump_directory.h"
+#include "support/save_game.h"
 #include "support/test_env.h"
 
 namespace
@@ -294,12 +297,12 @@ TEST(OptionRanges, TheConfigurationHoldsTheTablesValues)
 }
 
 // Every option through every reader that takes it, at the ends of its
-// values and past them, past 32 bits and past 64: a reader a user writes to
-// (the configuration, the command line, a save) holds a number past the
-// option's values alike with one line naming it (a switch is on for any
-// number but 0, silently), and refuses one past 64 bits with a line, the
-// value staying; a recorded block (a demo's, a network game's) carries the
-// friends' distance at its field's width and holds the rest alike.
+// values and past them, past 32 bits and past 64: every reader holds a
+// number past the option's values alike with one line naming it where it
+// tells (a switch is on for any number but 0, silently), and refuses one
+// past 64 bits with a line, the value staying; what a game carries (a
+// save, a demo's or a network game's block) has the friends' distance at
+// its field's width.
 TEST(OptionRanges, EveryReaderHoldsAValuePastItsRangeTheSameWay)
 {
     const OptionState state;
@@ -309,12 +312,12 @@ TEST(OptionRanges, EveryReaderHoldsAValuePastItsRangeTheSameWay)
     {
         const char *name;
         Reader read;
-        bool recorded; // plays a recording, rather than what a user set
+        bool recorded; // what a game carries, rather than what a user set
         bool tells;    // says what it holds (the network's writer holds first)
     } readers[] = {
         {"configuration", FromConfiguration, false, true},
         {"command line", FromCommandLine, false, true},
-        {"save", FromSave, false, true},
+        {"save", FromSave, true, true},
         {"demo block", FromDemoBlock, true, true},
         {"newer demo block", FromNewerDemoBlock, true, true},
         {"network settings", FromNetworkSettings, true, false},
@@ -365,7 +368,7 @@ TEST(OptionRanges, EveryReaderHoldsAValuePastItsRangeTheSameWay)
                 else if (recorded_width)
                 {
                     expected = static_cast<int>(std::clamp<int64_t>(n.value, 0, 0xFFFF));
-                    line = false;
+                    line = reader.tells && (n.value < 0 || n.value > 0xFFFF);
                 }
                 else
                 {
@@ -421,5 +424,57 @@ TEST(OptionRanges, TheBlockCarriesEveryOptionWithinItsField)
         EXPECT_EQ(dogs, MAX_HELPER_DOGS);
         // Recorded at the full width of its field.
         EXPECT_EQ(distfriend, MAX_FRIEND_DISTANCE + 1000);
+    }
+}
+
+// Every value the save's writer writes for a game option loads back to the
+// same value: one save with every option at its lowest, one at the most a
+// user sets, one at the most a game carries (a friends' distance a
+// recording gave), with the compatibility switches and the random seed at
+// their ends as well.
+TEST(OptionRanges, ASaveLoadsEveryOptionValueItsWriterWrites)
+{
+    kvtest::SaveGame game;
+    const OptionState state;
+    const struct
+    {
+        const char *what;
+        int (*value)(const game_option_t &);
+        int comp;
+        uint64_t seed;
+    } sets[] = {
+        {"lowest", [](const game_option_t &row) { return row.low; }, COMP_LOW, 0},
+        {"most a user sets", [](const game_option_t &row) { return row.high; }, 0, 1},
+        {"most a game carries", [](const game_option_t &row) { return row.carried_high; }, COMP_HIGH, UINT64_MAX},
+    };
+    for (const auto &set : sets)
+    {
+        SCOPED_TRACE(set.what);
+        for (const game_option_t &row : game_options)
+        {
+            *row.value = set.value(row);
+        }
+        std::fill(comp, comp + COMP_NUM_NAMED, set.comp);
+        rngseed = set.seed;
+        std::remove(game.path.c_str());
+        game.Save();
+        ASSERT_FALSE(game.file.empty()) << "the writer refused the save";
+        // The game goes on with other values; the load brings back the saved.
+        for (const game_option_t &row : game_options)
+        {
+            *row.value = set.value(row) == row.low ? row.carried_high : row.low;
+        }
+        std::fill(comp, comp + COMP_NUM_NAMED, set.comp == 0 ? 1 : 0);
+        rngseed = ~set.seed;
+        ASSERT_EQ(game.Load(game.file), 1) << kvtest::SaveGame::Prompt();
+        for (const game_option_t &row : game_options)
+        {
+            EXPECT_EQ(*row.value, set.value(row)) << row.key;
+        }
+        for (int i = 0; i < COMP_NUM_NAMED; ++i)
+        {
+            EXPECT_EQ(comp[i], set.comp) << comp_names[i];
+        }
+        EXPECT_EQ(rngseed, set.seed);
     }
 }
