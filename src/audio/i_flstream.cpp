@@ -33,6 +33,9 @@
 // player (see the OpenAL music module).  At start-up a font loads before
 // FluidSynth starts, so that one that does not load gives way to the next
 // player at once.
+//
+// The libraries under FluidSynth log through GLib; their lines, like
+// FluidSynth's own warnings, are the program's debug lines.
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include "audio/i_music.h"
 #include "audio/midifile.h"
@@ -126,10 +130,12 @@ struct kept_font_t
     int block_size = 64;
     std::atomic<int> state{FONT_LOADING};
     std::thread loader;
-    // The line a loader thread leaves for the game's thread, set before
-    // the state; empty once printed.
+    // The lines a loader thread leaves for the game's thread, set before
+    // the state; printed once.  The libraries' messages of the load are
+    // debug lines before the line that names the font.
     print_level_t report_level = PRINT_INFO;
     std::string report;
+    std::vector<std::string> notes;
 };
 
 std::vector<std::unique_ptr<kept_font_t>> kept_fonts;
@@ -162,16 +168,21 @@ int block_left;
 bool song_once;
 bool render_failed;
 
-// FluidSynth logs from the main thread and from the player thread.  The
-// messages printed for the open song, at most MAX_LOGGED of them; while a
-// sound font loads, the first error instead, as the reason of its failure.
+// FluidSynth logs from the main thread and from the player thread, and
+// the libraries under it through GLib.  The messages printed for the open
+// song, at most MAX_LOGGED of them; while a sound font loads, the first
+// error instead, as the reason of its failure, and the messages of the
+// load as notes, printed at debug level with the line of the load.
 constexpr size_t MAX_LOGGED = 100;
+constexpr size_t MAX_NOTES = 20;
 std::mutex log_lock;
 std::set<std::string, std::less<>> logged;
 bool logged_full;
-// Whether this thread loads a sound font, and the first error of that load.
+// Whether this thread loads a sound font, the first error of that load and
+// its messages.
 thread_local bool loading_font;
 thread_local std::string load_error;
+thread_local std::vector<std::string> load_notes;
 
 void Log(print_level_t level, const char *message)
 {
@@ -184,6 +195,11 @@ void Log(print_level_t level, const char *message)
         if (level == PRINT_ERROR && load_error.empty())
         {
             load_error = message;
+        }
+        else if (load_notes.size() < MAX_NOTES &&
+                 std::find(load_notes.begin(), load_notes.end(), message) == load_notes.end())
+        {
+            load_notes.push_back(message);
         }
         return;
     }
@@ -221,6 +237,14 @@ void I_FL_Log_Error(int, const char *message, void *)
 void I_FL_Log_Debug(int, const char *message, void *)
 {
     Log(PRINT_DEBUG, message);
+}
+
+// What the libraries under FluidSynth log through GLib (a damaged sound
+// font makes the instrument library complain): a debug line of ours.
+void I_FL_Log_GLib(const gchar *domain, GLogLevelFlags, const gchar *message, gpointer)
+{
+    const std::string line = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
+    Log(PRINT_DEBUG, line.c_str());
 }
 
 // Settings are set only where this FluidSynth has them, so that an older
@@ -378,9 +402,14 @@ void DeleteFont(kept_font_t *kept)
     }
 }
 
-// Prints the line a loader thread left, once.
+// Prints the lines a load left, once.
 void Report(kept_font_t *kept)
 {
+    for (const std::string &note : kept->notes)
+    {
+        I_Printf(PRINT_DEBUG, "FluidSynth: \"%s\"", note.c_str());
+    }
+    kept->notes.clear();
     if (!kept->report.empty())
     {
         I_Printf(kept->report_level, "%s", kept->report.c_str());
@@ -477,14 +506,12 @@ void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string
     const bool sndfont = kept->from_lump;
     kept->synth = new_fluid_synth(kept->settings);
     auto report = [kept, main_thread](print_level_t level, std::string line) {
+        kept->notes = std::move(load_notes);
+        kept->report_level = level;
+        kept->report = std::move(line);
         if (main_thread)
         {
-            I_Printf(level, "%s", line.c_str());
-        }
-        else
-        {
-            kept->report_level = level;
-            kept->report = std::move(line);
+            Report(kept);
         }
     };
     if (!kept->synth)
@@ -504,6 +531,7 @@ void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string
     }
     loading_font = true;
     load_error.clear();
+    load_notes.clear();
     const bool loaded = fluid_synth_sfload(kept->synth, path.c_str(), 1) != FLUID_FAILED;
     loading_font = false;
     kept->lump = {};
@@ -622,12 +650,14 @@ void FL_ShutdownStream(void);
 bool FL_InitStream(int device)
 {
     // Once: a font may be loading on its thread, logging through them.
+    // Only the libraries under FluidSynth log through GLib here.
     static const bool routed = [] {
         fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        g_log_set_default_handler(I_FL_Log_GLib, nullptr);
         return true;
     }();
     (void)routed;

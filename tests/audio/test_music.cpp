@@ -6,9 +6,10 @@
 // notes than there are voices, the player thread started and stopped many
 // times and waited for however long its decoder takes, the fallbacks of the
 // player choice and the user's pick in the menu (a sound font that fails to
-// load on its thread among them), the sound fonts kept loaded, streamed
-// songs that fail while they play, songs behind an ID3v2 tag or noise, and
-// FluidSynth's messages.
+// load on its thread among them), the sound fonts kept loaded, damaged
+// sound fonts named without a library's line, streamed songs that fail
+// while they play, songs behind an ID3v2 tag or noise, and FluidSynth's
+// messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1087,6 +1088,77 @@ TEST_F(MusicOutput, SoundFontsKeptAreTheOneInUseAndTheOneBefore)
     EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("a.sf2") + "'."), 2) << out;
     EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("b.sf2") + "'."), 1) << out;
     EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("c.sf2") + "'."), 1) << out;
+}
+
+// A damaged sound font (cut short, empty, of another kind, with a chunk
+// size past its end) is named in one line with FluidSynth's reason, and
+// the player standing in for it in another; the libraries under
+// FluidSynth print nothing themselves.  Their lines are debug lines of
+// ours.
+TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
+{
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    ASSERT_GT(good.size(), 65536u);
+    std::vector<uint8_t> magic = good;
+    std::memcpy(magic.data(), "XXXX", 4);
+    std::vector<uint8_t> chunk = good;
+    // The size of the first list chunk, past the end of the file.
+    ASSERT_EQ(std::string(chunk.begin() + 12, chunk.begin() + 16), "LIST");
+    chunk[19] = 0x7f;
+    struct Case
+    {
+        const char *file;
+        std::vector<uint8_t> font;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"cut-short.sf2", std::vector<uint8_t>(good.begin(), good.begin() + 65536), "SoundFont file size mismatch"},
+        {"zero-bytes.sf2", {}, "EOF while attempting to read"},
+        {"wrong-magic.sf2", magic, "Not a RIFF file"},
+        {"chunk-past-end.sf2", chunk, "INFO sub chunk LIST has invalid chunk size"},
+    };
+    Wad({{"GENMIDI", MakeOplBank()}});
+    const print_level_t saved_verbosity = verbosity;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        TempDir fonts;
+        WriteFile(fonts.File(c.file), c.font);
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        const std::string device = std::string("FluidSynth: ") + c.file;
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate(device.c_str());
+        // The first case with debug lines: the libraries' lines are ours.
+        const bool debug = &c == cases;
+        verbosity = debug ? PRINT_DEBUG : saved_verbosity;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        StartMusic(fonts.path.c_str());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        verbosity = saved_verbosity;
+        const std::string named = "FluidSynth: " + fonts.File(c.file) + " is not a sound font FluidSynth can load: ";
+        EXPECT_EQ(Count(err, named), 1) << err;
+        EXPECT_NE(err.find(named + c.why), std::string::npos) << err;
+        EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of " + device +
+                                 ", which did not start."),
+                  1)
+            << err;
+        for (const std::string &text : {out, err})
+        {
+            EXPECT_EQ(text.find("CRITICAL"), std::string::npos) << text;
+            EXPECT_EQ(text.find("** ("), std::string::npos) << text;
+        }
+        if (debug)
+        {
+            EXPECT_EQ(Count(err, "FluidSynth: \"GLib: ipatch_container_init_iter: "), 1) << err;
+        }
+        else
+        {
+            EXPECT_EQ(Count(err, "\n") - Count(err, "\n\n"), 2) << err;
+        }
+    }
 }
 
 // A streamed song that fails in its middle stops with one line naming its
