@@ -16,7 +16,11 @@
 // song plays on the new player: the time of a change is the longest frame
 // of the change, the main loop's longest stall.  The first change after
 // the start is in every run (first_ms), as is the longest of all changes
-// (longest_ms).
+// (longest_ms).  With `held` the second player is a sound font not loaded
+// yet whose load the benchmark holds open for the whole change: the pick
+// of it, frames of the main loop while it loads, and the pick back to the
+// first player while it still loads, which then plays; nothing of that
+// may wait for the load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,7 @@
 #include "menus/mn_setup_actions.h"
 #include "state/d_gameopts.h"
 #include "support/audio_loopback.h"
+#include "support/held_load.h"
 #include "support/lump_directory.h"
 #include "support/music_builder.h"
 #include "support/test_env.h"
@@ -244,10 +250,18 @@ std::string PlayerName(int player)
     return player >= 2 && DeviceIndex(banks[player - 2]) >= 0 ? banks[player - 2] : "";
 }
 
+// A frame of the main loop: the player update, then 1/35 s of sound.
+void Frame(void)
+{
+    I_UpdateMidiPlayer();
+    kvtest::RenderFrames(44100 / 35);
+}
+
 void BM_PlayerChange(benchmark::State &state)
 {
     const std::vector<uint8_t> bank = kvtest::MakeOplBank();
     const std::vector<kvtest::Lump> lumps = {{"D_E1M1", Song(state.range(0))}, {"GENMIDI", bank}, {"DMXOPL", bank}};
+    const bool held = state.range(3) != 0;
     std::string names[2];
     {
         // The names, from the device list of these lumps and sound fonts.
@@ -258,7 +272,7 @@ void BM_PlayerChange(benchmark::State &state)
         names[0] = PlayerName(static_cast<int>(state.range(1)));
         names[1] = PlayerName(static_cast<int>(state.range(2)));
     }
-    if (names[0].empty() || names[1].empty())
+    if (names[0].empty() || names[1].empty() || (held && names[1].rfind("FluidSynth: ", 0) != 0))
     {
         state.SkipWithError("this machine lacks one of the two players");
         return;
@@ -275,36 +289,59 @@ void BM_PlayerChange(benchmark::State &state)
     int next = 1;
     for (auto _ : state)
     {
+        std::unique_ptr<kvtest::HeldLoads> hold;
+        if (held)
+        {
+            // The font is loaded anew each time, and held loading.
+            I_FL_FreeSoundFonts();
+            hold = std::make_unique<kvtest::HeldLoads>(names[1].substr(12), 60);
+        }
+        double stall = 0.0;
+        auto timed = [&stall](void (*work)(void)) {
+            const Clock::time_point start = Clock::now();
+            work();
+            stall = std::max(stall, Seconds(Clock::now() - start));
+        };
         // The frame of the pick, then frames of 1/35 s of sound until the
         // new player has decoded three buffers.
         decoded = 0;
-        Clock::time_point start = Clock::now();
         midi_player_menu = players[next];
-        SetMidiPlayer();
-        double stall = Seconds(Clock::now() - start);
+        timed(SetMidiPlayer);
+        if (held)
+        {
+            // Frames while the font loads, then the pick back.
+            hold->WaitHeld();
+            for (int i = 0; i < 10; ++i)
+            {
+                timed(Frame);
+            }
+            decoded = 0;
+            midi_player_menu = players[0];
+            timed(SetMidiPlayer);
+        }
         const Clock::time_point give_up = Clock::now() + std::chrono::seconds(60);
         while (decoded < 3 && Clock::now() < give_up)
         {
-            start = Clock::now();
-            kvtest::RenderFrames(44100 / 35);
-            stall = std::max(stall, Seconds(Clock::now() - start));
+            timed(Frame);
         }
+        hold.reset(); // the load goes on to its end, and is dropped
         longest = std::max(longest, stall);
         if (first < 0.0)
         {
             first = stall;
         }
         state.SetIterationTime(stall);
-        next = 1 - next;
+        next = held ? 1 : 1 - next;
     }
     state.counters["first_ms"] = first * 1000.0;
     state.counters["longest_ms"] = longest * 1000.0;
 }
 
-// Every ordered pair of players, over the normal score and the heavy song.
+// Every ordered pair of players, over the normal score and the heavy song;
+// and from the FM player to the first sound font with its load held open.
 void PlayerPairs(benchmark::internal::Benchmark *b)
 {
-    b->ArgNames({"notes", "from", "to"});
+    b->ArgNames({"notes", "from", "to", "held"});
     for (const int64_t notes : {0, 300000})
     {
         for (int from = 0; from < 4; ++from)
@@ -313,11 +350,12 @@ void PlayerPairs(benchmark::internal::Benchmark *b)
             {
                 if (from != to)
                 {
-                    b->Args({notes, from, to});
+                    b->Args({notes, from, to, 0});
                 }
             }
         }
     }
+    b->Args({0, 2, 0, 1});
 }
 
 } // namespace

@@ -22,10 +22,10 @@
 //
 // A synthesizer with its sound font loaded is kept, one for each font file
 // (and for the SNDFONT lump) and the settings it was made with, for the
-// font in use and the one used before it, so that a player change back to
-// the last font costs no load while a user browsing large fonts in the
-// menu does not hold them all.  A font picked while the game runs that is
-// not kept loads on a thread of its own (the SNDFONT lump from a copy of
+// font in use and the one that played before it, so that a player change
+// back to the last font costs no load while a user browsing large fonts in
+// the menu does not hold them all.  A font picked while the game runs that
+// is not kept loads on a thread of its own (the SNDFONT lump from a copy of
 // it): the song plays in silence meanwhile and starts from its beginning
 // once the font is there.  That thread prints nothing: the line it leaves
 // (the font in use, or why it did not load) is printed on the game's
@@ -33,20 +33,35 @@
 // player (see the OpenAL music module).  At start-up a font loads before
 // FluidSynth starts, so that one that does not load gives way to the next
 // player at once.
+//
+// The game's thread never waits for a loader: a load that is no longer
+// wanted (another font picked, other settings, the music shut down at the
+// quit) is left to end on its own, and its loader then lets go of what it
+// loaded.  A loader owns what it works on with the game's thread, and the
+// one lock it takes lives as long as the program, so that one still
+// loading at the exit touches nothing the exit releases.  Loaders take
+// turns, and one whose font is no longer wanted when its turn comes loads
+// nothing.
+//
+// The libraries under FluidSynth log through GLib; their lines, like
+// FluidSynth's own warnings, are the program's debug lines.
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include "audio/i_music.h"
 #include "audio/midifile.h"
@@ -105,14 +120,17 @@ const config_row_t fl_rows[] = {
             "[FluidSynth] Note cut mode for compatibility with MS GS Wavetable Synth (0 = Off; 1 = Drums; 2 = All)"),
 };
 
-// A synthesizer with one sound font loaded, kept for the whole run.  Its
-// loader (this thread, or one of its own) makes the synthesizer and loads
-// the font, then sets state; nothing else touches the synthesizer before.
+// A synthesizer with one sound font loaded.  Its loader (this thread, or
+// one of its own) makes the synthesizer and loads the font, then sets the
+// state; nothing else touches the synthesizer before.  A font whose load
+// is no longer wanted is dropped while it loads: its loader then lets go
+// of it when the load ends.
 enum font_state_t
 {
     FONT_LOADING,
     FONT_READY,
     FONT_FAILED,
+    FONT_DROPPED,
 };
 
 struct kept_font_t
@@ -125,19 +143,41 @@ struct kept_font_t
     std::vector<uint8_t> lump; // a copy of that lump while it loads
     int block_size = 64;
     std::atomic<int> state{FONT_LOADING};
-    std::thread loader;
-    // The line a loader thread leaves for the game's thread, set before
-    // the state; empty once printed.
+    // The lines a loader thread leaves for the game's thread, set before
+    // the state; printed once.  The libraries' messages of the load are
+    // debug lines before the line that names the font.
     print_level_t report_level = PRINT_INFO;
     std::string report;
+    std::vector<std::string> notes;
+
+    kept_font_t() = default;
+    kept_font_t(const kept_font_t &) = delete;
+    kept_font_t &operator=(const kept_font_t &) = delete;
+    // On the thread that lets go of it last: the game's, or its loader's.
+    ~kept_font_t()
+    {
+        if (synth)
+        {
+            delete_fluid_synth(synth);
+        }
+        if (settings)
+        {
+            delete_fluid_settings(settings);
+        }
+    }
 };
 
-std::vector<std::unique_ptr<kept_font_t>> kept_fonts;
-// The fonts of the last two FluidSynth starts, the newest first: the ones
-// kept (a font that failed to load does not push out the one before it).
+// The fonts kept, each shared with its loader thread while that runs.
+std::vector<std::shared_ptr<kept_font_t>> kept_fonts;
+// The font in use (recent[0]) and the one that played before it: the ones
+// kept.  A font that has not loaded does not push out the one before it.
 kept_font_t *recent[2];
-// One font loads at a time.
+// Loaders take turns.  The lock is never released at exit (a loader may
+// still hold it then), so it must be one whose end does nothing.
 std::mutex load_lock;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+// Loader threads still running (tests wait for a dropped load to end).
+std::atomic<int> loaders_running;
 
 // The font of the started player, or null; the synthesizer the module
 // plays through: null until that font has loaded (the player thread takes
@@ -148,9 +188,10 @@ int interp_method = FLUID_INTERP_4THORDER;
 const char *music_format = "Unknown";
 char **soundfonts;
 const char **devices;
-// The SNDFONT lump's bytes for the file callbacks while its font loads.
-const uint8_t *lump;
-size_t lumplen;
+// The SNDFONT lump's bytes for the file callbacks while its font loads on
+// this thread.
+thread_local const uint8_t *lump;
+thread_local size_t lumplen;
 
 // Frames left in the synthesizer's current block: events sent between two
 // writes take effect at the start of its next block.
@@ -162,30 +203,41 @@ int block_left;
 bool song_once;
 bool render_failed;
 
-// FluidSynth logs from the main thread and from the player thread.  The
-// messages printed for the open song, at most MAX_LOGGED of them; while a
-// sound font loads, the first error instead, as the reason of its failure.
+// FluidSynth logs from the main thread and from the player thread, and
+// the libraries under it through GLib.  The messages printed for the open
+// song, at most MAX_LOGGED of them; while a sound font loads, the first
+// error instead, as the reason of its failure, and the messages of the
+// load as notes, printed at debug level with the line of the load.
 constexpr size_t MAX_LOGGED = 100;
+constexpr size_t MAX_NOTES = 20;
 std::mutex log_lock;
 std::set<std::string, std::less<>> logged;
 bool logged_full;
-// Whether this thread loads a sound font, and the first error of that load.
+// Whether this thread loads a sound font (a loader thread does for all its
+// life, and touches nothing shared when it logs), the first error of that
+// load and its messages.
 thread_local bool loading_font;
 thread_local std::string load_error;
+thread_local std::vector<std::string> load_notes;
 
 void Log(print_level_t level, const char *message)
 {
-    if (level > verbosity && !loading_font)
-    {
-        return; // not printed: a song that makes thousands of them costs nothing
-    }
     if (loading_font)
     {
         if (level == PRINT_ERROR && load_error.empty())
         {
             load_error = message;
         }
+        else if (load_notes.size() < MAX_NOTES &&
+                 std::find(load_notes.begin(), load_notes.end(), message) == load_notes.end())
+        {
+            load_notes.push_back(message);
+        }
         return;
+    }
+    if (level > verbosity)
+    {
+        return; // not printed: a song that makes thousands of them costs nothing
     }
     std::lock_guard<std::mutex> guard(log_lock);
     if (logged.find(std::string_view(message)) != logged.end())
@@ -221,6 +273,14 @@ void I_FL_Log_Error(int, const char *message, void *)
 void I_FL_Log_Debug(int, const char *message, void *)
 {
     Log(PRINT_DEBUG, message);
+}
+
+// What the libraries under FluidSynth log through GLib (a damaged sound
+// font makes the instrument library complain): a debug line of ours.
+void I_FL_Log_GLib(const gchar *domain, GLogLevelFlags, const gchar *message, gpointer)
+{
+    const std::string line = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
+    Log(PRINT_DEBUG, line.c_str());
 }
 
 // Settings are set only where this FluidSynth has them, so that an older
@@ -361,26 +421,14 @@ int FL_sfclose(void *stream)
     return FLUID_OK;
 }
 
-// Waits for the font's loader, then deletes its synthesizer and settings.
-void DeleteFont(kept_font_t *kept)
-{
-    if (kept->loader.joinable())
-    {
-        kept->loader.join();
-    }
-    if (kept->synth)
-    {
-        delete_fluid_synth(kept->synth);
-    }
-    if (kept->settings)
-    {
-        delete_fluid_settings(kept->settings);
-    }
-}
-
-// Prints the line a loader thread left, once.
+// Prints the lines a load left, once.
 void Report(kept_font_t *kept)
 {
+    for (const std::string &note : kept->notes)
+    {
+        I_Printf(PRINT_DEBUG, "FluidSynth: \"%s\"", note.c_str());
+    }
+    kept->notes.clear();
     if (!kept->report.empty())
     {
         I_Printf(kept->report_level, "%s", kept->report.c_str());
@@ -388,8 +436,10 @@ void Report(kept_font_t *kept)
     }
 }
 
-// Forgets a kept font (not the one in use), after printing what its load
-// left.
+// Forgets a kept font (not the one in use), and what its load left
+// unprinted: the lines of a load are printed only for the font in use.
+// One still loading is left to its loader, which lets go of it when the
+// load ends.
 void DropFont(kept_font_t *kept)
 {
     for (kept_font_t *&r : recent)
@@ -400,23 +450,22 @@ void DropFont(kept_font_t *kept)
     {
         if (it->get() == kept)
         {
-            DeleteFont(kept);
-            Report(kept);
+            int loading = FONT_LOADING;
+            kept->state.compare_exchange_strong(loading, FONT_DROPPED);
             kept_fonts.erase(it);
             return;
         }
     }
 }
 
-// Lets go of every font but the one in use and the one before it.  A font
-// still loading on its thread goes once its load has ended (a later call),
-// so that the game never waits for it.
+// Lets go of every font but the one in use and the one that played before
+// it.
 void TrimFonts(void)
 {
     for (size_t i = 0; i < kept_fonts.size();)
     {
         kept_font_t *kept = kept_fonts[i].get();
-        if (kept == font || kept == recent[0] || kept == recent[1] || kept->state.load() == FONT_LOADING)
+        if (kept == font || kept == recent[0] || kept == recent[1])
         {
             ++i;
             continue;
@@ -425,16 +474,20 @@ void TrimFonts(void)
     }
 }
 
-// The font a FluidSynth start uses becomes the newest of the recent two.
+// The font a FluidSynth start uses becomes the newest of the recent two;
+// the one it replaces is kept as the one before only when it has loaded,
+// so that picks of fonts that are still loading (or never load) do not
+// push out the font that played.
 void UseFont(kept_font_t *kept)
 {
     if (recent[0] != kept)
     {
-        if (recent[0] && recent[0]->state.load() != FONT_FAILED)
+        if (recent[0] && recent[0]->state.load() == FONT_READY)
         {
             recent[1] = recent[0];
         }
         recent[0] = kept;
+        recent[1] = recent[1] == kept ? nullptr : recent[1];
     }
     TrimFonts();
 }
@@ -464,37 +517,44 @@ const char **FL_DeviceList(void)
     return devices;
 }
 
+// Called on a loader thread when its load starts (tests hold a load open).
+std::atomic<void (*)(const char *)> load_hook;
+
 // Makes the font's synthesizer and loads a sound font into it (the SNDFONT
 // lump through the file callbacks under the empty name), then sets its
-// state.  A font FluidSynth cannot load is named in one line with
-// FluidSynth's reason (and shown in a message box when this is the game's
-// thread); the synthesizer is then deleted.  On a thread of its own the
-// line is left in the font's report for the game's thread.
+// state, unless the font was dropped meanwhile.  A font FluidSynth cannot
+// load is named in one line with FluidSynth's reason (and shown in a
+// message box when this is the game's thread); the synthesizer is then
+// deleted.  The line, and the libraries' messages of the load, are left in
+// the font for the game's thread, which prints them here when it loads the
+// font itself.
 void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string &name, const std::string &where,
                    bool main_thread)
 {
-    std::lock_guard<std::mutex> one_at_a_time(load_lock);
-    const bool sndfont = kept->from_lump;
-    kept->synth = new_fluid_synth(kept->settings);
-    auto report = [kept, main_thread](print_level_t level, std::string line) {
+    const bool was_loading = loading_font;
+    loading_font = true;
+    load_error.clear();
+    load_notes.clear();
+    auto end = [kept, main_thread, was_loading](font_state_t state, print_level_t level, std::string line) {
+        kept->notes = std::move(load_notes);
+        kept->report_level = level;
+        kept->report = std::move(line);
+        int loading = FONT_LOADING;
+        kept->state.compare_exchange_strong(loading, state);
+        loading_font = was_loading;
         if (main_thread)
         {
-            I_Printf(level, "%s", line.c_str());
-        }
-        else
-        {
-            kept->report_level = level;
-            kept->report = std::move(line);
+            Report(kept);
         }
     };
+    kept->synth = new_fluid_synth(kept->settings);
     if (!kept->synth)
     {
-        report(PRINT_ERROR, "FluidSynth: Failed to initialize synth.");
-        kept->state.store(FONT_FAILED);
+        end(FONT_FAILED, PRINT_ERROR, "FluidSynth: Failed to initialize synth.");
         return;
     }
     kept->block_size = std::max(fluid_synth_get_internal_bufsize(kept->synth), 1);
-    if (sndfont)
+    if (kept->from_lump)
     {
         lump = kept->lump.data();
         lumplen = kept->lump.size();
@@ -502,26 +562,47 @@ void LoadSoundFont(kept_font_t *kept, const std::string &path, const std::string
         fluid_sfloader_set_callbacks(loader, FL_sfopen, FL_sfread, FL_sfseek, FL_sftell, FL_sfclose);
         fluid_synth_add_sfloader(kept->synth, loader);
     }
-    loading_font = true;
-    load_error.clear();
+    if (void (*hook)(const char *) = load_hook.load(); hook && !main_thread)
+    {
+        hook(name.c_str());
+    }
     const bool loaded = fluid_synth_sfload(kept->synth, path.c_str(), 1) != FLUID_FAILED;
-    loading_font = false;
     kept->lump = {};
+    lump = nullptr;
+    lumplen = 0;
     if (!loaded)
     {
         if (main_thread)
         {
             I_MessageBox("Error loading FluidSynth soundfont: %s", name.c_str());
         }
-        report(PRINT_ERROR, "FluidSynth: " + where + " is not a sound font FluidSynth can load: " +
-                                (load_error.empty() ? std::string("no reason given") : load_error));
         delete_fluid_synth(kept->synth);
         kept->synth = nullptr;
-        kept->state.store(FONT_FAILED);
+        end(FONT_FAILED, PRINT_ERROR,
+            "FluidSynth: " + where + " is not a sound font FluidSynth can load: " +
+                (load_error.empty() ? std::string("no reason given") : load_error));
         return;
     }
-    report(PRINT_INFO, "FluidSynth Init: Using '" + name + "'.");
-    kept->state.store(FONT_READY);
+    end(FONT_READY, PRINT_INFO, "FluidSynth Init: Using '" + name + "'.");
+}
+
+// A loader thread: loads the font when its turn comes, unless it is no
+// longer wanted by then, and lets go of it.  It shares the font with the
+// game's thread, which may drop it meanwhile: the font then goes with the
+// loader's hold on it.
+void LoadInTurn(std::shared_ptr<kept_font_t> kept, const std::string &path, const std::string &name,
+                const std::string &where)
+{
+    loading_font = true;
+    {
+        std::lock_guard<std::mutex> turn(load_lock);
+        if (kept->state.load() == FONT_LOADING)
+        {
+            LoadSoundFont(kept.get(), path, name, where, false);
+        }
+    }
+    kept.reset();
+    --loaders_running;
 }
 
 // The settings a synthesizer is made with, as one text.
@@ -568,7 +649,8 @@ fluid_settings_t *NewSettings(void)
 }
 
 // The kept font of this file and these settings, or null.  The same file
-// kept with other settings is dropped, as is one that failed to load.
+// kept with other settings is dropped, as is one that failed to load (one
+// still loading is left to end on its own).
 kept_font_t *KeptFont(const std::string &file, const std::string &setup)
 {
     for (const auto &kept : kept_fonts)
@@ -594,27 +676,26 @@ kept_font_t *LoadFont(const std::string &file, const std::string &setup, const s
                       const std::string &name, const std::string &where, bool from_lump,
                       std::vector<uint8_t> lump_bytes, bool background)
 {
-    auto kept = std::make_unique<kept_font_t>();
+    auto kept = std::make_shared<kept_font_t>();
     kept->file = file;
     kept->setup = setup;
     kept->settings = NewSettings();
     kept->from_lump = from_lump;
     kept->lump = std::move(lump_bytes);
-    kept_font_t *loading = kept.get();
+    kept_fonts.push_back(kept);
     if (background)
     {
-        kept->loader = std::thread([loading, path, name, where] { LoadSoundFont(loading, path, name, where, false); });
-        kept_fonts.push_back(std::move(kept));
-        return loading;
+        ++loaders_running;
+        std::thread(LoadInTurn, kept, path, name, where).detach();
+        return kept.get();
     }
-    LoadSoundFont(loading, path, name, where, true);
-    if (loading->state.load() != FONT_READY)
+    LoadSoundFont(kept.get(), path, name, where, true);
+    if (kept->state.load() != FONT_READY)
     {
-        DeleteFont(loading);
+        kept_fonts.pop_back();
         return nullptr;
     }
-    kept_fonts.push_back(std::move(kept));
-    return loading;
+    return kept.get();
 }
 
 void FL_ShutdownStream(void);
@@ -622,12 +703,14 @@ void FL_ShutdownStream(void);
 bool FL_InitStream(int device)
 {
     // Once: a font may be loading on its thread, logging through them.
+    // Only the libraries under FluidSynth log through GLib here.
     static const bool routed = [] {
         fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        g_log_set_default_handler(I_FL_Log_GLib, nullptr);
         return true;
     }();
     (void)routed;
@@ -1102,12 +1185,9 @@ fl_font_state_t I_FL_FontState(void)
 
 void I_FL_ReportLoads(void)
 {
-    for (const auto &kept : kept_fonts)
+    if (font && font->state.load() != FONT_LOADING)
     {
-        if (kept->state.load() != FONT_LOADING)
-        {
-            Report(kept.get());
-        }
+        Report(font);
     }
     TrimFonts();
 }
@@ -1115,6 +1195,16 @@ void I_FL_ReportLoads(void)
 int I_FL_KeptFonts(void)
 {
     return static_cast<int>(kept_fonts.size());
+}
+
+int I_FL_LoadersRunning(void)
+{
+    return loaders_running.load();
+}
+
+void I_FL_SetLoadHook(void (*hook)(const char *name))
+{
+    load_hook.store(hook);
 }
 
 // Forgets the sound fonts and devices found, and the fonts loaded from them

@@ -137,12 +137,13 @@ extern const stream_module_t *oal_stream_modules[5];
 extern char *soundfont_dirs;
 void I_FL_ResetSoundFonts(void);
 // Whether a sound font that has not been loaded in this run is loaded on a
-// thread of its own (a player picked while the game runs) rather than
+// thread of its own (a player started while the game runs) rather than
 // before FluidSynth starts (the start-up, whose failure gives way to the
-// next player).
+// next player).  The game's thread never waits for such a load.
 extern bool fl_load_in_background;
 // Releases every synthesizer kept with its sound font but the one in use
-// (at exit).
+// (at exit); a font still loading is left to its loader, which lets go of
+// it when its load ends.
 void I_FL_FreeSoundFonts(void);
 // The sound font of the FluidSynth player started last: none (no
 // FluidSynth player is started), still loading on its own thread, loaded,
@@ -155,12 +156,19 @@ typedef enum
     FL_FONT_FAILED,
 } fl_font_state_t;
 fl_font_state_t I_FL_FontState(void);
-// On the main thread: prints the line each sound font loaded on its own
-// thread left (the font in use, or why it did not load), and lets go of
-// the fonts that are neither in use nor the one used before.
+// On the main thread: prints the line the load of the sound font in use
+// left once it has ended on its own thread (the font in use, or why it did
+// not load), and lets go of the fonts that are neither in use nor the one
+// that played before.
 void I_FL_ReportLoads(void);
 // How many sound fonts are kept loaded or loading (tests).
 int I_FL_KeptFonts(void);
+// Tests: how many loader threads still run (a dropped load among them),
+// and a routine each loader calls on its own thread as its load starts,
+// with the font's name (the path, or "SNDFONT lump"), so that a test can
+// hold a load open; null for none.
+int I_FL_LoadersRunning(void);
+void I_FL_SetLoadHook(void (*hook)(const char *name));
 // The file of FluidSynth device `device` as found through soundfont_dirs
 // (or the default folders when it is empty); null for the SNDFONT lump or
 // an index past the list.

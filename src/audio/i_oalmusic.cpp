@@ -14,12 +14,14 @@
 // The player the user picks in the menu is saved as the configured player
 // once it plays: a sound font that loads on its own thread is pending
 // until the main loop sees it loaded, and one that fails to load gives way
-// as at start-up.  A configured player that is not in the device list, or
-// one that cannot start, is replaced for this run by the player that
-// played before (at start-up the first device that starts), and a line
-// names both; the configuration keeps naming the configured one, and
-// starting the player in use again (one of its options changed) does not
-// change it either.
+// as at start-up.  While the game runs every sound font loads on its own
+// thread, one of a player standing in too, and nothing here waits for a
+// load: a load no longer wanted ends on its own.  A configured player that
+// is not in the device list, or one that cannot start, is replaced for
+// this run by the player that played before (at start-up the first device
+// that starts), and a line names both; the configuration keeps naming the
+// configured one, and starting the player in use again (one of its
+// options changed) does not change it either.
 //
 // A player change never reads the song again: the song read last is kept
 // with its bytes and handed to the next player, and FluidSynth keeps the
@@ -27,6 +29,7 @@
 
 #include "audio/i_music.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
@@ -573,32 +576,56 @@ void NameStandIn(const char *playing, const char *wanted, const char *why)
 
 // The player that plays: its index in the combined list, -1 before one
 // has started.  A player whose sound font still loads on its own thread
-// is the pending one until it plays or gives way.
+// is the pending one until it plays or gives way: the user's pick (saved
+// once it plays), or a player standing in for another (named with it once
+// it plays, never saved).
 int playing_device = -1;
 struct
 {
     bool active;
     int device;
     bool save; // the user picked it: saved once it plays
+    bool stand_in;
+    std::string wanted, why;  // the player it stands in for, and why
+    std::vector<int> tried;   // the players of that stand-in that did not start
 } pending;
 
+bool Tried(const std::vector<int> &tried, int device)
+{
+    return std::find(tried.begin(), tried.end(), device) != tried.end();
+}
+
+// Whether the player just started waits for its sound font to load.
+bool StartsLoading(void)
+{
+    return midi_module == &music_oal_module && I_FL_FontState() == FL_FONT_LOADING;
+}
+
 // Starts the first player that starts of `first` (when not -1) and then
-// the whole list in order, all but `failed`, in place of `wanted`, and
-// names it in one line; with none, the game goes on without music.
-void StandIn(int first, int failed, const char *wanted, const char *why)
+// the whole list in order, all but those `tried`, in place of `wanted`,
+// and names it in one line; with none, the game goes on without music.
+// While the game runs a sound font loads on its own thread: the player is
+// then pending, and named once it plays (when it fails, the next one is
+// tried).
+void StandIn(int first, std::vector<int> tried, const char *wanted, const char *why)
 {
     const char **list = I_DeviceList();
     const int count = CountDevices(list);
     int started = -1;
-    if (first >= 0 && first != failed && StartDevice(first))
+    for (int i = first >= 0 ? -1 : 0; started < 0 && i < count; ++i)
     {
-        started = first;
-    }
-    for (int i = 0; started < 0 && i < count; ++i)
-    {
-        if (i != failed && i != first && StartDevice(i))
+        const int device = i < 0 ? first : i;
+        if (Tried(tried, device) || (i >= 0 && device == first))
         {
-            started = i;
+            continue;
+        }
+        if (StartDevice(device))
+        {
+            started = device;
+        }
+        else
+        {
+            tried.push_back(device);
         }
     }
     if (started < 0)
@@ -610,17 +637,34 @@ void StandIn(int first, int failed, const char *wanted, const char *why)
         return;
     }
     midi_player_menu = started;
+    const char *in_place_of = wanted && wanted[0] ? wanted : "the configured player";
+    if (StartsLoading())
+    {
+        pending.active = true;
+        pending.device = started;
+        pending.save = false;
+        pending.stand_in = true;
+        pending.wanted = in_place_of;
+        pending.why = why;
+        pending.tried = std::move(tried);
+        return;
+    }
     playing_device = started;
-    NameStandIn(list[started], wanted && wanted[0] ? wanted : "the configured player", why);
+    NameStandIn(list[started], in_place_of, why);
 }
 
-// The pending player plays: it counts as started, and a pick is saved.
+// The pending player plays: it counts as started, a pick is saved, and a
+// stand-in is named.
 void PendingPlays(void)
 {
     playing_device = pending.device;
     if (pending.save)
     {
         SetPlayerString(I_DeviceList()[pending.device]);
+    }
+    if (pending.stand_in)
+    {
+        NameStandIn(I_DeviceList()[pending.device], pending.wanted.c_str(), pending.why.c_str());
     }
     pending.active = false;
 }
@@ -630,7 +674,9 @@ void PendingPlays(void)
 // first other device that starts, plays in this run and a line names it
 // with the player it stands in for.  Only a player that starts as asked,
 // on the user's pick or at start-up, is saved, and one whose sound font
-// loads on its own thread only once it plays (I_UpdateMidiPlayer).
+// loads on its own thread only once it plays (I_UpdateMidiPlayer).  While
+// the game runs no sound font loads on the game's thread, and nothing
+// here waits for one that loads.
 void SelectPlayer(start_reason_t reason)
 {
     if (nomusicparm)
@@ -667,16 +713,19 @@ void SelectPlayer(start_reason_t reason)
     // sound font replaces the others, a MIDI port is unplugged).
     const bool absent = reason == start_reason_t::start_up && configured < 0 && !unsaved;
     const int asked = midi_player_menu;
-    // A sound font picked while the game runs loads on a thread of its
+    // A sound font started while the game runs loads on a thread of its
     // own; at start-up one that does not load gives way to the next player.
     fl_load_in_background = reason != start_reason_t::start_up;
-    const char *picked = StartDevice(asked);
-    fl_load_in_background = false;
-    if (const char *name = picked)
+    if (const char *name = StartDevice(asked))
     {
-        if (midi_module == &music_oal_module && I_FL_FontState() == FL_FONT_LOADING)
+        fl_load_in_background = false;
+        if (StartsLoading())
         {
-            pending = {true, asked, save};
+            pending.active = true;
+            pending.device = asked;
+            pending.save = save;
+            pending.stand_in = false;
+            pending.tried.clear();
             return;
         }
         playing_device = asked;
@@ -694,7 +743,8 @@ void SelectPlayer(start_reason_t reason)
     const char *why = absent ? "is not available" : "did not start";
     // A device that has just failed is not tried again.
     const int previous = reason == start_reason_t::start_up || playing_device < 0 ? configured : playing_device;
-    StandIn(previous, asked, wanted, why);
+    StandIn(previous, {asked}, wanted, why);
+    fl_load_in_background = false;
 }
 
 } // namespace
@@ -833,16 +883,22 @@ void I_UpdateMidiPlayer(void)
             return;
     }
     // The font did not load: the song starts again on the player that
-    // played before.
+    // played before (a stand-in that did not load gives way to the next).
     pending.active = false;
-    const int failed = pending.device;
+    std::vector<int> tried = std::move(pending.tried);
+    tried.push_back(pending.device);
+    const int first = pending.stand_in ? -1 : playing_device;
+    const std::string wanted = pending.stand_in ? pending.wanted : I_DeviceList()[pending.device];
+    const std::string why = pending.stand_in ? pending.why : "did not start";
     S_StopMusic();
     if (midi_module)
     {
         midi_module->ShutdownMusic();
         midi_module = nullptr;
     }
-    StandIn(playing_device, failed, I_DeviceList()[failed], "did not start");
+    fl_load_in_background = true;
+    StandIn(first, std::move(tried), wanted.c_str(), why.c_str());
+    fl_load_in_background = false;
     S_RestartMusic();
 }
 
@@ -894,11 +950,12 @@ void I_InitMusic(void)
 
 void I_ShutdownMusic(void)
 {
-    // A pick whose sound font has loaded by now has played.
+    // A pick whose sound font has loaded by now has played; one still
+    // loading is left to end on its own (the exit does not wait for it).
     I_FL_ReportLoads();
-    if (pending.active && I_FL_FontState() == FL_FONT_READY)
+    if (pending.active && I_FL_FontState() == FL_FONT_READY && pending.save)
     {
-        PendingPlays();
+        SetPlayerString(I_DeviceList()[pending.device]);
     }
     pending.active = false;
     playing_device = -1;

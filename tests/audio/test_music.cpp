@@ -6,21 +6,27 @@
 // notes than there are voices, the player thread started and stopped many
 // times and waited for however long its decoder takes, the fallbacks of the
 // player choice and the user's pick in the menu (a sound font that fails to
-// load on its thread among them), the sound fonts kept loaded, streamed
-// songs that fail while they play, songs behind an ID3v2 tag or noise, and
-// FluidSynth's messages.
+// load on its thread among them), the sound fonts kept loaded, nothing
+// waiting for a sound font that loads (a setting change, picks, a player
+// change, a music stop, a level change or the quit, and the program's end
+// while the load goes on), damaged sound fonts named without a library's
+// line, streamed songs that fail while they play, songs behind an ID3v2 tag
+// or noise, and FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <ebur128.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -45,6 +51,7 @@
 #include "menus/mn_setup_actions.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
+#include "support/held_load.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
@@ -1087,6 +1094,397 @@ TEST_F(MusicOutput, SoundFontsKeptAreTheOneInUseAndTheOneBefore)
     EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("a.sf2") + "'."), 2) << out;
     EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("b.sf2") + "'."), 1) << out;
     EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("c.sf2") + "'."), 1) << out;
+}
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Frames of the main loop (the player update, then a frame's sound), with
+// the longest time the game's thread spent in a call timed here.
+struct GameFrames
+{
+    double longest = 0.0;
+
+    void Time(const std::function<void()> &work)
+    {
+        const Clock::time_point start = Clock::now();
+        work();
+        longest = std::max(longest, Ms(Clock::now() - start));
+    }
+    void Frame()
+    {
+        Time(I_UpdateMidiPlayer);
+        RenderFrames(1260);
+    }
+    // Frames while the load is held, then the frames after letting it go
+    // until every load has ended and the game has seen it end.
+    void LetGo(const HeldLoads &held)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            Frame();
+        }
+        held.Release();
+        WaitFor(30, [this] {
+            Frame();
+            return I_FL_LoadersRunning() == 0;
+        }, 5);
+        Frame();
+    }
+};
+
+int DeviceOf(const std::string &name)
+{
+    const char **devices = I_DeviceList();
+    for (int i = 0; devices && i < array_size(devices); ++i)
+    {
+        if (name == devices[i])
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// Nothing the game does waits for a sound font that loads on its own
+// thread.  A font picked while a song plays is held loading (the test lets
+// it go later); each row then meets the load under way, and every call of
+// the game's thread returns at once.  Once the load has ended, the player
+// that plays and the one saved are the rule's: a load no longer wanted
+// ends on its own and is dropped unprinted, the font that played before a
+// failed pick plays again without a load, and the quit saves nothing.
+TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    std::vector<uint8_t> cut = good;
+    ASSERT_GT(cut.size(), 65536u);
+    cut.resize(65536);
+    for (const char *name : {"a.sf2", "b-held.sf2", "c.sf2"})
+    {
+        WriteFile(fonts.File(name), good);
+    }
+    WriteFile(fonts.File("d-cut.sf2"), cut);
+    const std::string a = "FluidSynth: a.sf2", b = "FluidSynth: b-held.sf2", c = "FluidSynth: c.sf2",
+                      d = "FluidSynth: d-cut.sf2", opl = "OPL3 Emulation: GENMIDI";
+    const std::string using_b = "FluidSynth Init: Using '" + fonts.File("b-held.sf2") + "'.";
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    struct Row
+    {
+        const char *what;
+        std::function<void()> meet; // on the game's thread, while the load is held
+        std::string plays;          // the player in use at the end; empty: none
+        std::string saved;
+        std::vector<std::string> lines; // each printed once after the pick
+    };
+    const Row rows[] = {
+        {"a FluidSynth setting change",
+         [&fl_reverb] {
+             fl_reverb = 1;
+             SetMidiPlayerFluidSynth();
+         },
+         b, b, {using_b}},
+        {"a second pick",
+         [&c] {
+             midi_player_menu = DeviceOf(c);
+             SetMidiPlayer();
+         },
+         c, c, {"FluidSynth Init: Using '" + fonts.File("c.sf2") + "'."}},
+        {"a failed pick after a second pick",
+         [&d] {
+             midi_player_menu = DeviceOf(d);
+             SetMidiPlayer();
+         },
+         a, a,
+         {"FluidSynth: " + fonts.File("d-cut.sf2") + " is not a sound font FluidSynth can load: ",
+          "I_SetMidiPlayer: " + a + " plays the music in place of " + d + ", which did not start."}},
+        {"a player change",
+         [&opl] {
+             midi_player_menu = DeviceOf(opl);
+             SetMidiPlayer();
+         },
+         opl, opl, {}},
+        {"a music stop", [] { S_StopMusic(); }, b, b, {using_b}},
+        {"a level change", [] { S_ChangeMusic(2, 1); }, b, b, {using_b}},
+        {"the quit", [] { I_ShutdownMusic(); }, "", a, {}},
+    };
+    const std::vector<Lump> lumps = {
+        {"D_E1M1", MakeMusScore(8)}, {"D_E1M2", MakeMusScore(8)}, {"GENMIDI", MakeOplBank()}};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Reset();
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        W_ResetDirectory();
+        Wad(lumps);
+        fl_reverb = 0;
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate(a.c_str());
+        StartMusic(fonts.path.c_str());
+        ASSERT_EQ(midi_module, &music_oal_module);
+        S_ChangeMusic(1, 1);
+        ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        GameFrames frames;
+        bool held_open = false;
+        {
+            HeldLoads held("b-held");
+            midi_player_menu = DeviceOf(b);
+            frames.Time(SetMidiPlayer);
+            held_open = held.WaitHeld();
+            frames.Time(row.meet);
+            frames.LetGo(held);
+        }
+        const bool playing = midi_module != nullptr && mus_playing != nullptr;
+        const bool sounds = playing && WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        fl_reverb = 0;
+        EXPECT_TRUE(held_open);
+        EXPECT_LT(frames.longest, 100.0) << "the game's thread waited for a load";
+        EXPECT_STREQ(midi_player_string, row.saved.c_str());
+        if (row.plays.empty())
+        {
+            EXPECT_EQ(midi_module, nullptr);
+            EXPECT_EQ(I_FL_KeptFonts(), 0);
+        }
+        else
+        {
+            EXPECT_EQ(midi_player_menu, DeviceOf(row.plays));
+            EXPECT_EQ(midi_module, &music_oal_module);
+            EXPECT_EQ(music_oal_module.MidiPlayerType(),
+                      row.plays == opl ? MIDI_PLAYER_OPL : MIDI_PLAYER_FLUIDSYNTH);
+            EXPECT_EQ(I_FL_FontState(), row.plays == opl ? FL_FONT_NONE : FL_FONT_READY);
+            EXPECT_LE(I_FL_KeptFonts(), 2);
+        }
+        if (mus_playing && !row.plays.empty())
+        {
+            EXPECT_TRUE(sounds);
+        }
+        const std::string all = out + err;
+        for (const std::string &line : row.lines)
+        {
+            EXPECT_EQ(Count(all, line), 1) << line << "\n" << all;
+        }
+        // No other load is named (a dropped one, or the font that played
+        // before loaded again), and nothing else is said: no library speaks.
+        const auto loads = std::count_if(row.lines.begin(), row.lines.end(), [](const std::string &line) {
+            return line.rfind("FluidSynth Init: Using", 0) == 0;
+        });
+        EXPECT_EQ(Count(all, "FluidSynth Init: Using"), loads) << all;
+        EXPECT_EQ(Count(err, "\n") - Count(err, "\n\n"), static_cast<int>(row.lines.size() - loads)) << err;
+    }
+}
+
+// A pick in play that fails to load while the player that played before
+// cannot start any more (its instrument bank has gone, as a MIDI port
+// may): the players that stand in load on their own threads too, one
+// after the other until one plays (a damaged font gives way to the next),
+// with the game's thread never waiting; one line names the player that
+// plays with the one picked, and nothing is saved.
+TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + 65536);
+    WriteFile(fonts.File("a-cut.sf2"), cut);
+    WriteFile(fonts.File("b-cut.sf2"), cut);
+    WriteFile(fonts.File("c-held.sf2"), good);
+    const std::vector<uint8_t> song = MakeMusScore(8);
+    Wad({{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
+    StartMusic(fonts.path.c_str());
+    ASSERT_EQ(midi_module, &music_oal_module);
+    S_ChangeMusic(1, 1);
+    ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    GameFrames frames;
+    bool held_open = false;
+    {
+        HeldLoads held("c-held");
+        midi_player_menu = DeviceOf("FluidSynth: a-cut.sf2");
+        SetMidiPlayer();
+        // The bank goes; the song starts again on the data that stays.
+        Reset();
+        W_ResetDirectory();
+        Wad({{"D_E1M1", song}});
+        S_ChangeMusic(1, 1);
+        held_open = WaitFor(30, [&frames, &held] {
+            frames.Frame();
+            return held.WaitHeld(0);
+        }, 5);
+        frames.LetGo(held);
+    }
+    const bool sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+    const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(held_open);
+    EXPECT_LT(frames.longest, 100.0) << "the game's thread waited for a load";
+    EXPECT_TRUE(sounds);
+    EXPECT_EQ(midi_player_menu, DeviceOf("FluidSynth: c-held.sf2"));
+    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+    EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
+    for (const char *name : {"a-cut.sf2", "b-cut.sf2"})
+    {
+        EXPECT_EQ(Count(all, "FluidSynth: " + fonts.File(name) + " is not a sound font FluidSynth can load: "), 1)
+            << all;
+    }
+    EXPECT_EQ(Count(all, "I_SetMidiPlayer: "), 1) << all;
+    EXPECT_EQ(Count(all, "I_SetMidiPlayer: FluidSynth: c-held.sf2 plays the music in place of FluidSynth: "
+                         "a-cut.sf2, which did not start."),
+              1)
+        << all;
+    EXPECT_EQ(Count(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
+}
+
+namespace
+{
+
+// The child of the quit test, with its sound fonts in `dir`: a sound font
+// picked while a song plays loads (held), and the program quits as the
+// menu and SIGTERM make it quit, by its exit functions and the process
+// exit.  The load is let go as the process exit begins, so that FluidSynth
+// loads on that thread while the program ends.
+[[noreturn]] void QuitWhileAFontLoads(const std::string &dir)
+{
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    WriteFile(dir + "/a.sf2", good);
+    WriteFile(dir + "/b-held.sf2", good);
+    LoadWad(dir + "/music.wad", {{"D_E1M1", MakeMusScore(8)}, {"GENMIDI", MakeOplBank()}});
+    free(midi_player_string);
+    midi_player_string = M_StringDuplicate("FluidSynth: a.sf2");
+    soundfont_dirs = const_cast<char *>(dir.c_str());
+    I_ResetMusicDeviceLists();
+    I_InitMusic();
+    S_ChangeMusic(1, 1);
+    static HeldLoads *const held = new HeldLoads("b-held", 60);
+    midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
+    SetMidiPlayer();
+    if (midi_module != &music_oal_module || !held->WaitHeld())
+    {
+        std::fprintf(stderr, "the load was not held\n");
+        std::_Exit(3);
+    }
+    std::atexit([] { held->Release(); });
+    I_SafeExit(0);
+}
+
+} // namespace
+
+// The quit while a sound font loads ends the program at once: nothing
+// waits for the loader, which goes on loading while the program ends and
+// touches nothing the exit takes away (no sanitizer report, no crash).
+TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
+{
+    // In the run's home folder, which the test program removes when it
+    // ends: the child that quits leaves its files behind.
+    const std::string dir = std::string(std::getenv("HOME")) + "/quit-while-loading";
+    // The test programs leave leaks unchecked (their zone goes with the
+    // process); the child that quits checks them.
+    const char *const options = std::getenv("ASAN_OPTIONS");
+    const std::string saved_options = options ? options : "";
+    setenv("ASAN_OPTIONS", (saved_options + (options ? ":" : "") + "detect_leaks=1").c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitWhileAFontLoads(dir), testing::ExitedWithCode(0),
+                testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
+                               testing::Not(testing::HasSubstr("runtime error"))));
+    if (options)
+    {
+        setenv("ASAN_OPTIONS", saved_options.c_str(), 1);
+    }
+    else
+    {
+        unsetenv("ASAN_OPTIONS");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A damaged sound font (cut short, empty, of another kind, with a chunk
+// size past its end) is named in one line with FluidSynth's reason, and
+// the player standing in for it in another; the libraries under
+// FluidSynth print nothing themselves.  Their lines are debug lines of
+// ours.
+TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
+{
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    ASSERT_GT(good.size(), 65536u);
+    std::vector<uint8_t> magic = good;
+    std::memcpy(magic.data(), "XXXX", 4);
+    std::vector<uint8_t> chunk = good;
+    // The size of the first list chunk, past the end of the file.
+    ASSERT_EQ(std::string(chunk.begin() + 12, chunk.begin() + 16), "LIST");
+    chunk[19] = 0x7f;
+    struct Case
+    {
+        const char *file;
+        std::vector<uint8_t> font;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"cut-short.sf2", std::vector<uint8_t>(good.begin(), good.begin() + 65536), "SoundFont file size mismatch"},
+        {"zero-bytes.sf2", {}, "EOF while attempting to read"},
+        {"wrong-magic.sf2", magic, "Not a RIFF file"},
+        {"chunk-past-end.sf2", chunk, "INFO sub chunk LIST has invalid chunk size"},
+    };
+    Wad({{"GENMIDI", MakeOplBank()}});
+    const print_level_t saved_verbosity = verbosity;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        TempDir fonts;
+        WriteFile(fonts.File(c.file), c.font);
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        const std::string device = std::string("FluidSynth: ") + c.file;
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate(device.c_str());
+        // The first case with debug lines: the libraries' lines are ours.
+        const bool debug = &c == cases;
+        verbosity = debug ? PRINT_DEBUG : saved_verbosity;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        StartMusic(fonts.path.c_str());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        verbosity = saved_verbosity;
+        const std::string named = "FluidSynth: " + fonts.File(c.file) + " is not a sound font FluidSynth can load: ";
+        EXPECT_EQ(Count(err, named), 1) << err;
+        EXPECT_NE(err.find(named + c.why), std::string::npos) << err;
+        EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of " + device +
+                                 ", which did not start."),
+                  1)
+            << err;
+        for (const std::string &text : {out, err})
+        {
+            EXPECT_EQ(text.find("CRITICAL"), std::string::npos) << text;
+            EXPECT_EQ(text.find("** ("), std::string::npos) << text;
+        }
+        if (debug)
+        {
+            EXPECT_EQ(Count(err, "FluidSynth: \"GLib: ipatch_container_init_iter: "), 1) << err;
+        }
+        else
+        {
+            EXPECT_EQ(Count(err, "\n") - Count(err, "\n\n"), 2) << err;
+        }
+    }
 }
 
 // A streamed song that fails in its middle stops with one line naming its
