@@ -87,8 +87,14 @@ void QSPH_Reset(void);
 // with a line before play sees it.
 typedef struct
 {
-    int32_t low, high;
+    int64_t low, high;
 } qzx_arg_range_t;
+
+// A set of 32 flags, a flags field of a patch or a flags argument of an
+// action: any value of 32 bits, signed or not, is its bit pattern and is
+// stored as its low 32 bits (2147483648 is bit 31 alone, 4294967295 and -1
+// are all 32); a value outside is held at the nearer end.
+constexpr qzx_arg_range_t DEH_FLAGS_RANGE = {INT32_MIN, UINT32_MAX};
 
 // One row of the code-pointer table through which patches name actions.
 typedef struct
@@ -109,6 +115,8 @@ const qzx_pointer_t *DEH_PointerRow(actionid_t action);
 // when inside, else the nearer end with the line "<source>: <field> <written>
 // is held to <held> (<low> to <high>)" (written: the value as the patch or
 // lump wrote it, or null for the value; shown: how the range is written).
+// The result is the held value's low 32 bits: the value itself, or for a
+// flags argument its bit pattern.
 int32_t DEH_HoldArgument(const qzx_pointer_t *row, int k, int64_t value, const char *source, const char *field,
                          const char *written, number_shown_t shown = SHOWN_INTEGER);
 

@@ -94,8 +94,8 @@ enum index_kind_t
     // An argument of the state's action: its range is the action's, so the
     // argument pass holds it once every patch is read.
     INDEX_ARGUMENT,
-    // A set of 32 flags: any value of 32 bits, signed or not, is its bit
-    // pattern (2147483648 is bit 31 alone).
+    // A set of 32 flags (DEH_FLAGS_RANGE): any value of 32 bits, signed or
+    // not, is its bit pattern (2147483648 is bit 31 alone).
     INDEX_BITS,
 };
 
@@ -121,8 +121,8 @@ constexpr ptrdiff_t kNone = -1;
     {key, offsetof(state_t, field), 4, false, INDEX_NONE, P_FieldRange(key).low, P_FieldRange(key).high}
 #define STATE_ARG(key, n) \
     {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_ARGUMENT, ANY_INT}
-// Any value of 32 bits, as a signed or an unsigned number.
-#define BITS_RANGE INT32_MIN, UINT32_MAX
+// A set of 32 flags: the range flags arguments of actions share.
+#define BITS_RANGE DEH_FLAGS_RANGE.low, DEH_FLAGS_RANGE.high
 #define UNSUPPORTED(key) {key, kNone, 0, false, INDEX_NONE, ANY_INT}
 
 const deh_mapping_entry_t state_mapping[] = {
@@ -1142,7 +1142,9 @@ int32_t DEH_HoldArgument(const qzx_pointer_t *row, int k, int64_t value, const c
     const bool ranged = k >= 0 && k < row->argcount;
     const int64_t low = ranged ? row->ranges[k].low : INT32_MIN;
     const int64_t high = ranged ? row->ranges[k].high : INT32_MAX;
-    return static_cast<int32_t>(M_HoldInteger(source, field, written ? written : "", value, low, high, shown));
+    const int64_t held = M_HoldInteger(source, field, written ? written : "", value, low, high, shown);
+    // A flags argument keeps its bit pattern; every other range is signed.
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(held)));
 }
 
 void DEH_ValidateStateArgs(void)

@@ -440,6 +440,8 @@ TEST_F(DeclareParse, ErrorsNameTheirCause)
         {"unknown action", "thing A { states { TROO A 1 A_Dance } }", true, "Unknown action function A_Dance."},
         {"unknown flag argument", "thing A { states { TROO A 1 A_AddFlags(SOLID|SHINY) } }", true,
          "Unknown flag 'SHINY'."},
+        {"number for flags", "thing A { states { TROO A 1 A_AddFlags(2147483648) } }", true,
+         "Expected 'Identifier' but got 'Integer Constant' instead."},
         {"missing parenthesis", "thing A { states { TROO A 1 A_Turn(3, 4) } }", true,
          "Expected ')' but got ',' instead."},
         {"dangling label", "thing A { states { TROO A 1 Death: } }", true, "Label 'Death' names no state."},

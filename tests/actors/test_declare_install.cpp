@@ -292,6 +292,50 @@ TEST_F(DeclareInstall, ActionArgumentsAreHeldToTheirRange)
         << said;
 }
 
+// A flags argument is a list of mnemonics (a number is no flags argument:
+// see the reader's errors).  It stores the bit pattern a patch stores for
+// the same bits (TRANSLUCENT is 2147483648, all 32 flags are 4294967295 or
+// -1), its flags2 part in the argument after it, and is never held.
+TEST_F(DeclareInstall, FlagsArgumentsStoreTheirBitPattern)
+{
+    std::string all; // every one of the 32 flags
+    for (int i = 0; i < 32; ++i)
+    {
+        all += (i ? "|" : "") + std::string(mobj_flags_vanilla[i].name);
+    }
+    const struct
+    {
+        std::string call;
+        int k; // the argument the flags go to
+        uint32_t flags, flags2;
+    } rows[] = {
+        {"A_AddFlags(TRANSLUCENT)", 0, 0x80000000u, 0},
+        {"A_RemoveFlags(" + all + ")", 0, 0xFFFFFFFFu, 0},
+        {"A_RemoveFlags(TRANSLUCENT + FULLVOLSOUNDS)", 0, 0x80000000u, 0x40000u},
+        {"A_JumpIfFlagsSet(Spawn, " + all + " | BOSS)", 1, 0xFFFFFFFFu, 0x200u},
+    };
+    std::string text = "thing Flagger { states {\n";
+    for (const auto &row : rows)
+    {
+        text += (&row == rows ? "  Spawn: TROO A 1 " : "  TROO A 1 ") + row.call + "\n";
+    }
+    text += " } }\n";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ParseAndInstall(text);
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
+    const int s = Actor("flagger")->first_state;
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        SCOPED_TRACE(rows[i].call);
+        const int *args = states[s + static_cast<int>(i)].args;
+        EXPECT_EQ(static_cast<uint32_t>(args[rows[i].k]), rows[i].flags);
+        EXPECT_EQ(static_cast<uint32_t>(args[rows[i].k + 1]), rows[i].flags2);
+    }
+    EXPECT_EQ(states[s + 3].args[0], s);
+}
+
 TEST_F(DeclareInstall, SoundSetsTakeRowsAndRandomSetsOneMore)
 {
     const int before = num_sfx;

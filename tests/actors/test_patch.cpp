@@ -803,13 +803,79 @@ TEST_F(PatchArgs, DefaultsAndTranslations)
 // An argument a patch gives is held to what its action takes once every
 // patch is read, with a line naming the Args line, the state, the action and
 // the value as written; defaults and arguments inside their range say nothing.
+// A flags argument takes what a patch's flags fields take: any number of 32
+// bits, signed or not, stores its bit pattern.
 TEST_F(PatchArgs, ArgumentsAreHeldToTheirActionsRange)
 {
-    const std::string out = Load("[CODEPTR]\nFRAME 14 = WeaponBulletAttack\nFRAME 185 = MonsterBulletAttack\n"
-                                 "FRAME 15 = WeaponProjectile\nFRAME 16 = FindTracer\n\n"
-                                 "Frame 14\nArgs3 = 2147483647\nArgs5 = -7\n\n"
-                                 "Frame 185\nArgs1 = 4294967296\nArgs3 = 300\nArgs4 = 20\n\n"
-                                 "Frame 15\nArgs1 = -2147483648\n\nFrame 16\nArgs2 = 512\n");
+    std::string out = Load("[CODEPTR]\nFRAME 14 = WeaponBulletAttack\nFRAME 185 = MonsterBulletAttack\n"
+                           "FRAME 15 = WeaponProjectile\nFRAME 16 = FindTracer\n\n"
+                           "Frame 14\nArgs3 = 2147483647\nArgs5 = -7\n\n"
+                           "Frame 185\nArgs1 = 4294967296\nArgs3 = 300\nArgs4 = 20\n\n"
+                           "Frame 15\nArgs1 = -2147483648\n\nFrame 16\nArgs2 = 512\n");
+    std::vector<std::string> lines = {
+        "test.deh:8: Frame 14 WeaponBulletAttack Args3 2147483647 is held to 256 (0 to 256)\n",
+        "test.deh:9: Frame 14 WeaponBulletAttack Args5 -7 is held to 0 (0 to 256)\n",
+        ("test.deh:12: Frame 185 MonsterBulletAttack Args1 4294967296 is held to 2147483647 "
+         "(-2147483648 to 2147483647)\n"),
+        "test.deh:13: Frame 185 MonsterBulletAttack Args3 300 is held to 256 (0 to 256)\n",
+        "test.deh:17: Frame 15 WeaponProjectile Args1 -2147483648 is held to 0 (0 to 1000000)\n",
+    };
+
+    // Each flags argument of each flags action, one state a value.
+    const struct
+    {
+        const char *written;
+        uint32_t stored;
+        const char *held; // the value it is held to, or null
+    } flags_values[] = {
+        {"2147483648", 0x80000000u, nullptr},
+        {"4294967295", 0xFFFFFFFFu, nullptr},
+        {"-1", 0xFFFFFFFFu, nullptr},
+        {"4294967296", 0xFFFFFFFFu, "4294967295"},
+        {"-2147483649", 0x80000000u, "-2147483648"},
+    };
+    const struct
+    {
+        const char *mnemonic;
+        int first; // its first flags argument
+    } flags_actions[] = {{"AddFlags", 0}, {"RemoveFlags", 0}, {"JumpIfFlagsSet", 1}};
+    struct Given
+    {
+        int state, k;
+        const char *mnemonic, *written, *held;
+        uint32_t stored;
+    };
+    std::vector<Given> given;
+    for (const auto &action : flags_actions)
+    {
+        for (int k = action.first; k < action.first + 2; ++k)
+        {
+            for (const auto &v : flags_values)
+            {
+                given.push_back({20 + static_cast<int>(given.size()), k, action.mnemonic, v.written, v.held,
+                                 v.stored});
+            }
+        }
+    }
+    std::string flags_patch = "[CODEPTR]\n";
+    for (const Given &g : given)
+    {
+        flags_patch += "FRAME " + std::to_string(g.state) + " = " + g.mnemonic + "\n";
+    }
+    int line = static_cast<int>(given.size()) + 1;
+    for (const Given &g : given)
+    {
+        const std::string key = "Args" + std::to_string(g.k + 1);
+        flags_patch += "\nFrame " + std::to_string(g.state) + "\n" + key + " = " + g.written + "\n";
+        line += 3;
+        if (g.held)
+        {
+            lines.push_back("flags.deh:" + std::to_string(line) + ": Frame " + std::to_string(g.state) + " " +
+                            g.mnemonic + " " + key + " " + g.written + " is held to " + g.held +
+                            " (-2147483648 to 4294967295)\n");
+        }
+    }
+    out += Load(flags_patch, "flags.deh");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     DEH_ValidateStateArgs();
@@ -825,24 +891,21 @@ TEST_F(PatchArgs, ArgumentsAreHeldToTheirActionsRange)
     EXPECT_EQ(states[15].args[0], 0);
     EXPECT_EQ(states[16].args[0], 0);
     EXPECT_EQ(states[16].args[1], 512);
-    const char *const lines[] = {
-        "test.deh:8: Frame 14 WeaponBulletAttack Args3 2147483647 is held to 256 (0 to 256)\n",
-        "test.deh:9: Frame 14 WeaponBulletAttack Args5 -7 is held to 0 (0 to 256)\n",
-        ("test.deh:12: Frame 185 MonsterBulletAttack Args1 4294967296 is held to 2147483647 "
-         "(-2147483648 to 2147483647)\n"),
-        "test.deh:13: Frame 185 MonsterBulletAttack Args3 300 is held to 256 (0 to 256)\n",
-        "test.deh:17: Frame 15 WeaponProjectile Args1 -2147483648 is held to 0 (0 to 1000000)\n",
-    };
-    for (const char *line : lines)
+    for (const Given &g : given)
     {
-        EXPECT_NE(said.find(line), std::string::npos) << said;
+        SCOPED_TRACE(g.state);
+        EXPECT_EQ(static_cast<uint32_t>(states[g.state].args[g.k]), g.stored);
+    }
+    for (const std::string &held : lines)
+    {
+        EXPECT_NE(said.find(held), std::string::npos) << said;
     }
     size_t count = 0;
     for (size_t at = said.find(" is held to "); at != std::string::npos; at = said.find(" is held to ", at + 1))
     {
         ++count;
     }
-    EXPECT_EQ(count, std::size(lines)) << said;
+    EXPECT_EQ(count, lines.size()) << said;
 }
 
 TEST_F(PatchArgs, TooManyArgumentsIsFatal)
