@@ -77,6 +77,14 @@ int QSPH_StateTranslateTail(int number);
 int QSPH_ThingTranslateTail(int number);
 int QSPH_SoundTranslateTail(int number);
 int QSPH_SpriteTranslateTail(int number);
+// The number a row was named by: the number that took it, for a row beyond
+// the built-in table; the row itself for any other.  A line about a record
+// names it so, as the patch or lump wrote it (thing rows give the type
+// number, one below a patch's "Thing" number).
+int QSPH_StateNumber(int row);
+int QSPH_ThingNumber(int row);
+int QSPH_SoundNumber(int row);
+int QSPH_SpriteNumber(int row);
 // Forgets every translation and resets the trackers to the built-in sizes
 // (start-up of a fresh run; tests).
 void QSPH_Reset(void);

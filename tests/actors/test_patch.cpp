@@ -506,6 +506,37 @@ TEST_F(PatchDamaged, FlagsKeepAll32Bits)
     }
 }
 
+// A line about a state, thing or sound past the built-in tables names it by
+// the number the patch gave, not by the row it took.
+TEST_F(PatchDamaged, LinesNameTheNumbersThePatchGave)
+{
+    std::string said = Load("Frame 3000\nDuration = 4294967297\n\n"
+                            "Thing 3000\nHit points = 2147483648\n\n"
+                            "Sound 800\nValue = 4294967296\n\n"
+                            "[CODEPTR]\nFRAME 3001 = AddFlags\n\n"
+                            "Frame 3001\nArgs1 = 4294967296\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DEH_ValidateStateArgs();
+    said += testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    const char *const lines[] = {
+        "test.deh:2: Frame 3000 Duration 4294967297 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:5: Thing 3000 Hit points 2147483648 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:8: Sound 800 Value 4294967296 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:14: Frame 3001 AddFlags Args1 4294967296 is held to 4294967295 (-2147483648 to 4294967295)\n",
+    };
+    for (const char *line : lines)
+    {
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+    }
+    EXPECT_EQ(states[QSPH_StateTranslate(3000)].tics, INT32_MAX);
+    EXPECT_EQ(mobjinfo[QSPH_ThingTranslate(2999)].health, INT32_MAX);
+
+    Load("[CODEPTR]\nFRAME 3002 = Scream\n\nFrame 3002\nArgs3 = 1\n");
+    EXPECT_EXIT(DEH_ValidateStateArgs(), testing::ExitedWithCode(255),
+                "Action Scream on state 3002 expects no more than 0 nonzero args");
+}
+
 TEST_F(PatchDamaged, ShortTranslucencyMapIsRefused)
 {
     kvtest::TempDir dir;
@@ -547,6 +578,14 @@ TEST_F(PatchDamaged, FrameWithoutPictureNamesThePatchLine)
          "\\(sprite renamed at fix.deh:3\\)"},
         {"unpatched state", "Frame 2\nDuration = 3\n", -1, troo, false,
          "sprite TROO has no pictures in the loaded files; what shows it is not drawn\n"},
+        // Numbers past the built-in tables are named as the patch wrote
+        // them, not by the rows they took.
+        {"new state past the pictures", "Frame 3000\nSprite subnumber = 5\n", NUM_ORIGINAL_STATES, -1, true,
+         "invalid frame 5 for sprite [A-Z0-9]+ \\(state 3000 set at fix.deh:2\\)"},
+        {"new sprite without a name", "Frame 3000\nSprite number = 300\n", NUM_ORIGINAL_STATES,
+         NUM_ORIGINAL_SPRITES, false,
+         "sprite number 300 has no name and no pictures; what shows it is not drawn "
+         "\\(state 3000 set at fix.deh:2\\)"},
     };
     spritedef_t *const saved_sprites = sprites;
     const fixed_t saved_view[4] = {viewx, viewy, viewcos, viewsin};
