@@ -124,7 +124,8 @@ TEST_F(DeclareInstall, ThingsGetTypesAndStateBlocksAbovePatchedNumbers)
 }
 
 // A missile's speed, written in whole units, is held to what the field
-// keeps in 16.16, with the line naming where it was read.
+// keeps in 16.16, with one line naming where it was read and the number as
+// written; any other speed to 32 bits.
 TEST_F(DeclareInstall, MissileSpeedsAreHeldInFixedPoint)
 {
     const struct
@@ -138,6 +139,12 @@ TEST_F(DeclareInstall, MissileSpeedsAreHeldInFixedPoint)
          "DECLARE(3:8): Speed 40000 is held to 32767 (-32768 to 32767)"},
         {"thing Ball { PROJECTILE\n Speed -2147483648 }", INT32_MIN, "Speed -2147483648 is held to -32768"},
         {"thing Ball {\n Speed 40000 }", 40000, nullptr},
+        {"thing Ball { PROJECTILE\n Speed 4294967296 }", 32767 << 16,
+         "DECLARE(3:8): Speed 4294967296 is held to 32767 (-32768 to 32767)\n"},
+        {"thing Ball { Speed -4294967296\n PROJECTILE }", INT32_MIN,
+         "DECLARE(2:21): Speed -4294967296 is held to -32768 (-32768 to 32767)\n"},
+        {"thing Ball {\n Speed 4294967296 }", INT32_MAX,
+         "DECLARE(3:8): Speed 4294967296 is held to 2147483647 (-2147483648 to 2147483647)\n"},
     };
     for (const auto &c : cases)
     {
@@ -152,7 +159,12 @@ TEST_F(DeclareInstall, MissileSpeedsAreHeldInFixedPoint)
         verbosity = was;
         const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(Info("ball").speed, c.speed);
-        EXPECT_EQ(said.find(" is held to ") != std::string::npos, c.line != nullptr) << said;
+        size_t held = 0;
+        for (size_t at = said.find(" is held to "); at != std::string::npos; at = said.find(" is held to ", at + 1))
+        {
+            ++held;
+        }
+        EXPECT_EQ(held, c.line ? 1u : 0u) << said;
         if (c.line)
         {
             EXPECT_NE(said.find(c.line), std::string::npos) << said;
