@@ -11,10 +11,13 @@ namespace
 // The ranges of the arguments.  Each keeps the work of one run bounded and
 // its arithmetic inside the types the action computes in; within them every
 // value is a mod's own choice.
-// Angles, pitches, offsets, speeds, distances compared, flags, chances and
+// Angles, pitches, offsets, speeds, distances compared, chances and
 // switches: any 32-bit value (the actions compute in 64 bits or wrap on
 // purpose, as angles do).
 constexpr qzx_arg_range_t ANY = {INT32_MIN, INT32_MAX};
+// A word of thing flags: the range of a patch's flags fields, so that a
+// number names the same bits in both (2147483648 is bit 31 alone).
+constexpr qzx_arg_range_t FLAGS = DEH_FLAGS_RANGE;
 // A 1-based thing number (0 none), a state or a sound number: the numbers a
 // patch may name (a new one appends a row).
 constexpr qzx_arg_range_t THING = {0, DEH_NUMBER_LIMIT};
@@ -155,11 +158,11 @@ constexpr qzx_pointer_t qzx_pointer_table[NUM_QZX_POINTERS] = {
     /* 101 */ {"JumpIfTracerCloser", ACT_JumpIfTracerCloser, 2, {0, 0, 0, 0, 0, 0, 0, 0},
               {STATE, ANY}},
     /* 102 */ {"JumpIfFlagsSet", ACT_JumpIfFlagsSet, 3, {0, 0, 0, 0, 0, 0, 0, 0},
-              {STATE, ANY, ANY}},
+              {STATE, FLAGS, FLAGS}},
     /* 103 */ {"AddFlags", ACT_AddFlags, 2, {0, 0, 0, 0, 0, 0, 0, 0},
-              {ANY, ANY}},
+              {FLAGS, FLAGS}},
     /* 104 */ {"RemoveFlags", ACT_RemoveFlags, 2, {0, 0, 0, 0, 0, 0, 0, 0},
-              {ANY, ANY}},
+              {FLAGS, FLAGS}},
     /* 105 */ {"WeaponProjectile", ACT_WeaponProjectile, 5, {0, 0, 0, 0, 0, 0, 0, 0},
               {THING, ANY, ANY, ANY, ANY}},
     /* 106 */ {"WeaponBulletAttack", ACT_WeaponBulletAttack, 5, {0, 0, 1, 5, 3, 0, 0, 0},
@@ -187,15 +190,18 @@ const qzx_pointer_t qzx_pointer_null = {"(NULL)", ACT_NULL, 0, {}, {}};
 namespace
 {
 
-// Every argument an action takes has a range of its own.
+// Every argument an action takes has a range of its own, inside what a
+// state's 32-bit argument stores: a signed value, or the bit pattern of one
+// of 32 unsigned bits.
 constexpr bool EveryArgumentRanged()
 {
     for (const qzx_pointer_t &row : qzx_pointer_table)
     {
         for (int k = 0; k < row.argcount; ++k)
         {
-            if (row.ranges[k].low >= row.ranges[k].high || row.default_args[k] < row.ranges[k].low ||
-                row.default_args[k] > row.ranges[k].high)
+            const qzx_arg_range_t &range = row.ranges[k];
+            if (range.low >= range.high || range.low < INT32_MIN || range.high > UINT32_MAX ||
+                row.default_args[k] < range.low || row.default_args[k] > range.high)
             {
                 return false;
             }

@@ -63,6 +63,7 @@ namespace
 #define PLAIN(name) {"A_" #name, ACT_##name, 0, "", {0, 0}, {0}, 0}
 
 // Rows of decl_properties.
+constexpr int PROP_SPEED = 7;
 constexpr int PROP_INFIGHTING_GROUP = 14;
 constexpr int PROP_PROJECTILE_GROUP = 15;
 
@@ -317,7 +318,8 @@ bool ReadHeld(scanner_t *s, std::string_view field, int64_t low, int64_t high, i
 }
 
 // The same for a number that sets something outside the thing and state
-// tables: any 32-bit value.
+// tables: any 32-bit value; 0 (what the offsets it reads start at) when the
+// number is refused.
 int ReadInt(scanner_t *s, std::string_view field)
 {
     int value = 0;
@@ -491,6 +493,20 @@ void ParseProperty(scanner_t *s, decl_actor_t *actor)
     }
     const char *name = decl_properties[index].name;
     const p_field_range_t range = P_PropertyRange(name);
+    if (index == PROP_SPEED)
+    {
+        // Kept as read, with its text: the install holds it (p_declare.h).
+        int64_t wide = 0;
+        std::string written;
+        if (ReadWide(s, name, &wide, &written))
+        {
+            decl_property_t *slot = PropertySlot(actor, index);
+            slot->wide = wide;
+            slot->text = Duplicate(written.c_str());
+            slot->place = Duplicate(SC_Place(s).c_str());
+        }
+        return;
+    }
     switch (decl_properties[index].type)
     {
         case DECL_PROP_INT:
@@ -1183,8 +1199,10 @@ void ParseActor(scanner_t *s)
     if (SC_CheckToken(s, TOKEN_INTEGER_CONSTANT))
     {
         SC_Rewind(s);
-        const int number = ReadInt(s, "editor number");
-        if (!replaced)
+        // A number refused (past 64 bits) leaves the thing's number as it
+        // was: none, or the replaced thing's.
+        int number = 0;
+        if (ReadHeld(s, "editor number", INT32_MIN, INT32_MAX, &number) && !replaced)
         {
             actor->editornum = number;
         }

@@ -58,8 +58,12 @@ typedef struct
 {
     int index;   // row of decl_properties
     int value;   // int, fixed, item or group value
-    char *text;  // sound name or text (owned), or null
+    char *text;  // sound name or text (owned), or null; Speed: the number as written
     char *place; // where a number was read (owned), for a line the install prints, or null
+    // Speed: the number as read, 64 bits wide.  Its range depends on whether
+    // the thing is a missile, known only once every lump is read, so the
+    // install holds it, once.
+    int64_t wide;
 } decl_property_t;
 
 typedef struct

@@ -203,13 +203,17 @@ int Row(const decl_actor_t *actor)
     return QSPH_ThingTranslate(actor->type);
 }
 
-// A missile's speed is written in whole units and kept in 16.16: held to
-// what the field takes, with the line naming where it was read.
-int MissileSpeed(const decl_property_t *p)
+// A speed as read, held once to what the field takes, with the line naming
+// where it was read and the number as written.  A missile's is written in
+// whole units and kept in 16.16.
+int Speed(const decl_actor_t *actor, const decl_property_t *p)
 {
     const p_field_range_t range = P_PropertyRange("Speed");
-    return static_cast<int>(M_HoldInteger(p->place ? p->place : "DECLARE", "Speed", "", p->value,
-                                          range.low / FRACUNIT, range.high / FRACUNIT)) * FRACUNIT;
+    const bool missile = actor->flags & MF_MISSILE;
+    const int64_t scale = missile ? FRACUNIT : 1;
+    const int64_t held = M_HoldInteger(p->place ? p->place : "DECLARE", "Speed", p->text ? p->text : "", p->wide,
+                                       range.low / scale, range.high / scale);
+    return static_cast<int>(held * scale);
 }
 
 void ApplyProperties(const decl_actor_t *actor, mobjinfo_t *info)
@@ -227,7 +231,7 @@ void ApplyProperties(const decl_actor_t *actor, mobjinfo_t *info)
             case 5: info->painsound = DECL_SoundMapping(p->text); break;
             case 6: info->deathsound = DECL_SoundMapping(p->text); break;
             case 7:
-                info->speed = (actor->flags & MF_MISSILE) ? MissileSpeed(p) : v;
+                info->speed = Speed(actor, p);
                 break;
             case 8: info->radius = v; break;
             case 9: info->height = v; break;

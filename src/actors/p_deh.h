@@ -77,6 +77,14 @@ int QSPH_StateTranslateTail(int number);
 int QSPH_ThingTranslateTail(int number);
 int QSPH_SoundTranslateTail(int number);
 int QSPH_SpriteTranslateTail(int number);
+// The number a row was named by: the number that took it, for a row beyond
+// the built-in table; the row itself for any other.  A line about a record
+// names it so, as the patch or lump wrote it (thing rows give the type
+// number, one below a patch's "Thing" number).
+int QSPH_StateNumber(int row);
+int QSPH_ThingNumber(int row);
+int QSPH_SoundNumber(int row);
+int QSPH_SpriteNumber(int row);
 // Forgets every translation and resets the trackers to the built-in sizes
 // (start-up of a fresh run; tests).
 void QSPH_Reset(void);
@@ -87,8 +95,14 @@ void QSPH_Reset(void);
 // with a line before play sees it.
 typedef struct
 {
-    int32_t low, high;
+    int64_t low, high;
 } qzx_arg_range_t;
+
+// A set of 32 flags, a flags field of a patch or a flags argument of an
+// action: any value of 32 bits, signed or not, is its bit pattern and is
+// stored as its low 32 bits (2147483648 is bit 31 alone, 4294967295 and -1
+// are all 32); a value outside is held at the nearer end.
+constexpr qzx_arg_range_t DEH_FLAGS_RANGE = {INT32_MIN, UINT32_MAX};
 
 // One row of the code-pointer table through which patches name actions.
 typedef struct
@@ -109,6 +123,8 @@ const qzx_pointer_t *DEH_PointerRow(actionid_t action);
 // when inside, else the nearer end with the line "<source>: <field> <written>
 // is held to <held> (<low> to <high>)" (written: the value as the patch or
 // lump wrote it, or null for the value; shown: how the range is written).
+// The result is the held value's low 32 bits: the value itself, or for a
+// flags argument its bit pattern.
 int32_t DEH_HoldArgument(const qzx_pointer_t *row, int k, int64_t value, const char *source, const char *field,
                          const char *written, number_shown_t shown = SHOWN_INTEGER);
 

@@ -94,8 +94,8 @@ enum index_kind_t
     // An argument of the state's action: its range is the action's, so the
     // argument pass holds it once every patch is read.
     INDEX_ARGUMENT,
-    // A set of 32 flags: any value of 32 bits, signed or not, is its bit
-    // pattern (2147483648 is bit 31 alone).
+    // A set of 32 flags (DEH_FLAGS_RANGE): any value of 32 bits, signed or
+    // not, is its bit pattern (2147483648 is bit 31 alone).
     INDEX_BITS,
 };
 
@@ -121,8 +121,8 @@ constexpr ptrdiff_t kNone = -1;
     {key, offsetof(state_t, field), 4, false, INDEX_NONE, P_FieldRange(key).low, P_FieldRange(key).high}
 #define STATE_ARG(key, n) \
     {key, static_cast<ptrdiff_t>(offsetof(state_t, args) + (n) * sizeof(int)), 4, false, INDEX_ARGUMENT, ANY_INT}
-// Any value of 32 bits, as a signed or an unsigned number.
-#define BITS_RANGE INT32_MIN, UINT32_MAX
+// A set of 32 flags: the range flags arguments of actions share.
+#define BITS_RANGE DEH_FLAGS_RANGE.low, DEH_FLAGS_RANGE.high
 #define UNSUPPORTED(key) {key, kNone, 0, false, INDEX_NONE, ANY_INT}
 
 const deh_mapping_entry_t state_mapping[] = {
@@ -642,6 +642,24 @@ std::string Record(const char *section, long long number)
     return std::string(section) + " " + std::to_string(number);
 }
 
+// The same for a row of a table that patches extend: named by the number
+// the patch gave it ("Frame 3000", not the row it took), a thing by its
+// 1-based number.
+std::string FrameRecord(int row)
+{
+    return Record("Frame", QSPH_StateNumber(row));
+}
+
+std::string ThingRecord(int row)
+{
+    return Record("Thing", QSPH_ThingNumber(row) + 1LL);
+}
+
+std::string SoundRecord(int row)
+{
+    return Record("Sound", QSPH_SoundNumber(row));
+}
+
 } // namespace
 
 // --- start operations -----------------------------------------------------
@@ -754,7 +772,7 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, state_mapping, Record("Frame", tag).c_str()))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, state_mapping, FrameRecord(tag).c_str()))
     {
         return;
     }
@@ -840,7 +858,7 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     };
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, thing_mapping, Record("Thing", tag + 1LL).c_str()))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, thing_mapping, ThingRecord(tag).c_str()))
     {
         return;
     }
@@ -858,7 +876,7 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
         if (DEH_ParseNumber(text, nullptr) == value)
         {
             const p_field_range_t range = P_FieldRange("Scale");
-            value = static_cast<int>(M_HoldInteger(DEH_ContextWhere(context), Record("Thing", tag + 1LL) + " Scale",
+            value = static_cast<int>(M_HoldInteger(DEH_ContextWhere(context), ThingRecord(tag) + " Scale",
                                                    text, ParseScale(text), range.low, range.high,
                                                    SHOWN_FIXED));
         }
@@ -876,8 +894,8 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
         const uint32_t bits = static_cast<uint32_t>(value);
         if ((bits & VanillaFlag("MISSILE")) && !(bits & VanillaFlag("NOBLOCKMAP")))
         {
-            DEH_PrintMessage(context, PRINT_DEBUG, "Thing %ld has MF_MISSILE without MF_NOBLOCKMAP",
-                             static_cast<long>(tag) + 1);
+            DEH_PrintMessage(context, PRINT_DEBUG, "%s has MF_MISSILE without MF_NOBLOCKMAP",
+                             ThingRecord(tag).c_str());
         }
     }
     else if (!strcasecmp(key, "TVQ21 Bits"))
@@ -967,7 +985,7 @@ void DEH_SoundParseLine(deh_context_t *context, char *line, int tag)
 {
     char *key, *text;
     int value;
-    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, sound_mapping, Record("Sound", tag).c_str()))
+    if (tag < 0 || !SplitLine(context, line, &key, &text, &value, sound_mapping, SoundRecord(tag).c_str()))
     {
         return;
     }
@@ -1142,7 +1160,9 @@ int32_t DEH_HoldArgument(const qzx_pointer_t *row, int k, int64_t value, const c
     const bool ranged = k >= 0 && k < row->argcount;
     const int64_t low = ranged ? row->ranges[k].low : INT32_MIN;
     const int64_t high = ranged ? row->ranges[k].high : INT32_MAX;
-    return static_cast<int32_t>(M_HoldInteger(source, field, written ? written : "", value, low, high, shown));
+    const int64_t held = M_HoldInteger(source, field, written ? written : "", value, low, high, shown);
+    // A flags argument keeps its bit pattern; every other range is signed.
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(held)));
 }
 
 void DEH_ValidateStateArgs(void)
@@ -1158,7 +1178,7 @@ void DEH_ValidateStateArgs(void)
                 I_ErrorInternal("DEH_ValidateStateArgs",
                                 "Action %s on state %d expects no more than %d nonzero args (%d found). Check your "
                                 "dehacked.",
-                                row->mnemonic, i, row->argcount, k + 1);
+                                row->mnemonic, QSPH_StateNumber(i), row->argcount, k + 1);
             }
         }
         const int defined = DEH_DefinedArgs(i);
@@ -1172,8 +1192,7 @@ void DEH_ValidateStateArgs(void)
             // A patch gave it: held to what the action takes.
             const auto origin = arg_origins.find(ArgKey(i, k));
             const bool known = origin != arg_origins.end();
-            const std::string field =
-                Record("Frame", i) + " " + row->mnemonic + " Args" + std::to_string(k + 1);
+            const std::string field = FrameRecord(i) + " " + row->mnemonic + " Args" + std::to_string(k + 1);
             state->args[k] = DEH_HoldArgument(row, k, known ? origin->second.value : state->args[k],
                                               known ? origin->second.where.c_str() : "", field.c_str(),
                                               known ? origin->second.written.c_str() : "");
@@ -1299,7 +1318,7 @@ const char *DEH_FrameOrigin(int state, int sprite)
     const std::string *renamed = Origin(sprite_origins, sprite);
     if (set)
     {
-        text = " (state " + std::to_string(state) + " set at " + *set;
+        text = " (state " + std::to_string(QSPH_StateNumber(state)) + " set at " + *set;
     }
     if (renamed)
     {

@@ -1,10 +1,11 @@
 // Number translation.  Patches and DECLARE lumps may name states, thing
 // types, sounds and sprites beyond the built-in tables.  The first time such
 // a number is seen it gets a new row at the end of its growable table; the
-// same number gives the same row for the rest of the run.  Numbers inside
-// the built-in range are used as they are.  So a patch may use state 5000
-// and the table grows by exactly one row, and the row a new number gets
-// depends only on the order in which new numbers are first seen.
+// same number gives the same row for the rest of the run, and the row names
+// that number back in the lines about it.  Numbers inside the built-in range
+// are used as they are.  So a patch may use state 5000 and the table grows
+// by exactly one row, and the row a new number gets depends only on the
+// order in which new numbers are first seen.
 #include <initializer_list>
 
 #include "actors/p_deh.h"
@@ -22,27 +23,44 @@ int max_sprite_number = NUM_ORIGINAL_SPRITES - 1;
 namespace
 {
 
-hashmap_t *state_map;
-hashmap_t *thing_map;
-hashmap_t *sound_map;
-hashmap_t *sprite_map;
+// One kind's translations: number -> row, and back, row -> number, for the
+// lines that name a record as the patch or lump named it.
+typedef struct
+{
+    hashmap_t *rows;
+    hashmap_t *numbers;
+} translation_t;
+
+translation_t state_map;
+translation_t thing_map;
+translation_t sound_map;
+translation_t sprite_map;
 
 // Steps shared by every kind: the row already given to the number, or a
 // new row made by append().
-int Translate(hashmap_t *&map, int initial_capacity, int number, int (*append)(void))
+int Translate(translation_t &map, int initial_capacity, int number, int (*append)(void))
 {
-    if (!map)
+    if (!map.rows)
     {
-        map = hashmap_init(initial_capacity, sizeof(int));
+        map.rows = hashmap_init(initial_capacity, sizeof(int));
+        map.numbers = hashmap_init(initial_capacity, sizeof(int));
     }
     const uint64_t key = static_cast<uint32_t>(number);
-    if (const int *row = static_cast<const int *>(hashmap_get(map, key)))
+    if (const int *row = static_cast<const int *>(hashmap_get(map.rows, key)))
     {
         return *row;
     }
     const int row = append();
-    hashmap_put(map, key, &row);
+    hashmap_put(map.rows, key, &row);
+    hashmap_put(map.numbers, static_cast<uint32_t>(row), &number);
     return row;
+}
+
+int Number(const translation_t &map, int row)
+{
+    const int *number =
+        map.numbers ? static_cast<const int *>(hashmap_get(map.numbers, static_cast<uint32_t>(row))) : nullptr;
+    return number ? *number : row;
 }
 
 int AppendState(void)
@@ -150,14 +168,37 @@ int QSPH_SpriteTranslate(int number)
     return number < NUM_ORIGINAL_SPRITES ? number : QSPH_SpriteTranslateTail(number);
 }
 
+int QSPH_StateNumber(int row)
+{
+    return Number(state_map, row);
+}
+
+int QSPH_ThingNumber(int row)
+{
+    return Number(thing_map, row);
+}
+
+int QSPH_SoundNumber(int row)
+{
+    return Number(sound_map, row);
+}
+
+int QSPH_SpriteNumber(int row)
+{
+    return Number(sprite_map, row);
+}
+
 void QSPH_Reset(void)
 {
-    for (hashmap_t **map : {&state_map, &thing_map, &sound_map, &sprite_map})
+    for (translation_t *map : {&state_map, &thing_map, &sound_map, &sprite_map})
     {
-        if (*map)
+        for (hashmap_t **half : {&map->rows, &map->numbers})
         {
-            hashmap_free(*map);
-            *map = nullptr;
+            if (*half)
+            {
+                hashmap_free(*half);
+                *half = nullptr;
+            }
         }
     }
     max_frame_number = NUM_ORIGINAL_STATES - 1;

@@ -401,8 +401,11 @@ void A_Mushroom(mobj_t *actor)
     }
     const state_t *st = actor->state;
     // The fountain's reach in units is the type's damage, held to
-    // MUSHROOM_MAX_REACH so that its fireballs stay countable; a damage of 0
-    // or less throws none.  Wide counters: no step overflows.
+    // MUSHROOM_MAX_REACH so that its fireballs stay countable: a square of
+    // aim points 8 units apart, from -reach to reach each way, one fireball
+    // each.  A damage of 0 throws the one at the middle, aimed along the
+    // thing's facing; a negative damage throws none (the range is empty).
+    // Wide counters: no step overflows.
     const int64_t n = std::min<int64_t>(actor->info->damage, MUSHROOM_MAX_REACH);
     const fixed_t height = st->misc1 ? st->misc1 : 4 * U;
     const fixed_t speed = st->misc2 ? st->misc2 : U / 2;

@@ -315,8 +315,9 @@ void R_WarnSpriteWithoutPictures(int sprite, const state_t *state)
     sprites[sprite].warned = 1;
     if (R_SpriteUnnamed(sprite))
     {
+        // Named by the number the patch gave it, not the row it took.
         I_Printf(PRINT_WARNING, "sprite number %d has no name and no pictures; what shows it is not drawn%s",
-                 sprite, DEH_FrameOrigin(StateIndex(state), sprite));
+                 QSPH_SpriteNumber(sprite), DEH_FrameOrigin(StateIndex(state), sprite));
     }
     else
     {

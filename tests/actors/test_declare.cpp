@@ -329,6 +329,45 @@ TEST_F(DeclareParse, ActionArgumentsByKind)
     EXPECT_EQ(a->states[5].misc[1].name, nullptr);
 }
 
+// An editor number is any 32-bit value: one past 32 bits is held with its
+// line; one past 64 bits is refused with its line, and the thing keeps none.
+TEST_F(DeclareParse, EditorNumbersAreHeldOrRefused)
+{
+    const struct
+    {
+        const char *number;
+        int editornum;
+        const char *line;
+    } cases[] = {
+        {"4100", 4100, nullptr},
+        {"4294967296", INT32_MAX,
+         "DECLARE(2:11): editor number 4294967296 is held to 2147483647 (-2147483648 to 2147483647)\n"},
+        {"99999999999999999999999", -1,
+         "DECLARE(2:11): editor number 99999999999999999999999 is not a number of 64 bits; it is left as it "
+         "was\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.number);
+        DECL_Reset();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const print_level_t was = verbosity;
+        verbosity = PRINT_WARNING;
+        const std::string error = Parse(std::string("thing Big ") + c.number + " {}\n");
+        verbosity = was;
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        ASSERT_EQ(error, "");
+        ASSERT_NE(Actor("big"), nullptr);
+        EXPECT_EQ(Actor("big")->editornum, c.editornum);
+        EXPECT_EQ(said.empty(), c.line == nullptr) << said;
+        if (c.line)
+        {
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
+}
+
 TEST_F(DeclareParse, InheritAndReplace)
 {
     ASSERT_EQ(Parse("thing ZombieMan 3004 native {}\n"
@@ -440,6 +479,8 @@ TEST_F(DeclareParse, ErrorsNameTheirCause)
         {"unknown action", "thing A { states { TROO A 1 A_Dance } }", true, "Unknown action function A_Dance."},
         {"unknown flag argument", "thing A { states { TROO A 1 A_AddFlags(SOLID|SHINY) } }", true,
          "Unknown flag 'SHINY'."},
+        {"number for flags", "thing A { states { TROO A 1 A_AddFlags(2147483648) } }", true,
+         "Expected 'Identifier' but got 'Integer Constant' instead."},
         {"missing parenthesis", "thing A { states { TROO A 1 A_Turn(3, 4) } }", true,
          "Expected ')' but got ',' instead."},
         {"dangling label", "thing A { states { TROO A 1 Death: } }", true, "Label 'Death' names no state."},

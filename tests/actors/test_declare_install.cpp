@@ -124,7 +124,8 @@ TEST_F(DeclareInstall, ThingsGetTypesAndStateBlocksAbovePatchedNumbers)
 }
 
 // A missile's speed, written in whole units, is held to what the field
-// keeps in 16.16, with the line naming where it was read.
+// keeps in 16.16, with one line naming where it was read and the number as
+// written; any other speed to 32 bits.
 TEST_F(DeclareInstall, MissileSpeedsAreHeldInFixedPoint)
 {
     const struct
@@ -138,6 +139,12 @@ TEST_F(DeclareInstall, MissileSpeedsAreHeldInFixedPoint)
          "DECLARE(3:8): Speed 40000 is held to 32767 (-32768 to 32767)"},
         {"thing Ball { PROJECTILE\n Speed -2147483648 }", INT32_MIN, "Speed -2147483648 is held to -32768"},
         {"thing Ball {\n Speed 40000 }", 40000, nullptr},
+        {"thing Ball { PROJECTILE\n Speed 4294967296 }", 32767 << 16,
+         "DECLARE(3:8): Speed 4294967296 is held to 32767 (-32768 to 32767)\n"},
+        {"thing Ball { Speed -4294967296\n PROJECTILE }", INT32_MIN,
+         "DECLARE(2:21): Speed -4294967296 is held to -32768 (-32768 to 32767)\n"},
+        {"thing Ball {\n Speed 4294967296 }", INT32_MAX,
+         "DECLARE(3:8): Speed 4294967296 is held to 2147483647 (-2147483648 to 2147483647)\n"},
     };
     for (const auto &c : cases)
     {
@@ -152,7 +159,12 @@ TEST_F(DeclareInstall, MissileSpeedsAreHeldInFixedPoint)
         verbosity = was;
         const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(Info("ball").speed, c.speed);
-        EXPECT_EQ(said.find(" is held to ") != std::string::npos, c.line != nullptr) << said;
+        size_t held = 0;
+        for (size_t at = said.find(" is held to "); at != std::string::npos; at = said.find(" is held to ", at + 1))
+        {
+            ++held;
+        }
+        EXPECT_EQ(held, c.line ? 1u : 0u) << said;
         if (c.line)
         {
             EXPECT_NE(said.find(c.line), std::string::npos) << said;
@@ -290,6 +302,50 @@ TEST_F(DeclareInstall, ActionArgumentsAreHeldToTheirRange)
     EXPECT_NE(said.find("A_MonsterMeleeAttack argument 4 -0.5 is held to 0 (0 to 32767.99998)\n"),
               std::string::npos)
         << said;
+}
+
+// A flags argument is a list of mnemonics (a number is no flags argument:
+// see the reader's errors).  It stores the bit pattern a patch stores for
+// the same bits (TRANSLUCENT is 2147483648, all 32 flags are 4294967295 or
+// -1), its flags2 part in the argument after it, and is never held.
+TEST_F(DeclareInstall, FlagsArgumentsStoreTheirBitPattern)
+{
+    std::string all; // every one of the 32 flags
+    for (int i = 0; i < 32; ++i)
+    {
+        all += (i ? "|" : "") + std::string(mobj_flags_vanilla[i].name);
+    }
+    const struct
+    {
+        std::string call;
+        int k; // the argument the flags go to
+        uint32_t flags, flags2;
+    } rows[] = {
+        {"A_AddFlags(TRANSLUCENT)", 0, 0x80000000u, 0},
+        {"A_RemoveFlags(" + all + ")", 0, 0xFFFFFFFFu, 0},
+        {"A_RemoveFlags(TRANSLUCENT + FULLVOLSOUNDS)", 0, 0x80000000u, 0x40000u},
+        {"A_JumpIfFlagsSet(Spawn, " + all + " | BOSS)", 1, 0xFFFFFFFFu, 0x200u},
+    };
+    std::string text = "thing Flagger { states {\n";
+    for (const auto &row : rows)
+    {
+        text += (&row == rows ? "  Spawn: TROO A 1 " : "  TROO A 1 ") + row.call + "\n";
+    }
+    text += " } }\n";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ParseAndInstall(text);
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
+    const int s = Actor("flagger")->first_state;
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        SCOPED_TRACE(rows[i].call);
+        const int *args = states[s + static_cast<int>(i)].args;
+        EXPECT_EQ(static_cast<uint32_t>(args[rows[i].k]), rows[i].flags);
+        EXPECT_EQ(static_cast<uint32_t>(args[rows[i].k + 1]), rows[i].flags2);
+    }
+    EXPECT_EQ(states[s + 3].args[0], s);
 }
 
 TEST_F(DeclareInstall, SoundSetsTakeRowsAndRandomSetsOneMore)

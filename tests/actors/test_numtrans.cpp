@@ -122,21 +122,24 @@ TEST_F(NumTrans, NumbersInsideTheBuiltInRangePassUnchanged)
 }
 
 // The row a new number gets depends only on the order numbers are first
-// seen; each number keeps its row.
+// seen; each number keeps its row, and the row names that number back.
 TEST_F(NumTrans, NewNumbersGetTheNextRowsInOrderOfFirstSight)
 {
     const struct
     {
         const char *label;
         int (*translate)(int);
+        int (*number)(int);
         int *count;
         int *tracker;
         int base;
     } kinds[] = {
-        {"states", QSPH_StateTranslate, &num_states, &max_frame_number, NUM_ORIGINAL_STATES},
-        {"things", QSPH_ThingTranslate, &num_mobj_types, &max_thing_number, NUM_ORIGINAL_MOBJTYPES},
-        {"sounds", QSPH_SoundTranslate, &num_sfx, &max_sfx_number, NUM_ORIGINAL_SFX},
-        {"sprites", QSPH_SpriteTranslate, &num_sprites, &max_sprite_number, NUM_ORIGINAL_SPRITES},
+        {"states", QSPH_StateTranslate, QSPH_StateNumber, &num_states, &max_frame_number, NUM_ORIGINAL_STATES},
+        {"things", QSPH_ThingTranslate, QSPH_ThingNumber, &num_mobj_types, &max_thing_number,
+         NUM_ORIGINAL_MOBJTYPES},
+        {"sounds", QSPH_SoundTranslate, QSPH_SoundNumber, &num_sfx, &max_sfx_number, NUM_ORIGINAL_SFX},
+        {"sprites", QSPH_SpriteTranslate, QSPH_SpriteNumber, &num_sprites, &max_sprite_number,
+         NUM_ORIGINAL_SPRITES},
     };
     for (const auto &k : kinds)
     {
@@ -147,6 +150,11 @@ TEST_F(NumTrans, NewNumbersGetTheNextRowsInOrderOfFirstSight)
         EXPECT_EQ(k.translate(k.base), k.base + 2);
         EXPECT_EQ(*k.count, k.base + 3);
         EXPECT_EQ(*k.tracker, 9000);
+        EXPECT_EQ(k.number(k.base), 9000);
+        EXPECT_EQ(k.number(k.base + 1), 2000);
+        EXPECT_EQ(k.number(k.base + 2), k.base);
+        EXPECT_EQ(k.number(k.base - 1), k.base - 1) << "a built-in row names itself";
+        EXPECT_EQ(k.number(k.base + 3), k.base + 3) << "as does a row no number took";
     }
     EXPECT_EQ(array_size(states), num_states);
     EXPECT_EQ(array_size(mobjinfo), num_mobj_types);

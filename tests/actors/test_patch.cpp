@@ -506,6 +506,37 @@ TEST_F(PatchDamaged, FlagsKeepAll32Bits)
     }
 }
 
+// A line about a state, thing or sound past the built-in tables names it by
+// the number the patch gave, not by the row it took.
+TEST_F(PatchDamaged, LinesNameTheNumbersThePatchGave)
+{
+    std::string said = Load("Frame 3000\nDuration = 4294967297\n\n"
+                            "Thing 3000\nHit points = 2147483648\n\n"
+                            "Sound 800\nValue = 4294967296\n\n"
+                            "[CODEPTR]\nFRAME 3001 = AddFlags\n\n"
+                            "Frame 3001\nArgs1 = 4294967296\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    DEH_ValidateStateArgs();
+    said += testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    const char *const lines[] = {
+        "test.deh:2: Frame 3000 Duration 4294967297 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:5: Thing 3000 Hit points 2147483648 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:8: Sound 800 Value 4294967296 is held to 2147483647 (-2147483648 to 2147483647)\n",
+        "test.deh:14: Frame 3001 AddFlags Args1 4294967296 is held to 4294967295 (-2147483648 to 4294967295)\n",
+    };
+    for (const char *line : lines)
+    {
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+    }
+    EXPECT_EQ(states[QSPH_StateTranslate(3000)].tics, INT32_MAX);
+    EXPECT_EQ(mobjinfo[QSPH_ThingTranslate(2999)].health, INT32_MAX);
+
+    Load("[CODEPTR]\nFRAME 3002 = Scream\n\nFrame 3002\nArgs3 = 1\n");
+    EXPECT_EXIT(DEH_ValidateStateArgs(), testing::ExitedWithCode(255),
+                "Action Scream on state 3002 expects no more than 0 nonzero args");
+}
+
 TEST_F(PatchDamaged, ShortTranslucencyMapIsRefused)
 {
     kvtest::TempDir dir;
@@ -547,6 +578,14 @@ TEST_F(PatchDamaged, FrameWithoutPictureNamesThePatchLine)
          "\\(sprite renamed at fix.deh:3\\)"},
         {"unpatched state", "Frame 2\nDuration = 3\n", -1, troo, false,
          "sprite TROO has no pictures in the loaded files; what shows it is not drawn\n"},
+        // Numbers past the built-in tables are named as the patch wrote
+        // them, not by the rows they took.
+        {"new state past the pictures", "Frame 3000\nSprite subnumber = 5\n", NUM_ORIGINAL_STATES, -1, true,
+         "invalid frame 5 for sprite [A-Z0-9]+ \\(state 3000 set at fix.deh:2\\)"},
+        {"new sprite without a name", "Frame 3000\nSprite number = 300\n", NUM_ORIGINAL_STATES,
+         NUM_ORIGINAL_SPRITES, false,
+         "sprite number 300 has no name and no pictures; what shows it is not drawn "
+         "\\(state 3000 set at fix.deh:2\\)"},
     };
     spritedef_t *const saved_sprites = sprites;
     const fixed_t saved_view[4] = {viewx, viewy, viewcos, viewsin};
@@ -803,13 +842,79 @@ TEST_F(PatchArgs, DefaultsAndTranslations)
 // An argument a patch gives is held to what its action takes once every
 // patch is read, with a line naming the Args line, the state, the action and
 // the value as written; defaults and arguments inside their range say nothing.
+// A flags argument takes what a patch's flags fields take: any number of 32
+// bits, signed or not, stores its bit pattern.
 TEST_F(PatchArgs, ArgumentsAreHeldToTheirActionsRange)
 {
-    const std::string out = Load("[CODEPTR]\nFRAME 14 = WeaponBulletAttack\nFRAME 185 = MonsterBulletAttack\n"
-                                 "FRAME 15 = WeaponProjectile\nFRAME 16 = FindTracer\n\n"
-                                 "Frame 14\nArgs3 = 2147483647\nArgs5 = -7\n\n"
-                                 "Frame 185\nArgs1 = 4294967296\nArgs3 = 300\nArgs4 = 20\n\n"
-                                 "Frame 15\nArgs1 = -2147483648\n\nFrame 16\nArgs2 = 512\n");
+    std::string out = Load("[CODEPTR]\nFRAME 14 = WeaponBulletAttack\nFRAME 185 = MonsterBulletAttack\n"
+                           "FRAME 15 = WeaponProjectile\nFRAME 16 = FindTracer\n\n"
+                           "Frame 14\nArgs3 = 2147483647\nArgs5 = -7\n\n"
+                           "Frame 185\nArgs1 = 4294967296\nArgs3 = 300\nArgs4 = 20\n\n"
+                           "Frame 15\nArgs1 = -2147483648\n\nFrame 16\nArgs2 = 512\n");
+    std::vector<std::string> lines = {
+        "test.deh:8: Frame 14 WeaponBulletAttack Args3 2147483647 is held to 256 (0 to 256)\n",
+        "test.deh:9: Frame 14 WeaponBulletAttack Args5 -7 is held to 0 (0 to 256)\n",
+        ("test.deh:12: Frame 185 MonsterBulletAttack Args1 4294967296 is held to 2147483647 "
+         "(-2147483648 to 2147483647)\n"),
+        "test.deh:13: Frame 185 MonsterBulletAttack Args3 300 is held to 256 (0 to 256)\n",
+        "test.deh:17: Frame 15 WeaponProjectile Args1 -2147483648 is held to 0 (0 to 1000000)\n",
+    };
+
+    // Each flags argument of each flags action, one state a value.
+    const struct
+    {
+        const char *written;
+        uint32_t stored;
+        const char *held; // the value it is held to, or null
+    } flags_values[] = {
+        {"2147483648", 0x80000000u, nullptr},
+        {"4294967295", 0xFFFFFFFFu, nullptr},
+        {"-1", 0xFFFFFFFFu, nullptr},
+        {"4294967296", 0xFFFFFFFFu, "4294967295"},
+        {"-2147483649", 0x80000000u, "-2147483648"},
+    };
+    const struct
+    {
+        const char *mnemonic;
+        int first; // its first flags argument
+    } flags_actions[] = {{"AddFlags", 0}, {"RemoveFlags", 0}, {"JumpIfFlagsSet", 1}};
+    struct Given
+    {
+        int state, k;
+        const char *mnemonic, *written, *held;
+        uint32_t stored;
+    };
+    std::vector<Given> given;
+    for (const auto &action : flags_actions)
+    {
+        for (int k = action.first; k < action.first + 2; ++k)
+        {
+            for (const auto &v : flags_values)
+            {
+                given.push_back({20 + static_cast<int>(given.size()), k, action.mnemonic, v.written, v.held,
+                                 v.stored});
+            }
+        }
+    }
+    std::string flags_patch = "[CODEPTR]\n";
+    for (const Given &g : given)
+    {
+        flags_patch += "FRAME " + std::to_string(g.state) + " = " + g.mnemonic + "\n";
+    }
+    int line = static_cast<int>(given.size()) + 1;
+    for (const Given &g : given)
+    {
+        const std::string key = "Args" + std::to_string(g.k + 1);
+        flags_patch += "\nFrame " + std::to_string(g.state) + "\n" + key + " = " + g.written + "\n";
+        line += 3;
+        if (g.held)
+        {
+            lines.push_back("flags.deh:" + std::to_string(line) + ": Frame " + std::to_string(g.state) + " " +
+                            g.mnemonic + " " + key + " " + g.written + " is held to " + g.held +
+                            " (-2147483648 to 4294967295)\n");
+        }
+    }
+    out += Load(flags_patch, "flags.deh");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     DEH_ValidateStateArgs();
@@ -825,24 +930,21 @@ TEST_F(PatchArgs, ArgumentsAreHeldToTheirActionsRange)
     EXPECT_EQ(states[15].args[0], 0);
     EXPECT_EQ(states[16].args[0], 0);
     EXPECT_EQ(states[16].args[1], 512);
-    const char *const lines[] = {
-        "test.deh:8: Frame 14 WeaponBulletAttack Args3 2147483647 is held to 256 (0 to 256)\n",
-        "test.deh:9: Frame 14 WeaponBulletAttack Args5 -7 is held to 0 (0 to 256)\n",
-        ("test.deh:12: Frame 185 MonsterBulletAttack Args1 4294967296 is held to 2147483647 "
-         "(-2147483648 to 2147483647)\n"),
-        "test.deh:13: Frame 185 MonsterBulletAttack Args3 300 is held to 256 (0 to 256)\n",
-        "test.deh:17: Frame 15 WeaponProjectile Args1 -2147483648 is held to 0 (0 to 1000000)\n",
-    };
-    for (const char *line : lines)
+    for (const Given &g : given)
     {
-        EXPECT_NE(said.find(line), std::string::npos) << said;
+        SCOPED_TRACE(g.state);
+        EXPECT_EQ(static_cast<uint32_t>(states[g.state].args[g.k]), g.stored);
+    }
+    for (const std::string &held : lines)
+    {
+        EXPECT_NE(said.find(held), std::string::npos) << said;
     }
     size_t count = 0;
     for (size_t at = said.find(" is held to "); at != std::string::npos; at = said.find(" is held to ", at + 1))
     {
         ++count;
     }
-    EXPECT_EQ(count, std::size(lines)) << said;
+    EXPECT_EQ(count, lines.size()) << said;
 }
 
 TEST_F(PatchArgs, TooManyArgumentsIsFatal)

@@ -618,6 +618,14 @@ TEST_F(ThingParams, ArgumentActionsDoWhatTheirParametersSay)
          [](Scene &s) { EXPECT_EQ(StateOf(s.actor), S_RUN); }},
         {"one flags2 bit missing", A_JumpIfFlagsSet, 0, 0, {S_JUMP, static_cast<int>(MF_SOLID), 0x4}, nullptr,
          [](Scene &s) { EXPECT_EQ(StateOf(s.actor), S_RUN); }},
+        // An argument is a word of 32 flags: a negative one names bit 31.
+        {"bit 31 set", A_JumpIfFlagsSet, 0, 0, {S_JUMP, INT32_MIN, 0},
+         [](Scene &s) { s.actor->flags |= MF_TRANSLUCENT; }, [](Scene &s) { EXPECT_EQ(StateOf(s.actor), S_JUMP); }},
+        {"add bit 31 and every flags2 bit", A_AddFlags, 0, 0, {INT32_MIN, -1}, nullptr,
+         [](Scene &s) {
+             EXPECT_EQ(s.actor->flags, MF_SOLID | MF_SHOOTABLE | MF_TRANSLUCENT);
+             EXPECT_EQ(s.actor->flags2, 0xFFFFFFFFu);
+         }},
         {"add no-blockmap unlinks the thing", A_AddFlags, 0, 0, {static_cast<int>(MF_NOBLOCKMAP | MF_FLOAT), 0x8},
          nullptr,
          [](Scene &s) {
