@@ -9,7 +9,8 @@
 // field holds is held with a line naming the patch, the line, the key and
 // the value as written; a value no table holds is refused with a line.
 // The same game runs every action that takes arguments, with its arguments
-// at the edges of 32 bits and of their ranges.
+// at the edges of 32 bits and of their ranges, and every action that changes
+// a state looping through itself, in patches and in a DECLARE lump.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1013,6 +1014,110 @@ TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
     EXPECT_GT(cycle_tics_, 0);
     SaveLoadPlay(kTicsAfterLoopLoad);
     EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+}
+
+// Rows played with the player's gun quiet: the zombieman runs its stand
+// frames undisturbed until it leaves the first, when the second runs the
+// row's action.  What the action left is the same before the save and after
+// the load: a chain of a dozen jumps in one tic runs whole to its last
+// frame; the flags arguments set, clear and test the bit patterns their
+// numbers stand for (2147483648 bit 31 alone, 4294967295 and -1 all 32
+// bits), and a number past 32 bits is held to all 32 with its line.
+TEST_F(PatchedGame, JumpChainsAndFlagsArgumentsReadBackFromASave)
+{
+    constexpr int kSecondStand = kStand + 1;
+    const uint32_t spawned = static_cast<uint32_t>(mobjinfo[MT_ZombieMan].flags);
+    struct Row
+    {
+        std::string what, patch, line;
+        int state;         // the frame the zombieman is in
+        uint32_t set, clear; // flags it has, and has not
+        int arg;             // the second stand frame's flags argument (-1 none)
+        uint32_t stored;     // and its bit pattern
+    };
+    std::vector<Row> rows;
+    {
+        std::string chain = Pointer(kSecondStand, "JumpIfHealthBelow") +
+                            Frame(kSecondStand, "Args1 = 3000\nArgs2 = 2000000\n");
+        for (int n = 3000; n < 3012; ++n)
+        {
+            chain += Pointer(n, "JumpIfHealthBelow") +
+                     Frame(n, "Duration = 1\nArgs1 = " + std::to_string(n + 1) + "\nArgs2 = 2000000\n");
+        }
+        chain += Frame(3012, "Duration = -1\n");
+        rows.push_back({"twelve jumps in one tic", chain, "", 3012, spawned, ~spawned, -1, 0});
+    }
+    const struct
+    {
+        const char *written;
+        uint32_t pattern;
+    } values[] = {{"2147483648", 0x80000000u}, {"4294967295", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu}};
+    for (const auto &v : values)
+    {
+        const std::string arg = std::string("Args1 = ") + v.written + "\n";
+        const bool bit31 = v.pattern == 0x80000000u;
+        rows.push_back({std::string("AddFlags ") + v.written,
+                        Pointer(kSecondStand, "AddFlags") + Frame(kSecondStand, arg), "", kSecondStand,
+                        spawned | v.pattern, ~(spawned | v.pattern), 0, v.pattern});
+        const uint32_t with31 = spawned | 0x80000000u;
+        rows.push_back({std::string("RemoveFlags ") + v.written,
+                        Pointer(kSecondStand, "RemoveFlags") + Frame(kSecondStand, arg) +
+                            Zombie("Bits = " + std::to_string(with31)),
+                        "", kSecondStand, with31 & ~v.pattern, v.pattern, 0, v.pattern});
+        // Bit 31 alone is set, so the jump is taken; not every one of the 32
+        // is (play clears the flying skull's as it lands), so it is not.
+        rows.push_back({std::string("JumpIfFlagsSet ") + v.written,
+                        Pointer(kSecondStand, "JumpIfFlagsSet") +
+                            Frame(kSecondStand, "Args1 = " + std::to_string(kLastFrame) + "\nArgs2 = " + v.written +
+                                                    "\n") +
+                            Zombie("Bits = " + std::to_string(with31)),
+                        "", bit31 ? kLastFrame : kSecondStand, with31, ~with31, 1, v.pattern});
+    }
+    rows.push_back({"AddFlags 4294967296", Pointer(kSecondStand, "AddFlags") + Frame(kSecondStand, "Args1 = 4294967296\n"),
+                    "Frame 175 AddFlags Args1 4294967296 is held to 4294967295 (-2147483648 to 4294967295)",
+                    kSecondStand, 0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu});
+    fire_ = false;
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what + "\n" + row.patch);
+        PatchedValues restore;
+        const std::string said = Read(row.patch);
+        if (row.line.empty())
+        {
+            EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
+        }
+        else
+        {
+            EXPECT_NE(said.find(row.line), std::string::npos) << said;
+        }
+        if (row.arg >= 0)
+        {
+            EXPECT_EQ(static_cast<uint32_t>(states[kSecondStand].args[row.arg]), row.stored);
+        }
+        const int last = row.state == 3012 ? QSPH_StateTranslate(3012) : row.state;
+        StartLevel();
+        cycle_tics_ = 0;
+        for (int t = 0; t < 30 && FirstOfType(MT_ZombieMan)->state == &states[kStand]; ++t)
+        {
+            Play(1);
+        }
+        for (const char *when : {"before the save", "after the load"})
+        {
+            SCOPED_TRACE(when);
+            const mobj_t *zombie = FirstOfType(MT_ZombieMan);
+            ASSERT_NE(zombie, nullptr);
+            EXPECT_EQ(zombie->state - states, last);
+            const uint32_t flags = static_cast<uint32_t>(zombie->flags);
+            EXPECT_EQ(flags & row.set, row.set) << std::hex << flags;
+            EXPECT_EQ(flags & row.clear, 0u) << std::hex << flags;
+            if (std::string(when) == "before the save")
+            {
+                SaveLoadPlay(0);
+            }
+        }
+        EXPECT_EQ(cycle_tics_, 0);
+        Play(kTicsAfterLoopLoad);
+    }
 }
 
 } // namespace loops
