@@ -119,6 +119,8 @@ extern const qzx_pointer_t qzx_pointer_table[NUM_QZX_POINTERS]; // last row "NUL
 extern const qzx_pointer_t qzx_pointer_null;                    // "(NULL)"
 // The row of an action (rows before "NULL"), or qzx_pointer_null.
 const qzx_pointer_t *DEH_PointerRow(actionid_t action);
+// Whether the action's data (an argument or misc1) names a state it enters.
+bool DEH_NamesState(actionid_t action);
 // Holds argument k (below the row's count) to its range: the value itself
 // when inside, else the nearer end with the line "<source>: <field> <written>
 // is held to <held> (<low> to <high>)" (written: the value as the patch or

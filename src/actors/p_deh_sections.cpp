@@ -1135,6 +1135,11 @@ int FindLocation(const arg_location_t (&table)[N], actionid_t action)
 
 } // namespace
 
+bool DEH_NamesState(actionid_t action)
+{
+    return FindLocation(translate_states, action) >= 0;
+}
+
 const qzx_pointer_t *DEH_PointerRow(actionid_t action)
 {
     if (action != ACT_NULL)

@@ -25,7 +25,7 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
-int *seenstate_tab;
+uint64_t *seenstate_tab;
 int max_kill_requirement;
 
 altstate_t altstates[NUMALTSTATES] = {
@@ -55,7 +55,20 @@ constexpr fixed_t DEFAULT_FRICTION = 0xE800;
 
 // Size of the allocation behind seenstate_tab.
 int seenstate_size;
+
+// State changes made by the actions of states being entered, one inside
+// the other (a jump to a state whose action changes the state again): how
+// deep the change under way is, and whether one was cut since the outermost
+// began.  Past kMaxThingNesting a change is cut, and so is every change
+// nested after it until the outermost ends, so that actions making several
+// changes each cannot multiply the work below the bound.  Add-ons chain a
+// few jumps in one tic; a loop of actions that re-enter one another (a jump
+// back to a state whose action jumps forward again) stops here instead of
+// running out of stack.  Each depth has its bit in the state's seen mark.
+constexpr int kMaxThingNesting = 64;
+static_assert(kMaxThingNesting <= 64, "one bit of a seen mark per depth");
 int setstate_nesting;
+bool setstate_cut;
 
 // Editor-number lookup: first[bucket] and next[type], -1 ending a chain.
 typedef struct
@@ -104,7 +117,7 @@ mobj_t *NewThingBlock()
 // is none yet or the state table has grown past it.
 bool seenstate_owned;
 
-int *SeenTable()
+uint64_t *SeenTable()
 {
     if (seenstate_tab && seenstate_size == 0 && !seenstate_owned)
     {
@@ -116,7 +129,7 @@ int *SeenTable()
         {
             free(seenstate_tab);
         }
-        seenstate_tab = static_cast<int *>(calloc(static_cast<size_t>(num_states > 0 ? num_states : 1), sizeof(int)));
+        seenstate_tab = static_cast<uint64_t *>(calloc(static_cast<size_t>(num_states > 0 ? num_states : 1), sizeof(uint64_t)));
         if (!seenstate_tab)
         {
             I_Error("Out of memory");
@@ -125,6 +138,37 @@ int *SeenTable()
         seenstate_size = num_states;
     }
     return seenstate_tab;
+}
+
+// The null state retires a thing; a player's body is never retired by its
+// states (a patched pain or attack state of none): it stays in the state it
+// is in.
+void EnterNullState(mobj_t *mobj)
+{
+    if (mobj->player && mobj->player->mo == mobj)
+    {
+        if (!mobj->tics)
+        {
+            mobj->tics = -1;
+        }
+        return;
+    }
+    mobj->state = nullptr;
+    P_RemoveMobj(mobj);
+}
+
+void EnterWithoutAction(mobj_t *mobj, int state)
+{
+    if (state == 0)
+    {
+        EnterNullState(mobj);
+        return;
+    }
+    state_t *st = &states[state];
+    mobj->state = st;
+    mobj->tics = st->tics ? st->tics : 1;
+    mobj->sprite = st->sprite;
+    mobj->frame = st->frame;
 }
 
 void BuildVarkedNumTable()
@@ -273,49 +317,37 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
 
 void P_SetMobjState(mobj_t *mobj, int state)
 {
-    // A state change inside an action runs with a table of its own depth;
-    // the tables are kept, so that play allocates nothing after the first
-    // nested change.
-    static std::vector<std::vector<int>> nested_seen;
-    int *seen = nullptr;
-    if (setstate_nesting > 0)
+    if (mobj->thinker.function == P_RemoveMobjThinkerDelayed)
     {
-        if (nested_seen.size() < static_cast<size_t>(setstate_nesting))
-        {
-            nested_seen.resize(static_cast<size_t>(setstate_nesting));
-        }
-        std::vector<int> &table = nested_seen[static_cast<size_t>(setstate_nesting - 1)];
-        if (table.size() < static_cast<size_t>(num_states > 0 ? num_states : 1))
-        {
-            table.resize(static_cast<size_t>(num_states > 0 ? num_states : 1), 0);
-        }
-        seen = table.data();
+        // Retired: it enters no state, so that no action of a later one
+        // links it into the map again or retires it twice.
+        return;
     }
-    else
+    // A change past the bound enters its state without running the action,
+    // for at least a tic, so the thing runs on from there on the next tic.
+    if (setstate_nesting >= kMaxThingNesting || (setstate_nesting > 0 && setstate_cut))
     {
-        seen = SeenTable();
+        if (!setstate_cut)
+        {
+            setstate_cut = true;
+            varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+        }
+        EnterWithoutAction(mobj, state);
+        return;
     }
+
+    uint64_t *seen = SeenTable();
+    const uint64_t mark = uint64_t{1} << setstate_nesting;
     ++setstate_nesting;
 
-    int first = state;
+    const int first = state;
+    int entered = 0;
     bool removed = false;
     do
     {
-        if (state == 0 && mobj->player && mobj->player->mo == mobj)
-        {
-            // A player's body is never retired by its states (a patched
-            // pain or attack state of none): it stays in the state it is in.
-            if (!mobj->tics)
-            {
-                mobj->tics = -1;
-            }
-            removed = true;
-            break;
-        }
         if (state == 0)
         {
-            mobj->state = nullptr;
-            P_RemoveMobj(mobj);
+            EnterNullState(mobj);
             removed = true;
             break;
         }
@@ -328,9 +360,16 @@ void P_SetMobjState(mobj_t *mobj, int state)
         {
             actiondefs[st->action].thing(mobj);
         }
-        seen[state] = st->nextstate + 1;
+        seen[state] |= mark;
+        ++entered;
         state = st->nextstate;
-    } while (!mobj->tics && !seen[state]);
+        if (mobj->thinker.function == P_RemoveMobjThinkerDelayed)
+        {
+            // The action retired the thing: its chain ends with it.
+            removed = true;
+            break;
+        }
+    } while (!mobj->tics && !(seen[state] & mark));
 
     if (!removed && !mobj->tics)
     {
@@ -338,10 +377,14 @@ void P_SetMobjState(mobj_t *mobj, int state)
     }
 
     --setstate_nesting;
-    // Follow the marks from the first state, clearing each.
-    for (int i = first, j; i >= 0 && i < num_states && (j = seen[i]) != 0; i = j - 1)
+    if (setstate_nesting == 0)
     {
-        seen[i] = 0;
+        setstate_cut = false;
+    }
+    // Clear this depth's marks along the chain it followed.
+    for (int i = first; entered > 0; --entered, i = states[i].nextstate)
+    {
+        seen[i] &= ~mark;
     }
 }
 

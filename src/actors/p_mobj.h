@@ -96,8 +96,9 @@ extern struct mobj_s *tidhash[TIDHASHSIZE];
 void P_LinkTid(struct mobj_s *mobj, int tid);
 // Keys of the level, blue, yellow, red: bit 1 key card, bit 2 skull key.
 
-// One int per state: the marks of the zero-tic chain being followed.
-extern int *seenstate_tab;
+// One mark per state: the states entered by the zero-tic chains being
+// followed, bit n for the chain of the state change nested n deep.
+extern uint64_t *seenstate_tab;
 // Counted monsters the level asks for.
 // A new missile's first half step; false when it exploded at once.
 bool P_CheckMissileSpawn(struct mobj_s *th);

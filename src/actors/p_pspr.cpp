@@ -174,8 +174,12 @@ namespace
 {
 
 // Weapon sprite changes made by the actions of states being entered, one
-// inside the other: how deep, and per depth the states its chain entered.
+// inside the other: how deep, whether one was refused since the outermost
+// began (then every nested change is refused until it ends, so that actions
+// making several changes cannot multiply the work below the bound), and per
+// depth the states its chain entered.
 int psprite_nesting;
+bool psprite_cut;
 struct psprite_chain_t
 {
     std::vector<uint8_t> seen; // per state
@@ -191,9 +195,13 @@ psprite_chain_t psprite_chains[kMaxPspriteNesting];
 void P_SetPspritePtr(player_t *player, int position, int stnum)
 {
     psprite_t *psp = &player->psprites[position];
-    if (psprite_nesting >= kMaxPspriteNesting)
+    if (psprite_nesting >= kMaxPspriteNesting || (psprite_nesting > 0 && psprite_cut))
     {
-        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+        if (!psprite_cut)
+        {
+            psprite_cut = true;
+            varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+        }
         return;
     }
     psprite_chain_t &chain = psprite_chains[psprite_nesting];
@@ -255,6 +263,10 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
         }
     }
     --psprite_nesting;
+    if (psprite_nesting == 0)
+    {
+        psprite_cut = false;
+    }
     for (int entered : chain.entered)
     {
         chain.seen[static_cast<size_t>(entered)] = 0;

@@ -278,6 +278,6 @@ void P_Init(void)
 
     if (!seenstate_tab)
     {
-        seenstate_tab = (int *)calloc((size_t)(num_states > 0 ? num_states : 1), sizeof(int));
+        seenstate_tab = (uint64_t *)calloc((size_t)(num_states > 0 ? num_states : 1), sizeof(uint64_t));
     }
 }

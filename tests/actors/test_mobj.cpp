@@ -309,6 +309,75 @@ TEST_F(MobjLife, NestedStateChangesAllocateNothingAfterTheFirst)
 #endif
 }
 
+// A state change made by an action runs nested in the one under way.  A
+// loop of actions that re-enter one another stops at the nesting bound with
+// the cycle line, in a state the thing runs on from; after it, a chain of a
+// dozen jumps within one change runs whole; an action that retires the
+// thing ends its chain, and a retired thing enters no state.  Every change
+// leaves the seen marks clear.
+TEST_F(MobjLife, NestedStateChangesAreBounded)
+{
+    kvtest::PlayTables big(48, 16);
+    auto set = [&](int n, int tics, int next, int jump_to = -1) {
+        state_t &st = big.statelist[static_cast<size_t>(n)];
+        st = kvtest::TicState(tics, jump_to >= 0 ? ACT_RandomJump : ACT_NULL, next);
+        st.sprite = n;
+        st.misc1 = jump_to;
+        st.misc2 = 256; // always
+    };
+    set(1, 5, 1, 2); // lasting states jumping to each other
+    set(2, 5, 2, 1);
+    set(3, 0, 3, 4); // states of no duration jumping to each other
+    set(4, 0, 4, 3);
+    for (int n = 10; n < 22; ++n)
+    {
+        set(n, 1, n, n + 1); // twelve jumps, one inside the other
+    }
+    set(22, 7, 22);
+    set(30, 0, 31, 0); // jumps to the null state, then would go on
+    set(31, 0, 32, 33);
+    set(32, 3, 32);
+    set(33, 9, 33);
+
+    auto marks_clear = [] {
+        for (int i = 0; i < num_states; ++i)
+        {
+            if (seenstate_tab[i] != 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+    for (int loop : {1, 3})
+    {
+        SCOPED_TRACE(loop);
+        players[displayplayer].message = nullptr;
+        P_SetMobjState(mo, loop);
+        ASSERT_NE(players[displayplayer].message, nullptr);
+        EXPECT_STREQ(players[displayplayer].message, "Warning: State Cycle Detected");
+        EXPECT_TRUE(mo->state == &states[loop] || mo->state == &states[loop + 1]);
+        EXPECT_GT(mo->tics, 0) << "it runs on at a later tic";
+        EXPECT_EQ(mo->thinker.function, P_MobjThinker);
+        EXPECT_TRUE(marks_clear());
+
+        players[displayplayer].message = nullptr;
+        P_SetMobjState(mo, 10);
+        EXPECT_EQ(mo->state, &states[22]) << "the chain after a cut runs whole";
+        EXPECT_EQ(mo->tics, 7);
+        EXPECT_EQ(players[displayplayer].message, nullptr);
+        EXPECT_TRUE(marks_clear());
+    }
+
+    P_SetMobjState(mo, 30);
+    EXPECT_EQ(mo->state, nullptr) << "the retired thing's chain ended";
+    EXPECT_EQ(mo->thinker.function, P_RemoveMobjThinkerDelayed);
+    P_SetMobjState(mo, 33);
+    EXPECT_EQ(mo->state, nullptr);
+    EXPECT_TRUE(marks_clear());
+}
+
 TEST_F(MobjLife, RemovedItemsQueueForRespawn)
 {
     struct Case

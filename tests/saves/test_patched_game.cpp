@@ -9,7 +9,8 @@
 // field holds is held with a line naming the patch, the line, the key and
 // the value as written; a value no table holds is refused with a line.
 // The same game runs every action that takes arguments, with its arguments
-// at the edges of 32 bits and of their ranges.
+// at the edges of 32 bits and of their ranges, and every action that changes
+// a state looping through itself, in patches and in a DECLARE lump.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,7 +292,7 @@ class PatchedGame : public testing::Test
         return said;
     }
 
-    void StartLevel()
+    void StartLevel(int zombie_x = 288)
     {
         level_.reset();
         kvtest::ClearLevelLists();
@@ -318,7 +319,7 @@ class PatchedGame : public testing::Test
         P_SpawnMapThing(&start);
         players[1].secretcount = 0;
 
-        mobj_t *zombie = level_->Spawn(288, 384, MT_ZombieMan);
+        mobj_t *zombie = level_->Spawn(zombie_x, 384, MT_ZombieMan);
         for (int y : {256, 384, 512})
         {
             mobj_t *imp = level_->Spawn(448, y, imp_type_);
@@ -336,18 +337,22 @@ class PatchedGame : public testing::Test
         messageString = nullptr;
     }
 
-    // Plays tics with the attack button held.  The game's loop takes a quit
-    // request (SIGTERM) between tics, so the longest tic is how long the
-    // game can take to answer one.
+    // Plays tics with the attack button held (unless fire_ is off).  The
+    // game's loop takes a quit request (SIGTERM) between tics, so the
+    // longest tic is how long the game can take to answer one.  The tics
+    // whose play cut a loop of state changes (the cycle line) are counted.
     void Play(int tics)
     {
         for (int t = 0; t < tics; ++t)
         {
             players[0].cmd = {};
-            players[0].cmd.buttons = BUTTON_ATTACK;
+            players[0].cmd.buttons = fire_ ? BUTTON_ATTACK : 0;
+            players[displayplayer].message = nullptr;
             const auto start = std::chrono::steady_clock::now();
             level_->RunTics(1);
             longest_tic_ = std::max(longest_tic_, std::chrono::steady_clock::now() - start);
+            const char *said = players[displayplayer].message;
+            cycle_tics_ += said != nullptr && std::string(said) == "Warning: State Cycle Detected";
         }
     }
 
@@ -370,6 +375,8 @@ class PatchedGame : public testing::Test
     void PlayEveryArgument(bool weapons);
 
     std::chrono::steady_clock::duration longest_tic_{};
+    int cycle_tics_ = 0;
+    bool fire_ = true;
 
     // Reads the DECLARE lump and installs it as start-up does; the imps of
     // the game are then the declared imp.  What the reader said comes back.
@@ -816,5 +823,303 @@ TEST_F(DeclaredThingValues, EachPlaysSavesAndLoads)
     }
     EXPECT_EQ(fields, static_cast<int>(std::size(p_thing_field_ranges)));
 }
+
+// Patches whose states lead back through an action into a loop of state
+// changes made one inside the other (an action entering a state whose action
+// changes the state again, without a tic between).  Each is cut at the
+// nesting bound with the cycle line; the game plays a few hundred tics with
+// the monsters and the helper dog awake, every tic ends in well under the
+// time a quit request may wait, and the game saves, loads and plays on.
+namespace loops
+{
+
+constexpr int kZombieThing = MT_ZombieMan + 1;
+constexpr int kStand = 174, kChase = 176, kPain = 187, kDeath = 189, kLastFrame = 202;
+constexpr int kTicsOfLoop = 240;
+constexpr int kTicsAfterLoopLoad = 60;
+// Near enough to the player for a melee attack.
+constexpr int kZombieNear = 150;
+
+std::string Zombie(const std::string &lines)
+{
+    // Hard to kill, so the loops it takes part in go on for the whole game.
+    return "Thing " + std::to_string(kZombieThing) + "\nHit points = 1000000\n" + lines + "\n";
+}
+
+std::string Pointer(int frame, const char *mnemonic)
+{
+    return "[CODEPTR]\nFRAME " + std::to_string(frame) + " = " + mnemonic + "\n\n";
+}
+
+std::string Frame(int frame, const std::string &lines)
+{
+    return "Frame " + std::to_string(frame) + "\n" + lines + "\n";
+}
+
+// The arguments after the state that make each action of the table that
+// names a state always take its jump, in the game of these tests.
+struct Always
+{
+    const char *mnemonic;
+    const char *rest;
+};
+const Always kAlways[] = {
+    {"RandomJump", ""},                  // Unknown 2 = 256: always
+    {"HealChase", ""},                   // its chase's melee attack
+    {"JumpIfHealthBelow", "Args2 = 2000000\n"},
+    {"JumpIfTargetInSight", "Args2 = 0\n"},
+    {"JumpIfTargetCloser", "Args2 = 2147483647\n"},
+    {"JumpIfTracerInSight", "Args2 = 0\n"},
+    {"JumpIfTracerCloser", "Args2 = 2147483647\n"},
+    {"JumpIfFlagsSet", "Args2 = 0\nArgs3 = 0\n"},
+    {"WeaponJump", "Args2 = 256\n"},
+    {"CheckAmmo", "Args2 = 1000000\n"},
+    {"RefireTo", "Args2 = 1\n"},
+    {"GunFlashTo", "Args2 = 0\n"},
+};
+
+// The loop through an action that names a state: a thing's jump from the
+// zombieman's first chase frame back to its stand frame, whose look enters
+// the chase frame again; the pistol's firing frames jumping to each other;
+// the pistol's flash entering itself; the chase of a healer entering its
+// melee frame, which chases again.
+std::string LoopThrough(const qzx_pointer_t &row, const char *rest)
+{
+    const std::string m = row.mnemonic;
+    if (m == "GunFlashTo")
+    {
+        return Pointer(17, row.mnemonic) + Frame(17, "Args1 = 17\n" + std::string(rest));
+    }
+    if (actiondefs[row.action].weapon)
+    {
+        return Pointer(13, row.mnemonic) + Pointer(14, row.mnemonic) + Frame(13, "Args1 = 14\n" + std::string(rest)) +
+               Frame(14, "Args1 = 13\n" + std::string(rest));
+    }
+    if (m == "RandomJump")
+    {
+        return Pointer(kChase, row.mnemonic) +
+               Frame(kChase, "Unknown 1 = " + std::to_string(kStand) + "\nUnknown 2 = 256\n") + Zombie("");
+    }
+    if (m == "HealChase")
+    {
+        return Pointer(kChase, row.mnemonic) + Frame(kChase, "Args1 = " + std::to_string(kChase) + "\n") +
+               Zombie("Close attack frame = " + std::to_string(kChase) + "\n");
+    }
+    return Pointer(kChase, row.mnemonic) + Frame(kChase, "Args1 = " + std::to_string(kStand) + "\n" + rest) +
+           Zombie("");
+}
+
+struct LoopRow
+{
+    std::string what;
+    std::string patch;
+    int zombie_x;
+    bool cut; // whether the loop reaches the bound
+};
+
+std::vector<LoopRow> LoopRows()
+{
+    std::vector<LoopRow> rows;
+    for (const qzx_pointer_t &row : qzx_pointer_table)
+    {
+        if (row.action == ACT_NULL || !DEH_NamesState(row.action))
+        {
+            continue;
+        }
+        const Always *always = nullptr;
+        for (const Always &a : kAlways)
+        {
+            if (std::string(a.mnemonic) == row.mnemonic)
+            {
+                always = &a;
+            }
+        }
+        EXPECT_NE(always, nullptr) << row.mnemonic << " names a state: give it a loop here";
+        if (always)
+        {
+            const bool melee = std::string(row.mnemonic) == "HealChase";
+            rows.push_back({row.mnemonic, LoopThrough(row, always->rest), melee ? kZombieNear : 288, true});
+        }
+    }
+    const std::string chase = std::to_string(kChase);
+    // Look enters the see frame, whose look enters it again.
+    rows.push_back({"Look", Pointer(kChase, "Look") + Zombie(""), 288, true});
+    // Chase enters the melee frame, whose chase enters it again.
+    rows.push_back({"Chase", Zombie("Close attack frame = " + chase + "\n"), kZombieNear, true});
+    // The pain frame's blast hurts the thing itself, which enters its pain
+    // frame again.
+    rows.push_back({"attack in pain", Pointer(kPain, "Explode") + Zombie("Pain chance = 256\n"), 288, true});
+    // Deaths of no duration whose blast kills the neighbours, whose deaths
+    // blast in turn: bounded by the things there are to kill.
+    const std::string blast = "Duration = 0\nArgs1 = 1000\nArgs2 = 170\n";
+    const int imp_death = mobjinfo[MT_VarkImp].deathstate;
+    rows.push_back({"deaths that kill their neighbours",
+                    Pointer(kDeath, "RadiusDamage") + Pointer(imp_death, "RadiusDamage") + Frame(kDeath, blast) +
+                        Frame(imp_death, blast),
+                    288, false});
+    return rows;
+}
+
+// Every action that can change a thing's or the weapon's state, from the
+// action table and the classic ones, looping through itself.
+TEST_F(PatchedGame, LoopsOfStateChangesAreCutAndPlayOn)
+{
+    for (const LoopRow &row : LoopRows())
+    {
+        SCOPED_TRACE(row.what + "\n" + row.patch);
+        PatchedValues restore;
+        const std::string said = Read(row.patch);
+        EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
+        StartLevel(row.zombie_x);
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+            if (th->function == P_MobjThinker && mo->type == MT_ZombieMan)
+            {
+                P_SetCountedRef(&mo->tracer, players[0].mo);
+            }
+        }
+        cycle_tics_ = 0;
+        longest_tic_ = {};
+        Play(kTicsOfLoop);
+        EXPECT_EQ(cycle_tics_ > 0, row.cut) << cycle_tics_ << " tics cut a loop";
+        SaveLoadPlay(kTicsAfterLoopLoad);
+        EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+        if (HasFatalFailure())
+        {
+            return;
+        }
+    }
+}
+
+// The same loop in a DECLARE lump: the declared imps' first see frame jumps
+// back to their spawn frame, whose look enters the see frame again.
+TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
+{
+    PatchedValues restore;
+    const std::string lump =
+        "metadata { type = \"declarate\"; version = \"1.0.0\"; }\n"
+        "thing DeclaredImp { MONSTER Health 1000000 Speed 8 Radius 20 Height 56 PainChance 200 Mass 100\n"
+        "  states {\n"
+        "    Spawn: TROO AB 10 A_Look loop\n"
+        "    See: TROO A 3 A_JumpIfTargetInSight(Spawn, 0) TROO BCD 3 A_Chase goto See\n"
+        "    Death: TROO I 8 TROO J 8 A_Scream TROO K 6 A_Fall TROO M -1 stop\n"
+        "  } }\n";
+    ASSERT_EQ(Declare(lump), "");
+    ASSERT_NE(imp_type_, MT_VarkImp);
+    cycle_tics_ = 0;
+    longest_tic_ = {};
+    StartLevel();
+    Play(kTicsOfLoop);
+    EXPECT_GT(cycle_tics_, 0);
+    SaveLoadPlay(kTicsAfterLoopLoad);
+    EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+}
+
+// Rows played with the player's gun quiet: the zombieman runs its stand
+// frames undisturbed until it leaves the first, when the second runs the
+// row's action.  What the action left is the same before the save and after
+// the load: a chain of a dozen jumps in one tic runs whole to its last
+// frame; the flags arguments set, clear and test the bit patterns their
+// numbers stand for (2147483648 bit 31 alone, 4294967295 and -1 all 32
+// bits), and a number past 32 bits is held to all 32 with its line.
+TEST_F(PatchedGame, JumpChainsAndFlagsArgumentsReadBackFromASave)
+{
+    constexpr int kSecondStand = kStand + 1;
+    const uint32_t spawned = static_cast<uint32_t>(mobjinfo[MT_ZombieMan].flags);
+    struct Row
+    {
+        std::string what, patch, line;
+        int state;         // the frame the zombieman is in
+        uint32_t set, clear; // flags it has, and has not
+        int arg;             // the second stand frame's flags argument (-1 none)
+        uint32_t stored;     // and its bit pattern
+    };
+    std::vector<Row> rows;
+    {
+        std::string chain = Pointer(kSecondStand, "JumpIfHealthBelow") +
+                            Frame(kSecondStand, "Args1 = 3000\nArgs2 = 2000000\n");
+        for (int n = 3000; n < 3012; ++n)
+        {
+            chain += Pointer(n, "JumpIfHealthBelow") +
+                     Frame(n, "Duration = 1\nArgs1 = " + std::to_string(n + 1) + "\nArgs2 = 2000000\n");
+        }
+        chain += Frame(3012, "Duration = -1\n");
+        rows.push_back({"twelve jumps in one tic", chain, "", 3012, spawned, ~spawned, -1, 0});
+    }
+    const struct
+    {
+        const char *written;
+        uint32_t pattern;
+    } values[] = {{"2147483648", 0x80000000u}, {"4294967295", 0xFFFFFFFFu}, {"-1", 0xFFFFFFFFu}};
+    for (const auto &v : values)
+    {
+        const std::string arg = std::string("Args1 = ") + v.written + "\n";
+        const bool bit31 = v.pattern == 0x80000000u;
+        rows.push_back({std::string("AddFlags ") + v.written,
+                        Pointer(kSecondStand, "AddFlags") + Frame(kSecondStand, arg), "", kSecondStand,
+                        spawned | v.pattern, ~(spawned | v.pattern), 0, v.pattern});
+        const uint32_t with31 = spawned | 0x80000000u;
+        rows.push_back({std::string("RemoveFlags ") + v.written,
+                        Pointer(kSecondStand, "RemoveFlags") + Frame(kSecondStand, arg) +
+                            Zombie("Bits = " + std::to_string(with31)),
+                        "", kSecondStand, with31 & ~v.pattern, v.pattern, 0, v.pattern});
+        // Bit 31 alone is set, so the jump is taken; not every one of the 32
+        // is (play clears the flying skull's as it lands), so it is not.
+        rows.push_back({std::string("JumpIfFlagsSet ") + v.written,
+                        Pointer(kSecondStand, "JumpIfFlagsSet") +
+                            Frame(kSecondStand, "Args1 = " + std::to_string(kLastFrame) + "\nArgs2 = " + v.written +
+                                                    "\n") +
+                            Zombie("Bits = " + std::to_string(with31)),
+                        "", bit31 ? kLastFrame : kSecondStand, with31, ~with31, 1, v.pattern});
+    }
+    rows.push_back({"AddFlags 4294967296", Pointer(kSecondStand, "AddFlags") + Frame(kSecondStand, "Args1 = 4294967296\n"),
+                    "Frame 175 AddFlags Args1 4294967296 is held to 4294967295 (-2147483648 to 4294967295)",
+                    kSecondStand, 0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu});
+    fire_ = false;
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what + "\n" + row.patch);
+        PatchedValues restore;
+        const std::string said = Read(row.patch);
+        if (row.line.empty())
+        {
+            EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
+        }
+        else
+        {
+            EXPECT_NE(said.find(row.line), std::string::npos) << said;
+        }
+        if (row.arg >= 0)
+        {
+            EXPECT_EQ(static_cast<uint32_t>(states[kSecondStand].args[row.arg]), row.stored);
+        }
+        const int last = row.state == 3012 ? QSPH_StateTranslate(3012) : row.state;
+        StartLevel();
+        cycle_tics_ = 0;
+        for (int t = 0; t < 30 && FirstOfType(MT_ZombieMan)->state == &states[kStand]; ++t)
+        {
+            Play(1);
+        }
+        for (const char *when : {"before the save", "after the load"})
+        {
+            SCOPED_TRACE(when);
+            const mobj_t *zombie = FirstOfType(MT_ZombieMan);
+            ASSERT_NE(zombie, nullptr);
+            EXPECT_EQ(zombie->state - states, last);
+            const uint32_t flags = static_cast<uint32_t>(zombie->flags);
+            EXPECT_EQ(flags & row.set, row.set) << std::hex << flags;
+            EXPECT_EQ(flags & row.clear, 0u) << std::hex << flags;
+            if (std::string(when) == "before the save")
+            {
+                SaveLoadPlay(0);
+            }
+        }
+        EXPECT_EQ(cycle_tics_, 0);
+        Play(kTicsAfterLoopLoad);
+    }
+}
+
+} // namespace loops
 
 } // namespace
