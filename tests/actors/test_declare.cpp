@@ -58,6 +58,21 @@ class DeclareParse : public ::testing::Test
         QSPH_Reset();
     }
 
+    // Parses the text afresh at warning verbosity; what the reader said
+    // comes back in said.
+    static std::string ParseSaying(const std::string &text, std::string *said)
+    {
+        DECL_Reset();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const print_level_t was = verbosity;
+        verbosity = PRINT_WARNING;
+        const std::string error = Parse(text);
+        verbosity = was;
+        *said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        return error;
+    }
+
     // Parses the text as one lump; an error comes back as its message.
     static std::string Parse(const std::string &text, bool with_header = true)
     {
@@ -193,14 +208,8 @@ TEST_F(DeclareParse, ThingSizesAreHeldWithALineNamingThem)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.property);
-        DECL_Reset();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const print_level_t was = verbosity;
-        verbosity = PRINT_WARNING;
-        const std::string error = Parse(std::string("thing Big {\n  ") + c.property + "\n}\n");
-        verbosity = was;
-        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        std::string said;
+        const std::string error = ParseSaying(std::string("thing Big {\n  ") + c.property + "\n}\n", &said);
         ASSERT_EQ(error, "");
         const decl_actor_t *a = Actor("big");
         ASSERT_NE(a, nullptr);
@@ -251,14 +260,8 @@ TEST_F(DeclareParse, NumbersAreHeldToTheirFieldsWithTheirLine)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.text);
-        DECL_Reset();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const print_level_t was = verbosity;
-        verbosity = PRINT_WARNING;
-        const std::string error = Parse(std::string("thing Big {\n  ") + c.text + "\n}\n");
-        verbosity = was;
-        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        std::string said;
+        const std::string error = ParseSaying(std::string("thing Big {\n  ") + c.text + "\n}\n", &said);
         ASSERT_EQ(error, "");
         const decl_actor_t *a = Actor("big");
         ASSERT_NE(a, nullptr);
@@ -282,14 +285,9 @@ TEST_F(DeclareParse, NumbersAreHeldToTheirFieldsWithTheirLine)
     }
 
     // A state's duration past 32 bits is held alike; its sign is not lost.
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const print_level_t was = verbosity;
-    verbosity = PRINT_WARNING;
-    DECL_Reset();
-    const std::string error = Parse("thing Slow {\n  states { Spawn: POSS A 4294967297 POSS B -4294967297 stop }\n}\n");
-    verbosity = was;
-    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    std::string said;
+    const std::string error =
+        ParseSaying("thing Slow {\n  states { Spawn: POSS A 4294967297 POSS B -4294967297 stop }\n}\n", &said);
     ASSERT_EQ(error, "");
     const decl_actor_t *slow = Actor("slow");
     ASSERT_NE(slow, nullptr);
@@ -349,14 +347,8 @@ TEST_F(DeclareParse, EditorNumbersAreHeldOrRefused)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.number);
-        DECL_Reset();
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const print_level_t was = verbosity;
-        verbosity = PRINT_WARNING;
-        const std::string error = Parse(std::string("thing Big ") + c.number + " {}\n");
-        verbosity = was;
-        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        std::string said;
+        const std::string error = ParseSaying(std::string("thing Big ") + c.number + " {}\n", &said);
         ASSERT_EQ(error, "");
         ASSERT_NE(Actor("big"), nullptr);
         EXPECT_EQ(Actor("big")->editornum, c.editornum);
