@@ -590,6 +590,13 @@ struct
     std::vector<int> tried;   // the players of that stand-in that did not start
 } pending;
 
+// The player just started waits for its sound font: it is the pending one.
+void Pend(int device, bool save, bool stand_in, std::string wanted = {}, std::string why = {},
+          std::vector<int> tried = {})
+{
+    pending = {true, device, save, stand_in, std::move(wanted), std::move(why), std::move(tried)};
+}
+
 bool Tried(const std::vector<int> &tried, int device)
 {
     return std::find(tried.begin(), tried.end(), device) != tried.end();
@@ -640,13 +647,7 @@ void StandIn(int first, std::vector<int> tried, const char *wanted, const char *
     const char *in_place_of = wanted && wanted[0] ? wanted : "the configured player";
     if (StartsLoading())
     {
-        pending.active = true;
-        pending.device = started;
-        pending.save = false;
-        pending.stand_in = true;
-        pending.wanted = in_place_of;
-        pending.why = why;
-        pending.tried = std::move(tried);
+        Pend(started, false, true, in_place_of, why, std::move(tried));
         return;
     }
     playing_device = started;
@@ -721,11 +722,7 @@ void SelectPlayer(start_reason_t reason)
         fl_load_in_background = false;
         if (StartsLoading())
         {
-            pending.active = true;
-            pending.device = asked;
-            pending.save = save;
-            pending.stand_in = false;
-            pending.tried.clear();
+            Pend(asked, save, false);
             return;
         }
         playing_device = asked;

@@ -2,6 +2,7 @@
 // OPTIONS lumps of add-on files.
 #include "core/m_cfgfile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -706,8 +707,7 @@ void M_TakeEntryWhereUsed(int *variable, int used, int low, int high)
     }
     d->written_told = 1;
     const int64_t asked = line.read.value;
-    const int64_t nearer = asked < low ? low : asked > high ? high : asked;
-    if (used == nearer)
+    if (used == std::clamp<int64_t>(asked, low, high))
     {
         M_HoldInteger(FileName(), d->name, line.read.written, asked, low, high);
     }

@@ -343,6 +343,23 @@ int G_HeldCarriedOption(const game_option_t &row, long long value)
     return M_HoldNumber(row.low, row.carried_high, value).value;
 }
 
+namespace
+{
+
+// Sets the option to the number held to low .. high, telling a number
+// outside in one line naming source (none when null).
+void Take(const game_option_t &row, long long value, int high, const char *source, std::string_view written)
+{
+    const held_number_t held = M_HoldNumber(row.low, high, value);
+    if (held.past && source)
+    {
+        M_HoldInteger(source, row.key, written, value, row.low, high);
+    }
+    *row.value = held.value;
+}
+
+} // namespace
+
 void G_TakeOption(int *option, long long value, const char *source, std::string_view written)
 {
     const game_option_t *row = G_OptionRow(option);
@@ -350,22 +367,12 @@ void G_TakeOption(int *option, long long value, const char *source, std::string_
     {
         I_Error("G_TakeOption: %s sets a variable that is no game option", source ? source : "a reader");
     }
-    const held_number_t held = M_HoldNumber(row->low, row->high, value);
-    if (held.past && source)
-    {
-        M_HoldInteger(source, row->key, written, value, row->low, row->high);
-    }
-    *option = held.value;
+    Take(*row, value, row->high, source, written);
 }
 
 void G_TakeCarriedOption(const game_option_t &row, long long value, const char *source)
 {
-    const held_number_t held = M_HoldNumber(row.low, row.carried_high, value);
-    if (held.past && source)
-    {
-        M_HoldInteger(source, row.key, {}, value, row.low, row.carried_high);
-    }
-    *row.value = held.value;
+    Take(row, value, row.carried_high, source, {});
 }
 
 int G_HeldComp(long long value)
