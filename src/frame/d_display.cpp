@@ -61,6 +61,7 @@ int demobar = 1;
 int old_progress = 0;
 
 constexpr int NUM_WIPES = 5;
+constexpr const char *WIPE_NAMES[NUM_WIPES] = {"none", "melt", "crossfade", "fizzle", "fade"};
 
 display_calls_t display_calls = {R_RenderPlayerView, R_DrawViewBorder, V_DrawPatchFullScreen, V_DrawPatchShadowed};
 
@@ -245,6 +246,11 @@ static void RunScreenWipe(void)
         RestoreFrame(I_VideoBuffer, wipe_scr_start);
     }
 
+    int kind = screen_wipe_internal != -1 ? screen_wipe_internal : screen_wipe;
+    kind = std::clamp(kind, 0, NUM_WIPES - 1);
+    const wipe_t &row = wipes[kind];
+    I_Printf(PRINT_DEBUG, "Screen wipe: %s", WIPE_NAMES[kind]);
+
     int last = I_GetTime() - 1;
     for (;;)
     {
@@ -263,15 +269,23 @@ static void RunScreenWipe(void)
                 wipe_scr32 = I_VideoBuffer32;
             }
         }
-        int kind = screen_wipe_internal != -1 ? screen_wipe_internal : screen_wipe;
-        kind = std::clamp(kind, 0, NUM_WIPES - 1);
-        const wipe_t &row = wipes[kind];
         if (!go)
         {
             go = 1;
             wipe_scr = I_VideoBuffer;
             wipe_scr32 = I_VideoBuffer32;
             row.init(video.width, video.height, tics);
+        }
+        // The loop does not pump events, and at a low game speed a wipe
+        // lasts many seconds: a quit request cuts it short.  Its exit puts
+        // the new picture in the frame and frees what the wipe holds, so
+        // that the program ends from a whole frame.
+        if (I_QuitRequested())
+        {
+            row.exit(video.width, video.height, tics);
+            go = 0;
+            screen_wipe_internal = -1;
+            I_Quit();
         }
         const int done = row.do_wipe(video.width, video.height, tics);
         row.render(video.width, video.height, tics);

@@ -382,4 +382,10 @@ frame_hooks_t frame_hooks = {
     [](int music) { zomusnum = music; },
     I_GetRawAxesScaleMenu,
     GyroSpeed,
+    []() {
+        if (I_QuitRequested())
+        {
+            I_Quit();
+        }
+    },
 };

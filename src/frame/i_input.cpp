@@ -465,13 +465,24 @@ static void HandleWindow(const SDL_WindowEvent &window)
     I_ResetDRS();
 }
 
+bool I_QuitRequested(void)
+{
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+}
+
+void I_Quit(void)
+{
+    fast_exit = 1;
+    I_SafeExit(0);
+}
+
 static void HandleEvent(const SDL_Event &sdlevent)
 {
     switch (sdlevent.type)
     {
         case SDL_QUIT:
-            fast_exit = 1;
-            I_SafeExit(0);
+            I_Quit();
             break;
         case SDL_KEYDOWN:
             HandleKeyDown(sdlevent.key);

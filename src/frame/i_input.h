@@ -7,6 +7,13 @@
 // Drains SDL's event queue into the game's event queue.
 void I_GetEvent(void);
 
+// Whether a quit request (SIGTERM, which SDL turns into one, or the
+// window's close) waits in SDL's queue; it stays there, as do all other
+// events.  Loops that show frames without the pump ask this each pass.
+bool I_QuitRequested(void);
+// A quit request answered: no exit screen, then the ordinary exit.
+NORETURN void I_Quit(void);
+
 // Key code of an SDL scancode (0 = none).
 int TranslateKey(int scancode);
 

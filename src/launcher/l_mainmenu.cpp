@@ -39,6 +39,18 @@ void DoQuit(txt_widget_t *, void *)
     std::exit(0);
 }
 
+namespace
+{
+
+// Escape closes only the window on top: a quit request ends the launcher
+// from any window.
+void QuitRequested(void)
+{
+    DoQuit(nullptr, nullptr);
+}
+
+} // namespace
+
 void L_BuildMainMenu(void)
 {
     txt_window_t *window = TXT_NewWindow("Main Menu");
@@ -48,6 +60,7 @@ void L_BuildMainMenu(void)
     txt_window_action_t *quit = TXT_NewWindowAction(TXT_KEY_ESCAPE, "Quit");
     TXT_ConnectSignal(quit, "pressed", DoQuit, nullptr);
     TXT_PutWindowAction(window, TXT_HORIZ_ACTION_LEFT, quit);
+    txt_quit = QuitRequested;
 }
 
 void L_LoadSettings(void)

@@ -18,6 +18,7 @@
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
+#include "core/i_timer.h"
 #include "core/m_misc.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
@@ -900,7 +901,14 @@ void M_QuitResponse(int key)
         const int index = (gametic / 4) % 8;
         S_StartSoundPitchOptional(gamemode == GAMEMODE_COMMERCIAL ? quitsounds2[index] : quitsounds[index], -1,
                                   SFX_PITCH_NONE);
-        SDL_Delay(1500);
+        // The sound plays out, unless the window system asks to quit
+        // meanwhile.
+        const uint32_t start = I_GetTimeMS();
+        while (I_GetTimeMS() - start < 1500)
+        {
+            frame_hooks.answer_quit_request();
+            SDL_Delay(10);
+        }
     }
     I_SafeExit(0);
 }

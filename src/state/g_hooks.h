@@ -130,6 +130,9 @@ typedef struct
     // gyro's angular speed in degrees per second.
     void (*stick_meter)(bool is_camera, float *level, float *deadzone);
     float (*gyro_speed)(void);
+    // A quit request (SIGTERM, the window's close) that waits is answered
+    // as the event pump answers it: the program ends.
+    void (*answer_quit_request)(void);
 } frame_hooks_t;
 
 extern frame_hooks_t frame_hooks;

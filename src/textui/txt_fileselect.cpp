@@ -5,6 +5,7 @@
 #include "textui/txt_fileselect.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -169,6 +170,17 @@ char *TXT_SelectFile(const char *prompt, const char **extensions)
         }
         SDL_Delay(100);
         SDL_WaitEventTimeout(nullptr, 1);
+        if (SDL_HasEvent(SDL_QUIT))
+        {
+            // A quit request closes the dialog as a cancel would; the
+            // request stays queued for the main loop.
+            kill(pid, SIGTERM);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            exited = true;
+            break;
+        }
         TXT_UpdateScreenArea();
     }
     close(fds[0]);

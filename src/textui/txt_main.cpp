@@ -56,6 +56,7 @@ void SDLDelay(uint32_t ms)
 
 txt_clock_t txt_clock = {SDLTicks, SDLDelay};
 txt_hooks_t txt_hooks = {nullptr, nullptr, nullptr, nullptr};
+void (*txt_quit)(void) = nullptr;
 
 namespace
 {
@@ -269,6 +270,10 @@ int TranslateEvent(const SDL_Event &ev, std::vector<SDL_Event> &put_back)
     switch (ev.type)
     {
     case SDL_QUIT:
+        if (txt_quit != nullptr)
+        {
+            txt_quit();
+        }
         return TXT_KEY_ESCAPE;
 
     case SDL_WINDOWEVENT:

@@ -173,6 +173,12 @@ typedef struct
 } txt_hooks_t;
 extern txt_hooks_t txt_hooks;
 
+// A quit request (SIGTERM, which SDL turns into one, or the window's
+// close) is the Escape key, which ends a program whose one window ends on
+// it.  A program with windows that Escape only closes installs its quit
+// here, and the request runs it instead (it does not return).
+extern void (*txt_quit)(void);
+
 // Opens the text screen: 1 on success, 0 on failure.
 int TXT_Init(void);
 void TXT_Shutdown(void);

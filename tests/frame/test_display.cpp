@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/i_system.h"
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "frame/d_display.h"
@@ -40,6 +44,7 @@
 #include "screens/f_wipe.h"
 #include "support/game_flags.h"
 #include "support/lump_directory.h"
+#include "support/manual_clock.h"
 #include "support/test_env.h"
 #include "support/video_window.h"
 #include "support/wad_builder.h"
@@ -465,6 +470,99 @@ TEST_F(Display, WipeFromTheTextureStartsFromTheKeptFrame)
     draw_to_texture = 0;
     lighting_mode = 0;
     I_InitGraphics();
+}
+
+// A quit request in the middle of a wipe, made the ways the window system
+// makes one.  Under a clock that stands still a wipe never ends by itself;
+// the request must cut it short and end the program, and the exit must find
+// the wipe over: its blocks freed and the new picture whole in the frame.
+struct CutWipe
+{
+    int kind;
+    void (*quit)(void);
+};
+CutWipe cut_wipe;
+wipe_t uncut_row;
+int wipe_passes;
+std::vector<byte> end_picture;
+
+void SendTerm(void)
+{
+    kill(getpid(), SIGTERM); // SDL turns it into a quit request
+}
+
+void CloseWindow(void)
+{
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(screen);
+    SDL_PushEvent(&close);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT; // what SDL adds when the last window closes
+    SDL_PushEvent(&quit);
+}
+
+int CountedPass(int width, int height, int tics)
+{
+    if (++wipe_passes == 1)
+    {
+        end_picture.assign(wipe_scr_end, wipe_scr_end + size_t(width) * size_t(height));
+    }
+    if (wipe_passes == 3)
+    {
+        cut_wipe.quit();
+    }
+    if (wipe_passes == 100)
+    {
+        return 1; // not cut: the wipe ends here and the frame returns
+    }
+    return uncut_row.do_wipe(width, height, tics);
+}
+
+void ReportWipeAtExit(void)
+{
+    const bool freed = !wipe_scr_start && !wipe_scr_end && !wipe_scr32_start && !wipe_scr32_end && !ybuff1 && !ybuff2;
+    bool whole = !end_picture.empty();
+    for (int y = 0; whole && y < video.height; y++)
+    {
+        whole = std::memcmp(I_VideoBuffer + size_t(y) * size_t(video.pitch),
+                            end_picture.data() + size_t(y) * size_t(video.width), size_t(video.width))
+                == 0;
+    }
+    std::fprintf(stderr, "after pass %d: go %d, %s, %s\n", wipe_passes, go, freed ? "freed" : "held",
+                 whole ? "whole" : "half");
+}
+
+void RunCutWipe(void)
+{
+    noblit = 1; // composed and wiped, not presented
+    std::fill_n(I_VideoBuffer, size_t(video.pitch) * size_t(video.height), byte(0));
+    uncut_row = wipes[cut_wipe.kind];
+    wipes[cut_wipe.kind].do_wipe = CountedPass;
+    screen_wipe_internal = cut_wipe.kind;
+    wipegamestate = GAMESTATE_LEVEL;
+    I_AtExitPrio(ReportWipeAtExit, true, "ReportWipeAtExit", 0);
+    D_Display();
+}
+
+TEST_F(Display, QuitRequestCutsAWipeShort)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kvtest::ManualClock clock;
+    const CutWipe cases[] = {
+        {WIPE_MELT, SendTerm},   {WIPE_MELT, CloseWindow},  {WIPE_CROSSFADE, CloseWindow},
+        {WIPE_FIZZLE, SendTerm}, {WIPE_FADE, CloseWindow},
+    };
+    for (const CutWipe &c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.quit == SendTerm ? "SIGTERM" : "window close");
+        cut_wipe = c;
+        EXPECT_EXIT(RunCutWipe(), testing::ExitedWithCode(0), "after pass 3: go 0, freed, whole");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(Display, LevelFrameOrder)

@@ -287,6 +287,7 @@ TEST(LauncherProgram, TheMainWindowOnARealScreenShowsItsCells)
 
     TXT_CloseWindow(window);
     TXT_SetDesktopTitle(nullptr);
+    txt_quit = nullptr;
 }
 
 } // namespace

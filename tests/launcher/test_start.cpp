@@ -8,6 +8,7 @@
 // given.
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,6 +356,45 @@ TEST_F(Launcher, EscapeInTheMainMenuQuits)
         PressKey(SDL_SCANCODE_ESCAPE);
     });
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Escape only closes the window on top; a quit request from the window
+// system ends the launcher from any window.
+TEST_F(Launcher, QuitRequestEndsTheLauncherFromAnyWindow)
+{
+    struct Case
+    {
+        const char *what;
+        void (*open)(void);
+        bool term; // SIGTERM, else the window's close
+    };
+    const Case cases[] = {
+        {"main menu, window closed", [] {}, false},
+        {"start window, window closed", [] { StartMultiGame(nullptr, nullptr); }, false},
+        {"start window, SIGTERM", [] { StartMultiGame(nullptr, nullptr); }, true},
+        {"join window, window closed", [] { JoinMultiGame(nullptr, nullptr); }, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const kvtest::ProcessResult r = RunLauncherChild([&c] {
+            L_BuildMainMenu();
+            c.open();
+            if (c.term)
+            {
+                kill(getpid(), SIGTERM); // SDL turns it into a quit request
+                SDL_PumpEvents();
+            }
+            else
+            {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            TXT_DispatchEvents();
+        });
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
 }
 
 } // namespace

@@ -5,18 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "actors/p_deh.h"
 #include "audio/s_sound.h"
+#include "core/i_system.h"
+#include "frame/d_endvark.h"
 #include "menus/m_menu.h"
 #include "menus/mn_setup.h"
 #include "render/r_colormap.h"
 #include "saves/g_demo.h"
 #include "screens/v_colors.h"
+#include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/info_sounds.h"
@@ -432,6 +438,35 @@ TEST(MenuGame, QuitTextFollowsTheTic)
     EXPECT_EQ(messageString, expected);
     world.Key('n');
     gametic = 0;
+}
+
+// Quitting with the quit sound waits for it to play out; a quit request
+// from the window system meanwhile (here the window's close) ends the
+// program at once, as the event pump ends it: no exit screen.
+void ReportFastExit(void)
+{
+    std::fprintf(stderr, "fast exit %d\n", fast_exit);
+}
+
+void QuitWithTheSoundAndAClosedWindow(void)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    quit_sound = 1;
+    nosfxparm = 0;
+    I_AtExitPrio(ReportFastExit, true, "ReportFastExit", 0);
+    M_QuitResponse('y');
+}
+
+TEST(MenuGame, QuitRequestCutsTheQuitSoundShort)
+{
+    kvtest::MenuWorld world;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitWithTheSoundAndAClosedWindow(), testing::ExitedWithCode(0), "fast exit 1");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace

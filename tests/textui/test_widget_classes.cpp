@@ -451,5 +451,28 @@ TEST_F(WidgetClasses, ACancelledFileDialogClearsTheSelection)
     free(path);
 }
 
+// The file dialog runs while the text screen keeps showing; a quit request
+// (here the window's close) closes a dialog that is still open, as a cancel
+// would, and stays queued for the main loop.
+TEST_F(WidgetClasses, AQuitRequestClosesAnOpenFileDialog)
+{
+    FakeDialog dialog("", 0);
+    // It has its answer out at once but stays open until it is ended (or,
+    // when nothing ends it, long enough to tell).
+    const std::string script = "#!/bin/sh\n"
+                               "[ \"$1\" = --help ] && exit 0\n"
+                               "printf '/late.wad\\n'\n"
+                               "exec sleep 30\n";
+    kvtest::WriteFile(dialog.program, std::vector<uint8_t>(script.begin(), script.end()));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    char *chosen = TXT_SelectFile(nullptr, nullptr);
+    EXPECT_EQ(chosen, nullptr);
+    free(chosen);
+    EXPECT_EQ(SDL_HasEvent(SDL_QUIT), SDL_TRUE);
+    SDL_FlushEvent(SDL_QUIT);
+}
+
 } // namespace
 } // namespace txttest
