@@ -103,9 +103,12 @@ const char *FileName(void)
 // stays.  Any other sets the entry: the entry's default as written (also
 // where it lies outside the limits, as an automatic choice below them
 // does), an on/off switch on for any number but 0 as the game tests it,
-// any other number held to the limits.  `past` tells that it was held,
-// which the reader tells about, but for an entry narrowed where it is used,
-// whose place of use tells instead.
+// a number past the limit on the side where such a default lies the
+// default (it stands for the automatic choice there: a maximum size below
+// the smallest one is no maximum), any other number held to the limits.
+// `past` tells that it was not taken as written, which the reader tells
+// about, but for an entry narrowed where it is used, whose place of use
+// tells instead.
 struct NumberLine
 {
     bool refused;
@@ -114,6 +117,13 @@ struct NumberLine
     int value;
     bool past;
 };
+
+// Whether an entry's default lies past the limit on the side of number.
+bool PastOnTheDefaultsSide(const default_t *d, int64_t number)
+{
+    const int64_t automatic = d->default_value.i;
+    return (automatic < LowLimit(d) && number < LowLimit(d)) || (automatic > HighLimit(d) && number > HighLimit(d));
+}
 
 NumberLine ReadNumberLine(const default_t *d, std::string_view text)
 {
@@ -130,10 +140,35 @@ NumberLine ReadNumberLine(const default_t *d, std::string_view text)
         line.value = d->default_value.i;
         return line;
     }
+    if (PastOnTheDefaultsSide(d, line.read.value))
+    {
+        line.value = d->default_value.i;
+        line.past = !d->where_used;
+        return line;
+    }
     const held_number_t held = M_HoldNumber(d->min_value, d->max_value, line.read.value);
     line.value = held.value;
     line.past = held.past && !d->where_used;
     return line;
+}
+
+// The line for a number the place of use, or the reader, takes as another
+// one: "<file>: <key> <written> is held to <used> (<low> to <high>)" when
+// used is the nearer end of the values taken there, else "... is not
+// within <low> to <high>; <used> is used".
+void TellNumberTaken(const char *source, const default_t *d, const number_read_t &read, int used, int64_t low,
+                     int64_t high)
+{
+    if (used == std::clamp<int64_t>(read.value, low, high))
+    {
+        M_HoldInteger(source, d->name, read.written, read.value, low, high);
+    }
+    else
+    {
+        I_Printf(PRINT_WARNING, "%s: %s %.*s is not within %lld to %lld; %d is used", source, d->name,
+                 static_cast<int>(read.written.size()), read.written.data(), static_cast<long long>(low),
+                 static_cast<long long>(high), used);
+    }
 }
 
 // The text of a string entry's line: after the opening quote, up to the
@@ -250,7 +285,7 @@ void ApplyNumber(default_t *d, std::string_view value, bool from_wad, const char
     {
         if (line.past)
         {
-            M_HoldInteger(source, d->name, line.read.written, line.read.value, LowLimit(d), HighLimit(d));
+            TellNumberTaken(source, d, line.read, line.value, LowLimit(d), HighLimit(d));
         }
         SetNumber(d, line.value, from_wad);
     }
@@ -706,14 +741,25 @@ void M_TakeEntryWhereUsed(int *variable, int used, int low, int high)
         return;
     }
     d->written_told = 1;
-    const int64_t asked = line.read.value;
-    if (used == std::clamp<int64_t>(asked, low, high))
+    TellNumberTaken(FileName(), d, line.read, used, low, high);
+}
+
+void M_TakeTextWhereUsed(char **variable, const char *used)
+{
+    default_t *d = defaults;
+    while (d && d->name && !(d->kind == CFG_STRING && d->variable.s == variable))
     {
-        M_HoldInteger(FileName(), d->name, line.read.written, asked, low, high);
+        ++d;
     }
-    else
+    // Told only for the text the file's line set.
+    const bool told = d && d->name && d->written && !d->written_told &&
+                      ReadStringLine(d->written) == std::optional<std::string>(*variable ? *variable : "");
+    free(*variable);
+    *variable = CopyString(used);
+    if (told)
     {
-        I_Printf(PRINT_WARNING, "%s: %s %.*s is not within %d to %d; %d is used", FileName(), d->name,
-                 static_cast<int>(line.read.written.size()), line.read.written.data(), low, high, used);
+        d->written_told = 1;
+        I_Printf(PRINT_WARNING, "%s: %s %s is not available here; \"%s\" is used", FileName(), d->name, d->written,
+                 used);
     }
 }

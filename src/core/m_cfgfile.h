@@ -41,6 +41,12 @@ void M_ParseOption(const char *line, bool from_wad, const char *source = nullptr
 // place takes, else "... is not within <low> to <high>; <used> is used".
 void M_TakeEntryWhereUsed(int *variable, int used, int low, int high);
 
+// The same for a text entry the game uses another text for (a render driver
+// that is not there): sets it to `used`, and when the configuration file's
+// line set the text replaced, tells so in one line naming the file, the
+// key, the text as written and the one used.
+void M_TakeTextWhereUsed(char **variable, const char *used);
+
 // Applies the text of an OPTIONS lump: lines end at "\n" or a zero byte.
 void M_ParseOptionsText(const char *data, size_t size);
 

@@ -102,8 +102,9 @@ typedef struct default_s
     // game options' table, which those readers hold them to as well.
     int held;
     // Set for an entry whose values the game narrows where it uses them, to
-    // what is found only there (the displays, the gamepads, the sound
-    // resamplers, the status bars of the loaded data): its lines are held
+    // what is found only there (the displays, the window and video sizes,
+    // the frame limit, the gamepads, the sound resamplers, the status bars
+    // of the loaded data): its lines are held
     // to the limits silently, and the place of use tells about a line it
     // does not take as written (M_TakeEntryWhereUsed).
     int where_used;

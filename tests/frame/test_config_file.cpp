@@ -18,6 +18,7 @@
 #include "core/m_hold.h"
 #include "frame/m_settings.h"
 #include "frame/d_files.h"
+#include "frame/d_main.h"
 #include "state/g_optbind.h"
 #include "frame/m_input.h"
 #include "support/test_env.h"
@@ -70,6 +71,20 @@ int &Num(const char *key)
 const char *Str(const char *key)
 {
     return *M_LookupDefault(key)->variable.s;
+}
+
+// Expects said to hold one line that begins with prefix, which is then
+// `prefix + expected`; none when expected is null.
+void ExpectOneLine(const std::string &said, const std::string &prefix, const char *expected)
+{
+    const size_t at = said.find(prefix);
+    EXPECT_EQ(at != std::string::npos, expected != nullptr) << said;
+    if (expected)
+    {
+        const std::string line = prefix.substr(0, prefix.find(": ") + 2) + expected;
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find(prefix, at + 1), std::string::npos) << "one line: " << said;
+    }
 }
 
 class ConfigFile : public testing::Test
@@ -182,7 +197,9 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
         {"monster_backing 4294967296", "monster_backing", 1, nullptr},
         // An entry whose default lies outside its limits holds the others.
         {"worker_threads 300", "worker_threads", 255, "worker_threads 300 is held to 255 (0 to 255)"},
-        {"max_video_width 100", "max_video_width", 320, "max_video_width 100 is held to 320 (320 to 2147483647)"},
+        // Past the limit on the side of such a default: the default, the
+        // automatic choice it stands for.
+        {"worker_threads -5", "worker_threads", -1, "worker_threads -5 is not within 0 to 255; -1 is used"},
         {"player_helpers \"2\"", "player_helpers", 0,
          "player_helpers \"2\" is quoted, but player_helpers takes a number without quotes; the value stays as it "
          "was"},
@@ -199,14 +216,7 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
         const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         EXPECT_EQ(Num(c.key), c.value);
         // One line naming the file and the key, or none.
-        const std::string named = std::string(defaultfile) + ": " + c.key + " ";
-        const size_t at = said.find(named);
-        EXPECT_EQ(at != std::string::npos, c.said != nullptr) << said;
-        if (c.said)
-        {
-            EXPECT_NE(said.find(std::string(defaultfile) + ": " + c.said), std::string::npos) << said;
-            EXPECT_EQ(said.find(named, at + 1), std::string::npos) << "one line: " << said;
-        }
+        ExpectOneLine(said, std::string(defaultfile) + ": " + c.key + " ", c.said);
 
         const std::string file = SaveAndRead();
         const std::string key = std::string("\n") + c.key;
@@ -398,6 +408,39 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
                 }
             }
         }
+    }
+    verbosity = was;
+    Load(nullptr);
+}
+
+// With gamepads off no pad is looked for: the device of the file is taken
+// as with none found, told in one line, and written back so.
+TEST_F(ConfigFile, GamepadDeviceWithGamepadsOff)
+{
+    const struct
+    {
+        const char *line;
+        int used;
+        const char *said; // after "<file>: "; null for none
+    } cases[] = {
+        {"joy_device 300", 1, "joy_device 300 is held to 1 (0 to 1)"},
+        {"joy_device -1", 0, "joy_device -1 is held to 0 (0 to 1)"},
+        {"joy_device 0", 0, nullptr},
+    };
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load((std::string("joy_enable 0\n") + c.line + "\n").c_str());
+        I_InitGamepad();
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Num("joy_device"), c.used);
+        ExpectOneLine(said, std::string(defaultfile) + ": joy_device ", c.said);
+        Load(SaveAndRead().c_str());
+        EXPECT_EQ(Num("joy_device"), c.used);
     }
     verbosity = was;
     Load(nullptr);
