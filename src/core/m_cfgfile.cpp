@@ -239,9 +239,33 @@ void KeepWritten(default_t *d, std::string_view text, bool refused)
 void RefuseForm(const default_t *d, std::string_view text, const char *source)
 {
     const bool text_entry = d->kind == CFG_STRING;
+    const char *takes = text_entry ? "a text in double quotes"
+                        : d->kind == CFG_INPUT ? "key and button names without quotes"
+                                               : "a number without quotes";
     I_Printf(PRINT_WARNING, "%s: %s %.*s is %s, but %s takes %s; the value stays as it was", source, d->name,
-             static_cast<int>(text.size()), text.data(), text_entry ? "not quoted" : "quoted", d->name,
-             text_entry ? "a text in double quotes" : "a number without quotes");
+             static_cast<int>(text.size()), text.data(), text_entry ? "not quoted" : "quoted", d->name, takes);
+}
+
+// Reads an input's list; the pieces that name no key or button are told in
+// one line and left out.
+void ApplyInput(const default_t *d, std::string_view value, const char *source)
+{
+    const std::string text(WrittenText(value));
+    if (!text.empty() && text[0] == '"')
+    {
+        RefuseForm(d, text, source);
+        return;
+    }
+    if (!config_input.from_text)
+    {
+        return;
+    }
+    const std::string unnamed = config_input.from_text(d->input_number, text.c_str());
+    if (!unnamed.empty())
+    {
+        I_Printf(PRINT_WARNING, "%s: %s %s names no key or button and is left out; %s is bound", source, d->name,
+                 unnamed.c_str(), config_input.to_text ? config_input.to_text(d->input_number).c_str() : "the rest");
+    }
 }
 
 void SetNumber(default_t *d, int value, bool from_wad)
@@ -487,13 +511,6 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
     {
         return;
     }
-    // An input's list is never quoted; a value of the wrong form for a
-    // number or a string is refused with a line where it is read below.
-    if (d->kind == CFG_INPUT && value[0] == '"')
-    {
-        return;
-    }
-
     if (!strncasecmp(key, "mapcolor_", 9) || !strncasecmp(key, "hudcolor_titl", 13))
     {
         // These entries share the row of the automap colour preset.
@@ -518,10 +535,7 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
         ApplyString(d, value, from_wad, told);
         break;
     case CFG_INPUT:
-        if (config_input.from_text)
-        {
-            config_input.from_text(d->input_number, value.c_str());
-        }
+        ApplyInput(d, value, told);
         break;
     case CFG_MENU:
         break;

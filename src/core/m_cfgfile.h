@@ -57,7 +57,9 @@ void M_ParseOptionsText(const char *data, size_t size);
 typedef struct
 {
     std::string (*to_text)(int input_number);
-    void (*from_text)(int input_number, const char *text);
+    // Sets the list from the text; returns the pieces that name no key or
+    // button (left out), separated by ", ", or an empty text.
+    std::string (*from_text)(int input_number, const char *text);
     void (*set_fixed)(void); // the bindings no file may change
     void (*set_default)(int input_number);
 } config_input_t;

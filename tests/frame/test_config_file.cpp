@@ -413,6 +413,43 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
     Load(nullptr);
 }
 
+// A binding line the reader does not take whole is told in one line naming
+// the file and the key: one in double quotes keeps the bindings, a piece
+// that names nothing is left out.
+TEST_F(ConfigFile, BindingLinesNotTakenAreTold)
+{
+    const struct
+    {
+        const char *line;
+        const char *bound; // the list then, as written at exit
+        const char *said;  // after "<file>: "; null for none
+    } cases[] = {
+        {"input_fire \"mouse1\"", "ctrl, mouse1, rt",
+         "input_fire \"mouse1\" is quoted, but input_fire takes key and button names without quotes; the value "
+         "stays as it was"},
+        {"input_fire bogus, mouse1, nokey", "mouse1",
+         "input_fire bogus, nokey names no key or button and is left out; mouse1 is bound"},
+        {"input_fire NONE", "NONE", nullptr},
+        {"input_fire key144, key233, num\\", "key144, key233, num\\", nullptr},
+        {"input_fire key0, key256, key07", "NONE",
+         "input_fire key0, key256, key07 names no key or button and is left out; NONE is bound"},
+    };
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load((std::string(c.line) + "\n").c_str());
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(config_input.to_text(input_fire), c.bound);
+        ExpectOneLine(said, std::string(defaultfile) + ": input_fire ", c.said);
+    }
+    verbosity = was;
+    Load(nullptr);
+}
+
 // With gamepads off no pad is looked for: the device of the file is taken
 // as with none found, told in one line, and written back so.
 TEST_F(ConfigFile, GamepadDeviceWithGamepadsOff)
