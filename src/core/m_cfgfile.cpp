@@ -92,6 +92,10 @@ std::string_view WrittenText(std::string_view value)
     return value.substr(0, end);
 }
 
+// Set while a program that registers only some of the file's keys reads
+// it (M_LoadDefaults): the others are the game's, passed over quietly.
+bool other_keys_quiet = false;
+
 // The name of the configuration file in the lines that tell about it.
 const char *FileName(void)
 {
@@ -502,7 +506,7 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
         return;
     }
 
-    default_t *d = M_LookupDefault(key);
+    default_t *d = other_keys_quiet ? M_FindDefault(key) : M_LookupDefault(key);
     if (!d)
     {
         return;
@@ -565,7 +569,7 @@ void M_ParseOptionsText(const char *data, size_t size)
     }
 }
 
-void M_LoadDefaults(void)
+void M_LoadDefaults(bool own_keys_only)
 {
     for (default_t *d = defaults; d && d->name; ++d)
     {
@@ -639,10 +643,12 @@ void M_LoadDefaults(void)
         char *line = nullptr;
         size_t capacity = 0;
         ssize_t length;
+        other_keys_quiet = own_keys_only;
         while ((length = getline(&line, &capacity, f)) >= 0)
         {
             M_ParseOption(line, false, defaultfile);
         }
+        other_keys_quiet = false;
         free(line);
         fclose(f);
     }

@@ -16,8 +16,10 @@ extern char *basedefault;
 extern int defaults_loaded;
 
 // Fills every entry with its default, sets the fixed bindings and reads the
-// configuration file.
-void M_LoadDefaults(void);
+// configuration file.  own_keys_only is for a program that registers only
+// some of the file's keys (the launcher): the lines of other keys are
+// passed over without the unknown-key warning.
+void M_LoadDefaults(bool own_keys_only = false);
 
 // Writes the configuration file through a temporary file in the preferences
 // folder.  Fatal "Could not write defaults to ..." when that fails.

@@ -147,6 +147,8 @@ void M_HoldLastEntry(void);
 // Entry of a key (compared without regard to case), or null with the warning
 // "Unknown config key: %s".
 default_t *M_LookupDefault(const char *name);
+// The same without the warning.
+default_t *M_FindDefault(const char *name);
 
 // One row of a subsystem's settings table: the arguments of one of the
 // binders above.  Each subsystem keeps its rows in a table of its own and

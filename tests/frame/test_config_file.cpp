@@ -413,6 +413,40 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
     Load(nullptr);
 }
 
+// The launcher reads the game's file for its own settings: on the file the
+// game writes it says nothing about the game's keys, and still tells a
+// line of its own keys that it does not take.  The launcher cannot open its
+// screen here, after reading the file.
+TEST_F(ConfigFile, TheLauncherReadsTheGamesFileQuietly)
+{
+    Load(nullptr);
+    const std::string game_file = SaveAndRead();
+    const struct
+    {
+        const char *label;
+        std::string text;
+        const char *said; // after "<file>: "; null for none
+    } rows[] = {
+        {"the file the game writes", game_file, nullptr},
+        {"a launcher's key not taken", game_file + "net_master_server no quotes\n",
+         "net_master_server no quotes is not quoted, but net_master_server takes a text in double quotes; the "
+         "value stays as it was"},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        const std::string path = WriteText(dir.File("game.cfg"), row.text);
+        const kvtest::ProcessResult r =
+            kvtest::RunProcess({kvtest::BuildDir() + "/kestro-vark-setup", "-config", path},
+                               {"SDL_VIDEODRIVER=nonexistent", "DISPLAY="});
+        const std::string said = r.out + r.err;
+        ASSERT_NE(said.find("Failed to initialize GUI"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Unknown config key"), std::string::npos) << said;
+        ExpectOneLine(said, path + ": ", row.said);
+    }
+    Load(nullptr);
+}
+
 // A binding line the reader does not take whole is told in one line naming
 // the file and the key: one in double quotes keeps the bindings, a piece
 // that names nothing is left out.
