@@ -108,6 +108,15 @@ class ConfigFile : public testing::Test
         M_LoadDefaults();
     }
 
+    // Load, returning what the reading printed.
+    std::string LoadSaying(const std::string &text)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load(text.c_str());
+        return testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    }
+
     std::string SaveAndRead()
     {
         M_SaveDefaults();
@@ -210,10 +219,7 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.line);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        Load((others + c.line + "\n").c_str());
-        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        const std::string said = LoadSaying(others + c.line + "\n");
         EXPECT_EQ(Num(c.key), c.value);
         // One line naming the file and the key, or none.
         ExpectOneLine(said, std::string(defaultfile) + ": " + c.key + " ", c.said);
@@ -473,10 +479,7 @@ TEST_F(ConfigFile, BindingLinesNotTakenAreTold)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.line);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        Load((std::string(c.line) + "\n").c_str());
-        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        const std::string said = LoadSaying(std::string(c.line) + "\n");
         EXPECT_EQ(config_input.to_text(input_fire), c.bound);
         ExpectOneLine(said, std::string(defaultfile) + ": input_fire ", c.said);
     }
