@@ -226,9 +226,10 @@ void I_OAL_SetResampler(void)
         I_Printf(PRINT_WARNING, " No resamplers found!");
         return;
     }
+    int choice = snd_resampler;
     if (snd_resampler >= count || snd_resampler < 0)
     {
-        int choice = alGetInteger(AL_DEFAULT_RESAMPLER_SOFT);
+        choice = alGetInteger(AL_DEFAULT_RESAMPLER_SOFT);
         for (int i = 0; i < count; ++i)
         {
             const ALchar *name = get_stringi(AL_RESAMPLER_NAME_SOFT, i);
@@ -238,8 +239,9 @@ void I_OAL_SetResampler(void)
                 break;
             }
         }
-        M_TakeEntryWhereUsed(&snd_resampler, choice, 0, count - 1);
     }
+    // Also for a line held to 0 when read, such as -1.
+    M_TakeEntryWhereUsed(&snd_resampler, choice, 0, count - 1);
     for (int i = 0; oal && i < MAX_CHANNELS; ++i)
     {
         alSourcei(oal->sources[i], AL_SOURCE_RESAMPLER_SOFT, snd_resampler);

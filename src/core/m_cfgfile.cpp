@@ -92,6 +92,10 @@ std::string_view WrittenText(std::string_view value)
     return value.substr(0, end);
 }
 
+// Set while a program that registers only some of the file's keys reads
+// it (M_LoadDefaults): the others are the game's, passed over quietly.
+bool other_keys_quiet = false;
+
 // The name of the configuration file in the lines that tell about it.
 const char *FileName(void)
 {
@@ -103,9 +107,12 @@ const char *FileName(void)
 // stays.  Any other sets the entry: the entry's default as written (also
 // where it lies outside the limits, as an automatic choice below them
 // does), an on/off switch on for any number but 0 as the game tests it,
-// any other number held to the limits.  `past` tells that it was held,
-// which the reader tells about, but for an entry narrowed where it is used,
-// whose place of use tells instead.
+// a number past the limit on the side where such a default lies the
+// default (it stands for the automatic choice there: a maximum size below
+// the smallest one is no maximum), any other number held to the limits.
+// `past` tells that it was not taken as written, which the reader tells
+// about, but for an entry narrowed where it is used, whose place of use
+// tells instead.
 struct NumberLine
 {
     bool refused;
@@ -114,6 +121,13 @@ struct NumberLine
     int value;
     bool past;
 };
+
+// Whether an entry's default lies past the limit on the side of number.
+bool PastOnTheDefaultsSide(const default_t *d, int64_t number)
+{
+    const int64_t automatic = d->default_value.i;
+    return (automatic < LowLimit(d) && number < LowLimit(d)) || (automatic > HighLimit(d) && number > HighLimit(d));
+}
 
 NumberLine ReadNumberLine(const default_t *d, std::string_view text)
 {
@@ -130,10 +144,35 @@ NumberLine ReadNumberLine(const default_t *d, std::string_view text)
         line.value = d->default_value.i;
         return line;
     }
+    if (PastOnTheDefaultsSide(d, line.read.value))
+    {
+        line.value = d->default_value.i;
+        line.past = !d->where_used;
+        return line;
+    }
     const held_number_t held = M_HoldNumber(d->min_value, d->max_value, line.read.value);
     line.value = held.value;
     line.past = held.past && !d->where_used;
     return line;
+}
+
+// The line for a number the place of use, or the reader, takes as another
+// one: "<file>: <key> <written> is held to <used> (<low> to <high>)" when
+// used is the nearer end of the values taken there, else "... is not
+// within <low> to <high>; <used> is used".
+void TellNumberTaken(const char *source, const default_t *d, const number_read_t &read, int used, int64_t low,
+                     int64_t high)
+{
+    if (used == std::clamp<int64_t>(read.value, low, high))
+    {
+        M_HoldInteger(source, d->name, read.written, read.value, low, high);
+    }
+    else
+    {
+        I_Printf(PRINT_WARNING, "%s: %s %.*s is not within %lld to %lld; %d is used", source, d->name,
+                 static_cast<int>(read.written.size()), read.written.data(), static_cast<long long>(low),
+                 static_cast<long long>(high), used);
+    }
 }
 
 // The text of a string entry's line: after the opening quote, up to the
@@ -204,9 +243,33 @@ void KeepWritten(default_t *d, std::string_view text, bool refused)
 void RefuseForm(const default_t *d, std::string_view text, const char *source)
 {
     const bool text_entry = d->kind == CFG_STRING;
+    const char *takes = text_entry ? "a text in double quotes"
+                        : d->kind == CFG_INPUT ? "key and button names without quotes"
+                                               : "a number without quotes";
     I_Printf(PRINT_WARNING, "%s: %s %.*s is %s, but %s takes %s; the value stays as it was", source, d->name,
-             static_cast<int>(text.size()), text.data(), text_entry ? "not quoted" : "quoted", d->name,
-             text_entry ? "a text in double quotes" : "a number without quotes");
+             static_cast<int>(text.size()), text.data(), text_entry ? "not quoted" : "quoted", d->name, takes);
+}
+
+// Reads an input's list; the pieces that name no key or button are told in
+// one line and left out.
+void ApplyInput(const default_t *d, std::string_view value, const char *source)
+{
+    const std::string text(WrittenText(value));
+    if (!text.empty() && text[0] == '"')
+    {
+        RefuseForm(d, text, source);
+        return;
+    }
+    if (!config_input.from_text)
+    {
+        return;
+    }
+    const std::string unnamed = config_input.from_text(d->input_number, text.c_str());
+    if (!unnamed.empty())
+    {
+        I_Printf(PRINT_WARNING, "%s: %s %s names no key or button and is left out; %s is bound", source, d->name,
+                 unnamed.c_str(), config_input.to_text ? config_input.to_text(d->input_number).c_str() : "the rest");
+    }
 }
 
 void SetNumber(default_t *d, int value, bool from_wad)
@@ -250,7 +313,7 @@ void ApplyNumber(default_t *d, std::string_view value, bool from_wad, const char
     {
         if (line.past)
         {
-            M_HoldInteger(source, d->name, line.read.written, line.read.value, LowLimit(d), HighLimit(d));
+            TellNumberTaken(source, d, line.read, line.value, LowLimit(d), HighLimit(d));
         }
         SetNumber(d, line.value, from_wad);
     }
@@ -443,7 +506,7 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
         return;
     }
 
-    default_t *d = M_LookupDefault(key);
+    default_t *d = other_keys_quiet ? M_FindDefault(key) : M_LookupDefault(key);
     if (!d)
     {
         return;
@@ -452,13 +515,6 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
     {
         return;
     }
-    // An input's list is never quoted; a value of the wrong form for a
-    // number or a string is refused with a line where it is read below.
-    if (d->kind == CFG_INPUT && value[0] == '"')
-    {
-        return;
-    }
-
     if (!strncasecmp(key, "mapcolor_", 9) || !strncasecmp(key, "hudcolor_titl", 13))
     {
         // These entries share the row of the automap colour preset.
@@ -483,10 +539,7 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
         ApplyString(d, value, from_wad, told);
         break;
     case CFG_INPUT:
-        if (config_input.from_text)
-        {
-            config_input.from_text(d->input_number, value.c_str());
-        }
+        ApplyInput(d, value, told);
         break;
     case CFG_MENU:
         break;
@@ -516,7 +569,7 @@ void M_ParseOptionsText(const char *data, size_t size)
     }
 }
 
-void M_LoadDefaults(void)
+void M_LoadDefaults(bool own_keys_only)
 {
     for (default_t *d = defaults; d && d->name; ++d)
     {
@@ -590,10 +643,12 @@ void M_LoadDefaults(void)
         char *line = nullptr;
         size_t capacity = 0;
         ssize_t length;
+        other_keys_quiet = own_keys_only;
         while ((length = getline(&line, &capacity, f)) >= 0)
         {
             M_ParseOption(line, false, defaultfile);
         }
+        other_keys_quiet = false;
         free(line);
         fclose(f);
     }
@@ -706,14 +761,25 @@ void M_TakeEntryWhereUsed(int *variable, int used, int low, int high)
         return;
     }
     d->written_told = 1;
-    const int64_t asked = line.read.value;
-    if (used == std::clamp<int64_t>(asked, low, high))
+    TellNumberTaken(FileName(), d, line.read, used, low, high);
+}
+
+void M_TakeTextWhereUsed(char **variable, const char *used)
+{
+    default_t *d = defaults;
+    while (d && d->name && !(d->kind == CFG_STRING && d->variable.s == variable))
     {
-        M_HoldInteger(FileName(), d->name, line.read.written, asked, low, high);
+        ++d;
     }
-    else
+    // Told only for the text the file's line set.
+    const bool told = d && d->name && d->written && !d->written_told &&
+                      ReadStringLine(d->written) == std::optional<std::string>(*variable ? *variable : "");
+    free(*variable);
+    *variable = CopyString(used);
+    if (told)
     {
-        I_Printf(PRINT_WARNING, "%s: %s %.*s is not within %d to %d; %d is used", FileName(), d->name,
-                 static_cast<int>(line.read.written.size()), line.read.written.data(), low, high, used);
+        d->written_told = 1;
+        I_Printf(PRINT_WARNING, "%s: %s %s is not available here; \"%s\" is used", FileName(), d->name, d->written,
+                 used);
     }
 }

@@ -16,8 +16,10 @@ extern char *basedefault;
 extern int defaults_loaded;
 
 // Fills every entry with its default, sets the fixed bindings and reads the
-// configuration file.
-void M_LoadDefaults(void);
+// configuration file.  own_keys_only is for a program that registers only
+// some of the file's keys (the launcher): the lines of other keys are
+// passed over without the unknown-key warning.
+void M_LoadDefaults(bool own_keys_only = false);
 
 // Writes the configuration file through a temporary file in the preferences
 // folder.  Fatal "Could not write defaults to ..." when that fails.
@@ -41,6 +43,12 @@ void M_ParseOption(const char *line, bool from_wad, const char *source = nullptr
 // place takes, else "... is not within <low> to <high>; <used> is used".
 void M_TakeEntryWhereUsed(int *variable, int used, int low, int high);
 
+// The same for a text entry the game uses another text for (a render driver
+// that is not there): sets it to `used`, and when the configuration file's
+// line set the text replaced, tells so in one line naming the file, the
+// key, the text as written and the one used.
+void M_TakeTextWhereUsed(char **variable, const char *used);
+
 // Applies the text of an OPTIONS lump: lines end at "\n" or a zero byte.
 void M_ParseOptionsText(const char *data, size_t size);
 
@@ -51,7 +59,9 @@ void M_ParseOptionsText(const char *data, size_t size);
 typedef struct
 {
     std::string (*to_text)(int input_number);
-    void (*from_text)(int input_number, const char *text);
+    // Sets the list from the text; returns the pieces that name no key or
+    // button (left out), separated by ", ", or an empty text.
+    std::string (*from_text)(int input_number, const char *text);
     void (*set_fixed)(void); // the bindings no file may change
     void (*set_default)(int input_number);
 } config_input_t;

@@ -134,6 +134,16 @@ static void BuildHashChains(int count)
 
 default_t *M_LookupDefault(const char *name)
 {
+    default_t *d = M_FindDefault(name);
+    if (!d)
+    {
+        I_Printf(PRINT_WARNING, "Unknown config key: %s", name);
+    }
+    return d;
+}
+
+default_t *M_FindDefault(const char *name)
+{
     const int count = RegistryLength();
     if (count > 0)
     {
@@ -151,7 +161,6 @@ default_t *M_LookupDefault(const char *name)
             }
         }
     }
-    I_Printf(PRINT_WARNING, "Unknown config key: %s", name);
     return nullptr;
 }
 

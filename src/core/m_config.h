@@ -102,8 +102,9 @@ typedef struct default_s
     // game options' table, which those readers hold them to as well.
     int held;
     // Set for an entry whose values the game narrows where it uses them, to
-    // what is found only there (the displays, the gamepads, the sound
-    // resamplers, the status bars of the loaded data): its lines are held
+    // what is found only there (the displays, the window and video sizes,
+    // the frame limit, the gamepads, the sound resamplers, the status bars
+    // of the loaded data): its lines are held
     // to the limits silently, and the place of use tells about a line it
     // does not take as written (M_TakeEntryWhereUsed).
     int where_used;
@@ -146,6 +147,8 @@ void M_HoldLastEntry(void);
 // Entry of a key (compared without regard to case), or null with the warning
 // "Unknown config key: %s".
 default_t *M_LookupDefault(const char *name);
+// The same without the warning.
+default_t *M_FindDefault(const char *name);
 
 // One row of a subsystem's settings table: the arguments of one of the
 // binders above.  Each subsystem keeps its rows in a table of its own and

@@ -800,6 +800,8 @@ void I_InitGamepad(void)
 {
     if (!joy_enable)
     {
+        // No pads are looked for: the device is taken as with none found.
+        M_TakeEntryWhereUsed(&joy_device, std::clamp(joy_device, 0, 1), 0, 1);
         return;
     }
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_PS4_RUMBLE, "1");

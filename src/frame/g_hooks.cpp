@@ -235,7 +235,7 @@ const char *InputName(int type, int value)
 {
     switch (type)
     {
-        case INPUT_KEY: return M_GetNameForKey(value);
+        case INPUT_KEY: return M_KeyText(value);
         case INPUT_MOUSE_BUTTON: return value >= 0 && value < NUM_MOUSE_BUTTONS ? mouseb_names[value] : nullptr;
         case INPUT_GAMEPAD_BUTTON:
             return value >= 0 && value < NUM_GAMEPAD_BUTTONS ? joyb_platform_names[value] : nullptr;

@@ -227,6 +227,16 @@ static void SleepNanoseconds(long ns)
 // ---------------------------------------------------------------------------
 // Geometry
 
+// The classic 320 columns: the narrowest window and maximum width.
+constexpr int SMALLEST_WIDTH = 320;
+
+// SDL makes no window wider or taller than this, nor do many renderers a
+// texture; the window and the maximum sizes are held to it.
+constexpr int LARGEST_SIDE = 16384;
+
+// The widest ratio of a frame: 36 : 10 (ClampRatio, and 32 : 9 below it).
+constexpr int WIDEST_RATIO_W = 36, WIDEST_RATIO_H = 10;
+
 int I_ChooseVideoHeight(void)
 {
     if (scalefactor >= 1)
@@ -525,7 +535,8 @@ void AdjustWindowSize(void)
         }
         if (actualheight > 0)
         {
-            window_width = int(int64_t(h) * video.width / actualheight);
+            // No wider than a window is made.
+            window_width = int(std::min<int64_t>(int64_t(h) * video.width / actualheight, LARGEST_SIDE));
         }
     }
     old_w = video.width;
@@ -1012,10 +1023,8 @@ void I_ResetTargetRefresh(void)
         }
     }
 
-    if (fpslimit < 35)
-    {
-        fpslimit = 0;
-    }
+    // A limit below 35 frames per second is none.
+    M_TakeEntryWhereUsed(&fpslimit, fpslimit < 35 ? 0 : fpslimit, 35, 500);
 
     if (uncapped && fpslimit >= 35)
     {
@@ -1159,6 +1168,42 @@ void UpdateDynamicResolution(void)
 
 static SDL_DisplayMode display_mode;
 
+// The maximum sizes as the start-up takes them: 0 (none: the display's) or
+// SMALLEST_WIDTH .. LARGEST_SIDE wide and SCREENHEIGHT .. LARGEST_SIDE high.
+// A pair narrower than 4 : 3 is the display's size instead.  A height
+// below 240 with aspect-ratio correction is fatal: the message says what
+// to do.
+static void TakeMaximumSizes(void)
+{
+    int w = max_video_width ? std::clamp(max_video_width, SMALLEST_WIDTH, LARGEST_SIDE) : 0;
+    int h = max_video_height ? std::clamp(max_video_height, SCREENHEIGHT, LARGEST_SIDE) : 0;
+    if (w && h)
+    {
+        if (correct_aspect_ratio && h < 240)
+        {
+            I_Error("The vertical resolution is too low, turn off the aspect ratio correction.");
+        }
+        if (double(h) * 4.0 / 3.0 > double(w))
+        {
+            I_Printf(PRINT_ERROR, "Aspect ratio not supported, set other resolution");
+            w = std::clamp(display_mode.w, SMALLEST_WIDTH, LARGEST_SIDE);
+            h = std::clamp(display_mode.h, SCREENHEIGHT, LARGEST_SIDE);
+        }
+    }
+    M_TakeEntryWhereUsed(&max_video_width, w, SMALLEST_WIDTH, LARGEST_SIDE);
+    M_TakeEntryWhereUsed(&max_video_height, h, SCREENHEIGHT, LARGEST_SIDE);
+}
+
+// The window sizes as a window is made: SMALLEST_WIDTH .. LARGEST_SIDE wide
+// and SCREENHEIGHT .. LARGEST_SIDE high.
+static void TakeWindowSizes(void)
+{
+    M_TakeEntryWhereUsed(&default_window_width, std::clamp(default_window_width, SMALLEST_WIDTH, LARGEST_SIDE),
+                         SMALLEST_WIDTH, LARGEST_SIDE);
+    M_TakeEntryWhereUsed(&default_window_height, std::clamp(default_window_height, SCREENHEIGHT, LARGEST_SIDE),
+                         SCREENHEIGHT, LARGEST_SIDE);
+}
+
 static void I_InitVideoParms(void)
 {
     if (SDL_GetCurrentDisplayMode(video_display_id - 1, &display_mode) != 0)
@@ -1166,18 +1211,9 @@ static void I_InitVideoParms(void)
         I_Error("Error getting display mode: %s", SDL_GetError());
     }
 
+    TakeMaximumSizes();
     if (max_video_width && max_video_height)
     {
-        if (correct_aspect_ratio && max_video_height < 240)
-        {
-            I_Error("The vertical resolution is too low, turn off the aspect ratio correction.");
-        }
-        if (double(max_video_height) * 4.0 / 3.0 > double(max_video_width))
-        {
-            I_Printf(PRINT_ERROR, "Aspect ratio not supported, set other resolution");
-            max_video_width = display_mode.w;
-            max_video_height = display_mode.h;
-        }
         max_width = max_video_width;
         max_height = max_video_height;
     }
@@ -1188,6 +1224,10 @@ static void I_InitVideoParms(void)
     }
 
     max_height_adjusted = correct_aspect_ratio ? max_height * 5 / 6 : max_height;
+    // No taller than a frame of the widest ratio that stays within the
+    // largest texture.
+    const int widest_rows = LARGEST_SIDE * WIDEST_RATIO_H / WIDEST_RATIO_W;
+    max_height_adjusted = std::min(max_height_adjusted, correct_aspect_ratio ? widest_rows * 5 / 6 : widest_rows);
     unscaled_actualheight = correct_aspect_ratio ? 240 : 200;
     if (!ScaleOption())
     {
@@ -1197,6 +1237,7 @@ static void I_InitVideoParms(void)
         M_TakeEntryWhereUsed(&default_current_video_height, used, SCREENHEIGHT, high);
     }
     current_video_height = default_current_video_height;
+    TakeWindowSizes();
     window_width = default_window_width;
     window_height = default_window_height;
     widescreen = default_widescreen;
@@ -1311,6 +1352,11 @@ static void I_InitGraphicsMode(void)
     SDL_VERSION(&version);
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
+    if (sdl_renderdriver && sdl_renderdriver[0] && strcasecmp(sdl_renderdriver, info.name) != 0)
+    {
+        // SDL made another driver's renderer.
+        M_TakeTextWhereUsed(&sdl_renderdriver, info.name);
+    }
     I_Printf(PRINT_DEBUG, "SDL %d.%d.%d (%s) render driver: %s (%s)", version.major, version.minor, version.patch,
              SDL_GetPlatform(), info.name, SDL_GetCurrentVideoDriver());
 }
@@ -1324,10 +1370,10 @@ void I_InitGraphics(void)
     I_AtExitPrio(I_ShutdownGraphics, true, "I_ShutdownGraphics", 1);
 
     video_display_id = GetDisplayIDFromIndex(video_display);
+    // A display that is not there: the first one.
+    M_TakeEntryWhereUsed(&video_display, video_display_id ? video_display : 0, 0, SDL_GetNumVideoDisplays() - 1);
     if (video_display_id == 0)
     {
-        // A display that is not there: the first one.
-        M_TakeEntryWhereUsed(&video_display, 0, 0, SDL_GetNumVideoDisplays() - 1);
         video_display_id = GetDisplayIDFromIndex(0);
         if (video_display_id == 0)
         {

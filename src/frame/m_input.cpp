@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "core/m_array.h"
@@ -422,6 +424,64 @@ void M_SetFixedInputs(void)
     gamepad_cancel = PAD_B;
 }
 
+namespace
+{
+// A key without a name of key_names, and one whose character the file
+// writes for another key ('<', '>' and '+' stand for ',', '.' and '='), is
+// written "key" and its code in decimal: "key144" for Num Lock.  No name
+// of a key or button begins with "key" and one character is always a key
+// of its own, so the form never stands for anything else.
+constexpr char CODE_PREFIX[] = "key";
+constexpr size_t CODE_PREFIX_LENGTH = sizeof(CODE_PREFIX) - 1;
+
+// The code of a "key<code>" name, or 0.
+int CodeOfKeyName(const char *token)
+{
+    if (strncasecmp(token, CODE_PREFIX, CODE_PREFIX_LENGTH) != 0)
+    {
+        return 0;
+    }
+    const char *digits = token + CODE_PREFIX_LENGTH;
+    const size_t count = strlen(digits);
+    if (count == 0 || count > 3 || digits[0] == '0' || strspn(digits, "0123456789") != count)
+    {
+        return 0;
+    }
+    const int code = atoi(digits);
+    return code < NUMKEYS ? code : 0;
+}
+
+// The text of every key code: its character (',', '.' and '=' as '<', '>'
+// and '+'), its key_names name, or else its "key<code>" name.
+std::array<std::string, NUMKEYS> MakeKeyTexts(void)
+{
+    std::array<std::string, NUMKEYS> texts;
+    for (int code = 1; code < NUMKEYS; ++code)
+    {
+        if (code == ',' || code == '.' || code == '=')
+        {
+            texts[code] = code == ',' ? "<" : code == '.' ? ">" : "+";
+        }
+        else if (code >= 33 && code <= 126 && code != '<' && code != '>' && code != '+')
+        {
+            texts[code] = std::string(1, static_cast<char>(code));
+        }
+        else
+        {
+            const char *name = M_GetNameForKey(code);
+            texts[code] = name ? name : CODE_PREFIX + std::to_string(code);
+        }
+    }
+    return texts;
+}
+} // namespace
+
+const char *M_KeyText(int key)
+{
+    static const std::array<std::string, NUMKEYS> texts = MakeKeyTexts();
+    return key > 0 && key < NUMKEYS ? texts[key].c_str() : nullptr;
+}
+
 std::string M_InputToText(int number)
 {
     std::string text;
@@ -429,7 +489,7 @@ std::string M_InputToText(int number)
     {
         array_foreach(p, composite_inputs[number])
         {
-            std::string name;
+            const char *name = nullptr;
             if (p->type == INPUT_MOUSE_BUTTON && p->value >= 0 && p->value < NUM_MOUSE_BUTTONS)
             {
                 name = mouseb_names[p->value];
@@ -440,29 +500,10 @@ std::string M_InputToText(int number)
             }
             else if (p->type == INPUT_KEY)
             {
-                if (p->value == ',')
-                {
-                    name = "<";
-                }
-                else if (p->value == '.')
-                {
-                    name = ">";
-                }
-                else if (p->value == '=')
-                {
-                    name = "+";
-                }
-                else if (p->value >= 33 && p->value <= 126)
-                {
-                    name = static_cast<char>(p->value);
-                }
-                else if (const char *key_name = M_GetNameForKey(p->value); key_name && p->value > 0)
-                {
-                    name = key_name;
-                }
+                name = M_KeyText(p->value);
             }
-            // A binding without a name is left out of the text.
-            if (!name.empty())
+            // A binding no list can hold (none is ever made) is left out.
+            if (name)
             {
                 if (!text.empty())
                 {
@@ -475,9 +516,9 @@ std::string M_InputToText(int number)
     return text.empty() ? std::string("NONE") : text;
 }
 
-// Adds the binding one configuration token names; tokens that name nothing
-// are skipped.
-static void AddInputByName(int number, const char *token)
+// Adds the binding one configuration token names; false for a token that
+// names nothing.
+static bool AddInputByName(int number, const char *token)
 {
     if (token[1] == '\0')
     {
@@ -500,14 +541,14 @@ static void AddInputByName(int number, const char *token)
         {
             InputAdd(number, INPUT_KEY, code);
         }
-        return;
+        return true;
     }
     for (const key_name_t &k : key_names)
     {
         if (k.code > 0 && !strcasecmp(token, k.name))
         {
             InputAdd(number, INPUT_KEY, k.code);
-            return;
+            return true;
         }
     }
     for (int i = 0; i < NUM_GAMEPAD_BUTTONS; ++i)
@@ -515,7 +556,7 @@ static void AddInputByName(int number, const char *token)
         if (!strcasecmp(token, joyb_names[i]))
         {
             InputAdd(number, INPUT_GAMEPAD_BUTTON, i);
-            return;
+            return true;
         }
     }
     for (int i = 0; i < NUM_MOUSE_BUTTONS; ++i)
@@ -523,14 +564,22 @@ static void AddInputByName(int number, const char *token)
         if (!strcasecmp(token, mouseb_names[i]))
         {
             InputAdd(number, INPUT_MOUSE_BUTTON, i);
-            return;
+            return true;
         }
     }
+    if (const int code = CodeOfKeyName(token))
+    {
+        InputAdd(number, INPUT_KEY, code);
+        return true;
+    }
+    // "none" (NONE, the empty list) binds nothing and is no fault.
+    return !strcasecmp(token, "none");
 }
 
-void M_InputFromText(int number, const char *text)
+std::string M_InputFromText(int number, const char *text)
 {
     InputClear(number);
+    std::string unnamed;
     const char *piece = text;
     while (piece)
     {
@@ -538,12 +587,13 @@ void M_InputFromText(int number, const char *text)
         const size_t length = comma ? static_cast<size_t>(comma - piece) : strlen(piece);
         std::string part(piece, length);
         char token[80];
-        if (sscanf(part.c_str(), "%79s", token) == 1)
+        if (sscanf(part.c_str(), "%79s", token) == 1 && !AddInputByName(number, token))
         {
-            AddInputByName(number, token);
+            unnamed += (unnamed.empty() ? "" : ", ") + std::string(token);
         }
         piece = comma ? comma + 1 : nullptr;
     }
+    return unnamed;
 }
 
 // Puts an input's bindings back to the built-in ones.

@@ -56,13 +56,18 @@ void M_InputRemoveActivated(int number);
 
 // key_names name of a key code, or null.
 const char *M_GetNameForKey(int key);
+// The text of a key code in the configuration file and on the key-bindings
+// screen: its character, its key_names name, or a "key<code>" name that
+// reads back to it; null for a code no key has.
+const char *M_KeyText(int key);
 
 // Sets the fixed bindings of the menu and chat inputs.
 void M_SetFixedInputs(void);
 
 // Configuration text of one input list ("NONE" when empty), and the reverse
-// (the list is emptied, then every comma-separated name is added).
+// (the list is emptied, then every comma-separated name is added; the
+// pieces that name nothing are returned, separated by ", ").
 std::string M_InputToText(int number);
-void M_InputFromText(int number, const char *text);
+std::string M_InputFromText(int number, const char *text);
 
 void M_BindInputVariables(void);

@@ -72,7 +72,8 @@ void L_LoadSettings(void)
         M_EndRegistry();
         registered = true;
     }
-    M_LoadDefaults();
+    // The game's file: the launcher takes only its own keys from it.
+    M_LoadDefaults(true);
 }
 
 namespace

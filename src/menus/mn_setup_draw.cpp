@@ -60,21 +60,9 @@ void Compose(const char *text)
     std::snprintf(menu_buffer, sizeof menu_buffer, "%s", text ? text : "");
 }
 
-// The text of one binding.
+// The text of one binding: a key as the configuration file writes it.
 std::string BindingName(const input_t &input)
 {
-    if (input.type == INPUT_KEY)
-    {
-        const int key = input.value;
-        if (key >= 33 && key <= 126)
-        {
-            char c = static_cast<char>(key);
-            c = c == '=' ? '+' : c == ',' ? '<' : c == '.' ? '>' : c;
-            return std::string(1, c);
-        }
-        const char *name = frame_hooks.input_name(INPUT_KEY, key);
-        return name ? name : "JUNK";
-    }
     const char *name = frame_hooks.input_name(input.type, input.value);
     return name ? name : "";
 }

@@ -18,6 +18,7 @@
 #include "core/m_hold.h"
 #include "frame/m_settings.h"
 #include "frame/d_files.h"
+#include "frame/d_main.h"
 #include "state/g_optbind.h"
 #include "frame/m_input.h"
 #include "support/test_env.h"
@@ -72,6 +73,20 @@ const char *Str(const char *key)
     return *M_LookupDefault(key)->variable.s;
 }
 
+// Expects said to hold one line that begins with prefix, which is then
+// `prefix + expected`; none when expected is null.
+void ExpectOneLine(const std::string &said, const std::string &prefix, const char *expected)
+{
+    const size_t at = said.find(prefix);
+    EXPECT_EQ(at != std::string::npos, expected != nullptr) << said;
+    if (expected)
+    {
+        const std::string line = prefix.substr(0, prefix.find(": ") + 2) + expected;
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find(prefix, at + 1), std::string::npos) << "one line: " << said;
+    }
+}
+
 class ConfigFile : public testing::Test
 {
   protected:
@@ -91,6 +106,15 @@ class ConfigFile : public testing::Test
         free(defaultfile);
         defaultfile = strdup(path.c_str());
         M_LoadDefaults();
+    }
+
+    // Load, returning what the reading printed.
+    std::string LoadSaying(const std::string &text)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load(text.c_str());
+        return testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     }
 
     std::string SaveAndRead()
@@ -182,7 +206,9 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
         {"monster_backing 4294967296", "monster_backing", 1, nullptr},
         // An entry whose default lies outside its limits holds the others.
         {"worker_threads 300", "worker_threads", 255, "worker_threads 300 is held to 255 (0 to 255)"},
-        {"max_video_width 100", "max_video_width", 320, "max_video_width 100 is held to 320 (320 to 2147483647)"},
+        // Past the limit on the side of such a default: the default, the
+        // automatic choice it stands for.
+        {"worker_threads -5", "worker_threads", -1, "worker_threads -5 is not within 0 to 255; -1 is used"},
         {"player_helpers \"2\"", "player_helpers", 0,
          "player_helpers \"2\" is quoted, but player_helpers takes a number without quotes; the value stays as it "
          "was"},
@@ -193,20 +219,10 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.line);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        Load((others + c.line + "\n").c_str());
-        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        const std::string said = LoadSaying(others + c.line + "\n");
         EXPECT_EQ(Num(c.key), c.value);
         // One line naming the file and the key, or none.
-        const std::string named = std::string(defaultfile) + ": " + c.key + " ";
-        const size_t at = said.find(named);
-        EXPECT_EQ(at != std::string::npos, c.said != nullptr) << said;
-        if (c.said)
-        {
-            EXPECT_NE(said.find(std::string(defaultfile) + ": " + c.said), std::string::npos) << said;
-            EXPECT_EQ(said.find(named, at + 1), std::string::npos) << "one line: " << said;
-        }
+        ExpectOneLine(said, std::string(defaultfile) + ": " + c.key + " ", c.said);
 
         const std::string file = SaveAndRead();
         const std::string key = std::string("\n") + c.key;
@@ -398,6 +414,107 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
                 }
             }
         }
+    }
+    verbosity = was;
+    Load(nullptr);
+}
+
+// The launcher reads the game's file for its own settings: on the file the
+// game writes it says nothing about the game's keys, and still tells a
+// line of its own keys that it does not take.  The launcher cannot open its
+// screen here, after reading the file.
+TEST_F(ConfigFile, TheLauncherReadsTheGamesFileQuietly)
+{
+    Load(nullptr);
+    const std::string game_file = SaveAndRead();
+    const struct
+    {
+        const char *label;
+        std::string text;
+        const char *said; // after "<file>: "; null for none
+    } rows[] = {
+        {"the file the game writes", game_file, nullptr},
+        {"a launcher's key not taken", game_file + "net_master_server no quotes\n",
+         "net_master_server no quotes is not quoted, but net_master_server takes a text in double quotes; the "
+         "value stays as it was"},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        const std::string path = WriteText(dir.File("game.cfg"), row.text);
+        const kvtest::ProcessResult r =
+            kvtest::RunProcess({kvtest::BuildDir() + "/kestro-vark-setup", "-config", path},
+                               {"SDL_VIDEODRIVER=nonexistent", "DISPLAY="});
+        const std::string said = r.out + r.err;
+        ASSERT_NE(said.find("Failed to initialize GUI"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Unknown config key"), std::string::npos) << said;
+        ExpectOneLine(said, path + ": ", row.said);
+    }
+    Load(nullptr);
+}
+
+// A binding line the reader does not take whole is told in one line naming
+// the file and the key: one in double quotes keeps the bindings, a piece
+// that names nothing is left out.
+TEST_F(ConfigFile, BindingLinesNotTakenAreTold)
+{
+    const struct
+    {
+        const char *line;
+        const char *bound; // the list then, as written at exit
+        const char *said;  // after "<file>: "; null for none
+    } cases[] = {
+        {"input_fire \"mouse1\"", "ctrl, mouse1, rt",
+         "input_fire \"mouse1\" is quoted, but input_fire takes key and button names without quotes; the value "
+         "stays as it was"},
+        {"input_fire bogus, mouse1, nokey", "mouse1",
+         "input_fire bogus, nokey names no key or button and is left out; mouse1 is bound"},
+        {"input_fire NONE", "NONE", nullptr},
+        {"input_fire key144, key233, num\\", "key144, key233, num\\", nullptr},
+        {"input_fire key0, key256, key07", "NONE",
+         "input_fire key0, key256, key07 names no key or button and is left out; NONE is bound"},
+    };
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const std::string said = LoadSaying(std::string(c.line) + "\n");
+        EXPECT_EQ(config_input.to_text(input_fire), c.bound);
+        ExpectOneLine(said, std::string(defaultfile) + ": input_fire ", c.said);
+    }
+    verbosity = was;
+    Load(nullptr);
+}
+
+// With gamepads off no pad is looked for: the device of the file is taken
+// as with none found, told in one line, and written back so.
+TEST_F(ConfigFile, GamepadDeviceWithGamepadsOff)
+{
+    const struct
+    {
+        const char *line;
+        int used;
+        const char *said; // after "<file>: "; null for none
+    } cases[] = {
+        {"joy_device 300", 1, "joy_device 300 is held to 1 (0 to 1)"},
+        {"joy_device -1", 0, "joy_device -1 is held to 0 (0 to 1)"},
+        {"joy_device 0", 0, nullptr},
+    };
+    const print_level_t was = verbosity;
+    verbosity = PRINT_WARNING;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Load((std::string("joy_enable 0\n") + c.line + "\n").c_str());
+        I_InitGamepad();
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Num("joy_device"), c.used);
+        ExpectOneLine(said, std::string(defaultfile) + ": joy_device ", c.said);
+        Load(SaveAndRead().c_str());
+        EXPECT_EQ(Num("joy_device"), c.used);
     }
     verbosity = was;
     Load(nullptr);

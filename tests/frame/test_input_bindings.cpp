@@ -4,16 +4,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "core/m_array.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
 #include "frame/m_settings.h"
 #include "frame/m_input.h"
+#include "frame/i_input.h"
+#include "state/g_hooks.h"
 #include "support/input_keys.h"
+#include "support/saved_settings.h"
 #include "support/test_env.h"
+#include "support/wad_builder.h"
 
 namespace
 {
@@ -275,6 +282,113 @@ TEST_F(InputBindings, RemoveActivatedUnbindsThePressedBindingOnly)
     M_InputRemoveActivated(input_use);
     EXPECT_EQ(Describe(Bindings(input_use)), Describe({Key('b')}));
     event = nullptr;
+}
+
+// Every binding the key-bindings screen can add, as the event pump makes
+// them (every key code the scancode translation gives, every mouse button
+// and every gamepad button), added to an input's list as the screen adds
+// it, written to the configuration file as at quit and read back: every
+// list is the same, and the screen shows a key by the text the file
+// writes.  Also a full list given one more key (the new key alone is the
+// list) and a line holding a byte of 0x80 and above (a key code of its
+// own).
+TEST_F(InputBindings, EveryBindingTheScreenAddsReadsBackFromTheFile)
+{
+    std::set<int> codes;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+    {
+        if (const int code = TranslateKey(scancode))
+        {
+            codes.insert(code);
+        }
+    }
+    ASSERT_TRUE(codes.count(144)) << "Num Lock";
+    struct Row
+    {
+        std::string label;
+        std::vector<input_t> list; // the list before the new binding
+        input_t added;
+    };
+    std::vector<Row> rows;
+    for (int code : codes)
+    {
+        rows.push_back({"key " + std::to_string(code), {Key('w')}, Key(code)});
+    }
+    for (int b = 0; b < NUM_MOUSE_BUTTONS; ++b)
+    {
+        rows.push_back({"mouse " + std::to_string(b), {}, Mouse(b)});
+    }
+    for (int b = 0; b < NUM_GAMEPAD_BUTTONS; ++b)
+    {
+        rows.push_back({"pad " + std::to_string(b), {Key(141)}, Pad(b)});
+    }
+    rows.push_back({"a full list", {Key(141), Mouse(0), Pad(28), Key('x')}, Key(144)});
+    rows.push_back({"a full list, a named key", {Key(141), Mouse(0), Pad(28), Key('x')}, Key(','), });
+
+    // The configurable inputs, one row each per round.
+    std::vector<int> inputs;
+    for (const default_t *d = defaults; d->name; ++d)
+    {
+        if (d->kind == CFG_INPUT)
+        {
+            inputs.push_back(d->input_number);
+        }
+    }
+    ASSERT_GT(inputs.size(), 100u);
+
+    kvtest::TempDir dir;
+    kvtest::SavedSettings settings;
+    char *const file_was = defaultfile;
+    defaultfile = strdup(dir.File("keys.cfg").c_str());
+    for (size_t first = 0; first < rows.size(); first += inputs.size())
+    {
+        M_LoadDefaults();
+        std::vector<std::pair<size_t, std::vector<input_t>>> expected;
+        for (size_t i = 0; i < inputs.size() && first + i < rows.size(); ++i)
+        {
+            const Row &row = rows[first + i];
+            const int number = inputs[i];
+            std::vector<input_t> list = row.list;
+            list.push_back({input_type_t(0), 0});
+            InputSet(number, list.data(), 5);
+            InputAdd(number, row.added.type, row.added.value);
+            expected.emplace_back(first + i, Bindings(number));
+            if (row.added.type == INPUT_KEY)
+            {
+                // The screen shows the key as the file writes it.
+                const char *shown = frame_hooks.input_name(INPUT_KEY, row.added.value);
+                ASSERT_NE(shown, nullptr) << row.label;
+                EXPECT_NE((", " + M_InputToText(number) + ",").find(std::string(", ") + shown + ","),
+                          std::string::npos)
+                    << row.label << " shown as " << shown;
+            }
+        }
+        M_SaveDefaults();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        M_LoadDefaults();
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find(std::string(defaultfile) + ": "), std::string::npos) << said;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const Row &row = rows[expected[i].first];
+            EXPECT_EQ(Describe(Bindings(inputs[i])), Describe(expected[i].second))
+                << row.label << " written as " << M_InputToText(inputs[i]);
+        }
+    }
+
+    // A byte token: a key code of its own, written so that it reads back.
+    kvtest::WriteFile(defaultfile, kvtest::Bytes("input_fire \xe9, mouse1\n"));
+    M_LoadDefaults();
+    EXPECT_EQ(Describe(Bindings(input_fire)), Describe({Key(0xe9), Mouse(0)}));
+    M_SaveDefaults();
+    M_LoadDefaults();
+    EXPECT_EQ(Describe(Bindings(input_fire)), Describe({Key(0xe9), Mouse(0)}))
+        << M_InputToText(input_fire);
+
+    free(defaultfile);
+    defaultfile = file_was;
+    M_LoadDefaults();
 }
 
 TEST(KeyNames, NamedKeysOnly)
