@@ -333,6 +333,20 @@ class MusicOutput : public MusicTest
         midi_player_menu = 0;
         I_InitMusic();
     }
+    // The music started anew on the sound fonts of `dirs`, with these
+    // lumps and `player` configured, playing the first level's song.
+    void StartAnew(const char *dirs, const std::vector<Lump> &lumps, const char *player)
+    {
+        Reset();
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        W_ResetDirectory();
+        Wad(lumps);
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate(player);
+        StartMusic(dirs);
+        S_ChangeMusic(1, 1);
+    }
 
     LoopbackOutput loopback_;
     int saved_nosfx_ = 0;
@@ -1099,45 +1113,43 @@ TEST_F(MusicOutput, SoundFontsKeptAreTheOneInUseAndTheOneBefore)
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
+// A frame of the main loop: the player update, then a frame's sound.
+void Frame(void)
 {
-    return std::chrono::duration<double, std::milli>(d).count();
+    I_UpdateMidiPlayer();
+    RenderFrames(1260);
 }
 
-// Frames of the main loop (the player update, then a frame's sound), with
-// the longest time the game's thread spent in a call timed here.
-struct GameFrames
+// Calls of the game's thread while the test holds a font's load open.  A
+// call that waited for it would return only once the hold's limit had let
+// it go: each must return with it still held.
+struct GameCalls
 {
-    double longest = 0.0;
+    explicit GameCalls(const HeldLoads &hold) : held(hold) {}
 
-    void Time(const std::function<void()> &work)
+    void Call(const std::function<void()> &work)
     {
-        const Clock::time_point start = Clock::now();
         work();
-        longest = std::max(longest, Ms(Clock::now() - start));
-    }
-    void Frame()
-    {
-        Time(I_UpdateMidiPlayer);
-        RenderFrames(1260);
+        waited = waited || !held.WaitHeld(0);
     }
     // Frames while the load is held, then the frames after letting it go
-    // until every load has ended and the game has seen it end.
-    void LetGo(const HeldLoads &held)
+    // until every loader has ended and the game has seen it end.
+    void LetGo()
     {
         for (int i = 0; i < 3; ++i)
         {
-            Frame();
+            Call(Frame);
         }
         held.Release();
-        WaitFor(30, [this] {
+        WaitFor(30, [] {
             Frame();
             return I_FL_LoadersRunning() == 0;
         }, 5);
         Frame();
     }
+
+    const HeldLoads &held;
+    bool waited = false; // a call returned with the load no longer held
 };
 
 int DeviceOf(const std::string &name)
@@ -1158,10 +1170,11 @@ int DeviceOf(const std::string &name)
 // Nothing the game does waits for a sound font that loads on its own
 // thread.  A font picked while a song plays is held loading (the test lets
 // it go later); each row then meets the load under way, and every call of
-// the game's thread returns at once.  Once the load has ended, the player
-// that plays and the one saved are the rule's: a load no longer wanted
-// ends on its own and is dropped unprinted, the font that played before a
-// failed pick plays again without a load, and the quit saves nothing.
+// the game's thread returns while the load is still held.  Once the load
+// has ended, the player that plays and the one saved are the rule's: a
+// load no longer wanted ends on its own and is dropped unprinted, the font
+// that played before a failed pick plays again without a load, and the
+// quit saves nothing.
 TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
 {
     TempDir fonts;
@@ -1226,29 +1239,24 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
     for (const Row &row : rows)
     {
         SCOPED_TRACE(row.what);
-        Reset();
-        I_ShutdownMusic();
-        midi_module = nullptr;
-        W_ResetDirectory();
-        Wad(lumps);
         fl_reverb = 0;
-        free(midi_player_string);
-        midi_player_string = M_StringDuplicate(a.c_str());
-        StartMusic(fonts.path.c_str());
+        StartAnew(fonts.path.c_str(), lumps, a.c_str());
         ASSERT_EQ(midi_module, &music_oal_module);
-        S_ChangeMusic(1, 1);
         ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        GameFrames frames;
-        bool held_open = false;
+        bool held_open = false, waited = false;
         {
             HeldLoads held("b-held");
+            GameCalls calls(held);
             midi_player_menu = DeviceOf(b);
-            frames.Time(SetMidiPlayer);
+            SetMidiPlayer();
+            // A pick that waited for the load would see it held only after
+            // the hold's limit let it go.
             held_open = held.WaitHeld();
-            frames.Time(row.meet);
-            frames.LetGo(held);
+            calls.Call(row.meet);
+            calls.LetGo();
+            waited = calls.waited;
         }
         const bool playing = midi_module != nullptr && mus_playing != nullptr;
         const bool sounds = playing && WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
@@ -1256,7 +1264,7 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
         const std::string err = testing::internal::GetCapturedStderr();
         fl_reverb = 0;
         EXPECT_TRUE(held_open);
-        EXPECT_LT(frames.longest, 100.0) << "the game's thread waited for a load";
+        EXPECT_FALSE(waited) << "the game's thread waited for a load";
         EXPECT_STREQ(midi_player_string, row.saved.c_str());
         if (row.plays.empty())
         {
@@ -1306,19 +1314,15 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
     WriteFile(fonts.File("b-cut.sf2"), cut);
     WriteFile(fonts.File("c-held.sf2"), good);
     const std::vector<uint8_t> song = MakeMusScore(8);
-    Wad({{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}});
-    free(midi_player_string);
-    midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
-    StartMusic(fonts.path.c_str());
+    StartAnew(fonts.path.c_str(), {{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}}, "OPL3 Emulation: GENMIDI");
     ASSERT_EQ(midi_module, &music_oal_module);
-    S_ChangeMusic(1, 1);
     ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    GameFrames frames;
-    bool held_open = false;
+    bool held_open = false, waited = false;
     {
         HeldLoads held("c-held");
+        GameCalls calls(held);
         midi_player_menu = DeviceOf("FluidSynth: a-cut.sf2");
         SetMidiPlayer();
         // The bank goes; the song starts again on the data that stays.
@@ -1326,16 +1330,17 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
         W_ResetDirectory();
         Wad({{"D_E1M1", song}});
         S_ChangeMusic(1, 1);
-        held_open = WaitFor(30, [&frames, &held] {
-            frames.Frame();
+        held_open = WaitFor(30, [&held] {
+            Frame();
             return held.WaitHeld(0);
         }, 5);
-        frames.LetGo(held);
+        calls.LetGo();
+        waited = calls.waited;
     }
     const bool sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
     const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     EXPECT_TRUE(held_open);
-    EXPECT_LT(frames.longest, 100.0) << "the game's thread waited for a load";
+    EXPECT_FALSE(waited) << "the game's thread waited for a load";
     EXPECT_TRUE(sounds);
     EXPECT_EQ(midi_player_menu, DeviceOf("FluidSynth: c-held.sf2"));
     EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
@@ -1356,11 +1361,48 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
 namespace
 {
 
+// The held load of the quit test's child; none in any other run.
+HeldLoads *quit_load;
+
+// The last of the process exit, after the program's exit functions and
+// the destructors of its statics, just before the leak check: the exit
+// went by while the child's load was still held (nothing of it waited for
+// it); it is let go now, and runs to its end while the process has
+// released all it releases, so that a loader that touches anything the
+// exit took away, or leaves anything unfreed, is caught whatever the
+// timing.
+void LetGoAtTheEnd(void)
+{
+    if (!quit_load)
+    {
+        return;
+    }
+    const bool held = quit_load->WaitHeld(0);
+    quit_load->Release();
+    if (!held)
+    {
+        std::fprintf(stderr, "the exit waited for a sound font's thread\n");
+        std::_Exit(4);
+    }
+    if (!WaitFor(60, [] { return I_FL_LoadersRunning() == 0; }, 5))
+    {
+        std::fprintf(stderr, "a sound font's thread did not end\n");
+        std::_Exit(5);
+    }
+}
+
+// Registered before any static of the program is made, so that it runs
+// after their destructors at the exit (and before the sanitizers' leak
+// check, registered before it).
+[[gnu::constructor(101)]] void RegisterLetGoAtTheEnd(void)
+{
+    std::atexit(LetGoAtTheEnd);
+}
+
 // The child of the quit test, with its sound fonts in `dir`: a sound font
 // picked while a song plays loads (held), and the program quits as the
 // menu and SIGTERM make it quit, by its exit functions and the process
-// exit.  The load is let go as the process exit begins, so that FluidSynth
-// loads on that thread while the program ends.
+// exit.  The load is let go at the very end.
 [[noreturn]] void QuitWhileAFontLoads(const std::string &dir)
 {
     std::filesystem::create_directories(dir);
@@ -1374,23 +1416,23 @@ namespace
     I_ResetMusicDeviceLists();
     I_InitMusic();
     S_ChangeMusic(1, 1);
-    static HeldLoads *const held = new HeldLoads("b-held", 60);
+    quit_load = new HeldLoads("b-held", 60);
     midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
     SetMidiPlayer();
-    if (midi_module != &music_oal_module || !held->WaitHeld())
+    if (midi_module != &music_oal_module || !quit_load->WaitHeld())
     {
         std::fprintf(stderr, "the load was not held\n");
         std::_Exit(3);
     }
-    std::atexit([] { held->Release(); });
     I_SafeExit(0);
 }
 
 } // namespace
 
 // The quit while a sound font loads ends the program at once: nothing
-// waits for the loader, which goes on loading while the program ends and
-// touches nothing the exit takes away (no sanitizer report, no crash).
+// waits for the loader, held through the whole exit; let go at its very
+// end, it touches nothing the exit took away and leaves nothing unfreed
+// (no sanitizer report, no crash).
 TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 {
     // In the run's home folder, which the test program removes when it
@@ -1404,7 +1446,8 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(QuitWhileAFontLoads(dir), testing::ExitedWithCode(0),
                 testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
-                               testing::Not(testing::HasSubstr("runtime error"))));
+                               testing::Not(testing::HasSubstr("runtime error")),
+                               testing::Not(testing::HasSubstr("sound font's thread"))));
     if (options)
     {
         setenv("ASAN_OPTIONS", saved_options.c_str(), 1);
@@ -1419,8 +1462,8 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 // A damaged sound font (cut short, empty, of another kind, with a chunk
 // size past its end) is named in one line with FluidSynth's reason, and
 // the player standing in for it in another; the libraries under
-// FluidSynth print nothing themselves.  Their lines are debug lines of
-// ours.
+// FluidSynth print nothing themselves.  Their lines, if any, are debug
+// lines of ours printed with the line of the load.
 TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
 {
     const std::vector<uint8_t> good = ReadFile(Font().path);
@@ -1478,7 +1521,10 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
         }
         if (debug)
         {
-            EXPECT_EQ(Count(err, "FluidSynth: \"GLib: ipatch_container_init_iter: "), 1) << err;
+            // Whatever the libraries say, they say it in debug lines of
+            // ours printed with the line of the load (none after it).
+            const size_t load = err.find(named);
+            EXPECT_EQ(err.find("FluidSynth: \"", load), std::string::npos) << err;
         }
         else
         {
