@@ -859,7 +859,10 @@ void I_SetMidiPlayer(void)
     SelectPlayer(start_reason_t::pick);
 }
 
-void I_UpdateMidiPlayer(void)
+namespace
+{
+
+void UpdatePlayer(void)
 {
     I_FL_ReportLoads();
     if (!pending.active || nomusicparm)
@@ -897,6 +900,16 @@ void I_UpdateMidiPlayer(void)
     StandIn(first, std::move(tried), wanted.c_str(), why.c_str());
     fl_load_in_background = false;
     S_RestartMusic();
+}
+
+} // namespace
+
+// The sound fonts let go of are freed once the player has done all it
+// does in this frame (a stand-in may start a thread).
+void I_UpdateMidiPlayer(void)
+{
+    UpdatePlayer();
+    I_FL_StartFrees();
 }
 
 void I_RestartMidiPlayer(void)

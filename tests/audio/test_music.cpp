@@ -9,9 +9,10 @@
 // load on its thread among them), the sound fonts kept loaded, nothing
 // waiting for a sound font that loads (a setting change, picks, a player
 // change, a music stop, a level change or the quit, and the program's end
-// while the load goes on), damaged sound fonts named without a library's
-// line, streamed songs that fail while they play, songs behind an ID3v2 tag
-// or noise, and FluidSynth's messages.
+// while the load goes on), the fonts let go of freed off the game's thread,
+// damaged sound fonts named without a library's line, streamed songs that
+// fail while they play, songs behind an ID3v2 tag or noise, and
+// FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -1120,20 +1121,20 @@ void Frame(void)
     RenderFrames(1260);
 }
 
-// Calls of the game's thread while the test holds a font's load open.  A
-// call that waited for it would return only once the hold's limit had let
-// it go: each must return with it still held.
+// Calls of the game's thread while the test holds a font's load or free
+// open.  A call that waited for it would return only once the hold's limit
+// had let it go: each must return with it still held.
 struct GameCalls
 {
-    explicit GameCalls(const HeldLoads &hold) : held(hold) {}
+    explicit GameCalls(const HeldFontWork &hold) : held(hold) {}
 
     void Call(const std::function<void()> &work)
     {
         work();
         waited = waited || !held.WaitHeld(0);
     }
-    // Frames while the load is held, then the frames after letting it go
-    // until every loader has ended and the game has seen it end.
+    // Frames while the work is held, then the frames after letting it go
+    // until every loader and freer has ended and the game has seen it end.
     void LetGo()
     {
         for (int i = 0; i < 3; ++i)
@@ -1143,13 +1144,13 @@ struct GameCalls
         held.Release();
         WaitFor(30, [] {
             Frame();
-            return I_FL_LoadersRunning() == 0;
+            return I_FL_FontThreadsRunning() == 0;
         }, 5);
         Frame();
     }
 
-    const HeldLoads &held;
-    bool waited = false; // a call returned with the load no longer held
+    const HeldFontWork &held;
+    bool waited = false; // a call returned with the work no longer held
 };
 
 int DeviceOf(const std::string &name)
@@ -1358,33 +1359,120 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
     EXPECT_EQ(Count(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
 }
 
+// A sound font the game lets go of is freed on a thread of its own: the
+// font that played is held freeing (the test lets it go later) when a
+// setting change makes it again with other settings, when a third pick
+// pushes it out, and at the quit; the call returns, and the game plays on
+// with the font that replaces it, while the free is still held.
+TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    for (const char *name : {"a.sf2", "b.sf2", "c.sf2"})
+    {
+        WriteFile(fonts.File(name), good);
+    }
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    const int saved_reverb = fl_reverb;
+    // Until the player picked plays its font.
+    const auto plays = [] {
+        return WaitFor(30, [] {
+            Frame();
+            return I_FL_FontState() == FL_FONT_READY;
+        }, 5);
+    };
+    const auto pick = [](const char *device) {
+        midi_player_menu = DeviceOf(device);
+        SetMidiPlayer();
+    };
+    struct Row
+    {
+        const char *what;
+        std::function<void()> before; // the game's thread, before the hold
+        std::function<void()> drop;   // lets go of a.sf2
+        bool plays_on;
+    };
+    const Row rows[] = {
+        {"a FluidSynth setting change", [] {},
+         [&fl_reverb] {
+             fl_reverb = 1;
+             SetMidiPlayerFluidSynth();
+         },
+         true},
+        {"a third pick",
+         [&pick, &plays] {
+             pick("FluidSynth: b.sf2");
+             plays();
+         },
+         [&pick] { pick("FluidSynth: c.sf2"); }, true},
+        {"the quit", [] {}, [] { I_ShutdownMusic(); }, false},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fl_reverb = 0;
+        StartAnew(fonts.path.c_str(), {{"D_E1M1", MakeMusScore(8)}}, "FluidSynth: a.sf2");
+        ASSERT_EQ(midi_module, &music_oal_module);
+        row.before();
+        bool held_open = false, waited = false, sounds = false;
+        {
+            // Held past anything the loads and frames of the row take.
+            HeldFontWork held("/a.sf2", 60, FontWork::free);
+            GameCalls calls(held);
+            row.drop();
+            // A free on the game's thread would have been held there, and
+            // let go by the hold's limit before the call returned.
+            held_open = held.WaitHeld();
+            if (row.plays_on)
+            {
+                calls.Call([&plays] { plays(); });
+                sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+                calls.Call([] {});
+            }
+            calls.LetGo();
+            waited = calls.waited;
+        }
+        fl_reverb = saved_reverb;
+        EXPECT_TRUE(held_open);
+        EXPECT_FALSE(waited) << "the game's thread freed the sound font";
+        EXPECT_EQ(sounds, row.plays_on);
+        EXPECT_EQ(I_FL_FontThreadsRunning(), 0);
+    }
+}
+
 namespace
 {
 
-// The held load of the quit test's child; none in any other run.
-HeldLoads *quit_load;
+// The held load and free of the quit test's child; none in any other run.
+HeldFontWork *quit_load;
+HeldFontWork *quit_free;
 
 // The last of the process exit, after the program's exit functions and
 // the destructors of its statics, just before the leak check: the exit
-// went by while the child's load was still held (nothing of it waited for
-// it); it is let go now, and runs to its end while the process has
-// released all it releases, so that a loader that touches anything the
-// exit took away, or leaves anything unfreed, is caught whatever the
-// timing.
+// went by while the child's load and free were still held (nothing of it
+// waited for them); they are let go now, and run to their end while the
+// process has released all it releases, so that a loader or freer that
+// touches anything the exit took away, or leaves anything unfreed, is
+// caught whatever the timing.
 void LetGoAtTheEnd(void)
 {
     if (!quit_load)
     {
         return;
     }
-    const bool held = quit_load->WaitHeld(0);
+    const bool held = quit_load->WaitHeld(0) && quit_free->WaitHeld(0);
     quit_load->Release();
+    quit_free->Release();
     if (!held)
     {
         std::fprintf(stderr, "the exit waited for a sound font's thread\n");
         std::_Exit(4);
     }
-    if (!WaitFor(60, [] { return I_FL_LoadersRunning() == 0; }, 5))
+    if (!WaitFor(60, [] { return I_FL_FontThreadsRunning() == 0; }, 5))
     {
         std::fprintf(stderr, "a sound font's thread did not end\n");
         std::_Exit(5);
@@ -1400,9 +1488,10 @@ void LetGoAtTheEnd(void)
 }
 
 // The child of the quit test, with its sound fonts in `dir`: a sound font
-// picked while a song plays loads (held), and the program quits as the
-// menu and SIGTERM make it quit, by its exit functions and the process
-// exit.  The load is let go at the very end.
+// picked while a song plays loads (held), and the font that played before
+// it is kept; the program quits as the menu and SIGTERM make it quit, by
+// its exit functions and the process exit, which frees that font on a
+// thread of its own (held too).  Both are let go at the very end.
 [[noreturn]] void QuitWhileAFontLoads(const std::string &dir)
 {
     std::filesystem::create_directories(dir);
@@ -1416,7 +1505,8 @@ void LetGoAtTheEnd(void)
     I_ResetMusicDeviceLists();
     I_InitMusic();
     S_ChangeMusic(1, 1);
-    quit_load = new HeldLoads("b-held", 60);
+    quit_free = new HeldFontWork("/a.sf2", 60, FontWork::free);
+    quit_load = new HeldFontWork("b-held", 60);
     midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
     SetMidiPlayer();
     if (midi_module != &music_oal_module || !quit_load->WaitHeld())
@@ -1430,9 +1520,10 @@ void LetGoAtTheEnd(void)
 } // namespace
 
 // The quit while a sound font loads ends the program at once: nothing
-// waits for the loader, held through the whole exit; let go at its very
-// end, it touches nothing the exit took away and leaves nothing unfreed
-// (no sanitizer report, no crash).
+// waits for the loader, nor for the freer of the font that played, both
+// held through the whole exit; let go at its very end, they touch nothing
+// the exit took away and leave nothing unfreed (no sanitizer report, no
+// crash).
 TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 {
     // In the run's home folder, which the test program removes when it
