@@ -47,8 +47,10 @@
 // still its own, not a leak.  Loaders take turns, and one whose font is no
 // longer wanted when its turn comes loads nothing.
 //
-// The libraries under FluidSynth log through GLib; their lines, like
-// FluidSynth's own warnings, are the program's debug lines.
+// The libraries under FluidSynth log through GLib; the lines they log while
+// they load a font, like FluidSynth's own warnings, are the program's debug
+// lines.  Every other GLib line of the process, and every fatal one, goes
+// where it went before.
 
 #include <algorithm>
 #include <atomic>
@@ -285,12 +287,28 @@ void I_FL_Log_Debug(int, const char *message, void *)
     Log(PRINT_DEBUG, message);
 }
 
-// What the libraries under FluidSynth log through GLib (a damaged sound
-// font makes the instrument library complain): a debug line of ours.
-void I_FL_Log_GLib(const gchar *domain, GLogLevelFlags, const gchar *message, gpointer)
+// The handler GLib had before this module's (GLib's own; nothing here sets
+// one with data): every GLib line that is not a sound-font load's goes
+// there.
+std::atomic<GLogFunc> glib_handler;
+
+// What the libraries under FluidSynth log through GLib while they load a
+// sound font (a damaged one makes the instrument library complain): a line
+// of the load, printed at debug level with the line that names the font.
+// Such a thread runs nothing but the load, and the instrument library logs
+// without a domain of its own, so the thread, not the domain, tells its
+// lines.  A fatal line (GLib then ends the program), and every line of
+// another thread or outside a load, goes to the handler before.
+void I_FL_Log_GLib(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
 {
-    const std::string line = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
-    Log(PRINT_DEBUG, line.c_str());
+    if (loading_font && !(level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)))
+    {
+        const std::string line = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
+        Log(PRINT_DEBUG, line.c_str());
+        return;
+    }
+    const GLogFunc before = glib_handler.load();
+    (before ? before : g_log_default_handler)(domain, level, message, nullptr);
 }
 
 // Settings are set only where this FluidSynth has them, so that an older
@@ -762,14 +780,13 @@ void FL_ShutdownStream(void);
 bool FL_InitStream(int device)
 {
     // Once: a font may be loading on its thread, logging through them.
-    // Only the libraries under FluidSynth log through GLib here.
     static const bool routed = [] {
         fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-        g_log_set_default_handler(I_FL_Log_GLib, nullptr);
+        glib_handler.store(g_log_set_default_handler(I_FL_Log_GLib, nullptr));
         return true;
     }();
     (void)routed;

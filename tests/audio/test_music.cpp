@@ -10,6 +10,7 @@
 // waiting for a sound font that loads (a setting change, picks, a player
 // change, a music stop, a level change or the quit, and the program's end
 // while the load goes on), the fonts let go of freed off the game's thread,
+// GLib lines outside a font's load, and fatal ones, left where they go,
 // damaged sound fonts named without a library's line, streamed songs that
 // fail while they play, songs behind an ID3v2 tag or noise, and
 // FluidSynth's messages.
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include <ebur128.h>
+#include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -1442,6 +1444,81 @@ TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
         EXPECT_EQ(sounds, row.plays_on);
         EXPECT_EQ(I_FL_FontThreadsRunning(), 0);
     }
+}
+
+// GLib lines keep their place but for those the sound-font libraries log
+// while they load a font: a line logged on the loader's thread during the
+// load is a debug line of ours, printed with the line of the load, while
+// one of another domain on the game's thread during the load, and one
+// after it, are printed by GLib as before.
+TEST_F(MusicOutput, GLibLinesOutsideASoundFontLoadKeepTheirPlace)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    WriteFile(fonts.File("a.sf2"), good);
+    WriteFile(fonts.File("b-held.sf2"), good);
+    StartAnew(fonts.path.c_str(), {{"D_E1M1", MakeMusScore(8)}}, "FluidSynth: a.sf2");
+    ASSERT_EQ(midi_module, &music_oal_module);
+    const print_level_t saved_verbosity = verbosity;
+    verbosity = PRINT_DEBUG;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    // The loader logs a line as its load starts, then waits until the
+    // test has logged its own on the game's thread.
+    static std::atomic<bool> in_load, let_go;
+    in_load = let_go = false;
+    I_FL_SetLoadHook([](const char *) {
+        g_log("KvLoad", G_LOG_LEVEL_WARNING, "a line of the load");
+        in_load = true;
+        WaitFor(10, [] { return let_go.load(); }, 5);
+    });
+    midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
+    SetMidiPlayer();
+    EXPECT_TRUE(WaitFor(30, [] { return in_load.load(); }, 5));
+    g_log("KvElsewhere", G_LOG_LEVEL_WARNING, "a line of another domain during the load");
+    let_go = true;
+    WaitFor(30, [] {
+        Frame();
+        return I_FL_FontThreadsRunning() == 0 && I_FL_FontState() == FL_FONT_READY;
+    }, 5);
+    Frame();
+    I_FL_SetLoadHook(nullptr);
+    g_log(nullptr, G_LOG_LEVEL_WARNING, "a line after the load");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    verbosity = saved_verbosity;
+    const std::string all = out + err;
+    for (const char *line : {"a line of another domain during the load", "a line after the load"})
+    {
+        EXPECT_EQ(Count(all, line), 1) << all;
+        EXPECT_EQ(Count(all, std::string(": ") + line + "\""), 0) << all;
+    }
+    EXPECT_EQ(Count(all, "KvElsewhere"), 1) << all;
+    EXPECT_EQ(Count(all, "FluidSynth: \"KvLoad: a line of the load\""), 1) << all;
+    EXPECT_EQ(Count(all, "a line of the load"), 1) << all;
+}
+
+// A fatal GLib line keeps its place even when a sound font's load logs
+// it: GLib prints it as its own and ends the program.
+TEST_F(MusicOutput, FatalGLibLineOfASoundFontLoadEndsTheProgramWithIt)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    WriteFile(fonts.File("a.sf2"), good);
+    WriteFile(fonts.File("b.sf2"), good);
+    StartAnew(fonts.path.c_str(), {{"D_E1M1", MakeMusScore(8)}}, "FluidSynth: a.sf2");
+    ASSERT_EQ(midi_module, &music_oal_module);
+    const std::string saved_style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            I_FL_SetLoadHook([](const char *) { g_error("a fatal line of the load"); });
+            midi_player_menu = DeviceOf("FluidSynth: b.sf2");
+            SetMidiPlayer();
+            WaitFor(30, [] { return false; });
+        },
+        "ERROR.*a fatal line of the load");
+    GTEST_FLAG_SET(death_test_style, saved_style);
 }
 
 namespace
