@@ -1307,7 +1307,10 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
 // may): the players that stand in load on their own threads too, one
 // after the other until one plays (a damaged font gives way to the next),
 // with the game's thread never waiting; one line names the player that
-// plays with the one picked, and nothing is saved.
+// plays with the one picked, and nothing is saved.  A FluidSynth setting
+// change while a stand-in loads starts it again as the same stand-in: a
+// failing one does not bring back the players tried before it, and the
+// one that plays is still named.
 TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
 {
     TempDir fonts;
@@ -1317,48 +1320,80 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
     WriteFile(fonts.File("b-cut.sf2"), cut);
     WriteFile(fonts.File("c-held.sf2"), good);
     const std::vector<uint8_t> song = MakeMusScore(8);
-    StartAnew(fonts.path.c_str(), {{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}}, "OPL3 Emulation: GENMIDI");
-    ASSERT_EQ(midi_module, &music_oal_module);
-    ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    bool held_open = false, waited = false;
+    if (!defaults)
     {
-        HeldLoads held("c-held");
-        GameCalls calls(held);
-        midi_player_menu = DeviceOf("FluidSynth: a-cut.sf2");
-        SetMidiPlayer();
-        // The bank goes; the song starts again on the data that stays.
-        Reset();
-        W_ResetDirectory();
-        Wad({{"D_E1M1", song}});
-        S_ChangeMusic(1, 1);
-        held_open = WaitFor(30, [&held] {
+        M_InitConfig();
+    }
+    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    const int saved_reverb = fl_reverb;
+    struct Row
+    {
+        const char *what;
+        const char *held; // the stand-in whose load is held
+        bool change;      // a setting change while it is held
+    };
+    for (const Row &row : {Row{"no change", "c-held", false},
+                           Row{"a setting change while the stand-in that fails loads", "b-cut", true},
+                           Row{"a setting change while the stand-in that plays loads", "c-held", true}})
+    {
+        SCOPED_TRACE(row.what);
+        fl_reverb = 0;
+        StartAnew(fonts.path.c_str(), {{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}}, "OPL3 Emulation: GENMIDI");
+        ASSERT_EQ(midi_module, &music_oal_module);
+        ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        bool held_open = false, waited = false;
+        {
+            HeldLoads held(row.held);
+            GameCalls calls(held);
+            midi_player_menu = DeviceOf("FluidSynth: a-cut.sf2");
+            SetMidiPlayer();
+            // The bank goes; the song starts again on the data that stays.
+            Reset();
+            W_ResetDirectory();
+            Wad({{"D_E1M1", song}});
+            S_ChangeMusic(1, 1);
+            held_open = WaitFor(30, [&held] {
+                Frame();
+                return held.WaitHeld(0);
+            }, 5);
+            if (row.change)
+            {
+                fl_reverb = 1;
+                calls.Call(SetMidiPlayerFluidSynth);
+            }
+            calls.LetGo();
+            waited = calls.waited;
+        }
+        // Until the stand-in that plays has loaded and the game has seen it.
+        WaitFor(30, [] {
             Frame();
-            return held.WaitHeld(0);
+            return I_FL_FontThreadsRunning() == 0 && I_FL_FontState() != FL_FONT_LOADING;
         }, 5);
-        calls.LetGo();
-        waited = calls.waited;
-    }
-    const bool sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
-    const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(held_open);
-    EXPECT_FALSE(waited) << "the game's thread waited for a load";
-    EXPECT_TRUE(sounds);
-    EXPECT_EQ(midi_player_menu, DeviceOf("FluidSynth: c-held.sf2"));
-    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
-    EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
-    for (const char *name : {"a-cut.sf2", "b-cut.sf2"})
-    {
-        EXPECT_EQ(Count(all, "FluidSynth: " + fonts.File(name) + " is not a sound font FluidSynth can load: "), 1)
+        Frame();
+        const bool sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+        const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        fl_reverb = saved_reverb;
+        EXPECT_TRUE(held_open);
+        EXPECT_FALSE(waited) << "the game's thread waited for a load";
+        EXPECT_TRUE(sounds);
+        EXPECT_EQ(midi_player_menu, DeviceOf("FluidSynth: c-held.sf2"));
+        EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+        EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
+        for (const char *name : {"a-cut.sf2", "b-cut.sf2"})
+        {
+            EXPECT_EQ(Count(all, "FluidSynth: " + fonts.File(name) + " is not a sound font FluidSynth can load: "),
+                      1)
+                << all;
+        }
+        EXPECT_EQ(Count(all, "I_SetMidiPlayer: "), 1) << all;
+        EXPECT_EQ(Count(all, "I_SetMidiPlayer: FluidSynth: c-held.sf2 plays the music in place of FluidSynth: "
+                             "a-cut.sf2, which did not start."),
+                  1)
             << all;
+        EXPECT_EQ(Count(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
     }
-    EXPECT_EQ(Count(all, "I_SetMidiPlayer: "), 1) << all;
-    EXPECT_EQ(Count(all, "I_SetMidiPlayer: FluidSynth: c-held.sf2 plays the music in place of FluidSynth: "
-                         "a-cut.sf2, which did not start."),
-              1)
-        << all;
-    EXPECT_EQ(Count(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
 }
 
 // A sound font the game lets go of is freed on a thread of its own: the
