@@ -1155,6 +1155,16 @@ struct GameCalls
     bool waited = false; // a call returned with the work no longer held
 };
 
+// The FluidSynth reverb setting, as the music options screen sets it.
+int &FlReverb(void)
+{
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    return *M_LookupDefault("fl_reverb")->variable.i;
+}
+
 int DeviceOf(const std::string &name)
 {
     const char **devices = I_DeviceList();
@@ -1193,11 +1203,7 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
     const std::string a = "FluidSynth: a.sf2", b = "FluidSynth: b-held.sf2", c = "FluidSynth: c.sf2",
                       d = "FluidSynth: d-cut.sf2", opl = "OPL3 Emulation: GENMIDI";
     const std::string using_b = "FluidSynth Init: Using '" + fonts.File("b-held.sf2") + "'.";
-    if (!defaults)
-    {
-        M_InitConfig();
-    }
-    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    int &fl_reverb = FlReverb();
     struct Row
     {
         const char *what;
@@ -1320,11 +1326,7 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
     WriteFile(fonts.File("b-cut.sf2"), cut);
     WriteFile(fonts.File("c-held.sf2"), good);
     const std::vector<uint8_t> song = MakeMusScore(8);
-    if (!defaults)
-    {
-        M_InitConfig();
-    }
-    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    int &fl_reverb = FlReverb();
     const int saved_reverb = fl_reverb;
     struct Row
     {
@@ -1409,11 +1411,7 @@ TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
     {
         WriteFile(fonts.File(name), good);
     }
-    if (!defaults)
-    {
-        M_InitConfig();
-    }
-    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    int &fl_reverb = FlReverb();
     const int saved_reverb = fl_reverb;
     // Until the player picked plays its font.
     const auto plays = [] {
