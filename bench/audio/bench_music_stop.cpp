@@ -20,7 +20,13 @@
 // yet whose load the benchmark holds open for the whole change: the pick
 // of it, frames of the main loop while it loads, and the pick back to the
 // first player while it still loads, which then plays; nothing of that
-// may wait for the load.
+// may wait for the load.  BM_LargeFontLetGo plays a sound font it makes,
+// of KV_BENCH_FONT_MB megabytes (8 when unset; about 600 is a large font
+// of the kind users install), and lets go of it twice while the song
+// plays: a FluidSynth setting change (reverb) makes it again with the new
+// settings, then two picks of other fonts push that one out.  The longest
+// frame of each (setting_ms, pick_ms) and of both (longest_ms) are the
+// main loop's longest stalls; freeing the large font must not be one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,8 +43,10 @@
 #include "audio/s_music.h"
 #include "audio/s_settings.h"
 #include "core/m_array.h"
+#include "core/m_config.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
+#include "frame/m_settings.h"
 #include "menus/mn_setup_actions.h"
 #include "state/d_gameopts.h"
 #include "support/audio_loopback.h"
@@ -69,13 +77,17 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// The FluidSynth player on the first sound font found, for the scope.
+// The FluidSynth player on the sound fonts of `folder` (by default the
+// folder of the first sound font found), for the scope.
 struct FontPlayer
 {
-    FontPlayer() : keep(soundfont_dirs)
+    explicit FontPlayer(const std::string &folder = {}) : dir(folder), keep(soundfont_dirs)
     {
-        const kvtest::SoundFont font = kvtest::InstalledSoundFont();
-        dir = font.path.substr(0, font.path.rfind('/'));
+        if (dir.empty())
+        {
+            const kvtest::SoundFont font = kvtest::InstalledSoundFont();
+            dir = font.path.substr(0, font.path.rfind('/'));
+        }
         soundfont_dirs = dir.data();
         I_ResetMusicDeviceLists();
     }
@@ -150,8 +162,10 @@ void ForgetRows(void)
 // buffers that FluidSynth and the FM player decode are counted.
 struct PlayingMusic
 {
-    explicit PlayingMusic(const std::vector<kvtest::Lump> &lumps, const char *start_player = "")
-        : keep(nosfxparm, nomusicparm, midi_player_menu, oal_stream_modules[0], oal_stream_modules[1]),
+    explicit PlayingMusic(const std::vector<kvtest::Lump> &lumps, const char *start_player = "",
+                          const std::string &font_folder = {})
+        : font(font_folder),
+          keep(nosfxparm, nomusicparm, midi_player_menu, oal_stream_modules[0], oal_stream_modules[1]),
           saved_player(midi_player_string ? midi_player_string : "")
     {
         kvtest::LoadWad(dir.File("music.wad"), lumps);
@@ -337,6 +351,91 @@ void BM_PlayerChange(benchmark::State &state)
     state.counters["longest_ms"] = longest * 1000.0;
 }
 
+void BM_LargeFontLetGo(benchmark::State &state)
+{
+    const char *size = std::getenv("KV_BENCH_FONT_MB");
+    const long megabytes = std::clamp(size ? std::atol(size) : 8L, 1L, 2000L);
+    kvtest::TempDir fonts;
+    const uint32_t large_frames = static_cast<uint32_t>(megabytes * 1024 * 1024 / 2);
+    if (!kvtest::WriteSoundFont(fonts.File("a-large.sf2"), large_frames) ||
+        !kvtest::WriteSoundFont(fonts.File("b.sf2"), 100000) || !kvtest::WriteSoundFont(fonts.File("c.sf2"), 100000))
+    {
+        state.SkipWithError("the sound fonts could not be written");
+        return;
+    }
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    kvbench::KeepGlobals<int> keep_reverb(fl_reverb);
+    fl_reverb = 0;
+    PlayingMusic music({{"D_E1M1", Song(0)}}, "FluidSynth: a-large.sf2", fonts.path);
+    // FluidSynth itself decodes: its setting changes restart the player in
+    // use only.
+    oal_stream_modules[0] = &stream_fl_module;
+    if (I_FL_FontState() != FL_FONT_READY)
+    {
+        state.SkipWithError("the large sound font did not load");
+        return;
+    }
+    const int picks[2] = {DeviceIndex("FluidSynth: b.sf2"), DeviceIndex("FluidSynth: c.sf2")};
+    double setting = 0.0, pick = 0.0;
+    for (auto _ : state)
+    {
+        double stall = 0.0;
+        auto timed = [&stall](void (*work)(void)) {
+            const Clock::time_point start = Clock::now();
+            work();
+            stall = std::max(stall, Seconds(Clock::now() - start));
+        };
+        // Frames of the main loop until the font picked has loaded, and
+        // ten more with it.
+        auto plays = [&timed](bool timing) {
+            const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
+            for (int after = 0; after < 10 && Clock::now() < give_up;)
+            {
+                timing ? timed(Frame) : Frame();
+                after += I_FL_FontState() != FL_FONT_LOADING;
+            }
+        };
+        S_ChangeMusic(1, 1);
+        plays(false);
+        // The setting change: the large font is let go of and loads
+        // again, with reverb.
+        fl_reverb = 1 - fl_reverb;
+        timed(SetMidiPlayerFluidSynth);
+        plays(true);
+        setting = std::max(setting, stall);
+        // The third pick: b plays, then c pushes out the large font.
+        const double before = stall;
+        stall = 0.0;
+        for (const int device : picks)
+        {
+            midi_player_menu = device;
+            timed(SetMidiPlayer);
+            plays(true);
+        }
+        pick = std::max(pick, stall);
+        state.SetIterationTime(std::max(before, stall));
+        // Back to the large font for the next run, not timed.
+        midi_player_menu = DeviceIndex("FluidSynth: a-large.sf2");
+        SetMidiPlayer();
+        plays(false);
+        S_StopMusic();
+    }
+    // The frees end before the next benchmark.
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
+    while (I_FL_FontThreadsRunning() > 0 && Clock::now() < give_up)
+    {
+        Frame();
+    }
+    state.counters["font_mb"] = static_cast<double>(megabytes);
+    state.counters["setting_ms"] = setting * 1000.0;
+    state.counters["pick_ms"] = pick * 1000.0;
+    state.counters["longest_ms"] = std::max(setting, pick) * 1000.0;
+}
+
 // Every ordered pair of players, over the normal score and the heavy song;
 // and from the FM player to the first sound font with its load held open.
 void PlayerPairs(benchmark::internal::Benchmark *b)
@@ -364,5 +463,6 @@ BENCHMARK(BM_LongestRender)->Arg(0)->Arg(3000)->Arg(20000)->Arg(100000)->Arg(300
     benchmark::kMillisecond);
 BENCHMARK(BM_LevelChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerChange)->Apply(PlayerPairs)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeFontLetGo)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace bench_music_stop

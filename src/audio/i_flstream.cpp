@@ -37,17 +37,24 @@
 // The game's thread never waits for a loader: a load that is no longer
 // wanted (another font picked, other settings, the music shut down at the
 // quit) is left to end on its own, and its loader then lets go of what it
-// loaded.  A loader owns what it works on with the game's thread, and the
-// one lock it takes lives as long as the program, so that one still
-// loading at the exit touches nothing the exit releases.  Loaders take
-// turns, and one whose font is no longer wanted when its turn comes loads
-// nothing.
+// loaded.  Nor does it free a synthesizer: freeing one with a large font
+// takes as long as a few frames, so a font it lets go of (a pick, a setting
+// change, a player change, the quit) goes to a thread of its own that frees
+// it, which the exit does not wait for either.  A loader or a freer owns
+// what it works on with the game's thread, and what it touches besides
+// lives as long as the program, so that one still at work at the exit
+// touches nothing the exit releases; what it has not freed by then is
+// still its own, not a leak.  Loaders take turns, and one whose font is no
+// longer wanted when its turn comes loads nothing.
 //
-// The libraries under FluidSynth log through GLib; their lines, like
-// FluidSynth's own warnings, are the program's debug lines.
+// The libraries under FluidSynth log through GLib; the lines they log while
+// they load a font, like FluidSynth's own warnings, are the program's debug
+// lines.  Every other GLib line of the process, and every fatal one, goes
+// where it went before.
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +64,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include <fluidsynth.h>
@@ -153,7 +159,8 @@ struct kept_font_t
     kept_font_t() = default;
     kept_font_t(const kept_font_t &) = delete;
     kept_font_t &operator=(const kept_font_t &) = delete;
-    // On the thread that lets go of it last: the game's, or its loader's.
+    // On the thread that lets go of it last: its freer, or its loader (the
+    // game's for a start-up load that failed, which left nothing loaded).
     ~kept_font_t()
     {
         if (synth)
@@ -168,16 +175,21 @@ struct kept_font_t
 };
 
 // The fonts kept, each shared with its loader thread while that runs.
-std::vector<std::shared_ptr<kept_font_t>> kept_fonts;
+// Never destroyed: what is kept at the exit is left to the process's end
+// rather than freed on the exiting thread.
+std::vector<std::shared_ptr<kept_font_t>> &kept_fonts = *new std::vector<std::shared_ptr<kept_font_t>>;
 // The font in use (recent[0]) and the one that played before it: the ones
 // kept.  A font that has not loaded does not push out the one before it.
 kept_font_t *recent[2];
-// Loaders take turns.  The lock is never released at exit (a loader may
-// still hold it then), so it must be one whose end does nothing.
-std::mutex load_lock;
-static_assert(std::is_trivially_destructible_v<std::mutex>);
-// Loader threads still running (tests wait for a dropped load to end).
-std::atomic<int> loaders_running;
+// Loaders take turns.  The lock is never destroyed: a loader may still
+// hold it when the program exits.
+std::mutex &LoadLock(void)
+{
+    static std::mutex *const lock = new std::mutex;
+    return *lock;
+}
+// Loader and freer threads still running (tests wait for them to end).
+std::atomic<int> font_threads;
 
 // The font of the started player, or null; the synthesizer the module
 // plays through: null until that font has loaded (the player thread takes
@@ -275,12 +287,28 @@ void I_FL_Log_Debug(int, const char *message, void *)
     Log(PRINT_DEBUG, message);
 }
 
-// What the libraries under FluidSynth log through GLib (a damaged sound
-// font makes the instrument library complain): a debug line of ours.
-void I_FL_Log_GLib(const gchar *domain, GLogLevelFlags, const gchar *message, gpointer)
+// The handler GLib had before this module's (GLib's own; nothing here sets
+// one with data): every GLib line that is not a sound-font load's goes
+// there.
+std::atomic<GLogFunc> glib_handler;
+
+// What the libraries under FluidSynth log through GLib while they load a
+// sound font (a damaged one makes the instrument library complain): a line
+// of the load, printed at debug level with the line that names the font.
+// Such a thread runs nothing but the load, and the instrument library logs
+// without a domain of its own, so the thread, not the domain, tells its
+// lines.  A fatal line (GLib then ends the program), and every line of
+// another thread or outside a load, goes to the handler before.
+void I_FL_Log_GLib(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
 {
-    const std::string line = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
-    Log(PRINT_DEBUG, line.c_str());
+    if (loading_font && !(level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)))
+    {
+        const std::string line = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
+        Log(PRINT_DEBUG, line.c_str());
+        return;
+    }
+    const GLogFunc before = glib_handler.load();
+    (before ? before : g_log_default_handler)(domain, level, message, nullptr);
 }
 
 // Settings are set only where this FluidSynth has them, so that an older
@@ -436,10 +464,59 @@ void Report(kept_font_t *kept)
     }
 }
 
+// Called on a loader thread when its load starts, and on a freer thread
+// when its free starts (tests hold either open).
+std::atomic<void (*)(const char *)> load_hook;
+std::atomic<void (*)(const char *)> free_hook;
+
+// Frees start once the game's thread has ended what it was doing when it
+// let go of their fonts: at its next frame, or at once at the exit.  A
+// free of a large font holds the process's memory map for as long as a
+// few frames, and the game's thread may still start threads meanwhile (a
+// loader, the music's player), whose stacks would wait for it.  Never
+// destroyed: a freer may still wait here while the program exits.
+struct free_gate_t
+{
+    std::mutex lock;
+    std::condition_variable opened;
+    uint64_t frame = 0;
+};
+
+free_gate_t &FreeGate(void)
+{
+    static free_gate_t *const gate = new free_gate_t;
+    return *gate;
+}
+
+uint64_t FreeFrame(void)
+{
+    free_gate_t &gate = FreeGate();
+    std::lock_guard<std::mutex> guard(gate.lock);
+    return gate.frame;
+}
+
+// A freer thread: lets go of a font the game's thread no longer keeps, let
+// go of in `frame`.  The font is freed here, unless its loader still holds
+// it: it goes with the loader's hold then.
+void FreeFont(std::shared_ptr<kept_font_t> kept, uint64_t frame)
+{
+    if (void (*hook)(const char *) = free_hook.load())
+    {
+        hook(kept->file.c_str());
+    }
+    {
+        free_gate_t &gate = FreeGate();
+        std::unique_lock<std::mutex> guard(gate.lock);
+        gate.opened.wait(guard, [&gate, frame] { return gate.frame != frame; });
+    }
+    kept.reset();
+    --font_threads;
+}
+
 // Forgets a kept font (not the one in use), and what its load left
 // unprinted: the lines of a load are printed only for the font in use.
-// One still loading is left to its loader, which lets go of it when the
-// load ends.
+// The font is freed on a thread of its own; one still loading is left to
+// its loader, which lets go of it when the load ends.
 void DropFont(kept_font_t *kept)
 {
     for (kept_font_t *&r : recent)
@@ -452,7 +529,10 @@ void DropFont(kept_font_t *kept)
         {
             int loading = FONT_LOADING;
             kept->state.compare_exchange_strong(loading, FONT_DROPPED);
+            std::shared_ptr<kept_font_t> dropped = std::move(*it);
             kept_fonts.erase(it);
+            ++font_threads;
+            std::thread(FreeFont, std::move(dropped), FreeFrame()).detach();
             return;
         }
     }
@@ -516,9 +596,6 @@ const char **FL_DeviceList(void)
     }
     return devices;
 }
-
-// Called on a loader thread when its load starts (tests hold a load open).
-std::atomic<void (*)(const char *)> load_hook;
 
 // Makes the font's synthesizer and loads a sound font into it (the SNDFONT
 // lump through the file callbacks under the empty name), then sets its
@@ -595,14 +672,14 @@ void LoadInTurn(std::shared_ptr<kept_font_t> kept, const std::string &path, cons
 {
     loading_font = true;
     {
-        std::lock_guard<std::mutex> turn(load_lock);
+        std::lock_guard<std::mutex> turn(LoadLock());
         if (kept->state.load() == FONT_LOADING)
         {
             LoadSoundFont(kept.get(), path, name, where, false);
         }
     }
     kept.reset();
-    --loaders_running;
+    --font_threads;
 }
 
 // The settings a synthesizer is made with, as one text.
@@ -685,7 +762,7 @@ kept_font_t *LoadFont(const std::string &file, const std::string &setup, const s
     kept_fonts.push_back(kept);
     if (background)
     {
-        ++loaders_running;
+        ++font_threads;
         std::thread(LoadInTurn, kept, path, name, where).detach();
         return kept.get();
     }
@@ -703,14 +780,13 @@ void FL_ShutdownStream(void);
 bool FL_InitStream(int device)
 {
     // Once: a font may be loading on its thread, logging through them.
-    // Only the libraries under FluidSynth log through GLib here.
     static const bool routed = [] {
         fluid_set_log_function(FLUID_PANIC, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_ERR, I_FL_Log_Error, nullptr);
         fluid_set_log_function(FLUID_WARN, I_FL_Log_Debug, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-        g_log_set_default_handler(I_FL_Log_GLib, nullptr);
+        glib_handler.store(g_log_set_default_handler(I_FL_Log_GLib, nullptr));
         return true;
     }();
     (void)routed;
@@ -1156,6 +1232,14 @@ const stream_module_t stream_fl_module = {
 
 bool fl_load_in_background;
 
+void I_FL_StartFrees(void)
+{
+    free_gate_t &gate = FreeGate();
+    std::lock_guard<std::mutex> guard(gate.lock);
+    ++gate.frame;
+    gate.opened.notify_all();
+}
+
 void I_FL_FreeSoundFonts(void)
 {
     for (size_t i = 0; i < kept_fonts.size();)
@@ -1167,6 +1251,7 @@ void I_FL_FreeSoundFonts(void)
         }
         DropFont(kept_fonts[i].get());
     }
+    I_FL_StartFrees();
 }
 
 fl_font_state_t I_FL_FontState(void)
@@ -1197,14 +1282,19 @@ int I_FL_KeptFonts(void)
     return static_cast<int>(kept_fonts.size());
 }
 
-int I_FL_LoadersRunning(void)
+int I_FL_FontThreadsRunning(void)
 {
-    return loaders_running.load();
+    return font_threads.load();
 }
 
 void I_FL_SetLoadHook(void (*hook)(const char *name))
 {
     load_hook.store(hook);
+}
+
+void I_FL_SetFreeHook(void (*hook)(const char *name))
+{
+    free_hook.store(hook);
 }
 
 // Forgets the sound fonts and devices found, and the fonts loaded from them

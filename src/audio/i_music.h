@@ -141,10 +141,15 @@ void I_FL_ResetSoundFonts(void);
 // before FluidSynth starts (the start-up, whose failure gives way to the
 // next player).  The game's thread never waits for such a load.
 extern bool fl_load_in_background;
-// Releases every synthesizer kept with its sound font but the one in use
-// (at exit); a font still loading is left to its loader, which lets go of
-// it when its load ends.
+// Lets go of every synthesizer kept with its sound font but the one in use
+// (at exit); each is freed on a thread of its own, at once, which nothing
+// waits for, and a font still loading is left to its loader, which lets go
+// of it when its load ends.
 void I_FL_FreeSoundFonts(void);
+// Once a frame: the sound fonts let go of before it are freed now, each on
+// its thread (the frame that let go of one may still start threads, which
+// a free going on would hold up).
+void I_FL_StartFrees(void);
 // The sound font of the FluidSynth player started last: none (no
 // FluidSynth player is started), still loading on its own thread, loaded,
 // or failed to load.
@@ -163,12 +168,15 @@ fl_font_state_t I_FL_FontState(void);
 void I_FL_ReportLoads(void);
 // How many sound fonts are kept loaded or loading (tests).
 int I_FL_KeptFonts(void);
-// Tests: how many loader threads still run (a dropped load among them),
-// and a routine each loader calls on its own thread as its load starts,
-// with the font's name (the path, or "SNDFONT lump"), so that a test can
-// hold a load open; null for none.
-int I_FL_LoadersRunning(void);
+// Tests: how many loader and freer threads still run (a dropped load among
+// them); a routine each loader calls on its own thread as its load starts,
+// with the font's name (the path, or "SNDFONT lump"), and one each freer
+// calls as its free starts, with the font's file (the path, or the lump's
+// name and place), so that a test can hold a load or a free open; null for
+// none.
+int I_FL_FontThreadsRunning(void);
 void I_FL_SetLoadHook(void (*hook)(const char *name));
+void I_FL_SetFreeHook(void (*hook)(const char *name));
 // The file of FluidSynth device `device` as found through soundfont_dirs
 // (or the default folders when it is empty); null for the SNDFONT lump or
 // an index past the list.

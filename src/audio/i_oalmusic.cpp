@@ -514,7 +514,7 @@ enum class start_reason_t
 };
 
 // The last line that named a player standing in for another, so that the
-// same pair is named once.
+// same pair is named once while the music runs.
 std::string named_stand_in;
 
 // Starts device `index` of the combined list on its module; its name, or
@@ -687,8 +687,11 @@ void SelectPlayer(start_reason_t reason)
     I_FL_ReportLoads();
     // A pending pick that has come to play counts as started; one still
     // loading or failed is superseded, unless this starts it again with
-    // other options (it is then still to be saved).
+    // other options: a pick is then still to be saved, and a stand-in
+    // still stands in for the player it replaces (it is named with it once
+    // it plays, and the players it has tried are not tried again).
     bool save = reason == start_reason_t::pick;
+    decltype(pending) stand_in{};
     if (pending.active)
     {
         if (I_FL_FontState() == FL_FONT_READY)
@@ -697,7 +700,12 @@ void SelectPlayer(start_reason_t reason)
         }
         else
         {
-            save = save || (reason == start_reason_t::restart && pending.save && pending.device == midi_player_menu);
+            const bool again = reason == start_reason_t::restart && pending.device == midi_player_menu;
+            save = save || (again && pending.save);
+            if (again && pending.stand_in)
+            {
+                stand_in = std::move(pending);
+            }
             pending.active = false;
         }
     }
@@ -722,11 +730,22 @@ void SelectPlayer(start_reason_t reason)
         fl_load_in_background = false;
         if (StartsLoading())
         {
-            Pend(asked, save, false);
+            if (stand_in.active)
+            {
+                pending = std::move(stand_in);
+            }
+            else
+            {
+                Pend(asked, save, false);
+            }
             return;
         }
         playing_device = asked;
-        if (absent)
+        if (stand_in.active)
+        {
+            NameStandIn(name, stand_in.wanted.c_str(), stand_in.why.c_str());
+        }
+        else if (absent)
         {
             NameStandIn(name, midi_player_string, "is not available");
         }
@@ -734,6 +753,14 @@ void SelectPlayer(start_reason_t reason)
         {
             SetPlayerString(name);
         }
+        return;
+    }
+    if (stand_in.active)
+    {
+        // The stand-in does not start again: the next one stands in.
+        stand_in.tried.push_back(asked);
+        StandIn(-1, std::move(stand_in.tried), stand_in.wanted.c_str(), stand_in.why.c_str());
+        fl_load_in_background = false;
         return;
     }
     const char *wanted = absent || asked < 0 || asked >= count ? midi_player_string : list[asked];
@@ -859,7 +886,10 @@ void I_SetMidiPlayer(void)
     SelectPlayer(start_reason_t::pick);
 }
 
-void I_UpdateMidiPlayer(void)
+namespace
+{
+
+void UpdatePlayer(void)
 {
     I_FL_ReportLoads();
     if (!pending.active || nomusicparm)
@@ -897,6 +927,16 @@ void I_UpdateMidiPlayer(void)
     StandIn(first, std::move(tried), wanted.c_str(), why.c_str());
     fl_load_in_background = false;
     S_RestartMusic();
+}
+
+} // namespace
+
+// The sound fonts let go of are freed once the player has done all it
+// does in this frame (a stand-in may start a thread).
+void I_UpdateMidiPlayer(void)
+{
+    UpdatePlayer();
+    I_FL_StartFrees();
 }
 
 void I_RestartMidiPlayer(void)
@@ -956,6 +996,7 @@ void I_ShutdownMusic(void)
     }
     pending.active = false;
     playing_device = -1;
+    named_stand_in.clear();
     // The MIDI player stops whether or not a song made it the front end's
     // module: one left running keeps lumps of a directory that may be gone
     // when the music starts again.

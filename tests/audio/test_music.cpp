@@ -9,9 +9,11 @@
 // load on its thread among them), the sound fonts kept loaded, nothing
 // waiting for a sound font that loads (a setting change, picks, a player
 // change, a music stop, a level change or the quit, and the program's end
-// while the load goes on), damaged sound fonts named without a library's
-// line, streamed songs that fail while they play, songs behind an ID3v2 tag
-// or noise, and FluidSynth's messages.
+// while the load goes on), the fonts let go of freed off the game's thread,
+// GLib lines outside a font's load, and fatal ones, left where they go,
+// damaged sound fonts named without a library's line, streamed songs that
+// fail while they play, songs behind an ID3v2 tag or noise, and
+// FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include <ebur128.h>
+#include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -332,6 +335,20 @@ class MusicOutput : public MusicTest
         I_ResetMusicDeviceLists();
         midi_player_menu = 0;
         I_InitMusic();
+    }
+    // The music started anew on the sound fonts of `dirs`, with these
+    // lumps and `player` configured, playing the first level's song.
+    void StartAnew(const char *dirs, const std::vector<Lump> &lumps, const char *player)
+    {
+        Reset();
+        I_ShutdownMusic();
+        midi_module = nullptr;
+        W_ResetDirectory();
+        Wad(lumps);
+        free(midi_player_string);
+        midi_player_string = M_StringDuplicate(player);
+        StartMusic(dirs);
+        S_ChangeMusic(1, 1);
     }
 
     LoopbackOutput loopback_;
@@ -1099,46 +1116,54 @@ TEST_F(MusicOutput, SoundFontsKeptAreTheOneInUseAndTheOneBefore)
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
+// A frame of the main loop: the player update, then a frame's sound.
+void Frame(void)
 {
-    return std::chrono::duration<double, std::milli>(d).count();
+    I_UpdateMidiPlayer();
+    RenderFrames(1260);
 }
 
-// Frames of the main loop (the player update, then a frame's sound), with
-// the longest time the game's thread spent in a call timed here.
-struct GameFrames
+// Calls of the game's thread while the test holds a font's load or free
+// open.  A call that waited for it would return only once the hold's limit
+// had let it go: each must return with it still held.
+struct GameCalls
 {
-    double longest = 0.0;
+    explicit GameCalls(const HeldFontWork &hold) : held(hold) {}
 
-    void Time(const std::function<void()> &work)
+    void Call(const std::function<void()> &work)
     {
-        const Clock::time_point start = Clock::now();
         work();
-        longest = std::max(longest, Ms(Clock::now() - start));
+        waited = waited || !held.WaitHeld(0);
     }
-    void Frame()
-    {
-        Time(I_UpdateMidiPlayer);
-        RenderFrames(1260);
-    }
-    // Frames while the load is held, then the frames after letting it go
-    // until every load has ended and the game has seen it end.
-    void LetGo(const HeldLoads &held)
+    // Frames while the work is held, then the frames after letting it go
+    // until every loader and freer has ended and the game has seen it end.
+    void LetGo()
     {
         for (int i = 0; i < 3; ++i)
         {
-            Frame();
+            Call(Frame);
         }
         held.Release();
-        WaitFor(30, [this] {
+        WaitFor(30, [] {
             Frame();
-            return I_FL_LoadersRunning() == 0;
+            return I_FL_FontThreadsRunning() == 0;
         }, 5);
         Frame();
     }
+
+    const HeldFontWork &held;
+    bool waited = false; // a call returned with the work no longer held
 };
+
+// The FluidSynth reverb setting, as the music options screen sets it.
+int &FlReverb(void)
+{
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    return *M_LookupDefault("fl_reverb")->variable.i;
+}
 
 int DeviceOf(const std::string &name)
 {
@@ -1158,10 +1183,11 @@ int DeviceOf(const std::string &name)
 // Nothing the game does waits for a sound font that loads on its own
 // thread.  A font picked while a song plays is held loading (the test lets
 // it go later); each row then meets the load under way, and every call of
-// the game's thread returns at once.  Once the load has ended, the player
-// that plays and the one saved are the rule's: a load no longer wanted
-// ends on its own and is dropped unprinted, the font that played before a
-// failed pick plays again without a load, and the quit saves nothing.
+// the game's thread returns while the load is still held.  Once the load
+// has ended, the player that plays and the one saved are the rule's: a
+// load no longer wanted ends on its own and is dropped unprinted, the font
+// that played before a failed pick plays again without a load, and the
+// quit saves nothing.
 TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
 {
     TempDir fonts;
@@ -1177,11 +1203,7 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
     const std::string a = "FluidSynth: a.sf2", b = "FluidSynth: b-held.sf2", c = "FluidSynth: c.sf2",
                       d = "FluidSynth: d-cut.sf2", opl = "OPL3 Emulation: GENMIDI";
     const std::string using_b = "FluidSynth Init: Using '" + fonts.File("b-held.sf2") + "'.";
-    if (!defaults)
-    {
-        M_InitConfig();
-    }
-    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    int &fl_reverb = FlReverb();
     struct Row
     {
         const char *what;
@@ -1226,29 +1248,24 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
     for (const Row &row : rows)
     {
         SCOPED_TRACE(row.what);
-        Reset();
-        I_ShutdownMusic();
-        midi_module = nullptr;
-        W_ResetDirectory();
-        Wad(lumps);
         fl_reverb = 0;
-        free(midi_player_string);
-        midi_player_string = M_StringDuplicate(a.c_str());
-        StartMusic(fonts.path.c_str());
+        StartAnew(fonts.path.c_str(), lumps, a.c_str());
         ASSERT_EQ(midi_module, &music_oal_module);
-        S_ChangeMusic(1, 1);
         ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        GameFrames frames;
-        bool held_open = false;
+        bool held_open = false, waited = false;
         {
             HeldLoads held("b-held");
+            GameCalls calls(held);
             midi_player_menu = DeviceOf(b);
-            frames.Time(SetMidiPlayer);
+            SetMidiPlayer();
+            // A pick that waited for the load would see it held only after
+            // the hold's limit let it go.
             held_open = held.WaitHeld();
-            frames.Time(row.meet);
-            frames.LetGo(held);
+            calls.Call(row.meet);
+            calls.LetGo();
+            waited = calls.waited;
         }
         const bool playing = midi_module != nullptr && mus_playing != nullptr;
         const bool sounds = playing && WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
@@ -1256,7 +1273,7 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
         const std::string err = testing::internal::GetCapturedStderr();
         fl_reverb = 0;
         EXPECT_TRUE(held_open);
-        EXPECT_LT(frames.longest, 100.0) << "the game's thread waited for a load";
+        EXPECT_FALSE(waited) << "the game's thread waited for a load";
         EXPECT_STREQ(midi_player_string, row.saved.c_str());
         if (row.plays.empty())
         {
@@ -1296,7 +1313,10 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
 // may): the players that stand in load on their own threads too, one
 // after the other until one plays (a damaged font gives way to the next),
 // with the game's thread never waiting; one line names the player that
-// plays with the one picked, and nothing is saved.
+// plays with the one picked, and nothing is saved.  A FluidSynth setting
+// change while a stand-in loads starts it again as the same stand-in: a
+// failing one does not bring back the players tried before it, and the
+// one that plays is still named.
 TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
 {
     TempDir fonts;
@@ -1306,61 +1326,282 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
     WriteFile(fonts.File("b-cut.sf2"), cut);
     WriteFile(fonts.File("c-held.sf2"), good);
     const std::vector<uint8_t> song = MakeMusScore(8);
-    Wad({{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}});
-    free(midi_player_string);
-    midi_player_string = M_StringDuplicate("OPL3 Emulation: GENMIDI");
-    StartMusic(fonts.path.c_str());
+    int &fl_reverb = FlReverb();
+    const int saved_reverb = fl_reverb;
+    struct Row
+    {
+        const char *what;
+        const char *held; // the stand-in whose load is held
+        bool change;      // a setting change while it is held
+    };
+    for (const Row &row : {Row{"no change", "c-held", false},
+                           Row{"a setting change while the stand-in that fails loads", "b-cut", true},
+                           Row{"a setting change while the stand-in that plays loads", "c-held", true}})
+    {
+        SCOPED_TRACE(row.what);
+        fl_reverb = 0;
+        StartAnew(fonts.path.c_str(), {{"D_E1M1", song}, {"GENMIDI", MakeOplBank()}}, "OPL3 Emulation: GENMIDI");
+        ASSERT_EQ(midi_module, &music_oal_module);
+        ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        bool held_open = false, waited = false;
+        {
+            HeldLoads held(row.held);
+            GameCalls calls(held);
+            midi_player_menu = DeviceOf("FluidSynth: a-cut.sf2");
+            SetMidiPlayer();
+            // The bank goes; the song starts again on the data that stays.
+            Reset();
+            W_ResetDirectory();
+            Wad({{"D_E1M1", song}});
+            S_ChangeMusic(1, 1);
+            held_open = WaitFor(30, [&held] {
+                Frame();
+                return held.WaitHeld(0);
+            }, 5);
+            if (row.change)
+            {
+                fl_reverb = 1;
+                calls.Call(SetMidiPlayerFluidSynth);
+            }
+            calls.LetGo();
+            waited = calls.waited;
+        }
+        // Until the stand-in that plays has loaded and the game has seen it.
+        WaitFor(30, [] {
+            Frame();
+            return I_FL_FontThreadsRunning() == 0 && I_FL_FontState() != FL_FONT_LOADING;
+        }, 5);
+        Frame();
+        const bool sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+        const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        fl_reverb = saved_reverb;
+        EXPECT_TRUE(held_open);
+        EXPECT_FALSE(waited) << "the game's thread waited for a load";
+        EXPECT_TRUE(sounds);
+        EXPECT_EQ(midi_player_menu, DeviceOf("FluidSynth: c-held.sf2"));
+        EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
+        EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
+        for (const char *name : {"a-cut.sf2", "b-cut.sf2"})
+        {
+            EXPECT_EQ(Count(all, "FluidSynth: " + fonts.File(name) + " is not a sound font FluidSynth can load: "),
+                      1)
+                << all;
+        }
+        EXPECT_EQ(Count(all, "I_SetMidiPlayer: "), 1) << all;
+        EXPECT_EQ(Count(all, "I_SetMidiPlayer: FluidSynth: c-held.sf2 plays the music in place of FluidSynth: "
+                             "a-cut.sf2, which did not start."),
+                  1)
+            << all;
+        EXPECT_EQ(Count(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
+    }
+}
+
+// A sound font the game lets go of is freed on a thread of its own: the
+// font that played is held freeing (the test lets it go later) when a
+// setting change makes it again with other settings, when a third pick
+// pushes it out, and at the quit; the call returns, and the game plays on
+// with the font that replaces it, while the free is still held.
+TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    for (const char *name : {"a.sf2", "b.sf2", "c.sf2"})
+    {
+        WriteFile(fonts.File(name), good);
+    }
+    int &fl_reverb = FlReverb();
+    const int saved_reverb = fl_reverb;
+    // Until the player picked plays its font.
+    const auto plays = [] {
+        return WaitFor(30, [] {
+            Frame();
+            return I_FL_FontState() == FL_FONT_READY;
+        }, 5);
+    };
+    const auto pick = [](const char *device) {
+        midi_player_menu = DeviceOf(device);
+        SetMidiPlayer();
+    };
+    struct Row
+    {
+        const char *what;
+        std::function<void()> before; // the game's thread, before the hold
+        std::function<void()> drop;   // lets go of a.sf2
+        bool plays_on;
+    };
+    const Row rows[] = {
+        {"a FluidSynth setting change", [] {},
+         [&fl_reverb] {
+             fl_reverb = 1;
+             SetMidiPlayerFluidSynth();
+         },
+         true},
+        {"a third pick",
+         [&pick, &plays] {
+             pick("FluidSynth: b.sf2");
+             plays();
+         },
+         [&pick] { pick("FluidSynth: c.sf2"); }, true},
+        {"the quit", [] {}, [] { I_ShutdownMusic(); }, false},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fl_reverb = 0;
+        StartAnew(fonts.path.c_str(), {{"D_E1M1", MakeMusScore(8)}}, "FluidSynth: a.sf2");
+        ASSERT_EQ(midi_module, &music_oal_module);
+        row.before();
+        bool held_open = false, waited = false, sounds = false;
+        {
+            // Held past anything the loads and frames of the row take.
+            HeldFontWork held("/a.sf2", 60, FontWork::free);
+            GameCalls calls(held);
+            row.drop();
+            // A free on the game's thread would have been held there, and
+            // let go by the hold's limit before the call returned.
+            held_open = held.WaitHeld();
+            if (row.plays_on)
+            {
+                calls.Call([&plays] { plays(); });
+                sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+                calls.Call([] {});
+            }
+            calls.LetGo();
+            waited = calls.waited;
+        }
+        fl_reverb = saved_reverb;
+        EXPECT_TRUE(held_open);
+        EXPECT_FALSE(waited) << "the game's thread freed the sound font";
+        EXPECT_EQ(sounds, row.plays_on);
+        EXPECT_EQ(I_FL_FontThreadsRunning(), 0);
+    }
+}
+
+// GLib lines keep their place but for those the sound-font libraries log
+// while they load a font: a line logged on the loader's thread during the
+// load is a debug line of ours, printed with the line of the load, while
+// one of another domain on the game's thread during the load, and one
+// after it, are printed by GLib as before.
+TEST_F(MusicOutput, GLibLinesOutsideASoundFontLoadKeepTheirPlace)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    WriteFile(fonts.File("a.sf2"), good);
+    WriteFile(fonts.File("b-held.sf2"), good);
+    StartAnew(fonts.path.c_str(), {{"D_E1M1", MakeMusScore(8)}}, "FluidSynth: a.sf2");
     ASSERT_EQ(midi_module, &music_oal_module);
-    S_ChangeMusic(1, 1);
-    ASSERT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_OPL);
+    const print_level_t saved_verbosity = verbosity;
+    verbosity = PRINT_DEBUG;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    GameFrames frames;
-    bool held_open = false;
+    // The loader logs a line as its load starts, then waits until the
+    // test has logged its own on the game's thread.
+    static std::atomic<bool> in_load, let_go;
+    in_load = let_go = false;
+    I_FL_SetLoadHook([](const char *) {
+        g_log("KvLoad", G_LOG_LEVEL_WARNING, "a line of the load");
+        in_load = true;
+        WaitFor(10, [] { return let_go.load(); }, 5);
+    });
+    midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
+    SetMidiPlayer();
+    EXPECT_TRUE(WaitFor(30, [] { return in_load.load(); }, 5));
+    g_log("KvElsewhere", G_LOG_LEVEL_WARNING, "a line of another domain during the load");
+    let_go = true;
+    WaitFor(30, [] {
+        Frame();
+        return I_FL_FontThreadsRunning() == 0 && I_FL_FontState() == FL_FONT_READY;
+    }, 5);
+    Frame();
+    I_FL_SetLoadHook(nullptr);
+    g_log(nullptr, G_LOG_LEVEL_WARNING, "a line after the load");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    verbosity = saved_verbosity;
+    const std::string all = out + err;
+    for (const char *line : {"a line of another domain during the load", "a line after the load"})
     {
-        HeldLoads held("c-held");
-        midi_player_menu = DeviceOf("FluidSynth: a-cut.sf2");
-        SetMidiPlayer();
-        // The bank goes; the song starts again on the data that stays.
-        Reset();
-        W_ResetDirectory();
-        Wad({{"D_E1M1", song}});
-        S_ChangeMusic(1, 1);
-        held_open = WaitFor(30, [&frames, &held] {
-            frames.Frame();
-            return held.WaitHeld(0);
-        }, 5);
-        frames.LetGo(held);
+        EXPECT_EQ(Count(all, line), 1) << all;
+        EXPECT_EQ(Count(all, std::string(": ") + line + "\""), 0) << all;
     }
-    const bool sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
-    const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(held_open);
-    EXPECT_LT(frames.longest, 100.0) << "the game's thread waited for a load";
-    EXPECT_TRUE(sounds);
-    EXPECT_EQ(midi_player_menu, DeviceOf("FluidSynth: c-held.sf2"));
-    EXPECT_EQ(music_oal_module.MidiPlayerType(), MIDI_PLAYER_FLUIDSYNTH);
-    EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
-    for (const char *name : {"a-cut.sf2", "b-cut.sf2"})
-    {
-        EXPECT_EQ(Count(all, "FluidSynth: " + fonts.File(name) + " is not a sound font FluidSynth can load: "), 1)
-            << all;
-    }
-    EXPECT_EQ(Count(all, "I_SetMidiPlayer: "), 1) << all;
-    EXPECT_EQ(Count(all, "I_SetMidiPlayer: FluidSynth: c-held.sf2 plays the music in place of FluidSynth: "
-                         "a-cut.sf2, which did not start."),
-              1)
-        << all;
-    EXPECT_EQ(Count(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
+    EXPECT_EQ(Count(all, "KvElsewhere"), 1) << all;
+    EXPECT_EQ(Count(all, "FluidSynth: \"KvLoad: a line of the load\""), 1) << all;
+    EXPECT_EQ(Count(all, "a line of the load"), 1) << all;
+}
+
+// A fatal GLib line keeps its place even when a sound font's load logs
+// it: GLib prints it as its own and ends the program.
+TEST_F(MusicOutput, FatalGLibLineOfASoundFontLoadEndsTheProgramWithIt)
+{
+    TempDir fonts;
+    const std::vector<uint8_t> good = ReadFile(Font().path);
+    WriteFile(fonts.File("a.sf2"), good);
+    WriteFile(fonts.File("b.sf2"), good);
+    StartAnew(fonts.path.c_str(), {{"D_E1M1", MakeMusScore(8)}}, "FluidSynth: a.sf2");
+    ASSERT_EQ(midi_module, &music_oal_module);
+    const std::string saved_style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            I_FL_SetLoadHook([](const char *) { g_error("a fatal line of the load"); });
+            midi_player_menu = DeviceOf("FluidSynth: b.sf2");
+            SetMidiPlayer();
+            WaitFor(30, [] { return false; });
+        },
+        "ERROR.*a fatal line of the load");
+    GTEST_FLAG_SET(death_test_style, saved_style);
 }
 
 namespace
 {
 
+// The held load and free of the quit test's child; none in any other run.
+HeldFontWork *quit_load;
+HeldFontWork *quit_free;
+
+// The last of the process exit, after the program's exit functions and
+// the destructors of its statics, just before the leak check: the exit
+// went by while the child's load and free were still held (nothing of it
+// waited for them); they are let go now, and run to their end while the
+// process has released all it releases, so that a loader or freer that
+// touches anything the exit took away, or leaves anything unfreed, is
+// caught whatever the timing.
+void LetGoAtTheEnd(void)
+{
+    if (!quit_load)
+    {
+        return;
+    }
+    const bool held = quit_load->WaitHeld(0) && quit_free->WaitHeld(0);
+    quit_load->Release();
+    quit_free->Release();
+    if (!held)
+    {
+        std::fprintf(stderr, "the exit waited for a sound font's thread\n");
+        std::_Exit(4);
+    }
+    if (!WaitFor(60, [] { return I_FL_FontThreadsRunning() == 0; }, 5))
+    {
+        std::fprintf(stderr, "a sound font's thread did not end\n");
+        std::_Exit(5);
+    }
+}
+
+// Registered before any static of the program is made, so that it runs
+// after their destructors at the exit (and before the sanitizers' leak
+// check, registered before it).
+[[gnu::constructor(101)]] void RegisterLetGoAtTheEnd(void)
+{
+    std::atexit(LetGoAtTheEnd);
+}
+
 // The child of the quit test, with its sound fonts in `dir`: a sound font
-// picked while a song plays loads (held), and the program quits as the
-// menu and SIGTERM make it quit, by its exit functions and the process
-// exit.  The load is let go as the process exit begins, so that FluidSynth
-// loads on that thread while the program ends.
+// picked while a song plays loads (held), and the font that played before
+// it is kept; the program quits as the menu and SIGTERM make it quit, by
+// its exit functions and the process exit, which frees that font on a
+// thread of its own (held too).  Both are let go at the very end.
 [[noreturn]] void QuitWhileAFontLoads(const std::string &dir)
 {
     std::filesystem::create_directories(dir);
@@ -1374,23 +1615,25 @@ namespace
     I_ResetMusicDeviceLists();
     I_InitMusic();
     S_ChangeMusic(1, 1);
-    static HeldLoads *const held = new HeldLoads("b-held", 60);
+    quit_free = new HeldFontWork("/a.sf2", 60, FontWork::free);
+    quit_load = new HeldFontWork("b-held", 60);
     midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
     SetMidiPlayer();
-    if (midi_module != &music_oal_module || !held->WaitHeld())
+    if (midi_module != &music_oal_module || !quit_load->WaitHeld())
     {
         std::fprintf(stderr, "the load was not held\n");
         std::_Exit(3);
     }
-    std::atexit([] { held->Release(); });
     I_SafeExit(0);
 }
 
 } // namespace
 
 // The quit while a sound font loads ends the program at once: nothing
-// waits for the loader, which goes on loading while the program ends and
-// touches nothing the exit takes away (no sanitizer report, no crash).
+// waits for the loader, nor for the freer of the font that played, both
+// held through the whole exit; let go at its very end, they touch nothing
+// the exit took away and leave nothing unfreed (no sanitizer report, no
+// crash).
 TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 {
     // In the run's home folder, which the test program removes when it
@@ -1404,7 +1647,8 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(QuitWhileAFontLoads(dir), testing::ExitedWithCode(0),
                 testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
-                               testing::Not(testing::HasSubstr("runtime error"))));
+                               testing::Not(testing::HasSubstr("runtime error")),
+                               testing::Not(testing::HasSubstr("sound font's thread"))));
     if (options)
     {
         setenv("ASAN_OPTIONS", saved_options.c_str(), 1);
@@ -1419,8 +1663,8 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 // A damaged sound font (cut short, empty, of another kind, with a chunk
 // size past its end) is named in one line with FluidSynth's reason, and
 // the player standing in for it in another; the libraries under
-// FluidSynth print nothing themselves.  Their lines are debug lines of
-// ours.
+// FluidSynth print nothing themselves.  Their lines, if any, are debug
+// lines of ours printed with the line of the load.
 TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
 {
     const std::vector<uint8_t> good = ReadFile(Font().path);
@@ -1478,7 +1722,10 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
         }
         if (debug)
         {
-            EXPECT_EQ(Count(err, "FluidSynth: \"GLib: ipatch_container_init_iter: "), 1) << err;
+            // Whatever the libraries say, they say it in debug lines of
+            // ours printed with the line of the load (none after it).
+            const size_t load = err.find(named);
+            EXPECT_EQ(err.find("FluidSynth: \"", load), std::string::npos) << err;
         }
         else
         {

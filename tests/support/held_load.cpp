@@ -1,4 +1,5 @@
-// Loads held open by a test through the FluidSynth module's loader hook.
+// Loads and frees held open by a test through the FluidSynth module's
+// loader and freer hooks.
 #include "support/held_load.h"
 
 #include <chrono>
@@ -14,7 +15,8 @@ namespace kvtest
 namespace
 {
 
-// Never destroyed: a loader may still wait here while the program exits.
+// Never destroyed: a loader or freer may still wait here while the program
+// exits.
 struct Hold
 {
     std::mutex lock;
@@ -25,15 +27,14 @@ struct Hold
     int held = 0;
 };
 
-Hold &TheHold()
+Hold &TheHold(FontWork work)
 {
-    static Hold *const hold = new Hold;
-    return *hold;
+    static Hold *const holds = new Hold[2];
+    return holds[work == FontWork::load ? 0 : 1];
 }
 
-void HoldLoad(const char *name)
+void HoldWork(Hold &hold, const char *name)
 {
-    Hold &hold = TheHold();
     std::unique_lock<std::mutex> guard(hold.lock);
     if (hold.released || std::string(name).find(hold.marker) == std::string::npos)
     {
@@ -45,37 +46,56 @@ void HoldLoad(const char *name)
     --hold.held;
 }
 
+void HoldLoad(const char *name)
+{
+    HoldWork(TheHold(FontWork::load), name);
+}
+
+void HoldFree(const char *name)
+{
+    HoldWork(TheHold(FontWork::free), name);
+}
+
+void SetHook(FontWork work, void (*hook)(const char *))
+{
+    (work == FontWork::load ? I_FL_SetLoadHook : I_FL_SetFreeHook)(hook);
+}
+
 } // namespace
 
-HeldLoads::HeldLoads(const std::string &marker, int limit_seconds)
+HeldFontWork::HeldFontWork(const std::string &marker, int limit_seconds, FontWork what) : work(what)
 {
-    Hold &hold = TheHold();
+    Hold &hold = TheHold(work);
     {
         std::lock_guard<std::mutex> guard(hold.lock);
         hold.marker = marker;
         hold.limit = std::chrono::seconds(limit_seconds);
         hold.released = false;
     }
-    I_FL_SetLoadHook(HoldLoad);
+    SetHook(work, work == FontWork::load ? HoldLoad : HoldFree);
 }
 
-HeldLoads::~HeldLoads()
+HeldFontWork::~HeldFontWork()
 {
     Release();
-    WaitFor(30, [] { return I_FL_LoadersRunning() == 0; }, 5);
-    I_FL_SetLoadHook(nullptr);
+    // Frees wait for the game's next frame: they start now.
+    WaitFor(30, [] {
+        I_FL_StartFrees();
+        return I_FL_FontThreadsRunning() == 0;
+    }, 5);
+    SetHook(work, nullptr);
 }
 
-bool HeldLoads::WaitHeld(int seconds) const
+bool HeldFontWork::WaitHeld(int seconds) const
 {
-    Hold &hold = TheHold();
+    Hold &hold = TheHold(work);
     std::unique_lock<std::mutex> guard(hold.lock);
     return hold.changed.wait_for(guard, std::chrono::seconds(seconds), [&hold] { return hold.held > 0; });
 }
 
-void HeldLoads::Release() const
+void HeldFontWork::Release() const
 {
-    Hold &hold = TheHold();
+    Hold &hold = TheHold(work);
     std::lock_guard<std::mutex> guard(hold.lock);
     hold.released = true;
     hold.changed.notify_all();

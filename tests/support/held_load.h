@@ -1,8 +1,8 @@
-// A sound-font load held open by a test: the FluidSynth module's loader
-// threads stop as their load starts, for the fonts whose name holds a
-// marker, until the test lets them go.  A load is held at most a limit, so
-// that a fault that makes the game's thread wait for it shows as a long
-// wait instead of a hung test.
+// A sound-font load or free held open by a test: the FluidSynth module's
+// loader (or freer) threads stop as their work starts, for the fonts whose
+// name holds a marker, until the test lets them go.  Work is held at most
+// a limit, so that a fault that makes the game's thread wait for it shows
+// as a long wait instead of a hung test.
 #pragma once
 
 #include <string>
@@ -10,22 +10,36 @@
 namespace kvtest
 {
 
-// Holds the loads of the fonts whose name (the path, or "SNDFONT lump")
-// contains marker, for the scope.  The holder's own state is never
-// released, so that a loader still held when the program exits touches
-// nothing that the exit takes away.
-struct HeldLoads
+// What a holder holds: loads, or frees of fonts let go of.
+enum class FontWork
 {
-    explicit HeldLoads(const std::string &marker, int limit_seconds = 10);
-    // Lets every load go and waits (at most 30 s) until no loader runs.
-    ~HeldLoads();
-    HeldLoads(const HeldLoads &) = delete;
-    HeldLoads &operator=(const HeldLoads &) = delete;
-
-    // Waits until a loader is held (at most `seconds`).
-    bool WaitHeld(int seconds = 30) const;
-    // Lets the held loads go, and every later one.
-    void Release() const;
+    load,
+    free,
 };
+
+// Holds the loads (or frees) of the fonts whose name (the path, or
+// "SNDFONT lump"; a free sees the lump's name and place) contains marker,
+// for the scope.  The holders' own state is never released, so that a
+// thread still held when the program exits touches nothing that the exit
+// takes away.  A load holder and a free holder may hold at once.
+struct HeldFontWork
+{
+    explicit HeldFontWork(const std::string &marker, int limit_seconds = 10, FontWork work = FontWork::load);
+    // Lets every one go, frees waiting for a frame among them, and waits
+    // (at most 30 s) until no loader or freer runs.
+    ~HeldFontWork();
+    HeldFontWork(const HeldFontWork &) = delete;
+    HeldFontWork &operator=(const HeldFontWork &) = delete;
+
+    // Waits until a thread is held (at most `seconds`).
+    bool WaitHeld(int seconds = 30) const;
+    // Lets the held ones go, and every later one.
+    void Release() const;
+
+    FontWork work;
+};
+
+// The loads held, the common case.
+using HeldLoads = HeldFontWork;
 
 } // namespace kvtest

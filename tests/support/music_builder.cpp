@@ -2,7 +2,9 @@
 
 #include "support/music_builder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -335,6 +337,158 @@ std::vector<DamagedStream> DamagedStreams(void)
                          "stops: damaged MP3 data (Failed to find valid MPEG data within limit on resync."});
     }
     return songs;
+}
+
+namespace
+{
+
+void Put16(std::vector<uint8_t> &out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t> &out, uint32_t value)
+{
+    Put16(out, value & 0xffff);
+    Put16(out, value >> 16);
+}
+
+// A name field of `size` bytes, zero-filled.
+void PutName(std::vector<uint8_t> &out, const char *name, size_t size)
+{
+    const size_t length = std::min(std::strlen(name), size - 1);
+    out.insert(out.end(), name, name + length);
+    out.insert(out.end(), size - length, 0);
+}
+
+void PutChunk(std::vector<uint8_t> &out, const char *id, const std::vector<uint8_t> &body)
+{
+    out.insert(out.end(), id, id + 4);
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+} // namespace
+
+bool WriteSoundFont(const std::string &path, uint32_t sample_frames)
+{
+    // The sample, then the 46 zero frames every sample is followed by.
+    const uint32_t frames = std::max<uint32_t>(sample_frames, 64);
+    const uint64_t sample_bytes = (static_cast<uint64_t>(frames) + 46) * 2;
+
+    std::vector<uint8_t> info;
+    PutChunk(info, "ifil", {2, 0, 1, 0});
+    PutChunk(info, "isng", {'E', 'M', 'U', '8', '0', '0', '0', 0});
+    PutChunk(info, "INAM", {'T', 'e', 's', 't', 0, 0});
+
+    // The hydra: one preset of one zone naming instrument 0, whose one
+    // zone loops sample 0; each list ends with its terminal record.
+    std::vector<uint8_t> phdr, pbag, pmod(10, 0), pgen, inst, ibag, imod(10, 0), igen, shdr;
+    PutName(phdr, "Preset", 20);
+    Put16(phdr, 0); // program
+    Put16(phdr, 0); // bank
+    Put16(phdr, 0); // first bag
+    Put32(phdr, 0);
+    Put32(phdr, 0);
+    Put32(phdr, 0);
+    PutName(phdr, "EOP", 20);
+    Put16(phdr, 0);
+    Put16(phdr, 0);
+    Put16(phdr, 1);
+    Put32(phdr, 0);
+    Put32(phdr, 0);
+    Put32(phdr, 0);
+    for (uint32_t bag : {0u, 1u})
+    {
+        Put16(pbag, bag); // generator
+        Put16(pbag, 0);   // modulator
+    }
+    Put16(pgen, 41); // instrument
+    Put16(pgen, 0);
+    Put32(pgen, 0);
+    PutName(inst, "Instrument", 20);
+    Put16(inst, 0);
+    PutName(inst, "EOI", 20);
+    Put16(inst, 1);
+    for (uint32_t bag : {0u, 2u})
+    {
+        Put16(ibag, bag);
+        Put16(ibag, 0);
+    }
+    Put16(igen, 54); // sample modes: loop
+    Put16(igen, 1);
+    Put16(igen, 53); // sample
+    Put16(igen, 0);
+    Put32(igen, 0);
+    PutName(shdr, "Sample", 20);
+    Put32(shdr, 0);          // start
+    Put32(shdr, frames);     // end
+    Put32(shdr, 8);          // loop start
+    Put32(shdr, frames - 8); // loop end
+    Put32(shdr, 44100);
+    shdr.push_back(60); // original key
+    shdr.push_back(0);
+    Put16(shdr, 0);
+    Put16(shdr, 1); // mono
+    PutName(shdr, "EOS", 20);
+    shdr.insert(shdr.end(), 26, 0);
+    std::vector<uint8_t> pdta = {'p', 'd', 't', 'a'};
+    PutChunk(pdta, "phdr", phdr);
+    PutChunk(pdta, "pbag", pbag);
+    PutChunk(pdta, "pmod", pmod);
+    PutChunk(pdta, "pgen", pgen);
+    PutChunk(pdta, "inst", inst);
+    PutChunk(pdta, "ibag", ibag);
+    PutChunk(pdta, "imod", imod);
+    PutChunk(pdta, "igen", igen);
+    PutChunk(pdta, "shdr", shdr);
+
+    std::vector<uint8_t> head = {'R', 'I', 'F', 'F'};
+    const uint64_t sdta_size = 4 + 8 + sample_bytes;
+    const uint64_t riff_size = 4 + (8 + 4 + info.size()) + (8 + sdta_size) + (8 + pdta.size());
+    if (riff_size > UINT32_MAX)
+    {
+        return false;
+    }
+    Put32(head, static_cast<uint32_t>(riff_size));
+    head.insert(head.end(), {'s', 'f', 'b', 'k', 'L', 'I', 'S', 'T'});
+    Put32(head, static_cast<uint32_t>(4 + info.size()));
+    head.insert(head.end(), {'I', 'N', 'F', 'O'});
+    head.insert(head.end(), info.begin(), info.end());
+    head.insert(head.end(), {'L', 'I', 'S', 'T'});
+    Put32(head, static_cast<uint32_t>(sdta_size));
+    head.insert(head.end(), {'s', 'd', 't', 'a', 's', 'm', 'p', 'l'});
+    Put32(head, static_cast<uint32_t>(sample_bytes));
+
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+    {
+        return false;
+    }
+    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    // A tone, a period of 100 frames, written a block at a time.
+    std::vector<uint8_t> block;
+    for (uint32_t i = 0; i < 65500; ++i)
+    {
+        Put16(block, static_cast<uint16_t>(static_cast<int16_t>(8000.0 * std::sin(i * 2.0 * M_PI / 100.0))));
+    }
+    for (uint32_t done = 0; ok && done < frames;)
+    {
+        const uint32_t n = std::min<uint32_t>(frames - done, 65500);
+        ok = std::fwrite(block.data(), 2, n, file) == n;
+        done += n;
+    }
+    const std::vector<uint8_t> zeros(46 * 2, 0);
+    ok = ok && std::fwrite(zeros.data(), 1, zeros.size(), file) == zeros.size();
+    const std::vector<uint8_t> tail = [&pdta] {
+        std::vector<uint8_t> out = {'L', 'I', 'S', 'T'};
+        Put32(out, static_cast<uint32_t>(pdta.size()));
+        out.insert(out.end(), pdta.begin(), pdta.end());
+        return out;
+    }();
+    ok = ok && std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+    return std::fclose(file) == 0 && ok;
 }
 
 SoundFont InstalledSoundFont(void)

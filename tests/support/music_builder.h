@@ -1,7 +1,7 @@
 // Music data made in code for the music tests and benchmarks: a MUS score,
 // a MIDI file, damaged songs, a burst of notes, an FM instrument bank,
 // a FLAC file carrying Vorbis comments (loop points), a minimal tracker
-// module, an MP3 through libsndfile's MPEG writer, streamed songs damaged in
+// module, a sound font of a chosen size, an MP3 through libsndfile's MPEG writer, streamed songs damaged in
 // their middle or cut, and a song-recording music module that can stand in
 // a slot of the module list.
 #pragma once
@@ -96,6 +96,13 @@ std::vector<DamagedStream> DamagedStreams(void);
 
 // Steady white noise of the given RMS level (0-1), stereo 16-bit.
 std::vector<short> Noise(int rate, int seconds, double rms);
+
+// Writes a SoundFont 2 file of one preset (bank 0, program 0) playing one
+// looped sample of `sample_frames` 16-bit frames on every key, so that its
+// size (about twice the frames, in bytes) is the test's to choose.  The
+// sample data is written in blocks: a font of hundreds of megabytes takes
+// no such memory to make.  False when the file cannot be written.
+bool WriteSoundFont(const std::string &path, uint32_t sample_frames);
 
 // The first sound font the FluidSynth module finds through its folder
 // setting as it stands (the default folders when it is empty): the file
