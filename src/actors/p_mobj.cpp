@@ -1,8 +1,9 @@
 // Things: creating them from their type, moving them through their states
 // (following zero-tic chains and cutting state cycles), retiring them, and
-// finding a type by its editor number.  Also the visual-only things (hitscan
-// trails and snow flakes) that live outside the type table and never draw
-// from the play simulation's random numbers.
+// finding a type by its editor number; the budget a tic gives the state
+// changes that actions make, of things and weapon sprites alike.  Also the
+// visual-only things (hitscan trails and snow flakes) that live outside the
+// type table and never draw from the play simulation's random numbers.
 #include <vector>
 #include <cstdlib>
 #include <cstring>
@@ -58,17 +59,32 @@ int seenstate_size;
 
 // State changes made by the actions of states being entered, one inside
 // the other (a jump to a state whose action changes the state again): how
-// deep the change under way is, and whether one was cut since the outermost
-// began.  Past kMaxThingNesting a change is cut, and so is every change
-// nested after it until the outermost ends, so that actions making several
-// changes each cannot multiply the work below the bound.  Add-ons chain a
-// few jumps in one tic; a loop of actions that re-enter one another (a jump
-// back to a state whose action jumps forward again) stops here instead of
-// running out of stack.  Each depth has its bit in the state's seen mark.
+// deep the change under way is, and whether its cut was shown.  Past
+// kMaxThingNesting a change enters its state without running the action;
+// the changes above it go on.  Add-ons chain a few jumps in one tic; a loop
+// of actions that re-enter one another (a jump back to a state whose action
+// jumps forward again) stops here instead of running out of stack.  Each
+// depth has its bit in the state's seen mark.
 constexpr int kMaxThingNesting = 64;
 static_assert(kMaxThingNesting <= 64, "one bit of a seen mark per depth");
 int setstate_nesting;
-bool setstate_cut;
+bool setstate_cut_shown;
+
+// Changes of any thing or weapon sprite under way (the depth bounds above
+// are per kind); an entry while more than one is under way was made by an
+// action, and counts against the tic's budget.
+int statechanges_under_way;
+int nested_entries;
+bool budget_cut_shown;
+
+void ShowCut(bool &shown)
+{
+    if (!shown)
+    {
+        shown = true;
+        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+    }
+}
 
 // Editor-number lookup: first[bucket] and next[type], -1 ending a chain.
 typedef struct
@@ -315,6 +331,37 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
     return mobj;
 }
 
+void P_StateChangeBegins()
+{
+    ++statechanges_under_way;
+}
+
+void P_StateChangeEnds()
+{
+    --statechanges_under_way;
+}
+
+bool P_StateEntryRunsAction()
+{
+    if (statechanges_under_way <= 1)
+    {
+        return true;
+    }
+    if (nested_entries >= P_NESTED_ENTRIES_PER_TIC)
+    {
+        ShowCut(budget_cut_shown);
+        return false;
+    }
+    ++nested_entries;
+    return true;
+}
+
+void P_RestartStateChangeBudget()
+{
+    nested_entries = 0;
+    budget_cut_shown = false;
+}
+
 void P_SetMobjState(mobj_t *mobj, int state)
 {
     if (mobj->thinker.function == P_RemoveMobjThinkerDelayed)
@@ -325,13 +372,9 @@ void P_SetMobjState(mobj_t *mobj, int state)
     }
     // A change past the bound enters its state without running the action,
     // for at least a tic, so the thing runs on from there on the next tic.
-    if (setstate_nesting >= kMaxThingNesting || (setstate_nesting > 0 && setstate_cut))
+    if (setstate_nesting >= kMaxThingNesting)
     {
-        if (!setstate_cut)
-        {
-            setstate_cut = true;
-            varkprintf(nullptr, 0, "Warning: State Cycle Detected");
-        }
+        ShowCut(setstate_cut_shown);
         EnterWithoutAction(mobj, state);
         return;
     }
@@ -339,6 +382,7 @@ void P_SetMobjState(mobj_t *mobj, int state)
     uint64_t *seen = SeenTable();
     const uint64_t mark = uint64_t{1} << setstate_nesting;
     ++setstate_nesting;
+    P_StateChangeBegins();
 
     const int first = state;
     int entered = 0;
@@ -349,6 +393,11 @@ void P_SetMobjState(mobj_t *mobj, int state)
         {
             EnterNullState(mobj);
             removed = true;
+            break;
+        }
+        if (!P_StateEntryRunsAction())
+        {
+            EnterWithoutAction(mobj, state);
             break;
         }
         state_t *st = &states[state];
@@ -376,10 +425,11 @@ void P_SetMobjState(mobj_t *mobj, int state)
         varkprintf(nullptr, 0, "Warning: State Cycle Detected");
     }
 
+    P_StateChangeEnds();
     --setstate_nesting;
     if (setstate_nesting == 0)
     {
-        setstate_cut = false;
+        setstate_cut_shown = false;
     }
     // Clear this depth's marks along the chain it followed.
     for (int i = first; entered > 0; --entered, i = states[i].nextstate)

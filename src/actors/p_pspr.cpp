@@ -12,6 +12,7 @@
 #include "actors/p_cheats.h"
 #include "state/p_info.h"
 #include "actors/p_enemy.h"
+#include "actors/p_mobj.h"
 #include "actors/p_pspr.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
@@ -174,34 +175,78 @@ namespace
 {
 
 // Weapon sprite changes made by the actions of states being entered, one
-// inside the other: how deep, whether one was refused since the outermost
-// began (then every nested change is refused until it ends, so that actions
-// making several changes cannot multiply the work below the bound), and per
-// depth the states its chain entered.
+// inside the other: how deep, whether a cut was shown since the outermost
+// began, and per depth the states its chain entered.
 int psprite_nesting;
-bool psprite_cut;
+bool psprite_cut_shown;
 struct psprite_chain_t
 {
     std::vector<uint8_t> seen; // per state
     std::vector<int> entered;  // the states marked, to clear them
 };
 // Actions that keep setting the sprite again from states of no duration
-// (a refire into a zero-tic firing state) stop this deep, as a cycle does.
+// (a refire into a zero-tic firing state) stop this deep, as a cycle does:
+// the change past it enters its state without running the action.
 constexpr int kMaxPspriteNesting = 16;
 psprite_chain_t psprite_chains[kMaxPspriteNesting];
+
+// Enters the state (with its offsets) without running its action; false
+// when the number leaves the sprite without a state.
+bool EnterPspriteState(psprite_t *psp, int &stnum)
+{
+    if (stnum <= 0 || stnum >= num_states)
+    {
+        // A state number outside the table removes the sprite as the null
+        // state does.
+        psp->state = nullptr;
+        return false;
+    }
+    if (stnum == S_BFG1 && ((classic_bfg && !strictmode) || beta_emulation) && S_OLDBFG1 < num_states)
+    {
+        stnum = S_OLDBFG1;
+    }
+    state_t *state = &states[stnum];
+    psp->state = state;
+    psp->tics = state->tics;
+    if (state->misc1)
+    {
+        // Offsets in whole units; a patched offset wraps as the position
+        // it becomes does.
+        psp->sx = psp->sx2 = Mul32(state->misc1, FRACUNIT);
+        psp->sy = psp->sy2 = Mul32(state->misc2, FRACUNIT);
+        if (SxFix())
+        {
+            psp->sx2 = Sub32(psp->sx2, FRACUNIT);
+        }
+        psp->sxf = psp->sx2;
+        psp->syf = psp->sy2;
+    }
+    return true;
+}
+
+// A cut change stays in its state for at least a tic, so that the chains
+// it is nested in end and the sprite runs on from there on the next tic.
+void EnterPspriteStateForATic(psprite_t *psp, int stnum)
+{
+    if (EnterPspriteState(psp, stnum) && psp->tics == 0)
+    {
+        psp->tics = 1;
+    }
+}
 
 } // namespace
 
 void P_SetPspritePtr(player_t *player, int position, int stnum)
 {
     psprite_t *psp = &player->psprites[position];
-    if (psprite_nesting >= kMaxPspriteNesting || (psprite_nesting > 0 && psprite_cut))
+    if (psprite_nesting >= kMaxPspriteNesting)
     {
-        if (!psprite_cut)
+        if (!psprite_cut_shown)
         {
-            psprite_cut = true;
+            psprite_cut_shown = true;
             varkprintf(nullptr, 0, "Warning: State Cycle Detected");
         }
+        EnterPspriteStateForATic(psp, stnum);
         return;
     }
     psprite_chain_t &chain = psprite_chains[psprite_nesting];
@@ -210,37 +255,21 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
         chain.seen.resize(static_cast<size_t>(num_states > 0 ? num_states : 1), 0);
     }
     ++psprite_nesting;
+    P_StateChangeBegins();
     for (;;)
     {
-        if (stnum == 0 || stnum < 0 || stnum >= num_states)
+        if (!P_StateEntryRunsAction())
         {
-            // A state number outside the table removes the sprite as the
-            // null state does.
-            psp->state = nullptr;
+            EnterPspriteStateForATic(psp, stnum);
             break;
         }
-        if (stnum == S_BFG1 && ((classic_bfg && !strictmode) || beta_emulation) && S_OLDBFG1 < num_states)
+        if (!EnterPspriteState(psp, stnum))
         {
-            stnum = S_OLDBFG1;
+            break;
         }
         chain.seen[static_cast<size_t>(stnum)] = 1;
         chain.entered.push_back(stnum);
-        state_t *state = &states[stnum];
-        psp->state = state;
-        psp->tics = state->tics;
-        if (state->misc1)
-        {
-            // Offsets in whole units; a patched offset wraps as the
-            // position it becomes does.
-            psp->sx = psp->sx2 = Mul32(state->misc1, FRACUNIT);
-            psp->sy = psp->sy2 = Mul32(state->misc2, FRACUNIT);
-            if (SxFix())
-            {
-                psp->sx2 = Sub32(psp->sx2, FRACUNIT);
-            }
-            psp->sxf = psp->sx2;
-            psp->syf = psp->sy2;
-        }
+        const state_t *state = psp->state;
         if (state->action > ACT_NULL && state->action < NUMACTIONS && actiondefs[state->action].weapon)
         {
             actiondefs[state->action].weapon(player, psp);
@@ -262,10 +291,11 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
             break;
         }
     }
+    P_StateChangeEnds();
     --psprite_nesting;
     if (psprite_nesting == 0)
     {
-        psprite_cut = false;
+        psprite_cut_shown = false;
     }
     for (int entered : chain.entered)
     {

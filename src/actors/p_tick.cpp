@@ -350,6 +350,7 @@ void P_InitThinkers(void)
     {
         chain = nullptr;
     }
+    P_RestartStateChangeBudget();
 }
 
 thinker_t *P_AddThinker(thinker_t *thinker)
@@ -429,6 +430,7 @@ void P_Ticker(void)
     {
         I_Error("tmthing set!");
     }
+    P_RestartStateChangeBudget();
 
     if (frozen_mode)
     {

@@ -378,6 +378,84 @@ TEST_F(MobjLife, NestedStateChangesAreBounded)
     EXPECT_TRUE(marks_clear());
 }
 
+// Every state entered by a change made inside an action counts against one
+// budget a tic.  A fan-out of jumps (each of two zero-tic frames a level
+// jumps into the level below, whose chain ends in a cycle, so both run)
+// makes 3 x 2^levels - 4 such entries from one change, never deeper than
+// the levels.  Below the budget it runs whole; once a tic has spent it,
+// nested changes enter their states without the action (for a tic) and the
+// cycle line is shown once; the outermost change still runs its own; the
+// next tic has the whole budget again.
+TEST_F(MobjLife, NestedStateEntriesAreBoundedInCountEachTic)
+{
+    constexpr int kFanOut = 10;
+    kvtest::PlayTables big(64, 16);
+    auto set = [&](int n, int tics, int next, int jump_to) {
+        state_t &st = big.statelist[static_cast<size_t>(n)];
+        st = kvtest::TicState(tics, jump_to >= 0 ? ACT_RandomJump : ACT_NULL, next);
+        st.sprite = n;
+        st.misc1 = jump_to;
+        st.misc2 = 256; // always
+    };
+    int bottom = 0; // every chain of the fan-out ends in this cycle
+    auto fan_out = [&](int levels) {
+        for (int level = 0; level < levels; ++level)
+        {
+            const int a = kFanOut + 2 * level;
+            set(a, 0, a + 1, a + 2);
+            set(a + 1, 0, a, a + 2);
+        }
+        bottom = kFanOut + 2 * levels;
+        set(bottom, 0, bottom, -1);
+        static_assert(3 * (1 << 13) - 4 < P_NESTED_ENTRIES_PER_TIC, "thirteen levels fit");
+        static_assert(2 * (3 * (1 << 13) - 4) + 1 > P_NESTED_ENTRIES_PER_TIC, "twice do not");
+    };
+    set(1, 5, 1, 2); // a lasting state jumping to another, which jumps on
+    set(2, 4, 2, 3);
+    set(3, 7, 3, -1);
+    fan_out(13);
+
+    mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+    auto whole = [&] { return mo->state == &states[bottom] && mo->tics == 0; };
+    P_RestartStateChangeBudget();
+    P_SetMobjState(mo, kFanOut);
+    EXPECT_TRUE(whole()) << "ends where the whole fan-out ends, in " << mo->state - states;
+    P_SetMobjState(mo, 1);
+    EXPECT_EQ(mo->state, &states[3]) << "within the budget a jump runs its action";
+
+    // The same tic again: the budget runs out half way.
+    P_SetMobjState(mo, kFanOut);
+    EXPECT_FALSE(whole());
+    EXPECT_GT(mo->tics, 0) << "it runs on at a later tic";
+    players[displayplayer].message = nullptr;
+    P_SetMobjState(mo, 1);
+    EXPECT_EQ(mo->state, &states[2]) << "the jump enters its state without the action";
+    EXPECT_EQ(mo->tics, 4);
+    EXPECT_EQ(players[displayplayer].message, nullptr) << "the line is shown once a tic";
+    P_SetMobjState(mo, 2);
+    EXPECT_EQ(mo->state, &states[3]) << "the outermost change runs its action";
+
+    P_RestartStateChangeBudget();
+    P_SetMobjState(mo, 1);
+    EXPECT_EQ(mo->state, &states[3]) << "a new tic has the whole budget";
+    P_SetMobjState(mo, kFanOut);
+    EXPECT_TRUE(whole());
+
+    // Beyond the budget in one change: cut, with the line.
+    fan_out(14);
+    P_RestartStateChangeBudget();
+    players[displayplayer].message = nullptr;
+    P_SetMobjState(mo, kFanOut);
+    EXPECT_FALSE(whole());
+    EXPECT_STREQ(players[displayplayer].message, "Warning: State Cycle Detected");
+    EXPECT_EQ(mo->thinker.function, P_MobjThinker);
+    for (int i = 0; i < num_states; ++i)
+    {
+        ASSERT_EQ(seenstate_tab[i], 0u) << "the seen marks are clear";
+    }
+    P_RestartStateChangeBudget();
+}
+
 TEST_F(MobjLife, RemovedItemsQueueForRespawn)
 {
     struct Case

@@ -10,7 +10,8 @@
 // the value as written; a value no table holds is refused with a line.
 // The same game runs every action that takes arguments, with its arguments
 // at the edges of 32 bits and of their ranges, and every action that changes
-// a state looping through itself, in patches and in a DECLARE lump.
+// a state looping through itself, in patches and in a DECLARE lump, with
+// wide trees of such changes (jumps fanning out, blood that blasts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include "state/p_playerrec.h"
 #include "world/p_levelsvc.h"
 #include "world/p_map.h"
+#include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "support/definition_tables.h"
@@ -640,6 +642,17 @@ TEST_F(PatchedWeaponArguments, EachPlaysSavesAndLoads)
 namespace
 {
 
+// The things in play (not retired).
+int ThingsInPlay()
+{
+    int things = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        things += th->function == P_MobjThinker;
+    }
+    return things;
+}
+
 // The first thing of the type in the thinker list, or null.
 mobj_t *FirstOfType(int type)
 {
@@ -826,8 +839,9 @@ TEST_F(DeclaredThingValues, EachPlaysSavesAndLoads)
 
 // Patches whose states lead back through an action into a loop of state
 // changes made one inside the other (an action entering a state whose action
-// changes the state again, without a tic between).  Each is cut at the
-// nesting bound with the cycle line; the game plays a few hundred tics with
+// changes the state again, without a tic between), or into a tree of them
+// that stays shallow and grows wide.  Each is cut at the nesting bound or
+// the tic's budget with the cycle line; the game plays a few hundred tics with
 // the monsters and the helper dog awake, every tic ends in well under the
 // time a quit request may wait, and the game saves, loads and plays on.
 namespace loops
@@ -914,8 +928,83 @@ struct LoopRow
     std::string what;
     std::string patch;
     int zombie_x;
-    bool cut; // whether the loop reaches the bound
+    bool cut;                      // whether the loop reaches the bound
+    void (*arrange)() = nullptr;   // places things after the level starts
+    bool (*entered)() = nullptr;   // whether play entered the loop
 };
+
+constexpr int kDogThing = MT_TVQHelperDog + 1;
+constexpr int kDogStand2 = 810, kDogPain = 822;
+
+// A fan-out of jumps: thirty levels of two zero-tic frames, each jumping
+// into the first frame of the level below, then going on to its partner,
+// which jumps there again and leads back to the first; the frame under the
+// last level leads to itself.  Entered from the helper dog's second stand
+// frame, one change makes 2^30 chains, none deeper than 32.
+std::string FanOutOfJumps()
+{
+    constexpr int kLevels = 30, kFirst = 3100, kBottom = kFirst + 2 * kLevels;
+    const std::string always = "Args2 = 2000000\n";
+    std::string patch = Pointer(kDogStand2, "JumpIfHealthBelow") +
+                        Frame(kDogStand2, "Args1 = " + std::to_string(kFirst) + "\n" + always);
+    for (int level = 0; level < kLevels; ++level)
+    {
+        const int a = kFirst + 2 * level, b = a + 1;
+        const std::string below = "Args1 = " + std::to_string(a + 2) + "\n" + always;
+        patch += Pointer(a, "JumpIfHealthBelow") +
+                 Frame(a, "Duration = 0\nNext frame = " + std::to_string(b) + "\n" + below) +
+                 Pointer(b, "JumpIfHealthBelow") +
+                 Frame(b, "Duration = 0\nNext frame = " + std::to_string(a) + "\n" + below);
+    }
+    return patch + Frame(kBottom, "Duration = 0\nNext frame = " + std::to_string(kBottom) + "\n");
+}
+
+// Whether the dog went down the fan-out (it stays in one of its frames).
+bool DogInFanOut()
+{
+    const mobj_t *dog = FirstOfType(MT_TVQHelperDog);
+    for (int frame = 3100; dog && frame <= 3160; ++frame)
+    {
+        if (dog->state == &states[QSPH_StateTranslate(frame)])
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Blood that blasts and pain frames that shoot at once: the blood a bullet
+// spawns enters a frame whose blast hurts the zombieman and the dog beside
+// it, whose pain frames of no duration shoot each other, and each hit
+// bleeds again.
+std::string BloodThatBlasts()
+{
+    std::string patch;
+    for (int blood : {90, 91, 92})
+    {
+        patch += Pointer(blood, "RadiusDamage") + Frame(blood, "Args1 = 1\nArgs2 = 128\n");
+    }
+    for (int pain : {kPain, kDogPain})
+    {
+        patch += Pointer(pain, "PosAttack") + Frame(pain, "Duration = 0\n");
+    }
+    return patch + Zombie("Pain chance = 256\n") + "Thing " + std::to_string(kDogThing) +
+           "\nHit points = 1000000\nPain chance = 256\n\n";
+}
+
+// The dog beside the zombieman, each hunting the other, out of the
+// player's and the imps' reach of the blasts.
+void DogBesideZombie()
+{
+    mobj_t *zombie = FirstOfType(MT_ZombieMan);
+    mobj_t *dog = FirstOfType(MT_TVQHelperDog);
+    P_UnsetThingPosition(dog);
+    dog->x = zombie->x;
+    dog->y = zombie->y - 64 * FRACUNIT;
+    P_SetThingPosition(dog);
+    P_SetCountedRef(&dog->target, zombie);
+    P_SetCountedRef(&zombie->target, dog);
+}
 
 std::vector<LoopRow> LoopRows()
 {
@@ -957,6 +1046,8 @@ std::vector<LoopRow> LoopRows()
                     Pointer(kDeath, "RadiusDamage") + Pointer(imp_death, "RadiusDamage") + Frame(kDeath, blast) +
                         Frame(imp_death, blast),
                     288, false});
+    rows.push_back({"a fan-out of zero-tic jumps", FanOutOfJumps(), 288, true, nullptr, DogInFanOut});
+    rows.push_back({"blood that blasts, pain that shoots", BloodThatBlasts(), 288, true, DogBesideZombie});
     return rows;
 }
 
@@ -971,6 +1062,10 @@ TEST_F(PatchedGame, LoopsOfStateChangesAreCutAndPlayOn)
         const std::string said = Read(row.patch);
         EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
         StartLevel(row.zombie_x);
+        if (row.arrange)
+        {
+            row.arrange();
+        }
         for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
         {
             mobj_t *mo = reinterpret_cast<mobj_t *>(th);
@@ -981,8 +1076,15 @@ TEST_F(PatchedGame, LoopsOfStateChangesAreCutAndPlayOn)
         }
         cycle_tics_ = 0;
         longest_tic_ = {};
+        const int things = ThingsInPlay();
         Play(kTicsOfLoop);
         EXPECT_EQ(cycle_tics_ > 0, row.cut) << cycle_tics_ << " tics cut a loop";
+        if (row.entered)
+        {
+            EXPECT_TRUE(row.entered());
+        }
+        // What the loops spawned is gone again: nothing piles up tic after tic.
+        EXPECT_LE(ThingsInPlay(), things + 30);
         SaveLoadPlay(kTicsAfterLoopLoad);
         EXPECT_LT(longest_tic_, std::chrono::seconds(2));
         if (HasFatalFailure())
