@@ -1734,9 +1734,10 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
     }
 }
 
-// A streamed song that fails in its middle stops with one line naming its
-// lump and the reason, a cut one is refused with one; nothing else is
-// printed, whichever library decodes it.
+// A streamed song that fails in its middle plays until its decoder gives
+// up, then stops with one line naming its lump and why; a cut one is
+// refused with one and plays nothing; nothing else is printed, whichever
+// library decodes it.
 TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
 {
     StartMusic(FontDir());
@@ -1748,14 +1749,29 @@ TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
         Wad({{"D_E1M1", song.data}});
         testing::internal::CaptureStderr();
         S_ChangeMusic(1, 1);
-        if (S_ActiveMusicModule())
+        const bool playing = S_ActiveMusicModule() != nullptr;
+        bool ended = false, silent = false;
+        if (playing)
         {
-            // It plays until its decoder gives up; then the queue runs dry.
             EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.01; }));
-            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) == 0.0; }));
+            // The output pulls the song along: the player thread ends by
+            // itself only once the decoder has given up and all it gave
+            // has played (a starved queue only stops the source a while).
+            ended = WaitFor(30, [] {
+                RenderFrames(4096);
+                return !I_OAL_PlayerRunning();
+            }, 5);
+            silent = ChannelRms(RenderFrames(4096), 0) == 0.0;
         }
         S_StopMusic();
         const std::string err = testing::internal::GetCapturedStderr();
+        const bool stops = std::string(song.why).rfind("stops: ", 0) == 0;
+        EXPECT_EQ(playing, stops);
+        if (stops)
+        {
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(silent);
+        }
         EXPECT_EQ(Count(err, "\n"), 1) << err;
         EXPECT_NE(err.find(std::string("music lump D_E1M1 (music.wad) ") + song.why), std::string::npos) << err;
     }
