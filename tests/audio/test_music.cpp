@@ -1662,9 +1662,10 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 
 // A damaged sound font (cut short, empty, of another kind, with a chunk
 // size past its end) is named in one line with FluidSynth's reason, and
-// the player standing in for it in another; the libraries under
-// FluidSynth print nothing themselves.  Their lines, if any, are debug
-// lines of ours printed with the line of the load.
+// the player standing in for it in another; that player is the one in
+// use, and the configuration keeps naming the font's.  The libraries
+// under FluidSynth print nothing themselves: their lines, if any, are
+// debug lines of ours printed with the line of the load.
 TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
 {
     const std::vector<uint8_t> good = ReadFile(Font().path);
@@ -1679,13 +1680,12 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
     {
         const char *file;
         std::vector<uint8_t> font;
-        const char *why;
     };
     const Case cases[] = {
-        {"cut-short.sf2", std::vector<uint8_t>(good.begin(), good.begin() + 65536), "SoundFont file size mismatch"},
-        {"zero-bytes.sf2", {}, "EOF while attempting to read"},
-        {"wrong-magic.sf2", magic, "Not a RIFF file"},
-        {"chunk-past-end.sf2", chunk, "INFO sub chunk LIST has invalid chunk size"},
+        {"cut-short.sf2", std::vector<uint8_t>(good.begin(), good.begin() + 65536)},
+        {"zero-bytes.sf2", {}},
+        {"wrong-magic.sf2", magic},
+        {"chunk-past-end.sf2", chunk},
     };
     Wad({{"GENMIDI", MakeOplBank()}});
     const print_level_t saved_verbosity = verbosity;
@@ -1710,7 +1710,14 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
         verbosity = saved_verbosity;
         const std::string named = "FluidSynth: " + fonts.File(c.file) + " is not a sound font FluidSynth can load: ";
         EXPECT_EQ(Count(err, named), 1) << err;
-        EXPECT_NE(err.find(named + c.why), std::string::npos) << err;
+        // FluidSynth's reason follows, in its own words.
+        const size_t at = err.find(named);
+        const std::string why =
+            at == std::string::npos ? "" : err.substr(at + named.size(), err.find('\n', at) - at - named.size());
+        EXPECT_NE(why.find_first_not_of(' '), std::string::npos) << err;
+        EXPECT_EQ(midi_module, &music_oal_module);
+        EXPECT_EQ(midi_player_menu, DeviceOf("OPL3 Emulation: GENMIDI"));
+        EXPECT_STREQ(midi_player_string, device.c_str());
         EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of " + device +
                                  ", which did not start."),
                   1)
@@ -1773,7 +1780,7 @@ TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
             EXPECT_TRUE(silent);
         }
         EXPECT_EQ(Count(err, "\n"), 1) << err;
-        EXPECT_NE(err.find(std::string("music lump D_E1M1 (music.wad) ") + song.why), std::string::npos) << err;
+        EXPECT_EQ(LinesSayingWhy(err, "music lump D_E1M1 (music.wad) ", song.why), 1) << song.why << "\n" << err;
     }
 }
 
@@ -1859,7 +1866,8 @@ TEST_F(MusicOutput, TaggedSongsPlayThroughTheDecoderOfWhatFollowsTheTag)
 }
 
 // Songs FluidSynth would not play, and music data of a format the sound
-// library knows but cannot read, are named with the reason.
+// library knows but cannot read, play nothing and are named with the
+// reason (where it is the library's, in whatever words it has).
 TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 {
     StartMusic(FontDir());
@@ -1868,16 +1876,16 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
     {
         const char *what;
         std::vector<uint8_t> song;
-        const char *why;
+        const char *why; // how the reason starts: our words, up to where a library's reason goes
     };
     const Case cases[] = {
         {"SMPTE time division", MakeMidiFile({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}}, 0xE728),
          "its time division counts SMPTE frames (0xe728), which FluidSynth does not play"},
         {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(),
-         "damaged sound data (Supported file format but file is malformed.)"},
+         "damaged sound data ("},
         {"Ogg Vorbis behind an ID3v2 tag",
          WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050))),
-         "Ogg data behind an ID3v2 tag (Error : embedding not supported for this file format.)"},
+         "Ogg data behind an ID3v2 tag ("},
         {"Ogg Vorbis behind a tag whose size is not in 7-bit bytes",
          WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050)),
                     {.plain_size = true}),
@@ -1892,6 +1900,7 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
         Wad({{"D_E1M1", c.song}});
         testing::internal::CaptureStderr();
         S_ChangeMusic(1, 1);
+        EXPECT_EQ(S_ActiveMusicModule(), nullptr);
         S_StopMusic();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(std::string("S_ChangeMusic: music lump D_E1M1 (music.wad) plays nothing: ") + c.why),
