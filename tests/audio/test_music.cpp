@@ -1644,11 +1644,13 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
     const char *const options = std::getenv("ASAN_OPTIONS");
     const std::string saved_options = options ? options : "";
     setenv("ASAN_OPTIONS", (saved_options + (options ? ":" : "") + "detect_leaks=1").c_str(), 1);
+    const std::string saved_style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(QuitWhileAFontLoads(dir), testing::ExitedWithCode(0),
                 testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
                                testing::Not(testing::HasSubstr("runtime error")),
                                testing::Not(testing::HasSubstr("sound font's thread"))));
+    GTEST_FLAG_SET(death_test_style, saved_style);
     if (options)
     {
         setenv("ASAN_OPTIONS", saved_options.c_str(), 1);
