@@ -660,6 +660,29 @@ TEST_F(MusicOutput, FluidSynthFollowsTempoChangesAndStartsEachPassAtTheDefault)
     }
 }
 
+namespace
+{
+
+// Puts a stream module in the OpenAL music module's first slot for its
+// scope.
+struct FirstStreamModule
+{
+    explicit FirstStreamModule(const stream_module_t *module) : saved(oal_stream_modules[0])
+    {
+        oal_stream_modules[0] = module;
+    }
+    ~FirstStreamModule()
+    {
+        oal_stream_modules[0] = saved;
+    }
+    FirstStreamModule(const FirstStreamModule &) = delete;
+    FirstStreamModule &operator=(const FirstStreamModule &) = delete;
+
+    const stream_module_t *const saved;
+};
+
+} // namespace
+
 // Songs whose passes take no time, or start far more notes than there are
 // voices, play without keeping the player thread from stopping at once.
 TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
@@ -675,8 +698,7 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         ++decoded;
         return n;
     };
-    const stream_module_t *saved = oal_stream_modules[0];
-    oal_stream_modules[0] = &counting;
+    const FirstStreamModule slot(&counting);
     struct Case
     {
         const char *what;
@@ -700,7 +722,6 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         // stop waits for at most one buffer.
         EXPECT_LT(took, std::chrono::seconds(5));
     }
-    oal_stream_modules[0] = saved;
 }
 
 namespace
@@ -766,8 +787,7 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     TempDir empty;
     StartMusic(empty.path.c_str());
     nomusicparm = 0;
-    const stream_module_t *saved = oal_stream_modules[0];
-    oal_stream_modules[0] = &slow_module;
+    const FirstStreamModule slot(&slow_module);
     slow_fills = 0;
     slow_closes = 0;
     closed_while_decoding = false;
@@ -783,7 +803,6 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     EXPECT_EQ(slow_closes, 1);
     EXPECT_FALSE(closed_while_decoding);
     EXPECT_EQ(slow_fills, fills);
-    oal_stream_modules[0] = saved;
 }
 
 // A damaged SNDFONT lump is named once with FluidSynth's reason, and the
