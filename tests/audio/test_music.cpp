@@ -1593,7 +1593,11 @@ void LetGoAtTheEnd(void)
     {
         return;
     }
-    const bool held = quit_load->WaitHeld(0) && quit_free->WaitHeld(0);
+    // The freer starts during the exit and may not have reached its hold
+    // yet on a busy machine: it is waited for here, well within the
+    // holds' limit.  An exit that had waited for either would have seen it
+    // let go by that limit, and nothing holds it again.
+    const bool held = quit_load->WaitHeld() && quit_free->WaitHeld();
     quit_load->Release();
     quit_free->Release();
     if (!held)
