@@ -104,6 +104,10 @@ extern int opl_gain;
 float I_OAL_AutoGainFactor(void);
 // Runs the automatic-gain step on frames in the current song's format.
 void I_OAL_AutoGainStep(const void *frames, int count);
+// Tests: whether the OpenAL music module's player thread still runs.  It
+// ends by itself only once its decoder gives no more frames (the song's
+// end, or a decoder that gave up) and the source has played all it had.
+bool I_OAL_PlayerRunning(void);
 
 // Why the song last offered to the music modules was refused, for the front
 // end's warning (main thread).  A module that knows the data's format but

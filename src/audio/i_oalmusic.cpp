@@ -790,6 +790,11 @@ void I_OAL_AutoGainStep(const void *frames, int count)
     AutoGainStep(frames, count);
 }
 
+bool I_OAL_PlayerRunning(void)
+{
+    return Running();
+}
+
 const music_module_t music_oal_module = {
     I_OAL_InitMusic,   I_OAL_ShutdownMusic, I_OAL_SetMusicVolume, I_OAL_PauseSong,       I_OAL_ResumeSong,
     I_OAL_RegisterSong, I_OAL_PlaySong,     I_OAL_StopSong,       I_OAL_UnRegisterSong,  I_OAL_DeviceList,

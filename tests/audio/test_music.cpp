@@ -660,6 +660,29 @@ TEST_F(MusicOutput, FluidSynthFollowsTempoChangesAndStartsEachPassAtTheDefault)
     }
 }
 
+namespace
+{
+
+// Puts a stream module in the OpenAL music module's first slot for its
+// scope.
+struct FirstStreamModule
+{
+    explicit FirstStreamModule(const stream_module_t *module) : saved(oal_stream_modules[0])
+    {
+        oal_stream_modules[0] = module;
+    }
+    ~FirstStreamModule()
+    {
+        oal_stream_modules[0] = saved;
+    }
+    FirstStreamModule(const FirstStreamModule &) = delete;
+    FirstStreamModule &operator=(const FirstStreamModule &) = delete;
+
+    const stream_module_t *const saved;
+};
+
+} // namespace
+
 // Songs whose passes take no time, or start far more notes than there are
 // voices, play without keeping the player thread from stopping at once.
 TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
@@ -675,8 +698,7 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         ++decoded;
         return n;
     };
-    const stream_module_t *saved = oal_stream_modules[0];
-    oal_stream_modules[0] = &counting;
+    const FirstStreamModule slot(&counting);
     struct Case
     {
         const char *what;
@@ -700,7 +722,6 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         // stop waits for at most one buffer.
         EXPECT_LT(took, std::chrono::seconds(5));
     }
-    oal_stream_modules[0] = saved;
 }
 
 namespace
@@ -766,8 +787,7 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     TempDir empty;
     StartMusic(empty.path.c_str());
     nomusicparm = 0;
-    const stream_module_t *saved = oal_stream_modules[0];
-    oal_stream_modules[0] = &slow_module;
+    const FirstStreamModule slot(&slow_module);
     slow_fills = 0;
     slow_closes = 0;
     closed_while_decoding = false;
@@ -783,7 +803,6 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     EXPECT_EQ(slow_closes, 1);
     EXPECT_FALSE(closed_while_decoding);
     EXPECT_EQ(slow_fills, fills);
-    oal_stream_modules[0] = saved;
 }
 
 // A damaged SNDFONT lump is named once with FluidSynth's reason, and the
@@ -1574,7 +1593,11 @@ void LetGoAtTheEnd(void)
     {
         return;
     }
-    const bool held = quit_load->WaitHeld(0) && quit_free->WaitHeld(0);
+    // The freer starts during the exit and may not have reached its hold
+    // yet on a busy machine: it is waited for here, well within the
+    // holds' limit.  An exit that had waited for either would have seen it
+    // let go by that limit, and nothing holds it again.
+    const bool held = quit_load->WaitHeld() && quit_free->WaitHeld();
     quit_load->Release();
     quit_free->Release();
     if (!held)
@@ -1644,11 +1667,13 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
     const char *const options = std::getenv("ASAN_OPTIONS");
     const std::string saved_options = options ? options : "";
     setenv("ASAN_OPTIONS", (saved_options + (options ? ":" : "") + "detect_leaks=1").c_str(), 1);
+    const std::string saved_style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(QuitWhileAFontLoads(dir), testing::ExitedWithCode(0),
                 testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
                                testing::Not(testing::HasSubstr("runtime error")),
                                testing::Not(testing::HasSubstr("sound font's thread"))));
+    GTEST_FLAG_SET(death_test_style, saved_style);
     if (options)
     {
         setenv("ASAN_OPTIONS", saved_options.c_str(), 1);
@@ -1662,9 +1687,10 @@ TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 
 // A damaged sound font (cut short, empty, of another kind, with a chunk
 // size past its end) is named in one line with FluidSynth's reason, and
-// the player standing in for it in another; the libraries under
-// FluidSynth print nothing themselves.  Their lines, if any, are debug
-// lines of ours printed with the line of the load.
+// the player standing in for it in another; that player is the one in
+// use, and the configuration keeps naming the font's.  The libraries
+// under FluidSynth print nothing themselves: their lines, if any, are
+// debug lines of ours printed with the line of the load.
 TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
 {
     const std::vector<uint8_t> good = ReadFile(Font().path);
@@ -1679,13 +1705,12 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
     {
         const char *file;
         std::vector<uint8_t> font;
-        const char *why;
     };
     const Case cases[] = {
-        {"cut-short.sf2", std::vector<uint8_t>(good.begin(), good.begin() + 65536), "SoundFont file size mismatch"},
-        {"zero-bytes.sf2", {}, "EOF while attempting to read"},
-        {"wrong-magic.sf2", magic, "Not a RIFF file"},
-        {"chunk-past-end.sf2", chunk, "INFO sub chunk LIST has invalid chunk size"},
+        {"cut-short.sf2", std::vector<uint8_t>(good.begin(), good.begin() + 65536)},
+        {"zero-bytes.sf2", {}},
+        {"wrong-magic.sf2", magic},
+        {"chunk-past-end.sf2", chunk},
     };
     Wad({{"GENMIDI", MakeOplBank()}});
     const print_level_t saved_verbosity = verbosity;
@@ -1710,7 +1735,14 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
         verbosity = saved_verbosity;
         const std::string named = "FluidSynth: " + fonts.File(c.file) + " is not a sound font FluidSynth can load: ";
         EXPECT_EQ(Count(err, named), 1) << err;
-        EXPECT_NE(err.find(named + c.why), std::string::npos) << err;
+        // FluidSynth's reason follows, in its own words.
+        const size_t at = err.find(named);
+        const std::string why =
+            at == std::string::npos ? "" : err.substr(at + named.size(), err.find('\n', at) - at - named.size());
+        EXPECT_NE(why.find_first_not_of(' '), std::string::npos) << err;
+        EXPECT_EQ(midi_module, &music_oal_module);
+        EXPECT_EQ(midi_player_menu, DeviceOf("OPL3 Emulation: GENMIDI"));
+        EXPECT_STREQ(midi_player_string, device.c_str());
         EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of " + device +
                                  ", which did not start."),
                   1)
@@ -1734,9 +1766,10 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
     }
 }
 
-// A streamed song that fails in its middle stops with one line naming its
-// lump and the reason, a cut one is refused with one; nothing else is
-// printed, whichever library decodes it.
+// A streamed song that fails in its middle plays until its decoder gives
+// up, then stops with one line naming its lump and why; a cut one is
+// refused with one and plays nothing; nothing else is printed, whichever
+// library decodes it.
 TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
 {
     StartMusic(FontDir());
@@ -1748,16 +1781,31 @@ TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
         Wad({{"D_E1M1", song.data}});
         testing::internal::CaptureStderr();
         S_ChangeMusic(1, 1);
-        if (S_ActiveMusicModule())
+        const bool playing = S_ActiveMusicModule() != nullptr;
+        bool ended = false, silent = false;
+        if (playing)
         {
-            // It plays until its decoder gives up; then the queue runs dry.
             EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.01; }));
-            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) == 0.0; }));
+            // The output pulls the song along: the player thread ends by
+            // itself only once the decoder has given up and all it gave
+            // has played (a starved queue only stops the source a while).
+            ended = WaitFor(30, [] {
+                RenderFrames(4096);
+                return !I_OAL_PlayerRunning();
+            }, 5);
+            silent = ChannelRms(RenderFrames(4096), 0) == 0.0;
         }
         S_StopMusic();
         const std::string err = testing::internal::GetCapturedStderr();
+        const bool stops = std::string(song.why).rfind("stops: ", 0) == 0;
+        EXPECT_EQ(playing, stops);
+        if (stops)
+        {
+            EXPECT_TRUE(ended);
+            EXPECT_TRUE(silent);
+        }
         EXPECT_EQ(Count(err, "\n"), 1) << err;
-        EXPECT_NE(err.find(std::string("music lump D_E1M1 (music.wad) ") + song.why), std::string::npos) << err;
+        EXPECT_EQ(LinesSayingWhy(err, "music lump D_E1M1 (music.wad) ", song.why), 1) << song.why << "\n" << err;
     }
 }
 
@@ -1843,7 +1891,8 @@ TEST_F(MusicOutput, TaggedSongsPlayThroughTheDecoderOfWhatFollowsTheTag)
 }
 
 // Songs FluidSynth would not play, and music data of a format the sound
-// library knows but cannot read, are named with the reason.
+// library knows but cannot read, play nothing and are named with the
+// reason (where it is the library's, in whatever words it has).
 TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 {
     StartMusic(FontDir());
@@ -1852,16 +1901,16 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
     {
         const char *what;
         std::vector<uint8_t> song;
-        const char *why;
+        const char *why; // how the reason starts: our words, up to where a library's reason goes
     };
     const Case cases[] = {
         {"SMPTE time division", MakeMidiFile({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}}, 0xE728),
          "its time division counts SMPTE frames (0xe728), which FluidSynth does not play"},
         {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(),
-         "damaged sound data (Supported file format but file is malformed.)"},
+         "damaged sound data ("},
         {"Ogg Vorbis behind an ID3v2 tag",
          WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050))),
-         "Ogg data behind an ID3v2 tag (Error : embedding not supported for this file format.)"},
+         "Ogg data behind an ID3v2 tag ("},
         {"Ogg Vorbis behind a tag whose size is not in 7-bit bytes",
          WithId3Tag(MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050, ToneFrames(1, 22050, 22050)),
                     {.plain_size = true}),
@@ -1876,6 +1925,7 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
         Wad({{"D_E1M1", c.song}});
         testing::internal::CaptureStderr();
         S_ChangeMusic(1, 1);
+        EXPECT_EQ(S_ActiveMusicModule(), nullptr);
         S_StopMusic();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(std::string("S_ChangeMusic: music lump D_E1M1 (music.wad) plays nothing: ") + c.why),

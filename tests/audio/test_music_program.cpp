@@ -126,8 +126,12 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
     {
         std::string what;
         std::vector<uint8_t> song;
-        std::string why;      // what the line naming the lump says after its name; empty for a song that plays
+        // What the line naming the lump says after its name: how it starts
+        // (our words), or all of it when a pattern (see DamagedStream);
+        // empty for a song that plays.
+        std::string why;
         bool to_exit = false; // played until the level's exit, at the default output level
+        bool pattern = false;
     };
     std::vector<Case> cases;
     for (const kvtest::DamagedSong &song : kvtest::DamagedSongs())
@@ -144,12 +148,12 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
     cases.push_back({"note burst", kvtest::MakeNoteBurstSong(3000), ""});
     cases.push_back({"300000 notes at one tick", kvtest::MakeNoteBurstSong(300000), ""});
     cases.push_back({"Ogg Vorbis cut after its first page", kvtest::MakeCutOggVorbis(),
-                     "plays nothing: damaged sound data (Supported file format but file is malformed.)"});
+                     R"(plays nothing: damaged sound data \(.+\))", false, true});
     // Streams that fail while they play, or are cut: one line, and the
     // level goes on to its exit.
     for (const kvtest::DamagedStream &song : kvtest::DamagedStreams())
     {
-        cases.push_back({song.what, song.data, song.why, true});
+        cases.push_back({song.what, song.data, song.why, true, true});
     }
     // What a run to the level's exit prints with a sound song.  The level
     // is the episode's last: without a finale song, the finale's start is
@@ -189,8 +193,10 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         // No flood of repeated lines.
         EXPECT_LT(run.err.size(), size_t{200000}) << run.err.substr(run.err.size() - 2000);
         const std::vector<std::string> lines = Lines(run.err);
-        const std::string named = "music lump D_E1M8 (vark1.wad) " + c.why;
-        const auto names = [&named](const std::string &line) { return line.find(named) != std::string::npos; };
+        const std::string lump = "music lump D_E1M8 (vark1.wad) ";
+        const auto names = [&lump, &c](const std::string &line) {
+            return c.pattern ? kvtest::SaysWhy(line, lump, c.why) : line.find(lump + c.why) != std::string::npos;
+        };
         if (!c.why.empty())
         {
             EXPECT_EQ(std::count_if(lines.begin(), lines.end(), names), 1) << run.err;
@@ -332,10 +338,12 @@ TEST(SoundProgram, DamagedMp3SoundEffectsPrintOneLineEach)
     ASSERT_EQ(more.size(), std::size(sounds)) << report;
     for (const char *name : sounds)
     {
-        const std::string named = std::string(" I_OAL_CacheSound: ") + name +
-                                  ": damaged MP3 data (Failed to find valid MPEG data within limit on resync.";
+        // The decoder's reason, in its own words.
+        const std::string named = std::string(" I_OAL_CacheSound: ") + name + ": ";
         EXPECT_EQ(std::count_if(more.begin(), more.end(),
-                                [&named](const std::string &line) { return line.find(named) != std::string::npos; }),
+                                [&named](const std::string &line) {
+                                    return kvtest::SaysWhy(line, named, R"(damaged MP3 data \(.+\))");
+                                }),
                   1)
             << named << "\n" << report;
     }

@@ -94,7 +94,7 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         std::vector<uint8_t> lump;
         int cached;
         int bytes; // buffer size when cached; -1 for any
-        const char *why;
+        const char *why; // how the reason starts: our words, up to where a library's reason goes
         int opener_lines = 0; // lines the file opener prints before the warning (its channel count line)
     };
     const Case cases[] = {
@@ -108,7 +108,7 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         {"truncated header", {3, 0, 0x11, 0x2B, 40}, 0, 0, "not a sound format ("},
         {"garbage for libsndfile", garbage, 0, 0, "not a sound format ("},
         {"Ogg Vorbis cut after its first page", MakeCutOggVorbis(), 0, 0,
-         "damaged sound data (Supported file format but file is malformed.)"},
+         "damaged sound data ("},
         {"more than two channels", six_channels, 0, 0, "6 channels (1 or 2 are played)", 1},
         {"mono 16-bit WAV", MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, std::vector<short>(500, 3000)),
          1, 1000, nullptr},
@@ -127,7 +127,7 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         {"MP3", mp3, 1, -1, nullptr},
         {"MP3 behind an ID3v2 tag", WithId3Tag(mp3), 1, -1, nullptr},
         {"MP3 with noise in its middle", MakeMp3WithNoise(44100, 5), 0, 0,
-         "damaged MP3 data (Failed to find valid MPEG data within limit on resync."},
+         "damaged MP3 data ("},
         {"MP3 cut after 300 bytes", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300), 0, 0,
          "damaged MP3 data (the data ends inside a frame)"},
         // A tagger's slips: the sound behind the tag is found as the music
@@ -154,7 +154,7 @@ TEST(SoundCache, LumpsAreCachedOrRefusedForGood)
         // MPEG audio in a WAV file goes to the quiet decoder too.
         {"MP3 in WAV", MakeMp3InWav(mp3, 44100, 2), 1, -1, nullptr},
         {"MP3 in WAV with noise in its middle", MakeMp3InWav(MakeMp3WithNoise(44100, 5), 44100, 2), 0, 0,
-         "damaged MP3 data (Failed to find valid MPEG data within limit on resync."},
+         "damaged MP3 data ("},
         // The bytes decide, as they do for songs: MPEG audio in a
         // WAVE_FORMAT_EXTENSIBLE file, bare or behind a tag, and behind
         // bytes of noise.
@@ -216,7 +216,7 @@ TEST(SoundCache, DamagedStreamsAreRefusedWithTheMusicsReason)
         testing::internal::CaptureStderr();
         EXPECT_EQ(I_OAL_CacheSound(&fixture.row), 0);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(" I_OAL_CacheSound: DSTEST: " + reason), std::string::npos) << err;
+        EXPECT_EQ(LinesSayingWhy(err, " I_OAL_CacheSound: DSTEST: ", reason), 1) << reason << "\n" << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.find("No Error"), std::string::npos) << err;
     }

@@ -2,6 +2,7 @@
 // eviction, the singularity rule, the per-sound limiter and its volume
 // scaling, and the guard against sound numbers past the table.
 #include <algorithm>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -174,9 +175,11 @@ TEST(SoundChannels, VolumeLimiterScalesCopiesOverTheLimit)
 
 TEST(SoundChannels, SoundNumberAtTheTableEndIsFatal)
 {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const std::string saved_style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     FakeSoundModule fake;
     EXPECT_EXIT(StartSoundEx(nullptr, num_sfx, 0, 0, nullptr), testing::ExitedWithCode(255), "Bad sfx #: 10");
+    GTEST_FLAG_SET(death_test_style, saved_style);
     EXPECT_EQ(StartSoundEx(nullptr, 0, 0, 0, nullptr), 0);
 }
 

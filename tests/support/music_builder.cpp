@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include <regex.h>
 #include <sndfile.h>
 
 #include "support/sound_builder.h"
@@ -316,27 +317,57 @@ std::vector<DamagedStream> DamagedStreams(void)
     }
     // Two seconds of noise, so that the song reaches the damage soon.
     const std::vector<uint8_t> ogg = MakeSoundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, rate, Noise(rate, 2, 0.1));
+    // A library's reason, in whatever words: anything but the line's end.
     std::vector<DamagedStream> songs = {
         {"FLAC with noise in its middle",
          WithNoise(MakeSoundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, rate, tone), 8000, 28000),
-         "stops: damaged sound data (only 24576 of its 220500 frames could be read: Error : flac decoder lost "
-         "sync.)"},
+         R"(stops: damaged sound data \(only [0-9]+ of its 220500 frames could be read: .+\))"},
         // The decoder skips the noise and ends short of the frames the
-        // data announces, and its library names no error.
+        // data announces; its library may name no error.
         {"Ogg Vorbis with 10 KiB of noise in its middle", WithNoise(ogg, 12000, 22240),
-         "stops: damaged sound data (only 37000 of its 88200 frames could be read)"},
+         R"(stops: damaged sound data \(only [0-9]+ of its 88200 frames could be read(: .+)?\))"},
     };
     const std::vector<uint8_t> mp3 = MakeMp3(rate, 5);
     if (!mp3.empty())
     {
-        songs.push_back({"MP3 with noise in its middle", WithMp3Noise(mp3),
-                         "stops: damaged MP3 data (Failed to find valid MPEG data within limit on resync."});
+        songs.push_back({"MP3 with noise in its middle", WithMp3Noise(mp3), R"(stops: damaged MP3 data \(.+\))"});
         songs.push_back({"MP3 cut after 300 bytes", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300),
-                         "plays nothing: damaged MP3 data (the data ends inside a frame)"});
+                         R"(plays nothing: damaged MP3 data \(the data ends inside a frame\))"});
         songs.push_back({"MP3 in WAV with noise in its middle", MakeMp3InWav(WithMp3Noise(mp3), rate, 2),
-                         "stops: damaged MP3 data (Failed to find valid MPEG data within limit on resync."});
+                         R"(stops: damaged MP3 data \(.+\))"});
     }
     return songs;
+}
+
+bool SaysWhy(const std::string &line, const std::string &named, const std::string &why)
+{
+    const size_t at = line.find(named);
+    if (at == std::string::npos)
+    {
+        return false;
+    }
+    // The pattern as POSIX extended expression, to the line's end.
+    regex_t pattern;
+    if (regcomp(&pattern, ("^(" + why + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0)
+    {
+        return false;
+    }
+    const bool says = regexec(&pattern, line.substr(at + named.size()).c_str(), 0, nullptr, 0) == 0;
+    regfree(&pattern);
+    return says;
+}
+
+int LinesSayingWhy(const std::string &text, const std::string &named, const std::string &why)
+{
+    int n = 0;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        n += SaysWhy(text.substr(start, end - start), named, why) ? 1 : 0;
+        start = end + 1;
+    }
+    return n;
 }
 
 namespace

@@ -83,9 +83,13 @@ std::vector<uint8_t> MakeMp3WithNoise(int rate, int seconds);
 // Streamed songs damaged where a level's music would be: a FLAC, an Ogg
 // Vorbis (whose decoder stops at the damage without an error) and an MP3
 // (when libsndfile can write MPEG here) each with noise over part of their
-// middle, and an MP3 cut after 300 bytes.  why is what the line that
-// names the lump says after its name: "stops: ..." for a song that stops
+// middle, and an MP3 cut after 300 bytes.  why is a pattern (a POSIX
+// extended regular expression) of what the line that names the lump says
+// after its name, to the line's end: "stops: ..." for a song that stops
 // when its decoder gives up, "plays nothing: ..." for one refused at once.
+// It holds our words and the numbers we print; where the line carries a
+// reason the decoding library gives, it asks for a reason there, whatever
+// its words.
 struct DamagedStream
 {
     const char *what;
@@ -93,6 +97,11 @@ struct DamagedStream
     const char *why;
 };
 std::vector<DamagedStream> DamagedStreams(void);
+// Whether `line` holds `named` and, after it to the line's end, what the
+// pattern `why` (of a DamagedStream) matches.
+bool SaysWhy(const std::string &line, const std::string &named, const std::string &why);
+// How many lines of `text` say `named` followed by `why`, as above.
+int LinesSayingWhy(const std::string &text, const std::string &named, const std::string &why);
 
 // Steady white noise of the given RMS level (0-1), stereo 16-bit.
 std::vector<short> Noise(int rate, int seconds, double rms);
