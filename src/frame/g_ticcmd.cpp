@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/i_timer.h"
 #include "core/m_array.h"
 #include "state/d_state.h"
 #include "frame/g_weapon.h"
@@ -582,14 +581,10 @@ static void CheckDemoSkipEnd(void)
     }
     if (c > playback_skiptics)
     {
+        // Ended as the warp began it, so that a later warp (the next-level
+        // key) starts a skip of its own.
         playback_skiptics = 0;
-        if (I_GetTime == I_GetTime_FastDemo)
-        {
-            I_SetFastdemoTimer(0);
-        }
-        nodrawers = nodrawers_old;
-        nomusicparm = nomusicparm_old;
-        nosfxparm = nosfxparm_old;
+        G_EnableWarp(0);
         S_RestartMusic();
     }
 }

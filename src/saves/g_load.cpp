@@ -1173,9 +1173,12 @@ int DoLoadGame(int autosave_load)
             loaded = 0;
         }
     }
-    else if ((inflated || !binary) && length > 0 && data[0] == '{')
+    else if ((inflated || !binary) && length > 0 && data[0] == '{'
+             && (inflated || !CompressedStream(savebuffer, savegamesize)))
     {
-        // The text of a save, compressed or not, that is not whole.
+        // The text of a save, compressed or not, that is not whole (a
+        // compressed save that does not unpack may start with '{' too: the
+        // low byte of its length).
         G_RefuseSave(data[length - 1] != '}' ? "The saved game's text is cut short or damaged: it does not end with '}'"
                                              : "The saved game's text is damaged: it is not valid JSON");
         loaded = 0;

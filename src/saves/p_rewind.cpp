@@ -352,6 +352,8 @@ void G_ClearKeyframes(void)
         n = next;
     }
     queue = {};
+    // With its frames gone, the next rewind is a first one again.
+    rewound_before = false;
     frame_hooks.reset_rewind();
 }
 

@@ -55,7 +55,7 @@ int restore_comp;
 int old_comp[32];
 int old_demo_version;
 
-musinfo_t musinfo;
+musinfo_t musinfo = {nullptr, nullptr, 0, -1, {}}; // the level music rules until a level chooses
 flaker_t *flakers;
 
 // Which step of the level set-up is running is of no interest to callers;

@@ -15,6 +15,7 @@
 #include "frame/i_video.h"
 #include "net/net_client.h"
 #include "support/game_flags.h"
+#include "support/kept_ints.h"
 
 namespace
 {
@@ -39,6 +40,10 @@ class TicRunner : public ::testing::Test
 {
   protected:
     kvtest::SavedGameFlags saved_flags_;
+    // The loop's and the network client's settings the set-up and the
+    // tests change.
+    kvtest::KeptInts kept_{&ticdup, &singletics, &uncapped, &screenvisible, &new_sync, &net_client_connected,
+                           &drone, &nosfxparm, &gametic, &maketic, &realtic_clock_rate};
     void SetUp() override
     {
         saved_counter_ = I_PerformanceCounter;

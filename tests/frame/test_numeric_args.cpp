@@ -18,11 +18,13 @@
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
 #include "frame/g_compat.h"
+#include "saves/g_demo.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_input.h"
 #include "support/command_line.h"
 #include "support/game_flags.h"
+#include "support/kept_ints.h"
 #include "support/kept_settings.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
@@ -146,7 +148,8 @@ TEST(NumericArgumentsDeathTest, EveryNumberPast32BitsIsHeldOrRefusedNeverCut)
     // The readers start games their way: what they change is put back.
     const kvtest::SavedGameFlags flags;
     const kvtest::KeptSettings settings;
-    const int start[] = {startskill, startepisode, startmap, timelimit, autostart};
+    // -warp also asks a demo to skip to the map.
+    const kvtest::KeptInts start{&startskill, &startepisode, &startmap, &timelimit, &autostart, &playback_warp};
     const print_level_t was = verbosity;
     verbosity = PRINT_WARNING;
     const int deathmatch_was = deathmatch;
@@ -181,11 +184,6 @@ TEST(NumericArgumentsDeathTest, EveryNumberPast32BitsIsHeldOrRefusedNeverCut)
     }
     deathmatch = deathmatch_was;
     gamemode = gamemode_was;
-    startskill = start[0];
-    startepisode = start[1];
-    startmap = start[2];
-    timelimit = start[3];
-    autostart = start[4];
     G_ResetCompatState();
     verbosity = was;
 }

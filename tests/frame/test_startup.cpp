@@ -22,6 +22,7 @@
 #include "state/d_state.h"
 #include "support/command_line.h"
 #include "support/game_flags.h"
+#include "support/kept_ints.h"
 
 namespace
 {
@@ -77,6 +78,8 @@ TEST_F(StartupTurbo, TurboScalesTheSpeedTables)
 TEST(Startup, StartOptions)
 {
     kvtest::SavedGameFlags saved_flags;
+    // -warp also asks a demo to skip to the map.
+    const kvtest::KeptInts start{&startskill, &startepisode, &startmap, &autostart, &playback_warp};
     struct
     {
         std::initializer_list<const char *> args;
@@ -289,6 +292,7 @@ TEST(Startup, FlashFixUpFollowsTheChain)
 TEST(Startup, SkipsecReadsMinutesAndSeconds)
 {
     kvtest::SavedGameFlags saved_flags;
+    const kvtest::KeptInts skip{&playback_skiptics, &playback_warp};
     struct
     {
         std::initializer_list<const char *> args;

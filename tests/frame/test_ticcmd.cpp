@@ -15,6 +15,7 @@
 #include "frame/i_gyro.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
+#include "audio/s_music.h"
 #include "audio/s_sound.h"
 #include "menus/m_menu.h"
 #include "net/net_client.h"
@@ -35,8 +36,7 @@
 #include "core/i_timer.h"
 #include "support/game_flags.h"
 #include "support/input_keys.h"
-
-extern int nodrawers_old, nomusicparm_old, nosfxparm_old;
+#include "support/kept_ints.h"
 
 namespace
 {
@@ -401,6 +401,7 @@ TEST_F(Ticcmd, DemoSkipEndsPastItsTargetAndRestoresTheSwitches)
         {2, 60, 100, 50, false},    // after a warp, counted from the level's start
         {2, 60, 111, 50, true},
     };
+    const kvtest::KeptInts switches{&nodrawers, &nomusicparm, &nosfxparm};
     for (const Case &c : cases)
     {
         SetUp();
@@ -414,17 +415,20 @@ TEST_F(Ticcmd, DemoSkipEndsPastItsTargetAndRestoresTheSwitches)
         }
         playback_warp = -1;
         playback_tic = c.tic;
-        nodrawers = nomusicparm = nosfxparm = 1;
-        nodrawers_old = nomusicparm_old = nosfxparm_old = 0;
-        I_SetFastdemoTimer(1);
+        nodrawers = nomusicparm = nosfxparm = 0;
+        G_EnableWarp(1); // as the skip began
         Build();
         EXPECT_EQ(playback_skiptics == 0, c.ends) << "skip " << c.skip << " tic " << c.tic;
         EXPECT_EQ(nodrawers + nomusicparm + nosfxparm, c.ends ? 0 : 3) << "skip " << c.skip << " tic " << c.tic;
         EXPECT_EQ(I_GetTime == I_GetTime_FastDemo, !c.ends) << "skip " << c.skip << " tic " << c.tic;
-        I_SetFastdemoTimer(0);
+        // A warp after the skip (the next-level key) runs on the fast
+        // clock again.
+        G_EnableWarp(1);
+        EXPECT_EQ(I_GetTime, I_GetTime_FastDemo) << "skip " << c.skip << " tic " << c.tic;
+        G_EnableWarp(0);
+        S_StopMusic(); // the skip's end started it again
     }
     playback_skiptics = playback_totaltics = 0;
-    nodrawers = nomusicparm = nosfxparm = 0;
 }
 
 } // namespace

@@ -148,10 +148,16 @@ TEST_F(Load, EveryEnvelopeLoadsOrIsRefusedWithItsNameAndWhy)
         }
         return data;
     };
+    const uint32_t stated =
+        static_cast<uint32_t>(file_[0] | file_[1] << 8 | file_[2] << 16) | static_cast<uint32_t>(file_[3]) << 24;
+    const uint32_t lengthened_to_brace = ((stated + 0x100) & ~0xffu) | '{';
     const Case cases[] = {
         {"empty file", {}, "The file is too short to be a saved game (0 bytes)"},
         {"23 bytes", std::vector<uint8_t>(23, '{'), "The file is too short to be a saved game (23 bytes)"},
         {"compressed save whose length was changed", other_length,
+         "The compressed saved game is damaged: it does not unpack to its"},
+        // The file then starts with '{', as a save's text does.
+        {"compressed save whose length was changed to end in the byte '{'", with_length(lengthened_to_brace),
          "The compressed saved game is damaged: it does not unpack to its"},
         {"compressed save cut short", cut_stream, "The compressed saved game is damaged"},
         {"compressed text that is no save", Compressed("a text of some length, but no saved game"),

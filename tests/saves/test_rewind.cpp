@@ -15,6 +15,7 @@
 #include "saves/p_rewind.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
+#include "support/manual_clock.h"
 #include "support/save_level.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
@@ -38,8 +39,7 @@ class Rewind : public testing::Test
         frame_hooks.reset_rewind = []() {};
         restored = 0;
         // A restored frame restarts the music it holds: as in a game, none
-        // is chosen yet (start-up sets the MUSINFO item to -1, which the
-        // frames then hold; a bare process has 0 there, the first lump).
+        // is chosen yet (the frames then hold MUSINFO item -1).
         musinfo_ = musinfo;
         musicnum_ = current_musicnum;
         musinfo.current_item = -1;
@@ -83,6 +83,8 @@ class Rewind : public testing::Test
     }
 
     static inline int restored;
+    // Rewinds in one test come at once after each other: the clock stands.
+    kvtest::ManualClock clock_;
     std::unique_ptr<kvtest::TicHarness> level_;
     std::map<int, uint64_t> digests_;
     frame_hooks_t hooks_{};

@@ -26,6 +26,7 @@
 #include "state/v_screen.h"
 #include "support/automap_fixture.h"
 #include "support/lump_directory.h"
+#include "support/manual_clock.h"
 #include "support/map_loader.h"
 #include "support/sbardef_builder.h"
 #include "support/test_env.h"
@@ -795,6 +796,8 @@ TEST_F(Automap, MarksFromOutsideAreCheckedAsTheyAreInstalled)
 
 TEST_F(Automap, DoublePressTogglesTheMinimapInstead)
 {
+    // The presses come at the same millisecond, however busy the machine.
+    kvtest::ManualClock clock;
     AutomapFrame frame(400, 0, false);
     minimap_double_press = 1;
     last_input_map_time = -100000;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,14 @@
 #include "frame/g_level.h"
 #include "render/r_main.h"
 #include "render/r_things.h"
+#include "screens/hu_stuff.h"
 #include "screens/wi_stuff.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/p_info.h"
+#include "support/hud_fixture.h"
+#include "support/kept_ints.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/wi_world.h"
@@ -81,6 +85,10 @@ TEST(IntermissionBetweenLevels, ExitCountSkipAndTheNextLevel)
     kvtest::TempDir dir;
     kvtest::IntermissionWorld world({}, true, {LevelFile(dir)});
     const int saved_music = nomusicparm, saved_sfx = nosfxparm;
+    // What the levels played leave: their times, counts and titles.
+    const kvtest::KeptInts level{&gameepisode, &gamemap, &leveltime, &totalleveltimes,
+                                 &totalkills, &totalitems, &totalsecret, &gametic};
+    const std::string saved_title = title_string;
     nomusicparm = nosfxparm = 1;
     gamemode = GAMEMODE_COMMERCIAL;
     frame_hooks.world_done = world.saved_world_done;   // the game flow's own
@@ -147,4 +155,6 @@ TEST(IntermissionBetweenLevels, ExitCountSkipAndTheNextLevel)
     netcmds = saved_netcmds;
     nomusicparm = saved_music;
     nosfxparm = saved_sfx;
+    std::snprintf(title_string, sizeof(title_string), "%s", saved_title.c_str());
+    kvtest::EndAnnouncement(); // the second level's title would show on the next frames
 }

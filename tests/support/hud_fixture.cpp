@@ -161,6 +161,7 @@ HudWorld::~HudWorld()
     }
     HU_FreeMessages();
     HU_ResetChat();
+    HU_ResetCommandHistory();
     EndAnnouncement();
     ResetGame();
 }
