@@ -41,6 +41,7 @@
 #include "frame/i_video.h"
 #include "frame_doubles.h"
 #include "support/game_flags.h"
+#include "support/kept_ints.h"
 #include "support/input_keys.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
@@ -100,6 +101,11 @@ class Responder : public testing::Test
   protected:
     kvtest::SavedInputs saved_inputs_;
     kvtest::SavedGameFlags saved_flags_;
+    // The settings and switches the cases set, as the tests after them
+    // would have found them.
+    kvtest::KeptInts kept_{&automapactive, &screenblocks, &chat_on, &window_focused, &uncapped,
+                           &weapon_slots_activation, &net_client_connected, &show_messages, &lowres_turn,
+                           &mouse_sensitivity, &mouse_acceleration, &raw_input, &freelook};
     void SetUp() override
     {
         kvtest::ClearAllInputs();
