@@ -33,6 +33,7 @@
 #include "core/d_event.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "world/p_trace.h"
 #include "saves/p_saveg.h"
 
 
@@ -351,6 +352,10 @@ void P_InitThinkers(void)
         chain = nullptr;
     }
     P_RestartStateChangeBudget();
+    // No thing outlives its level: the target of the last aim goes with
+    // them, or a save made before the next aim would name a thing of the
+    // level before.
+    linetarget = nullptr;
 }
 
 thinker_t *P_AddThinker(thinker_t *thinker)

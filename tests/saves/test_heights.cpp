@@ -43,6 +43,7 @@
 #include "world/p_scroll.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
+#include "world/p_trace.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
@@ -290,6 +291,18 @@ TEST_F(MapSave, FloorRisingToTheTopOfTheWorldIsSavedAndLoadedInMotion)
         Play(10, 0);
         EXPECT_NE(sectors[1].floorheight, height) << "the floor moves on";
     }
+}
+
+// The last aim of a level names one of its things; a save made at the start
+// of the next level, before any aim there, names none of them and loads.
+TEST_F(MapSave, SaveAtANewLevelsStartLoadsWhateverTheLastLevelAimedAt)
+{
+    linetarget = Start(RaiseRoom(0), 96, 256);
+    Play(2, 0);
+    Start(RaiseRoom(0), 96, 256);
+    const std::string path = Save();
+    ASSERT_EQ(Load(path), 1) << kvtest::SaveGame::Prompt();
+    EXPECT_EQ(linetarget, nullptr);
 }
 
 // Rooms at the top and the bottom of what a classic map holds, west to
