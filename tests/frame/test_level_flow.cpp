@@ -18,6 +18,7 @@
 #include "frame_doubles.h"
 #include "frame/g_ticcmd.h"
 #include "frame/m_input.h"
+#include "support/kept_ints.h"
 #include "support/game_flags.h"
 #include "support/input_keys.h"
 #include "support/command_line.h"
@@ -92,6 +93,9 @@ class LevelFlow : public testing::Test
   protected:
     kvtest::SavedGameFlags saved_flags_;
     kvtest::SavedInputs saved_inputs_;
+    // The level the cases start, as the tests after them would find it.
+    kvtest::KeptInts kept_{&gameepisode, &gamemap};
+    const skill_t skill_ = gameskill;
     void Start(gamemode_t mode, int episode, int map)
     {
         gamemode = mode;
@@ -126,6 +130,8 @@ class LevelFlow : public testing::Test
         tmthing = nullptr;
         W_ResetDirectory();
         gamemode = GAMEMODE_UNDETERMINED;
+        gameskill = skill_;
+        gamemapinfo = nullptr;
     }
     // What a run carries from level to level: the first statistics line
     // and the corpse queue (emptied by the real level set-up, which these

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "state/d_state.h"
@@ -49,6 +51,23 @@ class Ticcmd : public testing::Test
   protected:
     kvtest::SavedGameFlags saved_flags_;
     kvtest::SavedInputs saved_inputs_;
+    // The settings and requests the cases set, put back before the derived
+    // tables are made again from them.
+    std::optional<kvtest::KeptInts> kept_{std::in_place,
+        std::initializer_list<int *>{&uncapped, &lowres_turn, &fake_longtics, &ticdup, &autorun, &novert, &freelook,
+                                     &autostrafe50, &mouse_acceleration, &mouse_sensitivity,
+                                     &mouse_sensitivity_strafe, &quickstart_cache_tics, &death_use_action,
+                                     &sendpause, &sendsave, &sendreload, &sendjoin, &turnheld, &savegameslot}};
+    void TearDown() override
+    {
+        std::memset(gamekeydown, 0, sizeof gamekeydown);
+        head = tail = 0;
+        G_ClearInput();
+        kept_.reset();
+        G_UpdateMouseVariables();
+        G_UpdateSideMove();
+        G_UpdateAngleFunctions();
+    }
     void SetUp() override
     {
         kvtest::ClearAllInputs();

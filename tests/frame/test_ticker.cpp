@@ -20,6 +20,7 @@
 #include "actors/p_mobj.h"
 #include "saves/g_save.h"
 #include "state/g_hooks.h"
+#include "support/kept_ints.h"
 #include "support/game_flags.h"
 #include "support/test_env.h"
 #include "world/p_setup.h"
@@ -102,6 +103,7 @@ class Ticker : public testing::Test
 {
   protected:
     kvtest::SavedGameFlags saved_flags_;
+    kvtest::KeptInts kept_{&gameepisode, &gamemap};
     void SetUp() override
     {
         // The play tic walks the thinker lists: start them empty.
@@ -113,6 +115,7 @@ class Ticker : public testing::Test
         playeringame[0] = 1;
         gamestate = GAMESTATE_LEVEL;
         gameaction = GAMEACTION_NONE;
+        gameepisode = gamemap = 1; // a level whose end goes to the intermission
         gametic = 0;
         paused = menuactive = netgame = demoplayback = demorecording = 0;
         S_StopMusic(); // an earlier test may have left a song playing
