@@ -346,7 +346,7 @@ void I_SetPalette(int n)
         BuildTrueColorPalettes();
     }
     palcolors = palscolors[n];
-    if (pal_colormaps)
+    if (pal_colormaps && n < pal_colormaps_count)
     {
         colormaps32 = pal_colormaps[n];
         fullcolormap32 = colormaps32[0];

@@ -32,6 +32,7 @@ byte *cr_shaded;
 byte invul_orig[256];
 
 pixel32_t ***pal_colormaps;
+int pal_colormaps_count;
 pixel32_t **colormaps32;
 pixel32_t *fullcolormap32;
 
@@ -140,6 +141,7 @@ void FreeTrueColorColormaps(void)
     if (colormap32_block != nullptr)
         Z_Free(colormap32_block);
     pal_colormaps = nullptr;
+    pal_colormaps_count = 0;
     colormap32_block = nullptr;
     colormaps32 = nullptr;
     fullcolormap32 = nullptr;
@@ -216,6 +218,7 @@ void BuildTrueColorColormaps(void)
 {
     const size_t pairs = (size_t)num_palettes * (size_t)numcolormaps;
     pal_colormaps = static_cast<pixel32_t ***>(Z_Malloc(sizeof(pixel32_t **) * (size_t)num_palettes, TAG_STATIC, nullptr));
+    pal_colormaps_count = num_palettes;
     pixel32_t **pointers = static_cast<pixel32_t **>(Z_Malloc(sizeof(pixel32_t *) * pairs, TAG_STATIC, nullptr));
     colormap32_block = static_cast<pixel32_t *>(Z_Malloc(sizeof(pixel32_t) * COLORMAP32_ENTRIES * pairs, TAG_STATIC, nullptr));
 
@@ -304,8 +307,8 @@ void R_InitColormaps(void)
         BuildTrueColorColormaps();
     }
 
-    R_InvulMode();
     init_colormaps = 0;
+    R_InvulMode();
 }
 
 void R_InvulMode(void)
@@ -319,8 +322,9 @@ void R_InvulMode(void)
     default_comp[comp_skymap] = (strictmode || invul_mode == 0) ? 1 : 0;
 
     memcpy(colormaps[0] + COLORMAP_INVUL_ROW * 256, source, 256);
-    if (pal_colormaps != nullptr)
-        for (int p = 0; p < num_palettes; p++)
+    // Tables about to be made again (other palettes) take the row then.
+    if (pal_colormaps != nullptr && !init_colormaps)
+        for (int p = 0; p < pal_colormaps_count; p++)
             if (pal_colormaps[p][0] != nullptr)
                 for (int k = 0; k < 256; k++)
                     pal_colormaps[p][0][COLORMAP32_INVUL_ROW * 256 + k] = palscolors[p][source[k]];

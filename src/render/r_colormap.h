@@ -40,6 +40,9 @@ extern byte invul_orig[256];
 // where the 8-bit colormap is null); colormaps32 is the palette in use and
 // fullcolormap32 its entry 0.
 extern pixel32_t ***pal_colormaps;
+// The palettes pal_colormaps was built for: the palettes may be made again
+// (another tinting) before the tables follow at the next frame.
+extern int pal_colormaps_count;
 extern pixel32_t **colormaps32;
 extern pixel32_t *fullcolormap32;
 

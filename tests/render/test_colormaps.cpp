@@ -54,6 +54,7 @@ struct ColormapFixture : ::testing::Test
         colormaps = nullptr;
         numcolormaps = 0;
         pal_colormaps = nullptr;
+        pal_colormaps_count = 0;
         colormaps32 = nullptr;
         truecolor_rendering = 0;
         lighting_mode = 0;
@@ -84,6 +85,7 @@ struct ColormapFixture : ::testing::Test
         colormaps = nullptr;
         numcolormaps = 0;
         pal_colormaps = nullptr;
+        pal_colormaps_count = 0;
         colormaps32 = nullptr;
         fullcolormap32 = nullptr;
         palscolors = nullptr;
@@ -296,6 +298,36 @@ TEST_F(ColormapFixture, InvulnerabilityModes)
         EXPECT_EQ(default_comp[comp_skymap], c.skymap_default);
     }
     strictmode = 0;
+}
+
+// The palettes can be made again with more of them (smooth tinting) before
+// the true-colour tables follow at the next frame: the invulnerability row
+// meanwhile touches only the tables there are, and the rebuild gives it to
+// every palette.
+TEST_F(ColormapFixture, InvulnerabilityRowBeforeTheTablesFollowMorePalettes)
+{
+    Load({});
+    truecolor_rendering = 1;
+    lighting_mode = 2;
+    R_InitColormaps();
+    ASSERT_EQ(pal_colormaps_count, 2);
+
+    std::vector<std::vector<pixel32_t>> more(4, pals[1]);
+    std::vector<pixel32_t *> more_pointers;
+    for (auto &pal : more)
+        more_pointers.push_back(pal.data());
+    palscolors = more_pointers.data();
+    num_palettes = 4;
+    init_colormaps = 1;
+    invul_mode = 0;
+    R_InvulMode();
+    EXPECT_EQ(pal_colormaps_count, 2);
+
+    R_InitColormaps();
+    ASSERT_EQ(pal_colormaps_count, 4);
+    for (int p = 0; p < 4; p++)
+        EXPECT_EQ(pal_colormaps[p][0][COLORMAP32_INVUL_ROW * 256 + 9], more[p][invul_orig[9]]) << p;
+    palscolors = pal_pointers.data();
 }
 
 TEST_F(ColormapFixture, MissingMarkersAreFatal)
