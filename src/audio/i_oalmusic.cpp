@@ -684,7 +684,7 @@ void SelectPlayer(start_reason_t reason)
     {
         return;
     }
-    I_FL_ReportLoads();
+    const fl_font_state_t state = I_FL_ReportLoads();
     // A pending pick that has come to play counts as started; one still
     // loading or failed is superseded, unless this starts it again with
     // other options: a pick is then still to be saved, and a stand-in
@@ -694,7 +694,7 @@ void SelectPlayer(start_reason_t reason)
     decltype(pending) stand_in{};
     if (pending.active)
     {
-        if (I_FL_FontState() == FL_FONT_READY)
+        if (state == FL_FONT_READY)
         {
             PendingPlays();
         }
@@ -896,12 +896,12 @@ namespace
 
 void UpdatePlayer(void)
 {
-    I_FL_ReportLoads();
+    const fl_font_state_t state = I_FL_ReportLoads();
     if (!pending.active || nomusicparm)
     {
         return;
     }
-    switch (I_FL_FontState())
+    switch (state)
     {
         case FL_FONT_LOADING:
             return;
@@ -994,8 +994,8 @@ void I_ShutdownMusic(void)
 {
     // A pick whose sound font has loaded by now has played; one still
     // loading is left to end on its own (the exit does not wait for it).
-    I_FL_ReportLoads();
-    if (pending.active && I_FL_FontState() == FL_FONT_READY && pending.save)
+    const fl_font_state_t state = I_FL_ReportLoads();
+    if (pending.active && state == FL_FONT_READY && pending.save)
     {
         SetPlayerString(I_DeviceList()[pending.device]);
     }
