@@ -602,10 +602,18 @@ bool Tried(const std::vector<int> &tried, int device)
     return std::find(tried.begin(), tried.end(), device) != tried.end();
 }
 
-// Whether the player just started waits for its sound font to load.
+// Whether the player just started waits for its sound font to load.  A
+// load may end on its thread before this looks: one that has failed by
+// then waits too, and gives way at the next update as any failed load
+// does, rather than counting as a player that plays.
 bool StartsLoading(void)
 {
-    return midi_module == &music_oal_module && I_FL_FontState() == FL_FONT_LOADING;
+    if (midi_module != &music_oal_module)
+    {
+        return false;
+    }
+    const fl_font_state_t state = I_FL_FontState();
+    return state == FL_FONT_LOADING || state == FL_FONT_FAILED;
 }
 
 // Starts the first player that starts of `first` (when not -1) and then
