@@ -1268,13 +1268,17 @@ fl_font_state_t I_FL_FontState(void)
     }
 }
 
-void I_FL_ReportLoads(void)
+fl_font_state_t I_FL_ReportLoads(void)
 {
-    if (font && font->state.load() != FONT_LOADING)
+    // One look at the state: a load that ends on its thread after this is
+    // reported by the next call, not acted on unreported by the caller.
+    const fl_font_state_t state = I_FL_FontState();
+    if (state != FL_FONT_NONE && state != FL_FONT_LOADING)
     {
         Report(font);
     }
     TrimFonts();
+    return state;
 }
 
 int I_FL_KeptFonts(void)

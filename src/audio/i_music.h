@@ -168,8 +168,10 @@ fl_font_state_t I_FL_FontState(void);
 // On the main thread: prints the line the load of the sound font in use
 // left once it has ended on its own thread (the font in use, or why it did
 // not load), and lets go of the fonts that are neither in use nor the one
-// that played before.
-void I_FL_ReportLoads(void);
+// that played before.  The state of the font in use that it went by: a
+// caller acts on this one, so that a load that ends meanwhile is not acted
+// on before its line is printed.
+fl_font_state_t I_FL_ReportLoads(void);
 // How many sound fonts are kept loaded or loading (tests).
 int I_FL_KeptFonts(void);
 // Tests: how many loader and freer threads still run (a dropped load among

@@ -602,10 +602,18 @@ bool Tried(const std::vector<int> &tried, int device)
     return std::find(tried.begin(), tried.end(), device) != tried.end();
 }
 
-// Whether the player just started waits for its sound font to load.
+// Whether the player just started waits for its sound font to load.  A
+// load may end on its thread before this looks: one that has failed by
+// then waits too, and gives way at the next update as any failed load
+// does, rather than counting as a player that plays.
 bool StartsLoading(void)
 {
-    return midi_module == &music_oal_module && I_FL_FontState() == FL_FONT_LOADING;
+    if (midi_module != &music_oal_module)
+    {
+        return false;
+    }
+    const fl_font_state_t state = I_FL_FontState();
+    return state == FL_FONT_LOADING || state == FL_FONT_FAILED;
 }
 
 // Starts the first player that starts of `first` (when not -1) and then
@@ -684,7 +692,7 @@ void SelectPlayer(start_reason_t reason)
     {
         return;
     }
-    I_FL_ReportLoads();
+    const fl_font_state_t state = I_FL_ReportLoads();
     // A pending pick that has come to play counts as started; one still
     // loading or failed is superseded, unless this starts it again with
     // other options: a pick is then still to be saved, and a stand-in
@@ -694,7 +702,7 @@ void SelectPlayer(start_reason_t reason)
     decltype(pending) stand_in{};
     if (pending.active)
     {
-        if (I_FL_FontState() == FL_FONT_READY)
+        if (state == FL_FONT_READY)
         {
             PendingPlays();
         }
@@ -896,12 +904,12 @@ namespace
 
 void UpdatePlayer(void)
 {
-    I_FL_ReportLoads();
+    const fl_font_state_t state = I_FL_ReportLoads();
     if (!pending.active || nomusicparm)
     {
         return;
     }
-    switch (I_FL_FontState())
+    switch (state)
     {
         case FL_FONT_LOADING:
             return;
@@ -994,8 +1002,8 @@ void I_ShutdownMusic(void)
 {
     // A pick whose sound font has loaded by now has played; one still
     // loading is left to end on its own (the exit does not wait for it).
-    I_FL_ReportLoads();
-    if (pending.active && I_FL_FontState() == FL_FONT_READY && pending.save)
+    const fl_font_state_t state = I_FL_ReportLoads();
+    if (pending.active && state == FL_FONT_READY && pending.save)
     {
         SetPlayerString(I_DeviceList()[pending.device]);
     }
