@@ -53,6 +53,7 @@
 #include "menus/mn_setup.h"
 #include "menus/mn_setup_actions.h"
 #include "state/d_state.h"
+#include "support/text_count.h"
 #include "support/audio_loopback.h"
 #include "support/held_load.h"
 #include "support/lump_directory.h"
@@ -109,12 +110,7 @@ std::string Sha1Hex(const std::vector<uint8_t> &data)
 
 int Count(const std::string &text, const std::string &what)
 {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    {
-        ++n;
-    }
-    return n;
+    return kvtest::CountOf(text, what);
 }
 
 // Puts the music front end back to its start state around each test.

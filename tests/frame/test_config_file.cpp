@@ -21,6 +21,7 @@
 #include "frame/d_main.h"
 #include "state/g_optbind.h"
 #include "frame/m_input.h"
+#include "support/text_count.h"
 #include "support/test_env.h"
 
 extern int demo_version;
@@ -380,13 +381,8 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
             {
                 expected += told(e, line) ? 1 : 0;
             }
-            const std::string named = std::string(defaultfile) + ": " + e.d->name + " ";
-            int found = 0;
-            for (size_t at = said.find(named); at != std::string::npos; at = said.find(named, at + 1))
-            {
-                ++found;
-            }
-            EXPECT_EQ(found, expected) << said.substr(0, 2000);
+            EXPECT_EQ(kvtest::CountOf(said, std::string(defaultfile) + ": " + e.d->name + " "), expected)
+                << said.substr(0, 2000);
             // The user's last line is written again unless a line told why.
             std::string padded_last = given.back();
             while (!padded_last.empty() && padded_last.back() == ' ')

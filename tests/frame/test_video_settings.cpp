@@ -22,6 +22,7 @@
 #include "core/w_wad.h"
 #include "frame/i_video.h"
 #include "frame/m_settings.h"
+#include "support/text_count.h"
 #include "support/lump_directory.h"
 #include "support/saved_settings.h"
 #include "support/test_env.h"
@@ -68,13 +69,7 @@ std::string Value(const default_t *d)
 // The number of lines that name the key of d in the configuration file.
 int LinesNaming(const std::string &said, const default_t *d)
 {
-    const std::string named = std::string(defaultfile) + ": " + d->name + " ";
-    int found = 0;
-    for (size_t at = said.find(named); at != std::string::npos; at = said.find(named, at + 1))
-    {
-        ++found;
-    }
-    return found;
+    return kvtest::CountOf(said, std::string(defaultfile) + ": " + d->name + " ");
 }
 
 class VideoSettings : public testing::Test
