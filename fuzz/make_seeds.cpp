@@ -32,6 +32,7 @@
 #include "support/made_up_level.h"
 #include "actors/p_deh.h"
 #include "frame/d_main.h"
+#include "core/d_mode.h"
 #include "core/d_ticcmd.h"
 #include "saves/g_load.h"
 #include "state/p_records.h"
@@ -130,6 +131,16 @@ void FinaleSeeds()
                                  R"({"stitchimage": "STITCH", "overlay": 1, "overlaycount": 6, "overlaysound": 1}})"));
     WriteText("fuzz_finale", "art.json",
               kvtest::FinaleLump(R"({"type": 0, "music": "D_VICTOR", "background": "ENDPIC", "musicloops": true})"));
+    // A cast member whose frames name 400 sounds past the built-in table.
+    std::string frames;
+    for (int sound = 700; sound < 1100; ++sound)
+    {
+        frames += (frames.empty() ? "" : ", ") + kvtest::FinaleFrame("STITCH", "0.03", sound);
+    }
+    WriteText("fuzz_finale", "grow_sounds.json",
+              kvtest::FinaleLump(R"({"type": 2, "music": "D_CAST", "background": "CASTBG", "castrollcall": )"
+                                 R"({"castanims": [{"name": "CC_ZOMBIE", "alertsound": 1100, "aliveframes": [)" +
+                                 frames + "]}]}}"));
 }
 
 // Big fonts: glyph pixels with transparent gaps, runs and single pixels.
@@ -425,6 +436,16 @@ void MapInfoSeeds()
         seed += text;
         WriteText("fuzz_umapinfo", "maps_" + std::to_string(mode) + ".txt", seed);
     }
+    // Boss actions of every thing type past the built-in ones, each a new
+    // row of the thing table.
+    std::string grow(1, static_cast<char>(GAMEMODE_COMMERCIAL));
+    grow += "map MAP07\n{\n";
+    for (int type = 145; type < 250; ++type)
+    {
+        grow += "  bossaction = Deh_Actor_" + std::to_string(type) + ", 11, 0\n";
+    }
+    grow += "}\n";
+    WriteText("fuzz_umapinfo", "grow_things.txt", grow);
 }
 
 // Music scores: a MIDI file of two tracks (running status, SysEx, meta
@@ -529,6 +550,64 @@ void NetSeeds()
            0x12, 6, 0, 0, 0x56, 0xAB, 0xE1, 0x8C});
 }
 
+// Patches that grow each table past the room it starts with (states 2048,
+// thing types 256, sounds 1024, sprites 256 rows), in blocks that name a new
+// row and, in the same block, fields that name further new rows.
+void GrowingPatchSeeds()
+{
+    std::string frames = "Patch File for DeHackEd v3.0\n\n";
+    for (int n = 1100; n < 2130; ++n)
+    {
+        frames += "Frame " + std::to_string(n) + "\nNext frame = " + std::to_string(n + 1) + "\nDuration = 2\n\n";
+    }
+    // Jumps to new frames, translated by the argument pass.
+    frames += "Frame 2130\nUnknown 1 = 3000\nUnknown 2 = 128\n\nPointer 0 (Frame 2131)\nCodep frame = 3001\n\n"
+              "[CODEPTR]\nFRAME 2130 = RandomJump\nFRAME 3002 = Look\n";
+    WriteText("fuzz_patch", "grow_states.deh", frames);
+
+    std::string things = "Patch File for DeHackEd v3.0\n\n";
+    for (int n = 150; n < 215; ++n)
+    {
+        things += "Thing " + std::to_string(n) + "\nDropped item = " + std::to_string(n + 100) +
+                  "\nHit points = 20\nInitial frame = " + std::to_string(n + 1000) + "\n\n";
+    }
+    // Spawns of new things, translated by the argument pass.
+    things += "Frame 1100\nUnknown 1 = 400\n\n[CODEPTR]\nFRAME 1100 = Spawn\n";
+    WriteText("fuzz_patch", "grow_things.deh", things);
+
+    std::string sounds = "Patch File for DeHackEd v3.0\n\nSound 5000\nValue = 64\nZero/One = 1\n\n"
+                         "Thing 1\nAlert sound = 6000\nPain sound = 6001\n\n[SOUNDS]\n";
+    for (int n = 5001; n < 5330; ++n)
+    {
+        sounds += std::to_string(n) + " = S" + std::to_string(n) + "\n";
+    }
+    WriteText("fuzz_patch", "grow_sounds.deh", sounds);
+
+    std::string sprites = "Patch File for DeHackEd v3.0\n\nFrame 1100\nSprite number = 400\nNext frame = 1101\n\n"
+                          "[SPRITES]\n";
+    for (int n = 300; n < 320; ++n)
+    {
+        sprites += std::to_string(n) + " = Z" + std::to_string(n) + "\n";
+    }
+    WriteText("fuzz_patch", "grow_sprites.deh", sprites);
+}
+
+// A DECLARE lump that grows every table past its room: 120 things, each
+// with its own sprite, a sound set of three and nine states.
+void DeclareSeeds()
+{
+    std::string lump = "metadata { type = \"declarate\"; version = \"1.0.0\"; }\n";
+    for (int n = 0; n < 120; ++n)
+    {
+        const std::string id = std::to_string(n);
+        const std::string sprite = "G" + std::string(n < 10 ? "00" : n < 100 ? "0" : "") + id;
+        lump += "sound Set" + id + " { lump \"a" + id + "\", \"b" + id + "\", \"c" + id + "\" }\n";
+        lump += "thing Grown" + id + " " + std::to_string(5000 + n) + " { Health 10 SeeSound Set" + id +
+                "\n  states { Spawn: " + sprite + " ABCDEF 2 loop See: " + sprite + " GHI 3 goto Spawn+1 } }\n";
+    }
+    WriteText("fuzz_declare", "grow_tables.txt", lump);
+}
+
 // Patches: the classic sections with a few keys each, then the bracketed
 // ones; one seed in the binary-free text form and one with CR LF ends.
 void PatchSeeds()
@@ -559,6 +638,7 @@ void PatchSeeds()
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     WriteText("fuzz_patch", "sections_crlf.deh", crlf);
+    GrowingPatchSeeds();
 }
 
 // Text maps for the fixed room nodes of the target (one room of four lines,
@@ -1060,6 +1140,7 @@ int main(int argc, char **argv)
     Mp3Seeds();
     NetSeeds();
     PatchSeeds();
+    DeclareSeeds();
     TextMapSeeds();
     VoxelSeeds();
     ArchiveSeeds();

@@ -66,7 +66,8 @@ constexpr int DEH_NUMBER_LIMIT = 1000000;
 // Number translation: a state, thing type, sound or sprite number named by
 // a patch or a DECLARE lump becomes a row index.  Numbers inside the
 // built-in range (and negative ones) come back unchanged; a number beyond
-// it gets a row appended on first sight and the same row ever after.  Each
+// it gets a row appended on first sight and the same row ever after (until
+// start-up closes the tables, see QSPH_CloseTables).  Each
 // raises its max_*_number tracker.  The tail forms skip the tracker and the
 // range test (the caller knows the number is new territory).
 int QSPH_StateTranslate(int number);
@@ -85,8 +86,15 @@ int QSPH_StateNumber(int row);
 int QSPH_ThingNumber(int row);
 int QSPH_SoundNumber(int row);
 int QSPH_SpriteNumber(int row);
-// Forgets every translation and resets the trackers to the built-in sizes
-// (start-up of a fresh run; tests).
+// Ends the growth of the tables: start-up calls it once every reader that
+// may add rows has run (patches, DECLARE, map information), before anything
+// holds rows or sizes tables of its own by them.  From then on a number
+// beyond the built-in range that nothing named before gives no row but the
+// kind's none: the null state, thing -1, sound 0 (no sound), the empty
+// sprite.
+void QSPH_CloseTables(void);
+// Forgets every translation, resets the trackers to the built-in sizes and
+// opens the tables again (start-up of a fresh run; tests).
 void QSPH_Reset(void);
 
 // The values one argument of an action can take: what the action computes

@@ -258,8 +258,11 @@ void DEH_AddStringReplacement(const char *from_text, const char *to_text)
     }
     if (deh_substitution_t *sub = Find(from_text))
     {
+        // Copied first: the new text may be the one it replaces
+        // (a replacement made from DEH_String of the same text).
+        char *copy = M_StringDuplicate(to_text);
         free(sub->to_text);
-        sub->to_text = M_StringDuplicate(to_text);
+        sub->to_text = copy;
         sub->format_check = 0;
         return;
     }

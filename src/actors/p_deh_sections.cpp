@@ -3,7 +3,8 @@
 // first line and gives the record number, and a line operation applying one
 // "key = value" line to that record through a field map.  Numbers beyond
 // the built-in tables go through the number translation, which appends
-// rows.  Values that would index outside a table (negative numbers, unknown
+// rows and may move a table: a record is held by its row and found again
+// after a value's translation, never by a pointer taken before.  Values that would index outside a table (negative numbers, unknown
 // ammunition types, short translucency maps) are refused with the line
 // reported, so no patch can make the game read outside its tables.  Every
 // other number has the range of its field in the field map (what play
@@ -380,8 +381,43 @@ bool CheckIndex(deh_context_t *context, index_kind_t kind, const char *key, cons
     return false;
 }
 
-bool SetMapping(deh_context_t *context, const deh_mapping_entry_t *mapping, void *record, const char *key,
-                int value, const char *text)
+// A record a line writes into, found again at the write: the line's value
+// may name a new row of the very table the record is in (a frame whose next
+// frame is new), and the new row may move the table, so no reader holds the
+// record's place across the value's translation.
+typedef struct
+{
+    void *(*find)(int row);
+    int row;
+} deh_record_t;
+
+void *StateAt(int row)
+{
+    return &states[row];
+}
+
+void *ThingAt(int row)
+{
+    return &mobjinfo[row];
+}
+
+void *SoundAt(int row)
+{
+    return &S_sfx[row];
+}
+
+void *WeaponAt(int row)
+{
+    return &weaponinfo[row];
+}
+
+byte *FieldOf(const deh_record_t &record, const deh_mapping_entry_t *entry)
+{
+    return static_cast<byte *>(record.find(record.row)) + entry->location;
+}
+
+bool SetMapping(deh_context_t *context, const deh_mapping_entry_t *mapping, const deh_record_t &record,
+                const char *key, int value, const char *text)
 {
     const deh_mapping_entry_t *entry = mapping;
     while (entry->key && strcasecmp(entry->key, key))
@@ -398,19 +434,21 @@ bool SetMapping(deh_context_t *context, const deh_mapping_entry_t *mapping, void
         DEH_PrintMessage(context, PRINT_DEBUG, "Field '%s' is unsupported", key);
         return false;
     }
-    byte *field = static_cast<byte *>(record) + entry->location;
     if (entry->is_string)
     {
+        byte *field = FieldOf(record, entry);
         char *slot;
         memcpy(&slot, field, sizeof(slot));
         DEH_StoreOwnedText(&slot, text);
         memcpy(field, &slot, sizeof(slot));
         return true;
     }
+    // The translation may grow the tables: the field is found after it.
     if (!CheckIndex(context, entry->index, key, text, &value))
     {
         return false;
     }
+    byte *field = FieldOf(record, entry);
     switch (entry->size)
     {
     case 1: {
@@ -776,7 +814,6 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
     {
         return;
     }
-    state_t *state = &states[tag];
     if (!strcasecmp(key, "TVQ21 Bits") && value == 0 && HasToken(text, "SKILL5FAST"))
     {
         value = STATEF_SKILL5FAST;
@@ -795,7 +832,7 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
             DEH_PrintMessage(context, PRINT_WARNING, "Translucency map %.8s is too short", name);
             return;
         }
-        state->tranmap = static_cast<byte *>(W_CacheLumpNum(lump, TAG_STATIC));
+        states[tag].tranmap = static_cast<byte *>(W_CacheLumpNum(lump, TAG_STATIC));
         return;
     }
     long long k = 0;
@@ -814,7 +851,7 @@ void DEH_FrameParseLine(deh_context_t *context, char *line, int tag)
         arg_origins[ArgKey(tag, static_cast<int>(k - 1))] = {
             DEH_ContextWhere(context), read.status == NUMBER_NONE ? "0" : std::string(read.written), read.value};
     }
-    if (SetMapping(context, state_mapping, state, key, value, text)
+    if (SetMapping(context, state_mapping, {StateAt, tag}, key, value, text)
         && (!strcasecmp(key, "Sprite number") || !strcasecmp(key, "Sprite subnumber")))
     {
         DEH_NoteStateOrigin(context, tag);
@@ -959,7 +996,7 @@ void DEH_ThingParseLine(deh_context_t *context, char *line, int tag)
     {
         deh_set_blood_color = true;
     }
-    SetMapping(context, thing_mapping, &mobjinfo[tag], key, value, text);
+    SetMapping(context, thing_mapping, {ThingAt, tag}, key, value, text);
 }
 
 void DEH_WeaponParseLine(deh_context_t *context, char *line, int tag)
@@ -974,7 +1011,7 @@ void DEH_WeaponParseLine(deh_context_t *context, char *line, int tag)
     {
         return;
     }
-    if (SetMapping(context, weapon_mapping, &weaponinfo[tag], key, value, text)
+    if (SetMapping(context, weapon_mapping, {WeaponAt, tag}, key, value, text)
         && !strcasecmp(key, "Ammo per shot"))
     {
         weaponinfo[tag].intflags |= 1;
@@ -989,7 +1026,7 @@ void DEH_SoundParseLine(deh_context_t *context, char *line, int tag)
     {
         return;
     }
-    SetMapping(context, sound_mapping, &S_sfx[tag], key, value, text);
+    SetMapping(context, sound_mapping, {SoundAt, tag}, key, value, text);
 }
 
 void DEH_MiscParseLine(deh_context_t *context, char *line, int tag)
@@ -1170,66 +1207,83 @@ int32_t DEH_HoldArgument(const qzx_pointer_t *row, int k, int64_t value, const c
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(held)));
 }
 
+namespace
+{
+
+// The arguments of a state's action that no patch gave take the action's
+// defaults; those a patch gave are held to what the action takes.
+void HoldArguments(int i)
+{
+    state_t *state = &states[i];
+    const qzx_pointer_t *row = DEH_PointerRow(state->action);
+    for (int k = 7; k >= row->argcount; --k)
+    {
+        if (state->args[k] != 0)
+        {
+            I_ErrorInternal("DEH_ValidateStateArgs",
+                            "Action %s on state %d expects no more than %d nonzero args (%d found). Check your "
+                            "dehacked.",
+                            row->mnemonic, QSPH_StateNumber(i), row->argcount, k + 1);
+        }
+    }
+    const int defined = DEH_DefinedArgs(i);
+    for (int k = row->argcount - 1; k >= 0; --k)
+    {
+        if (defined < 0 || !(defined & (1 << k)))
+        {
+            state->args[k] = row->default_args[k];
+            continue;
+        }
+        // A patch gave it: held to what the action takes.
+        const auto origin = arg_origins.find(ArgKey(i, k));
+        const bool known = origin != arg_origins.end();
+        const std::string field = FrameRecord(i) + " " + row->mnemonic + " Args" + std::to_string(k + 1);
+        state->args[k] = DEH_HoldArgument(row, k, known ? origin->second.value : state->args[k],
+                                          known ? origin->second.where.c_str() : "", field.c_str(),
+                                          known ? origin->second.written.c_str() : "");
+    }
+}
+
+int StateArgument(int value)
+{
+    return value >= 0 ? QSPH_StateTranslate(value) : value;
+}
+
+int ThingArgument(int value)
+{
+    return value > 0 ? QSPH_ThingTranslate(value - 1) + 1 : value;
+}
+
+int SoundArgument(int value)
+{
+    return value >= 0 ? QSPH_SoundTranslate(value) : value;
+}
+
+// The number the state's action keeps where the table says, replaced by
+// what translate makes of it.  The translation may append a row to the
+// state table and move it, so the state is found again for the write.
+template <size_t N>
+void TranslateArgument(int state, const arg_location_t (&table)[N], int (*translate)(int))
+{
+    const int location = FindLocation(table, states[state].action);
+    if (location >= 0)
+    {
+        const int value = translate(*ArgAt(&states[state], location));
+        *ArgAt(&states[state], location) = value;
+    }
+}
+
+} // namespace
+
 void DEH_ValidateStateArgs(void)
 {
+    // States the translations append are checked too (they have no action).
     for (int i = 0; i < num_states; ++i)
     {
-        state_t *state = &states[i];
-        const qzx_pointer_t *row = DEH_PointerRow(state->action);
-        for (int k = 7; k >= row->argcount; --k)
-        {
-            if (state->args[k] != 0)
-            {
-                I_ErrorInternal("DEH_ValidateStateArgs",
-                                "Action %s on state %d expects no more than %d nonzero args (%d found). Check your "
-                                "dehacked.",
-                                row->mnemonic, QSPH_StateNumber(i), row->argcount, k + 1);
-            }
-        }
-        const int defined = DEH_DefinedArgs(i);
-        for (int k = row->argcount - 1; k >= 0; --k)
-        {
-            if (defined < 0 || !(defined & (1 << k)))
-            {
-                state->args[k] = row->default_args[k];
-                continue;
-            }
-            // A patch gave it: held to what the action takes.
-            const auto origin = arg_origins.find(ArgKey(i, k));
-            const bool known = origin != arg_origins.end();
-            const std::string field = FrameRecord(i) + " " + row->mnemonic + " Args" + std::to_string(k + 1);
-            state->args[k] = DEH_HoldArgument(row, k, known ? origin->second.value : state->args[k],
-                                              known ? origin->second.where.c_str() : "", field.c_str(),
-                                              known ? origin->second.written.c_str() : "");
-        }
-
-        int location = FindLocation(translate_states, state->action);
-        if (location >= 0)
-        {
-            int *arg = ArgAt(state, location);
-            if (*arg >= 0)
-            {
-                *arg = QSPH_StateTranslate(*arg);
-            }
-        }
-        location = FindLocation(translate_things, state->action);
-        if (location >= 0)
-        {
-            int *arg = ArgAt(state, location);
-            if (*arg > 0)
-            {
-                *arg = QSPH_ThingTranslate(*arg - 1) + 1;
-            }
-        }
-        location = FindLocation(translate_sounds, state->action);
-        if (location >= 0)
-        {
-            int *arg = ArgAt(state, location);
-            if (*arg >= 0)
-            {
-                *arg = QSPH_SoundTranslate(*arg);
-            }
-        }
+        HoldArguments(i);
+        TranslateArgument(i, translate_states, StateArgument);
+        TranslateArgument(i, translate_things, ThingArgument);
+        TranslateArgument(i, translate_sounds, SoundArgument);
     }
 }
 

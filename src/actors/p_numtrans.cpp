@@ -5,7 +5,11 @@
 // that number back in the lines about it.  Numbers inside the built-in range
 // are used as they are.  So a patch may use state 5000 and the table grows
 // by exactly one row, and the row a new number gets depends only on the
-// order in which new numbers are first seen.
+// order in which new numbers are first seen.  The tables grow only while
+// start-up reads patches, DECLARE and map information: once it closes them
+// the translations only find rows, as play and the readers it runs (a
+// finale lump at an episode's end) hold rows of the tables and tables sized
+// by them.
 #include <initializer_list>
 
 #include "actors/p_deh.h"
@@ -36,19 +40,25 @@ translation_t thing_map;
 translation_t sound_map;
 translation_t sprite_map;
 
+bool closed; // no more rows: QSPH_CloseTables
+
 // Steps shared by every kind: the row already given to the number, or a
-// new row made by append().
-int Translate(translation_t &map, int initial_capacity, int number, int (*append)(void))
+// new row made by append(); none once the tables are closed.
+int Translate(translation_t &map, int initial_capacity, int number, int (*append)(void), int none)
 {
+    const uint64_t key = static_cast<uint32_t>(number);
+    if (const int *row = map.rows ? static_cast<const int *>(hashmap_get(map.rows, key)) : nullptr)
+    {
+        return *row;
+    }
+    if (closed)
+    {
+        return none;
+    }
     if (!map.rows)
     {
         map.rows = hashmap_init(initial_capacity, sizeof(int));
         map.numbers = hashmap_init(initial_capacity, sizeof(int));
-    }
-    const uint64_t key = static_cast<uint32_t>(number);
-    if (const int *row = static_cast<const int *>(hashmap_get(map.rows, key)))
-    {
-        return *row;
     }
     const int row = append();
     hashmap_put(map.rows, key, &row);
@@ -114,22 +124,22 @@ int AppendSprite(void)
 
 int QSPH_StateTranslateTail(int number)
 {
-    return Translate(state_map, 2048, number, AppendState);
+    return Translate(state_map, 2048, number, AppendState, 0);
 }
 
 int QSPH_ThingTranslateTail(int number)
 {
-    return Translate(thing_map, 256, number, AppendThing);
+    return Translate(thing_map, 256, number, AppendThing, -1);
 }
 
 int QSPH_SoundTranslateTail(int number)
 {
-    return Translate(sound_map, 1024, number, AppendSound);
+    return Translate(sound_map, 1024, number, AppendSound, 0);
 }
 
 int QSPH_SpriteTranslateTail(int number)
 {
-    return Translate(sprite_map, 1024, number, AppendSprite);
+    return Translate(sprite_map, 1024, number, AppendSprite, SPR_TNT1);
 }
 
 int QSPH_StateTranslate(int number)
@@ -188,8 +198,14 @@ int QSPH_SpriteNumber(int row)
     return Number(sprite_map, row);
 }
 
+void QSPH_CloseTables(void)
+{
+    closed = true;
+}
+
 void QSPH_Reset(void)
 {
+    closed = false;
     for (translation_t *map : {&state_map, &thing_map, &sound_map, &sprite_map})
     {
         for (hashmap_t **half : {&map->rows, &map->numbers})

@@ -1278,6 +1278,9 @@ void D_StartupToMainLoop(void)
     }
     W_ProcessInWads("TRAKINFO", S_ParseTrakInfo, PROCESS_IWAD | PROCESS_PWADS);
     D_SetupDemoLoop();
+    // Every reader that adds rows to the definition tables has run; what
+    // follows holds their rows and sizes tables of its own by them.
+    QSPH_CloseTables();
 
     I_Printf(PRINT_INFO, "M_Init: Init miscellaneous info.");
     M_Init();

@@ -162,6 +162,39 @@ TEST_F(NumTrans, NewNumbersGetTheNextRowsInOrderOfFirstSight)
     EXPECT_EQ(array_size(sprnames), num_sprites);
 }
 
+// Closed tables grow no more: a number named before finds its row, a new
+// one gives the kind's none; a reset opens them again.
+TEST_F(NumTrans, ClosedTablesOnlyFindRows)
+{
+    const struct
+    {
+        const char *label;
+        int (*translate)(int);
+        int *count;
+        int none;
+    } kinds[] = {
+        {"states", QSPH_StateTranslate, &num_states, 0},
+        {"things", QSPH_ThingTranslate, &num_mobj_types, -1},
+        {"sounds", QSPH_SoundTranslate, &num_sfx, 0},
+        {"sprites", QSPH_SpriteTranslate, &num_sprites, SPR_TNT1},
+    };
+    for (const auto &k : kinds)
+    {
+        SCOPED_TRACE(k.label);
+        QSPH_Reset();
+        kvtest::UseBuiltInDefinitionTables();
+        const int named = k.translate(9000);
+        const int count = *k.count;
+        QSPH_CloseTables();
+        EXPECT_EQ(k.translate(9000), named);
+        EXPECT_EQ(k.translate(9001), k.none);
+        EXPECT_EQ(k.translate(5), 5);
+        EXPECT_EQ(*k.count, count);
+        QSPH_Reset();
+        EXPECT_EQ(k.translate(9001), count) << "open again";
+    }
+}
+
 TEST_F(NumTrans, AppendedRowsCarryTheirDefaults)
 {
     const int s = QSPH_StateTranslate(5000);

@@ -771,6 +771,9 @@ TEST_F(PatchStrings, TableLookupGrowthAndLaterWins)
     const std::string text = std::string("Text ") + std::to_string(strlen(armor)) + " 6\n" + armor + "second\n";
     Load(text);
     EXPECT_STREQ(DEH_String(armor), "second");
+    // A replacement given as the text it replaces keeps it.
+    DEH_AddStringReplacement(armor, DEH_String(armor));
+    EXPECT_STREQ(DEH_String(armor), "second");
 }
 
 TEST_F(PatchStrings, FormatsKeepTheirConversions)
