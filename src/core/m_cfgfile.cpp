@@ -56,20 +56,6 @@ char *CopyString(const char *text)
     return copy;
 }
 
-// The last registered entry of a key, without the unknown-key warning.
-default_t *FindEntryQuietly(const char *name)
-{
-    default_t *found = nullptr;
-    for (default_t *d = defaults; d && d->name; ++d)
-    {
-        if (!strcasecmp(d->name, name))
-        {
-            found = d;
-        }
-    }
-    return found;
-}
-
 // The limits of an entry as numbers: a side without one is the int's end.
 int64_t LowLimit(const default_t *d)
 {
@@ -476,6 +462,23 @@ int WriteEntry(FILE *f, const default_t *d, int width)
     }
     }
 }
+
+// The entry of a kind that holds the variable at address; null before the
+// registry is made and for a variable of no entry.
+default_t *EntryOfVariable(config_kind_t kind, const void *address)
+{
+    for (default_t *d = defaults; d && d->name; ++d)
+    {
+        const void *held = kind == CFG_STRING ? static_cast<const void *>(d->variable.s)
+                                              : static_cast<const void *>(d->variable.i);
+        if (d->kind == kind && held == address)
+        {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void M_ParseOption(const char *line, bool from_wad, const char *source)
@@ -518,7 +521,7 @@ void M_ParseOption(const char *line, bool from_wad, const char *source)
     if (!strncasecmp(key, "mapcolor_", 9) || !strncasecmp(key, "hudcolor_titl", 13))
     {
         // These entries share the row of the automap colour preset.
-        if (const default_t *preset = FindEntryQuietly("mapcolor_preset"))
+        if (const default_t *preset = M_FindDefault("mapcolor_preset"))
         {
             d->menu_item = preset->menu_item;
         }
@@ -743,13 +746,8 @@ void M_TakeEntryWhereUsed(int *variable, int used, int low, int high)
 {
     const int was = *variable;
     *variable = used;
-    // The entry of the variable; none before the registry is made.
-    default_t *d = defaults;
-    while (d && d->name && !(d->kind == CFG_NUMBER && d->variable.i == variable))
-    {
-        ++d;
-    }
-    if (!d || !d->name || !d->written)
+    default_t *d = EntryOfVariable(CFG_NUMBER, variable);
+    if (!d || !d->written)
     {
         return;
     }
@@ -766,13 +764,9 @@ void M_TakeEntryWhereUsed(int *variable, int used, int low, int high)
 
 void M_TakeTextWhereUsed(char **variable, const char *used)
 {
-    default_t *d = defaults;
-    while (d && d->name && !(d->kind == CFG_STRING && d->variable.s == variable))
-    {
-        ++d;
-    }
+    default_t *d = EntryOfVariable(CFG_STRING, variable);
     // Told only for the text the file's line set.
-    const bool told = d && d->name && d->written && !d->written_told &&
+    const bool told = d && d->written && !d->written_told &&
                       ReadStringLine(d->written) == std::optional<std::string>(*variable ? *variable : "");
     free(*variable);
     *variable = CopyString(used);

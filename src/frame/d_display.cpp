@@ -276,10 +276,12 @@ static void RunScreenWipe(void)
             wipe_scr32 = I_VideoBuffer32;
             row.init(video.width, video.height, tics);
         }
-        // The loop does not pump events, and at a low game speed a wipe
-        // lasts many seconds: a quit request cuts it short.  Its exit puts
-        // the new picture in the frame and frees what the wipe holds, so
-        // that the program ends from a whole frame.
+        // The loop reads no input, and at a low game speed a wipe lasts
+        // many seconds: each frame pumps the window system's events to look
+        // for a quit request (the rest stay queued for the game), which
+        // cuts the wipe short.  Its exit puts the new picture in the frame
+        // and frees what the wipe holds, so that the program ends from a
+        // whole frame.
         if (I_QuitRequested())
         {
             row.exit(video.width, video.height, tics);

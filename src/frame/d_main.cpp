@@ -800,8 +800,9 @@ void I_InitGamepad(void)
 {
     if (!joy_enable)
     {
-        // No pads are looked for: the device is taken as with none found.
-        M_TakeEntryWhereUsed(&joy_device, std::clamp(joy_device, 0, 1), 0, 1);
+        // No pads are looked for, and the device picked is kept for when
+        // they are: only the menu's device list uses it, up to its last row.
+        M_TakeEntryWhereUsed(&joy_device, std::clamp(joy_device, 0, LAST_GAMEPAD_DEVICE), 0, LAST_GAMEPAD_DEVICE);
         return;
     }
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_PS4_RUMBLE, "1");

@@ -161,7 +161,7 @@ int I_GamepadPositionInList(int instance)
 const char **I_GamepadDeviceList(void)
 {
     array_clear(gamepad_strings);
-    joy_device = std::clamp(joy_device, 0, 255);
+    joy_device = std::clamp(joy_device, 0, LAST_GAMEPAD_DEVICE);
     array_push(gamepad_strings, "None");
     if (joy_enable)
     {

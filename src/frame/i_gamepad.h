@@ -104,7 +104,9 @@ int I_GamepadDeviceCount(void);
 int I_GamepadInstanceId(void);
 int I_GamepadPositionInList(int instance);
 // "None" and the names of the connected gamepads, padded with "None" so
-// that "joy_device" always has a row; a growable array.
+// that "joy_device" always has a row (it holds the device to 0 ..
+// LAST_GAMEPAD_DEVICE); a growable array.
+constexpr int LAST_GAMEPAD_DEVICE = 255;
 const char **I_GamepadDeviceList(void);
 
 // Reads the sticks into an axes event of the given type and, with buttons,

@@ -227,7 +227,7 @@ static void SleepNanoseconds(long ns)
 // ---------------------------------------------------------------------------
 // Geometry
 
-// The classic 320 columns: the narrowest window and maximum width.
+// The classic 320 columns: the narrowest maximum width (and frame).
 constexpr int SMALLEST_WIDTH = 320;
 
 // SDL makes no window wider or taller than this, nor do many renderers a
@@ -314,38 +314,48 @@ static void BuildLookup(int *first, int *last, int count, int limit, int step)
     last[limit] = count;
 }
 
-void ResetResolution(int height)
+// The ratio a : b of the frame for the widescreen setting.
+static void FrameRatio(int *a, int *b)
 {
-    int a = 16, b = 9;
     switch (widescreen)
     {
         case 0:
-            ClampRatio(320, unscaled_actualheight, &a, &b);
+            ClampRatio(320, unscaled_actualheight, a, b);
             break;
         case 1:
-            ClampRatio(max_width, max_height, &a, &b);
+            ClampRatio(max_width, max_height, a, b);
             break;
         case 2:
-            a = 16, b = 10;
+            *a = 16, *b = 10;
             break;
         case 3:
-            a = 16, b = 9;
+            *a = 16, *b = 9;
             break;
         case 4:
-            a = 21, b = 9;
+            *a = 21, *b = 9;
             break;
         case 5:
-            a = 32, b = 9;
+            *a = 32, *b = 9;
             break;
         default:
-            a = 16, b = 9;
+            *a = 16, *b = 9;
             break;
     }
+}
 
+// The frame's width in virtual columns for the ratio a : b.
+static int BaseWidth(int a, int b)
+{
+    return std::clamp(int(int64_t(unscaled_actualheight) * a / b), 320, MAX_BASE_WIDTH);
+}
+
+void ResetResolution(int height)
+{
+    int a = 16, b = 9;
+    FrameRatio(&a, &b);
     actualheight = correct_aspect_ratio ? height * 6 / 5 : height;
     video.height = height;
-    video.base_width = int(int64_t(unscaled_actualheight) * a / b);
-    video.base_width = std::clamp(video.base_width, 320, MAX_BASE_WIDTH);
+    video.base_width = BaseWidth(a, b);
     video.width = int(int64_t(actualheight) * a / b) & ~1;
     if (!DirectDrawing())
     {
@@ -543,6 +553,28 @@ void AdjustWindowSize(void)
     old_h = actualheight;
 }
 
+// Whether this start has made a window at the window sizes: a start in
+// full screen or at a scale (-1, -2, -3) leaves them as written, until a
+// switch to a window makes one at them.
+static bool window_sizes_taken = false;
+
+// The window sizes as a window is made at them: no smaller than the
+// smallest window the video keeps (the frame's base width, and 240 rows
+// with aspect-ratio correction, else 200) and no larger than LARGEST_SIDE.
+static void TakeWindowSizes(void)
+{
+    int a = 16, b = 9;
+    FrameRatio(&a, &b);
+    const int low_w = BaseWidth(a, b), low_h = unscaled_actualheight;
+    M_TakeEntryWhereUsed(&default_window_width, std::clamp(default_window_width, low_w, LARGEST_SIDE), low_w,
+                         LARGEST_SIDE);
+    M_TakeEntryWhereUsed(&default_window_height, std::clamp(default_window_height, low_h, LARGEST_SIDE), low_h,
+                         LARGEST_SIDE);
+    window_width = default_window_width;
+    window_height = default_window_height;
+    window_sizes_taken = true;
+}
+
 static void FreeFrameBuffers(void)
 {
     // While the texture is locked for direct drawing the true-colour frame
@@ -668,7 +700,7 @@ void CreateVideoBuffer(void)
 
     if (screen)
     {
-        SDL_SetWindowMinimumSize(screen, video.base_width, correct_aspect_ratio ? 240 : 200);
+        SDL_SetWindowMinimumSize(screen, video.base_width, unscaled_actualheight);
         if (!fullscreen)
         {
             if (correct_aspect_ratio)
@@ -869,6 +901,10 @@ static void ApplyFullscreenToggle(void)
         SDL_SetWindowGrab(screen, SDL_FALSE);
         SDL_SetWindowResizable(screen, SDL_TRUE);
         SDL_SetWindowBordered(screen, SDL_TRUE);
+        if (!window_sizes_taken && !scalefactor)
+        {
+            TakeWindowSizes();
+        }
         if (correct_aspect_ratio)
         {
             AdjustWindowSize();
@@ -1023,8 +1059,12 @@ void I_ResetTargetRefresh(void)
         }
     }
 
-    // A limit below 35 frames per second is none.
-    M_TakeEntryWhereUsed(&fpslimit, fpslimit < 35 ? 0 : fpslimit, 35, 500);
+    // A limit below 35 frames per second is none.  Only uncapped frames
+    // use the limit: a start without them leaves it as written.
+    if (uncapped)
+    {
+        M_TakeEntryWhereUsed(&fpslimit, fpslimit < 35 ? 0 : fpslimit, 35, 500);
+    }
 
     if (uncapped && fpslimit >= 35)
     {
@@ -1194,16 +1234,6 @@ static void TakeMaximumSizes(void)
     M_TakeEntryWhereUsed(&max_video_height, h, SCREENHEIGHT, LARGEST_SIDE);
 }
 
-// The window sizes as a window is made: SMALLEST_WIDTH .. LARGEST_SIDE wide
-// and SCREENHEIGHT .. LARGEST_SIDE high.
-static void TakeWindowSizes(void)
-{
-    M_TakeEntryWhereUsed(&default_window_width, std::clamp(default_window_width, SMALLEST_WIDTH, LARGEST_SIDE),
-                         SMALLEST_WIDTH, LARGEST_SIDE);
-    M_TakeEntryWhereUsed(&default_window_height, std::clamp(default_window_height, SCREENHEIGHT, LARGEST_SIDE),
-                         SCREENHEIGHT, LARGEST_SIDE);
-}
-
 static void I_InitVideoParms(void)
 {
     if (SDL_GetCurrentDisplayMode(video_display_id - 1, &display_mode) != 0)
@@ -1237,9 +1267,9 @@ static void I_InitVideoParms(void)
         M_TakeEntryWhereUsed(&default_current_video_height, used, SCREENHEIGHT, high);
     }
     current_video_height = default_current_video_height;
-    TakeWindowSizes();
     window_width = default_window_width;
     window_height = default_window_height;
+    window_sizes_taken = false;
     widescreen = default_widescreen;
     grabmouse = default_grabmouse;
     display_refresh_rate = float(display_mode.refresh_rate);
@@ -1415,6 +1445,10 @@ void I_InitGraphics(void)
     G_UpdateAngleFunctions();
     DisableItem(current_video_height <= 400, setup_page_display, "dynamic_resolution");
 
+    if (!fullscreen && !scalefactor)
+    {
+        TakeWindowSizes();
+    }
     I_InitGraphicsMode();
     use_limiter = LimiterWanted();
 

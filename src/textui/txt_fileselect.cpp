@@ -1,6 +1,7 @@
 // The file selector and the run of the outside file dialog.  The dialog is
 // started with an argument vector (never through a shell) and read through
-// a pipe while the launcher keeps its screen painted.
+// a pipe while the launcher keeps its screen painted; a quit request ends
+// it as a cancel would.
 
 #include "textui/txt_fileselect.h"
 
@@ -73,6 +74,26 @@ void RunDialog(txt_fileselect_t *fileselect)
     char **variable = static_cast<char **>(fileselect->inputbox->value);
     std::free(*variable);
     *variable = path != nullptr ? path : M_StringDuplicate("");
+}
+
+// Ends the dialog and reaps it: asked to end first, then made to, so that
+// a dialog that does not answer the request holds up no quit.
+void EndDialog(pid_t pid, int *status)
+{
+    kill(pid, SIGTERM);
+    for (int waited = 0; waited < 50; waited++)
+    {
+        const pid_t got = waitpid(pid, status, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR))
+        {
+            return;
+        }
+        SDL_Delay(10);
+    }
+    kill(pid, SIGKILL);
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR)
+    {
+    }
 }
 
 } // namespace
@@ -169,15 +190,17 @@ char *TXT_SelectFile(const char *prompt, const char **extensions)
             continue;
         }
         SDL_Delay(100);
-        SDL_WaitEventTimeout(nullptr, 1);
+        // The launcher's own input stays queued while the dialog is open,
+        // and a wait for an event returns on what is queued (the release
+        // of the key that opened the dialog) without reading the window
+        // system.  Its events are pumped in at every turn: only there does
+        // a window close or SIGTERM become a quit request.
+        SDL_PumpEvents();
         if (SDL_HasEvent(SDL_QUIT))
         {
             // A quit request closes the dialog as a cancel would; the
             // request stays queued for the main loop.
-            kill(pid, SIGTERM);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
+            EndDialog(pid, &status);
             exited = true;
             break;
         }

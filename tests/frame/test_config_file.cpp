@@ -19,8 +19,10 @@
 #include "frame/m_settings.h"
 #include "frame/d_files.h"
 #include "frame/d_main.h"
+#include "frame/i_gamepad.h"
 #include "state/g_optbind.h"
 #include "frame/m_input.h"
+#include "support/saved_settings.h"
 #include "support/text_count.h"
 #include "support/test_env.h"
 
@@ -226,12 +228,7 @@ TEST_F(ConfigFile, ALineNotTakenAsWrittenIsToldAndKeptAtExit)
         ExpectOneLine(said, std::string(defaultfile) + ": " + c.key + " ", c.said);
 
         const std::string file = SaveAndRead();
-        const std::string key = std::string("\n") + c.key;
-        const size_t line = file.find(key + " ");
-        ASSERT_NE(line, std::string::npos) << file;
-        const size_t value_at = file.find_first_not_of(' ', line + key.size());
-        EXPECT_EQ(file.substr(value_at, file.find('\n', value_at) - value_at),
-                  std::string(c.line).substr(std::strlen(c.key) + 1));
+        EXPECT_EQ(kvtest::WrittenValue(file, c.key), std::string(c.line).substr(std::strlen(c.key) + 1)) << file;
         for (const char *kept : {" 9\n", " \"/my saves\"\n"})
         {
             EXPECT_NE(file.find(kept), std::string::npos) << kept;
@@ -389,10 +386,8 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
             {
                 padded_last.pop_back();
             }
-            const size_t key_at = written.find(std::string("\n") + e.d->name + " ");
-            ASSERT_NE(key_at, std::string::npos);
-            const size_t value_at = written.find_first_not_of(' ', key_at + 1 + std::strlen(e.d->name));
-            const std::string kept = written.substr(value_at, written.find('\n', value_at) - value_at);
+            const std::string kept = kvtest::WrittenValue(written, e.d->name);
+            ASSERT_FALSE(kept.empty());
             if (kept != padded_last && !changed)
             {
                 EXPECT_GT(expected, 0) << "written " << kept << " for " << given.back();
@@ -483,34 +478,48 @@ TEST_F(ConfigFile, BindingLinesNotTakenAreTold)
     Load(nullptr);
 }
 
-// With gamepads off no pad is looked for: the device of the file is taken
-// as with none found, told in one line, and written back so.
+// With gamepads off no pad is looked for, and the device picked is kept
+// for when they are turned on: the same from the first start to the third,
+// with no line.  Only the options menu's device list uses it then, which
+// has rows up to 255: a device past them is held to that, told once, and
+// written back so.
 TEST_F(ConfigFile, GamepadDeviceWithGamepadsOff)
 {
     const struct
     {
         const char *line;
         int used;
-        const char *said; // after "<file>: "; null for none
+        const char *said; // after "<file>: " at the first start; null for none
     } cases[] = {
-        {"joy_device 300", 1, "joy_device 300 is held to 1 (0 to 1)"},
-        {"joy_device -1", 0, "joy_device -1 is held to 0 (0 to 1)"},
+        {"joy_device 2", 2, nullptr},
+        {"joy_device 255", 255, nullptr},
         {"joy_device 0", 0, nullptr},
+        {"joy_device 300", 255, "joy_device 300 is held to 255 (0 to 255)"},
     };
     const print_level_t was = verbosity;
     verbosity = PRINT_WARNING;
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.line);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        Load((std::string("joy_enable 0\n") + c.line + "\n").c_str());
-        I_InitGamepad();
-        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Num("joy_device"), c.used);
-        ExpectOneLine(said, std::string(defaultfile) + ": joy_device ", c.said);
-        Load(SaveAndRead().c_str());
-        EXPECT_EQ(Num("joy_device"), c.used);
+        std::string file = std::string("joy_enable 0\n") + c.line + "\n";
+        std::string first;
+        for (int start = 1; start <= 3; start++)
+        {
+            SCOPED_TRACE(start);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            Load(file.c_str());
+            I_InitGamepad();
+            I_GamepadDeviceList(); // as the options menu builds its rows
+            const std::string said =
+                testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            EXPECT_EQ(Num("joy_device"), c.used);
+            ExpectOneLine(said, std::string(defaultfile) + ": joy_device ", start == 1 ? c.said : nullptr);
+            file = SaveAndRead();
+            first = start == 1 ? file : first;
+        }
+        EXPECT_EQ(file, first);
+        EXPECT_EQ(kvtest::WrittenValue(file, "joy_device"), std::to_string(c.used));
     }
     verbosity = was;
     Load(nullptr);

@@ -20,8 +20,11 @@
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
 #include "core/w_wad.h"
+#include "frame/d_event.h"
+#include "frame/i_input.h"
 #include "frame/i_video.h"
 #include "frame/m_settings.h"
+#include "state/v_screen.h"
 #include "support/text_count.h"
 #include "support/lump_directory.h"
 #include "support/saved_settings.h"
@@ -173,7 +176,13 @@ TEST_F(VideoSettings, EveryEntryAtItsEndsAndPastThemStartsTheVideo)
             const size_t from = at + key.size();
             const std::string written = lines.substr(from, lines.find('\n', from) - from);
             const bool on_off = d->min_value == 0 && d->max_value == 1;
-            const bool taken = on_off || std::to_string(*d->variable.i) == written;
+            // A start in full screen makes no window at the window sizes,
+            // and one with capped frames uses no frame limit: those stay as
+            // written, told nothing.
+            const bool unused = (fullscreen && (d->variable.i == &default_window_width ||
+                                                d->variable.i == &default_window_height)) ||
+                                (!uncapped && d->variable.i == &fpslimit);
+            const bool taken = unused || on_off || std::to_string(*d->variable.i) == written;
             EXPECT_EQ(LinesNaming(said, d), taken ? 0 : 1)
                 << d->name << " " << written << " is " << *d->variable.i << "\n" << said;
         }
@@ -200,6 +209,88 @@ TEST_F(VideoSettings, EveryEntryAtItsEndsAndPastThemStartsTheVideo)
         {
             EXPECT_EQ(Value(entries[i]), used[i]) << entries[i]->name;
         }
+    }
+}
+
+// A size the start takes is named with what is used, used, and written
+// back so, the same from the first start on: a window size below the
+// smallest window the video keeps (the frame's base width, and 240 rows
+// with aspect-ratio correction, else 200) is that size, and the window is
+// as big as the line says.  A start in full screen makes no window at the
+// window sizes until it switches to a window, and one with capped frames
+// uses no frame limit: those stay as written.  Each start takes the
+// window's events as the game does.
+TEST_F(VideoSettings, ASizeTakenIsNamedUsedAndWrittenAlike)
+{
+    const struct
+    {
+        const char *lines;
+        const char *key;
+        const char *said;    // after "<file>: " at the first start; null for none
+        const char *written; // the key's value in the file after each start
+        bool to_window;      // the first start switches from full screen to a window
+    } cases[] = {
+        {"correct_aspect_ratio 1\nwindow_height 0\n", "window_height",
+         "window_height 0 is held to 240 (240 to 16384)", "240", false},
+        {"correct_aspect_ratio 1\nwindow_height 200\n", "window_height",
+         "window_height 200 is held to 240 (240 to 16384)", "240", false},
+        {"correct_aspect_ratio 1\nwindow_height 239\n", "window_height",
+         "window_height 239 is held to 240 (240 to 16384)", "240", false},
+        {"correct_aspect_ratio 0\nwindow_height 0\n", "window_height",
+         "window_height 0 is held to 200 (200 to 16384)", "200", false},
+        {"correct_aspect_ratio 0\nwindow_height 200\n", "window_height", nullptr, "200", false},
+        {"correct_aspect_ratio 1\nwidescreen 3\nwindow_width 320\n", "window_width",
+         "window_width 320 is held to 426 (426 to 16384)", "426", false},
+        {"correct_aspect_ratio 0\nwidescreen 5\nwindow_width 0\n", "window_width",
+         "window_width 0 is held to 711 (711 to 16384)", "711", false},
+        {"fullscreen 1\nwindow_height 0\n", "window_height", nullptr, "0", false},
+        {"fullscreen 1\ncorrect_aspect_ratio 1\nwindow_height 0\n", "window_height",
+         "window_height 0 is held to 240 (240 to 16384)", "240", true},
+        {"uncapped 0\nfpslimit 20\n", "fpslimit", nullptr, "20", false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.lines) + (c.to_window ? "then a window" : ""));
+        const default_t *d = M_LookupDefault(c.key);
+        std::string file = std::string("fullscreen 0\n") + c.lines;
+        std::string first;
+        for (int start = 1; start <= 3; start++)
+        {
+            SCOPED_TRACE(start);
+            video.width = actualheight = 0; // no frame before, as in a new process
+            std::string said = Start(file);
+            if (c.to_window && start == 1)
+            {
+                testing::internal::CaptureStdout();
+                testing::internal::CaptureStderr();
+                fullscreen = 0;
+                toggle_fullscreen = 1;
+                I_FinishUpdate();
+                said += testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            }
+            I_GetEvent();
+            D_ClearEvents();
+            const char *expected = start == 1 ? c.said : nullptr;
+            EXPECT_EQ(LinesNaming(said, d), expected ? 1 : 0) << said;
+            if (expected)
+            {
+                EXPECT_NE(said.find(std::string(defaultfile) + ": " + expected), std::string::npos) << said;
+            }
+            const bool wide = d->variable.i == &default_window_width;
+            if (!fullscreen && (wide || d->variable.i == &default_window_height))
+            {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(screen, &w, &h);
+                EXPECT_EQ(std::to_string(wide ? w : h), c.written);
+            }
+            I_ShutdownGraphics();
+            M_SaveDefaults();
+            const std::vector<uint8_t> saved = kvtest::ReadFile(defaultfile);
+            file.assign(saved.begin(), saved.end());
+            EXPECT_EQ(kvtest::WrittenValue(file, c.key), c.written);
+            first = start == 1 ? file : first;
+        }
+        EXPECT_TRUE(file == first) << "the file written at the third start differs from the first";
     }
 }
 

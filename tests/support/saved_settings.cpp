@@ -98,4 +98,16 @@ SavedSettings::~SavedSettings()
     defaults_loaded = loaded_;
 }
 
+std::string WrittenValue(const std::string &file, const std::string &key)
+{
+    const std::string text = "\n" + file;
+    const size_t line = text.find("\n" + key + " ");
+    if (line == std::string::npos)
+    {
+        return "";
+    }
+    const size_t at = text.find_first_not_of(' ', line + 1 + key.size());
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
 } // namespace kvtest

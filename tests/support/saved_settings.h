@@ -2,7 +2,8 @@
 // back afterwards.  Loading the configuration file sets every entry of the
 // program, not only those a test is about; a fixture that loads it holds one
 // of these so that later tests find the values they would have found without
-// it.  Input bindings are not kept.
+// it.  Input bindings are not kept.  Also what a written configuration file
+// gives for a key.
 #pragma once
 
 #include <optional>
@@ -30,5 +31,9 @@ struct SavedSettings
     std::vector<Entry> entries_;
     int loaded_ = 0;
 };
+
+// The value of key's line in the text of a configuration file, as written
+// after the key and its blanks; empty when no line has the key.
+std::string WrittenValue(const std::string &file, const std::string &key);
 
 } // namespace kvtest

@@ -3,7 +3,9 @@
 // and what picking in it does, the scroll pane's size, bars, scrolling and
 // paging, and the file selector with and without its outside dialog.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -452,8 +454,11 @@ TEST_F(WidgetClasses, ACancelledFileDialogClearsTheSelection)
 }
 
 // The file dialog runs while the text screen keeps showing; a quit request
-// (here the window's close) closes a dialog that is still open, as a cancel
-// would, and stays queued for the main loop.
+// closes a dialog that is still open, as a cancel would, and stays queued
+// for the main loop.  The dialog is opened as the main loop reads Enter
+// (with SDL's own poll sentinel), which leaves the key's release queued;
+// the request comes as SDL makes it from SIGTERM, at a pump of the window
+// system's events.
 TEST_F(WidgetClasses, AQuitRequestClosesAnOpenFileDialog)
 {
     FakeDialog dialog("", 0);
@@ -464,14 +469,25 @@ TEST_F(WidgetClasses, AQuitRequestClosesAnOpenFileDialog)
                                "printf '/late.wad\\n'\n"
                                "exec sleep 30\n";
     kvtest::WriteFile(dialog.program, std::vector<uint8_t>(script.begin(), script.end()));
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    SDL_ResetHint(SDL_HINT_POLL_SENTINEL);
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
+    {
+        SDL_Event key{};
+        key.type = type;
+        key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        key.key.keysym.sym = SDLK_RETURN;
+        SDL_PushEvent(&key);
+    }
+    EXPECT_EQ(TXT_GetChar(), TXT_KEY_ENTER);
+    kill(getpid(), SIGTERM); // SDL turns it into a quit request at a pump
     char *chosen = TXT_SelectFile(nullptr, nullptr);
     EXPECT_EQ(chosen, nullptr);
     free(chosen);
     EXPECT_EQ(SDL_HasEvent(SDL_QUIT), SDL_TRUE);
-    SDL_FlushEvent(SDL_QUIT);
+    EXPECT_EQ(SDL_HasEvent(SDL_KEYUP), SDL_TRUE);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
 }
 
 } // namespace
