@@ -6,8 +6,9 @@
 // closed, and a record on the thinker ring is one that plays.  A record in
 // play must be playable: a thing has a type, a state, a subsector, a sprite
 // it can be drawn with and references that name things; a mover has its
-// sector.  A record on no list (a freed block, kept for its index) is only
-// checked for references that resolve: nothing runs it.  The touching-sector
+// sector.  A record on no list (a freed block that something still names,
+// or any freed block in an earlier version's save) is only checked for
+// references that resolve: nothing runs it.  The touching-sector
 // node lists must be open chains whose links agree, the active ceiling and
 // lift lists hold only the nodes of records that play, and every player in
 // the game must have a thing that names that player.  Every number lies in
@@ -1086,8 +1087,9 @@ bool CheckAll(Checker &c, const json_t *root)
     // The active lists run through the nodes that the ceilings (lifts)
     // that play own: each such record names its node through "list" and
     // the node names it back, and the list head is one of those nodes
-    // (none when there are none).  Every other node is a freed block kept
-    // for its index: nothing walks it, and it may name any thinker.
+    // (none when there are none).  Every other node is a freed block that a
+    // record still names (or any freed node, in an earlier version's save):
+    // nothing walks it, and it may name any thinker.
     static const struct
     {
         const char *key, *head;
