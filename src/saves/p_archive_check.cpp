@@ -19,7 +19,8 @@
 // taken one at a time into the values of their kind's keys (staged: each
 // is read once, and the records cost no more than the arena room they will
 // take), and checked from there.  The first fault found is named by its
-// path, key and value; the reader then trusts every value it uses.
+// path, key and value; the reader then trusts every value it uses.  A
+// check of many records answers a quit request as a load does.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "audio/s_sound.h"
 #include "core/m_random.h"
 #include "render/r_data.h"
+#include "saves/g_load.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
 #include "state/p_info.h"
@@ -48,6 +50,16 @@ namespace
 bool IsEmptyObject(const json_t *o)
 {
     return JS_ObjectIterator(o).count == 0;
+}
+
+// A long check (an earlier version's save may hold a great many records)
+// answers a quit request as the load does, every so many records.
+void AnswerQuitRequest(size_t record)
+{
+    if (record % QUIT_CHECK_RECORDS == QUIT_CHECK_RECORDS - 1)
+    {
+        G_AnswerQuitRequest();
+    }
 }
 
 // The touching-sector node keys read for the chain walks.
@@ -995,6 +1007,7 @@ bool CheckAll(Checker &c, const json_t *root)
     c.kinds = records.kinds;
     for (size_t i = 0; i < count; ++i)
     {
+        AnswerQuitRequest(i);
         // The header's links name records of the list or list heads.
         const int32_t *header = records.values.data() + records.starts[i];
         c.where = "thinkers[" + std::to_string(i) + "]" + (c.kinds[i] == ARCHIVE_KIND_BARE ? ".thinker" : ".thinker.thinker");
@@ -1075,6 +1088,7 @@ bool CheckAll(Checker &c, const json_t *root)
     // The records, each by whether it plays.
     for (size_t i = 0; i < count; ++i)
     {
+        AnswerQuitRequest(i);
         c.where = "thinkers[" + std::to_string(i) + "].thinker";
         if (!c.Record(i))
         {
@@ -1265,6 +1279,7 @@ bool CheckAll(Checker &c, const json_t *root)
         c.in_play = false;
         for (size_t i = 0; ok && i < c.nodes; ++i)
         {
+            AnswerQuitRequest(i);
             c.where = "msecnodes[" + std::to_string(i) + "]";
             ok = c.Fields(JS_IterNext(&it), archive_msecnode_fields);
         }
