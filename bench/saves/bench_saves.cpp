@@ -9,7 +9,10 @@
 // with the square of its keys.  And the whole load of saves whose text is
 // large behind a small file (one long string, blank padding, a long thinker
 // list): the time and the peak of resident memory must grow with the text,
-// the peak beyond the text being what the game builds.
+// the peak beyond the text being what the game builds.  And a save taken
+// after a burst of things that die, written and loaded whole: its size and
+// times must follow the things that live, not the level's peak; beside it
+// the rewind key frame stored there.
 
 #include <benchmark/benchmark.h>
 
@@ -344,6 +347,114 @@ void BM_LoadLongThinkerList(benchmark::State &state)
         true);
 }
 
+// The fixture level with `live` more things standing in its start room and
+// `burst` things spawned there at once and removed: freed with their
+// touching-sector nodes as the next tics run, so that the level's arenas
+// keep the burst's peak.  The peak is counted in blocks of the thinkers'
+// arena.
+void PlayBurst(kvtest::SaveGame &game, benchmark::State &state)
+{
+    const int live = static_cast<int>(state.range(0)), burst = static_cast<int>(state.range(1));
+    for (int i = 0; i < live; ++i)
+    {
+        game.level->Spawn(16 + (i * 11) % 224, 16 + (i * 7) % 96, 1);
+    }
+    std::vector<mobj_t *> things;
+    things.reserve(static_cast<size_t>(burst));
+    for (int i = 0; i < burst; ++i)
+    {
+        things.push_back(game.level->Spawn(16 + (i * 37) % 224, 16 + (i * 53) % 96, 1));
+    }
+    for (mobj_t *mo : things)
+    {
+        P_RemoveMobj(mo);
+    }
+    game.level->RunTics(3);
+    state.counters["live"] = live;
+    state.counters["peak_blocks"] = thinkers_arena->block_map->count;
+}
+
+// The whole writer: the document, its text, the image and the file.
+void BM_SaveAfterBurst(benchmark::State &state)
+{
+    kvbench::loaded_by = nullptr;
+    kvtest::SaveGame game;
+    PlayBurst(game, state);
+    std::vector<char> name(game.path.begin(), game.path.end());
+    name.push_back('\0');
+    for (auto _ : state)
+    {
+        DoSaveGame(name.data());
+    }
+    const std::vector<uint8_t> file = kvtest::ReadFile(game.path);
+    if (file.empty())
+    {
+        state.SkipWithError("the save was not written");
+    }
+    state.counters["file_bytes"] = static_cast<double>(file.size());
+    uint32_t text_bytes = 0;
+    for (size_t i = 0; i < 4 && i < file.size(); ++i)
+    {
+        text_bytes |= static_cast<uint32_t>(file[i]) << (8 * i);
+    }
+    state.counters["text_bytes"] = text_bytes;
+}
+
+// The whole load of that save, as the load menu asks for it.
+void BM_LoadAfterBurst(benchmark::State &state)
+{
+    kvbench::loaded_by = nullptr;
+    kvtest::SaveGame game;
+    PlayBurst(game, state);
+    game.Save();
+    for (auto _ : state)
+    {
+        if (game.Load(game.file) != 1)
+        {
+            state.SkipWithError("the save did not load");
+            break;
+        }
+    }
+    state.counters["file_bytes"] = static_cast<double>(game.file.size());
+    state.counters["text_bytes"] = static_cast<double>(game.text.size());
+    state.counters["loaded_blocks"] = thinkers_arena->block_map->count;
+}
+
+// A rewind key frame stored there: it copies the arenas as they are.
+void BM_StoreKeyframeAfterBurst(benchmark::State &state)
+{
+    kvbench::loaded_by = nullptr;
+    kvtest::SaveGame game;
+    PlayBurst(game, state);
+    for (auto _ : state)
+    {
+        P_FreeKeyframe(P_SaveKeyframe(0));
+    }
+    state.counters["arena_bytes"] = static_cast<double>(thinkers_arena->cursor - thinkers_arena->base);
+}
+
+// The things that live and those of the burst: 160 and 1,600 against no
+// burst, one of 10,000 and one of 100,000 (160 against none and 1,000
+// under the sanitizers).
+void BurstSizes(benchmark::internal::Benchmark *b)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    for (int burst : {0, 1000})
+    {
+        b->Args({160, burst});
+    }
+#else
+    for (int live : {160, 1600})
+    {
+        for (int burst : {0, 10000, 100000})
+        {
+            b->Args({live, burst});
+        }
+    }
+#endif
+    b->ArgNames({"live", "burst"})->Unit(benchmark::kMillisecond);
+}
+
 // The sizes of the texts, in MB.  The sanitizer build's smoke run checks
 // that the benchmarks run, not their numbers.
 void TextSizes(benchmark::internal::Benchmark *b)
@@ -369,5 +480,8 @@ BENCHMARK(BM_LoadUnknownKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 BENCHMARK(BM_LoadLongString)->Apply(TextSizes);
 BENCHMARK(BM_LoadBlankPadding)->Apply(TextSizes);
 BENCHMARK(BM_LoadLongThinkerList)->Apply(TextSizes);
+BENCHMARK(BM_SaveAfterBurst)->Apply(BurstSizes);
+BENCHMARK(BM_LoadAfterBurst)->Apply(BurstSizes);
+BENCHMARK(BM_StoreKeyframeAfterBurst)->Apply(BurstSizes);
 
 } // namespace

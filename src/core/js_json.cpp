@@ -1778,6 +1778,7 @@ namespace
 struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
 {
     void (*member)(void *data, const js_member_t *m);
+    void (*element)(void *data) = nullptr;
     void *data;
     const TextBytes *bytes = nullptr;
     size_t depth = 0;     // containers open, the top-level object included
@@ -1803,6 +1804,10 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
         else if (depth == 2)
         {
             current.elements++;
+            if (element)
+            {
+                element(data);
+            }
         }
         current.values += units;
         if (depth == 1 && !opens)
@@ -1900,7 +1905,7 @@ struct member_scan_sax_t : nlohmann::json_sax<nlohmann::json>
 } // namespace
 
 js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m), void *data,
-                         const js_token_limits_t *limits, char *fault, size_t fault_size)
+                         const js_token_limits_t *limits, char *fault, size_t fault_size, void (*element)(void *data))
 {
     if (!text || !member)
     {
@@ -1911,6 +1916,7 @@ js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *d
         TextBytes bytes(text, length, limits);
         member_scan_sax_t sax;
         sax.member = member;
+        sax.element = element;
         sax.data = data;
         sax.bytes = &bytes;
         const bool ok = SaxParse(bytes, &sax);

@@ -115,10 +115,12 @@ typedef struct
 // order, once the member has been read whole.  A token longer than limits
 // allows (when not null) ends the read, and the key of the top-level
 // member that holds it goes to fault ("" when it is such a key itself).
-// Nothing is printed.
+// element(data), when not null, is called as each element of a member (an
+// array's element, an object's member) starts, so that a reader of a long
+// text can do something between them.  Nothing is printed.
 js_read_t JS_ScanMembers(const char *text, size_t length, void (*member)(void *data, const js_member_t *m),
                          void *data, const js_token_limits_t *limits = nullptr, char *fault = nullptr,
-                         size_t fault_size = 0);
+                         size_t fault_size = 0, void (*element)(void *data) = nullptr);
 
 // How a text is built by the reads below; as it starts, it builds all of
 // it as JS_OpenString does.

@@ -14,7 +14,9 @@
 // A damaged save, or a file that is no save, is refused with one message
 // naming the file and the reason; one whose file is damaged, or whose map
 // the loaded data cannot give, is refused before any prompt.  The game in
-// play is left as it was.
+// play is left as it was.  A load answers a quit request (the window's
+// close, SIGTERM) between its steps and as it reads its thinker records, as
+// the event pump would: an earlier version's save may hold a great many.
 #include "saves/g_load.h"
 
 #include <algorithm>
@@ -225,6 +227,14 @@ void ReadMusInfoLump(const char *name)
 
 }  // namespace
 
+void G_AnswerQuitRequest(void)
+{
+    if (frame_hooks.answer_quit_request)
+    {
+        frame_hooks.answer_quit_request();
+    }
+}
+
 void G_RefuseSave(const char *reason)
 {
     char text[512];
@@ -292,8 +302,23 @@ byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length)
     {
         return nullptr;
     }
-    uLongf out = size;
-    if (uncompress(inflated, &out, file + 4, static_cast<uLong>(length - 4)) != Z_OK || out != size)
+    // Inflated a piece at a time, answering a quit request between the
+    // pieces: the text may be hundreds of MB.  It must end exactly at its
+    // length.
+    constexpr uint32_t PIECE = 16u << 20;
+    z_stream stream{};
+    stream.next_in = const_cast<byte *>(file + 4);
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(length - 4, UINT32_MAX));
+    int result = inflateInit(&stream);
+    while (result == Z_OK)
+    {
+        stream.next_out = inflated + stream.total_out;
+        stream.avail_out = std::min<uint32_t>(size - static_cast<uint32_t>(stream.total_out), PIECE);
+        result = inflate(&stream, Z_NO_FLUSH);
+        G_AnswerQuitRequest();
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || stream.total_out != size)
     {
         std::free(inflated);
         return nullptr;
@@ -563,6 +588,7 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
         G_RefuseSave(reason.c_str());
         return 0;
     }
+    G_AnswerQuitRequest();
     char error[256];
 
     // From here on the game is replaced.
@@ -580,6 +606,7 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
     ReadCustomSkill(JS_GetObject(root, "customskilloptions"));
     frame_hooks.init_new(skill, episode, map);
     ReadOptionsJSON(options, nullptr);
+    G_AnswerQuitRequest();
 
     leveltime = JS_GetIntegerValue(root, "leveltime");
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");
@@ -892,7 +919,16 @@ struct SaveScan
     int64_t episode = 0, map = 0;
     std::string twice;   // the first key the root names twice
     const archive_limits_t *limits = nullptr;   // of the save's map, when known
+    uint64_t elements = 0;   // of the members, read so far
 };
+
+void ScanElement(void *data)
+{
+    if (++static_cast<SaveScan *>(data)->elements % QUIT_CHECK_RECORDS == 0)
+    {
+        G_AnswerQuitRequest();
+    }
+}
 
 void ScanMember(void *data, const js_member_t *m)
 {
@@ -961,6 +997,10 @@ struct Staging
 bool StageElement(void *data, size_t index, const json_t *element)
 {
     Staging *staging = static_cast<Staging *>(data);
+    if (index % QUIT_CHECK_RECORDS == QUIT_CHECK_RECORDS - 1)
+    {
+        G_AnswerQuitRequest();
+    }
     return P_StageThinkerRecord(&staging->save->thinkers, index, element, staging->save->limits.thinker_room,
                                 &staging->fault);
 }
@@ -1003,7 +1043,8 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
     const js_token_limits_t limits = G_SaveTokenLimits();
     SaveScan scan;
     char where[160] = "";
-    save->result = JS_ScanMembers(text, length, ScanMember, &scan, &limits, where, sizeof(where));
+    save->result = JS_ScanMembers(text, length, ScanMember, &scan, &limits, where, sizeof(where), ScanElement);
+    G_AnswerQuitRequest();
     if (save->result == JS_READ_LONG_STRING || save->result == JS_READ_LONG_NUMBER)
     {
         save->damaged = LongToken(save->result, where, limits);
@@ -1104,6 +1145,7 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
         options.each_max_values = ARCHIVE_MAX_RECORD_VALUES;
     }
     save->root = JS_OpenStringKeeping(text, length, &options, &save->result);
+    G_AnswerQuitRequest();
     switch (save->result)
     {
         case JS_READ_DUPLICATE: save->damaged = std::string(where) + ": the key appears twice"; break;
@@ -1139,7 +1181,9 @@ int DoLoadGame(int autosave_load)
     // file that is neither but says it is one of the first kind is
     // refused for what is wrong with it.
     size_t length = 0;
+    G_AnswerQuitRequest();
     byte *inflated = G_UnwrapSave(savebuffer, savegamesize, &length);
+    G_AnswerQuitRequest();
     const byte *data = inflated ? inflated : savebuffer;
     const bool binary = P_BinaryVersion(savebuffer, savegamesize) >= 0;
     int loaded;

@@ -32,6 +32,12 @@ byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length);
 bool G_IsJSONSave(const byte *data, size_t length);
 // Refuses the load with one message naming the file and the reason.
 void G_RefuseSave(const char *reason);
+// A load answers a quit request (the window's close, SIGTERM) as the event
+// pump would, between its steps and every QUIT_CHECK_RECORDS records it
+// scans, reads or checks (and between the pieces it inflates): one of an
+// earlier version's saves may hold a great many.
+void G_AnswerQuitRequest(void);
+constexpr size_t QUIT_CHECK_RECORDS = 1024;
 
 // A JSON save's text as the loader reads it.  First the member scan: the
 // whole text is read without building anything, and each member of its

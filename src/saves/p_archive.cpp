@@ -2,10 +2,9 @@
 // tables of every record kind, thinker and node references, the generic
 // writer and reader of a record's keys (from a document's object, or from
 // the values a thinker record was staged into when it was read), and the
-// two-pass reading of the thinkers.  A thinker is named by its index in the
-// thinkers arena (freed blocks included), so the archive's indexes become
-// the new arena's indexes when the records are allocated again in order
-// into the cleared arena.
+// two-pass reading of the thinkers.  A thinker is named by its index among
+// the records the archive holds (see p_archive_keep.cpp), which are
+// allocated again in that order into the cleared arena.
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include "core/i_system.h"
 #include "core/m_arena.h"
 #include "core/m_array.h"
-#include "core/m_hashmap.h"
 #include "render/r_tranmap.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
@@ -416,9 +414,9 @@ int32_t FieldCode(const void *record, const archive_field_t &f)
         case AF_ALTSTATE:
             return P_TableIndex(Load<const altstate_t *>(record, f.offset), altstates, NUMALTSTATES);
         case AF_PLAYER: return P_TableIndex(Load<const player_t *>(record, f.offset), players, MAXPLAYERS);
-        case AF_MSECNODE: return P_ArenaIndex(msecnodes_arena, Load<const void *>(record, f.offset));
-        case AF_CEILNODE: return P_ArenaIndex(activeceilings_arena, Load<const void *>(record, f.offset));
-        case AF_PLATNODE: return P_ArenaIndex(activeplats_arena, Load<const void *>(record, f.offset));
+        case AF_MSECNODE: return P_ArchiveIndex(LOAD_ARENA_MSECNODES, Load<const void *>(record, f.offset));
+        case AF_CEILNODE: return P_ArchiveIndex(LOAD_ARENA_CEILINGS, Load<const void *>(record, f.offset));
+        case AF_PLATNODE: return P_ArchiveIndex(LOAD_ARENA_PLATS, Load<const void *>(record, f.offset));
         case AF_TRANPCT: return Load<int8_t>(record, f.offset);
         case AF_SECONDS: return static_cast<int32_t>(std::trunc(Load<float>(record, f.offset) * 65536.0));
         case AF_FLOATINT: return static_cast<int32_t>(Load<float>(record, f.offset));
@@ -589,26 +587,14 @@ void P_FreeArchiveTables(void)
     std::vector<msecnode_t *>().swap(msecnode_pointers);
     std::vector<ceilinglist_t *>().swap(ceilinglist_pointers);
     std::vector<platlist_t *>().swap(platlist_pointers);
+    for (archive_blocks_t &held : archive_blocks)
+    {
+        std::vector<void *>().swap(held.blocks);
+        std::vector<int32_t>().swap(held.index);
+    }
 }
 
 // --- References -----------------------------------------------------------
-
-int32_t P_ArenaIndex(const arena_t *arena, const void *block)
-{
-    if (!block || !arena || !arena->block_map)
-    {
-        return -1;
-    }
-    const void *value = hashmap_get(arena->block_map, reinterpret_cast<uintptr_t>(block));
-    if (!value)
-    {
-        return -1;
-    }
-    arena_block_t info;
-    memcpy(&info, value, sizeof(info));
-    return info.number;
-}
-
 
 int32_t P_ThinkerCode(const void *thinker)
 {
@@ -633,7 +619,7 @@ int32_t P_ThinkerCode(const void *thinker)
             return -4 - c;
         }
     }
-    return P_ArenaIndex(thinkers_arena, thinker);
+    return P_ArchiveIndex(LOAD_ARENA_THINKERS, thinker);
 }
 
 void *P_ThinkerFromCode(int32_t code)
@@ -1023,68 +1009,6 @@ void read_thinker_t(thinker_t *thinker, int kind, const json_t *object)
     thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
 }
 
-void PrepareArchiveThinkers(void)
-{
-    thinker_pointers.clear();
-    if (!thinkers_arena || !thinkers_arena->block_map)
-    {
-        return;
-    }
-    void **table = M_ArenaTable(thinkers_arena);
-    const int count = thinkers_arena->block_map->count;
-    void **plats = nullptr;
-    void **ceilings = nullptr;
-    thinker_pointers.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-    {
-        thinker_t *thinker = static_cast<thinker_t *>(table[i]);
-        int kind = 0;
-        while (kind < NUMTHINKERKINDS && thinker_kinds[kind] != thinker->function)
-        {
-            ++kind;
-        }
-        if (kind == NUMTHINKERKINDS)
-        {
-            // A stopped lift or crusher has no function but stays on its
-            // active list; it is read back with the moving function.
-            bool found = false;
-            if (!thinker->function && activeplats_arena && activeplats_arena->block_map)
-            {
-                if (!plats)
-                {
-                    plats = M_ArenaTable(activeplats_arena);
-                }
-                for (int j = 0; j < activeplats_arena->block_map->count && !found; ++j)
-                {
-                    found = static_cast<platlist_t *>(plats[j])->plat == reinterpret_cast<plat_t *>(thinker);
-                }
-                kind = found ? 8 : kind;
-            }
-            if (!found && !thinker->function && activeceilings_arena && activeceilings_arena->block_map)
-            {
-                if (!ceilings)
-                {
-                    ceilings = M_ArenaTable(activeceilings_arena);
-                }
-                for (int j = 0; j < activeceilings_arena->block_map->count && !found; ++j)
-                {
-                    found = static_cast<ceilinglist_t *>(ceilings[j])->ceiling == reinterpret_cast<ceiling_t *>(thinker);
-                }
-                kind = found ? 2 : kind;
-            }
-            if (!found)
-            {
-                I_Printf(PRINT_WARNING, "PrepareArchiveThinkers: Unknown thinker class");
-                kind = ARCHIVE_KIND_BARE;
-            }
-        }
-        thinker_pointers.push_back({kind, thinker});
-    }
-    free(plats);
-    free(ceilings);
-    free(table);
-}
-
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
 {
     json_mut_t *array = JS_NewArray(doc);
@@ -1116,14 +1040,15 @@ void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
     JS_SetObject(doc, root, "thinkers", array);
 }
 
-void PrepareUnArchiveThinkers(const archive_records_t &records)
+void PrepareUnArchiveThinkers(const archive_records_t &records, const std::vector<uint8_t> &kept)
 {
     thinker_pointers.clear();
     thinker_pointers.reserve(records.kinds.size());
-    for (uint8_t kind : records.kinds)
+    for (size_t i = 0; i < records.kinds.size(); ++i)
     {
         // The size the staging counted the record's room by.
-        void *record = M_ArenaAlloc(thinkers_arena, P_ArchiveKindSize(kind), 8);
+        const uint8_t kind = records.kinds[i];
+        void *record = kept[i] ? M_ArenaAlloc(thinkers_arena, P_ArchiveKindSize(kind), 8) : nullptr;
         thinker_pointers.push_back({kind, static_cast<thinker_t *>(record)});
     }
 }
@@ -1165,6 +1090,10 @@ void UnArchiveThinkers(const archive_records_t &records)
     for (size_t i = 0; i < thinker_pointers.size(); ++i)
     {
         const archive_thinker_t &entry = thinker_pointers[i];
+        if (!entry.record)
+        {
+            continue;   // not rebuilt: nothing names it
+        }
         const int32_t *values = records.values.data() + records.starts[i];
         P_ReadStagedFields(values, entry.record, header_fields);
         entry.record->function = thinker_kinds[entry.kind];

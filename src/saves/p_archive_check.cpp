@@ -6,8 +6,9 @@
 // closed, and a record on the thinker ring is one that plays.  A record in
 // play must be playable: a thing has a type, a state, a subsector, a sprite
 // it can be drawn with and references that name things; a mover has its
-// sector.  A record on no list (a freed block, kept for its index) is only
-// checked for references that resolve: nothing runs it.  The touching-sector
+// sector.  A record on no list (a freed block that something still names,
+// or any freed block in an earlier version's save) is only checked for
+// references that resolve: nothing runs it.  The touching-sector
 // node lists must be open chains whose links agree, the active ceiling and
 // lift lists hold only the nodes of records that play, and every player in
 // the game must have a thing that names that player.  Every number lies in
@@ -18,7 +19,8 @@
 // taken one at a time into the values of their kind's keys (staged: each
 // is read once, and the records cost no more than the arena room they will
 // take), and checked from there.  The first fault found is named by its
-// path, key and value; the reader then trusts every value it uses.
+// path, key and value; the reader then trusts every value it uses.  A
+// check of many records answers a quit request as a load does.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +35,7 @@
 #include "audio/s_sound.h"
 #include "core/m_random.h"
 #include "render/r_data.h"
+#include "saves/g_load.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
 #include "state/p_info.h"
@@ -47,6 +50,16 @@ namespace
 bool IsEmptyObject(const json_t *o)
 {
     return JS_ObjectIterator(o).count == 0;
+}
+
+// A long check (an earlier version's save may hold a great many records)
+// answers a quit request as the load does, every so many records.
+void AnswerQuitRequest(size_t record)
+{
+    if (record % QUIT_CHECK_RECORDS == QUIT_CHECK_RECORDS - 1)
+    {
+        G_AnswerQuitRequest();
+    }
 }
 
 // The touching-sector node keys read for the chain walks.
@@ -994,6 +1007,7 @@ bool CheckAll(Checker &c, const json_t *root)
     c.kinds = records.kinds;
     for (size_t i = 0; i < count; ++i)
     {
+        AnswerQuitRequest(i);
         // The header's links name records of the list or list heads.
         const int32_t *header = records.values.data() + records.starts[i];
         c.where = "thinkers[" + std::to_string(i) + "]" + (c.kinds[i] == ARCHIVE_KIND_BARE ? ".thinker" : ".thinker.thinker");
@@ -1074,6 +1088,7 @@ bool CheckAll(Checker &c, const json_t *root)
     // The records, each by whether it plays.
     for (size_t i = 0; i < count; ++i)
     {
+        AnswerQuitRequest(i);
         c.where = "thinkers[" + std::to_string(i) + "].thinker";
         if (!c.Record(i))
         {
@@ -1086,8 +1101,9 @@ bool CheckAll(Checker &c, const json_t *root)
     // The active lists run through the nodes that the ceilings (lifts)
     // that play own: each such record names its node through "list" and
     // the node names it back, and the list head is one of those nodes
-    // (none when there are none).  Every other node is a freed block kept
-    // for its index: nothing walks it, and it may name any thinker.
+    // (none when there are none).  Every other node is a freed block that a
+    // record still names (or any freed node, in an earlier version's save):
+    // nothing walks it, and it may name any thinker.
     static const struct
     {
         const char *key, *head;
@@ -1263,6 +1279,7 @@ bool CheckAll(Checker &c, const json_t *root)
         c.in_play = false;
         for (size_t i = 0; ok && i < c.nodes; ++i)
         {
+            AnswerQuitRequest(i);
             c.where = "msecnodes[" + std::to_string(i) + "]";
             ok = c.Fields(JS_IterNext(&it), archive_msecnode_fields);
         }

@@ -14,6 +14,7 @@
 
 #include "core/js_json.h"
 #include "core/m_arena.h"
+#include "saves/p_saveg.h"
 #include "state/p_info.h"
 
 // How a field is stored.
@@ -276,15 +277,42 @@ extern std::vector<archive_thinker_t> thinker_pointers;
 extern std::vector<struct msecnode_s *> msecnode_pointers;
 extern std::vector<struct ceilinglist_s *> ceilinglist_pointers;
 extern std::vector<struct platlist_s *> platlist_pointers;
-// Frees all four (the end of every archive).
+
+// The blocks of one level arena an archive being written holds (see
+// PrepareArchiveThinkers), in the order of their allocation, which is
+// their order in the archive; and each block's index there by its
+// allocation number, -1 for a block it does not hold.
+typedef struct
+{
+    std::vector<void *> blocks;
+    std::vector<int32_t> index;
+} archive_blocks_t;
+extern archive_blocks_t archive_blocks[NUM_LOAD_ARENAS];
+// Frees the work tables and the held blocks (the end of every archive).
 void P_FreeArchiveTables(void);
 
 // Thinker references: -1 none, -2 thinkercap, -3 dummy_mobj, -4 .. -7 the
-// class heads (class links only), else the arena index.
+// class heads (class links only), else the record's index in the archive.
+// Written, a thinker the archive does not hold is none.
 int32_t P_ThinkerCode(const void *thinker);
 void *P_ThinkerFromCode(int32_t code);
-// A block's index in its arena, -1 for none or a block of another arena.
-int32_t P_ArenaIndex(const arena_t *arena, const void *block);
+// A block's index in the archive being written, -1 for none, a block of
+// another arena or one the archive does not hold.
+int32_t P_ArchiveIndex(load_arena_t which, const void *block);
+
+// Reading, which records of a save to rebuild: the thinker ring's members
+// (1 each, by the ring from the "thinkercap" header through the records'
+// next links, which the checking pass found closed); then those and every
+// record they, the sectors, the players and the last aim's target name,
+// and those name in turn (the list links of a record aside).  An earlier
+// version's save holds freed records too, which nothing names.
+std::vector<uint8_t> P_ArchiveRing(const json_t *root, const archive_records_t &records);
+std::vector<uint8_t> P_KeptRecords(const json_t *root, const archive_records_t &records,
+                                   const std::vector<uint8_t> &ring);
+// The touching-sector nodes of a save that lie on a sector's list or on
+// the list being built ("sector_list"), 1 each; the others are free nodes,
+// all alike, which a load does not rebuild.
+std::vector<uint8_t> P_HeldNodes(const json_t *root);
 
 // Where a record being written lies in the document, to name a value
 // outside its row: a list and the index in it (-1: a key of its own),
@@ -338,12 +366,19 @@ void P_RebuildChain(const json_t *array, struct mobj_s **head, bool blocks);
 
 struct archive_records_t;
 
-// The thinker section: kinds of every block, the "thinkers" key, the first
-// and second reading passes over the records as the checking pass took
-// them, and the thinker header object.
+// The thinker section.  PrepareArchiveThinkers chooses the blocks of the
+// four level arenas an archive holds (archive_blocks): the thinkers on the
+// thinker ring, the records that the sectors, the players, the last aim's
+// target and the held records' fields name (a freed block among them), the
+// nodes of the active lists with those the held records name, and the
+// touching-sector nodes of the sectors' lists and of the list being built;
+// and fills thinker_pointers with the held thinkers and their kinds.  Then
+// the "thinkers" key, the first and second reading passes over the
+// records as the checking pass took them (only those kept: the others get
+// no record), and the thinker header object.
 void PrepareArchiveThinkers(void);
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root);
-void PrepareUnArchiveThinkers(const archive_records_t &records);
+void PrepareUnArchiveThinkers(const archive_records_t &records, const std::vector<uint8_t> &kept);
 void UnArchiveThinkers(const archive_records_t &records);
 json_mut_t *write_thinker_t(const struct thinker_s *thinker, json_mut_doc_t *doc,
                             const archive_place_t *place = nullptr);

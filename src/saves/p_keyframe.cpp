@@ -8,8 +8,10 @@
 // chains are rebuilt from the last element to the first, so after a load
 // they run in the reverse order of the saved game; recordings continued
 // from a loaded game rely on that order.  The active ceiling and lift lists
-// are rebuilt from the nodes their records in play own; the freed nodes the
-// archive keeps for their indexes go back to the free list.
+// are rebuilt from the nodes their records in play own; a freed node the
+// archive holds because a record still names it goes back to the free list.
+// Which records and nodes an archive holds, and which of a save's a load
+// rebuilds, is p_archive_keep.cpp's.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -81,20 +83,15 @@ json_mut_t *write_player_t(const player_t *p, json_mut_doc_t *doc)
     return o;
 }
 
-// Every block of a node arena in index order, as the thinker reference of
-// the record it points at.
+// The nodes of an active list the archive holds, in index order, as the
+// thinker reference of the record each points at.
 template <typename Node, typename Record>
-json_mut_t *NodeList(json_mut_doc_t *doc, arena_t *arena, Record *Node::*record)
+json_mut_t *NodeList(json_mut_doc_t *doc, load_arena_t which, Record *Node::*record)
 {
     json_mut_t *array = JS_NewArray(doc);
-    if (arena && arena->block_map)
+    for (const void *node : archive_blocks[which].blocks)
     {
-        void **table = M_ArenaTable(arena);
-        for (int i = 0; i < arena->block_map->count; ++i)
-        {
-            JS_ArrayAddInt(doc, array, P_ThinkerCode(static_cast<Node *>(table[i])->*record));
-        }
-        free(table);
+        JS_ArrayAddInt(doc, array, P_ThinkerCode(static_cast<const Node *>(node)->*record));
     }
     return array;
 }
@@ -155,7 +152,7 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
         JS_ArrayAppend(doc, caps, write_thinker_t(&cap, doc, &place));
     }
     JS_SetObject(doc, root, "thinkerclasscaps", caps);
-    JS_SetInt(doc, root, "headsecnode", P_ArenaIndex(msecnodes_arena, headsecnode));
+    JS_SetInt(doc, root, "headsecnode", P_ArchiveIndex(LOAD_ARENA_MSECNODES, headsecnode));
 
     json_mut_t *dl = JS_NewArray(doc);
     const dirty_line_t *line_list = static_cast<const dirty_line_t *>(dirty_lines);
@@ -206,7 +203,7 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     JS_SetInt(doc, root, "ceilingline", P_TableIndex(ceilingline, lines, numlines));
     JS_SetInt(doc, root, "floorline", P_TableIndex(floorline, lines, numlines));
     JS_SetInt(doc, root, "linetarget", P_ThinkerCode(linetarget));
-    JS_SetInt(doc, root, "sector_list", P_ArenaIndex(msecnodes_arena, sector_list));
+    JS_SetInt(doc, root, "sector_list", P_ArchiveIndex(LOAD_ARENA_MSECNODES, sector_list));
     JS_SetInt(doc, root, "blockline", P_TableIndex(blockline, lines, numlines));
     SetArray(doc, root, "tmbbox", tmbbox, 4);
     JS_SetInt(doc, root, "opentop", opentop);
@@ -236,24 +233,20 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     ArchiveThinkers(doc, root);
 
     json_mut_t *nodes = JS_NewArray(doc);
-    if (msecnodes_arena && msecnodes_arena->block_map)
+    const std::vector<void *> &held_nodes = archive_blocks[LOAD_ARENA_MSECNODES].blocks;
+    for (size_t i = 0; i < held_nodes.size(); ++i)
     {
-        void **table = M_ArenaTable(msecnodes_arena);
-        for (int i = 0; i < msecnodes_arena->block_map->count; ++i)
-        {
-            json_mut_t *o = JS_NewObject(doc);
-            const archive_place_t place = {"msecnodes", i, nullptr};
-            P_WriteFields(doc, o, table[i], archive_msecnode_fields, &place);
-            JS_ArrayAppend(doc, nodes, o);
-        }
-        free(table);
+        json_mut_t *o = JS_NewObject(doc);
+        const archive_place_t place = {"msecnodes", static_cast<int>(i), nullptr};
+        P_WriteFields(doc, o, held_nodes[i], archive_msecnode_fields, &place);
+        JS_ArrayAppend(doc, nodes, o);
     }
     JS_SetObject(doc, root, "msecnodes", nodes);
 
-    JS_SetInt(doc, root, "activeceilings", P_ArenaIndex(activeceilings_arena, activeceilings));
-    JS_SetObject(doc, root, "ceilinglist", NodeList(doc, activeceilings_arena, &ceilinglist_t::ceiling));
-    JS_SetInt(doc, root, "activeplats", P_ArenaIndex(activeplats_arena, activeplats));
-    JS_SetObject(doc, root, "platlist", NodeList(doc, activeplats_arena, &platlist_t::plat));
+    JS_SetInt(doc, root, "activeceilings", P_ArchiveIndex(LOAD_ARENA_CEILINGS, activeceilings));
+    JS_SetObject(doc, root, "ceilinglist", NodeList(doc, LOAD_ARENA_CEILINGS, &ceilinglist_t::ceiling));
+    JS_SetInt(doc, root, "activeplats", P_ArchiveIndex(LOAD_ARENA_PLATS, activeplats));
+    JS_SetObject(doc, root, "platlist", NodeList(doc, LOAD_ARENA_PLATS, &platlist_t::plat));
 
     json_mut_t *r = JS_NewObject(doc);
     int seeds[NUMSAVEDSEEDS];
@@ -334,14 +327,18 @@ void read_player_t(player_t *p, const json_t *o)
     p->announcement = nullptr;
 }
 
+// A node for each element of the array, or for each one held (none for
+// the others).
 template <typename Node>
-void AllocateNodes(const json_t *array, arena_t *arena, std::vector<Node *> &table)
+void AllocateNodes(const json_t *array, arena_t *arena, std::vector<Node *> &table,
+                   const std::vector<uint8_t> *held = nullptr)
 {
     table.clear();
     table.reserve(JS_ArrayLength(array));
     for (size_t i = 0; i < JS_ArrayLength(array); ++i)
     {
-        table.push_back(static_cast<Node *>(M_ArenaAlloc(arena, sizeof(Node), 8)));
+        const bool make = !held || (i < held->size() && (*held)[i]);
+        table.push_back(make ? static_cast<Node *>(M_ArenaAlloc(arena, sizeof(Node), 8)) : nullptr);
     }
 }
 
@@ -398,22 +395,6 @@ void LinkNodes(const json_t *array, int32_t head_code, int kind, const std::vect
             arena_free(arena, table[n]);
         }
     }
-}
-
-// Which thinker indexes are on the thinker ring (the ring is checked
-// closed before anything is read).
-std::vector<uint8_t> RingMembers()
-{
-    std::vector<uint8_t> live(thinker_pointers.size());
-    for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
-    {
-        const int32_t index = P_ArenaIndex(thinkers_arena, th);
-        if (index >= 0 && static_cast<size_t>(index) < live.size())
-        {
-            live[static_cast<size_t>(index)] = 1;
-        }
-    }
-    return live;
 }
 
 int64_t ClampColour(int colour)
@@ -581,7 +562,11 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
     }
     sector_list = nullptr;
 
-    PrepareUnArchiveThinkers(*records);
+    // Only the records the ring and the level reach are rebuilt, and only
+    // the touching-sector nodes on a list: the free ones an earlier
+    // version wrote are all alike, and the free list starts empty.
+    const std::vector<uint8_t> ring = P_ArchiveRing(root, *records);
+    PrepareUnArchiveThinkers(*records, P_KeptRecords(root, *records, ring));
     read_thinker_t(&thinkercap, ARCHIVE_KIND_BARE, JS_GetObject(root, "thinkercap"));
     const json_t *caps = JS_GetObject(root, "thinkerclasscaps");
     for (int c = 0; c < NUMTHCLASS; ++c)
@@ -590,13 +575,9 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
     }
 
     const json_t *nodes = JS_GetObject(root, "msecnodes");
-    AllocateNodes(nodes, msecnodes_arena, msecnode_pointers);
-    {
-        const int32_t head = JS_GetIntegerValue(root, "headsecnode");
-        headsecnode = head >= 0 && static_cast<size_t>(head) < msecnode_pointers.size()
-                          ? msecnode_pointers[static_cast<size_t>(head)]
-                          : nullptr;
-    }
+    const std::vector<uint8_t> held_nodes = P_HeldNodes(root);
+    AllocateNodes(nodes, msecnodes_arena, msecnode_pointers, &held_nodes);
+    headsecnode = nullptr;
 
     const json_t *dl = JS_GetObject(root, "dirty_lines");
     P_RevertDirtyLines(static_cast<int>(JS_ArrayLength(dl)));
@@ -695,17 +676,18 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
         json_iter_t it = JS_ArrayIterator(nodes);
         for (msecnode_t *node : msecnode_pointers)
         {
-            P_ReadFields(JS_IterNext(&it), node, archive_msecnode_fields);
+            const json_t *e = JS_IterNext(&it);
+            if (node)
+            {
+                P_ReadFields(e, node, archive_msecnode_fields);
+            }
         }
     }
 
-    {
-        const std::vector<uint8_t> live = RingMembers();
-        LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), 2, live, activeceilings_arena,
-                  ceilinglist_pointers, activeceilings, &ceilinglist_t::ceiling);
-        LinkNodes(platlist, JS_GetIntegerValue(root, "activeplats"), 8, live, activeplats_arena, platlist_pointers,
-                  activeplats, &platlist_t::plat);
-    }
+    LinkNodes(ceilinglist, JS_GetIntegerValue(root, "activeceilings"), 2, ring, activeceilings_arena,
+              ceilinglist_pointers, activeceilings, &ceilinglist_t::ceiling);
+    LinkNodes(platlist, JS_GetIntegerValue(root, "activeplats"), 8, ring, activeplats_arena, platlist_pointers,
+              activeplats, &platlist_t::plat);
 
     {
         const json_t *r = JS_GetObject(root, "rng");

@@ -1,12 +1,14 @@
 // The world archive of saved games and the changed-line and changed-side
 // lists it carries.  The archive is the part of a save's JSON document that
-// describes the level in play: every thinker by its arena index, sectors,
-// lines and sides, the movement-check globals, blockmap chains, players,
-// touching-sector nodes, active mover lists, random state, switch timers
-// and the automap.  Reading is split in two: a checking pass over the
-// parsed document that touches nothing of the running game and names the
-// first bad key, then the reading sequence itself, which trusts what the
-// check accepted.
+// describes the level in play: the thinkers that play and the records they
+// name, each by its index among them, sectors, lines and sides, the
+// movement-check globals, blockmap chains, players, the touching-sector
+// nodes on the level's lists, active mover lists, random state, switch
+// timers and the automap.  Blocks the level freed are not part of it: its
+// size follows what plays, not the most the level ever held.  Reading is
+// split in two: a checking pass over the parsed document that touches
+// nothing of the running game and names the first bad key, then the
+// reading sequence itself, which trusts what the check accepted.
 #pragma once
 
 #include <cstddef>

@@ -179,6 +179,14 @@ TEST(Json, ScanAndKeepingBuild)
     // The string of 40 bytes counts two values.
     EXPECT_EQ(values, (std::vector<uint64_t>{1, 7, 6, 5}));
     EXPECT_EQ(elements, (std::vector<uint64_t>{0, 2, 3, 1}));
+    // Each element of a member is told as it starts, before its member.
+    std::string order;
+    ASSERT_EQ(JS_ScanMembers(
+                  text.data(), text.size(),
+                  [](void *data, const js_member_t *m) { static_cast<std::string *>(data)->append(m->key, m->key_length); },
+                  &order, nullptr, nullptr, 0, [](void *data) { static_cast<std::string *>(data)->append("."); }),
+              JS_READ_OK);
+    EXPECT_EQ(order, "a..skip...list.o");
 
     struct Handed
     {

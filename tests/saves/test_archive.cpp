@@ -109,15 +109,15 @@ TEST_F(Archive, StoppedRemovedAndPlaceholderRecordsComeBack)
     EXPECT_NE(std::find(classes.begin(), classes.end(), 8), classes.end()) << "stopped lift";
     EXPECT_NE(std::find(classes.begin(), classes.end(), 2), classes.end()) << "crusher in stasis";
     EXPECT_NE(std::find(classes.begin(), classes.end(), 1), classes.end()) << "removed, referenced monster";
-    EXPECT_NE(std::find(classes.begin(), classes.end(), 9), classes.end()) << "freed lift block";
-    EXPECT_EQ(root["platlist"].elements.size(), 2u) << "the freed lift's node stays in its arena";
+    EXPECT_EQ(std::find(classes.begin(), classes.end(), 9), classes.end()) << "the finished lift, freed, is not held";
+    EXPECT_EQ(root["platlist"].elements.size(), 1u) << "nor its freed node";
 
     level_.reset();
     level_ = FreshLevel();
     ASSERT_EQ(kvtest::LoadArchiveText(archive_), "");
 
     // The stopped lift is on the active list again, with the moving
-    // function and its stasis status; the freed lift's node is not.
+    // function and its stasis status.
     int listed = 0;
     bool stopped = false;
     for (platlist_t *node = activeplats; node; node = node->next)
@@ -209,16 +209,16 @@ std::pair<int, int> ListedMovers()
 
 TEST_F(Archive, FinishedCeilingsAndLiftsStayOffTheirListsAfterALoad)
 {
-    // A ceiling lowers in the finished lift's sector and finishes too: both
-    // freed nodes name their removed records, which a line of their tag
-    // must not start again.
+    // A ceiling lowers in the finished lift's sector and finishes too: the
+    // save holds neither finished record nor its freed node, and a line of
+    // their tag works after the load as it did after the save.
     line_t tagged = lines[0];
     tagged.tag = 4;
     ASSERT_TRUE(EV_DoCeiling(&tagged, CEIL_LOWER_TO_FLOOR));
     level_->RunTics(200);
     ASSERT_EQ(ListedMovers(), std::make_pair(1, 1)) << "the crusher and the stopped lift";
     const std::string text = kvtest::ArchiveText();
-    ASSERT_EQ(kvtest::ParseJson(text)["ceilinglist"].elements.size(), 2u);
+    ASSERT_EQ(kvtest::ParseJson(text)["ceilinglist"].elements.size(), 1u);
 
     // The same lines worked after the save and after the load play alike.
     auto play = [&] {
@@ -235,13 +235,14 @@ TEST_F(Archive, FinishedCeilingsAndLiftsStayOffTheirListsAfterALoad)
     ASSERT_EQ(kvtest::LoadArchiveText(text), "");
     EXPECT_EQ(ListedMovers(), std::make_pair(1, 1));
     EXPECT_EQ(kvtest::ArchiveText(), kvtest::WriteJson(ReverseChains(kvtest::ParseJson(text))))
-        << "freed nodes keep their indexes";
+        << "the held nodes keep their indexes";
     EXPECT_EQ(play(), saved);
 }
 
-TEST_F(Archive, ThinkerWithoutFunctionOnNoListIsHeaderOnly)
+TEST_F(Archive, ThinkerWithoutFunctionOnNoActiveListIsHeaderOnly)
 {
     thinker_t *bare = static_cast<thinker_t *>(M_ArenaAlloc(thinkers_arena, sizeof(thinker_t), 8));
+    P_AddThinker(bare);
     bare->function = nullptr;
     verbosity = PRINT_WARNING;
     testing::internal::CaptureStderr();
@@ -362,9 +363,10 @@ TEST_F(Archive, DamagedArchivesAreRefusedBeforeAnythingChanges)
              crusher["thinker"]["sector"] = JsonNode::Int(-1);
          },
          "activeceilings: Wrong index: 0"},
-        {"freed node naming nothing that resolves", [](JsonNode &r) { r["platlist"][1] = JsonNode::Int(-4); },
+        {"freed node naming nothing that resolves", [](JsonNode &r) { r["platlist"].elements.push_back(JsonNode::Int(-4)); },
          "platlist: Wrong index: -4"},
-        {"lift node past 32 bits", [](JsonNode &r) { r["platlist"][1] = JsonNode::Int(int64_t{1} << 40); },
+        {"lift node past 32 bits",
+         [](JsonNode &r) { r["platlist"].elements.push_back(JsonNode::Int(int64_t{1} << 40)); },
          "platlist: not a 32-bit integer"},
         {"free node head", [](JsonNode &r) { r["headsecnode"] = JsonNode::Int(-2); }, "headsecnode: Wrong index: -2"},
         {"changed line", [](JsonNode &r) { r["dirty_lines"][0]["line"] = JsonNode::Int(-1); }, "line: Wrong index: -1"},

@@ -70,11 +70,12 @@ class LoadBounds : public testing::Test
 };
 
 // 100,000 friction records off every list, each an honest record of its
-// kind: 13.5 MB of text in a file a hundredth of that, whose length says
-// so.  Their records fit the level's arena and the save loads.  The load
-// holds the text, under 48 bytes a record and 2 MB besides while it reads
-// the text; the game then keeps the records' block map (which the text is
-// gone for).
+// kind (as an earlier version wrote the blocks a level freed): 13.5 MB of
+// text in a file a hundredth of that, whose length says so.  Their
+// records fit the level's arena and the save loads.  The load holds the
+// text, under 48 bytes a record and 2 MB besides while it reads the text;
+// the game then keeps nothing of them: nothing names them, and they are
+// not rebuilt.
 TEST_F(LoadBounds, LongThinkerListLoadsWithinItsText)
 {
     constexpr size_t COUNT = 100000;
@@ -91,6 +92,7 @@ TEST_F(LoadBounds, LongThinkerListLoadsWithinItsText)
     EXPECT_EQ(loaded, 1) << SaveGame::Prompt();
     EXPECT_LT(peak, plain_peak_ + text_size + 48 * COUNT + 2 * MB)
         << peak / MB << " MB at the peak for " << text_size / MB << " MB of text";
+    EXPECT_LT(kept, MB) << kept / MB << " MB kept";
     std::printf("thinker list of %zu MB in a file of %.2f MB: peak %zu MB, of which the game keeps %zu MB "
                 "(plain save %zu MB)\n",
                 text_size / MB, static_cast<double>(file.size()) / MB, peak / MB, kept / MB, plain_peak_ / MB);

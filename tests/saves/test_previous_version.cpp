@@ -17,6 +17,22 @@
 //   G_BeginRecording and RecordTiccmd one tic at a time while the level
 //   played it (the game in its level state).  The digest is PlayDigest()
 //   after its last tic.
+//
+// And saves of two later versions, whose writer wrote every block of the
+// level's arenas, freed ones too: SaveGame::Save() of the fixture level
+// (the release build of each commit, the settings above) after a burst of
+// a hundred things of type 1, thing i (0 to 99) spawned in the start room
+// at (16 + 37i mod 224, 16 + 53i mod 96), then removed:
+// - burst-7d3d1fc.dsg (at 7d3d1fc): players[0].attacker (a pointer the
+//   game does not count) set to thing 50, all removed in order, three tics
+//   played (freeing them and leaving their touching-sector nodes free);
+// - burst-cea4ab3.dsg (at cea4ab3): things 0 to 49 removed, the attacker
+//   set to thing 25, three tics played, then things 50 to 99 removed (so
+//   that they wait for their removal as the game is saved).
+// Their digests are PlayDigest() when saved, after loading the file and
+// playing kPlayedTics tics, and after then working the crusher's, the
+// stopped lift's and the finished lift's lines (WorkLines) and playing
+// kPlayedTics more.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,8 +43,10 @@
 #include <vector>
 #include <zlib.h>
 
+#include "actors/p_mobj.h"
 #include "actors/p_settings.h"
 #include "core/i_system.h"
+#include "core/m_arena.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
 #include "core/m_array.h"
@@ -41,6 +59,7 @@
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
 #include "frame/m_settings.h"
+#include "world/p_maputl.h"
 #include "world/p_spec.h"
 #include "support/lump_directory.h"
 #include "support/save_game.h"
@@ -180,6 +199,71 @@ TEST(PreviousVersion, SaveWithMoreHelperDogsThanTheGameHasLoadsAndPlays)
         EXPECT_EQ(kvtest::PlayDigest(), kPlayedDigest);
     }
     dogs = 0;
+}
+
+// Saves of earlier versions holding freed records load without them (the
+// records nothing names and the free touching-sector nodes are not
+// rebuilt; the freed attacker the player names is) and play on as those
+// versions played them.
+void WorkLines()
+{
+    line_t line = lines[0];
+    line.tag = 3;
+    EV_DoCeiling(&line, CEIL_CRUSH_AND_RAISE);
+    line.tag = 2;
+    EV_DoPlat(&line, PLAT_PERPETUAL_RAISE, 0);
+    line.tag = 4;
+    EV_DoPlat(&line, PLAT_DOWN_WAIT_UP_STAY, 0);
+}
+
+struct StoredBurst
+{
+    const char *file;
+    uint64_t saved, played, worked;
+};
+constexpr StoredBurst stored_bursts[] = {
+    {"burst-7d3d1fc.dsg", 0xdee8d612d1f52004ull, 0x28a5a61da605b45dull, 0x1bcc6b68dfccd3ffull},
+    {"burst-cea4ab3.dsg", 0x67fd6238e90d1befull, 0x28a5a61da605b45dull, 0x1bcc6b68dfccd3ffull},
+};
+
+TEST(PreviousVersion, SavesWithFreedRecordsLoadWithoutThemAndPlayOnAsTheyDid)
+{
+    const MadeWithSettings settings;
+    for (const StoredBurst &stored : stored_bursts)
+    {
+        SCOPED_TRACE(stored.file);
+        kvtest::SaveGame game;
+        const Bytes file = kvtest::ReadFile(Fixture(stored.file));
+        kvtest::JsonNode root = kvtest::ParseJson(SaveText(file));
+        ASSERT_EQ(game.Load(file), 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(kvtest::PlayDigest(), stored.saved);
+
+        int ring = 0;
+        for (const thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            ASSERT_NE(th, &players[0].attacker->thinker) << "the attacker is freed";
+            ++ring;
+        }
+        ASSERT_GT(root["thinkers"].elements.size(), static_cast<size_t>(ring) + 1) << "the file holds freed records";
+        EXPECT_EQ(thinkers_arena->block_map->count, ring + 1) << "the ring's records and the attacker";
+        EXPECT_EQ(players[0].attacker->thinker.function, P_RemoveMobjThinkerDelayed);
+        int listed = 0;
+        for (int i = 0; i < numsectors; ++i)
+        {
+            for (const msecnode_t *node = sectors[i].touching_thinglist; node; node = node->m_snext)
+            {
+                ++listed;
+            }
+        }
+        ASSERT_GT(root["msecnodes"].elements.size(), static_cast<size_t>(listed)) << "the file holds free nodes";
+        EXPECT_EQ(msecnodes_arena->block_map->count, listed);
+
+        game.level->RunTics(kPlayedTics);
+        EXPECT_EQ(kvtest::PlayDigest(), stored.played);
+        WorkLines();
+        game.level->RunTics(kPlayedTics);
+        EXPECT_EQ(kvtest::PlayDigest(), stored.worked);
+    }
 }
 
 std::unique_ptr<kvtest::TicHarness> *demo_level;
