@@ -40,6 +40,7 @@
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
+#include "core/kv_sanitizer.h"
 #include "core/m_array.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
@@ -1576,13 +1577,13 @@ namespace
 HeldFontWork *quit_load;
 HeldFontWork *quit_free;
 
-// The last of the process exit, after the program's exit functions and
-// the destructors of its statics, just before the leak check: the exit
-// went by while the child's load and free were still held (nothing of it
-// waited for them); they are let go now, and run to their end while the
-// process has released all it releases, so that a loader or freer that
-// touches anything the exit took away, or leaves anything unfreed, is
-// caught whatever the timing.
+// Near the end of the process exit, after the program's exit functions
+// and the destructors of its statics: the exit went by while the child's
+// load and free were still held (nothing of it waited for them); they are
+// let go now, and run to their end while the process has released all it
+// releases, so that a loader or freer that touches anything the exit took
+// away, or leaves anything unfreed, is caught whatever the timing.  A
+// sanitizer build's exit waits for them itself before its leak check.
 void LetGoAtTheEnd(void)
 {
     if (!quit_load)
@@ -1601,19 +1602,41 @@ void LetGoAtTheEnd(void)
         std::fprintf(stderr, "the exit waited for a sound font's thread\n");
         std::_Exit(4);
     }
-    if (!WaitFor(60, [] { return I_FL_FontThreadsRunning() == 0; }, 5))
+    if (!KV_ASAN && !WaitFor(60, [] { return I_FL_FontThreadsRunning() == 0; }, 5))
     {
         std::fprintf(stderr, "a sound font's thread did not end\n");
         std::_Exit(5);
     }
 }
 
-// Registered before any static of the program is made, so that it runs
+// The very last of a sanitizer build's exit, right before its leak check,
+// after the FluidSynth module joined its threads: the loader and freer let
+// go of above have done their work, so that the check, which stops every
+// thread to trace memory, finds none at work.
+void NoneAtWorkAtTheLeakCheck(void)
+{
+    if (quit_load && I_FL_FontThreadsRunning() != 0)
+    {
+        std::fprintf(stderr, "a sound font's thread was at work at the leak check\n");
+        std::_Exit(6);
+    }
+}
+
+// Registered before any static of the program is made, so that they run
 // after their destructors at the exit (and before the sanitizers' leak
-// check, registered before it).
-[[gnu::constructor(101)]] void RegisterLetGoAtTheEnd(void)
+// check, registered before them): the let-go before the end of the
+// FluidSynth module's exit (priority 102), the look after it.
+[[gnu::constructor(103)]] void RegisterLetGoAtTheEnd(void)
 {
     std::atexit(LetGoAtTheEnd);
+}
+
+[[gnu::constructor(101)]] void RegisterNoneAtWorkAtTheLeakCheck(void)
+{
+    if constexpr (KV_ASAN)
+    {
+        std::atexit(NoneAtWorkAtTheLeakCheck);
+    }
 }
 
 // The child of the quit test, with its sound fonts in `dir`: a sound font
@@ -1652,7 +1675,8 @@ void LetGoAtTheEnd(void)
 // waits for the loader, nor for the freer of the font that played, both
 // held through the whole exit; let go at its very end, they touch nothing
 // the exit took away and leave nothing unfreed (no sanitizer report, no
-// crash).
+// crash).  A sanitizer build's exit then waits for them before its leak
+// check, which finds neither at work.
 TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 {
     // In the run's home folder, which the test program removes when it
