@@ -70,6 +70,34 @@ std::vector<std::string> Lines(const std::string &text)
     return out;
 }
 
+// The lines of a run up to the first one holding `marker`, the one at
+// which the test sent SIGTERM: what the run prints after it depends on
+// where the signal found it (a screen wipe begun or not), so runs are
+// compared up to there.
+std::vector<std::string> LinesUntil(const std::string &text, const std::string &marker)
+{
+    std::vector<std::string> lines = Lines(text);
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&marker](const std::string &line) { return line.find(marker) != std::string::npos; });
+    lines.erase(at == lines.end() ? at : at + 1, lines.end());
+    return lines;
+}
+
+// The lines of `lines` beyond those of `reference`, each line of the
+// reference matching one of them.
+std::vector<std::string> LinesBeyond(std::vector<std::string> lines, const std::vector<std::string> &reference)
+{
+    for (const std::string &line : reference)
+    {
+        const auto same = std::find(lines.begin(), lines.end(), line);
+        if (same != lines.end())
+        {
+            lines.erase(same);
+        }
+    }
+    return lines;
+}
+
 // The lines of one text that the other lacks, each way.
 std::string ChangedLines(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after)
 {
@@ -184,7 +212,7 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         {
             const kvtest::ProcessResult sound = run_level(kvtest::MakeMusScore(2), true);
             ASSERT_EQ(sound.status, 0) << sound.err;
-            sound_run = Lines(sound.err);
+            sound_run = LinesUntil(sound.err, exit_marker);
         }
         const kvtest::ProcessResult run = run_level(c.song, c.to_exit);
         ASSERT_GE(run.stop_seconds, 0.0) << "the level never got that far\n" << run.err;
@@ -203,19 +231,12 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         }
         if (c.to_exit)
         {
-            // Nothing else is printed than with a sound song: no decoder of
-            // a library speaks.
-            std::vector<std::string> more = lines;
-            for (const std::string &line : sound_run)
-            {
-                const auto same = std::find(more.begin(), more.end(), line);
-                if (same != more.end())
-                {
-                    more.erase(same);
-                }
-            }
-            EXPECT_EQ(more.size(), 1u) << run.err;
-            EXPECT_TRUE(!more.empty() && names(more[0])) << run.err;
+            // Nothing else is printed than with a sound song while the
+            // song plays, to the level's exit: no decoder of a library
+            // speaks.
+            std::vector<std::string> more = LinesBeyond(LinesUntil(run.err, exit_marker), sound_run);
+            std::erase_if(more, names);
+            EXPECT_TRUE(more.empty()) << run.err;
         }
         else
         {
@@ -315,19 +336,13 @@ TEST(SoundProgram, DamagedMp3SoundEffectsPrintOneLineEach)
         EXPECT_EQ(run.status, 0) << run.err;
         ExpectNoSanitizerReport(run.err);
         HomeAsHOME(home, run.err);
-        return Lines(run.err);
+        // The sounds are read as the sound starts, well before the level's
+        // music.
+        return LinesUntil(run.err, kLevelMusic);
     };
-    std::vector<std::string> more = run_level(kvtest::MakeDigitalSound(11025, std::vector<uint8_t>(2000, 200)));
-    const std::vector<std::string> sound_run = more;
-    more = run_level(damaged);
-    for (const std::string &line : sound_run)
-    {
-        const auto same = std::find(more.begin(), more.end(), line);
-        if (same != more.end())
-        {
-            more.erase(same);
-        }
-    }
+    const std::vector<std::string> sound_run =
+        run_level(kvtest::MakeDigitalSound(11025, std::vector<uint8_t>(2000, 200)));
+    std::vector<std::string> more = LinesBeyond(run_level(damaged), sound_run);
     // The blank line that sets warnings apart is not one of them.
     std::erase(more, "");
     std::string report;
