@@ -175,16 +175,19 @@ TEST(Program, OptionsReadElsewhereStart)
 
 // At game speed 10 % the melt into the level lasts many seconds, and the
 // wipe shows its frames without the event pump.  SIGTERM once the wipe is
-// under way ends the program within a second, as it does in play.
+// under way starts the program's exit within a second, as it does in play
+// (the time to its first exit step: what the exit does then, files
+// written and the leak check of a sanitizer build, is not the wipe's).
 TEST(Program, QuitDuringAWipeAtLowSpeed)
 {
     Home home;
     const auto r = kvtest::RunProcessUntil(
         {Program(), "-nogui", "-nosound", "-verbose", "-iwad", home.Iwad(), "-warp", "1", "-speed", "10"}, home.env,
-        "", "Screen wipe: melt", 60, 30);
+        "", "Screen wipe: melt", 60, 30, "Exit Sequence[");
     ASSERT_GE(r.stop_seconds, 0.0) << "no wipe\n" << r.out << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_LT(r.stop_seconds, 1.0);
+    ASSERT_GE(r.answer_seconds, 0.0) << "no exit\n" << r.err;
+    EXPECT_LT(r.answer_seconds, 1.0);
 }
 
 } // namespace

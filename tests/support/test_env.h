@@ -60,6 +60,9 @@ struct ProcessResult
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
     double stop_seconds = -1.0; // from SIGTERM to the child's end; -1 when none was sent
+    // From SIGTERM to the first output after it holding the `answer` text
+    // asked for; -1 when there was none.
+    double answer_seconds = -1.0;
 };
 
 // Runs argv[0] (searched in PATH when it has no slash) with the current
@@ -72,10 +75,13 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
 // As RunProcess, but the child is sent SIGTERM once `marker` has appeared
 // in its standard output or error, and SIGKILL (a test failure) when it has not ended
 // within limit_seconds, or within stop_limit_seconds of the SIGTERM when
-// that is given; its output is read to the end either way.
+// that is given; its output is read to the end either way.  A non-empty
+// `answer` is a text that shows a step of the child's answer to the
+// SIGTERM (the start of its exit): the time until it is printed is
+// answer_seconds, which leaves out what the child does after it.
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                               const std::string &cwd, const std::string &marker, int limit_seconds,
-                              int stop_limit_seconds = 0);
+                              int stop_limit_seconds = 0, const std::string &answer = "");
 
 // Reads out_fd and err_fd (either may be -1) to their end into out and err,
 // closes them, then waits for the child pid and gives its status.
@@ -83,7 +89,7 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd);
 // The same, stopping the child as RunProcessUntil does (an empty marker and
 // a limit of 0 stop nothing).
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
-                           int stop_limit_seconds = 0);
+                           int stop_limit_seconds = 0, const std::string &answer = "");
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();
