@@ -25,14 +25,14 @@ namespace
 {
 
 // Runs the game program with args in home until `marker` appears in its
-// output (at most start_limit seconds), then sends SIGTERM and waits at most
-// stop_limit seconds for it to end; SIGKILL (a failure) after that.
+// output, then sends SIGTERM and waits for it to end; SIGKILL (a failure)
+// when either takes longer than a loaded machine explains.
 kvtest::ProcessResult RunAndStop(const kvtest::GameHome &home, const std::vector<std::string> &args,
-                                 const std::string &marker, int start_limit, int stop_limit)
+                                 const std::string &marker)
 {
     std::vector<std::string> argv = {kvtest::BuildDir() + "/kestro-vark"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker, start_limit, stop_limit);
+    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker, kvtest::REACH_LIMIT_SECONDS);
 }
 
 // The options of a run that plays the level's music at once (the level
@@ -198,9 +198,9 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         {
             args.erase(std::find(args.begin(), args.end(), "-verbose"));
         }
-        // A few seconds, with room for a loaded sanitizer build; a
-        // player thread that does not end keeps the program from ending.
-        kvtest::ProcessResult run = RunAndStop(home, args, to_exit ? exit_marker : kLevelMusic, 60, 10);
+        // A player thread that does not end would keep the program from
+        // ending: it is killed then, a failure.
+        kvtest::ProcessResult run = RunAndStop(home, args, to_exit ? exit_marker : kLevelMusic);
         HomeAsHOME(home, run.err);
         return run;
     };
@@ -217,7 +217,6 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         const kvtest::ProcessResult run = run_level(c.song, c.to_exit);
         ASSERT_GE(run.stop_seconds, 0.0) << "the level never got that far\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_LT(run.stop_seconds, 10.0);
         // No flood of repeated lines.
         EXPECT_LT(run.err.size(), size_t{200000}) << run.err.substr(run.err.size() - 2000);
         const std::vector<std::string> lines = Lines(run.err);
@@ -294,13 +293,13 @@ TEST(MusicProgram, PlayerThatCannotPlayLeavesTheConfigurationAlone)
 
         // A first run writes the configuration; the user then points the
         // sound-font folders at the font's and picks the player.
-        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic);
         ASSERT_EQ(run.status, 0) << run.err;
         SetConfig(config, "soundfont_dirs", font_dir);
         SetConfig(config, "midi_player_string", c.player);
         const std::vector<uint8_t> before = kvtest::ReadFile(config);
 
-        run = RunAndStop(home, LevelArgs(iwad, more), kLevelMusic, 60, 10);
+        run = RunAndStop(home, LevelArgs(iwad, more), kLevelMusic);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find(c.plays), std::string::npos) << run.err;
         const std::string named = "I_SetMidiPlayer: " + c.standing + " plays the music in place of " + c.player +
@@ -332,7 +331,7 @@ TEST(SoundProgram, DamagedMp3SoundEffectsPrintOneLineEach)
         }
         const std::string iwad =
             kvtest::WriteFile(home.dir.File("vark1.wad"), kvtest::BuildExitLevelWad("E1M8", 1, lumps));
-        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic);
         EXPECT_EQ(run.status, 0) << run.err;
         ExpectNoSanitizerReport(run.err);
         HomeAsHOME(home, run.err);

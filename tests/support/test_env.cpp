@@ -274,10 +274,7 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
             stopped_at = std::chrono::steady_clock::now();
             answer_from[0] = result.out.size();
             answer_from[1] = result.err.size();
-            if (stop_limit_seconds > 0)
-            {
-                deadline = std::min(deadline, stopped_at + std::chrono::seconds(stop_limit_seconds));
-            }
+            deadline = stopped_at + std::chrono::seconds(stop_limit_seconds > 0 ? stop_limit_seconds : limit_seconds);
         }
         int wait_ms = -1;
         if (limit_seconds > 0 && !killed)

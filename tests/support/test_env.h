@@ -54,6 +54,13 @@ struct ScopedEnv
 // expression escaped, so that a pattern matches it literally.
 std::string RegexQuote(const std::string &text);
 
+// The longest a test waits for a program it started to get to a point of
+// its run (started, its window open, a level begun, a network game joined
+// or begun, a level ended): the sanitizer build takes several times less
+// with four busy processes on each core.  A wait ends as soon as the point
+// is reached, so an idle machine does not pay for the room.
+constexpr int REACH_LIMIT_SECONDS = 120;
+
 struct ProcessResult
 {
     int status;       // exit status, or 128 + signal number
@@ -73,12 +80,13 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::string &cwd = "");
 
 // As RunProcess, but the child is sent SIGTERM once `marker` has appeared
-// in its standard output or error, and SIGKILL (a test failure) when it has not ended
-// within limit_seconds, or within stop_limit_seconds of the SIGTERM when
-// that is given; its output is read to the end either way.  A non-empty
-// `answer` is a text that shows a step of the child's answer to the
-// SIGTERM (the start of its exit): the time until it is printed is
-// answer_seconds, which leaves out what the child does after it.
+// in its standard output or error, and SIGKILL (a test failure) when it
+// has neither shown the marker nor ended within limit_seconds, or has not
+// ended within stop_limit_seconds of the SIGTERM (limit_seconds when 0);
+// its output is read to the end either way.  A non-empty `answer` is a
+// text that shows a step of the child's answer to the SIGTERM (the start
+// of its exit): the time until it is printed is answer_seconds, which
+// leaves out what the child does after it.
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                               const std::string &cwd, const std::string &marker, int limit_seconds,
                               int stop_limit_seconds = 0, const std::string &answer = "");
