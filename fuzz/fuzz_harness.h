@@ -23,14 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_FUZZ_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_FUZZ_SANITIZED 1
-#endif
-#endif
-#ifdef KV_FUZZ_SANITIZED
+#include "core/kv_sanitizer.h"
+#if KV_ASAN
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -85,7 +79,7 @@ inline std::string TempPath(const char *name)
         }
         temp_folder = pattern;
         atexit(RemoveTempFolder);
-#if defined(KV_FUZZ_SANITIZED) && !defined(KV_LIBFUZZER)
+#if KV_ASAN && !defined(KV_LIBFUZZER)
         // Under libFuzzer the one death callback is its own: it writes the
         // input of a finding, which matters more than the folder.
         __sanitizer_set_death_callback(RemoveTempFolder);

@@ -43,10 +43,8 @@
 #include "audio/s_music.h"
 #include "audio/s_settings.h"
 #include "core/m_array.h"
-#include "core/m_config.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
-#include "frame/m_settings.h"
 #include "menus/mn_setup_actions.h"
 #include "state/d_gameopts.h"
 #include "support/audio_loopback.h"
@@ -303,12 +301,12 @@ void BM_PlayerChange(benchmark::State &state)
     int next = 1;
     for (auto _ : state)
     {
-        std::unique_ptr<kvtest::HeldLoads> hold;
+        std::unique_ptr<kvtest::HeldFontWork> hold;
         if (held)
         {
             // The font is loaded anew each time, and held loading.
             I_FL_FreeSoundFonts();
-            hold = std::make_unique<kvtest::HeldLoads>(names[1].substr(12), 60);
+            hold = std::make_unique<kvtest::HeldFontWork>(names[1].substr(12), 60);
         }
         double stall = 0.0;
         auto timed = [&stall](void (*work)(void)) {
@@ -363,11 +361,7 @@ void BM_LargeFontLetGo(benchmark::State &state)
         state.SkipWithError("the sound fonts could not be written");
         return;
     }
-    if (!defaults)
-    {
-        M_InitConfig();
-    }
-    int &fl_reverb = *M_LookupDefault("fl_reverb")->variable.i;
+    int &fl_reverb = kvtest::FlReverb();
     kvbench::KeepGlobals<int> keep_reverb(fl_reverb);
     fl_reverb = 0;
     PlayingMusic music({{"D_E1M1", Song(0)}}, "FluidSynth: a-large.sf2", fonts.path);

@@ -44,8 +44,10 @@
 // what it works on with the game's thread, and what it touches besides
 // lives as long as the program, so that one still at work at the exit
 // touches nothing the exit releases; what it has not freed by then is
-// still its own, not a leak.  Loaders take turns, and one whose font is no
-// longer wanted when its turn comes loads nothing.
+// still its own, not a leak.  Only a sanitizer build joins them, at the
+// very end of its exit, so that its leak check finds none at work.
+// Loaders take turns, and one whose font is no longer wanted when its turn
+// comes loads nothing.
 //
 // The libraries under FluidSynth log through GLib; the lines they log while
 // they load a font, like FluidSynth's own warnings, are the program's debug
@@ -58,6 +60,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -74,6 +77,7 @@
 #include "core/i_glob.h"
 #include "core/i_paths.h"
 #include "core/i_system.h"
+#include "core/kv_sanitizer.h"
 #include "core/m_array.h"
 #include "core/m_config.h"
 #include "core/m_memio.h"
@@ -190,6 +194,94 @@ std::mutex &LoadLock(void)
 }
 // Loader and freer threads still running (tests wait for them to end).
 std::atomic<int> font_threads;
+
+// A sanitizer build ends with a leak check, which stops every thread of
+// the process to trace its memory: a loader or freer still at work then,
+// or still ending (its thread's own memory going), can make the check
+// itself fail.  There, their threads are kept to be joined at the very end
+// of the exit, after all the exit does besides (the program's exit
+// functions and its statics' destructors go by without waiting, as in any
+// build); elsewhere nothing waits for them.  A kept thread whose work is
+// done is joined as the next one starts.  The list and its lock are never
+// destroyed, as the lock of the loads.
+struct font_thread_t
+{
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+
+std::mutex &FontThreadLock(void)
+{
+    static std::mutex *const lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<font_thread_t> &JoinedAtExit(void)
+{
+    static std::vector<font_thread_t> *const threads = new std::vector<font_thread_t>;
+    return *threads;
+}
+
+// Runs a loader's or freer's work on a thread of its own, counted in
+// font_threads until the work has let go of all it holds.
+void StartFontThread(std::function<void()> work)
+{
+    ++font_threads;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([work = std::move(work), done]() mutable {
+        work();
+        work = nullptr;
+        --font_threads;
+        *done = true;
+    });
+    if constexpr (KV_ASAN)
+    {
+        std::lock_guard<std::mutex> guard(FontThreadLock());
+        std::erase_if(JoinedAtExit(), [](font_thread_t &kept) {
+            if (!*kept.done)
+            {
+                return false;
+            }
+            kept.thread.join();
+            return true;
+        });
+        JoinedAtExit().push_back({std::move(thread), done});
+    }
+    else
+    {
+        thread.detach();
+    }
+}
+
+// The end of a sanitizer build's exit: the frees let go of start (one let
+// go of after the exit's music shut-down would wait for a frame), and
+// every kept thread is joined.
+void JoinFontThreads(void)
+{
+    I_FL_StartFrees();
+    std::vector<font_thread_t> threads;
+    {
+        std::lock_guard<std::mutex> guard(FontThreadLock());
+        threads.swap(JoinedAtExit());
+    }
+    for (font_thread_t &kept : threads)
+    {
+        kept.thread.join();
+    }
+}
+
+// Registered before the program's statics are made, so that it runs after
+// their destructors at the exit, and after the sanitizer's leak check is
+// registered (at the process's start), so that it runs before that.  A
+// test may register a function of its own with the priority before (101)
+// to look at what this left.
+[[gnu::constructor(102)]] void JoinFontThreadsAtTheEnd(void)
+{
+    if constexpr (KV_ASAN)
+    {
+        std::atexit(JoinFontThreads);
+    }
+}
 
 // The font of the started player, or null; the synthesizer the module
 // plays through: null until that font has loaded (the player thread takes
@@ -510,7 +602,6 @@ void FreeFont(std::shared_ptr<kept_font_t> kept, uint64_t frame)
         gate.opened.wait(guard, [&gate, frame] { return gate.frame != frame; });
     }
     kept.reset();
-    --font_threads;
 }
 
 // Forgets a kept font (not the one in use), and what its load left
@@ -531,8 +622,9 @@ void DropFont(kept_font_t *kept)
             kept->state.compare_exchange_strong(loading, FONT_DROPPED);
             std::shared_ptr<kept_font_t> dropped = std::move(*it);
             kept_fonts.erase(it);
-            ++font_threads;
-            std::thread(FreeFont, std::move(dropped), FreeFrame()).detach();
+            StartFontThread([dropped = std::move(dropped), frame = FreeFrame()]() mutable {
+                FreeFont(std::move(dropped), frame);
+            });
             return;
         }
     }
@@ -679,7 +771,6 @@ void LoadInTurn(std::shared_ptr<kept_font_t> kept, const std::string &path, cons
         }
     }
     kept.reset();
-    --font_threads;
 }
 
 // The settings a synthesizer is made with, as one text.
@@ -762,8 +853,7 @@ kept_font_t *LoadFont(const std::string &file, const std::string &setup, const s
     kept_fonts.push_back(kept);
     if (background)
     {
-        ++font_threads;
-        std::thread(LoadInTurn, kept, path, name, where).detach();
+        StartFontThread([kept, path, name, where]() mutable { LoadInTurn(std::move(kept), path, name, where); });
         return kept.get();
     }
     LoadSoundFont(kept.get(), path, name, where, true);

@@ -147,8 +147,9 @@ void I_FL_ResetSoundFonts(void);
 extern bool fl_load_in_background;
 // Lets go of every synthesizer kept with its sound font but the one in use
 // (at exit); each is freed on a thread of its own, at once, which nothing
-// waits for, and a font still loading is left to its loader, which lets go
-// of it when its load ends.
+// waits for (but the very end of a sanitizer build's exit, before its leak
+// check), and a font still loading is left to its loader, which lets go of
+// it when its load ends.
 void I_FL_FreeSoundFonts(void);
 // Once a frame: the sound fonts let go of before it are freed now, each on
 // its thread (the frame that let go of one may still start threads, which

@@ -40,6 +40,7 @@
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
+#include "core/kv_sanitizer.h"
 #include "core/m_array.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
@@ -106,11 +107,6 @@ std::string Sha1Hex(const std::vector<uint8_t> &data)
         hex += pair;
     }
     return hex;
-}
-
-int Count(const std::string &text, const std::string &what)
-{
-    return kvtest::CountOf(text, what);
 }
 
 // Puts the music front end back to its start state around each test.
@@ -279,8 +275,8 @@ TEST_F(MusicTest, MissingLevelMusicIsNamedOnce)
         P_SetupLevel(1, map);
         err += testing::internal::GetCapturedStderr();
     }
-    EXPECT_EQ(Count(err, "d_runnin"), 1) << err;
-    EXPECT_EQ(Count(err, "d_stalks"), 1) << err;
+    EXPECT_EQ(CountOf(err, "d_runnin"), 1) << err;
+    EXPECT_EQ(CountOf(err, "d_stalks"), 1) << err;
     EXPECT_EQ(current_musicnum, 43);
     Z_FreeTag(TAG_LEVEL);
     gamemode = saved_mode;
@@ -304,7 +300,7 @@ TEST_F(MusicTest, TitleAndIntermissionRowsUseTheirStems)
         err += testing::internal::GetCapturedStderr();
     }
     EXPECT_TRUE(recorded_songs.empty());
-    EXPECT_EQ(Count(err, "d_vk2int"), 1) << err;
+    EXPECT_EQ(CountOf(err, "d_vk2int"), 1) << err;
     EXPECT_EQ(mus_playing, nullptr);
 }
 
@@ -358,7 +354,7 @@ TEST_F(MusicOutput, NothingToPlayMidiWarnsOnceAndTheGameGoesOn)
     testing::internal::CaptureStderr();
     StartMusic(empty.path.c_str());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Count(err, "No music module could be initialized"), 1) << err;
+    EXPECT_EQ(CountOf(err, "No music module could be initialized"), 1) << err;
     EXPECT_EQ(midi_module, nullptr);
     EXPECT_EQ(nomusicparm, 1);
     S_ChangeMusic(1, 1);
@@ -530,7 +526,7 @@ TEST_F(MusicOutput, DamagedSongsAreNamedAndPlayNothing)
         const std::string warning = std::string("S_ChangeMusic: music lump D_E1M1 (music.wad) plays nothing: ") +
                                     song.why;
         EXPECT_NE(err.find(warning), std::string::npos) << err;
-        EXPECT_EQ(Count(err, "plays nothing"), 1) << err;
+        EXPECT_EQ(CountOf(err, "plays nothing"), 1) << err;
         EXPECT_EQ(S_ActiveMusicModule(), nullptr);
     }
 }
@@ -815,11 +811,11 @@ TEST_F(MusicOutput, DamagedSoundFontLumpFallsBackToAPlayerThatWorks)
     testing::internal::CaptureStderr();
     StartMusic(FontDir());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Count(err, "FluidSynth: the SNDFONT lump (music.wad) is not a sound font FluidSynth can load: "), 1)
+    EXPECT_EQ(CountOf(err, "FluidSynth: the SNDFONT lump (music.wad) is not a sound font FluidSynth can load: "), 1)
         << err;
     EXPECT_EQ(err.find("FluidSynth: \""), std::string::npos) << err;
     EXPECT_EQ(err.find("No music module"), std::string::npos) << err;
-    EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of FluidSynth: SNDFONT, "
+    EXPECT_EQ(CountOf(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of FluidSynth: SNDFONT, "
                          "which did not start."),
               1)
         << err;
@@ -994,7 +990,7 @@ TEST_F(MusicOutput, PlayerChangesKeepTheSongAndLoadEachSoundFontOnce)
             EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
         }
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(Count(out, "FluidSynth Init: Using"), 1) << out;
+        EXPECT_EQ(CountOf(out, "FluidSynth Init: Using"), 1) << out;
         // The song in use is the one read first, whoever offers its bytes.
         const std::vector<uint8_t> copy = song;
         EXPECT_EQ(I_LoadMidiSong(copy.data(), copy.size()), I_LoadMidiSong(song.data(), song.size()));
@@ -1053,9 +1049,9 @@ TEST_F(MusicOutput, SoundFontPickedInTheGameThatDoesNotLoadGivesWay)
     RenderFrames(4096); // the fade-out of the player stopped first
     EXPECT_TRUE(Sounds());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Count(err, "FluidSynth: " + fonts.File("b-cut.sf2") + " is not a sound font FluidSynth can load: "), 1)
+    EXPECT_EQ(CountOf(err, "FluidSynth: " + fonts.File("b-cut.sf2") + " is not a sound font FluidSynth can load: "), 1)
         << err;
-    EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of FluidSynth: "
+    EXPECT_EQ(CountOf(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of FluidSynth: "
                          "b-cut.sf2, which did not start."),
               1)
         << err;
@@ -1123,9 +1119,9 @@ TEST_F(MusicOutput, SoundFontsKeptAreTheOneInUseAndTheOneBefore)
         EXPECT_EQ(outcomes[i].saved, I_DeviceList()[picks[i]]);
         EXPECT_LE(outcomes[i].kept, 2);
     }
-    EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("a.sf2") + "'."), 2) << out;
-    EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("b.sf2") + "'."), 1) << out;
-    EXPECT_EQ(Count(out, "FluidSynth Init: Using '" + fonts.File("c.sf2") + "'."), 1) << out;
+    EXPECT_EQ(CountOf(out, "FluidSynth Init: Using '" + fonts.File("a.sf2") + "'."), 2) << out;
+    EXPECT_EQ(CountOf(out, "FluidSynth Init: Using '" + fonts.File("b.sf2") + "'."), 1) << out;
+    EXPECT_EQ(CountOf(out, "FluidSynth Init: Using '" + fonts.File("c.sf2") + "'."), 1) << out;
 }
 
 namespace
@@ -1169,16 +1165,6 @@ struct GameCalls
     const HeldFontWork &held;
     bool waited = false; // a call returned with the work no longer held
 };
-
-// The FluidSynth reverb setting, as the music options screen sets it.
-int &FlReverb(void)
-{
-    if (!defaults)
-    {
-        M_InitConfig();
-    }
-    return *M_LookupDefault("fl_reverb")->variable.i;
-}
 
 int DeviceOf(const std::string &name)
 {
@@ -1271,7 +1257,7 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
         testing::internal::CaptureStderr();
         bool held_open = false, waited = false;
         {
-            HeldLoads held("b-held");
+            HeldFontWork held("b-held");
             GameCalls calls(held);
             midi_player_menu = DeviceOf(b);
             SetMidiPlayer();
@@ -1311,15 +1297,15 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
         const std::string all = out + err;
         for (const std::string &line : row.lines)
         {
-            EXPECT_EQ(Count(all, line), 1) << line << "\n" << all;
+            EXPECT_EQ(CountOf(all, line), 1) << line << "\n" << all;
         }
         // No other load is named (a dropped one, or the font that played
         // before loaded again), and nothing else is said: no library speaks.
         const auto loads = std::count_if(row.lines.begin(), row.lines.end(), [](const std::string &line) {
             return line.rfind("FluidSynth Init: Using", 0) == 0;
         });
-        EXPECT_EQ(Count(all, "FluidSynth Init: Using"), loads) << all;
-        EXPECT_EQ(Count(err, "\n") - Count(err, "\n\n"), static_cast<int>(row.lines.size() - loads)) << err;
+        EXPECT_EQ(CountOf(all, "FluidSynth Init: Using"), loads) << all;
+        EXPECT_EQ(CountOf(err, "\n") - CountOf(err, "\n\n"), static_cast<int>(row.lines.size() - loads)) << err;
     }
 }
 
@@ -1362,7 +1348,7 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
         testing::internal::CaptureStderr();
         bool held_open = false, waited = false;
         {
-            HeldLoads held(row.held);
+            HeldFontWork held(row.held);
             GameCalls calls(held);
             midi_player_menu = DeviceOf("FluidSynth: a-cut.sf2");
             SetMidiPlayer();
@@ -1400,16 +1386,16 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
         EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI");
         for (const char *name : {"a-cut.sf2", "b-cut.sf2"})
         {
-            EXPECT_EQ(Count(all, "FluidSynth: " + fonts.File(name) + " is not a sound font FluidSynth can load: "),
+            EXPECT_EQ(CountOf(all, "FluidSynth: " + fonts.File(name) + " is not a sound font FluidSynth can load: "),
                       1)
                 << all;
         }
-        EXPECT_EQ(Count(all, "I_SetMidiPlayer: "), 1) << all;
-        EXPECT_EQ(Count(all, "I_SetMidiPlayer: FluidSynth: c-held.sf2 plays the music in place of FluidSynth: "
+        EXPECT_EQ(CountOf(all, "I_SetMidiPlayer: "), 1) << all;
+        EXPECT_EQ(CountOf(all, "I_SetMidiPlayer: FluidSynth: c-held.sf2 plays the music in place of FluidSynth: "
                              "a-cut.sf2, which did not start."),
                   1)
             << all;
-        EXPECT_EQ(Count(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
+        EXPECT_EQ(CountOf(all, "FluidSynth Init: Using '" + fonts.File("c-held.sf2") + "'."), 1) << all;
     }
 }
 
@@ -1538,16 +1524,17 @@ TEST_F(MusicOutput, GLibLinesOutsideASoundFontLoadKeepTheirPlace)
     const std::string all = out + err;
     for (const char *line : {"a line of another domain during the load", "a line after the load"})
     {
-        EXPECT_EQ(Count(all, line), 1) << all;
-        EXPECT_EQ(Count(all, std::string(": ") + line + "\""), 0) << all;
+        EXPECT_EQ(CountOf(all, line), 1) << all;
+        EXPECT_EQ(CountOf(all, std::string(": ") + line + "\""), 0) << all;
     }
-    EXPECT_EQ(Count(all, "KvElsewhere"), 1) << all;
-    EXPECT_EQ(Count(all, "FluidSynth: \"KvLoad: a line of the load\""), 1) << all;
-    EXPECT_EQ(Count(all, "a line of the load"), 1) << all;
+    EXPECT_EQ(CountOf(all, "KvElsewhere"), 1) << all;
+    EXPECT_EQ(CountOf(all, "FluidSynth: \"KvLoad: a line of the load\""), 1) << all;
+    EXPECT_EQ(CountOf(all, "a line of the load"), 1) << all;
 }
 
 // A fatal GLib line keeps its place even when a sound font's load logs
-// it: GLib prints it as its own and ends the program.
+// it: GLib prints it as its own, not as a line of ours ("GLib: " and the
+// message), and ends the program.
 TEST_F(MusicOutput, FatalGLibLineOfASoundFontLoadEndsTheProgramWithIt)
 {
     TempDir fonts;
@@ -1565,7 +1552,8 @@ TEST_F(MusicOutput, FatalGLibLineOfASoundFontLoadEndsTheProgramWithIt)
             SetMidiPlayer();
             WaitFor(30, [] { return false; });
         },
-        "ERROR.*a fatal line of the load");
+        testing::AllOf(testing::HasSubstr("a fatal line of the load"),
+                       testing::Not(testing::HasSubstr("GLib: a fatal line of the load"))));
     GTEST_FLAG_SET(death_test_style, saved_style);
 }
 
@@ -1576,13 +1564,13 @@ namespace
 HeldFontWork *quit_load;
 HeldFontWork *quit_free;
 
-// The last of the process exit, after the program's exit functions and
-// the destructors of its statics, just before the leak check: the exit
-// went by while the child's load and free were still held (nothing of it
-// waited for them); they are let go now, and run to their end while the
-// process has released all it releases, so that a loader or freer that
-// touches anything the exit took away, or leaves anything unfreed, is
-// caught whatever the timing.
+// Near the end of the process exit, after the program's exit functions
+// and the destructors of its statics: the exit went by while the child's
+// load and free were still held (nothing of it waited for them); they are
+// let go now, and run to their end while the process has released all it
+// releases, so that a loader or freer that touches anything the exit took
+// away, or leaves anything unfreed, is caught whatever the timing.  A
+// sanitizer build's exit waits for them itself before its leak check.
 void LetGoAtTheEnd(void)
 {
     if (!quit_load)
@@ -1601,19 +1589,41 @@ void LetGoAtTheEnd(void)
         std::fprintf(stderr, "the exit waited for a sound font's thread\n");
         std::_Exit(4);
     }
-    if (!WaitFor(60, [] { return I_FL_FontThreadsRunning() == 0; }, 5))
+    if (!KV_ASAN && !WaitFor(60, [] { return I_FL_FontThreadsRunning() == 0; }, 5))
     {
         std::fprintf(stderr, "a sound font's thread did not end\n");
         std::_Exit(5);
     }
 }
 
-// Registered before any static of the program is made, so that it runs
+// The very last of a sanitizer build's exit, right before its leak check,
+// after the FluidSynth module joined its threads: the loader and freer let
+// go of above have done their work, so that the check, which stops every
+// thread to trace memory, finds none at work.
+void NoneAtWorkAtTheLeakCheck(void)
+{
+    if (quit_load && I_FL_FontThreadsRunning() != 0)
+    {
+        std::fprintf(stderr, "a sound font's thread was at work at the leak check\n");
+        std::_Exit(6);
+    }
+}
+
+// Registered before any static of the program is made, so that they run
 // after their destructors at the exit (and before the sanitizers' leak
-// check, registered before it).
-[[gnu::constructor(101)]] void RegisterLetGoAtTheEnd(void)
+// check, registered before them): the let-go before the end of the
+// FluidSynth module's exit (priority 102), the look after it.
+[[gnu::constructor(103)]] void RegisterLetGoAtTheEnd(void)
 {
     std::atexit(LetGoAtTheEnd);
+}
+
+[[gnu::constructor(101)]] void RegisterNoneAtWorkAtTheLeakCheck(void)
+{
+    if constexpr (KV_ASAN)
+    {
+        std::atexit(NoneAtWorkAtTheLeakCheck);
+    }
 }
 
 // The child of the quit test, with its sound fonts in `dir`: a sound font
@@ -1652,7 +1662,8 @@ void LetGoAtTheEnd(void)
 // waits for the loader, nor for the freer of the font that played, both
 // held through the whole exit; let go at its very end, they touch nothing
 // the exit took away and leave nothing unfreed (no sanitizer report, no
-// crash).
+// crash).  A sanitizer build's exit then waits for them before its leak
+// check, which finds neither at work.
 TEST_F(MusicOutput, QuitWhileASoundFontLoadsEndsTheProgram)
 {
     // In the run's home folder, which the test program removes when it
@@ -1730,7 +1741,7 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
         const std::string err = testing::internal::GetCapturedStderr();
         verbosity = saved_verbosity;
         const std::string named = "FluidSynth: " + fonts.File(c.file) + " is not a sound font FluidSynth can load: ";
-        EXPECT_EQ(Count(err, named), 1) << err;
+        EXPECT_EQ(CountOf(err, named), 1) << err;
         // FluidSynth's reason follows, in its own words.
         const size_t at = err.find(named);
         const std::string why =
@@ -1739,7 +1750,7 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
         EXPECT_EQ(midi_module, &music_oal_module);
         EXPECT_EQ(midi_player_menu, DeviceOf("OPL3 Emulation: GENMIDI"));
         EXPECT_STREQ(midi_player_string, device.c_str());
-        EXPECT_EQ(Count(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of " + device +
+        EXPECT_EQ(CountOf(err, "I_SetMidiPlayer: OPL3 Emulation: GENMIDI plays the music in place of " + device +
                                  ", which did not start."),
                   1)
             << err;
@@ -1757,7 +1768,7 @@ TEST_F(MusicOutput, DamagedSoundFontsPrintOurLineAndNoLibraryLine)
         }
         else
         {
-            EXPECT_EQ(Count(err, "\n") - Count(err, "\n\n"), 2) << err;
+            EXPECT_EQ(CountOf(err, "\n") - CountOf(err, "\n\n"), 2) << err;
         }
     }
 }
@@ -1800,7 +1811,7 @@ TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
             EXPECT_TRUE(ended);
             EXPECT_TRUE(silent);
         }
-        EXPECT_EQ(Count(err, "\n"), 1) << err;
+        EXPECT_EQ(CountOf(err, "\n"), 1) << err;
         EXPECT_EQ(LinesSayingWhy(err, "music lump D_E1M1 (music.wad) ", song.why), 1) << song.why << "\n" << err;
     }
 }

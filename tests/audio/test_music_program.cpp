@@ -25,14 +25,14 @@ namespace
 {
 
 // Runs the game program with args in home until `marker` appears in its
-// output (at most start_limit seconds), then sends SIGTERM and waits at most
-// stop_limit seconds for it to end; SIGKILL (a failure) after that.
+// output, then sends SIGTERM and waits for it to end; SIGKILL (a failure)
+// when either takes longer than a loaded machine explains.
 kvtest::ProcessResult RunAndStop(const kvtest::GameHome &home, const std::vector<std::string> &args,
-                                 const std::string &marker, int start_limit, int stop_limit)
+                                 const std::string &marker)
 {
     std::vector<std::string> argv = {kvtest::BuildDir() + "/kestro-vark"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker, start_limit, stop_limit);
+    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker, kvtest::REACH_LIMIT_SECONDS);
 }
 
 // The options of a run that plays the level's music at once (the level
@@ -68,6 +68,34 @@ std::vector<std::string> Lines(const std::string &text)
         out.push_back(text.substr(start));
     }
     return out;
+}
+
+// The lines of a run up to the first one holding `marker`, the one at
+// which the test sent SIGTERM: what the run prints after it depends on
+// where the signal found it (a screen wipe begun or not), so runs are
+// compared up to there.
+std::vector<std::string> LinesUntil(const std::string &text, const std::string &marker)
+{
+    std::vector<std::string> lines = Lines(text);
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&marker](const std::string &line) { return line.find(marker) != std::string::npos; });
+    lines.erase(at == lines.end() ? at : at + 1, lines.end());
+    return lines;
+}
+
+// The lines of `lines` beyond those of `reference`, each line of the
+// reference matching one of them.
+std::vector<std::string> LinesBeyond(std::vector<std::string> lines, const std::vector<std::string> &reference)
+{
+    for (const std::string &line : reference)
+    {
+        const auto same = std::find(lines.begin(), lines.end(), line);
+        if (same != lines.end())
+        {
+            lines.erase(same);
+        }
+    }
+    return lines;
 }
 
 // The lines of one text that the other lacks, each way.
@@ -170,9 +198,9 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         {
             args.erase(std::find(args.begin(), args.end(), "-verbose"));
         }
-        // A few seconds, with room for a loaded sanitizer build; a
-        // player thread that does not end keeps the program from ending.
-        kvtest::ProcessResult run = RunAndStop(home, args, to_exit ? exit_marker : kLevelMusic, 60, 10);
+        // A player thread that does not end would keep the program from
+        // ending: it is killed then, a failure.
+        kvtest::ProcessResult run = RunAndStop(home, args, to_exit ? exit_marker : kLevelMusic);
         HomeAsHOME(home, run.err);
         return run;
     };
@@ -184,12 +212,11 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         {
             const kvtest::ProcessResult sound = run_level(kvtest::MakeMusScore(2), true);
             ASSERT_EQ(sound.status, 0) << sound.err;
-            sound_run = Lines(sound.err);
+            sound_run = LinesUntil(sound.err, exit_marker);
         }
         const kvtest::ProcessResult run = run_level(c.song, c.to_exit);
         ASSERT_GE(run.stop_seconds, 0.0) << "the level never got that far\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_LT(run.stop_seconds, 10.0);
         // No flood of repeated lines.
         EXPECT_LT(run.err.size(), size_t{200000}) << run.err.substr(run.err.size() - 2000);
         const std::vector<std::string> lines = Lines(run.err);
@@ -203,19 +230,12 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
         }
         if (c.to_exit)
         {
-            // Nothing else is printed than with a sound song: no decoder of
-            // a library speaks.
-            std::vector<std::string> more = lines;
-            for (const std::string &line : sound_run)
-            {
-                const auto same = std::find(more.begin(), more.end(), line);
-                if (same != more.end())
-                {
-                    more.erase(same);
-                }
-            }
-            EXPECT_EQ(more.size(), 1u) << run.err;
-            EXPECT_TRUE(!more.empty() && names(more[0])) << run.err;
+            // Nothing else is printed than with a sound song while the
+            // song plays, to the level's exit: no decoder of a library
+            // speaks.
+            std::vector<std::string> more = LinesBeyond(LinesUntil(run.err, exit_marker), sound_run);
+            std::erase_if(more, names);
+            EXPECT_TRUE(more.empty()) << run.err;
         }
         else
         {
@@ -273,13 +293,13 @@ TEST(MusicProgram, PlayerThatCannotPlayLeavesTheConfigurationAlone)
 
         // A first run writes the configuration; the user then points the
         // sound-font folders at the font's and picks the player.
-        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic);
         ASSERT_EQ(run.status, 0) << run.err;
         SetConfig(config, "soundfont_dirs", font_dir);
         SetConfig(config, "midi_player_string", c.player);
         const std::vector<uint8_t> before = kvtest::ReadFile(config);
 
-        run = RunAndStop(home, LevelArgs(iwad, more), kLevelMusic, 60, 10);
+        run = RunAndStop(home, LevelArgs(iwad, more), kLevelMusic);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find(c.plays), std::string::npos) << run.err;
         const std::string named = "I_SetMidiPlayer: " + c.standing + " plays the music in place of " + c.player +
@@ -311,23 +331,17 @@ TEST(SoundProgram, DamagedMp3SoundEffectsPrintOneLineEach)
         }
         const std::string iwad =
             kvtest::WriteFile(home.dir.File("vark1.wad"), kvtest::BuildExitLevelWad("E1M8", 1, lumps));
-        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic, 60, 10);
+        kvtest::ProcessResult run = RunAndStop(home, LevelArgs(iwad), kLevelMusic);
         EXPECT_EQ(run.status, 0) << run.err;
         ExpectNoSanitizerReport(run.err);
         HomeAsHOME(home, run.err);
-        return Lines(run.err);
+        // The sounds are read as the sound starts, well before the level's
+        // music.
+        return LinesUntil(run.err, kLevelMusic);
     };
-    std::vector<std::string> more = run_level(kvtest::MakeDigitalSound(11025, std::vector<uint8_t>(2000, 200)));
-    const std::vector<std::string> sound_run = more;
-    more = run_level(damaged);
-    for (const std::string &line : sound_run)
-    {
-        const auto same = std::find(more.begin(), more.end(), line);
-        if (same != more.end())
-        {
-            more.erase(same);
-        }
-    }
+    const std::vector<std::string> sound_run =
+        run_level(kvtest::MakeDigitalSound(11025, std::vector<uint8_t>(2000, 200)));
+    std::vector<std::string> more = LinesBeyond(run_level(damaged), sound_run);
     // The blank line that sets warnings apart is not one of them.
     std::erase(more, "");
     std::string report;

@@ -158,7 +158,7 @@ TEST(Program, OptionsReadElsewhereStart)
         argv.insert(argv.end(), option.begin(), option.end());
         // Asked to quit once the window is open; a program that stopped on
         // its own before would not have printed the line.
-        const auto r = kvtest::RunProcessUntil(argv, home.env, "", "ResetResolution: ", 60);
+        const auto r = kvtest::RunProcessUntil(argv, home.env, "", "ResetResolution: ", kvtest::REACH_LIMIT_SECONDS);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ((r.out + r.err).find("No such option"), std::string::npos) << r.err;
         for (const char *line : {"SDL ", "ResetResolution: "})
@@ -175,16 +175,19 @@ TEST(Program, OptionsReadElsewhereStart)
 
 // At game speed 10 % the melt into the level lasts many seconds, and the
 // wipe shows its frames without the event pump.  SIGTERM once the wipe is
-// under way ends the program within a second, as it does in play.
+// under way starts the program's exit within a second, as it does in play
+// (the time to its first exit step: what the exit does then, files
+// written and the leak check of a sanitizer build, is not the wipe's).
 TEST(Program, QuitDuringAWipeAtLowSpeed)
 {
     Home home;
     const auto r = kvtest::RunProcessUntil(
         {Program(), "-nogui", "-nosound", "-verbose", "-iwad", home.Iwad(), "-warp", "1", "-speed", "10"}, home.env,
-        "", "Screen wipe: melt", 60, 30);
+        "", "Screen wipe: melt", kvtest::REACH_LIMIT_SECONDS, 0, "Exit Sequence[");
     ASSERT_GE(r.stop_seconds, 0.0) << "no wipe\n" << r.out << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_LT(r.stop_seconds, 1.0);
+    ASSERT_GE(r.answer_seconds, 0.0) << "no exit\n" << r.err;
+    EXPECT_LT(r.answer_seconds, 1.0);
 }
 
 } // namespace

@@ -123,12 +123,13 @@ Screen ShowLevel(const std::string &config_text, const std::string &options)
     const std::string script =
         "cp " + fb + " " + shot_file + "; \"" + program + "\" -iwad \"" + iwad + "\" -config \"" + home +
         "/window.cfg\" -warp 1 -nosound " + options + " & pid=$!; "
-        "i=0; while [ $i -lt 60 ] && cmp -s " + fb + " " + shot_file + "; do sleep 1; i=$((i+1)); done; "
+        "i=0; while [ $i -lt " + std::to_string(kvtest::REACH_LIMIT_SECONDS) + " ] && cmp -s " + fb + " " +
+        shot_file + "; do sleep 1; i=$((i+1)); done; "
         "sleep 5; cp " + fb + " " + shot_file + "; kill $pid; wait $pid";
     const auto run = [&](const std::string &asan_options) {
         return kvtest::RunProcess(
-            {"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c",
-             script},
+            {"timeout", std::to_string(2 * kvtest::REACH_LIMIT_SECONDS), "xvfb-run", "-a", "-s",
+             "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
             {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
              "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH=",
              "ASAN_OPTIONS=" + asan_options});

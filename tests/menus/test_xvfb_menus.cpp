@@ -95,13 +95,15 @@ TEST(XvfbMenus, NewGameFromTheTitleWithRealKeys)
     const std::string script =
         "cp " + fb + " " + title + "; \"" + program + "\" -iwad \"" + iwad + "\" -file \"" + menus +
         "\" -config \"" + home + "/window.cfg\" -nosound -window & pid=$!; "
-        "i=0; while [ $i -lt 60 ] && cmp -s " + fb + " " + title + "; do sleep 1; i=$((i+1)); done; "
+        "i=0; while [ $i -lt " + std::to_string(kvtest::REACH_LIMIT_SECONDS) + " ] && cmp -s " + fb + " " + title +
+        "; do sleep 1; i=$((i+1)); done; "
         "sleep 3; cp " + fb + " " + title + "; "
         "w=$(xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
         "for k in Escape Return Return; do xdotool windowfocus --sync $w key --window $w $k; sleep 1; done; "
         "sleep 4; cp " + fb + " " + level + "; kill $pid; wait $pid; exit 0";
     const auto r = kvtest::RunProcess(
-        {"timeout", "150", "xvfb-run", "-a", "-s", "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
+        {"timeout", std::to_string(2 * kvtest::REACH_LIMIT_SECONDS), "xvfb-run", "-a", "-s",
+         "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
          "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH="});
     ASSERT_EQ(r.status, 0) << r.out << r.err;

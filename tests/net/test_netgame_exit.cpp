@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -28,6 +29,7 @@ namespace
 {
 
 using kvtest::GameRun;
+using kvtest::REACH_LIMIT_SECONDS;
 using kvtest::WaitFor;
 
 bool Has(const std::string &text, const std::string &part)
@@ -77,13 +79,14 @@ TEST(NetGameExit, DedicatedServerGameEndsInStepAndPlaysOnAfterALeave)
     GameRun server, first, second;
     const std::string port = std::to_string(kvtest::FreeUdpPort());
     const std::vector<uint8_t> wad = kvtest::BuildNetExitLevelWad(2);
-    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()}, 40);
+    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()});
     for (GameRun *g : {&first, &second})
     {
-        g->Start(g->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2"}), 40);
+        g->Start(g->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2"}));
     }
     const char *const ended = "game: level 1 ended";
-    ASSERT_TRUE(WaitFor(30, [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); }))
+    ASSERT_TRUE(
+        WaitFor(REACH_LIMIT_SECONDS, [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); }))
         << first.Log().substr(0, 2000);
     for (const GameRun *g : {&first, &second})
     {
@@ -109,7 +112,7 @@ TEST(NetGameExit, DedicatedServerGameEndsInStepAndPlaysOnAfterALeave)
     const std::string left = "game: Player " + number[1].str() + " left the game";
     // The server frees the slot once its linger after the disconnect ends.
     const char *const freed = "server: client at [^ ]* disconnected";
-    EXPECT_TRUE(WaitFor(20, [&] {
+    EXPECT_TRUE(WaitFor(REACH_LIMIT_SECONDS, [&] {
         return AnyHas(LinesFrom(second.Log(), left), "client: got game data") &&
                AnyHas(LinesFrom(server.Log(), freed), "server: send tics");
     })) << left;
@@ -135,7 +138,8 @@ std::vector<std::string> HoldingKeys(const std::string &keys)
 {
     const std::string script =
         "\"$@\" & p=$!; "
-        "w=$(timeout 100 xdotool search --sync --onlyvisible --name ' - Kestro Vark' | head -n 1); "
+        "w=$(timeout " + std::to_string(REACH_LIMIT_SECONDS) +
+        " xdotool search --sync --onlyvisible --name ' - Kestro Vark' | head -n 1); "
         "if [ -n \"$w\" ]; then xdotool windowfocus --sync \"$w\" keydown --window \"$w\" " + keys + "; fi; "
         "wait $p";
     return {"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "sh", "-c", script, "keys"};
@@ -194,7 +198,7 @@ TEST(NetGameExit, PlayersMovingAndFiringEndTheLevelWithTheSameDigest)
     GameRun server, first, second;
     const std::string port = std::to_string(kvtest::FreeUdpPort());
     const std::vector<uint8_t> wad = FacingPlayersWad();
-    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()}, 120);
+    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()});
     // Fire, and: strafe right (south, away from the other), walk forward
     // (south, after him).
     const struct
@@ -209,12 +213,13 @@ TEST(NetGameExit, PlayersMovingAndFiringEndTheLevelWithTheSameDigest)
             entry = entry == "SDL_VIDEODRIVER=dummy" ? "SDL_VIDEODRIVER=x11" : entry;
         }
         player.run->Start(player.run->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2", "-window"}),
-                          120, HoldingKeys(player.keys));
+                          HoldingKeys(player.keys));
         // One virtual X server at a time picks its display number.
-        ASSERT_TRUE(WaitFor(30, [&] { return !player.run->Log().empty(); }));
+        ASSERT_TRUE(WaitFor(REACH_LIMIT_SECONDS, [&] { return !player.run->Log().empty(); }));
     }
     const char *const ended = "game: level 1 ended";
-    const bool both = WaitFor(90, [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); });
+    const bool both =
+        WaitFor(REACH_LIMIT_SECONDS, [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); });
     for (GameRun *g : {&first, &second})
     {
         g->Quit();
@@ -238,6 +243,7 @@ struct PrivateNetwork
     std::string pid_file = dir.File("pid");
     std::string ready_file = dir.File("ready");
     std::thread holder;
+    std::atomic<bool> ended{false};
     bool ready = false;
 
     PrivateNetwork()
@@ -245,10 +251,15 @@ struct PrivateNetwork
         const std::string script = "echo $$ > '" + pid_file + "'; PATH=$PATH:/usr/sbin:/sbin; "
                                    "ip link set lo up && "
                                    "ip route add broadcast 255.255.255.255 dev lo table local src 127.0.0.1 && "
-                                   "echo > '" + ready_file + "' && exec sleep 60";
-        holder = std::thread([script] { kvtest::RunProcess({"unshare", "-rn", "sh", "-c", script}); });
-        ready = WaitFor(10, [&] { return std::filesystem::exists(ready_file); }) &&
-                !kvtest::ReadText(pid_file).empty();
+                                   "echo > '" + ready_file + "' && exec sleep " +
+                                   std::to_string(4 * REACH_LIMIT_SECONDS);
+        holder = std::thread([this, script] {
+            kvtest::RunProcess({"unshare", "-rn", "sh", "-c", script});
+            ended = true;
+        });
+        // A holder that could not set the network up has ended.
+        ready = WaitFor(REACH_LIMIT_SECONDS, [&] { return std::filesystem::exists(ready_file) || ended; }) &&
+                !ended && !kvtest::ReadText(pid_file).empty();
     }
 
     // The command that runs a program inside.
@@ -285,15 +296,16 @@ TEST(NetGameExit, ClientsFindTheDedicatedServerOnTheLocalNetwork)
     }
     GameRun server, first, second;
     const std::vector<uint8_t> wad = kvtest::BuildNetExitLevelWad(2);
-    server.Start({"-dedicated", "-netlog", server.LogPath()}, 40, network.Enter());
+    server.Start({"-dedicated", "-netlog", server.LogPath()}, network.Enter());
     // The log is opened right before the server starts listening.
-    ASSERT_TRUE(WaitFor(20, [&] { return std::filesystem::exists(server.LogPath()); }));
+    ASSERT_TRUE(WaitFor(REACH_LIMIT_SECONDS, [&] { return std::filesystem::exists(server.LogPath()); }));
     for (GameRun *g : {&first, &second})
     {
-        g->Start(g->PlayerArgs(wad, {"-autojoin", "-nodes", "2"}), 40, network.Enter());
+        g->Start(g->PlayerArgs(wad, {"-autojoin", "-nodes", "2"}), network.Enter());
     }
     const char *const began = "client: beginning game state";
-    EXPECT_TRUE(WaitFor(30, [&] { return Has(first.Log(), began) && Has(second.Log(), began); }));
+    EXPECT_TRUE(
+        WaitFor(REACH_LIMIT_SECONDS, [&] { return Has(first.Log(), began) && Has(second.Log(), began); }));
     for (GameRun *g : {&first, &second})
     {
         g->Quit();

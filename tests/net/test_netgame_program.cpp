@@ -29,12 +29,12 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
 {
     kvtest::GameRun server, first, second;
     const std::string port = std::to_string(kvtest::FreeUdpPort());
-    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()}, 40);
+    server.Start({"-dedicated", "-port", port, "-netlog", server.LogPath()});
     // The query before anyone joined.
     kvtest::UdpPeer browser;
     std::vector<byte> answer;
     kvtest::WaitFor(
-        30, [&] {
+        kvtest::REACH_LIMIT_SECONDS, [&] {
             browser.SendTo(static_cast<uint16_t>(std::stoi(port)), {0, 13});
             return browser.Recv(&answer, nullptr, 100) && !answer.empty();
         },
@@ -53,10 +53,11 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
     const std::vector<uint8_t> wad = kvtest::BuildNetExitLevelWad(2);
     for (kvtest::GameRun *g : {&first, &second})
     {
-        g->Start(g->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2"}), 40);
+        g->Start(g->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2"}));
     }
     const char *const began = "client: beginning game state";
-    EXPECT_TRUE(kvtest::WaitFor(30, [&] { return Has(first.Log(), began) && Has(second.Log(), began); }))
+    EXPECT_TRUE(kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS,
+                                [&] { return Has(first.Log(), began) && Has(second.Log(), began); }))
         << first.Log().substr(0, 2000);
     for (kvtest::GameRun *g : {&first, &second})
     {
@@ -80,11 +81,11 @@ TEST(NetGameProgram, ListenServerLaunchesWithItsClientsAndClosesInOrder)
     const std::string port = std::to_string(kvtest::FreeUdpPort());
     // A level with a start for each of the three players.
     const std::vector<uint8_t> wad = kvtest::BuildNetExitLevelWad(3);
-    host.Start(host.PlayerArgs(wad, {"-server", "-nodes", "3", "-port", port}), 40);
-    first.Start(first.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}), 40);
-    second.Start(second.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}), 40);
+    host.Start(host.PlayerArgs(wad, {"-server", "-nodes", "3", "-port", port}));
+    first.Start(first.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}));
+    second.Start(second.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}));
     const char *const began = "client: beginning game state";
-    ASSERT_TRUE(kvtest::WaitFor(30, [&] {
+    ASSERT_TRUE(kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS, [&] {
         return Has(host.Log(), began) && Has(first.Log(), began) && Has(second.Log(), began);
     }));
     const std::string config = host.home.dir.File("data/kestro-vark/kestro-vark.cfg");
@@ -103,7 +104,8 @@ TEST(NetGameProgram, ListenServerLaunchesWithItsClientsAndClosesInOrder)
     for (kvtest::GameRun *g : {&first, &second})
     {
         // The server's DISCONNECT (type 8) reached the guest.
-        EXPECT_TRUE(kvtest::WaitFor(10, [&] { return Has(g->Log(), "client: packet from server, type 8"); }));
+        EXPECT_TRUE(kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS,
+                                    [&] { return Has(g->Log(), "client: packet from server, type 8"); }));
         g->Quit();
         g->Wait();
         const std::string text = g->result.out + g->result.err;

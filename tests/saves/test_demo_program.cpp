@@ -152,7 +152,9 @@ TEST(DemoProgram, DamagedDemosAreRefusedWithTheirNameAndReason)
         SCOPED_TRACE(c.file);
         const std::string path = kvtest::WriteFile(home.dir.File(c.file), c.data);
         const kvtest::ProcessResult r = kvtest::RunProcess(
-            {"timeout", "60", Program(), "-nogui", "-nosound", "-iwad", iwad, "-playdemo", path}, home.env,
+            {"timeout", std::to_string(kvtest::REACH_LIMIT_SECONDS), Program(), "-nogui", "-nosound", "-iwad", iwad,
+             "-playdemo", path},
+            home.env,
             home.dir.path);
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         const std::string expected = c.prefix + path + c.reason;
@@ -185,8 +187,8 @@ TEST(DemoProgram, PlaybackIgnoresTheUsersSightAndBlockmapSettings)
         }
         const std::string log = home.dir.File("net.log");
         const kvtest::ProcessResult r =
-            kvtest::RunProcess({"timeout", "120", Program(), "-nogui", "-nosound", "-nodraw", "-iwad", iwad,
-                                "-netlog", log, "-timedemo", demo},
+            kvtest::RunProcess({"timeout", std::to_string(kvtest::REACH_LIMIT_SECONDS), Program(), "-nogui",
+                                "-nosound", "-nodraw", "-iwad", iwad, "-netlog", log, "-timedemo", demo},
                                home.env, home.dir.path);
         SCOPED_TRACE(run.config ? run.config : "default settings");
         EXPECT_EQ(r.status, 0) << r.out << r.err;

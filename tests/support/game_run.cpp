@@ -12,16 +12,21 @@ namespace kvtest
 
 GameRun::~GameRun()
 {
+    if (runner_.joinable())
+    {
+        Quit();
+    }
     Wait();
 }
 
-void GameRun::Start(const std::vector<std::string> &args, int limit_seconds, const std::vector<std::string> &prefix)
+void GameRun::Start(const std::vector<std::string> &args, const std::vector<std::string> &prefix)
 {
     // The shell writes its process number, then becomes `timeout`, which
-    // passes a SIGTERM it receives on to the program.
+    // passes a SIGTERM it receives on to the program.  The limit is beyond
+    // the waits a test makes on the run, a few of them in turn.
     std::vector<std::string> argv = prefix;
     const std::vector<std::string> run = {"sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", pid_file_, "timeout", "-s",
-                                          "TERM", std::to_string(limit_seconds), BuildDir() + "/kestro-vark"};
+                                          "TERM", std::to_string(4 * REACH_LIMIT_SECONDS), BuildDir() + "/kestro-vark"};
     argv.insert(argv.end(), run.begin(), run.end());
     argv.insert(argv.end(), args.begin(), args.end());
     runner_ = std::thread([this, argv] {
@@ -45,7 +50,7 @@ void GameRun::Quit()
     // The number is written as the run starts; it is read only while the
     // run has not been collected, so it still names this run's process.
     std::string pid;
-    WaitFor(10, [&] {
+    WaitFor(REACH_LIMIT_SECONDS, [&] {
         pid = ReadText(pid_file_);
         return !pid.empty() || ended_;
     });

@@ -26,14 +26,15 @@ struct GameRun
     GameRun() = default;
     GameRun(const GameRun &) = delete;
     GameRun &operator=(const GameRun &) = delete;
-    // Waits for the run to end.
+    // Asks the run to quit and waits for it to end: a test that stops
+    // early (a failed assertion) does not wait out the run's time limit.
     ~GameRun();
 
-    // Starts the game program with args; `timeout` ends it with SIGTERM
-    // after limit_seconds.  prefix (a command and its options) runs the
+    // Starts the game program with args.  The test asks it to quit; should
+    // the test never do so, `timeout` ends it with SIGTERM once the waits of
+    // a test are long over.  prefix (a command and its options) runs the
     // program under it, for instance in another network namespace.
-    void Start(const std::vector<std::string> &args, int limit_seconds,
-               const std::vector<std::string> &prefix = {});
+    void Start(const std::vector<std::string> &args, const std::vector<std::string> &prefix = {});
 
     // The network log written to LogPath() (empty until there is one).
     std::string LogPath() const;

@@ -1,5 +1,5 @@
 // Loads and frees held open by a test through the FluidSynth module's
-// loader and freer hooks.
+// loader and freer hooks, and the setting that makes a font load again.
 #include "support/held_load.h"
 
 #include <chrono>
@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "audio/i_music.h"
+#include "core/m_config.h"
+#include "frame/m_settings.h"
 #include "support/wait_for.h"
 
 namespace kvtest
@@ -99,6 +101,15 @@ void HeldFontWork::Release() const
     std::lock_guard<std::mutex> guard(hold.lock);
     hold.released = true;
     hold.changed.notify_all();
+}
+
+int &FlReverb(void)
+{
+    if (!defaults)
+    {
+        M_InitConfig();
+    }
+    return *M_LookupDefault("fl_reverb")->variable.i;
 }
 
 } // namespace kvtest

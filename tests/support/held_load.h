@@ -1,6 +1,7 @@
 // A sound-font load or free held open by a test: the FluidSynth module's
 // loader (or freer) threads stop as their work starts, for the fonts whose
-// name holds a marker, until the test lets them go.  Work is held at most
+// name holds a marker, until the test lets them go; and the setting that
+// makes a font load again.  Work is held at most
 // a limit, so that a fault that makes the game's thread wait for it shows
 // as a long wait instead of a hung test.
 #pragma once
@@ -39,7 +40,10 @@ struct HeldFontWork
     FontWork work;
 };
 
-// The loads held, the common case.
-using HeldLoads = HeldFontWork;
+// The FluidSynth reverb setting, as the music options screen sets it (the
+// configuration registered first when no test has yet): a change makes
+// the font in use load again with other settings, and lets go of it as it
+// was.
+int &FlReverb(void);
 
 } // namespace kvtest

@@ -2,6 +2,7 @@
 
 #include "support/made_up_level.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
 #include "saves/p_mapshape.h"
+#include "screens/am_map.h"
+#include "screens/st_stuff.h"
+#include "state/am_marks.h"
 #include "state/d_state.h"
 #include "state/p_playerrec.h"
 #include "state/p_records.h"
@@ -211,6 +215,9 @@ struct MadeUpLevel::Records
     int old_counts[7] = {numsectors, numlines, numsides, numsubsectors, numvertexes, bmapwidth, bmapheight};
     int old_ingame[MAXPLAYERS] = {};
     byte *old_tranmaps[std::size(generic_tranmaps)] = {};
+    // The automap's marks and modes, which a read of the archive sets.
+    std::vector<markpoint_t> old_marks;
+    int old_automap[4] = {};
 };
 
 MadeUpLevel::MadeUpLevel(const json_s *root) : records_(new Records)
@@ -266,6 +273,9 @@ MadeUpLevel::MadeUpLevel(const json_s *root) : records_(new Records)
         r.old_ingame[i] = playeringame[i];
         playeringame[i] = player && JS_ObjectIterator(player).count > 0;
     }
+    r.old_marks.assign(markpoints, markpoints + (markpoints ? markpointnum : 0));
+    const int automap[4] = {automapactive, viewactive, followplayer, automap_grid};
+    std::copy(std::begin(automap), std::end(automap), r.old_automap);
     for (void *list : {dirty_lines, dirty_sides})
     {
         if (list)
@@ -309,6 +319,13 @@ MadeUpLevel::~MadeUpLevel()
         {
             playeringame[i] = r.old_ingame[i];
         }
+        // The marks' storage only grows: the old ones fit where they were.
+        std::copy(r.old_marks.begin(), r.old_marks.end(), markpoints);
+        markpointnum = static_cast<int>(r.old_marks.size());
+        automapactive = r.old_automap[0];
+        viewactive = r.old_automap[1];
+        followplayer = r.old_automap[2];
+        automap_grid = r.old_automap[3];
     }
     delete records_;
 }

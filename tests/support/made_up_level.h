@@ -70,7 +70,8 @@ std::string CheckSaveFile(const uint8_t *data, size_t size);
 
 // The made-up level of an archive's arrays (parsed into root), installed as
 // the level in play with the players whose records the archive fills in
-// the game; the level before it is put back when it goes away.  fits is
+// the game; the level before it, and the automap's marks and modes that a
+// read of the archive sets, are put back when it goes away.  fits is
 // false, and nothing is installed, beyond the level's records.
 class MadeUpLevel
 {

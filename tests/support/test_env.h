@@ -54,12 +54,22 @@ struct ScopedEnv
 // expression escaped, so that a pattern matches it literally.
 std::string RegexQuote(const std::string &text);
 
+// The longest a test waits for a program it started to get to a point of
+// its run (started, its window open, a level begun, a network game joined
+// or begun, a level ended): the sanitizer build takes several times less
+// with four busy processes on each core.  A wait ends as soon as the point
+// is reached, so an idle machine does not pay for the room.
+constexpr int REACH_LIMIT_SECONDS = 120;
+
 struct ProcessResult
 {
     int status;       // exit status, or 128 + signal number
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
     double stop_seconds = -1.0; // from SIGTERM to the child's end; -1 when none was sent
+    // From SIGTERM to the first output after it holding the `answer` text
+    // asked for; -1 when there was none.
+    double answer_seconds = -1.0;
 };
 
 // Runs argv[0] (searched in PATH when it has no slash) with the current
@@ -70,12 +80,16 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::string &cwd = "");
 
 // As RunProcess, but the child is sent SIGTERM once `marker` has appeared
-// in its standard output or error, and SIGKILL (a test failure) when it has not ended
-// within limit_seconds, or within stop_limit_seconds of the SIGTERM when
-// that is given; its output is read to the end either way.
+// in its standard output or error, and SIGKILL (a test failure) when it
+// has neither shown the marker nor ended within limit_seconds, or has not
+// ended within stop_limit_seconds of the SIGTERM (limit_seconds when 0);
+// its output is read to the end either way.  A non-empty `answer` is a
+// text that shows a step of the child's answer to the SIGTERM (the start
+// of its exit): the time until it is printed is answer_seconds, which
+// leaves out what the child does after it.
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                               const std::string &cwd, const std::string &marker, int limit_seconds,
-                              int stop_limit_seconds = 0);
+                              int stop_limit_seconds = 0, const std::string &answer = "");
 
 // Reads out_fd and err_fd (either may be -1) to their end into out and err,
 // closes them, then waits for the child pid and gives its status.
@@ -83,7 +97,7 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd);
 // The same, stopping the child as RunProcessUntil does (an empty marker and
 // a limit of 0 stop nothing).
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
-                           int stop_limit_seconds = 0);
+                           int stop_limit_seconds = 0, const std::string &answer = "");
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();
