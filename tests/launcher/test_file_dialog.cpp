@@ -23,6 +23,7 @@
 
 #include "core/m_cfgfile.h"
 #include "launcher_env.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 #include "support/window_close.h"
 #include "support/xvfb_screen.h"
@@ -163,12 +164,12 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
         // The window, and Enter typed into it on the first file field.
         const kvtest::ProcessResult keys = kvtest::RunProcess(
             {"sh", "-c",
-             "w=$(timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(launcher) +
+             "w=$(timeout " + std::to_string(kvtest::REACH_LIMIT_SECONDS) + " xdotool search --sync --onlyvisible --pid " + std::to_string(launcher) +
                  " | head -n 1) && [ -n \"$w\" ] && "
                  "xdotool windowfocus --sync \"$w\" key --window \"$w\" Return && echo \"$w\""},
             {"DISPLAY=" + server.display});
         const bool typed = keys.status == 0 && !keys.out.empty();
-        const bool dialog_open = typed && kvtest::WaitFor(120, [&] { return access(opened.c_str(), F_OK) == 0; });
+        const bool dialog_open = typed && kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS, [&] { return access(opened.c_str(), F_OK) == 0; });
 
         int status = -1;
         double quit_at = 0.0;
