@@ -77,15 +77,6 @@ int statechanges_under_way;
 int nested_entries;
 bool budget_cut_shown;
 
-void ShowCut(bool &shown)
-{
-    if (!shown)
-    {
-        shown = true;
-        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
-    }
-}
-
 // Editor-number lookup: first[bucket] and next[type], -1 ending a chain.
 typedef struct
 {
@@ -349,7 +340,7 @@ bool P_StateEntryRunsAction()
     }
     if (nested_entries >= P_NESTED_ENTRIES_PER_TIC)
     {
-        ShowCut(budget_cut_shown);
+        P_ShowStateCut(budget_cut_shown);
         return false;
     }
     ++nested_entries;
@@ -360,6 +351,15 @@ void P_RestartStateChangeBudget()
 {
     nested_entries = 0;
     budget_cut_shown = false;
+}
+
+void P_ShowStateCut(bool &shown)
+{
+    if (!shown)
+    {
+        shown = true;
+        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+    }
 }
 
 void P_SetMobjState(mobj_t *mobj, int state)
@@ -374,7 +374,7 @@ void P_SetMobjState(mobj_t *mobj, int state)
     // for at least a tic, so the thing runs on from there on the next tic.
     if (setstate_nesting >= kMaxThingNesting)
     {
-        ShowCut(setstate_cut_shown);
+        P_ShowStateCut(setstate_cut_shown);
         EnterWithoutAction(mobj, state);
         return;
     }

@@ -65,6 +65,9 @@ void P_MobjThinker(thinker_t *thinker);
 
 struct mobj_s *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type);
 void P_SetMobjState(struct mobj_s *mobj, int state);
+// The cycle line of a cut state change (of a thing or a weapon sprite),
+// unless `shown`, which it sets: a cut shows one line.
+void P_ShowStateCut(bool &shown);
 // Every state change, of a thing or of a weapon sprite, is bracketed by
 // these; a change that starts while another runs was made by an action.
 void P_StateChangeBegins(void);

@@ -241,11 +241,7 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
     psprite_t *psp = &player->psprites[position];
     if (psprite_nesting >= kMaxPspriteNesting)
     {
-        if (!psprite_cut_shown)
-        {
-            psprite_cut_shown = true;
-            varkprintf(nullptr, 0, "Warning: State Cycle Detected");
-        }
+        P_ShowStateCut(psprite_cut_shown);
         EnterPspriteStateForATic(psp, stnum);
         return;
     }
