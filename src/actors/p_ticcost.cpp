@@ -59,3 +59,15 @@ int64_t P_TicBudgetSpent()
 {
     return spent;
 }
+
+bool P_SetTicBudgetAside()
+{
+    const bool was = counting;
+    counting = false;
+    return was;
+}
+
+void P_RestoreTicBudget(bool was)
+{
+    counting = was;
+}

@@ -64,3 +64,8 @@ bool P_TicBudgetLeft(void);
 bool P_TicBudgetTake(int units);
 // What the play tic under way, or the last one, has spent.
 int64_t P_TicBudgetSpent(void);
+// Steps that only this machine takes (the display player's lock-on aim, a
+// view aid) run between these and draw nothing: the first returns whether
+// the tic was counting, which the second restores.
+bool P_SetTicBudgetAside(void);
+void P_RestoreTicBudget(bool counting);
