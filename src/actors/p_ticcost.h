@@ -24,13 +24,13 @@
 // on state entries takes some 6 ms, on blasts some 5 ms, on volleys, on
 // spawns or on a crowd moving through itself less (those weights are set
 // for the worst case: a crowd scattered over memory, the crowds of things
-// spawned in one place, the arena's room).  Ordinary play stays far below:
-// a quarter of it at most when two thousand monsters of ten kinds wake at
-// once on the open grid level on the fifth skill and attack (the missiles
-// and puffs of some four hundred attacks), an eighth when they chase among
-// the pillars of the grid level, a seventieth on the tests' crowded level
-// of every thing type, a two-hundredth in a room of monsters and helper
-// dogs fighting at every skill.
+// spawned in one place, the arena's room).  Ordinary play stays below:
+// four fifths of it when two thousand monsters of ten kinds wake at once on
+// the open grid level on the fifth skill and attack (the missiles and puffs
+// of some three hundred attacks), a fifth when they chase among the pillars
+// of the grid level, a fortieth on the tests' crowded level of every thing
+// type, a fiftieth in a room of monsters and helper dogs fighting at every
+// skill.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +41,13 @@ constexpr int P_COST_CELL = 3;     // a blockmap cell a blast or search walks; a
 constexpr int P_COST_ENTRY = 16;   // a state entered with its action
 constexpr int P_COST_SIGHT = 384;  // a line of sight a blast or search tests
 constexpr int P_COST_TRACE = 384;  // a hitscan shot, or the aim of a spray's ray
-// A thing spawned: its making and first think, and its share of what a
-// burst of things spawned in one place costs moving through one another;
-// the budget spawns at most 2,048 things a tic, a thousand kilobytes of the
-// thing arena.
-constexpr int P_COST_SPAWN = 2048;
+// A thing spawned: its making and first think, its share of what a burst of
+// things spawned in one place costs moving through one another, and of what
+// it costs while it lives (each save writes it, each frame may draw it).
+// The budget spawns at most 512 things a tic: things that spawn things
+// from tic to tic level off at some twenty thousand, whose saves are
+// written in well under a second.
+constexpr int P_COST_SPAWN = 8192;
 // The budget of one tic.
 constexpr int64_t P_TIC_BUDGET = int64_t{1} << 22;
 
