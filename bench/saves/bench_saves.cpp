@@ -433,8 +433,9 @@ void BM_StoreKeyframeAfterBurst(benchmark::State &state)
     state.counters["arena_bytes"] = static_cast<double>(thinkers_arena->cursor - thinkers_arena->base);
 }
 
-// The things that live and those of the burst: 160 and 1,600 against no
-// burst, one of 10,000 and one of 100,000 (160 against none and 1,000
+// The things that live and those of the burst: 160, 1,600 and 16,000 (as
+// many as things that spawn things from tic to tic level off at) against
+// no burst, one of 10,000 and one of 100,000 (160 against none and 1,000
 // under the sanitizers).
 void BurstSizes(benchmark::internal::Benchmark *b)
 {
@@ -444,7 +445,7 @@ void BurstSizes(benchmark::internal::Benchmark *b)
         b->Args({160, burst});
     }
 #else
-    for (int live : {160, 1600})
+    for (int live : {160, 1600, 16000})
     {
         for (int burst : {0, 10000, 100000})
         {

@@ -14,6 +14,7 @@
 #include "actors/p_inter.h"
 #include "actors/p_player.h"
 #include "actors/p_settings.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
@@ -506,7 +507,8 @@ void A_BrainScream(mobj_t *actor)
         hi = 280;
     }
     const fixed_t y = static_cast<fixed_t>(static_cast<int64_t>(actor->y) - 320 * U);
-    for (int64_t x = actor->x + lo * U; x < actor->x + hi * U; x += 8 * U)
+    // One rocket while the tic has budget left.
+    for (int64_t x = actor->x + lo * U; x < actor->x + hi * U && P_TicBudgetLeft(); x += 8 * U)
     {
         const fixed_t z = 128 + P_Random(pr_brainscream) * 2 * U;
         SpawnExplosionRocket(static_cast<fixed_t>(x), y, z, pr_brainscream);
@@ -536,6 +538,12 @@ void A_BrainDie(mobj_t *)
 
 void A_PainShootSkull(mobj_t *actor, angle_t angle)
 {
+    // A soul is spawned only while the tic has budget left: souls whose
+    // death shoots more souls stop where it ends.
+    if (!P_TicBudgetLeft())
+    {
+        return;
+    }
     if (comp[comp_pain])
     {
         int count = 0;

@@ -11,6 +11,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_player.h"
 #include "actors/p_settings.h"
+#include "actors/p_ticcost.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "state/d_state.h"
@@ -90,6 +91,9 @@ void P_RecursiveSound(sector_t *sec, int soundblocks, mobj_t *soundtarget)
     sec->validcount = validcount;
     sec->soundtraversed = soundblocks + 1;
     P_SetCountedRef(&sec->soundtarget, soundtarget);
+    // A noise floods the level: each line it looks through draws from the
+    // tic's budget.
+    P_TicCost(sec->linecount * P_COST_CELL);
 
     for (int i = 0; i < sec->linecount; i++)
     {

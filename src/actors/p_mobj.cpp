@@ -1,9 +1,10 @@
 // Things: creating them from their type, moving them through their states
 // (following zero-tic chains and cutting state cycles), retiring them, and
-// finding a type by its editor number; the budget a tic gives the state
-// changes that actions make, of things and weapon sprites alike.  Also the
-// visual-only things (hitscan trails and snow flakes) that live outside the
-// type table and never draw from the play simulation's random numbers.
+// finding a type by its editor number.  Each state entered and each thing
+// spawned in a play tic draws from the tic's cost budget (p_ticcost.h).
+// Also the visual-only things (hitscan trails and snow flakes) that live
+// outside the type table, never draw from the play simulation's random
+// numbers and never from the budget.
 #include <vector>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "render/r_tranmap.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
@@ -69,22 +71,6 @@ constexpr int kMaxThingNesting = 64;
 static_assert(kMaxThingNesting <= 64, "one bit of a seen mark per depth");
 int setstate_nesting;
 bool setstate_cut_shown;
-
-// Changes of any thing or weapon sprite under way (the depth bounds above
-// are per kind); an entry while more than one is under way was made by an
-// action, and counts against the tic's budget.
-int statechanges_under_way;
-int nested_entries;
-bool budget_cut_shown;
-
-void ShowCut(bool &shown)
-{
-    if (!shown)
-    {
-        shown = true;
-        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
-    }
-}
 
 // Editor-number lookup: first[bucket] and next[type], -1 ending a chain.
 typedef struct
@@ -258,6 +244,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
     {
         I_Error("P_SpawnMobj: thing type %d is not in the thing table (0 to %d)", type, num_mobj_types - 1);
     }
+    P_TicCost(P_COST_SPAWN);
     mobj_t *mobj = NewThingBlock();
     mobjinfo_t *info = &mobjinfo[type];
 
@@ -331,35 +318,13 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
     return mobj;
 }
 
-void P_StateChangeBegins()
+void P_ShowStateCut(bool &shown)
 {
-    ++statechanges_under_way;
-}
-
-void P_StateChangeEnds()
-{
-    --statechanges_under_way;
-}
-
-bool P_StateEntryRunsAction()
-{
-    if (statechanges_under_way <= 1)
+    if (!shown)
     {
-        return true;
+        shown = true;
+        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
     }
-    if (nested_entries >= P_NESTED_ENTRIES_PER_TIC)
-    {
-        ShowCut(budget_cut_shown);
-        return false;
-    }
-    ++nested_entries;
-    return true;
-}
-
-void P_RestartStateChangeBudget()
-{
-    nested_entries = 0;
-    budget_cut_shown = false;
 }
 
 void P_SetMobjState(mobj_t *mobj, int state)
@@ -374,7 +339,7 @@ void P_SetMobjState(mobj_t *mobj, int state)
     // for at least a tic, so the thing runs on from there on the next tic.
     if (setstate_nesting >= kMaxThingNesting)
     {
-        ShowCut(setstate_cut_shown);
+        P_ShowStateCut(setstate_cut_shown);
         EnterWithoutAction(mobj, state);
         return;
     }
@@ -382,7 +347,6 @@ void P_SetMobjState(mobj_t *mobj, int state)
     uint64_t *seen = SeenTable();
     const uint64_t mark = uint64_t{1} << setstate_nesting;
     ++setstate_nesting;
-    P_StateChangeBegins();
 
     const int first = state;
     int entered = 0;
@@ -395,7 +359,7 @@ void P_SetMobjState(mobj_t *mobj, int state)
             removed = true;
             break;
         }
-        if (!P_StateEntryRunsAction())
+        if (!P_TicBudgetTake(P_COST_ENTRY))
         {
             EnterWithoutAction(mobj, state);
             break;
@@ -425,7 +389,6 @@ void P_SetMobjState(mobj_t *mobj, int state)
         varkprintf(nullptr, 0, "Warning: State Cycle Detected");
     }
 
-    P_StateChangeEnds();
     --setstate_nesting;
     if (setstate_nesting == 0)
     {

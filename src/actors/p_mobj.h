@@ -65,27 +65,9 @@ void P_MobjThinker(thinker_t *thinker);
 
 struct mobj_s *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type);
 void P_SetMobjState(struct mobj_s *mobj, int state);
-// Every state change, of a thing or of a weapon sprite, is bracketed by
-// these; a change that starts while another runs was made by an action.
-void P_StateChangeBegins(void);
-void P_StateChangeEnds(void);
-// Whether the state a change is about to enter runs its action: always in
-// the outermost change; in a change made by an action the entry counts
-// against the tic's budget, and past the budget it does not run (the
-// cycle line is shown once in the tic).
-bool P_StateEntryRunsAction(void);
-// The budget.  Nesting is bounded in depth, not in count: actions that make
-// two changes each, thirty deep, make a billion in one tic, and blood that
-// blasts things whose pain shoots and bleeds again makes a tree as wide.
-// Ordinary play stays far below: at most 31 in a tic on the tests' largest
-// levels (crowds of every thing type, a hundred monsters chasing, monsters
-// and a helper dog fighting), one per monster when a crowd of two thousand
-// wakes in one tic (about 1.2 on the fifth skill, which attacks at once),
-// so some twenty-seven thousand monsters could wake together.  A tic that
-// spends it all takes some 0.05 s under the sanitizers.
-constexpr int P_NESTED_ENTRIES_PER_TIC = 1 << 15;
-// A new level and every play tic start with the whole budget.
-void P_RestartStateChangeBudget(void);
+// The cycle line of a cut state change (of a thing or a weapon sprite),
+// unless `shown`, which it sets: a cut shows one line.
+void P_ShowStateCut(bool &shown);
 void P_RemoveMobj(struct mobj_s *mobj);
 // The thing type of an editor number; num_mobj_types or more when none.
 int P_FindVarkedNum(int editornum);

@@ -4,7 +4,8 @@
 // the vertical half (p_zmove.cpp), the topple of dead things hanging over a
 // ledge, instant-kill floors, the state countdown with nightmare respawning,
 // and the animation of visual-only things.  The slide globals and tmthing
-// are shared with the collision code and hold only during one move.
+// are shared with the collision code and hold only during one move.  Past
+// the tic's cost budget a thing's move waits for a later tic.
 #include <cstdlib>
 #include <initializer_list>
 
@@ -14,6 +15,7 @@
 #include "render/r_tranmap.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "audio/s_sound.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
@@ -730,8 +732,11 @@ void P_MobjThinker(thinker_t *thinker)
         mo->oldangle = mo->angle;
     }
 
+    // Past the tic's budget a thing's move waits, with its momentum, for a
+    // later tic: a crowd moving through itself costs each of its moves as
+    // much as the crowd is large.  A visual-only thing's moves draw nothing.
     const bool moved = mo->momx || mo->momy;
-    const bool alive = P_XYMovement(mo);
+    const bool alive = (moved && !mo->isvisual && !P_TicBudgetLeft()) || P_XYMovement(mo);
     mo->intflags &= ~MIF_SCROLLED;
     if (!alive || Retired(mo))
     {

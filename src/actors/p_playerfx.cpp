@@ -16,6 +16,7 @@
 #include "actors/p_inter.h"
 #include "core/m_array.h"
 #include "state/info_sounds.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
@@ -253,7 +254,9 @@ void ShowLineTarget(player_t *player)
     const int saved = overflow[emu_intercepts].enabled;
     overflow[emu_intercepts].enabled = 0;
     const fixed_t range = (casual_play ? 2048 : 1024) * FRACUNIT;
+    const bool counting = P_SetTicBudgetAside();
     P_AimLineAttack(mo, mo->angle, range, 0);
+    P_RestoreTicBudget(counting);
     overflow[emu_intercepts].enabled = saved;
     if (linetarget != nullptr)
     {
@@ -335,6 +338,9 @@ void P_VerticalLockon(player_t *player)
 
     const fixed_t range = P_LockonRange(player);
     const bool smart = P_SetUpSmartAim(player);
+    // Only the display player's machine aims here: the aim draws nothing
+    // from the tic's budget, which every player of a net game counts alike.
+    const bool counting = P_SetTicBudgetAside();
     P_AimLineAttack(mo, mo->angle, range, demo_version > COMPLEVEL_SARN ? static_cast<int>(MF_FRIEND) : 0);
     if (linetarget == nullptr && !no_hor_autoaim && !vertical_aiming)
     {
@@ -344,6 +350,7 @@ void P_VerticalLockon(player_t *player)
             P_AimLineAttack(mo, mo->angle - (1u << 26), range, 0);
         }
     }
+    P_RestoreTicBudget(counting);
     if (smart)
     {
         firing_player_projectile = 0;

@@ -14,6 +14,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "actors/p_pspr.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
@@ -241,11 +242,7 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
     psprite_t *psp = &player->psprites[position];
     if (psprite_nesting >= kMaxPspriteNesting)
     {
-        if (!psprite_cut_shown)
-        {
-            psprite_cut_shown = true;
-            varkprintf(nullptr, 0, "Warning: State Cycle Detected");
-        }
+        P_ShowStateCut(psprite_cut_shown);
         EnterPspriteStateForATic(psp, stnum);
         return;
     }
@@ -255,10 +252,9 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
         chain.seen.resize(static_cast<size_t>(num_states > 0 ? num_states : 1), 0);
     }
     ++psprite_nesting;
-    P_StateChangeBegins();
     for (;;)
     {
-        if (!P_StateEntryRunsAction())
+        if (!P_TicBudgetTake(P_COST_ENTRY))
         {
             EnterPspriteStateForATic(psp, stnum);
             break;
@@ -291,7 +287,6 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
             break;
         }
     }
-    P_StateChangeEnds();
     --psprite_nesting;
     if (psprite_nesting == 0)
     {

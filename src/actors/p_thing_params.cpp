@@ -16,6 +16,7 @@
 #include "actors/p_inter.h"
 #include "actors/p_params.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
@@ -180,16 +181,26 @@ void JumpIfCloser(mobj_t *actor, mobj_t *other)
 player_t lineeffect_player;
 
 // The thing's own block first, then ring after ring of blocks around it:
-// the first thing a block yields becomes the tracer.
+// the first thing a block yields becomes the tracer.  Each block searched
+// draws from the tic's budget; the search ends without a tracer where the
+// budget ends.
 mobj_t *SearchBlocks(mobj_t *actor, angle_t fov, int range)
 {
     const int bx = static_cast<int>((static_cast<int64_t>(actor->x) - bmaporgx) >> MAPBLOCKSHIFT);
     const int by = static_cast<int>((static_cast<int64_t>(actor->y) - bmaporgy) >> MAPBLOCKSHIFT);
-    const auto check = [&](int x, int y) { return RoughBlockCheck(actor, P_BlockCellIndex(x, y), fov); };
+    bool cut = false;
+    const auto check = [&](int x, int y) -> mobj_t * {
+        if (!P_TicBudgetTake(P_COST_CELL))
+        {
+            cut = true;
+            return nullptr;
+        }
+        return RoughBlockCheck(actor, P_BlockCellIndex(x, y), fov);
+    };
 
     if (bx >= 0 && bx < bmapwidth && by >= 0 && by < bmapheight)
     {
-        if (mobj_t *found = check(bx, by))
+        if (mobj_t *found = check(bx, by); found || cut)
         {
             return found;
         }
@@ -217,28 +228,28 @@ mobj_t *SearchBlocks(mobj_t *actor, angle_t fov, int range)
         const int hy = static_cast<int>(y1 >= bmapheight ? bmapheight - 1 : y1);
         for (int x = lx; x <= hx; ++x)
         {
-            if (mobj_t *found = check(x, ly))
+            if (mobj_t *found = check(x, ly); found || cut)
             {
                 return found;
             }
         }
         for (int y = ly; y <= hy; ++y)
         {
-            if (mobj_t *found = check(hx, y))
+            if (mobj_t *found = check(hx, y); found || cut)
             {
                 return found;
             }
         }
         for (int x = hx; x >= lx; --x)
         {
-            if (mobj_t *found = check(x, hy))
+            if (mobj_t *found = check(x, hy); found || cut)
             {
                 return found;
             }
         }
         for (int y = hy; y > ly; --y)
         {
-            if (mobj_t *found = check(lx, y))
+            if (mobj_t *found = check(lx, y); found || cut)
             {
                 return found;
             }
@@ -411,10 +422,16 @@ void A_Mushroom(mobj_t *actor)
     const fixed_t speed = st->misc2 ? st->misc2 : U / 2;
 
     P_RadiusAttack(actor, actor->target, 128, 128);
+    // Each fireball draws its spawn from the tic's budget; the fountain stops
+    // where the budget ends.
     for (int64_t i = -n; i <= n; i += 8)
     {
         for (int64_t j = -n; j <= n; j += 8)
         {
+            if (!P_TicBudgetLeft())
+            {
+                return;
+            }
             mobj_t aim = *actor;
             const fixed_t di = static_cast<fixed_t>(i), dj = static_cast<fixed_t>(j);
             aim.x = Add32(aim.x, static_cast<fixed_t>(static_cast<uint32_t>(di) << FRACBITS));
@@ -572,7 +589,9 @@ void A_MonsterBulletAttack(mobj_t *actor)
     A_FaceTarget(actor);
     Sound(actor, actor->info->attacksound);
     const fixed_t aimslope = P_AimLineAttack(actor, actor->angle, MISSILERANGE, 0);
-    for (int i = 0; i < a[2]; ++i)
+    // Each bullet's trace draws from the tic's budget; the volley stops where
+    // it ends.
+    for (int i = 0; i < a[2] && P_TicBudgetLeft(); ++i)
     {
         const int damage = RollDamage(a[3], a[4]);
         const angle_t angle = actor->angle + Spread(hspread);

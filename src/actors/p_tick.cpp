@@ -4,7 +4,8 @@
 // never walk the whole list.  Things are never freed at once: they are
 // retired and freed by their deferred-removal routine once no counted
 // pointer holds them.  P_Ticker runs one tic of the play simulation in a
-// fixed order that recordings replay.
+// fixed order that recordings replay, on the tic's cost budget
+// (p_ticcost.h).
 #include <cstring>
 
 #include "world/p_subgrid.h"
@@ -22,6 +23,7 @@
 #include "world/p_ambient.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
@@ -351,7 +353,7 @@ void P_InitThinkers(void)
     {
         chain = nullptr;
     }
-    P_RestartStateChangeBudget();
+    P_EndTicBudget();
     // No thing outlives its level: the target of the last aim goes with
     // them, or a save made before the next aim would name a thing of the
     // level before.
@@ -435,7 +437,7 @@ void P_Ticker(void)
     {
         I_Error("tmthing set!");
     }
-    P_RestartStateChangeBudget();
+    P_BeginTicBudget();
 
     if (frozen_mode)
     {
@@ -465,6 +467,7 @@ void P_Ticker(void)
         }
         tmthing = nullptr;
         leveltime = G_NextLevelTime(leveltime);
+        P_EndTicBudget();
         return;
     }
 
@@ -511,4 +514,5 @@ void P_Ticker(void)
 
     tmthing = nullptr;
     leveltime = G_NextLevelTime(leveltime);
+    P_EndTicBudget();
 }

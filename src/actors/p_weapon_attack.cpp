@@ -12,6 +12,7 @@
 #include "state/p_info.h"
 #include "actors/p_inter.h"
 #include "actors/p_pspr.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "core/d_mode.h"
 #include "core/m_fixed.h"
@@ -409,7 +410,9 @@ void A_BFGSpray(mobj_t *mo)
         return;
     }
     int hits = 0;
-    for (int i = 0; i < 40; i++)
+    // Each ray's aim draws from the tic's budget; the spray stops where it
+    // ends.
+    for (int i = 0; i < 40 && P_TicBudgetTake(P_COST_TRACE); i++)
     {
         const angle_t an = mo->angle - ANG90 / 2 + static_cast<angle_t>(i) * 0x1999999u;
         fixed_t slope = 0;

@@ -15,6 +15,7 @@
 #include "actors/p_inter.h"
 #include "actors/p_params.h"
 #include "actors/p_pspr.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
@@ -179,7 +180,9 @@ void A_WeaponBulletAttack(player_t *player, psprite_t *psp)
     const angle_t hspread = P_ParamAngleD3(args[0]);
     const angle_t vspread = P_ParamAngleD3(args[1]);
     P_BulletSlope(mo);
-    for (int i = 0; i < args[2]; ++i)
+    // Each bullet's trace draws from the tic's budget; the volley stops where
+    // it ends.
+    for (int i = 0; i < args[2] && P_TicBudgetLeft(); ++i)
     {
         const int damage = Damage(args[3], P_Random(pr_argactions), args[4]);
         const int a1 = P_Random(pr_argactions);

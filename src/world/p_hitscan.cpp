@@ -7,6 +7,7 @@
 // them and the callback copies what it needs before they run.
 #include "world/p_hitscan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "state/info_sounds.h"
 #include "state/p_info.h"
 #include "actors/p_mobj.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
 #include "core/m_fixed.h"
@@ -280,6 +282,7 @@ fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags)
     sa_fineangle = a;
     linetarget = nullptr;
     aim_flags_mask = flags & MF_FRIEND;
+    P_TicCost(P_COST_TRACE);
     P_PathTraverse(t1->x, t1->y, EndX(t1->x, distance, a), EndY(t1->y, distance, a), PTR_AimTraverse);
     return linetarget ? aimslope : 0;
 }
@@ -355,6 +358,7 @@ void P_LineAttack(mobj_t *t1, angle_t angle, fixed_t distance, fixed_t slope, in
     const fixed_t x2 = EndX(t1->x, distance, a);
     const fixed_t y2 = EndY(t1->y, distance, a);
 
+    P_TicCost(P_COST_TRACE);
     bool shake = !P_PathTraverse(t1->x, t1->y, x2, y2, PTR_ShootTraverse);
     if (!shake && casual_play)
     {
@@ -573,15 +577,23 @@ void P_RadiusAttack(mobj_t *spot, mobj_t *source, int damage, int distance)
     const auto cell = [](int64_t v, fixed_t origin) {
         return static_cast<int>(static_cast<fixed_t>(static_cast<uint32_t>(v - origin)) >> MAPBLOCKSHIFT);
     };
-    const int yl = cell(spot->y - reach, bmaporgy);
-    const int yh = cell(spot->y + reach, bmaporgy);
-    const int xl = cell(spot->x - reach, bmaporgx);
-    const int xh = cell(spot->x + reach, bmaporgx);
+    // Only the cells of the blockmap: the box of a wide blast reaches far
+    // past the map, where there is nothing to walk.  Each cell, each thing in
+    // it and each line of sight tested draws from the tic's budget, and the
+    // walk stops where the budget ends.
+    const int yl = std::max(cell(spot->y - reach, bmaporgy), 0);
+    const int yh = std::min(cell(spot->y + reach, bmaporgy), bmapheight - 1);
+    const int xl = std::max(cell(spot->x - reach, bmaporgx), 0);
+    const int xh = std::min(cell(spot->x + reach, bmaporgx), bmapwidth - 1);
+    const auto touch = [](mobj_t *thing) { return P_TicBudgetTake(P_COST_TOUCH) && PIT_RadiusAttack(thing); };
     for (int y = yl; y <= yh; ++y)
     {
         for (int x = xl; x <= xh; ++x)
         {
-            P_BlockThingsIterator(x, y, PIT_RadiusAttack, false);
+            if (!P_TicBudgetTake(P_COST_CELL) || !P_BlockThingsIterator(x, y, touch, false))
+            {
+                return;
+            }
         }
     }
 }
@@ -619,6 +631,7 @@ bool PIT_RadiusAttack(mobj_t *thing)
     {
         return true;
     }
+    P_TicCost(P_COST_SIGHT);
     if (P_CheckSight(thing, bombspot))
     {
         const int64_t damage = bombdamage == bombdistance

@@ -2,7 +2,8 @@
 // the position check gathers the floor, ceiling and drop-off under a box
 // and the special lines it touches, the move applies the step and drop-off
 // rules of the compatibility level in force, and the sector change re-fits
-// (and crushes) the things of a sector whose planes moved.  Recordings
+// (and crushes) the things of a sector whose planes moved; each thing a
+// move meets draws from the tic's cost budget.  Recordings
 // replay only when these rules, the random draws and the order of the
 // walks stay exactly as they are, including the emulated overrun of the
 // classic special-line list, which here writes only into the named globals
@@ -33,6 +34,7 @@
 #include "world/p_trace.h"
 #include "actors/p_settings.h"
 #include "actors/p_inter.h"
+#include "actors/p_ticcost.h"
 #include "world/p_blockwalk.h"
 #include "world/p_subgrid.h"
 
@@ -156,8 +158,14 @@ bool CheckThingInReach(mobj_t *thing)
     return !P_ThingInReach(thing) || PIT_CheckThing(thing);
 }
 
+// The things the walk below has met in the cells' lists.
+int things_met;
+
 // Calls func on the things of every cell of the box widened by the largest
-// radius; false at the first block.
+// radius; false at the first block.  Every thing met in a cell's list draws
+// from the tic's budget: a move through a crowd costs as the crowd is large.
+// A visual-only thing's moves draw nothing (they are not simulated alike on
+// every machine).
 template <bool (*Func)(mobj_t *)>
 bool WalkThingCells(bool use_fix)
 {
@@ -166,17 +174,26 @@ bool WalkThingCells(bool use_fix)
     const int xh = Cell(Add32(tmbbox[BOXRIGHT], MAXRADIUS), bmaporgx);
     const int yl = Cell(Sub32(tmbbox[BOXBOTTOM], MAXRADIUS), bmaporgy);
     const int yh = Cell(Add32(tmbbox[BOXTOP], MAXRADIUS), bmaporgy);
-    for (int bx = xl; bx <= xh; ++bx)
+    things_met = 0;
+    bool clear = true;
+    for (int bx = xl; bx <= xh && clear; ++bx)
     {
-        for (int by = yl; by <= yh; ++by)
+        for (int by = yl; by <= yh && clear; ++by)
         {
-            if (!P_WalkCellThings(bx, by, [](mobj_t *mo) { return Func(mo); }, neighbours, Func))
-            {
-                return false;
-            }
+            clear = P_WalkCellThings(
+                bx, by,
+                [](mobj_t *mo) {
+                    ++things_met;
+                    return Func(mo);
+                },
+                neighbours, Func);
         }
     }
-    return true;
+    if (!tmthing->isvisual)
+    {
+        P_TicCost(things_met * P_COST_TOUCH);
+    }
+    return clear;
 }
 
 // Parses the -spechit base as the classic scan formats do.

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "actors/p_mobj.h"
+#include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "core/m_fixed.h"
 #include "core/z_zone.h"
@@ -516,6 +517,7 @@ mobj_t *RoughBlockCheck(mobj_t *mo, int index, angle_t fov)
     mobj_t *shooter = mo->target;
     for (mobj_t *link = blocklinks[index]; link; link = link->block_next)
     {
+        P_TicCost(P_COST_TOUCH);
         if (!(link->flags & MF_SHOOTABLE) || link == shooter)
         {
             continue;
@@ -537,6 +539,7 @@ mobj_t *RoughBlockCheck(mobj_t *mo, int index, angle_t fov)
                 continue;
             }
         }
+        P_TicCost(P_COST_SIGHT);
         if (!P_CheckSight(mo, link))
         {
             continue;

@@ -16,6 +16,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 #include "render/r_main.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
 #include "state/d_state.h"
@@ -378,17 +379,19 @@ TEST_F(MobjLife, NestedStateChangesAreBounded)
     EXPECT_TRUE(marks_clear());
 }
 
-// Every state entered by a change made inside an action counts against one
-// budget a tic.  A fan-out of jumps (each of two zero-tic frames a level
-// jumps into the level below, whose chain ends in a cycle, so both run)
-// makes 3 x 2^levels - 4 such entries from one change, never deeper than
-// the levels.  Below the budget it runs whole; once a tic has spent it,
-// nested changes enter their states without the action (for a tic) and the
-// cycle line is shown once; the outermost change still runs its own; the
-// next tic has the whole budget again.
-TEST_F(MobjLife, NestedStateEntriesAreBoundedInCountEachTic)
+// Every state entered in a play tic, by a thing's own count-down or by an
+// action, draws from the tic's budget, and so does every thing spawned.  A
+// fan-out of jumps (each of two zero-tic frames a level jumps into the level
+// below, whose chain ends in a cycle, so both run) makes 3 x 2^levels - 2
+// entries from one change.  Within the budget it runs whole; once the tic
+// has spent it, every change, the outermost too, enters its state without
+// the action (for a tic) and the cycle line is shown once in the tic; the
+// next tic has the whole budget again.  Outside a play tic (a level's
+// set-up) nothing is counted or cut.
+TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
 {
-    constexpr int kFanOut = 10;
+    constexpr int kFanOut = 10, kLevels = 6;
+    constexpr int kEntries = 3 * (1 << kLevels) - 2;
     kvtest::PlayTables big(64, 16);
     auto set = [&](int n, int tics, int next, int jump_to) {
         state_t &st = big.statelist[static_cast<size_t>(n)];
@@ -397,63 +400,56 @@ TEST_F(MobjLife, NestedStateEntriesAreBoundedInCountEachTic)
         st.misc1 = jump_to;
         st.misc2 = 256; // always
     };
-    int bottom = 0; // every chain of the fan-out ends in this cycle
-    auto fan_out = [&](int levels) {
-        for (int level = 0; level < levels; ++level)
-        {
-            const int a = kFanOut + 2 * level;
-            set(a, 0, a + 1, a + 2);
-            set(a + 1, 0, a, a + 2);
-        }
-        bottom = kFanOut + 2 * levels;
-        set(bottom, 0, bottom, -1);
-        static_assert(3 * (1 << 13) - 4 < P_NESTED_ENTRIES_PER_TIC, "thirteen levels fit");
-        static_assert(2 * (3 * (1 << 13) - 4) + 1 > P_NESTED_ENTRIES_PER_TIC, "twice do not");
-    };
     set(1, 5, 1, 2); // a lasting state jumping to another, which jumps on
     set(2, 4, 2, 3);
     set(3, 7, 3, -1);
-    fan_out(13);
+    for (int level = 0; level < kLevels; ++level)
+    {
+        const int a = kFanOut + 2 * level;
+        set(a, 0, a + 1, a + 2);
+        set(a + 1, 0, a, a + 2);
+    }
+    const int bottom = kFanOut + 2 * kLevels;
+    set(bottom, 0, bottom, -1);
 
+    P_BeginTicBudget();
     mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+    EXPECT_EQ(P_TicBudgetSpent(), P_COST_SPAWN);
     auto whole = [&] { return mo->state == &states[bottom] && mo->tics == 0; };
-    P_RestartStateChangeBudget();
     P_SetMobjState(mo, kFanOut);
     EXPECT_TRUE(whole()) << "ends where the whole fan-out ends, in " << mo->state - states;
+    EXPECT_EQ(P_TicBudgetSpent(), P_COST_SPAWN + kEntries * P_COST_ENTRY);
     P_SetMobjState(mo, 1);
     EXPECT_EQ(mo->state, &states[3]) << "within the budget a jump runs its action";
 
-    // The same tic again: the budget runs out half way.
+    // The rest of the tic's budget but ten entries is spent elsewhere: the
+    // fan-out is cut a few entries in, with the line.
+    P_TicCost(P_TIC_BUDGET - P_TicBudgetSpent() - 10 * P_COST_ENTRY);
+    players[displayplayer].message = nullptr;
     P_SetMobjState(mo, kFanOut);
     EXPECT_FALSE(whole());
     EXPECT_GT(mo->tics, 0) << "it runs on at a later tic";
-    players[displayplayer].message = nullptr;
-    P_SetMobjState(mo, 1);
-    EXPECT_EQ(mo->state, &states[2]) << "the jump enters its state without the action";
-    EXPECT_EQ(mo->tics, 4);
-    EXPECT_EQ(players[displayplayer].message, nullptr) << "the line is shown once a tic";
-    P_SetMobjState(mo, 2);
-    EXPECT_EQ(mo->state, &states[3]) << "the outermost change runs its action";
-
-    P_RestartStateChangeBudget();
-    P_SetMobjState(mo, 1);
-    EXPECT_EQ(mo->state, &states[3]) << "a new tic has the whole budget";
-    P_SetMobjState(mo, kFanOut);
-    EXPECT_TRUE(whole());
-
-    // Beyond the budget in one change: cut, with the line.
-    fan_out(14);
-    P_RestartStateChangeBudget();
-    players[displayplayer].message = nullptr;
-    P_SetMobjState(mo, kFanOut);
-    EXPECT_FALSE(whole());
     EXPECT_STREQ(players[displayplayer].message, "Warning: State Cycle Detected");
+    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET);
+    players[displayplayer].message = nullptr;
+    P_SetMobjState(mo, 1);
+    EXPECT_EQ(mo->state, &states[1]) << "the outermost change enters its state without the action";
+    EXPECT_EQ(mo->tics, 5);
+    EXPECT_EQ(players[displayplayer].message, nullptr) << "the line is shown once a tic";
+    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET);
+    P_EndTicBudget();
+
+    P_SetMobjState(mo, 1);
+    EXPECT_EQ(mo->state, &states[3]) << "outside a play tic nothing is cut";
+    P_BeginTicBudget();
+    P_SetMobjState(mo, kFanOut);
+    EXPECT_TRUE(whole()) << "a new tic has the whole budget";
+    P_EndTicBudget();
     EXPECT_EQ(mo->thinker.function, P_MobjThinker);
     for (int i = 0; i < num_states; ++i)
     {
         ASSERT_EQ(seenstate_tab[i], 0u) << "the seen marks are clear";
     }
-    P_RestartStateChangeBudget();
 }
 
 TEST_F(MobjLife, RemovedItemsQueueForRespawn)

@@ -13,6 +13,7 @@
 
 #include "actors/p_deh.h"
 #include "state/p_info.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "state/p_wanl.h"
 #include "audio/s_sound.h"
@@ -21,6 +22,7 @@
 #include "frame/d_main.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
+#include "world/p_hitscan.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "support/definition_tables.h"
@@ -396,6 +398,28 @@ TEST_F(WeaponAnalysisLockon, TraceFollowsTheReadyWeaponsReach)
         // The target's middle lies below the eye: a lock pitches down.
         EXPECT_EQ(players[0].pitch != 0, c.locks);
     }
+}
+
+// Only the display player's machine aims its lock-on: the aims draw nothing
+// from the play tic's budget, or the players of a net game would cut the
+// same tic in different places.  The view aid of the line-target cheat
+// draws nothing either.
+TEST_F(WeaponAnalysisLockon, OneMachinesAimsDrawNothingFromTheTicBudget)
+{
+    weaponinfo[WP_FIST].analysis = weapon_analysis_t{};
+    weaponinfo[WP_FIST].analysis.range = 2048 * U;
+    players[0].readyweapon = WP_FIST;
+    P_BeginTicBudget();
+    P_VerticalLockon(&players[0]);
+    players[0].cheats |= PLAYER_CHEAT_LINETARGET;
+    P_PlayerCounters(&players[0]);
+    const int64_t spent = P_TicBudgetSpent();
+    P_AimLineAttack(mo_, 0, 2048 * U, 0);
+    const int64_t shot = P_TicBudgetSpent();
+    P_EndTicBudget();
+    EXPECT_NE(players[0].pitch, 0) << "the lock-on aimed";
+    EXPECT_EQ(spent, 0);
+    EXPECT_EQ(shot, P_COST_TRACE) << "the aim of a shot draws";
 }
 
 } // namespace

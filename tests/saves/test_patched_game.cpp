@@ -11,7 +11,10 @@
 // The same game runs every action that takes arguments, with its arguments
 // at the edges of 32 bits and of their ranges, and every action that changes
 // a state looping through itself, in patches and in a DECLARE lump, with
-// wide trees of such changes (jumps fanning out, blood that blasts).
+// wide trees of such changes (jumps fanning out, blood that blasts), and
+// patches whose tics cost far more than the number of their actions says
+// (spawns, blasts, sprays, volleys, things multiplying in one tic), each
+// cut where the tic's cost budget ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "actors/p_player.h"
 #include "actors/p_pspr.h"
 #include "actors/p_settings.h"
+#include "actors/p_ticcost.h"
 #include "audio/s_sound.h"
 #include "core/d_ticcmd.h"
 #include "core/i_system.h"
@@ -48,6 +52,7 @@
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "support/definition_tables.h"
+#include "support/patch_text.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
@@ -342,7 +347,8 @@ class PatchedGame : public testing::Test
     // Plays tics with the attack button held (unless fire_ is off).  The
     // game's loop takes a quit request (SIGTERM) between tics, so the
     // longest tic is how long the game can take to answer one.  The tics
-    // whose play cut a loop of state changes (the cycle line) are counted.
+    // whose play cut a loop of state changes (the cycle line) are counted,
+    // and so are those that spent their whole cost budget.
     void Play(int tics)
     {
         for (int t = 0; t < tics; ++t)
@@ -355,6 +361,7 @@ class PatchedGame : public testing::Test
             longest_tic_ = std::max(longest_tic_, std::chrono::steady_clock::now() - start);
             const char *said = players[displayplayer].message;
             cycle_tics_ += said != nullptr && std::string(said) == "Warning: State Cycle Detected";
+            spent_tics_ += P_TicBudgetSpent() >= P_TIC_BUDGET;
         }
     }
 
@@ -378,6 +385,7 @@ class PatchedGame : public testing::Test
 
     std::chrono::steady_clock::duration longest_tic_{};
     int cycle_tics_ = 0;
+    int spent_tics_ = 0;
     bool fire_ = true;
 
     // Reads the DECLARE lump and installs it as start-up does; the imps of
@@ -860,15 +868,9 @@ std::string Zombie(const std::string &lines)
     return "Thing " + std::to_string(kZombieThing) + "\nHit points = 1000000\n" + lines + "\n";
 }
 
-std::string Pointer(int frame, const char *mnemonic)
-{
-    return "[CODEPTR]\nFRAME " + std::to_string(frame) + " = " + mnemonic + "\n\n";
-}
-
-std::string Frame(int frame, const std::string &lines)
-{
-    return "Frame " + std::to_string(frame) + "\n" + lines + "\n";
-}
+const auto Pointer = kvtest::PatchPointer;
+const auto Frame = kvtest::PatchFrame;
+using kvtest::FanOutOfJumps;
 
 // The arguments after the state that make each action of the table that
 // names a state always take its jump, in the game of these tests.
@@ -935,29 +937,6 @@ struct LoopRow
 
 constexpr int kDogThing = MT_TVQHelperDog + 1;
 constexpr int kDogStand2 = 810, kDogPain = 822;
-
-// A fan-out of jumps: thirty levels of two zero-tic frames, each jumping
-// into the first frame of the level below, then going on to its partner,
-// which jumps there again and leads back to the first; the frame under the
-// last level leads to itself.  Entered from the helper dog's second stand
-// frame, one change makes 2^30 chains, none deeper than 32.
-std::string FanOutOfJumps()
-{
-    constexpr int kLevels = 30, kFirst = 3100, kBottom = kFirst + 2 * kLevels;
-    const std::string always = "Args2 = 2000000\n";
-    std::string patch = Pointer(kDogStand2, "JumpIfHealthBelow") +
-                        Frame(kDogStand2, "Args1 = " + std::to_string(kFirst) + "\n" + always);
-    for (int level = 0; level < kLevels; ++level)
-    {
-        const int a = kFirst + 2 * level, b = a + 1;
-        const std::string below = "Args1 = " + std::to_string(a + 2) + "\n" + always;
-        patch += Pointer(a, "JumpIfHealthBelow") +
-                 Frame(a, "Duration = 0\nNext frame = " + std::to_string(b) + "\n" + below) +
-                 Pointer(b, "JumpIfHealthBelow") +
-                 Frame(b, "Duration = 0\nNext frame = " + std::to_string(a) + "\n" + below);
-    }
-    return patch + Frame(kBottom, "Duration = 0\nNext frame = " + std::to_string(kBottom) + "\n");
-}
 
 // Whether the dog went down the fan-out (it stays in one of its frames).
 bool DogInFanOut()
@@ -1046,7 +1025,9 @@ std::vector<LoopRow> LoopRows()
                     Pointer(kDeath, "RadiusDamage") + Pointer(imp_death, "RadiusDamage") + Frame(kDeath, blast) +
                         Frame(imp_death, blast),
                     288, false});
-    rows.push_back({"a fan-out of zero-tic jumps", FanOutOfJumps(), 288, true, nullptr, DogInFanOut});
+    // Entered from the helper dog's second stand frame, one change makes 2^30
+    // chains.
+    rows.push_back({"a fan-out of zero-tic jumps", FanOutOfJumps(kDogStand2, 30), 288, true, nullptr, DogInFanOut});
     rows.push_back({"blood that blasts, pain that shoots", BloodThatBlasts(), 288, true, DogBesideZombie});
     return rows;
 }
@@ -1117,6 +1098,151 @@ TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
     SaveLoadPlay(kTicsAfterLoopLoad);
     EXPECT_LT(longest_tic_, std::chrono::seconds(2));
 }
+
+// Patches whose tics cost far more than their number of actions says, each
+// of which froze the game for seconds or ran the thing arena out of memory:
+// lost souls whose death spawns three more and that die where they are
+// spawned (a tree of souls in one place, from a pain elemental's attack or
+// a zombieman's), fan-outs of jumps whose leaves spray, blast the whole map
+// or fire volleys, a fountain of sixteen thousand fireballs, a chain of
+// sixty-four volleys of 256 bullets, blood that spawns blood thinking in the
+// same tic, explosion rockets whose frame spawns sixty-four more, and blood
+// that blasts things whose pain shoots and bleeds.  Every tic draws from its
+// cost budget: the tic that would run away is cut where the budget ends, no
+// tic spawns more than the budget pays for and the things stay far fewer
+// than the arena holds, every tic ends in well under the time a quit
+// request may wait, and the game saves, loads and plays on.
+namespace costs
+{
+
+constexpr int kLastChase = 183;   // the zombieman's frame before its first chase frame
+constexpr int kBeforePainAttack = 712;
+
+// Souls too tall for the room die at once wherever they are spawned.
+const std::string kSoulsThatCannotLive = Pointer(454, "PainDie") + "Thing 19\nHeight = 19660800\n\n";
+
+// The thing runs its next frame's action in the first tic played.
+void EntersNextFrameAtOnce(mobj_t *mo, int frame)
+{
+    P_SetCountedRef(&mo->target, players[0].mo);
+    mo->state = &states[frame];
+    mo->tics = 1;
+}
+
+void ZombieChasesAtOnce()
+{
+    EntersNextFrameAtOnce(FirstOfType(MT_ZombieMan), kLastChase);
+}
+
+void PainElementalAttacksAtOnce()
+{
+    EntersNextFrameAtOnce(P_SpawnMobj(400 * FRACUNIT, 384 * FRACUNIT, SPAWN_ON_FLOOR, MT_PainElemental),
+                          kBeforePainAttack);
+}
+
+struct CostRow
+{
+    std::string what;
+    std::string patch;
+    void (*arrange)();
+};
+
+std::vector<CostRow> CostRows()
+{
+    const std::string sturdy = Zombie("Pain chance = 0\n");
+    std::string volleys;
+    for (int k = 0; k < 64; ++k)
+    {
+        const int frame = k == 0 ? kChase : 3200 + k - 1;
+        const int next = k == 63 ? kChase + 1 : 3200 + k;
+        volleys += Pointer(frame, "MonsterBulletAttack") +
+                   Frame(frame, "Duration = 0\nNext frame = " + std::to_string(next) +
+                                    "\nArgs1 = 0\nArgs2 = 0\nArgs3 = 256\nArgs4 = 0\nArgs5 = 1\n");
+    }
+    std::string blasting_blood;
+    for (int blood : {91, 92})
+    {
+        blasting_blood += Pointer(blood, "RadiusDamage") + Frame(blood, "Args1 = 10\nArgs2 = 400\n");
+    }
+    blasting_blood += Pointer(kPain, "PosAttack") + Frame(kPain, "Duration = 0\n") + Pointer(kDogPain, "SargAttack") +
+                      Frame(kDogPain, "Duration = 0\n") + Zombie("Pain chance = 256\n") + "Thing " +
+                      std::to_string(kDogThing) + "\nHit points = 1000000\nPain chance = 256\n\n";
+    return {
+        {"souls that die where they are spawned, from a pain elemental", kSoulsThatCannotLive,
+         PainElementalAttacksAtOnce},
+        {"souls that die where they are spawned, from a zombieman's chase",
+         Pointer(kChase, "PainAttack") + kSoulsThatCannotLive + Zombie(""), ZombieChasesAtOnce},
+        {"a fan-out whose leaves spray", FanOutOfJumps(kChase, 30, "BFGSpray") + sturdy, ZombieChasesAtOnce},
+        {"a fan-out whose leaves blast the whole map",
+         FanOutOfJumps(kChase, 30, "RadiusDamage", "Args1 = 0\nArgs2 = 28000\n") + sturdy, ZombieChasesAtOnce},
+        {"a fountain of fireballs", Pointer(kChase, "Mushroom") + Zombie("Missile damage = 512\n"),
+         ZombieChasesAtOnce},
+        {"a chain of volleys", volleys + Zombie(""), ZombieChasesAtOnce},
+        {"a fan-out whose leaves fire volleys",
+         FanOutOfJumps(kChase, 8, "MonsterBulletAttack",
+                       "Args1 = 5898240\nArgs2 = 0\nArgs3 = 256\nArgs4 = 0\nArgs5 = 1\n") +
+             sturdy,
+         ZombieChasesAtOnce},
+        {"blood that spawns blood", Frame(90, "Duration = 1\n") + Pointer(91, "SpawnObject") +
+                                        Frame(91, "Duration = 0\nArgs1 = 39\n"),
+         [] {}},
+        {"explosion rockets that spawn explosion rockets",
+         Pointer(kChase, "BrainExplode") + Pointer(799, "BrainScream") + Zombie(""), ZombieChasesAtOnce},
+        {"blood that blasts, pain that shoots", blasting_blood,
+         [] {
+             DogBesideZombie();
+             const mobj_t *zombie = FirstOfType(MT_ZombieMan);
+             mobj_t *blood = P_SpawnMobj(zombie->x, zombie->y, zombie->z, MT_Blood);
+             blood->tics = 1; // it blasts in the first tic played
+         }},
+    };
+}
+
+// A suite of its own, which ctest runs beside the others.
+using PatchedCostlyTics = PatchedGame;
+
+TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
+{
+    // Each row's patch runs away within its first two seconds; a few tics
+    // after the first that spends its whole budget show the game playing
+    // on from the cut.
+    constexpr int kMostTics = 70;
+    constexpr int kTicsAfterCut = 3;
+    constexpr int kTicsAfterCostLoad = 10;
+    // Well under the thing arena (a thing takes some 500 bytes of 128 MB).
+    constexpr int kMostThings = 100000;
+    constexpr int kMostSpawnedInATic = P_TIC_BUDGET / P_COST_SPAWN + 64;
+    for (const CostRow &row : CostRows())
+    {
+        SCOPED_TRACE(row.what + "\n" + row.patch);
+        PatchedValues restore;
+        const std::string said = Read(row.patch);
+        EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
+        StartLevel();
+        row.arrange();
+        longest_tic_ = {};
+        spent_tics_ = 0;
+        int after_cut = 0;
+        for (int t = 0; t < kMostTics && after_cut < kTicsAfterCut; ++t)
+        {
+            const int before = ThingsInPlay();
+            Play(1);
+            const int now = ThingsInPlay();
+            ASSERT_LE(now - before, kMostSpawnedInATic) << "tic " << t;
+            ASSERT_LT(now, kMostThings) << "tic " << t;
+            after_cut += spent_tics_ > 0;
+        }
+        EXPECT_GT(spent_tics_, 0) << "a tic spent its whole budget";
+        SaveLoadPlay(kTicsAfterCostLoad);
+        EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+        if (HasFatalFailure())
+        {
+            return;
+        }
+    }
+}
+
+} // namespace costs
 
 // Rows played with the player's gun quiet: the zombieman runs its stand
 // frames undisturbed until it leaves the first, when the second runs the

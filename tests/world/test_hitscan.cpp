@@ -19,6 +19,7 @@
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/p_hitscan.h"
+#include "actors/p_ticcost.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
@@ -547,6 +548,50 @@ TEST_F(Hitscan, RadiusDamageStopsAtWallsAndSparesBosses)
     spot->flags2 |= 0x10;
     P_RadiusAttack(spot, nullptr, 128, 128);
     EXPECT_EQ(hits.size(), 2u);
+}
+
+// A blast walks only the blockmap's cells, however far past the map its
+// box reaches: in a play tic each cell, each thing met in them and each line
+// of sight tested draws from the tic's budget, and where the budget ends
+// the walk stops, with the cycle line, the things of the cells after it
+// unhurt.  Outside a play tic nothing is counted.
+TEST_F(Hitscan, BlastsWalkOnlyTheMapsCellsAndStopWhereTheBudgetEnds)
+{
+    kvtest::TicHarness &h = Load(Annexed());
+    mobj_t *spot = h.Spawn(40, 128, 0);
+    mobj_t *victim = h.Spawn(100, 200, kThing); // in a cell after the first
+    const int cells = bmapwidth * bmapheight;
+    int things = 0;
+    for (int cell = 0; cell < cells; ++cell)
+    {
+        for (mobj_t *mo = blocklinks[cell]; mo; mo = mo->block_next)
+        {
+            ++things;
+        }
+    }
+    ASSERT_GE(things, 2);
+
+    P_BeginTicBudget();
+    P_RadiusAttack(spot, nullptr, 0, 28000);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].target, victim);
+    EXPECT_EQ(P_TicBudgetSpent(), cells * P_COST_CELL + things * P_COST_TOUCH + P_COST_SIGHT);
+
+    // The budget of the first cell left: the victim's cell is never reached.
+    hits.clear();
+    P_BeginTicBudget();
+    P_TicCost(P_TIC_BUDGET - P_COST_CELL);
+    players[displayplayer].message = nullptr;
+    P_RadiusAttack(spot, nullptr, 0, 28000);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_STREQ(players[displayplayer].message, "Warning: State Cycle Detected");
+    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET);
+    P_EndTicBudget();
+
+    P_RadiusAttack(spot, nullptr, 0, 28000);
+    EXPECT_EQ(hits.size(), 1u);
+    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET) << "nothing counted outside a play tic";
+    players[displayplayer].message = nullptr;
 }
 
 TEST_F(Hitscan, ExplosionsShakeOncePerThirteenTics)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "state/d_state.h"
 #include "frame/g_compat.h"
@@ -256,6 +257,40 @@ TEST_F(Movement, ThingsBlockEachOther)
         h.Step(mo, 10, 1);
         EXPECT_EQ(mo->x, c.x * U);
     }
+}
+
+// In a play tic each thing a move meets in the cells it may reach draws
+// from the tic's budget, so that moves through a crowd cost what they take;
+// a visual-only thing (a trail puff, a snow flake), which is not simulated
+// alike on every machine, draws nothing.  Past the budget a thing's move
+// waits, with its momentum, for a later tic.
+TEST_F(Movement, MovesThroughACrowdDrawFromTheTicBudget)
+{
+    kvtest::TicHarness &h = Load(TwoRooms(0, 128));
+    mobjinfo[2].flags = 0;
+    constexpr int kCrowd = 50;
+    for (int i = 0; i < kCrowd; ++i)
+    {
+        h.Spawn(100, 64, 2);
+    }
+    mobj_t *mover = h.Spawn(60, 64, kThing);
+    P_BeginTicBudget();
+    EXPECT_TRUE(P_TryMove(mover, 68 * U, 64 * U, 1));
+    EXPECT_GE(P_TicBudgetSpent(), (kCrowd + 1) * P_COST_TOUCH) << "the crowd and the mover itself";
+    const int64_t spent = P_TicBudgetSpent();
+    mobj_t *flake = P_SpawnVisualMobj(100 * U, 64 * U, 0, 8);
+    EXPECT_TRUE(P_TryMove(flake, 104 * U, 64 * U, 1));
+    EXPECT_EQ(P_TicBudgetSpent(), spent);
+
+    P_TicCost(P_TIC_BUDGET);
+    mover->momx = 8 * U;
+    P_MobjThinker(&mover->thinker);
+    EXPECT_EQ(mover->x, 68 * U);
+    EXPECT_EQ(mover->momx, 8 * U);
+    P_EndTicBudget();
+    P_MobjThinker(&mover->thinker);
+    EXPECT_EQ(mover->x, 76 * U) << "it moves in the next tic";
+    tmthing = nullptr;
 }
 
 // A player pushed into the west wall (x 0) of the room: its box already
