@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/map_builder.h"
+#include "support/screen_watch.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -25,34 +27,10 @@ bool HaveTools()
            0;
 }
 
-uint32_t Big32(const std::vector<uint8_t> &d, size_t at)
+// The distinct colours of a picture of the screen.
+std::set<uint32_t> Colours(const kvtest::Screen &screen)
 {
-    return (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3];
-}
-
-// The distinct colours of a 32-bit XWD screen dump (empty when unreadable).
-std::set<uint32_t> Colours(const std::vector<uint8_t> &d)
-{
-    std::set<uint32_t> colours;
-    if (d.size() < 100 || Big32(d, 44) != 32)
-    {
-        return colours;
-    }
-    const uint32_t width = Big32(d, 16), height = Big32(d, 20), line = Big32(d, 48);
-    const size_t start = (size_t)Big32(d, 0) + (size_t)Big32(d, 76) * 12;
-    if (width > 4096 || height > 4096 || start + (size_t)line * height > d.size())
-    {
-        return colours;
-    }
-    for (uint32_t y = 0; y < height; y++)
-    {
-        for (uint32_t x = 0; x < width; x++)
-        {
-            const size_t at = start + (size_t)y * line + (size_t)x * 4;
-            colours.insert((uint32_t)d[at] | (uint32_t)d[at + 1] << 8 | (uint32_t)d[at + 2] << 16);
-        }
-    }
-    return colours;
+    return std::set<uint32_t>(screen.pixels.begin(), screen.pixels.end());
 }
 
 TEST(XvfbMenus, NewGameFromTheTitleWithRealKeys)
@@ -86,29 +64,43 @@ TEST(XvfbMenus, NewGameFromTheTitleWithRealKeys)
         config << "fullscreen 0\ncorrect_aspect_ratio 0\nwidescreen 0\ncurrent_video_height 200\n"
                   "window_width 320\nwindow_height 200\nuse_vsync 0\ndefault_skill 3\n";
     }
-        const std::string program = kvtest::BuildDir() + "/kestro-vark";
-    const std::string fb = "\"" + home + "/fb/Xvfb_screen0\"";
-    const std::string title = "\"" + home + "/title.xwd\"";
-    const std::string level = "\"" + home + "/level.xwd\"";
-    // Wait for the window, shoot the title, then press the keys into the
-    // game's window and shoot again once the level has been drawn.
+    const std::string program = kvtest::BuildDir() + "/kestro-vark";
+    // The title pages are one colour: the title shows once most of the
+    // window is one colour other than the black and white of the screen
+    // around it; the level, once the screen holds many colours.  The script
+    // waits for each before it goes on.
+    const auto title_shows = [](const kvtest::Screen &s) {
+        std::map<uint32_t, size_t> count;
+        for (uint32_t p : s.pixels)
+            if (p != 0 && p != 0xFFFFFF)
+                ++count[p];
+        for (const auto &[colour, n] : count)
+            if (n >= (size_t)320 * 200 * 9 / 10)
+                return true;
+        return false;
+    };
+    const auto level_shows = [](const kvtest::Screen &s) { return Colours(s).size() >= 32; };
+    const std::string title = home + "/title-shown", level = home + "/level-shown";
+    kvtest::ScreenWatch watch(home + "/fb/Xvfb_screen0", {{title_shows, title}, {level_shows, level}});
+    // Wait for the title, then press the keys into the game's window and
+    // wait for the level.
     const std::string script =
-        "cp " + fb + " " + title + "; \"" + program + "\" -iwad \"" + iwad + "\" -file \"" + menus +
+        kvtest::ScreenWaitFor() + "\"" + program + "\" -iwad \"" + iwad + "\" -file \"" + menus +
         "\" -config \"" + home + "/window.cfg\" -nosound -window & pid=$!; "
-        "i=0; while [ $i -lt " + std::to_string(kvtest::REACH_LIMIT_SECONDS) + " ] && cmp -s " + fb + " " + title +
-        "; do sleep 1; i=$((i+1)); done; "
-        "sleep 3; cp " + fb + " " + title + "; "
+        "wait_for \"" + title + "\"; "
         "w=$(xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
         "for k in Escape Return Return; do xdotool windowfocus --sync $w key --window $w $k; sleep 1; done; "
-        "sleep 4; cp " + fb + " " + level + "; kill $pid; wait $pid; exit 0";
+        "wait_for \"" + level + "\"; kill $pid; wait $pid; exit 0";
     const auto r = kvtest::RunProcess(
-        {"timeout", std::to_string(2 * kvtest::REACH_LIMIT_SECONDS), "xvfb-run", "-a", "-s",
+        {"timeout", std::to_string(4 * kvtest::REACH_LIMIT_SECONDS), "xvfb-run", "-a", "-s",
          "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
          "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH="});
+    watch.Finish();
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::set<uint32_t> before = Colours(kvtest::ReadFile(home + "/title.xwd"));
-    const std::set<uint32_t> after = Colours(kvtest::ReadFile(home + "/level.xwd"));
+    EXPECT_TRUE(title_shows(watch.shots[0])) << "the title did not show\n" << r.out << r.err;
+    const std::set<uint32_t> before = Colours(watch.shots[0]);
+    const std::set<uint32_t> after = Colours(watch.shots[1]);
     EXPECT_GE(after.size(), 32u) << r.out << r.err;
     EXPECT_LT(before.size(), after.size()) << r.out << r.err;
 }
