@@ -277,7 +277,9 @@ void JoinFontThreads(void)
 // to look at what this left.
 [[gnu::constructor(102)]] void JoinFontThreadsAtTheEnd(void)
 {
-    if constexpr (KV_ASAN)
+    // A plain test, so that the join stays referenced (and compiled) in
+    // every build.
+    if (KV_ASAN)
     {
         std::atexit(JoinFontThreads);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/p_cheats.h"
 #include "actors/p_deh.h"
 #include "state/p_info.h"
 #include "actors/p_ticcost.h"

@@ -1620,7 +1620,7 @@ void NoneAtWorkAtTheLeakCheck(void)
 
 [[gnu::constructor(101)]] void RegisterNoneAtWorkAtTheLeakCheck(void)
 {
-    if constexpr (KV_ASAN)
+    if (KV_ASAN)
     {
         std::atexit(NoneAtWorkAtTheLeakCheck);
     }
