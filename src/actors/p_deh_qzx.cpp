@@ -419,16 +419,23 @@ void DEH_StringsParseLine(deh_context_t *context, char *line, int)
     {
         return;
     }
+    // A thing's number, as a Thing section's less one: it takes its row
+    // through the translation, whatever rows other numbers took.
     long long n = 0;
-    while (isdigit(static_cast<unsigned char>(*digits)) && n < num_mobj_types)
+    while (isdigit(static_cast<unsigned char>(*digits)) && n < DEH_NUMBER_LIMIT)
     {
         n = n * 10 + (*digits++ - '0');
     }
-    if (n >= num_mobj_types)
+    if (n >= DEH_NUMBER_LIMIT)
     {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid thing number in '%s'", key);
         return;
     }
     const int type = QSPH_ThingTranslate(static_cast<int>(n));
+    if (type < 0)
+    {
+        return;
+    }
     const size_t len = strlen(key);
     const bool melee = len >= 6 && !strcasecmp(key + len - 6, "_Melee");
     char **slot = melee ? &mobjinfo[type].hitobituary : &mobjinfo[type].obituary;
