@@ -178,6 +178,17 @@ int QSPH_SpriteTranslate(int number)
     return number < NUM_ORIGINAL_SPRITES ? number : QSPH_SpriteTranslateTail(number);
 }
 
+int QSPH_StateFind(int number)
+{
+    if (number >= 0 && number < NUM_ORIGINAL_STATES)
+    {
+        return number;
+    }
+    const int *row =
+        state_map.rows ? static_cast<const int *>(hashmap_get(state_map.rows, static_cast<uint32_t>(number))) : nullptr;
+    return number >= 0 && row ? *row : -1;
+}
+
 int QSPH_StateNumber(int row)
 {
     return Number(state_map, row);
