@@ -579,15 +579,19 @@ void DEH_HelperParseLine(deh_context_t *context, char *line, int)
         DEH_PrintMessage(context, PRINT_WARNING, "Unknown helper replacemnt %s for %s", value, key);
         return;
     }
-    // Patch thing numbers start at 1; a type the thing table does not hold
-    // cannot be spawned.
-    if (type > num_mobj_types)
+    // Patch thing numbers start at 1.  The helper names a thing a patch
+    // (this one, above, or one read before) numbered, and takes that
+    // thing's row; a number nothing numbered is no thing to spawn, and the
+    // helper makes no row of its own.
+    const int row = type <= DEH_NUMBER_LIMIT ? QSPH_ThingFind(static_cast<int>(type - 1)) : -1;
+    if (row < 0 || row >= num_mobj_types)
     {
-        DEH_PrintMessage(context, PRINT_WARNING, "[HELPER] type %s is past the thing table (%d types); ignored",
-                         written.c_str(), num_mobj_types);
+        DEH_PrintMessage(context, PRINT_WARNING,
+                         "[HELPER] type %s is past the thing table (no thing is numbered so); ignored",
+                         written.c_str());
         return;
     }
-    helper_type = static_cast<int>(type - 1);
+    helper_type = row;
 }
 
 void DEH_AddBracketedFields(std::vector<deh_field_range_t> *fields)

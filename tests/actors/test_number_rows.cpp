@@ -318,6 +318,11 @@ TEST_F(NumberRows, PatchAndMapInfoFieldsReachWhatTheyNameAfterAnyPatch)
          [](const Last &l) { EXPECT_EQ(NameOfSound(states[10].args[3]), SoundName(l.sound)); }},
         {"WeaponSound sound", [=](const Last &l) { return frame("WeaponSound", "Args1 = " + n(l.sound)); },
          [](const Last &l) { EXPECT_EQ(NameOfSound(states[10].args[0]), SoundName(l.sound)); }},
+        {"[HELPER] type", [n](const Last &l) { return "[HELPER]\ntype = " + n(l.thing) + "\n"; },
+         [](const Last &l) {
+             ASSERT_GE(helper_type, 0);
+             EXPECT_EQ(mobjinfo[helper_type].health, l.thing);
+         }},
         {"an obituary by thing number",
          [n](const Last &l) { return "[STRINGS]\nObituary_Deh_Actor_" + n(l.thing - 1) + " = %o met " + n(l.thing) + "\n"; },
          [](const Last &l) {
