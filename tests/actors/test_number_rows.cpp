@@ -270,7 +270,7 @@ TEST_F(NumberRows, PatchAndMapInfoFieldsReachWhatTheyNameAfterAnyPatch)
         std::function<void(const Last &)> check;
     };
     const auto n = [](int number) { return std::to_string(number); };
-    const auto frame = [n](const char *pointer, const std::string &lines) {
+    const auto frame = [](const char *pointer, const std::string &lines) {
         return "Frame 10\n" + lines + "\n\n[CODEPTR]\nFRAME 10 = " + pointer + "\n";
     };
     const std::vector<Field> fields = {
