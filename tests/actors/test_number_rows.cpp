@@ -387,21 +387,30 @@ TEST_F(NumberRows, MiscNumbersPastTheLimitNameNothing)
     {
         const char *pointer;
         const char *field;
+        const char *line;
         int nothing;
         int state_t::*slot;
     };
     const Case cases[] = {
-        {"Spawn", "Unknown 1", 0, &state_t::misc1},
-        {"RandomJump", "Unknown 1", -1, &state_t::misc1},
-        {"PlaySound", "Unknown 1", 0, &state_t::misc1},
-        {"Scratch", "Unknown 2", 0, &state_t::misc2},
+        {"Spawn", "Unknown 1", "Frame 10 Unknown 1 2147483647 names no thing (1 to 1000000)", 0, &state_t::misc1},
+        {"RandomJump", "Unknown 1", "Frame 10 Unknown 1 2147483647 names no state (0 to 999999)", -1,
+         &state_t::misc1},
+        {"PlaySound", "Unknown 1", "Frame 10 Unknown 1 2147483647 names no sound (0 to 999999)", 0, &state_t::misc1},
+        {"Scratch", "Unknown 2", "Frame 10 Unknown 2 2147483647 names no sound (0 to 999999)", 0, &state_t::misc2},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.pointer);
-        ReadAll(kAlone,
-                std::string("Frame 10\n") + c.field + " = 2147483647\n\n[CODEPTR]\nFRAME 10 = " + c.pointer + "\n",
-                "thing Marker { states { Spawn: MRKR A -1 stop } }\n");
+        Reset();
+        ReadPatch(std::string("Frame 10\n") + c.field + " = 2147483647\n\n[CODEPTR]\nFRAME 10 = " + c.pointer + "\n");
+        verbosity = PRINT_WARNING;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        DEH_ValidateStateArgs();
+        const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        verbosity = PRINT_ERROR;
+        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        ReadDeclare("thing Marker { states { Spawn: MRKR A -1 stop } }\n");
         EXPECT_EQ(states[10].*c.slot, c.nothing);
         EXPECT_EQ(num_mobj_types, NUM_ORIGINAL_MOBJTYPES + 1) << "one row: the declared thing";
         EXPECT_EQ(num_states, NUM_ORIGINAL_STATES + 1) << "one row: the declared thing's state";
