@@ -1321,7 +1321,11 @@ int64_t ResolveArg(const decl_actor_t *actor, const decl_arg_t *arg)
             {
                 I_Error("Not found actor '%s' for action parameter.", arg->name);
             }
-            return thing->type + 1;
+            // The row the thing's number took, 1-based, as a patch's
+            // argument holds it after its translation: the number and the
+            // row part as soon as a patch has named a thing past the
+            // built-in ones.
+            return static_cast<int64_t>(QSPH_ThingTranslate(thing->type)) + 1;
         }
         default: return arg->value;
     }

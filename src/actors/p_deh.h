@@ -78,6 +78,13 @@ int QSPH_StateTranslateTail(int number);
 int QSPH_ThingTranslateTail(int number);
 int QSPH_SoundTranslateTail(int number);
 int QSPH_SpriteTranslateTail(int number);
+// The row a state or thing type number names for a reader that only looks
+// rows up (a lump read after start-up, a field that names a record and
+// makes none): the number itself inside the built-in range, the row a
+// patch or DECLARE gave it beyond; -1 for a negative number and one
+// nothing named.  Adds no row and leaves the tracker as it is.
+int QSPH_StateFind(int number);
+int QSPH_ThingFind(int number);
 // The number a row was named by: the number that took it, for a row beyond
 // the built-in table; the row itself for any other.  A line about a record
 // names it so, as the patch or lump wrote it (thing rows give the type

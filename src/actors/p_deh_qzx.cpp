@@ -419,16 +419,23 @@ void DEH_StringsParseLine(deh_context_t *context, char *line, int)
     {
         return;
     }
+    // A thing's number, as a Thing section's less one: it takes its row
+    // through the translation, whatever rows other numbers took.
     long long n = 0;
-    while (isdigit(static_cast<unsigned char>(*digits)) && n < num_mobj_types)
+    while (isdigit(static_cast<unsigned char>(*digits)) && n < DEH_NUMBER_LIMIT)
     {
         n = n * 10 + (*digits++ - '0');
     }
-    if (n >= num_mobj_types)
+    if (n >= DEH_NUMBER_LIMIT)
     {
+        DEH_PrintMessage(context, PRINT_WARNING, "Invalid thing number in '%s'", key);
         return;
     }
     const int type = QSPH_ThingTranslate(static_cast<int>(n));
+    if (type < 0)
+    {
+        return;
+    }
     const size_t len = strlen(key);
     const bool melee = len >= 6 && !strcasecmp(key + len - 6, "_Melee");
     char **slot = melee ? &mobjinfo[type].hitobituary : &mobjinfo[type].obituary;
@@ -572,15 +579,19 @@ void DEH_HelperParseLine(deh_context_t *context, char *line, int)
         DEH_PrintMessage(context, PRINT_WARNING, "Unknown helper replacemnt %s for %s", value, key);
         return;
     }
-    // Patch thing numbers start at 1; a type the thing table does not hold
-    // cannot be spawned.
-    if (type > num_mobj_types)
+    // Patch thing numbers start at 1.  The helper names a thing a patch
+    // (this one, above, or one read before) numbered, and takes that
+    // thing's row; a number nothing numbered is no thing to spawn, and the
+    // helper makes no row of its own.
+    const int row = type <= DEH_NUMBER_LIMIT ? QSPH_ThingFind(static_cast<int>(type - 1)) : -1;
+    if (row < 0 || row >= num_mobj_types)
     {
-        DEH_PrintMessage(context, PRINT_WARNING, "[HELPER] type %s is past the thing table (%d types); ignored",
-                         written.c_str(), num_mobj_types);
+        DEH_PrintMessage(context, PRINT_WARNING,
+                         "[HELPER] type %s is past the thing table (no thing is numbered so); ignored",
+                         written.c_str());
         return;
     }
-    helper_type = static_cast<int>(type - 1);
+    helper_type = row;
 }
 
 void DEH_AddBracketedFields(std::vector<deh_field_range_t> *fields)

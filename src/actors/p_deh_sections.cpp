@@ -1118,7 +1118,8 @@ void DEH_CheatParseLine(deh_context_t *context, char *line, int tag)
 namespace
 {
 
-// Where an action keeps a number: 0-4 args 0 (1: 1-based), 1, 2, 3; 5-6 misc1.
+// Where an action keeps a number: 0-4 args 0 (1: 1-based), 1, 2, 3; 5-6
+// misc1 (6: 1-based); 7 misc2.
 typedef struct
 {
     actionid_t action;
@@ -1135,9 +1136,15 @@ const arg_location_t translate_things[] = {
     {ACT_Spawn, 6}, {ACT_SpawnObject, 1}, {ACT_MonsterProjectile, 1}, {ACT_WeaponProjectile, 1},
 };
 const arg_location_t translate_sounds[] = {
-    {ACT_PlaySound, 5}, {ACT_MonsterMeleeAttack, 3}, {ACT_HealChase, 2}, {ACT_WeaponMeleeAttack, 4},
-    {ACT_WeaponSound, 0},
+    {ACT_PlaySound, 5}, {ACT_Scratch, 7}, {ACT_MonsterMeleeAttack, 3}, {ACT_HealChase, 2},
+    {ACT_WeaponMeleeAttack, 4}, {ACT_WeaponSound, 0},
 };
+
+// Whether a location is a misc field, which holds any 32-bit value.
+bool IsMisc(int location)
+{
+    return location >= 5;
+}
 
 int *ArgAt(state_t *state, int location)
 {
@@ -1152,6 +1159,8 @@ int *ArgAt(state_t *state, int location)
         return &state->args[2];
     case 4:
         return &state->args[3];
+    case 7:
+        return &state->misc2;
     default:
         return &state->misc1;
     }
@@ -1244,33 +1253,67 @@ void HoldArguments(int i)
     }
 }
 
-int StateArgument(int value)
+// How a kind's number becomes what the action reads (p_params.h): a state
+// or a sound its row, a 1-based thing number its row plus one.  Numbers
+// below the first one (none, or a negative number) stay as they are; the
+// number past the last one a patch may name (an argument is held to it, a
+// misc field is not) is no record, and the action gets what it ignores
+// (an invalid state, no thing, no sound) with a line, so that no number so
+// far out takes a row or moves the trackers next to the end of int.
+typedef struct
 {
-    return value >= 0 ? QSPH_StateTranslate(value) : value;
+    const char *kind;
+    int first;      // the first number
+    int nothing;    // what an action reads as no record
+    int (*translate)(int number);
+} arg_kind_t;
+
+int StateRow(int number)
+{
+    return QSPH_StateTranslate(number);
 }
 
-int ThingArgument(int value)
+int ThingRowPlusOne(int number)
 {
-    return value > 0 ? QSPH_ThingTranslate(value - 1) + 1 : value;
+    return QSPH_ThingTranslate(number - 1) + 1;
 }
 
-int SoundArgument(int value)
+int SoundRow(int number)
 {
-    return value >= 0 ? QSPH_SoundTranslate(value) : value;
+    return QSPH_SoundTranslate(number);
 }
+
+constexpr arg_kind_t state_kind = {"state", 0, -1, StateRow};
+constexpr arg_kind_t thing_kind = {"thing", 1, 0, ThingRowPlusOne};
+constexpr arg_kind_t sound_kind = {"sound", 0, 0, SoundRow};
 
 // The number the state's action keeps where the table says, replaced by
-// what translate makes of it.  The translation may append a row to the
-// state table and move it, so the state is found again for the write.
+// what the kind's translation makes of it.  The translation may append a
+// row to the state table and move it, so the state is found again for the
+// write.
 template <size_t N>
-void TranslateArgument(int state, const arg_location_t (&table)[N], int (*translate)(int))
+void TranslateArgument(int state, const arg_location_t (&table)[N], const arg_kind_t &kind)
 {
     const int location = FindLocation(table, states[state].action);
-    if (location >= 0)
+    if (location < 0)
     {
-        const int value = translate(*ArgAt(&states[state], location));
-        *ArgAt(&states[state], location) = value;
+        return;
     }
+    const int number = *ArgAt(&states[state], location);
+    int value = number;
+    if (number >= kind.first && number - kind.first < DEH_NUMBER_LIMIT)
+    {
+        value = kind.translate(number);
+    }
+    else if (number >= kind.first)
+    {
+        const char *field = location == 7 ? "Unknown 2" : IsMisc(location) ? "Unknown 1" : "argument";
+        I_Printf(PRINT_WARNING, "%s %s %d names no %s (%d to %d): the action takes none",
+                 FrameRecord(state).c_str(), field, number, kind.kind, kind.first,
+                 kind.first + DEH_NUMBER_LIMIT - 1);
+        value = kind.nothing;
+    }
+    *ArgAt(&states[state], location) = value;
 }
 
 } // namespace
@@ -1281,9 +1324,9 @@ void DEH_ValidateStateArgs(void)
     for (int i = 0; i < num_states; ++i)
     {
         HoldArguments(i);
-        TranslateArgument(i, translate_states, StateArgument);
-        TranslateArgument(i, translate_things, ThingArgument);
-        TranslateArgument(i, translate_sounds, SoundArgument);
+        TranslateArgument(i, translate_states, state_kind);
+        TranslateArgument(i, translate_things, thing_kind);
+        TranslateArgument(i, translate_sounds, sound_kind);
     }
 }
 

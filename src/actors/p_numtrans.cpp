@@ -66,6 +66,22 @@ int Translate(translation_t &map, int initial_capacity, int number, int (*append
     return row;
 }
 
+// The row a number names without adding one: itself inside the built-in
+// range, the row it took beyond; -1 for none.
+int Find(const translation_t &map, int built_in, int number)
+{
+    if (number < 0)
+    {
+        return -1;
+    }
+    if (number < built_in)
+    {
+        return number;
+    }
+    const int *row = map.rows ? static_cast<const int *>(hashmap_get(map.rows, static_cast<uint32_t>(number))) : nullptr;
+    return row ? *row : -1;
+}
+
 int Number(const translation_t &map, int row)
 {
     const int *number =
@@ -176,6 +192,16 @@ int QSPH_SpriteTranslate(int number)
         max_sprite_number = number;
     }
     return number < NUM_ORIGINAL_SPRITES ? number : QSPH_SpriteTranslateTail(number);
+}
+
+int QSPH_StateFind(int number)
+{
+    return Find(state_map, NUM_ORIGINAL_STATES, number);
+}
+
+int QSPH_ThingFind(int number)
+{
+    return Find(thing_map, NUM_ORIGINAL_MOBJTYPES, number);
 }
 
 int QSPH_StateNumber(int row)

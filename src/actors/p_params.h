@@ -13,12 +13,17 @@
 #include "core/r_tables.h"
 #include "state/p_info.h"
 
-// The thing type of a 1-based thing number an action's argument gives (0
-// none); -1 for none and for a number the tables do not hold.  Compared, not
-// subtracted, so no argument overflows.
-inline int P_ParamThingType(int number)
+// What an action's argument (or misc field) holds when it names a record of
+// a growable table: the row, translated once as the patch pass or the
+// DECLARE install stores it, never the number the text gave.  A state or a
+// sound is its row; a thing is its row plus one, so that 0 names none.
+//
+// The thing type of such a 1-based thing row (0 none); -1 for none and for a
+// row the table does not hold.  Compared, not subtracted, so no argument
+// overflows.
+inline int P_ParamThingType(int row_plus_one)
 {
-    return number >= 1 && number <= num_mobj_types ? number - 1 : -1;
+    return row_plus_one >= 1 && row_plus_one <= num_mobj_types ? row_plus_one - 1 : -1;
 }
 
 // The random class every argument action draws from (thing and weapon alike).

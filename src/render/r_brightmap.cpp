@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "actors/p_deh.h"
 #include "state/p_info.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
@@ -262,10 +263,13 @@ void R_ParseBrightmapsText(const char *text, int length, bool from_wad, const ch
         else if (IsKeyword(s, "STATE"))
         {
             SC_MustGetToken(s, TOKEN_INTEGER_CONSTANT);
-            const int state = s->current.number;
+            // A state by its number, as patches name it: the row that
+            // number took, which is not the number past the built-in ones.
+            const int number = s->current.number;
+            const int state = QSPH_StateFind(number);
             if (state < 0 || state >= num_states)
             {
-                SC_Error(s, "state '%d' not found", state);
+                SC_Error(s, "state '%d' not found", number);
             }
             SC_MustGetToken(s, TOKEN_IDENTIFIER);
             const int index = FindBrightmap(s->current.string);

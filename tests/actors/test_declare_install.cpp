@@ -238,7 +238,9 @@ TEST_F(DeclareInstall, ActionArgumentsResolve)
     const decl_actor_t *caster = Actor("caster");
     const int s = caster->first_state;
     EXPECT_EQ(states[s].action, ACT_Spawn);
-    EXPECT_EQ(states[s].misc1, Actor("ball")->type + 1);
+    // A thing argument holds the row the thing took, plus one.
+    const int ball = QSPH_ThingTranslate(Actor("ball")->type) + 1;
+    EXPECT_EQ(states[s].misc1, ball);
     EXPECT_EQ(states[s].misc2, 4 * 65536);
     EXPECT_EQ(states[s + 1].misc1, s + 1);
     EXPECT_EQ(states[s + 1].misc2, 64);
@@ -251,7 +253,7 @@ TEST_F(DeclareInstall, ActionArgumentsResolve)
     EXPECT_EQ(states[s + 4].args[0], s);
     EXPECT_EQ(states[s + 4].args[1], 0x2);
     EXPECT_EQ(states[s + 4].args[2], 0x1);
-    EXPECT_EQ(states[s + 5].args[0], Actor("ball")->type + 1);
+    EXPECT_EQ(states[s + 5].args[0], ball);
     EXPECT_EQ(states[s + 5].args[1], 98304);
     EXPECT_EQ(states[s + 5].args[5], 0);
     // The sound argument left out resolves to no sound.

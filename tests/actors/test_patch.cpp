@@ -416,7 +416,7 @@ TEST_F(PatchDamaged, ValuesOutsideTheirFieldAreHeldWithALine)
         {"pointer past 32 bits", "Pointer 0 (Frame 12)\nCodep frame = 4294967297\n",
          "test.deh:2: Invalid state '4294967297'"},
         {"helper past the thing table", "[HELPER]\ntype = 200000\n",
-         "test.deh:2: [HELPER] type 200000 is past the thing table (145 types); ignored"},
+         "test.deh:2: [HELPER] type 200000 is past the thing table (no thing is numbered so); ignored"},
     };
     for (const MessageCase &c : refused)
     {
