@@ -305,10 +305,18 @@ int HeldMisc(const decl_actor_t *actor, const decl_state_t *line, int state, int
 {
     const decl_arg_t *arg = &line->misc[k];
     const std::string field = ArgumentField(actor, line, state, k == 0 ? "misc1" : "misc2");
+    int64_t value = ResolveArg(actor, arg);
+    // A_Spawn's height is written as a fixed value and read in whole units,
+    // as a patch gives it: the fraction is dropped here, not shifted twice.
+    const bool whole = line->action == ACT_Spawn && k == 1 && arg->type == DECL_ARG_FIXED;
+    if (whole)
+    {
+        value /= FRACUNIT;
+    }
     return static_cast<int>(M_HoldInteger(line->where ? line->where : "", field,
-                                          arg->name && arg->type <= DECL_ARG_INT ? arg->name : "",
-                                          ResolveArg(actor, arg), INT32_MIN, INT32_MAX,
-                                          arg->type == DECL_ARG_FIXED ? SHOWN_FIXED : SHOWN_INTEGER));
+                                          arg->name && arg->type <= DECL_ARG_INT ? arg->name : "", value,
+                                          INT32_MIN, INT32_MAX,
+                                          arg->type == DECL_ARG_FIXED && !whole ? SHOWN_FIXED : SHOWN_INTEGER));
 }
 
 void FillStates(const decl_actor_t *actor)

@@ -241,7 +241,8 @@ TEST_F(DeclareInstall, ActionArgumentsResolve)
     // A thing argument holds the row the thing took, plus one.
     const int ball = QSPH_ThingTranslate(Actor("ball")->type) + 1;
     EXPECT_EQ(states[s].misc1, ball);
-    EXPECT_EQ(states[s].misc2, 4 * 65536);
+    // A_Spawn's height in whole units, as the action reads it.
+    EXPECT_EQ(states[s].misc2, 4);
     EXPECT_EQ(states[s + 1].misc1, s + 1);
     EXPECT_EQ(states[s + 1].misc2, 64);
     const int zap = DECL_SoundMapping("ZAP");
