@@ -2,9 +2,13 @@
 // the whole budget, one for each kind of costly step a patch can multiply:
 // state entries (a fan-out of zero-tic jumps), spawns (a fountain of
 // fireballs), blasts (a fan-out whose leaves blast the whole grid level),
-// volleys (a fan-out whose leaves fire 256 bullets) and a crowd (lost souls
+// volleys (a fan-out whose leaves fire 256 bullets), a crowd (lost souls
 // that die where they are spawned, each death spawning three more, all
-// moving through one another); and the costliest ordinary tic found: two
+// moving through one another), walks of every thinker (a fan-out whose
+// leaves ask whether another of their type lives, among four thousand
+// things) and walks of every untagged sector and its lines (a fan-out whose
+// leaves set those sectors' lights from their neighbours' on the grid level
+// with pillars); and the costliest ordinary tic found: two
 // thousand monsters on the open grid level waking at once and attacking on
 // the fifth skill.  Each reports the tic's time and the part of the budget
 // it spent, and the budget tics their time per unit: with the weights
@@ -205,6 +209,29 @@ void BM_TicSpentOnACrowd(benchmark::State &state)
     });
 }
 BENCHMARK(BM_TicSpentOnACrowd)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TicSpentOnThingWalks(benchmark::State &state)
+{
+    constexpr int kThings = 4000;
+    BudgetTic(state, [] {
+        auto scene = Zombie(Grid(false), kvtest::FanOutOfJumps(kChase, 24, "PiraDie"));
+        for (int n = 0; n < kThings; ++n)
+        {
+            const int cell = n % (41 * 41);
+            scene->level->Spawn((cell % 41) * 128 + 24 + 16 * (n / (41 * 41)), (cell / 41) * 128 + 64, MT_VarkImp);
+        }
+        return scene;
+    });
+}
+BENCHMARK(BM_TicSpentOnThingWalks)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TicSpentOnSectorWalks(benchmark::State &state)
+{
+    BudgetTic(state, [] {
+        return Zombie(Grid(true), kvtest::FanOutOfJumps(kChase, 24, "LineEffect", "Unknown 1 = 157\nUnknown 2 = 0\n"));
+    });
+}
+BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Two thousand monsters of ten kinds, two to a cell of the open grid level
 // around the player, all looking in the first tic and hearing the player;
