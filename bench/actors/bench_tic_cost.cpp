@@ -5,8 +5,8 @@
 // volleys (a fan-out whose leaves fire 256 bullets), a crowd (lost souls
 // that die where they are spawned, each death spawning three more, all
 // moving through one another), walks of every thinker (a fan-out whose
-// leaves ask whether another of their type lives, among four thousand
-// things) and walks of every untagged sector and its lines (a fan-out whose
+// leaves ask whether another of their type lives, among four thousand or
+// forty thousand things scattered over memory) and walks of every untagged sector and its lines (a fan-out whose
 // leaves set those sectors' lights from their neighbours' on the grid level
 // with pillars); and the costliest ordinary tic found: two
 // thousand monsters on the open grid level waking at once and attacking on
@@ -15,9 +15,12 @@
 // right, no tic that spends the whole budget takes much longer than another.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "actors/p_deh.h"
 #include "actors/p_enemy.h"
@@ -210,20 +213,38 @@ void BM_TicSpentOnACrowd(benchmark::State &state)
 }
 BENCHMARK(BM_TicSpentOnACrowd)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The crowd the walks pass is scattered over memory, as a long game leaves
+// it: things freed in a shuffled order and spawned again take the freed
+// blocks last freed first, so that the thinker list's order is not the
+// memory's.  Four thousand things fit in the cache; forty thousand do not.
 void BM_TicSpentOnThingWalks(benchmark::State &state)
 {
-    constexpr int kThings = 4000;
-    BudgetTic(state, [] {
-        auto scene = Zombie(Grid(false), kvtest::FanOutOfJumps(kChase, 24, "PiraDie"));
-        for (int n = 0; n < kThings; ++n)
+    const int things = static_cast<int>(state.range(0));
+    BudgetTic(state, [things] {
+        auto scene = std::make_unique<Scene>(Grid(false), kvtest::FanOutOfJumps(kChase, 24, "PiraDie") + kSturdyZombie);
+        const auto spawn_crowd = [&scene, things] {
+            std::vector<mobj_t *> crowd;
+            for (int n = 0; n < things; ++n)
+            {
+                const int cell = n % (41 * 41);
+                crowd.push_back(scene->level->Spawn((cell % 41) * 128 + 24 + 16 * (n / (41 * 41)),
+                                                    (cell / 41) * 128 + 64, MT_VarkImp));
+            }
+            return crowd;
+        };
+        std::vector<mobj_t *> first = spawn_crowd();
+        std::shuffle(first.begin(), first.end(), std::mt19937(1));
+        for (mobj_t *mo : first)
         {
-            const int cell = n % (41 * 41);
-            scene->level->Spawn((cell % 41) * 128 + 24 + 16 * (n / (41 * 41)), (cell / 41) * 128 + 64, MT_VarkImp);
+            P_RemoveMobj(mo);
         }
+        P_Ticker(); // frees them
+        spawn_crowd();
+        scene->Hunter(400, 96, MT_ZombieMan, kLastChase);
         return scene;
     });
 }
-BENCHMARK(BM_TicSpentOnThingWalks)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TicSpentOnThingWalks)->Arg(4000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TicSpentOnSectorWalks(benchmark::State &state)
 {

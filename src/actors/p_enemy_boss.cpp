@@ -397,7 +397,7 @@ void P_SpawnBrainTargets(void)
     numbraintargets = 0;
     brain.easy = 0;
     brain.targeton = 0;
-    int64_t steps = 0;
+    int64_t steps = 0; // level set-up: not counted
     thinker_t *th = &thinkercap;
     for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
     {

@@ -54,7 +54,11 @@ constexpr int P_COST_SPAWN = 8192;
 // The budget of one tic.
 constexpr int64_t P_TIC_BUDGET = int64_t{1} << 22;
 
-// What the walks whose length the level decides draw at each step.
+// What the walks whose length the level decides draw at each step.  Measured
+// in release (bench_actors), tics that spend the whole budget on walks of
+// forty thousand things scattered over memory, or on walks of the grid
+// level's sectors and their lines, take 1 to 1.6 ns a unit (a list that
+// fits in the cache far less).
 constexpr int P_COST_THINKER = 16; // a thinker a walk of the thinker list passes: a cache miss when scattered
 constexpr int P_COST_SECTOR = 16;  // a sector a line special's tag walk passes (in a table of large records)
 constexpr int P_COST_LINE = 4;     // a line a move checks, or a line of a sector a special walks
