@@ -2,18 +2,25 @@
 // the whole budget, one for each kind of costly step a patch can multiply:
 // state entries (a fan-out of zero-tic jumps), spawns (a fountain of
 // fireballs), blasts (a fan-out whose leaves blast the whole grid level),
-// volleys (a fan-out whose leaves fire 256 bullets) and a crowd (lost souls
+// volleys (a fan-out whose leaves fire 256 bullets), a crowd (lost souls
 // that die where they are spawned, each death spawning three more, all
-// moving through one another); and the costliest ordinary tic found: two
+// moving through one another), walks of every thinker (a fan-out whose
+// leaves ask whether another of their type lives, among four thousand or
+// forty thousand things scattered over memory) and walks of every untagged sector and its lines (a fan-out whose
+// leaves set those sectors' lights from their neighbours' on the grid level
+// with pillars); and the costliest ordinary tic found: two
 // thousand monsters on the open grid level waking at once and attacking on
 // the fifth skill.  Each reports the tic's time and the part of the budget
 // it spent, and the budget tics their time per unit: with the weights
 // right, no tic that spends the whole budget takes much longer than another.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "actors/p_deh.h"
 #include "actors/p_enemy.h"
@@ -205,6 +212,47 @@ void BM_TicSpentOnACrowd(benchmark::State &state)
     });
 }
 BENCHMARK(BM_TicSpentOnACrowd)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The crowd the walks pass is scattered over memory, as a long game leaves
+// it: things freed in a shuffled order and spawned again take the freed
+// blocks last freed first, so that the thinker list's order is not the
+// memory's.  Four thousand things fit in the cache; forty thousand do not.
+void BM_TicSpentOnThingWalks(benchmark::State &state)
+{
+    const int things = static_cast<int>(state.range(0));
+    BudgetTic(state, [things] {
+        auto scene = std::make_unique<Scene>(Grid(false), kvtest::FanOutOfJumps(kChase, 24, "PiraDie") + kSturdyZombie);
+        const auto spawn_crowd = [&scene, things] {
+            std::vector<mobj_t *> crowd;
+            for (int n = 0; n < things; ++n)
+            {
+                const int cell = n % (41 * 41);
+                crowd.push_back(scene->level->Spawn((cell % 41) * 128 + 24 + 16 * (n / (41 * 41)),
+                                                    (cell / 41) * 128 + 64, MT_VarkImp));
+            }
+            return crowd;
+        };
+        std::vector<mobj_t *> first = spawn_crowd();
+        std::shuffle(first.begin(), first.end(), std::mt19937(1));
+        for (mobj_t *mo : first)
+        {
+            P_RemoveMobj(mo);
+        }
+        P_Ticker(); // frees them
+        spawn_crowd();
+        scene->Hunter(400, 96, MT_ZombieMan, kLastChase);
+        return scene;
+    });
+}
+BENCHMARK(BM_TicSpentOnThingWalks)->Arg(4000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TicSpentOnSectorWalks(benchmark::State &state)
+{
+    BudgetTic(state, [] {
+        return Zombie(Grid(true), kvtest::FanOutOfJumps(kChase, 24, "LineEffect", "Unknown 1 = 157\nUnknown 2 = 0\n"));
+    });
+}
+BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Two thousand monsters of ten kinds, two to a cell of the open grid level
 // around the player, all looking in the first tic and hearing the player;

@@ -69,10 +69,13 @@ void Sound(mobj_t *origin, int sfx)
     p_enemy_sound(origin, sfx, SFX_PITCH_FULL, 0);
 }
 
-mobj_t *NextThing(thinker_t *&th)
+// The next thing of the thinker list after th; every thinker passed is
+// added to steps.
+mobj_t *NextThing(thinker_t *&th, int64_t &steps)
 {
     for (th = th->next; th != &thinkercap; th = th->next)
     {
+        ++steps;
         if (th->function == P_MobjThinker)
         {
             return reinterpret_cast<mobj_t *>(th);
@@ -81,18 +84,25 @@ mobj_t *NextThing(thinker_t *&th)
     return nullptr;
 }
 
-// Whether another thing of the same type still lives.
+// Whether another thing of the same type still lives.  The answer decides
+// whether the boss death acts, so the walk is never cut: it finishes and
+// draws each thinker it passed, which holds a tic past its budget to one
+// walk of the list.
 bool OtherOfTypeAlive(const mobj_t *actor)
 {
+    int64_t steps = 0;
+    bool found = false;
     thinker_t *th = &thinkercap;
-    for (mobj_t *mo = NextThing(th); mo; mo = NextThing(th))
+    for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
     {
         if (mo != actor && mo->type == actor->type && mo->health > 0)
         {
-            return true;
+            found = true;
+            break;
         }
     }
-    return false;
+    P_TicCost(steps * P_COST_THINKER);
+    return found;
 }
 
 bool AnyPlayerAlive()
@@ -387,8 +397,9 @@ void P_SpawnBrainTargets(void)
     numbraintargets = 0;
     brain.easy = 0;
     brain.targeton = 0;
+    int64_t steps = 0; // level set-up: not counted
     thinker_t *th = &thinkercap;
-    for (mobj_t *mo = NextThing(th); mo; mo = NextThing(th))
+    for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
     {
         if (mo->type != MT_BossTarget)
         {
@@ -539,7 +550,9 @@ void A_BrainDie(mobj_t *)
 void A_PainShootSkull(mobj_t *actor, angle_t angle)
 {
     // A soul is spawned only while the tic has budget left: souls whose
-    // death shoots more souls stop where it ends.
+    // death shoots more souls stop where it ends.  The count of souls, once
+    // begun, is never cut (its answer decides the spawn): it draws each
+    // thinker it passed.
     if (!P_TicBudgetLeft())
     {
         return;
@@ -547,13 +560,19 @@ void A_PainShootSkull(mobj_t *actor, angle_t angle)
     if (comp[comp_pain])
     {
         int count = 0;
+        int64_t steps = 0;
         thinker_t *th = &thinkercap;
-        for (mobj_t *mo = NextThing(th); mo; mo = NextThing(th))
+        for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
         {
             if (mo->type == MT_LostSoul && ++count > 20)
             {
-                return;
+                break;
             }
+        }
+        P_TicCost(steps * P_COST_THINKER);
+        if (count > 20)
+        {
+            return;
         }
     }
     const int64_t prestep =

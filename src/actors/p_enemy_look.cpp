@@ -67,7 +67,8 @@ void RotateClassList(thinker_t *cap, thinker_t *last_tried)
 } // namespace
 
 // The sight cone: things behind the searcher farther than 64 units go
-// unseen without a trace; everything else is traced.
+// unseen without a trace; everything else is traced, and each trace draws
+// from the tic's budget.
 bool P_IsVisible(mobj_t *actor, mobj_t *mo, int allaround)
 {
     if (!allaround)
@@ -79,6 +80,7 @@ bool P_IsVisible(mobj_t *actor, mobj_t *mo, int allaround)
             return false;
         }
     }
+    P_TicCost(P_COST_SIGHT);
     return P_CheckSight(actor, mo);
 }
 
@@ -234,8 +236,13 @@ int P_LookForPlayers(mobj_t *actor, int allaround)
     }
 }
 
+// Each thing a search for a target looks at draws from the tic's budget;
+// the searches are never cut (the target they pick decides the fight), so a
+// search begun with budget left finishes past it, by at most the things of
+// the cells or the list it walks.
 bool PIT_FindTarget(mobj_t *mo)
 {
+    P_TicCost(P_COST_TOUCH);
     mobj_t *actor = current_actor;
     if (!(OnOtherSides(mo, actor) && mo->health > 0 && ((mo->flags & MF_COUNTKILL) || mo->type == MT_SKULL)))
     {
@@ -336,7 +343,7 @@ int P_LookForMonsters(mobj_t *actor, int allaround)
 
 int P_LookForAnyTargets(mobj_t *actor, int allaround)
 {
-    if (!allaround && (!players[0].mo || !P_CheckSight(players[0].mo, actor)))
+    if (!allaround && (!players[0].mo || !P_IsVisible(players[0].mo, actor, 1)))
     {
         return 0;
     }
@@ -345,11 +352,16 @@ int P_LookForAnyTargets(mobj_t *actor, int allaround)
         P_SetCountedRef(&actor->target, nullptr);
         return 0;
     }
+    // The walk of every thinker picks the target, so it is never cut: it
+    // draws each thinker it passes and each line of sight it tests, and
+    // finishes, one walk of the list past the budget at most.
     mobj_t *best = nullptr;
     fixed_t bestdist = 0;
     bool bestvisible = false;
+    int64_t steps = 0, sights = 0;
     for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
     {
+        ++steps;
         if (th->function != P_MobjThinker)
         {
             continue;
@@ -368,6 +380,7 @@ int P_LookForAnyTargets(mobj_t *actor, int allaround)
         bool visible = false;
         if (dist < bestdist || !bestvisible)
         {
+            ++sights;
             visible = P_CheckSight(actor, mo);
         }
         if (dist < bestdist || (!bestvisible && (!best || visible)))
@@ -377,6 +390,7 @@ int P_LookForAnyTargets(mobj_t *actor, int allaround)
             bestvisible = visible;
         }
     }
+    P_TicCost(steps * P_COST_THINKER + sights * P_COST_SIGHT);
     P_SetCountedRef(&actor->target, best);
     return best != nullptr;
 }

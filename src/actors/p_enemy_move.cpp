@@ -18,6 +18,7 @@
 #include "actors/p_inter.h"
 #include "actors/p_player.h"
 #include "actors/p_settings.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
 #include "core/i_system.h"
@@ -716,7 +717,9 @@ void A_Chase(mobj_t *actor)
         }
         else
         {
-            // Turn on the attacker of a weaker friend.
+            // Turn on the attacker of a weaker friend.  The walk of the
+            // friends decides the target, so it is never cut: it draws each
+            // friend it passes and finishes.
             if (help_friends && Mul32(actor->health, 3) >= actor->info->health)
             {
                 current_actor = actor;
@@ -724,6 +727,7 @@ void A_Chase(mobj_t *actor)
                 thinker_t *cap = &thinkerclasscap[IsFriend(actor) ? THINKER_CLASS_FRIEND : THINKER_CLASS_ENEMY];
                 for (thinker_t *th = cap->cnext; th != cap; th = th->cnext)
                 {
+                    P_TicCost(P_COST_THINKER);
                     mobj_t *mo = reinterpret_cast<mobj_t *>(th);
                     if (Mul32(mo->health, 2) >= mo->info->health)
                     {

@@ -113,6 +113,7 @@ bool MeleeReach(mobj_t *actor, mobj_t *target, fixed_t reach)
     {
         return false;
     }
+    P_TicCost(P_COST_SIGHT);
     if (!P_CheckSight(actor, target))
     {
         return false;
@@ -157,6 +158,9 @@ void JumpIfInSight(mobj_t *actor, mobj_t *other)
     {
         return;
     }
+    // A chain of zero-tic states may test sight on every entry: each test
+    // draws what a line of sight costs.
+    P_TicCost(P_COST_SIGHT);
     if (P_CheckSight(actor, other))
     {
         Jump(actor, st->args[0]);

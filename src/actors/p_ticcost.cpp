@@ -11,6 +11,7 @@ namespace
 
 bool counting;
 int64_t spent;
+int64_t budget = P_TIC_BUDGET;
 bool cut_shown;
 
 } // namespace
@@ -37,7 +38,7 @@ void P_TicCost(int64_t units)
 
 bool P_TicBudgetLeft()
 {
-    if (!counting || spent < P_TIC_BUDGET)
+    if (!counting || spent < budget)
     {
         return true;
     }
@@ -70,4 +71,9 @@ bool P_SetTicBudgetAside()
 void P_RestoreTicBudget(bool was)
 {
     counting = was;
+}
+
+void P_SetTicBudgetForTests(int64_t units)
+{
+    budget = units;
 }

@@ -7,7 +7,10 @@
 // entries count as well), each thing spawned, each thing a move meets in
 // the blockmap cells it may reach, each cell and thing a blast or a tracer
 // search walks and each line of sight it tests, each line a noise passes,
-// and each shot traced (and each ray of a spray).  Cut, a state is entered
+// and each shot traced (and each ray of a spray); and, step by step, the
+// walks whose length the level decides: each thinker a walk of the thinker
+// list passes, each line of sight an action tests, each line a move checks,
+// and each sector and line a line special walks.  Cut, a state is entered
 // without its action (for at least a tic), a move waits with its momentum
 // for a later tic, and an action that spawns, traces, blasts or searches in
 // a loop stops there; the cycle line is shown once in the tic.
@@ -51,6 +54,15 @@ constexpr int P_COST_SPAWN = 8192;
 // The budget of one tic.
 constexpr int64_t P_TIC_BUDGET = int64_t{1} << 22;
 
+// What the walks whose length the level decides draw at each step.  Measured
+// in release (bench_actors), tics that spend the whole budget on walks of
+// forty thousand things scattered over memory, or on walks of the grid
+// level's sectors and their lines, take 1 to 1.6 ns a unit (a list that
+// fits in the cache far less).
+constexpr int P_COST_THINKER = 16; // a thinker a walk of the thinker list passes: a cache miss when scattered
+constexpr int P_COST_SECTOR = 16;  // a sector a line special's tag walk passes (in a table of large records)
+constexpr int P_COST_LINE = 4;     // a line a move checks, or a line of a sector a special walks
+
 // The play tic starts with the whole budget and counts its steps until it
 // ends; outside a play tic nothing is counted and nothing cut.
 void P_BeginTicBudget(void);
@@ -71,3 +83,6 @@ int64_t P_TicBudgetSpent(void);
 // the tic was counting, which the second restores.
 bool P_SetTicBudgetAside(void);
 void P_RestoreTicBudget(bool counting);
+// Tests only: the size of a tic's budget from the next play tic on, so that
+// a small level shows a cut; P_TIC_BUDGET restores it.
+void P_SetTicBudgetForTests(int64_t budget);

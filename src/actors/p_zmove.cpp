@@ -8,6 +8,7 @@
 
 #include "actors/p_user.h"
 #include "world/p_spec.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -396,10 +397,13 @@ bool P_IsOnLift(const mobj_t *actor)
         return false;
     }
     // The line tag chain; every index is checked and the walk is bounded.
+    // Its answer steers the monster, so it is never cut; each line passed
+    // draws from the tic's budget.
     const int tag = sec->tag;
     int i = lines[static_cast<uint32_t>(tag) % static_cast<uint32_t>(numlines)].tag_chain_head;
     for (int steps = 0; i >= 0 && i < numlines && steps < numlines; ++steps, i = lines[i].tag_chain_next)
     {
+        P_TicCost(P_COST_LINE);
         if (lines[i].tag != tag)
         {
             continue;

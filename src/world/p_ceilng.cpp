@@ -4,6 +4,7 @@
 // active ceilings through which stopped crushers are restarted.
 #include "world/p_spec.h"
 
+#include "actors/p_ticcost.h"
 #include "core/m_fixed.h"
 
 #include "audio/s_sound.h"
@@ -180,7 +181,10 @@ bool P_SectorHasMover(const sector_t *sector, int kind)
     return kind == MOVER_FLOOR ? sector->floordata != nullptr : sector->ceilingdata != nullptr;
 }
 
-int P_FindSectorFromLineTag(const line_t *line, int start)
+namespace
+{
+
+int NextTaggedSector(const line_t *line, int start, bool cut)
 {
     if (numsectors <= 0)
     {
@@ -204,6 +208,14 @@ int P_FindSectorFromLineTag(const line_t *line, int start)
     // looping one after as many steps as there are sectors.
     for (int steps = 0; index >= 0 && index < numsectors && steps <= numsectors; ++steps)
     {
+        if (!cut)
+        {
+            P_TicCost(P_COST_SECTOR);
+        }
+        else if (!P_TicBudgetTake(P_COST_SECTOR))
+        {
+            return -1;
+        }
         if (sectors[index].tag == line->tag)
         {
             return index;
@@ -211,6 +223,18 @@ int P_FindSectorFromLineTag(const line_t *line, int start)
         index = sectors[index].tag_chain_next;
     }
     return -1;
+}
+
+} // namespace
+
+int P_FindSectorFromLineTag(const line_t *line, int start)
+{
+    return NextTaggedSector(line, start, true);
+}
+
+int P_SeekSectorFromLineTag(const line_t *line, int start)
+{
+    return NextTaggedSector(line, start, false);
 }
 
 // --- Active ceilings ---
@@ -267,6 +291,7 @@ bool EV_CeilingCrushStop(line_t *line)
     bool stopped = false;
     for (ceilinglist_t *node = activeceilings; node; node = node->next)
     {
+        P_TicCost(P_COST_THINKER);
         ceiling_t *ceiling = node->ceiling;
         if (ceiling->direction != 0 && ceiling->tag == line->tag)
         {
@@ -286,6 +311,7 @@ bool EV_DoCeiling(line_t *line, int type)
     {
         for (ceilinglist_t *node = activeceilings; node; node = node->next)
         {
+            P_TicCost(P_COST_THINKER);
             ceiling_t *ceiling = node->ceiling;
             if (ceiling->tag == line->tag && ceiling->direction == 0)
             {

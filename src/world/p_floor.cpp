@@ -5,6 +5,7 @@
 // which moves a sector's floor and ceiling together.
 #include "world/p_spec.h"
 
+#include "actors/p_ticcost.h"
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "core/m_fixed.h"
@@ -46,6 +47,7 @@ fixed_t ShortestLowerTextureDest(const sector_t *sector)
         fixed_t minsize = 0x7FFFFFFF;
         for (int i = 0; i < sector->linecount && sector->lines; ++i)
         {
+            P_TicCost(P_COST_LINE);
             const line_t *line = sector->lines[i];
             if (!(line->flags & ML_TWOSIDED))
             {
@@ -69,6 +71,7 @@ fixed_t ShortestLowerTextureDest(const sector_t *sector)
     fixed_t minsize = 32000 * UNIT;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const line_t *line = sector->lines[i];
         if (line->sidenum[1] == -1)
         {
@@ -352,11 +355,14 @@ bool EV_BuildStairs(line_t *line, int kind)
         floor->floordestheight = height;
         const int16_t texture = sector->floorpic;
         sector_t *step = sector;
-        for (bool more = true; more;)
+        // Each step makes a mover: the stair stops where the tic's budget
+        // ends.
+        for (bool more = true; more && P_TicBudgetLeft();)
         {
             more = false;
             for (int i = 0; i < step->linecount && step->lines; ++i)
             {
+                P_TicCost(P_COST_LINE);
                 const line_t *l = step->lines[i];
                 if (!(l->flags & ML_TWOSIDED) || l->frontsector != step)
                 {
@@ -458,6 +464,7 @@ bool EV_DoDonut(line_t *line)
         const line_t *across = nullptr;
         for (int i = 0; i < s2->linecount; ++i)
         {
+            P_TicCost(P_COST_LINE);
             const line_t *l = s2->lines[i];
             if (comp[comp_model] ? l->backsector != s1 : (l->backsector && l->backsector != s1))
             {

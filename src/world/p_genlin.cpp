@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "actors/p_ticcost.h"
 #include "core/m_random.h"
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
@@ -90,6 +91,7 @@ fixed_t ShortestTexture(sector_t *sector, Pick pick)
     fixed_t shortest = comp[comp_model] ? 0x7FFFFFFF : HEIGHT_LIMIT * UNIT;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const line_t *line = sector->lines[i];
         if (!line || !TwoSided(line))
         {
@@ -177,6 +179,7 @@ fixed_t P_NextCeilingAbove(sector_t *sector, fixed_t height)
     fixed_t best = height;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const sector_t *other = P_AdjacentSector(sector->lines[i], sector);
         if (other && other->ceilingheight > height && (!found || other->ceilingheight < best))
         {
@@ -193,6 +196,7 @@ fixed_t P_NextCeilingBelow(sector_t *sector, fixed_t height)
     fixed_t best = height;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const sector_t *other = P_AdjacentSector(sector->lines[i], sector);
         if (other && other->ceilingheight < height && (!found || other->ceilingheight > best))
         {
@@ -412,6 +416,7 @@ bool EV_DoGenLift(line_t *line)
     {
         for (platlist_t *node = activeplats; node; node = node->next)
         {
+            P_TicCost(P_COST_THINKER);
             plat_t *plat = node->plat;
             if (plat->tag == line->tag && plat->status == PLAT_IN_STASIS)
             {
@@ -492,6 +497,7 @@ sector_t *NextStep(sector_t *current, int16_t texture, bool ignore_texture, fixe
 {
     for (int i = 0; i < current->linecount && current->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const line_t *line = current->lines[i];
         if (!line || !line->backsector || line->frontsector != current)
         {
@@ -548,7 +554,8 @@ bool EV_DoGenStairs(line_t *line)
         sector->prevsec = -1;
         sector_t *current = sector;
         // Each step taken is locked, so no sector becomes a step twice.
-        for (int n = 0; n < numsectors; ++n)
+        // Each makes a mover: the stair stops where the tic's budget ends.
+        for (int n = 0; n < numsectors && P_TicBudgetLeft(); ++n)
         {
             sector_t *next = NextStep(current, texture, ignore_texture, rise, height);
             if (!next)
@@ -584,6 +591,7 @@ bool EV_DoGenCrusher(line_t *line)
     bool restarted = false;
     for (ceilinglist_t *node = activeceilings; node; node = node->next)
     {
+        P_TicCost(P_COST_THINKER);
         ceiling_t *ceiling = node->ceiling;
         if (ceiling->tag == line->tag && ceiling->direction == 0)
         {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "actors/p_ticcost.h"
 #include "core/m_random.h"
 #include "state/d_state.h"
 #include "state/g_optbind.h"
@@ -38,6 +39,7 @@ void ForNeighbours(sector_t *sector, Visit visit)
 {
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const sector_t *other = P_AdjacentSector(sector->lines[i], sector);
         if (other)
         {

@@ -158,8 +158,10 @@ bool CheckThingInReach(mobj_t *thing)
     return !P_ThingInReach(thing) || PIT_CheckThing(thing);
 }
 
-// The things the walk below has met in the cells' lists.
+// The things the walk below has met in the cells' lists, and the lines a
+// position check has checked.
 int things_met;
+int64_t lines_met;
 
 // Calls func on the things of every cell of the box widened by the largest
 // radius; false at the first block.  Every thing met in a cell's list draws
@@ -702,17 +704,24 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
     const int xh = Cell(tmbbox[BOXRIGHT], bmaporgx);
     const int yl = Cell(tmbbox[BOXBOTTOM], bmaporgy);
     const int yh = Cell(tmbbox[BOXTOP], bmaporgy);
-    for (int bx = xl; bx <= xh; ++bx)
+    // Each line checked draws from the tic's budget, as the things met do.
+    lines_met = 0;
+    bool clear = true;
+    for (int bx = xl; bx <= xh && clear; ++bx)
     {
-        for (int by = yl; by <= yh; ++by)
+        for (int by = yl; by <= yh && clear; ++by)
         {
-            if (!P_WalkCellLines(bx, by, false, true, [](line_t *ld) { return PIT_CheckLine(ld); }))
-            {
-                return false;
-            }
+            clear = P_WalkCellLines(bx, by, false, true, [](line_t *ld) {
+                ++lines_met;
+                return PIT_CheckLine(ld);
+            });
         }
     }
-    return true;
+    if (!thing->isvisual)
+    {
+        P_TicCost(lines_met * P_COST_LINE);
+    }
+    return clear;
 }
 
 bool P_TryMove(mobj_t *thing, fixed_t x, fixed_t y, int dropoff)

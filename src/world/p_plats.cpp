@@ -4,6 +4,7 @@
 // and its nodes live in their own arena, emptied at level start.
 #include "world/p_spec.h"
 
+#include "actors/p_ticcost.h"
 #include "core/m_random.h"
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
@@ -163,6 +164,7 @@ bool EV_DoPlat(line_t *line, int type, int amount)
     {
         for (platlist_t *node = activeplats; node; node = node->next)
         {
+            P_TicCost(P_COST_THINKER);
             plat_t *plat = node->plat;
             if (plat->tag == line->tag && plat->status == PLAT_IN_STASIS)
             {
@@ -277,6 +279,7 @@ bool EV_StopPlat(line_t *line)
 {
     for (platlist_t *node = activeplats; node; node = node->next)
     {
+        P_TicCost(P_COST_THINKER);
         plat_t *plat = node->plat;
         if (plat->status != PLAT_IN_STASIS && plat->tag == line->tag)
         {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/p_ticcost.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -54,6 +55,7 @@ fixed_t FoldNeighbours(sector_t *sector, fixed_t best, Pick pick)
 {
     for (int i = 0; i < sector->linecount; ++i)
     {
+        P_TicCost(P_COST_LINE);
         sector_t *other = sector->lines ? P_AdjacentSector(sector->lines[i], sector) : nullptr;
         if (other)
         {
@@ -95,6 +97,7 @@ fixed_t P_FindNextHighestFloor(sector_t *sector, fixed_t height)
     fixed_t best = height;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const sector_t *other = P_AdjacentSector(sector->lines[i], sector);
         if (other && other->floorheight > height && (!found || other->floorheight < best))
         {
@@ -111,6 +114,7 @@ fixed_t P_FindNextLowestFloor(sector_t *sector, fixed_t height)
     fixed_t best = height;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const sector_t *other = P_AdjacentSector(sector->lines[i], sector);
         if (other && other->floorheight < height && (!found || other->floorheight > best))
         {
@@ -149,6 +153,7 @@ sector_t *FindModelSector(fixed_t height, int secnum, HeightOf height_of)
     int limit = sector->linecount;
     for (int i = 0; i < limit && i < sector->linecount; ++i)
     {
+        P_TicCost(P_COST_LINE);
         const line_t *line = sector->lines[i];
         const bool counts = comp[comp_model] ? (line->flags & ML_TWOSIDED) != 0 : line->sidenum[1] != -1;
         if (!counts)
@@ -355,6 +360,7 @@ int EV_LightTurnOnPartway(line_t *line, fixed_t level)
         int dark = sector->lightlevel;
         for (int i = 0; i < sector->linecount && sector->lines; ++i)
         {
+            P_TicCost(P_COST_LINE);
             const sector_t *other = P_AdjacentSector(sector->lines[i], sector);
             if (!other)
             {

@@ -11,6 +11,7 @@
 #include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
@@ -56,9 +57,11 @@ bool Ignored(int side, const mobj_t *thing)
 }
 
 // The destination of the first sector tagged like the line that has one.
+// The search decides where the thing goes, so it is never cut; its steps
+// draw from the tic's budget all the same.
 mobj_t *FindDestination(const line_t *line)
 {
-    for (int s = P_FindSectorFromLineTag(line, -1); s >= 0; s = P_FindSectorFromLineTag(line, s))
+    for (int s = P_SeekSectorFromLineTag(line, -1); s >= 0; s = P_SeekSectorFromLineTag(line, s))
     {
         if (mobj_t *dest = P_TeleptFromSector(s))
         {
@@ -115,7 +118,10 @@ mobj_t *P_TeleptFromSector(int secnum)
     {
         entry.valid = 1;
         entry.thing = nullptr;
-        for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+        // Once per sector and level, a walk of the thinker list that is
+        // never cut (it finds the destination) and draws each thinker.
+        int64_t steps = 0;
+        for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next, ++steps)
         {
             if (th->function != P_MobjThinker)
             {
@@ -125,9 +131,11 @@ mobj_t *P_TeleptFromSector(int secnum)
             if (mo->type == MT_TeleportDest && mo->subsector && mo->subsector->sector == &sectors[secnum])
             {
                 entry.thing = mo;
+                ++steps;
                 break;
             }
         }
+        P_TicCost(steps * P_COST_THINKER);
     }
     return entry.thing;
 }
@@ -229,8 +237,10 @@ int EV_SilentLineTeleport(line_t *line, int side, mobj_t *thing, bool reverse)
     }
     const uint32_t bucket = static_cast<uint32_t>(static_cast<int32_t>(line->tag)) % static_cast<uint32_t>(numlines);
     int i = lines[bucket].tag_chain_head;
+    // The search for the exit line is never cut; each line passed draws.
     for (int steps = 0; i >= 0 && i < numlines && steps <= numlines; ++steps, i = lines[i].tag_chain_next)
     {
+        P_TicCost(P_COST_LINE);
         line_t *l = &lines[i];
         if (l == line || l->tag != line->tag || !l->backsector)
         {

@@ -12,6 +12,7 @@
 #include "actors/p_actions.h"
 #include "actors/p_enemy.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "core/d_mode.h"
 #include "core/m_array.h"
 #include "core/m_random.h"
@@ -373,6 +374,52 @@ TEST_F(MonsterBoss, BossDeathLowersTaggedFloor)
         harness_->RunTics(100);
         EXPECT_EQ(sectors[1].floorheight, row.lowered ? 0 : 64 * U);
         gamemapinfo = nullptr;
+    }
+}
+
+// Whether another boss lives is found by a walk of every thinker, which
+// draws each thinker it passes from the play tic's budget; its answer
+// decides the boss death, so the walk is never cut, even past the budget.
+TEST_F(MonsterBoss, BossDeathWalkDrawsEachThingAndIsNeverCut)
+{
+    constexpr int kCrowd = 40;
+    struct Row
+    {
+        const char *label;
+        bool another_alive, budget_spent;
+        bool lowered;
+    };
+    const Row rows[] = {
+        {"another boss past the crowd, in a tic whose budget is spent", true, true, false},
+        {"no other boss", false, false, true},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        Load();
+        gamemode = GAMEMODE_RETAIL;
+        gameepisode = 1;
+        gamemap = 8;
+        mobj_t *boss = DeadBoss(BOSS_E1M8);
+        for (int i = 0; i < kCrowd; ++i)
+        {
+            harness_->Spawn(100 + 8 * i, 300, MT_VarkImp);
+        }
+        if (row.another_alive)
+        {
+            harness_->Spawn(400, 400, MT_BaronOfHell);
+        }
+        P_BeginTicBudget();
+        if (row.budget_spent)
+        {
+            P_TicCost(P_TIC_BUDGET);
+        }
+        const int64_t before = P_TicBudgetSpent();
+        A_BossDeath(boss);
+        EXPECT_GE(P_TicBudgetSpent() - before, (kCrowd + 1) * P_COST_THINKER);
+        P_EndTicBudget();
+        harness_->RunTics(100);
+        EXPECT_EQ(sectors[1].floorheight, row.lowered ? 0 : 64 * U);
     }
 }
 

@@ -1,7 +1,8 @@
 // Monster target search on map-builder levels: the noise flood through
 // open, closed and sound-blocking lines waking (or not) an idle monster,
-// the single-player look-around order of the player search, and a friend
-// finding an enemy monster.
+// the single-player look-around order of the player search, a friend
+// finding an enemy monster, and the riot-mode search's draws from the tic's
+// budget.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "state/d_state.h"
@@ -276,6 +278,33 @@ TEST_F(MonsterLook, FriendTakesAVisibleEnemyAndMovesItToTheEndOfItsList)
     EXPECT_EQ(friend_->target, first);
     EXPECT_EQ(thinkerclasscap[THINKER_CLASS_ENEMY].cprev, &first->thinker);
     EXPECT_EQ(thinkerclasscap[THINKER_CLASS_ENEMY].cnext, &second->thinker);
+}
+
+// In riot mode the search walks every thinker for the nearest living
+// thing: in a play tic it draws each thinker it passes and each line of
+// sight it tests, and it is never cut, so in a tic whose budget is spent it
+// still finds the nearest, last in the list.
+TEST_F(MonsterLook, RiotSearchDrawsEachThingAndSightAndIsNeverCut)
+{
+    kvtest::TicHarness &h = Load(Corridor({false, false, false, false}, {false, false, false}));
+    riotmode = 1;
+    real_sight = P_CheckSight;
+    P_CheckSight = CountingSight;
+    mobj_t *searcher = h.Spawn(100, 128, kMonster);
+    constexpr int kCrowd = 20;
+    for (int i = 0; i < kCrowd; ++i)
+    {
+        h.Spawn(400 + 30 * i, 64 + 8 * i, kMonster);
+    }
+    mobj_t *nearest = h.Spawn(160, 128, kMonster);
+    P_BeginTicBudget();
+    P_TicCost(P_TIC_BUDGET);
+    const int64_t before = P_TicBudgetSpent();
+    EXPECT_EQ(P_LookForAnyTargets(searcher, 1), 1);
+    EXPECT_EQ(searcher->target, nearest);
+    EXPECT_GE(sight_calls, 1);
+    EXPECT_GE(P_TicBudgetSpent() - before, (kCrowd + 2) * P_COST_THINKER + sight_calls * P_COST_SIGHT);
+    P_EndTicBudget();
 }
 
 } // namespace

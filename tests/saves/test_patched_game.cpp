@@ -13,8 +13,9 @@
 // a state looping through itself, in patches and in a DECLARE lump, with
 // wide trees of such changes (jumps fanning out, blood that blasts), and
 // patches whose tics cost far more than the number of their actions says
-// (spawns, blasts, sprays, volleys, things multiplying in one tic), each
-// cut where the tic's cost budget ends.
+// (spawns, blasts, sprays, volleys, things multiplying in one tic, line
+// specials run from frames walking every sector), each cut where the tic's
+// cost budget ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "audio/s_sound.h"
 #include "core/d_ticcmd.h"
 #include "core/i_system.h"
+#include "core/m_array.h"
 #include "core/m_hold.h"
 #include "core/r_tables.h"
 #include "frame/g_level.h"
@@ -46,7 +48,9 @@
 #include "state/p_action.h"
 #include "state/p_fieldrange.h"
 #include "state/p_playerrec.h"
+#include "world/g_umapinfo.h"
 #include "world/p_levelsvc.h"
+#include "world/p_lights.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
@@ -299,11 +303,11 @@ class PatchedGame : public testing::Test
         return said;
     }
 
-    void StartLevel(int zombie_x = 288)
+    void StartLevel(int zombie_x = 288, const kvtest::MapData &map = PatchedRoomMap())
     {
         level_.reset();
         kvtest::ClearLevelLists();
-        level_ = std::make_unique<kvtest::TicHarness>(PatchedRoomMap(), kvtest::TicHarness::TablesInPlace{});
+        level_ = std::make_unique<kvtest::TicHarness>(map, kvtest::TicHarness::TablesInPlace{});
         P_SpawnSpecials();
         P_BuildSightLines();
 
@@ -1347,6 +1351,218 @@ TEST_F(PatchedGame, JumpChainsAndFlagsArgumentsReadBackFromASave)
         Play(kTicsAfterLoopLoad);
     }
 }
+
+
+// Line specials run from things' frames walk the level's sectors and lines
+// and may make a light per sector; with tag 0 they walk every untagged
+// sector.  Each sector and line walked draws from the tic's budget, so a
+// zero-tic fan-out of boss deaths or a crowd running a line effect on every
+// frame is cut where the budget ends instead of freezing the game or
+// piling up lights faster than the budget pays for.  The level is the room
+// of these games with a corridor of small sectors along its north wall, the
+// room and the corridor's east end tagged 1 (never walked); a small budget,
+// put back after, shows the cut on a level this small.
+namespace walks
+{
+
+constexpr int kCells = 32;
+constexpr int16_t kOutside = 1;
+
+// The room, then the corridor's cells (sectors 1 to kCells, west to east,
+// tagged `tag`) and its east end (the last sector, tagged kOutside).  Every
+// sector has light `light` but the east end, which has `end_light`.
+kvtest::MapData RoomWithCorridor(int16_t tag, int16_t light, int16_t end_light)
+{
+    kvtest::MapData map;
+    kvtest::MapSector room;
+    room.ceiling = 256;
+    room.tag = kOutside;
+    room.light = light;
+    const int room_sector = map.AddSector(room);
+    map.AddRoom(room_sector, {{0, 0}, {0, 768}, {1536, 768}, {1536, 0}});
+    constexpr int kWest = 320, kSouth = 640, kNorth = 672, kWidth = 32;
+    for (int i = 0; i <= kCells; ++i)
+    {
+        kvtest::MapSector cell;
+        cell.tag = i < kCells ? tag : kOutside;
+        cell.light = i < kCells ? light : end_light;
+        const int sector = map.AddSector(cell);
+        const int west = kWest + i * kWidth, east = west + kWidth;
+        map.AddWall(west, kSouth, west, kNorth, sector, i == 0 ? room_sector : sector - 1);
+        map.AddWall(west, kNorth, east, kNorth, sector, room_sector);
+        map.AddWall(east, kSouth, west, kSouth, sector, room_sector);
+        if (i == kCells)
+        {
+            map.AddWall(east, kNorth, east, kSouth, sector, room_sector);
+        }
+    }
+    return map;
+}
+
+// The budget of the play tics while it lives.
+struct TicBudget
+{
+    explicit TicBudget(int64_t units)
+    {
+        P_SetTicBudgetForTests(units);
+    }
+    ~TicBudget()
+    {
+        P_SetTicBudgetForTests(P_TIC_BUDGET);
+    }
+    TicBudget(const TicBudget &) = delete;
+    TicBudget &operator=(const TicBudget &) = delete;
+};
+
+int Strobes()
+{
+    int count = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        count += th->function == T_StrobeFlashAdapter;
+    }
+    return count;
+}
+
+// The imps of the game go: only what a row arranges draws from the budget.
+void RemoveImps(int type)
+{
+    for (thinker_t *th = thinkercap.next, *next; th != &thinkercap; th = next)
+    {
+        next = th->next;
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        if (th->function == P_MobjThinker && mo->type == type)
+        {
+            P_RemoveMobj(mo);
+        }
+    }
+}
+
+// What one strobe light made for a sector of the corridor draws at least:
+// the sector's step of the tag walk and its four lines' look at their
+// neighbours' light.
+constexpr int kStrobeDraws = P_COST_SECTOR + 4 * P_COST_LINE;
+
+// A zero-tic fan-out from the zombieman's chase frame whose 2^20 leaves run
+// its boss death, with the map information's boss action strobing every
+// sector of the corridor.  Each leaf walked every thinker, the strobes of
+// the leaves before it included, and made a strobe per sector, none of it
+// counted: the tic never ended.
+TEST_F(PatchedGame, BossActionsOfAFanOutAreCutWhereTheBudgetEnds)
+{
+    PatchedValues restore;
+    constexpr int64_t kBudget = int64_t{1} << 16;
+    constexpr int kTag = 5;
+    TicBudget budget(kBudget);
+    ASSERT_EQ(Read(FanOutOfJumps(kChase, 20, "BossDeath") + Zombie("")), "");
+    mapinfo_t info{};
+    bossaction_t *actions = nullptr;
+    array_push(actions, bossaction_t{MT_ZombieMan, 156, kTag});
+    info.bossactions = actions;
+    mapinfo_t *const saved_info = gamemapinfo;
+    gamemapinfo = &info;
+    fire_ = false;
+    StartLevel(288, RoomWithCorridor(kTag, 160, 160));
+    RemoveImps(imp_type_);
+    costs::ZombieChasesAtOnce();
+    for (int t = 0; t < 4; ++t)
+    {
+        SCOPED_TRACE("tic " + std::to_string(t));
+        const int before = Strobes();
+        Play(1);
+        const int made = Strobes() - before;
+        EXPECT_LE(made, kBudget / kStrobeDraws + 1);
+        if (t == 0)
+        {
+            EXPECT_GE(P_TicBudgetSpent(), kBudget) << "the fan-out is cut";
+            EXPECT_GE(made, kCells) << "the first leaf's boss action strobes the whole corridor";
+        }
+    }
+    gamemapinfo = saved_info;
+    array_free(actions);
+}
+
+// A line effect strobing every untagged sector (special 156, tag 0) from a
+// zero-tic chase frame of a crowd of zombiemen: each of them made a strobe
+// per untagged sector every time it passed the frame, uncounted, until the
+// thing arena ran out.
+TEST_F(PatchedGame, LineEffectsOfACrowdMakeNoMoreLightsThanTheBudgetPays)
+{
+    PatchedValues restore;
+    constexpr int64_t kBudget = int64_t{1} << 14;
+    constexpr int kCrowd = 64;
+    TicBudget budget(kBudget);
+    ASSERT_EQ(Read(Pointer(kChase, "LineEffect") + Frame(kChase, "Duration = 0\nUnknown 1 = 156\nUnknown 2 = 0\n") +
+                   Zombie("")),
+              "");
+    fire_ = false;
+    StartLevel(288, RoomWithCorridor(0, 160, 160));
+    RemoveImps(imp_type_);
+    costs::ZombieChasesAtOnce();
+    for (int i = 0; i < kCrowd; ++i)
+    {
+        costs::EntersNextFrameAtOnce(level_->Spawn(300 + 120 * (i % 8), 80 + 64 * (i / 8), MT_ZombieMan),
+                                     costs::kLastChase);
+    }
+    ASSERT_GT((kCrowd + 1) * kCells, 2 * (kBudget / kStrobeDraws + 1)) << "uncounted, the crowd would make more";
+    for (int t = 0; t < 4; ++t)
+    {
+        SCOPED_TRACE("tic " + std::to_string(t));
+        const int before = Strobes();
+        Play(1);
+        const int made = Strobes() - before;
+        EXPECT_LE(made, kBudget / kStrobeDraws + 1);
+        if (t == 0)
+        {
+            EXPECT_GE(P_TicBudgetSpent(), kBudget) << "the crowd's first pass through the frame is cut";
+            EXPECT_GE(made, kCells);
+        }
+    }
+}
+
+// Fan-out leaves whose line effect sets the light of every untagged sector
+// from its neighbours' (special 80 to the brightest, 157 to the darkest),
+// walking the corridor's sectors and their lines on each call: the tic
+// ran for seconds.  The corridor's east end, not walked, is the brightest
+// (darkest) of all, and one call carries its light one cell further west,
+// so the cells lit as it is count the calls the tic ran: no more than the
+// budget pays for walks of the corridor.
+TEST_F(PatchedGame, LightEffectsOfAFanOutWalkNoMoreThanTheBudgetPays)
+{
+    struct Row
+    {
+        int special;
+        int16_t light, end_light;
+    };
+    constexpr int64_t kBudget = int64_t{1} << 13;
+    constexpr int kMostCalls = kBudget / (kCells * kStrobeDraws) + 1;
+    static_assert(2 * kMostCalls < kCells, "uncounted, the fan-out would light every cell");
+    for (const Row &row : {Row{80, 100, 250}, Row{157, 160, 0}})
+    {
+        SCOPED_TRACE("special " + std::to_string(row.special));
+        PatchedValues restore;
+        TicBudget budget(kBudget);
+        ASSERT_EQ(Read(FanOutOfJumps(kChase, 20, "LineEffect",
+                                     "Unknown 1 = " + std::to_string(row.special) + "\nUnknown 2 = 0\n") +
+                       Zombie("")),
+                  "");
+        fire_ = false;
+        StartLevel(288, RoomWithCorridor(0, row.light, row.end_light));
+        RemoveImps(imp_type_);
+        costs::ZombieChasesAtOnce();
+        Play(1);
+        EXPECT_GE(P_TicBudgetSpent(), kBudget) << "the tic is cut";
+        int calls = 0;
+        for (int cell = 1; cell <= kCells; ++cell)
+        {
+            calls += sectors[cell].lightlevel == row.end_light;
+        }
+        EXPECT_GE(calls, 1);
+        EXPECT_LE(calls, kMostCalls);
+    }
+}
+
+} // namespace walks
 
 } // namespace loops
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "actors/p_ticcost.h"
 #include "audio/s_sound.h"
 #include "core/m_random.h"
 #include "frame/d_loop.h"
@@ -13,6 +14,7 @@
 #include "state/g_optbind.h"
 #include "world/p_ambient.h"
 #include "world/p_lights.h"
+#include "world/p_spec.h"
 #include "core/m_arena.h"
 
 namespace
@@ -302,6 +304,36 @@ TEST_F(LightsLevel, StartLightStrobingSkipsBusySectorsByLevel)
         EXPECT_EQ(strobe->darktime, SLOWDARK);
         EXPECT_EQ(strobe->brighttime, STROBEBRIGHT);
     }
+}
+
+// In a play tic the tag walk of a light action draws each sector it passes
+// and each line it looks across; the strobes, one made per sector, stop
+// where the budget ends.  A search that is never cut walks on past it.
+TEST_F(LightsLevel, TagWalksDrawEachSectorAndLineAndStrobesStopWithTheBudget)
+{
+    // Tag 7: sectors 3, 4 and 5 with a line each, 9 without.
+    P_BeginTicBudget();
+    EXPECT_TRUE(EV_TurnTagLightsOff(&tag7));
+    EXPECT_EQ(P_TicBudgetSpent(), 4 * P_COST_SECTOR + 3 * P_COST_LINE);
+
+    P_BeginTicBudget();
+    P_TicCost(P_TIC_BUDGET - 2 * P_COST_SECTOR);
+    EXPECT_TRUE(EV_StartLightStrobing(&tag7));
+    EXPECT_EQ(CountThinkers(T_StrobeFlashAdapter), 2) << "sectors 3 and 4";
+    EXPECT_GE(P_TicBudgetSpent(), P_TIC_BUDGET);
+
+    const int64_t spent = P_TicBudgetSpent();
+    std::vector<int> found;
+    for (int s = P_SeekSectorFromLineTag(&tag7, -1); s >= 0; s = P_SeekSectorFromLineTag(&tag7, s))
+    {
+        found.push_back(s);
+    }
+    EXPECT_EQ(found, (std::vector<int>{3, 4, 5, 9}));
+    EXPECT_EQ(P_TicBudgetSpent(), spent + 4 * P_COST_SECTOR);
+    P_EndTicBudget();
+
+    EXPECT_TRUE(EV_StartLightStrobing(&tag7));
+    EXPECT_EQ(CountThinkers(T_StrobeFlashAdapter), 6) << "outside a play tic nothing is cut";
 }
 
 // --- Ambient sound emitters ---

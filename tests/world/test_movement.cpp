@@ -293,6 +293,31 @@ TEST_F(Movement, MovesThroughACrowdDrawFromTheTicBudget)
     tmthing = nullptr;
 }
 
+// Each line a move checks in the cells it may reach draws from the tic's
+// budget as well: beside a wall of a hundred and twenty-eight short lines a
+// step costs what checking them takes.
+TEST_F(Movement, MovesDrawEachLineTheyCheck)
+{
+    kvtest::MapData map;
+    map.AddSector({0, 128});
+    constexpr int kWallLines = 128;
+    std::vector<std::pair<int, int>> corners;
+    for (int y = 0; y <= kWallLines; ++y)
+    {
+        corners.push_back({0, y});
+    }
+    corners.insert(corners.end(), {{256, 128}, {256, 0}});
+    map.AddRoom(0, corners);
+    map.AddThing(200, 64, 1);
+    kvtest::TicHarness &h = Load(map);
+    mobj_t *mover = h.Spawn(40, 64, kThing);
+    P_BeginTicBudget();
+    EXPECT_TRUE(P_TryMove(mover, 44 * U, 64 * U, 1));
+    EXPECT_GE(P_TicBudgetSpent(), kWallLines * P_COST_LINE + P_COST_TOUCH) << "the wall's lines and the mover";
+    P_EndTicBudget();
+    tmthing = nullptr;
+}
+
 // A player pushed into the west wall (x 0) of the room: its box already
 // crosses the wall.
 TEST_F(Movement, StuckPlayerLeavesTowardTheFront)
