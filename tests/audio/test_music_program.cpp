@@ -215,7 +215,7 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
             sound_run = LinesUntil(sound.err, exit_marker);
         }
         const kvtest::ProcessResult run = run_level(c.song, c.to_exit);
-        ASSERT_GE(run.stop_seconds, 0.0) << "the level never got that far\n" << run.err;
+        ASSERT_TRUE(run.stopped) << "the level never got that far\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         // No flood of repeated lines.
         EXPECT_LT(run.err.size(), size_t{200000}) << run.err.substr(run.err.size() - 2000);

@@ -233,7 +233,7 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector
 
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                               const std::string &cwd, const std::string &marker, int limit_seconds,
-                              int stop_limit_seconds, const std::string &answer)
+                              int stop_limit_seconds)
 {
     int out_fd = -1, err_fd = -1;
     const pid_t pid = StartChild(argv, extra_env, cwd, &out_fd, &err_fd);
@@ -241,7 +241,7 @@ ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::v
     {
         return {-1, "", ""};
     }
-    return CollectChild(pid, out_fd, err_fd, marker, limit_seconds, stop_limit_seconds, answer);
+    return CollectChild(pid, out_fd, err_fd, marker, limit_seconds, stop_limit_seconds);
 }
 
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd)
@@ -250,31 +250,27 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd)
 }
 
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
-                           int stop_limit_seconds, const std::string &answer)
+                           int stop_limit_seconds)
 {
     ProcessResult result{-1, "", ""};
     struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open_count = (out_fd >= 0) + (err_fd >= 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-    std::chrono::steady_clock::time_point stopped_at{};
-    bool stopping = false, killed = false;
-    // Where each stream stood at the SIGTERM: the answer is looked for in
-    // what came after.
-    size_t answer_from[2] = {0, 0};
+    bool killed = false;
     while (open_count > 0)
     {
         // The child is not reaped before the waitpid below, so its pid
         // stays its own for these signals.
-        if (!stopping && !marker.empty()
+        if (!result.stopped && !marker.empty()
             && (result.err.find(marker) != std::string::npos || result.out.find(marker) != std::string::npos))
         {
+            result.out_at_stop = result.out.size();
+            result.err_at_stop = result.err.size();
             kill(pid, SIGTERM);
-            stopping = true;
-            stopped_at = std::chrono::steady_clock::now();
-            answer_from[0] = result.out.size();
-            answer_from[1] = result.err.size();
-            deadline = stopped_at + std::chrono::seconds(stop_limit_seconds > 0 ? stop_limit_seconds : limit_seconds);
+            result.stopped = true;
+            deadline = std::chrono::steady_clock::now()
+                       + std::chrono::seconds(stop_limit_seconds > 0 ? stop_limit_seconds : limit_seconds);
         }
         int wait_ms = -1;
         if (limit_seconds > 0 && !killed)
@@ -283,7 +279,7 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
             {
-                ADD_FAILURE() << (stopping ? std::string("killed: it did not end after SIGTERM")
+                ADD_FAILURE() << (result.stopped ? std::string("killed: it did not end after SIGTERM")
                                            : "killed after " + std::to_string(limit_seconds) + " s");
                 kill(pid, SIGKILL);
                 killed = true;
@@ -318,15 +314,6 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
             if (n > 0)
             {
                 sinks[i]->append(buf, static_cast<size_t>(n));
-                // The answer may straddle two reads: the next look starts
-                // a text's length before the end.
-                if (stopping && !answer.empty() && result.answer_seconds < 0.0
-                    && sinks[i]->find(answer, answer_from[i]) != std::string::npos)
-                {
-                    result.answer_seconds =
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped_at).count();
-                }
-                answer_from[i] = std::max(answer_from[i], sinks[i]->size() - std::min(sinks[i]->size(), answer.size()));
             }
             else if (n == 0 || errno != EINTR)
             {
@@ -353,10 +340,6 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
             ADD_FAILURE() << "waitpid: " << strerror(errno);
             return result;
         }
-    }
-    if (stopping)
-    {
-        result.stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped_at).count();
     }
     if (WIFEXITED(status))
     {

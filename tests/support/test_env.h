@@ -66,10 +66,10 @@ struct ProcessResult
     int status;       // exit status, or 128 + signal number
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
-    double stop_seconds = -1.0; // from SIGTERM to the child's end; -1 when none was sent
-    // From SIGTERM to the first output after it holding the `answer` text
-    // asked for; -1 when there was none.
-    double answer_seconds = -1.0;
+    // Whether the child was sent SIGTERM on its marker, and how much of
+    // each stream it had written then: what it wrote after is its answer.
+    bool stopped = false;
+    size_t out_at_stop = 0, err_at_stop = 0;
 };
 
 // Runs argv[0] (searched in PATH when it has no slash) with the current
@@ -83,13 +83,10 @@ ProcessResult RunProcess(const std::vector<std::string> &argv,
 // in its standard output or error, and SIGKILL (a test failure) when it
 // has neither shown the marker nor ended within limit_seconds, or has not
 // ended within stop_limit_seconds of the SIGTERM (limit_seconds when 0);
-// its output is read to the end either way.  A non-empty `answer` is a
-// text that shows a step of the child's answer to the SIGTERM (the start
-// of its exit): the time until it is printed is answer_seconds, which
-// leaves out what the child does after it.
+// its output is read to the end either way.
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                               const std::string &cwd, const std::string &marker, int limit_seconds,
-                              int stop_limit_seconds = 0, const std::string &answer = "");
+                              int stop_limit_seconds = 0);
 
 // Reads out_fd and err_fd (either may be -1) to their end into out and err,
 // closes them, then waits for the child pid and gives its status.
@@ -97,7 +94,7 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd);
 // The same, stopping the child as RunProcessUntil does (an empty marker and
 // a limit of 0 stop nothing).
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
-                           int stop_limit_seconds = 0, const std::string &answer = "");
+                           int stop_limit_seconds = 0);
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();
