@@ -32,7 +32,7 @@ kvtest::ProcessResult RunAndStop(const kvtest::GameHome &home, const std::vector
 {
     std::vector<std::string> argv = {kvtest::BuildDir() + "/kestro-vark"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker, kvtest::REACH_LIMIT_SECONDS);
+    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker);
 }
 
 // The options of a run that plays the level's music at once (the level

@@ -159,7 +159,7 @@ TEST(Program, OptionsReadElsewhereStart)
         argv.insert(argv.end(), option.begin(), option.end());
         // Asked to quit once the window is open; a program that stopped on
         // its own before would not have printed the line.
-        const auto r = kvtest::RunProcessUntil(argv, home.env, "", "ResetResolution: ", kvtest::REACH_LIMIT_SECONDS);
+        const auto r = kvtest::RunProcessUntil(argv, home.env, "", "ResetResolution: ");
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ((r.out + r.err).find("No such option"), std::string::npos) << r.err;
         for (const char *line : {"SDL ", "ResetResolution: "})
@@ -184,7 +184,7 @@ TEST(Program, QuitDuringAWipeAtLowSpeed)
     Home home;
     const auto r = kvtest::RunProcessUntil(
         {Program(), "-nogui", "-nosound", "-verbose", "-iwad", home.Iwad(), "-warp", "1", "-speed", "10"}, home.env,
-        "", "Screen wipe: melt", kvtest::REACH_LIMIT_SECONDS);
+        "", "Screen wipe: melt");
     ASSERT_TRUE(r.stopped) << "no wipe\n" << r.out << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     // Debug lines go to the error stream: what it said after the SIGTERM.

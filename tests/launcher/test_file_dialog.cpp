@@ -183,12 +183,12 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
         // The window, and Enter typed into it on the first file field.
         const kvtest::ProcessResult keys = kvtest::RunProcess(
             {"sh", "-c",
-             "w=$(timeout " + std::to_string(kvtest::REACH_LIMIT_SECONDS) + " xdotool search --sync --onlyvisible --pid " + std::to_string(launcher) +
+             "w=$(timeout " + std::to_string(kvtest::SecondsLeft()) + " xdotool search --sync --onlyvisible --pid " + std::to_string(launcher) +
                  " | head -n 1) && [ -n \"$w\" ] && "
                  "xdotool windowfocus --sync \"$w\" key --window \"$w\" Return && echo \"$w\""},
             {"DISPLAY=" + server.display});
         const bool typed = keys.status == 0 && !keys.out.empty();
-        const bool dialog_open = typed && kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS, [&] { return access(opened.c_str(), F_OK) == 0; });
+        const bool dialog_open = typed && kvtest::WaitFor(kvtest::RunDeadline(), [&] { return access(opened.c_str(), F_OK) == 0; });
 
         int status = -1;
         bool ended = false;
@@ -205,7 +205,7 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             // Sent: the server has passed the close on (the tool waits for
             // it), and a signal is pending at once.
             EXPECT_EQ(write(sent[1], "s", 1), 1);
-            ended = kvtest::WaitFor(30, [&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, 10);
+            ended = kvtest::WaitFor(kvtest::RunDeadline(), [&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, 10);
         }
         if (!ended)
         {
