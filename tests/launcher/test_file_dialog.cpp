@@ -3,9 +3,9 @@
 // and its Add WADs window open; Enter typed into the window on a file field
 // opens a stand-in dialog that stays open until it is ended.  SIGTERM to
 // the launcher, or the window's close as a window manager sends it, must
-// end the dialog and the launcher at once (within a turn or two of the
-// dialog's wait, whatever the machine's load), with status 0, leaving the
-// game's configuration file as it was.  Skipped when Xvfb or xdotool is
+// end the dialog and the launcher at once (within one turn of the dialog's
+// wait, whatever the machine's load), with status 0, leaving the game's
+// configuration file as it was.  Skipped when Xvfb or xdotool is
 // missing.
 
 #include <fcntl.h>

@@ -135,6 +135,8 @@ std::chrono::steady_clock::time_point RunDeadline()
             const int tests = std::max(1, testing::UnitTest::GetInstance()->test_to_run_count());
             limit = (long)KV_TEST_SECONDS_A_TEST * tests;
         }
+        // A week stands for no limit, and keeps the sum in the clock's range.
+        limit = std::min(limit, 7L * 24 * 3600);
         return run_start + std::chrono::seconds(std::max(limit - RUN_END_MARGIN_SECONDS, 1L));
     }();
     return deadline;
