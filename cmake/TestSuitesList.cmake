@@ -36,15 +36,17 @@ if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_p
     endforeach()
     set(kv_script "")
     foreach(kv_suite kv_count IN ZIP_LISTS kv_suites kv_counts)
-        # 300 s a test, and a suite with a test that never ends fails by
-        # name within 30 minutes.
-        math(EXPR kv_timeout "300 * ${kv_count}")
-        if(kv_timeout GREATER 1800)
-            set(kv_timeout 1800)
+        # kv_seconds_a_test a test, and a suite with a test that never ends
+        # fails by name within kv_case_seconds_max.  The tests read the
+        # limit (KV_TEST_TIME_LIMIT) to end their waits before it.
+        math(EXPR kv_timeout "${kv_seconds_a_test} * ${kv_count}")
+        if(kv_timeout GREATER kv_case_seconds_max)
+            set(kv_timeout ${kv_case_seconds_max})
         endif()
         string(APPEND kv_script
             "add_test([==[${kv_suite}]==] [==[${kv_program}]==] [==[--gtest_filter=${kv_suite}.*]==])\n"
             "set_tests_properties([==[${kv_suite}]==] PROPERTIES TIMEOUT ${kv_timeout}"
+            " ENVIRONMENT KV_TEST_TIME_LIMIT=${kv_timeout}"
             " WORKING_DIRECTORY [==[${kv_working_dir}]==])\n")
     endforeach()
     file(WRITE "${kv_suite_list}" "${kv_script}")

@@ -36,6 +36,8 @@ fi
 export GTEST_RANDOM_SEED
 echo "tests run in shuffled order, seed $GTEST_RANDOM_SEED"
 status=0
+# --timeout is the limit of a case that sets none: each test suite's case
+# sets its own (cmake/TestSuitesList.cmake), which its tests' waits read.
 ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?
 echo "fuzz target replays of the committed inputs:"
 grep -h -E '^fuzz_[a-z0-9_]+: ran [0-9]+ inputs?$' Testing/Temporary/LastTest.log | sort || true

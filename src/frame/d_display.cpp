@@ -252,7 +252,7 @@ static void RunScreenWipe(void)
     I_Printf(PRINT_DEBUG, "Screen wipe: %s", WIPE_NAMES[kind]);
 
     int last = I_GetTime() - 1;
-    for (;;)
+    for (int frame = 0;; frame++)
     {
         const int now = I_GetTime();
         const int tics = now - last;
@@ -284,6 +284,8 @@ static void RunScreenWipe(void)
         // whole frame.
         if (I_QuitRequested())
         {
+            I_Printf(PRINT_DEBUG, "Screen wipe: %s cut short by a quit request at its frame %d", WIPE_NAMES[kind],
+                     frame);
             row.exit(video.width, video.height, tics);
             go = 0;
             screen_wipe_internal = -1;
@@ -300,6 +302,7 @@ static void RunScreenWipe(void)
         PresentFrame();
         if (done)
         {
+            I_Printf(PRINT_DEBUG, "Screen wipe: %s done in %d frames", WIPE_NAMES[kind], frame + 1);
             break;
         }
     }

@@ -189,7 +189,9 @@ char *TXT_SelectFile(const char *prompt, const char **extensions)
             }
             continue;
         }
-        SDL_Delay(100);
+        // A turn of the wait, on the toolkit's clock: a test counts the
+        // turns a quit request takes to be answered.
+        txt_clock.delay(100);
         // The launcher's own input stays queued while the dialog is open,
         // and a wait for an event returns on what is queued (the release
         // of the key that opened the dialog) without reading the window

@@ -398,7 +398,7 @@ TEST(GrownTablesProgram, PatchesThatGrowTheStateTableStartAndPlay)
         const std::string deh = kvtest::WriteFile(home.dir.File(patch.name), kvtest::Bytes(patch.text));
         const std::string demo = kvtest::WriteFile(home.dir.File("stand.lmp"), StandingDemo());
         const kvtest::ProcessResult r =
-            kvtest::RunProcess({"timeout", std::to_string(kvtest::REACH_LIMIT_SECONDS), kvtest::BuildDir() + "/kestro-vark", "-nogui", "-nosound",
+            kvtest::RunProcess({"timeout", std::to_string(kvtest::SecondsLeft()), kvtest::BuildDir() + "/kestro-vark", "-nogui", "-nosound",
                                 "-nodraw", "-iwad", iwad, "-deh", deh, "-timedemo", demo},
                                home.env, home.dir.path);
         // The end of the recording ends the timed run with status 0.

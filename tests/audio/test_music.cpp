@@ -707,12 +707,11 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         S_ChangeMusic(1, 1);
         ASSERT_EQ(S_ActiveMusicModule(), &music_oal_module);
         EXPECT_TRUE(WaitFor(30, [] { return decoded >= 3; })) << decoded;
-        const auto start = std::chrono::steady_clock::now();
+        const int before = decoded;
         S_StopMusic();
-        const auto took = std::chrono::steady_clock::now() - start;
         // A buffer sends at most a bounded number of a burst's notes; the
-        // stop waits for at most one buffer.
-        EXPECT_LT(took, std::chrono::seconds(5));
+        // stop waits for at most the one buffer being decoded.
+        EXPECT_LE(decoded - before, 1);
     }
 }
 

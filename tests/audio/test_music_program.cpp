@@ -32,7 +32,7 @@ kvtest::ProcessResult RunAndStop(const kvtest::GameHome &home, const std::vector
 {
     std::vector<std::string> argv = {kvtest::BuildDir() + "/kestro-vark"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker, kvtest::REACH_LIMIT_SECONDS);
+    return kvtest::RunProcessUntil(argv, home.env, home.dir.path, marker);
 }
 
 // The options of a run that plays the level's music at once (the level
@@ -215,7 +215,7 @@ TEST(MusicProgram, EndsOnSigtermWhateverSongPlays)
             sound_run = LinesUntil(sound.err, exit_marker);
         }
         const kvtest::ProcessResult run = run_level(c.song, c.to_exit);
-        ASSERT_GE(run.stop_seconds, 0.0) << "the level never got that far\n" << run.err;
+        ASSERT_TRUE(run.stopped) << "the level never got that far\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         // No flood of repeated lines.
         EXPECT_LT(run.err.size(), size_t{200000}) << run.err.substr(run.err.size() - 2000);

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -144,20 +144,29 @@ TEST(Presence, HandshakeOnceThenOneActivityPerUpdate)
     EXPECT_NE(stat(data.File("applications").c_str(), &st), 0);
 }
 
+// The times this thread has given up the processor of its own accord: a
+// sleep, or a connect, read or write that blocks.
+long VoluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 TEST(Presence, WithoutAClientAnUpdateIsQuickAndSilent)
 {
     kvtest::TempDir runtime;
     kvtest::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path.c_str());
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
+    const long before = VoluntarySwitches();
     I_UpdateDiscordPresence("Playing", "Test Game");
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const long waits = VoluntarySwitches() - before;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    // Never waits for an answer: far below any wait, even on a loaded
-    // machine under the sanitizers.
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    // Never waits for an answer, or for anything else: a few failed
+    // connects, each answered at once, whatever the machine's load.
+    EXPECT_EQ(waits, 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ TEST(Program, OptionsReadElsewhereStart)
         argv.insert(argv.end(), option.begin(), option.end());
         // Asked to quit once the window is open; a program that stopped on
         // its own before would not have printed the line.
-        const auto r = kvtest::RunProcessUntil(argv, home.env, "", "ResetResolution: ", kvtest::REACH_LIMIT_SECONDS);
+        const auto r = kvtest::RunProcessUntil(argv, home.env, "", "ResetResolution: ");
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ((r.out + r.err).find("No such option"), std::string::npos) << r.err;
         for (const char *line : {"SDL ", "ResetResolution: "})
@@ -173,21 +174,27 @@ TEST(Program, OptionsReadElsewhereStart)
     }
 }
 
-// At game speed 10 % the melt into the level lasts many seconds, and the
-// wipe shows its frames without the event pump.  SIGTERM once the wipe is
-// under way starts the program's exit within a second, as it does in play
-// (the time to its first exit step: what the exit does then, files
-// written and the leak check of a sanitizer build, is not the wipe's).
+// At game speed 10 % the melt into the level lasts many seconds (hundreds
+// of frames), and the wipe shows its frames without the event pump.
+// SIGTERM once the wipe is under way is received by the wipe, at the
+// frame that first looks after it came, and answered there: the wipe stops
+// and the program's exit begins, with no further frame, as it does in play.
 TEST(Program, QuitDuringAWipeAtLowSpeed)
 {
     Home home;
     const auto r = kvtest::RunProcessUntil(
         {Program(), "-nogui", "-nosound", "-verbose", "-iwad", home.Iwad(), "-warp", "1", "-speed", "10"}, home.env,
-        "", "Screen wipe: melt", kvtest::REACH_LIMIT_SECONDS, 0, "Exit Sequence[");
-    ASSERT_GE(r.stop_seconds, 0.0) << "no wipe\n" << r.out << r.err;
+        "", "Screen wipe: melt");
+    ASSERT_TRUE(r.stopped) << "no wipe\n" << r.out << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_GE(r.answer_seconds, 0.0) << "no exit\n" << r.err;
-    EXPECT_LT(r.answer_seconds, 1.0);
+    // Debug lines go to the error stream: what it said after the SIGTERM.
+    const std::string answer = r.err.substr(r.err_at_stop);
+    const std::regex received("(^|\n)Screen wipe: melt cut short by a quit request at its frame [0-9]+\n");
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(answer, at, received)) << "the wipe did not receive the request\n" << answer;
+    EXPECT_EQ(answer.find("Screen wipe: melt done"), std::string::npos) << answer;
+    // The exit's first step is the next thing the program does.
+    EXPECT_EQ(answer.compare(size_t(at.position(0) + at.length(0)), 14, "Exit Sequence["), 0) << answer;
 }
 
 } // namespace

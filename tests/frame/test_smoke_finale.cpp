@@ -106,7 +106,7 @@ TEST(SmokeFinale, TitleLevelIntermissionFinaleTextArtStage)
     // then ran to its end on the art stage.
     const kvtest::ProcessResult r = kvtest::RunProcessUntil(
         {kvtest::BuildDir() + "/kestro-vark", "-nogui", "-verbose", "-levelstat", "-iwad", iwad}, home.env,
-        home.dir.path, "S_ChangeMusInfoMusic: D_KTAFTR", kvtest::REACH_LIMIT_SECONDS);
+        home.dir.path, "S_ChangeMusInfoMusic: D_KTAFTR");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(InOrder(r.err, {
                                    "S_ChangeMusInfoMusic: D_INTRO",      // title page

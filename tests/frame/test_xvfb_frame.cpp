@@ -86,7 +86,7 @@ kvtest::Screen ShowLevel(const std::string &config_text, const std::string &opti
                                    "\" -config \"" + home + "/window.cfg\" -warp 1 -nosound " + options +
                                    " & pid=$!; wait_for \"" + shown + "\"; kill $pid; wait $pid";
         const auto r = kvtest::RunProcess(
-            {"timeout", std::to_string(2 * kvtest::REACH_LIMIT_SECONDS), "xvfb-run", "-a", "-s",
+            {"timeout", std::to_string(kvtest::SecondsLeft()), "xvfb-run", "-a", "-s",
              "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
             {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
              "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH=",

@@ -3,15 +3,15 @@
 // and its Add WADs window open; Enter typed into the window on a file field
 // opens a stand-in dialog that stays open until it is ended.  SIGTERM to
 // the launcher, or the window's close as a window manager sends it, must
-// end the dialog and the launcher at once, with status 0, leaving the
-// game's configuration file as it was.  Skipped when Xvfb or xdotool is
+// end the dialog and the launcher at once (within one turn of the dialog's
+// wait, whatever the machine's load), with status 0, leaving the game's
+// configuration file as it was.  Skipped when Xvfb or xdotool is
 // missing.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -39,23 +39,37 @@ bool HaveTools()
     return kvtest::RunProcess({"sh", "-c", "command -v Xvfb && command -v xdotool"}).status == 0;
 }
 
-double Seconds()
+// The turns the launcher's waits take (on the toolkit's clock) from the
+// moment the test has sent the quit request, which it tells through
+// sent_fd, to the quit handler.  The request is taken up at the first
+// pump of the window system's events after it was sent.
+int sent_fd = -1;
+bool request_sent = false;
+int turns_since_request = 0;
+
+void CountingDelay(uint32_t ms)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+    SDL_Delay(ms);
+    char byte;
+    if (!request_sent)
+    {
+        request_sent = read(sent_fd, &byte, 1) == 1;
+    }
+    if (request_sent)
+    {
+        turns_since_request++;
+    }
 }
 
-// The launcher's process writes here the moment its quit handler (which
-// ends it) takes up the request: the exit's own work, the screen's shut-down
-// and the sanitizers' leak check, comes after it.
+// The launcher's process writes here the turns counted when its quit
+// handler (which ends it) takes up the request: the exit's own work, the
+// screen's shut-down and the sanitizers' leak check, comes after it.
 int quit_note_fd = -1;
 void (*launcher_quit)(void) = nullptr;
 
 void NoteQuit()
 {
-    const double at = Seconds();
-    if (write(quit_note_fd, &at, sizeof at) != (ssize_t)sizeof at)
+    if (write(quit_note_fd, &turns_since_request, sizeof turns_since_request) != (ssize_t)sizeof turns_since_request)
     {
         _exit(98);
     }
@@ -119,14 +133,16 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
         unlink(opened.c_str());
         const std::string log = root.File("launcher.log");
         // Not inherited by the dialog, and read once the launcher has ended.
-        int note[2];
+        int note[2], sent[2];
         ASSERT_EQ(pipe2(note, O_CLOEXEC | O_NONBLOCK), 0);
+        ASSERT_EQ(pipe2(sent, O_CLOEXEC | O_NONBLOCK), 0);
         std::fflush(nullptr);
         const pid_t launcher = fork();
         ASSERT_GE(launcher, 0);
         if (launcher == 0)
         {
             close(note[0]);
+            close(sent[1]);
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
             dup2(out, STDERR_FILENO);
@@ -141,6 +157,8 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             std::free(defaultfile);
             defaultfile = nullptr;
             quit_note_fd = note[1];
+            sent_fd = sent[0];
+            txt_clock.delay = CountingDelay;
             // The launcher on the game's file, with the start window and
             // its Add WADs window open, drawn before the main loop reads
             // the first key as they are for a user who opens them.
@@ -160,23 +178,22 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             _exit(99);
         }
         close(note[1]);
+        close(sent[0]);
 
         // The window, and Enter typed into it on the first file field.
         const kvtest::ProcessResult keys = kvtest::RunProcess(
             {"sh", "-c",
-             "w=$(timeout " + std::to_string(kvtest::REACH_LIMIT_SECONDS) + " xdotool search --sync --onlyvisible --pid " + std::to_string(launcher) +
+             "w=$(timeout " + std::to_string(kvtest::SecondsLeft()) + " xdotool search --sync --onlyvisible --pid " + std::to_string(launcher) +
                  " | head -n 1) && [ -n \"$w\" ] && "
                  "xdotool windowfocus --sync \"$w\" key --window \"$w\" Return && echo \"$w\""},
             {"DISPLAY=" + server.display});
         const bool typed = keys.status == 0 && !keys.out.empty();
-        const bool dialog_open = typed && kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS, [&] { return access(opened.c_str(), F_OK) == 0; });
+        const bool dialog_open = typed && kvtest::WaitFor(kvtest::RunDeadline(), [&] { return access(opened.c_str(), F_OK) == 0; });
 
         int status = -1;
-        double quit_at = 0.0;
         bool ended = false;
         if (dialog_open)
         {
-            quit_at = Seconds();
             if (term)
             {
                 kill(launcher, SIGTERM);
@@ -185,15 +202,19 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             {
                 EXPECT_TRUE(kvtest::CloseWindowAsTheUser(server.display, std::stoul(keys.out)));
             }
-            ended = kvtest::WaitFor(30, [&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, 10);
+            // Sent: the server has passed the close on (the tool waits for
+            // it), and a signal is pending at once.
+            EXPECT_EQ(write(sent[1], "s", 1), 1);
+            ended = kvtest::WaitFor(kvtest::RunDeadline(), [&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, 10);
         }
         if (!ended)
         {
             kill(launcher, SIGKILL);
             waitpid(launcher, &status, 0);
         }
-        double answered_at = 0.0;
-        const bool noted = read(note[0], &answered_at, sizeof answered_at) == (ssize_t)sizeof answered_at;
+        close(sent[1]);
+        int turns = -1;
+        const bool noted = read(note[0], &turns, sizeof turns) == (ssize_t)sizeof turns;
         close(note[0]);
         const std::vector<uint8_t> said = kvtest::ReadFile(log);
         const std::string output(said.begin(), said.end());
@@ -216,7 +237,7 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
         EXPECT_TRUE(noted) << output;
         if (noted)
         {
-            EXPECT_LT(answered_at - quit_at, 1.0);
+            EXPECT_LE(turns, 1) << output;
         }
         EXPECT_GT(dialog_pid, 0);
         EXPECT_FALSE(left);

@@ -92,7 +92,7 @@ TEST(XvfbMenus, NewGameFromTheTitleWithRealKeys)
         "for k in Escape Return Return; do xdotool windowfocus --sync $w key --window $w $k; sleep 1; done; "
         "wait_for \"" + level + "\"; kill $pid; wait $pid; exit 0";
     const auto r = kvtest::RunProcess(
-        {"timeout", std::to_string(4 * kvtest::REACH_LIMIT_SECONDS), "xvfb-run", "-a", "-s",
+        {"timeout", std::to_string(kvtest::SecondsLeft()), "xvfb-run", "-a", "-s",
          "-screen 0 640x480x24 -fbdir " + home + "/fb", "sh", "-c", script},
         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
          "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "VARKWADDIR=", "VARKWADPATH="});

@@ -29,7 +29,8 @@ namespace
 {
 
 using kvtest::GameRun;
-using kvtest::REACH_LIMIT_SECONDS;
+using kvtest::RunDeadline;
+using kvtest::SecondsLeft;
 using kvtest::WaitFor;
 
 bool Has(const std::string &text, const std::string &part)
@@ -86,7 +87,7 @@ TEST(NetGameExit, DedicatedServerGameEndsInStepAndPlaysOnAfterALeave)
     }
     const char *const ended = "game: level 1 ended";
     ASSERT_TRUE(
-        WaitFor(REACH_LIMIT_SECONDS, [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); }))
+        WaitFor(RunDeadline(), [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); }))
         << first.Log().substr(0, 2000);
     for (const GameRun *g : {&first, &second})
     {
@@ -112,7 +113,7 @@ TEST(NetGameExit, DedicatedServerGameEndsInStepAndPlaysOnAfterALeave)
     const std::string left = "game: Player " + number[1].str() + " left the game";
     // The server frees the slot once its linger after the disconnect ends.
     const char *const freed = "server: client at [^ ]* disconnected";
-    EXPECT_TRUE(WaitFor(REACH_LIMIT_SECONDS, [&] {
+    EXPECT_TRUE(WaitFor(RunDeadline(), [&] {
         return AnyHas(LinesFrom(second.Log(), left), "client: got game data") &&
                AnyHas(LinesFrom(server.Log(), freed), "server: send tics");
     })) << left;
@@ -138,7 +139,7 @@ std::vector<std::string> HoldingKeys(const std::string &keys)
 {
     const std::string script =
         "\"$@\" & p=$!; "
-        "w=$(timeout " + std::to_string(REACH_LIMIT_SECONDS) +
+        "w=$(timeout " + std::to_string(SecondsLeft()) +
         " xdotool search --sync --onlyvisible --name ' - Kestro Vark' | head -n 1); "
         "if [ -n \"$w\" ]; then xdotool windowfocus --sync \"$w\" keydown --window \"$w\" " + keys + "; fi; "
         "wait $p";
@@ -215,11 +216,11 @@ TEST(NetGameExit, PlayersMovingAndFiringEndTheLevelWithTheSameDigest)
         player.run->Start(player.run->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2", "-window"}),
                           HoldingKeys(player.keys));
         // One virtual X server at a time picks its display number.
-        ASSERT_TRUE(WaitFor(REACH_LIMIT_SECONDS, [&] { return !player.run->Log().empty(); }));
+        ASSERT_TRUE(WaitFor(RunDeadline(), [&] { return !player.run->Log().empty(); }));
     }
     const char *const ended = "game: level 1 ended";
     const bool both =
-        WaitFor(REACH_LIMIT_SECONDS, [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); });
+        WaitFor(RunDeadline(), [&] { return Has(first.Log(), ended) && Has(second.Log(), ended); });
     for (GameRun *g : {&first, &second})
     {
         g->Quit();
@@ -252,13 +253,13 @@ struct PrivateNetwork
                                    "ip link set lo up && "
                                    "ip route add broadcast 255.255.255.255 dev lo table local src 127.0.0.1 && "
                                    "echo > '" + ready_file + "' && exec sleep " +
-                                   std::to_string(4 * REACH_LIMIT_SECONDS);
+                                   std::to_string(SecondsLeft());
         holder = std::thread([this, script] {
             kvtest::RunProcess({"unshare", "-rn", "sh", "-c", script});
             ended = true;
         });
         // A holder that could not set the network up has ended.
-        ready = WaitFor(REACH_LIMIT_SECONDS, [&] { return std::filesystem::exists(ready_file) || ended; }) &&
+        ready = WaitFor(RunDeadline(), [&] { return std::filesystem::exists(ready_file) || ended; }) &&
                 !ended && !kvtest::ReadText(pid_file).empty();
     }
 
@@ -298,14 +299,14 @@ TEST(NetGameExit, ClientsFindTheDedicatedServerOnTheLocalNetwork)
     const std::vector<uint8_t> wad = kvtest::BuildNetExitLevelWad(2);
     server.Start({"-dedicated", "-netlog", server.LogPath()}, network.Enter());
     // The log is opened right before the server starts listening.
-    ASSERT_TRUE(WaitFor(REACH_LIMIT_SECONDS, [&] { return std::filesystem::exists(server.LogPath()); }));
+    ASSERT_TRUE(WaitFor(RunDeadline(), [&] { return std::filesystem::exists(server.LogPath()); }));
     for (GameRun *g : {&first, &second})
     {
         g->Start(g->PlayerArgs(wad, {"-autojoin", "-nodes", "2"}), network.Enter());
     }
     const char *const began = "client: beginning game state";
     EXPECT_TRUE(
-        WaitFor(REACH_LIMIT_SECONDS, [&] { return Has(first.Log(), began) && Has(second.Log(), began); }));
+        WaitFor(RunDeadline(), [&] { return Has(first.Log(), began) && Has(second.Log(), began); }));
     for (GameRun *g : {&first, &second})
     {
         g->Quit();

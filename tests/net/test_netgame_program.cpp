@@ -34,7 +34,7 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
     kvtest::UdpPeer browser;
     std::vector<byte> answer;
     kvtest::WaitFor(
-        kvtest::REACH_LIMIT_SECONDS, [&] {
+        kvtest::RunDeadline(), [&] {
             browser.SendTo(static_cast<uint16_t>(std::stoi(port)), {0, 13});
             return browser.Recv(&answer, nullptr, 100) && !answer.empty();
         },
@@ -56,7 +56,7 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
         g->Start(g->PlayerArgs(wad, {"-connect", "127.0.0.1:" + port, "-nodes", "2"}));
     }
     const char *const began = "client: beginning game state";
-    EXPECT_TRUE(kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS,
+    EXPECT_TRUE(kvtest::WaitFor(kvtest::RunDeadline(),
                                 [&] { return Has(first.Log(), began) && Has(second.Log(), began); }))
         << first.Log().substr(0, 2000);
     for (kvtest::GameRun *g : {&first, &second})
@@ -85,7 +85,7 @@ TEST(NetGameProgram, ListenServerLaunchesWithItsClientsAndClosesInOrder)
     first.Start(first.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}));
     second.Start(second.PlayerArgs(wad, {"-connect", "127.0.0.1:" + port}));
     const char *const began = "client: beginning game state";
-    ASSERT_TRUE(kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS, [&] {
+    ASSERT_TRUE(kvtest::WaitFor(kvtest::RunDeadline(), [&] {
         return Has(host.Log(), began) && Has(first.Log(), began) && Has(second.Log(), began);
     }));
     const std::string config = host.home.dir.File("data/kestro-vark/kestro-vark.cfg");
@@ -104,7 +104,7 @@ TEST(NetGameProgram, ListenServerLaunchesWithItsClientsAndClosesInOrder)
     for (kvtest::GameRun *g : {&first, &second})
     {
         // The server's DISCONNECT (type 8) reached the guest.
-        EXPECT_TRUE(kvtest::WaitFor(kvtest::REACH_LIMIT_SECONDS,
+        EXPECT_TRUE(kvtest::WaitFor(kvtest::RunDeadline(),
                                     [&] { return Has(g->Log(), "client: packet from server, type 8"); }));
         g->Quit();
         g->Wait();

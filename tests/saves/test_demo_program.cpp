@@ -152,7 +152,7 @@ TEST(DemoProgram, DamagedDemosAreRefusedWithTheirNameAndReason)
         SCOPED_TRACE(c.file);
         const std::string path = kvtest::WriteFile(home.dir.File(c.file), c.data);
         const kvtest::ProcessResult r = kvtest::RunProcess(
-            {"timeout", std::to_string(kvtest::REACH_LIMIT_SECONDS), Program(), "-nogui", "-nosound", "-iwad", iwad,
+            {"timeout", std::to_string(kvtest::SecondsLeft()), Program(), "-nogui", "-nosound", "-iwad", iwad,
              "-playdemo", path},
             home.env,
             home.dir.path);
@@ -187,7 +187,7 @@ TEST(DemoProgram, PlaybackIgnoresTheUsersSightAndBlockmapSettings)
         }
         const std::string log = home.dir.File("net.log");
         const kvtest::ProcessResult r =
-            kvtest::RunProcess({"timeout", std::to_string(kvtest::REACH_LIMIT_SECONDS), Program(), "-nogui",
+            kvtest::RunProcess({"timeout", std::to_string(kvtest::SecondsLeft()), Program(), "-nogui",
                                 "-nosound", "-nodraw", "-iwad", iwad, "-netlog", log, "-timedemo", demo},
                                home.env, home.dir.path);
         SCOPED_TRACE(run.config ? run.config : "default settings");

@@ -50,7 +50,7 @@ TEST(LoadProgram, SaveOfAMapTheDataLacksIsRefusedOnTheConsole)
 
     const kvtest::ProcessResult r = kvtest::RunProcessUntil(
         {kvtest::BuildDir() + "/kestro-vark", "-nogui", "-nosound", "-iwad", iwad, "-save", saves, "-loadgame", "0"},
-        home.env, home.dir.path, "Couldn't load", kvtest::REACH_LIMIT_SECONDS);
+        home.env, home.dir.path, "Couldn't load");
     const std::string line = "Couldn't load " + path + ": MAP99: the loaded data files do not hold this map";
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("Incompatible Savegame"), std::string::npos) << r.out << r.err;

@@ -22,11 +22,11 @@ GameRun::~GameRun()
 void GameRun::Start(const std::vector<std::string> &args, const std::vector<std::string> &prefix)
 {
     // The shell writes its process number, then becomes `timeout`, which
-    // passes a SIGTERM it receives on to the program.  The limit is beyond
-    // the waits a test makes on the run, a few of them in turn.
+    // passes a SIGTERM it receives on to the program.  Its limit is the
+    // run's deadline, where the test's waits on the run end.
     std::vector<std::string> argv = prefix;
     const std::vector<std::string> run = {"sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", pid_file_, "timeout", "-s",
-                                          "TERM", std::to_string(4 * REACH_LIMIT_SECONDS), BuildDir() + "/kestro-vark"};
+                                          "TERM", std::to_string(SecondsLeft()), BuildDir() + "/kestro-vark"};
     argv.insert(argv.end(), run.begin(), run.end());
     argv.insert(argv.end(), args.begin(), args.end());
     runner_ = std::thread([this, argv] {
@@ -50,7 +50,7 @@ void GameRun::Quit()
     // The number is written as the run starts; it is read only while the
     // run has not been collected, so it still names this run's process.
     std::string pid;
-    WaitFor(REACH_LIMIT_SECONDS, [&] {
+    WaitFor(RunDeadline(), [&] {
         pid = ReadText(pid_file_);
         return !pid.empty() || ended_;
     });

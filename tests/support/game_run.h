@@ -31,8 +31,8 @@ struct GameRun
     ~GameRun();
 
     // Starts the game program with args.  The test asks it to quit; should
-    // the test never do so, `timeout` ends it with SIGTERM once the waits of
-    // a test are long over.  prefix (a command and its options) runs the
+    // the test never do so, `timeout` ends it with SIGTERM at the run's
+    // deadline, where the test's waits end.  prefix (a command and its options) runs the
     // program under it, for instance in another network namespace.
     void Start(const std::vector<std::string> &args, const std::vector<std::string> &prefix = {});
 

@@ -70,7 +70,7 @@ ScreenWatch::ScreenWatch(std::string fb, std::vector<ScreenStage> stages)
         Screen last;
         for (size_t i = 0; i < stages_.size(); ++i)
         {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(REACH_LIMIT_SECONDS);
+            const auto limit = RunDeadline();
             bool shown = false;
             while (!shown && !stop_ && std::chrono::steady_clock::now() < limit)
             {
@@ -107,8 +107,9 @@ ScreenWatch::~ScreenWatch()
 
 std::string ScreenWaitFor()
 {
-    return "wait_for() { i=0; while [ ! -e \"$1\" ] && kill -0 $pid 2>/dev/null && [ $i -lt " +
-           std::to_string(4 * REACH_LIMIT_SECONDS) + " ]; do sleep 0.5; i=$((i+1)); done; }; ";
+    return "wait_for() { end=$(($(date +%s) + " + std::to_string(SecondsLeft()) +
+           ")); while [ ! -e \"$1\" ] && kill -0 $pid 2>/dev/null && [ \"$(date +%s)\" -lt $end ]; do sleep 0.5; "
+           "done; }; ";
 }
 
 } // namespace kvtest

@@ -35,7 +35,8 @@ struct ScreenStage
 };
 
 // Watches the screen file `fb` on a thread of its own, the stages in turn:
-// each until the screen shows it or REACH_LIMIT_SECONDS pass, its marker
+// each until the screen shows it or the run's deadline (RunDeadline in
+// test_env.h) passes, its marker
 // then written whichever came (the picture kept is the last one read; the
 // test's own checks on it tell what was missing).  The script's wait for
 // a marker: ScreenWaitFor (a shell function definition) below.
@@ -61,8 +62,8 @@ struct ScreenWatch
 };
 
 // A shell function `wait_for MARKER` for a script: waits until the marker
-// file exists, or the program whose pid is in $pid has ended, or twice the
-// watch's limit has passed.
+// file exists, or the program whose pid is in $pid has ended, or the run's
+// deadline has passed.
 std::string ScreenWaitFor();
 
 } // namespace kvtest

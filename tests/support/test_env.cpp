@@ -114,6 +114,43 @@ ScopedEnv::~ScopedEnv()
 namespace
 {
 
+// The program's start, taken as its objects are made (before main).
+const std::chrono::steady_clock::time_point run_start = std::chrono::steady_clock::now();
+
+} // namespace
+
+std::chrono::steady_clock::time_point RunDeadline()
+{
+    // Read once the tests to run are known: a program run by hand has its
+    // limit from their number.
+    static const std::chrono::steady_clock::time_point deadline = [] {
+        long limit = 0;
+        const char *given = getenv("KV_TEST_TIME_LIMIT");
+        if (given != nullptr && given[0] != '\0')
+        {
+            limit = std::strtol(given, nullptr, 10);
+        }
+        if (limit <= 0)
+        {
+            const int tests = std::max(1, testing::UnitTest::GetInstance()->test_to_run_count());
+            limit = (long)KV_TEST_SECONDS_A_TEST * tests;
+        }
+        // A week stands for no limit, and keeps the sum in the clock's range.
+        limit = std::min(limit, 7L * 24 * 3600);
+        return run_start + std::chrono::seconds(std::max(limit - RUN_END_MARGIN_SECONDS, 1L));
+    }();
+    return deadline;
+}
+
+int SecondsLeft()
+{
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(RunDeadline() - std::chrono::steady_clock::now());
+    return (int)std::max<long long>(left.count(), 1);
+}
+
+namespace
+{
+
 // Starts argv as RunProcess describes; gives the child's pid and the read
 // ends of its output pipes, or -1 after a reported failure.
 pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
@@ -222,18 +259,11 @@ pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::st
 ProcessResult RunProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
                          const std::string &cwd)
 {
-    int out_fd = -1, err_fd = -1;
-    const pid_t pid = StartChild(argv, extra_env, cwd, &out_fd, &err_fd);
-    if (pid < 0)
-    {
-        return {-1, "", ""};
-    }
-    return CollectChild(pid, out_fd, err_fd);
+    return RunProcessUntil(argv, extra_env, cwd, "");
 }
 
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
-                              const std::string &cwd, const std::string &marker, int limit_seconds,
-                              int stop_limit_seconds, const std::string &answer)
+                              const std::string &cwd, const std::string &marker)
 {
     int out_fd = -1, err_fd = -1;
     const pid_t pid = StartChild(argv, extra_env, cwd, &out_fd, &err_fd);
@@ -241,56 +271,46 @@ ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::v
     {
         return {-1, "", ""};
     }
-    return CollectChild(pid, out_fd, err_fd, marker, limit_seconds, stop_limit_seconds, answer);
+    return CollectChild(pid, out_fd, err_fd, marker);
 }
 
-ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd)
-{
-    return CollectChild(pid, out_fd, err_fd, "", 0);
-}
-
-ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
-                           int stop_limit_seconds, const std::string &answer)
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker)
 {
     ProcessResult result{-1, "", ""};
     struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string *sinks[2] = {&result.out, &result.err};
     int open_count = (out_fd >= 0) + (err_fd >= 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-    std::chrono::steady_clock::time_point stopped_at{};
-    bool stopping = false, killed = false;
-    // Where each stream stood at the SIGTERM: the answer is looked for in
-    // what came after.
-    size_t answer_from[2] = {0, 0};
+    const auto deadline = RunDeadline();
+    bool killed = false;
     while (open_count > 0)
     {
         // The child is not reaped before the waitpid below, so its pid
         // stays its own for these signals.
-        if (!stopping && !marker.empty()
+        if (!result.stopped && !marker.empty()
             && (result.err.find(marker) != std::string::npos || result.out.find(marker) != std::string::npos))
         {
+            result.out_at_stop = result.out.size();
+            result.err_at_stop = result.err.size();
             kill(pid, SIGTERM);
-            stopping = true;
-            stopped_at = std::chrono::steady_clock::now();
-            answer_from[0] = result.out.size();
-            answer_from[1] = result.err.size();
-            deadline = stopped_at + std::chrono::seconds(stop_limit_seconds > 0 ? stop_limit_seconds : limit_seconds);
+            result.stopped = true;
         }
         int wait_ms = -1;
-        if (limit_seconds > 0 && !killed)
+        if (!killed)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
             {
-                ADD_FAILURE() << (stopping ? std::string("killed: it did not end after SIGTERM")
-                                           : "killed after " + std::to_string(limit_seconds) + " s");
+                ADD_FAILURE() << "killed at the test run's deadline: "
+                              << (result.stopped ? "it did not end after SIGTERM"
+                                                 : marker.empty() ? "it had not ended"
+                                                                  : "it had neither shown \"" + marker + "\" nor ended");
                 kill(pid, SIGKILL);
                 killed = true;
             }
             else
             {
-                wait_ms = static_cast<int>(left.count());
+                wait_ms = (int)std::min<long long>(left.count(), 60000);
             }
         }
         const int ready = poll(fds, 2, wait_ms);
@@ -318,15 +338,6 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
             if (n > 0)
             {
                 sinks[i]->append(buf, static_cast<size_t>(n));
-                // The answer may straddle two reads: the next look starts
-                // a text's length before the end.
-                if (stopping && !answer.empty() && result.answer_seconds < 0.0
-                    && sinks[i]->find(answer, answer_from[i]) != std::string::npos)
-                {
-                    result.answer_seconds =
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped_at).count();
-                }
-                answer_from[i] = std::max(answer_from[i], sinks[i]->size() - std::min(sinks[i]->size(), answer.size()));
             }
             else if (n == 0 || errno != EINTR)
             {
@@ -353,10 +364,6 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
             ADD_FAILURE() << "waitpid: " << strerror(errno);
             return result;
         }
-    }
-    if (stopping)
-    {
-        result.stop_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped_at).count();
     }
     if (WIFEXITED(status))
     {

@@ -2,6 +2,7 @@
 // tests.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,50 +55,54 @@ struct ScopedEnv
 // expression escaped, so that a pattern matches it literally.
 std::string RegexQuote(const std::string &text);
 
-// The longest a test waits for a program it started to get to a point of
-// its run (started, its window open, a level begun, a network game joined
-// or begun, a level ended): the sanitizer build takes several times less
-// with four busy processes on each core.  A wait ends as soon as the point
-// is reached, so an idle machine does not pay for the room.
-constexpr int REACH_LIMIT_SECONDS = 120;
+// The end of this run of the test program for its waits on programs it
+// started (started, its window open, a level begun, a network game joined
+// or begun, a level ended, a process ended): the sanitizer build takes
+// several times longer with four busy processes on each core, so a wait
+// lasts as long as the run may.  ctest gives each case (one suite, in one
+// process) a limit of its own, passed in $KV_TEST_TIME_LIMIT (seconds,
+// cmake/TestSuitesList.cmake); a program run by hand allows
+// KV_TEST_SECONDS_A_TEST for each test it runs.  The deadline, counted from
+// the program's start, falls RUN_END_MARGIN_SECONDS before that limit, so
+// that a wait that runs out fails with its own message before ctest ends
+// the process.  A wait ends as soon as its point is reached, so an idle
+// machine does not pay for the room.
+constexpr int RUN_END_MARGIN_SECONDS = 30;
+std::chrono::steady_clock::time_point RunDeadline();
+
+// Whole seconds from now until RunDeadline(), at least 1: the limit of a
+// wait that takes seconds (`timeout`, a script's loop).
+int SecondsLeft();
 
 struct ProcessResult
 {
     int status;       // exit status, or 128 + signal number
     std::string out;  // everything written to standard output
     std::string err;  // everything written to standard error
-    double stop_seconds = -1.0; // from SIGTERM to the child's end; -1 when none was sent
-    // From SIGTERM to the first output after it holding the `answer` text
-    // asked for; -1 when there was none.
-    double answer_seconds = -1.0;
+    // Whether the child was sent SIGTERM on its marker, and how much of
+    // each stream it had written then: what it wrote after is its answer.
+    bool stopped = false;
+    size_t out_at_stop = 0, err_at_stop = 0;
 };
 
 // Runs argv[0] (searched in PATH when it has no slash) with the current
 // environment plus the "NAME=value" entries of extra_env (which override),
-// in cwd when it is not empty.  Standard input is /dev/null.
+// in cwd when it is not empty.  Standard input is /dev/null.  A child still
+// running at RunDeadline() is killed (a test failure).
 ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::vector<std::string> &extra_env = {},
                          const std::string &cwd = "");
 
 // As RunProcess, but the child is sent SIGTERM once `marker` has appeared
-// in its standard output or error, and SIGKILL (a test failure) when it
-// has neither shown the marker nor ended within limit_seconds, or has not
-// ended within stop_limit_seconds of the SIGTERM (limit_seconds when 0);
-// its output is read to the end either way.  A non-empty `answer` is a
-// text that shows a step of the child's answer to the SIGTERM (the start
-// of its exit): the time until it is printed is answer_seconds, which
-// leaves out what the child does after it.
+// in its standard output or error; its output is read to the end.
 ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,
-                              const std::string &cwd, const std::string &marker, int limit_seconds,
-                              int stop_limit_seconds = 0, const std::string &answer = "");
+                              const std::string &cwd, const std::string &marker);
 
 // Reads out_fd and err_fd (either may be -1) to their end into out and err,
-// closes them, then waits for the child pid and gives its status.
-ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd);
-// The same, stopping the child as RunProcessUntil does (an empty marker and
-// a limit of 0 stop nothing).
-ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker, int limit_seconds,
-                           int stop_limit_seconds = 0, const std::string &answer = "");
+// closes them, then waits for the child pid and gives its status; the child
+// is stopped as RunProcessUntil does when marker is not empty, and killed
+// at RunDeadline().
+ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker = "");
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();

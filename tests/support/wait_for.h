@@ -4,6 +4,7 @@
 // never comes costs the whole deadline.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace kvtest
@@ -13,5 +14,9 @@ namespace kvtest
 // pause_ms between calls.  done() may also do the work that brings the
 // state about (a step of a network exchange), one step a call.
 bool WaitFor(int seconds, const std::function<bool()> &done, int pause_ms = 100);
+
+// The same until `end`: a wait on a program the test started ends at
+// RunDeadline() (test_env.h).
+bool WaitFor(std::chrono::steady_clock::time_point end, const std::function<bool()> &done, int pause_ms = 100);
 
 } // namespace kvtest

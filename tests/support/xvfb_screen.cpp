@@ -3,6 +3,9 @@
 
 #include "support/xvfb_screen.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -45,11 +48,27 @@ bool VirtualScreen::Start(const std::string &fbdir)
         _exit(127);
     }
     close(fds[1]);
-    // The server writes its display number once it takes connections.
+    // The server writes its display number once it takes connections; a
+    // loaded machine may take long to start it.
     std::string number;
     pollfd p = {fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0)
+    for (;;)
     {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(RunDeadline() - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            break;
+        }
+        const int ready = poll(&p, 1, (int)std::min<long long>(left.count(), 60000));
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+        {
+            continue;
+        }
+        if (ready < 0)
+        {
+            break;
+        }
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n')
         {
@@ -144,7 +163,7 @@ int PresentUntilShown(const std::string &screen_file, const SDL_Color palette[16
 {
     int wrong = -1;
     WaitFor(
-        60, [&] {
+        RunDeadline(), [&] {
             TXT_UpdateScreenArea();
             SDL_PumpEvents();
             int wx = 0, wy = 0;

@@ -475,7 +475,7 @@ TEST(SetupLevelProgram, WarpReachesALevel)
     const kvtest::ProcessResult run = kvtest::RunProcessUntil(
         {kvtest::BuildDir() + "/kestro-vark", "-nogui", "-nosound", "-iwad", wad, "-warp", "1", "-skill", "2",
          "-verbose"},
-        env, home.path, "P_SetupLevel: MAP01", kvtest::REACH_LIMIT_SECONDS);
+        env, home.path, "P_SetupLevel: MAP01");
     const std::string all = run.out + run.err;
     EXPECT_NE(all.find("Level checksum: " + Checksum(level)), std::string::npos) << all;
     // Without a thing spawner linked in, the player start is never spawned.
