@@ -184,7 +184,7 @@ bool P_SectorHasMover(const sector_t *sector, int kind)
 namespace
 {
 
-int NextTaggedSector(const line_t *line, int start, bool cut)
+int NextTaggedSector(const line_t *line, int start)
 {
     if (numsectors <= 0)
     {
@@ -208,14 +208,7 @@ int NextTaggedSector(const line_t *line, int start, bool cut)
     // looping one after as many steps as there are sectors.
     for (int steps = 0; index >= 0 && index < numsectors && steps <= numsectors; ++steps)
     {
-        if (!cut)
-        {
-            P_TicCost(P_COST_SECTOR);
-        }
-        else if (!P_TicBudgetTake(P_COST_SECTOR))
-        {
-            return -1;
-        }
+        P_TicCost(P_COST_SECTOR);
         if (sectors[index].tag == line->tag)
         {
             return index;
@@ -229,12 +222,7 @@ int NextTaggedSector(const line_t *line, int start, bool cut)
 
 int P_FindSectorFromLineTag(const line_t *line, int start)
 {
-    return NextTaggedSector(line, start, true);
-}
-
-int P_SeekSectorFromLineTag(const line_t *line, int start)
-{
-    return NextTaggedSector(line, start, false);
+    return NextTaggedSector(line, start);
 }
 
 // --- Active ceilings ---

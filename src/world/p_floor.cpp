@@ -355,9 +355,9 @@ bool EV_BuildStairs(line_t *line, int kind)
         floor->floordestheight = height;
         const int16_t texture = sector->floorpic;
         sector_t *step = sector;
-        // Each step makes a mover: the stair stops where the tic's budget
-        // ends.
-        for (bool more = true; more && P_TicBudgetLeft();)
+        // A stair once begun is built whole, as the tag walk is walked
+        // whole: each step taken draws its lines.
+        for (bool more = true; more;)
         {
             more = false;
             for (int i = 0; i < step->linecount && step->lines; ++i)

@@ -554,8 +554,8 @@ bool EV_DoGenStairs(line_t *line)
         sector->prevsec = -1;
         sector_t *current = sector;
         // Each step taken is locked, so no sector becomes a step twice.
-        // Each makes a mover: the stair stops where the tic's budget ends.
-        for (int n = 0; n < numsectors && P_TicBudgetLeft(); ++n)
+        // A stair once begun is built whole: each step draws its lines.
+        for (int n = 0; n < numsectors; ++n)
         {
             sector_t *next = NextStep(current, texture, ignore_texture, rise, height);
             if (!next)

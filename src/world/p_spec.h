@@ -52,12 +52,11 @@ fixed_t P_LowestSurroundingFloor(sector_t *sector);
 bool P_SectorHasMover(const sector_t *sector, int kind);
 // Next sector index after `start` carrying the line's tag, -1 at the end;
 // start with -1.  Each sector the walk passes draws from the play tic's
-// budget, and where the budget ends so does the walk: the specials that act
-// on each tagged sector (make a mover or a light, set a level) stop there.
+// budget, but the walk is never cut: a special once begun acts on every
+// tagged sector (a one-shot line or a boss death half done would leave a
+// level that cannot be finished), so one special overruns the budget by at
+// most a walk of the level, and the cut falls on the steps after it.
 int P_FindSectorFromLineTag(const line_t *line, int start);
-// The same walk drawing the same cost, never cut: for a search whose answer
-// decides what happens (a teleport's destination).
-int P_SeekSectorFromLineTag(const line_t *line, int start);
 
 // --- Ceilings and crushers ---
 

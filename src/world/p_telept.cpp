@@ -61,7 +61,7 @@ bool Ignored(int side, const mobj_t *thing)
 // draw from the tic's budget all the same.
 mobj_t *FindDestination(const line_t *line)
 {
-    for (int s = P_SeekSectorFromLineTag(line, -1); s >= 0; s = P_SeekSectorFromLineTag(line, s))
+    for (int s = P_FindSectorFromLineTag(line, -1); s >= 0; s = P_FindSectorFromLineTag(line, s))
     {
         if (mobj_t *dest = P_TeleptFromSector(s))
         {

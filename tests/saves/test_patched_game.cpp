@@ -1442,6 +1442,12 @@ void RemoveImps(int type)
 // the sector's step of the tag walk and its four lines' look at their
 // neighbours' light.
 constexpr int kStrobeDraws = P_COST_SECTOR + 4 * P_COST_LINE;
+// The lights a tic of budget `units` may make: what the budget pays for,
+// and the one special under way when it ends, which acts on every sector.
+constexpr int64_t MostStrobes(int64_t units)
+{
+    return units / kStrobeDraws + 1 + kCells;
+}
 
 // A zero-tic fan-out from the zombieman's chase frame whose 2^20 leaves run
 // its boss death, with the map information's boss action strobing every
@@ -1471,7 +1477,7 @@ TEST_F(PatchedGame, BossActionsOfAFanOutAreCutWhereTheBudgetEnds)
         const int before = Strobes();
         Play(1);
         const int made = Strobes() - before;
-        EXPECT_LE(made, kBudget / kStrobeDraws + 1);
+        EXPECT_LE(made, MostStrobes(kBudget));
         if (t == 0)
         {
             EXPECT_GE(P_TicBudgetSpent(), kBudget) << "the fan-out is cut";
@@ -1504,14 +1510,14 @@ TEST_F(PatchedGame, LineEffectsOfACrowdMakeNoMoreLightsThanTheBudgetPays)
         costs::EntersNextFrameAtOnce(level_->Spawn(300 + 120 * (i % 8), 80 + 64 * (i / 8), MT_ZombieMan),
                                      costs::kLastChase);
     }
-    ASSERT_GT((kCrowd + 1) * kCells, 2 * (kBudget / kStrobeDraws + 1)) << "uncounted, the crowd would make more";
+    ASSERT_GT((kCrowd + 1) * kCells, 2 * MostStrobes(kBudget)) << "uncounted, the crowd would make more";
     for (int t = 0; t < 4; ++t)
     {
         SCOPED_TRACE("tic " + std::to_string(t));
         const int before = Strobes();
         Play(1);
         const int made = Strobes() - before;
-        EXPECT_LE(made, kBudget / kStrobeDraws + 1);
+        EXPECT_LE(made, MostStrobes(kBudget));
         if (t == 0)
         {
             EXPECT_GE(P_TicBudgetSpent(), kBudget) << "the crowd's first pass through the frame is cut";
@@ -1535,7 +1541,8 @@ TEST_F(PatchedGame, LightEffectsOfAFanOutWalkNoMoreThanTheBudgetPays)
         int16_t light, end_light;
     };
     constexpr int64_t kBudget = int64_t{1} << 13;
-    constexpr int kMostCalls = kBudget / (kCells * kStrobeDraws) + 1;
+    // What the budget pays for, and the call under way when it ends.
+    constexpr int kMostCalls = kBudget / (kCells * kStrobeDraws) + 2;
     static_assert(2 * kMostCalls < kCells, "uncounted, the fan-out would light every cell");
     for (const Row &row : {Row{80, 100, 250}, Row{157, 160, 0}})
     {

@@ -307,9 +307,10 @@ TEST_F(LightsLevel, StartLightStrobingSkipsBusySectorsByLevel)
 }
 
 // In a play tic the tag walk of a light action draws each sector it passes
-// and each line it looks across; the strobes, one made per sector, stop
-// where the budget ends.  A search that is never cut walks on past it.
-TEST_F(LightsLevel, TagWalksDrawEachSectorAndLineAndStrobesStopWithTheBudget)
+// and each line it looks across.  A special once begun acts on every tagged
+// sector, even past the budget's end: a one-shot line half done would stay
+// so.
+TEST_F(LightsLevel, TagWalksDrawEachSectorAndLineAndFinishPastTheBudget)
 {
     // Tag 7: sectors 3, 4 and 5 with a line each, 9 without.
     P_BeginTicBudget();
@@ -318,22 +319,19 @@ TEST_F(LightsLevel, TagWalksDrawEachSectorAndLineAndStrobesStopWithTheBudget)
 
     P_BeginTicBudget();
     P_TicCost(P_TIC_BUDGET - 2 * P_COST_SECTOR);
-    EXPECT_TRUE(EV_StartLightStrobing(&tag7));
-    EXPECT_EQ(CountThinkers(T_StrobeFlashAdapter), 2) << "sectors 3 and 4";
-    EXPECT_GE(P_TicBudgetSpent(), P_TIC_BUDGET);
-
     const int64_t spent = P_TicBudgetSpent();
+    EXPECT_TRUE(EV_StartLightStrobing(&tag7));
+    EXPECT_EQ(CountThinkers(T_StrobeFlashAdapter), 4) << "sectors 3, 4, 5 and 9";
+    EXPECT_GE(P_TicBudgetSpent(), spent + 4 * P_COST_SECTOR);
+    EXPECT_FALSE(P_TicBudgetLeft()) << "the steps after the special are cut";
+
     std::vector<int> found;
-    for (int s = P_SeekSectorFromLineTag(&tag7, -1); s >= 0; s = P_SeekSectorFromLineTag(&tag7, s))
+    for (int s = P_FindSectorFromLineTag(&tag7, -1); s >= 0; s = P_FindSectorFromLineTag(&tag7, s))
     {
         found.push_back(s);
     }
     EXPECT_EQ(found, (std::vector<int>{3, 4, 5, 9}));
-    EXPECT_EQ(P_TicBudgetSpent(), spent + 4 * P_COST_SECTOR);
     P_EndTicBudget();
-
-    EXPECT_TRUE(EV_StartLightStrobing(&tag7));
-    EXPECT_EQ(CountThinkers(T_StrobeFlashAdapter), 6) << "outside a play tic nothing is cut";
 }
 
 // --- Ambient sound emitters ---
