@@ -57,6 +57,7 @@
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "world/p_setup.h"
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "render/r_data.h"
 #include "state/g_optbind.h"
@@ -416,6 +417,16 @@ bool CheckRootValues(const json_t *root, std::string *error)
     }
     // The level's signature, any 64-bit integer; the data files it was
     // made with, for the prompt; the music the level played.
+    // The boss brain's cycle: a save of an earlier version has none, and
+    // the brain starts its cycle over.
+    for (const char *key : {"brain_easy", "brain_targeton"})
+    {
+        const int64_t high = key[6] == 'e' ? 1 : INT32_MAX;
+        if (JS_GetObject(root, key) && !RootInt(root, key, 0, high, error))
+        {
+            return false;
+        }
+    }
     const json_t *signature = JS_GetObject(root, "signature");
     if (!JS_IsUInteger64(signature))
     {
@@ -610,6 +621,16 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
 
     leveltime = JS_GetIntegerValue(root, "leveltime");
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");
+    // Before the archive, whose end collects the brain's list again and
+    // keeps the cycle within it.
+    if (JS_GetObject(root, "brain_easy"))
+    {
+        brain.easy = JS_GetIntegerValue(root, "brain_easy");
+    }
+    if (JS_GetObject(root, "brain_targeton"))
+    {
+        brain.targeton = JS_GetIntegerValue(root, "brain_targeton");
+    }
     // Checked again only against what the level as set up tells more.
     if (!P_UnArchiveKeyframe(root, error, sizeof(error), &checked, save->thinkers_read ? &save->thinkers : nullptr))
     {
@@ -861,7 +882,7 @@ constexpr OwnKey own_keys[] = {
     {"signature", 256},           {"playeringame", 256},     {"zomusnum", 256},        {"leveltime", 256},
     {"sarn_basetic", 256},        {"totalleveltimes", 256},  {"musinfo", 256},         {"max_kill_requirement", 256},
     {"complete_milestones", 256}, {"gameoptions", 1024},     {"customskilloptions", 1024},
-    {"wadfiles", 1 + 65536},
+    {"wadfiles", 1 + 65536},      {"brain_easy", 256},       {"brain_targeton", 256},
 };
 
 // Every key of a save's root the loader knows, the loader's own first, by
