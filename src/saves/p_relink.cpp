@@ -1,12 +1,13 @@
 // The lists and pointers a level keeps beside its records (the thing-ID
 // chains, the boss brain's targets, the music changer in charge, the
-// origins of the sounds playing) put right around every restore.  Each is
-// either derived again from the restored records or let go: none is
-// carried across a restore as an address, since the record at that
-// address may be another one.  The pointers the saves and key frames hold
-// themselves (each player's thing, the last aim, a sector's sound target,
-// the references between records) are theirs; the corpse queue is emptied
-// by the level start a load runs and kept by a key frame.
+// origins of the sounds playing, the thing the crosshair marks) put right
+// around every restore.  Each is either derived again from the restored
+// records or let go: none is carried across a restore as an address, since
+// the record at that address may be another one.  The pointers the saves
+// and key frames hold themselves (each player's thing, the last aim, a
+// sector's sound target, the references between records) are theirs; the
+// corpse queue is emptied by the level start a load runs and kept by a key
+// frame.
 #include "saves/p_relink.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/m_arena.h"
+#include "render/r_things.h"
 #include "state/d_gameopts.h"
 #include "world/p_setup.h"
 
@@ -70,4 +72,6 @@ void P_RelinkRestoredLevel(bool frame)
         musinfo.mapthing = nullptr;
         musinfo.lastmapthing = nullptr;
     }
+    // The thing the crosshair marks is found again at the next frame.
+    crosshair_target = nullptr;
 }
