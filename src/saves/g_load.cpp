@@ -415,18 +415,16 @@ bool CheckRootValues(const json_t *root, std::string *error)
     {
         return false;
     }
+    // The boss brain's cycle: every second spit skipped or not, and the
+    // next target.  A save of an earlier version has none, and the brain
+    // starts its cycle over.
+    if ((JS_GetObject(root, "brain_easy") && !RootInt(root, "brain_easy", 0, 1, error))
+        || (JS_GetObject(root, "brain_targeton") && !RootInt(root, "brain_targeton", 0, INT32_MAX, error)))
+    {
+        return false;
+    }
     // The level's signature, any 64-bit integer; the data files it was
     // made with, for the prompt; the music the level played.
-    // The boss brain's cycle: a save of an earlier version has none, and
-    // the brain starts its cycle over.
-    for (const char *key : {"brain_easy", "brain_targeton"})
-    {
-        const int64_t high = key[6] == 'e' ? 1 : INT32_MAX;
-        if (JS_GetObject(root, key) && !RootInt(root, key, 0, high, error))
-        {
-            return false;
-        }
-    }
     const json_t *signature = JS_GetObject(root, "signature");
     if (!JS_IsUInteger64(signature))
     {

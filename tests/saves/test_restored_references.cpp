@@ -4,14 +4,16 @@
 // the first ones are freed, so that a load allocates the members at other
 // addresses than the game had them at.  The game is saved (or a key frame
 // taken) and played on; the restored game, played on the same way, must
-// reach the same play state as the one that never restored.
+// reach the same play state as the one that never restored.  Saves of the
+// scene by this version and by an earlier one, stored beside this file,
+// load into the right lists.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -249,6 +251,32 @@ void ExpectTargetsOfTheScene()
 
 } // namespace
 
+// brain-targets-cea4ab3.dsg: the scene of the brain saved at commit
+// cea4ab3, whose writer wrote every block of the arenas (the freed records
+// before the targets too) and no brain's cycle.  Made there in the
+// sanitizer build by a test of this file's helpers (DefineBrain, BrainGame,
+// PlayScene with BrainAndTargets) that ran SaveGame::Save(), loaded the
+// file and played kPlayedOn tics.  At cea4ab3 it loaded into the right
+// list (each record at its own index) and reached the digests below, the
+// cycle started over.
+constexpr uint64_t kEarlierLoaded = 0xbde12f4dbc241345ull;
+constexpr uint64_t kEarlierPlayed = 0xdded9ae93a176187ull;
+
+TEST(RestoredReferences, EarlierVersionsSaveLoadsIntoTheRightListsAndPlaysAsItDid)
+{
+    const std::vector<uint8_t> file = kvtest::ReadFile(Fixture("brain-targets-cea4ab3.dsg"));
+    ASSERT_FALSE(file.empty());
+    BrainGame game;
+    // The level as it started, with the brain's list of its things.
+    PlayScene(*game.game->level, BrainAndTargets);
+    ASSERT_EQ(game.game->Load(file), 1) << kvtest::SaveGame::Prompt();
+    ExpectTargetsOfTheScene();
+    EXPECT_EQ(brain.targeton, 0) << "the cycle starts over";
+    EXPECT_EQ(kvtest::PlayDigest(), kEarlierLoaded);
+    game.game->level->RunTics(kPlayedOn);
+    EXPECT_EQ(kvtest::PlayDigest(), kEarlierPlayed);
+}
+
 // brain-targets.dsg: SaveGame::Save() of the scene of the brain above
 // (PlayScene with BrainAndTargets, the brain's next target the third), a
 // save of this version whose arena held freed records before the targets.
@@ -276,6 +304,7 @@ TEST(RestoredReferences, StoredSaveLoadsIntoTheRightLists)
     ASSERT_FALSE(file.empty()) << path;
     {
         BrainGame game;
+        PlayScene(*game.game->level, BrainAndTargets);
         ASSERT_EQ(game.game->Load(file), 1) << kvtest::SaveGame::Prompt();
         ExpectTargetsOfTheScene();
         EXPECT_EQ(brain.targeton, 2);
@@ -291,7 +320,7 @@ TEST(RestoredReferences, StoredSaveLoadsIntoTheRightLists)
         kvtest::JsonNode root = kvtest::ParseJson(std::string(reinterpret_cast<char *>(text), length));
         std::free(text);
         ASSERT_TRUE(root.Erase("brain_easy") && root.Erase("brain_targeton"));
-        brain.targeton = 1;
+        PlayScene(*game.game->level, BrainAndTargets);
         ASSERT_EQ(game.game->LoadTree(root), 1) << kvtest::SaveGame::Prompt();
         ExpectTargetsOfTheScene();
         EXPECT_EQ(brain.targeton, 0) << "the cycle starts over";
