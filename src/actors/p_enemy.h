@@ -67,7 +67,9 @@ bool PIT_VileCheck(mobj_t *thing);
 // was raised.
 int P_HealCorpse(mobj_t *actor, int radius, int healstate, int healsound);
 
-// The spots the boss brain spits at, collected at level set-up.
+// The spots the boss brain spits at: the boss targets on the thinker ring,
+// in its order, collected at level set-up (which also starts the brain's
+// cycle over) and again once a restore has made the level whole.
 extern mobj_t **braintargets;
 extern int numbraintargets;
 extern int numbraintargets_alloc;
@@ -77,6 +79,9 @@ struct brain_s
     int targeton;
 };
 extern struct brain_s brain;
+// Collects the list afresh and keeps the brain's cycle (a next target past
+// the list's end starts it over).
+void P_CollectBrainTargets(void);
 
 void A_PainShootSkull(mobj_t *actor, angle_t angle);
 

@@ -392,12 +392,10 @@ void A_VileAttack(mobj_t *actor)
 
 // --- Boss brain ---
 
-void P_SpawnBrainTargets(void)
+void P_CollectBrainTargets(void)
 {
     numbraintargets = 0;
-    brain.easy = 0;
-    brain.targeton = 0;
-    int64_t steps = 0; // level set-up: not counted
+    int64_t steps = 0; // set-up and restores: not counted
     thinker_t *th = &thinkercap;
     for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
     {
@@ -411,13 +409,27 @@ void P_SpawnBrainTargets(void)
             auto *grown = static_cast<mobj_t **>(std::realloc(braintargets, sizeof(*braintargets) * size));
             if (!grown)
             {
-                I_Error("P_SpawnBrainTargets: out of memory for %d brain targets", size);
+                I_Error("P_CollectBrainTargets: out of memory for %d brain targets", size);
             }
             braintargets = grown;
             numbraintargets_alloc = size;
         }
         braintargets[numbraintargets++] = mo;
     }
+    // The next target is one of the list's: a restored count from a list
+    // that has since changed starts it over.
+    if (brain.targeton < 0 || brain.targeton >= numbraintargets)
+    {
+        brain.targeton = 0;
+    }
+    brain.easy &= 1;
+}
+
+void P_SpawnBrainTargets(void)
+{
+    brain.easy = 0;
+    brain.targeton = 0;
+    P_CollectBrainTargets();
 }
 
 void A_BrainAwake(mobj_t *)

@@ -812,6 +812,19 @@ void S_UnlinkSound(mobj_t *origin)
     }
 }
 
+void S_UnlinkSoundsWithin(const void *begin, const void *end)
+{
+    const uintptr_t from = reinterpret_cast<uintptr_t>(begin), to = reinterpret_cast<uintptr_t>(end);
+    for (int c = 0; c < ChannelCount(); ++c)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(channels[c].origin);
+        if (channels[c].sfxinfo && !channels[c].ambient && at >= from && at < to)
+        {
+            S_UnlinkSound(channels[c].origin);
+        }
+    }
+}
+
 int S_SoundLength(int sfx_id)
 {
     if (sfx_id <= 0 || sfx_id >= num_sfx)

@@ -89,6 +89,10 @@ void S_EvictChannel(int channel);
 void S_KeepAmbientOffsets(void);
 // Evicts every channel (game end, channel count change, module switch).
 void S_EvictChannels(void);
+// Unlinks (as from a removed thing) every channel but an ambient
+// emitter's that plays from an origin in the bytes [begin, end): a
+// restore is about to replace the records there.
+void S_UnlinkSoundsWithin(const void *begin, const void *end);
 void S_UpdateListener(void);
 const char *S_MusicTrackName(int track);
 void S_StartSound(const void *origin, int sfx_id);

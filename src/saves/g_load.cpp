@@ -57,6 +57,7 @@
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "world/p_setup.h"
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "render/r_data.h"
 #include "state/g_optbind.h"
@@ -414,6 +415,14 @@ bool CheckRootValues(const json_t *root, std::string *error)
     {
         return false;
     }
+    // The boss brain's cycle: every second spit skipped or not, and the
+    // next target.  A save of an earlier version has none, and the brain
+    // starts its cycle over.
+    if ((JS_GetObject(root, "brain_easy") && !RootInt(root, "brain_easy", 0, 1, error))
+        || (JS_GetObject(root, "brain_targeton") && !RootInt(root, "brain_targeton", 0, INT32_MAX, error)))
+    {
+        return false;
+    }
     // The level's signature, any 64-bit integer; the data files it was
     // made with, for the prompt; the music the level played.
     const json_t *signature = JS_GetObject(root, "signature");
@@ -610,6 +619,16 @@ int DoLoadGameJSON(int autosave_load, save_text_t *save)
 
     leveltime = JS_GetIntegerValue(root, "leveltime");
     sarn_basetic = gametic - JS_GetIntegerValue(root, "sarn_basetic");
+    // Before the archive, whose end collects the brain's list again and
+    // keeps the cycle within it.
+    if (JS_GetObject(root, "brain_easy"))
+    {
+        brain.easy = JS_GetIntegerValue(root, "brain_easy");
+    }
+    if (JS_GetObject(root, "brain_targeton"))
+    {
+        brain.targeton = JS_GetIntegerValue(root, "brain_targeton");
+    }
     // Checked again only against what the level as set up tells more.
     if (!P_UnArchiveKeyframe(root, error, sizeof(error), &checked, save->thinkers_read ? &save->thinkers : nullptr))
     {
@@ -861,7 +880,7 @@ constexpr OwnKey own_keys[] = {
     {"signature", 256},           {"playeringame", 256},     {"zomusnum", 256},        {"leveltime", 256},
     {"sarn_basetic", 256},        {"totalleveltimes", 256},  {"musinfo", 256},         {"max_kill_requirement", 256},
     {"complete_milestones", 256}, {"gameoptions", 1024},     {"customskilloptions", 1024},
-    {"wadfiles", 1 + 65536},
+    {"wadfiles", 1 + 65536},      {"brain_easy", 256},       {"brain_targeton", 256},
 };
 
 // Every key of a save's root the loader knows, the loader's own first, by

@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "actors/p_deh.h"
+#include "actors/p_enemy.h"
 #include "actors/p_player.h"
 #include "actors/p_settings.h"
 #include "audio/s_sound.h"
@@ -230,6 +231,8 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
     JS_SetString(doc, root, "musinfo", name);
     P_SetValue(doc, root, "max_kill_requirement", max_kill_requirement);
     P_SetValue(doc, root, "complete_milestones", complete_milestones);
+    JS_SetInt(doc, root, "brain_easy", brain.easy);
+    JS_SetInt(doc, root, "brain_targeton", brain.targeton);
     if (!periodic)
     {
         if (!current_snapshot)

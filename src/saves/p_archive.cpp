@@ -1071,16 +1071,10 @@ void FinishThing(mobj_t *mo)
     {
         mo->tranmap = nullptr;
     }
+    // The thing-ID chains are linked once the level is whole (see
+    // saves/p_relink.h).
     mo->tid_next = nullptr;
     mo->tid_pprev = nullptr;
-    if (mo->tid > 0)
-    {
-        P_LinkTid(mo, mo->tid);
-    }
-    else
-    {
-        mo->tid = 0;
-    }
 }
 
 } // namespace

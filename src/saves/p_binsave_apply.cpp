@@ -22,6 +22,7 @@
 #include "render/r_tranmap.h"
 #include "saves/g_load.h"
 #include "saves/p_archive_tables.h"
+#include "saves/p_relink.h"
 #include "saves/p_saveg.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
@@ -299,10 +300,6 @@ void ApplyThings(const binsave_t &s, std::vector<mobj_t *> &table)
     {
         sectors[i].soundtarget = Referenced(table, s.soundtargets[static_cast<size_t>(i)]);
     }
-    if (gamemode == GAMEMODE_COMMERCIAL)
-    {
-        P_SpawnBrainTargets();
-    }
     // Linking the things ran the position check's node building.
     tmthing = nullptr;
 }
@@ -523,6 +520,7 @@ bool P_CheckBinaryThings(const binsave_t &s, std::string *error)
 
 void P_ApplyBinarySave(const binsave_t &s)
 {
+    P_ReleaseLevelPointers();
     const int v = s.header.version < 0 ? 0 : s.header.version;
     for (int i = 0; i < 4; ++i)
     {
@@ -554,4 +552,7 @@ void P_ApplyBinarySave(const binsave_t &s)
         marks.push_back({m.x, m.y, m.colour});
     }
     AM_InstallMarks(marks);
+    // The brain's list and the thing-ID chains from the things just made,
+    // the brain's cycle as the file has it.
+    P_RelinkRestoredLevel(false);
 }

@@ -25,6 +25,7 @@
 #include "saves/g_demo.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_mapshape.h"
+#include "saves/p_relink.h"
 #include "saves/p_saveg.h"
 #include "screens/st_stuff.h"
 #include "state/am_marks.h"
@@ -550,15 +551,10 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
     }
 
     P_MakeLoadArenas();
+    P_ReleaseLevelPointers();
     for (arena_t *arena : {thinkers_arena, msecnodes_arena, activeceilings_arena, activeplats_arena})
     {
         M_ArenaClear(arena);
-    }
-    // The chains of the things spawned with the level point into the
-    // cleared arena: the archive's things replace them.
-    for (mobj_t *&chain : tidhash)
-    {
-        chain = nullptr;
     }
     sector_list = nullptr;
 
@@ -732,5 +728,8 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
     }
 
     P_FreeArchiveTables();
+    // The lists the level start made name the things it spawned, which
+    // the archive's replaced at other addresses.
+    P_RelinkRestoredLevel(false);
     return true;
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "audio/s_music.h"
 #include "audio/s_sound.h"
@@ -24,7 +25,9 @@
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "saves/g_demo.h"
+#include "saves/p_relink.h"
 #include "saves/p_saveg.h"
+#include "render/r_view.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
 #include "state/am_marks.h"
@@ -276,6 +279,18 @@ keyframe_t *P_SaveKeyframe(int tic)
     Put(f, custom_skill);
     Put(f, initial_loadout);
     Put(f, rng);
+    // What lies outside the records and names them: the brain's cycle
+    // (its list is collected again), the corpse queue and the free
+    // camera's locked thing, which holds a reference the records count.
+    Put(f, brain);
+    Put(f, bodyqueslot);
+    const int corpses = bodyque ? array_size(bodyque) : 0;
+    Put(f, corpses);
+    if (corpses > 0)
+    {
+        Write(f, bodyque, static_cast<size_t>(corpses) * sizeof(*bodyque));
+    }
+    Put(f, freecam.mobj);
     Put(f, markpointnum);
     if (markpointnum > 0 && markpoints)
     {
@@ -374,6 +389,7 @@ int P_KeyframeTic(int index)
 
 void P_RestoreKeyframe(const keyframe_t *f)
 {
+    P_ReleaseLevelPointers();
     if (f->episode != gameepisode || f->map != gamemap)
     {
         frame_hooks.rewind_enter_map(f->episode, f->map);
@@ -517,6 +533,16 @@ void P_RestoreKeyframe(const keyframe_t *f)
     r.Get(custom_skill);
     r.Get(initial_loadout);
     r.Get(rng);
+    r.Get(brain);
+    r.Get(bodyqueslot);
+    int corpses;
+    r.Get(corpses);
+    array_resize(bodyque, corpses);
+    if (corpses > 0)
+    {
+        r.Read(bodyque, static_cast<size_t>(corpses) * sizeof(*bodyque));
+    }
+    r.Get(freecam.mobj);
     int marks;
     r.Get(marks);
     if (marks > 0)
@@ -537,6 +563,7 @@ void P_RestoreKeyframe(const keyframe_t *f)
     {
         demo_p = demobuffer + demo_offset;
     }
+    P_RelinkRestoredLevel(true);
 }
 
 void G_LoadAutoKeyframe(void)

@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "state/p_info.h"
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "audio/s_sound.h"
@@ -734,9 +735,14 @@ void P_SetupLevel(int episode, int mapnum)
     }
     SpawnThings();
     SpawnPlayers();
+    // Only the commercial game's brain spits; no list outlives its level.
     if (gamemode == GAMEMODE_COMMERCIAL)
     {
         P_SpawnBrainTargets();
+    }
+    else
+    {
+        numbraintargets = 0;
     }
     if (gamemode != GAMEMODE_SHAREWARE)
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/s_settings.h"
+#include "audio/s_sound.h"
 #include "frame/d_loop.h"
 #include "state/d_state.h"
 #include "world/p_ambient.h"
@@ -115,6 +116,42 @@ TEST(SoundChannels, SingularityReplacesTheSameClassFromOneOrigin)
     ASSERT_EQ(StartSoundEx(nullptr, 2, 2, 0, nullptr), 1);
     EXPECT_TRUE(Stopped(3));
     EXPECT_FALSE(S_ChannelPlaying(4));
+}
+
+// A restore about to replace the records in a range lets go of them:
+// each sound from inside it stops, or with full sounds plays on from where
+// it was (a new sound from the record's address no longer replaces it).
+// Sounds from outside the range and without an origin stay as they are.
+TEST(SoundChannels, SoundsFromARangeOfRecordsLetGoOfThem)
+{
+    const int full_was = full_sounds;
+    for (int full : {0, 1})
+    {
+        SCOPED_TRACE(full);
+        FakeSoundModule fake;
+        snd_channels = 8;
+        full_sounds = full;
+        fake.table[1].singularity = 1;
+        mobj_t things[3]{};
+        for (mobj_t &thing : things)
+        {
+            ASSERT_EQ(StartSoundEx(&thing, 1, 0, 0, nullptr), 1);
+        }
+        ASSERT_EQ(StartSoundEx(nullptr, 2, 0, 0, nullptr), 1);
+        S_UnlinkSoundsWithin(&things[0], &things[2]);
+        EXPECT_EQ(S_ChannelPlaying(0), full);
+        EXPECT_EQ(S_ChannelPlaying(1), full);
+        EXPECT_TRUE(S_ChannelPlaying(2));
+        EXPECT_TRUE(S_ChannelPlaying(3));
+
+        fake_calls.clear();
+        ASSERT_EQ(StartSoundEx(&things[0], 1, 0, 0, nullptr), 1);
+        EXPECT_EQ(S_ChannelPlaying(0), 1);
+        EXPECT_EQ(S_ChannelPlaying(4), full) << "a channel of its own beside the one let go";
+        ASSERT_EQ(StartSoundEx(&things[2], 1, 0, 0, nullptr), 1);
+        EXPECT_TRUE(Stopped(2)) << "outside the range: replaced as before";
+    }
+    full_sounds = full_was;
 }
 
 TEST(SoundChannels, LimiterKeepsTwoCopiesOfOneSound)

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
+#include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_random.h"
 #include "menus/m_menu.h"
@@ -215,6 +217,39 @@ TEST_F(BinLoad, EachVersionLoadsWithTheDefaultsOfWhatItLacks)
         // The loaded level plays on.
         level_->RunTics(3);
     }
+}
+
+// The boss brain's list is the boss targets the file's things make, in
+// its order, and its cycle the file's; a next target past the list starts
+// the cycle over.
+TEST_F(BinLoad, BrainTargetsAreTheFilesThingsAndItsCycleIsKept)
+{
+    const gamemode_t mode = gamemode;
+    gamemode = GAMEMODE_COMMERCIAL;
+    for (int32_t targeton : {2, 3, -1})
+    {
+        SCOPED_TRACE(targeton);
+        BinSave s = Save(10);
+        const mobj_t *mo = players[0].mo;
+        for (int i = 0; i < 3; ++i)
+        {
+            s.things.push_back({.x = mo->x + (i << 20), .y = mo->y, .z = mo->z, .type = MT_BossTarget});
+        }
+        s.brain_easy = 1;
+        s.brain_targeton = targeton;
+        ASSERT_EQ(Load(kvtest::BuildBinarySave(s)), 1) << Prompt();
+        const std::vector<mobj_t *> things = Things();
+        ASSERT_EQ(things.size(), 5u);
+        ASSERT_EQ(numbraintargets, 3);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(braintargets[i], things[static_cast<size_t>(2 + i)]) << i;
+        }
+        EXPECT_EQ(brain.easy, 1);
+        EXPECT_EQ(brain.targeton, targeton == 2 ? 2 : 0);
+    }
+    numbraintargets = 0;
+    gamemode = mode;
 }
 
 TEST_F(BinLoad, TrailingFieldsByVersion)

@@ -594,7 +594,10 @@ TEST_F(Load, EveryMemberTheWriterWritesIsNeeded)
         EraseAt(root, path);
         const bool unread = path == "savedescription" || path == "version_name" || path == "snapshot"
                             || path == "demo_version";
-        if (unread)
+        // The brain's cycle, which saves of the version before lack: the
+        // cycle then starts over.
+        const bool optional = path == "brain_easy" || path == "brain_targeton";
+        if (unread || optional)
         {
             EXPECT_EQ(game_->LoadTree(root), 1) << Prompt();
             ++loaded;
@@ -607,7 +610,7 @@ TEST_F(Load, EveryMemberTheWriterWritesIsNeeded)
             return;
         }
     }
-    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(loaded, 6);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 
 #include "audio/s_music.h"
 #include "core/i_system.h"
+#include "core/m_array.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "saves/g_demo.h"
 #include "saves/p_rewind.h"
+#include "render/r_view.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "support/manual_clock.h"
@@ -171,6 +173,46 @@ TEST_F(Rewind, DemoPositionFollowsAGrownBuffer)
     demobuffer = nullptr;
     demo_p = nullptr;
     maxdemosize = 0;
+}
+
+// What lies outside the records and names them comes back with them: the
+// corpse queue and the free camera's locked thing, whose reference the
+// frame's records count.
+TEST_F(Rewind, CorpseQueueAndLockedThingComeBackWithTheirRecords)
+{
+    mobj_t *corpse = players[0].mo;
+    mobj_t *locked = nullptr;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap && !locked; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        locked = th->function == P_MobjThinker && mo != corpse ? mo : nullptr;
+    }
+    ASSERT_NE(locked, nullptr);
+    array_resize(bodyque, 2);
+    bodyque[0] = corpse;
+    bodyque[1] = nullptr;
+    bodyqueslot = 1;
+    P_SetCountedRef(&freecam.mobj, locked);
+    const int references = locked->thinker.references;
+    keyframe_t *frame = P_SaveKeyframe(0);
+
+    P_SetCountedRef(&freecam.mobj, nullptr);
+    array_resize(bodyque, 3);
+    bodyque[0] = bodyque[2] = locked;
+    bodyqueslot = 3;
+    level_->RunTics(2);
+    P_RestoreKeyframe(frame);
+    P_FreeKeyframe(frame);
+
+    ASSERT_EQ(array_size(bodyque), 2);
+    EXPECT_EQ(bodyque[0], corpse);
+    EXPECT_EQ(bodyque[1], nullptr);
+    EXPECT_EQ(bodyqueslot, 1);
+    EXPECT_EQ(freecam.mobj, locked);
+    EXPECT_EQ(locked->thinker.references, references);
+    P_SetCountedRef(&freecam.mobj, nullptr);
+    array_resize(bodyque, 0);
+    bodyqueslot = 0;
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(SaveFile, SlotFileCarriesTheCompressedDocument)
         "linetarget", "sector_list", "blockline", "tmbbox", "opentop", "openbottom", "openrange", "lowfloor",
         "trace", "blocklinks", "players", "thinkers", "msecnodes", "activeceilings", "ceilinglist", "activeplats",
         "platlist", "rng", "buttonlist", "automap", "totalleveltimes", "musinfo", "max_kill_requirement",
-        "complete_milestones", "snapshot"};
+        "complete_milestones", "brain_easy", "brain_targeton", "snapshot"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(root["savedescription"].text, "here");
     EXPECT_EQ(root["version_name"].text, "Kestro Vark 6.1.0");

@@ -273,8 +273,8 @@ void Build(const BinSave &s, Out &o, size_t *end)
         }
     }
 
-    o.I32(0);   // brain
-    o.I32(0);
+    o.I32(s.brain_easy);
+    o.I32(s.brain_targeton);
     for (const BinThing &t : s.things)
     {
         o.U8(t.tclass);

@@ -49,6 +49,7 @@ struct BinSave
     int32_t sxf = 0x30000;
     int32_t rndindex = 17;
     std::vector<std::pair<int32_t, int32_t>> visited = {{1, 2}};   // player 0's levels (episode, map)
+    int32_t brain_easy = 0, brain_targeton = 0;   // the boss brain's cycle
     std::vector<BinThing> things;
     std::vector<BinSpecial> specials;
     std::vector<int32_t> soundtargets;   // per sector, 0 when short

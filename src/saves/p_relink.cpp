@@ -1,0 +1,77 @@
+// The lists and pointers a level keeps beside its records (the thing-ID
+// chains, the boss brain's targets, the music changer in charge, the
+// origins of the sounds playing, the thing the crosshair marks) put right
+// around every restore.  Each is either derived again from the restored
+// records or let go: none is carried across a restore as an address, since
+// the record at that address may be another one.  The pointers the saves
+// and key frames hold themselves (each player's thing, the last aim, a
+// sector's sound target, the references between records) are theirs; the
+// corpse queue is emptied by the level start a load runs and kept by a key
+// frame.
+#include "saves/p_relink.h"
+
+#include <cstdint>
+
+#include "actors/p_enemy.h"
+#include "actors/p_mobj.h"
+#include "audio/s_sound.h"
+#include "core/d_mode.h"
+#include "core/m_arena.h"
+#include "render/r_things.h"
+#include "state/d_gameopts.h"
+#include "world/p_setup.h"
+
+void P_ReleaseLevelPointers(void)
+{
+    if (!nosfxparm && thinkers_arena)
+    {
+        S_UnlinkSoundsWithin(thinkers_arena->base, thinkers_arena->cursor);
+    }
+}
+
+void P_RelinkRestoredLevel(bool frame)
+{
+    // Only things in play carry a tid (a removed thing's is cleared): the
+    // chains are the things on the ring by their tid.
+    for (mobj_t *&chain : tidhash)
+    {
+        chain = nullptr;
+    }
+    for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+    {
+        if (th->function != P_MobjThinker)
+        {
+            continue;
+        }
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        mo->tid_next = nullptr;
+        mo->tid_pprev = nullptr;
+        if (mo->tid > 0)
+        {
+            P_LinkTid(mo, mo->tid);
+        }
+        else
+        {
+            mo->tid = 0;
+        }
+    }
+
+    // Only the commercial game's level start collects the brain's list.
+    if (gamemode == GAMEMODE_COMMERCIAL)
+    {
+        P_CollectBrainTargets();
+    }
+    else
+    {
+        numbraintargets = 0;
+        brain.targeton = 0;
+    }
+
+    if (!frame)
+    {
+        musinfo.mapthing = nullptr;
+        musinfo.lastmapthing = nullptr;
+    }
+    // The thing the crosshair marks is found again at the next frame.
+    crosshair_target = nullptr;
+}
