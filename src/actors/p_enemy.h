@@ -82,6 +82,10 @@ extern struct brain_s brain;
 // Collects the list afresh and keeps the brain's cycle (a next target past
 // the list's end starts it over).
 void P_CollectBrainTargets(void);
+// Drops a thing that leaves the level from the list (a patched target that
+// removes itself), so that no entry names a freed record; the cycle goes on
+// with the target that was next.
+void P_ForgetBrainTarget(const mobj_t *mo);
 
 void A_PainShootSkull(mobj_t *actor, angle_t angle);
 

@@ -7,6 +7,7 @@
 // set-up.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "state/info_sounds.h"
 #include "actors/p_actions.h"
@@ -423,6 +424,28 @@ void P_CollectBrainTargets(void)
         brain.targeton = 0;
     }
     brain.easy &= 1;
+}
+
+void P_ForgetBrainTarget(const mobj_t *mo)
+{
+    for (int i = 0; i < numbraintargets; ++i)
+    {
+        if (braintargets[i] != mo)
+        {
+            continue;
+        }
+        std::memmove(&braintargets[i], &braintargets[i + 1], sizeof(*braintargets) * (numbraintargets - i - 1));
+        --numbraintargets;
+        if (brain.targeton > i)
+        {
+            --brain.targeton;
+        }
+        if (brain.targeton >= numbraintargets)
+        {
+            brain.targeton = 0;
+        }
+        return;
+    }
 }
 
 void P_SpawnBrainTargets(void)

@@ -12,6 +12,7 @@
 #include "world/p_subgrid.h"
 #include "actors/p_later.h"
 #include "render/r_tranmap.h"
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "actors/p_ticcost.h"
@@ -426,6 +427,10 @@ void P_RemoveMobj(mobj_t *mobj)
         mobj->tid_pprev = nullptr;
     }
     mobj->tid = 0;
+    if (mobj->type == MT_BossTarget)
+    {
+        P_ForgetBrainTarget(mobj);
+    }
 
     P_UnsetThingPosition(mobj);
     P_DelSeclist(sector_list);

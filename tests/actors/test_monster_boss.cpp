@@ -335,6 +335,43 @@ TEST_F(MonsterBoss, BrainCyclesTargetsAndSlowBrainSkips)
     EXPECT_TRUE(heard.empty());
 }
 
+// A target that leaves the level (a patched one that removes itself) is
+// dropped from the list, so no cube flies to the record its block holds
+// next; the cycle goes on with the target that was next.
+TEST_F(MonsterBoss, BrainForgetsATargetThatLeavesTheLevel)
+{
+    mobj_t *brain_thing = harness_->Spawn(256, 100, MT_BossBrain);
+    mobj_t *spots[3] = {harness_->Spawn(100, 400, MT_BossTarget), harness_->Spawn(256, 400, MT_BossTarget),
+                        harness_->Spawn(400, 400, MT_BossTarget)};
+    P_SpawnBrainTargets();
+    const auto spit = [&] {
+        A_BrainSpit(brain_thing);
+        mobj_t *last = nullptr;
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+            if (th->function == P_MobjThinker && mo->type == MT_SpawnShot)
+                last = mo;
+        }
+        mobj_t *target = last ? last->target : nullptr;
+        if (last)
+        {
+            P_SetCountedRef(&last->target, nullptr);
+            P_RemoveMobj(last);
+        }
+        return target;
+    };
+    EXPECT_EQ(spit(), spots[0]);
+    P_RemoveMobj(spots[0]);
+    P_RemoveMobj(spots[2]);
+    ASSERT_EQ(numbraintargets, 1);
+    EXPECT_EQ(spit(), spots[1]);
+    EXPECT_EQ(spit(), spots[1]);
+    P_RemoveMobj(spots[1]);
+    EXPECT_EQ(numbraintargets, 0);
+    EXPECT_EQ(spit(), nullptr) << "no target left: no cube";
+}
+
 TEST_F(MonsterBoss, BossDeathLowersTaggedFloor)
 {
     struct Row
