@@ -815,7 +815,16 @@ void P_MobjThinker(thinker_t *thinker)
         }
     }
 
-    if (mo->tics != -1)
+    if ((mo->intflags & MIF_ACTIONWAITS) && !P_RunWaitingAction(mo))
+    {
+        // The state's action still waits, or it changed the state: the
+        // state does not count down in this tic.
+        if (Retired(mo))
+        {
+            return;
+        }
+    }
+    else if (mo->tics != -1)
     {
         // A count below -1 runs on down, wrapping as a 32-bit number.
         mo->tics = Sub32(mo->tics, 1);
