@@ -74,6 +74,9 @@ void P_Ticker(void);
 
 // Per tic update of a thing (movement).
 void P_MobjThinker(thinker_t *thinker);
+// The fifth skill's respawn of a corpse at its spawn point, when there is
+// room, with a fog at each end, as its thinker makes it.
+void P_NightmareRespawn(struct mobj_s *mo);
 
 struct mobj_s *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type);
 void P_SetMobjState(struct mobj_s *mobj, int state);

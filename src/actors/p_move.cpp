@@ -617,6 +617,8 @@ void CasualLooks(mobj_t *mo)
     }
 }
 
+} // namespace
+
 // Nightmare respawn: the monster comes back at its spawn point (or where it
 // lies when the point was never set) when nothing blocks it there.
 void P_NightmareRespawn(mobj_t *mo)
@@ -650,6 +652,9 @@ void P_NightmareRespawn(mobj_t *mo)
     born->reactiontime = 18;
     P_RemoveMobj(mo);
 }
+
+namespace
+{
 
 // The alternative animation of visual-only things.  False when the thing
 // was retired.
