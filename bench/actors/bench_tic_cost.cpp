@@ -4,11 +4,13 @@
 // fireballs), blasts (a fan-out whose leaves blast the whole grid level),
 // volleys (a fan-out whose leaves fire 256 bullets) and a crowd (lost souls
 // that die where they are spawned, each death spawning three more, all
-// moving through one another); and the costliest ordinary tic found: two
-// thousand monsters on the open grid level waking at once and attacking on
-// the fifth skill.  Each reports the tic's time and the part of the budget
-// it spent, and the budget tics their time per unit: with the weights
-// right, no tic that spends the whole budget takes much longer than another.
+// moving through one another; past the level-off count, the fountain and
+// the crowd are cut by their thinker blocks); what a spawn and its first
+// think cost; and the costliest ordinary tics, which must stay under a
+// quarter of the budget.  Each reports the tic's time and the part of the
+// budget it spent, and the budget tics their time per unit: with the
+// weights right, no tic that spends the whole budget takes much longer
+// than another.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
