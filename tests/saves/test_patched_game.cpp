@@ -688,6 +688,41 @@ mobj_t *FirstOfType(int type)
     return nullptr;
 }
 
+// A state entered in a tic cut by its budget keeps its action: the
+// zombieman's falling frame, entered once the tic has spent its budget,
+// leaves it solid with the fall waiting; the game is saved and loaded
+// meanwhile, and the fall runs on the zombieman's next tic, so no corpse
+// stays solid for the rest of the level.
+TEST_F(PatchedGame, AnActionEnteredInACutTicRunsOnTheNextTicAfterALoad)
+{
+    PatchedValues restore;
+    fire_ = false;
+    StartLevel();
+    int fall = mobjinfo[MT_ZombieMan].deathstate;
+    for (int steps = 0; steps < 16 && states[fall].action != ACT_Fall; ++steps)
+    {
+        fall = states[fall].nextstate;
+    }
+    ASSERT_EQ(states[fall].action, ACT_Fall);
+    mobj_t *zombie = FirstOfType(MT_ZombieMan);
+    zombie->health = 0;
+    zombie->flags &= ~MF_SHOOTABLE;
+    P_BeginTicBudget();
+    P_TicCost(P_TicBudget());
+    P_SetMobjState(zombie, fall);
+    P_EndTicBudget();
+    EXPECT_EQ(zombie->state, &states[fall]);
+    EXPECT_TRUE(zombie->intflags & MIF_ACTIONWAITS);
+    EXPECT_TRUE(zombie->flags & MF_SOLID) << "its fall waits";
+    tmthing = nullptr;
+
+    SaveLoadPlay(1);
+    zombie = FirstOfType(MT_ZombieMan);
+    ASSERT_NE(zombie, nullptr);
+    EXPECT_FALSE(zombie->intflags & MIF_ACTIONWAITS);
+    EXPECT_FALSE(zombie->flags & MF_SOLID) << "the fall ran after the load";
+}
+
 // Patches that stopped a game or its saves: a helper type past the thing
 // table is ignored with its line (the built-in dog comes); a ready state of
 // no duration that leads back to itself is cut as a thing's cycle is, so
