@@ -4,8 +4,9 @@
 // fireballs), blasts (a fan-out whose leaves blast the whole grid level),
 // volleys (a fan-out whose leaves fire 256 bullets) and a crowd (lost souls
 // that die where they are spawned, each death spawning three more, all
-// moving through one another; past the level-off count, the fountain and
-// the crowd are cut by their thinker blocks); what a spawn and its first
+// moving through one another; the fountain, the volleys' puffs and the
+// crowd reach the level-off count, past which their thinker blocks spend
+// the budget); what a spawn and its first
 // think cost; and the costliest ordinary tics, which must stay under a
 // quarter of the budget.  Each reports the tic's time and the part of the
 // budget it spent, and the budget tics their time per unit: with the
