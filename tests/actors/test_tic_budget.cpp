@@ -26,6 +26,7 @@
 #include "render/r_geom.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
+#include "world/p_lights.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
@@ -190,11 +191,12 @@ TEST(TicBudget, ALargeOrdinaryFightIsNeverCut)
     }
 }
 
-// Thinker blocks made in a play tic draw a spawn each until the level
-// holds its level-off count (its start count plus the larger of twice
-// itself and 8192); past it each draws an eighth of the budget, so the tic's costly
-// steps are soon cut; loads, set-up and things made between tics draw
-// nothing.  Visual-only things are not counted.
+// Thinker blocks made in a play tic draw a spawn each, the lights and
+// movers of specials as things do, until the level holds its level-off
+// count (its start count plus the larger of twice itself and 8192); past it
+// each draws an eighth of the budget, so the tic's costly steps are soon
+// cut.  Set-up and things made between tics draw nothing, and visual-only
+// things are not counted.
 TEST(TicBudget, BlocksPastTheLevelOffCountDrawAShareOfTheBudget)
 {
     FifthSkillRoom room;
@@ -212,6 +214,9 @@ TEST(TicBudget, BlocksPastTheLevelOffCountDrawAShareOfTheBudget)
     P_BeginTicBudget();
     P_SpawnMobj(kMiddle * FRACUNIT, kMiddle * FRACUNIT, SPAWN_ON_FLOOR, MT_Blood);
     EXPECT_EQ(P_TicBudgetSpent(), P_COST_SPAWN);
+    P_SpawnStrobeFlash(&sectors[0], 35, 0);
+    EXPECT_EQ(P_TicBudgetSpent(), 2 * P_COST_SPAWN) << "a special's thinker is a spawn too";
+    EXPECT_EQ(P_LiveThinkerBlocks(), start + 2);
     P_EndTicBudget();
     while (P_LiveThinkerBlocks() < P_LevelOffBlocks(start))
     {
