@@ -4,26 +4,33 @@
 // fireballs), blasts (a fan-out whose leaves blast the whole grid level),
 // volleys (a fan-out whose leaves fire 256 bullets), a crowd (lost souls
 // that die where they are spawned, each death spawning three more, all
-// moving through one another), walks of every thinker (a fan-out whose
-// leaves ask whether another of their type lives, among four thousand or
-// forty thousand things scattered over memory) and walks of every untagged sector and its lines (a fan-out whose
-// leaves set those sectors' lights from their neighbours' on the grid level
-// with pillars); and the costliest ordinary tic found: two
-// thousand monsters on the open grid level waking at once and attacking on
-// the fifth skill.  Each reports the tic's time and the part of the budget
-// it spent, and the budget tics their time per unit: with the weights
-// right, no tic that spends the whole budget takes much longer than another.
+// moving through one another; the fountain, the volleys' puffs and the
+// crowd reach the level-off count, past which their thinker blocks spend
+// the budget), walks of every thinker (a fan-out whose leaves ask whether
+// another of their type lives, among four thousand or forty thousand
+// things scattered over memory) and walks of every untagged sector and its
+// lines (a fan-out whose leaves set those sectors' lights from their
+// neighbours' on the grid level with pillars); what a spawn and its first
+// think cost; and the costliest ordinary tics, which must stay under a
+// quarter of the budget.  Each reports the tic's time and the part of the
+// budget it spent, and the budget tics their time per unit: with the
+// weights right, no tic that spends the whole budget takes much longer
+// than another.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_state.h"
+
 #include "actors/p_deh.h"
 #include "actors/p_enemy.h"
+#include "actors/p_inter.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "actors/p_pspr.h"
@@ -32,6 +39,7 @@
 #include "core/m_random.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
+#include "render/r_geom.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "world/p_levelsvc.h"
@@ -174,6 +182,52 @@ std::unique_ptr<Scene> Zombie(const kvtest::MapData &map, const std::string &pat
     return scene;
 }
 
+const kvtest::MapData &Hall();
+
+// What a spawn costs within its tic: things made apart from one another in
+// the open room (no crowd to move through) and their first think, in a
+// counted tic.  Reports the time of one, and what it draws against the
+// units its time is worth at the entries' weight.
+void BM_SpawnAndFirstThink(benchmark::State &state)
+{
+    constexpr int kSpawns = 4096;
+    const int kinds[] = {MT_ZombieMan, MT_VarkImp, MT_VarkImpBall, MT_BulletPuff, MT_Blood, MT_TeleportFog};
+    double seconds = 0, made_seconds = 0;
+    int64_t spent = 0;
+    for (auto _ : state)
+    {
+        Scene scene(Hall(), "");
+        std::vector<mobj_t *> made;
+        made.reserve(kSpawns);
+        P_BeginTicBudget();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSpawns; ++i)
+        {
+            made.push_back(P_SpawnMobj((256 + (i % 64) * 200) * FRACUNIT, (256 + (i / 64) * 200) * FRACUNIT,
+                                       SPAWN_ON_FLOOR, kinds[i % 6]));
+        }
+        made_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (mobj_t *mo : made)
+        {
+            if (mo->thinker.function == P_MobjThinker)
+            {
+                P_MobjThinker(&mo->thinker);
+            }
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        spent = P_TicBudgetSpent();
+        P_EndTicBudget();
+        tmthing = nullptr;
+        state.SetIterationTime(took);
+        seconds += took;
+    }
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations()) / kSpawns;
+    state.counters["ns_per_spawn"] = ns;
+    state.counters["ns_making_one"] = made_seconds * 1e9 / static_cast<double>(state.iterations()) / kSpawns;
+    state.counters["units_drawn_per_spawn"] = static_cast<double>(spent) / kSpawns;
+}
+BENCHMARK(BM_SpawnAndFirstThink)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_TicSpentOnEntries(benchmark::State &state)
 {
     BudgetTic(state, [] { return Zombie(Room(), kvtest::FanOutOfJumps(kChase, 24)); });
@@ -254,50 +308,261 @@ void BM_TicSpentOnSectorWalks(benchmark::State &state)
 }
 BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Two thousand monsters of ten kinds, two to a cell of the open grid level
-// around the player, all looking in the first tic and hearing the player;
-// on the fifth skill they attack at once.  The tic timed is the one of the
-// first second that spends the most of the budget.
-void BM_CostliestOrdinaryTic(benchmark::State &state)
+// The costliest ordinary tics: what the budget is measured against.  Each
+// row plays a level no patch touches and reports the largest part of the
+// budget one of its tics spent (at most a quarter: ordinary play is never
+// cut) and the peak count of live thinker blocks against the level-off
+// count of the level.  The sanitizer build's smoke run plays small crowds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCrowdScale = 50;
+constexpr int kTicsScale = 10;
+#else
+constexpr int kCrowdScale = 1;
+constexpr int kTicsScale = 1;
+#endif
+
+// One large open room; the player stands in its middle.
+constexpr int kHall = 16384;
+constexpr int kHallMiddle = kHall / 2;
+
+const kvtest::MapData &Hall()
 {
-    constexpr int kMonsters = 2000;
-    constexpr int kPlayerCell = 20 * 41 + 20;
-    const int kinds[] = {MT_ZombieMan, MT_ShotgunGuy, MT_ChaingunGuy, MT_VarkImp,  MT_Revenant,
-                         MT_HellKnight, MT_BaronOfHell, MT_Demon,       MT_Archvile, MT_VarkImp};
-    int costliest = 0;
-    int64_t most = 0;
-    for (auto _ : state)
+    static const kvtest::MapData map = kvtest::SquareRoomMap("MAP01", kHall);
+    return map;
+}
+
+// Twelve kinds of monsters, from the zombieman to the resurrector.
+const int kMixedKinds[] = {MT_ZombieMan, MT_ShotgunGuy, MT_ChaingunGuy, MT_VarkImp,        MT_Demon,       MT_Cacodemon,
+                           MT_BaronOfHell, MT_Revenant, MT_Fatso,      MT_Arachnotron, MT_PainElemental, MT_Archvile};
+
+// The ordinary tic's scene: the hall on the fifth skill with fast monsters,
+// the player in its middle.
+struct OrdinaryScene
+{
+    OrdinaryScene() : kept(fastmonsters, respawnmonsters)
     {
-        Scene scene(Grid(false), "", SKILL_5);
-        P_UnsetThingPosition(scene.player);
-        scene.player->x = scene.player->y = (20 * 128 + 64) * FRACUNIT;
-        P_SetThingPosition(scene.player);
-        for (int n = 0; n < kMonsters; ++n)
+        fastmonsters = 1;
+        scene = std::make_unique<Scene>(Hall(), "", SKILL_5);
+        P_UnsetThingPosition(scene->player);
+        scene->player->x = scene->player->y = kHallMiddle * FRACUNIT;
+        P_SetThingPosition(scene->player);
+    }
+
+    // count mixed monsters on a lattice of `spacing` units around the
+    // player, nearest first, each facing the player, where the map's
+    // set-up would have put them (their respawn points); they look in the
+    // first tic played.
+    std::vector<mobj_t *> Crowd(int count, int spacing, const int *kinds, int kind_count)
+    {
+        std::vector<mobj_t *> crowd;
+        for (int ring = 1; static_cast<int>(crowd.size()) < count; ++ring)
         {
-            const int cell = n / 2 + (n / 2 >= kPlayerCell ? 1 : 0);
-            mobj_t *mo = scene.level->Spawn((cell % 41) * 128 + 24 + 80 * (n % 2),
-                                            (cell / 41) * 128 + 24 + 80 * (n % 2), kinds[n % 10]);
-            mo->tics = 1;
-        }
-        P_NoiseAlert(scene.player, scene.player);
-        double took = 0;
-        most = 0;
-        for (int t = 0; t < 35; ++t)
-        {
-            players[0].cmd.buttons = BUTTON_ATTACK;
-            const double tic = TimedTic();
-            if (P_TicBudgetSpent() > most)
+            for (int i = -ring; i <= ring && static_cast<int>(crowd.size()) < count; ++i)
             {
-                most = P_TicBudgetSpent();
-                costliest = t;
-                took = tic;
+                for (int j = -ring; j <= ring && static_cast<int>(crowd.size()) < count; ++j)
+                {
+                    if (std::max(std::abs(i), std::abs(j)) != ring)
+                    {
+                        continue;
+                    }
+                    const int x = kHallMiddle + i * spacing, y = kHallMiddle + j * spacing;
+                    if (x < 64 || y < 64 || x > kHall - 64 || y > kHall - 64)
+                    {
+                        continue;
+                    }
+                    const int n = static_cast<int>(crowd.size());
+                    mobj_t *mo = scene->level->Spawn(x, y, kinds[n % kind_count]);
+                    mo->angle = R_PointToAngle2(mo->x, mo->y, scene->player->x, scene->player->y);
+                    mo->spawnpoint.x = mo->x;
+                    mo->spawnpoint.y = mo->y;
+                    mo->spawnpoint.type = static_cast<int16_t>(mo->info->editornum);
+                    mo->spawnpoint.options = 7;
+                    mo->tics = 1;
+                    crowd.push_back(mo);
+                }
             }
         }
-        state.SetIterationTime(took);
+        return crowd;
     }
-    state.counters["tic"] = costliest;
-    state.counters["spent_of_budget"] = static_cast<double>(most) / static_cast<double>(P_TIC_BUDGET);
+
+    // The level as set up: its start count of live thinker blocks.
+    void SetUp()
+    {
+        P_MarkLevelStartBlocks();
+    }
+
+    // One play tic, fire held, its spent budget and live blocks counted.
+    void Tic(int buttons = BUTTON_ATTACK)
+    {
+        players[0].cmd = {};
+        players[0].cmd.buttons = static_cast<byte>(buttons);
+        const double took = TimedTic();
+        if (P_TicBudgetSpent() > most)
+        {
+            most = P_TicBudgetSpent();
+            costliest_seconds = took;
+        }
+        cuts += P_TicWasCut();
+        peak_live = std::max(peak_live, P_LiveThinkerBlocks());
+    }
+
+    kvbench::KeepGlobals<int, int> kept;
+    std::unique_ptr<Scene> scene;
+    int64_t most = 0;
+    double costliest_seconds = 0;
+    int cuts = 0;
+    int64_t peak_live = 0;
+};
+
+void ReportOrdinary(benchmark::State &state, const OrdinaryScene &scene)
+{
+    state.counters["spent_of_budget"] = static_cast<double>(scene.most) / static_cast<double>(P_TIC_BUDGET);
+    state.counters["cut_tics"] = scene.cuts;
+    state.counters["peak_live"] = static_cast<double>(scene.peak_live);
+    state.counters["level_off"] = static_cast<double>(P_LevelOffBlocks(P_LevelStartBlocks()));
+    if (scene.cuts > 0 || scene.most * 4 > P_TIC_BUDGET)
+    {
+        state.SkipWithError("an ordinary tic spent more than a quarter of its budget");
+    }
 }
-BENCHMARK(BM_CostliestOrdinaryTic)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Mixed monsters of twelve kinds, 64 units apart around the player, all
+// woken at once by its noise and fighting it on the fifth skill with fast
+// monsters; the costliest of the first two seconds' tics is timed.
+void BM_CostliestOrdinaryTic(benchmark::State &state)
+{
+    const int monsters = static_cast<int>(state.range(0)) / kCrowdScale;
+    for (auto _ : state)
+    {
+        OrdinaryScene scene;
+        scene.Crowd(monsters, 64, kMixedKinds, 12);
+        scene.SetUp();
+        P_NoiseAlert(scene.scene->player, scene.scene->player);
+        for (int t = 0; t < 70 / kTicsScale; ++t)
+        {
+            scene.Tic();
+        }
+        state.SetIterationTime(scene.costliest_seconds);
+        ReportOrdinary(state, scene);
+    }
+}
+BENCHMARK(BM_CostliestOrdinaryTic)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->ArgName("monsters")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The fifth skill brings corpses back: thousands of the dead of a crowd of
+// twenty thousand rise in one tic, each with its two fogs, and think in it.
+void BM_OrdinaryRespawnTic(benchmark::State &state)
+{
+    const int monsters = 20000 / kCrowdScale, risen = 4000 / kCrowdScale;
+    for (auto _ : state)
+    {
+        OrdinaryScene scene;
+        std::vector<mobj_t *> crowd = scene.Crowd(monsters, 64, kMixedKinds, 12);
+        for (mobj_t *mo : crowd)
+        {
+            // Dead where it stands, its last death frame reached.
+            mo->flags = (mo->flags & ~(MF_SHOOTABLE | MF_SOLID)) | MF_CORPSE;
+            mo->health = 0;
+            mo->state = &states[mo->info->deathstate];
+            while (mo->state->tics != -1 && mo->state->nextstate > 0)
+            {
+                mo->state = &states[mo->state->nextstate];
+            }
+            mo->tics = -1;
+            mo->movecount = 420;
+        }
+        scene.SetUp();
+        // The tic of the respawn check: the corpses the check picks rise at
+        // its start, then every thinker runs.
+        P_BeginTicBudget();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < risen; ++i)
+        {
+            P_NightmareRespawn(crowd[static_cast<size_t>(i) * crowd.size() / static_cast<size_t>(risen)]);
+        }
+        const int64_t rising = P_TicBudgetSpent();
+        P_EndTicBudget();
+        tmthing = nullptr; // as the end of a tic leaves it
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        scene.Tic(0);
+        scene.most += rising;
+        scene.costliest_seconds += took;
+        state.SetIterationTime(scene.costliest_seconds);
+        ReportOrdinary(state, scene);
+    }
+}
+BENCHMARK(BM_OrdinaryRespawnTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Two thousand barrels 48 units apart among monsters, set off together by
+// a blast: each barrel's blast reaches its neighbours and the monsters
+// around, the worst tic of their chains.
+void BM_OrdinaryBarrelTic(benchmark::State &state)
+{
+    const int barrels = 2000 / kCrowdScale;
+    const int kinds[] = {MT_ExplosiveBarrel, MT_ExplosiveBarrel, MT_ExplosiveBarrel, MT_ZombieMan,
+                         MT_ExplosiveBarrel, MT_ExplosiveBarrel, MT_ExplosiveBarrel, MT_VarkImp};
+    for (auto _ : state)
+    {
+        OrdinaryScene scene;
+        const std::vector<mobj_t *> crowd = scene.Crowd(barrels * 8 / 6, 48, kinds, 8);
+        scene.SetUp();
+        for (mobj_t *mo : crowd)
+        {
+            if (mo->type == MT_ExplosiveBarrel)
+            {
+                P_DamageMobjBy(mo, nullptr, scene.scene->player, mo->health, 0);
+            }
+        }
+        for (int t = 0; t < 70 / kTicsScale; ++t)
+        {
+            scene.Tic(0);
+        }
+        state.SetIterationTime(scene.costliest_seconds);
+        ReportOrdinary(state, scene);
+    }
+}
+BENCHMARK(BM_OrdinaryBarrelTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The player with every weapon and its ammunition fires each in turn,
+// forty tics apiece, into ten thousand monsters crowding round it.
+void BM_OrdinaryFiringTic(benchmark::State &state)
+{
+    const int monsters = 10000 / kCrowdScale;
+    for (auto _ : state)
+    {
+        OrdinaryScene scene;
+        scene.Crowd(monsters, 64, kMixedKinds, 12);
+        scene.SetUp();
+        player_t &p = players[0];
+        for (int w = 0; w < NUMWEAPONS; ++w)
+        {
+            p.weaponowned[w] = 1;
+        }
+        for (int a = 0; a < NUMAMMO; ++a)
+        {
+            p.ammo[a] = p.maxammo[a] = 100000;
+        }
+        p.health = scene.scene->player->health = 1000000;
+        P_NoiseAlert(scene.scene->player, scene.scene->player);
+        for (int w = 0; w < NUMWEAPONS; ++w)
+        {
+            p.pendingweapon = static_cast<weapontype_t>(w);
+            for (int t = 0; t < 40 / kTicsScale; ++t)
+            {
+                p.health = scene.scene->player->health = 1000000;
+                scene.Tic();
+            }
+        }
+        state.SetIterationTime(scene.costliest_seconds);
+        ReportOrdinary(state, scene);
+    }
+}
+BENCHMARK(BM_OrdinaryFiringTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -106,7 +106,7 @@ void StartAmbientSound(mobj_t *mobj)
     {
         return;
     }
-    ambient_t *amb = static_cast<ambient_t *>(M_ArenaAlloc(thinkers_arena, sizeof(ambient_t), 8));
+    ambient_t *amb = static_cast<ambient_t *>(P_NewThinkerBlock(sizeof(ambient_t)));
     amb->ambient_data = *data;
     switch (data->mode)
     {

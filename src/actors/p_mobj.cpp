@@ -107,15 +107,6 @@ void PlaceInLevel(mobj_t *mobj, fixed_t z)
     }
 }
 
-mobj_t *NewThingBlock()
-{
-    if (!thinkers_arena)
-    {
-        thinkers_arena = M_ArenaInit(128 << 20, 2 << 20);
-    }
-    return static_cast<mobj_t *>(M_ArenaAlloc(thinkers_arena, sizeof(mobj_t), 8));
-}
-
 // The seen marks: the table made at start-up, or one of our own when there
 // is none yet or the state table has grown past it.
 bool seenstate_owned;
@@ -245,8 +236,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
     {
         I_Error("P_SpawnMobj: thing type %d is not in the thing table (0 to %d)", type, num_mobj_types - 1);
     }
-    P_TicCost(P_COST_SPAWN);
-    mobj_t *mobj = NewThingBlock();
+    mobj_t *mobj = static_cast<mobj_t *>(P_NewThinkerBlock(sizeof(mobj_t)));
     mobjinfo_t *info = &mobjinfo[type];
 
     mobj->type = type;
@@ -338,6 +328,7 @@ void P_SetMobjState(mobj_t *mobj, int state)
     }
     // A change past the bound enters its state without running the action,
     // for at least a tic, so the thing runs on from there on the next tic.
+    mobj->intflags &= ~MIF_ACTIONWAITS;
     if (setstate_nesting >= kMaxThingNesting)
     {
         P_ShowStateCut(setstate_cut_shown);
@@ -362,7 +353,9 @@ void P_SetMobjState(mobj_t *mobj, int state)
         }
         if (!P_TicBudgetTake(P_COST_ENTRY))
         {
+            // The action is not lost: it waits for the thing's next tic.
             EnterWithoutAction(mobj, state);
+            mobj->intflags |= MIF_ACTIONWAITS;
             break;
         }
         state_t *st = &states[state];
@@ -400,6 +393,29 @@ void P_SetMobjState(mobj_t *mobj, int state)
     {
         seen[i] &= ~mark;
     }
+}
+
+bool P_RunWaitingAction(mobj_t *mobj)
+{
+    if (!P_TicBudgetTake(P_COST_ENTRY))
+    {
+        return false;
+    }
+    mobj->intflags &= ~MIF_ACTIONWAITS;
+    const state_t *st = mobj->state;
+    if (!st || !(st->action > ACT_NULL && st->action < NUMACTIONS && actiondefs[st->action].thing))
+    {
+        return true;
+    }
+    // Run as the entry that was cut would have run it, one change deep.
+    ++setstate_nesting;
+    actiondefs[st->action].thing(mobj);
+    --setstate_nesting;
+    if (setstate_nesting == 0)
+    {
+        setstate_cut_shown = false;
+    }
+    return mobj->state == st && mobj->thinker.function != P_RemoveMobjThinkerDelayed;
 }
 
 void P_RemoveMobj(mobj_t *mobj)
@@ -482,7 +498,7 @@ int P_FindVarkedNum(int editornum)
 
 mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
 {
-    mobj_t *mobj = NewThingBlock();
+    mobj_t *mobj = static_cast<mobj_t *>(P_NewVisualThingBlock(sizeof(mobj_t)));
     mobj->x = mobj->oldx = x;
     mobj->y = mobj->oldy = y;
     mobj->radius = FRACUNIT / 2;

@@ -45,6 +45,18 @@ extern int frozen_mode;
 // Level start: empty thinker and class lists, and no things by tid.
 void P_InitThinkers(void);
 thinker_t *P_AddThinker(thinker_t *thinker);
+// The one maker of thinker blocks in play, things and the lights, movers
+// and scrollers of specials alike: a zero-filled block that draws a spawn
+// from the tic's budget under the level's allowance (p_ticcost.h).  Loads
+// and restores carve their blocks themselves and draw nothing.
+void *P_NewThinkerBlock(size_t size);
+// A visual-only thing's block: drawn from nothing and not counted, since
+// only some machines make them.
+void *P_NewVisualThingBlock(size_t size);
+// The live thinker blocks of the level (not visual-only things), and the
+// end of level set-up, which records them as the level's start count.
+int64_t P_LiveThinkerBlocks(void);
+void P_MarkLevelStartBlocks(void);
 void P_RelinkThinkerClass(thinker_t *thinker);
 void P_SetCountedRef(struct mobj_s **field, struct mobj_s *thing);
 // Deferred removal, one routine per kind of retired record.
@@ -62,9 +74,17 @@ void P_Ticker(void);
 
 // Per tic update of a thing (movement).
 void P_MobjThinker(thinker_t *thinker);
+// The fifth skill's respawn of a corpse at its spawn point, when there is
+// room, with a fog at each end, as its thinker makes it.
+void P_NightmareRespawn(struct mobj_s *mo);
 
 struct mobj_s *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type);
 void P_SetMobjState(struct mobj_s *mobj, int state);
+// Runs the action that waits in the thing's state (MIF_ACTIONWAITS), as its
+// thinker does first.  Returns whether the state then counts down in this
+// tic: not while the action still waits (the tic is cut again), nor when
+// the action left the state or retired the thing.
+bool P_RunWaitingAction(struct mobj_s *mobj);
 // The cycle line of a cut state change (of a thing or a weapon sprite),
 // unless `shown`, which it sets: a cut shows one line.
 void P_ShowStateCut(bool &shown);

@@ -617,6 +617,8 @@ void CasualLooks(mobj_t *mo)
     }
 }
 
+} // namespace
+
 // Nightmare respawn: the monster comes back at its spawn point (or where it
 // lies when the point was never set) when nothing blocks it there.
 void P_NightmareRespawn(mobj_t *mo)
@@ -650,6 +652,9 @@ void P_NightmareRespawn(mobj_t *mo)
     born->reactiontime = 18;
     P_RemoveMobj(mo);
 }
+
+namespace
+{
 
 // The alternative animation of visual-only things.  False when the thing
 // was retired.
@@ -815,7 +820,16 @@ void P_MobjThinker(thinker_t *thinker)
         }
     }
 
-    if (mo->tics != -1)
+    if ((mo->intflags & MIF_ACTIONWAITS) && !P_RunWaitingAction(mo))
+    {
+        // The state's action still waits, or it changed the state: the
+        // state does not count down in this tic.
+        if (Retired(mo))
+        {
+            return;
+        }
+    }
+    else if (mo->tics != -1)
     {
         // A count below -1 runs on down, wrapping as a 32-bit number.
         mo->tics = Sub32(mo->tics, 1);

@@ -1,10 +1,11 @@
 // The cost budget of a play tic: what the tic has spent, whether it is
-// counting (only inside the play tic), and the one line shown when a tic
-// cuts a step.  The budget lives for one tic and is never saved: saves are
-// made between tics.
+// counting (only inside the play tic), the cuts it made, the level's
+// allowance of thinker blocks, and the one console line shown when a level
+// first cuts a step.  The budget lives for one tic and is never saved:
+// saves are made between tics.
 #include "actors/p_ticcost.h"
 
-#include "actors/p_mobj.h"
+#include "core/i_system.h"
 
 namespace
 {
@@ -12,7 +13,10 @@ namespace
 bool counting;
 int64_t spent;
 int64_t budget = P_TIC_BUDGET;
-bool cut_shown;
+bool tic_cut;
+int64_t cut_tics;
+bool level_cut_shown;
+int64_t start_blocks;
 
 } // namespace
 
@@ -20,7 +24,7 @@ void P_BeginTicBudget()
 {
     counting = true;
     spent = 0;
-    cut_shown = false;
+    tic_cut = false;
 }
 
 void P_EndTicBudget()
@@ -42,7 +46,16 @@ bool P_TicBudgetLeft()
     {
         return true;
     }
-    P_ShowStateCut(cut_shown);
+    if (!tic_cut)
+    {
+        tic_cut = true;
+        ++cut_tics;
+    }
+    if (!level_cut_shown)
+    {
+        level_cut_shown = true;
+        I_Printf(PRINT_WARNING, "Warning: a tic ran over its work budget; its costliest steps wait for the next tic\n");
+    }
     return false;
 }
 
@@ -73,7 +86,50 @@ void P_RestoreTicBudget(bool was)
     counting = was;
 }
 
+void P_TicChargeSpawn(int64_t live)
+{
+    if (!counting)
+    {
+        return;
+    }
+    if (live >= P_MostBlocks(start_blocks))
+    {
+        I_Error("Out of memory");
+    }
+    spent += live >= P_LevelOffBlocks(start_blocks) ? budget / P_CROWDED_SPAWN_SHARE : P_COST_SPAWN;
+}
+
+void P_SetLevelStartBlocks(int64_t live)
+{
+    start_blocks = live;
+}
+
+int64_t P_LevelStartBlocks()
+{
+    return start_blocks;
+}
+
+void P_ResetTicBudgetLevel()
+{
+    level_cut_shown = false;
+}
+
+int64_t P_TicBudgetCuts()
+{
+    return cut_tics;
+}
+
+bool P_TicWasCut()
+{
+    return tic_cut;
+}
+
 void P_SetTicBudgetForTests(int64_t units)
 {
-    budget = units;
+    budget = units > 0 ? units : P_TIC_BUDGET;
+}
+
+int64_t P_TicBudget()
+{
+    return budget;
 }

@@ -119,6 +119,60 @@ void UnlinkFromClass(thinker_t *thinker)
     thinker->cprev = nullptr;
 }
 
+// The live thinker blocks, kept as blocks are made and freed; and the
+// blocks the arena holds as that count last saw it, so that a load or a
+// rewind that carved or dropped blocks on its own is noticed and the count
+// taken anew from the thinker list.
+int64_t live_blocks;
+int64_t arena_blocks_seen;
+
+bool VisualThing(const thinker_t *thinker)
+{
+    return (thinker->function == P_MobjThinker || thinker->function == P_RemoveMobjThinkerDelayed)
+           && reinterpret_cast<const mobj_t *>(thinker)->isvisual;
+}
+
+int64_t ArenaBlocks()
+{
+    if (!thinkers_arena)
+    {
+        return 0;
+    }
+    int64_t blocks = thinkers_arena->block_map->count;
+    array_foreach(record, thinkers_arena->free_lists)
+    {
+        blocks -= array_size(record->list);
+    }
+    return blocks;
+}
+
+void SyncLiveBlocks()
+{
+    const int64_t arena = ArenaBlocks();
+    if (arena == arena_blocks_seen)
+    {
+        return;
+    }
+    live_blocks = 0;
+    for (const thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
+    {
+        live_blocks += !VisualThing(th);
+    }
+    arena_blocks_seen = arena;
+}
+
+void *NewBlock(size_t size)
+{
+    if (!thinkers_arena)
+    {
+        thinkers_arena = M_ArenaInit(128 << 20, 2 << 20);
+    }
+    SyncLiveBlocks();
+    void *block = M_ArenaAlloc(thinkers_arena, size, 8);
+    ++arena_blocks_seen;
+    return block;
+}
+
 // The common behaviour of every deferred-removal routine.
 void RemoveDelayed(thinker_t *thinker)
 {
@@ -126,6 +180,9 @@ void RemoveDelayed(thinker_t *thinker)
     {
         return;
     }
+    SyncLiveBlocks();
+    live_blocks -= !VisualThing(thinker);
+    --arena_blocks_seen;
     thinker_t *next = thinker->next;
     thinker_t *prev = thinker->prev;
     next->prev = prev;
@@ -358,6 +415,31 @@ void P_InitThinkers(void)
     // them, or a save made before the next aim would name a thing of the
     // level before.
     linetarget = nullptr;
+}
+
+void *P_NewThinkerBlock(size_t size)
+{
+    SyncLiveBlocks();
+    P_TicChargeSpawn(live_blocks);
+    void *block = NewBlock(size);
+    ++live_blocks;
+    return block;
+}
+
+void *P_NewVisualThingBlock(size_t size)
+{
+    return NewBlock(size);
+}
+
+int64_t P_LiveThinkerBlocks(void)
+{
+    SyncLiveBlocks();
+    return live_blocks;
+}
+
+void P_MarkLevelStartBlocks(void)
+{
+    P_SetLevelStartBlocks(P_LiveThinkerBlocks());
 }
 
 thinker_t *P_AddThinker(thinker_t *thinker)

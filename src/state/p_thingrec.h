@@ -159,6 +159,9 @@ constexpr uint32_t MIF_GHOST = 0x40;
 constexpr uint32_t MIF_CROUCHING = 0x10000;
 // Crushed gibs of a thing that does not bleed: never drawn.
 constexpr uint32_t MIF_HIDDENGIBS = 0x20000;
+// The state the thing is in was entered in a tic cut by its budget: its
+// action runs on the thing's next tic, before the state counts down.
+constexpr uint32_t MIF_ACTIONWAITS = 0x80;
 
 // More flags2 bits: ranges and chances of attacks, boss behaviour, the
 // bosses whose death ends a level, sounds at full volume.

@@ -316,7 +316,7 @@ bool EV_DoCeiling(line_t *line, int type)
         {
             continue;
         }
-        auto *ceiling = static_cast<ceiling_t *>(M_ArenaAlloc(thinkers_arena, sizeof(ceiling_t), 8));
+        auto *ceiling = static_cast<ceiling_t *>(P_NewThinkerBlock(sizeof(ceiling_t)));
         ceiling->thinker.function = T_MoveCeilingAdapter;
         P_AddThinker(&ceiling->thinker);
         sector->ceilingdata = &ceiling->thinker;

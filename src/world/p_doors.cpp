@@ -58,7 +58,7 @@ bool EV_DoDoor(line_t *line, int type)
         {
             continue;
         }
-        auto *door = static_cast<door_t *>(M_ArenaAlloc(thinkers_arena, sizeof(door_t), 8));
+        auto *door = static_cast<door_t *>(P_NewThinkerBlock(sizeof(door_t)));
         door->thinker.function = T_VerticalDoorAdapter;
         P_AddThinker(&door->thinker);
         sector->ceilingdata = &door->thinker;

@@ -21,7 +21,7 @@ constexpr fixed_t UNIT = 0x10000;
 
 floormover_t *NewFloorMover(sector_t *sector)
 {
-    auto *floor = static_cast<floormover_t *>(M_ArenaAlloc(thinkers_arena, sizeof(floormover_t), 8));
+    auto *floor = static_cast<floormover_t *>(P_NewThinkerBlock(sizeof(floormover_t)));
     floor->thinker.function = T_MoveFloorAdapter;
     P_AddThinker(&floor->thinker);
     sector->floordata = &floor->thinker;
@@ -538,7 +538,7 @@ bool EV_DoElevator(line_t *line, int type)
         {
             continue;
         }
-        auto *elevator = static_cast<elevator_t *>(M_ArenaAlloc(thinkers_arena, sizeof(elevator_t), 8));
+        auto *elevator = static_cast<elevator_t *>(P_NewThinkerBlock(sizeof(elevator_t)));
         elevator->thinker.function = T_MoveElevatorAdapter;
         P_AddThinker(&elevator->thinker);
         sector->floordata = &elevator->thinker;

@@ -133,7 +133,7 @@ fixed_t TextureRelative(fixed_t height, int direction, fixed_t shortest)
 template <typename T>
 T *NewThinker(void (*function)(thinker_t *))
 {
-    auto *record = static_cast<T *>(M_ArenaAlloc(thinkers_arena, sizeof(T), 8));
+    auto *record = static_cast<T *>(P_NewThinkerBlock(sizeof(T)));
     std::memset(record, 0, sizeof(T));
     record->thinker.function = function;
     P_AddThinker(&record->thinker);

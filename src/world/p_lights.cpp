@@ -21,7 +21,7 @@ constexpr random_class_t LIGHT_RANDOM = 7;
 template <typename T>
 T *NewLight(sector_t *sector, void (*function)(thinker_t *))
 {
-    auto *light = static_cast<T *>(M_ArenaAlloc(thinkers_arena, sizeof(T), 8));
+    auto *light = static_cast<T *>(P_NewThinkerBlock(sizeof(T)));
     std::memset(light, 0, sizeof(T));
     light->thinker.function = function;
     P_AddThinker(&light->thinker);

@@ -200,7 +200,7 @@ bool EV_DoPlat(line_t *line, int type, int amount)
         {
             continue;
         }
-        auto *plat = static_cast<plat_t *>(M_ArenaAlloc(thinkers_arena, sizeof(plat_t), 8));
+        auto *plat = static_cast<plat_t *>(P_NewThinkerBlock(sizeof(plat_t)));
         plat->thinker.function = T_PlatRaiseAdapter;
         P_AddThinker(&plat->thinker);
         sector->floordata = &plat->thinker;

@@ -17,6 +17,7 @@
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
@@ -753,6 +754,10 @@ void P_SetupLevel(int episode, int mapnum)
     P_SpawnSpecials();
     PlaceSnowSpots();
     tmthing = nullptr;
+    // The level's allowance of thinker blocks runs from what it was set up
+    // with; a load keeps it.  Its first budget cut is shown anew.
+    P_MarkLevelStartBlocks();
+    P_ResetTicBudgetLevel();
     if (precache && !demoplayback)
     {
         P_PrecacheLevel();

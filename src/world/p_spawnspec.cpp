@@ -67,7 +67,7 @@ enum
 template <typename T>
 T *NewThinker(void (*function)(thinker_t *))
 {
-    auto *t = static_cast<T *>(M_ArenaAlloc(thinkers_arena, sizeof(T), 8));
+    auto *t = static_cast<T *>(P_NewThinkerBlock(sizeof(T)));
     std::memset(t, 0, sizeof(T));
     t->thinker.function = function;
     P_AddThinker(&t->thinker);

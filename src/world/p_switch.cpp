@@ -438,7 +438,7 @@ int EV_VerticalDoor(line_t *line, mobj_t *thing)
     }
 
     P_MoverSound(sector, special == 117 || special == 118 ? sfx_bdopn : sfx_doropn, 0);
-    auto *door = static_cast<door_t *>(M_ArenaAlloc(thinkers_arena, sizeof(door_t), 8));
+    auto *door = static_cast<door_t *>(P_NewThinkerBlock(sizeof(door_t)));
     std::memset(door, 0, sizeof(*door));
     door->thinker.function = T_VerticalDoorAdapter;
     P_AddThinker(&door->thinker);

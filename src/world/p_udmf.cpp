@@ -670,7 +670,7 @@ byte *NamedOrAlphaTranmap(const char *name, double alpha)
 
 void AddScroller(think_t function, fixed_t dx, fixed_t dy, int affectee, int type)
 {
-    scroller_t *s = (scroller_t *)M_ArenaAlloc(thinkers_arena, sizeof(scroller_t), 8);
+    scroller_t *s = (scroller_t *)P_NewThinkerBlock(sizeof(scroller_t));
     memset(s, 0, sizeof(*s));
     s->thinker.function = function;
     s->dx = dx;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -17,6 +18,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "actors/p_ticcost.h"
+#include "core/i_system.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
 #include "state/d_state.h"
@@ -384,14 +386,16 @@ TEST_F(MobjLife, NestedStateChangesAreBounded)
 // fan-out of jumps (each of two zero-tic frames a level jumps into the level
 // below, whose chain ends in a cycle, so both run) makes 3 x 2^levels - 2
 // entries from one change.  Within the budget it runs whole; once the tic
-// has spent it, every change, the outermost too, enters its state without
-// the action (for a tic) and the cycle line is shown once in the tic; the
-// next tic has the whole budget again.  Outside a play tic (a level's
-// set-up) nothing is counted or cut.
+// has spent it, every change, the outermost too, enters its state with its
+// action waiting for the thing's next tic, where its thinker runs it first.
+// The cut is no state cycle: the HUD stays quiet, the console says so once
+// in a level, and the tic is counted cut once.  Outside a play tic (a
+// level's set-up) nothing is counted or cut.
 TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
 {
     constexpr int kFanOut = 10, kLevels = 6;
     constexpr int kEntries = 3 * (1 << kLevels) - 2;
+    const char *const kCutLine = "Warning: a tic ran over its work budget";
     kvtest::PlayTables big(64, 16);
     auto set = [&](int n, int tics, int next, int jump_to) {
         state_t &st = big.statelist[static_cast<size_t>(n)];
@@ -411,6 +415,9 @@ TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
     }
     const int bottom = kFanOut + 2 * kLevels;
     set(bottom, 0, bottom, -1);
+    const print_level_t saved_verbosity = verbosity;
+    verbosity = PRINT_WARNING;
+    P_ResetTicBudgetLevel();
 
     P_BeginTicBudget();
     mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
@@ -421,30 +428,51 @@ TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
     EXPECT_EQ(P_TicBudgetSpent(), P_COST_SPAWN + kEntries * P_COST_ENTRY);
     P_SetMobjState(mo, 1);
     EXPECT_EQ(mo->state, &states[3]) << "within the budget a jump runs its action";
+    EXPECT_FALSE(P_TicWasCut());
 
     // The rest of the tic's budget but ten entries is spent elsewhere: the
-    // fan-out is cut a few entries in, with the line.
-    P_TicCost(P_TIC_BUDGET - P_TicBudgetSpent() - 10 * P_COST_ENTRY);
-    players[displayplayer].message = nullptr;
+    // fan-out is cut a few entries in.
+    P_TicCost(P_TicBudget() - P_TicBudgetSpent() - 10 * P_COST_ENTRY);
+    const int64_t cuts = P_TicBudgetCuts();
+    testing::internal::CaptureStderr();
     P_SetMobjState(mo, kFanOut);
     EXPECT_FALSE(whole());
     EXPECT_GT(mo->tics, 0) << "it runs on at a later tic";
-    EXPECT_STREQ(players[displayplayer].message, "Warning: State Cycle Detected");
-    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET);
+    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget());
     players[displayplayer].message = nullptr;
     P_SetMobjState(mo, 1);
-    EXPECT_EQ(mo->state, &states[1]) << "the outermost change enters its state without the action";
+    EXPECT_EQ(players[displayplayer].message, nullptr) << "a budget cut is no state cycle";
+    EXPECT_EQ(mo->state, &states[1]) << "the outermost change enters its state, its action waiting";
     EXPECT_EQ(mo->tics, 5);
-    EXPECT_EQ(players[displayplayer].message, nullptr) << "the line is shown once a tic";
-    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET);
+    EXPECT_TRUE(mo->intflags & MIF_ACTIONWAITS);
+    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget());
+    EXPECT_TRUE(P_TicWasCut());
+    EXPECT_EQ(P_TicBudgetCuts(), cuts + 1) << "a cut tic is counted once";
     P_EndTicBudget();
+
+    // Its next tic runs the waiting action before the state counts down.
+    P_BeginTicBudget();
+    P_MobjThinker(&mo->thinker);
+    EXPECT_EQ(mo->state, &states[3]) << "the waiting action ran";
+    EXPECT_FALSE(mo->intflags & MIF_ACTIONWAITS);
+    EXPECT_FALSE(P_TicWasCut());
+    P_SetMobjState(mo, kFanOut);
+    EXPECT_TRUE(whole()) << "a new tic has the whole budget";
+    // A second cut tic in the level says nothing more.
+    P_TicCost(P_TicBudget());
+    P_SetMobjState(mo, 1);
+    EXPECT_TRUE(mo->intflags & MIF_ACTIONWAITS);
+    EXPECT_EQ(P_TicBudgetCuts(), cuts + 2);
+    P_EndTicBudget();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(kCutLine), std::string::npos) << said;
+    EXPECT_EQ(said.find(kCutLine), said.rfind(kCutLine)) << "once a level: " << said;
+    EXPECT_EQ(said.find("State Cycle"), std::string::npos) << said;
+    verbosity = saved_verbosity;
 
     P_SetMobjState(mo, 1);
     EXPECT_EQ(mo->state, &states[3]) << "outside a play tic nothing is cut";
-    P_BeginTicBudget();
-    P_SetMobjState(mo, kFanOut);
-    EXPECT_TRUE(whole()) << "a new tic has the whole budget";
-    P_EndTicBudget();
+    EXPECT_FALSE(mo->intflags & MIF_ACTIONWAITS) << "the state it waited in is left";
     EXPECT_EQ(mo->thinker.function, P_MobjThinker);
     for (int i = 0; i < num_states; ++i)
     {

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +69,8 @@ const int64_t kEdgeValues[] = {INT32_MIN, -2, -1, 0, INT32_MAX, kPast32Bits};
 // pistol to come up and fire a few times.
 constexpr int kTicsBeforeSave = 100;
 constexpr int kTicsAfterLoad = 40;
+// The tic's budget in these games.
+constexpr int64_t kTestTicBudget = int64_t{1} << 20;
 
 // The records each section's line goes to: the things and states in play
 // (player, imp, its fireball; the pistol's ready and firing states, the
@@ -252,6 +253,10 @@ class PatchedGame : public testing::Test
         demo_version_ = demo_version;
         demo_version = 221;
         patched_loads_level = &level_;
+        // Patches that run away spend a whole budget in many of these
+        // tics: a smaller one keeps them quick under the sanitizers, where
+        // the real one (a quarter second of release work) takes seconds.
+        P_SetTicBudgetForTests(kTestTicBudget);
         DEH_Reset();
         kvtest::UseBuiltInDefinitionTables();
         frame_hooks.set_music_cheat = [](int) {};
@@ -270,6 +275,7 @@ class PatchedGame : public testing::Test
     void TearDown() override
     {
         level_.reset();
+        P_SetTicBudgetForTests(0);
         verbosity = verbosity_;
         dogs = dogs_;
         demo_version = demo_version_;
@@ -349,10 +355,10 @@ class PatchedGame : public testing::Test
     }
 
     // Plays tics with the attack button held (unless fire_ is off).  The
-    // game's loop takes a quit request (SIGTERM) between tics, so the
-    // longest tic is how long the game can take to answer one.  The tics
-    // whose play cut a loop of state changes (the cycle line) are counted,
-    // and so are those that spent their whole cost budget.
+    // game's loop takes a quit request (SIGTERM) between tics, so what the
+    // costliest tic spent is how long the game can take to answer one.  The
+    // tics whose play cut a loop of state changes (the cycle line) are
+    // counted, and so are those that ran over their cost budget.
     void Play(int tics)
     {
         for (int t = 0; t < tics; ++t)
@@ -360,13 +366,20 @@ class PatchedGame : public testing::Test
             players[0].cmd = {};
             players[0].cmd.buttons = fire_ ? BUTTON_ATTACK : 0;
             players[displayplayer].message = nullptr;
-            const auto start = std::chrono::steady_clock::now();
             level_->RunTics(1);
-            longest_tic_ = std::max(longest_tic_, std::chrono::steady_clock::now() - start);
+            most_spent_ = std::max(most_spent_, P_TicBudgetSpent());
             const char *said = players[displayplayer].message;
             cycle_tics_ += said != nullptr && std::string(said) == "Warning: State Cycle Detected";
-            spent_tics_ += P_TicBudgetSpent() >= P_TIC_BUDGET;
+            spent_tics_ += P_TicWasCut();
         }
+    }
+
+    // No tic played spent more than its budget and the one step that ran
+    // over it (the costliest a step draws: a thinker block made past the
+    // level-off count).
+    void ExpectTicsBounded() const
+    {
+        EXPECT_LE(most_spent_, P_TicBudget() + P_TicBudget() / P_CROWDED_SPAWN_SHARE);
     }
 
     // Saves the game in play as the menu does, loads it back and plays on.
@@ -387,7 +400,7 @@ class PatchedGame : public testing::Test
     void PlayEveryValue(bool (*part)(const std::string &section));
     void PlayEveryArgument(bool weapons);
 
-    std::chrono::steady_clock::duration longest_tic_{};
+    int64_t most_spent_ = 0;
     int cycle_tics_ = 0;
     int spent_tics_ = 0;
     bool fire_ = true;
@@ -561,8 +574,8 @@ std::vector<int> StatesRunning(actionid_t action)
 // thing actions, as `weapons` says), on the states that run it, with all its
 // arguments at INT32_MIN, -1, 0, INT32_MAX, the low ends of their ranges and
 // the high ends: each argument outside its range is held with its line, and
-// the game plays, saves, loads and plays on under the sanitizers with every
-// tic ending in well under the time a quit request may wait.
+// the game plays, saves, loads and plays on under the sanitizers with no
+// tic spending more than its budget and the one step that ran over it.
 void PatchedGame::PlayEveryArgument(bool weapons)
 {
     constexpr int kTicsWithAction = 50;
@@ -622,11 +635,11 @@ void PatchedGame::PlayEveryArgument(bool weapons)
                 continue; // plays as a column already played
             }
             played.push_back(held);
-            longest_tic_ = {};
+            most_spent_ = 0;
             StartLevel();
             Play(kTicsWithAction);
             SaveLoadPlay(kTicsAfterActionLoad);
-            EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+            ExpectTicsBounded();
             if (HasFatalFailure())
             {
                 return;
@@ -677,6 +690,41 @@ mobj_t *FirstOfType(int type)
         }
     }
     return nullptr;
+}
+
+// A state entered in a tic cut by its budget keeps its action: the
+// zombieman's falling frame, entered once the tic has spent its budget,
+// leaves it solid with the fall waiting; the game is saved and loaded
+// meanwhile, and the fall runs on the zombieman's next tic, so no corpse
+// stays solid for the rest of the level.
+TEST_F(PatchedGame, AnActionEnteredInACutTicRunsOnTheNextTicAfterALoad)
+{
+    PatchedValues restore;
+    fire_ = false;
+    StartLevel();
+    int fall = mobjinfo[MT_ZombieMan].deathstate;
+    for (int steps = 0; steps < 16 && states[fall].action != ACT_Fall; ++steps)
+    {
+        fall = states[fall].nextstate;
+    }
+    ASSERT_EQ(states[fall].action, ACT_Fall);
+    mobj_t *zombie = FirstOfType(MT_ZombieMan);
+    zombie->health = 0;
+    zombie->flags &= ~MF_SHOOTABLE;
+    P_BeginTicBudget();
+    P_TicCost(P_TicBudget());
+    P_SetMobjState(zombie, fall);
+    P_EndTicBudget();
+    EXPECT_EQ(zombie->state, &states[fall]);
+    EXPECT_TRUE(zombie->intflags & MIF_ACTIONWAITS);
+    EXPECT_TRUE(zombie->flags & MF_SOLID) << "its fall waits";
+    tmthing = nullptr;
+
+    SaveLoadPlay(1);
+    zombie = FirstOfType(MT_ZombieMan);
+    ASSERT_NE(zombie, nullptr);
+    EXPECT_FALSE(zombie->intflags & MIF_ACTIONWAITS);
+    EXPECT_FALSE(zombie->flags & MF_SOLID) << "the fall ran after the load";
 }
 
 // Patches that stopped a game or its saves: a helper type past the thing
@@ -852,10 +900,11 @@ TEST_F(DeclaredThingValues, EachPlaysSavesAndLoads)
 // Patches whose states lead back through an action into a loop of state
 // changes made one inside the other (an action entering a state whose action
 // changes the state again, without a tic between), or into a tree of them
-// that stays shallow and grows wide.  Each is cut at the nesting bound or
-// the tic's budget with the cycle line; the game plays a few hundred tics with
-// the monsters and the helper dog awake, every tic ends in well under the
-// time a quit request may wait, and the game saves, loads and plays on.
+// that stays shallow and grows wide.  Each is cut at the nesting bound with
+// the cycle line, or at the tic's budget; the game plays a few hundred tics
+// with the monsters and the helper dog awake, no tic spends more than its
+// budget and the one step that ran over it, and the game saves, loads and
+// plays on.
 namespace loops
 {
 
@@ -1060,10 +1109,12 @@ TEST_F(PatchedGame, LoopsOfStateChangesAreCutAndPlayOn)
             }
         }
         cycle_tics_ = 0;
-        longest_tic_ = {};
+        spent_tics_ = 0;
+        most_spent_ = 0;
         const int things = ThingsInPlay();
         Play(kTicsOfLoop);
-        EXPECT_EQ(cycle_tics_ > 0, row.cut) << cycle_tics_ << " tics cut a loop";
+        EXPECT_EQ(cycle_tics_ + spent_tics_ > 0, row.cut) << cycle_tics_ << " tics cut a loop, " << spent_tics_
+                                                          << " ran over their budget";
         if (row.entered)
         {
             EXPECT_TRUE(row.entered());
@@ -1071,7 +1122,7 @@ TEST_F(PatchedGame, LoopsOfStateChangesAreCutAndPlayOn)
         // What the loops spawned is gone again: nothing piles up tic after tic.
         EXPECT_LE(ThingsInPlay(), things + 30);
         SaveLoadPlay(kTicsAfterLoopLoad);
-        EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+        ExpectTicsBounded();
         if (HasFatalFailure())
         {
             return;
@@ -1095,12 +1146,12 @@ TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
     ASSERT_EQ(Declare(lump), "");
     ASSERT_NE(imp_type_, MT_VarkImp);
     cycle_tics_ = 0;
-    longest_tic_ = {};
+    most_spent_ = 0;
     StartLevel();
     Play(kTicsOfLoop);
     EXPECT_GT(cycle_tics_, 0);
     SaveLoadPlay(kTicsAfterLoopLoad);
-    EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+    ExpectTicsBounded();
 }
 
 // Patches whose tics cost far more than their number of actions says, each
@@ -1112,10 +1163,12 @@ TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
 // sixty-four volleys of 256 bullets, blood that spawns blood thinking in the
 // same tic, explosion rockets whose frame spawns sixty-four more, and blood
 // that blasts things whose pain shoots and bleeds.  Every tic draws from its
-// cost budget: the tic that would run away is cut where the budget ends, no
-// tic spawns more than the budget pays for and the things stay far fewer
-// than the arena holds, every tic ends in well under the time a quit
-// request may wait, and the game saves, loads and plays on.
+// cost budget (a small one here, so that the sanitizers run them quickly):
+// the tic that would run away is cut where the budget ends, no tic makes
+// more thinker blocks than the budget and the level's allowance pay for,
+// the level stays below the most it may hold, no tic spends more than its
+// budget and the one step that ran over it, and the game saves, loads and
+// plays on.
 namespace costs
 {
 
@@ -1213,9 +1266,10 @@ TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
     constexpr int kMostTics = 70;
     constexpr int kTicsAfterCut = 3;
     constexpr int kTicsAfterCostLoad = 10;
-    // Well under the thing arena (a thing takes some 500 bytes of 128 MB).
-    constexpr int kMostThings = 100000;
-    constexpr int kMostSpawnedInATic = P_TIC_BUDGET / P_COST_SPAWN + 64;
+    // What one tic may make: a budget of spawns below the level-off count,
+    // a handful past it, and the few more that the step running over the
+    // budget makes (a death that spawns three souls).
+    const int most_made_in_a_tic = static_cast<int>(kTestTicBudget / P_COST_SPAWN) + 64;
     for (const CostRow &row : CostRows())
     {
         SCOPED_TRACE(row.what + "\n" + row.patch);
@@ -1224,21 +1278,22 @@ TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
         EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
         StartLevel();
         row.arrange();
-        longest_tic_ = {};
+        most_spent_ = 0;
         spent_tics_ = 0;
         int after_cut = 0;
         for (int t = 0; t < kMostTics && after_cut < kTicsAfterCut; ++t)
         {
-            const int before = ThingsInPlay();
+            const int64_t before = P_LiveThinkerBlocks();
             Play(1);
-            const int now = ThingsInPlay();
-            ASSERT_LE(now - before, kMostSpawnedInATic) << "tic " << t;
-            ASSERT_LT(now, kMostThings) << "tic " << t;
+            const int64_t now = P_LiveThinkerBlocks();
+            ASSERT_LE(now - before, before < P_LevelOffBlocks(P_LevelStartBlocks()) ? most_made_in_a_tic : 64)
+                << "tic " << t;
+            ASSERT_LT(now, P_MostBlocks(P_LevelStartBlocks())) << "tic " << t;
             after_cut += spent_tics_ > 0;
         }
-        EXPECT_GT(spent_tics_, 0) << "a tic spent its whole budget";
+        EXPECT_GT(spent_tics_, 0) << "a tic ran over its budget";
         SaveLoadPlay(kTicsAfterCostLoad);
-        EXPECT_LT(longest_tic_, std::chrono::seconds(2));
+        ExpectTicsBounded();
         if (HasFatalFailure())
         {
             return;

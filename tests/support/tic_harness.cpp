@@ -9,6 +9,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "state/d_state.h"
 #include "render/r_geom.h"
 #include "support/lump_directory.h"
@@ -45,6 +46,9 @@ TicHarness::TicHarness(const MapData &map, TablesInPlace) : saved_leveltime_(lev
     LoadLevel(dir.File("tics.wad"), bare);
     verbosity = saved_verbosity;
     P_InitThinkers();
+    // As level set-up leaves them: no things yet, no cut shown.
+    P_SetLevelStartBlocks(0);
+    P_ResetTicBudgetLevel();
     leveltime = 0;
 }
 

@@ -580,17 +580,18 @@ TEST_F(Hitscan, BlastsWalkOnlyTheMapsCellsAndStopWhereTheBudgetEnds)
     // The budget of the first cell left: the victim's cell is never reached.
     hits.clear();
     P_BeginTicBudget();
-    P_TicCost(P_TIC_BUDGET - P_COST_CELL);
+    P_TicCost(P_TicBudget() - P_COST_CELL);
     players[displayplayer].message = nullptr;
     P_RadiusAttack(spot, nullptr, 0, 28000);
     EXPECT_TRUE(hits.empty());
-    EXPECT_STREQ(players[displayplayer].message, "Warning: State Cycle Detected");
-    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET);
+    EXPECT_TRUE(P_TicWasCut());
+    EXPECT_EQ(players[displayplayer].message, nullptr) << "a budget cut is no state cycle";
+    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget());
     P_EndTicBudget();
 
     P_RadiusAttack(spot, nullptr, 0, 28000);
     EXPECT_EQ(hits.size(), 1u);
-    EXPECT_EQ(P_TicBudgetSpent(), P_TIC_BUDGET) << "nothing counted outside a play tic";
+    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget()) << "nothing counted outside a play tic";
     players[displayplayer].message = nullptr;
 }
 

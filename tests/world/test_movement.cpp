@@ -282,7 +282,7 @@ TEST_F(Movement, MovesThroughACrowdDrawFromTheTicBudget)
     EXPECT_TRUE(P_TryMove(flake, 104 * U, 64 * U, 1));
     EXPECT_EQ(P_TicBudgetSpent(), spent);
 
-    P_TicCost(P_TIC_BUDGET);
+    P_TicCost(P_TicBudget());
     mover->momx = 8 * U;
     P_MobjThinker(&mover->thinker);
     EXPECT_EQ(mover->x, 68 * U);
