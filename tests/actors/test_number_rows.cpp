@@ -143,33 +143,13 @@ std::string NameOfSprite(int row)
 class NumberRows : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        saved_verbosity_ = verbosity;
-        saved_mode_ = gamemode;
-        saved_demo_version_ = demo_version;
-        verbosity = PRINT_ERROR;
-        gamemode = GAMEMODE_COMMERCIAL;
-        demo_version = 221; // actions take their arguments
-        Reset();
-    }
     void TearDown() override
     {
-        Reset();
         R_ResetBrightmaps();
-        D_FreeDefinitionTables();
-        QSPH_Reset();
-        W_ResetDirectory();
-        gamemode = saved_mode_;
-        verbosity = saved_verbosity_;
-        demo_version = saved_demo_version_;
     }
     static void Reset()
     {
-        DEH_Reset();
-        DECL_Reset();
-        G_ClearMapInfo();
-        kvtest::UseBuiltInDefinitionTables();
+        kvtest::DefinitionTablesScope::Reset();
     }
     // Start-up's order: the patches, their argument pass, then DECLARE.
     static void ReadAll(const Named &named, const std::string &patch, const std::string &declare)
@@ -186,9 +166,7 @@ class NumberRows : public ::testing::Test
         }
     }
 
-    print_level_t saved_verbosity_{};
-    gamemode_t saved_mode_{};
-    int saved_demo_version_ = 0;
+    kvtest::DefinitionTablesScope tables_;
 };
 
 // A declared thing that names others of its lump in every field that can:

@@ -140,37 +140,12 @@ struct GrowthCase
 class TableGrowth : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        saved_verbosity_ = verbosity;
-        saved_mode_ = gamemode;
-        saved_demo_version_ = demo_version;
-        verbosity = PRINT_ERROR;
-        gamemode = GAMEMODE_COMMERCIAL;
-        demo_version = 221; // actions take their arguments
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        D_FreeDefinitionTables();
-        QSPH_Reset();
-        W_ResetDirectory();
-        gamemode = saved_mode_;
-        verbosity = saved_verbosity_;
-        demo_version = saved_demo_version_;
-    }
     static void Reset()
     {
-        DEH_Reset();
-        DECL_Reset();
-        G_ClearMapInfo();
-        kvtest::UseBuiltInDefinitionTables();
+        kvtest::DefinitionTablesScope::Reset();
     }
 
-    print_level_t saved_verbosity_{};
-    gamemode_t saved_mode_{};
-    int saved_demo_version_ = 0;
+    kvtest::DefinitionTablesScope tables_;
 };
 
 TEST_F(TableGrowth, ABlockThatNamesNewRowsGrowsTheTableUnderItsReader)

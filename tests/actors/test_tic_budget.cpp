@@ -67,16 +67,7 @@ struct FifthSkillRoom
         level = std::make_unique<kvtest::TicHarness>(Room(), kvtest::TicHarness::TablesInPlace{});
         P_SpawnSpecials();
         P_BuildSightLines();
-        player = level->SpawnPlayer(kMiddle, kMiddle, MT_VarkPlayer);
-        G_PlayerReborn(0);
-        players[0].mo = player;
-        player->player = &players[0];
-        player->health = players[0].health;
-        players[0].readyweapon = players[0].pendingweapon = WP_PISTOL;
-        P_BringUpWeapon(&players[0]);
-        gamestate = GAMESTATE_LEVEL;
-        gameaction = GAMEACTION_NONE;
-        tmthing = nullptr;
+        player = level->SpawnArmedPlayer(kMiddle, kMiddle);
     }
     ~FifthSkillRoom()
     {

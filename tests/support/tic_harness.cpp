@@ -9,6 +9,7 @@
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "actors/p_player.h"
+#include "actors/p_pspr.h"
 #include "actors/p_ticcost.h"
 #include "state/d_state.h"
 #include "render/r_geom.h"
@@ -17,6 +18,7 @@
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "frame/g_level.h"
 
 namespace kvtest
 {
@@ -77,6 +79,21 @@ mobj_t *TicHarness::SpawnPlayer(int x, int y, int type)
     player->playerstate = PLAYER_LIVE;
     mo->player = player;
     playeringame[0] = 1;
+    return mo;
+}
+
+mobj_t *TicHarness::SpawnArmedPlayer(int x, int y)
+{
+    mobj_t *mo = SpawnPlayer(x, y, MT_VarkPlayer);
+    G_PlayerReborn(0);
+    players[0].mo = mo;
+    mo->player = &players[0];
+    mo->health = players[0].health;
+    players[0].readyweapon = players[0].pendingweapon = WP_PISTOL;
+    P_BringUpWeapon(&players[0]);
+    gamestate = GAMESTATE_LEVEL;
+    gameaction = GAMEACTION_NONE;
+    tmthing = nullptr;
     return mo;
 }
 

@@ -37,6 +37,9 @@ struct TicHarness
     // The body of player 0, in the game and alive with 100 health, its
     // player record cleared first.
     mobj_t *SpawnPlayer(int x, int y, int type);
+    // The body of player 0 as a level's start makes it: reborn with its
+    // pistol brought up, the level in play.
+    mobj_t *SpawnArmedPlayer(int x, int y);
 
     // Moves the thing by its momenta for up to tics tics through P_TryMove
     // with the drop-off mode given.  A refused move stops the thing (its
