@@ -113,6 +113,19 @@ class MonsterBoss : public testing::Test
         heard.clear();
         Load();
     }
+    // The brain spits once; the cube it spat, or null.
+    static mobj_t *Spit(mobj_t *brain_thing)
+    {
+        A_BrainSpit(brain_thing);
+        mobj_t *last = nullptr;
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+            if (th->function == P_MobjThinker && mo->type == MT_SpawnShot)
+                last = mo;
+        }
+        return last;
+    }
     void TearDown() override
     {
         P_ClearActiveCeilings();
@@ -307,15 +320,7 @@ TEST_F(MonsterBoss, BrainCyclesTargetsAndSlowBrainSkips)
     ASSERT_EQ(numbraintargets, 3);
     auto spit = [&] {
         heard.clear();
-        A_BrainSpit(brain_thing);
-        mobj_t *last = nullptr;
-        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-        {
-            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-            if (th->function == P_MobjThinker && mo->type == MT_SpawnShot)
-                last = mo;
-        }
-        return last;
+        return Spit(brain_thing);
     };
     for (int i = 0; i < 4; ++i)
     {
@@ -345,14 +350,7 @@ TEST_F(MonsterBoss, BrainForgetsATargetThatLeavesTheLevel)
                         harness_->Spawn(400, 400, MT_BossTarget)};
     P_SpawnBrainTargets();
     const auto spit = [&] {
-        A_BrainSpit(brain_thing);
-        mobj_t *last = nullptr;
-        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-        {
-            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
-            if (th->function == P_MobjThinker && mo->type == MT_SpawnShot)
-                last = mo;
-        }
+        mobj_t *last = Spit(brain_thing);
         mobj_t *target = last ? last->target : nullptr;
         if (last)
         {

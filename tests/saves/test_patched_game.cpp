@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1504,6 +1505,26 @@ constexpr int64_t MostStrobes(int64_t units)
     return units / kStrobeDraws + 1 + kCells;
 }
 
+// Plays four tics of a game whose tic `budget` runs out in the first: no
+// tic makes more lights than it pays for, and the first makes at least a
+// corridor's worth before its cut.
+void PlayCountingStrobes(const std::function<void()> &play, int64_t budget, const char *first_cut)
+{
+    for (int t = 0; t < 4; ++t)
+    {
+        SCOPED_TRACE("tic " + std::to_string(t));
+        const int before = Strobes();
+        play();
+        const int made = Strobes() - before;
+        EXPECT_LE(made, MostStrobes(budget));
+        if (t == 0)
+        {
+            EXPECT_GE(P_TicBudgetSpent(), budget) << first_cut;
+            EXPECT_GE(made, kCells) << "at least one special strobes the whole corridor";
+        }
+    }
+}
+
 // A zero-tic fan-out from the zombieman's chase frame whose 2^20 leaves run
 // its boss death, with the map information's boss action strobing every
 // sector of the corridor.  Each leaf walked every thinker, the strobes of
@@ -1526,19 +1547,7 @@ TEST_F(PatchedGame, BossActionsOfAFanOutAreCutWhereTheBudgetEnds)
     StartLevel(288, RoomWithCorridor(kTag, 160, 160));
     RemoveImps(imp_type_);
     costs::ZombieChasesAtOnce();
-    for (int t = 0; t < 4; ++t)
-    {
-        SCOPED_TRACE("tic " + std::to_string(t));
-        const int before = Strobes();
-        Play(1);
-        const int made = Strobes() - before;
-        EXPECT_LE(made, MostStrobes(kBudget));
-        if (t == 0)
-        {
-            EXPECT_GE(P_TicBudgetSpent(), kBudget) << "the fan-out is cut";
-            EXPECT_GE(made, kCells) << "the first leaf's boss action strobes the whole corridor";
-        }
-    }
+    PlayCountingStrobes([this] { Play(1); }, kBudget, "the fan-out is cut");
     gamemapinfo = saved_info;
     array_free(actions);
 }
@@ -1566,19 +1575,7 @@ TEST_F(PatchedGame, LineEffectsOfACrowdMakeNoMoreLightsThanTheBudgetPays)
                                      costs::kLastChase);
     }
     ASSERT_GT((kCrowd + 1) * kCells, 2 * MostStrobes(kBudget)) << "uncounted, the crowd would make more";
-    for (int t = 0; t < 4; ++t)
-    {
-        SCOPED_TRACE("tic " + std::to_string(t));
-        const int before = Strobes();
-        Play(1);
-        const int made = Strobes() - before;
-        EXPECT_LE(made, MostStrobes(kBudget));
-        if (t == 0)
-        {
-            EXPECT_GE(P_TicBudgetSpent(), kBudget) << "the crowd's first pass through the frame is cut";
-            EXPECT_GE(made, kCells);
-        }
-    }
+    PlayCountingStrobes([this] { Play(1); }, kBudget, "the crowd's first pass through the frame is cut");
 }
 
 // Fan-out leaves whose line effect sets the light of every untagged sector
