@@ -82,6 +82,10 @@ extern struct brain_s brain;
 // Collects the list afresh and keeps the brain's cycle (a next target past
 // the list's end starts it over).
 void P_CollectBrainTargets(void);
+// The level's list: at level set-up (restored false, the cycle started
+// over) or once a restore has made the level whole (the cycle kept).  Only
+// the commercial game's brain spits; any other level keeps no list.
+void P_LevelBrainTargets(bool restored);
 // Drops a thing that leaves the level from the list (a patched target that
 // removes itself), so that no entry names a freed record; the cycle goes on
 // with the target that was next.

@@ -455,6 +455,23 @@ void P_SpawnBrainTargets(void)
     P_CollectBrainTargets();
 }
 
+void P_LevelBrainTargets(bool restored)
+{
+    if (gamemode != GAMEMODE_COMMERCIAL)
+    {
+        numbraintargets = 0;
+        brain.targeton = 0;
+    }
+    else if (restored)
+    {
+        P_CollectBrainTargets();
+    }
+    else
+    {
+        P_SpawnBrainTargets();
+    }
+}
+
 void A_BrainAwake(mobj_t *)
 {
     Sound(nullptr, sfx_bossit);

@@ -161,13 +161,13 @@ void SyncLiveBlocks()
     arena_blocks_seen = arena;
 }
 
+// A block of the thinker arena, made once the count has been synced.
 void *NewBlock(size_t size)
 {
     if (!thinkers_arena)
     {
         thinkers_arena = M_ArenaInit(128 << 20, 2 << 20);
     }
-    SyncLiveBlocks();
     void *block = M_ArenaAlloc(thinkers_arena, size, 8);
     ++arena_blocks_seen;
     return block;
@@ -428,6 +428,7 @@ void *P_NewThinkerBlock(size_t size)
 
 void *P_NewVisualThingBlock(size_t size)
 {
+    SyncLiveBlocks();
     return NewBlock(size);
 }
 

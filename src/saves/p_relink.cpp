@@ -15,7 +15,6 @@
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "audio/s_sound.h"
-#include "core/d_mode.h"
 #include "core/m_arena.h"
 #include "render/r_things.h"
 #include "state/d_gameopts.h"
@@ -56,16 +55,7 @@ void P_RelinkRestoredLevel(bool frame)
         }
     }
 
-    // Only the commercial game's level start collects the brain's list.
-    if (gamemode == GAMEMODE_COMMERCIAL)
-    {
-        P_CollectBrainTargets();
-    }
-    else
-    {
-        numbraintargets = 0;
-        brain.targeton = 0;
-    }
+    P_LevelBrainTargets(true);
 
     if (!frame)
     {

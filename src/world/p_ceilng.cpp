@@ -181,10 +181,7 @@ bool P_SectorHasMover(const sector_t *sector, int kind)
     return kind == MOVER_FLOOR ? sector->floordata != nullptr : sector->ceilingdata != nullptr;
 }
 
-namespace
-{
-
-int NextTaggedSector(const line_t *line, int start)
+int P_FindSectorFromLineTag(const line_t *line, int start)
 {
     if (numsectors <= 0)
     {
@@ -216,13 +213,6 @@ int NextTaggedSector(const line_t *line, int start)
         index = sectors[index].tag_chain_next;
     }
     return -1;
-}
-
-} // namespace
-
-int P_FindSectorFromLineTag(const line_t *line, int start)
-{
-    return NextTaggedSector(line, start);
 }
 
 // --- Active ceilings ---

@@ -736,15 +736,8 @@ void P_SetupLevel(int episode, int mapnum)
     }
     SpawnThings();
     SpawnPlayers();
-    // Only the commercial game's brain spits; no list outlives its level.
-    if (gamemode == GAMEMODE_COMMERCIAL)
-    {
-        P_SpawnBrainTargets();
-    }
-    else
-    {
-        numbraintargets = 0;
-    }
+    // No list outlives its level.
+    P_LevelBrainTargets(false);
     if (gamemode != GAMEMODE_SHAREWARE)
     {
         P_ParseMusInfo(mapname);
