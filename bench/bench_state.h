@@ -6,6 +6,7 @@
 // state: what it points at its storage is put back when it ends.
 #pragma once
 
+#include <cstdlib>
 #include <tuple>
 
 namespace kvbench
@@ -17,6 +18,16 @@ namespace kvbench
 // between its runs loads it again when this names someone else; one that
 // loads either for its own run alone sets it to nullptr.
 inline const void *loaded_by = nullptr;
+
+// Whether the program runs as ctest's smoke run (KV_BENCH_SMOKE set and not
+// 0), which only shows that every benchmark still works: a benchmark whose
+// one run is costly (a whole tic budget, minutes of play) does a small,
+// fixed amount of work then, and measures the real thing otherwise.
+inline bool Smoke()
+{
+    const char *value = std::getenv("KV_BENCH_SMOKE");
+    return value && *value && !(value[0] == '0' && value[1] == '\0');
+}
 
 // Puts the values the given globals hold now back when it goes out of
 // scope.  Only for globals whose old values stay valid meanwhile, that is
