@@ -123,15 +123,21 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
     const uintptr_t mask = alignment - 1;
     const uintptr_t gap = mask & (alignment - (cursor & mask));
 
-    // Grow by doubling the committed size.  The new pages are committed in
+    // Grow by doubling the committed size, the last step up to the end of
+    // the reservation whatever its size.  The new pages are committed in
     // place behind the old ones, which keep their contents.
+    const uintptr_t used = static_cast<uintptr_t>(arena->cursor - arena->base);
+    if (static_cast<uintptr_t>(arena->reserved) < used + gap + size)
+    {
+        I_Error("Out of memory");
+    }
     while (static_cast<uintptr_t>(arena->committed_end - arena->cursor) < gap + size)
     {
         const uintptr_t n = static_cast<uintptr_t>(arena->committed_end - arena->base);
-        const uintptr_t grown = n > 0 ? 2 * n : PageSize();
-        if (static_cast<uintptr_t>(arena->reserved) < grown)
+        uintptr_t grown = n > 0 ? 2 * n : PageSize();
+        if (grown > static_cast<uintptr_t>(arena->reserved))
         {
-            I_Error("Out of memory");
+            grown = static_cast<uintptr_t>(arena->reserved);
         }
         Commit(arena->committed_end, arena->base + grown);
         arena->committed_end = arena->base + grown;
@@ -146,6 +152,28 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
 
     memset(block, 0, size);
     return block;
+}
+
+bool M_ArenaHasRoom(const arena_t *arena, size_t size, size_t alignment)
+{
+    size = size == 0 ? 1 : size;
+    alignment = alignment == 0 ? 1 : alignment;
+    array_foreach(record, arena->free_lists)
+    {
+        if (record->size == static_cast<int32_t>(size) && record->alignment == static_cast<int32_t>(alignment))
+        {
+            if (array_size(record->list) > 0)
+            {
+                return true;
+            }
+            break;
+        }
+    }
+    const uintptr_t cursor = reinterpret_cast<uintptr_t>(arena->cursor);
+    const uintptr_t mask = alignment - 1;
+    const uintptr_t gap = mask & (alignment - (cursor & mask));
+    const uintptr_t used = static_cast<uintptr_t>(arena->cursor - arena->base);
+    return used + gap + size <= static_cast<uintptr_t>(arena->reserved);
 }
 
 void arena_free(arena_t *arena, void *block)
