@@ -165,6 +165,44 @@ void EnterWithoutAction(mobj_t *mobj, int state)
     mobj->frame = st->frame;
 }
 
+// Runs the thing's state's action as the entry that was cut would have run
+// it, one change deep.
+void RunStateAction(mobj_t *mobj, const state_t *st)
+{
+    ++setstate_nesting;
+    actiondefs[st->action].thing(mobj);
+    --setstate_nesting;
+    if (setstate_nesting == 0)
+    {
+        setstate_cut_shown = false;
+    }
+}
+
+bool HasThingAction(const state_t *st)
+{
+    return st && st->action > ACT_NULL && st->action < NUMACTIONS && actiondefs[st->action].thing;
+}
+
+// The thing leaves the state whose action waits: the action runs now,
+// whatever the budget (it was begun in the tic that cut it).  Returns
+// whether the thing is still in play.
+bool RunActionBeforeLeaving(mobj_t *mobj)
+{
+    if (!(mobj->intflags & MIF_ACTIONWAITS))
+    {
+        return true;
+    }
+    mobj->intflags &= ~MIF_ACTIONWAITS;
+    if (!HasThingAction(mobj->state) || setstate_nesting >= kMaxThingNesting)
+    {
+        // Past the bound of nested changes no action runs, this one either.
+        return true;
+    }
+    P_TicCost(P_COST_ENTRY);
+    RunStateAction(mobj, mobj->state);
+    return mobj->thinker.function != P_RemoveMobjThinkerDelayed;
+}
+
 void BuildVarkedNumTable()
 {
     int n = num_mobj_types;
@@ -326,9 +364,12 @@ void P_SetMobjState(mobj_t *mobj, int state)
         // links it into the map again or retires it twice.
         return;
     }
+    if (!RunActionBeforeLeaving(mobj))
+    {
+        return;
+    }
     // A change past the bound enters its state without running the action,
     // for at least a tic, so the thing runs on from there on the next tic.
-    mobj->intflags &= ~MIF_ACTIONWAITS;
     if (setstate_nesting >= kMaxThingNesting)
     {
         P_ShowStateCut(setstate_cut_shown);
@@ -403,23 +444,20 @@ bool P_RunWaitingAction(mobj_t *mobj)
     }
     mobj->intflags &= ~MIF_ACTIONWAITS;
     const state_t *st = mobj->state;
-    if (!st || !(st->action > ACT_NULL && st->action < NUMACTIONS && actiondefs[st->action].thing))
+    if (!HasThingAction(st))
     {
         return true;
     }
-    // Run as the entry that was cut would have run it, one change deep.
-    ++setstate_nesting;
-    actiondefs[st->action].thing(mobj);
-    --setstate_nesting;
-    if (setstate_nesting == 0)
-    {
-        setstate_cut_shown = false;
-    }
+    RunStateAction(mobj, st);
     return mobj->state == st && mobj->thinker.function != P_RemoveMobjThinkerDelayed;
 }
 
 void P_RemoveMobj(mobj_t *mobj)
 {
+    if (!RunActionBeforeLeaving(mobj))
+    {
+        return; // its waiting action retired it
+    }
     if ((mobj->flags & MF_SPECIAL) && !(mobj->flags & MF_DROPPED) && mobj->type != MT_InvulnerabilitySphere
         && mobj->type != MT_BlurSphere)
     {

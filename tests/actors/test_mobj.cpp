@@ -445,7 +445,8 @@ TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
     EXPECT_EQ(mo->state, &states[1]) << "the outermost change enters its state, its action waiting";
     EXPECT_EQ(mo->tics, 5);
     EXPECT_TRUE(mo->intflags & MIF_ACTIONWAITS);
-    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget());
+    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget() + P_COST_ENTRY)
+        << "the action that waited in the state it left ran first, past the budget";
     EXPECT_TRUE(P_TicWasCut());
     EXPECT_EQ(P_TicBudgetCuts(), cuts + 1) << "a cut tic is counted once";
     P_EndTicBudget();
