@@ -1,10 +1,12 @@
 // Things: creating them from their type, moving them through their states
 // (following zero-tic chains and cutting state cycles), retiring them, and
 // finding a type by its editor number.  Each state entered and each thing
-// spawned in a play tic draws from the tic's cost budget (p_ticcost.h).
-// Also the visual-only things (hitscan trails and snow flakes) that live
-// outside the type table, never draw from the play simulation's random
-// numbers and never from the budget.
+// spawned in a play tic draws from the tic's cost budget (p_ticcost.h); an
+// action cut by it waits, and runs once, at the thing's next think or as
+// the thing leaves the state, whichever comes first.  Also the visual-only
+// things (hitscan trails and snow flakes) that live outside the type table,
+// never draw from the play simulation's random numbers and draw from this
+// machine's visual allowance, not the budget.
 #include <vector>
 #include <cstdlib>
 #include <cstring>
@@ -536,7 +538,13 @@ int P_FindVarkedNum(int editornum)
 
 mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
 {
+    const int counting = P_BeginVisualSteps();
     mobj_t *mobj = static_cast<mobj_t *>(P_NewVisualThingBlock(sizeof(mobj_t)));
+    if (!mobj)
+    {
+        P_EndVisualSteps(counting);
+        return nullptr;
+    }
     mobj->x = mobj->oldx = x;
     mobj->y = mobj->oldy = y;
     mobj->radius = FRACUNIT / 2;
@@ -557,6 +565,7 @@ mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
     mobj->thinker.function = P_MobjThinker;
     mobj->friction = DEFAULT_FRICTION;
     P_AddThinker(&mobj->thinker);
+    P_EndVisualSteps(counting);
     return mobj;
 }
 
@@ -610,6 +619,10 @@ void SpawnFlake(const flaker_t *spot, bool prespawn)
     }
 
     mobj_t *mo = P_SpawnVisualMobj(x, y, static_cast<fixed_t>(height), 8);
+    if (!mo)
+    {
+        return; // past this tic's allowance
+    }
     mo->flags |= MF_NOGRAVITY;
     mo->intflags |= MIF_FLAKE;
     int pct = faint_flakes ? 5 : 40;
