@@ -1,12 +1,10 @@
 // The play tic's cost budget, with the game's own tables.  Tics that spend
 // the whole budget, one for each kind of costly step a patch can multiply:
-// state entries (a fan-out of zero-tic jumps), spawns (a fountain of
-// fireballs), blasts (a fan-out whose leaves blast the whole grid level),
-// volleys (a fan-out whose leaves fire 256 bullets), a crowd (lost souls
-// that die where they are spawned, each death spawning three more, all
-// moving through one another; the fountain, the volleys' puffs and the
-// crowd reach the level-off count, past which their thinker blocks spend
-// the budget), walks of every thinker (a fan-out whose leaves ask whether
+// state entries (a fan-out of zero-tic jumps), spawns (a fan-out of
+// fountains of fireballs), blasts (a fan-out whose leaves blast the whole
+// grid level), volleys (a fan-out whose leaves fire 256 bullets), a crowd
+// (lost souls that die where they are spawned, each death spawning three
+// more, all moving through one another), walks of every thinker (a fan-out whose leaves ask whether
 // another of their type lives, among four thousand or forty thousand
 // things scattered over memory) and walks of every untagged sector and its
 // lines (a fan-out whose leaves set those sectors' lights from their
@@ -232,7 +230,7 @@ BENCHMARK(BM_TicSpentOnEntries)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TicSpentOnSpawns(benchmark::State &state)
 {
-    BudgetTic(state, [] { return Zombie(Room(), kvtest::PatchPointer(kChase, "Mushroom")); });
+    BudgetTic(state, [] { return Zombie(Room(), kvtest::FanOutOfJumps(kChase, 4, "Mushroom")); });
 }
 BENCHMARK(BM_TicSpentOnSpawns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -247,7 +245,7 @@ BENCHMARK(BM_TicSpentOnBlasts)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_TicSpentOnVolleys(benchmark::State &state)
 {
     BudgetTic(state, [] {
-        return Zombie(Grid(false), kvtest::FanOutOfJumps(kChase, 8, "MonsterBulletAttack",
+        return Zombie(Grid(false), kvtest::FanOutOfJumps(kChase, 12, "MonsterBulletAttack",
                                                          "Args1 = 5898240\nArgs3 = 256\nArgs5 = 1\n"));
     });
 }
@@ -307,8 +305,9 @@ BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMilliseco
 // The costliest ordinary tics: what the budget is measured against.  Each
 // row plays a level no patch touches and reports the largest part of the
 // budget one of its tics spent (at most a quarter: ordinary play is never
-// cut) and the peak count of live thinker blocks against the level-off
-// count of the level.  The sanitizer build's smoke run plays small crowds.
+// cut) and the peak count of live thinker blocks against what the thing
+// arena holds (at most a quarter).  The sanitizer build's smoke run plays
+// small crowds.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kCrowdScale = 50;
 constexpr int kTicsScale = 10;

@@ -44,10 +44,14 @@
 //
 // Measured in release (bench_actors, on a machine shared with other
 // builds): a tic that spends the whole budget on any one kind of step
-// takes 0.15 to 0.5 s.  Ordinary play stays far below: levels of missile
-// monsters on terraces firing at the player without end, and crowds of
-// ten and fifty thousand monsters fighting on the fifth skill with fast
-// monsters, spend at most a few percent of it in their costliest tic.
+// takes some 0.1 to 0.55 s.  Ordinary play stays far below, played for
+// 90 s with the player firing: rows of 400, 600 and 3,000 missile monsters
+// on terraces firing without end at a player they cannot hit, 1,000 on a
+// flat floor walking in, and 1,000 of five kinds on the fifth skill spend
+// 0.3 to 2.7 % of the budget in their costliest tic and hold at most 8,000
+// to 46,000 live blocks; mixed crowds of 10,000 monsters on the fourth and
+// fifth skills 4 to 5 %, holding 16,000 and 28,000.  The thing arena holds
+// four times the most any of them reaches.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +62,7 @@
 constexpr int P_COST_ENTRY = 16;  // a state entered with its action
 constexpr int P_COST_SPAWN = 1600; // a thinker block made: a thing's making and first think, or a special's
 constexpr int P_COST_TOUCH = 16;  // a thing met in a cell's list: a cache miss when the crowd is scattered
-constexpr int P_COST_CELL = 3;    // a blockmap cell walked for its lines or things
+constexpr int P_COST_CELL = 8;    // a blockmap cell walked for its lines or things, empty or not
 constexpr int P_COST_LINE = 4;    // a line a walk passes (a cell's, a sector's, or a noise's)
 constexpr int P_COST_CROSSING = 1; // a crossing a trace looks through for the nearest
 constexpr int P_COST_NODE = 10;   // a BSP node a line of sight crosses
