@@ -31,7 +31,7 @@ extern thinker_t *currentthinker;
 // P_ThingArenaBlocks); every limit derived from the arena's size (the
 // loaders' room checks, the key frames) follows from it.
 extern arena_t *thinkers_arena;
-constexpr int P_THING_ARENA_MIB = 128;
+constexpr int P_THING_ARENA_MIB = 256;
 constexpr int P_THING_ARENA_COMMIT_MIB = 2;
 // The things a full arena holds.
 constexpr int64_t P_ThingArenaBlocks(void)

@@ -88,7 +88,7 @@ extern msecnode_t *headsecnode;
 // node from the tic's budget, and past the arena the game stops with "Out of
 // memory", as when the thing arena is spent.
 extern arena_t *msecnodes_arena;
-constexpr int P_SECNODE_ARENA_MIB = 64;
+constexpr int P_SECNODE_ARENA_MIB = 128;
 constexpr int P_SECNODE_ARENA_COMMIT_MIB = 1;
 extern struct mobj_s *tmthing;
 extern uint32_t tmflags;
