@@ -31,6 +31,7 @@
 #include "state/g_complevel.h"
 #include "state/p_action.h"
 #include "actors/p_actions.h"
+#include "world/p_levelsvc.h"
 #include "world/p_lights.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
