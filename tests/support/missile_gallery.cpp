@@ -2,6 +2,8 @@
 // and the rows of monsters on them (see missile_gallery.h).
 #include "support/missile_gallery.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "actors/p_mobj.h"
@@ -16,7 +18,7 @@ namespace
 {
 
 constexpr int kTerraceDepth = 192;   // a terrace, and a row of monsters, deep
-constexpr int kTerraceRise = 24;     // each terrace above the one inside it
+constexpr int kTerraceRise = 64;     // each terrace above the one inside it
 constexpr int kSpacing = 160;        // between monsters of a row: an arachnotron is 128 wide
 constexpr int kBoxHalf = 64;         // the player's box, 128 units square
 constexpr int kSlitHalf = 80;        // the slit ring round it, 16 units thick
@@ -36,14 +38,29 @@ std::vector<std::pair<int, int>> Around(int middle, int half)
             {middle + half, middle - half}};
 }
 
-// Two-sided walls along a clockwise square: the inside in front.
-void AddBoundary(MapData &map, const std::vector<std::pair<int, int>> &corners, int inside, int outside)
+// Walls along a clockwise square, the inside in front (one-sided without
+// an outside), in pieces of at most kPiece units: the sight test's
+// crossing arithmetic wraps on a line thousands of units long seen from
+// thousands of units away, and would hide the player from the terraces.
+constexpr int kPiece = 512;
+
+void AddBoundary(MapData &map, const std::vector<std::pair<int, int>> &corners, int inside, int outside = -1)
 {
     for (size_t i = 0; i < corners.size(); ++i)
     {
         const auto &a = corners[i];
         const auto &b = corners[(i + 1) % corners.size()];
-        map.AddWall(a.first, a.second, b.first, b.second, inside, outside);
+        const int length = std::max(std::abs(b.first - a.first), std::abs(b.second - a.second));
+        const int pieces = (length + kPiece - 1) / kPiece;
+        for (int p = 0; p < pieces; ++p)
+        {
+            const auto at = [&](int q) {
+                return std::pair<int, int>{a.first + (b.first - a.first) * q / pieces,
+                                           a.second + (b.second - a.second) * q / pieces};
+            };
+            const auto from = at(p), to = at(p + 1);
+            map.AddWall(from.first, from.second, to.first, to.second, inside, outside);
+        }
     }
 }
 
@@ -75,7 +92,7 @@ MapData MissileGalleryMap(const MissileGalleryShape &shape, const std::string &n
     box.ceiling = 128;
     const int box_sector = map.AddSector(box);
 
-    map.AddRoom(rings[0], Square(size, 0));
+    AddBoundary(map, Square(size, 0), rings[0]);
     for (int k = 1; k <= shape.terraces; ++k)
     {
         AddBoundary(map, Square(size, k * kTerraceDepth), rings[static_cast<size_t>(k)],

@@ -5,9 +5,11 @@
 // ring sector whose floor and ceiling leave that gap): every line of sight
 // passes it, no missile does, so the monsters keep their missiles in the
 // air for as long as the level plays.  With no terraces the monsters stand
-// on the flat floor along the walls and walk in.  Made as map data for the
-// map builder, so that a test, a benchmark or a WAD for the real program
-// plays the same level.
+// on the flat floor along the walls and walk in.  Walls come in pieces of
+// at most 512 units, as mappers draw them: the sight test's arithmetic
+// wraps on lines thousands of units long seen from afar.  Made as map data
+// for the map builder, so that a test, a benchmark or a WAD for the real
+// program plays the same level.
 #pragma once
 
 #include <vector>
