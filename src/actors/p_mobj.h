@@ -26,10 +26,11 @@ extern thinker_t *currentthinker;
 // Every thing and mover of the level is carved from this arena.  What it
 // may hold is the population's only limit: a block made past it stops the
 // game with "Out of memory".  It reserves P_THING_ARENA_MIB (address space,
-// committed as it fills), far above the most live blocks any ordinary level
-// reaches (bench_actors' level rows hold their peaks under a quarter of
-// P_ThingArenaBlocks); every limit derived from the arena's size (the
-// loaders' room checks, the key frames) follows from it.
+// committed as it fills): some 550,000 things, four times the most live
+// blocks any ordinary level measured reaches (bench_actors' level rows hold
+// their peaks under a quarter of P_ThingArenaBlocks: 125,000 for 50,000
+// monsters on the fifth skill).  Every limit derived from the arena's size
+// (the loaders' room checks, the key frames) follows from it.
 extern arena_t *thinkers_arena;
 constexpr int P_THING_ARENA_MIB = 256;
 constexpr int P_THING_ARENA_COMMIT_MIB = 2;

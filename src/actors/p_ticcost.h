@@ -44,14 +44,15 @@
 //
 // Measured in release (bench_actors, on a machine shared with other
 // builds): a tic that spends the whole budget on any one kind of step
-// takes some 0.1 to 0.55 s.  Ordinary play stays far below, played for
-// 90 s with the player firing: rows of 400, 600 and 3,000 missile monsters
-// on terraces firing without end at a player they cannot hit, 1,000 on a
-// flat floor walking in, and 1,000 of five kinds on the fifth skill spend
-// 0.3 to 2.7 % of the budget in their costliest tic and hold at most 8,000
-// to 46,000 live blocks; mixed crowds of 10,000 monsters on the fourth and
-// fifth skills 4 to 5 %, holding 16,000 and 28,000.  The thing arena holds
-// four times the most any of them reaches.
+// takes some 0.1 to 0.5 s.  Ordinary play stays far below, played for 90 s
+// with the player firing: rows of 400, 600 and 3,000 missile monsters on
+// terraces firing without end at a player they cannot hit, 1,000 on a flat
+// floor walking in, and 1,000 of five kinds on the fifth skill spend 0.6
+// to 4 % of the budget in their costliest tic and hold 9,000 to 60,000
+// live blocks at most; mixed crowds of 10,000 monsters on the fourth and
+// fifth skills 4 to 5 %, holding 16,000 and 28,000, and of 50,000 on the
+// fifth skill 22 % (all waking in one tic), holding 125,000.  The thing
+// arena holds four times the most any of them reaches.
 #pragma once
 
 #include <cstdint>
