@@ -1,12 +1,10 @@
 // The play tic's cost budget, with the game's own tables.  Tics that spend
 // the whole budget, one for each kind of costly step a patch can multiply:
-// state entries (a fan-out of zero-tic jumps), spawns (a fountain of
-// fireballs), blasts (a fan-out whose leaves blast the whole grid level),
-// volleys (a fan-out whose leaves fire 256 bullets), a crowd (lost souls
-// that die where they are spawned, each death spawning three more, all
-// moving through one another; the fountain, the volleys' puffs and the
-// crowd reach the level-off count, past which their thinker blocks spend
-// the budget), walks of every thinker (a fan-out whose leaves ask whether
+// state entries (a fan-out of zero-tic jumps), spawns (a fan-out of
+// fountains of fireballs), blasts (a fan-out whose leaves blast the whole
+// grid level), volleys (a fan-out whose leaves fire 256 bullets), a crowd
+// (lost souls that die where they are spawned, each death spawning three
+// more, all moving through one another), walks of every thinker (a fan-out whose leaves ask whether
 // another of their type lives, among four thousand or forty thousand
 // things scattered over memory) and walks of every untagged sector and its
 // lines (a fan-out whose leaves set those sectors' lights from their
@@ -42,11 +40,15 @@
 #include "render/r_geom.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
+#include "world/p_blockmap.h"
 #include "world/p_levelsvc.h"
+#include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "support/definition_tables.h"
 #include "support/map_builder.h"
+#include "support/missile_gallery.h"
+#include "support/sight_corridor.h"
 #include "support/patch_text.h"
 #include "support/tic_harness.h"
 
@@ -216,6 +218,7 @@ void BM_SpawnAndFirstThink(benchmark::State &state)
     state.counters["ns_per_spawn"] = ns;
     state.counters["ns_making_one"] = made_seconds * 1e9 / static_cast<double>(state.iterations()) / kSpawns;
     state.counters["units_drawn_per_spawn"] = static_cast<double>(spent) / kSpawns;
+    state.counters["ns_per_unit"] = ns * kSpawns / static_cast<double>(spent);
 }
 BENCHMARK(BM_SpawnAndFirstThink)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -227,7 +230,7 @@ BENCHMARK(BM_TicSpentOnEntries)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TicSpentOnSpawns(benchmark::State &state)
 {
-    BudgetTic(state, [] { return Zombie(Room(), kvtest::PatchPointer(kChase, "Mushroom")); });
+    BudgetTic(state, [] { return Zombie(Room(), kvtest::FanOutOfJumps(kChase, 4, "Mushroom")); });
 }
 BENCHMARK(BM_TicSpentOnSpawns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -242,7 +245,7 @@ BENCHMARK(BM_TicSpentOnBlasts)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_TicSpentOnVolleys(benchmark::State &state)
 {
     BudgetTic(state, [] {
-        return Zombie(Grid(false), kvtest::FanOutOfJumps(kChase, 8, "MonsterBulletAttack",
+        return Zombie(Grid(false), kvtest::FanOutOfJumps(kChase, 12, "MonsterBulletAttack",
                                                          "Args1 = 5898240\nArgs3 = 256\nArgs5 = 1\n"));
     });
 }
@@ -302,8 +305,9 @@ BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMilliseco
 // The costliest ordinary tics: what the budget is measured against.  Each
 // row plays a level no patch touches and reports the largest part of the
 // budget one of its tics spent (at most a quarter: ordinary play is never
-// cut) and the peak count of live thinker blocks against the level-off
-// count of the level.  The sanitizer build's smoke run plays small crowds.
+// cut) and the peak count of live thinker blocks against what the thing
+// arena holds (at most a quarter).  The sanitizer build's smoke run plays
+// small crowds.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kCrowdScale = 50;
 constexpr int kTicsScale = 10;
@@ -334,9 +338,22 @@ struct OrdinaryScene
     {
         fastmonsters = 1;
         scene = std::make_unique<Scene>(Hall(), "", SKILL_5);
+        Middle(kHallMiddle);
+    }
+    // The map on the skill, the player at (middle, middle).
+    OrdinaryScene(const kvtest::MapData &map, skill_t skill, int middle) : kept(fastmonsters, respawnmonsters)
+    {
+        scene = std::make_unique<Scene>(map, "", skill);
+        Middle(middle);
+    }
+    void Middle(int middle)
+    {
         P_UnsetThingPosition(scene->player);
-        scene->player->x = scene->player->y = kHallMiddle * FRACUNIT;
+        scene->player->x = scene->player->y = middle * FRACUNIT;
         P_SetThingPosition(scene->player);
+        scene->player->floorz = scene->player->dropoffz = scene->player->subsector->sector->floorheight;
+        scene->player->ceilingz = scene->player->subsector->sector->ceilingheight;
+        scene->player->z = scene->player->floorz;
     }
 
     // count mixed monsters on a lattice of `spacing` units around the
@@ -376,10 +393,9 @@ struct OrdinaryScene
         return crowd;
     }
 
-    // The level as set up: its start count of live thinker blocks.
+    // The level as set up.
     void SetUp()
     {
-        P_MarkLevelStartBlocks();
     }
 
     // One play tic, fire held, its spent budget and live blocks counted.
@@ -410,10 +426,14 @@ void ReportOrdinary(benchmark::State &state, const OrdinaryScene &scene)
     state.counters["spent_of_budget"] = static_cast<double>(scene.most) / static_cast<double>(P_TIC_BUDGET);
     state.counters["cut_tics"] = scene.cuts;
     state.counters["peak_live"] = static_cast<double>(scene.peak_live);
-    state.counters["level_off"] = static_cast<double>(P_LevelOffBlocks(P_LevelStartBlocks()));
+    state.counters["peak_of_arena"] = static_cast<double>(scene.peak_live) / static_cast<double>(P_ThingArenaBlocks());
     if (scene.cuts > 0 || scene.most * 4 > P_TIC_BUDGET)
     {
         state.SkipWithError("an ordinary tic spent more than a quarter of its budget");
+    }
+    else if (scene.peak_live * 4 > P_ThingArenaBlocks())
+    {
+        state.SkipWithError("an ordinary level held more than a quarter of what the thing arena holds");
     }
 }
 
@@ -555,5 +575,177 @@ void BM_OrdinaryFiringTic(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OrdinaryFiringTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Levels played for 90 s (3,150 tics) with the player holding fire: the
+// most live thinker blocks they reach (against what the thing arena holds)
+// and the costliest tic's share of the budget, each at most a quarter.  The
+// missile galleries keep their missiles in the air without end (see
+// support/missile_gallery.h); the mixed levels are the hall's crowds of
+// twelve kinds.  Under the smoke run a row plays a few tics.
+int LevelTics()
+{
+    return kvbench::Smoke() ? 4 : 3150;
+}
+
+void PlayLevel(benchmark::State &state, OrdinaryScene &scene)
+{
+    player_t &p = players[0];
+    p.weaponowned[WP_CHAINGUN] = 1;
+    p.ammo[AMMO_CLIP] = p.maxammo[AMMO_CLIP] = 100000;
+    p.pendingweapon = WP_CHAINGUN;
+    const int tics = LevelTics();
+    for (int t = 0; t < tics; ++t)
+    {
+        p.health = scene.scene->player->health = 1000000;
+        p.ammo[AMMO_CLIP] = 100000;
+        scene.Tic();
+    }
+    state.SetIterationTime(scene.costliest_seconds);
+    state.counters["costliest_tic_ms"] = scene.costliest_seconds * 1e3;
+    ReportOrdinary(state, scene);
+}
+
+void BM_MissileGallery(benchmark::State &state, kvtest::MissileGalleryShape shape, skill_t skill)
+{
+    const kvtest::MapData map = kvtest::MissileGalleryMap(shape);
+    for (auto _ : state)
+    {
+        OrdinaryScene scene(map, skill, shape.size / 2);
+        kvtest::SpawnMapThings(map);
+        PlayLevel(state, scene);
+    }
+}
+
+kvtest::MissileGalleryShape Gallery(int monsters, int terraces, bool five_kinds)
+{
+    kvtest::MissileGalleryShape shape;
+    shape.monsters = monsters;
+    shape.terraces = terraces;
+    if (five_kinds)
+    {
+        shape.kinds = kvtest::kFiveMissileKinds;
+    }
+    return shape;
+}
+
+BENCHMARK_CAPTURE(BM_MissileGallery, arachnotrons_400_skill4, Gallery(400, 6, false), SKILL_4)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MissileGallery, arachnotrons_600_skill4, Gallery(600, 6, false), SKILL_4)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MissileGallery, arachnotrons_1000_flat_skill4, Gallery(1000, 0, false), SKILL_4)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MissileGallery, five_kinds_1000_skill5, Gallery(1000, 6, true), SKILL_5)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MissileGallery, five_kinds_3000_skill4, Gallery(3000, 12, true), SKILL_4)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MixedLevel(benchmark::State &state)
+{
+    const int monsters = static_cast<int>(state.range(0)) / (kvbench::Smoke() ? 100 : 1);
+    const auto skill = static_cast<skill_t>(state.range(1));
+    for (auto _ : state)
+    {
+        OrdinaryScene scene(Hall(), skill, kHallMiddle);
+        scene.Crowd(monsters, 64, kMixedKinds, 12);
+        P_NoiseAlert(scene.scene->player, scene.scene->player);
+        PlayLevel(state, scene);
+    }
+}
+BENCHMARK(BM_MixedLevel)
+    ->Args({10000, SKILL_4})
+    ->Args({10000, SKILL_5})
+    ->Args({50000, SKILL_5})
+    ->ArgNames({"monsters", "skill"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The weights: each row times steps of one kind on growing inputs within a
+// counted tic and reports the ns a unit drawn is worth (some 1.5 with the
+// weights right, the same at every size).
+template <typename Steps>
+void TimeUnits(benchmark::State &state, Steps steps)
+{
+    double seconds = 0;
+    int64_t units = 0;
+    for (auto _ : state)
+    {
+        P_BeginTicBudget();
+        P_SetTicBudgetForTests(INT64_MAX / 2);
+        const auto start = std::chrono::steady_clock::now();
+        steps();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        units += P_TicBudgetSpent();
+        P_EndTicBudget();
+        P_SetTicBudgetForTests(0);
+        tmthing = nullptr;
+        state.SetIterationTime(took);
+        seconds += took;
+    }
+    state.counters["units"] = static_cast<double>(units) / static_cast<double>(state.iterations());
+    state.counters["ns_per_unit"] = units > 0 ? seconds * 1e9 / static_cast<double>(units) : 0;
+}
+
+// Lines of sight down corridors of growing length: each node and
+// subsector line crossed (P_COST_NODE, P_COST_SEG).
+void BM_WeightSight(benchmark::State &state)
+{
+    const kvtest::MapData map = kvtest::SightCorridorMap(static_cast<int>(state.range(0)));
+    Scene scene(map, "");
+    mobj_t *far = scene.level->Spawn(static_cast<int>(state.range(0)) * kvtest::kCorridorSectorLength - 32,
+                                     kvtest::kCorridorWidth / 2, MT_ZombieMan);
+    mobj_t *near = scene.level->Spawn(40, kvtest::kCorridorWidth / 2, MT_ZombieMan);
+    TimeUnits(state, [&] {
+        for (int i = 0; i < 64; ++i)
+        {
+            benchmark::DoNotOptimize(P_CheckSight_TVQ(near, far));
+        }
+    });
+}
+BENCHMARK(BM_WeightSight)->Arg(64)->Arg(512)->Arg(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Cell walks of the grid level's lines and of a crowd's things, over
+// growing squares of cells (P_COST_CELL, P_COST_LINE, P_COST_TOUCH).
+void BM_WeightCellWalks(benchmark::State &state)
+{
+    Scene scene(Grid(true), "");
+    for (int n = 0; n < 4000; ++n)
+    {
+        const int cell = n % (41 * 41);
+        scene.level->Spawn((cell % 41) * 128 + 24 + 16 * (n / (41 * 41)), (cell / 41) * 128 + 64, MT_VarkImp);
+    }
+    const int side = static_cast<int>(state.range(0));
+    TimeUnits(state, [&] {
+        for (int x = 0; x < side; ++x)
+        {
+            for (int y = 0; y < side; ++y)
+            {
+                ++validcount;
+                P_BlockLinesIterator(x, y, [](line_t *) { return true; });
+                P_BlockThingsIterator(x, y, [](mobj_t *) { return true; }, false);
+            }
+        }
+    });
+}
+BENCHMARK(BM_WeightCellWalks)->Arg(4)->Arg(16)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The sector nodes of things of growing width set in the grid level (each
+// touches more of its 128-unit sectors): P_COST_SECNODE.
+void BM_WeightSectorNodes(benchmark::State &state)
+{
+    Scene scene(Grid(false), "");
+    mobj_t *mo = scene.level->Spawn(2600, 2600, MT_Blood);
+    P_UnsetThingPosition(mo);
+    mo->radius = static_cast<fixed_t>(state.range(0)) * FRACUNIT;
+    P_SetThingPosition(mo);
+    TimeUnits(state, [&] {
+        for (int i = 0; i < 16; ++i)
+        {
+            P_UnsetThingPosition(mo);
+            P_SetThingPosition(mo);
+        }
+    });
+}
+BENCHMARK(BM_WeightSectorNodes)->Arg(16)->Arg(256)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -80,7 +80,6 @@ bool P_IsVisible(mobj_t *actor, mobj_t *mo, int allaround)
             return false;
         }
     }
-    P_TicCost(P_COST_SIGHT);
     return P_CheckSight(actor, mo);
 }
 
@@ -242,7 +241,6 @@ int P_LookForPlayers(mobj_t *actor, int allaround)
 // the cells or the list it walks.
 bool PIT_FindTarget(mobj_t *mo)
 {
-    P_TicCost(P_COST_TOUCH);
     mobj_t *actor = current_actor;
     if (!(OnOtherSides(mo, actor) && mo->health > 0 && ((mo->flags & MF_COUNTKILL) || mo->type == MT_SKULL)))
     {
@@ -328,6 +326,7 @@ int P_LookForMonsters(mobj_t *actor, int allaround)
     int n = (P_Random(pr_friends) & 31) + 15;
     for (thinker_t *th = cap->cnext; th != cap; th = th->cnext)
     {
+        P_TicCost(P_COST_THINKER);
         if (!PIT_FindTarget(reinterpret_cast<mobj_t *>(th)))
         {
             return 1;
@@ -390,7 +389,7 @@ int P_LookForAnyTargets(mobj_t *actor, int allaround)
             bestvisible = visible;
         }
     }
-    P_TicCost(steps * P_COST_THINKER + sights * P_COST_SIGHT);
+    P_TicCost(steps * P_COST_THINKER);
     P_SetCountedRef(&actor->target, best);
     return best != nullptr;
 }

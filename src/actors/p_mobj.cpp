@@ -1,10 +1,12 @@
 // Things: creating them from their type, moving them through their states
 // (following zero-tic chains and cutting state cycles), retiring them, and
 // finding a type by its editor number.  Each state entered and each thing
-// spawned in a play tic draws from the tic's cost budget (p_ticcost.h).
-// Also the visual-only things (hitscan trails and snow flakes) that live
-// outside the type table, never draw from the play simulation's random
-// numbers and never from the budget.
+// spawned in a play tic draws from the tic's cost budget (p_ticcost.h); an
+// action cut by it waits, and runs once, at the thing's next think or as
+// the thing leaves the state, whichever comes first.  Also the visual-only
+// things (hitscan trails and snow flakes) that live outside the type table,
+// never draw from the play simulation's random numbers and draw from this
+// machine's visual allowance, not the budget.
 #include <vector>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +165,44 @@ void EnterWithoutAction(mobj_t *mobj, int state)
     mobj->tics = st->tics ? st->tics : 1;
     mobj->sprite = st->sprite;
     mobj->frame = st->frame;
+}
+
+// Runs the thing's state's action as the entry that was cut would have run
+// it, one change deep.
+void RunStateAction(mobj_t *mobj, const state_t *st)
+{
+    ++setstate_nesting;
+    actiondefs[st->action].thing(mobj);
+    --setstate_nesting;
+    if (setstate_nesting == 0)
+    {
+        setstate_cut_shown = false;
+    }
+}
+
+bool HasThingAction(const state_t *st)
+{
+    return st && st->action > ACT_NULL && st->action < NUMACTIONS && actiondefs[st->action].thing;
+}
+
+// The thing leaves the state whose action waits: the action runs now,
+// whatever the budget (it was begun in the tic that cut it).  Returns
+// whether the thing is still in play.
+bool RunActionBeforeLeaving(mobj_t *mobj)
+{
+    if (!(mobj->intflags & MIF_ACTIONWAITS))
+    {
+        return true;
+    }
+    mobj->intflags &= ~MIF_ACTIONWAITS;
+    if (!HasThingAction(mobj->state) || setstate_nesting >= kMaxThingNesting)
+    {
+        // Past the bound of nested changes no action runs, this one either.
+        return true;
+    }
+    P_TicCost(P_COST_ENTRY);
+    RunStateAction(mobj, mobj->state);
+    return mobj->thinker.function != P_RemoveMobjThinkerDelayed;
 }
 
 void BuildVarkedNumTable()
@@ -326,9 +366,12 @@ void P_SetMobjState(mobj_t *mobj, int state)
         // links it into the map again or retires it twice.
         return;
     }
+    if (!RunActionBeforeLeaving(mobj))
+    {
+        return;
+    }
     // A change past the bound enters its state without running the action,
     // for at least a tic, so the thing runs on from there on the next tic.
-    mobj->intflags &= ~MIF_ACTIONWAITS;
     if (setstate_nesting >= kMaxThingNesting)
     {
         P_ShowStateCut(setstate_cut_shown);
@@ -403,23 +446,20 @@ bool P_RunWaitingAction(mobj_t *mobj)
     }
     mobj->intflags &= ~MIF_ACTIONWAITS;
     const state_t *st = mobj->state;
-    if (!st || !(st->action > ACT_NULL && st->action < NUMACTIONS && actiondefs[st->action].thing))
+    if (!HasThingAction(st))
     {
         return true;
     }
-    // Run as the entry that was cut would have run it, one change deep.
-    ++setstate_nesting;
-    actiondefs[st->action].thing(mobj);
-    --setstate_nesting;
-    if (setstate_nesting == 0)
-    {
-        setstate_cut_shown = false;
-    }
+    RunStateAction(mobj, st);
     return mobj->state == st && mobj->thinker.function != P_RemoveMobjThinkerDelayed;
 }
 
 void P_RemoveMobj(mobj_t *mobj)
 {
+    if (!RunActionBeforeLeaving(mobj))
+    {
+        return; // its waiting action retired it
+    }
     if ((mobj->flags & MF_SPECIAL) && !(mobj->flags & MF_DROPPED) && mobj->type != MT_InvulnerabilitySphere
         && mobj->type != MT_BlurSphere)
     {
@@ -498,7 +538,13 @@ int P_FindVarkedNum(int editornum)
 
 mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
 {
+    const int counting = P_BeginVisualSteps();
     mobj_t *mobj = static_cast<mobj_t *>(P_NewVisualThingBlock(sizeof(mobj_t)));
+    if (!mobj)
+    {
+        P_EndVisualSteps(counting);
+        return nullptr;
+    }
     mobj->x = mobj->oldx = x;
     mobj->y = mobj->oldy = y;
     mobj->radius = FRACUNIT / 2;
@@ -519,6 +565,7 @@ mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
     mobj->thinker.function = P_MobjThinker;
     mobj->friction = DEFAULT_FRICTION;
     P_AddThinker(&mobj->thinker);
+    P_EndVisualSteps(counting);
     return mobj;
 }
 
@@ -572,6 +619,10 @@ void SpawnFlake(const flaker_t *spot, bool prespawn)
     }
 
     mobj_t *mo = P_SpawnVisualMobj(x, y, static_cast<fixed_t>(height), 8);
+    if (!mo)
+    {
+        return; // past this tic's allowance
+    }
     mo->flags |= MF_NOGRAVITY;
     mo->intflags |= MIF_FLAKE;
     int pct = faint_flakes ? 5 : 40;

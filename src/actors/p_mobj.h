@@ -23,8 +23,22 @@ typedef void (*think_t)(thinker_t *thinker);
 extern thinker_t thinkercap;
 extern thinker_t thinkerclasscap[NUMTHCLASS];
 extern thinker_t *currentthinker;
-// Every thing and mover of the level is carved from this arena.
+// Every thing and mover of the level is carved from this arena.  What it
+// may hold is the population's only limit: a block made past it stops the
+// game with "Out of memory".  It reserves P_THING_ARENA_MIB (address space,
+// committed as it fills): some 550,000 things, four times the most live
+// blocks any ordinary level measured reaches (bench_actors' level rows hold
+// their peaks under a quarter of P_ThingArenaBlocks: 125,000 for 50,000
+// monsters on the fifth skill).  Every limit derived from the arena's size
+// (the loaders' room checks, the key frames) follows from it.
 extern arena_t *thinkers_arena;
+constexpr int P_THING_ARENA_MIB = 256;
+constexpr int P_THING_ARENA_COMMIT_MIB = 2;
+// The things a full arena holds.
+constexpr int64_t P_ThingArenaBlocks(void)
+{
+    return (static_cast<int64_t>(P_THING_ARENA_MIB) << 20) / ((sizeof(struct mobj_s) + 7) / 8 * 8);
+}
 
 // Thinker functions numbered for saved games: a thinker's kind is the index
 // of its function here; a null entry ends the table.
@@ -47,16 +61,14 @@ void P_InitThinkers(void);
 thinker_t *P_AddThinker(thinker_t *thinker);
 // The one maker of thinker blocks in play, things and the lights, movers
 // and scrollers of specials alike: a zero-filled block that draws a spawn
-// from the tic's budget under the level's allowance (p_ticcost.h).  Loads
-// and restores carve their blocks themselves and draw nothing.
+// from the tic's budget (p_ticcost.h); "Out of memory" when the arena is
+// spent.  Loads and restores carve their blocks themselves and draw nothing.
 void *P_NewThinkerBlock(size_t size);
-// A visual-only thing's block: drawn from nothing and not counted, since
-// only some machines make them.
+// A visual-only thing's block, drawn from the tic's visual allowance; null
+// when the allowance or the arena has no room for it (the thing is left out).
 void *P_NewVisualThingBlock(size_t size);
-// The live thinker blocks of the level (not visual-only things), and the
-// end of level set-up, which records them as the level's start count.
+// The live blocks of the thing arena, visual-only things among them.
 int64_t P_LiveThinkerBlocks(void);
-void P_MarkLevelStartBlocks(void);
 void P_RelinkThinkerClass(thinker_t *thinker);
 void P_SetCountedRef(struct mobj_s **field, struct mobj_s *thing);
 // Deferred removal, one routine per kind of retired record.

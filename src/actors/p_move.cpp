@@ -709,11 +709,32 @@ bool Sentient(const mobj_t *mo)
     return mo->health > 0 && mo->info->seestate;
 }
 
+// A visual-only thing thinks on this machine's allowance, not the play
+// tic's budget (p_ticcost.h), for as long as its think runs.
+struct VisualSteps
+{
+    explicit VisualSteps(bool visual) : on(visual), was(visual ? P_BeginVisualSteps() : 0)
+    {
+    }
+    ~VisualSteps()
+    {
+        if (on)
+        {
+            P_EndVisualSteps(was);
+        }
+    }
+    VisualSteps(const VisualSteps &) = delete;
+    VisualSteps &operator=(const VisualSteps &) = delete;
+    bool on;
+    int was;
+};
+
 } // namespace
 
 void P_MobjThinker(thinker_t *thinker)
 {
     mobj_t *mo = reinterpret_cast<mobj_t *>(thinker);
+    const VisualSteps visual(mo->isvisual != 0);
 
     if (mo->type == MT_MusicChanger)
     {
@@ -739,7 +760,7 @@ void P_MobjThinker(thinker_t *thinker)
 
     // Past the tic's budget a thing's move waits, with its momentum, for a
     // later tic: a crowd moving through itself costs each of its moves as
-    // much as the crowd is large.  A visual-only thing's moves draw nothing.
+    // much as the crowd is large.  A visual-only thing's moves are never cut.
     const bool moved = mo->momx || mo->momy;
     const bool alive = (moved && !mo->isvisual && !P_TicBudgetLeft()) || P_XYMovement(mo);
     mo->intflags &= ~MIF_SCROLLED;

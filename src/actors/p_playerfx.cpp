@@ -254,7 +254,7 @@ void ShowLineTarget(player_t *player)
     const int saved = overflow[emu_intercepts].enabled;
     overflow[emu_intercepts].enabled = 0;
     const fixed_t range = (casual_play ? 2048 : 1024) * FRACUNIT;
-    const bool counting = P_SetTicBudgetAside();
+    const int counting = P_SetTicBudgetAside();
     P_AimLineAttack(mo, mo->angle, range, 0);
     P_RestoreTicBudget(counting);
     overflow[emu_intercepts].enabled = saved;
@@ -340,7 +340,7 @@ void P_VerticalLockon(player_t *player)
     const bool smart = P_SetUpSmartAim(player);
     // Only the display player's machine aims here: the aim draws nothing
     // from the tic's budget, which every player of a net game counts alike.
-    const bool counting = P_SetTicBudgetAside();
+    const int counting = P_SetTicBudgetAside();
     P_AimLineAttack(mo, mo->angle, range, demo_version > COMPLEVEL_SARN ? static_cast<int>(MF_FRIEND) : 0);
     if (linetarget == nullptr && !no_hor_autoaim && !vertical_aiming)
     {

@@ -113,7 +113,6 @@ bool MeleeReach(mobj_t *actor, mobj_t *target, fixed_t reach)
     {
         return false;
     }
-    P_TicCost(P_COST_SIGHT);
     if (!P_CheckSight(actor, target))
     {
         return false;
@@ -159,8 +158,7 @@ void JumpIfInSight(mobj_t *actor, mobj_t *other)
         return;
     }
     // A chain of zero-tic states may test sight on every entry: each test
-    // draws what a line of sight costs.
-    P_TicCost(P_COST_SIGHT);
+    // draws what it crosses (p_sight.cpp).
     if (P_CheckSight(actor, other))
     {
         Jump(actor, st->args[0]);

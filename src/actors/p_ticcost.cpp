@@ -1,8 +1,8 @@
 // The cost budget of a play tic: what the tic has spent, whether it is
-// counting (only inside the play tic), the cuts it made, the level's
-// allowance of thinker blocks, and the one console line shown when a level
-// first cuts a step.  The budget lives for one tic and is never saved:
-// saves are made between tics.
+// counting (only inside the play tic, and there either the simulation's
+// budget or the visual-only things' allowance), the cuts it made, and the
+// one console line shown when a level first cuts a step.  The budget lives
+// for one tic and is never saved: saves are made between tics.
 #include "actors/p_ticcost.h"
 
 #include "core/i_system.h"
@@ -10,39 +10,53 @@
 namespace
 {
 
-bool counting;
+// What the steps under way draw from: nothing (outside a play tic, or set
+// aside), the play tic's budget, or the visual-only things' allowance.
+enum Counting
+{
+    COUNT_NOTHING,
+    COUNT_PLAY,
+    COUNT_VISUAL,
+};
+
+Counting counting = COUNT_NOTHING;
 int64_t spent;
+int64_t visual_spent;
 int64_t budget = P_TIC_BUDGET;
 bool tic_cut;
 int64_t cut_tics;
 bool level_cut_shown;
-int64_t start_blocks;
 
 } // namespace
 
 void P_BeginTicBudget()
 {
-    counting = true;
+    counting = COUNT_PLAY;
     spent = 0;
+    visual_spent = 0;
     tic_cut = false;
 }
 
 void P_EndTicBudget()
 {
-    counting = false;
+    counting = COUNT_NOTHING;
 }
 
 void P_TicCost(int64_t units)
 {
-    if (counting)
+    if (counting == COUNT_PLAY)
     {
         spent += units;
+    }
+    else if (counting == COUNT_VISUAL)
+    {
+        visual_spent += units;
     }
 }
 
 bool P_TicBudgetLeft()
 {
-    if (!counting || spent < budget)
+    if (counting != COUNT_PLAY || spent < budget)
     {
         return true;
     }
@@ -74,39 +88,41 @@ int64_t P_TicBudgetSpent()
     return spent;
 }
 
-bool P_SetTicBudgetAside()
+int P_SetTicBudgetAside()
 {
-    const bool was = counting;
-    counting = false;
+    const Counting was = counting;
+    counting = COUNT_NOTHING;
     return was;
 }
 
-void P_RestoreTicBudget(bool was)
+void P_RestoreTicBudget(int was)
 {
-    counting = was;
+    counting = static_cast<Counting>(was);
 }
 
-void P_TicChargeSpawn(int64_t live)
+int P_BeginVisualSteps()
 {
-    if (!counting)
+    const Counting was = counting;
+    if (counting == COUNT_PLAY)
     {
-        return;
+        counting = COUNT_VISUAL;
     }
-    if (live >= P_MostBlocks(start_blocks))
-    {
-        I_Error("Out of memory");
-    }
-    spent += live >= P_LevelOffBlocks(start_blocks) ? budget / P_CROWDED_SPAWN_SHARE : P_COST_SPAWN;
+    return was;
 }
 
-void P_SetLevelStartBlocks(int64_t live)
+void P_EndVisualSteps(int was)
 {
-    start_blocks = live;
+    counting = static_cast<Counting>(was);
 }
 
-int64_t P_LevelStartBlocks()
+bool P_VisualAllowanceLeft()
 {
-    return start_blocks;
+    return counting != COUNT_VISUAL || visual_spent < P_VISUAL_ALLOWANCE;
+}
+
+int64_t P_VisualSpent()
+{
+    return visual_spent;
 }
 
 void P_ResetTicBudgetLevel()

@@ -119,19 +119,9 @@ void UnlinkFromClass(thinker_t *thinker)
     thinker->cprev = nullptr;
 }
 
-// The live thinker blocks, kept as blocks are made and freed; and the
-// blocks the arena holds as that count last saw it, so that a load or a
-// rewind that carved or dropped blocks on its own is noticed and the count
-// taken anew from the thinker list.
-int64_t live_blocks;
-int64_t arena_blocks_seen;
-
-bool VisualThing(const thinker_t *thinker)
-{
-    return (thinker->function == P_MobjThinker || thinker->function == P_RemoveMobjThinkerDelayed)
-           && reinterpret_cast<const mobj_t *>(thinker)->isvisual;
-}
-
+// The live blocks of the arena: every block it handed out less those on
+// its free lists (a load or a rewind carves and drops blocks on its own,
+// so the count is read from the arena itself).
 int64_t ArenaBlocks()
 {
     if (!thinkers_arena)
@@ -146,31 +136,13 @@ int64_t ArenaBlocks()
     return blocks;
 }
 
-void SyncLiveBlocks()
-{
-    const int64_t arena = ArenaBlocks();
-    if (arena == arena_blocks_seen)
-    {
-        return;
-    }
-    live_blocks = 0;
-    for (const thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
-    {
-        live_blocks += !VisualThing(th);
-    }
-    arena_blocks_seen = arena;
-}
-
-// A block of the thinker arena, made once the count has been synced.
-void *NewBlock(size_t size)
+arena_t *ThingArena()
 {
     if (!thinkers_arena)
     {
-        thinkers_arena = M_ArenaInit(128 << 20, 2 << 20);
+        thinkers_arena = M_ArenaInit(P_THING_ARENA_MIB << 20, P_THING_ARENA_COMMIT_MIB << 20);
     }
-    void *block = M_ArenaAlloc(thinkers_arena, size, 8);
-    ++arena_blocks_seen;
-    return block;
+    return thinkers_arena;
 }
 
 // The common behaviour of every deferred-removal routine.
@@ -180,9 +152,6 @@ void RemoveDelayed(thinker_t *thinker)
     {
         return;
     }
-    SyncLiveBlocks();
-    live_blocks -= !VisualThing(thinker);
-    --arena_blocks_seen;
     thinker_t *next = thinker->next;
     thinker_t *prev = thinker->prev;
     next->prev = prev;
@@ -419,28 +388,23 @@ void P_InitThinkers(void)
 
 void *P_NewThinkerBlock(size_t size)
 {
-    SyncLiveBlocks();
-    P_TicChargeSpawn(live_blocks);
-    void *block = NewBlock(size);
-    ++live_blocks;
-    return block;
+    P_TicCost(P_COST_SPAWN);
+    return M_ArenaAlloc(ThingArena(), size, 8);
 }
 
 void *P_NewVisualThingBlock(size_t size)
 {
-    SyncLiveBlocks();
-    return NewBlock(size);
+    if (!P_VisualAllowanceLeft() || !M_ArenaHasRoom(ThingArena(), size, 8))
+    {
+        return nullptr;
+    }
+    P_TicCost(P_COST_SPAWN);
+    return M_ArenaAlloc(thinkers_arena, size, 8);
 }
 
 int64_t P_LiveThinkerBlocks(void)
 {
-    SyncLiveBlocks();
-    return live_blocks;
-}
-
-void P_MarkLevelStartBlocks(void)
-{
-    P_SetLevelStartBlocks(P_LiveThinkerBlocks());
+    return ArenaBlocks();
 }
 
 thinker_t *P_AddThinker(thinker_t *thinker)

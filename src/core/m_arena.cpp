@@ -88,6 +88,34 @@ static void PushAddress(void **&list, void *block)
     list[array_ptr(list)->length++] = block;
 }
 
+// The free list of blocks of this size and alignment, or null.
+static arena_free_list_t *FreedOfShape(const arena_t *arena, size_t size, size_t alignment)
+{
+    array_foreach(record, arena->free_lists)
+    {
+        if (record->size == static_cast<int32_t>(size) && record->alignment == static_cast<int32_t>(alignment))
+        {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+// The bytes past the cursor before the next block of this alignment.
+static uintptr_t GapBefore(const arena_t *arena, size_t alignment)
+{
+    const uintptr_t cursor = reinterpret_cast<uintptr_t>(arena->cursor);
+    const uintptr_t mask = alignment - 1;
+    return mask & (alignment - (cursor & mask));
+}
+
+// Whether bytes more past the cursor stay within the reservation.
+static bool FitsInReservation(const arena_t *arena, uintptr_t bytes)
+{
+    const uintptr_t used = static_cast<uintptr_t>(arena->cursor - arena->base);
+    return used + bytes <= static_cast<uintptr_t>(arena->reserved);
+}
+
 void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
 {
     // A block of no bytes still gets an address of its own, so that no two
@@ -105,33 +133,30 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
         I_Error("Out of memory");
     }
 
-    array_foreach(record, arena->free_lists)
+    arena_free_list_t *freed = FreedOfShape(arena, size, alignment);
+    if (freed && array_size(freed->list) > 0)
     {
-        if (record->size == static_cast<int32_t>(size) && record->alignment == static_cast<int32_t>(alignment))
-        {
-            if (array_size(record->list) > 0)
-            {
-                void *block = record->list[--array_ptr(record->list)->length];
-                memset(block, 0, size);
-                return block;
-            }
-            break;
-        }
+        void *block = freed->list[--array_ptr(freed->list)->length];
+        memset(block, 0, size);
+        return block;
     }
 
-    const uintptr_t cursor = reinterpret_cast<uintptr_t>(arena->cursor);
-    const uintptr_t mask = alignment - 1;
-    const uintptr_t gap = mask & (alignment - (cursor & mask));
+    const uintptr_t gap = GapBefore(arena, alignment);
 
-    // Grow by doubling the committed size.  The new pages are committed in
+    // Grow by doubling the committed size, the last step up to the end of
+    // the reservation whatever its size.  The new pages are committed in
     // place behind the old ones, which keep their contents.
+    if (!FitsInReservation(arena, gap + size))
+    {
+        I_Error("Out of memory");
+    }
     while (static_cast<uintptr_t>(arena->committed_end - arena->cursor) < gap + size)
     {
         const uintptr_t n = static_cast<uintptr_t>(arena->committed_end - arena->base);
-        const uintptr_t grown = n > 0 ? 2 * n : PageSize();
-        if (static_cast<uintptr_t>(arena->reserved) < grown)
+        uintptr_t grown = n > 0 ? 2 * n : PageSize();
+        if (grown > static_cast<uintptr_t>(arena->reserved))
         {
-            I_Error("Out of memory");
+            grown = static_cast<uintptr_t>(arena->reserved);
         }
         Commit(arena->committed_end, arena->base + grown);
         arena->committed_end = arena->base + grown;
@@ -146,6 +171,14 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
 
     memset(block, 0, size);
     return block;
+}
+
+bool M_ArenaHasRoom(const arena_t *arena, size_t size, size_t alignment)
+{
+    size = size == 0 ? 1 : size;
+    alignment = alignment == 0 ? 1 : alignment;
+    const arena_free_list_t *freed = FreedOfShape(arena, size, alignment);
+    return (freed && array_size(freed->list) > 0) || FitsInReservation(arena, GapBefore(arena, alignment) + size);
 }
 
 void arena_free(arena_t *arena, void *block)

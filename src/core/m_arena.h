@@ -54,6 +54,8 @@ arena_t *M_ArenaInit(int reserve, int commit);
 // of two; most callers use 8).  A freed block of the same size and
 // alignment is reused first.  Fatal "Out of memory" past the reservation.
 void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment);
+// Whether M_ArenaAlloc would hand out such a block without running out.
+bool M_ArenaHasRoom(const arena_t *arena, size_t size, size_t alignment);
 // Puts a block on the free list of its size and alignment.
 void arena_free(arena_t *arena, void *block);
 // Forgets every block; the next allocation starts at the base again.

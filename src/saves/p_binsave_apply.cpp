@@ -231,7 +231,10 @@ void ApplyThings(const binsave_t &s, std::vector<mobj_t *> &table)
         mo->state = &states[in.state];
         mo->flags = in.flags;
         mo->flags2 = in.has_flags2 ? in.flags2 : mobjinfo[in.type].flags2;
-        mo->intflags = in.intflags;
+        // The older versions that wrote these saves cut no tic: no action
+        // of theirs waits, whatever that bit held there (it would run the
+        // state's action a second time).
+        mo->intflags = in.intflags & ~static_cast<int32_t>(MIF_ACTIONWAITS);
         mo->health = in.health;
         mo->movedir = in.movedir;
         mo->movecount = in.movecount;

@@ -452,8 +452,8 @@ struct LoadArena
     int reserve_mib, commit_mib;
 };
 const LoadArena load_arenas[NUM_LOAD_ARENAS] = {
-    {&thinkers_arena, 128, 2},
-    {&msecnodes_arena, 32, 1},
+    {&thinkers_arena, P_THING_ARENA_MIB, P_THING_ARENA_COMMIT_MIB},
+    {&msecnodes_arena, P_SECNODE_ARENA_MIB, P_SECNODE_ARENA_COMMIT_MIB},
     {&activeceilings_arena, 32, 1},
     {&activeplats_arena, 32, 1},
 };

@@ -282,7 +282,6 @@ fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags)
     sa_fineangle = a;
     linetarget = nullptr;
     aim_flags_mask = flags & MF_FRIEND;
-    P_TicCost(P_COST_TRACE);
     P_PathTraverse(t1->x, t1->y, EndX(t1->x, distance, a), EndY(t1->y, distance, a), PTR_AimTraverse);
     return linetarget ? aimslope : 0;
 }
@@ -358,7 +357,6 @@ void P_LineAttack(mobj_t *t1, angle_t angle, fixed_t distance, fixed_t slope, in
     const fixed_t x2 = EndX(t1->x, distance, a);
     const fixed_t y2 = EndY(t1->y, distance, a);
 
-    P_TicCost(P_COST_TRACE);
     bool shake = !P_PathTraverse(t1->x, t1->y, x2, y2, PTR_ShootTraverse);
     if (!shake && casual_play)
     {
@@ -481,6 +479,10 @@ void P_SpawnHitscanTrail(fixed_t x, fixed_t y, fixed_t z, angle_t angle, fixed_t
         const fixed_t dx = mul(i, sx);
         const fixed_t dy = mul(i, sy);
         mobj_t *mo = P_SpawnVisualMobj(Add32(x, dx), Add32(y, dy), Add32(z, mul(i, sz)), 1);
+        if (!mo)
+        {
+            return; // the rest of the trail is left out: past this tic's allowance
+        }
         mo->alttics += P_AproxDistance(dx, dy) >> 23;
         mo->flags |= MF_NOGRAVITY;
     }
@@ -585,12 +587,12 @@ void P_RadiusAttack(mobj_t *spot, mobj_t *source, int damage, int distance)
     const int yh = std::min(cell(spot->y + reach, bmaporgy), bmapheight - 1);
     const int xl = std::max(cell(spot->x - reach, bmaporgx), 0);
     const int xh = std::min(cell(spot->x + reach, bmaporgx), bmapwidth - 1);
-    const auto touch = [](mobj_t *thing) { return P_TicBudgetTake(P_COST_TOUCH) && PIT_RadiusAttack(thing); };
+    const auto touch = [](mobj_t *thing) { return P_TicBudgetLeft() && PIT_RadiusAttack(thing); };
     for (int y = yl; y <= yh; ++y)
     {
         for (int x = xl; x <= xh; ++x)
         {
-            if (!P_TicBudgetTake(P_COST_CELL) || !P_BlockThingsIterator(x, y, touch, false))
+            if (!P_TicBudgetLeft() || !P_BlockThingsIterator(x, y, touch, false))
             {
                 return;
             }
@@ -631,7 +633,6 @@ bool PIT_RadiusAttack(mobj_t *thing)
     {
         return true;
     }
-    P_TicCost(P_COST_SIGHT);
     if (P_CheckSight(thing, bombspot))
     {
         const int64_t damage = bombdamage == bombdistance

@@ -267,7 +267,11 @@ void P_Init(void)
 
     arena_t **arenas[] = {&world_arena, &thinkers_arena, &msecnodes_arena, &activeceilings_arena,
                           &activeplats_arena};
-    const int sizes[][2] = {{128, 4}, {128, 2}, {32, 1}, {32, 1}, {32, 1}};
+    const int sizes[][2] = {{128, 4},
+                            {P_THING_ARENA_MIB, P_THING_ARENA_COMMIT_MIB},
+                            {P_SECNODE_ARENA_MIB, P_SECNODE_ARENA_COMMIT_MIB},
+                            {32, 1},
+                            {32, 1}};
     for (int i = 0; i < 5; ++i)
     {
         if (!*arenas[i])

@@ -158,16 +158,10 @@ bool CheckThingInReach(mobj_t *thing)
     return !P_ThingInReach(thing) || PIT_CheckThing(thing);
 }
 
-// The things the walk below has met in the cells' lists, and the lines a
-// position check has checked.
-int things_met;
-int64_t lines_met;
-
 // Calls func on the things of every cell of the box widened by the largest
-// radius; false at the first block.  Every thing met in a cell's list draws
-// from the tic's budget: a move through a crowd costs as the crowd is large.
-// A visual-only thing's moves draw nothing (they are not simulated alike on
-// every machine).
+// radius; false at the first block.  Every cell and every thing met in a
+// cell's list draws from the tic's budget (the cell walk draws it): a move
+// through a crowd costs as the crowd is large.
 template <bool (*Func)(mobj_t *)>
 bool WalkThingCells(bool use_fix)
 {
@@ -176,24 +170,13 @@ bool WalkThingCells(bool use_fix)
     const int xh = Cell(Add32(tmbbox[BOXRIGHT], MAXRADIUS), bmaporgx);
     const int yl = Cell(Sub32(tmbbox[BOXBOTTOM], MAXRADIUS), bmaporgy);
     const int yh = Cell(Add32(tmbbox[BOXTOP], MAXRADIUS), bmaporgy);
-    things_met = 0;
     bool clear = true;
     for (int bx = xl; bx <= xh && clear; ++bx)
     {
         for (int by = yl; by <= yh && clear; ++by)
         {
-            clear = P_WalkCellThings(
-                bx, by,
-                [](mobj_t *mo) {
-                    ++things_met;
-                    return Func(mo);
-                },
-                neighbours, Func);
+            clear = P_WalkCellThings(bx, by, [](mobj_t *mo) { return Func(mo); }, neighbours, Func);
         }
-    }
-    if (!tmthing->isvisual)
-    {
-        P_TicCost(things_met * P_COST_TOUCH);
     }
     return clear;
 }
@@ -704,22 +687,15 @@ bool P_CheckPosition(mobj_t *thing, fixed_t x, fixed_t y)
     const int xh = Cell(tmbbox[BOXRIGHT], bmaporgx);
     const int yl = Cell(tmbbox[BOXBOTTOM], bmaporgy);
     const int yh = Cell(tmbbox[BOXTOP], bmaporgy);
-    // Each line checked draws from the tic's budget, as the things met do.
-    lines_met = 0;
+    // Each cell and line checked draws from the tic's budget (the cell walk
+    // draws it), as the things met do.
     bool clear = true;
     for (int bx = xl; bx <= xh && clear; ++bx)
     {
         for (int by = yl; by <= yh && clear; ++by)
         {
-            clear = P_WalkCellLines(bx, by, false, true, [](line_t *ld) {
-                ++lines_met;
-                return PIT_CheckLine(ld);
-            });
+            clear = P_WalkCellLines(bx, by, false, true, [](line_t *ld) { return PIT_CheckLine(ld); });
         }
-    }
-    if (!thing->isvisual)
-    {
-        P_TicCost(lines_met * P_COST_LINE);
     }
     return clear;
 }

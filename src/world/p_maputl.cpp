@@ -6,6 +6,7 @@
 // lists recycle their nodes instead of freeing them, and a line stamp keeps
 // a line from being examined twice in one rebuild.
 #include "world/p_maputl.h"
+#include "actors/p_ticcost.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -97,17 +98,24 @@ void ClearTeleptEntry(const mobj_t *thing)
     }
 }
 
+// The sector nodes the position being set has passed and made: a thing
+// wide enough to touch hundreds of sectors costs as many nodes, and each
+// looks through the list made so far.  Drawn when the position is set.
+int64_t secnodes_passed;
+
 // Takes the sector's node onto sector_list, or marks the existing one.
 void AddSecnode(sector_t *sec, mobj_t *thing)
 {
     for (msecnode_t *node = sector_list; node; node = node->m_tnext)
     {
+        ++secnodes_passed;
         if (node->m_sector == sec)
         {
             node->m_thing = thing;
             return;
         }
     }
+    ++secnodes_passed;
 
     msecnode_t *node = headsecnode;
     if (node)
@@ -118,7 +126,7 @@ void AddSecnode(sector_t *sec, mobj_t *thing)
     {
         if (!msecnodes_arena)
         {
-            msecnodes_arena = M_ArenaInit(32 << 20, 1 << 20);
+            msecnodes_arena = M_ArenaInit(P_SECNODE_ARENA_MIB << 20, P_SECNODE_ARENA_COMMIT_MIB << 20);
         }
         node = static_cast<msecnode_t *>(M_ArenaAlloc(msecnodes_arena, sizeof(msecnode_t), 8));
     }
@@ -376,8 +384,10 @@ bool P_BlockThingsNeighbours(int col, int row, bool (*func)(mobj_t *))
         {
             continue;
         }
+        P_TicCost(P_COST_CELL);
         for (mobj_t *mo = blocklinks[neighbour]; mo; mo = mo->block_next)
         {
+            P_TicCost(P_COST_TOUCH);
             if ((n.test & RIGHT_COL) && BlockCoord(Add32(mo->x, mo->radius), bmaporgx) != col)
             {
                 continue;
@@ -483,8 +493,10 @@ void P_SetThingPositionIn(mobj_t *thing, subsector_t *ss)
         SetBox(tmbbox, thing->x, thing->y, thing->radius);
         ++validcount;
 
+        secnodes_passed = 0;
         CollectTouchedSectors();
         AddSecnode(sec, thing);
+        P_TicCost(secnodes_passed * P_COST_SECNODE);
 
         for (msecnode_t *node = sector_list; node;)
         {

@@ -82,7 +82,14 @@ void P_DelSeclist(msecnode_t *node);
 // Thing-linking state of the level.
 extern msecnode_t *sector_list;
 extern msecnode_t *headsecnode;
+// The arena of the touching-sector nodes.  Things touch a sector or a few
+// each, so it holds several nodes for every thing the thing arena can hold
+// (P_ThingArenaBlocks); a thing so wide that it touches hundreds draws each
+// node from the tic's budget, and past the arena the game stops with "Out of
+// memory", as when the thing arena is spent.
 extern arena_t *msecnodes_arena;
+constexpr int P_SECNODE_ARENA_MIB = 128;
+constexpr int P_SECNODE_ARENA_COMMIT_MIB = 1;
 extern struct mobj_s *tmthing;
 extern uint32_t tmflags;
 extern fixed_t tmx, tmy;

@@ -162,8 +162,8 @@ static void FreeLevelMemory(void)
 {
     Z_FreeTag(TAG_LEVEL);
     world_arena = ClearArena(world_arena, 128, 4);
-    thinkers_arena = ClearArena(thinkers_arena, 128, 2);
-    msecnodes_arena = ClearArena(msecnodes_arena, 32, 1);
+    thinkers_arena = ClearArena(thinkers_arena, P_THING_ARENA_MIB, P_THING_ARENA_COMMIT_MIB);
+    msecnodes_arena = ClearArena(msecnodes_arena, P_SECNODE_ARENA_MIB, P_SECNODE_ARENA_COMMIT_MIB);
     Z_FreeTag(TAG_CACHE);
 }
 
@@ -747,9 +747,7 @@ void P_SetupLevel(int episode, int mapnum)
     P_SpawnSpecials();
     PlaceSnowSpots();
     tmthing = nullptr;
-    // The level's allowance of thinker blocks runs from what it was set up
-    // with; a load keeps it.  Its first budget cut is shown anew.
-    P_MarkLevelStartBlocks();
+    // The level's first budget cut is shown anew.
     P_ResetTicBudgetLevel();
     if (precache && !demoplayback)
     {

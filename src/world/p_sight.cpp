@@ -9,6 +9,8 @@
 // crossed two-sided lines in the shared crossing array and narrows the same
 // kind of window in order of distance.  Both start by the REJECT table.
 // The line table itself is built here too, once per level by the set-up.
+// Each test draws from the play tic's budget what it crossed, so that
+// every caller pays by the length of the line of sight it asked for.
 #include "world/p_sight.h"
 
 #include <climits>
@@ -17,6 +19,7 @@
 #include <cstring>
 
 #include "actors/p_mobj.h"
+#include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "core/m_fixed.h"
 #include "core/m_misc.h"
@@ -132,6 +135,7 @@ int P_CrossSubsector(int num, sightwalk_t *los)
 
     for (int i = sslines_indexes[num]; i < sslines_indexes[num + 1]; ++i)
     {
+        los->cost += P_COST_SEG;
         const ssline_t *e = &sslines[i];
         line_t *line = e->linedef;
 
@@ -241,6 +245,7 @@ int P_CrossBSPNode(int bspnum, sightwalk_t *los)
             return 0;   // a damaged tree leads nowhere
         }
         const node_t *bsp = &nodes[bspnum];
+        los->cost += P_COST_NODE;
         // The node's partition is laid out as a divline_t.
         const divline_t part = {bsp->x, bsp->y, bsp->dx, bsp->dy};
         const int side = DivlineSide(los->sighttrace.x, los->sighttrace.y, &part) & 1;
@@ -321,9 +326,12 @@ bool P_CheckSight_TVQ(mobj_t *t1, mobj_t *t2)
     los.bbox[BOXBOTTOM] = t1->y > t2->y ? t2->y : t1->y;
     los.bbox[BOXLEFT] = t1->x > t2->x ? t2->x : t1->x;
     los.bbox[BOXRIGHT] = t1->x > t2->x ? t1->x : t2->x;
+    los.cost = 0;
 
     bsp_depth = 0;
-    return P_CrossBSPNode(numnodes - 1, &los) != 0;
+    const bool seen = P_CrossBSPNode(numnodes - 1, &los) != 0;
+    P_TicCost(los.cost);
+    return seen;
 }
 
 // One line of the older sight test's walk: a one-sided line across the
@@ -497,6 +505,7 @@ bool P_CheckSight_12(mobj_t *t1, mobj_t *t2)
 
     for (ptrdiff_t step = 0, count = intercept_p - intercepts; step < count; ++step)
     {
+        P_TicCost(count * P_COST_CROSSING);
         intercept_t *next = nullptr;
         fixed_t dist = INT_MAX;
         for (intercept_t *in = intercepts; in < intercept_p; ++in)

@@ -17,9 +17,13 @@ typedef struct
     divline_t sighttrace;           // looker to target
     fixed_t topslope, bottomslope;  // the window still open, at the target's distance
     fixed_t bbox[4];                // box of the two positions (top, bottom, left, right)
+    int64_t cost;                   // what the nodes crossed and lines tested draw (p_ticcost.h)
 } sightwalk_t;
 
-// The test in use; always one of the two below.
+// The test in use; always one of the two below.  Either draws from the play
+// tic's budget what it crossed: each BSP node and subsector line, or each
+// blockmap cell, line and crossing.  A test once begun finishes: its answer
+// decides what happens.
 extern bool (*P_CheckSight)(struct mobj_s *t1, struct mobj_s *t2);
 bool P_CheckSight_TVQ(struct mobj_s *t1, struct mobj_s *t2);
 bool P_CheckSight_12(struct mobj_s *t1, struct mobj_s *t2);

@@ -236,6 +236,7 @@ bool PathTraverse(fixed_t x1, fixed_t y1, fixed_t x2, fixed_t y2, traverser_t tr
     {
         fixed_t dist = INT_MAX;
         ptrdiff_t chosen = -1;
+        P_TicCost((intercept_p - intercepts) * P_COST_CROSSING);
         for (ptrdiff_t i = 0, end = intercept_p - intercepts; i < end; ++i)
         {
             if (intercepts[i].frac < dist)
@@ -539,7 +540,6 @@ mobj_t *RoughBlockCheck(mobj_t *mo, int index, angle_t fov)
                 continue;
             }
         }
-        P_TicCost(P_COST_SIGHT);
         if (!P_CheckSight(mo, link))
         {
             continue;

@@ -421,11 +421,12 @@ TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
 
     P_BeginTicBudget();
     mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
-    EXPECT_EQ(P_TicBudgetSpent(), P_COST_SPAWN);
+    const int64_t spawned = P_TicBudgetSpent();
+    EXPECT_GE(spawned, P_COST_SPAWN) << "the block, and the cells and sector nodes of its position";
     auto whole = [&] { return mo->state == &states[bottom] && mo->tics == 0; };
     P_SetMobjState(mo, kFanOut);
     EXPECT_TRUE(whole()) << "ends where the whole fan-out ends, in " << mo->state - states;
-    EXPECT_EQ(P_TicBudgetSpent(), P_COST_SPAWN + kEntries * P_COST_ENTRY);
+    EXPECT_EQ(P_TicBudgetSpent(), spawned + kEntries * P_COST_ENTRY);
     P_SetMobjState(mo, 1);
     EXPECT_EQ(mo->state, &states[3]) << "within the budget a jump runs its action";
     EXPECT_FALSE(P_TicWasCut());
@@ -445,7 +446,8 @@ TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
     EXPECT_EQ(mo->state, &states[1]) << "the outermost change enters its state, its action waiting";
     EXPECT_EQ(mo->tics, 5);
     EXPECT_TRUE(mo->intflags & MIF_ACTIONWAITS);
-    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget());
+    EXPECT_EQ(P_TicBudgetSpent(), P_TicBudget() + P_COST_ENTRY)
+        << "the action that waited in the state it left ran first, past the budget";
     EXPECT_TRUE(P_TicWasCut());
     EXPECT_EQ(P_TicBudgetCuts(), cuts + 1) << "a cut tic is counted once";
     P_EndTicBudget();

@@ -420,7 +420,7 @@ TEST_F(WeaponAnalysisLockon, OneMachinesAimsDrawNothingFromTheTicBudget)
     P_EndTicBudget();
     EXPECT_NE(players[0].pitch, 0) << "the lock-on aimed";
     EXPECT_EQ(spent, 0);
-    EXPECT_EQ(shot, P_COST_TRACE) << "the aim of a shot draws";
+    EXPECT_GT(shot, 0) << "the aim of a shot draws what its trace visits";
 }
 
 } // namespace

@@ -376,11 +376,11 @@ class PatchedGame : public testing::Test
     }
 
     // No tic played spent more than its budget and the one step that ran
-    // over it (the costliest a step draws: a thinker block made past the
-    // level-off count).
+    // over it (a walk begun with budget left finishes: in these small
+    // levels far less than an eighth of the budget).
     void ExpectTicsBounded() const
     {
-        EXPECT_LE(most_spent_, P_TicBudget() + P_TicBudget() / P_CROWDED_SPAWN_SHARE);
+        EXPECT_LE(most_spent_, P_TicBudget() + P_TicBudget() / 8);
     }
 
     // Saves the game in play as the menu does, loads it back and plays on.
@@ -1267,9 +1267,8 @@ TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
     constexpr int kMostTics = 70;
     constexpr int kTicsAfterCut = 3;
     constexpr int kTicsAfterCostLoad = 10;
-    // What one tic may make: a budget of spawns below the level-off count,
-    // a handful past it, and the few more that the step running over the
-    // budget makes (a death that spawns three souls).
+    // What one tic may make: a budget of spawns, and the few more that the
+    // step running over the budget makes (a death that spawns three souls).
     const int most_made_in_a_tic = static_cast<int>(kTestTicBudget / P_COST_SPAWN) + 64;
     for (const CostRow &row : CostRows())
     {
@@ -1287,9 +1286,8 @@ TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
             const int64_t before = P_LiveThinkerBlocks();
             Play(1);
             const int64_t now = P_LiveThinkerBlocks();
-            ASSERT_LE(now - before, before < P_LevelOffBlocks(P_LevelStartBlocks()) ? most_made_in_a_tic : 64)
-                << "tic " << t;
-            ASSERT_LT(now, P_MostBlocks(P_LevelStartBlocks())) << "tic " << t;
+            ASSERT_LE(now - before, most_made_in_a_tic) << "tic " << t;
+            ASSERT_LT(now, P_ThingArenaBlocks()) << "tic " << t;
             after_cut += spent_tics_ > 0;
         }
         EXPECT_GT(spent_tics_, 0) << "a tic ran over its budget";

@@ -18,16 +18,21 @@ void ResetLevelMemory()
 {
     Z_FreeTag(TAG_LEVEL);
     ForgetLevelGeometry();
-    arena_t **arenas[] = {&world_arena, &thinkers_arena, &msecnodes_arena};
-    for (arena_t **arena : arenas)
+    struct Made
     {
-        if (*arena)
+        arena_t **arena;
+        int mib;
+    };
+    const Made arenas[] = {{&world_arena, 128}, {&thinkers_arena, P_THING_ARENA_MIB}, {&msecnodes_arena, P_SECNODE_ARENA_MIB}};
+    for (const Made &made : arenas)
+    {
+        if (*made.arena)
         {
-            M_ArenaClear(*arena);
+            M_ArenaClear(*made.arena);
         }
         else
         {
-            *arena = M_ArenaInit(128 << 20, 1 << 20);
+            *made.arena = M_ArenaInit(made.mib << 20, 1 << 20);
         }
     }
     // The touching-sector nodes went with their arena, the free ones too.

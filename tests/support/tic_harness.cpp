@@ -48,8 +48,7 @@ TicHarness::TicHarness(const MapData &map, TablesInPlace) : saved_leveltime_(lev
     LoadLevel(dir.File("tics.wad"), bare);
     verbosity = saved_verbosity;
     P_InitThinkers();
-    // As level set-up leaves them: no things yet, no cut shown.
-    P_SetLevelStartBlocks(0);
+    // As level set-up leaves them: no cut shown.
     P_ResetTicBudgetLevel();
     leveltime = 0;
 }

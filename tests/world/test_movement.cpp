@@ -262,7 +262,7 @@ TEST_F(Movement, ThingsBlockEachOther)
 // In a play tic each thing a move meets in the cells it may reach draws
 // from the tic's budget, so that moves through a crowd cost what they take;
 // a visual-only thing (a trail puff, a snow flake), which is not simulated
-// alike on every machine, draws nothing.  Past the budget a thing's move
+// alike on every machine, draws from this machine's own allowance instead.  Past the budget a thing's move
 // waits, with its momentum, for a later tic.
 TEST_F(Movement, MovesThroughACrowdDrawFromTheTicBudget)
 {
@@ -279,8 +279,11 @@ TEST_F(Movement, MovesThroughACrowdDrawFromTheTicBudget)
     EXPECT_GE(P_TicBudgetSpent(), (kCrowd + 1) * P_COST_TOUCH) << "the crowd and the mover itself";
     const int64_t spent = P_TicBudgetSpent();
     mobj_t *flake = P_SpawnVisualMobj(100 * U, 64 * U, 0, 8);
-    EXPECT_TRUE(P_TryMove(flake, 104 * U, 64 * U, 1));
-    EXPECT_EQ(P_TicBudgetSpent(), spent);
+    flake->momx = 4 * U;
+    P_MobjThinker(&flake->thinker);
+    EXPECT_EQ(flake->x, 104 * U);
+    EXPECT_EQ(P_TicBudgetSpent(), spent) << "its making and its move draw from this machine's allowance";
+    EXPECT_GT(P_VisualSpent(), 0);
 
     P_TicCost(P_TicBudget());
     mover->momx = 8 * U;
