@@ -4,7 +4,9 @@
 // per-sound limit, priority eviction), resolves random sets and fallback
 // links, computes the random pitch and the resume offset of ambient sounds,
 // updates every channel once per batch of tics, applies the per-sound
-// volume limiter and mixes the gamepad rumble of the sounds playing.
+// volume limiter and mixes the gamepad rumble of the sounds playing.  The
+// starts of one game tic are counted and bounded, so that a tic that asks
+// for millions of sounds costs the frame a bounded time.
 #include "audio/s_sound.h"
 
 #include <cmath>
@@ -74,6 +76,10 @@ mobj_t sobjs[MAX_CHANNELS];
 float steptable[256];
 int max_channels_per_sfx;
 int max_volume_per_sfx;
+
+// The starts of the game tic numbered starts_tic.
+int starts_tic = -1;
+sound_tic_starts_t tic_starts;
 
 // Fixed rumble envelopes, one value per tic; both motors.
 constexpr float rumble_itemup[] = {0.12f, 0.02f, 0.0f};
@@ -511,6 +517,17 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
     {
         I_ErrorInternal("StartSoundEx", "Bad sfx #: %d", sfx_id);
     }
+    if (starts_tic != gametic)
+    {
+        starts_tic = gametic;
+        tic_starts = {};
+    }
+    // Past either bound every start is dropped at once: one out of earshot
+    // would be dropped all the same, and costs nothing more this way.
+    if (++tic_starts.asked > S_STARTS_A_TIC || tic_starts.heard == S_HEARD_STARTS_A_TIC)
+    {
+        return 0;
+    }
 
     if (S_sfx[sfx_id].flags & SFX_RANDOM)
     {
@@ -550,6 +567,7 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
     {
         return 0;
     }
+    ++tic_starts.heard;
 
     const int P = params.priority;
     const int c = GetChannel(origin, sound, P);
@@ -683,6 +701,11 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
     }
     RumbleStart(slot, rumble_type, resolved, origin, listener);
     return 1;
+}
+
+sound_tic_starts_t S_TicStarts(void)
+{
+    return starts_tic == gametic ? tic_starts : sound_tic_starts_t{};
 }
 
 void S_StartSound(const void *origin, int sfx_id)
