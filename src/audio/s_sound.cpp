@@ -477,14 +477,10 @@ sfxinfo_t *ResolveLink(sfxinfo_t *sound)
     return resolved;
 }
 
-} // namespace
-
-int I_GetSfxLumpNum(sfxinfo_t *sfx)
+// The lump of a sound's digital data in the lump directory, found by its
+// name alone, or -1.
+int DataLumpOf(const sfxinfo_t *sfx)
 {
-    if (sfx->lumpnum != -1)
-    {
-        return sfx->lumpnum;
-    }
     if (!sfx->name)
     {
         return -1;
@@ -498,7 +494,18 @@ int I_GetSfxLumpNum(sfxinfo_t *sfx)
     {
         std::snprintf(name, sizeof name, "ds%s", DEH_String(sfx->name));
     }
-    sfx->lumpnum = W_CheckNumForName(name, LUMPNS_GLOBAL);
+    return W_CheckNumForName(name, LUMPNS_GLOBAL);
+}
+
+} // namespace
+
+int I_GetSfxLumpNum(sfxinfo_t *sfx)
+{
+    if (sfx->lumpnum != -1)
+    {
+        return sfx->lumpnum;
+    }
+    sfx->lumpnum = DataLumpOf(sfx);
     return sfx->lumpnum;
 }
 
@@ -854,12 +861,12 @@ int S_SoundLength(int sfx_id)
     {
         return 0;
     }
-    sfxinfo_t *sfx = &S_sfx[sfx_id];
-    if (!sfx->cached && snd_init)
-    {
-        sound_module->CacheSound(sfx);
-    }
-    return sfx->cached ? 1 : 0;
+    // What the data holds, not what the sound module made of it (a module
+    // that could not play the sound, or sound turned off): level set-up
+    // makes an ambient emitter by this, and every machine of a game, and a
+    // recording's playback, must make the same thinkers.
+    const int lump = DataLumpOf(&S_sfx[sfx_id]);
+    return lump >= 0 ? W_LumpLength(lump) : 0;
 }
 
 // Pauses or resumes every channel holding a sound in one batch.
