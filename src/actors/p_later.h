@@ -10,5 +10,6 @@
 // The channel that plays from a removed thing: kept playing in place or
 // stopped.
 void S_UnlinkSound(mobj_t *origin);
-// Length of a sound effect's data; 0 when it has none.
+// Length of a sound effect's data (its lump, whatever the sound module and
+// whether sound is on); 0 when it has none.
 int S_SoundLength(int sfx_id);

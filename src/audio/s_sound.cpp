@@ -4,7 +4,9 @@
 // per-sound limit, priority eviction), resolves random sets and fallback
 // links, computes the random pitch and the resume offset of ambient sounds,
 // updates every channel once per batch of tics, applies the per-sound
-// volume limiter and mixes the gamepad rumble of the sounds playing.
+// volume limiter and mixes the gamepad rumble of the sounds playing.  The
+// starts of one game tic are counted and bounded, so that a tic that asks
+// for millions of sounds costs the frame a bounded time.
 #include "audio/s_sound.h"
 
 #include <cmath>
@@ -74,6 +76,10 @@ mobj_t sobjs[MAX_CHANNELS];
 float steptable[256];
 int max_channels_per_sfx;
 int max_volume_per_sfx;
+
+// The starts of the game tic numbered starts_tic.
+int starts_tic = -1;
+sound_tic_starts_t tic_starts;
 
 // Fixed rumble envelopes, one value per tic; both motors.
 constexpr float rumble_itemup[] = {0.12f, 0.02f, 0.0f};
@@ -471,14 +477,10 @@ sfxinfo_t *ResolveLink(sfxinfo_t *sound)
     return resolved;
 }
 
-} // namespace
-
-int I_GetSfxLumpNum(sfxinfo_t *sfx)
+// The lump of a sound's digital data in the lump directory, found by its
+// name alone, or -1.
+int DataLumpOf(const sfxinfo_t *sfx)
 {
-    if (sfx->lumpnum != -1)
-    {
-        return sfx->lumpnum;
-    }
     if (!sfx->name)
     {
         return -1;
@@ -492,7 +494,18 @@ int I_GetSfxLumpNum(sfxinfo_t *sfx)
     {
         std::snprintf(name, sizeof name, "ds%s", DEH_String(sfx->name));
     }
-    sfx->lumpnum = W_CheckNumForName(name, LUMPNS_GLOBAL);
+    return W_CheckNumForName(name, LUMPNS_GLOBAL);
+}
+
+} // namespace
+
+int I_GetSfxLumpNum(sfxinfo_t *sfx)
+{
+    if (sfx->lumpnum != -1)
+    {
+        return sfx->lumpnum;
+    }
+    sfx->lumpnum = DataLumpOf(sfx);
     return sfx->lumpnum;
 }
 
@@ -510,6 +523,17 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
     if (sfx_id < 1 || sfx_id >= num_sfx)
     {
         I_ErrorInternal("StartSoundEx", "Bad sfx #: %d", sfx_id);
+    }
+    if (starts_tic != gametic)
+    {
+        starts_tic = gametic;
+        tic_starts = {};
+    }
+    // Past either bound every start is dropped at once: one out of earshot
+    // would be dropped all the same, and costs nothing more this way.
+    if (++tic_starts.asked > S_STARTS_A_TIC || tic_starts.heard == S_HEARD_STARTS_A_TIC)
+    {
+        return 0;
     }
 
     if (S_sfx[sfx_id].flags & SFX_RANDOM)
@@ -550,6 +574,7 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
     {
         return 0;
     }
+    ++tic_starts.heard;
 
     const int P = params.priority;
     const int c = GetChannel(origin, sound, P);
@@ -683,6 +708,11 @@ int StartSoundEx(void *origin_ptr, int sfx_id, int pitch_mode, int rumble_type, 
     }
     RumbleStart(slot, rumble_type, resolved, origin, listener);
     return 1;
+}
+
+sound_tic_starts_t S_TicStarts(void)
+{
+    return starts_tic == gametic ? tic_starts : sound_tic_starts_t{};
 }
 
 void S_StartSound(const void *origin, int sfx_id)
@@ -831,12 +861,12 @@ int S_SoundLength(int sfx_id)
     {
         return 0;
     }
-    sfxinfo_t *sfx = &S_sfx[sfx_id];
-    if (!sfx->cached && snd_init)
-    {
-        sound_module->CacheSound(sfx);
-    }
-    return sfx->cached ? 1 : 0;
+    // What the data holds, not what the sound module made of it (a module
+    // that could not play the sound, or sound turned off): level set-up
+    // makes an ambient emitter by this, and every machine of a game, and a
+    // recording's playback, must make the same thinkers.
+    const int lump = DataLumpOf(&S_sfx[sfx_id]);
+    return lump >= 0 ? W_LumpLength(lump) : 0;
 }
 
 // Pauses or resumes every channel holding a sound in one batch.

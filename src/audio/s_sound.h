@@ -1,6 +1,8 @@
 // Services of the audio module used by the program frame.
 #pragma once
 
+#include <cstdint>
+
 #include "state/info_sounds.h"
 
 // A sound effect: one row of the growable table S_sfx.
@@ -103,3 +105,30 @@ int StartSoundEx(void *origin, int sound, int pitch_mode, int rumble, void *ambi
 // Lump numbers of the optional sounds (rows 121 to 144), -1 when missing.
 extern int optional_sounds[24];
 
+// The sound work of one game tic is bounded whatever number of starts the
+// game asks for: past S_STARTS_A_TIC starts in one tic, or once
+// S_HEARD_STARTS_A_TIC of them were heard (went on to choose a channel and
+// start a voice of the module), a start is dropped as when every channel
+// is busy.  The play tic's work budget does not see sound, and
+// sound changes nothing the simulation reads.
+//
+// Measured in release (bench_audio, an OpenAL loopback device, a machine
+// shared with other builds): ten and fifty thousand monsters of twelve
+// kinds woken at once on the fifth skill with fast monsters, the player
+// firing, ask for at most 10,279 and 51,332 starts in one tic, of them
+// 1,138 and 1,133 heard (the crowd within earshot); two thousand barrels
+// blowing up in chains 511, 384 heard.  A heard start costs some 2 to 3 us
+// (the module stops and starts a voice), one out of earshot some 40 ns, one
+// dropped nearly nothing: a tic that asks for millions of one kind spends
+// 35 to 50 ms on its sounds, of both kinds at most some 90 ms.
+constexpr int S_STARTS_A_TIC = 1 << 20;
+constexpr int S_HEARD_STARTS_A_TIC = 1 << 14;
+// The starts the game tic under way (or the last) asked for, and of those
+// the ones heard and worked on (at most S_HEARD_STARTS_A_TIC).  A tic is
+// told by gametic: starts between two tics count with the next.
+typedef struct
+{
+    int64_t asked;
+    int heard;
+} sound_tic_starts_t;
+sound_tic_starts_t S_TicStarts(void);

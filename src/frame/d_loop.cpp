@@ -1,8 +1,12 @@
 // The main loop and the tic runner: D_MainLoop runs frames until the program
 // quits; each frame builds the local players' commands for the tics that
 // real time has made due (NetUpdate), runs the game tics that every player's
-// commands are in for (TryRunTics), and draws.  Time scaling, slow motion and
-// the casual-play flag live here because they change how tics are counted.
+// commands are in for (TryRunTics), and draws.  A play tic that ran over its
+// work budget took a long time: the runner leaves the tics after it for its
+// next call, so that a frame is drawn (and the window's events answered)
+// between two such tics; the tics themselves run as they would, in order.
+// Time scaling, slow motion and the casual-play flag live here because they
+// change how tics are counted.
 #include "frame/d_loop.h"
 
 #include <SDL2/SDL.h>
@@ -21,6 +25,7 @@
 #include "state/g_input.h"
 #include "actors/p_deh.h"
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "world/p_setup.h"
 #include "frame/d_display.h"
 #include "frame/d_main.h"
@@ -302,7 +307,8 @@ void TryRunTics(void)
         }
     }
 
-    while (counts--)
+    bool cut = false;
+    while (counts-- && !cut)
     {
         if (!PlayersInGame())
         {
@@ -320,7 +326,8 @@ void TryRunTics(void)
             }
         }
 
-        for (int i = 0; i < ticdup; ++i)
+        // A set left after a cut tic goes on from the tic after it.
+        for (int i = gametic % ticdup; i < ticdup && !cut; ++i)
         {
             if (gametic / ticdup > lowtic)
             {
@@ -349,8 +356,10 @@ void TryRunTics(void)
             }
 
             netcmds = set->cmds;
+            const int64_t cuts = P_TicBudgetCuts();
             G_Ticker();
             ++gametic;
+            cut = P_TicBudgetCuts() != cuts;
 
             for (int c = 0; c < NET_MAXPLAYERS; ++c)
             {

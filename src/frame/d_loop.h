@@ -26,6 +26,8 @@ extern ticcmd_t *netcmds;
 [[noreturn]] void D_MainLoop(void);
 // One pass of the main loop: run the due tics, then draw a frame.
 void D_RunFrame(void);
+// Runs the tics that are due and whose commands are in; a play tic that ran
+// over its work budget is the last of the call, the rest wait for the next.
 void TryRunTics(void);
 void NetUpdate(void);
 // Pumps and dispatches the events, then builds one set; 1 when built.

@@ -1,6 +1,6 @@
 // Map things and player starts: the spawn filters, option masks by level,
 // player and deathmatch starts, helper dogs, the spawn point's own data,
-// editor-number remaps and the keys a level holds.
+// editor-number remaps, ambient emitters and the keys a level holds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,11 +16,16 @@
 #include "core/d_mode.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "support/fake_sound_module.h"
+#include "support/kept_ints.h"
 #include "support/lump_directory.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/play_level.h"
+#include "support/sound_builder.h"
 #include "support/test_env.h"
+#include "support/wad_builder.h"
+#include "world/p_ambient.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
@@ -404,6 +409,52 @@ TEST_F(MapThings, EditorNumberRemaps)
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0]->args[0], c.arg);
     }
+}
+
+// An ambient emitter is made when its sound has data, whether sound is on
+// or off: every machine of a game, and a recording's playback, makes the
+// same thinkers, which the play tic's walks pass and draw for alike.
+TEST_F(MapThings, AmbientEmittersAreMadeAlikeWithSoundOnOrOff)
+{
+    kvtest::FakeSoundModule sounds(3); // rows "s1" and "s2"; only s1 has data
+    kvtest::TempDir dir;
+    kvtest::KeptInts kept{&nosfxparm, &snd_ambient};
+    hashmap_t *const saved_definitions = ambient_data;
+    ambient_data = hashmap_init(4, sizeof(ambient_data_t));
+    for (int id = 1; id <= 2; ++id)
+    {
+        ambient_data_t definition{};
+        definition.sfx_id = id;
+        hashmap_put(ambient_data, static_cast<uint64_t>(id), &definition);
+    }
+    snd_ambient = 1;
+    for (const bool sound_on : {true, false})
+    {
+        SCOPED_TRACE(sound_on ? "sound on" : "sound off");
+        kvtest::ResetPlayState();
+        kvtest::LoadWad(dir.File("sounds.wad"),
+                        {{"PLAYPAL", kvtest::MakePlaypal()},
+                         {"DSS1", kvtest::MakeDigitalSound(11025, kvtest::ToUnsigned8(kvtest::Sine(440, 11025, 1000)))}});
+        nosfxparm = !sound_on;
+        snd_init = sound_on;
+        for (int id = 1; id <= 2; ++id)
+        {
+            mapthing_t mt = Spot(14000 + id, 32 * id, 64);
+            P_SpawnMapThing(&mt);
+        }
+        std::vector<int> emitters;
+        for (thinker_t *t = thinkercap.next; t != &thinkercap; t = t->next)
+        {
+            if (t->function == T_AmbientSoundAdapter)
+            {
+                emitters.push_back(reinterpret_cast<ambient_t *>(t)->ambient_data.sfx_id);
+            }
+        }
+        EXPECT_EQ(emitters, std::vector<int>{1});
+    }
+    kvtest::ResetPlayState();
+    hashmap_free(ambient_data);
+    ambient_data = saved_definitions;
 }
 
 TEST_F(MapThings, KeysOfTheLevelAreNoted)

@@ -1,6 +1,7 @@
 // The front end's choice of a channel over a recording module: priority
 // eviction, the singularity rule, the per-sound limiter and its volume
-// scaling, and the guard against sound numbers past the table.
+// scaling, the guard against sound numbers past the table, and the bounds
+// of one tic's starts.
 #include <algorithm>
 #include <string>
 
@@ -8,10 +9,12 @@
 
 #include "audio/s_settings.h"
 #include "audio/s_sound.h"
+#include "core/m_random.h"
 #include "frame/d_loop.h"
 #include "state/d_state.h"
 #include "world/p_ambient.h"
 #include "support/fake_sound_module.h"
+#include "support/kept_ints.h"
 
 namespace kvtest
 {
@@ -218,6 +221,80 @@ TEST(SoundChannels, SoundNumberAtTheTableEndIsFatal)
     EXPECT_EXIT(StartSoundEx(nullptr, num_sfx, 0, 0, nullptr), testing::ExitedWithCode(255), "Bad sfx #: 10");
     GTEST_FLAG_SET(death_test_style, saved_style);
     EXPECT_EQ(StartSoundEx(nullptr, 0, 0, 0, nullptr), 0);
+}
+
+// Past either bound of one tic's sound work a start is dropped as when
+// every channel is busy: it returns 0, leaves the channels as they are and
+// asks nothing of the module; the next tic starts afresh.  Played or
+// dropped, a start draws no random number of the play simulation.
+TEST(SoundChannels, StartsOfOneTicPastItsBoundsAreDropped)
+{
+    struct Case
+    {
+        const char *what;
+        bool heard; // the starts up to the bound are heard
+        int bound;
+    };
+    const Case cases[] = {
+        {"heard starts", true, S_HEARD_STARTS_A_TIC},
+        {"starts out of earshot", false, S_STARTS_A_TIC},
+    };
+    KeptInts kept{&gametic};
+    const rng_t saved_rng = rng;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeSoundModule fake;
+        snd_channels = 8;
+        pitched_sounds = 1;
+        mobj_t origins[16]{};
+        ++gametic;
+        fake_heard = c.heard;
+        int played = 0;
+        for (int n = 0; n < c.bound; ++n)
+        {
+            played += StartSoundEx(&origins[n % 16], 1 + n % 9, 0, 0, nullptr);
+        }
+        EXPECT_EQ(played, c.heard ? c.bound : 0);
+        EXPECT_EQ(std::count_if(fake_calls.begin(), fake_calls.end(), [](const FakeModuleCall &call) {
+                      return call.op == "start";
+                  }),
+                  played);
+
+        fake_heard = true;
+        const size_t calls = fake_calls.size();
+        bool playing[8];
+        for (int ch = 0; ch < 8; ++ch)
+        {
+            playing[ch] = S_ChannelPlaying(ch);
+        }
+        for (int n = 0; n < 100; ++n)
+        {
+            played += StartSoundEx(&origins[n % 16], 1, 0, 0, nullptr);
+        }
+        EXPECT_EQ(played, c.heard ? c.bound : 0) << "past the bound nothing plays";
+        EXPECT_EQ(fake_calls.size(), calls) << "nor stops";
+        for (int ch = 0; ch < 8; ++ch)
+        {
+            EXPECT_EQ(S_ChannelPlaying(ch), playing[ch]) << "channel " << ch;
+        }
+        EXPECT_EQ(S_TicStarts().asked, c.bound + 100);
+        EXPECT_EQ(S_TicStarts().heard, c.heard ? c.bound : 0);
+
+        ++gametic;
+        EXPECT_EQ(StartSoundEx(&origins[0], 1, 0, 0, nullptr), 1) << "the next tic starts afresh";
+        EXPECT_EQ(S_TicStarts().asked, 1);
+
+        EXPECT_EQ(rng.rndindex, saved_rng.rndindex);
+        for (int i = 0; i < NUMRANDOMCLASSES; ++i)
+        {
+            if (i != pr_own_index)
+            {
+                EXPECT_EQ(rng.seeds[i], saved_rng.seeds[i]) << "class " << i;
+            }
+        }
+    }
+    rng = saved_rng;
 }
 
 TEST(SoundChannels, OptionalSoundFallsBack)

@@ -1,19 +1,29 @@
 // The tic runner driven by an injected clock: tics run at 35 per second
 // scaled by the game speed, never more than the build-ahead limit at once,
-// and an uncapped loop with nothing due returns at once.
+// an uncapped loop with nothing due returns at once, and a play tic cut by
+// its work budget is the last of its call (the main loop draws a frame
+// after each call), in single play, a network game and a demo's playback.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "actors/p_mobj.h"
+#include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "core/i_timer.h"
 #include "frame/d_loop.h"
+#include "frame/g_game.h"
+#include "frame_doubles.h"
 #include "state/d_state.h"
 #include "frame/i_input.h"
 #include "frame/i_video.h"
 #include "net/net_client.h"
+#include "saves/g_demo.h"
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
 
@@ -187,6 +197,182 @@ TEST_F(TicRunner, SetRepeatedOverTicdupDeliversSpecialsOnce)
     EXPECT_EQ(gametic, 2);
     EXPECT_EQ(ticdata[0].cmds[0].chatchar, 0);
     EXPECT_EQ(ticdata[0].cmds[0].buttons, 0);
+}
+
+// A play tic as the level's thinker saw it: the call of the tic runner it
+// ran in, its level time and the commands of players 0 and 1.
+struct RunTic
+{
+    int call;
+    int tic;
+    int cmd[2];
+};
+std::vector<RunTic> ran;
+int runner_call;
+
+// Three tics in a row run over their budget (in a network game of two tics
+// a set, the first and the second tic of a set); the others spend little.
+bool CutTic(int tic)
+{
+    return tic >= 2 && tic <= 4;
+}
+
+// The level's one thinker: notes the tic and, in a cut tic, spends the
+// whole budget and asks for more, as a runaway patch's action would.
+void NotingThinker(thinker_t *)
+{
+    ran.push_back({runner_call, leveltime, {players[0].cmd.forwardmove, players[1].cmd.forwardmove}});
+    if (CutTic(leveltime))
+    {
+        P_TicCost(P_TicBudget());
+        EXPECT_FALSE(P_TicBudgetLeft());
+    }
+}
+
+// The command of player p in set s of a network game, or at tic s of a demo.
+int CommandOf(int s, int p)
+{
+    return 1 + (2 * s + p) % 49;
+}
+
+int demo_reads;
+void ReadDemoTiccmd(ticcmd_t *cmd)
+{
+    *cmd = {};
+    cmd->forwardmove = static_cast<int8_t>(CommandOf(demo_reads++, 0));
+}
+
+// A level of one thinker in play, its players' state and the tics' notes
+// put back after.
+class CutTics : public TicRunner
+{
+  protected:
+    kvtest::KeptInts kept_level_{&leveltime, &oldleveltime, &recvtic,  &offsetms,
+                                 &playback_tic, &rewind_auto, &autosave, &advancedemo};
+    void SetUp() override
+    {
+        TicRunner::SetUp();
+        std::memcpy(saved_players_, players, sizeof players);
+        std::memcpy(saved_ingame_, playeringame, sizeof playeringame);
+        std::memcpy(saved_local_ingame_, local_playeringame, sizeof local_playeringame);
+        kvtest::doubles::read_demo_ticcmd = ReadDemoTiccmd;
+    }
+    void TearDown() override
+    {
+        P_InitThinkers();
+        P_ResetTicBudgetLevel();
+        kvtest::doubles::Reset();
+        std::memcpy(players, saved_players_, sizeof players);
+        std::memcpy(playeringame, saved_ingame_, sizeof playeringame);
+        std::memcpy(local_playeringame, saved_local_ingame_, sizeof local_playeringame);
+        TicRunner::TearDown();
+    }
+
+    // A single player's level in play from its first tic, nothing run yet.
+    void StartLevel()
+    {
+        gametic = maketic = 0;
+        ticdup = 1;
+        net_client_connected = 0;
+        oldentertics = I_GetTime();
+        lasttime = D_AdjustedTime();
+        P_InitThinkers();
+        thinker_ = {};
+        thinker_.function = NotingThinker;
+        P_AddThinker(&thinker_);
+        std::memset(players, 0, sizeof players);
+        std::memset(playeringame, 0, sizeof playeringame);
+        playeringame[0] = 1;
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        leveltime = 0;
+        offsetms = 0;
+        rewind_auto = autosave = 0;
+        advancedemo = 0; // a title page an earlier test ran may have asked for the next
+        paused = menuactive = netgame = demoplayback = demorecording = 0;
+        G_ResetTickerState();
+        ran.clear();
+        demo_reads = 0;
+    }
+
+    // Calls the tic runner, the clock three tics on before each call (the
+    // time a slow tic takes), until `tics` tics ran.
+    void RunCalls(int tics)
+    {
+        for (runner_call = 0; static_cast<int>(ran.size()) < tics && runner_call < 4 * tics; ++runner_call)
+        {
+            AdvanceTics(3);
+            TryRunTics();
+        }
+    }
+
+    thinker_t thinker_{};
+    player_t saved_players_[MAXPLAYERS];
+    int saved_ingame_[MAXPLAYERS];
+    int saved_local_ingame_[8];
+};
+
+TEST_F(CutTics, ACutTicIsTheLastOfItsCallAndEveryTicRunsOnceInOrder)
+{
+    constexpr int kTics = 14;
+    struct Case
+    {
+        const char *what;
+        bool net;       // a player of a network game of two, two tics a set
+        bool playback;  // the commands come from a demo
+        int (*command)(int tic, int player);
+    };
+    const Case cases[] = {
+        {"single play", false, false, [](int, int) { return 0; }},
+        {"network game", true, false, [](int tic, int p) { return CommandOf(tic / 2, p); }},
+        {"demo playback", false, true, [](int tic, int p) { return p == 0 ? CommandOf(tic, 0) : 0; }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartLevel();
+        if (c.net)
+        {
+            net_client_connected = 1;
+            ticdup = 2;
+            playeringame[1] = 1;
+            local_playeringame[0] = local_playeringame[1] = 1;
+            for (int set = 0; set < kTics / ticdup; ++set)
+            {
+                for (int p = 0; p < 2; ++p)
+                {
+                    ticdata[set].cmds[p] = {};
+                    ticdata[set].cmds[p].forwardmove = static_cast<int8_t>(CommandOf(set, p));
+                    ticdata[set].ingame[p] = 1;
+                }
+            }
+            // Every set came from the server; this player's own commands
+            // are built far ahead, so that the runner builds and sends none.
+            recvtic = kTics / ticdup;
+            maketic = recvtic + BACKUPTICS / 2;
+            oldentertics = I_GetTime() / ticdup;
+            lasttime = D_AdjustedTime() / ticdup;
+        }
+        demoplayback = c.playback;
+
+        RunCalls(kTics);
+        ASSERT_GE(ran.size(), static_cast<size_t>(kTics));
+        std::vector<int> tics_of_call(static_cast<size_t>(runner_call));
+        for (size_t i = 0; i < ran.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ran[i].tic, static_cast<int>(i)) << "each tic once, in order";
+            EXPECT_EQ(ran[i].cmd[0], c.command(ran[i].tic, 0));
+            EXPECT_EQ(ran[i].cmd[1], c.command(ran[i].tic, 1));
+            if (CutTic(ran[i].tic) && i + 1 < ran.size())
+            {
+                EXPECT_LT(ran[i].call, ran[i + 1].call) << "a frame comes after a cut tic";
+            }
+            ++tics_of_call[static_cast<size_t>(ran[i].call)];
+        }
+        EXPECT_GE(*std::max_element(tics_of_call.begin(), tics_of_call.end()), 3)
+            << "tics that were not cut run several to a call";
+    }
 }
 
 TEST(GameSpeedOption, LeadingNumberIsTheSpeed)

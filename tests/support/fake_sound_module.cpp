@@ -14,6 +14,7 @@ namespace kvtest
 {
 
 int fake_priority = 60;
+bool fake_heard = true;
 std::vector<FakeModuleCall> fake_calls;
 
 namespace
@@ -41,9 +42,9 @@ int Cache(sfxinfo_t *)
 }
 int Adjust(const mobj_s *, const mobj_s *, sfxparams_t *params)
 {
-    params->volume_out = 127;
+    params->volume_out = fake_heard ? 127 : 0;
     params->priority = fake_priority;
-    return 1;
+    return fake_heard;
 }
 void Update(int, const sfxparams_t *) {}
 void SetGain(int slot, float)
@@ -115,6 +116,7 @@ FakeSoundModule::FakeSoundModule(int rows)
     }
     fake_calls.clear();
     fake_priority = 60;
+    fake_heard = true;
     S_Init(15, 0);
 }
 

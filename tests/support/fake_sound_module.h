@@ -1,7 +1,7 @@
 // A small sound table and a recording sound module for the front end's
 // tests: the module lets the test choose the adjusted priority of each
-// start, reports a slot playing until it is stopped, and records the calls
-// it receives.
+// start (or put it out of earshot), reports a slot playing until it is
+// stopped, and records the calls it receives.
 #pragma once
 
 #include <string>
@@ -35,8 +35,10 @@ struct FakeSoundModule
     mobj_t listener{};
 };
 
-// The adjusted priority the module gives the next starts.
+// The adjusted priority the module gives the next starts, and whether it
+// hears them (false: every start is out of earshot).
 extern int fake_priority;
+extern bool fake_heard;
 extern std::vector<FakeModuleCall> fake_calls;
 
 } // namespace kvtest
