@@ -246,7 +246,6 @@ struct NoisyLevel
                 }
             }
         }
-        P_MarkLevelStartBlocks(); // the level as set up
         return crowd;
     }
 
