@@ -279,10 +279,15 @@ keyframe_t *P_SaveKeyframe(int tic)
     Put(f, custom_skill);
     Put(f, initial_loadout);
     Put(f, rng);
-    // What lies outside the records and names them: the brain's cycle
-    // (its list is collected again), the corpse queue and the free
-    // camera's locked thing, which holds a reference the records count.
+    // What lies outside the records and names them: the brain's cycle and
+    // its list, the corpse queue and the free camera's locked thing, which
+    // holds a reference the records count.
     Put(f, brain);
+    Put(f, numbraintargets);
+    if (numbraintargets > 0)
+    {
+        Write(f, braintargets, static_cast<size_t>(numbraintargets) * sizeof(*braintargets));
+    }
     Put(f, bodyqueslot);
     const int corpses = bodyque ? array_size(bodyque) : 0;
     Put(f, corpses);
@@ -534,6 +539,17 @@ void P_RestoreKeyframe(const keyframe_t *f)
     r.Get(initial_loadout);
     r.Get(rng);
     r.Get(brain);
+    int targets;
+    r.Get(targets);
+    {
+        // Copied out first, as the marks are: the stream keeps no alignment.
+        std::vector<mobj_t *> list(static_cast<size_t>(targets));
+        if (targets > 0)
+        {
+            r.Read(list.data(), list.size() * sizeof(mobj_t *));
+        }
+        P_RestoreBrainTargets(list);
+    }
     r.Get(bodyqueslot);
     int corpses;
     r.Get(corpses);
@@ -563,7 +579,7 @@ void P_RestoreKeyframe(const keyframe_t *f)
     {
         demo_p = demobuffer + demo_offset;
     }
-    P_RelinkRestoredLevel(true);
+    P_RelinkRestoredLevel(true, true);
 }
 
 void G_LoadAutoKeyframe(void)
