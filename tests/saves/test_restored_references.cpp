@@ -23,15 +23,23 @@
 #include "actors/p_mobj.h"
 #include "audio/s_music.h"
 #include "core/d_mode.h"
+#include "core/m_fixed.h"
+#include "core/r_tables.h"
+#include "frame/g_level.h"
+#include "render/r_main.h"
+#include "render/r_sky.h"
+#include "render/r_view.h"
 #include "saves/g_load.h"
 #include "saves/p_rewind.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
+#include "support/kept_ints.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "world/p_setup.h"
+#include "world/p_sight.h"
 
 // Inside a namespace of its own: the folder's tests build as one unit.
 namespace test_restored_references
@@ -376,6 +384,89 @@ TEST(RestoredReferences, StoredSaveLoadsIntoTheRightLists)
         EXPECT_EQ(brain.targeton, earlier.targeton);
         EXPECT_EQ(kvtest::PlayDigest(), kStoredLoaded);
     }
+}
+
+namespace
+{
+
+std::unique_ptr<kvtest::TicHarness> *next_level;
+
+// The next level's set-up: the fixture's level again, its records made in
+// the same order, so at the addresses of the last level's.
+void SetUpNextLevel(int, int)
+{
+    next_level->reset();
+    *next_level = kvtest::LoadSaveLevel();
+}
+
+// What a level's start changes beyond the level: the free camera, the
+// level set-up, the sight check a game plays with and the skies; put back
+// when it goes away.
+struct KeptLevelStart
+{
+    freecam_t camera = freecam;
+    void (*setup)(int, int) = setup_level_hook;
+    decltype(P_CheckSight) sight = P_CheckSight;
+    kvtest::KeptInts ints{&freecam_on, &gamemap, &critical};
+    ~KeptLevelStart()
+    {
+        freecam = camera;
+        setup_level_hook = setup;
+        P_CheckSight = sight;
+        R_ClearLevelskies();
+    }
+};
+
+} // namespace
+
+// The free camera's lock holds a counted reference on its thing.  Locked
+// with the camera and the camera turned off (which keeps the lock), the
+// player leaves the level: the lock is let go before the next level's
+// set-up clears the arena, never lowering the count of the record of the
+// next level that takes the locked thing's place, whose game then saves
+// and loads.
+TEST(RestoredReferences, FreeCameraLockIsLetGoBeforeTheNextLevel)
+{
+    kvtest::SaveGame game;
+    KeptLevelStart kept;
+    next_level = &game.level;
+    setup_level_hook = SetUpNextLevel;
+
+    // The camera seated at the player's eyes, facing a monster, flown a
+    // step toward it (past the player's own thing).
+    mobj_t *player = players[0].mo;
+    mobj_t *monster = nullptr;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap && !monster; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        monster = th->function == P_MobjThinker && (mo->flags & MF_COUNTKILL) ? mo : nullptr;
+    }
+    ASSERT_NE(monster, nullptr);
+    player->angle = R_PointToAngle2(player->x, player->y, monster->x, monster->y);
+    players[0].viewheight = 41 * FRACUNIT;
+    freecam_on = 1;
+    R_FreecamRequestReset(1);
+    R_UpdateFreecam(0, 0, 0, 0, 0, 0, 0, 0);
+    const fixed_t step = 40 * FRACUNIT;
+    R_UpdateFreecam(FixedMul(step, finecosine[player->angle >> ANGLETOFINESHIFT]),
+                    FixedMul(step, finesine[player->angle >> ANGLETOFINESHIFT]), 0, 0, 0, 0, 0, 0);
+    R_UpdateFreecam(0, 0, 0, 0, 0, 0, 0, 1);
+    mobj_t *const locked = freecam.mobj;
+    ASSERT_NE(locked, nullptr);
+    const int references = locked->thinker.references;
+    freecam_on = 0;
+
+    ++gamemap;
+    G_DoLoadLevel();
+    EXPECT_EQ(freecam.mobj, nullptr);
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        EXPECT_GE(th->references, 0);
+    }
+    EXPECT_EQ(locked->thinker.references, references - 1) << "the next level's record at the locked thing's place";
+    game.Save();
+    EXPECT_EQ(kvtest::SaveGame::Prompt(), "");
+    EXPECT_EQ(game.Load(game.file), 1) << kvtest::SaveGame::Prompt();
 }
 
 } // namespace test_restored_references
