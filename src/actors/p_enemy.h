@@ -4,6 +4,8 @@
 // attacks and the healers, brain and pain elemental offer one another.
 #pragma once
 
+#include <span>
+
 #include "actors/p_mobj.h"
 
 // Directions of a monster's step (mobj_t::movedir); d points at d * 45
@@ -69,7 +71,8 @@ int P_HealCorpse(mobj_t *actor, int radius, int healstate, int healsound);
 
 // The spots the boss brain spits at: the boss targets on the thinker ring,
 // in its order, collected at level set-up (which also starts the brain's
-// cycle over) and again once a restore has made the level whole.
+// cycle over); a restore puts back the list it holds (a key frame, a save
+// of this version), else collects it again once the level is whole.
 extern mobj_t **braintargets;
 extern int numbraintargets;
 extern int numbraintargets_alloc;
@@ -86,6 +89,10 @@ void P_CollectBrainTargets(void);
 // over) or once a restore has made the level whole (the cycle kept).  Only
 // the commercial game's brain spits; any other level keeps no list.
 void P_LevelBrainTargets(bool restored);
+// Puts back a list a restore held, as it was (its members and their order),
+// and keeps the brain's cycle within it; outside the commercial game the
+// level keeps no list.
+void P_RestoreBrainTargets(std::span<mobj_t *const> targets);
 // Drops a thing that leaves the level from the list (a patched target that
 // removes itself), so that no entry names a freed record; the cycle goes on
 // with the target that was next.

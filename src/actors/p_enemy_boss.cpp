@@ -393,6 +393,39 @@ void A_VileAttack(mobj_t *actor)
 
 // --- Boss brain ---
 
+namespace
+{
+
+// Appends a target to the list, which grows from 32 entries by doubling.
+void AddBrainTarget(mobj_t *mo)
+{
+    if (numbraintargets >= numbraintargets_alloc)
+    {
+        const int size = numbraintargets_alloc ? numbraintargets_alloc * 2 : 32;
+        auto *grown = static_cast<mobj_t **>(std::realloc(braintargets, sizeof(*braintargets) * size));
+        if (!grown)
+        {
+            I_Error("P_CollectBrainTargets: out of memory for %d brain targets", size);
+        }
+        braintargets = grown;
+        numbraintargets_alloc = size;
+    }
+    braintargets[numbraintargets++] = mo;
+}
+
+// The next target is one of the list's: a restored count from a list that
+// has since changed starts it over.
+void KeepBrainCycle()
+{
+    if (brain.targeton < 0 || brain.targeton >= numbraintargets)
+    {
+        brain.targeton = 0;
+    }
+    brain.easy &= 1;
+}
+
+} // namespace
+
 void P_CollectBrainTargets(void)
 {
     numbraintargets = 0;
@@ -400,30 +433,27 @@ void P_CollectBrainTargets(void)
     thinker_t *th = &thinkercap;
     for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
     {
-        if (mo->type != MT_BossTarget)
+        if (mo->type == MT_BossTarget)
         {
-            continue;
+            AddBrainTarget(mo);
         }
-        if (numbraintargets >= numbraintargets_alloc)
-        {
-            const int size = numbraintargets_alloc ? numbraintargets_alloc * 2 : 32;
-            auto *grown = static_cast<mobj_t **>(std::realloc(braintargets, sizeof(*braintargets) * size));
-            if (!grown)
-            {
-                I_Error("P_CollectBrainTargets: out of memory for %d brain targets", size);
-            }
-            braintargets = grown;
-            numbraintargets_alloc = size;
-        }
-        braintargets[numbraintargets++] = mo;
     }
-    // The next target is one of the list's: a restored count from a list
-    // that has since changed starts it over.
-    if (brain.targeton < 0 || brain.targeton >= numbraintargets)
+    KeepBrainCycle();
+}
+
+void P_RestoreBrainTargets(std::span<mobj_t *const> targets)
+{
+    numbraintargets = 0;
+    if (gamemode != GAMEMODE_COMMERCIAL)
     {
         brain.targeton = 0;
+        return;
     }
-    brain.easy &= 1;
+    for (mobj_t *mo : targets)
+    {
+        AddBrainTarget(mo);
+    }
+    KeepBrainCycle();
 }
 
 void P_ForgetBrainTarget(const mobj_t *mo)

@@ -398,6 +398,11 @@ void G_DoLoadLevel(void)
 
     G_ClearDirtyLists();
 
+    // The free camera's lock counts on a thing of the level that goes: it
+    // is let go while that thing is still there.  Once the set-up has
+    // cleared the arena, the lock's address may hold a record of the new
+    // level, whose count the release would lower.
+    R_FreecamReleaseLock();
     setup_level_hook(gameepisode, gamemap);
     MN_UpdateFreeLook();
 
@@ -448,7 +453,6 @@ void G_DoLoadLevel(void)
         setsizeneeded = 1;
     }
 
-    R_FreecamReleaseLock();
     if (gameepisode != last_loaded_episode || gamemap != last_loaded_map)
     {
         R_FreecamRequestReset(2);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/i_system.h"
 #include "core/js_json.h"
@@ -337,16 +338,77 @@ void R_FreeSkyDefs(skydefs_t *defs)
     Z_Free(defs);
 }
 
-void UpdateFireSky(sky_t *sky)
+namespace
+{
+
+// The texture a sky's fire burns in and its size, when it has a fire.
+bool FireSize(const sky_t *sky, int *w, int *h)
 {
     const int texture = sky->skytex.texture;
     if (!sky->fire || texture < 0 || texture >= numtextures)
     {
-        return;
+        return false;
     }
-    const int w = texturewidth[texture];
-    const int h = textureheight[texture] >> FRACBITS;
-    if (w <= 0 || h <= 0)
+    *w = texturewidth[texture];
+    *h = textureheight[texture] >> FRACBITS;
+    return *w > 0 && *h > 0;
+}
+
+// The fire's cells written into its texture's composite.  Positions outside
+// the palette (a fire without colours) leave the texture as it is.
+void PaintFire(const sky_t *sky, int w, int h)
+{
+    const byte *fire = sky->fire;
+    const int colours = array_size(sky->fire_palette);
+    for (int x = 0; x < w; x++)
+    {
+        for (int y = 0; y < h; y++)
+        {
+            const byte p = fire[y * w + x];
+            if (p < colours)
+            {
+                *Texel(sky->skytex.texture, x, y) = sky->fire_palette[p];
+            }
+        }
+    }
+}
+
+// A layer's offsets as play leaves them, in a sky state image.
+constexpr size_t LAYER_STATE = 4 * sizeof(int);
+
+void PutLayer(std::vector<byte> *image, const skytex_t &layer)
+{
+    const int values[4] = {layer.x_offset, layer.y_offset, layer.old_x_offset, layer.old_y_offset};
+    const byte *bytes = reinterpret_cast<const byte *>(values);
+    image->insert(image->end(), bytes, bytes + sizeof(values));
+}
+
+void GetLayer(const byte *&at, skytex_t *layer)
+{
+    int values[4];
+    std::memcpy(values, at, sizeof(values));
+    at += sizeof(values);
+    layer->x_offset = values[0];
+    layer->y_offset = values[1];
+    layer->old_x_offset = values[2];
+    layer->old_y_offset = values[3];
+}
+
+// The image's bytes for one sky: its layers, its fire's countdown and
+// cells.
+size_t SkyState(const sky_t *sky)
+{
+    int w = 0, h = 0;
+    const size_t cells = FireSize(sky, &w, &h) ? size_t(w) * size_t(h) : 0;
+    return 2 * LAYER_STATE + sizeof(int) + cells;
+}
+
+} // namespace
+
+void UpdateFireSky(sky_t *sky)
+{
+    int w = 0, h = 0;
+    if (!FireSize(sky, &w, &h))
     {
         return;
     }
@@ -372,20 +434,71 @@ void UpdateFireSky(sky_t *sky)
             }
         }
     }
-    // Positions outside the palette (a fire without colours) leave the
-    // texture as it is.
-    const int colours = array_size(sky->fire_palette);
-    for (int x = 0; x < w; x++)
+    PaintFire(sky, w, h);
+}
+
+std::vector<byte> R_KeepSkyState(void)
+{
+    std::vector<byte> image;
+    const int count = array_size(levelskies);
+    size_t size = sizeof(count);
+    for (int i = 0; i < count; i++)
     {
-        for (int y = 0; y < h; y++)
+        size += SkyState(&levelskies[i]);
+    }
+    image.reserve(size);
+    const byte *bytes = reinterpret_cast<const byte *>(&count);
+    image.insert(image.end(), bytes, bytes + sizeof(count));
+    for (int i = 0; i < count; i++)
+    {
+        const sky_t *sky = &levelskies[i];
+        PutLayer(&image, sky->skytex);
+        PutLayer(&image, sky->foreground);
+        bytes = reinterpret_cast<const byte *>(&sky->fire_countdown);
+        image.insert(image.end(), bytes, bytes + sizeof(sky->fire_countdown));
+        const size_t cells = SkyState(sky) - 2 * LAYER_STATE - sizeof(int);
+        if (cells > 0)
         {
-            const byte p = fire[y * w + x];
-            if (p < colours)
-            {
-                *Texel(texture, x, y) = sky->fire_palette[p];
-            }
+            image.insert(image.end(), sky->fire, sky->fire + cells);
         }
     }
+    return image;
+}
+
+bool R_PutBackSkyState(std::span<const byte> image)
+{
+    int count = 0;
+    if (image.size() < sizeof(count))
+    {
+        return false;
+    }
+    std::memcpy(&count, image.data(), sizeof(count));
+    size_t size = sizeof(count);
+    for (int i = 0; count == array_size(levelskies) && i < count; i++)
+    {
+        size += SkyState(&levelskies[i]);
+    }
+    if (count != array_size(levelskies) || size != image.size())
+    {
+        return false;
+    }
+    const byte *at = image.data() + sizeof(count);
+    for (int i = 0; i < count; i++)
+    {
+        sky_t *sky = &levelskies[i];
+        GetLayer(at, &sky->skytex);
+        GetLayer(at, &sky->foreground);
+        std::memcpy(&sky->fire_countdown, at, sizeof(sky->fire_countdown));
+        at += sizeof(sky->fire_countdown);
+        int w = 0, h = 0;
+        if (FireSize(sky, &w, &h))
+        {
+            std::memcpy(sky->fire, at, size_t(w) * size_t(h));
+            at += size_t(w) * size_t(h);
+            PaintFire(sky, w, h);
+        }
+    }
+    return true;
 }
 
 void R_StretchSky(const skytex_t *layer, int saved_mid, int saved_scaley, int *mid, int *scale)

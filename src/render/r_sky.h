@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/kv_types.h"
 #include "render/r_plane.h"
@@ -71,6 +73,12 @@ void R_ClearLevelskies(void);
 void R_AddLevelsky(const char *texture, line_t *transfer);
 // Scrolling and fire countdown of every level sky, once per play tic.
 void R_UpdateSkies(void);
+// What play changes of the level's skies (each layer's offsets, a fire's
+// countdown and cells), as an image a rewind key frame keeps; put back
+// into the same level's skies (a fire repainted into its texture), false
+// when the image is not one of theirs.
+std::vector<byte> R_KeepSkyState(void);
+bool R_PutBackSkyState(std::span<const byte> image);
 
 void UpdateFireSky(sky_t *sky);
 void R_StretchSky(const skytex_t *layer, int saved_mid, int saved_scaley, int *mid, int *scale);

@@ -10,8 +10,9 @@
 // or any freed block in an earlier version's save) is only checked for
 // references that resolve: nothing runs it.  The touching-sector
 // node lists must be open chains whose links agree, the active ceiling and
-// lift lists hold only the nodes of records that play, and every player in
-// the game must have a thing that names that player.  Every number lies in
+// lift lists hold only the nodes of records that play, every player in
+// the game must have a thing that names that player, and the boss brain's
+// list names boss targets that play, each once.  Every number lies in
 // the range its field's table gives it; the values of a save outside the
 // archive are checked the same way against their table.  Every key the
 // writer writes is there (a missing one is a damaged save, not a zero) and
@@ -900,6 +901,10 @@ bool RootKeys(Checker &c, const json_t *root)
         }
         int32_t v;
         const json_t *member = JS_GetObject(root, k.key);
+        if (!member && k.optional)
+        {
+            continue;
+        }
         bool ok = k.shape == ROOT_INT ? c.Int(root, k.key, &v) : c.Required(root, k.key, k.shape != ROOT_OBJECT);
         if (ok && k.length > 0)
         {
@@ -1349,6 +1354,31 @@ bool CheckAll(Checker &c, const json_t *root)
         }
     }
 
+    // The boss brain spits at things that play, boss targets each listed
+    // once (each element an integer, as the root's keys were checked).
+    {
+        const char *key = archive_brain_targets.key;
+        std::vector<uint8_t> listed(count);
+        json_iter_t it = JS_ArrayIterator(JS_GetObject(root, key));
+        for (const json_t *e; (e = JS_IterNext(&it)) != nullptr;)
+        {
+            const int32_t v = JS_GetInteger(e);
+            if (!c.IsPlayingThing(v))
+            {
+                return c.Wrong(key, v);
+            }
+            if (c.At(static_cast<size_t>(v), "type") != MT_BossTarget)
+            {
+                return c.Fail(key, "thing %d is not a boss target", v);
+            }
+            if (listed[static_cast<size_t>(v)])
+            {
+                return c.Fail(key, "thing %d is listed before", v);
+            }
+            listed[static_cast<size_t>(v)] = 1;
+        }
+    }
+
     // A thing that something in play names is read where it stands, even
     // when it only waits for its removal.
     for (size_t i = 0; i < count; ++i)
@@ -1384,6 +1414,7 @@ uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
     const archive_limits_t &lim = *limits;
     const auto records = [](size_t room, size_t size) { return static_cast<uint64_t>(room / P_ArenaBytes(size)); };
     const auto level = [](int n) { return static_cast<uint64_t>(std::max(n, 0)); };
+    const uint64_t things = records(lim.thinker_room, sizeof(mobj_t));
     // A blockmap the loader makes spans the whole 32-bit map in cells of
     // 128 units at most.
     constexpr uint64_t MAX_CELLS = 513 * 513;
@@ -1399,11 +1430,11 @@ uint64_t P_ArchiveMemberBudget(const char *key, const archive_limits_t *limits)
         case COUNT_CEILNODES: elements = records(lim.ceilnode_room, sizeof(ceilinglist_t)); break;
         case COUNT_PLATNODES: elements = records(lim.platnode_room, sizeof(platlist_t)); break;
         case COUNT_THINKERS: break;
+        case COUNT_THINGS: elements = things; break;
     }
     // The lists inside the records: the things of the level, each in one
     // sector list and one blockmap cell at most; the levels each player
     // has visited; the automap's marks.
-    const uint64_t things = records(lim.thinker_room, sizeof(mobj_t));
     uint64_t lists = 0;
     for (const archive_field_t &f : k.record)
     {

@@ -245,18 +245,26 @@ enum archive_count_t : uint8_t
     COUNT_CEILNODES,
     COUNT_PLATNODES,
     COUNT_THINKERS,  // blocks of the thinkers arena
+    COUNT_THINGS,    // things the thinkers arena holds at most
 };
-typedef struct
+typedef struct archive_root_key_s
 {
     const char *key;
     archive_root_shape_t shape;
     uint16_t length;         // an array's length; 0 when the level gives it
     archive_count_t count;   // what the array has an element for
     archive_fields_t record; // the keys of the object, or of each element
+    bool optional = false;   // a save of an earlier version lacks it
 } archive_root_key_t;
 // The keys P_ArchiveKeyframe writes into the root, in its order, with the
-// records it writes under them: a save must hold every one, of its shape.
+// records it writes under them: a save must hold every one, of its shape,
+// but those a save of an earlier version lacks.
 extern const std::span<const archive_root_key_t> archive_root_keys;
+// The boss brain's targets, in the order it spits at them: each element a
+// reference to a thing that plays, a boss target listed once (its record's
+// one row).  A save without them is one of an earlier version, whose load
+// collects the list from the thinker ring.
+extern const archive_root_key_t &archive_brain_targets;
 
 // --- Shared state of one archive being written or read -------------------
 

@@ -557,5 +557,5 @@ void P_ApplyBinarySave(const binsave_t &s)
     AM_InstallMarks(marks);
     // The brain's list and the thing-ID chains from the things just made,
     // the brain's cycle as the file has it.
-    P_RelinkRestoredLevel(false);
+    P_RelinkRestoredLevel(false, false);
 }

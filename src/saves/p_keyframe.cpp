@@ -2,22 +2,24 @@
 // lines and sides, sectors, lines with their sides, the movement-check
 // results kept between tics, blockmap chains, players, touching-sector
 // nodes, the active ceiling and lift lists, the random state, the switch
-// timers and the automap, written in one fixed key order (which the table
-// of the root's keys lists, for the checking pass to require each) and
-// read back in the order that lets every reference resolve.  Thing lists and blockmap
-// chains are rebuilt from the last element to the first, so after a load
-// they run in the reverse order of the saved game; recordings continued
-// from a loaded game rely on that order.  The active ceiling and lift lists
-// are rebuilt from the nodes their records in play own; a freed node the
-// archive holds because a record still names it goes back to the free list.
-// Which records and nodes an archive holds, and which of a save's a load
-// rebuilds, is p_archive_keep.cpp's.
+// timers, the automap and the boss brain's targets, written in one fixed
+// key order (which the table of the root's keys lists, for the checking
+// pass to require each) and read back in the order that lets every
+// reference resolve.  Thing lists and blockmap chains are rebuilt from the
+// last element to the first, so after a load they run in the reverse order
+// of the saved game; recordings continued from a loaded game rely on that
+// order.  The active ceiling and lift lists are rebuilt from the nodes
+// their records in play own; a freed node the archive holds because a
+// record still names it goes back to the free list.  Which records and
+// nodes an archive holds, and which of a save's a load rebuilds, is
+// p_archive_keep.cpp's.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "core/m_array.h"
 #include "core/m_random.h"
@@ -97,6 +99,12 @@ json_mut_t *NodeList(json_mut_doc_t *doc, load_arena_t which, Record *Node::*rec
     return array;
 }
 
+// The boss brain's list, by record: a thing the archive holds (none is
+// not one).
+constexpr archive_field_t brain_target_fields[] = {
+    {"braintargets", 0, AF_THING, 0, 0, 0, INT32_MAX, nullptr, 0},
+};
+
 // The keys written below, in order (see archive_root_keys), with the
 // records written under them.
 const archive_root_key_t root_keys[] = {
@@ -134,11 +142,13 @@ const archive_root_key_t root_keys[] = {
     {"rng", ROOT_OBJECT, 0, COUNT_LENGTH, P_ValueGroup("rng")},
     {"buttonlist", ROOT_OBJECTS, MAXBUTTONS, COUNT_LENGTH, archive_button_fields},
     {"automap", ROOT_OBJECT, 0, COUNT_LENGTH, P_ValueGroup("automap")},
+    {"braintargets", ROOT_INTS, 0, COUNT_THINGS, brain_target_fields, true},
 };
 
 } // namespace
 
 const std::span<const archive_root_key_t> archive_root_keys = root_keys;
+const archive_root_key_t &archive_brain_targets = root_keys[std::size(root_keys) - 1];
 
 void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
 {
@@ -289,6 +299,16 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     }
     JS_SetObject(doc, am, "markpoints", marks);
     JS_SetObject(doc, root, "automap", am);
+
+    // The boss brain's list as it is, members and order.
+    json_mut_t *targets = JS_NewArray(doc);
+    for (int i = 0; i < numbraintargets; ++i)
+    {
+        const int32_t code = P_ThinkerCode(braintargets[i]);
+        P_NoteArchiveValue(archive_brain_targets.record[0], code, nullptr);
+        JS_ArrayAddInt(doc, targets, code);
+    }
+    JS_SetObject(doc, root, archive_brain_targets.key, targets);
 
     P_FreeArchiveTables();
 }
@@ -727,9 +747,24 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
         InstallMarks(list.data(), static_cast<int>(list.size()));
     }
 
+    // The boss brain's list as the save holds it; a save of an earlier
+    // version holds none.
+    const json_t *targets = JS_GetObject(root, archive_brain_targets.key);
+    if (targets)
+    {
+        std::vector<mobj_t *> list;
+        list.reserve(JS_ArrayLength(targets));
+        json_iter_t it = JS_ArrayIterator(targets);
+        while (const json_t *e = JS_IterNext(&it))
+        {
+            list.push_back(static_cast<mobj_t *>(P_ThinkerFromCode(JS_GetInteger(e))));
+        }
+        P_RestoreBrainTargets(list);
+    }
+
     P_FreeArchiveTables();
     // The lists the level start made name the things it spawned, which
     // the archive's replaced at other addresses.
-    P_RelinkRestoredLevel(false);
+    P_RelinkRestoredLevel(false, targets != nullptr);
     return true;
 }

@@ -2,12 +2,13 @@
 // chains, the boss brain's targets, the music changer in charge, the
 // origins of the sounds playing, the thing the crosshair marks) put right
 // around every restore.  Each is either derived again from the restored
-// records or let go: none is carried across a restore as an address, since
-// the record at that address may be another one.  The pointers the saves
-// and key frames hold themselves (each player's thing, the last aim, a
-// sector's sound target, the references between records) are theirs; the
-// corpse queue is emptied by the level start a load runs and kept by a key
-// frame.
+// records, put back by the restore by record, or let go: none is carried
+// across a restore as an address, since the record at that address may be
+// another one.  The pointers the saves and key frames hold themselves (each
+// player's thing, the last aim, a sector's sound target, the references
+// between records, the brain's list in a save of this version) are theirs;
+// the corpse queue is emptied by the level start a load runs and kept by a
+// key frame.
 #include "saves/p_relink.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ void P_ReleaseLevelPointers(void)
     }
 }
 
-void P_RelinkRestoredLevel(bool frame)
+void P_RelinkRestoredLevel(bool frame, bool brain_list_kept)
 {
     // Only things in play carry a tid (a removed thing's is cleared): the
     // chains are the things on the ring by their tid.
@@ -55,7 +56,12 @@ void P_RelinkRestoredLevel(bool frame)
         }
     }
 
-    P_LevelBrainTargets(true);
+    // A save of an earlier version, or a binary one, holds no list: the
+    // brain spits at the boss targets the ring holds now.
+    if (!brain_list_kept)
+    {
+        P_LevelBrainTargets(true);
+    }
 
     if (!frame)
     {

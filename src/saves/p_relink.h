@@ -12,8 +12,10 @@
 // records are detached from them and finish where they are.
 void P_ReleaseLevelPointers(void);
 
-// Once the arenas are whole: the thing-ID chains and the boss brain's
-// targets are collected afresh from the records on the thinker ring.  A
-// load (frame false) also lets go of the music changer in charge, which
-// no save holds; a key frame restores it with the records it names.
-void P_RelinkRestoredLevel(bool frame);
+// Once the arenas are whole: the thing-ID chains are collected afresh from
+// the records on the thinker ring, and so is the boss brain's list unless
+// the restore put back the one it held (brain_list_kept: a key frame, a
+// save of this version).  A load (frame false) also lets go of the music
+// changer in charge, which no save holds; a key frame restores it with the
+// records it names.
+void P_RelinkRestoredLevel(bool frame, bool brain_list_kept);

@@ -4,8 +4,14 @@
 // four thinker arenas whole and every other value a level tic changes field
 // by field into one byte stream, pointers included: the arenas come back at
 // their old addresses and the level tables are rebuilt at the same
-// addresses when a map is loaded again.  The position in the demo buffer is
-// kept as an offset, because a recording grows that buffer by moving it.
+// addresses when a map is loaded again.  Besides the records that is the
+// level's counters, timers and queues (kills to require, the time and frag
+// limits, item respawns, switch timers, the boss brain's list), the stair
+// builders' marks on the sectors, the free-running random indices of
+// effects and the skies.  What a tic derives afresh (the animated textures
+// from the level time) or only frames change is not kept.  The position
+// in the demo buffer is kept as an offset, because a recording grows that
+// buffer by moving it.
 #include "saves/p_rewind.h"
 
 #include <span>
@@ -15,6 +21,7 @@
 #include <cstring>
 
 #include "actors/p_enemy.h"
+#include "actors/p_inter.h"
 #include "actors/p_mobj.h"
 #include "audio/s_music.h"
 #include "audio/s_sound.h"
@@ -27,6 +34,7 @@
 #include "saves/g_demo.h"
 #include "saves/p_relink.h"
 #include "saves/p_saveg.h"
+#include "render/r_sky.h"
 #include "render/r_view.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
@@ -152,6 +160,58 @@ void GetPlayer(Reader &r, player_t &pl)
     pl.visitedlevels = visited;
 }
 
+// The level's values play changes beside its records: the totals and the
+// kills the level requires (which counted spawns raise), the level's time
+// and frag limits, the item respawn queue, the switch timers, the
+// free-running random indices of effects, and the skies.
+void PutLevelValues(keyframe_t *f)
+{
+    Put(f, totalkills);
+    Put(f, totalitems);
+    Put(f, totalsecret);
+    Put(f, max_kill_requirement);
+    Put(f, levelTimer);
+    Put(f, levelTimeCount);
+    Put(f, levelFragLimit);
+    Put(f, levelFragLimitCount);
+    Put(f, itemrespawnque);
+    Put(f, itemrespawntime);
+    Put(f, iquehead);
+    Put(f, iquetail);
+    Put(f, buttonlist);
+    Put(f, wrndindex);
+    Put(f, w2rndindex);
+    Put(f, splat_index);
+    const std::vector<byte> skies = R_KeepSkyState();
+    Put(f, skies.size());
+    Write(f, skies.data(), skies.size());
+}
+
+void GetLevelValues(Reader &r)
+{
+    r.Get(totalkills);
+    r.Get(totalitems);
+    r.Get(totalsecret);
+    r.Get(max_kill_requirement);
+    r.Get(levelTimer);
+    r.Get(levelTimeCount);
+    r.Get(levelFragLimit);
+    r.Get(levelFragLimitCount);
+    r.Get(itemrespawnque);
+    r.Get(itemrespawntime);
+    r.Get(iquehead);
+    r.Get(iquetail);
+    r.Get(buttonlist);
+    r.Get(wrndindex);
+    r.Get(w2rndindex);
+    r.Get(splat_index);
+    size_t size;
+    r.Get(size);
+    // The skies a level of the frame's map sets up are the frame's.
+    R_PutBackSkyState(std::span<const byte>(r.p, size));
+    r.p += size;
+}
+
 void Unlink(keyframe_node_t *node)
 {
     (node->prev ? node->prev->next : queue.head) = node->next;
@@ -214,6 +274,10 @@ keyframe_t *P_SaveKeyframe(int tic)
         Put(f, s.ceilingdata);
         Put(f, s.thinglist);
         Put(f, s.touching_thinglist);
+        Put(f, s.oldspecial);
+        Put(f, s.stairlock);
+        Put(f, s.prevsec);
+        Put(f, s.nextsec);
     }
     {
         const int n = dirty_lines ? array_size(static_cast<byte *>(dirty_lines)) : 0;
@@ -279,10 +343,15 @@ keyframe_t *P_SaveKeyframe(int tic)
     Put(f, custom_skill);
     Put(f, initial_loadout);
     Put(f, rng);
-    // What lies outside the records and names them: the brain's cycle
-    // (its list is collected again), the corpse queue and the free
-    // camera's locked thing, which holds a reference the records count.
+    // What lies outside the records and names them: the brain's cycle and
+    // its list, the corpse queue and the free camera's locked thing, which
+    // holds a reference the records count.
     Put(f, brain);
+    Put(f, numbraintargets);
+    if (numbraintargets > 0)
+    {
+        Write(f, braintargets, static_cast<size_t>(numbraintargets) * sizeof(*braintargets));
+    }
     Put(f, bodyqueslot);
     const int corpses = bodyque ? array_size(bodyque) : 0;
     Put(f, corpses);
@@ -296,6 +365,7 @@ keyframe_t *P_SaveKeyframe(int tic)
     {
         Write(f, markpoints, static_cast<size_t>(markpointnum) * sizeof(markpoint_t));
     }
+    PutLevelValues(f);
     // An offset, not an address: the buffer moves when a recording grows it.
     const int64_t demo_offset = demo_p && demobuffer ? demo_p - demobuffer : -1;
     Put(f, demo_offset);
@@ -449,6 +519,10 @@ void P_RestoreKeyframe(const keyframe_t *f)
         r.Get(s.ceilingdata);
         r.Get(s.thinglist);
         r.Get(s.touching_thinglist);
+        r.Get(s.oldspecial);
+        r.Get(s.stairlock);
+        r.Get(s.prevsec);
+        r.Get(s.nextsec);
     }
     {
         int n;
@@ -534,6 +608,17 @@ void P_RestoreKeyframe(const keyframe_t *f)
     r.Get(initial_loadout);
     r.Get(rng);
     r.Get(brain);
+    int targets;
+    r.Get(targets);
+    {
+        // Copied out first, as the marks are: the stream keeps no alignment.
+        std::vector<mobj_t *> list(static_cast<size_t>(targets));
+        if (targets > 0)
+        {
+            r.Read(list.data(), list.size() * sizeof(mobj_t *));
+        }
+        P_RestoreBrainTargets(list);
+    }
     r.Get(bodyqueslot);
     int corpses;
     r.Get(corpses);
@@ -556,6 +641,7 @@ void P_RestoreKeyframe(const keyframe_t *f)
     {
         markpointnum = 0;
     }
+    GetLevelValues(r);
     tmthing = nullptr;
     int64_t demo_offset;
     r.Get(demo_offset);
@@ -563,7 +649,7 @@ void P_RestoreKeyframe(const keyframe_t *f)
     {
         demo_p = demobuffer + demo_offset;
     }
-    P_RelinkRestoredLevel(true);
+    P_RelinkRestoredLevel(true, true);
 }
 
 void G_LoadAutoKeyframe(void)

@@ -76,8 +76,8 @@ constexpr int ARCHIVE_MAX_MARKS = 1 << 20;
 // map an older save's byte can name.
 constexpr int ARCHIVE_MAX_VISITED = 1 << 16;
 
-// A door that lights its tagged sectors does so through its line: a light
-// tag needs a line.
+// A door that lights its tagged sectors was started from a line of the
+// level, whose tag it keeps: a light tag comes with a line.
 constexpr bool P_DoorLightHasLine(int32_t line, int32_t lighttag)
 {
     return lighttag == 0 || line >= 0;

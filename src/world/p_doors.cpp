@@ -42,7 +42,10 @@ void DoorLight(door_t *door)
         // Heights of a damaged map may lie far apart: the differences wrap.
         const fixed_t open = Sub32(sector->ceilingheight, sector->floorheight);
         const fixed_t full = Sub32(door->topheight, sector->floorheight);
-        EV_LightTurnOnPartway(door->line, FixedDiv(open, full));
+        // The tag of the line that started it, which that line keeps.
+        line_t tagged{};
+        tagged.tag = static_cast<int16_t>(door->lighttag);
+        EV_LightTurnOnPartway(&tagged, FixedDiv(open, full));
     }
 }
 
@@ -66,7 +69,7 @@ bool EV_DoDoor(line_t *line, int type)
         door->type = type;
         door->topwait = VDOORWAIT;
         door->speed = VDOORSPEED;
-        door->line = line;
+        door->line = P_LevelLine(line);
         door->lighttag = 0;
         switch (type)
         {

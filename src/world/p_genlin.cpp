@@ -158,7 +158,7 @@ door_t *NewDoor(sector_t *sector, line_t *line)
     auto *door = NewThinker<door_t>(T_VerticalDoorAdapter);
     sector->ceilingdata = &door->thinker;
     door->sector = sector;
-    door->line = line;
+    door->line = P_LevelLine(line);
     door->lighttag = DoorLightTag(line);
     return door;
 }

@@ -487,8 +487,12 @@ void LowerStack(mobj_t *below, fixed_t drop)
     }
 }
 
-// Second, free-running index into the classic table for splat scatter.
+} // namespace
+
 int splat_index;
+
+namespace
+{
 
 int SplatByte()
 {

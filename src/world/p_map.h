@@ -55,6 +55,9 @@ extern fixed_t bestslidefrac;
 extern line_t *bestslideline;
 // Base address of the special-line overrun, 0 until first needed.
 extern uint32_t baseaddr;
+// A third free-running index into the classic random table (the scatter of
+// crushed things' splats); outside the synchronised state.
+extern int splat_index;
 
 // Sets opentop, openbottom, openrange and lowfloor from a line's two sides.
 void P_LineOpening(const line_t *line);

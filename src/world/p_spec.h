@@ -149,8 +149,8 @@ typedef struct
     int direction;
     int topwait;
     int topcountdown;
-    line_t *line;
-    int lighttag;
+    line_t *line;   // the level's line that started it, or none
+    int lighttag;   // the tag whose sectors its opening lights, or 0
 } door_t;
 
 bool EV_DoDoor(line_t *line, int type);
@@ -368,6 +368,14 @@ bool P_FlipSwitchSide(line_t *line, int arm);
 // Every sound the line triggers start (switches, locked doors, exits)
 // goes through this (default: the sound front end), so tests can listen.
 extern void (*P_SpecialSoundHook)(const void *origin, int sound);
+
+// The level's line that the line a special runs from stands for: itself
+// when it is one of the level's lines; the level's first line for a copy
+// of it made for one call (a line effect of a thing's frame, a boss
+// action), which the call's end takes away; none for any other line.
+// What outlives the call (a switch's button, a door's line, the origin of
+// a sound) keeps this line.
+line_t *P_LevelLine(const line_t *line);
 
 // Pressed-switch timers.
 typedef struct

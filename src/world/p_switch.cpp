@@ -447,7 +447,7 @@ int EV_VerticalDoor(line_t *line, mobj_t *thing)
     door->direction = 1;
     door->speed = VDOORSPEED;
     door->topwait = VDOORWAIT;
-    door->line = line;
+    door->line = P_LevelLine(line);
     door->topheight = P_LowestSurroundingCeiling(sector) - 4 * UNIT;
     const int doorlight = strictmode ? default_comp[comp_doorlight] : comp[comp_doorlight];
     door->lighttag = doorlight ? 0 : line->tag;
@@ -488,7 +488,8 @@ void P_ChangeSwitchTexture(line_t *line, int use_again)
     }
     if (P_FlipSwitchSide(line, use_again))
     {
-        P_SpecialSoundHook(&line->soundorg, sound);
+        const line_t *level = P_LevelLine(line);
+        P_SpecialSoundHook(level ? &level->soundorg : nullptr, sound);
     }
 }
 

@@ -409,6 +409,31 @@ TEST_F(Damaged, SmallDamagedFilesAreRefusedByNameAndTheGameStays)
          "brain_easy: 2 is not a value"},
         {"brain's next target before the first", [](JsonNode &r) { r["brain_targeton"] = JsonNode::Int(-1); },
          "brain_targeton: -1 is not a value"},
+        {"brain's list not a list", [](JsonNode &r) { r["braintargets"] = JsonNode::Int(3); },
+         "braintargets: not an array"},
+        {"brain's target not a number", [](JsonNode &r) { r["braintargets"] = kvtest::ParseJson("[\"x\"]"); },
+         "braintargets: not an integer"},
+        {"brain's target none", [](JsonNode &r) { r["braintargets"] = kvtest::ParseJson("[-1]"); },
+         "braintargets: Wrong index: -1"},
+        {"brain's target past the records", [](JsonNode &r) { r["braintargets"] = kvtest::ParseJson("[99999]"); },
+         "braintargets: Wrong index: 99999"},
+        {"brain's target a light",
+         [](JsonNode &r) { r["braintargets"] = kvtest::ParseJson("[" + std::to_string(FirstOfClass(r, 11)) + "]"); },
+         "braintargets: Wrong index"},
+        {"brain's target a removed thing",
+         [](JsonNode &r) { r["braintargets"] = kvtest::ParseJson("[" + std::to_string(FirstOfClass(r, 1)) + "]"); },
+         "braintargets: Wrong index"},
+        {"brain's target no boss target",
+         [](JsonNode &r) { r["braintargets"] = kvtest::ParseJson("[" + std::to_string(FirstOfClass(r, 0)) + "]"); },
+         "is not a boss target"},
+        {"brain's target listed twice",
+         [](JsonNode &r) {
+             const size_t thing = FirstOfClass(r, 0);
+             r["thinkers"][thing]["thinker"]["type"] = JsonNode::Int(MT_BossTarget);
+             r["thinkers"][thing]["thinker"]["info"] = JsonNode::Int(MT_BossTarget);
+             r["braintargets"] = kvtest::ParseJson("[" + std::to_string(thing) + "," + std::to_string(thing) + "]");
+         },
+         "is listed before"},
         {"100000 sectors", [](JsonNode &r) { r["sectors"] = Many("{}", 100000); }, "sectors: 100000 for a level of 9"},
         {"a million and one marks", [](JsonNode &r) { r["automap"]["markpoints"] = Many("[]", (1 << 20) + 1); },
          "markpoints: more than 1048576 marks"},

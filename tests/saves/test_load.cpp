@@ -594,9 +594,9 @@ TEST_F(Load, EveryMemberTheWriterWritesIsNeeded)
         EraseAt(root, path);
         const bool unread = path == "savedescription" || path == "version_name" || path == "snapshot"
                             || path == "demo_version";
-        // The brain's cycle, which saves of the version before lack: the
-        // cycle then starts over.
-        const bool optional = path == "brain_easy" || path == "brain_targeton";
+        // The brain's cycle and list, which saves of earlier versions lack:
+        // the cycle then starts over, the list is collected from the ring.
+        const bool optional = path == "brain_easy" || path == "brain_targeton" || path == "braintargets";
         if (unread || optional)
         {
             EXPECT_EQ(game_->LoadTree(root), 1) << Prompt();
@@ -610,7 +610,7 @@ TEST_F(Load, EveryMemberTheWriterWritesIsNeeded)
             return;
         }
     }
-    EXPECT_EQ(loaded, 6);
+    EXPECT_EQ(loaded, 7);
 }
 
 }  // namespace

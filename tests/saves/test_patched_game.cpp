@@ -56,6 +56,7 @@
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 #include "support/definition_tables.h"
+#include "support/leak_check.h"
 #include "support/patch_text.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
@@ -462,6 +463,71 @@ TEST_F(PatchedGame, UnpatchedGameFights)
     EXPECT_LT(players[0].health, deh_initial_health) << "a fireball hit the player";
     EXPECT_LT(zombie->health, mobjinfo[MT_ZombieMan].health);
     SaveLoadPlay(60);
+}
+
+// A line effect from a thing's frame runs its special on a copy of the
+// level's first line made for the call.  Here the zombieman's first chase
+// frame runs special 138 (a repeatable switch that lights its tag's
+// sectors), and the level's first line has a switch texture on its front
+// side: each run flips it, and the button that flips it back a second
+// later is armed for that line of the level, never for the copy, which is
+// gone once the call returns.  Under the sanitizers' check of stack use
+// after return, the game plays past the first button's second, then saves
+// and loads every 10 tics, buttons running: each save loads, and the
+// texture comes back.
+TEST_F(PatchedGame, SwitchOfALineEffectArmsItsButtonForTheLevelsLine)
+{
+    PatchedValues restore;
+    int switch_pair[] = {1, 2, -1};
+    int *const switches = switchlist;
+    const int numswitches_before = numswitches;
+    switchlist = switch_pair;
+    numswitches = 1;
+    kvtest::ExpectNoStackUseAfterReturn([this] {
+        ASSERT_EQ(Read("Patch File for DeHackEd v3.0\nVark version = 21\n[CODEPTR]\nFRAME 176 = LineEffect\n\n"
+                       "Frame 176\nDuration = 0\nNext frame = 177\nUnknown 1 = 138\nUnknown 2 = 0\n"),
+                  "");
+        fire_ = false;
+        StartLevel();
+        // The zombieman turns to the player, sees him and chases.
+        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+        {
+            mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+            if (th->function == P_MobjThinker && mo->type == MT_ZombieMan)
+            {
+                mo->angle = ANG180;
+            }
+        }
+        int16_t &texture = sides[lines[0].sidenum[0]].midtexture;
+        texture = 1;
+        // Past the first button's second before the first save.
+        constexpr int kFirstSave = 80;
+        int armed = 0, flipped = 0, back = 0, saved_armed = 0;
+        for (int t = 0; t < 200; ++t)
+        {
+            Play(1);
+            for (const button_t &button : buttonlist)
+            {
+                EXPECT_TRUE(button.btimer == 0 || button.line == &lines[0]) << "tic " << t;
+                armed += button.btimer != 0;
+            }
+            flipped += texture == 2;
+            back += flipped > 0 && texture == 1;
+            if (t >= kFirstSave && t % 10 == 9)
+            {
+                for (const button_t &button : buttonlist)
+                {
+                    saved_armed += button.btimer != 0;
+                }
+                SaveLoadPlay(0);
+            }
+        }
+        EXPECT_GT(armed, 35) << "a button ran its second";
+        EXPECT_GT(back, 0) << "the texture came back";
+        EXPECT_GT(saved_armed, 0) << "a save with a button running";
+    });
+    switchlist = switches;
+    numswitches = numswitches_before;
 }
 
 // Every numeric field of the patch reader's own table in the sections that

@@ -4,9 +4,10 @@
 // the first ones are freed, so that a load allocates the members at other
 // addresses than the game had them at.  The game is saved (or a key frame
 // taken) and played on; the restored game, played on the same way, must
-// reach the same play state as the one that never restored.  Saves of the
-// scene by this version and by an earlier one, stored beside this file,
-// load into the right lists.
+// reach the same play state as the one that never restored, with the
+// brain's list as it was (a target spawned in play after the level's start
+// stays off it).  Saves of the scene by this version and by an earlier
+// one, stored beside this file, load into the right lists.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,15 +23,23 @@
 #include "actors/p_mobj.h"
 #include "audio/s_music.h"
 #include "core/d_mode.h"
+#include "core/m_fixed.h"
+#include "core/r_tables.h"
+#include "frame/g_level.h"
+#include "render/r_main.h"
+#include "render/r_sky.h"
+#include "render/r_view.h"
 #include "saves/g_load.h"
 #include "saves/p_rewind.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
+#include "support/kept_ints.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "world/p_setup.h"
+#include "world/p_sight.h"
 
 // Inside a namespace of its own: the folder's tests build as one unit.
 namespace test_restored_references
@@ -71,6 +80,14 @@ void BrainAndTargets(kvtest::TicHarness &level)
     }
     level.Spawn(150, 64, MT_BossBrain);
     P_SpawnBrainTargets();
+}
+
+// The list of the level's start, and a target spawned in play after it,
+// which the list never holds: the brain spits at the three alone.
+void BrainAndLateTarget(kvtest::TicHarness &level)
+{
+    BrainAndTargets(level);
+    level.Spawn(130, 110, MT_BossTarget);
 }
 
 // Things with thing IDs, two sharing one chain.
@@ -134,6 +151,8 @@ struct Case
 constexpr Case cases[] = {
     {"brain's list and cycle, load", BrainAndTargets, Restore::load},
     {"brain's cycle, key frame", BrainAndTargets, Restore::frame},
+    {"target spawned in play, load", BrainAndLateTarget, Restore::load},
+    {"target spawned in play, key frame", BrainAndLateTarget, Restore::frame},
     {"thing-ID chains, load", TaggedThings, Restore::load},
     {"thing-ID chains, key frame", TaggedThings, Restore::frame},
 };
@@ -184,6 +203,17 @@ class BrainGame
     int musicnum_;
 };
 
+// Where the brain's targets stand, in the list's order.
+std::vector<std::pair<fixed_t, fixed_t>> ListSpots()
+{
+    std::vector<std::pair<fixed_t, fixed_t>> spots;
+    for (int i = 0; i < numbraintargets; ++i)
+    {
+        spots.emplace_back(braintargets[i]->x, braintargets[i]->y);
+    }
+    return spots;
+}
+
 TEST(RestoredReferences, RestoredGamePlaysOnAsTheOneThatNeverRestored)
 {
     for (const Case &c : cases)
@@ -194,20 +224,28 @@ TEST(RestoredReferences, RestoredGamePlaysOnAsTheOneThatNeverRestored)
         kvtest::TicHarness &level = *game.level;
         // Records allocated before the list's members, freed before the save.
         PlayScene(level, c.members);
+        const auto list = ListSpots();
 
-        uint64_t never_restored = 0;
+        // The play state at every level time of the game that never
+        // restored, from the save or key frame on.
+        std::vector<uint64_t> never_restored;
+        const auto play_on = [&] {
+            for (int t = 0; t < kPlayedOn; ++t)
+            {
+                game.level->RunTics(1);
+                never_restored.push_back(kvtest::PlayDigest());
+            }
+        };
         if (c.restore == Restore::load)
         {
             game.Save();
-            game.level->RunTics(kPlayedOn);
-            never_restored = kvtest::PlayDigest();
+            play_on();
             ASSERT_EQ(game.Load(game.file), 1) << kvtest::SaveGame::Prompt();
         }
         else
         {
             keyframe_t *frame = P_SaveKeyframe(0);
-            game.level->RunTics(kPlayedOn);
-            never_restored = kvtest::PlayDigest();
+            play_on();
             ChangeTaggedThings(*game.level);
             P_RestoreKeyframe(frame);
             P_FreeKeyframe(frame);
@@ -216,8 +254,16 @@ TEST(RestoredReferences, RestoredGamePlaysOnAsTheOneThatNeverRestored)
         {
             EXPECT_EQ(braintargets[i]->type, MT_BossTarget) << i;
         }
-        game.level->RunTics(kPlayedOn);
-        EXPECT_EQ(kvtest::PlayDigest(), never_restored);
+        EXPECT_EQ(ListSpots(), list) << "the list as it was";
+        for (int t = 0; t < kPlayedOn; ++t)
+        {
+            game.level->RunTics(1);
+            if (kvtest::PlayDigest() != never_restored[static_cast<size_t>(t)])
+            {
+                ADD_FAILURE() << "the play state differs " << t + 1 << " tics after the restore";
+                break;
+            }
+        }
     }
 }
 
@@ -281,9 +327,10 @@ TEST(RestoredReferences, EarlierVersionsSaveLoadsIntoTheRightListsAndPlaysAsItDi
 // (PlayScene with BrainAndTargets, the brain's next target the third), a
 // save of this version whose arena held freed records before the targets.
 // Run this test with KV_MAKE_SAVE_FIXTURES=1 to write it again, and put the
-// digests it prints above.  A save of the version before, which held no
-// brain's cycle, is the same file without its two keys: it loads into the
-// same list, the cycle started over.
+// digests it prints above.  Saves of the versions before are the same file
+// without the keys they lacked: without the list (eb674cc), which is then
+// collected from the ring; without the cycle too (10b9af8), which then
+// starts over.
 TEST(RestoredReferences, StoredSaveLoadsIntoTheRightLists)
 {
     const std::string path = Fixture("brain-targets.dsg");
@@ -312,20 +359,114 @@ TEST(RestoredReferences, StoredSaveLoadsIntoTheRightLists)
         game.game->level->RunTics(kPlayedOn);
         EXPECT_EQ(kvtest::PlayDigest(), kStoredPlayed);
     }
+    size_t length = 0;
+    byte *text = G_UnwrapSave(file.data(), file.size(), &length);
+    ASSERT_NE(text, nullptr);
+    const kvtest::JsonNode saved = kvtest::ParseJson(std::string(reinterpret_cast<char *>(text), length));
+    std::free(text);
+    struct Earlier
     {
+        std::vector<std::string> lacks;
+        int targeton;
+    };
+    for (const Earlier &earlier : {Earlier{{"braintargets"}, 2}, Earlier{{"braintargets", "brain_easy", "brain_targeton"}, 0}})
+    {
+        SCOPED_TRACE(earlier.lacks.size());
         BrainGame game;
-        size_t length = 0;
-        byte *text = G_UnwrapSave(file.data(), file.size(), &length);
-        ASSERT_NE(text, nullptr);
-        kvtest::JsonNode root = kvtest::ParseJson(std::string(reinterpret_cast<char *>(text), length));
-        std::free(text);
-        ASSERT_TRUE(root.Erase("brain_easy") && root.Erase("brain_targeton"));
+        kvtest::JsonNode root = saved;
+        for (const std::string &key : earlier.lacks)
+        {
+            ASSERT_TRUE(root.Erase(key)) << key;
+        }
         PlayScene(*game.game->level, BrainAndTargets);
         ASSERT_EQ(game.game->LoadTree(root), 1) << kvtest::SaveGame::Prompt();
         ExpectTargetsOfTheScene();
-        EXPECT_EQ(brain.targeton, 0) << "the cycle starts over";
+        EXPECT_EQ(brain.targeton, earlier.targeton);
         EXPECT_EQ(kvtest::PlayDigest(), kStoredLoaded);
     }
+}
+
+namespace
+{
+
+std::unique_ptr<kvtest::TicHarness> *next_level;
+
+// The next level's set-up: the fixture's level again, its records made in
+// the same order, so at the addresses of the last level's.
+void SetUpNextLevel(int, int)
+{
+    next_level->reset();
+    *next_level = kvtest::LoadSaveLevel();
+}
+
+// What a level's start changes beyond the level: the free camera, the
+// level set-up, the sight check a game plays with and the skies; put back
+// when it goes away.
+struct KeptLevelStart
+{
+    freecam_t camera = freecam;
+    void (*setup)(int, int) = setup_level_hook;
+    decltype(P_CheckSight) sight = P_CheckSight;
+    kvtest::KeptInts ints{&freecam_on, &gamemap, &critical};
+    ~KeptLevelStart()
+    {
+        freecam = camera;
+        setup_level_hook = setup;
+        P_CheckSight = sight;
+        R_ClearLevelskies();
+    }
+};
+
+} // namespace
+
+// The free camera's lock holds a counted reference on its thing.  Locked
+// with the camera and the camera turned off (which keeps the lock), the
+// player leaves the level: the lock is let go before the next level's
+// set-up clears the arena, never lowering the count of the record of the
+// next level that takes the locked thing's place, whose game then saves
+// and loads.
+TEST(RestoredReferences, FreeCameraLockIsLetGoBeforeTheNextLevel)
+{
+    kvtest::SaveGame game;
+    KeptLevelStart kept;
+    next_level = &game.level;
+    setup_level_hook = SetUpNextLevel;
+
+    // The camera seated at the player's eyes, facing a monster, flown a
+    // step toward it (past the player's own thing).
+    mobj_t *player = players[0].mo;
+    mobj_t *monster = nullptr;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap && !monster; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        monster = th->function == P_MobjThinker && (mo->flags & MF_COUNTKILL) ? mo : nullptr;
+    }
+    ASSERT_NE(monster, nullptr);
+    player->angle = R_PointToAngle2(player->x, player->y, monster->x, monster->y);
+    players[0].viewheight = 41 * FRACUNIT;
+    freecam_on = 1;
+    R_FreecamRequestReset(1);
+    R_UpdateFreecam(0, 0, 0, 0, 0, 0, 0, 0);
+    const fixed_t step = 40 * FRACUNIT;
+    R_UpdateFreecam(FixedMul(step, finecosine[player->angle >> ANGLETOFINESHIFT]),
+                    FixedMul(step, finesine[player->angle >> ANGLETOFINESHIFT]), 0, 0, 0, 0, 0, 0);
+    R_UpdateFreecam(0, 0, 0, 0, 0, 0, 0, 1);
+    mobj_t *const locked = freecam.mobj;
+    ASSERT_NE(locked, nullptr);
+    const int references = locked->thinker.references;
+    freecam_on = 0;
+
+    ++gamemap;
+    G_DoLoadLevel();
+    EXPECT_EQ(freecam.mobj, nullptr);
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        EXPECT_GE(th->references, 0);
+    }
+    EXPECT_EQ(locked->thinker.references, references - 1) << "the next level's record at the locked thing's place";
+    game.Save();
+    EXPECT_EQ(kvtest::SaveGame::Prompt(), "");
+    EXPECT_EQ(game.Load(game.file), 1) << kvtest::SaveGame::Prompt();
 }
 
 } // namespace test_restored_references

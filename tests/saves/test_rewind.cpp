@@ -1,29 +1,59 @@
 // Rewind key frames on the save fixture level: a restored frame gives back
-// the play state of its tic, the rewind picks the newest frame at least an
-// interval old and walks further back on quick repeats, the queue keeps at
-// most its depth, and the demo position follows a demo buffer that moved.
+// the play state of its tic, the level's values beside the records
+// included, so that a rewound game plays on as it first did; the rewind
+// picks the newest frame at least an interval old and walks further back
+// on quick repeats, the queue keeps at most its depth, and the demo
+// position follows a demo buffer that moved.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "actors/p_enemy.h"
+#include "actors/p_inter.h"
 #include "audio/s_music.h"
+#include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "saves/g_demo.h"
 #include "saves/p_rewind.h"
+#include "render/r_sky.h"
 #include "render/r_view.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
+#include "support/kept_ints.h"
 #include "support/manual_clock.h"
 #include "support/save_level.h"
+#include "world/p_map.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
 
 namespace
 {
+
+// What a rewound game must give back: the play state and the level's
+// values beside the records.
+struct LevelState
+{
+    uint64_t digest;
+    std::vector<std::pair<std::string, int64_t>> values;
+    bool operator==(const LevelState &) const = default;
+};
+
+LevelState Now()
+{
+    return {kvtest::PlayDigest(), kvtest::LevelValues()};
+}
+
+void PrintTo(const LevelState &state, std::ostream *out)
+{
+    *out << "digest " << state.digest << testing::PrintToString(state.values);
+}
 
 class Rewind : public testing::Test
 {
@@ -77,7 +107,7 @@ class Rewind : public testing::Test
             if (t % 3 == 0)
             {
                 P_PushKeyframe(P_SaveKeyframe(t));
-                digests_[t] = kvtest::PlayDigest();
+                states_[t] = Now();
             }
             level_->RunTics(1);
         }
@@ -88,7 +118,7 @@ class Rewind : public testing::Test
     // Rewinds in one test come at once after each other: the clock stands.
     kvtest::ManualClock clock_;
     std::unique_ptr<kvtest::TicHarness> level_;
-    std::map<int, uint64_t> digests_;
+    std::map<int, LevelState> states_;
     frame_hooks_t hooks_{};
     print_level_t verbosity_ = PRINT_ERROR;
     int gametic_ = 0;
@@ -100,13 +130,12 @@ class Rewind : public testing::Test
 TEST_F(Rewind, RestoresTheNewestFrameOldEnoughThenWalksBack)
 {
     Play(20);   // frames at 0, 3, ... 18; now tic 20
-    const uint64_t now = kvtest::PlayDigest();
-    ASSERT_NE(now, digests_[15]) << "the fixture's movers change the level";
+    ASSERT_NE(Now(), states_[15]) << "the fixture's movers change the level";
     ASSERT_EQ(P_KeyframeCount(), 7);
 
     players[consoleplayer].message = nullptr;
     G_LoadAutoKeyframe();   // 18 is 2 tics old: 15 is restored
-    EXPECT_EQ(kvtest::PlayDigest(), digests_[15]);
+    EXPECT_EQ(Now(), states_[15]);
     ASSERT_NE(players[consoleplayer].message, nullptr);
     EXPECT_STREQ(players[consoleplayer].message, "Restored key frame 5");
     EXPECT_EQ(restored, 1);
@@ -114,14 +143,120 @@ TEST_F(Rewind, RestoresTheNewestFrameOldEnoughThenWalksBack)
 
     level_->RunTics(2);
     G_LoadAutoKeyframe();   // at once again: the same frame, then dropped
-    EXPECT_EQ(kvtest::PlayDigest(), digests_[15]);
+    EXPECT_EQ(Now(), states_[15]);
     EXPECT_EQ(P_KeyframeTic(0), 12);
     G_LoadAutoKeyframe();
-    EXPECT_EQ(kvtest::PlayDigest(), digests_[12]);
+    EXPECT_EQ(Now(), states_[12]);
 
     // Play on from the restored state: it runs as it did the first time.
     level_->RunTics(3);
-    EXPECT_EQ(kvtest::PlayDigest(), digests_[15]);
+    EXPECT_EQ(Now(), states_[15]);
+}
+
+// What play changes of the level's values beside its records, at level
+// times after the key frame of the test below: a counted monster comes
+// (the kills the level requires rise), an item is picked up (its spot
+// joins the respawn queue), a repeatable switch is pressed (its timer
+// runs), a boss target leaves (the brain's list shrinks), effects draw
+// from the free-running random indices, and a stair is being built.
+constexpr int kRewindItem = 3;
+constexpr int kRewindMonster = 2;
+
+struct ValueChanges
+{
+    int start;
+    mobj_t *item, *target;
+
+    void Run() const
+    {
+        const int at = leveltime - start;
+        if (at == 2)
+        {
+            P_SpawnMobj(150 * FRACUNIT, 100 * FRACUNIT, SPAWN_ON_FLOOR, kRewindMonster);
+        }
+        if (at == 3)
+        {
+            P_RemoveMobj(item);
+        }
+        if (at == 4)
+        {
+            P_ChangeSwitchTexture(&lines[2], 1);
+        }
+        if (at == 5)
+        {
+            P_RemoveMobj(target);
+        }
+        if (at == 6)
+        {
+            Quib_Random();
+            W2_Random();
+        }
+        if (at == 7)
+        {
+            sectors[7].stairlock = -2;
+            sectors[7].nextsec = 8;
+            sectors[8].prevsec = 7;
+        }
+    }
+};
+
+// A level of the commercial game (whose brain spits) with a scrolling
+// sky, put back as it was when it goes away.
+struct CommercialLevelWithSky
+{
+    gamemode_t mode = gamemode;
+    CommercialLevelWithSky()
+    {
+        gamemode = GAMEMODE_COMMERCIAL;
+        AddLevelsky(0, nullptr);
+        levelskies[0].skytex.scrollx = 3 * FRACUNIT;
+    }
+    ~CommercialLevelWithSky()
+    {
+        R_ClearLevelskies();
+        gamemode = mode;
+    }
+};
+
+TEST_F(Rewind, ARewoundGamePlaysOnAsTheFirstPassLevelValuesIncluded)
+{
+    constexpr int kTics = 45;
+    kvtest::KeptInts kept{&levelTimer, &levelTimeCount, &iquehead, &iquetail, &wrndindex, &w2rndindex,
+                          &splat_index, &max_kill_requirement, &totalkills, &numbraintargets,
+                          &brain.easy, &brain.targeton};
+    CommercialLevelWithSky level;
+    // The level's timer runs, the brain has three targets.
+    levelTimer = 1;
+    levelTimeCount = 5000;
+    mobjinfo[kRewindItem].flags = MF_SPECIAL;
+    mobjinfo[MT_BossTarget].flags = MF_NOBLOCKMAP | MF_NOSECTOR;
+    ValueChanges script{leveltime, level_->Spawn(100, 40, kRewindItem), nullptr};
+    for (int x : {40, 80, 120})
+    {
+        script.target = level_->Spawn(x, 100, MT_BossTarget);
+    }
+    P_SpawnBrainTargets();
+    brain.targeton = 2;
+
+    keyframe_t *frame = P_SaveKeyframe(0);
+    std::map<int, LevelState> first;
+    for (int t = 0; t < kTics; ++t)
+    {
+        first[leveltime] = Now();
+        script.Run();
+        level_->RunTics(1);
+    }
+    ASSERT_NE(Now().values, first.begin()->second.values) << "the script changes the level's values";
+
+    P_RestoreKeyframe(frame);
+    P_FreeKeyframe(frame);
+    for (int t = 0; t < kTics; ++t)
+    {
+        SCOPED_TRACE("level time " + std::to_string(leveltime));
+        ASSERT_EQ(Now(), first[leveltime]);
+        script.Run();
+        level_->RunTics(1);
+    }
 }
 
 TEST_F(Rewind, NothingOldEnoughChangesNothing)

@@ -185,7 +185,7 @@ TEST_F(SaveFile, SlotFileCarriesTheCompressedDocument)
         "lines", "floatok", "felldown", "tmfloorz", "tmceilingz", "hangsolid", "ceilingline", "floorline",
         "linetarget", "sector_list", "blockline", "tmbbox", "opentop", "openbottom", "openrange", "lowfloor",
         "trace", "blocklinks", "players", "thinkers", "msecnodes", "activeceilings", "ceilinglist", "activeplats",
-        "platlist", "rng", "buttonlist", "automap", "totalleveltimes", "musinfo", "max_kill_requirement",
+        "platlist", "rng", "buttonlist", "automap", "braintargets", "totalleveltimes", "musinfo", "max_kill_requirement",
         "complete_milestones", "brain_easy", "brain_targeton", "snapshot"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(root["savedescription"].text, "here");

@@ -1,6 +1,8 @@
 // Whether a piece of code leaves memory that nothing reaches, through the
 // leak checker of the sanitizer build: for the tests that promise a reader
-// of outside data frees what it owns when a fatal error unwinds it.
+// of outside data frees what it owns when a fatal error unwinds it.  And
+// whether it reads a stack frame after its call returned, through the
+// address sanitizer's check of that, which the suite runs without.
 #pragma once
 
 #include <functional>
@@ -19,5 +21,12 @@ bool LeakCheckAvailable();
 // failure naming what leaked.  Leaks of the system libraries are left out
 // as under ctest (LSAN_OPTIONS).
 void ExpectNoLeak(const std::function<void()> &body);
+
+// Runs body in a child process as ExpectNoLeak does, with the address
+// sanitizer's check of stack use after return on (each call's frame made
+// apart and poisoned when it returns): a use is reported and ends the
+// child, a test failure with the report; so is a failure of body's own
+// checks.  Without the sanitizer, body runs in the child unchecked.
+void ExpectNoStackUseAfterReturn(const std::function<void()> &body);
 
 } // namespace kvtest

@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "actors/p_enemy.h"
+#include "actors/p_inter.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/js_json.h"
@@ -20,13 +23,16 @@
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "menus/m_menu.h"
+#include "render/r_sky.h"
 #include "state/p_playerrec.h"
 #include "world/p_ambient.h"
 #include "world/p_hitscan.h"
 #include "world/p_init.h"
 #include "world/p_lights.h"
+#include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_scroll.h"
+#include "world/p_setup.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
 
@@ -434,6 +440,70 @@ uint64_t PlayDigest(std::vector<uint64_t> *parts)
         parts->push_back(h);
     }
     return h;
+}
+
+std::vector<std::pair<std::string, int64_t>> LevelValues()
+{
+    std::vector<std::pair<std::string, int64_t>> values = {
+        {"totalkills", totalkills},
+        {"totalitems", totalitems},
+        {"totalsecret", totalsecret},
+        {"max_kill_requirement", max_kill_requirement},
+        {"levelTimer", levelTimer},
+        {"levelTimeCount", levelTimeCount},
+        {"levelFragLimit", levelFragLimit},
+        {"levelFragLimitCount", levelFragLimitCount},
+        {"iquehead", iquehead},
+        {"iquetail", iquetail},
+        {"brain.easy", brain.easy},
+        {"brain.targeton", brain.targeton},
+        {"numbraintargets", numbraintargets},
+        {"bodyqueslot", bodyqueslot},
+        {"wrndindex", wrndindex},
+        {"w2rndindex", w2rndindex},
+        {"splat_index", splat_index},
+    };
+    const auto add = [&](const std::string &name, int64_t value) { values.emplace_back(name, value); };
+    for (int i = iquetail; i != iquehead; i = (i + 1) & (ITEMQUESIZE - 1))
+    {
+        const std::string at = "itemrespawnque[" + std::to_string(i) + "].";
+        add(at + "x", itemrespawnque[i].x);
+        add(at + "y", itemrespawnque[i].y);
+        add(at + "type", itemrespawnque[i].type);
+        add(at + "time", itemrespawntime[i]);
+    }
+    for (const button_t &b : buttonlist)
+    {
+        const std::string at = "buttonlist[" + std::to_string(&b - buttonlist) + "].";
+        add(at + "line", b.line ? b.line - lines : -1);
+        add(at + "where", b.where);
+        add(at + "btexture", b.btexture);
+        add(at + "btimer", b.btimer);
+    }
+    for (int i = 0; i < numbraintargets; ++i)
+    {
+        add("braintargets[" + std::to_string(i) + "].x", braintargets[i]->x);
+        add("braintargets[" + std::to_string(i) + "].y", braintargets[i]->y);
+    }
+    for (int i = 0; i < numsectors; ++i)
+    {
+        const sector_t &s = sectors[i];
+        const std::string at = "sectors[" + std::to_string(i) + "].";
+        add(at + "stairlock", s.stairlock);
+        add(at + "prevsec", s.prevsec);
+        add(at + "nextsec", s.nextsec);
+        add(at + "oldspecial", s.oldspecial);
+    }
+    for (int i = 0; i < array_size(levelskies); ++i)
+    {
+        const sky_t &sky = levelskies[i];
+        const std::string at = "levelskies[" + std::to_string(i) + "].";
+        add(at + "x_offset", sky.skytex.x_offset);
+        add(at + "y_offset", sky.skytex.y_offset);
+        add(at + "foreground.x_offset", sky.foreground.x_offset);
+        add(at + "fire_countdown", sky.fire_countdown);
+    }
+    return values;
 }
 
 namespace

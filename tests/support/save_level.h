@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actors/p_mobj.h"
@@ -68,6 +69,14 @@ size_t FirstOfClass(JsonNode &root, int kind);
 // sectors, lines, sides, the changed lists, players, the random state and
 // the tid chains (as sets).
 uint64_t PlayDigest(std::vector<uint64_t> *parts = nullptr);
+
+// The level's values beside its records that play changes, each named:
+// the totals and the kills the level requires, the level's time and frag
+// limits, the item respawn queue, the switch timers, the boss brain's list
+// (where its targets stand) and cycle, the corpse queue, the sectors'
+// stair marks, the free-running random indices of effects and the skies'
+// offsets.
+std::vector<std::pair<std::string, int64_t>> LevelValues();
 
 // Points the frame hooks a load calls at the fixture: starting the saved
 // level loads the map afresh (movers only, player 0 in the game) into

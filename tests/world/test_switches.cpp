@@ -405,6 +405,59 @@ TEST_F(SwitchDoor, RepeatableDoorReversesOnEachPress)
     EXPECT_EQ(line->special, 1);
 }
 
+// Runs a special from a copy of the level's first line made for the call,
+// as a thing's line effect and a boss action do: the copy is gone once the
+// call returns.
+int UseCopyOfFirstLine(mobj_t *user, int special, int tag)
+{
+    line_t copy = lines[0];
+    copy.special = static_cast<int16_t>(special);
+    copy.tag = static_cast<int16_t>(tag);
+    return P_UseSpecialLine(user, &copy, 0, false);
+}
+
+// What outlives such a call keeps the level's line the copy stands for: a
+// door's line (the door lights the sectors of the copy's tag, not of the
+// line's), a repeatable switch's button and the switch's sound.
+TEST_F(SwitchDoor, WhatOutlivesACallOnACopyKeepsTheLevelsLine)
+{
+    line_t other{};
+    EXPECT_EQ(P_LevelLine(&level.lns[1]), &level.lns[1]);
+    EXPECT_EQ(P_LevelLine(&other), nullptr);
+
+    level.lns[0].tag = 0;
+    level.secs[0].lightlevel = 200;
+    level.secs[1].lightlevel = 100;
+    ASSERT_EQ(UseCopyOfFirstLine(&body, 1, 5), 1);
+    ASSERT_NE(Door(), nullptr);
+    EXPECT_EQ(Door()->line, &level.lns[0]);
+    EXPECT_EQ(Door()->lighttag, 5);
+    for (int t = 0; t < 8; ++t)
+    {
+        P_Ticker();
+    }
+    EXPECT_GT(level.secs[1].lightlevel, 100) << "the opening door lights the copy's tag";
+    EXPECT_EQ(level.secs[0].lightlevel, 200);
+
+    heard.clear();
+    ASSERT_EQ(UseCopyOfFirstLine(&body, 138, 5), 1);
+    EXPECT_EQ(level.sds[0].midtexture, ON2);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].origin, &level.lns[0].soundorg);
+    int armed = 0;
+    for (const button_t &button : buttonlist)
+    {
+        armed += button.btimer != 0;
+        EXPECT_TRUE(button.btimer == 0 || button.line == &level.lns[0]);
+    }
+    EXPECT_EQ(armed, 1);
+    for (int t = 0; t < 35; ++t)
+    {
+        P_Ticker();
+    }
+    EXPECT_EQ(level.sds[0].midtexture, OFF2);
+}
+
 TEST_F(SwitchDoor, OnceOnlyFastDoorAndOneSidedLine)
 {
     line_t *line = &level.lns[0];
