@@ -331,12 +331,16 @@ void BM_PlayerChange(benchmark::State &state)
             midi_player_menu = players[0];
             timed(SetMidiPlayer);
         }
-        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(60);
-        while (decoded < 3 && Clock::now() < give_up)
+        while (decoded < 3 && Clock::now() < kvtest::RunDeadline())
         {
             timed(Frame);
         }
         hold.reset(); // the load goes on to its end, and is dropped
+        if (decoded < 3)
+        {
+            state.SkipWithError("the new player never played");
+            return;
+        }
         longest = std::max(longest, stall);
         if (first < 0.0)
         {
@@ -386,8 +390,7 @@ void BM_LargeFontLetGo(benchmark::State &state)
         // Frames of the main loop until the font picked has loaded, and
         // ten more with it.
         auto plays = [&timed](bool timing) {
-            const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
-            for (int after = 0; after < 10 && Clock::now() < give_up;)
+            for (int after = 0; after < 10 && Clock::now() < kvtest::RunDeadline();)
             {
                 timing ? timed(Frame) : Frame();
                 after += I_FL_FontState() != FL_FONT_LOADING;
@@ -419,10 +422,14 @@ void BM_LargeFontLetGo(benchmark::State &state)
         S_StopMusic();
     }
     // The frees end before the next benchmark.
-    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
-    while (I_FL_FontThreadsRunning() > 0 && Clock::now() < give_up)
+    while (I_FL_FontThreadsRunning() > 0 && Clock::now() < kvtest::RunDeadline())
     {
         Frame();
+    }
+    if (I_FL_FontThreadsRunning() > 0 || I_FL_FontState() == FL_FONT_LOADING)
+    {
+        state.SkipWithError("a sound font's load or free never ended");
+        return;
     }
     state.counters["font_mb"] = static_cast<double>(megabytes);
     state.counters["setting_ms"] = setting * 1000.0;
