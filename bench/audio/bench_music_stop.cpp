@@ -306,7 +306,7 @@ void BM_PlayerChange(benchmark::State &state)
         {
             // The font is loaded anew each time, and held loading.
             I_FL_FreeSoundFonts();
-            hold = std::make_unique<kvtest::HeldFontWork>(names[1].substr(12), 60);
+            hold = std::make_unique<kvtest::HeldFontWork>(names[1].substr(12));
         }
         double stall = 0.0;
         auto timed = [&stall](void (*work)(void)) {
