@@ -16,15 +16,15 @@
 // FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <ebur128.h>
@@ -32,6 +32,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include "actors/p_player.h"
 #include "audio/i_music.h"
@@ -718,13 +719,26 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
 namespace
 {
 
-// A decoder whose first buffer takes longer than any stop should wait,
-// recording whether it is decoding and whether its song was closed while
-// it did.
+// A decoder whose first buffer lasts until the song's stop has been asked
+// and the thread that asked it sleeps (in its wait for the player thread),
+// so that a stop that does not wait finds the thread still decoding however
+// fast or busy the machine; it records whether it is decoding and whether
+// its song was closed while it did.
 std::atomic<bool> slow_inside;
 std::atomic<int> slow_fills;
 std::atomic<int> slow_closes;
 std::atomic<bool> closed_while_decoding;
+std::atomic<pid_t> stopping_thread;
+
+// Whether thread tid of this process sleeps or waits.
+bool Sleeping(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() &&
+           (text[name_end + 2] == 'S' || text[name_end + 2] == 'D');
+}
 
 bool Slow_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
 {
@@ -743,11 +757,7 @@ int Slow_FillStream(void *buffer, int frames)
     slow_inside = true;
     if (slow_fills++ == 0)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        WaitFor(RunDeadline(), [] { return !I_OAL_PlayerRunning() && Sleeping(stopping_thread); }, 1);
     }
     std::memset(buffer, 0, static_cast<size_t>(frames) * 4);
     slow_inside = false;
@@ -782,6 +792,7 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     slow_fills = 0;
     slow_closes = 0;
     closed_while_decoding = false;
+    stopping_thread = gettid();
     std::vector<uint8_t> song = TextBytes("SLOW song");
     void *handle = music_oal_module.RegisterSong(song.data(), static_cast<int>(song.size()));
     ASSERT_NE(handle, nullptr);
