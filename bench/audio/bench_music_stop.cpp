@@ -26,7 +26,9 @@
 // plays: a FluidSynth setting change (reverb) makes it again with the new
 // settings, then two picks of other fonts push that one out.  The longest
 // frame of each (setting_ms, pick_ms) and of both (longest_ms) are the
-// main loop's longest stalls; freeing the large font must not be one.
+// main loop's longest stalls; freeing the large font must not be one.  The
+// smoke run's level change plays a song of 3000 notes where the others play
+// 300000, and its player changes change once, over the normal score.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +66,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int CHUNK = 4096;
+
+// The heaviest song of the level changes.
+const int64_t kHeavySong = kvbench::Smoke() ? 3000 : 300000;
 
 std::vector<uint8_t> Song(int64_t notes)
 {
@@ -442,7 +447,7 @@ void BM_LargeFontLetGo(benchmark::State &state)
 void PlayerPairs(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"notes", "from", "to", "held"});
-    for (const int64_t notes : {0, 300000})
+    for (const int64_t notes : kvbench::Smoke() ? std::vector<int64_t>{0} : std::vector<int64_t>{0, 300000})
     {
         for (int from = 0; from < 4; ++from)
         {
@@ -462,8 +467,8 @@ void PlayerPairs(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_LongestRender)->Arg(0)->Arg(3000)->Arg(20000)->Arg(100000)->Arg(300000)->UseManualTime()->Unit(
     benchmark::kMillisecond);
-BENCHMARK(BM_LevelChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayerChange)->Apply(PlayerPairs)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelChange)->Arg(0)->Arg(kHeavySong)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerChange)->Apply(PlayerPairs)->Iterations(kvbench::Smoke() ? 1 : 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFontLetGo)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace bench_music_stop
