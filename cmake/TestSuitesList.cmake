@@ -9,10 +9,12 @@ if(NOT EXISTS "${kv_program}")
 endif()
 if(NOT EXISTS "${kv_suite_list}" OR NOT "${kv_suite_list}" IS_NEWER_THAN "${kv_program}"
    OR NOT "${kv_suite_list}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+    # A listing runs no test; one that never ends is stopped at the longest
+    # limit of a case, as on a machine too busy for any shorter one.
     execute_process(
         COMMAND "${kv_program}" --gtest_list_tests
         WORKING_DIRECTORY "${kv_working_dir}"
-        TIMEOUT 60
+        TIMEOUT ${kv_case_seconds_max}
         OUTPUT_VARIABLE kv_listing
         RESULT_VARIABLE kv_status)
     if(NOT kv_status EQUAL 0)

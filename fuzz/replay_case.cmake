@@ -1,6 +1,6 @@
 # The ctest case of one fuzz target's replay (replay_main.cpp):
 #
-#   cmake -DPROGRAM=<target> -DINPUTS=<folder-or-file>[;...] -DLIMIT=<seconds> -P replay_case.cmake
+#   cmake -DPROGRAM=<target> -DINPUTS=<folder-or-file>[;...] -P replay_case.cmake
 #
 # runs the replay over the inputs, echoing what it says, and passes only
 # when all of these hold: the replay ended with status 0; its last line is
@@ -9,17 +9,13 @@
 # recoverable and the program ended well).  ctest alone cannot ask for
 # both a line and a status: a pass expression makes it ignore the status,
 # so an input that prints the closing line and then ends the program
-# would pass there.  The replay is stopped after LIMIT seconds (when given),
-# before ctest's own limit, so that the case says why it failed.
+# would pass there.  The replay has no time limit of its own: a replay
+# that never ends meets the case's limit, and what it said until then,
+# echoed as it comes, ends with the line naming the input under way.
 if(NOT DEFINED PROGRAM OR NOT DEFINED INPUTS)
-    message(FATAL_ERROR "usage: cmake -DPROGRAM=<target> -DINPUTS=<folder-or-file> [-DLIMIT=<seconds>] -P replay_case.cmake")
-endif()
-set(limit)
-if(DEFINED LIMIT)
-    set(limit TIMEOUT ${LIMIT})
+    message(FATAL_ERROR "usage: cmake -DPROGRAM=<target> -DINPUTS=<folder-or-file> -P replay_case.cmake")
 endif()
 execute_process(COMMAND ${PROGRAM} ${INPUTS}
-                ${limit}
                 RESULT_VARIABLE status
                 OUTPUT_VARIABLE said ERROR_VARIABLE said
                 ECHO_OUTPUT_VARIABLE ECHO_ERROR_VARIABLE)

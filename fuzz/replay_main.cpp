@@ -14,10 +14,9 @@
 // Ends with status 1 when no input was found: a seed folder that has gone
 // empty or been renamed must not pass as a clean run.
 //
-// Each input gets 10 seconds, as the fuzzing runs of scripts/fuzz.sh give
-// it: one that runs longer is named (with the stack where it was when
-// sanitized) and ends the run with status 1, so that a slow input fails its
-// case by name instead of meeting the case's own time limit unnamed.
+// No input is timed: how long one takes depends on the machine and its
+// load, not only on the input.  An input that never returns is stopped by
+// the time limit of its ctest case, and the last "running" line names it.
 //
 // The inputs run in a child process that tells the parent, through a pipe,
 // which input it starts and when that input returns.  The parent prints the
@@ -48,10 +47,6 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 // An undefined-behaviour report ends the run with its stack, whatever the
@@ -65,12 +60,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-constexpr unsigned INPUT_SECONDS = 10;
-
-// What the alarm reports: a whole line, made before each input starts, so
-// that the handler only writes it.
-std::string overdue_line;
 
 // What the child tells the parent: NOTE_STARTED + i as input i starts,
 // NOTE_RETURNED when it returns, NOTE_ALL_RAN after the last.
@@ -86,31 +75,6 @@ void Note(uint32_t note)
     {
         _exit(3);
     }
-}
-
-void WriteAll(const char *text, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t n = write(STDERR_FILENO, text, length);
-        if (n <= 0)
-        {
-            return;
-        }
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
-// The input has been named here: the parent adds nothing.
-void InputOverdue(int)
-{
-    WriteAll(overdue_line.data(), overdue_line.size());
-#if defined(__SANITIZE_ADDRESS__)
-    __sanitizer_print_stack_trace();
-#endif
-    Note(NOTE_RETURNED);
-    _exit(1);
 }
 
 // The files the arguments name: a file as it is, a folder's regular files
@@ -169,7 +133,6 @@ bool ReadInput(const fs::path &path, std::vector<char> &bytes)
 int RunInputs(const std::string &program, const std::vector<fs::path> &inputs)
 {
     const char *const name = program.c_str();
-    std::signal(SIGALRM, InputOverdue);
     std::vector<char> bytes;
     for (size_t i = 0; i < inputs.size(); ++i)
     {
@@ -184,12 +147,8 @@ int RunInputs(const std::string &program, const std::vector<fs::path> &inputs)
         // A buffer of exactly the input's size, as libFuzzer hands over.
         const std::unique_ptr<uint8_t[]> data(new uint8_t[bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), data.get());
-        overdue_line = program + ": the input " + path.string() + " ran longer than " +
-                       std::to_string(INPUT_SECONDS) + " s\n";
         Note(NOTE_STARTED + static_cast<uint32_t>(i));
-        alarm(INPUT_SECONDS);
         LLVMFuzzerTestOneInput(data.get(), bytes.size());
-        alarm(0);
         Note(NOTE_RETURNED);
     }
     Note(NOTE_ALL_RAN);

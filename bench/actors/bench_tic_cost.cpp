@@ -129,10 +129,16 @@ double TimedTic()
 }
 
 // Times the tic in which the scene's patch runs away, the scene built anew
-// for each run.
+// for each run.  The smoke run spends a budget of 2^20 units (some
+// milliseconds of release work), which shows the same cut.
 template <typename Build>
 void BudgetTic(benchmark::State &state, Build build)
 {
+    struct SmokeBudget
+    {
+        SmokeBudget() { P_SetTicBudgetForTests(kvbench::Smoke() ? 1 << 20 : 0); }
+        ~SmokeBudget() { P_SetTicBudgetForTests(0); }
+    } budget;
     int64_t spent = 0;
     double seconds = 0;
     for (auto _ : state)
@@ -143,12 +149,12 @@ void BudgetTic(benchmark::State &state, Build build)
         seconds += took;
         spent = P_TicBudgetSpent();
     }
-    if (spent < P_TIC_BUDGET)
+    if (spent < P_TicBudget())
     {
         state.SkipWithError("the tic did not spend its budget");
         return;
     }
-    state.counters["spent_of_budget"] = static_cast<double>(spent) / static_cast<double>(P_TIC_BUDGET);
+    state.counters["spent_of_budget"] = static_cast<double>(spent) / static_cast<double>(P_TicBudget());
     state.counters["ns_per_unit"] =
         seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(spent);
 }
@@ -306,15 +312,9 @@ BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMilliseco
 // row plays a level no patch touches and reports the largest part of the
 // budget one of its tics spent (at most a quarter: ordinary play is never
 // cut) and the peak count of live thinker blocks against what the thing
-// arena holds (at most a quarter).  The sanitizer build's smoke run plays
-// small crowds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kCrowdScale = 50;
-constexpr int kTicsScale = 10;
-#else
-constexpr int kCrowdScale = 1;
-constexpr int kTicsScale = 1;
-#endif
+// arena holds (at most a quarter).  The smoke run plays small crowds.
+const int kCrowdScale = kvbench::Smoke() ? 50 : 1;
+const int kTicsScale = kvbench::Smoke() ? 10 : 1;
 
 // One large open room; the player stands in its middle.
 constexpr int kHall = 16384;

@@ -2,11 +2,13 @@
 // 300 awake monsters chasing one player: every tic runs every thinker and
 // one chase step of each monster (sight checks, target reconsideration,
 // steps through the collision code and new directions).  Reported as tics
-// per second.
+// per second.  The smoke run plays 20 tics.
 
 #include <benchmark/benchmark.h>
 
 #include "support/chase_scene.h"
+
+#include "bench_state.h"
 
 namespace
 {
@@ -22,6 +24,6 @@ void BM_WorldTicsChasing(benchmark::State &state)
     state.counters["tics_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WorldTicsChasing)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldTicsChasing)->Iterations(kvbench::Smoke() ? 20 : 1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -26,7 +26,9 @@
 // plays: a FluidSynth setting change (reverb) makes it again with the new
 // settings, then two picks of other fonts push that one out.  The longest
 // frame of each (setting_ms, pick_ms) and of both (longest_ms) are the
-// main loop's longest stalls; freeing the large font must not be one.
+// main loop's longest stalls; freeing the large font must not be one.  The
+// smoke run's level change plays a song of 3000 notes where the others play
+// 300000, and its player changes change once, over the normal score.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +66,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int CHUNK = 4096;
+
+// The heaviest song of the level changes.
+const int64_t kHeavySong = kvbench::Smoke() ? 3000 : 300000;
 
 std::vector<uint8_t> Song(int64_t notes)
 {
@@ -306,7 +311,7 @@ void BM_PlayerChange(benchmark::State &state)
         {
             // The font is loaded anew each time, and held loading.
             I_FL_FreeSoundFonts();
-            hold = std::make_unique<kvtest::HeldFontWork>(names[1].substr(12), 60);
+            hold = std::make_unique<kvtest::HeldFontWork>(names[1].substr(12));
         }
         double stall = 0.0;
         auto timed = [&stall](void (*work)(void)) {
@@ -331,12 +336,16 @@ void BM_PlayerChange(benchmark::State &state)
             midi_player_menu = players[0];
             timed(SetMidiPlayer);
         }
-        const Clock::time_point give_up = Clock::now() + std::chrono::seconds(60);
-        while (decoded < 3 && Clock::now() < give_up)
+        while (decoded < 3 && Clock::now() < kvtest::RunDeadline())
         {
             timed(Frame);
         }
         hold.reset(); // the load goes on to its end, and is dropped
+        if (decoded < 3)
+        {
+            state.SkipWithError("the new player never played");
+            return;
+        }
         longest = std::max(longest, stall);
         if (first < 0.0)
         {
@@ -386,8 +395,7 @@ void BM_LargeFontLetGo(benchmark::State &state)
         // Frames of the main loop until the font picked has loaded, and
         // ten more with it.
         auto plays = [&timed](bool timing) {
-            const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
-            for (int after = 0; after < 10 && Clock::now() < give_up;)
+            for (int after = 0; after < 10 && Clock::now() < kvtest::RunDeadline();)
             {
                 timing ? timed(Frame) : Frame();
                 after += I_FL_FontState() != FL_FONT_LOADING;
@@ -419,10 +427,14 @@ void BM_LargeFontLetGo(benchmark::State &state)
         S_StopMusic();
     }
     // The frees end before the next benchmark.
-    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
-    while (I_FL_FontThreadsRunning() > 0 && Clock::now() < give_up)
+    while (I_FL_FontThreadsRunning() > 0 && Clock::now() < kvtest::RunDeadline())
     {
         Frame();
+    }
+    if (I_FL_FontThreadsRunning() > 0 || I_FL_FontState() == FL_FONT_LOADING)
+    {
+        state.SkipWithError("a sound font's load or free never ended");
+        return;
     }
     state.counters["font_mb"] = static_cast<double>(megabytes);
     state.counters["setting_ms"] = setting * 1000.0;
@@ -435,7 +447,7 @@ void BM_LargeFontLetGo(benchmark::State &state)
 void PlayerPairs(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"notes", "from", "to", "held"});
-    for (const int64_t notes : {0, 300000})
+    for (const int64_t notes : kvbench::Smoke() ? std::vector<int64_t>{0} : std::vector<int64_t>{0, 300000})
     {
         for (int from = 0; from < 4; ++from)
         {
@@ -455,8 +467,8 @@ void PlayerPairs(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_LongestRender)->Arg(0)->Arg(3000)->Arg(20000)->Arg(100000)->Arg(300000)->UseManualTime()->Unit(
     benchmark::kMillisecond);
-BENCHMARK(BM_LevelChange)->Arg(0)->Arg(300000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayerChange)->Apply(PlayerPairs)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelChange)->Arg(0)->Arg(kHeavySong)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerChange)->Apply(PlayerPairs)->Iterations(kvbench::Smoke() ? 1 : 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeFontLetGo)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace bench_music_stop

@@ -1,6 +1,6 @@
 // Listing a large folder as a lump source: 40,000 files listed, sorted and
 // added to the lump directory.  Growth by doubling and the n log n sort keep
-// this well under a second.
+// this well under a second.  The smoke run lists 4,000.
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ const kvtest::TempDir &BigFolder()
     {
         // Reversed creation order: some file systems list newest first,
         // which hands the sort a reversed listing.
-        for (int i = 40000; i-- > 0;)
+        for (int i = kvbench::Smoke() ? 4000 : 40000; i-- > 0;)
         {
             char name[32];
             snprintf(name, sizeof(name), "/f%05d.lmp", i);

@@ -2,7 +2,8 @@
 // eight compressed saves of several megabytes each are read (the target is
 // under 50 ms a page).  Turning back to a page finds the saves read before;
 // the first reading of a page (saves the menu has not seen) inflates and
-// parses every save and is measured apart.
+// parses every save and is measured apart.  The smoke run's saves hold 64 KB
+// of level state.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,8 +13,13 @@
 #include "support/menu_fixture.h"
 #include "support/test_env.h"
 
+#include "bench_state.h"
+
 namespace
 {
+
+// The size of a save's level state.
+const size_t kSaveBytes = kvbench::Smoke() ? 64 << 10 : 4 << 20;
 
 // A save whose level state is about size bytes of JSON numbers.
 std::vector<uint8_t> BigSave(const std::string &description, size_t size)
@@ -60,7 +66,7 @@ void CheckRead(benchmark::State &state)
 void LoadPageTurn(benchmark::State &state)
 {
     kvtest::MenuWorld world;
-    WriteSaves(world, 2, BigSave("TURNED", 4 << 20));
+    WriteSaves(world, 2, BigSave("TURNED", kSaveBytes));
     MN_StartControlPanel();
     M_LoadGame(0);
     savepage = 1;
@@ -83,7 +89,7 @@ BENCHMARK(LoadPageTurn)->Unit(benchmark::kMillisecond);
 void LoadPageFirstRead(benchmark::State &state)
 {
     kvtest::MenuWorld world;
-    const std::vector<uint8_t> saves[2] = {BigSave("FIRST", 4 << 20), BigSave("SECOND", 4 << 20)};
+    const std::vector<uint8_t> saves[2] = {BigSave("FIRST", kSaveBytes), BigSave("SECOND", kSaveBytes)};
     int next = 0;
     I_InitThreading(); // the worker pool, as the program starts it
     MN_StartControlPanel();

@@ -76,12 +76,13 @@ void Screen(int height, bool truecolor)
     state_label = std::to_string(video.width) + "x" + std::to_string(video.height);
 }
 
-// Milliseconds of one plain fill of the whole frame buffer (best of a few).
+// Milliseconds of one plain fill of the whole frame buffer (best of a few;
+// the smoke run's one).
 double FillMilliseconds(void)
 {
     const size_t n = (size_t)video.pitch * (size_t)video.height;
     double best = 1e9;
-    for (int run = 0; run < 20; run++)
+    for (int run = 0, runs = kvbench::Smoke() ? 1 : 20; run < runs; run++)
     {
         const auto start = Clock::now();
         if (truecolor_rendering)

@@ -101,11 +101,12 @@ void Startup(const StartupFiles &files)
     kvtest::StartRenderer();
 }
 
+// Milliseconds of one plain fill (best of a few; the smoke run's one).
 double FillMilliseconds(void)
 {
     std::vector<uint32_t> frame(1920 * 1080);
     double best = 1e9;
-    for (int run = 0; run < 20; run++)
+    for (int run = 0, runs = kvbench::Smoke() ? 1 : 20; run < runs; run++)
     {
         const auto start = Clock::now();
         std::fill(frame.begin(), frame.end(), 0x01010101u * (unsigned)run);

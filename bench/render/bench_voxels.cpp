@@ -233,8 +233,9 @@ void BM_VoxelDraw(benchmark::State &state)
     sprites = level.defs;
     all_voxels = level.models;
 
+    // The smoke run draws true colour on a 320x200 screen too.
     const bool truecolor = state.range(0) != 0;
-    kvbench::SetScreen(truecolor ? 1080 : 200, truecolor);
+    kvbench::SetScreen(truecolor && !kvbench::Smoke() ? 1080 : 200, truecolor);
     voxels_rendering = 1;
     bounded_voxels_rendering = (int)state.range(1);
     VX_SetVoxelRenderingMode();

@@ -12,7 +12,8 @@
 // the peak beyond the text being what the game builds.  And a save taken
 // after a burst of things that die, written and loaded whole: its size and
 // times must follow the things that live, not the level's peak; beside it
-// the rewind key frame stored there.
+// the rewind key frame stored there.  The smoke run's large level is the
+// small one, and its texts, keys and bursts are few.
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,10 @@
 
 namespace
 {
+
+// The large level: its rooms a side, and its things.
+const int kLargeCells = kvbench::Smoke() ? 13 : 41;
+const int kLargeThings = kvbench::Smoke() ? 300 : 1500;
 
 struct Level
 {
@@ -147,13 +152,13 @@ void BM_SaveAndLoadLevel(benchmark::State &state)
 }
 void BM_SaveLargeLevel(benchmark::State &state)
 {
-    Save(state, 41, 1500);
+    Save(state, kLargeCells, kLargeThings);
 }
 // The whole writer on the large level with player 1 in it: the document
 // with each value held to its row as it goes in, the image and the file.
 void BM_WriteSaveFileLargeLevel(benchmark::State &state)
 {
-    Level level = Populate(41, 1500);
+    Level level = Populate(kLargeCells, kLargeThings);
     level.harness->SpawnPlayer(84, 84, 1);
     kvtest::TempDir dir;
     kvtest::SaveHooks hooks(dir.path);
@@ -176,14 +181,14 @@ void BM_WriteSaveFileLargeLevel(benchmark::State &state)
 
 void BM_LoadLargeLevel(benchmark::State &state)
 {
-    Load(state, 41, 1500);
+    Load(state, kLargeCells, kLargeThings);
 }
 
 // A rewind key frame of the large level: stored each interval while
 // playing (at most 2 ms wanted), restored on a rewind (at most 5 ms).
 void BM_StoreKeyframeLargeLevel(benchmark::State &state)
 {
-    Level level = Populate(41, 1500);
+    Level level = Populate(kLargeCells, kLargeThings);
     for (auto _ : state)
     {
         P_FreeKeyframe(P_SaveKeyframe(0));
@@ -196,7 +201,7 @@ void BM_StoreKeyframeLargeLevel(benchmark::State &state)
 
 void BM_RestoreKeyframeLargeLevel(benchmark::State &state)
 {
-    Level level = Populate(41, 1500);
+    Level level = Populate(kLargeCells, kLargeThings);
     keyframe_t *frame = P_SaveKeyframe(0);
     for (auto _ : state)
     {
@@ -436,35 +441,34 @@ void BM_StoreKeyframeAfterBurst(benchmark::State &state)
 // The things that live and those of the burst: 160, 1,600 and 16,000 (as
 // many as things that spawn things from tic to tic level off at) against
 // no burst, one of 10,000 and one of 100,000 (160 against none and 1,000
-// under the sanitizers).
+// in the smoke run).
 void BurstSizes(benchmark::internal::Benchmark *b)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    for (int burst : {0, 1000})
+    if (kvbench::Smoke())
     {
-        b->Args({160, burst});
-    }
-#else
-    for (int live : {160, 1600, 16000})
-    {
-        for (int burst : {0, 10000, 100000})
+        for (int burst : {0, 1000})
         {
-            b->Args({live, burst});
+            b->Args({160, burst});
         }
     }
-#endif
+    else
+    {
+        for (int live : {160, 1600, 16000})
+        {
+            for (int burst : {0, 10000, 100000})
+            {
+                b->Args({live, burst});
+            }
+        }
+    }
     b->ArgNames({"live", "burst"})->Unit(benchmark::kMillisecond);
 }
 
-// The sizes of the texts, in MB.  The sanitizer build's smoke run checks
-// that the benchmarks run, not their numbers.
+// The sizes of the texts, in MB.  The smoke run checks that the
+// benchmarks run, not their numbers.
 void TextSizes(benchmark::internal::Benchmark *b)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    for (int mb : {1, 2})
-#else
-    for (int mb : {25, 50, 100, 250})
-#endif
+    for (int mb : kvbench::Smoke() ? std::vector<int>{1, 2} : std::vector<int>{25, 50, 100, 250})
     {
         b->Arg(mb);
     }
@@ -477,7 +481,10 @@ BENCHMARK(BM_WriteSaveFileLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreKeyframeLargeLevel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadUnknownKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadUnknownKeys)
+    ->Arg(kvbench::Smoke() ? 1000 : 10000)
+    ->Arg(kvbench::Smoke() ? 10000 : 100000)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_LoadLongString)->Apply(TextSizes);
 BENCHMARK(BM_LoadBlankPadding)->Apply(TextSizes);
 BENCHMARK(BM_LoadLongThinkerList)->Apply(TextSizes);

@@ -2,7 +2,8 @@
 // plain fill of the whole frame in the same run: a wipe pass runs once per
 // presented frame while the wipe lasts, and should cost at most about two
 // fills.  Each kind runs on the calling thread alone and with the worker
-// pool the program starts (WipePassPooled).
+// pool the program starts (WipePassPooled).  The smoke run's frame is
+// 320x200.
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +14,13 @@
 #include "state/v_screen.h"
 #include "support/wipe_frame.h"
 
+#include "bench_state.h"
+
 namespace
 {
+
+// The frame's height (ResetResolution's).
+const int kFrameHeight = kvbench::Smoke() ? 200 : 1080;
 
 byte StartPattern(int x, int y)
 {
@@ -28,7 +34,7 @@ byte EndPattern(int x, int y)
 
 void FullFrameFill(benchmark::State &state)
 {
-    kvtest::WipeFrame frame(1080, 3, true);
+    kvtest::WipeFrame frame(kFrameHeight, 3, true);
     pixel32_t colour = 0;
     for (auto _ : state)
     {
@@ -43,7 +49,7 @@ BENCHMARK(FullFrameFill)->Unit(benchmark::kMicrosecond);
 void WipePass(benchmark::State &state)
 {
     const int kind = int(state.range(0));
-    kvtest::WipeFrame frame(1080, 3, true);
+    kvtest::WipeFrame frame(kFrameHeight, 3, true);
     wipe_speed_percentage = 100;
     const wipe_t &row = wipes[kind];
     auto start = [&] {

@@ -87,11 +87,13 @@ namespace
 {
 
 // The same grid turned by 30 degrees: no seg is axis-aligned, so every list
-// pays for the full search of partitions.
+// pays for the full search of partitions.  The smoke run turns a grid of
+// 11 by 12 rooms (the build's cost grows with the square of the lines).
 const kvtest::MemLevel &TurnedLevel()
 {
     static const kvtest::MemLevel level = [] {
-        kvtest::MemLevel turned = kvtest::GridLevel(41, 42, 256, true);
+        const bool smoke = kvbench::Smoke();
+        kvtest::MemLevel turned = kvtest::GridLevel(smoke ? 11 : 41, smoke ? 12 : 42, 256, true);
         const double c = 0.8660254037844386, s = 0.5;
         for (auto &[x, y] : turned.vertices)
         {

@@ -16,6 +16,7 @@
 #include "audio/i_music.h"
 #include "core/m_array.h"
 #include "support/manual_clock.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 
 namespace midi_native
@@ -549,11 +550,11 @@ TEST(NativeMidi, PlayerThreadPlaysPausesAndStops)
         std::lock_guard<std::mutex> guard(sent_lock);
         return NotesOn(sent).size();
     };
-    EXPECT_TRUE(kvtest::WaitFor(30, [&] { return notes() >= 2; }));
+    EXPECT_TRUE(kvtest::WaitFor(kvtest::RunDeadline(), [&] { return notes() >= 2; }));
     EXPECT_GE(notes(), 2u);
     // The player thread silences every channel, the last one last.
     music_mid_module.PauseSong(handle);
-    EXPECT_TRUE(kvtest::WaitFor(30, [] {
+    EXPECT_TRUE(kvtest::WaitFor(kvtest::RunDeadline(), [] {
         std::lock_guard<std::mutex> guard(sent_lock);
         return !sent.empty() && sent.back() == Bytes{0xBF, 120, 0};
     }));

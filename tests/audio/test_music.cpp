@@ -16,15 +16,15 @@
 // FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <ebur128.h>
@@ -32,6 +32,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include "actors/p_player.h"
 #include "audio/i_music.h"
@@ -422,7 +423,7 @@ TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
     music_oal_module.PlaySong(handle, false);
     // The loopback device renders only when asked, silence until the player
     // thread has queued its first buffer and started the source.
-    EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4410), 0) > 0.0; }));
+    EXPECT_TRUE(WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4410), 0) > 0.0; }));
     music_oal_module.StopSong(handle);
     music_oal_module.UnRegisterSong(handle);
 }
@@ -706,7 +707,7 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
         decoded = 0;
         S_ChangeMusic(1, 1);
         ASSERT_EQ(S_ActiveMusicModule(), &music_oal_module);
-        EXPECT_TRUE(WaitFor(30, [] { return decoded >= 3; })) << decoded;
+        EXPECT_TRUE(WaitFor(RunDeadline(), [] { return decoded >= 3; })) << decoded;
         const int before = decoded;
         S_StopMusic();
         // A buffer sends at most a bounded number of a burst's notes; the
@@ -718,13 +719,26 @@ TEST_F(MusicOutput, FluidSynthSongsStopPromptly)
 namespace
 {
 
-// A decoder whose first buffer takes longer than any stop should wait,
-// recording whether it is decoding and whether its song was closed while
-// it did.
+// A decoder whose first buffer lasts until the song's stop has been asked
+// and the thread that asked it sleeps (in its wait for the player thread),
+// so that a stop that does not wait finds the thread still decoding however
+// fast or busy the machine; it records whether it is decoding and whether
+// its song was closed while it did.
 std::atomic<bool> slow_inside;
 std::atomic<int> slow_fills;
 std::atomic<int> slow_closes;
 std::atomic<bool> closed_while_decoding;
+std::atomic<pid_t> stopping_thread;
+
+// Whether thread tid of this process sleeps or waits.
+bool Sleeping(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() &&
+           (text[name_end + 2] == 'S' || text[name_end + 2] == 'D');
+}
 
 bool Slow_OpenStream(void *data, int size, int *format, int *freq, int *frame_size)
 {
@@ -743,11 +757,7 @@ int Slow_FillStream(void *buffer, int frames)
     slow_inside = true;
     if (slow_fills++ == 0)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        WaitFor(RunDeadline(), [] { return !I_OAL_PlayerRunning() && Sleeping(stopping_thread); }, 1);
     }
     std::memset(buffer, 0, static_cast<size_t>(frames) * 4);
     slow_inside = false;
@@ -782,11 +792,12 @@ TEST_F(MusicOutput, StopWaitsForTheDecoder)
     slow_fills = 0;
     slow_closes = 0;
     closed_while_decoding = false;
+    stopping_thread = gettid();
     std::vector<uint8_t> song = TextBytes("SLOW song");
     void *handle = music_oal_module.RegisterSong(song.data(), static_cast<int>(song.size()));
     ASSERT_NE(handle, nullptr);
     music_oal_module.PlaySong(handle, true);
-    ASSERT_TRUE(WaitFor(30, [] { return slow_inside.load(); }));
+    ASSERT_TRUE(WaitFor(RunDeadline(), [] { return slow_inside.load(); }));
     music_oal_module.StopSong(handle);
     EXPECT_FALSE(slow_inside);
     const int fills = slow_fills;
@@ -986,7 +997,7 @@ TEST_F(MusicOutput, PlayerChangesKeepTheSongAndLoadEachSoundFontOnce)
             // the player stopped; the wait is for the new one's sound (a font
             // loading on its thread gives none until it is there).
             RenderFrames(4096);
-            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
+            EXPECT_TRUE(WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }));
         }
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(CountOf(out, "FluidSynth Init: Using"), 1) << out;
@@ -1004,13 +1015,13 @@ namespace
 // until the song sounds.
 bool Sounds(void)
 {
-    return WaitFor(30, [] {
+    return WaitFor(RunDeadline(), [] {
                const bool loaded = I_FL_FontState() != FL_FONT_LOADING;
                I_UpdateMidiPlayer();
                RenderFrames(4096);
                return loaded;
            }) &&
-           WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; });
+           WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; });
 }
 
 } // namespace
@@ -1041,7 +1052,7 @@ TEST_F(MusicOutput, SoundFontPickedInTheGameThatDoesNotLoadGivesWay)
     midi_player_menu = 1;
     SetMidiPlayer();
     EXPECT_STREQ(midi_player_string, "OPL3 Emulation: GENMIDI"); // not saved while it loads
-    EXPECT_TRUE(WaitFor(30, [] {
+    EXPECT_TRUE(WaitFor(RunDeadline(), [] {
         I_UpdateMidiPlayer();
         return music_oal_module.MidiPlayerType() == MIDI_PLAYER_OPL;
     }));
@@ -1134,8 +1145,8 @@ void Frame(void)
 }
 
 // Calls of the game's thread while the test holds a font's load or free
-// open.  A call that waited for it would return only once the hold's limit
-// had let it go: each must return with it still held.
+// open.  A call that waited for it would return only once the run's
+// deadline had let it go: each must return with it still held.
 struct GameCalls
 {
     explicit GameCalls(const HeldFontWork &hold) : held(hold) {}
@@ -1143,7 +1154,7 @@ struct GameCalls
     void Call(const std::function<void()> &work)
     {
         work();
-        waited = waited || !held.WaitHeld(0);
+        waited = waited || !held.Held();
     }
     // Frames while the work is held, then the frames after letting it go
     // until every loader and freer has ended and the game has seen it end.
@@ -1154,7 +1165,7 @@ struct GameCalls
             Call(Frame);
         }
         held.Release();
-        WaitFor(30, [] {
+        WaitFor(RunDeadline(), [] {
             Frame();
             return I_FL_FontThreadsRunning() == 0;
         }, 5);
@@ -1268,7 +1279,7 @@ TEST_F(MusicOutput, NothingWaitsForASoundFontThatLoads)
             waited = calls.waited;
         }
         const bool playing = midi_module != nullptr && mus_playing != nullptr;
-        const bool sounds = playing && WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+        const bool sounds = playing && WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         fl_reverb = 0;
@@ -1356,9 +1367,9 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
             W_ResetDirectory();
             Wad({{"D_E1M1", song}});
             S_ChangeMusic(1, 1);
-            held_open = WaitFor(30, [&held] {
+            held_open = WaitFor(RunDeadline(), [&held] {
                 Frame();
-                return held.WaitHeld(0);
+                return held.Held();
             }, 5);
             if (row.change)
             {
@@ -1369,12 +1380,12 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
             waited = calls.waited;
         }
         // Until the stand-in that plays has loaded and the game has seen it.
-        WaitFor(30, [] {
+        WaitFor(RunDeadline(), [] {
             Frame();
             return I_FL_FontThreadsRunning() == 0 && I_FL_FontState() != FL_FONT_LOADING;
         }, 5);
         Frame();
-        const bool sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+        const bool sounds = WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
         const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
         fl_reverb = saved_reverb;
         EXPECT_TRUE(held_open);
@@ -1415,7 +1426,7 @@ TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
     const int saved_reverb = fl_reverb;
     // Until the player picked plays its font.
     const auto plays = [] {
-        return WaitFor(30, [] {
+        return WaitFor(RunDeadline(), [] {
             Frame();
             return I_FL_FontState() == FL_FONT_READY;
         }, 5);
@@ -1456,7 +1467,7 @@ TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
         bool held_open = false, waited = false, sounds = false;
         {
             // Held past anything the loads and frames of the row take.
-            HeldFontWork held("/a.sf2", 60, FontWork::free);
+            HeldFontWork held("/a.sf2", FontWork::free);
             GameCalls calls(held);
             row.drop();
             // A free on the game's thread would have been held there, and
@@ -1465,7 +1476,7 @@ TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
             if (row.plays_on)
             {
                 calls.Call([&plays] { plays(); });
-                sounds = WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
+                sounds = WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
                 calls.Call([] {});
             }
             calls.LetGo();
@@ -1503,14 +1514,14 @@ TEST_F(MusicOutput, GLibLinesOutsideASoundFontLoadKeepTheirPlace)
     I_FL_SetLoadHook([](const char *) {
         g_log("KvLoad", G_LOG_LEVEL_WARNING, "a line of the load");
         in_load = true;
-        WaitFor(10, [] { return let_go.load(); }, 5);
+        WaitFor(RunDeadline(), [] { return let_go.load(); }, 5);
     });
     midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
     SetMidiPlayer();
-    EXPECT_TRUE(WaitFor(30, [] { return in_load.load(); }, 5));
+    EXPECT_TRUE(WaitFor(RunDeadline(), [] { return in_load.load(); }, 5));
     g_log("KvElsewhere", G_LOG_LEVEL_WARNING, "a line of another domain during the load");
     let_go = true;
-    WaitFor(30, [] {
+    WaitFor(RunDeadline(), [] {
         Frame();
         return I_FL_FontThreadsRunning() == 0 && I_FL_FontState() == FL_FONT_READY;
     }, 5);
@@ -1549,7 +1560,7 @@ TEST_F(MusicOutput, FatalGLibLineOfASoundFontLoadEndsTheProgramWithIt)
             I_FL_SetLoadHook([](const char *) { g_error("a fatal line of the load"); });
             midi_player_menu = DeviceOf("FluidSynth: b.sf2");
             SetMidiPlayer();
-            WaitFor(30, [] { return false; });
+            WaitFor(RunDeadline(), [] { return false; });
         },
         testing::AllOf(testing::HasSubstr("a fatal line of the load"),
                        testing::Not(testing::HasSubstr("GLib: a fatal line of the load"))));
@@ -1577,9 +1588,9 @@ void LetGoAtTheEnd(void)
         return;
     }
     // The freer starts during the exit and may not have reached its hold
-    // yet on a busy machine: it is waited for here, well within the
-    // holds' limit.  An exit that had waited for either would have seen it
-    // let go by that limit, and nothing holds it again.
+    // yet on a busy machine: it is waited for here, until the run's
+    // deadline, which also ends the holds.  An exit that had waited for
+    // either would have seen it let go by then, and nothing holds it again.
     const bool held = quit_load->WaitHeld() && quit_free->WaitHeld();
     quit_load->Release();
     quit_free->Release();
@@ -1588,7 +1599,7 @@ void LetGoAtTheEnd(void)
         std::fprintf(stderr, "the exit waited for a sound font's thread\n");
         std::_Exit(4);
     }
-    if (!KV_ASAN && !WaitFor(60, [] { return I_FL_FontThreadsRunning() == 0; }, 5))
+    if (!KV_ASAN && !WaitFor(RunDeadline(), [] { return I_FL_FontThreadsRunning() == 0; }, 5))
     {
         std::fprintf(stderr, "a sound font's thread did not end\n");
         std::_Exit(5);
@@ -1643,8 +1654,8 @@ void NoneAtWorkAtTheLeakCheck(void)
     I_ResetMusicDeviceLists();
     I_InitMusic();
     S_ChangeMusic(1, 1);
-    quit_free = new HeldFontWork("/a.sf2", 60, FontWork::free);
-    quit_load = new HeldFontWork("b-held", 60);
+    quit_free = new HeldFontWork("/a.sf2", FontWork::free);
+    quit_load = new HeldFontWork("b-held");
     midi_player_menu = DeviceOf("FluidSynth: b-held.sf2");
     SetMidiPlayer();
     if (midi_module != &music_oal_module || !quit_load->WaitHeld())
@@ -1791,11 +1802,11 @@ TEST_F(MusicOutput, DamagedStreamsAreNamedInOneLine)
         bool ended = false, silent = false;
         if (playing)
         {
-            EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(4096), 0) > 0.01; }));
+            EXPECT_TRUE(WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4096), 0) > 0.01; }));
             // The output pulls the song along: the player thread ends by
             // itself only once the decoder has given up and all it gave
             // has played (a starved queue only stops the source a while).
-            ended = WaitFor(30, [] {
+            ended = WaitFor(RunDeadline(), [] {
                 RenderFrames(4096);
                 return !I_OAL_PlayerRunning();
             }, 5);

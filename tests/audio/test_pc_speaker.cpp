@@ -238,7 +238,7 @@ TEST(PcSpeakerModule, ToneReachesTheOutput)
     std::vector<float> out;
     for (int i = 0; i < 20 && out.size() < 2u * 22050; ++i)
     {
-        ASSERT_TRUE(WaitFor(30, [] { return I_PCS_QueuedToneBuffers() == 4; })) << i;
+        ASSERT_TRUE(WaitFor(RunDeadline(), [] { return I_PCS_QueuedToneBuffers() == 4; })) << i;
         std::vector<float> piece = RenderFrames(4096);
         if (i >= 1) // past the silence queued before the start
         {

@@ -360,7 +360,7 @@ TEST(SoundModules, SwitchingThroughAllModulesWhileSoundsAndMusicPlay)
         }
         S_UpdateSounds();
         // The sounds and the music are heard before the module changes.
-        EXPECT_TRUE(WaitFor(30, [] { return ChannelRms(RenderFrames(1024), 0) > 0.0; }));
+        EXPECT_TRUE(WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(1024), 0) > 0.0; }));
         ASSERT_EQ(I_AllowReinitSound(), 1);
         S_EvictChannels();
         snd_module = module;

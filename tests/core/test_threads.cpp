@@ -13,6 +13,7 @@
 
 #include "core/i_system.h"
 #include "core/i_threads.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 
 namespace {
@@ -169,7 +170,7 @@ TEST_F(ThreadsTest, PoolThreadsAreNamedAndJoined)
     // A joined thread may stay listed by the kernel for a moment, nameless.
     std::vector<std::string> after;
     kvtest::WaitFor(
-        30, [&] {
+        kvtest::RunDeadline(), [&] {
             after = ThreadNames();
             return after == before;
         },

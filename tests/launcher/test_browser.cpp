@@ -15,6 +15,7 @@
 #include "support/fake_master.h"
 #include "support/master_setting.h"
 #include "support/udp_peer.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 #include "textui/txt_button.h"
 #include "textui/txt_label.h"
@@ -67,7 +68,7 @@ struct FakeServer
     {
         std::vector<byte> got;
         uint16_t from;
-        if (socket.Recv(&got, &from, 0))
+        if (socket.TryRecv(&got, &from))
         {
             queries++;
             socket.SendTo(from, Encode(answer));
@@ -93,11 +94,11 @@ bool RunSearch(kvtest::FakeMaster *master, std::vector<FakeServer *> servers)
 {
     txt_table_t *table = ResultsTable();
     return kvtest::WaitFor(
-        60, [&] {
+        kvtest::RunDeadline(), [&] {
             QueryPeriodicCallback(table);
             if (master != nullptr)
             {
-                master->Serve(2, 0);
+                master->Serve(2);
             }
             for (FakeServer *server : servers)
             {
@@ -246,8 +247,8 @@ TEST_F(Launcher, ChoosingAServerRefusesGamesInProgressAndPicksTheDataFile)
     uint16_t from = 0;
     txt_table_t *table = ResultsTable();
     kvtest::WaitFor(
-        30, [&] {
-            if (lan.Recv(&got, &from, 0))
+        kvtest::RunDeadline(), [&] {
+            if (lan.TryRecv(&got, &from))
             {
                 return true;
             }
@@ -258,7 +259,7 @@ TEST_F(Launcher, ChoosingAServerRefusesGamesInProgressAndPicksTheDataFile)
     playing.socket.SendTo(from, Encode(playing.answer));
     waiting.socket.SendTo(from, Encode(waiting.answer));
     kvtest::WaitFor(
-        30, [&] {
+        kvtest::RunDeadline(), [&] {
             if (query_servers_found >= 2)
             {
                 return true;

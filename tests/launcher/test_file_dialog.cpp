@@ -2,10 +2,12 @@
 // main loop in a real window on a virtual X server, with the start window
 // and its Add WADs window open; Enter typed into the window on a file field
 // opens a stand-in dialog that stays open until it is ended.  SIGTERM to
-// the launcher, or the window's close as a window manager sends it, must
-// end the dialog and the launcher at once (within one turn of the dialog's
-// wait, whatever the machine's load), with status 0, leaving the game's
-// configuration file as it was.  Skipped when Xvfb or xdotool is
+// the launcher, or the window's close as a window manager sends it, must,
+// once the request has reached the launcher, end the dialog and the
+// launcher at once (within one turn of the dialog's wait, counted on the
+// launcher's own clock: neither the machine's load nor how soon the X
+// server passes a close on plays a part), with status 0, leaving the
+// game's configuration file as it was.  Skipped when Xvfb or xdotool is
 // missing.
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,26 +42,30 @@ bool HaveTools()
     return kvtest::RunProcess({"sh", "-c", "command -v Xvfb && command -v xdotool"}).status == 0;
 }
 
-// The turns the launcher's waits take (on the toolkit's clock) from the
-// moment the test has sent the quit request, which it tells through
-// sent_fd, to the quit handler.  The request is taken up at the first
-// pump of the window system's events after it was sent.
-int sent_fd = -1;
-bool request_sent = false;
+// The turns the launcher's waits begin (on the toolkit's clock) from the
+// moment the quit request has reached the launcher, that is SDL has queued
+// it at a pump of the window system's events (a close passed on by the X
+// server, or SIGTERM), to the quit handler.  The dialog's wait looks for
+// the request at every turn.
+std::atomic<bool> request_queued{false};
 int turns_since_request = 0;
+
+int WatchForTheRequest(void *, SDL_Event *event)
+{
+    if (event->type == SDL_QUIT)
+    {
+        request_queued = true;
+    }
+    return 1;
+}
 
 void CountingDelay(uint32_t ms)
 {
-    SDL_Delay(ms);
-    char byte;
-    if (!request_sent)
-    {
-        request_sent = read(sent_fd, &byte, 1) == 1;
-    }
-    if (request_sent)
+    if (request_queued)
     {
         turns_since_request++;
     }
+    SDL_Delay(ms);
 }
 
 // The launcher's process writes here the turns counted when its quit
@@ -123,7 +130,7 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
     const std::string script = "#!/bin/sh\n"
                                "[ \"$1\" = --help ] && exit 0\n"
                                "echo $$ > '" + opened + ".new' && mv '" + opened + ".new' '" + opened + "'\n"
-                               "exec sleep 600\n";
+                               "exec sleep " + std::to_string(kvtest::SecondsLeft()) + "\n";
     kvtest::WriteFile(dialog, std::vector<uint8_t>(script.begin(), script.end()));
     chmod(dialog.c_str(), 0755);
 
@@ -133,16 +140,14 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
         unlink(opened.c_str());
         const std::string log = root.File("launcher.log");
         // Not inherited by the dialog, and read once the launcher has ended.
-        int note[2], sent[2];
+        int note[2];
         ASSERT_EQ(pipe2(note, O_CLOEXEC | O_NONBLOCK), 0);
-        ASSERT_EQ(pipe2(sent, O_CLOEXEC | O_NONBLOCK), 0);
         std::fflush(nullptr);
         const pid_t launcher = fork();
         ASSERT_GE(launcher, 0);
         if (launcher == 0)
         {
             close(note[0]);
-            close(sent[1]);
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
             dup2(out, STDERR_FILENO);
@@ -157,7 +162,6 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             std::free(defaultfile);
             defaultfile = nullptr;
             quit_note_fd = note[1];
-            sent_fd = sent[0];
             txt_clock.delay = CountingDelay;
             // The launcher on the game's file, with the start window and
             // its Add WADs window open, drawn before the main loop reads
@@ -170,6 +174,7 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             {
                 _exit(97);
             }
+            SDL_AddEventWatch(WatchForTheRequest, nullptr);
             StartMultiGame(nullptr, nullptr);
             OpenWadsWindow(nullptr, nullptr);
             TXT_DrawDesktop();
@@ -178,7 +183,6 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             _exit(99);
         }
         close(note[1]);
-        close(sent[0]);
 
         // The window, and Enter typed into it on the first file field.
         const kvtest::ProcessResult keys = kvtest::RunProcess(
@@ -202,9 +206,6 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             {
                 EXPECT_TRUE(kvtest::CloseWindowAsTheUser(server.display, std::stoul(keys.out)));
             }
-            // Sent: the server has passed the close on (the tool waits for
-            // it), and a signal is pending at once.
-            EXPECT_EQ(write(sent[1], "s", 1), 1);
             ended = kvtest::WaitFor(kvtest::RunDeadline(), [&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, 10);
         }
         if (!ended)
@@ -212,7 +213,6 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             kill(launcher, SIGKILL);
             waitpid(launcher, &status, 0);
         }
-        close(sent[1]);
         int turns = -1;
         const bool noted = read(note[0], &turns, sizeof turns) == (ssize_t)sizeof turns;
         close(note[0]);

@@ -89,7 +89,7 @@ TEST(XvfbMenus, NewGameFromTheTitleWithRealKeys)
         "\" -config \"" + home + "/window.cfg\" -nosound -window & pid=$!; "
         "wait_for \"" + title + "\"; "
         "w=$(xdotool search --sync --onlyvisible --pid $pid | head -n 1); "
-        "for k in Escape Return Return; do xdotool windowfocus --sync $w key --window $w $k; sleep 1; done; "
+        "for k in Escape Return Return; do xdotool windowfocus --sync $w key --window $w $k; done; "
         "wait_for \"" + level + "\"; kill $pid; wait $pid; exit 0";
     const auto r = kvtest::RunProcess(
         {"timeout", std::to_string(kvtest::SecondsLeft()), "xvfb-run", "-a", "-s",

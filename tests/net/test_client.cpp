@@ -482,11 +482,11 @@ TEST(ClientHolePunch, AskedOnceWhenTheServerIsSilent)
     net_master_server = saved_master;
 
     EXPECT_FALSE(ok);
-    EXPECT_EQ(master.Serve(2, 500), 1);
+    EXPECT_EQ(master.Serve(2), 1);
     EXPECT_EQ(master.punch_requests, (std::vector<std::string>{silent.Text()}));
     int syns = 0;
     std::vector<byte> datagram;
-    while (silent.Recv(&datagram, nullptr, 100))
+    while (silent.TryRecv(&datagram, nullptr))
     {
         syns += datagram.size() > 2 && datagram[1] == NET_PACKET_SYN;
     }

@@ -17,6 +17,7 @@
 #include "support/master_setting.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 
 namespace
@@ -57,12 +58,13 @@ void Collect(net_addr_t *addr, const char *, void *user)
     static_cast<std::vector<std::string> *>(user)->push_back(Name(addr));
 }
 
-// The next packet from the address (nullptr when none comes within 30 s).
+// The next packet from the address (nullptr when none comes before the
+// run's deadline).
 net_packet_t *ReceiveFrom(net_addr_t *expected)
 {
     net_packet_t *got = nullptr;
     kvtest::WaitFor(
-        30, [&] {
+        kvtest::RunDeadline(), [&] {
             net_addr_t *from;
             net_packet_t *p;
             while (netlib_module.RecvPacket(&from, &p))
@@ -167,7 +169,7 @@ TEST(Master, ConversationWithAFakeMaster)
     net_packet_t *p = NET_NewMasterPacket(NET_MASTER_REGISTER);
     netlib_module.SendPacket(addr, p);
     NET_FreePacket(p);
-    EXPECT_EQ(master.Serve(1, 2000), 1);
+    EXPECT_EQ(master.ServeWaiting(1), 1);
     EXPECT_EQ(master.registrations, 1);
     p = ReceiveFrom(addr);
     ASSERT_NE(p, nullptr);
@@ -183,7 +185,7 @@ TEST(Master, ConversationWithAFakeMaster)
     p = NET_NewMasterPacket(NET_MASTER_QUERY);
     netlib_module.SendPacket(addr, p);
     NET_FreePacket(p);
-    master.Serve(1, 2000);
+    master.ServeWaiting(1);
     p = ReceiveFrom(addr);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(NET_ReadInt16(p, &type));
@@ -199,10 +201,10 @@ TEST(Master, ConversationWithAFakeMaster)
     p = NET_NewMasterHolePunch(target);
     netlib_module.SendPacket(addr, p);
     NET_FreePacket(p);
-    master.Serve(1, 2000);
+    master.ServeWaiting(1);
     EXPECT_EQ(master.punch_requests, (std::vector<std::string>{server.Text()}));
     std::vector<byte> forwarded;
-    ASSERT_TRUE(server.Recv(&forwarded, nullptr, 2000));
+    ASSERT_TRUE(server.Recv(&forwarded, nullptr));
     p = Body(forwarded);
     ASSERT_TRUE(NET_ReadInt16(p, &type));
     EXPECT_EQ(type, static_cast<unsigned int>(NET_MASTER_NAT_HOLE_PUNCH));

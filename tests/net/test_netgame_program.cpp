@@ -35,10 +35,13 @@ TEST(NetGameProgram, DedicatedServerWithTwoClientsStartsTheGame)
     std::vector<byte> answer;
     kvtest::WaitFor(
         kvtest::RunDeadline(), [&] {
+            if (browser.TryRecv(&answer, nullptr) && !answer.empty())
+            {
+                return true;
+            }
             browser.SendTo(static_cast<uint16_t>(std::stoi(port)), {0, 13});
-            return browser.Recv(&answer, nullptr, 100) && !answer.empty();
-        },
-        0);
+            return false;
+        });
     ASSERT_FALSE(answer.empty());
     const std::string text(answer.begin(), answer.end());
     EXPECT_TRUE(Has(text, "Unnamed server"));

@@ -31,6 +31,7 @@
 #include "support/manual_clock.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 
 namespace
@@ -88,24 +89,26 @@ struct LocalServer
         master_server = nullptr;
         server_initialized = false;
     }
-    // Runs the server until the peer receives a datagram (or 30 s pass).
+    // Runs the server until the peer receives a datagram (or the run's
+    // deadline passes).
     bool Await(kvtest::UdpPeer &peer, std::vector<byte> *data)
     {
         return kvtest::WaitFor(
-            30, [&] {
+            kvtest::RunDeadline(), [&] {
                 NET_SV_Run();
-                return peer.Recv(data, nullptr, 1);
+                return peer.TryRecv(data, nullptr);
             },
-            0);
+            1);
     }
     uint16_t port;
 };
 
-// Runs the server until *flag is set (false when 30 s pass first).
+// Runs the server until *flag is set (false when the run's deadline
+// passes first).
 bool RunServerUntil(const bool *flag)
 {
     return kvtest::WaitFor(
-        30, [&] {
+        kvtest::RunDeadline(), [&] {
             NET_SV_Run();
             return *flag;
         },
@@ -165,7 +168,7 @@ TEST(ServerMaster, RegistersRefreshesAndPunches)
 
     NET_SV_RegisterWithMaster();
     std::vector<byte> got;
-    ASSERT_TRUE(master.Recv(&got, nullptr, 2000));
+    ASSERT_TRUE(master.Recv(&got, nullptr));
     EXPECT_EQ(got, Type(NET_MASTER_REGISTER));
 
     // Refusal, hostile answers (ignored), then success once.
@@ -184,10 +187,10 @@ TEST(ServerMaster, RegistersRefreshesAndPunches)
     // The registration repeats once 30 s have passed, not before.
     clock.Advance(30000);
     NET_SV_Run();
-    EXPECT_FALSE(master.Recv(&got, nullptr, 50));
+    EXPECT_FALSE(master.TryRecv(&got, nullptr));
     clock.Advance(1);
     NET_SV_Run();
-    ASSERT_TRUE(master.Recv(&got, nullptr, 2000));
+    ASSERT_TRUE(master.Recv(&got, nullptr));
     EXPECT_EQ(got, Type(NET_MASTER_REGISTER));
 
     // Hole punches: a numeric address gets one 2-byte packet; a name gets
@@ -204,8 +207,8 @@ TEST(ServerMaster, RegistersRefreshesAndPunches)
     {
         NET_SV_Run();
     }
-    EXPECT_FALSE(client.Recv(&got, nullptr, 50));
-    EXPECT_FALSE(master.Recv(&got, nullptr, 10));
+    EXPECT_FALSE(client.TryRecv(&got, nullptr));
+    EXPECT_FALSE(master.TryRecv(&got, nullptr));
     EXPECT_EQ(resolver_calls, 0);
     netlib_getaddrinfo = old_resolver;
 }
@@ -222,7 +225,7 @@ TEST(ServerMaster, PrivateServerNeverTalksToTheMaster)
     browser.SendTo(server.port, Type(NET_PACKET_QUERY));
     std::vector<byte> got;
     EXPECT_TRUE(server.Await(browser, &got));
-    EXPECT_FALSE(master.Recv(&got, nullptr, 50));
+    EXPECT_FALSE(master.TryRecv(&got, nullptr));
 }
 
 struct Seen
@@ -275,16 +278,16 @@ TEST_F(QueryClient, MasterListPacingAndRetries)
         clock.Advance(1);
         now++;
         complete = NET_Query_Step(RecordAnswer, &seen);
-        master.Serve(2, 0);
+        master.Serve(2);
         std::vector<byte> got;
-        if (answering.Recv(&got, nullptr, 0))
+        if (answering.TryRecv(&got, nullptr))
         {
             answering_times.push_back(now);
             // Answered twice: counted once.
             answering.SendTo(kvtest::NetlibSocketPort(), Answer(0, 2, 4, "Deathmatch Night"));
             answering.SendTo(kvtest::NetlibSocketPort(), Answer(0, 2, 4, "Deathmatch Night"));
         }
-        if (silent.Recv(&got, nullptr, 0))
+        if (silent.TryRecv(&got, nullptr))
         {
             silent_times.push_back(now);
         }
@@ -320,7 +323,7 @@ TEST_F(QueryClient, LanAnswersMakeTargetsWhileTheBroadcastIsAsked)
     {
         clock.Advance(1);
         complete = NET_Query_Step(RecordAnswer, &seen);
-        if (!answered && lan_server.Recv(&got, nullptr, 0))
+        if (!answered && lan_server.TryRecv(&got, nullptr))
         {
             EXPECT_EQ(got, Type(NET_PACKET_QUERY));
             lan_server.SendTo(kvtest::NetlibSocketPort(), Answer(0, 0, 8, "Other", "SOME_OTHER_PROTOCOL"));
@@ -336,7 +339,6 @@ TEST_F(QueryClient, LanAnswersMakeTargetsWhileTheBroadcastIsAsked)
     for (int i = 0; i < 50; i++)
     {
         NET_Query_Step(RecordAnswer, &seen);
-        late.Recv(nullptr, nullptr, 1);
     }
     EXPECT_EQ(seen.servers.size(), 1u);
 }

@@ -11,6 +11,7 @@
 #include "support/command_line.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 
 namespace test_transport
@@ -206,7 +207,7 @@ TEST(Udp, ExchangeOverLoopbackInterface)
     net_packet_t *got;
     std::vector<std::vector<byte>> bodies;
     kvtest::WaitFor(
-        30, [&] {
+        kvtest::RunDeadline(), [&] {
             if (netlib_module.RecvPacket(&from, &got))
             {
                 if (first == nullptr)
@@ -232,7 +233,7 @@ TEST(Udp, ExchangeOverLoopbackInterface)
     netlib_module.SendPacket(first, p);
     std::vector<byte> data;
     uint16_t from_port = 0;
-    ASSERT_TRUE(peer.Recv(&data, &from_port, 2000));
+    ASSERT_TRUE(peer.Recv(&data, &from_port));
     EXPECT_EQ(data, (std::vector<byte>{0x12, 0x34}));
     EXPECT_EQ(from_port, port);
 
@@ -247,7 +248,7 @@ TEST(Udp, ExchangeOverLoopbackInterface)
     netlib_sendto = sendto;
     EXPECT_EQ(netlib_send_failures, before + 5);
     netlib_module.SendPacket(first, p);
-    ASSERT_TRUE(peer.Recv(&data, nullptr, 2000));
+    ASSERT_TRUE(peer.Recv(&data, nullptr));
     NET_FreePacket(p);
 
     // A datagram longer than the largest packet is dropped whole.
@@ -255,7 +256,7 @@ TEST(Udp, ExchangeOverLoopbackInterface)
     peer.SendTo(port, std::vector<byte>(NET_MAX_DATAGRAM + 1, 0x41));
     peer.SendTo(port, std::vector<byte>(NET_MAX_DATAGRAM, 0x42));
     const bool received = kvtest::WaitFor(
-        30, [&] {
+        kvtest::RunDeadline(), [&] {
             if (!netlib_module.RecvPacket(&from, &got))
             {
                 return false;

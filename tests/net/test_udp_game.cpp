@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -16,7 +17,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "core/i_timer.h"
 #include "net/net_client.h"
 #include "net/net_io.h"
 #include "net/net_packet.h"
@@ -25,6 +25,7 @@
 #include "support/command_line.h"
 #include "support/net_game.h"
 #include "support/netlib_socket.h"
+#include "support/test_env.h"
 #include "support/udp_peer.h"
 
 extern char **environ;
@@ -33,8 +34,14 @@ namespace
 {
 
 constexpr int kTics = 1000;
-constexpr uint32_t kTimeLimitMs = 60000;
 const char *const kPortVariable = "KV_TEST_NET_HOST_PORT";
+
+// Whether the run's deadline has not passed: each side plays, and waits
+// for the other, as long as the run may last.
+bool TimeLeft()
+{
+    return std::chrono::steady_clock::now() < kvtest::RunDeadline();
+}
 
 // Every tic of player `other` that reaches the tic buffer, in order.
 std::vector<std::pair<int, ticcmd_t>> other_tics;
@@ -136,11 +143,10 @@ TEST(NetUdpGame, HostProcess)
     const net_connect_data_t data = ConnectData();
     ASSERT_TRUE(NET_CL_Connect(server, &data));
 
-    const uint32_t start = I_GetTimeMS();
     int maketic = 0;
     bool launched = false;
     const net_client_t *guest = nullptr;
-    while (I_GetTimeMS() - start < kTimeLimitMs)
+    while (TimeLeft())
     {
         PlayStep(&maketic);
         NET_SV_Run();
@@ -189,16 +195,15 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     NET_CL_Swap(save);
 
     // The host needs a moment to open its socket: the connect is tried
-    // again until the host answers or the time limit passes.  The address
+    // again until the host answers or the run's deadline passes.  The address
     // is held here, as a connect that gives up lets go of its own hold.
     kvtest::NetlibSocketPort();  // the program's one UDP socket
     net_addr_t *server = netlib_module.ResolveAddress(("127.0.0.1:" + std::to_string(port)).c_str());
     ASSERT_NE(server, nullptr);
     NET_ReferenceAddress(server);
     const net_connect_data_t data = ConnectData();
-    const uint32_t start = I_GetTimeMS();
     bool connected = false;
-    while (!connected && I_GetTimeMS() - start < kTimeLimitMs)
+    while (!connected && TimeLeft())
     {
         connected = NET_CL_Connect(server, &data);
     }
@@ -206,7 +211,7 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     // Every client answers the launch with its game start.
     int maketic = 0;
     bool started = false;
-    while (connected && I_GetTimeMS() - start < kTimeLimitMs && client_state != NET_CLIENT_IN_GAME)
+    while (connected && TimeLeft() && client_state != NET_CLIENT_IN_GAME)
     {
         PlayStep(&maketic);
         if (client_state == NET_CLIENT_WAITING_START && !started)
@@ -220,7 +225,7 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     ssize_t (*real_send)(int, const void *, size_t, int, const struct sockaddr *, socklen_t) = netlib_sendto;
     netlib_sendto = SometimesFailingSend;
     const int failures_before = netlib_send_failures;
-    while (connected && I_GetTimeMS() - start < kTimeLimitMs && other_tics.size() < static_cast<size_t>(kTics))
+    while (connected && TimeLeft() && other_tics.size() < static_cast<size_t>(kTics))
     {
         PlayStep(&maketic);
         SDL_Delay(1);
@@ -229,8 +234,7 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     // once it has.
     int status = -1;
     pid_t ended = 0;
-    const uint32_t linger = I_GetTimeMS();
-    while (connected && ended == 0 && I_GetTimeMS() - linger < kTimeLimitMs)
+    while (connected && ended == 0 && TimeLeft())
     {
         PlayStep(&maketic);
         SDL_Delay(1);

@@ -28,14 +28,24 @@ FakeMaster::FakeMaster(std::vector<std::string> servers, int register_result)
 {
 }
 
-int FakeMaster::Serve(int count, int timeout_ms)
+int FakeMaster::Serve(int count)
+{
+    return Answer(count, false);
+}
+
+int FakeMaster::ServeWaiting(int count)
+{
+    return Answer(count, true);
+}
+
+int FakeMaster::Answer(int count, bool wait)
 {
     int handled = 0;
     while (handled < count)
     {
         std::vector<byte> in;
         uint16_t from = 0;
-        if (!socket_.Recv(&in, &from, timeout_ms))
+        if (!(wait ? socket_.Recv(&in, &from) : socket_.TryRecv(&in, &from)))
         {
             break;
         }

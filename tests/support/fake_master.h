@@ -20,10 +20,12 @@ class FakeMaster
     uint16_t port() const { return socket_.port(); }
     std::string Text() const { return socket_.Text(); }
 
-    // Answers what arrives, waiting up to timeout_ms for each message, until
-    // count messages were handled or one wait ends empty; returns the number
-    // handled.
-    int Serve(int count, int timeout_ms);
+    // Answers the messages that have arrived, until count were handled or
+    // none is left; returns the number handled.
+    int Serve(int count);
+    // Answers count messages, waiting for each until the run's deadline;
+    // returns the number handled.
+    int ServeWaiting(int count);
 
     int registrations = 0;
     int queries = 0;
@@ -31,6 +33,8 @@ class FakeMaster
     std::vector<std::string> punch_requests;  // the server texts asked for
 
   private:
+    int Answer(int count, bool wait);
+
     UdpPeer socket_;
     std::vector<std::string> servers_;
     int register_result_;

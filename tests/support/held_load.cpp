@@ -9,6 +9,7 @@
 #include "audio/i_music.h"
 #include "core/m_config.h"
 #include "frame/m_settings.h"
+#include "support/test_env.h"
 #include "support/wait_for.h"
 
 namespace kvtest
@@ -24,7 +25,6 @@ struct Hold
     std::mutex lock;
     std::condition_variable changed;
     std::string marker;
-    std::chrono::seconds limit{10};
     bool released = true;
     int held = 0;
 };
@@ -44,7 +44,7 @@ void HoldWork(Hold &hold, const char *name)
     }
     ++hold.held;
     hold.changed.notify_all();
-    hold.changed.wait_for(guard, hold.limit, [&hold] { return hold.released; });
+    hold.changed.wait_until(guard, RunDeadline(), [&hold] { return hold.released; });
     --hold.held;
 }
 
@@ -65,13 +65,12 @@ void SetHook(FontWork work, void (*hook)(const char *))
 
 } // namespace
 
-HeldFontWork::HeldFontWork(const std::string &marker, int limit_seconds, FontWork what) : work(what)
+HeldFontWork::HeldFontWork(const std::string &marker, FontWork what) : work(what)
 {
     Hold &hold = TheHold(work);
     {
         std::lock_guard<std::mutex> guard(hold.lock);
         hold.marker = marker;
-        hold.limit = std::chrono::seconds(limit_seconds);
         hold.released = false;
     }
     SetHook(work, work == FontWork::load ? HoldLoad : HoldFree);
@@ -81,18 +80,25 @@ HeldFontWork::~HeldFontWork()
 {
     Release();
     // Frees wait for the game's next frame: they start now.
-    WaitFor(30, [] {
+    WaitFor(RunDeadline(), [] {
         I_FL_StartFrees();
         return I_FL_FontThreadsRunning() == 0;
     }, 5);
     SetHook(work, nullptr);
 }
 
-bool HeldFontWork::WaitHeld(int seconds) const
+bool HeldFontWork::WaitHeld() const
 {
     Hold &hold = TheHold(work);
     std::unique_lock<std::mutex> guard(hold.lock);
-    return hold.changed.wait_for(guard, std::chrono::seconds(seconds), [&hold] { return hold.held > 0; });
+    return hold.changed.wait_until(guard, RunDeadline(), [&hold] { return hold.held > 0; });
+}
+
+bool HeldFontWork::Held() const
+{
+    Hold &hold = TheHold(work);
+    std::lock_guard<std::mutex> guard(hold.lock);
+    return hold.held > 0;
 }
 
 void HeldFontWork::Release() const

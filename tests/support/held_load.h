@@ -1,9 +1,10 @@
 // A sound-font load or free held open by a test: the FluidSynth module's
 // loader (or freer) threads stop as their work starts, for the fonts whose
 // name holds a marker, until the test lets them go; and the setting that
-// makes a font load again.  Work is held at most
-// a limit, so that a fault that makes the game's thread wait for it shows
-// as a long wait instead of a hung test.
+// makes a font load again.  Work is held at most until the run's deadline
+// (RunDeadline, test_env.h), so that a fault that makes the game's thread
+// wait for it shows as a wait that ends in a failure instead of a hung
+// test, whatever the machine's load.
 #pragma once
 
 #include <string>
@@ -25,15 +26,17 @@ enum class FontWork
 // takes away.  A load holder and a free holder may hold at once.
 struct HeldFontWork
 {
-    explicit HeldFontWork(const std::string &marker, int limit_seconds = 10, FontWork work = FontWork::load);
+    explicit HeldFontWork(const std::string &marker, FontWork work = FontWork::load);
     // Lets every one go, frees waiting for a frame among them, and waits
-    // (at most 30 s) until no loader or freer runs.
+    // (at most until the run's deadline) until no loader or freer runs.
     ~HeldFontWork();
     HeldFontWork(const HeldFontWork &) = delete;
     HeldFontWork &operator=(const HeldFontWork &) = delete;
 
-    // Waits until a thread is held (at most `seconds`).
-    bool WaitHeld(int seconds = 30) const;
+    // Waits until a thread is held (at most until the run's deadline).
+    bool WaitHeld() const;
+    // Whether a thread is held now.
+    bool Held() const;
     // Lets the held ones go, and every later one.
     void Release() const;
 

@@ -132,8 +132,10 @@ std::chrono::steady_clock::time_point RunDeadline()
         }
         if (limit <= 0)
         {
-            const int tests = std::max(1, testing::UnitTest::GetInstance()->test_to_run_count());
-            limit = (long)KV_TEST_SECONDS_A_TEST * tests;
+            // A program with no test to run is a benchmark run by hand,
+            // whose waits last as long as it runs.
+            const int tests = testing::UnitTest::GetInstance()->test_to_run_count();
+            limit = tests > 0 ? (long)KV_TEST_SECONDS_A_TEST * tests : 7L * 24 * 3600;
         }
         // A week stands for no limit, and keeps the sum in the clock's range.
         limit = std::min(limit, 7L * 24 * 3600);

@@ -55,18 +55,19 @@ struct ScopedEnv
 // expression escaped, so that a pattern matches it literally.
 std::string RegexQuote(const std::string &text);
 
-// The end of this run of the test program for its waits on programs it
-// started (started, its window open, a level begun, a network game joined
-// or begun, a level ended, a process ended): the sanitizer build takes
-// several times longer with four busy processes on each core, so a wait
-// lasts as long as the run may.  ctest gives each case (one suite, in one
-// process) a limit of its own, passed in $KV_TEST_TIME_LIMIT (seconds,
-// cmake/TestSuitesList.cmake); a program run by hand allows
-// KV_TEST_SECONDS_A_TEST for each test it runs.  The deadline, counted from
-// the program's start, falls RUN_END_MARGIN_SECONDS before that limit, so
-// that a wait that runs out fails with its own message before ctest ends
-// the process.  A wait ends as soon as its point is reached, so an idle
-// machine does not pay for the room.
+// The end of this run of the test program for its waits (on programs it
+// started, on threads, on datagrams, on a state a step brings about): the
+// sanitizer build takes several times longer with four busy processes on
+// each core, so a wait lasts as long as the run may.  ctest gives each case
+// (one suite, in one process; a benchmark's smoke run) a limit of its own,
+// passed in $KV_TEST_TIME_LIMIT (seconds, cmake/TestSuitesList.cmake,
+// bench/CMakeLists.txt); a test program run by hand allows
+// KV_TEST_SECONDS_A_TEST for each test it runs, and a benchmark program run
+// by hand has no deadline.  The deadline, counted from the program's start,
+// falls RUN_END_MARGIN_SECONDS before that limit, so that a wait that runs
+// out fails with its own message before ctest ends the process.  A wait
+// ends as soon as its point is reached, so an idle machine does not pay for
+// the room.
 constexpr int RUN_END_MARGIN_SECONDS = 30;
 std::chrono::steady_clock::time_point RunDeadline();
 

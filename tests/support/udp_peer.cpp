@@ -1,6 +1,9 @@
 // Raw UDP sockets on 127.0.0.1 for the network tests.
 #include "support/udp_peer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/test_env.h"
 
 namespace kvtest
 {
@@ -67,12 +72,38 @@ void UdpPeer::SendTo(uint16_t port, const std::vector<byte> &data)
     EXPECT_EQ(sent, static_cast<ssize_t>(data.size()));
 }
 
-bool UdpPeer::Recv(std::vector<byte> *data, uint16_t *from_port, int timeout_ms)
+bool UdpPeer::Recv(std::vector<byte> *data, uint16_t *from_port)
+{
+    return Receive(data, from_port, true);
+}
+
+bool UdpPeer::TryRecv(std::vector<byte> *data, uint16_t *from_port)
+{
+    return Receive(data, from_port, false);
+}
+
+bool UdpPeer::Receive(std::vector<byte> *data, uint16_t *from_port, bool wait)
 {
     pollfd pfd = {fd_, POLLIN, 0};
-    if (poll(&pfd, 1, timeout_ms) <= 0)
+    for (;;)
     {
-        return false;
+        long long left_ms = 0;
+        if (wait)
+        {
+            left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(RunDeadline() -
+                                                                            std::chrono::steady_clock::now())
+                          .count();
+            left_ms = std::clamp(left_ms, 0LL, 60000LL);
+        }
+        const int ready = poll(&pfd, 1, static_cast<int>(left_ms));
+        if (ready > 0)
+        {
+            break;
+        }
+        if ((ready == 0 && left_ms == 0) || (ready < 0 && errno != EINTR))
+        {
+            return false;
+        }
     }
     byte buffer[65536];
     sockaddr_in from;

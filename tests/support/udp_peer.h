@@ -28,10 +28,18 @@ class UdpPeer
     std::string Text() const;
 
     void SendTo(uint16_t port, const std::vector<byte> &data);
-    // One datagram, waiting up to timeout_ms for it; false when none came.
-    bool Recv(std::vector<byte> *data, uint16_t *from_port, int timeout_ms);
+    // One datagram, waiting for it until the run's deadline (RunDeadline,
+    // test_env.h); false when none came.
+    bool Recv(std::vector<byte> *data, uint16_t *from_port);
+    // One datagram that has arrived, without waiting; false when none has.
+    // A datagram sent over the loopback ends is queued here by the time
+    // its send returns, so this tells what was sent before it was called.
+    bool TryRecv(std::vector<byte> *data, uint16_t *from_port);
 
   private:
+    // One datagram, waiting for it until the run's deadline when `wait`.
+    bool Receive(std::vector<byte> *data, uint16_t *from_port, bool wait);
+
     int fd_;
     uint16_t port_;
 };

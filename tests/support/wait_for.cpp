@@ -8,11 +8,6 @@
 namespace kvtest
 {
 
-bool WaitFor(int seconds, const std::function<bool()> &done, int pause_ms)
-{
-    return WaitFor(std::chrono::steady_clock::now() + std::chrono::seconds(seconds), done, pause_ms);
-}
-
 bool WaitFor(std::chrono::steady_clock::time_point end, const std::function<bool()> &done, int pause_ms)
 {
     while (!done())

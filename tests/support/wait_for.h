@@ -10,13 +10,12 @@
 namespace kvtest
 {
 
-// Calls done() until it holds (true) or `seconds` pass (false), pausing
+// Calls done() until it holds (true) or `end` passes (false), pausing
 // pause_ms between calls.  done() may also do the work that brings the
-// state about (a step of a network exchange), one step a call.
-bool WaitFor(int seconds, const std::function<bool()> &done, int pause_ms = 100);
-
-// The same until `end`: a wait on a program the test started ends at
-// RunDeadline() (test_env.h).
+// state about (a step of a network exchange), one step a call.  A wait
+// ends at RunDeadline() (test_env.h): it lasts as long as the run may, so
+// that no machine is too busy for it, and only a state that never comes
+// costs that long.
 bool WaitFor(std::chrono::steady_clock::time_point end, const std::function<bool()> &done, int pause_ms = 100);
 
 } // namespace kvtest

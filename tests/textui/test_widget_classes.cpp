@@ -463,11 +463,11 @@ TEST_F(WidgetClasses, AQuitRequestClosesAnOpenFileDialog)
 {
     FakeDialog dialog("", 0);
     // It has its answer out at once but stays open until it is ended (or,
-    // when nothing ends it, long enough to tell).
+    // when nothing ends it, as long as the run may last).
     const std::string script = "#!/bin/sh\n"
                                "[ \"$1\" = --help ] && exit 0\n"
                                "printf '/late.wad\\n'\n"
-                               "exec sleep 30\n";
+                               "exec sleep " + std::to_string(kvtest::SecondsLeft()) + "\n";
     kvtest::WriteFile(dialog.program, std::vector<uint8_t>(script.begin(), script.end()));
     SDL_ResetHint(SDL_HINT_POLL_SENTINEL);
     for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
