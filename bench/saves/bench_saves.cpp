@@ -28,6 +28,7 @@
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/d_mode.h"
 #include "core/js_json.h"
 #include "core/m_filesave.h"
@@ -480,6 +481,25 @@ void BM_AutosaveCrowd(benchmark::State &state)
     gamemap = 1;
     Level level = Populate(41, things);
     level.harness->SpawnPlayer(84, 84, 1);
+    // The worker pool the program starts with.
+    struct Pool
+    {
+        const bool started = num_threads == 1;
+        Pool()
+        {
+            if (started)
+            {
+                I_InitThreading();
+            }
+        }
+        ~Pool()
+        {
+            if (started)
+            {
+                I_ShutdownThreading();
+            }
+        }
+    } pool;
     kvtest::TempDir dir;
     kvtest::SaveHooks hooks(dir.path);
     frame_hooks.saving_periodic_autosave = []() { return 1; };
@@ -566,6 +586,7 @@ void BM_AutosaveCrowd(benchmark::State &state)
     state.counters["peak_MB"] = static_cast<double>(peak) / MB;
     state.counters["peak_per_thing"] = static_cast<double>(peak) / things;
     state.counters["resident_MB"] = static_cast<double>(resident) / MB;
+    state.counters["threads"] = static_cast<double>(num_threads);
     P_ClearActiveCeilings();
     P_ClearActivePlats();
 }

@@ -20,6 +20,7 @@
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/m_arena.h"
 #include "core/m_array.h"
 #include "render/r_tranmap.h"
@@ -608,8 +609,7 @@ int32_t P_ThinkerCode(const void *thinker)
     }
     if (thinker == &dummy_mobj)
     {
-        dummy_mobj.x = dummy_mobj.y = dummy_mobj.z = 0;
-        dummy_mobj.flags = 0;
+        P_ClearDummyThing();
         return -3;
     }
     for (int c = 0; c < NUMTHCLASS; ++c)
@@ -620,6 +620,17 @@ int32_t P_ThinkerCode(const void *thinker)
         }
     }
     return P_ArchiveIndex(LOAD_ARENA_THINKERS, thinker);
+}
+
+void P_ClearDummyThing(void)
+{
+    // Written only when set: the writer's threads name it at once (see
+    // PrepareArchiveThinkers), and then find it clear.
+    if (dummy_mobj.x || dummy_mobj.y || dummy_mobj.z || dummy_mobj.flags)
+    {
+        dummy_mobj.x = dummy_mobj.y = dummy_mobj.z = 0;
+        dummy_mobj.flags = 0;
+    }
 }
 
 void *P_ThinkerFromCode(int32_t code)
@@ -650,12 +661,69 @@ namespace
 
 // The first value written outside its row since the writer last took it.
 std::string archive_fault;
+// Where a thread of P_CaptureInParallel notes one instead.
+thread_local std::string *fault_sink;
+
+// The capture under way on the worker pool, in units of CAPTURE_UNIT
+// records, with the first fault each unit found.
+constexpr size_t CAPTURE_UNIT = 256;
+struct Capture
+{
+    size_t count;
+    void (*capture)(size_t i, void *data);
+    void *data;
+    std::vector<std::string> faults;
+    thread_job_t job;
+};
+Capture *capture_running;
+
+void CaptureShare(void)
+{
+    Capture *c = capture_running;
+    unsigned first = 0, units = 0;
+    I_TakeJobShare(&c->job, &first, &units);
+    for (size_t unit = first; unit < size_t{first} + units; ++unit)
+    {
+        fault_sink = &c->faults[unit];
+        const size_t end = std::min(c->count, (unit + 1) * CAPTURE_UNIT);
+        for (size_t i = unit * CAPTURE_UNIT; i < end; ++i)
+        {
+            c->capture(i, c->data);
+        }
+        fault_sink = nullptr;
+    }
+}
 
 } // namespace
 
+void P_CaptureInParallel(size_t count, void (*capture)(size_t i, void *data), void *data)
+{
+    const size_t units = (count + CAPTURE_UNIT - 1) / CAPTURE_UNIT;
+    if (units == 0)
+    {
+        return;
+    }
+    Capture c{count, capture, data, std::vector<std::string>(units), {}};
+    capture_running = &c;
+    I_RunJob(&c.job, static_cast<unsigned>(units), CaptureShare);
+    capture_running = nullptr;
+    for (const std::string &fault : c.faults)
+    {
+        if (!fault.empty())
+        {
+            if (archive_fault.empty())
+            {
+                archive_fault = fault;
+            }
+            break;
+        }
+    }
+}
+
 void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_place_t *place)
 {
-    if (!archive_fault.empty() || P_ValueFits(f, value))
+    std::string &fault = fault_sink ? *fault_sink : archive_fault;
+    if (!fault.empty() || P_ValueFits(f, value))
     {
         return;
     }
@@ -668,7 +736,7 @@ void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_p
     char text[192];
     snprintf(text, sizeof(text), "%s%s%s: %lld is not a value the game has (%d to %d)", path.c_str(),
              path.empty() ? "" : ".", f.key, static_cast<long long>(value), f.low, f.high);
-    archive_fault = text;
+    fault = text;
 }
 
 std::string P_TakeArchiveFault(void)
@@ -1201,7 +1269,8 @@ void CaptureThinker(size_t i, void *blocks)
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
 {
     // Each element one record of its kind's shape (P_ThinkerShape): its
-    // class, its header and its kind's keys.
+    // class, its header and its kind's keys.  The records are made here,
+    // their values read on the worker pool.
     json_mut_t *array = JS_NewArray(doc);
     std::vector<int32_t *> blocks(thinker_pointers.size(), nullptr);
     for (size_t i = 0; i < thinker_pointers.size(); ++i)
@@ -1217,10 +1286,7 @@ void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
             JS_ArrayAppend(doc, array, element);
         }
     }
-    for (size_t i = 0; i < blocks.size(); ++i)
-    {
-        CaptureThinker(i, blocks.data());
-    }
+    P_CaptureInParallel(blocks.size(), CaptureThinker, blocks.data());
     JS_SetObject(doc, root, "thinkers", array);
 }
 

@@ -29,6 +29,7 @@
 #include "state/d_state.h"
 #include "state/p_playerrec.h"
 #include "world/p_blockmap.h"
+#include "world/p_hitscan.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
@@ -377,6 +378,12 @@ void PrepareArchiveThinkers(void)
     const auto hold = [&](archive_field_kind_t kind, const void *target) {
         if (NamesThinker(kind))
         {
+            if (target == &dummy_mobj)
+            {
+                // Cleared now, as its reference is written: the records
+                // are written on several threads (P_CaptureInParallel).
+                P_ClearDummyThing();
+            }
             things.Hold(target, false);
         }
         else if (kind == AF_CEILNODE)

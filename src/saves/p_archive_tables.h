@@ -381,6 +381,15 @@ void P_SetValue(json_mut_doc_t *doc, json_mut_t *object, const char *key, int va
 void P_SetValues(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count);
 // Notes a value written outside its row, unless one is noted already.
 void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_place_t *place);
+// Runs capture(i, data) for each i below count on the worker pool's threads
+// and this one (which waits for them), as many records as each takes: the
+// reading of many records' values into their blocks.  A value outside its
+// row is noted as if they had run in the order of i.  The capture may read
+// the game and the archive's tables and write only its record's block.
+void P_CaptureInParallel(size_t count, void (*capture)(size_t i, void *data), void *data);
+// Clears the shared placeholder thing's position and flags (when set), as
+// writing or reading a reference to it does.
+void P_ClearDummyThing(void);
 // The first value written outside its row since the last call ("<place>.<key>:
 // <value> is not a value the game has (<low> to <high>)"), or "" when every
 // value lay in its row; forgets it.

@@ -100,7 +100,7 @@ json_mut_t *NodeList(json_mut_doc_t *doc, load_arena_t which, Record *Node::*rec
 }
 
 // The values of touching-sector node i of the archive into its record's
-// block.
+// block (see P_CaptureInParallel).
 void CaptureNode(size_t i, void *blocks)
 {
     int32_t *values = static_cast<int32_t **>(blocks)[i];
@@ -267,10 +267,7 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
             JS_ArrayAppend(doc, nodes, o);
         }
     }
-    for (size_t i = 0; i < node_values.size(); ++i)
-    {
-        CaptureNode(i, node_values.data());
-    }
+    P_CaptureInParallel(held_nodes.size(), CaptureNode, node_values.data());
     JS_SetObject(doc, root, "msecnodes", nodes);
 
     JS_SetInt(doc, root, "activeceilings", P_ArchiveIndex(LOAD_ARENA_CEILINGS, activeceilings));

@@ -1,5 +1,6 @@
 // The save writer: the text it writes is the text its earlier version wrote
-// for the same game, value for value.
+// for the same game, value for value, whether the records' values are read
+// on this thread or on the worker pool.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "actors/p_mobj.h"
+#include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/m_random.h"
 #include "saves/g_load.h"
+#include "saves/g_save.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/p_info.h"
@@ -18,6 +23,7 @@
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
 #include "support/made_up_level.h"
+#include "support/save_game.h"
 #include "support/test_env.h"
 #include "world/p_map.h"
 #include "world/p_setup.h"
@@ -165,6 +171,39 @@ TEST(SaveWriter, WritesTheTextOfTheEarlierWriterValueForValue)
         EXPECT_EQ(FirstDifference(members[next].second, value), "") << key;
         ++next;
     }
+}
+
+// The records are read on the worker pool in shares of a few hundred: the
+// text is the one read on this thread alone, and of two values outside
+// their rows the first in the text is the one named.
+TEST(SaveWriter, RecordsReadOnTheWorkerPoolWriteTheSameTextAndNameTheFirstFault)
+{
+    kvtest::SaveGame game;
+    std::vector<mobj_t *> crowd;
+    for (int i = 0; i < 2000; ++i)
+    {
+        crowd.push_back(game.level->Spawn(16 + (i * 11) % 224, 16 + (i * 7) % 96, 1));
+    }
+    game.Save();
+    const std::string alone = game.text;
+
+    ASSERT_EQ(num_threads, 1u) << "no pool yet";
+    cvar_worker_threads = 3;
+    I_InitThreading();
+    game.Save();
+    const std::string pooled = game.text;
+    crowd[1800]->movedir = 60;
+    crowd[300]->movedir = 50;
+    std::string path = game.path;
+    DoSaveGame(path.data());
+    const char *message = players[displayplayer].message;
+    I_ShutdownThreading();
+    cvar_worker_threads = -1;
+    crowd[1800]->movedir = crowd[300]->movedir = 0;
+
+    EXPECT_EQ(FirstDifference(pooled, alone), "");
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(std::string(message).find(".movedir: 50 is not a value the game has"), std::string::npos) << message;
 }
 
 } // namespace test_save_writer
