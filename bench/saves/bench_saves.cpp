@@ -176,6 +176,7 @@ void BM_WriteSaveFileLargeLevel(benchmark::State &state)
     for (auto _ : state)
     {
         DoSaveGame(name.data());
+        G_WaitForSaves();
     }
     if (kvtest::ReadFile(path).empty())
     {
@@ -398,6 +399,7 @@ void BM_SaveAfterBurst(benchmark::State &state)
     for (auto _ : state)
     {
         DoSaveGame(name.data());
+        G_WaitForSaves();
     }
     const std::vector<uint8_t> file = kvtest::ReadFile(game.path);
     if (file.empty())
@@ -448,7 +450,9 @@ void BM_StoreKeyframeAfterBurst(benchmark::State &state)
 
 // An autosave of a crowd: the level of 41 x 41 rooms with `things` idle
 // things and player 1, saved as the periodic autosave is (no thumbnail).
-// The stall is the time the save holds the main loop.  Where the time goes, each piece timed on its own once:
+// The stall is the time the save holds the main loop (its document built
+// and handed to the writer's thread); the write, the time until the file
+// is whole on disk.  Where the time goes, each piece timed on its own once:
 // the world archive's document, its text written whole, the text
 // compressed and the file written and synced.  Then the peak of resident
 // memory a save adds (the document, the image) in all and per thing, the
@@ -507,7 +511,7 @@ void BM_AutosaveCrowd(benchmark::State &state)
     const std::string path = dir.File("autosav1.dsg");
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
-    double stall = 0;
+    double stall = 0, written = 0;
     size_t peak = 0;
     ResetResidentPeak();
     for (auto _ : state)
@@ -517,6 +521,8 @@ void BM_AutosaveCrowd(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         DoSaveGame(name.data());
         const double took = Seconds(start);
+        G_WaitForSaves();
+        written += Seconds(start);
         const size_t high = ResidentBytes("VmHWM:");
         peak = std::max(peak, high > before ? high - before : 0);
         stall += took;
@@ -576,6 +582,7 @@ void BM_AutosaveCrowd(benchmark::State &state)
     const double n = static_cast<double>(state.iterations());
     state.counters["things"] = things;
     state.counters["stall_ms"] = 1000 * stall / n;
+    state.counters["written_ms"] = 1000 * written / n;
     state.counters["archive_ms"] = 1000 * build;
     state.counters["text_ms"] = 1000 * write;
     state.counters["zlib_ms"] = 1000 * compress;
