@@ -1085,6 +1085,23 @@ json_t *JS_GetObject(const json_t *object, const char *key)
     return nullptr;
 }
 
+json_t *JS_GetObjectNext(const json_t *object, const char *key, json_iter_t *next)
+{
+    if (next && key && next->index < next->count && next->current && next->current->key)
+    {
+        const size_t len = strlen(key);
+        json_t *member = next->current;
+        if (KeyLength(member->key) == len && memcmp(member->key, key, len) == 0)
+        {
+            // Every member before it was found for another key: it is the
+            // first of its key.
+            JS_IterNext(next);
+            return member;
+        }
+    }
+    return JS_GetObject(object, key);
+}
+
 double JS_GetNumberValue(const json_t *object, const char *key)
 {
     return JS_GetNumber(Member(object, key));

@@ -174,6 +174,12 @@ int JS_IsNull(const json_t *value);
 
 // The first member of an object with exactly that key, or null.
 json_t *JS_GetObject(const json_t *object, const char *key);
+// The same, looked for first where *next stands (an iterator of the
+// object's members, JS_ObjectIterator): a member found there moves *next
+// past it.  A reader that asks for each of an object's keys once, in the
+// order they are written, finds each at once; asked for distinct keys, it
+// finds the member JS_GetObject finds, in any order.
+json_t *JS_GetObjectNext(const json_t *object, const char *key, json_iter_t *next);
 // A number member as double (0 when missing or not a number).
 double JS_GetNumberValue(const json_t *object, const char *key);
 // The low 32 bits of an integer member (0 when missing, not a number, or a

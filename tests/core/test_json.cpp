@@ -1,7 +1,8 @@
 // The JSON layer: typed and versioned lumps, member lookups with their
 // number kinds and duplicates, read errors with line and column, comments,
-// the list of open documents and the writer, with its records of a shape,
-// its integer arrays and its text in pieces.
+// members found in the order written, the list of open documents and the
+// writer, with its records of a shape, its integer arrays and its text in
+// pieces.
 
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,40 @@ TEST(Json, MembersAndNumberKinds)
 // twice at any depth by its path, and hands the elements of one array out
 // one at a time without keeping them, refusing one of more values than
 // allowed.
+// Keys asked for in the order they are written are each found where the
+// last one was; asked for in any other order, or given twice, or where a
+// longer key of the same start stands, each is the member JS_GetObject
+// finds.
+TEST(Json, MembersFoundInTheOrderWritten)
+{
+    const struct
+    {
+        std::string text;
+        std::vector<const char *> keys;
+        std::vector<int> values;
+    } cases[] = {
+        {R"({"a":1,"b":2,"a":3,"c":4})", {"a", "b", "c"}, {1, 2, 4}},
+        {R"({"a":1,"b":2,"a":3,"c":4})", {"c", "a", "b"}, {4, 1, 2}},
+        {R"({"a":1,"b":2,"a":3,"c":4})", {"b", "a", "c", "d"}, {2, 1, 4, 0}},
+        {R"({"c\u0000":5,"c":4,"ab":3,"a":1})", {"c", "a"}, {4, 1}},
+    };
+    for (const auto &c : cases)
+    {
+        json_t *root = JS_OpenString(c.text.data(), c.text.size());
+        ASSERT_NE(root, nullptr) << c.text;
+        json_iter_t next = JS_ObjectIterator(root);
+        std::vector<int> values;
+        for (const char *key : c.keys)
+        {
+            const json_t *member = JS_GetObjectNext(root, key, &next);
+            EXPECT_EQ(member, JS_GetObject(root, key)) << c.text << " " << key;
+            values.push_back(JS_GetInteger(member));
+        }
+        EXPECT_EQ(values, c.values) << c.text;
+        JS_CloseOptions(-1);
+    }
+}
+
 TEST(Json, ScanAndKeepingBuild)
 {
     const std::string text = R"({"a": 1, "skip": [[1, 2], {"x": "long text of 40 bytes....................."}],
