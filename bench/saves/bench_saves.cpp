@@ -598,7 +598,8 @@ void BM_AutosaveCrowd(benchmark::State &state)
     P_ClearActivePlats();
 }
 
-// 10,000, 50,000 and 200,000 things; a few hundred in the smoke run.
+// 10,000, 50,000 and 200,000 things, and nine tenths of what the thing arena
+// holds; a few hundred in the smoke run.
 void CrowdSizes(benchmark::internal::Benchmark *b)
 {
     if (kvbench::Smoke())
@@ -607,7 +608,7 @@ void CrowdSizes(benchmark::internal::Benchmark *b)
     }
     else
     {
-        for (int things : {10000, 50000, 200000})
+        for (int64_t things : {int64_t{10000}, int64_t{50000}, int64_t{200000}, P_ThingArenaBlocks() * 9 / 10})
         {
             b->Arg(things);
         }
