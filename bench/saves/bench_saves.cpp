@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +28,15 @@
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
+#include "core/d_mode.h"
 #include "core/js_json.h"
+#include "core/m_filesave.h"
+#include "menus/m_menu.h"
 #include "saves/g_demo.h"
+#include "saves/g_load.h"
+#include "state/d_state.h"
+#include "state/g_hooks.h"
 #include "saves/g_save.h"
 #include "saves/p_rewind.h"
 #include "saves/p_saveg.h"
@@ -168,6 +176,7 @@ void BM_WriteSaveFileLargeLevel(benchmark::State &state)
     for (auto _ : state)
     {
         DoSaveGame(name.data());
+        G_WaitForSaves();
     }
     if (kvtest::ReadFile(path).empty())
     {
@@ -390,6 +399,7 @@ void BM_SaveAfterBurst(benchmark::State &state)
     for (auto _ : state)
     {
         DoSaveGame(name.data());
+        G_WaitForSaves();
     }
     const std::vector<uint8_t> file = kvtest::ReadFile(game.path);
     if (file.empty())
@@ -436,6 +446,174 @@ void BM_StoreKeyframeAfterBurst(benchmark::State &state)
         P_FreeKeyframe(P_SaveKeyframe(0));
     }
     state.counters["arena_bytes"] = static_cast<double>(thinkers_arena->cursor - thinkers_arena->base);
+}
+
+// An autosave of a crowd: the level of 41 x 41 rooms with `things` idle
+// things and player 1, saved as the periodic autosave is (no thumbnail).
+// The stall is the time the save holds the main loop (its document built
+// and handed to the writer's thread); the write, the time until the file
+// is whole on disk.  Where the time goes, each piece timed on its own once:
+// the world archive's document, its text written whole, the text
+// compressed and the file written and synced.  Then the peak of resident
+// memory a save adds (the document, the image) in all and per thing, the
+// most the program held while saving, and the whole load of the file it
+// wrote, as the load menu asks for it.
+std::unique_ptr<kvtest::TicHarness> *crowd_level;
+
+std::unique_ptr<kvtest::TicHarness> CrowdLevel()
+{
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+    auto harness = std::make_unique<kvtest::TicHarness>(kvtest::GridMap("MAP01", 41, 41, 128, true));
+    mobjinfo[1].flags = MF_SOLID | MF_SHOOTABLE;
+    return harness;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_AutosaveCrowd(benchmark::State &state)
+{
+    kvbench::loaded_by = nullptr;
+    const int things = static_cast<int>(state.range(0));
+    // The level is MAP01 of a game of levels without episodes.
+    kvbench::KeepGlobals keep(gamemode, gameepisode, gamemap);
+    gamemode = GAMEMODE_COMMERCIAL;
+    gameepisode = 1;
+    gamemap = 1;
+    Level level = Populate(41, things);
+    level.harness->SpawnPlayer(84, 84, 1);
+    // The worker pool the program starts with.
+    struct Pool
+    {
+        const bool started = num_threads == 1;
+        Pool()
+        {
+            if (started)
+            {
+                I_InitThreading();
+            }
+        }
+        ~Pool()
+        {
+            if (started)
+            {
+                I_ShutdownThreading();
+            }
+        }
+    } pool;
+    kvtest::TempDir dir;
+    kvtest::SaveHooks hooks(dir.path);
+    frame_hooks.saving_periodic_autosave = []() { return 1; };
+    frame_hooks.save_finished = []() {};
+    const std::string path = dir.File("autosav1.dsg");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    double stall = 0, written = 0;
+    size_t peak = 0;
+    ResetResidentPeak();
+    for (auto _ : state)
+    {
+        const size_t before = ResidentBytes("VmRSS:");
+        ResetResidentPeak();
+        const auto start = std::chrono::steady_clock::now();
+        DoSaveGame(name.data());
+        const double took = Seconds(start);
+        G_WaitForSaves();
+        written += Seconds(start);
+        const size_t high = ResidentBytes("VmHWM:");
+        peak = std::max(peak, high > before ? high - before : 0);
+        stall += took;
+        state.SetIterationTime(took);
+    }
+    // The most the program held while it saved.
+    const size_t resident = ResidentBytes("VmHWM:");
+    const std::vector<uint8_t> file = kvtest::ReadFile(path);
+    if (file.empty())
+    {
+        state.SkipWithError("the save was not written");
+        return;
+    }
+
+    // The pieces, once each.
+    auto start = std::chrono::steady_clock::now();
+    json_mut_doc_t *doc = JS_NewDocument();
+    P_ArchiveKeyframe(doc, JS_DocumentRoot(doc));
+    const double build = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    size_t length = 0;
+    char *text = JS_WriteDocument(doc, &length);
+    const double write = Seconds(start);
+    JS_FreeDocument(doc);
+    start = std::chrono::steady_clock::now();
+    size_t image_length = 0;
+    byte *image = G_SaveImage(text, length, &image_length);
+    const double compress = Seconds(start);
+    free(text);
+    start = std::chrono::steady_clock::now();
+    M_SaveFile(dir.File("pieces.dsg").c_str(), image, image_length);
+    const double sync = Seconds(start);
+    free(image);
+
+    // The whole load; starting the saved level loads the map afresh.
+    crowd_level = &level.harness;
+    frame_hooks_t kept = frame_hooks;
+    frame_hooks.init_new = [](int, int, int) {
+        crowd_level->reset();
+        *crowd_level = CrowdLevel();
+        playeringame[0] = 1;
+    };
+    frame_hooks.set_music_cheat = [](int) {};
+    start = std::chrono::steady_clock::now();
+    G_LoadGame(path.c_str(), 0, 0);
+    const int loaded = DoLoadGame(0);
+    const double load = Seconds(start);
+    frame_hooks = kept;
+    gameaction = GAMEACTION_NONE;
+    menuactive = 0;
+    messageString = nullptr;
+    if (loaded != 1)
+    {
+        state.SkipWithError("the save did not load");
+    }
+
+    const double n = static_cast<double>(state.iterations());
+    state.counters["things"] = things;
+    state.counters["stall_ms"] = 1000 * stall / n;
+    state.counters["written_ms"] = 1000 * written / n;
+    state.counters["archive_ms"] = 1000 * build;
+    state.counters["text_ms"] = 1000 * write;
+    state.counters["zlib_ms"] = 1000 * compress;
+    state.counters["file_ms"] = 1000 * sync;
+    state.counters["load_ms"] = 1000 * load;
+    state.counters["text_MB"] = static_cast<double>(length) / MB;
+    state.counters["file_MB"] = static_cast<double>(file.size()) / MB;
+    state.counters["peak_MB"] = static_cast<double>(peak) / MB;
+    state.counters["peak_per_thing"] = static_cast<double>(peak) / things;
+    state.counters["resident_MB"] = static_cast<double>(resident) / MB;
+    state.counters["threads"] = static_cast<double>(num_threads);
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
+// 10,000, 50,000 and 200,000 things, and nine tenths of what the thing arena
+// holds; a few hundred in the smoke run.
+void CrowdSizes(benchmark::internal::Benchmark *b)
+{
+    if (kvbench::Smoke())
+    {
+        b->Arg(300);
+    }
+    else
+    {
+        for (int64_t things : {int64_t{10000}, int64_t{50000}, int64_t{200000}, P_ThingArenaBlocks() * 9 / 10})
+        {
+            b->Arg(things);
+        }
+    }
+    b->ArgNames({"things"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 }
 
 // The things that live and those of the burst: 160, 1,600 and 16,000 (as
@@ -488,6 +666,7 @@ BENCHMARK(BM_LoadUnknownKeys)
 BENCHMARK(BM_LoadLongString)->Apply(TextSizes);
 BENCHMARK(BM_LoadBlankPadding)->Apply(TextSizes);
 BENCHMARK(BM_LoadLongThinkerList)->Apply(TextSizes);
+BENCHMARK(BM_AutosaveCrowd)->Apply(CrowdSizes);
 BENCHMARK(BM_SaveAfterBurst)->Apply(BurstSizes);
 BENCHMARK(BM_LoadAfterBurst)->Apply(BurstSizes);
 BENCHMARK(BM_StoreKeyframeAfterBurst)->Apply(BurstSizes);

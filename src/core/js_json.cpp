@@ -27,6 +27,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -1084,6 +1085,23 @@ json_t *JS_GetObject(const json_t *object, const char *key)
     return nullptr;
 }
 
+json_t *JS_GetObjectNext(const json_t *object, const char *key, json_iter_t *next)
+{
+    if (next && key && next->index < next->count && next->current && next->current->key)
+    {
+        const size_t len = strlen(key);
+        json_t *member = next->current;
+        if (KeyLength(member->key) == len && memcmp(member->key, key, len) == 0)
+        {
+            // Every member before it was found for another key: it is the
+            // first of its key.
+            JS_IterNext(next);
+            return member;
+        }
+    }
+    return JS_GetObject(object, key);
+}
+
 double JS_GetNumberValue(const json_t *object, const char *key)
 {
     return JS_GetNumber(Member(object, key));
@@ -1270,11 +1288,22 @@ const char *JS_GetKey(const json_t *member)
 
 // --- Writing -------------------------------------------------------------
 //
-// A writable document keeps its values in chunks of fixed-size records and
-// its keys and strings in one character pool, so that building a save's
-// document of some hundred thousand values costs a few allocations; the
-// members of an object (elements of an array) are a singly linked list in
-// the order appended.
+// A writable document keeps its values in chunks of fixed-size records, its
+// keys and strings in one character pool, and the integers of its records
+// and integer arrays in chunks of integers, so that building a save's
+// document costs a few allocations.  The members of an object (elements of
+// an array) are a singly linked list in the order appended.  A record is an
+// object of a shape whose integers lie in one block: a thing of some eighty
+// values costs one value and its integers, written into the block as they
+// are read from the thing, and the shape's keys are escaped once for every
+// record of it.
+//
+// The chunks of a freed document are kept for the next one, up to a number
+// of bytes (a save builds a document of the same size again, and fresh
+// memory would be faulted in page by page).  A document may be written and
+// freed on another thread than the one that builds the next (a save is
+// written in the background): the spare chunks are shared under a lock,
+// and nothing else of the layer's writing is shared between documents.
 
 enum mut_type_t : uint8_t
 {
@@ -1283,67 +1312,189 @@ enum mut_type_t : uint8_t
     MUT_SINT,
     MUT_UINT,
     MUT_STRING,
+    MUT_RECORD,
+    MUT_INTS,
+};
+
+struct js_shape_s
+{
+    struct Field
+    {
+        std::string literal; // the key as written, with its colon
+        js_field_kind_t kind;
+        uint32_t count;
+        const js_shape_t *sub;
+    };
+    std::vector<Field> fields;
+    size_t values = 0;
 };
 
 struct json_mut_s
 {
+    struct Children
+    {
+        json_mut_t *first, *last;
+    };
+    struct Record
+    {
+        const js_shape_t *shape;
+        const int32_t *values;
+    };
+    struct Ints
+    {
+        const int32_t *values;
+        size_t count;
+    };
+    struct Text
+    {
+        size_t at, length;    // in the pool
+    };
     json_mut_doc_t *doc;
-    uint64_t number;          // the integer's bits (signed ones as two's complement)
-    json_mut_t *first, *last; // children of an object or array
     json_mut_t *next;         // the following member or element
-    uint32_t text, text_len;  // string: its text in the pool
+    union
+    {
+        uint64_t number;      // the integer's bits (signed ones as two's complement)
+        Children children;    // of an object or array
+        Record record;
+        Ints ints;
+        Text text;
+    };
     uint32_t key, key_len;    // member: its key in the pool
     mut_type_t type;
     bool placed;              // already a member or element somewhere (or the root)
+    bool spliced;             // a record whose members are its object's own
 };
+
+namespace
+{
+
+constexpr size_t VALUE_CHUNK = 4096;
+constexpr size_t INT_CHUNK = size_t{1} << 18;
+// The most bytes of spare chunks kept for the next document: the integers
+// and values of a save of some hundred thousand things.
+constexpr size_t MAX_SPARE_BYTES = size_t{64} << 20;
+
+// The spare chunks, for the program's whole run: a document written in the
+// background may be freed as the program ends.
+struct Spares
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<json_mut_t[]>> values;
+    std::vector<std::unique_ptr<int32_t[]>> ints;
+    size_t bytes = 0;
+};
+Spares &SparePool()
+{
+    static Spares *const spares = new Spares;
+    return *spares;
+}
+
+template <typename T, size_t N>
+std::unique_ptr<T[]> TakeChunk(std::vector<std::unique_ptr<T[]>> Spares::*which)
+{
+    Spares &spares = SparePool();
+    {
+        std::lock_guard<std::mutex> hold(spares.lock);
+        std::vector<std::unique_ptr<T[]>> &spare = spares.*which;
+        if (!spare.empty())
+        {
+            std::unique_ptr<T[]> chunk = std::move(spare.back());
+            spare.pop_back();
+            spares.bytes -= N * sizeof(T);
+            return chunk;
+        }
+    }
+    return std::unique_ptr<T[]>(new T[N]);
+}
+
+template <typename T, size_t N>
+void KeepChunks(std::vector<std::unique_ptr<T[]>> &chunks, std::vector<std::unique_ptr<T[]>> Spares::*which)
+{
+    Spares &spares = SparePool();
+    std::lock_guard<std::mutex> hold(spares.lock);
+    for (auto &chunk : chunks)
+    {
+        if (spares.bytes + N * sizeof(T) > MAX_SPARE_BYTES)
+        {
+            break;
+        }
+        (spares.*which).push_back(std::move(chunk));
+        spares.bytes += N * sizeof(T);
+    }
+}
+
+} // namespace
 
 struct json_mut_doc_s
 {
-    static constexpr size_t CHUNK = 1024;
-    std::vector<std::unique_ptr<json_mut_t[]>> chunks; // value addresses never move
-    size_t used = CHUNK;                               // values used in the last chunk
+    std::vector<std::unique_ptr<json_mut_t[]>> values; // value addresses never move
+    size_t values_used = VALUE_CHUNK;                  // used in the last chunk
+    std::vector<std::unique_ptr<int32_t[]>> ints;
+    size_t ints_used = INT_CHUNK;
+    std::vector<std::unique_ptr<int32_t[]>> large;     // blocks of more than a quarter of a chunk
     std::string pool;                                  // keys and string texts
     json_mut_t *root = nullptr;
-};
+    bool failed = false;                               // an addition ran out of memory
 
-// Chunks of freed documents kept for the next one (a save builds a document
-// of the same size again), up to a bound: fresh memory would have to be
-// faulted in page by page each time.
-static std::vector<std::unique_ptr<json_mut_t[]>> spare_chunks;
-constexpr size_t MAX_SPARE_CHUNKS = 256;
+    ~json_mut_doc_s()
+    {
+        try
+        {
+            KeepChunks<json_mut_t, VALUE_CHUNK>(values, &Spares::values);
+            KeepChunks<int32_t, INT_CHUNK>(ints, &Spares::ints);
+        }
+        catch (const std::bad_alloc &)
+        {
+        }
+    }
+};
 
 static json_mut_t *NewValue(json_mut_doc_t *doc, mut_type_t type)
 {
-    if (doc->used == json_mut_doc_t::CHUNK)
+    if (doc->values_used == VALUE_CHUNK)
     {
-        if (!spare_chunks.empty())
-        {
-            doc->chunks.push_back(std::move(spare_chunks.back()));
-            spare_chunks.pop_back();
-        }
-        else
-        {
-            doc->chunks.emplace_back(new json_mut_t[json_mut_doc_t::CHUNK]);
-        }
-        doc->used = 0;
+        doc->values.push_back(TakeChunk<json_mut_t, VALUE_CHUNK>(&Spares::values));
+        doc->values_used = 0;
     }
-    json_mut_t *v = &doc->chunks.back()[doc->used++];
-    *v = json_mut_t{};
+    json_mut_t *v = &doc->values.back()[doc->values_used++];
     v->doc = doc;
+    v->next = nullptr;
+    v->children = {nullptr, nullptr};
+    v->key = v->key_len = 0;
     v->type = type;
+    v->placed = false;
+    v->spliced = false;
     return v;
 }
 
+// Room for n integers in one block.
+static int32_t *NewInts(json_mut_doc_t *doc, size_t n)
+{
+    if (n > INT_CHUNK / 4)
+    {
+        doc->large.emplace_back(new int32_t[n]);
+        return doc->large.back().get();
+    }
+    if (doc->ints_used + n > INT_CHUNK)
+    {
+        doc->ints.push_back(TakeChunk<int32_t, INT_CHUNK>(&Spares::ints));
+        doc->ints_used = 0;
+    }
+    int32_t *block = doc->ints.back().get() + doc->ints_used;
+    doc->ints_used += n;
+    return block;
+}
+
 // Appends text to the pool and gives its place; fails (bad_alloc) past 4 GiB.
-static void PoolAdd(json_mut_doc_t *doc, const char *text, uint32_t *at, uint32_t *length)
+static void PoolAdd(json_mut_doc_t *doc, const char *text, size_t *at, size_t *length)
 {
     const size_t n = strlen(text);
     if (doc->pool.size() + n > UINT32_MAX)
     {
         throw std::bad_alloc();
     }
-    *at = static_cast<uint32_t>(doc->pool.size());
-    *length = static_cast<uint32_t>(n);
+    *at = doc->pool.size();
+    *length = n;
     doc->pool.append(text, n);
 }
 
@@ -1379,6 +1530,7 @@ static json_mut_t *NewContainer(json_mut_doc_t *doc, mut_type_t type)
     }
     catch (const std::bad_alloc &)
     {
+        doc->failed = true;
         return nullptr;
     }
 }
@@ -1407,22 +1559,26 @@ static int Place(json_mut_t *target, const char *key, json_mut_t *value)
     {
         if (key)
         {
-            PoolAdd(target->doc, key, &value->key, &value->key_len);
+            size_t at = 0, length = 0;
+            PoolAdd(target->doc, key, &at, &length);
+            value->key = static_cast<uint32_t>(at);
+            value->key_len = static_cast<uint32_t>(length);
         }
-        if (target->last)
+        if (target->children.last)
         {
-            target->last->next = value;
+            target->children.last->next = value;
         }
         else
         {
-            target->first = value;
+            target->children.first = value;
         }
-        target->last = value;
+        target->children.last = value;
         value->placed = true;
         return 1;
     }
     catch (const std::bad_alloc &)
     {
+        target->doc->failed = true;
         return 0;
     }
 }
@@ -1433,15 +1589,19 @@ static int SetScalar(json_mut_doc_t *doc, json_mut_t *target, const char *key, m
     try
     {
         json_mut_t *v = NewValue(doc, type);
-        v->number = number;
         if (text)
         {
-            PoolAdd(doc, text, &v->text, &v->text_len);
+            PoolAdd(doc, text, &v->text.at, &v->text.length);
+        }
+        else
+        {
+            v->number = number;
         }
         return Place(target, key, v);
     }
     catch (const std::bad_alloc &)
     {
+        doc->failed = true;
         return 0;
     }
 }
@@ -1475,7 +1635,9 @@ int JS_SetString(json_mut_doc_t *doc, json_mut_t *object, const char *key, const
 
 static bool Placeable(const json_mut_doc_t *doc, const json_mut_t *value)
 {
-    return value && value->doc == doc && !value->placed && (value->type == MUT_OBJECT || value->type == MUT_ARRAY);
+    return value && value->doc == doc && !value->placed
+           && (value->type == MUT_OBJECT || value->type == MUT_ARRAY || value->type == MUT_RECORD
+               || value->type == MUT_INTS);
 }
 
 int JS_SetObject(json_mut_doc_t *doc, json_mut_t *object, const char *key, json_mut_t *value)
@@ -1514,51 +1676,147 @@ int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value)
     return Place(array, nullptr, value);
 }
 
-// The text being written: a malloc block that grows by doubling and is
-// handed to the caller as it is.
-struct TextBuffer
+// A value of the type with a block of n integers (*block; a block of none
+// for 0), or null (*block null) when they cannot be allocated.
+static json_mut_t *NewWithInts(json_mut_doc_t *doc, mut_type_t type, size_t n, int32_t **block)
 {
-    char *data = nullptr;
-    size_t size = 0, capacity = 0;
-
-    ~TextBuffer() { free(data); }
-    void Reserve(size_t wanted)
+    static int32_t none[1];
+    try
     {
-        if (wanted <= capacity)
+        *block = n > 0 ? NewInts(doc, n) : none;
+        return NewValue(doc, type);
+    }
+    catch (const std::bad_alloc &)
+    {
+        doc->failed = true;
+        *block = nullptr;
+        return nullptr;
+    }
+}
+
+json_mut_t *JS_NewIntArray(json_mut_doc_t *doc, const int32_t *values, size_t count)
+{
+    if (!doc || (!values && count > 0))
+    {
+        return nullptr;
+    }
+    int32_t *block = nullptr;
+    json_mut_t *v = NewWithInts(doc, MUT_INTS, count, &block);
+    if (v)
+    {
+        if (count > 0)
         {
+            memcpy(block, values, count * sizeof(int32_t));
+        }
+        v->ints = {block, count};
+    }
+    return v;
+}
+
+// A record of the shape, its integers' block in *values.
+static json_mut_t *NewRecord(json_mut_doc_t *doc, const js_shape_t *shape, int32_t **values)
+{
+    json_mut_t *v = NewWithInts(doc, MUT_RECORD, shape->values, values);
+    if (v)
+    {
+        v->record = {shape, *values};
+    }
+    return v;
+}
+
+json_mut_t *JS_NewRecord(json_mut_doc_t *doc, const js_shape_t *shape, int32_t **values)
+{
+    if (!doc || !shape || !values)
+    {
+        return nullptr;
+    }
+    return NewRecord(doc, shape, values);
+}
+
+int JS_AddRecord(json_mut_doc_t *doc, json_mut_t *object, const js_shape_t *shape, int32_t **values)
+{
+    if (!IsTarget(doc, object, MUT_OBJECT) || !shape || !values)
+    {
+        return 0;
+    }
+    // Placed without a key: its members are the object's own.
+    json_mut_t *v = NewRecord(doc, shape, values);
+    if (!v || !Place(object, nullptr, v))
+    {
+        *values = nullptr;
+        return 0;
+    }
+    v->spliced = true;
+    return 1;
+}
+
+int JS_DocumentWhole(const json_mut_doc_t *doc)
+{
+    return doc && !doc->failed;
+}
+
+namespace
+{
+
+// Where the text goes: a buffer handed to the sink whenever it fills, and
+// once at the end.  A sink that refuses stops the writing (an exception
+// past every frame of the writer).
+struct TextOut
+{
+    struct Stopped
+    {
+    };
+    static constexpr size_t SIZE = size_t{1} << 20;
+    bool (*sink)(void *data, const char *text, size_t length);
+    void *data;
+    std::unique_ptr<char[]> buffer{new char[SIZE]};
+    size_t used = 0;
+
+    void Flush()
+    {
+        if (used > 0 && !sink(data, buffer.get(), used))
+        {
+            throw Stopped();
+        }
+        used = 0;
+    }
+    // Room for n more bytes (n at most SIZE).
+    char *Room(size_t n)
+    {
+        if (used + n > SIZE)
+        {
+            Flush();
+        }
+        return buffer.get() + used;
+    }
+    void Put(char c)
+    {
+        *Room(1) = c;
+        ++used;
+    }
+    void Append(const char *text, size_t length)
+    {
+        if (length > SIZE / 2)
+        {
+            Flush();
+            if (!sink(data, text, length))
+            {
+                throw Stopped();
+            }
             return;
         }
-        size_t grown = capacity ? capacity : 4096;
-        while (grown < wanted)
-        {
-            grown *= 2;
-        }
-        char *moved = static_cast<char *>(realloc(data, grown));
-        if (!moved)
-        {
-            throw std::bad_alloc();
-        }
-        data = moved;
-        capacity = grown;
+        memcpy(Room(length), text, length);
+        used += length;
     }
-    void append(const char *text, size_t length)
+    template <typename N>
+    void Number(N value)
     {
-        Reserve(size + length + 1);
-        memcpy(data + size, text, length);
-        size += length;
-    }
-    TextBuffer &operator+=(char c)
-    {
-        Reserve(size + 2);
-        data[size++] = c;
-        return *this;
-    }
-    TextBuffer &operator+=(const std::string &text)
-    {
-        append(text.data(), text.size());
-        return *this;
+        char *at = Room(JS_WRITTEN_NUMBER_CHARS);
+        used += static_cast<size_t>(std::to_chars(at, at + JS_WRITTEN_NUMBER_CHARS, value).ptr - at);
     }
 };
+
+} // namespace
 
 static_assert(JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<uint64_t>::digits10 + 1
                   && JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<int64_t>::digits10 + 2,
@@ -1568,7 +1826,7 @@ static_assert(JS_WRITTEN_BYTES_PER_BYTE == sizeof("\\u001f") - 1, "a control cha
 // A string as a JSON string literal; invalid UTF-8 becomes U+FFFD.  Plain
 // printable ASCII without quotes or backslashes (every key, most texts) is
 // copied as it is.
-static void WriteString(TextBuffer &out, const char *text, size_t length)
+static std::string StringLiteral(const char *text, size_t length)
 {
     bool plain = true;
     for (size_t i = 0; i < length && plain; ++i)
@@ -1578,116 +1836,291 @@ static void WriteString(TextBuffer &out, const char *text, size_t length)
     }
     if (plain)
     {
-        out += '"';
-        out.append(text, length);
-        out += '"';
+        std::string literal;
+        literal.reserve(length + 2);
+        literal += '"';
+        literal.append(text, length);
+        literal += '"';
+        return literal;
+    }
+    return nlohmann::json(std::string(text, length)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+static void WriteString(TextOut &out, const char *text, size_t length)
+{
+    bool plain = true;
+    for (size_t i = 0; i < length && plain; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        plain = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    }
+    if (plain)
+    {
+        out.Put('"');
+        out.Append(text, length);
+        out.Put('"');
         return;
     }
-    out += nlohmann::json(std::string(text, length)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string literal = StringLiteral(text, length);
+    out.Append(literal.data(), literal.size());
+}
+
+js_shape_t *JS_NewShape(const js_shape_field_t *fields, size_t count)
+{
+    if (!fields && count > 0)
+    {
+        return nullptr;
+    }
+    auto shape = std::make_unique<js_shape_t>();
+    shape->fields.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const js_shape_field_t &f = fields[i];
+        const bool nested = f.kind == JS_FIELD_OBJECT || f.kind == JS_FIELD_OBJECTS;
+        if (!f.key || nested != (f.sub != nullptr))
+        {
+            return nullptr;
+        }
+        switch (f.kind)
+        {
+            case JS_FIELD_INT: shape->values += 1; break;
+            case JS_FIELD_INTS: shape->values += f.count; break;
+            case JS_FIELD_OBJECT: shape->values += f.sub->values; break;
+            case JS_FIELD_OBJECTS: shape->values += size_t{f.count} * f.sub->values; break;
+        }
+        shape->fields.push_back({StringLiteral(f.key, strlen(f.key)) + ':', f.kind, f.count, f.sub});
+    }
+    return shape.release();
+}
+
+void JS_FreeShape(js_shape_t *shape)
+{
+    delete shape;
+}
+
+size_t JS_ShapeValues(const js_shape_t *shape)
+{
+    return shape ? shape->values : 0;
+}
+
+// A record's members, its integers taken from values on; a comma before
+// each but the first of its object (*first: none written there yet).
+static void WriteRecord(TextOut &out, const js_shape_t *shape, const int32_t *&values, bool *first);
+
+static void WriteRecordObject(TextOut &out, const js_shape_t *shape, const int32_t *&values)
+{
+    bool first = true;
+    out.Put('{');
+    WriteRecord(out, shape, values, &first);
+    out.Put('}');
+}
+
+static void WriteRecord(TextOut &out, const js_shape_t *shape, const int32_t *&values, bool *first)
+{
+    for (const js_shape_t::Field &f : shape->fields)
+    {
+        if (!*first)
+        {
+            out.Put(',');
+        }
+        *first = false;
+        out.Append(f.literal.data(), f.literal.size());
+        switch (f.kind)
+        {
+            case JS_FIELD_INT: out.Number(*values++); break;
+            case JS_FIELD_INTS:
+                out.Put('[');
+                for (uint32_t i = 0; i < f.count; ++i)
+                {
+                    if (i > 0)
+                    {
+                        out.Put(',');
+                    }
+                    out.Number(*values++);
+                }
+                out.Put(']');
+                break;
+            case JS_FIELD_OBJECT: WriteRecordObject(out, f.sub, values); break;
+            case JS_FIELD_OBJECTS:
+                out.Put('[');
+                for (uint32_t i = 0; i < f.count; ++i)
+                {
+                    if (i > 0)
+                    {
+                        out.Put(',');
+                    }
+                    WriteRecordObject(out, f.sub, values);
+                }
+                out.Put(']');
+                break;
+        }
+    }
 }
 
 // Writes the tree without recursion: a stack of the containers being
-// written, each with the child to write next.
-static void WriteTree(TextBuffer &out, const json_mut_doc_t *doc, const json_mut_t *root)
+// written, each with the child to write next and whether one was written.
+static void WriteTree(TextOut &out, const json_mut_doc_t *doc, const json_mut_t *root)
 {
+    struct Open
+    {
+        const json_mut_t *container, *child;
+        bool first;
+    };
     const char *pool = doc->pool.data();
-    std::vector<std::pair<const json_mut_t *, const json_mut_t *>> stack;
+    std::vector<Open> stack;
     auto open = [&](const json_mut_t *v) {
-        char number[32];
         switch (v->type)
         {
-            case MUT_SINT:
+            case MUT_SINT: out.Number(static_cast<int64_t>(v->number)); break;
+            case MUT_UINT: out.Number(v->number); break;
+            case MUT_STRING: WriteString(out, pool + v->text.at, v->text.length); break;
+            case MUT_RECORD:
             {
-                const auto r = std::to_chars(number, number + sizeof(number), static_cast<int64_t>(v->number));
-                out.append(number, static_cast<size_t>(r.ptr - number));
+                const int32_t *values = v->record.values;
+                WriteRecordObject(out, v->record.shape, values);
                 break;
             }
-            case MUT_UINT:
-            {
-                const auto r = std::to_chars(number, number + sizeof(number), v->number);
-                out.append(number, static_cast<size_t>(r.ptr - number));
+            case MUT_INTS:
+                out.Put('[');
+                for (size_t i = 0; i < v->ints.count; ++i)
+                {
+                    if (i > 0)
+                    {
+                        out.Put(',');
+                    }
+                    out.Number(v->ints.values[i]);
+                }
+                out.Put(']');
                 break;
-            }
-            case MUT_STRING: WriteString(out, pool + v->text, v->text_len); break;
             case MUT_OBJECT:
             case MUT_ARRAY:
-                out += v->type == MUT_OBJECT ? '{' : '[';
-                stack.emplace_back(v, v->first);
+                out.Put(v->type == MUT_OBJECT ? '{' : '[');
+                stack.push_back({v, v->children.first, true});
                 break;
         }
     };
     open(root);
     while (!stack.empty())
     {
-        auto &[container, child] = stack.back();
-        if (!child)
+        Open &top = stack.back();
+        if (!top.child)
         {
-            out += container->type == MUT_OBJECT ? '}' : ']';
+            out.Put(top.container->type == MUT_OBJECT ? '}' : ']');
             stack.pop_back();
             continue;
         }
-        const json_mut_t *value = child;
-        if (value != container->first)
+        const json_mut_t *value = top.child;
+        top.child = value->next;
+        if (value->spliced)
         {
-            out += ',';
+            // A record added to the object: its members are the object's.
+            const int32_t *values = value->record.values;
+            WriteRecord(out, value->record.shape, values, &top.first);
+            continue;
         }
-        child = value->next;
-        if (container->type == MUT_OBJECT)
+        if (!top.first)
+        {
+            out.Put(',');
+        }
+        top.first = false;
+        if (top.container->type == MUT_OBJECT)
         {
             WriteString(out, pool + value->key, value->key_len);
-            out += ':';
+            out.Put(':');
         }
         open(value);
     }
 }
 
-char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length)
+bool JS_WriteDocumentTo(const json_mut_doc_t *doc, bool (*sink)(void *data, const char *text, size_t length),
+                        void *data)
 {
-    if (!doc)
+    if (!doc || !sink)
     {
-        return nullptr;
+        return false;
     }
     try
     {
-        TextBuffer out;
-        out.Reserve(doc->pool.size() + 8 * doc->chunks.size() * json_mut_doc_t::CHUNK);
+        TextOut out{sink, data};
         WriteTree(out, doc, doc->root);
-        out.Reserve(out.size + 1);
-        out.data[out.size] = '\0';
-        if (length)
-        {
-            *length = out.size;
-        }
-        char *text = out.data;
-        out.data = nullptr;
-        return text;
+        out.Flush();
+        return true;
+    }
+    catch (const TextOut::Stopped &)
+    {
+        return false;
     }
     catch (const std::bad_alloc &)
     {
+        return false;
+    }
+}
+
+namespace
+{
+
+// The text being written whole: a malloc block that grows by doubling and
+// is handed to the caller as it is.
+struct TextBuffer
+{
+    char *data = nullptr;
+    size_t size = 0, capacity = 0;
+
+    ~TextBuffer() { free(data); }
+    bool Reserve(size_t wanted)
+    {
+        if (wanted <= capacity)
+        {
+            return true;
+        }
+        size_t grown = capacity ? capacity : 4096;
+        while (grown < wanted)
+        {
+            grown *= 2;
+        }
+        char *moved = static_cast<char *>(realloc(data, grown));
+        if (!moved)
+        {
+            return false;
+        }
+        data = moved;
+        capacity = grown;
+        return true;
+    }
+    static bool Append(void *buffer, const char *text, size_t length)
+    {
+        TextBuffer *b = static_cast<TextBuffer *>(buffer);
+        if (!b->Reserve(b->size + length + 1))
+        {
+            return false;
+        }
+        memcpy(b->data + b->size, text, length);
+        b->size += length;
+        return true;
+    }
+};
+
+} // namespace
+
+char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length)
+{
+    TextBuffer out;
+    if (!JS_WriteDocumentTo(doc, TextBuffer::Append, &out) || !out.Reserve(out.size + 1))
+    {
         return nullptr;
     }
+    out.data[out.size] = '\0';
+    if (length)
+    {
+        *length = out.size;
+    }
+    char *text = out.data;
+    out.data = nullptr;
+    return text;
 }
 
 void JS_FreeDocument(json_mut_doc_t *doc)
 {
-    if (!doc)
-    {
-        return;
-    }
-    try
-    {
-        for (auto &chunk : doc->chunks)
-        {
-            if (spare_chunks.size() >= MAX_SPARE_CHUNKS)
-            {
-                break;
-            }
-            spare_chunks.push_back(std::move(chunk));
-        }
-    }
-    catch (const std::bad_alloc &)
-    {
-    }
     delete doc;
 }
 

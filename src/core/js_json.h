@@ -1,6 +1,8 @@
 // JSON layer: every JSON text the program reads (definition lumps, save
 // games) is parsed here into a read-only document, and the save writers
-// build and write their documents here.
+// build and write their documents here: a document of a great many
+// records of a few shapes costs little more than their integers, and its
+// text can be handed on in pieces, never held whole.
 //
 // Reading keeps the document as written: members of an object stay in
 // document order (duplicates included; a lookup returns the first), and
@@ -172,6 +174,12 @@ int JS_IsNull(const json_t *value);
 
 // The first member of an object with exactly that key, or null.
 json_t *JS_GetObject(const json_t *object, const char *key);
+// The same, looked for first where *next stands (an iterator of the
+// object's members, JS_ObjectIterator): a member found there moves *next
+// past it.  A reader that asks for each of an object's keys once, in the
+// order they are written, finds each at once; asked for distinct keys, it
+// finds the member JS_GetObject finds, in any order.
+json_t *JS_GetObjectNext(const json_t *object, const char *key, json_iter_t *next);
 // A number member as double (0 when missing or not a number).
 double JS_GetNumberValue(const json_t *object, const char *key);
 // The low 32 bits of an integer member (0 when missing, not a number, or a
@@ -263,14 +271,68 @@ json_mut_t *JS_NewArray(json_mut_doc_t *doc);
 int JS_SetInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, int value);
 int JS_SetUInt(json_mut_doc_t *doc, json_mut_t *object, const char *key, uint64_t value);
 int JS_SetString(json_mut_doc_t *doc, json_mut_t *object, const char *key, const char *text);
-// value: an object or array of the same document that is not placed yet.
+// value: an object, array, record or integer array of the same document
+// that is not placed yet.
 int JS_SetObject(json_mut_doc_t *doc, json_mut_t *object, const char *key, json_mut_t *value);
 int JS_ArrayAddInt(json_mut_doc_t *doc, json_mut_t *array, int value);
 int JS_ArrayAddString(json_mut_doc_t *doc, json_mut_t *array, const char *text);
 int JS_ArrayAppend(json_mut_doc_t *doc, json_mut_t *array, json_mut_t *value);
 
+// A new array of count integers (copied), not yet placed: an array of
+// integers at the cost of one value.
+json_mut_t *JS_NewIntArray(json_mut_doc_t *doc, const int32_t *values, size_t count);
+
+// Records: objects of one shape whose values are all 32-bit integers, kept
+// as one block of integers in the shape's order, so that a document of a
+// great many records of a few shapes costs little more than their
+// integers.  A member of a shape is one integer, an array of count
+// integers, an object of a sub shape or an array of count objects of a sub
+// shape; the integers of a record are its members' in order (a sub object's
+// in its own shape's order).
+typedef enum : uint8_t
+{
+    JS_FIELD_INT,
+    JS_FIELD_INTS,
+    JS_FIELD_OBJECT,
+    JS_FIELD_OBJECTS,
+} js_field_kind_t;
+typedef struct js_shape_s js_shape_t;
+typedef struct
+{
+    const char *key;
+    js_field_kind_t kind;
+    uint32_t count;          // JS_FIELD_INTS, JS_FIELD_OBJECTS
+    const js_shape_t *sub;   // JS_FIELD_OBJECT, JS_FIELD_OBJECTS
+} js_shape_field_t;
+// A new shape of those members (the keys copied; a sub shape must outlive
+// it); null when a member lacks its key or has a sub shape it should not
+// have, or lacks one it should.  Read only once made: documents on any
+// thread may use it at once.
+js_shape_t *JS_NewShape(const js_shape_field_t *fields, size_t count);
+void JS_FreeShape(js_shape_t *shape);
+// The integers a record of the shape holds.
+size_t JS_ShapeValues(const js_shape_t *shape);
+// A new object of the shape (which must outlive the document), not yet
+// placed: *values gets the block of its JS_ShapeValues integers, which the
+// caller fills before the document is written.  Members cannot be added to
+// it.  Null when it cannot be allocated.
+json_mut_t *JS_NewRecord(json_mut_doc_t *doc, const js_shape_t *shape, int32_t **values);
+// The same record's members appended to the object as its own, after its
+// members so far: 1, or 0 (*values null) as the calls above.
+int JS_AddRecord(json_mut_doc_t *doc, json_mut_t *object, const js_shape_t *shape, int32_t **values);
+
+// Whether every addition to the document was stored: 0 once one ran out of
+// memory (the text would lack it).
+int JS_DocumentWhole(const json_mut_doc_t *doc);
+
 // The document as compact JSON text (malloc'd, NUL-terminated; *length gets
 // its length without the NUL).  Bytes of strings that are not valid UTF-8
 // are written as U+FFFD.  Null when it cannot be allocated.
 char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length);
+// The same text handed to sink(data, text, length) in pieces of at most a
+// few MB, in order; false when the sink refused a piece (writing stops
+// there) or memory ran out.  The document is only read: once built, it may
+// be written and freed on another thread than the one that built it.
+bool JS_WriteDocumentTo(const json_mut_doc_t *doc, bool (*sink)(void *data, const char *text, size_t length),
+                        void *data);
 void JS_FreeDocument(json_mut_doc_t *doc);

@@ -5,7 +5,9 @@
 // valid again (rewind key frames).  Freed blocks go to free lists by size
 // and alignment; every block ever handed out is recorded in a block map
 // with its allocation number, from which M_ArenaTable lists all blocks in
-// allocation order.
+// allocation order.  Fresh blocks are carved at growing addresses and a
+// reused block keeps its address and number, so the allocation order is
+// the order of the blocks' addresses.
 #pragma once
 
 #include <cstddef>

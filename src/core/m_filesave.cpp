@@ -1,6 +1,7 @@
 // Whole-file saves through a temporary file and a rename (see the header).
 #include "core/m_filesave.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -40,11 +41,41 @@ std::string M_SaveTarget(const char *path)
     return current;
 }
 
-int M_SaveFile(const char *path, const void *data, size_t length)
+struct m_save_out_s
+{
+    int fd;
+    int error;
+};
+
+int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(bytes);
+    size_t left = length;
+    while (left > 0 && out->error == 0)
+    {
+        const ssize_t n = m_save_write(out->fd, p, left);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            out->error = n < 0 && errno ? errno : EIO;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return out->error;
+}
+
+int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data)
 {
     const std::string target = M_SaveTarget(path);
-    static unsigned counter;
-    // Beside the target, so that the rename stays on its file system.
+    // Beside the target, so that the rename stays on its file system; the
+    // counter keeps two saves of one process apart, whichever thread they
+    // are written on.
+    static std::atomic<unsigned> counter;
     const std::string temp =
         target + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(++counter);
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -52,24 +83,9 @@ int M_SaveFile(const char *path, const void *data, size_t length)
     {
         return errno ? errno : EIO;
     }
-    int error = 0;
-    const unsigned char *p = static_cast<const unsigned char *>(data);
-    size_t left = length;
-    while (left > 0 && error == 0)
-    {
-        const ssize_t n = m_save_write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n <= 0)
-        {
-            error = n < 0 && errno ? errno : EIO;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    m_save_out_t out = {fd, 0};
+    const int given_up = produce(data, &out);
+    int error = out.error ? out.error : given_up;
     if (error == 0 && fsync(fd) != 0)
     {
         error = errno ? errno : EIO;
@@ -87,4 +103,27 @@ int M_SaveFile(const char *path, const void *data, size_t length)
         unlink(temp.c_str());
     }
     return error;
+}
+
+namespace
+{
+
+struct Whole
+{
+    const void *data;
+    size_t length;
+};
+
+int WriteWhole(void *whole, m_save_out_t *out)
+{
+    const Whole *w = static_cast<const Whole *>(whole);
+    return M_SaveFileWrite(out, w->data, w->length);
+}
+
+} // namespace
+
+int M_SaveFile(const char *path, const void *data, size_t length)
+{
+    Whole whole = {data, length};
+    return M_SaveFileFrom(path, WriteWhole, &whole);
 }

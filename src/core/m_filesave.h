@@ -17,6 +17,15 @@ std::string M_SaveTarget(const char *path);
 // link to its target).  Returns 0, or the errno of the step that failed.
 int M_SaveFile(const char *path, const void *data, size_t length);
 
+// The same for a content made in pieces: produce(data, out) hands them to
+// M_SaveFileWrite in order and returns 0, or an errno to give up (the file
+// is then left as it was, and that is the result).
+typedef struct m_save_out_s m_save_out_t;
+int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data);
+// Appends a piece to the file being saved: 0, or the errno of the first
+// write that failed (every later piece is dropped and gives it again).
+int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length);
+
 // The write call M_SaveFile uses; tests point it at a failing one (a full
 // disk) and put it back.
 extern ssize_t (*m_save_write)(int fd, const void *data, size_t length);

@@ -61,6 +61,7 @@
 #include "saves/g_demo.h"
 #include "saves/g_demoread.h"
 #include "saves/g_options.h"
+#include "saves/g_save.h"
 #include "screens/am_map.h"
 #include "screens/st_stuff.h"
 #include "world/p_mapformat.h"
@@ -239,6 +240,8 @@ void D_StartupEarly(void)
 
     I_AtSignal(G_WriteDemoOnSignal);
     I_AtExitPrio(G_CheckDemoRecordingStatus, true, "G_CheckDemoRecordingStatus", 0);
+    // A save being written is finished before the program ends.
+    I_AtExitPrio(G_WaitForSaves, true, "G_WaitForSaves", 0);
     I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
     I_AtExitPrio(I_QuitVideo, true, "I_QuitVideo", 2);
     I_AtExitPrio(W_Close, true, "W_Close", 2);

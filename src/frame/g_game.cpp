@@ -40,6 +40,7 @@
 #include "world/p_maputl.h"
 #include "state/g_input.h"
 #include "saves/g_demo.h"
+#include "saves/g_save.h"
 #include "state/d_gameopts.h"
 
 
@@ -791,6 +792,8 @@ void G_ResetTickerState(void)
 
 void G_Ticker(void)
 {
+    // The saves whose files became whole (or failed) since the last tic.
+    G_ReportSaves();
     RebornPlayers();
     PerformActions();
     PeriodicAutosave();

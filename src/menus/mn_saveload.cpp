@@ -539,6 +539,8 @@ void M_ReadSaveString(char *name, int row, int slot, bool is_autosave)
 
 void M_ReadSaveStrings(void)
 {
+    // The slots as they are on disk once the saves under way are written.
+    G_WaitForSaves();
     const int wide = video.wide_delta < 100 ? video.wide_delta : 100;
     const int x = 80 + wide;
     LoadDef.x = QuickLoadDef.x = LoadAutoSaveDef.x = SaveDef.x = static_cast<int16_t>(x);

@@ -1182,6 +1182,8 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
 
 int DoLoadGame(int autosave_load)
 {
+    // The file is read once every save under way is whole.
+    G_WaitForSaves();
     gameaction = GAMEACTION_NONE;
     byte *file = nullptr;
     const int read = M_ReadFile(savename, &file);

@@ -1,21 +1,20 @@
 // Writing saved games: the names of the slot and auto-save files (with the
-// rotation of the periodic auto-saves), the level signature, the JSON
-// document of a save (game, options, world archive, thumbnail) and its file
-// image, compressed behind its length.  Every value goes in under its row
-// of the archive's tables, which the loader checks it against: a document
-// holding a value outside its row (the program's own fault) is not written.
-// The file is written through a temporary file and a rename, so a refused
-// or failed save leaves the earlier save of the slot as it was.
+// rotation of the periodic auto-saves), the level signature and the JSON
+// document of a save (game, options, world archive, thumbnail), built on
+// the main loop at the tic the save is made and handed to the writer's
+// thread, which writes the file (saves/g_savewrite.cpp).  Every value goes
+// in under its row of the archive's tables, which the loader checks it
+// against: a document holding a value outside its row (the program's own
+// fault) is not written.  The file is written through a temporary file and
+// a rename, so a refused or failed save leaves the earlier save of the
+// slot as it was.
 #include "saves/g_save.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <zlib.h>
 
 #include "actors/p_deh.h"
 #include "actors/p_enemy.h"
@@ -26,7 +25,6 @@
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/m_base64.h"
-#include "core/m_filesave.h"
 #include "core/m_misc.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
@@ -60,7 +58,6 @@ namespace
 {
 
 constexpr const char *VERSION_NAME = "Kestro Vark 6.1.0";
-constexpr size_t MAX_STREAM = 0x0FFFFFFF;
 // The thumbnail is written as Base64 text in lines of this many characters.
 constexpr size_t SNAPSHOT_LINE = 72;
 // The MUSINFO lump's name.
@@ -322,49 +319,11 @@ int64_t G_Signature(int episode, int map)
     return static_cast<int64_t>(sum);
 }
 
-byte *G_SaveImage(const char *text, size_t length, size_t *image_length)
-{
-    const uLong bound = compressBound(static_cast<uLong>(length));
-    byte *image = static_cast<byte *>(malloc(bound + 4));
-    if (image)
-    {
-        uLongf packed = bound;
-        const int result = compress2(image + 4, &packed, reinterpret_cast<const Bytef *>(text),
-                                     static_cast<uLong>(length), 1);
-        if (result != Z_OK)
-        {
-            I_Printf(PRINT_ERROR, "P_ArchiveKeyframe: Compression error (%s)", zError(result));
-        }
-        else if (length == 0 || packed == 0 || length > MAX_STREAM || packed > MAX_STREAM)
-        {
-            I_Printf(PRINT_ERROR, "P_ArchiveKeyframe: Stream too large");
-        }
-        else
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                image[i] = static_cast<byte>(length >> (8 * i));
-            }
-            *image_length = packed + 4;
-            return image;
-        }
-        free(image);
-    }
-    I_Printf(PRINT_WARNING, "P_ArchiveKeyframe: Saving uncompressed keyframe");
-    image = static_cast<byte *>(malloc(length + 1));
-    if (!image)
-    {
-        I_Error("G_SaveImage: out of memory");
-    }
-    memcpy(image, text, length);
-    image[length] = 0;
-    *image_length = length + 1;
-    return image;
-}
-
 void DoSaveGame(char *path)
 {
     const bool periodic = frame_hooks.saving_periodic_autosave() != 0;
+    // No more than one save waits behind the one being written.
+    G_WaitForSaveRoom();
     S_KeepAmbientOffsets();
 
     json_mut_doc_t *doc = JS_NewDocument();
@@ -374,40 +333,24 @@ void DoSaveGame(char *path)
     }
     P_TakeArchiveFault();
     BuildDocument(doc, periodic);
-    // A value outside its row would make the loader refuse the save: it is
-    // not written, and the file of the slot stays as it was.
-    const std::string fault = P_TakeArchiveFault();
-    size_t length = 0;
-    char *text = fault.empty() ? JS_WriteDocument(doc, &length) : nullptr;
-    JS_FreeDocument(doc);
+    // A value outside its row would make the loader refuse the save, and a
+    // document that lacks a value is no save: neither is written, and the
+    // file of the slot stays as it was.
+    std::string fault = P_TakeArchiveFault();
+    if (fault.empty() && !JS_DocumentWhole(doc))
+    {
+        fault = "out of memory";
+    }
     if (!fault.empty())
     {
+        JS_FreeDocument(doc);
         I_Printf(PRINT_ERROR, "Couldn't save the game to %s: %s", path, fault.c_str());
         varkprintf(&players[displayplayer], 0, "Could not save game: %s", fault.c_str());
     }
     else
     {
-        if (!text)
-        {
-            I_Error("DoSaveGame: out of memory");
-        }
-        size_t image_length = 0;
-        byte *image = G_SaveImage(text, length, &image_length);
-        free(text);
-
-        std::error_code ignored;
-        std::filesystem::create_directories(frame_hooks.save_folder(), ignored);
-        const int error = M_SaveFile(path, image, image_length);
-        if (error != 0)
-        {
-            I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path, strerror(error));
-            varkprintf(&players[displayplayer], 0, "%s", "Could not save game");
-        }
-        else if (show_save_messages && !periodic)
-        {
-            varkprintf(&players[displayplayer], 0, "%s", DEH_String("game saved."));
-        }
-        free(image);
+        // Written on the writer's thread; told once whole on disk.
+        G_WriteSaveLater(doc, path, frame_hooks.save_folder(), periodic);
     }
 
     savedescription[0] = '\0';

@@ -41,6 +41,34 @@ js_token_limits_t G_SaveTokenLimits(void);
 // frees it.
 byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 
+// Saves are written in the background (saves/g_savewrite.cpp): DoSaveGame
+// builds the document on the main loop and hands it over with the file's
+// path and folder; the writer's thread writes the file as G_SaveImage
+// makes its image (the text compressed in pieces as it is written) and
+// frees the document.  Saves are written one at a time in the order handed
+// over.
+void G_WriteSaveLater(json_mut_doc_t *doc, const char *path, const char *folder, bool periodic);
+// Waits until no save waits to be written (the one being written may go
+// on), so that a save about to be built makes at most the second held.
+void G_WaitForSaveRoom(void);
+// Tells each save written since the last call, in order: "game saved."
+// (a slot save, when save messages are on), or the failed write's lines and
+// "Could not save game"; and the lines of a text stored uncompressed.  The
+// game ticker calls it every tic.
+void G_ReportSaves(void);
+// Waits until every save handed over is whole on disk (or failed), then
+// tells them.  A load, the save and load menus' slots and the program's
+// end wait so.
+void G_WaitForSaves(void);
+// The longest text, and compressed stream, the compressed form of a save
+// holds (0x0FFFFFFF, as its length allows); a longer text is stored
+// uncompressed.  Tests lower it.
+extern size_t save_stream_limit;
+// Called on the main loop when a wait for the writer must wait (a save is
+// being written or waits to be); none by default.  Tests point it at a
+// function that lets a held write go on.
+extern void (*save_wait_begins)(void);
+
 // Sets the game options from a "gameoptions" object, each number held as the
 // game plays it; a number outside an option's values is told in one line
 // naming `source` (the save's path), none when it is null (the loader reads

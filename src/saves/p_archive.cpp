@@ -4,16 +4,23 @@
 // the values a thinker record was staged into when it was read), and the
 // two-pass reading of the thinkers.  A thinker is named by its index among
 // the records the archive holds (see p_archive_keep.cpp), which are
-// allocated again in that order into the cleared arena.
+// allocated again in that order into the cleared arena.  A record whose
+// keys all hold integers (every thinker's, every node's) is written as one
+// record of the JSON layer, of a shape made once from its table, its
+// values read from it in the order the reader stages them back: a save of
+// a great many things costs little more than their integers.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/m_arena.h"
 #include "core/m_array.h"
 #include "render/r_tranmap.h"
@@ -576,11 +583,6 @@ const archive_field_t *P_FindField(archive_fields_t fields, const char *key)
     return nullptr;
 }
 
-bool P_ValueFits(const archive_field_t &f, int64_t value)
-{
-    return value >= f.low && value <= f.high && (f.kind != AF_WEAPON || value != NUMWEAPONS);
-}
-
 void P_FreeArchiveTables(void)
 {
     std::vector<archive_thinker_t>().swap(thinker_pointers);
@@ -589,8 +591,7 @@ void P_FreeArchiveTables(void)
     std::vector<platlist_t *>().swap(platlist_pointers);
     for (archive_blocks_t &held : archive_blocks)
     {
-        std::vector<void *>().swap(held.blocks);
-        std::vector<int32_t>().swap(held.index);
+        held = archive_blocks_t{};
     }
 }
 
@@ -608,8 +609,7 @@ int32_t P_ThinkerCode(const void *thinker)
     }
     if (thinker == &dummy_mobj)
     {
-        dummy_mobj.x = dummy_mobj.y = dummy_mobj.z = 0;
-        dummy_mobj.flags = 0;
+        P_ClearDummyThing();
         return -3;
     }
     for (int c = 0; c < NUMTHCLASS; ++c)
@@ -620,6 +620,17 @@ int32_t P_ThinkerCode(const void *thinker)
         }
     }
     return P_ArchiveIndex(LOAD_ARENA_THINKERS, thinker);
+}
+
+void P_ClearDummyThing(void)
+{
+    // Written only when set: the writer's threads name it at once (see
+    // PrepareArchiveThinkers), and then find it clear.
+    if (dummy_mobj.x || dummy_mobj.y || dummy_mobj.z || dummy_mobj.flags)
+    {
+        dummy_mobj.x = dummy_mobj.y = dummy_mobj.z = 0;
+        dummy_mobj.flags = 0;
+    }
 }
 
 void *P_ThinkerFromCode(int32_t code)
@@ -650,12 +661,69 @@ namespace
 
 // The first value written outside its row since the writer last took it.
 std::string archive_fault;
+// Where a thread of P_CaptureInParallel notes one instead.
+thread_local std::string *fault_sink;
+
+// The capture under way on the worker pool, in units of CAPTURE_UNIT
+// records, with the first fault each unit found.
+constexpr size_t CAPTURE_UNIT = 256;
+struct Capture
+{
+    size_t count;
+    void (*capture)(size_t i, void *data);
+    void *data;
+    std::vector<std::string> faults;
+    thread_job_t job;
+};
+Capture *capture_running;
+
+void CaptureShare(void)
+{
+    Capture *c = capture_running;
+    unsigned first = 0, units = 0;
+    I_TakeJobShare(&c->job, &first, &units);
+    for (size_t unit = first; unit < size_t{first} + units; ++unit)
+    {
+        fault_sink = &c->faults[unit];
+        const size_t end = std::min(c->count, (unit + 1) * CAPTURE_UNIT);
+        for (size_t i = unit * CAPTURE_UNIT; i < end; ++i)
+        {
+            c->capture(i, c->data);
+        }
+        fault_sink = nullptr;
+    }
+}
 
 } // namespace
 
+void P_CaptureInParallel(size_t count, void (*capture)(size_t i, void *data), void *data)
+{
+    const size_t units = (count + CAPTURE_UNIT - 1) / CAPTURE_UNIT;
+    if (units == 0)
+    {
+        return;
+    }
+    Capture c{count, capture, data, std::vector<std::string>(units), {}};
+    capture_running = &c;
+    I_RunJob(&c.job, static_cast<unsigned>(units), CaptureShare);
+    capture_running = nullptr;
+    for (const std::string &fault : c.faults)
+    {
+        if (!fault.empty())
+        {
+            if (archive_fault.empty())
+            {
+                archive_fault = fault;
+            }
+            break;
+        }
+    }
+}
+
 void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_place_t *place)
 {
-    if (!archive_fault.empty() || P_ValueFits(f, value))
+    std::string &fault = fault_sink ? *fault_sink : archive_fault;
+    if (!fault.empty() || P_ValueFits(f, value))
     {
         return;
     }
@@ -668,7 +736,7 @@ void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_p
     char text[192];
     snprintf(text, sizeof(text), "%s%s%s: %lld is not a value the game has (%d to %d)", path.c_str(),
              path.empty() ? "" : ".", f.key, static_cast<long long>(value), f.low, f.high);
-    archive_fault = text;
+    fault = text;
 }
 
 std::string P_TakeArchiveFault(void)
@@ -678,9 +746,172 @@ std::string P_TakeArchiveFault(void)
     return fault;
 }
 
+namespace
+{
+
+// Whether every field of the table (and of its records inside) is written
+// as integers alone, as the staged values of a record are read.
+bool StagedKinds(archive_fields_t fields)
+{
+    for (const archive_field_t &f : fields)
+    {
+        if (f.kind == AF_VISITED || f.kind == AF_THINGS || f.kind == AF_SIDES
+            || ((f.kind == AF_OBJECT || f.kind == AF_OBJECTS) && !StagedKinds(P_SubFields(f))))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The JSON layer's shape of a table's records, made once: the shape of each
+// record inside from its own table.  Null for a table with a field that is
+// not integers alone.  Made and looked up on the thread that builds the
+// documents; the shapes are never freed, as a document being written in
+// the background may use them to the end.
+struct ShapeKey
+{
+    const archive_field_t *fields;
+    size_t count;
+    bool operator==(const ShapeKey &other) const = default;
+};
+struct ShapeKeyHash
+{
+    size_t operator()(const ShapeKey &k) const
+    {
+        return std::hash<const void *>()(k.fields) ^ k.count;
+    }
+};
+std::unordered_map<ShapeKey, const js_shape_t *, ShapeKeyHash> &Shapes()
+{
+    static auto *const shapes = new std::unordered_map<ShapeKey, const js_shape_t *, ShapeKeyHash>;
+    return *shapes;
+}
+
+// The shape of fields after the members given first.
+const js_shape_t *MakeShape(archive_fields_t fields, std::vector<js_shape_field_t> members = {})
+{
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_INTS: members.push_back({f.key, JS_FIELD_INTS, f.count, nullptr}); break;
+            case AF_OBJECT: members.push_back({f.key, JS_FIELD_OBJECT, 0, P_ArchiveShape(P_SubFields(f))}); break;
+            case AF_OBJECTS:
+                members.push_back({f.key, JS_FIELD_OBJECTS, f.count, P_ArchiveShape(P_SubFields(f))});
+                break;
+            default: members.push_back({f.key, JS_FIELD_INT, 0, nullptr}); break;
+        }
+    }
+    const js_shape_t *shape = JS_NewShape(members.data(), members.size());
+    if (!shape)
+    {
+        I_Error("the archive's table of %s has no shape", fields.empty() ? "nothing" : fields[0].key);
+    }
+    return shape;
+}
+
+} // namespace
+
+const js_shape_t *P_ArchiveShape(archive_fields_t fields)
+{
+    auto &shapes = Shapes();
+    const ShapeKey key = {fields.data(), fields.size()};
+    const auto found = shapes.find(key);
+    if (found != shapes.end())
+    {
+        return found->second;
+    }
+    const js_shape_t *shape = StagedKinds(fields) ? MakeShape(fields) : nullptr;
+    shapes.emplace(key, shape);
+    return shape;
+}
+
+const js_shape_t *P_ThinkerShape(int kind)
+{
+    // {"class": kind, "thinker": {"thinker": {header}, <kind's keys>}}, or
+    // {"class": kind, "thinker": {header}} for a bare thinker.
+    static const js_shape_t *shapes[ARCHIVE_KIND_BARE + 1];
+    if (kind < 0 || kind > ARCHIVE_KIND_BARE)
+    {
+        return nullptr;
+    }
+    if (!shapes[kind])
+    {
+        const js_shape_t *header = P_ArchiveShape(header_fields);
+        const js_shape_t *record =
+            kind == ARCHIVE_KIND_BARE
+                ? header
+                : MakeShape(P_ArchiveKindFields(kind), {{"thinker", JS_FIELD_OBJECT, 0, header}});
+        const js_shape_field_t element[] = {{"class", JS_FIELD_INT, 0, nullptr},
+                                            {"thinker", JS_FIELD_OBJECT, 0, record}};
+        shapes[kind] = JS_NewShape(element, std::size(element));
+    }
+    return shapes[kind];
+}
+
+void P_CaptureFields(int32_t *&values, const void *record, archive_fields_t fields, const archive_place_t *place)
+{
+    const unsigned char *base = static_cast<const unsigned char *>(record);
+    for (const archive_field_t &f : fields)
+    {
+        switch (f.kind)
+        {
+            case AF_INTS:
+                for (int i = 0; i < f.count; ++i)
+                {
+                    const int32_t v = Load<int32_t>(record, f.offset + 4 * static_cast<uint32_t>(i));
+                    if (!P_ValueFits(f, v))
+                    {
+                        P_NoteArchiveValue(f, v, place);
+                    }
+                    *values++ = v;
+                }
+                break;
+            case AF_OBJECT:
+            {
+                const archive_place_t inner = {f.key, -1, place};
+                P_CaptureFields(values, base + f.offset, P_SubFields(f), &inner);
+                break;
+            }
+            case AF_OBJECTS:
+                for (int i = 0; i < f.count; ++i)
+                {
+                    const archive_place_t inner = {f.key, i, place};
+                    P_CaptureFields(values, base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f),
+                                    &inner);
+                }
+                break;
+            case AF_VISITED:
+            case AF_THINGS:
+            case AF_SIDES: break;   // no table with a shape has one
+            default:
+            {
+                const int32_t v = FieldCode(record, f);
+                if (P_IsPlainKind(f.kind) && !P_ValueFits(f, v))
+                {
+                    P_NoteArchiveValue(f, v, place);
+                }
+                *values++ = v;
+                break;
+            }
+        }
+    }
+}
+
 void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields,
                    const archive_place_t *place)
 {
+    // A table of integers alone is one record of the document.
+    if (const js_shape_t *shape = P_ArchiveShape(fields))
+    {
+        int32_t *values = nullptr;
+        if (JS_AddRecord(doc, object, shape, &values))
+        {
+            P_CaptureFields(values, record, fields, place);
+        }
+        return;
+    }
     const unsigned char *base = static_cast<const unsigned char *>(record);
     for (const archive_field_t &f : fields)
     {
@@ -936,22 +1167,20 @@ uint64_t P_FieldValues(archive_fields_t fields, archive_values_t how)
 
 json_mut_t *P_IntArray(json_mut_doc_t *doc, const int *values, int count)
 {
-    json_mut_t *array = JS_NewArray(doc);
-    for (int i = 0; i < count; ++i)
-    {
-        JS_ArrayAddInt(doc, array, values[i]);
-    }
-    return array;
+    static_assert(sizeof(int) == sizeof(int32_t));
+    return JS_NewIntArray(doc, reinterpret_cast<const int32_t *>(values), static_cast<size_t>(std::max(count, 0)));
 }
 
 json_mut_t *P_ThingChain(json_mut_doc_t *doc, const mobj_t *first, bool blocks)
 {
-    json_mut_t *array = JS_NewArray(doc);
+    // Kept from chain to chain: a save writes one for each sector and cell.
+    static std::vector<int32_t> codes;
+    codes.clear();
     for (const mobj_t *mo = first; mo; mo = blocks ? mo->block_next : mo->sector_next)
     {
-        JS_ArrayAddInt(doc, array, P_ThinkerCode(mo));
+        codes.push_back(P_ThinkerCode(mo));
     }
-    return array;
+    return JS_NewIntArray(doc, codes.data(), codes.size());
 }
 
 void P_RebuildChain(const json_t *array, mobj_t **head, bool blocks)
@@ -1009,34 +1238,55 @@ void read_thinker_t(thinker_t *thinker, int kind, const json_t *object)
     thinker->function = kind >= 0 && kind <= NUMTHINKERKINDS ? thinker_kinds[kind] : nullptr;
 }
 
+namespace
+{
+
+// The values of thinker i of the archive into its record's block.
+void CaptureThinker(size_t i, void *blocks)
+{
+    int32_t *values = static_cast<int32_t **>(blocks)[i];
+    if (!values)
+    {
+        return;
+    }
+    const archive_thinker_t &entry = thinker_pointers[i];
+    const archive_place_t place = {"thinkers", static_cast<int>(i), nullptr};
+    // The header is the element's "thinker" object, or that object's own
+    // "thinker" member.
+    const archive_place_t element_place = {"thinker", -1, &place};
+    const archive_place_t header_place = {"thinker", -1, &element_place};
+    *values++ = entry.kind;
+    P_CaptureFields(values, entry.record, header_fields,
+                    entry.kind == ARCHIVE_KIND_BARE ? &element_place : &header_place);
+    if (entry.kind != ARCHIVE_KIND_BARE)
+    {
+        P_CaptureFields(values, entry.record, P_ArchiveKindFields(entry.kind), &place);
+    }
+}
+
+} // namespace
+
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
 {
+    // Each element one record of its kind's shape (P_ThinkerShape): its
+    // class, its header and its kind's keys.  The records are made here,
+    // their values read on the worker pool.
     json_mut_t *array = JS_NewArray(doc);
-    for (const archive_thinker_t &entry : thinker_pointers)
+    std::vector<int32_t *> blocks(thinker_pointers.size(), nullptr);
+    for (size_t i = 0; i < thinker_pointers.size(); ++i)
     {
-        if (entry.kind > ARCHIVE_KIND_BARE)
+        const int kind = thinker_pointers[i].kind;
+        if (kind > ARCHIVE_KIND_BARE)
         {
             continue;
         }
-        const archive_place_t place = {"thinkers", static_cast<int>(&entry - thinker_pointers.data()), nullptr};
-        // The header is the element's "thinker" object, or that object's
-        // own "thinker" member.
-        const archive_place_t element_place = {"thinker", -1, &place};
-        const archive_place_t header_place = {"thinker", -1, &element_place};
-        json_mut_t *record = write_thinker_t(entry.record, doc,
-                                             entry.kind == ARCHIVE_KIND_BARE ? &element_place : &header_place);
-        if (entry.kind != ARCHIVE_KIND_BARE)
+        json_mut_t *element = JS_NewRecord(doc, P_ThinkerShape(kind), &blocks[i]);
+        if (blocks[i])
         {
-            json_mut_t *header = record;
-            record = JS_NewObject(doc);
-            JS_SetObject(doc, record, "thinker", header);
-            P_WriteFields(doc, record, entry.record, P_ArchiveKindFields(entry.kind), &place);
+            JS_ArrayAppend(doc, array, element);
         }
-        json_mut_t *element = JS_NewObject(doc);
-        JS_SetInt(doc, element, "class", entry.kind);
-        JS_SetObject(doc, element, "thinker", record);
-        JS_ArrayAppend(doc, array, element);
     }
+    P_CaptureInParallel(blocks.size(), CaptureThinker, blocks.data());
     JS_SetObject(doc, root, "thinkers", array);
 }
 

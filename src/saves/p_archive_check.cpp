@@ -125,7 +125,11 @@ struct Checker
     // thinker's class may be missing (optional: it then reads as 0).
     bool Int(const json_t *object, const char *key, int32_t *value, bool optional = false)
     {
-        const json_t *member = JS_GetObject(object, key);
+        return IntOf(JS_GetObject(object, key), key, value, optional);
+    }
+    // The same for the member of that key, found already (null: missing).
+    bool IntOf(const json_t *member, const char *key, int32_t *value, bool optional = false)
+    {
         if (!member && !optional)
         {
             return Fail(key, "missing");
@@ -145,7 +149,10 @@ struct Checker
 
     bool Shape(const json_t *object, const char *key, bool array)
     {
-        const json_t *member = JS_GetObject(object, key);
+        return ShapeOf(JS_GetObject(object, key), key, array);
+    }
+    bool ShapeOf(const json_t *member, const char *key, bool array)
+    {
         if (member && (array ? !JS_IsArray(member) : !JS_IsObject(member)))
         {
             return Fail(key, array ? "not an array" : "not an object");
@@ -161,7 +168,11 @@ struct Checker
     // An array as long as the writer makes it.
     bool Length(const json_t *object, const char *key, size_t length)
     {
-        const size_t n = JS_ArrayLength(JS_GetObject(object, key));
+        return LengthOf(JS_GetObject(object, key), key, length);
+    }
+    bool LengthOf(const json_t *member, const char *key, size_t length)
+    {
+        const size_t n = JS_ArrayLength(member);
         return n == length || Fail(key, "holds %zu where a save holds %zu", n, length);
     }
 
@@ -390,9 +401,14 @@ bool Checker::Judge(const archive_field_t &f, int32_t v)
 // read.
 bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector<int32_t> &out)
 {
+    // Each key is looked for where the writer puts it, after the one found
+    // before: a record's keys are found in time in proportion to their
+    // number.
+    json_iter_t next = JS_ObjectIterator(object);
     for (const archive_field_t &f : fields)
     {
-        if (!JS_GetObject(object, f.key))
+        const json_t *member = JS_GetObjectNext(object, f.key, &next);
+        if (!member)
         {
             return Fail(f.key, "missing");
         }
@@ -400,11 +416,11 @@ bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector
         {
             case AF_INTS:
             {
-                if (!Shape(object, f.key, true) || !Length(object, f.key, f.count))
+                if (!ShapeOf(member, f.key, true) || !LengthOf(member, f.key, f.count))
                 {
                     return false;
                 }
-                json_iter_t it = JS_ArrayIterator(JS_GetObject(object, f.key));
+                json_iter_t it = JS_ArrayIterator(member);
                 while (const json_t *e = JS_IterNext(&it))
                 {
                     if (!JS_IsInteger(e))
@@ -421,13 +437,13 @@ bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector
             }
             case AF_OBJECT:
             {
-                if (!Shape(object, f.key, false))
+                if (!ShapeOf(member, f.key, false))
                 {
                     return false;
                 }
                 const std::string outer = where;
                 where += (where.empty() ? "" : ".") + std::string(f.key);
-                const bool ok = Extract(JS_GetObject(object, f.key), P_SubFields(f), out);
+                const bool ok = Extract(member, P_SubFields(f), out);
                 where = outer;
                 if (!ok)
                 {
@@ -442,7 +458,7 @@ bool Checker::Extract(const json_t *object, archive_fields_t fields, std::vector
             default:
             {
                 int32_t v = 0;
-                if (!Int(object, f.key, &v))
+                if (!IntOf(member, f.key, &v))
                 {
                     return false;
                 }

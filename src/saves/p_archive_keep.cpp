@@ -29,6 +29,7 @@
 #include "state/d_state.h"
 #include "state/p_playerrec.h"
 #include "world/p_blockmap.h"
+#include "world/p_hitscan.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_spec.h"
@@ -58,13 +59,12 @@ const void *PointerAt(const void *record, uint32_t offset)
     return p;
 }
 
-// Every pointer of a record's fields to a thinker or a node, with its
-// field's kind: each thing of a thing list, and those of the records
-// inside the record.
+// Each field of a table that holds a reference to a thinker or a node, or
+// a thing list, with its offset in the record (those of the records inside
+// the record included).
 template <typename Visit>
-void ForEachReference(const void *record, archive_fields_t fields, Visit &&visit)
+void ForEachReferenceField(archive_fields_t fields, size_t base, Visit &&visit)
 {
-    const unsigned char *base = static_cast<const unsigned char *>(record);
     for (const archive_field_t &f : fields)
     {
         switch (f.kind)
@@ -74,24 +74,65 @@ void ForEachReference(const void *record, archive_fields_t fields, Visit &&visit
             case AF_MOVER:
             case AF_MSECNODE:
             case AF_CEILNODE:
-            case AF_PLATNODE: visit(f.kind, PointerAt(record, f.offset)); break;
-            case AF_THINGS:
-                for (const mobj_t *mo = static_cast<const mobj_t *>(PointerAt(record, f.offset)); mo;
-                     mo = mo->sector_next)
-                {
-                    visit(AF_THING, mo);
-                }
-                break;
-            case AF_OBJECT: ForEachReference(base + f.offset, P_SubFields(f), visit); break;
+            case AF_PLATNODE:
+            case AF_THINGS: visit(base + f.offset, f.kind); break;
+            case AF_OBJECT: ForEachReferenceField(P_SubFields(f), base + f.offset, visit); break;
             case AF_OBJECTS:
                 for (int i = 0; i < f.count; ++i)
                 {
-                    ForEachReference(base + f.offset + static_cast<size_t>(i) * f.stride, P_SubFields(f), visit);
+                    ForEachReferenceField(P_SubFields(f), base + f.offset + static_cast<size_t>(i) * f.stride, visit);
                 }
                 break;
             default: break;
         }
     }
+}
+
+// Every pointer of a record's fields to a thinker or a node, with its
+// field's kind: each thing of a thing list, and those of the records
+// inside the record.
+template <typename Visit>
+void ForEachReference(const void *record, archive_fields_t fields, Visit &&visit)
+{
+    ForEachReferenceField(fields, 0, [&](size_t offset, archive_field_kind_t kind) {
+        if (kind != AF_THINGS)
+        {
+            visit(kind, PointerAt(record, static_cast<uint32_t>(offset)));
+            return;
+        }
+        for (const mobj_t *mo = static_cast<const mobj_t *>(PointerAt(record, static_cast<uint32_t>(offset))); mo;
+             mo = mo->sector_next)
+        {
+            visit(AF_THING, mo);
+        }
+    });
+}
+
+// The reference fields of a thinker kind's records with their offsets in
+// the record, found once: the walk of every held thinker visits only them.
+struct KindReference
+{
+    uint32_t offset;
+    archive_field_kind_t kind;
+};
+
+const std::vector<KindReference> &KindReferences(int kind)
+{
+    static std::vector<KindReference> references[ARCHIVE_KIND_BARE + 1];
+    static bool found[ARCHIVE_KIND_BARE + 1];
+    const int k = kind >= 0 && kind <= ARCHIVE_KIND_BARE ? kind : ARCHIVE_KIND_BARE;
+    if (!found[k])
+    {
+        // (No thinker has a thing list.)
+        ForEachReferenceField(P_ArchiveKindFields(k), 0, [k](size_t offset, archive_field_kind_t field) {
+            if (field != AF_THINGS)
+            {
+                references[k].push_back({static_cast<uint32_t>(offset), field});
+            }
+        });
+        found[k] = true;
+    }
+    return references[k];
 }
 
 // The same for a staged record's values (as P_ReadStagedFields takes
@@ -160,60 +201,109 @@ bool NamesThinker(archive_field_kind_t kind)
     return kind == AF_THING || kind == AF_THINKER || kind == AF_MOVER;
 }
 
+// The smallest record each arena holds, a step of its table.
+size_t SmallestRecord(load_arena_t which)
+{
+    switch (which)
+    {
+        case LOAD_ARENA_THINKERS: return sizeof(thinker_t);
+        case LOAD_ARENA_MSECNODES: return sizeof(msecnode_t);
+        case LOAD_ARENA_CEILINGS: return sizeof(ceilinglist_t);
+        case LOAD_ARENA_PLATS: return sizeof(platlist_t);
+        case NUM_LOAD_ARENAS: break;
+    }
+    return 1;
+}
+
 // The blocks of one arena an archive being written holds, as they are
-// found; numbered at the end by their allocation.
+// found; numbered at the end in the order of their allocation.  Lists the
+// game keeps of its records (the thinker ring, the touching-sector and
+// active-list nodes) hold only the arena's records; another pointer to one
+// not held yet is looked up in the arena's block map.
 struct Held
 {
     struct Block
     {
-        int32_t number;
         void *block;
         int kind;
     };
-    arena_t *arena = nullptr;
+    const arena_t *arena = nullptr;
     archive_blocks_t *out = nullptr;
-    std::vector<Block> found;
+    std::vector<Block> found;   // until Number, by_step holds places in it
 
     explicit Held(load_arena_t which) : arena(ArenaOf(which)), out(&archive_blocks[which])
     {
-        const int count = arena && arena->block_map ? arena->block_map->count : 0;
-        out->index.assign(static_cast<size_t>(count > 0 ? count : 0), -1);
+        *out = archive_blocks_t{};
+        if (arena && arena->block_map && arena->cursor > arena->base)
+        {
+            out->base = reinterpret_cast<uintptr_t>(arena->base);
+            Table(SmallestRecord(which));
+        }
+    }
+
+    // The table in steps of this many bytes, with the blocks found so far.
+    void Table(size_t step)
+    {
+        out->step = step;
+        out->by_step.assign((reinterpret_cast<uintptr_t>(arena->cursor) - out->base) / step + 1, -1);
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            int32_t &slot = out->by_step[(reinterpret_cast<uintptr_t>(found[i].block) - out->base) / step];
+            if (slot >= 0 && step > 1)
+            {
+                Table(step / 2);   // a record smaller than the arena's smallest: a finer table
+                return;
+            }
+            slot = static_cast<int32_t>(i);
+        }
     }
 
     // Holds a block of the arena not held yet; false for anything else.
-    bool Hold(const void *block)
+    // listed: the block is a record on one of the game's lists.
+    bool Hold(const void *block, bool listed)
     {
-        if (!block || out->index.empty())
+        const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+        if (out->step == 0 || at < out->base || at >= reinterpret_cast<uintptr_t>(arena->cursor))
         {
             return false;
         }
-        const void *value = hashmap_get(arena->block_map, reinterpret_cast<uintptr_t>(block));
-        if (!value)
+        int32_t slot = out->by_step[(at - out->base) / out->step];
+        if (slot >= 0 && found[static_cast<size_t>(slot)].block == block)
         {
             return false;
         }
-        arena_block_t info;
-        memcpy(&info, value, sizeof(info));
-        if (info.number < 0 || static_cast<size_t>(info.number) >= out->index.size() || out->index[info.number] != -1)
+        if (!listed && !hashmap_get(arena->block_map, at))
         {
             return false;
         }
-        out->index[static_cast<size_t>(info.number)] = 0;
-        found.push_back({info.number, const_cast<void *>(block), 0});
+        found.push_back({const_cast<void *>(block), 0});
+        if (slot >= 0 && out->step > 1)
+        {
+            Table(out->step / 2);
+        }
+        else
+        {
+            out->by_step[(at - out->base) / out->step] = static_cast<int32_t>(found.size() - 1);
+        }
         return true;
     }
 
-    // Indexes in the order of allocation.
+    // Indexes in the order of allocation, found in that order too.
     void Number()
     {
-        std::sort(found.begin(), found.end(), [](const Block &a, const Block &b) { return a.number < b.number; });
-        out->blocks.clear();
+        std::vector<Block> ordered;
+        ordered.reserve(found.size());
         out->blocks.reserve(found.size());
-        for (const Block &b : found)
+        for (int32_t &slot : out->by_step)
         {
-            out->index[static_cast<size_t>(b.number)] = static_cast<int32_t>(out->blocks.size());
-            out->blocks.push_back(b.block);
+            if (slot >= 0)
+            {
+                ordered.push_back(found[static_cast<size_t>(slot)]);
+                slot = static_cast<int32_t>(out->blocks.size());
+                out->blocks.push_back(ordered.back().block);
+            }
         }
+        found.swap(ordered);
     }
 };
 
@@ -256,12 +346,12 @@ void PrepareArchiveThinkers(void)
     std::unordered_set<const void *> listed_plats, listed_ceilings;
     for (const platlist_t *node = activeplats; node; node = node->next)
     {
-        plats.Hold(node);
+        plats.Hold(node, true);
         listed_plats.insert(node->plat);
     }
     for (const ceilinglist_t *node = activeceilings; node; node = node->next)
     {
-        ceilings.Hold(node);
+        ceilings.Hold(node, true);
         listed_ceilings.insert(node->ceiling);
     }
 
@@ -272,31 +362,37 @@ void PrepareArchiveThinkers(void)
     {
         for (const msecnode_t *node = sectors[i].touching_thinglist; node; node = node->m_snext)
         {
-            nodes.Hold(node);
+            nodes.Hold(node, true);
         }
     }
     for (const msecnode_t *node = sector_list; node; node = node->m_tnext)
     {
-        nodes.Hold(node);
+        nodes.Hold(node, true);
     }
 
     // The thinkers that play, and what the level's records name.
     for (const thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
     {
-        things.Hold(th);
+        things.Hold(th, true);
     }
     const auto hold = [&](archive_field_kind_t kind, const void *target) {
         if (NamesThinker(kind))
         {
-            things.Hold(target);
+            if (target == &dummy_mobj)
+            {
+                // Cleared now, as its reference is written: the records
+                // are written on several threads (P_CaptureInParallel).
+                P_ClearDummyThing();
+            }
+            things.Hold(target, false);
         }
         else if (kind == AF_CEILNODE)
         {
-            ceilings.Hold(target);
+            ceilings.Hold(target, false);
         }
         else if (kind == AF_PLATNODE)
         {
-            plats.Hold(target);
+            plats.Hold(target, false);
         }
     };
     for (int i = 0; i < numsectors; ++i)
@@ -316,7 +412,7 @@ void PrepareArchiveThinkers(void)
     {
         for (const mobj_t *mo = blocklinks[k]; mo; mo = mo->block_next)
         {
-            things.Hold(mo);
+            things.Hold(mo, true);
         }
     }
 
@@ -326,7 +422,11 @@ void PrepareArchiveThinkers(void)
     {
         Held::Block &b = things.found[i];
         b.kind = KindOf(static_cast<const thinker_t *>(b.block), listed_plats, listed_ceilings);
-        ForEachReference(b.block, P_ArchiveKindFields(b.kind), hold);
+        const void *record = b.block;
+        for (const KindReference &r : KindReferences(b.kind))
+        {
+            hold(r.kind, PointerAt(record, r.offset));
+        }
     }
 
     things.Number();
@@ -343,21 +443,14 @@ void PrepareArchiveThinkers(void)
 int32_t P_ArchiveIndex(load_arena_t which, const void *block)
 {
     const archive_blocks_t &held = archive_blocks[which];
-    const arena_t *arena = ArenaOf(which);
-    if (!block || held.index.empty() || !arena || !arena->block_map)
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    if (held.step == 0 || at < held.base)
     {
         return -1;
     }
-    const void *value = hashmap_get(arena->block_map, reinterpret_cast<uintptr_t>(block));
-    if (!value)
-    {
-        return -1;
-    }
-    arena_block_t info;
-    memcpy(&info, value, sizeof(info));
-    return info.number >= 0 && static_cast<size_t>(info.number) < held.index.size()
-               ? held.index[static_cast<size_t>(info.number)]
-               : -1;
+    const uintptr_t step = (at - held.base) / held.step;
+    const int32_t index = step < held.by_step.size() ? held.by_step[step] : -1;
+    return index >= 0 && held.blocks[static_cast<size_t>(index)] == block ? index : -1;
 }
 
 std::vector<uint8_t> P_ArchiveRing(const json_t *root, const archive_records_t &records)

@@ -155,7 +155,10 @@ const archive_field_t *P_FindField(archive_fields_t fields, const char *key);
 // Whether a value read for a plain field (or an element of AF_INTS) lies in
 // the field's range; a weapon field also leaves out the number after the
 // last weapon.
-bool P_ValueFits(const archive_field_t &f, int64_t value);
+inline bool P_ValueFits(const archive_field_t &f, int64_t value)
+{
+    return value >= f.low && value <= f.high && (f.kind != AF_WEAPON || value != NUMWEAPONS);
+}
 // The sub keys of an AF_OBJECT or AF_OBJECTS field.
 inline archive_fields_t P_SubFields(const archive_field_t &f)
 {
@@ -288,12 +291,19 @@ extern std::vector<struct platlist_s *> platlist_pointers;
 
 // The blocks of one level arena an archive being written holds (see
 // PrepareArchiveThinkers), in the order of their allocation, which is
-// their order in the archive; and each block's index there by its
-// allocation number, -1 for a block it does not hold.
+// their order in the archive (an arena hands out fresh blocks in the order
+// of their addresses, and a reused block keeps its place in that order).
+// Beside them each held block's index there by its place in the arena, so
+// that each reference the archive writes is named without a search: for
+// each step of the arena from its base, the index of the held block that
+// starts in it, -1 for none (no two blocks start in one step: a step is no
+// longer than the arena's smallest record).
 typedef struct
 {
     std::vector<void *> blocks;
-    std::vector<int32_t> index;
+    std::vector<int32_t> by_step;
+    uintptr_t base;
+    size_t step;
 } archive_blocks_t;
 extern archive_blocks_t archive_blocks[NUM_LOAD_ARENAS];
 // Frees the work tables and the held blocks (the end of every archive).
@@ -333,9 +343,22 @@ typedef struct archive_place_s
 } archive_place_t;
 
 // Writes one record's keys into the object (a value outside its row is
-// noted with its place); reads them back.
+// noted with its place); reads them back.  A table whose fields are all
+// integers (no thing list, sides or visited levels, in it or in a record
+// inside) is written as one record of the JSON layer, of the table's shape.
 void P_WriteFields(json_mut_doc_t *doc, json_mut_t *object, const void *record, archive_fields_t fields,
                    const archive_place_t *place = nullptr);
+// The shape of such a table's records, made on first use; null for any
+// other table.  The shape of a thinker kind's element of "thinkers" (0 to
+// 22), its class, header and keys: {"class", "thinker": {"thinker":
+// {header}, keys}}, or {"class", "thinker": {header}} for a bare thinker.
+const js_shape_t *P_ArchiveShape(archive_fields_t fields);
+const js_shape_t *P_ThinkerShape(int kind);
+// A record's values as such a shape takes them (the staged values that
+// P_ReadStagedFields reads back), moving on past them; a value outside
+// its row is noted with its place.
+void P_CaptureFields(int32_t *&values, const void *record, archive_fields_t fields,
+                     const archive_place_t *place = nullptr);
 void P_ReadFields(const json_t *object, void *record, archive_fields_t fields);
 // Reads them back from a staged record's values (see archive_records_t),
 // moving on past them.
@@ -358,6 +381,15 @@ void P_SetValue(json_mut_doc_t *doc, json_mut_t *object, const char *key, int va
 void P_SetValues(json_mut_doc_t *doc, json_mut_t *object, const char *key, const int *values, int count);
 // Notes a value written outside its row, unless one is noted already.
 void P_NoteArchiveValue(const archive_field_t &f, int64_t value, const archive_place_t *place);
+// Runs capture(i, data) for each i below count on the worker pool's threads
+// and this one (which waits for them), as many records as each takes: the
+// reading of many records' values into their blocks.  A value outside its
+// row is noted as if they had run in the order of i.  The capture may read
+// the game and the archive's tables and write only its record's block.
+void P_CaptureInParallel(size_t count, void (*capture)(size_t i, void *data), void *data);
+// Clears the shared placeholder thing's position and flags (when set), as
+// writing or reading a reference to it does.
+void P_ClearDummyThing(void);
 // The first value written outside its row since the last call ("<place>.<key>:
 // <value> is not a value the game has (<low> to <high>)"), or "" when every
 // value lay in its row; forgets it.

@@ -99,6 +99,18 @@ json_mut_t *NodeList(json_mut_doc_t *doc, load_arena_t which, Record *Node::*rec
     return array;
 }
 
+// The values of touching-sector node i of the archive into its record's
+// block (see P_CaptureInParallel).
+void CaptureNode(size_t i, void *blocks)
+{
+    int32_t *values = static_cast<int32_t **>(blocks)[i];
+    if (values)
+    {
+        const archive_place_t place = {"msecnodes", static_cast<int>(i), nullptr};
+        P_CaptureFields(values, archive_blocks[LOAD_ARENA_MSECNODES].blocks[i], archive_msecnode_fields, &place);
+    }
+}
+
 // The boss brain's list, by record: a thing the archive holds (none is
 // not one).
 constexpr archive_field_t brain_target_fields[] = {
@@ -245,13 +257,17 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
 
     json_mut_t *nodes = JS_NewArray(doc);
     const std::vector<void *> &held_nodes = archive_blocks[LOAD_ARENA_MSECNODES].blocks;
+    const js_shape_t *node_shape = P_ArchiveShape(archive_msecnode_fields);
+    std::vector<int32_t *> node_values(held_nodes.size(), nullptr);
     for (size_t i = 0; i < held_nodes.size(); ++i)
     {
-        json_mut_t *o = JS_NewObject(doc);
-        const archive_place_t place = {"msecnodes", static_cast<int>(i), nullptr};
-        P_WriteFields(doc, o, held_nodes[i], archive_msecnode_fields, &place);
-        JS_ArrayAppend(doc, nodes, o);
+        json_mut_t *o = JS_NewRecord(doc, node_shape, &node_values[i]);
+        if (node_values[i])
+        {
+            JS_ArrayAppend(doc, nodes, o);
+        }
     }
+    P_CaptureInParallel(held_nodes.size(), CaptureNode, node_values.data());
     JS_SetObject(doc, root, "msecnodes", nodes);
 
     JS_SetInt(doc, root, "activeceilings", P_ArchiveIndex(LOAD_ARENA_CEILINGS, activeceilings));

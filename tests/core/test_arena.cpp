@@ -84,6 +84,11 @@ TEST(Arena, LayoutAlignmentAndReuse)
     EXPECT_EQ(table[1], b);
     EXPECT_EQ(table[2], c);
     EXPECT_EQ(table[5], other_size);
+    // So the allocation numbers run in the order of the addresses.
+    for (size_t i = 1; i < table.size(); ++i)
+    {
+        EXPECT_LT(table[i - 1], table[i]) << i;
+    }
 
     // Clearing starts over at the base with number 0.
     M_ArenaClear(arena);

@@ -1,6 +1,8 @@
 // The JSON layer: typed and versioned lumps, member lookups with their
 // number kinds and duplicates, read errors with line and column, comments,
-// the list of open documents and the writer.
+// members found in the order written, the list of open documents and the
+// writer, with its records of a shape, its integer arrays and its text in
+// pieces.
 
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +157,40 @@ TEST(Json, MembersAndNumberKinds)
 // twice at any depth by its path, and hands the elements of one array out
 // one at a time without keeping them, refusing one of more values than
 // allowed.
+// Keys asked for in the order they are written are each found where the
+// last one was; asked for in any other order, or given twice, or where a
+// longer key of the same start stands, each is the member JS_GetObject
+// finds.
+TEST(Json, MembersFoundInTheOrderWritten)
+{
+    const struct
+    {
+        std::string text;
+        std::vector<const char *> keys;
+        std::vector<int> values;
+    } cases[] = {
+        {R"({"a":1,"b":2,"a":3,"c":4})", {"a", "b", "c"}, {1, 2, 4}},
+        {R"({"a":1,"b":2,"a":3,"c":4})", {"c", "a", "b"}, {4, 1, 2}},
+        {R"({"a":1,"b":2,"a":3,"c":4})", {"b", "a", "c", "d"}, {2, 1, 4, 0}},
+        {R"({"c\u0000":5,"c":4,"ab":3,"a":1})", {"c", "a"}, {4, 1}},
+    };
+    for (const auto &c : cases)
+    {
+        json_t *root = JS_OpenString(c.text.data(), c.text.size());
+        ASSERT_NE(root, nullptr) << c.text;
+        json_iter_t next = JS_ObjectIterator(root);
+        std::vector<int> values;
+        for (const char *key : c.keys)
+        {
+            const json_t *member = JS_GetObjectNext(root, key, &next);
+            EXPECT_EQ(member, JS_GetObject(root, key)) << c.text << " " << key;
+            values.push_back(JS_GetInteger(member));
+        }
+        EXPECT_EQ(values, c.values) << c.text;
+        JS_CloseOptions(-1);
+    }
+}
+
 TEST(Json, ScanAndKeepingBuild)
 {
     const std::string text = R"({"a": 1, "skip": [[1, 2], {"x": "long text of 40 bytes....................."}],
@@ -537,6 +573,126 @@ TEST(JsonWriter, BuildsCompactTextInOrder)
     EXPECT_EQ(JS_GetIntegerValue(back, "n"), -5);
     EXPECT_EQ(JS_ArrayLength(JS_GetObject(back, "list")), 2u);
     JS_CloseOptions(-1);
+}
+
+// Records of a shape, whole or added to an object among its members, and
+// arrays of integers, are written as the members and elements they stand
+// for; what a record cannot take is refused.
+TEST(JsonWriter, RecordsAndIntegerArraysWriteTheMembersTheyStandFor)
+{
+    const js_shape_field_t point_fields[] = {{"x", JS_FIELD_INT, 0, nullptr}, {"y", JS_FIELD_INT, 0, nullptr}};
+    js_shape_t *point = JS_NewShape(point_fields, 2);
+    const js_shape_field_t fields[] = {{"a", JS_FIELD_INT, 0, nullptr},
+                                       {"b", JS_FIELD_INTS, 3, nullptr},
+                                       {"c \"q\"", JS_FIELD_OBJECT, 0, point},
+                                       {"d", JS_FIELD_OBJECTS, 2, point}};
+    js_shape_t *shape = JS_NewShape(fields, 4);
+    js_shape_t *empty = JS_NewShape(nullptr, 0);
+    ASSERT_TRUE(point && shape && empty);
+    EXPECT_EQ(JS_ShapeValues(shape), 1u + 3u + 2u + 4u);
+    const js_shape_field_t lacking[] = {{"o", JS_FIELD_OBJECT, 0, nullptr}};
+    EXPECT_EQ(JS_NewShape(lacking, 1), nullptr) << "an object member needs its shape";
+
+    json_mut_doc_t *doc = JS_NewDocument();
+    json_mut_t *root = JS_DocumentRoot(doc);
+    int32_t *values = nullptr;
+    json_mut_t *record = JS_NewRecord(doc, shape, &values);
+    ASSERT_NE(values, nullptr);
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        values[i] = i == 0 ? INT32_MIN : i;
+    }
+    json_mut_t *list = JS_NewArray(doc);
+    EXPECT_TRUE(JS_ArrayAppend(doc, list, record));
+    const int32_t ints[] = {-1, 0, INT32_MAX};
+    EXPECT_TRUE(JS_ArrayAppend(doc, list, JS_NewIntArray(doc, ints, 3)));
+    EXPECT_TRUE(JS_ArrayAppend(doc, list, JS_NewIntArray(doc, nullptr, 0)));
+    EXPECT_TRUE(JS_SetObject(doc, root, "list", list));
+    // Added to an object: its members are the object's, among the others.
+    json_mut_t *object = JS_NewObject(doc);
+    EXPECT_TRUE(JS_AddRecord(doc, object, empty, &values));
+    EXPECT_TRUE(JS_SetInt(doc, object, "before", 1));
+    EXPECT_TRUE(JS_AddRecord(doc, object, point, &values));
+    values[0] = 7;
+    values[1] = -7;
+    EXPECT_TRUE(JS_AddRecord(doc, object, empty, &values));
+    EXPECT_TRUE(JS_SetInt(doc, object, "after", 2));
+    EXPECT_TRUE(JS_SetObject(doc, root, "object", object));
+
+    const struct
+    {
+        const char *what;
+        int result;
+    } refused[] = {
+        {"a member added to a record", JS_SetInt(doc, record, "x", 1)},
+        {"a record placed twice", JS_SetObject(doc, root, "again", record)},
+        {"a record added to an array", JS_AddRecord(doc, list, point, &values)},
+        {"no shape", JS_NewRecord(doc, nullptr, &values) != nullptr},
+    };
+    for (const auto &r : refused)
+    {
+        EXPECT_EQ(r.result, 0) << r.what;
+    }
+    EXPECT_TRUE(JS_DocumentWhole(doc));
+
+    // Records and arrays of no integers, first in a document.
+    json_mut_doc_t *fresh = JS_NewDocument();
+    values = nullptr;
+    EXPECT_TRUE(JS_SetObject(fresh, JS_DocumentRoot(fresh), "e", JS_NewRecord(fresh, empty, &values)));
+    EXPECT_NE(values, nullptr) << "a block of none";
+    EXPECT_TRUE(JS_SetObject(fresh, JS_DocumentRoot(fresh), "n", JS_NewIntArray(fresh, nullptr, 0)));
+    EXPECT_EQ(Written(fresh), "{\"e\":{},\"n\":[]}");
+    JS_FreeDocument(fresh);
+
+    EXPECT_EQ(Written(doc), "{\"list\":[{\"a\":-2147483648,\"b\":[1,2,3],\"c \\\"q\\\"\":{\"x\":4,\"y\":5},"
+                            "\"d\":[{\"x\":6,\"y\":7},{\"x\":8,\"y\":9}]},[-1,0,2147483647],[]],"
+                            "\"object\":{\"before\":1,\"x\":7,\"y\":-7,\"after\":2}}");
+    JS_FreeDocument(doc);
+    JS_FreeShape(shape);
+    JS_FreeShape(point);
+    JS_FreeShape(empty);
+}
+
+// The text handed to a sink in pieces is the whole text; a sink that
+// refuses a piece stops the writing there.
+TEST(JsonWriter, TextInPiecesIsTheWholeTextAndStopsWhereRefused)
+{
+    json_mut_doc_t *doc = JS_NewDocument();
+    json_mut_t *root = JS_DocumentRoot(doc);
+    const std::string long_text(700000, 'x');
+    EXPECT_TRUE(JS_SetString(doc, root, "long", long_text.c_str()));
+    json_mut_t *array = JS_NewArray(doc);
+    for (int i = 0; i < 300000; ++i)
+    {
+        JS_ArrayAddInt(doc, array, i);
+    }
+    JS_SetObject(doc, root, "many", array);
+
+    struct Pieces
+    {
+        std::string text;
+        int count = 0;
+        int refuse_at = 0;   // the piece refused (from 1), 0 none
+        static bool Take(void *pieces, const char *text, size_t length)
+        {
+            Pieces *p = static_cast<Pieces *>(pieces);
+            if (++p->count == p->refuse_at)
+            {
+                return false;
+            }
+            p->text.append(text, length);
+            return true;
+        }
+    };
+    Pieces whole;
+    EXPECT_TRUE(JS_WriteDocumentTo(doc, Pieces::Take, &whole));
+    EXPECT_EQ(whole.text, Written(doc));
+    EXPECT_GT(whole.count, 2);
+    Pieces refused;
+    refused.refuse_at = 2;
+    EXPECT_FALSE(JS_WriteDocumentTo(doc, Pieces::Take, &refused));
+    EXPECT_EQ(refused.count, 2) << "no piece after the refused one";
+    JS_FreeDocument(doc);
 }
 
 } // namespace

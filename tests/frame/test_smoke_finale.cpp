@@ -115,6 +115,7 @@ TEST(SmokeFinale, TitleLevelIntermissionFinaleTextArtStage)
                                    "S_ChangeMusic: D_VICTOR",             // finale text
                                    "S_ChangeMusInfoMusic: D_KTART",       // art stage
                                    "S_ChangeMusInfoMusic: D_KTAFTR",      // the title loop goes on
+                                   "Exit Sequence[0]: G_WaitForSaves",    // saves under way are written
                                    "Exit Sequence[2]: M_SaveDefaults",    // stopped in order
                                }))
         << r.err;

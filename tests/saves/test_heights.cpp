@@ -735,6 +735,7 @@ TEST_F(MapSave, GameOfPatchedValuesSavesLoadsAndPlays)
             std::vector<char> text(path.begin(), path.end());
             text.push_back('\0');
             DoSaveGame(text.data());
+            G_WaitForSaves();
             ASSERT_FALSE(kvtest::ReadFile(path).empty()) << "the game saves to " << path;
         }
         periodic_save = 0;

@@ -43,6 +43,7 @@
 #include "frame/g_level.h"
 #include "menus/m_menu.h"
 #include "saves/g_demo.h"
+#include "saves/g_save.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/p_action.h"
@@ -392,6 +393,7 @@ class PatchedGame : public testing::Test
         std::vector<char> name(path.begin(), path.end());
         name.push_back('\0');
         DoSaveGame(name.data());
+        G_WaitForSaves();
         ASSERT_FALSE(kvtest::ReadFile(path).empty()) << "the game saves: " << kvtest::SaveGame::Prompt();
         messageString = nullptr;
         G_LoadGame(path.c_str(), 0, 0);

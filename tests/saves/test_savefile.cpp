@@ -143,6 +143,7 @@ class SaveFile : public testing::Test
         std::vector<char> name(path.begin(), path.end());
         name.push_back('\0');
         DoSaveGame(name.data());
+        G_WaitForSaves();
         const char *message = players[displayplayer].message;
         return message ? message : "";
     }

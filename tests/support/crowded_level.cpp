@@ -13,6 +13,7 @@
 #include "core/m_random.h"
 #include "core/z_zone.h"
 #include "saves/g_demo.h"
+#include "saves/g_save.h"
 #include "state/am_marks.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
@@ -403,6 +404,7 @@ std::vector<uint8_t> CrowdedLevel::Save()
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     DoSaveGame(name.data());
+    G_WaitForSaves();
     return ReadFile(path);
 }
 

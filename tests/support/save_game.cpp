@@ -61,6 +61,7 @@ void SaveGame::Save()
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     DoSaveGame(name.data());
+    G_WaitForSaves();
     file = ReadFile(path);
     size_t length = 0;
     byte *inflated = G_UnwrapSave(file.data(), file.size(), &length);
