@@ -45,6 +45,7 @@
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
+#include "world/p_trace.h"
 #include "support/definition_tables.h"
 #include "support/map_builder.h"
 #include "support/missile_gallery.h"
@@ -728,6 +729,30 @@ void BM_WeightCellWalks(benchmark::State &state)
     });
 }
 BENCHMARK(BM_WeightCellWalks)->Arg(4)->Arg(16)->Arg(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Traces across the grid level through a crowd of growing density, each
+// line and thing crossed handed out nearest first (P_COST_CELL,
+// P_COST_LINE, P_COST_TOUCH, P_COST_CROSSING): the steps of a hitscan that
+// passes over everything in its way.
+void BM_WeightTraces(benchmark::State &state)
+{
+    Scene scene(Grid(true), "");
+    const int per_cell = static_cast<int>(state.range(0));
+    for (int n = 0; n < per_cell * 41 * 41; ++n)
+    {
+        const int cell = n % (41 * 41);
+        scene.level->Spawn((cell % 41) * 128 + 24 + 80 * (n / (41 * 41)) / per_cell, (cell / 41) * 128 + 24 + 40 * (n % 2),
+                           MT_ZombieMan);
+    }
+    TimeUnits(state, [&] {
+        for (int i = 0; i < 41; ++i)
+        {
+            P_PathTraverse(40 * FRACUNIT, (i * 128 + 30) * FRACUNIT, (41 * 128 - 40) * FRACUNIT,
+                           ((40 - i) * 128 + 90) * FRACUNIT, [](intercept_t *) { return true; });
+        }
+    });
+}
+BENCHMARK(BM_WeightTraces)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The sector nodes of things of growing width set in the grid level (each
 // touches more of its 128-unit sectors): P_COST_SECNODE.
