@@ -663,7 +663,8 @@ bool Checker::PlayingThing(size_t i)
     {
         return Wrong(info < 0 ? "info" : "type", info < 0 ? info : type);
     }
-    if (state < 0)
+    // A visual-only thing runs its own chain and has no state.
+    if (state < 0 && !visual)
     {
         return Wrong("state", state);
     }

@@ -97,6 +97,36 @@ TEST_F(Archive, RoundTripReversesChainsOnceAndRestoresPlayState)
     EXPECT_EQ(kvtest::ArchiveText(), archive_);
 }
 
+// Trail puffs and flakes are things of their own chain, without a state:
+// a save holding them loads and plays on as the game that made it.
+TEST_F(Archive, VisualThingsComeBackAndPlayOn)
+{
+    const mobj_t *player = players[0].mo;
+    ASSERT_NE(player, nullptr);
+    mobj_t *puff = P_SpawnVisualMobj(player->x, player->y, player->z + 20 * FRACUNIT, 1);
+    mobj_t *flake = P_SpawnVisualMobj(player->x + 16 * FRACUNIT, player->y, player->z + 40 * FRACUNIT, 8);
+    ASSERT_TRUE(puff && flake);
+    // The fixture's sprite table is shorter than the game's, which holds
+    // the sprite a visual thing is given.
+    puff->sprite = flake->sprite = 0;
+    flake->flags |= MF_NOGRAVITY;
+    flake->momz = -FRACUNIT;
+    flake->alttics = 30;
+    ASSERT_EQ(puff->state, nullptr);
+    const uint64_t digest = kvtest::PlayDigest();
+    const std::string text = kvtest::ArchiveText();
+    // Short of the puff's next row (and its translucency).
+    level_->RunTics(2);
+    const uint64_t later = kvtest::PlayDigest();
+
+    level_.reset();
+    level_ = FreshLevel();
+    ASSERT_EQ(kvtest::LoadArchiveText(text), "");
+    EXPECT_EQ(kvtest::PlayDigest(), digest);
+    level_->RunTics(2);
+    EXPECT_EQ(kvtest::PlayDigest(), later);
+}
+
 TEST_F(Archive, StoppedRemovedAndPlaceholderRecordsComeBack)
 {
     JsonNode root = kvtest::ParseJson(archive_);
