@@ -773,4 +773,28 @@ void BM_WeightSectorNodes(benchmark::State &state)
 }
 BENCHMARK(BM_WeightSectorNodes)->Arg(16)->Arg(256)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Wide things made all over the grid level, each making its sector nodes
+// afresh in lists the rest of the crowd has made cold: the spawns of a
+// runaway of wide things (P_COST_SPAWN, P_COST_SECNODE).
+void BM_WeightWideSpawns(benchmark::State &state)
+{
+    Scene scene(Grid(false), "");
+    const int things = 2000;
+    const fixed_t radius = static_cast<fixed_t>(state.range(0)) * FRACUNIT;
+    const int saved_radius = mobjinfo[MT_Blood].radius;
+    mobjinfo[MT_Blood].radius = radius;
+    uint32_t seed = 1;
+    TimeUnits(state, [&] {
+        for (int i = 0; i < things; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const int x = 64 + static_cast<int>(seed >> 8) % (41 * 128 - 128);
+            const int y = 64 + static_cast<int>(seed >> 20) % (41 * 128 - 128);
+            scene.level->Spawn(x, y, MT_Blood);
+        }
+    });
+    mobjinfo[MT_Blood].radius = saved_radius;
+}
+BENCHMARK(BM_WeightWideSpawns)->Arg(20)->Arg(128)->Arg(512)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace

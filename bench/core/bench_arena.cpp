@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/m_arena.h"
+#include "core/m_array.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ void ReleaseArena(arena_t *arena)
 {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     M_ArenaClear(arena);
-    hashmap_free(arena->block_map);
+    array_free(arena->blocks);
     munmap(arena->base, (static_cast<size_t>(arena->reserved) + page - 1) / page * page);
     free(arena);
 }

@@ -385,7 +385,7 @@ void PlayBurst(kvtest::SaveGame &game, benchmark::State &state)
     }
     game.level->RunTics(3);
     state.counters["live"] = live;
-    state.counters["peak_blocks"] = thinkers_arena->block_map->count;
+    state.counters["peak_blocks"] = M_ArenaBlockCount(thinkers_arena);
 }
 
 // The whole writer: the document, its text, the image and the file.
@@ -432,7 +432,7 @@ void BM_LoadAfterBurst(benchmark::State &state)
     }
     state.counters["file_bytes"] = static_cast<double>(game.file.size());
     state.counters["text_bytes"] = static_cast<double>(game.text.size());
-    state.counters["loaded_blocks"] = thinkers_arena->block_map->count;
+    state.counters["loaded_blocks"] = M_ArenaBlockCount(thinkers_arena);
 }
 
 // A rewind key frame stored there: it copies the arenas as they are.

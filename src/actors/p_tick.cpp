@@ -128,7 +128,7 @@ int64_t ArenaBlocks()
     {
         return 0;
     }
-    int64_t blocks = thinkers_arena->block_map->count;
+    int64_t blocks = M_ArenaBlockCount(thinkers_arena);
     array_foreach(record, thinkers_arena->free_lists)
     {
         blocks -= array_size(record->list);

@@ -2,6 +2,7 @@
 
 #include "core/m_arena.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +44,6 @@ static void Commit(unsigned char *start, unsigned char *end)
     }
 }
 
-static hashmap_t *NewBlockMap(void)
-{
-    return hashmap_init(1024, sizeof(arena_block_t));
-}
-
 arena_t *M_ArenaInit(int reserve, int commit)
 {
     if (reserve <= 0 || commit < 0)
@@ -69,7 +65,7 @@ arena_t *M_ArenaInit(int reserve, int commit)
     arena->cursor = arena->base;
     arena->committed_end = arena->base + commit;
     arena->free_lists = nullptr;
-    arena->block_map = NewBlockMap();
+    arena->blocks = nullptr;
     return arena;
 }
 
@@ -119,7 +115,7 @@ static bool FitsInReservation(const arena_t *arena, uintptr_t bytes)
 void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
 {
     // A block of no bytes still gets an address of its own, so that no two
-    // blocks share a block-map entry.
+    // blocks share one.
     if (size == 0)
     {
         size = 1;
@@ -165,9 +161,8 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
     unsigned char *block = arena->cursor + gap;
     arena->cursor = block + size;
 
-    const arena_block_t record = {static_cast<int32_t>(size), static_cast<int32_t>(alignment),
-                                  arena->block_map->count};
-    hashmap_put(arena->block_map, reinterpret_cast<uintptr_t>(block), &record);
+    array_push(arena->blocks, arena_block_t{static_cast<uint32_t>(block - arena->base), static_cast<int32_t>(size),
+                                            static_cast<int32_t>(alignment)});
 
     memset(block, 0, size);
     return block;
@@ -181,15 +176,35 @@ bool M_ArenaHasRoom(const arena_t *arena, size_t size, size_t alignment)
     return (freed && array_size(freed->list) > 0) || FitsInReservation(arena, GapBefore(arena, alignment) + size);
 }
 
+int M_ArenaBlockCount(const arena_t *arena)
+{
+    return array_size(arena->blocks);
+}
+
+const arena_block_t *M_ArenaFindBlock(const arena_t *arena, const void *block)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(arena->base);
+    if (at < base || at >= reinterpret_cast<uintptr_t>(arena->cursor))
+    {
+        return nullptr;
+    }
+    const uint32_t offset = static_cast<uint32_t>(at - base);
+    const arena_block_t *first = arena->blocks;
+    const arena_block_t *last = array_end(arena->blocks);
+    const arena_block_t *found =
+        std::lower_bound(first, last, offset, [](const arena_block_t &b, uint32_t o) { return b.offset < o; });
+    return found != last && found->offset == offset ? found : nullptr;
+}
+
 void arena_free(arena_t *arena, void *block)
 {
-    const void *value = hashmap_get(arena->block_map, reinterpret_cast<uintptr_t>(block));
-    if (!value)
+    const arena_block_t *found = M_ArenaFindBlock(arena, block);
+    if (!found)
     {
         I_Error("Freed a pointer not from arena");
     }
-    arena_block_t info;
-    memcpy(&info, value, sizeof(info));
+    const arena_block_t info = *found;
 
     array_foreach(record, arena->free_lists)
     {
@@ -226,26 +241,20 @@ void M_ArenaClear(arena_t *arena)
 {
     arena->cursor = arena->base;
     FreeFreeLists(arena->free_lists);
-    hashmap_free(arena->block_map);
-    arena->block_map = NewBlockMap();
+    array_free(arena->blocks);
 }
 
 void **M_ArenaTable(arena_t *arena)
 {
-    const int count = arena->block_map->count;
+    const int count = array_size(arena->blocks);
     void **table = static_cast<void **>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(void *)));
     if (!table)
     {
         I_Error("failed on reallocation");
     }
-    for (hashmap_iterator_t it = hashmap_iterator(arena->block_map); hashmap_next(&it);)
+    for (int i = 0; i < count; ++i)
     {
-        arena_block_t info;
-        memcpy(&info, it.value, sizeof(info));
-        if (info.number >= 0 && info.number < count)
-        {
-            table[info.number] = reinterpret_cast<void *>(static_cast<uintptr_t>(it.key));
-        }
+        table[i] = arena->base + arena->blocks[i].offset;
     }
     return table;
 }
@@ -276,6 +285,19 @@ arena_free_list_t *CopyBlocks(const arena_free_list_t *free_lists)
     return copy;
 }
 
+// A copy of a list of blocks (null for an empty one).
+static arena_block_t *CopyList(const arena_block_t *blocks)
+{
+    const int count = array_size(blocks);
+    arena_block_t *copy = nullptr;
+    if (count > 0)
+    {
+        array_resize(copy, count);
+        memcpy(copy, blocks, sizeof(arena_block_t) * static_cast<size_t>(count));
+    }
+    return copy;
+}
+
 void M_ArenaSnapshot(const arena_t *arena, arena_copy_t *copy)
 {
     copy->length = static_cast<size_t>(arena->cursor - arena->base);
@@ -286,7 +308,7 @@ void M_ArenaSnapshot(const arena_t *arena, arena_copy_t *copy)
         memcpy(copy->image, arena->base, copy->length);
     }
     copy->free_lists = CopyBlocks(arena->free_lists);
-    copy->block_map = M_HashMapCopy(arena->block_map);
+    copy->blocks = CopyList(arena->blocks);
 }
 
 void M_ArenaRestore(arena_t *arena, const arena_copy_t *copy)
@@ -301,8 +323,8 @@ void M_ArenaRestore(arena_t *arena, const arena_copy_t *copy)
     FreeFreeLists(arena->free_lists);
     arena->free_lists = CopyBlocks(copy->free_lists);
 
-    hashmap_free(arena->block_map);
-    arena->block_map = M_HashMapCopy(copy->block_map);
+    array_free(arena->blocks);
+    arena->blocks = CopyList(copy->blocks);
 }
 
 void M_ArenaFreeCopy(arena_copy_t *copy)
@@ -311,6 +333,5 @@ void M_ArenaFreeCopy(arena_copy_t *copy)
     copy->image = nullptr;
     copy->length = 0;
     FreeFreeLists(copy->free_lists);
-    hashmap_free(copy->block_map);
-    copy->block_map = nullptr;
+    array_free(copy->blocks);
 }

@@ -3,17 +3,18 @@
 // Because every block lies inside one range, a snapshot of the used part
 // can be copied back in place later and every pointer stored inside it is
 // valid again (rewind key frames).  Freed blocks go to free lists by size
-// and alignment; every block ever handed out is recorded in a block map
-// with its allocation number, from which M_ArenaTable lists all blocks in
-// allocation order.  Fresh blocks are carved at growing addresses and a
-// reused block keeps its address and number, so the allocation order is
-// the order of the blocks' addresses.
+// and alignment; every block ever handed out is recorded in the arena's
+// list of blocks, from which M_ArenaTable lists all blocks in allocation
+// order.  Fresh blocks are carved at growing addresses and a reused block
+// keeps its address and place, so the list, in allocation order, is also
+// in the order of the blocks' addresses: a block is found by a binary
+// search, and a new one is added at the end (no table to rebuild as the
+// arena fills).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/m_hashmap.h"
 
 // Blocks of one size and alignment that were freed and not yet reused.
 typedef struct
@@ -23,12 +24,13 @@ typedef struct
     int32_t alignment;
 } arena_free_list_t;
 
-// Block map value (12 bytes).
+// A block handed out since the last clear (12 bytes); its allocation
+// number is its place in the arena's list.
 typedef struct
 {
+    uint32_t offset; // from the arena's base
     int32_t size;
     int32_t alignment;
-    int32_t number; // allocation number: 0, 1, 2, ... since the last clear
 } arena_block_t;
 
 typedef struct
@@ -38,7 +40,7 @@ typedef struct
     unsigned char *cursor;        // first byte not yet handed out
     unsigned char *committed_end; // readable and writable up to here
     arena_free_list_t *free_lists; // growable array, null when there are none
-    hashmap_t *block_map;         // block address -> arena_block_t
+    arena_block_t *blocks;        // growable array, in allocation (and address) order
 } arena_t;
 
 // A snapshot of an arena; it belongs to whoever made it.
@@ -47,7 +49,7 @@ typedef struct
     void *image;                   // copy of the bytes from base to cursor
     size_t length;
     arena_free_list_t *free_lists; // CopyBlocks of the arena's free lists
-    hashmap_t *block_map;          // M_HashMapCopy of the block map
+    arena_block_t *blocks;         // copy of the arena's list of blocks
 } arena_copy_t;
 
 // A new arena reserving `reserve` bytes with `commit` bytes usable at once.
@@ -64,10 +66,15 @@ void arena_free(arena_t *arena, void *block);
 void M_ArenaClear(arena_t *arena);
 // A new calloc array with the address of every block ever handed out since
 // the last clear (freed ones too), indexed by allocation number; the length
-// is the block map's count.  The caller frees it.
+// is M_ArenaBlockCount.  The caller frees it.
 void **M_ArenaTable(arena_t *arena);
+// The blocks handed out since the last clear, freed ones too.
+int M_ArenaBlockCount(const arena_t *arena);
+// The block that starts at `block`, or null when no block of the arena
+// starts there.
+const arena_block_t *M_ArenaFindBlock(const arena_t *arena, const void *block);
 
-// Fills a snapshot of the arena: its used bytes, free lists and block map.
+// Fills a snapshot of the arena: its used bytes, free lists and blocks.
 void M_ArenaSnapshot(const arena_t *arena, arena_copy_t *copy);
 // Puts the arena back into the state of the snapshot, which stays usable.
 void M_ArenaRestore(arena_t *arena, const arena_copy_t *copy);

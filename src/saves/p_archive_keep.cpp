@@ -234,7 +234,7 @@ struct Held
     explicit Held(load_arena_t which) : arena(ArenaOf(which)), out(&archive_blocks[which])
     {
         *out = archive_blocks_t{};
-        if (arena && arena->block_map && arena->cursor > arena->base)
+        if (arena && arena->cursor > arena->base)
         {
             out->base = reinterpret_cast<uintptr_t>(arena->base);
             Table(SmallestRecord(which));
@@ -272,7 +272,7 @@ struct Held
         {
             return false;
         }
-        if (!listed && !hashmap_get(arena->block_map, at))
+        if (!listed && !M_ArenaFindBlock(arena, block))
         {
             return false;
         }

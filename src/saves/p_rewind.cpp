@@ -385,7 +385,7 @@ void P_FreeKeyframe(keyframe_t *frame)
     std::free(frame->stream);
     for (arena_copy_t &copy : frame->arenas)
     {
-        if (copy.image || copy.free_lists || copy.block_map)
+        if (copy.image || copy.free_lists || copy.blocks)
         {
             M_ArenaFreeCopy(&copy);
         }

@@ -25,7 +25,7 @@ void ReleaseArena(arena_t *arena)
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t reserved = (static_cast<size_t>(arena->reserved) + page - 1) / page * page;
     M_ArenaClear(arena);
-    hashmap_free(arena->block_map);
+    array_free(arena->blocks);
     munmap(arena->base, reserved);
     free(arena);
 }
@@ -33,7 +33,7 @@ void ReleaseArena(arena_t *arena)
 std::vector<void *> Table(arena_t *arena)
 {
     void **table = M_ArenaTable(arena);
-    std::vector<void *> out(table, table + arena->block_map->count);
+    std::vector<void *> out(table, table + M_ArenaBlockCount(arena));
     free(table);
     return out;
 }

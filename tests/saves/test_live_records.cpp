@@ -54,7 +54,7 @@ void Burst(SaveGame &game, int count)
 
 int ArenaBlocks(const arena_t *arena)
 {
-    return arena->block_map->count;
+    return M_ArenaBlockCount(arena);
 }
 
 TEST(LiveRecords, SaveAfterABurstHoldsTheLiveThingsAndPlaysOn)

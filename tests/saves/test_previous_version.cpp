@@ -245,7 +245,7 @@ TEST(PreviousVersion, SavesWithFreedRecordsLoadWithoutThemAndPlayOnAsTheyDid)
             ++ring;
         }
         ASSERT_GT(root["thinkers"].elements.size(), static_cast<size_t>(ring) + 1) << "the file holds freed records";
-        EXPECT_EQ(thinkers_arena->block_map->count, ring + 1) << "the ring's records and the attacker";
+        EXPECT_EQ(M_ArenaBlockCount(thinkers_arena), ring + 1) << "the ring's records and the attacker";
         EXPECT_EQ(players[0].attacker->thinker.function, P_RemoveMobjThinkerDelayed);
         int listed = 0;
         for (int i = 0; i < numsectors; ++i)
@@ -256,7 +256,7 @@ TEST(PreviousVersion, SavesWithFreedRecordsLoadWithoutThemAndPlayOnAsTheyDid)
             }
         }
         ASSERT_GT(root["msecnodes"].elements.size(), static_cast<size_t>(listed)) << "the file holds free nodes";
-        EXPECT_EQ(msecnodes_arena->block_map->count, listed);
+        EXPECT_EQ(M_ArenaBlockCount(msecnodes_arena), listed);
 
         game.level->RunTics(kPlayedTics);
         EXPECT_EQ(kvtest::PlayDigest(), stored.played);
