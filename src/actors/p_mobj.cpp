@@ -421,9 +421,11 @@ void P_SetMobjState(mobj_t *mobj, int state)
         }
     } while (!mobj->tics && !(seen[state] & mark));
 
+    // Told once for the outermost change, however many of the changes
+    // nested in it end in a cycle (a fan-out of jumps meets one per leaf).
     if (!removed && !mobj->tics)
     {
-        varkprintf(nullptr, 0, "Warning: State Cycle Detected");
+        P_ShowStateCut(setstate_cut_shown);
     }
 
     --setstate_nesting;
