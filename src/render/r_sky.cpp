@@ -394,13 +394,18 @@ void GetLayer(const byte *&at, skytex_t *layer)
     layer->old_y_offset = values[3];
 }
 
+// The cells of a sky's fire (none without one).
+size_t FireCells(const sky_t *sky)
+{
+    int w = 0, h = 0;
+    return FireSize(sky, &w, &h) ? size_t(w) * size_t(h) : 0;
+}
+
 // The image's bytes for one sky: its layers, its fire's countdown and
 // cells.
 size_t SkyState(const sky_t *sky)
 {
-    int w = 0, h = 0;
-    const size_t cells = FireSize(sky, &w, &h) ? size_t(w) * size_t(h) : 0;
-    return 2 * LAYER_STATE + sizeof(int) + cells;
+    return 2 * LAYER_STATE + sizeof(int) + FireCells(sky);
 }
 
 } // namespace
@@ -456,7 +461,7 @@ std::vector<byte> R_KeepSkyState(void)
         PutLayer(&image, sky->foreground);
         bytes = reinterpret_cast<const byte *>(&sky->fire_countdown);
         image.insert(image.end(), bytes, bytes + sizeof(sky->fire_countdown));
-        const size_t cells = SkyState(sky) - 2 * LAYER_STATE - sizeof(int);
+        const size_t cells = FireCells(sky);
         if (cells > 0)
         {
             image.insert(image.end(), sky->fire, sky->fire + cells);

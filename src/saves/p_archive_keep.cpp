@@ -219,7 +219,7 @@ size_t SmallestRecord(load_arena_t which)
 // found; numbered at the end in the order of their allocation.  Lists the
 // game keeps of its records (the thinker ring, the touching-sector and
 // active-list nodes) hold only the arena's records; another pointer to one
-// not held yet is looked up in the arena's block map.
+// not held yet is looked up in the arena's list of blocks.
 struct Held
 {
     struct Block

@@ -7,7 +7,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "state/d_state.h"
 #include "screens/st_stuff.h"
@@ -31,16 +30,8 @@ static void VPrint(player_t *player, int message_class, const char *format, va_l
     {
         return;
     }
-    player_t *target = player ? player : &players[displayplayer];
-    // A plain text set again before the message widget took it in changes
-    // nothing the player sees; a patch's state cycles ask for their warning
-    // many thousand times a tic, so it is not formatted again.
-    if (!strchr(format, '%') && target->message == message_buffer && strcmp(message_buffer, format) == 0)
-    {
-        return;
-    }
     vsnprintf(message_buffer, sizeof(message_buffer), format, args);
-    target->message = message_buffer;
+    (player ? player : &players[displayplayer])->message = message_buffer;
 }
 
 void varkprintf(player_t *player, int message_class, const char *format, ...)

@@ -30,7 +30,7 @@ constexpr size_t MB = 1000000;
 
 // Loads the file, watching the heap: the most bytes held beyond those held
 // before; *kept gets those the loaded game still holds after (the level's
-// tables, the block map of its thinkers' arena).
+// tables, the list of its thinkers' arena's blocks).
 size_t LoadPeak(SaveGame &game, const std::vector<uint8_t> &file, int *loaded, size_t *kept = nullptr)
 {
     kvtest::StartHeapPeak();
