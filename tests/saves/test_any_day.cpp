@@ -5,27 +5,37 @@
 // level set-up after the start-up's date function was given the day.  It
 // saves with the game's writer at the tic its flakes are made, loads on
 // that day and on a plain one and plays on as the game that never saved.
+// On the same level, the values the game's own code gives the
+// archive's ranged fields at their extremes lie in the ranges the
+// archive's tables give them, and the game that made them saves and loads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "actors/p_actions.h"
 #include "actors/p_cheats.h"
 #include "actors/p_mobj.h"
+#include "actors/p_player.h"
+#include "actors/p_pspr.h"
 #include "core/m_array.h"
 #include "core/m_config.h"
 #include "core/m_random.h"
 #include "frame/d_main.h"
+#include "frame/g_compat.h"
 #include "menus/m_menu.h"
 #include "render/r_data.h"
 #include "render/r_main.h"
 #include "saves/g_demo.h"
 #include "saves/g_save.h"
+#include "saves/p_archive_tables.h"
 #include "state/am_marks.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
+#include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "state/p_playerrec.h"
 #include "support/definition_tables.h"
@@ -39,8 +49,10 @@
 #include "support/save_level.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "world/p_mapformat.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
+#include "world/p_spec.h"
 
 // Inside a namespace of its own: the folder's tests build as one unit.
 namespace test_any_day
@@ -58,15 +70,17 @@ struct Date
 };
 constexpr Date kPlainDay = {6, 15};
 
-// A 1536-unit yard (floor 0) and east of it a ledge 256 units high, both
-// under the sky (the fixture has no flats: every flat is -1, the sky's
-// number here).  The player starts in the yard facing the imp; the
+// A 1536-unit yard (floor 0) and east of it a ledge 256 units high (tag
+// 1), both under the sky (the fixture has no flats: every flat is -1, the
+// sky's number here).  The player starts in the yard facing the imp; the
 // bonuses lie out of everyone's way.
 kvtest::MapData SkyYard()
 {
     kvtest::MapData map;
     map.AddSector({0, 512});
-    map.AddSector({256, 512});
+    kvtest::MapSector ledge{256, 512};
+    ledge.tag = 1;
+    map.AddSector(ledge);
     map.AddWall(0, 0, 0, 1536, 0);
     map.AddWall(0, 1536, 1536, 1536, 0);
     map.AddWall(1536, 1536, 1536, 0, 0, 1);
@@ -90,6 +104,7 @@ class AnyDay : public testing::Test
     void SetUp() override
     {
         saved_rng_ = rng;
+        saved_loadout_ = initial_loadout;
         saved_view_[0] = viewx;
         saved_view_[1] = viewy;
         saved_view_[2] = viewz;
@@ -108,8 +123,13 @@ class AnyDay : public testing::Test
         frame_hooks.save_finished = []() {};
         frame_hooks.start_title = []() {};
         frame_hooks.init_new = [](int, int episode, int map) { SetUpLevel(episode, map); };
-        // The flakes' translucency is made from the palette.
-        std::vector<kvtest::Lump> lumps = kvtest::BuildMapLumps(SkyYard());
+        // The flakes' translucency is made from the palette; the marker of
+        // a MAP00 stands before the level.
+        std::vector<kvtest::Lump> lumps = {{"MAP00", {}}};
+        for (kvtest::Lump &lump : kvtest::BuildMapLumps(SkyYard()))
+        {
+            lumps.push_back(lump);
+        }
         lumps.push_back({"PLAYPAL", kvtest::MakePlaypal()});
         kvtest::LoadWad(dir_.File("yard.wad"), lumps);
         restore_comp = 0;
@@ -141,6 +161,7 @@ class AnyDay : public testing::Test
         viewy = saved_view_[1];
         viewz = saved_view_[2];
         rng = saved_rng_;
+        initial_loadout = saved_loadout_;
         gameaction = GAMEACTION_NONE;
         menuactive = 0;
         messageString = nullptr;
@@ -248,6 +269,7 @@ class AnyDay : public testing::Test
     kvtest::SaveHooks hooks_{dir_.path};
     std::string path_ = dir_.File("kestsav0.dsg");
     rng_t saved_rng_{};
+    initial_loadout_t saved_loadout_{};
     fixed_t saved_view_[3] = {};
     skill_t saved_skill_ = SKILL_1;
     compdb_entry_t *saved_comp_database_ = nullptr;
@@ -283,6 +305,122 @@ TEST_F(AnyDay, SaveOfEveryDateLoadsOnAnyDayAndPlaysOn)
             EXPECT_EQ(Play(kTics), never_saved);
         }
     }
+}
+
+// The line between the yard and the ledge (its back side the ledge's).
+line_t *LedgeLine()
+{
+    for (int i = 0; i < numlines; ++i)
+    {
+        const int32_t back = lines[i].sidenum[1];
+        if (back >= 0 && sides[back].sector == &sectors[1])
+        {
+            return &lines[i];
+        }
+    }
+    return nullptr;
+}
+
+// Each row runs the game's code that gives a ranged field its extreme
+// value, in turn on the level as the rows before left it; the value lies in
+// the range the archive's table gives the field, and the game that made
+// them all saves and loads.
+TEST_F(AnyDay, RangedFieldsTakeTheExtremesTheirMakersGive)
+{
+    Start(kPlainDay);
+    player_t *player = &players[0];
+    psprite_t *weapon = &player->psprites[PSPRITE_WEAPON];
+    line_t door = *LedgeLine();
+    plat_t *lift = nullptr;
+    struct Row
+    {
+        const char *label;
+        archive_fields_t fields;
+        const char *key;
+        std::function<int64_t()> make;
+        int64_t made;
+    };
+    const Row rows[] = {
+        {"a flake the set-up lowers onto the floor", P_ArchiveKindFields(0), "alttics",
+         [] {
+             const flaker_t spot{512 * FRACUNIT, 512 * FRACUNIT, 512 * FRACUNIT, &sectors[0]};
+             rng_override = 255;
+             SpawnFlake(&spot);
+             rng_override = -1;
+             return reinterpret_cast<const mobj_t *>(thinkercap.prev)->alttics;
+         },
+         28},
+        {"a thing spawned on the highest draw looks for the last player", P_ArchiveKindFields(0), "lastlook",
+         [&] {
+             rng_override = 255;
+             const mobj_t *mo = P_SpawnMobj(player->mo->x, player->mo->y, SPAWN_ON_FLOOR, P_FindVarkedNum(3001));
+             rng_override = -1;
+             return mo->lastlook;
+         },
+         3},
+        {"a door line used on a lift at the oldest levels", P_ArchiveKindFields(8), "wait",
+         [&] {
+             demo_version = 109;
+             door.tag = 1;
+             EV_DoPlat(&door, PLAT_DOWN_WAIT_UP_STAY, 0);
+             lift = reinterpret_cast<plat_t *>(sectors[1].floordata);
+             door.special = 1;
+             EV_VerticalDoor(&door, player->mo);
+             return lift->wait;
+         },
+         -1},
+        {"that lift 80 tics on: 256 units down at 4 a tic, then 15 tics waiting", P_ArchiveKindFields(8), "count",
+         [&] {
+             Play(80);
+             return lift->count;
+         },
+         -16},
+        {"a weapon lowered with no change pending at level 220", archive_player_fields, "readyweapon",
+         [&] {
+             demo_version = 220;
+             player->pendingweapon = WP_NOCHANGE;
+             weapon->sy = WEAPONBOTTOM;
+             A_Lower(player, weapon);
+             return player->readyweapon;
+         },
+         WP_NOCHANGE},
+        {"the carousel's weapon of a switch from it", archive_player_fields, "nextweapon",
+         [&] {
+             P_SwitchWeapon(player);
+             return player->nextweapon;
+         },
+         WP_NOCHANGE},
+        {"the start loadout taken then", archive_value_fields, "initial_loadout_readyweapon",
+         [] {
+             G_UpdateInitialLoadout();
+             return initial_loadout.readyweapon;
+         },
+         WP_NOCHANGE},
+        {"a weapon's brightest flash", archive_player_fields, "extralight",
+         [&] {
+             A_Light2(player, weapon);
+             return player->extralight;
+         },
+         2},
+        {"a new game of the commercial game's MAP00", archive_value_fields, "gamemap",
+         [] {
+             int episode = 1, map = 0;
+             P_StartingMap(&episode, &map);
+             return map;
+         },
+         0},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        const archive_field_t *field = P_FindField(row.fields, row.key);
+        ASSERT_NE(field, nullptr);
+        const int64_t made = row.make();
+        EXPECT_EQ(made, row.made);
+        EXPECT_TRUE(P_ValueFits(*field, made)) << made << " is outside " << field->low << " to " << field->high;
+    }
+    EXPECT_EQ(Save(), "");
+    EXPECT_EQ(Load(), 1) << kvtest::SaveGame::Prompt();
 }
 
 } // namespace
