@@ -4,8 +4,10 @@
 // the player's eyes are below, an imp and two bonuses, is set up by the
 // level set-up after the start-up's date function was given the day.  It
 // saves with the game's writer at the tic its flakes are made, loads on
-// that day and on a plain one and plays on as the game that never saved.
-// On the same level, the values the game's own code gives the
+// that day and on a plain one and plays on as the game that never saved;
+// and the snow one machine makes for its own screen leaves what every
+// machine of a game plays alike, at every compatibility level's way of
+// spawning.  On the same level, the values the game's own code gives the
 // archive's ranged fields at their extremes lie in the ranges the
 // archive's tables give them, and the game that made them saves and loads.
 #include <gtest/gtest.h>
@@ -207,7 +209,7 @@ class AnyDay : public testing::Test
 
     // Plays tics without input, the view (which the snow falls around) at
     // the player's eyes; the digest after each.
-    static std::vector<uint64_t> Play(int tics)
+    static std::vector<uint64_t> Play(int tics, bool shared)
     {
         std::vector<uint64_t> digests;
         for (int t = 0; t < tics; ++t)
@@ -217,7 +219,7 @@ class AnyDay : public testing::Test
             viewy = players[0].mo->y;
             viewz = players[0].viewz;
             P_Ticker();
-            digests.push_back(kvtest::PlayDigest());
+            digests.push_back(shared ? kvtest::SharedPlayDigest() : kvtest::PlayDigest());
         }
         return digests;
     }
@@ -296,14 +298,43 @@ TEST_F(AnyDay, SaveOfEveryDateLoadsOnAnyDayAndPlaysOn)
             EXPECT_GE(flake->alttics, 28);
         }
         ASSERT_EQ(Save(), "");
-        const std::vector<uint64_t> never_saved = Play(kTics);
+        const std::vector<uint64_t> never_saved = Play(kTics, false);
         for (const Date &load_day : {day, kPlainDay})
         {
             SCOPED_TRACE("loaded on " + std::to_string(load_day.month) + "/" + std::to_string(load_day.day));
             SetDate(load_day);
             ASSERT_EQ(Load(), 1) << kvtest::SaveGame::Prompt();
-            EXPECT_EQ(Play(kTics), never_saved);
+            EXPECT_EQ(Play(kTics, false), never_saved);
         }
+    }
+}
+
+// One machine's snow (its class of random numbers, its menu draws, its
+// flakes' records) leaves what every machine plays alike: the level set up
+// on the 25th plays as the one set up on a plain day, and a save made in
+// the snow loads on the plain day and plays on alike.
+TEST_F(AnyDay, SnowOfOneMachinesDateLeavesThePlayAlike)
+{
+    nodrawers = 0;
+    for (const int level : {109, 202, 221})
+    {
+        SCOPED_TRACE(level);
+        demo_version = level;
+        Start(kPlainDay);
+        const std::vector<uint64_t> plain = Play(2 * kTics, true);
+
+        Start({12, 25});
+        std::vector<uint64_t> snowy = Play(kTics, true);
+        const size_t falling = Flakes().size();
+        ASSERT_EQ(Save(), "");
+        const std::vector<uint64_t> never_saved = Play(kTics, true);
+        snowy.insert(snowy.end(), never_saved.begin(), never_saved.end());
+        EXPECT_EQ(snowy, plain);
+        EXPECT_GT(falling, 0u);
+
+        SetDate(kPlainDay);
+        ASSERT_EQ(Load(), 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(Play(kTics, true), never_saved);
     }
 }
 
@@ -371,7 +402,7 @@ TEST_F(AnyDay, RangedFieldsTakeTheExtremesTheirMakersGive)
          -1},
         {"that lift 80 tics on: 256 units down at 4 a tic, then 15 tics waiting", P_ArchiveKindFields(8), "count",
          [&] {
-             Play(80);
+             Play(80, false);
              return lift->count;
          },
          -16},
