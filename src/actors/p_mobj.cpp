@@ -619,6 +619,15 @@ void SpawnFlake(const flaker_t *spot, bool prespawn)
     {
         height -= (height - floor) * Quib_Random() / 255;
     }
+    // A viewer below the floor of a raised sector would place its flake
+    // under that floor, with a time to fall below zero (or of -1, which
+    // the alternative states take for ever): there is nothing for it to
+    // fall through, and none spawns.  Like the other refusals it skips the
+    // speed's draw; the draws before it keep their order.
+    if (height < floor)
+    {
+        return;
+    }
 
     mobj_t *mo = P_SpawnVisualMobj(x, y, static_cast<fixed_t>(height), 8);
     if (!mo)

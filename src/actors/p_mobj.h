@@ -106,7 +106,8 @@ int P_FindVarkedNum(int editornum);
 struct mobj_s *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate);
 // One snow flake near a spot (flaker_t of the level set-up; its z is the
 // ceiling height); prespawn: placed by the level set-up, seen from the
-// display player's eyes and lowered at random.
+// display player's eyes and lowered at random.  None spawns below the
+// spot's floor: a flake has at least the 28 tics it lies on the floor.
 void SpawnFlake(const flaker_t *spot, bool prespawn);
 void SpawnFlake(const flaker_t *spot);   // the level set-up's form: prespawn
 

@@ -142,9 +142,14 @@ constexpr archive_field_t floor_fields[] = {
     R(floormover_t, floordestheight, HEIGHT), R(floormover_t, speed, SPEED),
 };
 
+// A lift's wait is -1 once a door line was used on its sector at the
+// oldest levels (the door's direction written over it).  Its count runs
+// down from its wait as a 32-bit number that wraps: from that -1, or from
+// the 0 of a lift that changes its floor and was sent back down, it goes
+// through every value before it reaches 0.
 constexpr archive_field_t lift_fields[] = {
     F(plat_t, sector, AF_SECTOR), R(plat_t, speed, SPEED), R(plat_t, low, HEIGHT), R(plat_t, high, HEIGHT),
-    R(plat_t, wait, TICS), R(plat_t, count, TICS), F(plat_t, status, AF_I32),
+    R(plat_t, wait, TICS_OR_FOREVER), R(plat_t, count, DURATION), F(plat_t, status, AF_I32),
     F(plat_t, oldstatus, AF_I32), F(plat_t, crush, AF_I32), F(plat_t, tag, AF_I32), F(plat_t, type, AF_I32),
     F(plat_t, list, AF_PLATNODE),
 };
@@ -276,7 +281,8 @@ constexpr archive_field_t visited_fields[] = {
 // A player: the view's height and its change, the counters of the powers
 // (-1 for ever), the tallies of the intermission, a weapon flash's light
 // (0 to 2 steps), the weapons (a weapon still to be switched to may be none,
-// 10).
+// 10; so may the one in hand, and the one the carousel shows with it, once
+// a weapon was lowered with none pending at the oldest levels).
 constexpr archive_field_t player_fields[] = {
     F(player_t, mo, AF_THING), RK(player_t, playerstate, AF_I32, PLAYER_LIVE, PLAYER_REBORN),
     Object("ticcmd", offsetof(player_t, cmd), ticcmd_fields), R(player_t, viewz, HEIGHT),
@@ -286,7 +292,7 @@ constexpr archive_field_t player_fields[] = {
     Ints("powers", offsetof(player_t, powers), NUMPOWERS, TICS_OR_FOREVER),
     Ints("cards", offsetof(player_t, cards), NUMCARDS, INT32_MIN, INT32_MAX), F(player_t, backpack, AF_I32),
     Ints("frags", offsetof(player_t, frags), MAXPLAYERS, -SAVE_TALLY, SAVE_TALLY),
-    RK(player_t, readyweapon, AF_WEAPON, 0, NUMWEAPONS - 1), RK(player_t, pendingweapon, AF_WEAPON, 0, WP_NOCHANGE),
+    RK(player_t, readyweapon, AF_WEAPON, 0, WP_NOCHANGE), RK(player_t, pendingweapon, AF_WEAPON, 0, WP_NOCHANGE),
     Ints("weaponowned", offsetof(player_t, weaponowned), NUMWEAPONS, INT32_MIN, INT32_MAX),
     Ints("ammo", offsetof(player_t, ammo), NUMAMMO, AMOUNT), Ints("maxammo", offsetof(player_t, maxammo), NUMAMMO, AMOUNT),
     F(player_t, attackdown, AF_I32), F(player_t, usedown, AF_I32), F(player_t, cheats, AF_I32),
@@ -299,7 +305,7 @@ constexpr archive_field_t player_fields[] = {
     F(player_t, oldpitch, AF_I32), F(player_t, slope, AF_I32), R(player_t, maxkilldiscount, -SAVE_TALLY, SAVE_TALLY),
     {"visitedlevels", static_cast<uint32_t>(offsetof(player_t, visitedlevels)), AF_VISITED, 0, 0, 0, 0,
      visited_fields, static_cast<uint8_t>(std::size(visited_fields))},
-    RK(player_t, lastweapon, AF_WEAPON, 0, WP_NOCHANGE), RK(player_t, nextweapon, AF_WEAPON, 0, NUMWEAPONS - 1),
+    RK(player_t, lastweapon, AF_WEAPON, 0, WP_NOCHANGE), RK(player_t, nextweapon, AF_WEAPON, 0, WP_NOCHANGE),
     F(player_t, switching, AF_I32), R(player_t, jumptics, -SAVE_TICS, SAVE_TICS),
     R(player_t, crouchoffset, 0, SAVE_MAX_CROUCH),
 };
@@ -313,16 +319,17 @@ constexpr archive_field_t line_fields[] = {
 
 // Values kept outside the records, at the top of a save or in its "rng",
 // "automap" and "customskilloptions" objects: the game's (a compatibility
-// flag, a skill, an episode and a map, the players in it), the level time
-// and its total, the kills a level requires (a tally), the random state
-// with its indexes into their table of 256, the automap's switches, the
-// custom skill (its things setting one of the skills) and the start
-// loadout (its weapons ones a player can have).
+// flag, a skill, an episode and a map, MAP00 among the commercial game's,
+// the players in it), the level time and its total, the kills a level
+// requires (a tally), the random state with its indexes into their table
+// of 256, the automap's switches, the custom skill (its things setting one
+// of the skills) and the start loadout (its weapons ones a player can
+// have).
 constexpr archive_field_t value_fields[] = {
     Field("compatibility", 0, AF_I32, 0, 1),
     Field("gameskill", 0, AF_I32, 0, SKILL_CUSTOM),
     Field("gameepisode", 0, AF_I32, 1, INT32_MAX),
-    Field("gamemap", 0, AF_I32, 1, INT32_MAX),
+    Field("gamemap", 0, AF_I32, 0, INT32_MAX),
     Ints("playeringame", 0, MAXPLAYERS, 0, 1),
     Field("zomusnum", 0, AF_I32),
     Field("leveltime", 0, AF_I32, 0, SAVE_LEVELTIME),
@@ -352,7 +359,7 @@ constexpr archive_field_t value_fields[] = {
     Field("initial_loadout_armorpoints", 0, AF_I32),
     Field("initial_loadout_armortype", 0, AF_I32),
     Field("initial_loadout_backpack", 0, AF_I32),
-    Field("initial_loadout_readyweapon", 0, AF_WEAPON, 0, NUMWEAPONS - 1),
+    Field("initial_loadout_readyweapon", 0, AF_WEAPON, 0, WP_NOCHANGE),
     Field("initial_loadout_lastweapon", 0, AF_WEAPON, 0, WP_NOCHANGE),
     Ints("initial_loadout_weaponowned", 0, NUMWEAPONS, INT32_MIN, INT32_MAX),
     Ints("initial_loadout_ammo", 0, NUMAMMO, INT32_MIN, INT32_MAX),

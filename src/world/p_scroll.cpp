@@ -3,8 +3,9 @@
 // floors (and, for the text-map plane scrollers, under ceilings), friction
 // sectors that make standing players slide or stick, and wind, current and
 // point pushers.  Every push marks the thing as scrolled, which thing
-// movement reads.  Before the first change of a tic each offset's previous
-// value is kept, so the renderer can draw between tics.
+// movement reads; a visual-only thing is never pushed.  Before the first
+// change of a tic each offset's previous value is kept, so the renderer can
+// draw between tics.
 
 #include <climits>
 
@@ -72,8 +73,15 @@ void CeilingOffsetsChanging(sector_t *sec)
     }
 }
 
+// A visual-only thing (a snow flake, a puff of a trail) is there to be
+// seen on this machine alone: a current under the sky would move it
+// across lines and set off their specials.
 void Push(mobj_t *thing, fixed_t dx, fixed_t dy)
 {
+    if (thing->isvisual)
+    {
+        return;
+    }
     thing->momx = Add32(thing->momx, dx);
     thing->momy = Add32(thing->momy, dy);
     thing->intflags |= MIF_SCROLLED;

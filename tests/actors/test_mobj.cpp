@@ -709,6 +709,60 @@ TEST_F(MobjLife, FlakesNeedANearViewerAndAPointInTheirSector)
     players[displayplayer].mo = nullptr;
 }
 
+// A viewer under the floor of a raised sector would place a flake below
+// it, with a time to fall below zero: none spawns there.  A flake the
+// set-up lowers all the way lies on the floor for its 28 tics.
+TEST_F(MobjLife, FlakesStartNoLowerThanTheirFloor)
+{
+    struct Case
+    {
+        const char *label;
+        bool prespawn;
+        int menu_value;   // the menu draws' forced value, -1 none
+        int menu_draws;   // without a forced value
+        bool spawned;
+    };
+    const Case cases[] = {
+        {"falling flake of a viewer under the floor", false, -1, 2, false},
+        {"set-up flake lowered to just under the floor", true, 254, 0, false},
+        {"set-up flake lowered onto the floor", true, 255, 0, true},
+    };
+    const fixed_t saved_view[] = {viewx, viewy, viewz};
+    const int saved_override = rng_override;
+    // The eyes at 49 units, the flake's start at 113 below the floor at 160.
+    sectors[0].floorheight = 160 * U;
+    sectors[0].ceilingheight = 400 * U;
+    mobj_t body{};
+    body.x = body.y = 64 * U;
+    body.z = 8 * U;
+    players[displayplayer].mo = &body;
+    players[displayplayer].viewheight = 41 * U;
+    viewx = viewy = 64 * U;
+    viewz = 49 * U;
+    const flaker_t spot{64 * U, 64 * U, 400 * U, &sectors[0]};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        thinker_t *last = thinkercap.prev;
+        const int menu_before = wrndindex;
+        rng_override = c.menu_value;
+        SpawnFlake(&spot, c.prespawn);
+        rng_override = saved_override;
+        EXPECT_EQ((wrndindex - menu_before) & 0xff, c.menu_draws);
+        EXPECT_EQ(thinkercap.prev != last, c.spawned);
+        if (c.spawned && thinkercap.prev != last)
+        {
+            const mobj_t *flake = reinterpret_cast<const mobj_t *>(thinkercap.prev);
+            EXPECT_EQ(flake->z, 160 * U);
+            EXPECT_EQ(flake->alttics, 28);
+        }
+    }
+    players[displayplayer].mo = nullptr;
+    viewx = saved_view[0];
+    viewy = saved_view[1];
+    viewz = saved_view[2];
+}
+
 } // namespace
 
 } // namespace test_mobj

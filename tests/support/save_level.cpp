@@ -297,7 +297,12 @@ size_t FirstOfClass(JsonNode &root, int kind)
     return 0;
 }
 
-uint64_t PlayDigest(std::vector<uint64_t> *parts)
+namespace
+{
+
+// The play digest; shared: without what each machine has for its own
+// screen (its visual-only things, the random class of its own).
+uint64_t Digest(std::vector<uint64_t> *parts, bool shared)
 {
     uint64_t h = 14695981039346656037ull;
     for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
@@ -316,6 +321,10 @@ uint64_t PlayDigest(std::vector<uint64_t> *parts)
         for (const ceilinglist_t *node = activeceilings; kind == NUMTHINKERKINDS && node; node = node->next)
         {
             kind = &node->ceiling->thinker == th ? 2 : kind;
+        }
+        if (shared && kind <= 1 && reinterpret_cast<const mobj_t *>(th)->isvisual)
+        {
+            continue;
         }
         h = Mix(h, static_cast<uint64_t>(kind));
         h = Mix(h, static_cast<uint64_t>(th->references));
@@ -411,9 +420,10 @@ uint64_t PlayDigest(std::vector<uint64_t> *parts)
     }
     for (int i = 0; i < NUMSAVEDSEEDS; ++i)
     {
-        h = Mix(h, rng.seeds[i] & 0xFFFFFFFFu);
+        h = shared && i == pr_own_index ? h : Mix(h, rng.seeds[i] & 0xFFFFFFFFu);
     }
-    h = Mix(Mix(h, static_cast<uint32_t>(rng.rndindex)), static_cast<uint32_t>(rng.prndindex));
+    h = Mix(h, static_cast<uint32_t>(rng.rndindex));
+    h = shared ? h : Mix(h, static_cast<uint32_t>(rng.prndindex));
     if (parts)
     {
         parts->push_back(h);
@@ -440,6 +450,18 @@ uint64_t PlayDigest(std::vector<uint64_t> *parts)
         parts->push_back(h);
     }
     return h;
+}
+
+} // namespace
+
+uint64_t PlayDigest(std::vector<uint64_t> *parts)
+{
+    return Digest(parts, false);
+}
+
+uint64_t SharedPlayDigest()
+{
+    return Digest(nullptr, true);
 }
 
 std::vector<std::pair<std::string, int64_t>> LevelValues()

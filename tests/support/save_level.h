@@ -6,8 +6,9 @@
 // a thing aiming at the shared placeholder thing, a thing with tid 200, a
 // sliding thing and player 0 with the strength power and a weapon ready to
 // fire.  Plus the archive's round trip as text and a digest of the play
-// state that does not depend on the order of thing chains, for the saves'
-// tests, benchmark and fuzz seeds.
+// state that does not depend on the order of thing chains (whole, or only
+// what every machine of a game shares), for the saves' tests, benchmark
+// and fuzz seeds.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,9 @@ size_t FirstOfClass(JsonNode &root, int kind);
 // sectors, lines, sides, the changed lists, players, the random state and
 // the tid chains (as sets).
 uint64_t PlayDigest(std::vector<uint64_t> *parts = nullptr);
+// The play digest of what every machine of a game has alike: without the
+// visual-only things and the random class each draws for its own screen.
+uint64_t SharedPlayDigest();
 
 // The level's values beside its records that play changes, each named:
 // the totals and the kills the level requires, the level's time and frag

@@ -178,6 +178,9 @@ TEST_F(Scrollers, CarriersTakeWhatTheirModesSay)
     floating->flags |= MF_NOGRAVITY;
     mobj_t *ghost = Spawn(128, 192, kThing);
     ghost->flags |= MF_NOCLIP;
+    // Only seen, on this machine alone: nothing carries it over lines.
+    mobj_t *seen = P_SpawnVisualMobj(192 * U, 192 * U, 0, 8);
+    ASSERT_NE(seen, nullptr);
 
     struct Row
     {
@@ -195,7 +198,7 @@ TEST_F(Scrollers, CarriersTakeWhatTheirModesSay)
     for (const Row &row : rows)
     {
         SCOPED_TRACE(row.label);
-        for (mobj_t *mo : {thing, monster, player, floating, ghost})
+        for (mobj_t *mo : {thing, monster, player, floating, ghost, seen})
         {
             mo->momx = mo->momy = 0;
             mo->intflags = 0;
@@ -217,6 +220,8 @@ TEST_F(Scrollers, CarriersTakeWhatTheirModesSay)
         EXPECT_EQ((thing->intflags & MIF_SCROLLED) != 0, row.thing);
         EXPECT_EQ(floating->momx, 0);
         EXPECT_EQ(ghost->momx, 0);
+        EXPECT_EQ(seen->momx, 0);
+        EXPECT_EQ(seen->intflags & MIF_SCROLLED, 0u);
     }
 }
 
