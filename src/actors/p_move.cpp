@@ -660,6 +660,13 @@ namespace
 // was retired.
 bool AdvanceAltState(mobj_t *mo)
 {
+    // A flake always has a time to fall; one kept for ever (a save of an
+    // engine that gave a flake under its floor -1 tics) melts now.
+    if ((mo->intflags & MIF_FLAKE) && mo->alttics < 0)
+    {
+        P_RemoveMobj(mo);
+        return false;
+    }
     if (!mo->altstate || mo->alttics == -1 || --mo->alttics > 0)
     {
         return true;

@@ -763,6 +763,36 @@ TEST_F(MobjLife, FlakesStartNoLowerThanTheirFloor)
     viewz = saved_view[2];
 }
 
+// A flake kept for ever (a save of an engine that gave a flake under its
+// floor -1 tics to fall) melts at its next think; one still falling, or a
+// puff of a trail, goes on.
+TEST_F(MobjLife, AFlakeWithNoTimeToFallMelts)
+{
+    struct Case
+    {
+        const char *label;
+        int row, alttics;
+        bool flake, melts;
+    };
+    const Case cases[] = {
+        {"flake kept for ever", 8, -1, true, true},
+        {"flake falling", 8, 40, true, false},
+        {"trail puff", 1, 3, false, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        mobj_t *mo = P_SpawnVisualMobj(64 * U, 64 * U, 40 * U, c.row);
+        if (c.flake)
+        {
+            mo->intflags |= MIF_FLAKE;
+        }
+        mo->alttics = c.alttics;
+        P_MobjThinker(&mo->thinker);
+        EXPECT_EQ(mo->thinker.function == P_RemoveMobjThinkerDelayed, c.melts);
+    }
+}
+
 } // namespace
 
 } // namespace test_mobj
