@@ -12,8 +12,11 @@
 // the peak beyond the text being what the game builds.  And a save taken
 // after a burst of things that die, written and loaded whole: its size and
 // times must follow the things that live, not the level's peak; beside it
-// the rewind key frame stored there.  The smoke run's large level is the
-// small one, and its texts, keys and bursts are few.
+// the rewind key frame stored there.  And the look through a full save
+// folder (every slot of the eight pages and the auto-saves, beside a running
+// copy's write) for what killed saves left, which each save makes before it
+// writes.  The smoke run's large level is the small one, and its texts, keys
+// and bursts are few.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -642,6 +646,35 @@ void BurstSizes(benchmark::internal::Benchmark *b)
     b->ArgNames({"live", "burst"})->Unit(benchmark::kMillisecond);
 }
 
+// The look for leftovers before a save, in a folder of 88 saves and the
+// file of another running copy's save under way (kept).
+void BM_SweepFullSaveFolder(benchmark::State &state)
+{
+    kvtest::TempDir dir;
+    const std::vector<uint8_t> save(1024, 1);
+    for (int slot = 0; slot < 80; ++slot)
+    {
+        kvtest::WriteFile(dir.File("kestsav" + std::to_string(slot) + ".dsg"), save);
+    }
+    for (int n = 1; n <= 7; ++n)
+    {
+        kvtest::WriteFile(dir.File("autosav" + std::to_string(n) + ".dsg"), save);
+    }
+    kvtest::WriteFile(dir.File("autosave.dsg"), save);
+    kvtest::WriteFile(dir.File("kestsav1.dsg.tmp" + std::to_string(getppid()) + "-1"), save);
+    const std::string path = dir.File("kestsav0.dsg");
+    int removed = 0;
+    for (auto _ : state)
+    {
+        removed += M_RemoveLeftTemporaries(path.c_str(), ".dsg");
+    }
+    if (removed != 0)
+    {
+        state.SkipWithError("a running write's file was removed");
+    }
+    state.counters["files"] = 89;
+}
+
 // The sizes of the texts, in MB.  The smoke run checks that the
 // benchmarks run, not their numbers.
 void TextSizes(benchmark::internal::Benchmark *b)
@@ -670,5 +703,6 @@ BENCHMARK(BM_AutosaveCrowd)->Apply(CrowdSizes);
 BENCHMARK(BM_SaveAfterBurst)->Apply(BurstSizes);
 BENCHMARK(BM_LoadAfterBurst)->Apply(BurstSizes);
 BENCHMARK(BM_StoreKeyframeAfterBurst)->Apply(BurstSizes);
+BENCHMARK(BM_SweepFullSaveFolder)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,11 +1,16 @@
-// Whole-file saves through a temporary file and a rename (see the header).
+// Whole-file saves through a locked temporary file and a rename, and the
+// removal of the temporary files killed writes left (see the header).
 #include "core/m_filesave.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,23 +74,76 @@ int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length)
     return out->error;
 }
 
-int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data)
+namespace
 {
-    const std::string target = M_SaveTarget(path);
+
+// How many fresh names a save tries when a sweep takes each from it.
+constexpr int NAME_TRIES = 8;
+
+// The temporary file of a write, created new and locked.  -1 with *error
+// set when it cannot be made.
+int OpenTemporary(const std::string &target, std::string *temp, int *error)
+{
     // Beside the target, so that the rename stays on its file system; the
     // counter keeps two saves of one process apart, whichever thread they
     // are written on.
     static std::atomic<unsigned> counter;
-    const std::string temp =
-        target + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(++counter);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    for (int tries = 0; tries < NAME_TRIES; ++tries)
+    {
+        *temp = target + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(++counter);
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+        {
+            *error = errno ? errno : EIO;
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            if (errno == EWOULDBLOCK)
+            {
+                // A sweep holds the new file for a moment: it may remove
+                // it.  The file is ours and empty; another name is taken.
+                unlink(temp->c_str());
+                close(fd);
+                continue;
+            }
+            // A file system without locks: the file is written unlocked,
+            // and no sweep removes it, as none can lock it.
+            return fd;
+        }
+        // A sweep that locked and removed the file before the lock was
+        // taken leaves it without a name.
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_nlink == 0)
+        {
+            close(fd);
+            continue;
+        }
+        return fd;
+    }
+    *error = EBUSY;
+    return -1;
+}
+
+} // namespace
+
+int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data)
+{
+    const std::string target = M_SaveTarget(path);
+    std::string temp;
+    int error = 0;
+    const int fd = OpenTemporary(target, &temp, &error);
     if (fd < 0)
     {
-        return errno ? errno : EIO;
+        return error;
     }
+    // The lock belongs to the open file, not to the descriptor: a second
+    // descriptor of it keeps the file locked after the first is closed (and
+    // its errors told) until the rename is done.
+    const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     m_save_out_t out = {fd, 0};
     const int given_up = produce(data, &out);
-    int error = out.error ? out.error : given_up;
+    error = out.error ? out.error : given_up;
     if (error == 0 && fsync(fd) != 0)
     {
         error = errno ? errno : EIO;
@@ -102,7 +160,125 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
     {
         unlink(temp.c_str());
     }
+    if (lock >= 0)
+    {
+        close(lock);
+    }
     return error;
+}
+
+namespace
+{
+
+// The process number of a temporary file's name "<name><suffix>.tmp<pid>-<n>",
+// or 0 when the name is not one.
+pid_t TemporaryOwner(std::string_view name, std::string_view suffix)
+{
+    const size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string_view::npos || tmp <= suffix.size())
+    {
+        return 0;
+    }
+    const std::string_view target = name.substr(0, tmp);
+    const std::string_view end = target.substr(target.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i)
+    {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(end[i]) != lower(suffix[i]))
+        {
+            return 0;
+        }
+    }
+    // Digits, "-", digits: the process number within pid_t's range.
+    const std::string_view numbers = name.substr(tmp + 4);
+    const size_t dash = numbers.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == numbers.size())
+    {
+        return 0;
+    }
+    unsigned long long pid = 0;
+    for (size_t i = 0; i < numbers.size(); ++i)
+    {
+        const char c = numbers[i];
+        if (i == dash)
+        {
+            continue;
+        }
+        if (c < '0' || c > '9')
+        {
+            return 0;
+        }
+        if (i < dash)
+        {
+            pid = pid * 10 + static_cast<unsigned>(c - '0');
+            if (pid > INT_MAX)
+            {
+                return 0;
+            }
+        }
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Whether a write of process pid may be under way: it is running, and not
+// this process (whose own writes hold their files locked).
+bool OtherRunning(pid_t pid)
+{
+    if (pid == getpid())
+    {
+        return false;
+    }
+    return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Removes the file at path when it is a leftover: a regular file that no
+// write holds locked (and that keeps its name while the lock is held).
+bool RemoveUnheld(const std::string &path)
+{
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+    {
+        return false;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    bool removed = false;
+    struct stat held;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+        && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    {
+        removed = unlink(path.c_str()) == 0;
+    }
+    close(fd);
+    return removed;
+}
+
+} // namespace
+
+int M_RemoveLeftTemporaries(const char *path, const char *suffix)
+{
+    const std::string target = M_SaveTarget(path);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+    {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *entry = readdir(dir))
+    {
+        const pid_t owner = TemporaryOwner(entry->d_name, suffix);
+        if (owner > 0 && !OtherRunning(owner) && RemoveUnheld(folder + "/" + entry->d_name))
+        {
+            ++removed;
+        }
+    }
+    closedir(dir);
+    return removed;
 }
 
 namespace

@@ -3,6 +3,14 @@
 // then replaces the target by a rename.  A failure at any step removes the
 // temporary file and leaves the earlier file as it was.  Used for saved
 // games and every other file the program writes in one piece.
+//
+// A temporary file is named "<target>.tmp<pid>-<n>" (the writing process
+// and its count of writes) and is held by an advisory lock (flock) from
+// its creation until it has been renamed or removed.  A program killed in
+// the middle of a write leaves its temporary file behind; a later write
+// into the folder removes such leftovers, and only those: a name of that
+// pattern that no one holds locked, whose process is gone or is the one
+// sweeping (an earlier process that had the same number).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +33,14 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
 // Appends a piece to the file being saved: 0, or the errno of the first
 // write that failed (every later piece is dropped and gives it again).
 int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length);
+
+// Removes the temporary files that killed writes left in the folder a save
+// of path writes its temporary file into (beside the target of a symbolic
+// link): regular files named "<name><suffix>.tmp<pid>-<n>" (suffix compared
+// without regard to ASCII case, name not empty) that no write holds and
+// whose process is not running, or is this one.  Returns how many it
+// removed; a folder it cannot list removes none.
+int M_RemoveLeftTemporaries(const char *path, const char *suffix);
 
 // The write call M_SaveFile uses; tests point it at a failing one (a full
 // disk) and put it back.

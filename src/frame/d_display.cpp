@@ -345,27 +345,10 @@ void D_Display(void)
         I_SetPalette(0);
     }
 
-    if (init_colormaps)
+    if (R_PrepareView())
     {
-        R_InitColormaps();
-    }
-    if (init_light_tables)
-    {
-        R_InitLightTables();
-    }
-    if (setsizeneeded)
-    {
-        R_ExecuteSetViewSize();
         oldgamestate = -1;
         borderdrawcount = 1;
-    }
-    if (init_radfog)
-    {
-        R_InitDistLightTables();
-    }
-    if (init_draw_functions)
-    {
-        R_SelectDepth(truecolor_rendering, dithered_lighting);
     }
 
     if (draw_to_texture && !noblit && !in_update)

@@ -188,7 +188,8 @@ int I_WritePNGfile(const char *path)
 }
 
 // Renders the full-screen view without HUD, crosshair or weapon into the
-// frame, then asks for the player's own view size at the next frame.
+// frame, then asks for the player's own view size at the next frame.  The
+// renderer is brought up to date first, as a frame does.
 static void RenderCleanView(void)
 {
     const int old_screenblocks = screenblocks;
@@ -198,7 +199,7 @@ static void RenderCleanView(void)
     hide_weapon = 1;
     setsizeneeded = 1;
     setblocks = 11;
-    R_ExecuteSetViewSize();
+    R_PrepareView();
     R_RenderPlayerView(&players[displayplayer]);
     hud_crosshair = old_crosshair;
     hide_weapon = old_hide_weapon;
@@ -223,7 +224,10 @@ static bool TakeScreenShot(void)
         {
             I_SetPalette(0);
         }
-        if (gamestate == GAMESTATE_LEVEL)
+        // While frames are not drawn (-nodraw, a demo skipping ahead) no
+        // view is drawn for it either, nor without a body to see from: the
+        // shot is of the picture shown.
+        if (gamestate == GAMESTATE_LEVEL && !nodrawers && players[displayplayer].mo != nullptr)
         {
             RenderCleanView();
         }

@@ -3,7 +3,10 @@
 // globals and colormaps of the frame, the clearing of the per-frame lists,
 // the BSP walk, the planes, the masked pass, the mirror and low-resolution
 // post effects, and the weapon sprites.  Everything the frame needs is
-// allocated per resolution and only cleared here.
+// allocated per resolution and only cleared here.  Before any view is drawn
+// (a frame, a save's thumbnail, a clean screenshot) the tables that a
+// change of setting asked to be made again, or that were never made, are
+// made first (R_PrepareView).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -323,6 +326,22 @@ angle_t R_InterpolateAngle(angle_t oldangle, angle_t newangle, fixed_t frac)
     if (oldangle - newangle < 0xC0000000u)
         return oldangle - (angle_t)((oldangle - newangle) * f);
     return oldangle + (angle_t)((newangle - oldangle) * f);
+}
+
+bool R_PrepareView(void)
+{
+    if (init_colormaps)
+        R_InitColormaps();
+    if (init_light_tables)
+        R_InitLightTables();
+    const bool resized = setsizeneeded != 0;
+    if (resized)
+        R_ExecuteSetViewSize();
+    if (init_radfog)
+        R_InitDistLightTables();
+    if (init_draw_functions)
+        R_SelectDepth(truecolor_rendering, dithered_lighting);
+    return resized;
 }
 
 void R_RenderPlayerView(player_t *player)

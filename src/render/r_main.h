@@ -106,6 +106,12 @@ void R_DrawViewBorder(void);
 void R_FillBackScreen(void);
 // Draws the bevelled frame around a rectangle of unscaled coordinates.
 void R_DrawBorder(int x, int y, int width, int height);
+// Brings the renderer up to date before a view is drawn, as every frame
+// does first: the colormaps, light tables, view window, distance lights and
+// drawers, each made anew only when a change asked for it (or it was never
+// made, as in a program that has drawn no frame yet).  True when the view
+// window was set anew.
+bool R_PrepareView(void);
 void R_RenderPlayerView(player_t *player);
 extern drawer_func_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
 void DrawHOMDetector8(void);

@@ -1,13 +1,13 @@
 // Writing saved games: the names of the slot and auto-save files (with the
 // rotation of the periodic auto-saves), the level signature and the JSON
-// document of a save (game, options, world archive, thumbnail), built on
-// the main loop at the tic the save is made and handed to the writer's
-// thread, which writes the file (saves/g_savewrite.cpp).  Every value goes
-// in under its row of the archive's tables, which the loader checks it
-// against: a document holding a value outside its row (the program's own
-// fault) is not written.  The file is written through a temporary file and
-// a rename, so a refused or failed save leaves the earlier save of the
-// slot as it was.
+// document of a save (game, options, world archive, and a thumbnail when
+// frames are drawn), built on the main loop at the tic the save is made and
+// handed to the writer's thread, which writes the file
+// (saves/g_savewrite.cpp).  Every value goes in under its row of the
+// archive's tables, which the loader checks it against: a document holding
+// a value outside its row (the program's own fault) is not written.  The
+// file is written through a temporary file and a rename, so a refused or
+// failed save leaves the earlier save of the slot as it was.
 #include "saves/g_save.h"
 
 #include <algorithm>
@@ -63,13 +63,22 @@ constexpr size_t SNAPSHOT_LINE = 72;
 // The MUSINFO lump's name.
 constexpr size_t MUSINFO_NAME = 8;
 
+// Whether a view can be drawn for the thumbnail: frames are drawn (not so
+// with -nodraw, nor while a demo skips ahead), and the player in view has a
+// body to see from, as the display asks before it draws one.
+bool ThumbnailDrawable()
+{
+    return !nodrawers && players[displayplayer].mo != nullptr;
+}
+
 // The full-screen view of the player in view, sampled at the 320 base
-// columns and 200 base rows.
+// columns and 200 base rows.  The renderer is brought up to date first, as
+// a frame does: a save may come before the first frame is drawn.
 void RenderThumbnail(byte *thumbnail)
 {
     setblocks = 11;
     setsizeneeded = 1;
-    R_ExecuteSetViewSize();
+    R_PrepareView();
     R_RenderPlayerView(&players[displayplayer]);
     for (int y = 0; y < SNAPSHOT_HEIGHT; ++y)
     {
@@ -230,7 +239,9 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
     P_SetValue(doc, root, "complete_milestones", complete_milestones);
     JS_SetInt(doc, root, "brain_easy", brain.easy);
     JS_SetInt(doc, root, "brain_targeton", brain.targeton);
-    if (!periodic)
+    // Without frames a save has no picture, as a periodic auto-save has
+    // none: the load menu shows its slot without one.
+    if (!periodic && ThumbnailDrawable())
     {
         if (!current_snapshot)
         {

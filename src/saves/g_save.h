@@ -23,7 +23,9 @@ constexpr size_t SNAPSHOT_SIZE = SNAPSHOT_WIDTH * SNAPSHOT_HEIGHT;
 
 // Fills the 64000-byte thumbnail of the player in view.  The default
 // renders the view full-screen once and samples the frame buffer; tests
-// point it at a drawing of their own.
+// point it at a drawing of their own.  Not called for a save made while
+// frames are not drawn (-nodraw, a demo skipping ahead) or when the player
+// in view has no body: such a save has no thumbnail.
 extern void (*save_thumbnail)(byte *thumbnail);
 
 // Signature of a map's data: the sizes of the ten lumps after its marker,

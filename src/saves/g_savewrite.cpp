@@ -7,12 +7,13 @@
 // nothing: what it has to say is kept with the save and told on the main
 // loop, which alone shows messages.  A save is told written ("game saved.")
 // only once its file is whole on disk, and a failed write is told as one
-// made on the main loop would be.  Saves are written one at a time in the
-// order asked for, so two never write one file at once and the last asked
-// for is the one a slot keeps; at most one waits behind the one being
-// written, so that no more than two documents are held.  A load, the load
-// and save menus' listing of the slots, and the program's end wait for the
-// saves under way.
+// made on the main loop would be.  Before each save the temporary files of
+// saves that a killed program left in its folder are removed (never one a
+// running write holds).  Saves are written one at a time in the order asked
+// for, so two never write one file at once and the last asked for is the
+// one a slot keeps; at most one waits behind the one being written, so that
+// no more than two documents are held.  A load, the load and save menus'
+// listing of the slots, and the program's end wait for the saves under way.
 //
 // The image is the compressed form of the text when it can be made (the
 // text's length and its zlib stream at level 1), else the text and a NUL.
@@ -208,6 +209,8 @@ void Write(SaveJob *job)
 {
     std::error_code ignored;
     std::filesystem::create_directories(job->folder, ignored);
+    // What saves of a program killed while writing left in the folder.
+    M_RemoveLeftTemporaries(job->path.c_str(), ".dsg");
     Compressor compressor(&job->notes);
     const bool written = !compressor.failed && JS_WriteDocumentTo(job->doc, Compressor::Sink, &compressor);
     if (written && compressor.Finish())

@@ -587,7 +587,7 @@ struct SaveCase
     const char *savegame_dir;             // "$..." or empty
     const char *screenshot_dir;
     int organize_saves, organize_shots;
-    bool old_save;                        // a save file in the preference folder
+    const char *old_file;                 // a file in the preference folder, or null
     std::string save, shot;               // expected, "$" and "%" (preference folder) replaced
     int organize_after;
     std::vector<std::string> made;        // folders that must exist
@@ -663,28 +663,31 @@ TEST(SavegameDirectory, Choices)
 {
     const SaveCase cases[] = {
         {"undecided, no old saves: organised below the preferences",
-         {}, {}, "", "", -1, 0, false,
+         {}, {}, "", "", -1, 0, nullptr,
          "%/savegames/vark2.wad", ".", 1, {"%/savegames"}, {"%/savegames/vark2.wad"}},
         {"undecided, an old save: the preference folder itself",
-         {}, {}, "", "", -1, 0, true, "%", ".", 0, {}, {"%/savegames"}},
+         {}, {}, "", "", -1, 0, "old.DSG", "%", ".", 0, {}, {"%/savegames"}},
+        {"undecided, only what a killed save left: no old saves",
+         {}, {}, "", "", -1, 0, "kestsav0.dsg.tmp4194304-1",
+         "%/savegames/vark2.wad", ".", 1, {"%/savegames"}, {"%/savegames/vark2.wad"}},
         {"-save wins over every entry",
-         {"-save", "$/S"}, {}, "$/ignored", "", -1, 1, false,
+         {"-save", "$/S"}, {}, "$/ignored", "", -1, 1, nullptr,
          "$/S", "$/S/screenshots/vark2.wad", -1, {"$/S/screenshots/vark2.wad"}, {"$/ignored"}},
         {"configured folders, organised",
-         {}, {}, "$/D", "$/E", 1, 1, false,
+         {}, {}, "$/D", "$/E", 1, 1, nullptr,
          "$/D/vark2.wad", "$/E/vark2.wad", 1, {"$/D", "$/E/vark2.wad"}, {"$/D/vark2.wad"}},
         {"-shotdir",
-         {"-shotdir", "$/T"}, {}, "", "$/E", 0, 1, false, "%", "$/T", 0, {"$/T"}, {"$/E"}},
+         {"-shotdir", "$/T"}, {}, "", "$/E", 0, 1, nullptr, "%", "$/T", 0, {"$/T"}, {"$/E"}},
         {"organised screenshots below the working folder",
-         {}, {}, "", "", 0, 1, false, "%", "./screenshots/vark2.wad", 0, {}, {}},
+         {}, {}, "", "", 0, 1, nullptr, "%", "./screenshots/vark2.wad", 0, {}, {}},
         {"the add-on that holds maps names the folder",
-         {}, {{"a.wad", {"DEHACKED"}}, {"b.wad", {"MAP02"}}}, "", "", 1, 0, false,
+         {}, {{"a.wad", {"DEHACKED"}}, {"b.wad", {"MAP02"}}}, "", "", 1, 0, nullptr,
          "%/savegames/b.wad", ".", 1, {}, {}},
         {"an add-on whose maps are all replaced is not the map file",
-         {}, {{"a.wad", {"MAP01"}}, {"B.wad", {"MAP01", "MAP02"}}}, "", "", 1, 0, false,
+         {}, {{"a.wad", {"MAP01"}}, {"B.wad", {"MAP01", "MAP02"}}}, "", "", 1, 0, nullptr,
          "%/savegames/B.wad", ".", 1, {}, {}},
         {"add-ons without maps: the base data file",
-         {}, {{"a.wad", {"DEHACKED"}}}, "", "", 1, 0, false,
+         {}, {{"a.wad", {"DEHACKED"}}}, "", "", 1, 0, nullptr,
          "%/savegames/vark2.wad", ".", 1, {}, {}},
     };
     for (const SaveCase &c : cases)
@@ -700,9 +703,9 @@ TEST(SavegameDirectory, Choices)
         {
             WriteFile(t + "/" + name, WadWith(lumps));
         }
-        if (c.old_save)
+        if (c.old_file)
         {
-            WriteFile(t + "/data/kestro-vark/old.DSG", {1});
+            WriteFile(t + "/data/kestro-vark/" + c.old_file, {1});
         }
 
         std::string expected = "SAVE\\[" + RegexQuote(Expand(c.save, t)) + "\\] SHOT\\[" +

@@ -1,4 +1,5 @@
-// Screenshots: names, the PNG written, and failures.
+// Screenshots: names, the PNG written, failures, and a clean shot while
+// frames are not drawn.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@
 #include "frame/i_palette.h"
 #include "frame_doubles.h"
 #include "support/game_flags.h"
+#include "support/kept_ints.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -413,6 +415,30 @@ TEST_F(Screenshots, UnwritableFolderLeavesNothing)
     if (geteuid() != 0)
     {
         EXPECT_TRUE(Files().empty());
+    }
+}
+
+// While frames are not drawn (-nodraw, a demo skipping ahead) a clean
+// screenshot of a level draws no view, as no frame does (the renderer may
+// never have been made ready): the shot is the picture shown.
+TEST_F(Screenshots, CleanShotWithoutFramesIsThePictureShown)
+{
+    kvtest::KeptInts kept({&nodrawers});
+    nodrawers = 1;
+    gamestate = GAMESTATE_LEVEL;
+    clean_screenshot = 1;
+    G_DoScreenShot();
+    EXPECT_EQ(clean_screenshot, 0);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(Files(), std::vector<std::string>{"kest0000.png"});
+    const Png png = DecodePng(shots.File("kest0000.png"));
+    ASSERT_EQ(png.width, uint32_t(video.width));
+    for (int y = 0; y < video.height; y += 7)
+    {
+        for (int x = 0; x < video.width; x += 5)
+        {
+            ASSERT_EQ(png.rgb[(size_t(y) * png.width + x) * 3], (3 * x + y) & 255) << x << "," << y;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -174,6 +175,22 @@ TEST(MenuSaves, RereadingAPageFollowsTheFilesAsTheyAreNow)
     EXPECT_NE(snapshots[0], nullptr);
     EXPECT_STREQ(savegamestrings[1], "empty slot");
     EXPECT_EQ(LoadMenu[1].status, 0);
+}
+
+// The temporary file of a save, whether a killed program left it or a
+// write is making it now, is no save: its slot is listed empty.
+TEST(MenuSaves, TemporaryFilesOfSavesAreEmptySlots)
+{
+    kvtest::MenuWorld world;
+    const std::vector<uint8_t> whole = kvtest::CompressedSave(kvtest::JsonSave("NOT YET", ""));
+    kvtest::WriteFile(SlotPath(world, 2) + ".tmp4194304-1", whole);
+    kvtest::WriteFile(SlotPath(world, 3) + ".tmp" + std::to_string(getpid()) + "-5", whole);
+    OpenLoadMenu();
+    for (int r = 0; r < 8; r++)
+    {
+        EXPECT_EQ(LoadMenu[r].status, 0) << r;
+        EXPECT_STREQ(savegamestrings[r], "empty slot") << r;
+    }
 }
 
 TEST(MenuSaves, JsonWithoutDescriptionCountsAsPresent)

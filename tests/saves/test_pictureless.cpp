@@ -2,17 +2,23 @@
 // view is drawn without them, with one warning naming each such sprite, and
 // a game saved with them in it loads and plays on.  A save is checked
 // against what a game can hold, not against the pictures of the files
-// loaded now.
+// loaded now.  A save made while frames are not drawn has no picture of
+// its own: nothing is drawn for it, and it loads and is listed without one;
+// while frames are drawn its picture is the view, even before the first
+// frame has made the renderer ready.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "core/d_mode.h"
+#include "core/m_base64.h"
+#include "core/m_misc.h"
 #include "core/m_random.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
@@ -20,6 +26,7 @@
 #include "core/z_zone.h"
 #include "menus/m_menu.h"
 #include "render/r_data.h"
+#include "render/r_lights.h"
 #include "render/r_main.h"
 #include "render/r_things.h"
 #include "saves/g_demo.h"
@@ -32,6 +39,7 @@
 #include "state/v_screen.h"
 #include "support/game_flags.h"
 #include "support/json_tree.h"
+#include "support/kept_ints.h"
 #include "support/map_loader.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
@@ -85,6 +93,7 @@ class PicturelessYard : public testing::Test
         map_ = gamemap;
         gametic_ = gametic;
         verbosity = PRINT_WARNING;
+        drawn_thumbnail_ = save_thumbnail;
         hooks_ = std::make_unique<kvtest::SaveHooks>(dir_.path);
         frame_hooks.set_music_cheat = [](int) {};
         frame_hooks.save_finished = []() {};
@@ -156,6 +165,8 @@ class PicturelessYard : public testing::Test
     }
 
     kvtest::TempDir dir_;
+    // The game's own thumbnail, which draws the view.
+    void (*drawn_thumbnail_)(byte *) = nullptr;
 
   private:
     std::unique_ptr<kvtest::SaveHooks> hooks_;
@@ -226,6 +237,147 @@ TEST_F(PicturelessYard, ThingAndWeaponInViewAreLeftOutAndTheSaveLoads)
     EXPECT_TRUE(drawn);
     EXPECT_EQ(Count(printed, "sprite DOGS"), 0u) << printed;
     EXPECT_NE(FindType(MT_DOGS), nullptr);
+}
+
+// The light tables as a program that has drawn no frame has them (-nodraw):
+// none, and to be made before a view is drawn.  Those of the scope before
+// are put back unless a view made new ones.
+struct LightTablesUnmade
+{
+    LightTablesUnmade()
+    {
+        zlightoffset = scalelightoffset = nullptr;
+        zlight_nextcolormap = scalelight_nextcolormap = nullptr;
+        zlight_ditherlevel = scalelight_ditherlevel = nullptr;
+        init_light_tables = 1;
+    }
+    ~LightTablesUnmade()
+    {
+        if (scalelightoffset == nullptr)
+        {
+            zlightoffset = z_;
+            scalelightoffset = scale_;
+            zlight_nextcolormap = z_next_;
+            scalelight_nextcolormap = scale_next_;
+            zlight_ditherlevel = z_dither_;
+            scalelight_ditherlevel = scale_dither_;
+            init_light_tables = init_;
+        }
+    }
+    LightTablesUnmade(const LightTablesUnmade &) = delete;
+    LightTablesUnmade &operator=(const LightTablesUnmade &) = delete;
+
+  private:
+    int **z_ = zlightoffset, **scale_ = scalelightoffset;
+    int **z_next_ = zlight_nextcolormap, **scale_next_ = scalelight_nextcolormap;
+    byte **z_dither_ = zlight_ditherlevel, **scale_dither_ = scalelight_ditherlevel;
+    int init_ = init_light_tables;
+};
+
+// The picture a save holds, decoded; empty when it holds none.
+std::vector<byte> SavedPicture(const std::string &path)
+{
+    const std::vector<uint8_t> file = kvtest::ReadFile(path);
+    size_t length = 0;
+    byte *text = G_UnwrapSave(file.data(), file.size(), &length);
+    EXPECT_NE(text, nullptr) << path;
+    const JsonNode root = kvtest::ParseJson(text ? std::string(reinterpret_cast<char *>(text), length) : "");
+    free(text);
+    for (const auto &member : root.members)
+    {
+        if (member.first == "snapshot")
+        {
+            size_t size = 0;
+            byte *pixels = base64_decode(member.second.text.data(), member.second.text.size(), &size);
+            std::vector<byte> picture(pixels, pixels + (pixels ? size : 0));
+            free(pixels);
+            EXPECT_EQ(picture.size(), SNAPSHOT_SIZE);
+            return picture;
+        }
+    }
+    return {};
+}
+
+// A save's picture is the view, drawn as a frame draws it, also before any
+// frame has made the renderer ready.  While frames are not drawn (-nodraw,
+// whose renderer is never made ready; a demo skipping ahead) nothing is
+// drawn for a save: it has no picture, loads, and the load menu lists it
+// by its description without one.
+TEST_F(PicturelessYard, SaveHasAPictureOnlyWhileFramesAreDrawn)
+{
+    save_thumbnail = drawn_thumbnail_;
+    const std::string path = dir_.File("kestsav0.dsg");
+    struct Case
+    {
+        const char *label;
+        bool nodraw, skipping, no_frame_yet;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"frames drawn", false, false, false, true},
+        {"before the first frame", false, false, true, true},
+        {"-nodraw", true, false, true, false},
+        {"a demo skipping ahead", false, true, false, false},
+    };
+    kvtest::KeptInts kept({&nodrawers, &nomusicparm, &nosfxparm});
+    const std::string listed = savegamestrings[0], listed_time = savegametimes[0];
+    const int16_t listed_status = LoadMenu[0].status;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        {
+            std::optional<LightTablesUnmade> unmade;
+            if (c.no_frame_yet)
+                unmade.emplace();
+            nodrawers = c.nodraw;
+            if (c.skipping)
+                G_EnableWarp(1);
+            snprintf(savedescription, sizeof(savedescription), "%s", c.label);
+            std::vector<char> name(path.begin(), path.end());
+            name.push_back('\0');
+            DoSaveGame(name.data());
+            G_WaitForSaves();
+            if (c.skipping)
+                G_EnableWarp(0);
+            // Made for a picture, never for a save without one.
+            EXPECT_EQ(scalelightoffset != nullptr, !c.no_frame_yet || c.picture);
+        }
+        nodrawers = 0;
+
+        const std::vector<byte> picture = SavedPicture(path);
+        EXPECT_EQ(!picture.empty(), c.picture);
+        if (c.picture)
+        {
+            // The view of the yard (sky, walls, floor and things, not a
+            // fill), as it is drawn once the renderer is ready: the same but
+            // for the shimmer of the partly invisible thing, which moves
+            // from one drawing to the next.
+            std::vector<byte> values = picture;
+            std::sort(values.begin(), values.end());
+            EXPECT_GT(std::unique(values.begin(), values.end()) - values.begin(), 16);
+            std::vector<byte> ready(SNAPSHOT_SIZE);
+            drawn_thumbnail_(ready.data());
+            size_t differ = 0;
+            for (size_t i = 0; i < SNAPSHOT_SIZE; ++i)
+                differ += picture[i] != ready[i];
+            EXPECT_LT(differ, SNAPSHOT_SIZE / 100);
+        }
+
+        M_ReadSaveString(M_StringDuplicate(path.c_str()), 0, 0, false);
+        EXPECT_STREQ(savegamestrings[0], c.label);
+        EXPECT_EQ(LoadMenu[0].status, 1);
+        ASSERT_EQ(snapshots[0] != nullptr, c.picture);
+        if (c.picture)
+        {
+            EXPECT_TRUE(std::equal(picture.begin(), picture.end(), snapshots[0]));
+        }
+        messageString = nullptr;
+        G_LoadGame(path.c_str(), 0, 0);
+        EXPECT_EQ(DoLoadGame(0), 1) << (messageString ? messageString : "");
+    }
+    snprintf(savegamestrings[0], sizeof(savegamestrings[0]), "%s", listed.c_str());
+    snprintf(savegametimes[0], sizeof(savegametimes[0]), "%s", listed_time.c_str());
+    LoadMenu[0].status = listed_status;
 }
 
 // A save the game writes of a level whose things show a sprite without

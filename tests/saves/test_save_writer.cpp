@@ -10,16 +10,20 @@
 // timed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/i_threads.h"
@@ -27,20 +31,27 @@
 #include "core/m_random.h"
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
+#include "saves/g_options.h"
 #include "saves/g_save.h"
+#include "screens/am_map.h"
 #include "screens/st_settings.h"
+#include "screens/st_stuff.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
+#include "state/g_optbind.h"
 #include "state/p_info.h"
 #include "support/crowded_level.h"
 #include "support/definition_tables.h"
 #include "support/game_flags.h"
 #include "support/json_tree.h"
 #include "support/kept_ints.h"
+#include "support/kept_settings.h"
 #include "support/made_up_level.h"
 #include "support/save_game.h"
 #include "support/test_env.h"
+#include "world/p_hitscan.h"
 #include "world/p_map.h"
+#include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
 
@@ -131,6 +142,85 @@ std::string FirstDifference(const std::string &a, const std::string &b)
 
 } // namespace
 
+// Every value the writer reads that the crowd's play does not make, set
+// for the scope as the stored save was written with them (the program's
+// values at its start, a game of skill 3 on the first map, the crowd's
+// seed, clocks at 0) and put back after it: the root's values, the game
+// options and compatibility switches, the custom skill and start loadout,
+// the automap's state, the boss brain's, the last movement check, line
+// opening, trace and aim, and whether frames are drawn (for the thumbnail).
+// The game flags say a level is played alone, without a demo.
+class WriterInputs
+{
+  public:
+    WriterInputs()
+    {
+        gamestate = GAMESTATE_LEVEL;
+        gameaction = GAMEACTION_NONE;
+        paused = menuactive = netgame = solonet = deathmatch = demoplayback = demorecording = casual_play = 0;
+        strictmode = critical = 0;
+        consoleplayer = displayplayer = 0;
+        gameskill = SKILL_3;
+        gameepisode = gamemap = 1;
+        compatibility = 0;
+        rngseed = 1993;
+        for (const game_option_t &row : game_options)
+        {
+            const std::string_view key = row.key;
+            *row.value = key == "variable_friction" || key == "allow_pushers" ? 1 : 0;
+        }
+        std::fill(std::begin(comp), std::end(comp), 0);
+        custom_skill = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        initial_loadout = {};
+        savedescription[0] = '\0';
+        gametic = sarn_basetic = totalleveltimes = max_kill_requirement = complete_milestones = 0;
+        musinfo.current_item = -1;
+        brain.easy = brain.targeton = numbraintargets = 0;
+        automapactive = automap_grid = 0;
+        viewactive = followplayer = 1;
+        floatok = felldown = hangsolid = 0;
+        tmfloorz = tmceilingz = 0;
+        std::fill(std::begin(tmbbox), std::end(tmbbox), 0);
+        ceilingline = floorline = blockline = nullptr;
+        linetarget = nullptr;
+        opentop = openbottom = openrange = lowfloor = 0;
+        trace = divline_t{};
+        nodrawers = 0;
+    }
+    ~WriterInputs()
+    {
+        gameskill = skill_;
+        custom_skill = custom_skill_;
+        initial_loadout = loadout_;
+        snprintf(savedescription, sizeof(savedescription), "%s", description_.c_str());
+        std::copy(bbox_.begin(), bbox_.end(), tmbbox);
+        ceilingline = ceilingline_;
+        floorline = floorline_;
+        blockline = blockline_;
+        linetarget = linetarget_;
+        trace = trace_;
+    }
+    WriterInputs(const WriterInputs &) = delete;
+    WriterInputs &operator=(const WriterInputs &) = delete;
+
+  private:
+    kvtest::SavedGameFlags flags_;
+    kvtest::KeptSettings settings_; // options, switches, seed, compatibility
+    kvtest::KeptInts ints_{{&gameepisode, &gamemap, &gametic, &sarn_basetic, &totalleveltimes, &max_kill_requirement,
+                            &complete_milestones, &musinfo.current_item, &brain.easy, &brain.targeton,
+                            &numbraintargets, &automapactive, &viewactive, &followplayer, &automap_grid, &floatok,
+                            &felldown, &hangsolid, &tmfloorz, &tmceilingz, &opentop, &openbottom, &openrange,
+                            &lowfloor, &nodrawers}};
+    skill_t skill_ = gameskill;
+    custom_skill_t custom_skill_ = custom_skill;
+    initial_loadout_t loadout_ = initial_loadout;
+    std::string description_ = savedescription;
+    std::array<fixed_t, 4> bbox_ = {tmbbox[0], tmbbox[1], tmbbox[2], tmbbox[3]};
+    line_t *ceilingline_ = ceilingline, *floorline_ = floorline, *blockline_ = blockline;
+    mobj_t *linetarget_ = linetarget;
+    divline_t trace_ = trace;
+};
+
 // saved-crowd.dsg: the save of the crowded level (every thing type, four
 // thinkers of every other kind, two levels visited) as the writer that
 // built the document value by value wrote it, at commit 67feaab.  Made by
@@ -139,31 +229,14 @@ std::string FirstDifference(const std::string &a, const std::string &b)
 // stored ones.
 TEST(SaveWriter, WritesTheTextOfTheEarlierWriterValueForValue)
 {
-    // The game as a level's play has it, whatever the tests before left.
-    kvtest::SavedGameFlags flags;
-    kvtest::KeptInts tics({&gametic, &sarn_basetic, &totalleveltimes, &max_kill_requirement, &complete_milestones});
-    gamestate = GAMESTATE_LEVEL;
-    gameaction = GAMEACTION_NONE;
-    paused = menuactive = netgame = demoplayback = demorecording = casual_play = 0;
-    consoleplayer = displayplayer = 0;
-    gametic = sarn_basetic = totalleveltimes = max_kill_requirement = complete_milestones = 0;
-    // The seed and the last line opening and trace as the program starts
-    // with them: the crowd's play sets neither.
-    const uint64_t seed = rngseed;
-    const divline_t last_trace = trace;
-    kvtest::KeptInts opening({&opentop, &openbottom, &openrange, &lowfloor});
-    rngseed = 1993;
-    trace = divline_t{};
-    opentop = openbottom = openrange = lowfloor = 0;
     std::vector<uint8_t> file;
     {
+        const WriterInputs inputs;
         kvtest::DefinitionTablesScope tables;
         kvtest::CrowdedLevel level(NUM_ORIGINAL_MOBJTYPES, 4);
         const kvtest::VisitedLevels visited;
         file = level.Save();
     }
-    rngseed = seed;
-    trace = last_trace;
     ASSERT_FALSE(file.empty()) << "the game did not write the save";
     const std::string path = Fixture("saved-crowd.dsg");
     if (getenv("KV_MAKE_SAVE_FIXTURES"))

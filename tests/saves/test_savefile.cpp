@@ -1,7 +1,8 @@
 // Save files on disk: slot and auto-save names with the rotation and the
 // case rule, the file image (length, zlib stream, top-level keys in order,
 // the thumbnail's text), saves that cannot be written, saves of a value no
-// load would take, and the level signature.
+// load would take, what killed saves left in the folder, and the level
+// signature.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -31,6 +32,7 @@
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "support/json_tree.h"
+#include "support/lock_holder.h"
 #include "support/lump_directory.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
@@ -350,6 +352,21 @@ TEST_F(SaveFile, SaveThroughALinkReplacesTheLinksTarget)
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_GT(kvtest::ReadFile(target).size(), 1u);
+}
+
+// A save removes from its folder the temporary files of saves whose
+// program was killed while writing, whichever slot they were for, and
+// keeps the file of a write another running copy of the game is making.
+TEST_F(SaveFile, SaveRemovesWhatKilledSavesLeftAndKeepsARunningWrite)
+{
+    const std::string dead = std::to_string(kvtest::DeadPid());
+    const std::string left = "autosav6.dsg.tmp" + dead + "-7";
+    const std::string running = "kestsav3.dsg.tmp" + dead + "-1";
+    kvtest::WriteFile(folder + "/" + left, std::vector<uint8_t>(4096, 1));
+    kvtest::WriteFile(folder + "/" + running, std::vector<uint8_t>(4096, 2));
+    kvtest::LockHolder other_copy({folder + "/" + running});
+    EXPECT_EQ(Save(Path(G_SaveGameName(0))), "game saved.");
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"kestsav0.dsg", running}));
 }
 
 TEST(SaveImage, UncompressedFormIsTheTextAndANul)
