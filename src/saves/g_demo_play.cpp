@@ -288,6 +288,9 @@ void EndRecording(void)
     std::memcpy(demobuffer + used, footer.data(), footer.size());
     used += footer.size();
 
+    // A recording killed while it was written left its temporary file
+    // beside the demos; the next one written there sweeps it.
+    M_RemoveLeftTemporaries(demoname, ".lmp");
     const int error = M_SaveFile(demoname, demobuffer, used);
     if (error != 0)
     {

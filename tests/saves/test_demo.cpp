@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/i_system.h"
 #include "core/i_timer.h"
 #include "core/m_array.h"
@@ -29,6 +31,7 @@
 #include "state/g_hooks.h"
 #include "support/command_line.h"
 #include "support/kept_settings.h"
+#include "support/lock_holder.h"
 #include "support/lump_directory.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
@@ -634,9 +637,14 @@ TEST_F(Demo, ScriptedGamePlaysBackToTheSameState)
     const uint64_t recorded = kvtest::PlayDigest();
     ASSERT_NE(recorded, start);
     const fixed_t recorded_x = players[0].mo->x;
+    // A recording killed while it was written left its temporary file
+    // there: this one's write sweeps it.
+    const std::string left = dir_.File("scripted.lmp.tmp" + std::to_string(kvtest::DeadPid()) + "-1");
+    kvtest::WriteFile(left, Bytes(64, 1));
     gameaction = GAMEACTION_NEW_GAME;
     G_CheckDemoStatus();
     gameaction = GAMEACTION_NONE;
+    EXPECT_NE(access(left.c_str(), F_OK), 0);
     const Bytes demo = kvtest::ReadFile(dir_.File("scripted.lmp"));
     ASSERT_EQ(demo.size() > 90 + 70 * 5 ? demo[90 + 70 * 5] : 0, DEMOMARKER);
 
