@@ -137,51 +137,13 @@ int64_t Signature(const json_t *root)
     return static_cast<int64_t>(JS_GetUInteger64(JS_GetObject(root, "signature")));
 }
 
-// The members of "customskilloptions": the custom skill's settings and
-// the start loadout's entries one by one, then its three arrays.
-struct SkillMember
-{
-    const char *key;
-    int *value;
-};
-const SkillMember skill_members[] = {
-    {"custom_skill_things", &custom_skill.things},
-    {"custom_skill_coopspawns", &custom_skill.coopspawns},
-    {"custom_skill_nomonsters", &custom_skill.nomonsters},
-    {"custom_skill_doubleammo", &custom_skill.doubleammo},
-    {"custom_skill_halfplayerdamage", &custom_skill.halfplayerdamage},
-    {"custom_skill_slowbrain", &custom_skill.slowbrain},
-    {"custom_skill_fast", &custom_skill.fast},
-    {"custom_skill_respawn", &custom_skill.respawn},
-    {"custom_skill_aggromonsters", &custom_skill.aggromonsters},
-    {"custom_skill_x2monsters", &custom_skill.x2monsters},
-    {"initial_loadout_mohealth", &initial_loadout.mohealth},
-    {"initial_loadout_health", &initial_loadout.health},
-    {"initial_loadout_armorpoints", &initial_loadout.armorpoints},
-    {"initial_loadout_armortype", &initial_loadout.armortype},
-    {"initial_loadout_backpack", &initial_loadout.backpack},
-    {"initial_loadout_readyweapon", &initial_loadout.readyweapon},
-    {"initial_loadout_lastweapon", &initial_loadout.lastweapon},
-};
-struct SkillArray
-{
-    const char *key;
-    int *values;
-    int count;
-};
-const SkillArray skill_arrays[] = {
-    {"initial_loadout_weaponowned", initial_loadout.weaponowned, NUMWEAPONS},
-    {"initial_loadout_ammo", initial_loadout.ammo, NUMAMMO},
-    {"initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO},
-};
-
 void ReadCustomSkill(const json_t *o)
 {
-    for (const SkillMember &m : skill_members)
+    for (const save_member_t &m : custom_skill_members)
     {
         *m.value = JS_GetIntegerValue(o, m.key);
     }
-    for (const SkillArray &a : skill_arrays)
+    for (const save_array_t &a : custom_skill_arrays)
     {
         json_iter_t it = JS_ArrayIterator(JS_GetObject(o, a.key));
         for (int i = 0; i < a.count; ++i)
@@ -732,7 +694,7 @@ void ApplyTrailer(const binsave_trailer_t &t, int v)
     // The custom skill's fields 1-10 lead the members of its object.
     for (int i = 0; i < t.custom_skill_count; ++i)
     {
-        *skill_members[i].value = t.custom_skill[i];
+        *custom_skill_members[i].value = t.custom_skill[i];
     }
     // A game at the custom skill plays with the settings just read.
     if (t.custom_skill_count > 0 && gameskill == SKILL_CUSTOM && frame_hooks.options_frame)

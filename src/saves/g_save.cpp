@@ -161,36 +161,14 @@ json_mut_t *GameOptions(json_mut_doc_t *doc)
 json_mut_t *CustomSkillOptions(json_mut_doc_t *doc)
 {
     json_mut_t *o = JS_NewObject(doc);
-    const struct
+    for (const save_member_t &m : custom_skill_members)
     {
-        const char *name;
-        int value;
-    } rows[] = {
-        {"custom_skill_things", custom_skill.things},
-        {"custom_skill_coopspawns", custom_skill.coopspawns},
-        {"custom_skill_nomonsters", custom_skill.nomonsters},
-        {"custom_skill_doubleammo", custom_skill.doubleammo},
-        {"custom_skill_halfplayerdamage", custom_skill.halfplayerdamage},
-        {"custom_skill_slowbrain", custom_skill.slowbrain},
-        {"custom_skill_fast", custom_skill.fast},
-        {"custom_skill_respawn", custom_skill.respawn},
-        {"custom_skill_aggromonsters", custom_skill.aggromonsters},
-        {"custom_skill_x2monsters", custom_skill.x2monsters},
-        {"initial_loadout_mohealth", initial_loadout.mohealth},
-        {"initial_loadout_health", initial_loadout.health},
-        {"initial_loadout_armorpoints", initial_loadout.armorpoints},
-        {"initial_loadout_armortype", initial_loadout.armortype},
-        {"initial_loadout_backpack", initial_loadout.backpack},
-        {"initial_loadout_readyweapon", initial_loadout.readyweapon},
-        {"initial_loadout_lastweapon", initial_loadout.lastweapon},
-    };
-    for (const auto &row : rows)
-    {
-        P_SetValue(doc, o, row.name, row.value);
+        P_SetValue(doc, o, m.key, *m.value);
     }
-    P_SetValues(doc, o, "initial_loadout_weaponowned", initial_loadout.weaponowned, NUMWEAPONS);
-    P_SetValues(doc, o, "initial_loadout_ammo", initial_loadout.ammo, NUMAMMO);
-    P_SetValues(doc, o, "initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO);
+    for (const save_array_t &a : custom_skill_arrays)
+    {
+        P_SetValues(doc, o, a.key, a.values, a.count);
+    }
     return o;
 }
 
@@ -262,6 +240,31 @@ json_mut_t *BuildDocument(json_mut_doc_t *doc, bool periodic)
 }
 
 } // namespace
+
+const save_member_t custom_skill_members[17] = {
+    {"custom_skill_things", &custom_skill.things},
+    {"custom_skill_coopspawns", &custom_skill.coopspawns},
+    {"custom_skill_nomonsters", &custom_skill.nomonsters},
+    {"custom_skill_doubleammo", &custom_skill.doubleammo},
+    {"custom_skill_halfplayerdamage", &custom_skill.halfplayerdamage},
+    {"custom_skill_slowbrain", &custom_skill.slowbrain},
+    {"custom_skill_fast", &custom_skill.fast},
+    {"custom_skill_respawn", &custom_skill.respawn},
+    {"custom_skill_aggromonsters", &custom_skill.aggromonsters},
+    {"custom_skill_x2monsters", &custom_skill.x2monsters},
+    {"initial_loadout_mohealth", &initial_loadout.mohealth},
+    {"initial_loadout_health", &initial_loadout.health},
+    {"initial_loadout_armorpoints", &initial_loadout.armorpoints},
+    {"initial_loadout_armortype", &initial_loadout.armortype},
+    {"initial_loadout_backpack", &initial_loadout.backpack},
+    {"initial_loadout_readyweapon", &initial_loadout.readyweapon},
+    {"initial_loadout_lastweapon", &initial_loadout.lastweapon},
+};
+const save_array_t custom_skill_arrays[3] = {
+    {"initial_loadout_weaponowned", initial_loadout.weaponowned, NUMWEAPONS},
+    {"initial_loadout_ammo", initial_loadout.ammo, NUMAMMO},
+    {"initial_loadout_maxammo", initial_loadout.maxammo, NUMAMMO},
+};
 
 void (*save_thumbnail)(byte *thumbnail) = RenderThumbnail;
 

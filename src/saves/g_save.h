@@ -71,6 +71,23 @@ extern size_t save_stream_limit;
 // function that lets a held write go on.
 extern void (*save_wait_begins)(void);
 
+// The members of a save's "customskilloptions": the custom skill's
+// settings (the first ten) and the start loadout's entries one by one, then
+// its three arrays.  The writer and the loader both go by these tables.
+struct save_member_t
+{
+    const char *key;
+    int *value;
+};
+struct save_array_t
+{
+    const char *key;
+    int *values;
+    int count;
+};
+extern const save_member_t custom_skill_members[17];
+extern const save_array_t custom_skill_arrays[3];
+
 // Sets the game options from a "gameoptions" object, each number held as the
 // game plays it; a number outside an option's values is told in one line
 // naming `source` (the save's path), none when it is null (the loader reads
