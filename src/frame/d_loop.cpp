@@ -7,8 +7,9 @@
 // its next call, so that a frame is drawn (and the window's events
 // answered) between two such tics.  This machine's clock only decides when
 // a frame comes; the tics themselves run as they would, each once, in
-// order.  Time scaling, slow motion and the casual-play flag live here
-// because they change how tics are counted.
+// order.  A quit signalled is answered before each frame and each tic (and
+// within them at their own steps).  Time scaling, slow motion and the
+// casual-play flag live here because they change how tics are counted.
 #include "frame/d_loop.h"
 
 #include <SDL2/SDL.h>
@@ -340,6 +341,7 @@ void TryRunTics(void)
         // after it.
         for (int i = gametic % ticdup; i < ticdup && !last; ++i)
         {
+            I_QuitStep();
             if (gametic / ticdup > lowtic)
             {
                 I_ErrorInternal("TryRunTics", "gametic > lowtic");
@@ -402,6 +404,8 @@ static bool DemoFastForward(void)
 
 void D_RunFrame(void)
 {
+    // Paused, or with the menu up, no tic runs to look at the quit flag.
+    I_QuitStep();
     if (draw_to_texture && !noblit && !in_update)
     {
         LockFrameTexture();

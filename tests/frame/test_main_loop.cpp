@@ -4,12 +4,16 @@
 // its work budget, or one that took longer than a tic lasts at the game's
 // speed, is the last of its call (the main loop draws a frame after each
 // call), in single play, a network game and a demo's playback; every tic
-// still runs once, in order.
+// still runs once, in order.  A quit signalled in the middle of a tic ends
+// it at its next step, and the program as any quit does.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "core/i_timer.h"
+#include "core/m_cfgfile.h"
 #include "frame/d_loop.h"
 #include "frame/g_game.h"
 #include "frame_doubles.h"
@@ -28,6 +33,7 @@
 #include "saves/g_demo.h"
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
+#include "support/test_env.h"
 
 namespace
 {
@@ -432,6 +438,79 @@ TEST_F(CutTics, ATicLongerThanATicLastsAtTheGameSpeedIsTheLastOfItsCall)
         TryRunTics();
         ASSERT_FALSE(ran.empty());
         EXPECT_EQ(ran.size(), c.last ? 1u : 3u);
+    }
+}
+
+// A quit signalled in the middle of a long tic, as SIGTERM reaches the game
+// program (its own handler raises the flag), by the third of five thinkers:
+// the tic ends at its next step (the thinker after, or the weighed step
+// the third goes on to), so the tic never finishes, and the program ends
+// as on any quit: status 0, the configuration written.
+int thinkers_run;
+int steps_back; // the third thinker's step after the signal returned
+void (*after_signal)(void);
+
+void SignallingThinker(thinker_t *)
+{
+    if (++thinkers_run == 3)
+    {
+        raise(SIGTERM); // delivered to this thread before raise returns
+        after_signal();
+        ++steps_back;
+    }
+}
+
+void ReportTheTic(void)
+{
+    std::fprintf(stderr, "%d thinkers ran, %d steps came back, level time %d, game tic %d\n", thinkers_run,
+                 steps_back, leveltime, gametic);
+}
+
+TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
+{
+    const struct
+    {
+        const char *what;
+        void (*step)(void); // what the third thinker does after the signal
+        int back;           // whether that returns
+    } cases[] = {
+        {"the next thinker", [] {}, 1},
+        {"a weighed step", [] { P_TicCost(1); }, 0},
+        {"a budget question", [] { (void)P_TicBudgetLeft(); }, 0},
+    };
+    kvtest::TempDir dir;
+    const std::string config = dir.File("kestro-vark.cfg");
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove(config.c_str());
+        StartLevel();
+        thinker_t thinkers[5] = {};
+        P_InitThinkers();
+        for (thinker_t &th : thinkers)
+        {
+            th.function = SignallingThinker;
+            P_AddThinker(&th);
+        }
+        after_signal = c.step;
+        EXPECT_EXIT(
+            {
+                I_ResetSystemState();
+                free(defaultfile);
+                defaultfile = strdup(config.c_str());
+                M_LoadDefaults();
+                I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
+                I_AtExitPrio(ReportTheTic, true, "ReportTheTic", 0);
+                I_CatchQuitSignals();
+                I_ArmQuitAnswer(I_Quit);
+                thinkers_run = steps_back = 0;
+                AdvanceTics(1);
+                TryRunTics();
+                std::exit(3); // the tic ran whole
+            },
+            testing::ExitedWithCode(0),
+            "3 thinkers ran, " + std::to_string(c.back) + " steps came back, level time 0, game tic 0\n");
+        EXPECT_FALSE(kvtest::ReadFile(config).empty()) << "the configuration is written";
     }
 }
 
