@@ -44,6 +44,7 @@ void P_EndTicBudget()
 
 void P_TicCost(int64_t units)
 {
+    I_QuitStep();
     if (counting == COUNT_PLAY)
     {
         spent += units;
@@ -56,6 +57,7 @@ void P_TicCost(int64_t units)
 
 bool P_TicBudgetLeft()
 {
+    I_QuitStep();
     if (counting != COUNT_PLAY || spent < budget)
     {
         return true;

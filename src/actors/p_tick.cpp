@@ -5,7 +5,7 @@
 // retired and freed by their deferred-removal routine once no counted
 // pointer holds them.  P_Ticker runs one tic of the play simulation in a
 // fixed order that recordings replay, on the tic's cost budget
-// (p_ticcost.h).
+// (p_ticcost.h), answering a quit signalled between two thinkers.
 #include <cstring>
 
 #include "world/p_subgrid.h"
@@ -507,6 +507,7 @@ void P_Ticker(void)
         }
         for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
         {
+            I_QuitStep();
             if (th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th) != players[displayplayer].mo)
             {
                 reinterpret_cast<mobj_t *>(th)->interp = 0;
@@ -531,6 +532,9 @@ void P_Ticker(void)
 
     for (currentthinker = thinkercap.next; currentthinker != &thinkercap; currentthinker = currentthinker->next)
     {
+        // A thing's own think is not weighed: a quit signalled is answered
+        // here too, between two thinkers.
+        I_QuitStep();
         if (currentthinker->function)
         {
             currentthinker->function(currentthinker);

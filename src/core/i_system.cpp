@@ -1,8 +1,9 @@
-// Console output, fatal errors, exit functions and the fatal-signal handler.
-// The console may be written from any thread (the music's player thread,
-// a sound font's loader): one lock keeps each message whole and guards the
-// open-line flag that every message reads and writes.  The rest runs on
-// the main thread.
+// Console output, fatal errors, exit functions, the fatal-signal handler
+// and the flag of a quit asked by a signal.  The console may be written
+// from any thread (the music's player thread, a sound font's loader): one
+// lock keeps each message whole and guards the open-line flag that every
+// message reads and writes.  The quit flag is set from a signal handler and
+// read by any thread; the rest runs on the main thread.
 
 #include "core/i_system.h"
 
@@ -56,6 +57,13 @@ static exit_func_t *exit_funcs[4];
 static unsigned exit_priority;
 
 static exit_func_t *atsignal_funcs;
+
+int i_quit_signalled;
+static_assert(__atomic_always_lock_free(sizeof(int), 0), "the signal handler stores the quit flag");
+// What answers a quit signalled; read and written only by the thread that
+// armed it, the one whose answers_quit is set.
+static void (*quit_answer)(void);
+static thread_local bool answers_quit;
 
 unsigned i_signal_watchdog_ms = 10000;
 
@@ -316,6 +324,11 @@ void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int p
 
 void I_SafeExit(int status)
 {
+    // The exit under way answers any quit signalled from here on.
+    if (answers_quit)
+    {
+        quit_answer = nullptr;
+    }
     // Every record is unlinked before it runs, and the priority only grows,
     // so an exit function that ends the program itself (a fatal error) does
     // not run again: the nested call carries on with what remains.
@@ -369,6 +382,9 @@ void I_ResetSystemState(void)
     }
     FreeExitList(&atsignal_funcs);
     exit_priority = 0;
+    __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+    quit_answer = nullptr;
+    answers_quit = false;
 }
 
 void I_AtSignal(atexit_func_t func)
@@ -430,6 +446,39 @@ void I_SignalHandler(int sig)
 
     SetWatchdogTimer(0);
     raise(sig);
+}
+
+static void QuitSignalHandler(int)
+{
+    __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
+}
+
+void I_CatchQuitSignals(void)
+{
+    struct sigaction action = {};
+    action.sa_handler = QuitSignalHandler;
+    sigemptyset(&action.sa_mask);
+    // Reads and writes under way go on: the answer comes at the next step.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void I_ArmQuitAnswer(void (*answer)(void))
+{
+    quit_answer = answer;
+    answers_quit = answer != nullptr;
+}
+
+void I_AnswerQuitSignal(void)
+{
+    if (!answers_quit || quit_answer == nullptr || !I_QuitSignalled())
+    {
+        return;
+    }
+    void (*answer)(void) = quit_answer;
+    quit_answer = nullptr;
+    answer();
 }
 
 void *I_Realloc(void *ptr, size_t size)

@@ -1,4 +1,4 @@
-// Console output, fatal errors and exit functions.
+// Console output, fatal errors, exit functions and a quit asked by a signal.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +52,38 @@ void I_SignalHandler(int sig);
 // heap must not keep a crashed program alive): 10 seconds.
 extern unsigned i_signal_watchdog_ms;
 
+// A quit asked by a signal (SIGTERM, SIGINT).  The game program's handler
+// only raises a flag; the main thread's long loops look at it at each of
+// their steps (a thinker run, a unit of a tic's cost, a subsector walked, a
+// sprite drawn) with I_QuitStep, one relaxed load, and once it is up call
+// the answer the game armed: its ordinary quit, which ends the program and
+// does not come back.  So a quit is answered at the next step of whatever
+// runs, however long the tic or the frame.  Only the thread that armed the
+// answer answers: the worker pool and the save writer never end the
+// program.  Before an answer is armed the flag only waits.
+// The flag: set by the handler, read and written with atomic operations
+// only (a relaxed load is all a step pays).
+extern int i_quit_signalled;
+// Installs the handler for SIGTERM and SIGINT.  Installed before the
+// window system's library starts, which then leaves both alone.
+void I_CatchQuitSignals(void);
+// The quit answered at a step, run on the calling thread; null disarms.
+void I_ArmQuitAnswer(void (*answer)(void));
+// Calls the armed answer when the flag is up and this is its thread (it
+// is disarmed first, so that the exit's own steps do not answer again).
+void I_AnswerQuitSignal(void);
+inline bool I_QuitSignalled(void)
+{
+    return __atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) != 0;
+}
+inline void I_QuitStep(void)
+{
+    if (I_QuitSignalled()) [[unlikely]]
+    {
+        I_AnswerQuitSignal();
+    }
+}
+
 // realloc that never returns null for a non-zero size.
 void *I_Realloc(void *ptr, size_t size);
 
@@ -62,7 +94,8 @@ extern char **myargv;
 
 // Forgets what this process knows of its console and its ending: whether
 // both outputs are terminals (asked again at the next output), the open
-// line, the fatal messages so far, and every exit and at-signal function.
+// line, the fatal messages so far, every exit and at-signal function, and
+// a quit signalled with its armed answer.
 // For a process whose outputs were just redirected and that starts over
 // (a forked child in the tests).
 void I_ResetSystemState(void);

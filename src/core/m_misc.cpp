@@ -315,11 +315,21 @@ int M_ReadFile(const char *path, byte **buffer)
     if (length > 0)
     {
         data = static_cast<byte *>(Z_Malloc(length, TAG_STATIC, nullptr));
-        if (fread(data, 1, length, file) != length)
+        // In pieces: the file may be a save of a level of a great many
+        // things, hundreds of megabytes, and a quit signalled is answered
+        // between two.
+        constexpr size_t PIECE = size_t{32} << 20;
+        for (size_t done = 0; done < length;)
         {
-            fclose(file);
-            Z_Free(data);
-            I_Error("Couldn't read file %s", path);
+            I_QuitStep();
+            const size_t piece = length - done < PIECE ? length - done : PIECE;
+            if (fread(data + done, 1, piece, file) != piece)
+            {
+                fclose(file);
+                Z_Free(data);
+                I_Error("Couldn't read file %s", path);
+            }
+            done += piece;
         }
     }
 

@@ -63,6 +63,7 @@ int64_t M_FileLength(const char *path);
 // Reads the whole file into a new TAG_STATIC zone block without owner,
 // stores it in *buffer (null for an empty file) and returns the length.
 // Fatal "Couldn't read file %s" when the file cannot be read completely.
+// A quit signalled is answered between the pieces it reads (I_QuitStep).
 int M_ReadFile(const char *path, byte **buffer);
 
 // The user's data directory ($XDG_DATA_HOME, else home + "/.local/share"),

@@ -1,9 +1,10 @@
 // The exit screen: at a normal exit the ENVARK lump, an 80x25 text-mode
 // screen, is shown through the text toolkit on the game's own window until
-// a key, a click or a wheel turn.  The game program reads input for the
-// text screen with its own key table (the one its event pump uses), so its
-// version of TXT_GetChar is installed into the toolkit's hooks here; opening
-// the screen, labels and character writing are the toolkit's own.
+// a key, a click, a wheel turn or a quit signalled.  The game program reads
+// input for the text screen with its own key table (the one its event pump
+// uses), so its version of TXT_GetChar is installed into the toolkit's hooks
+// here; opening the screen, labels and character writing are the toolkit's
+// own.
 
 #include <algorithm>
 #include <cstring>
@@ -181,13 +182,14 @@ void D_EndVark(void)
     for (;;)
     {
         TXT_UpdateScreenArea();
-        if (TXT_GetChar() > 0)
+        if (TXT_GetChar() > 0 || I_QuitSignalled())
         {
             break;
         }
-        // Until an event, or with blinking cells until 1 ms past the next
-        // quarter second.
-        TXT_Sleep(0);
+        // Until an event, with blinking cells until 1 ms past the next
+        // quarter second, and at most half a second: a quit signalled
+        // brings no event.
+        TXT_Sleep(500);
     }
 
     TXT_Shutdown();

@@ -1,12 +1,15 @@
 // The main loop and the tic runner: D_MainLoop runs frames until the program
 // quits; each frame builds the local players' commands for the tics that
 // real time has made due (NetUpdate), runs the game tics that every player's
-// commands are in for (TryRunTics), and draws.  A play tic that ran over its
-// work budget took a long time: the runner leaves the tics after it for its
-// next call, so that a frame is drawn (and the window's events answered)
-// between two such tics; the tics themselves run as they would, in order.
-// Time scaling, slow motion and the casual-play flag live here because they
-// change how tics are counted.
+// commands are in for (TryRunTics), and draws.  A tic that ran over its work
+// budget, or that took longer in real time than a tic lasts at the game's
+// speed, is the last of its call: the runner leaves the tics after it for
+// its next call, so that a frame is drawn (and the window's events
+// answered) between two such tics.  This machine's clock only decides when
+// a frame comes; the tics themselves run as they would, each once, in
+// order.  A quit signalled is answered before each frame and each tic (and
+// within them at their own steps).  Time scaling, slow motion and the
+// casual-play flag live here because they change how tics are counted.
 #include "frame/d_loop.h"
 
 #include <SDL2/SDL.h>
@@ -205,6 +208,14 @@ static void OldNetSync(void)
     }
 }
 
+// Whether a tic that took `ms` of real time ran longer than a tic lasts at
+// the game's speed: the game fell behind the clock, and a frame now shows
+// the player where it stands before the next tic runs.
+static bool TicOutranItsTime(uint32_t ms)
+{
+    return static_cast<uint64_t>(ms) * 35 * static_cast<uint64_t>(time_scale) > 100 * 1000;
+}
+
 static void PlayerQuit(int p)
 {
     char message[] = "Player 1 left the game";
@@ -307,8 +318,8 @@ void TryRunTics(void)
         }
     }
 
-    bool cut = false;
-    while (counts-- && !cut)
+    bool last = false;
+    while (counts-- && !last)
     {
         if (!PlayersInGame())
         {
@@ -326,9 +337,11 @@ void TryRunTics(void)
             }
         }
 
-        // A set left after a cut tic goes on from the tic after it.
-        for (int i = gametic % ticdup; i < ticdup && !cut; ++i)
+        // A set left after the last tic of a call goes on from the tic
+        // after it.
+        for (int i = gametic % ticdup; i < ticdup && !last; ++i)
         {
+            I_QuitStep();
             if (gametic / ticdup > lowtic)
             {
                 I_ErrorInternal("TryRunTics", "gametic > lowtic");
@@ -357,9 +370,10 @@ void TryRunTics(void)
 
             netcmds = set->cmds;
             const int64_t cuts = P_TicBudgetCuts();
+            const uint32_t began = I_GetTimeMS();
             G_Ticker();
             ++gametic;
-            cut = P_TicBudgetCuts() != cuts;
+            last = P_TicBudgetCuts() != cuts || TicOutranItsTime(I_GetTimeMS() - began);
 
             for (int c = 0; c < NET_MAXPLAYERS; ++c)
             {
@@ -390,6 +404,8 @@ static bool DemoFastForward(void)
 
 void D_RunFrame(void)
 {
+    // Paused, or with the menu up, no tic runs to look at the quit flag.
+    I_QuitStep();
     if (draw_to_texture && !noblit && !in_update)
     {
         LockFrameTexture();

@@ -46,6 +46,7 @@
 #include "state/g_input.h"
 #include "frame/i_gamepad.h"
 #include "frame/i_gyro.h"
+#include "frame/i_input.h"
 #include "frame/i_presence.h"
 #include "frame/d_main.h"
 #include "frame/d_display.h"
@@ -1372,8 +1373,14 @@ void D_VarkMain(void)
     D_StartupEarly();
     if (M_CheckParm("-dedicated"))
     {
+        // Ended by SIGTERM's default action, as it always was.
         D_DedicatedServer();
     }
+    // SIGTERM and SIGINT raise the quit flag, which every step of a tic and
+    // a frame looks at; caught before SDL starts, so that SDL leaves them
+    // alone instead of queueing a quit event that only the pump would see.
+    I_CatchQuitSignals();
+    I_ArmQuitAnswer(I_Quit);
     D_StartupToMainLoop();
     D_MainLoop();
 }

@@ -255,6 +255,10 @@ void NET_WaitForLaunch(void)
 
     while (net_waiting_for_launch)
     {
+        if (I_QuitSignalled())
+        {
+            EscapePressed(nullptr, nullptr);
+        }
         NET_RefreshLobbyWindow();
         TXT_DispatchEvents();
         TXT_DrawDesktop();
@@ -278,6 +282,7 @@ void BlockUntilStart(void)
 {
     while (client_state != NET_CLIENT_IN_GAME)
     {
+        I_QuitStep();
         NET_CL_Run();
         if (server_initialized)
         {

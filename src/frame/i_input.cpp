@@ -467,6 +467,10 @@ static void HandleWindow(const SDL_WindowEvent &window)
 
 bool I_QuitRequested(void)
 {
+    if (I_QuitSignalled())
+    {
+        return true;
+    }
     SDL_PumpEvents();
     return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }

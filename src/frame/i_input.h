@@ -7,11 +7,16 @@
 // Drains SDL's event queue into the game's event queue.
 void I_GetEvent(void);
 
-// Whether a quit request (SIGTERM, which SDL turns into one, or the
-// window's close) waits in SDL's queue; it stays there, as do all other
-// events.  Loops that show frames without the pump ask this each pass.
+// Whether a quit was asked: signalled (SIGTERM, SIGINT; see
+// I_QuitSignalled), or the window's close waiting in SDL's queue, where it
+// stays, as do all other events.  Loops that show frames without the pump
+// ask this each pass.
 bool I_QuitRequested(void);
-// A quit request answered: no exit screen, then the ordinary exit.
+// A quit request answered: no exit screen, then the ordinary exit.  It is
+// also the answer armed for a quit signalled (I_ArmQuitAnswer), which may
+// come at any step of a tic or a frame: the exit runs from there, and the
+// half-run tic leaves nothing behind (no save, key frame or statistics are
+// made at exit).
 NORETURN void I_Quit(void);
 
 // Key code of an SDL scancode (0 = none).

@@ -225,6 +225,7 @@ void AddSprites(sector_t *sec, int lightlevel)
     mobj_t *locked = freecam_on && !chasecam_on ? R_FreecamMobj() : nullptr;
     for (mobj_t *thing = sec->thinglist; thing != nullptr; thing = thing->sector_next)
     {
+        I_QuitStep();
         if ((thing->intflags & MIF_HIDDENGIBS) != 0 || (locked != nullptr && thing == locked))
             continue;
         if (!VX_ProjectVoxel(thing, lightlevel))
@@ -421,6 +422,9 @@ bool R_CheckBBox(const fixed_t *bspcoord)
 
 void R_Subsector(int num)
 {
+    // A quit signalled is answered at each subsector of the walk, at each
+    // sprite projected and drawn and at each plane.
+    I_QuitStep();
     if (num < 0 || num >= numsubsectors)
         I_Error("ss %i with numss = %i", num, numsubsectors);
 

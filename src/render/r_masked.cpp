@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "actors/p_mobj.h"
+#include "core/i_system.h"
 #include "core/m_fixed.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -545,6 +546,8 @@ void R_DrawClippedVisSprite(vissprite_t *vis)
 
 void msort(vissprite_t **s, vissprite_t **t, int n)
 {
+    // The sort of a great crowd answers a quit signalled between merges.
+    I_QuitStep();
     if (n >= 16)
     {
         const int n1 = n / 2, n2 = n - n1;
@@ -628,6 +631,7 @@ void R_DrawMaskedPass(void)
         // 3. Farthest first.
         for (int i = n - 1; i >= 0; i--)
         {
+            I_QuitStep();
             R_DrawClippedVisSprite(vissprite_ptrs[i]);
         }
     }
@@ -638,6 +642,7 @@ void R_DrawMaskedPass(void)
         drawseg_t *ds = &drawsegs[k];
         if (ds->masked_columns != nullptr)
         {
+            I_QuitStep();
             R_RenderMaskedSegRange(ds, ds->x1, ds->x2);
         }
     }

@@ -618,6 +618,7 @@ void R_DrawPlanes(void)
     {
         for (visplane_t *pl = visplanes[i]; pl; pl = pl->next)
         {
+            I_QuitStep();
             rendered_visplanes++;
             if (pl->min_x > pl->max_x)
             {

@@ -668,6 +668,7 @@ void R_NearbySprites(void)
     mobj_t *locked = freecam_on && !chasecam_on ? R_FreecamMobj() : nullptr;
     for (int i = 0; i < n; i++)
     {
+        I_QuitStep();
         mobj_t *thing = nearby_sprites[i];
         if (thing == nullptr || thing->subsector == nullptr)
             continue;

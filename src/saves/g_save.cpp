@@ -7,7 +7,9 @@
 // archive's tables, which the loader checks it against: a document holding
 // a value outside its row (the program's own fault) is not written.  The
 // file is written through a temporary file and a rename, so a refused or
-// failed save leaves the earlier save of the slot as it was.
+// failed save leaves the earlier save of the slot as it was.  The build of
+// a level of a great many things answers a quit signalled between its
+// records (I_QuitStep): that save is not made.
 #include "saves/g_save.h"
 
 #include <algorithm>

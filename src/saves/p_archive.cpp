@@ -1282,6 +1282,7 @@ void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
     std::vector<int32_t *> blocks(thinker_pointers.size(), nullptr);
     for (size_t i = 0; i < thinker_pointers.size(); ++i)
     {
+        I_QuitStep();
         const int kind = thinker_pointers[i].kind;
         if (kind > ARCHIVE_KIND_BARE)
         {

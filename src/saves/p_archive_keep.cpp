@@ -370,9 +370,11 @@ void PrepareArchiveThinkers(void)
         nodes.Hold(node, true);
     }
 
-    // The thinkers that play, and what the level's records name.
+    // The thinkers that play, and what the level's records name.  A level
+    // of a great many things answers a quit signalled as it goes.
     for (const thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
     {
+        I_QuitStep();
         things.Hold(th, true);
     }
     const auto hold = [&](archive_field_kind_t kind, const void *target) {
@@ -420,6 +422,7 @@ void PrepareArchiveThinkers(void)
     // list links: those of a record that plays name records that play).
     for (size_t i = 0; i < things.found.size(); ++i)
     {
+        I_QuitStep();
         Held::Block &b = things.found[i];
         b.kind = KindOf(static_cast<const thinker_t *>(b.block), listed_plats, listed_ceilings);
         const void *record = b.block;

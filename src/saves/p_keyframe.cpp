@@ -21,6 +21,7 @@
 
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
+#include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
@@ -242,6 +243,9 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     const int numblocks = blocklinks ? bmapwidth * bmapheight : 0;
     for (int k = 0; k < numblocks; ++k)
     {
+        // A level of a great many things answers a quit signalled as its
+        // chains and records are made.
+        I_QuitStep();
         JS_ArrayAppend(doc, cells, P_ThingChain(doc, blocklinks[k], true));
     }
     JS_SetObject(doc, root, "blocklinks", cells);
@@ -261,6 +265,7 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     std::vector<int32_t *> node_values(held_nodes.size(), nullptr);
     for (size_t i = 0; i < held_nodes.size(); ++i)
     {
+        I_QuitStep();
         json_mut_t *o = JS_NewRecord(doc, node_shape, &node_values[i]);
         if (node_values[i])
         {

@@ -686,6 +686,8 @@ void DrawThings(void)
     {
         for (const mobj_t *mo = sectors[s].thinglist; mo != nullptr; mo = mo->sector_next)
         {
+            // However many things, a quit signalled is answered between two.
+            I_QuitStep();
             const mpoint_t p = ThingPoint(mo);
             const int64_t r = mo->radius >> 4;
             if (map_hitboxes)

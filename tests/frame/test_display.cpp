@@ -491,6 +491,13 @@ void SendTerm(void)
     kill(getpid(), SIGTERM); // SDL turns it into a quit request
 }
 
+// As the game program receives it: its own handler raises the quit flag.
+void CaughtTerm(void)
+{
+    I_CatchQuitSignals();
+    raise(SIGTERM);
+}
+
 void CloseWindow(void)
 {
     SDL_Event close{};
@@ -552,13 +559,13 @@ TEST_F(Display, QuitRequestCutsAWipeShort)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     kvtest::ManualClock clock;
     const CutWipe cases[] = {
-        {WIPE_MELT, SendTerm},   {WIPE_MELT, CloseWindow},  {WIPE_CROSSFADE, CloseWindow},
-        {WIPE_FIZZLE, SendTerm}, {WIPE_FADE, CloseWindow},
+        {WIPE_MELT, SendTerm},   {WIPE_MELT, CloseWindow}, {WIPE_CROSSFADE, CloseWindow},
+        {WIPE_FIZZLE, SendTerm}, {WIPE_FADE, CloseWindow}, {WIPE_MELT, CaughtTerm},
     };
     for (const CutWipe &c : cases)
     {
         SCOPED_TRACE(c.kind);
-        SCOPED_TRACE(c.quit == SendTerm ? "SIGTERM" : "window close");
+        SCOPED_TRACE(c.quit == SendTerm ? "SIGTERM" : c.quit == CaughtTerm ? "SIGTERM caught" : "window close");
         cut_wipe = c;
         EXPECT_EXIT(RunCutWipe(), testing::ExitedWithCode(0), "after pass 3: go 0, freed, whole");
     }

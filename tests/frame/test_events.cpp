@@ -1,12 +1,18 @@
 // The event pump: SDL events pushed under the dummy video driver become game
-// events in the 64-entry queue.
+// events in the 64-entry queue; SIGTERM and SIGINT, caught by the game before
+// SDL starts, raise the quit flag instead of becoming SDL's quit event.
 
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "core/i_system.h"
 #include "frame/d_event.h"
 #include "state/g_input.h"
 #include "frame/i_gamepad.h"
@@ -341,6 +347,39 @@ TEST(EventQueue, FullQueueKeepsTheOldestInOrder)
         EXPECT_EQ(got->data1, round);
     }
     EXPECT_EQ(D_PopEvent(), nullptr);
+}
+
+// Caught before SDL starts, as the game program does, a quit signal raises
+// the flag that every step of a tic and a frame looks at: SDL, started
+// after, leaves the signal alone and queues no quit event, which only the
+// event pump would have seen.  A quit is still asked, as the wipes, loads
+// and the quit sound ask.
+TEST(QuitSignals, CaughtBeforeSdlStartsRaiseTheFlagAndQueueNoEvent)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, SDL not started
+    for (const int sig : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(
+            {
+                SDL_Quit();
+                I_ResetSystemState();
+                I_CatchQuitSignals();
+                if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+                {
+                    std::exit(2);
+                }
+                const bool before = I_QuitRequested();
+                raise(sig);
+                SDL_PumpEvents();
+                std::fprintf(stderr, "asked before %d, flag %d, quit event %d, asked %d\n", before, I_QuitSignalled(),
+                             SDL_HasEvent(SDL_QUIT) == SDL_TRUE, I_QuitRequested());
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "asked before 0, flag 1, quit event 0, asked 1\n");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 // The tic runner driven by an injected clock: tics run at 35 per second
 // scaled by the game speed, never more than the build-ahead limit at once,
 // an uncapped loop with nothing due returns at once, and a play tic cut by
-// its work budget is the last of its call (the main loop draws a frame
-// after each call), in single play, a network game and a demo's playback.
+// its work budget, or one that took longer than a tic lasts at the game's
+// speed, is the last of its call (the main loop draws a frame after each
+// call), in single play, a network game and a demo's playback; every tic
+// still runs once, in order.  A quit signalled in the middle of a tic ends
+// it at its next step, and the program as any quit does.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +22,7 @@
 #include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "core/i_timer.h"
+#include "core/m_cfgfile.h"
 #include "frame/d_loop.h"
 #include "frame/g_game.h"
 #include "frame_doubles.h"
@@ -26,6 +33,7 @@
 #include "saves/g_demo.h"
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
+#include "support/test_env.h"
 
 namespace
 {
@@ -210,22 +218,50 @@ struct RunTic
 std::vector<RunTic> ran;
 int runner_call;
 
-// Three tics in a row run over their budget (in a network game of two tics
-// a set, the first and the second tic of a set); the others spend little.
-bool CutTic(int tic)
+// Three tics in a row run over their budget, and three later ones take
+// longer than a tic lasts (in a network game of two tics a set, each run
+// holds a first and a second tic of a set); the others spend little,
+// quickly.
+enum TicKind
 {
-    return tic >= 2 && tic <= 4;
+    QUICK,
+    CUT,
+    SLOW,
+};
+TicKind KindOf(int tic)
+{
+    if (tic >= 2 && tic <= 4)
+    {
+        return CUT;
+    }
+    return tic >= 8 && tic <= 10 ? SLOW : QUICK;
 }
 
-// The level's one thinker: notes the tic and, in a cut tic, spends the
-// whole budget and asks for more, as a runaway patch's action would.
+// Milliseconds of the clock that the first tic of a level takes, when not 0.
+uint32_t first_tic_ms;
+
+// The level's one thinker: notes the tic; in a cut tic it spends the whole
+// budget and asks for more, as a runaway patch's action would; a slow tic
+// takes a tic and a half of the clock.
 void NotingThinker(thinker_t *)
 {
     ran.push_back({runner_call, leveltime, {players[0].cmd.forwardmove, players[1].cmd.forwardmove}});
-    if (CutTic(leveltime))
+    switch (KindOf(leveltime))
     {
-        P_TicCost(P_TicBudget());
-        EXPECT_FALSE(P_TicBudgetLeft());
+        case CUT:
+            P_TicCost(P_TicBudget());
+            EXPECT_FALSE(P_TicBudgetLeft());
+            break;
+        case SLOW:
+            AdvanceTics(1);
+            fake_counter += 500;
+            break;
+        case QUICK:
+            break;
+    }
+    if (leveltime == 0)
+    {
+        fake_counter += uint64_t{first_tic_ms} * 35; // 35 counts a millisecond
     }
 }
 
@@ -293,6 +329,7 @@ class CutTics : public TicRunner
         G_ResetTickerState();
         ran.clear();
         demo_reads = 0;
+        first_tic_ms = 0;
     }
 
     // Calls the tic runner, the clock three tics on before each call (the
@@ -364,14 +401,116 @@ TEST_F(CutTics, ACutTicIsTheLastOfItsCallAndEveryTicRunsOnceInOrder)
             EXPECT_EQ(ran[i].tic, static_cast<int>(i)) << "each tic once, in order";
             EXPECT_EQ(ran[i].cmd[0], c.command(ran[i].tic, 0));
             EXPECT_EQ(ran[i].cmd[1], c.command(ran[i].tic, 1));
-            if (CutTic(ran[i].tic) && i + 1 < ran.size())
+            if (KindOf(ran[i].tic) != QUICK && i + 1 < ran.size())
             {
-                EXPECT_LT(ran[i].call, ran[i + 1].call) << "a frame comes after a cut tic";
+                EXPECT_LT(ran[i].call, ran[i + 1].call) << "a frame comes after a cut or slow tic";
             }
             ++tics_of_call[static_cast<size_t>(ran[i].call)];
         }
         EXPECT_GE(*std::max_element(tics_of_call.begin(), tics_of_call.end()), 3)
             << "tics that were not cut run several to a call";
+    }
+}
+
+// A tic is slow when it took longer than a tic lasts at the game's speed
+// (1/35 s at 100 %, twice that at 50 %, half at 200 %): then it is the last
+// of its call, else the tics due after it run in the same call.
+TEST_F(CutTics, ATicLongerThanATicLastsAtTheGameSpeedIsTheLastOfItsCall)
+{
+    struct Case
+    {
+        int speed;
+        uint32_t ms; // what the first tic takes
+        bool last;
+    };
+    const Case cases[] = {{100, 28, false}, {100, 29, true}, {50, 57, false},
+                          {50, 58, true},   {200, 14, false}, {200, 15, true}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.speed << " %, " << c.ms << " ms");
+        realtic_clock_rate = c.speed;
+        G_SetTimeScale();
+        StartLevel();
+        first_tic_ms = c.ms;
+        runner_call = 0;
+        // Three tics of the game's clock are due.
+        fake_counter += uint64_t{3000} * 100 / static_cast<uint64_t>(c.speed);
+        TryRunTics();
+        ASSERT_FALSE(ran.empty());
+        EXPECT_EQ(ran.size(), c.last ? 1u : 3u);
+    }
+}
+
+// A quit signalled in the middle of a long tic, as SIGTERM reaches the game
+// program (its own handler raises the flag), by the third of five thinkers:
+// the tic ends at its next step (the thinker after, or the weighed step
+// the third goes on to), so the tic never finishes, and the program ends
+// as on any quit: status 0, the configuration written.
+int thinkers_run;
+int steps_back; // the third thinker's step after the signal returned
+void (*after_signal)(void);
+
+void SignallingThinker(thinker_t *)
+{
+    if (++thinkers_run == 3)
+    {
+        raise(SIGTERM); // delivered to this thread before raise returns
+        after_signal();
+        ++steps_back;
+    }
+}
+
+void ReportTheTic(void)
+{
+    std::fprintf(stderr, "%d thinkers ran, %d steps came back, level time %d, game tic %d\n", thinkers_run,
+                 steps_back, leveltime, gametic);
+}
+
+TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
+{
+    const struct
+    {
+        const char *what;
+        void (*step)(void); // what the third thinker does after the signal
+        int back;           // whether that returns
+    } cases[] = {
+        {"the next thinker", [] {}, 1},
+        {"a weighed step", [] { P_TicCost(1); }, 0},
+        {"a budget question", [] { (void)P_TicBudgetLeft(); }, 0},
+    };
+    kvtest::TempDir dir;
+    const std::string config = dir.File("kestro-vark.cfg");
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove(config.c_str());
+        StartLevel();
+        thinker_t thinkers[5] = {};
+        P_InitThinkers();
+        for (thinker_t &th : thinkers)
+        {
+            th.function = SignallingThinker;
+            P_AddThinker(&th);
+        }
+        after_signal = c.step;
+        EXPECT_EXIT(
+            {
+                I_ResetSystemState();
+                free(defaultfile);
+                defaultfile = strdup(config.c_str());
+                M_LoadDefaults();
+                I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
+                I_AtExitPrio(ReportTheTic, true, "ReportTheTic", 0);
+                I_CatchQuitSignals();
+                I_ArmQuitAnswer(I_Quit);
+                thinkers_run = steps_back = 0;
+                AdvanceTics(1);
+                TryRunTics();
+                std::exit(3); // the tic ran whole
+            },
+            testing::ExitedWithCode(0),
+            "3 thinkers ran, " + std::to_string(c.back) + " steps came back, level time 0, game tic 0\n");
+        EXPECT_FALSE(kvtest::ReadFile(config).empty()) << "the configuration is written";
     }
 }
 

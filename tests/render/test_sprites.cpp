@@ -3,11 +3,15 @@
 // frames of a built level with things in it: the picture chosen for each of
 // eight viewing directions, mirrored pictures on screen, a thing clipped by
 // a step in front of it and by a masked middle texture, translucent things
-// and floor shadows, and the same picture on every run.
+// and floor shadows, the same picture on every run, and a quit signalled
+// while the sprites are drawn ending the frame.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "core/i_system.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "state/d_state.h"
@@ -616,6 +621,62 @@ TEST_F(SpriteFrames, ThingInFrontOfAGrateCoversIt)
         Z_FreeTag(TAG_LEVEL);
     }
     EXPECT_EQ(rows[0], rows[1]);
+}
+
+// A quit signalled (SIGTERM, as the game program catches it) while the first
+// of three things is drawn is answered at the frame's next step: that
+// thing is finished and no other is begun.
+int sprites_drawn;
+drawer_func_t plain_sprite_loop;
+
+void SignallingSpriteLoop(void)
+{
+    if (++sprites_drawn == 1)
+    {
+        raise(SIGTERM);
+    }
+    plain_sprite_loop();
+}
+
+void ReportSprites(void)
+{
+    std::fprintf(stderr, "%d of 3 things drawn\n", sprites_drawn);
+    std::exit(0);
+}
+
+TEST_F(SpriteFrames, AQuitSignalledWhileThingsAreDrawnEndsTheFrame)
+{
+    Load(Hall(false, false));
+    mobj_t things[3] = {};
+    sector_t *far = nullptr;
+    for (int i = 0; i < 3; i++)
+    {
+        mobj_t &t = things[i];
+        t.sprite = THING_SPRITE_BLOK;
+        t.altsprite = t.altframe = -1;
+        t.tint = -1;
+        t.radius = 8 << 16;
+        t.height = 56 << 16;
+        Place(t, 400 + 100 * i, 200 + 56 * i, 0);
+        far = t.subsector->sector;
+        t.sector_next = i > 0 ? &things[i - 1] : nullptr;
+    }
+    far->thinglist = &things[2];
+    Render(128, 256, 0);
+    ASSERT_EQ(num_vissprite, 3);
+    EXPECT_EXIT(
+        {
+            I_ResetSystemState();
+            I_CatchQuitSignals();
+            I_ArmQuitAnswer(ReportSprites);
+            plain_sprite_loop = DrawVisSpriteLoop;
+            DrawVisSpriteLoop = SignallingSpriteLoop;
+            Render(128, 256, 0);
+            std::fprintf(stderr, "the frame ended whole, %d things drawn\n", sprites_drawn);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "(^|\n)1 of 3 things drawn\n");
+    far->thinglist = nullptr;
 }
 
 // A translucent thing blends every pixel through the translucency table;
