@@ -33,7 +33,8 @@ TicHarness::TicHarness(const MapData &map, int numstates, int numtypes) : TicHar
     tables = std::make_unique<PlayTables>(numstates, numtypes);
 }
 
-TicHarness::TicHarness(const MapData &map, TablesInPlace) : saved_leveltime_(leveltime)
+TicHarness::TicHarness(const MapData &map, TablesInPlace, const MapLumpOptions &options)
+    : saved_leveltime_(leveltime)
 {
     ResetPlayState();
     // The play simulation reads no textures or flats: the level goes in
@@ -45,7 +46,7 @@ TicHarness::TicHarness(const MapData &map, TablesInPlace) : saved_leveltime_(lev
     }
     const print_level_t saved_verbosity = verbosity;
     verbosity = PRINT_ERROR;
-    LoadLevel(dir.File("tics.wad"), bare);
+    LoadLevel(dir.File("tics.wad"), bare, options);
     verbosity = saved_verbosity;
     P_InitThinkers();
     // As level set-up leaves them: no cut shown.

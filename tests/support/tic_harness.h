@@ -21,11 +21,12 @@ struct TicHarness
     // (the defaults hold the gibs state and the blood and puff types).
     explicit TicHarness(const MapData &map, int numstates = 900, int numtypes = 40);
     // Loads the level and plays it with the definition tables in place
-    // (start-up's built-in ones, say): tables stays empty.
+    // (start-up's built-in ones, say): tables stays empty.  The options say
+    // which lumps the level carries.
     struct TablesInPlace
     {
     };
-    TicHarness(const MapData &map, TablesInPlace);
+    TicHarness(const MapData &map, TablesInPlace, const MapLumpOptions &options = {});
     ~TicHarness();
     TicHarness(const TicHarness &) = delete;
     TicHarness &operator=(const TicHarness &) = delete;
