@@ -60,9 +60,10 @@ extern int frozen_mode;
 void P_InitThinkers(void);
 thinker_t *P_AddThinker(thinker_t *thinker);
 // The one maker of thinker blocks in play, things and the lights, movers
-// and scrollers of specials alike: a zero-filled block that draws a spawn
-// from the tic's budget (p_ticcost.h); "Out of memory" when the arena is
-// spent.  Loads and restores carve their blocks themselves and draw nothing.
+// and scrollers of specials alike: a zero-filled block that counts a spawn
+// of the run under way and draws one from the tic's budget (p_ticcost.h);
+// "Out of memory" when the arena is spent.  Loads and restores carve their
+// blocks themselves and draw nothing.
 void *P_NewThinkerBlock(size_t size);
 // A visual-only thing's block, drawn from the tic's visual allowance; null
 // when the allowance or the arena has no room for it (the thing is left out).

@@ -5,7 +5,8 @@
 // retired and freed by their deferred-removal routine once no counted
 // pointer holds them.  P_Ticker runs one tic of the play simulation in a
 // fixed order that recordings replay, on the tic's cost budget
-// (p_ticcost.h).
+// (p_ticcost.h): each player's tic, each think and the tic's own steps are
+// runs of their own.
 #include <cstring>
 
 #include "world/p_subgrid.h"
@@ -143,6 +144,34 @@ arena_t *ThingArena()
         thinkers_arena = M_ArenaInit(P_THING_ARENA_MIB << 20, P_THING_ARENA_COMMIT_MIB << 20);
     }
     return thinkers_arena;
+}
+
+// Where the last play tic left the level: what changes it between tics (a
+// load, a key frame, a new level, a cheat's thing) shows in one of these.
+struct LevelMark
+{
+    int time;
+    const thinker_t *first, *last;
+    int blocks;
+    bool operator==(const LevelMark &) const = default;
+};
+LevelMark left_by_last_tic;
+
+LevelMark MarkLevel()
+{
+    return {leveltime, thinkercap.next, thinkercap.prev, thinkers_arena ? M_ArenaBlockCount(thinkers_arena) : 0};
+}
+
+// The things whose action a cut left waiting, counted on the list: after a
+// change between tics the count the tics kept may not hold.
+int64_t CountWaitingActions()
+{
+    int64_t count = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        count += th->function == P_MobjThinker && (reinterpret_cast<mobj_t *>(th)->intflags & MIF_ACTIONWAITS);
+    }
+    return count;
 }
 
 // The common behaviour of every deferred-removal routine.
@@ -380,6 +409,7 @@ void P_InitThinkers(void)
         chain = nullptr;
     }
     P_EndTicBudget();
+    P_SetTicWaitingActions(0);
     // No thing outlives its level: the target of the last aim goes with
     // them, or a save made before the next aim would name a thing of the
     // level before.
@@ -388,8 +418,9 @@ void P_InitThinkers(void)
 
 void *P_NewThinkerBlock(size_t size)
 {
-    P_TicCost(P_COST_SPAWN);
-    return M_ArenaAlloc(ThingArena(), size, 8);
+    void *block = M_ArenaAlloc(ThingArena(), size, 8);
+    P_TicMadeBlock(block);
+    return block;
 }
 
 void *P_NewVisualThingBlock(size_t size)
@@ -484,6 +515,10 @@ void P_Ticker(void)
     {
         I_Error("tmthing set!");
     }
+    if (!(MarkLevel() == left_by_last_tic))
+    {
+        P_SetTicWaitingActions(CountWaitingActions());
+    }
     P_BeginTicBudget();
 
     if (frozen_mode)
@@ -494,6 +529,7 @@ void P_Ticker(void)
             {
                 if (playeringame[i])
                 {
+                    P_BeginRun(nullptr);
                     P_PlayerThink(&players[i]);
                 }
             }
@@ -501,6 +537,7 @@ void P_Ticker(void)
             {
                 if (playeringame[i] && players[i].mo)
                 {
+                    P_BeginRun(players[i].mo);
                     P_MobjThinker(&players[i].mo->thinker);
                 }
             }
@@ -515,15 +552,19 @@ void P_Ticker(void)
         tmthing = nullptr;
         leveltime = G_NextLevelTime(leveltime);
         P_EndTicBudget();
+        left_by_last_tic = MarkLevel();
         return;
     }
 
+    // Each player's tic, each think of the walk and the tic's own steps
+    // after it are runs of their own (p_ticcost.h).
     if (gamestate == GAMESTATE_LEVEL)
     {
         for (int i = 0; i < MAXPLAYERS; ++i)
         {
             if (playeringame[i])
             {
+                P_BeginRun(nullptr);
                 P_PlayerThink(&players[i]);
             }
         }
@@ -533,9 +574,11 @@ void P_Ticker(void)
     {
         if (currentthinker->function)
         {
+            P_BeginRun(currentthinker);
             currentthinker->function(currentthinker);
         }
     }
+    P_BeginRun(nullptr);
 
     RunMusInfo();
 
@@ -562,4 +605,5 @@ void P_Ticker(void)
     tmthing = nullptr;
     leveltime = G_NextLevelTime(leveltime);
     P_EndTicBudget();
+    left_by_last_tic = MarkLevel();
 }

@@ -26,6 +26,7 @@
 #include "saves/g_demo.h"
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
+#include "support/tic_harness.h"
 
 namespace
 {
@@ -217,14 +218,15 @@ bool CutTic(int tic)
     return tic >= 2 && tic <= 4;
 }
 
-// The level's one thinker: notes the tic and, in a cut tic, spends the
-// whole budget and asks for more, as a runaway patch's action would.
+// The level's one thinker: notes the tic and, in a cut tic, runs away,
+// spending the whole budget, and asks for more, as a runaway patch's action
+// would.
 void NotingThinker(thinker_t *)
 {
     ran.push_back({runner_call, leveltime, {players[0].cmd.forwardmove, players[1].cmd.forwardmove}});
     if (CutTic(leveltime))
     {
-        P_TicCost(P_TicBudget());
+        kvtest::SpendTicOnARunaway();
         EXPECT_FALSE(P_TicBudgetLeft());
     }
 }

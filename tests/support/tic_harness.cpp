@@ -3,6 +3,7 @@
 
 #include "support/tic_harness.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/i_system.h"
@@ -133,6 +134,15 @@ void TicHarness::RunTics(int tics)
     {
         P_Ticker();
     }
+}
+
+void SpendTicOnARunaway(int64_t left)
+{
+    for (int64_t i = 0; i <= P_RUN_ALLOWANCE[P_COUNT_ENTRIES]; ++i)
+    {
+        P_TicCount(P_COUNT_ENTRIES);
+    }
+    P_TicCost(std::max<int64_t>(P_TicBudget() - P_TicBudgetSpent() - left, 0));
 }
 
 bool TicHarness::MoveFloor(int sector, fixed_t height, int crunch)

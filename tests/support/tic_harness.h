@@ -1,7 +1,8 @@
 // A scripted-tic harness for the play simulation: a level from the map
 // builder loaded by the engine's own loader (nodes and blockmap included),
 // small definition tables, and helpers to spawn things, give them momenta,
-// step them tic by tic through the movement code and read where they end.
+// step them tic by tic through the movement code and read where they end,
+// and one that makes the counted tic under way a runaway's, to be cut.
 // Everything the harness changes is put back when it goes away.
 #pragma once
 
@@ -63,5 +64,11 @@ struct TicHarness
   private:
     int saved_leveltime_;
 };
+
+// Inside a counted tic (P_BeginTicBudget): the run under way passes its
+// allowance of entries and the tic spends its budget but `left` units (none
+// already past it), so the run's steps past those are cut as a guarded tic
+// cuts a runaway's.
+void SpendTicOnARunaway(int64_t left = 0);
 
 } // namespace kvtest
