@@ -70,12 +70,16 @@ void Sound(mobj_t *origin, int sfx)
     p_enemy_sound(origin, sfx, SFX_PITCH_FULL, 0);
 }
 
-// The next thing of the thinker list after th; every thinker passed is
-// added to steps.
+// The next thing of the thinker list after th, never a visual-only one;
+// every other thinker passed is added to steps.
 mobj_t *NextThing(thinker_t *&th, int64_t &steps)
 {
     for (th = th->next; th != &thinkercap; th = th->next)
     {
+        if (P_IsVisualThinker(th))
+        {
+            continue;
+        }
         ++steps;
         if (th->function == P_MobjThinker)
         {

@@ -7,7 +7,7 @@
 // whichever comes first.  Also the visual-only things (hitscan trails and
 // snow flakes) that live outside the type table, never draw from the play
 // simulation's random numbers and draw from this machine's visual
-// allowance, not the budget.
+// allowance, not the budget, in blocks of their own.
 #include <vector>
 #include <cstdlib>
 #include <cstring>
@@ -554,7 +554,7 @@ int P_FindVarkedNum(int editornum)
 mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
 {
     const int counting = P_BeginVisualSteps();
-    mobj_t *mobj = static_cast<mobj_t *>(P_NewVisualThingBlock(sizeof(mobj_t)));
+    mobj_t *mobj = static_cast<mobj_t *>(P_NewVisualThingBlock());
     if (!mobj)
     {
         P_EndVisualSteps(counting);

@@ -69,9 +69,10 @@
 // sounds and what only the display player's view asks (its lock-on aim)
 // never count.  Visual-only things (hitscan trails, snow flakes) are made
 // only on this machine, by its own settings and cheats: their making and
-// thinking draw from an allowance of their own, past which one is not made.
-// All of it lives for one tic and is never saved: saves are made between
-// tics.
+// thinking draw from an allowance of their own, past which one is not made,
+// no walk of the thinker list counts them, and they have their own room in
+// the thing arena.  All of it lives for one tic and is never saved: saves
+// are made between tics.
 #pragma once
 
 #include <cstdint>

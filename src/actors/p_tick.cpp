@@ -6,7 +6,8 @@
 // pointer holds them.  P_Ticker runs one tic of the play simulation in a
 // fixed order that recordings replay, on the tic's cost budget
 // (p_ticcost.h): each player's tic, each think and the tic's own steps are
-// runs of their own.
+// runs of their own.  The thing arena's room is the simulation's but for
+// the visual-only things' own share (p_mobj.h).
 #include <cstring>
 
 #include "world/p_subgrid.h"
@@ -144,6 +145,19 @@ arena_t *ThingArena()
         thinkers_arena = M_ArenaInit(P_THING_ARENA_MIB << 20, P_THING_ARENA_COMMIT_MIB << 20);
     }
     return thinkers_arena;
+}
+
+// The visual-only things' room in the arena, and the bytes their blocks
+// took (the arena tallies their shape).
+int64_t VisualRoom(const arena_t *arena)
+{
+    return arena->reserved / P_VISUAL_THING_SHARE;
+}
+
+int64_t VisualBytes(arena_t *arena)
+{
+    M_ArenaTallyShape(arena, P_VisualThingBlock(), 8);
+    return static_cast<int64_t>(M_ArenaTallied(arena)) * static_cast<int64_t>(P_VisualThingBlock());
 }
 
 // Where the last play tic left the level: what changes it between tics (a
@@ -416,26 +430,53 @@ void P_InitThinkers(void)
     linetarget = nullptr;
 }
 
+bool P_ThingRoomLeft(size_t size)
+{
+    arena_t *arena = ThingArena();
+    if (M_ArenaFreeBlocks(arena, size, 8) > 0)
+    {
+        return true;
+    }
+    // The arena's used bytes less the visual-only things' (every block is
+    // whole 8-byte words, so none leaves a gap before the next).
+    const int64_t used = (arena->cursor - arena->base) - VisualBytes(arena);
+    return used + static_cast<int64_t>(size) <= arena->reserved - VisualRoom(arena);
+}
+
 void *P_NewThinkerBlock(size_t size)
 {
-    void *block = M_ArenaAlloc(ThingArena(), size, 8);
+    if (!P_ThingRoomLeft(size))
+    {
+        I_Error("Out of memory");
+    }
+    void *block = M_ArenaAlloc(thinkers_arena, size, 8);
     P_TicMadeBlock(block);
     return block;
 }
 
-void *P_NewVisualThingBlock(size_t size)
+void *P_NewVisualThingBlock(void)
 {
-    if (!P_VisualAllowanceLeft() || !M_ArenaHasRoom(ThingArena(), size, 8))
+    arena_t *arena = ThingArena();
+    const size_t block = P_VisualThingBlock();
+    if (!P_VisualAllowanceLeft() || !M_ArenaHasRoom(arena, block, 8)
+        || (M_ArenaFreeBlocks(arena, block, 8) == 0
+            && VisualBytes(arena) + static_cast<int64_t>(block) > VisualRoom(arena)))
     {
         return nullptr;
     }
     P_TicCost(P_COST_SPAWN);
-    return M_ArenaAlloc(thinkers_arena, size, 8);
+    return M_ArenaAlloc(arena, block, 8);
 }
 
 int64_t P_LiveThinkerBlocks(void)
 {
     return ArenaBlocks();
+}
+
+bool P_IsVisualThinker(const thinker_t *thinker)
+{
+    return (thinker->function == P_MobjThinker || thinker->function == P_RemoveMobjThinkerDelayed)
+           && reinterpret_cast<const mobj_t *>(thinker)->isvisual;
 }
 
 thinker_t *P_AddThinker(thinker_t *thinker)

@@ -6,10 +6,13 @@
 // of cost is a runaway too, and a runaway's waiting work guards the tics it
 // waits in; things that multiply without end are slowed tic by tic and stop
 // the game, with the arena's line, when the thing arena is spent; a line of
-// sight draws by what it crosses, whoever asks; and an action cut by the
-// budget runs once, however its thing leaves the state.  The levels are
-// built here with the game's own tables; what a test changes beside them
-// is put back.
+// sight draws by what it crosses, whoever asks; an action cut by the
+// budget runs once, however its thing leaves the state; and visual-only
+// things enter no count the simulation decides by: walks of the thinker
+// list pass them without drawing, a cut game plays back the same with
+// them, and they never take the simulation's room in the thing arena.  The
+// levels are built here with the game's own tables; what a test changes
+// beside them is put back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include "render/r_tranmap.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
+#include "state/g_optbind.h"
 #include "state/p_action.h"
 #include "actors/p_actions.h"
 #include "world/p_levelsvc.h"
@@ -46,6 +50,7 @@
 #include "support/crowd_floor.h"
 #include "support/definition_tables.h"
 #include "support/missile_gallery.h"
+#include "support/own_arena.h"
 #include "support/patch_text.h"
 #include "support/sight_corridor.h"
 #include "support/save_level.h"
@@ -768,6 +773,313 @@ TEST(TicBudget, ARunawaysWaitingWorkGuardsTheTicsItWaitsIn)
     EXPECT_FALSE(imp->intflags & MIF_ACTIONWAITS) << "the action ran";
     room.level->RunTics(1);
     EXPECT_FALSE(P_TicGuarded());
+}
+
+// The level's thinkers, each followed on the list by a snow flake when
+// `flakes`: monsters of the type at the points given, in order.
+void SpawnAmongFlakes(FifthSkillRoom &room, int type, const std::vector<std::pair<int, int>> &at, bool flakes,
+                      std::vector<mobj_t *> *made = nullptr)
+{
+    for (const auto &[x, y] : at)
+    {
+        mobj_t *mo = room.level->Spawn(x, y, type);
+        if (made)
+        {
+            made->push_back(mo);
+        }
+        if (flakes)
+        {
+            ASSERT_NE(P_SpawnVisualMobj(mo->x + 8 * FRACUNIT, mo->y, 40 * FRACUNIT, 8), nullptr);
+        }
+    }
+}
+
+std::vector<std::pair<int, int>> Row(int count, int y)
+{
+    std::vector<std::pair<int, int>> at;
+    for (int i = 0; i < count; ++i)
+    {
+        at.push_back({100 + 72 * (i % 12), y + 72 * (i / 12)});
+    }
+    return at;
+}
+
+// What a walk drew from the tic's budget, and what it decided.
+struct Walked
+{
+    int64_t drawn = 0;
+    int64_t decided = 0;
+};
+
+template <typename Walk>
+Walked CountedWalk(Walk walk)
+{
+    P_BeginTicBudget();
+    P_BeginRun(nullptr);
+    Walked walked;
+    walked.decided = walk();
+    walked.drawn = P_TicBudgetSpent();
+    P_EndTicBudget();
+    tmthing = nullptr;
+    return walked;
+}
+
+// Walks of the thinker list pass visual-only things without drawing them:
+// a boss death's search for another of its type, the pain elemental's
+// count of lost souls, the search for any target and the teleport's search
+// for its destination each walk a level whose thinkers are each followed
+// by a snow flake, and draw and decide what they do without the flakes.
+TEST(TicBudget, WalksOfTheThinkerListPassFlakesWithoutDrawing)
+{
+    struct Case
+    {
+        const char *what;
+        Walked (*walk)(FifthSkillRoom &room, bool flakes);
+    };
+    const Case cases[] = {
+        {"another boss alive",
+         [](FifthSkillRoom &room, bool flakes) {
+             SpawnAmongFlakes(room, MT_ZombieMan, Row(60, 100), flakes);
+             std::vector<mobj_t *> bosses;
+             SpawnAmongFlakes(room, MT_CommanderPira, {{700, 700}, {800, 800}}, flakes, &bosses);
+             mobj_t *dying = bosses[0];
+             dying->health = 0;
+             return CountedWalk([dying] {
+                 const int64_t blocks = P_LiveThinkerBlocks();
+                 A_PiraDie(dying);
+                 return P_LiveThinkerBlocks() - blocks;
+             });
+         }},
+        {"lost souls counted",
+         [](FifthSkillRoom &room, bool flakes) {
+             SpawnAmongFlakes(room, MT_LostSoul, Row(21, 100), flakes);
+             std::vector<mobj_t *> pain;
+             SpawnAmongFlakes(room, MT_PainElemental, {{600, 800}}, flakes, &pain);
+             const int saved = comp[comp_pain];
+             comp[comp_pain] = 1;
+             const Walked walked = CountedWalk([&pain] {
+                 const int64_t blocks = P_LiveThinkerBlocks();
+                 A_PainShootSkull(pain[0], 0);
+                 return P_LiveThinkerBlocks() - blocks;
+             });
+             comp[comp_pain] = saved;
+             return walked;
+         }},
+        {"any target",
+         [](FifthSkillRoom &room, bool flakes) {
+             std::vector<mobj_t *> crowd;
+             SpawnAmongFlakes(room, MT_VarkImp, Row(60, 100), flakes, &crowd);
+             mobj_t *looker = crowd.back();
+             return CountedWalk([looker] {
+                 P_LookForAnyTargets(looker, 1);
+                 return looker->target ? int64_t{looker->target->x} : -1;
+             });
+         }},
+        {"teleport destination",
+         [](FifthSkillRoom &room, bool flakes) {
+             SpawnAmongFlakes(room, MT_ZombieMan, Row(60, 100), flakes);
+             SpawnAmongFlakes(room, MT_TeleportDest, {{900, 900}}, flakes);
+             return CountedWalk([] {
+                 const mobj_t *dest = P_TeleptFromSector(0);
+                 return dest ? int64_t{dest->x} : -1;
+             });
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Walked plain, among_flakes;
+        {
+            FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 512, 40);
+            plain = c.walk(room, false);
+        }
+        {
+            FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 512, 40);
+            among_flakes = c.walk(room, true);
+        }
+        EXPECT_GE(plain.drawn, 20 * P_COST_THINKER) << "the walk draws for the thinkers it passes";
+        EXPECT_EQ(among_flakes.drawn, plain.drawn);
+        EXPECT_EQ(among_flakes.decided, plain.decided);
+    }
+}
+
+// A digest of the simulation alone: every thinker but the visual-only
+// things, the sectors' heights and the synchronised random numbers.
+uint64_t SimulationDigest()
+{
+    uint64_t h = 1469598103934665603u;
+    const auto mix = [&h](int64_t v) { h = (h ^ static_cast<uint64_t>(v)) * 1099511628211u; };
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        if (P_IsVisualThinker(th))
+        {
+            continue;
+        }
+        mix(th->function == P_MobjThinker);
+        if (th->function == P_MobjThinker)
+        {
+            const mobj_t *mo = reinterpret_cast<const mobj_t *>(th);
+            for (int64_t v : {int64_t{mo->type}, int64_t{mo->x}, int64_t{mo->y}, int64_t{mo->z}, int64_t{mo->angle},
+                              int64_t{mo->momx}, int64_t{mo->momy}, int64_t{mo->momz}, int64_t{mo->health},
+                              int64_t{mo->flags}, int64_t{mo->tics}, int64_t{mo->state - states},
+                              int64_t{mo->intflags}})
+            {
+                mix(v);
+            }
+        }
+    }
+    for (int i = 0; i < numsectors; ++i)
+    {
+        mix(sectors[i].floorheight);
+        mix(sectors[i].ceilingheight);
+    }
+    mix(rng.rndindex);
+    for (int c = 0; c < NUMSAVEDSEEDS; ++c)
+    {
+        if (c != pr_own_index)
+        {
+            mix(static_cast<int64_t>(rng.seeds[c]));
+        }
+    }
+    return h;
+}
+
+// What a tic of a game spent, whether it was guarded and cut, and what it
+// left of the simulation.
+struct PlayedTic
+{
+    int64_t spent;
+    bool guarded, cut;
+    uint64_t digest;
+    bool operator==(const PlayedTic &) const = default;
+};
+
+// A game whose zombieman fans out into volleys of bullets every time it
+// chases, among imps fighting the player, played twice: as a recording
+// made on a machine showing nothing more, and as its playback on one
+// whose bullets leave trails and that snows beside every thing.  Its tics
+// are guarded and cut, and every tic spends, cuts and leaves of the
+// simulation what it did in the recording.
+TEST(TicBudget, ACutGamePlaysBackTheSameWithFlakesAndTrails)
+{
+    constexpr int kTics = 30;
+    const std::string patch =
+        kvtest::FanOutOfJumps(176, 20, "MonsterBulletAttack", "Args3 = 2\nArgs4 = 1\nArgs5 = 1\n") +
+        "Thing 2\nHit points = 1000000\nPain chance = 0\n\n";
+    std::vector<byte> faded(256 * 256, 0);
+    byte *const saved_faded = generic_tranmaps[15];
+    generic_tranmaps[15] = faded.data();
+    const int saved_trails = show_hitscan_trails;
+    const auto play = [&](bool shown) {
+        std::vector<PlayedTic> tics;
+        FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 2048), SKILL_4, 1024, 200);
+        DEH_LoadBuffer("runaway.deh", patch.data(), patch.size());
+        DEH_ValidateStateArgs();
+        P_SetTicBudgetForTests(int64_t{1} << 20);
+        show_hitscan_trails = shown ? 1 : 0;
+        std::vector<mobj_t *> imps;
+        SpawnAmongFlakes(room, MT_VarkImp, Row(48, 900), shown, &imps);
+        mobj_t *zombie = room.level->Spawn(1024, 700, MT_ZombieMan);
+        P_SetCountedRef(&zombie->target, room.player);
+        zombie->state = &states[183];
+        zombie->tics = 1;
+        P_NoiseAlert(room.player, room.player);
+        for (int t = 0; t < kTics; ++t)
+        {
+            if (shown)
+            {
+                for (int i = 0; i < 40; ++i)
+                {
+                    P_SpawnVisualMobj((200 + 40 * i) * FRACUNIT, (400 + 7 * t) * FRACUNIT, 60 * FRACUNIT, 8);
+                }
+            }
+            room.player->health = players[0].health = 100;
+            players[0].cmd = {};
+            players[0].cmd.buttons = BUTTON_ATTACK;
+            room.level->RunTics(1);
+            tics.push_back({P_TicBudgetSpent(), P_TicGuarded(), P_TicWasCut(), SimulationDigest()});
+        }
+        return tics;
+    };
+    const std::vector<PlayedTic> recorded = play(false);
+    const std::vector<PlayedTic> played = play(true);
+    show_hitscan_trails = saved_trails;
+    generic_tranmaps[15] = saved_faded;
+    int cut = 0;
+    for (size_t t = 0; t < recorded.size(); ++t)
+    {
+        cut += recorded[t].cut;
+        EXPECT_EQ(played[t], recorded[t]) << "tic " << t << ": spent " << played[t].spent << " and "
+                                          << recorded[t].spent;
+    }
+    EXPECT_GT(cut, 0) << "the recording has cut tics";
+}
+
+// The arena's room in the test: the visual-only things' seventeenth holds
+// some hundred and twenty of them, the rest two thousand things.
+arena_t *SmallThingArena()
+{
+    return M_ArenaInit(17 << 16, 1 << 16);
+}
+
+// How many things the simulation may make in a small thing arena, after
+// this machine made as many visual-only things as their room holds and
+// let half of them go (none when `visual` is 0).
+struct ArenaFill
+{
+    int visual_made = 0, visual_again = 0, things = 0;
+};
+
+ArenaFill FillSmallArena(bool visual)
+{
+    ArenaFill fill;
+    FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 512, 512);
+    arena_t *const saved = thinkers_arena;
+    thinkers_arena = SmallThingArena();
+    std::vector<mobj_t *> flakes;
+    while (visual)
+    {
+        mobj_t *flake = P_SpawnVisualMobj(200 * FRACUNIT, 200 * FRACUNIT, 40 * FRACUNIT, 8);
+        if (!flake)
+        {
+            break;
+        }
+        flakes.push_back(flake);
+    }
+    fill.visual_made = static_cast<int>(flakes.size());
+    for (size_t i = 0; i < flakes.size(); i += 2)
+    {
+        P_RemoveMobj(flakes[i]);
+        P_RemoveMobjThinkerDelayed(&flakes[i]->thinker);
+    }
+    while (P_ThingRoomLeft(sizeof(mobj_t)))
+    {
+        room.level->Spawn(300, 300, MT_BossTarget);
+        ++fill.things;
+    }
+    while (visual && P_SpawnVisualMobj(200 * FRACUNIT, 200 * FRACUNIT, 40 * FRACUNIT, 8))
+    {
+        ++fill.visual_again;
+    }
+    P_InitThinkers();
+    kvtest::ReleaseArena(thinkers_arena);
+    thinkers_arena = saved;
+    return fill;
+}
+
+// Visual-only things have room of their own in the thing arena, in blocks
+// of their own: the simulation runs out of room at the same count whether
+// this machine made as many of them as their room holds or none, and past
+// their room visual things are left out, the blocks let go made again.
+TEST(TicBudget, VisualThingsNeverTakeTheSimulationsRoom)
+{
+    const ArenaFill none = FillSmallArena(false);
+    const ArenaFill most = FillSmallArena(true);
+    const int64_t reserved = 17 << 16;
+    EXPECT_EQ(most.visual_made, reserved / P_VISUAL_THING_SHARE / static_cast<int64_t>(P_VisualThingBlock()));
+    EXPECT_GT(none.things, 1000);
+    EXPECT_EQ(most.things, none.things);
+    EXPECT_EQ(most.visual_again, (most.visual_made + 1) / 2) << "the blocks let go, and no more";
 }
 
 } // namespace
