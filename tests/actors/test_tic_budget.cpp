@@ -68,6 +68,17 @@ const kvtest::MapData &Room()
     return map;
 }
 
+// The things of the type in play.
+int ThingsOfType(int type)
+{
+    int n = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        n += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == type;
+    }
+    return n;
+}
+
 // The room on the fifth skill with fast monsters and the game's tables,
 // the player in its middle with the pistol; the game's state as a level in
 // play leaves it, put back when the scene goes away.
@@ -490,14 +501,7 @@ TEST(TicBudget, AWaitingActionRunsOnceHoweverItsStateIsLeft)
         mobj_t *corpse = room.level->Spawn(300, 300, MT_ZombieMan);
         corpse->health = 0;
         corpse->flags = (corpse->flags & ~(MF_SOLID | MF_SHOOTABLE)) | MF_CORPSE;
-        const auto fogs = [] {
-            int n = 0;
-            for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-            {
-                n += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_TeleportFog;
-            }
-            return n;
-        };
+        const auto fogs = [] { return ThingsOfType(MT_TeleportFog); };
 
         P_BeginTicBudget();
         kvtest::SpendTicOnARunaway();
@@ -676,14 +680,7 @@ TEST(TicBudget, ARunWithinTheSmallAllowanceGoesOnInASpentGuardedTic)
     mobj_t *imp = room.level->Spawn(600, 600, MT_VarkImp);
     P_SetCountedRef(&imp->target, room.player);
     const int attack = imp->info->missilestate;
-    const auto fireballs = [] {
-        int n = 0;
-        for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-        {
-            n += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_VarkImpBall;
-        }
-        return n;
-    };
+    const auto fireballs = [] { return ThingsOfType(MT_VarkImpBall); };
     P_BeginTicBudget();
     P_BeginRun(nullptr);
     kvtest::SpendTicOnARunaway();
