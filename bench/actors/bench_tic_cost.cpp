@@ -1,19 +1,20 @@
-// The play tic's cost budget, with the game's own tables.  Tics that spend
-// the whole budget, one for each kind of costly step a patch can multiply:
-// state entries (a fan-out of zero-tic jumps), spawns (a fan-out of
-// fountains of fireballs), blasts (a fan-out whose leaves blast the whole
-// grid level), volleys (a fan-out whose leaves fire 256 bullets), a crowd
-// (lost souls that die where they are spawned, each death spawning three
-// more, all moving through one another), walks of every thinker (a fan-out whose leaves ask whether
-// another of their type lives, among four thousand or forty thousand
-// things scattered over memory) and walks of every untagged sector and its
-// lines (a fan-out whose leaves set those sectors' lights from their
-// neighbours' on the grid level with pillars); what a spawn and its first
-// think cost; and the costliest ordinary tics, which must stay under a
-// quarter of the budget.  Each reports the tic's time and the part of the
-// budget it spent, and the budget tics their time per unit: with the
-// weights right, no tic that spends the whole budget takes much longer
-// than another.
+// The play tic's guard, with the game's own tables.  Tics that spend the
+// whole budget, one for each kind of costly step a patch can multiply, each
+// a runaway run that guards its tic: state entries (a fan-out of zero-tic
+// jumps), spawns (a fan-out of fountains of fireballs), blasts (a fan-out
+// whose leaves blast the whole grid level), volleys (a fan-out whose leaves
+// fire 256 bullets), a crowd (lost souls that die where they are spawned,
+// each death spawning three more, all moving through one another), walks
+// of every thinker (a fan-out whose leaves ask whether another of their
+// type lives, among four thousand or forty thousand things scattered over
+// memory) and walks of every untagged sector and its lines (a fan-out
+// whose leaves set those sectors' lights from their neighbours' on the grid
+// level with pillars); what a spawn and its first think cost; and the
+// costliest ordinary tics, which must never be cut: each reports its time,
+// the part of the budget it spent and the most one run counted of each
+// kind and drew, which must stay under a sixteenth of their allowances.
+// The budget tics report their time per unit: with the weights right, no
+// tic that spends the whole budget takes much longer than another.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "actors/p_ticcost.h"
 #include "core/i_system.h"
 #include "core/m_random.h"
+#include "core/r_tables.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "render/r_geom.h"
@@ -48,6 +50,7 @@
 #include "world/p_trace.h"
 #include "support/definition_tables.h"
 #include "support/map_builder.h"
+#include "support/crowd_floor.h"
 #include "support/missile_gallery.h"
 #include "support/sight_corridor.h"
 #include "support/patch_text.h"
@@ -72,7 +75,8 @@ const std::string kSoulsThatCannotLive = kvtest::PatchPointer(454, "PainDie") + 
 // changes beside the level is put back when it goes away.
 struct Scene
 {
-    Scene(const kvtest::MapData &map, const std::string &patch, skill_t skill = SKILL_3)
+    Scene(const kvtest::MapData &map, const std::string &patch, skill_t skill = SKILL_3,
+          const kvtest::MapLumpOptions &options = {})
         : saved_verbosity(verbosity), saved_version(demo_version), saved_skill(gameskill)
     {
         verbosity = PRINT_ERROR;
@@ -85,7 +89,7 @@ struct Scene
         G_SetSkillParms(gameskill);
         G_SetFastParms(fastmonsters);
         P_SeedRandom(1);
-        level = std::make_unique<kvtest::TicHarness>(map, kvtest::TicHarness::TablesInPlace{});
+        level = std::make_unique<kvtest::TicHarness>(map, kvtest::TicHarness::TablesInPlace{}, options);
         P_SpawnSpecials();
         P_BuildSightLines();
         player = level->SpawnArmedPlayer(96, 96);
@@ -309,11 +313,12 @@ void BM_TicSpentOnSectorWalks(benchmark::State &state)
 }
 BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The costliest ordinary tics: what the budget is measured against.  Each
-// row plays a level no patch touches and reports the largest part of the
-// budget one of its tics spent (at most a quarter: ordinary play is never
-// cut) and the peak count of live thinker blocks against what the thing
-// arena holds (at most a quarter).  The smoke run plays small crowds.
+// The costliest ordinary tics: what the allowances are measured against.
+// Each row plays a level no patch touches and reports the largest part of
+// the budget one of its tics spent (any: ordinary play is never cut), the
+// most one run counted of each kind and drew (under a sixteenth of its
+// allowance) and the peak count of live thinker blocks against what the
+// thing arena holds (at most a quarter).  The smoke run plays small crowds.
 const int kCrowdScale = kvbench::Smoke() ? 50 : 1;
 const int kTicsScale = kvbench::Smoke() ? 10 : 1;
 
@@ -331,6 +336,12 @@ const kvtest::MapData &Hall()
 const int kMixedKinds[] = {MT_ZombieMan, MT_ShotgunGuy, MT_ChaingunGuy, MT_VarkImp,        MT_Demon,       MT_Cacodemon,
                            MT_BaronOfHell, MT_Revenant, MT_Fatso,      MT_Arachnotron, MT_PainElemental, MT_Archvile};
 
+// Whether a monster stands clear at (x, y) in the hall.
+bool InHall(int x, int y)
+{
+    return x >= 64 && y >= 64 && x <= kHall - 64 && y <= kHall - 64;
+}
+
 // The ordinary tic's scene: the hall on the fifth skill with fast monsters,
 // the player in its middle.
 struct OrdinaryScene
@@ -341,16 +352,20 @@ struct OrdinaryScene
         scene = std::make_unique<Scene>(Hall(), "", SKILL_5);
         Middle(kHallMiddle);
     }
-    // The map on the skill, the player at (middle, middle).
-    OrdinaryScene(const kvtest::MapData &map, skill_t skill, int middle) : kept(fastmonsters, respawnmonsters)
+    // The map (with the lumps the options give) on the skill, the player at
+    // (middle, middle); a crowd stands where `clear` says.
+    OrdinaryScene(const kvtest::MapData &map, skill_t skill, int middle, const kvtest::MapLumpOptions &options = {},
+                  bool (*clear_at)(int x, int y) = InHall)
+        : kept(fastmonsters, respawnmonsters), clear(clear_at)
     {
-        scene = std::make_unique<Scene>(map, "", skill);
+        scene = std::make_unique<Scene>(map, "", skill, options);
         Middle(middle);
     }
-    void Middle(int middle)
+    void Middle(int at)
     {
+        middle = at;
         P_UnsetThingPosition(scene->player);
-        scene->player->x = scene->player->y = middle * FRACUNIT;
+        scene->player->x = scene->player->y = at * FRACUNIT;
         P_SetThingPosition(scene->player);
         scene->player->floorz = scene->player->dropoffz = scene->player->subsector->sector->floorheight;
         scene->player->ceilingz = scene->player->subsector->sector->ceilingheight;
@@ -374,8 +389,8 @@ struct OrdinaryScene
                     {
                         continue;
                     }
-                    const int x = kHallMiddle + i * spacing, y = kHallMiddle + j * spacing;
-                    if (x < 64 || y < 64 || x > kHall - 64 || y > kHall - 64)
+                    const int x = middle + i * spacing, y = middle + j * spacing;
+                    if (!clear(x, y))
                     {
                         continue;
                     }
@@ -399,38 +414,101 @@ struct OrdinaryScene
     {
     }
 
-    // One play tic, fire held, its spent budget and live blocks counted.
+    // One play tic, fire held, its spent budget, its runs' counts and the
+    // live blocks counted.
     void Tic(int buttons = BUTTON_ATTACK)
     {
         players[0].cmd = {};
         players[0].cmd.buttons = static_cast<byte>(buttons);
         const double took = TimedTic();
+        Counted(took);
+    }
+    // Steps played as one run of a tic of their own (a kill the player
+    // makes, say), counted as a tic.
+    template <typename Steps>
+    void RunOfItsOwn(Steps steps)
+    {
+        P_BeginTicBudget();
+        P_BeginRun(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        steps();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        P_EndTicBudget();
+        tmthing = nullptr; // as the end of a tic leaves it
+        Counted(took);
+    }
+    // What the tic just played (or steps counted as one, taking `took`
+    // seconds) spent and counted.
+    void Counted(double took)
+    {
         if (P_TicBudgetSpent() > most)
         {
             most = P_TicBudgetSpent();
             costliest_seconds = took;
         }
-        cuts += P_TicWasCut();
+        Runs();
         peak_live = std::max(peak_live, P_LiveThinkerBlocks());
+    }
+    // The cuts, guards and runs' counts of the tic just counted.
+    void Runs()
+    {
+        cuts += P_TicWasCut();
+        guarded += P_TicGuarded();
+        for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
+        {
+            peaks[kind] = std::max(peaks[kind], P_TicRunPeak(static_cast<tic_count_t>(kind)));
+        }
+        run_cost = std::max(run_cost, P_TicRunCostPeak());
     }
 
     kvbench::KeepGlobals<int, int> kept;
+    bool (*clear)(int x, int y) = InHall;
+    int middle = kHallMiddle;
     std::unique_ptr<Scene> scene;
     int64_t most = 0;
     double costliest_seconds = 0;
     int cuts = 0;
+    int guarded = 0;
+    int64_t peaks[P_NUM_COUNTS] = {};
+    int64_t run_cost = 0;
     int64_t peak_live = 0;
 };
 
+// What an ordinary level's row reports: the costliest tic's part of the
+// budget and its time, the most one run counted of each kind and drew, and
+// its peak of live blocks.  It fails when a tic was cut, when a run came
+// within a sixteenth of an allowance (the allowances are at least sixteen
+// times what ordinary play reaches), or when the level held more than a
+// quarter of what the thing arena holds.
 void ReportOrdinary(benchmark::State &state, const OrdinaryScene &scene)
 {
     state.counters["spent_of_budget"] = static_cast<double>(scene.most) / static_cast<double>(P_TIC_BUDGET);
+    state.counters["costliest_tic_ms"] = scene.costliest_seconds * 1e3;
     state.counters["cut_tics"] = scene.cuts;
+    const char *const names[P_NUM_COUNTS] = {"run_entries", "run_spawns", "run_specials", "run_repeats"};
+    bool near = scene.guarded > 0 || scene.run_cost * 16 > P_ALLOW_COST;
+    for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
+    {
+        state.counters[names[kind]] = static_cast<double>(scene.peaks[kind]);
+        near = near || scene.peaks[kind] * 16 > P_RUN_ALLOWANCE[kind];
+    }
+    state.counters["run_cost_of_budget"] = static_cast<double>(scene.run_cost) / static_cast<double>(P_TIC_BUDGET);
     state.counters["peak_live"] = static_cast<double>(scene.peak_live);
     state.counters["peak_of_arena"] = static_cast<double>(scene.peak_live) / static_cast<double>(P_ThingArenaBlocks());
-    if (scene.cuts > 0 || scene.most * 4 > P_TIC_BUDGET)
+    if (scene.cuts > 0)
     {
-        state.SkipWithError("an ordinary tic spent more than a quarter of its budget");
+        state.SkipWithError("an ordinary tic was cut");
+    }
+    else if (near)
+    {
+        // Said with the counts: a row that fails reports no counters.
+        std::string counts;
+        for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
+        {
+            counts += std::string(" ") + names[kind] + " " + std::to_string(scene.peaks[kind]);
+        }
+        counts += " run_cost " + std::to_string(scene.run_cost);
+        state.SkipWithError(("a run of an ordinary level came within a sixteenth of an allowance:" + counts).c_str());
     }
     else if (scene.peak_live * 4 > P_ThingArenaBlocks())
     {
@@ -496,12 +574,16 @@ void BM_OrdinaryRespawnTic(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < risen; ++i)
         {
-            P_NightmareRespawn(crowd[static_cast<size_t>(i) * crowd.size() / static_cast<size_t>(risen)]);
+            // Each rising is its corpse's think.
+            mobj_t *corpse = crowd[static_cast<size_t>(i) * crowd.size() / static_cast<size_t>(risen)];
+            P_BeginRun(corpse);
+            P_NightmareRespawn(corpse);
         }
         const int64_t rising = P_TicBudgetSpent();
         P_EndTicBudget();
         tmthing = nullptr; // as the end of a tic leaves it
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        scene.Runs();
         scene.Tic(0);
         scene.most += rising;
         scene.costliest_seconds += took;
@@ -541,11 +623,14 @@ void BM_OrdinaryBarrelTic(benchmark::State &state)
 }
 BENCHMARK(BM_OrdinaryBarrelTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The player with every weapon and its ammunition fires each in turn,
-// forty tics apiece, into ten thousand monsters crowding round it.
+// The player with every weapon and its ammunition fires each in turn, three
+// seconds apiece, into fifty thousand monsters crowding round it (the super
+// shotgun's twenty pellets, the spray of the BFG's forty rays and the kills
+// and bleeding they make).
 void BM_OrdinaryFiringTic(benchmark::State &state)
 {
-    const int monsters = 10000 / kCrowdScale;
+    const int monsters = kvbench::Smoke() ? 200 : 50000;
+    const int tics_each = kvbench::Smoke() ? 4 : 105;
     for (auto _ : state)
     {
         OrdinaryScene scene;
@@ -565,10 +650,12 @@ void BM_OrdinaryFiringTic(benchmark::State &state)
         for (int w = 0; w < NUMWEAPONS; ++w)
         {
             p.pendingweapon = static_cast<weapontype_t>(w);
-            for (int t = 0; t < 40 / kTicsScale; ++t)
+            // Fire is let go every eighth tic: the rocket launcher and the
+            // BFG fire again only when it is pressed anew.
+            for (int t = 0; t < tics_each; ++t)
             {
                 p.health = scene.scene->player->health = 1000000;
-                scene.Tic();
+                scene.Tic(t % 8 == 7 ? 0 : BUTTON_ATTACK);
             }
         }
         state.SetIterationTime(scene.costliest_seconds);
@@ -578,8 +665,8 @@ void BM_OrdinaryFiringTic(benchmark::State &state)
 BENCHMARK(BM_OrdinaryFiringTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Levels played for 90 s (3,150 tics) with the player holding fire: the
-// most live thinker blocks they reach (against what the thing arena holds)
-// and the costliest tic's share of the budget, each at most a quarter.  The
+// most live thinker blocks they reach (against what the thing arena holds),
+// the costliest tic's share of the budget and the most one run counted.  The
 // missile galleries keep their missiles in the air without end (see
 // support/missile_gallery.h); the mixed levels are the hall's crowds of
 // twelve kinds.  Under the smoke run a row plays a few tics.
@@ -588,13 +675,12 @@ int LevelTics()
     return kvbench::Smoke() ? 4 : 3150;
 }
 
-void PlayLevel(benchmark::State &state, OrdinaryScene &scene)
+void PlayLevel(benchmark::State &state, OrdinaryScene &scene, int tics = LevelTics())
 {
     player_t &p = players[0];
     p.weaponowned[WP_CHAINGUN] = 1;
     p.ammo[AMMO_CLIP] = p.maxammo[AMMO_CLIP] = 100000;
     p.pendingweapon = WP_CHAINGUN;
-    const int tics = LevelTics();
     for (int t = 0; t < tics; ++t)
     {
         p.health = scene.scene->player->health = 1000000;
@@ -602,7 +688,6 @@ void PlayLevel(benchmark::State &state, OrdinaryScene &scene)
         scene.Tic();
     }
     state.SetIterationTime(scene.costliest_seconds);
-    state.counters["costliest_tic_ms"] = scene.costliest_seconds * 1e3;
     ReportOrdinary(state, scene);
 }
 
@@ -660,6 +745,142 @@ BENCHMARK(BM_MixedLevel)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Crowds of mixed monsters on the floors of support/crowd_floor.h, a
+// monster 64 units from the next round the player, all woken at once and
+// fighting it for 20 s (700 tics): on a checkerboard every line of sight
+// crosses a node and a line a square, and a fast monster's missile check
+// runs every tic.  The smoke run plays a four-hundredth of the crowd for
+// two tics.
+const kvtest::CrowdFloor *floor_in_play = nullptr;
+
+bool OnFloor(int x, int y)
+{
+    return kvtest::CrowdFloorClear(*floor_in_play, x, y, 20);
+}
+
+void BM_CrowdFloor(benchmark::State &state)
+{
+    const auto kind = static_cast<kvtest::FloorKind>(state.range(0));
+    const int square = static_cast<int>(state.range(1));
+    const int monsters = static_cast<int>(state.range(2)) / (kvbench::Smoke() ? 400 : 1);
+    const auto skill = static_cast<skill_t>(state.range(3));
+    const kvtest::CrowdFloor floor = kvtest::CrowdFloorFor(kind, square, monsters);
+    const kvtest::MapData map = kvtest::CrowdFloorMap(floor);
+    floor_in_play = &floor;
+    for (auto _ : state)
+    {
+        OrdinaryScene scene(map, skill, floor.Middle(), kvtest::CrowdFloorLumpOptions(), OnFloor);
+        scene.Crowd(monsters, 64, kMixedKinds, 12);
+        P_NoiseAlert(scene.scene->player, scene.scene->player);
+        PlayLevel(state, scene, kvbench::Smoke() ? 2 : 700);
+        state.counters["lines"] = static_cast<double>(map.lines.size());
+    }
+    floor_in_play = nullptr;
+    state.SetLabel(kvtest::FloorKindName(kind));
+}
+constexpr int kCheckerboard = static_cast<int>(kvtest::FloorKind::Checkerboard);
+constexpr int kPlain = static_cast<int>(kvtest::FloorKind::Plain);
+constexpr int kPillared = static_cast<int>(kvtest::FloorKind::Pillared);
+constexpr int kCloseted = static_cast<int>(kvtest::FloorKind::Closeted);
+BENCHMARK(BM_CrowdFloor)
+    ->Args({kCheckerboard, 64, 12800, SKILL_5})
+    ->Args({kCheckerboard, 64, 12800, SKILL_4})
+    ->Args({kCheckerboard, 128, 30000, SKILL_5})
+    ->Args({kCheckerboard, 128, 30000, SKILL_4})
+    ->Args({kCheckerboard, 192, 50000, SKILL_5})
+    ->Args({kCheckerboard, 256, 50000, SKILL_5})
+    ->Args({kCheckerboard, 256, 50000, SKILL_4})
+    ->Args({kPlain, 256, 50000, SKILL_5})
+    ->Args({kPlain, 256, 50000, SKILL_4})
+    ->Args({kPillared, 64, 40000, SKILL_5})
+    ->Args({kPillared, 256, 50000, SKILL_5})
+    ->Args({kPillared, 256, 50000, SKILL_4})
+    ->Args({kCloseted, 64, 40000, SKILL_5})
+    ->Args({kCloseted, 256, 50000, SKILL_5})
+    ->Args({kCloseted, 256, 50000, SKILL_4})
+    ->ArgNames({"floor", "square", "monsters", "skill"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The boss brain's level: the brain by the far wall of a room, four
+// spitters along it throwing cubes at thirty-two targets round the player,
+// each cube's landing a monster and its fire, for 60 s (2,100 tics) on the
+// fifth skill; then the player kills the brain, whose death throws its
+// rockets and their explosions for 5 s more.
+void BM_BrainLevel(benchmark::State &state)
+{
+    constexpr int kSize = 4096;
+    const int tics = kvbench::Smoke() ? 8 : 2100;
+    const kvtest::MapData map = kvtest::SquareRoomMap("MAP30", kSize);
+    for (auto _ : state)
+    {
+        kvbench::KeepGlobals<gamemode_t> mode(gamemode);
+        OrdinaryScene scene(map, SKILL_5, kSize / 2);
+        gamemode = GAMEMODE_COMMERCIAL;
+        mobj_t *brain = scene.scene->level->Spawn(kSize / 2, kSize - 200, MT_BossBrain);
+        for (int i = 0; i < 4; ++i)
+        {
+            mobj_t *spitter = scene.scene->level->Spawn(kSize / 2 - 1200 + 800 * i, kSize - 120, MT_BossEye);
+            spitter->angle = ANG270;
+        }
+        for (int i = 0; i < 32; ++i)
+        {
+            scene.scene->level->Spawn(400 + (i % 8) * 440, 400 + (i / 8) * 600, MT_BossTarget);
+        }
+        P_SpawnBrainTargets();
+        PlayLevel(state, scene, tics);
+        scene.RunOfItsOwn([&] { P_DamageMobjBy(brain, nullptr, scene.scene->player, brain->health, 0); });
+        PlayLevel(state, scene, kvbench::Smoke() ? 8 : 175);
+        state.counters["live_at_end"] = static_cast<double>(P_LiveThinkerBlocks());
+    }
+}
+BENCHMARK(BM_BrainLevel)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The boss of a first episode's eighth level dies among fifty thousand
+// monsters fighting the player: whether another of its type lives is a
+// walk of every thinker, and its death lowers the floor tagged 666 in the
+// hall's corner.
+void BM_BossDeathTic(benchmark::State &state)
+{
+    const int monsters = kvbench::Smoke() ? 200 : 50000;
+    // The hall with a raised square tagged 666 in a corner, and no boss of
+    // the crowd's kinds.
+    kvtest::MapData map = Hall();
+    map.name = "E1M8";
+    kvtest::MapSector raised;
+    raised.floor = 64;
+    raised.tag = 666;
+    const int dais = map.AddSector(raised);
+    map.AddWall(128, 128, 384, 128, 0, dais);
+    map.AddWall(384, 128, 384, 384, 0, dais);
+    map.AddWall(384, 384, 128, 384, 0, dais);
+    map.AddWall(128, 384, 128, 128, 0, dais);
+    int kinds[12];
+    std::copy(std::begin(kMixedKinds), std::end(kMixedKinds), kinds);
+    std::replace(std::begin(kinds), std::end(kinds), static_cast<int>(MT_BaronOfHell), static_cast<int>(MT_HellKnight));
+    for (auto _ : state)
+    {
+        kvbench::KeepGlobals<gamemode_t, int, int> level(gamemode, gameepisode, gamemap);
+        OrdinaryScene scene(map, SKILL_4, kHallMiddle);
+        gamemode = GAMEMODE_RETAIL;
+        gameepisode = 1;
+        gamemap = 8;
+        scene.Crowd(monsters, 64, kinds, 12);
+        mobj_t *boss = scene.scene->level->Spawn(kHallMiddle + 40, kHallMiddle - 1000, MT_BaronOfHell);
+        boss->flags2 |= MF2_E1M8BOSS;
+        P_NoiseAlert(scene.scene->player, scene.scene->player);
+        PlayLevel(state, scene, kvbench::Smoke() ? 2 : 35);
+        scene.RunOfItsOwn([&] { P_DamageMobjBy(boss, nullptr, scene.scene->player, boss->health, 0); });
+        PlayLevel(state, scene, kvbench::Smoke() ? 8 : 140);
+        if (!kvbench::Smoke() && sectors[dais].floorheight != 0)
+        {
+            state.SkipWithError("the boss's death did not lower the tagged floor");
+        }
+    }
+}
+BENCHMARK(BM_BossDeathTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The weights: each row times steps of one kind on growing inputs within a
 // counted tic and reports the ns a unit drawn is worth (some 1.5 with the

@@ -4,12 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/m_arena.h"
-#include "core/m_array.h"
+#include "support/own_arena.h"
 
 namespace
 {
@@ -29,16 +27,7 @@ arena_t *FilledArena(int blocks)
     return arena;
 }
 
-// The program keeps its arenas for the whole run; a benchmark gives its own
-// back when it ends.
-void ReleaseArena(arena_t *arena)
-{
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    M_ArenaClear(arena);
-    array_free(arena->blocks);
-    munmap(arena->base, (static_cast<size_t>(arena->reserved) + page - 1) / page * page);
-    free(arena);
-}
+using kvtest::ReleaseArena;
 
 void BM_ArenaSnapshot(benchmark::State &state)
 {

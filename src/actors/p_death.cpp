@@ -400,7 +400,7 @@ void SplatBurst(const mobj_t *target)
     const int count = half + Quib_Random() % (half + 1);
     const bool puffs = comp_nonbleeders && (target->flags & MF_NOBLOOD);
     const mobjinfo_t *info = target->info;
-    for (int i = 0; i < count && P_TicBudgetLeft(); ++i)
+    for (int i = 0; i < count && P_TicRepeat(); ++i)
     {
         mobj_t *splat = P_SpawnMobj(target->x, target->y, Add32(target->z, target->height * 3 / 2),
                                     puffs ? MT_BulletPuff : MT_Blood);

@@ -70,12 +70,16 @@ void Sound(mobj_t *origin, int sfx)
     p_enemy_sound(origin, sfx, SFX_PITCH_FULL, 0);
 }
 
-// The next thing of the thinker list after th; every thinker passed is
-// added to steps.
+// The next thing of the thinker list after th, never a visual-only one;
+// every other thinker passed is added to steps.
 mobj_t *NextThing(thinker_t *&th, int64_t &steps)
 {
     for (th = th->next; th != &thinkercap; th = th->next)
     {
+        if (P_IsVisualThinker(th))
+        {
+            continue;
+        }
         ++steps;
         if (th->function == P_MobjThinker)
         {
@@ -600,8 +604,9 @@ void A_BrainScream(mobj_t *actor)
         hi = 280;
     }
     const fixed_t y = static_cast<fixed_t>(static_cast<int64_t>(actor->y) - 320 * U);
-    // One rocket while the tic has budget left.
-    for (int64_t x = actor->x + lo * U; x < actor->x + hi * U && P_TicBudgetLeft(); x += 8 * U)
+    // Each rocket is a repeat of the run; the rockets stop where a guarded
+    // tic cuts them (p_ticcost.h).
+    for (int64_t x = actor->x + lo * U; x < actor->x + hi * U && P_TicRepeat(); x += 8 * U)
     {
         const fixed_t z = 128 + P_Random(pr_brainscream) * 2 * U;
         SpawnExplosionRocket(static_cast<fixed_t>(x), y, z, pr_brainscream);
@@ -631,10 +636,10 @@ void A_BrainDie(mobj_t *)
 
 void A_PainShootSkull(mobj_t *actor, angle_t angle)
 {
-    // A soul is spawned only while the tic has budget left: souls whose
-    // death shoots more souls stop where it ends.  The count of souls, once
-    // begun, is never cut (its answer decides the spawn): it draws each
-    // thinker it passed.
+    // A soul is spawned only while the tic lets the run go on: souls whose
+    // death shoots more souls stop where a guarded tic cuts them.  The count
+    // of souls, once begun, is never cut (its answer decides the spawn): it
+    // draws each thinker it passed.
     if (!P_TicBudgetLeft())
     {
         return;
@@ -723,6 +728,7 @@ void A_PiraDie(mobj_t *actor)
     }
     line_t junk{};
     junk.tag = 666;
+    P_TicCount(P_COUNT_SPECIALS);
     EV_DoDoor(&junk, 3);
 }
 
@@ -816,6 +822,8 @@ void A_BossDeath(mobj_t *actor)
         return;
     }
 
+    // The boss death's special on its tag, as a line's would run.
+    P_TicCount(P_COUNT_SPECIALS);
     line_t junk{};
     if (gamemode == GAMEMODE_COMMERCIAL)
     {

@@ -360,6 +360,10 @@ int P_LookForAnyTargets(mobj_t *actor, int allaround)
     int64_t steps = 0, sights = 0;
     for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
     {
+        if (P_IsVisualThinker(th))
+        {
+            continue;
+        }
         ++steps;
         if (th->function != P_MobjThinker)
         {

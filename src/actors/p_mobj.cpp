@@ -1,12 +1,13 @@
 // Things: creating them from their type, moving them through their states
 // (following zero-tic chains and cutting state cycles), retiring them, and
 // finding a type by its editor number.  Each state entered and each thing
-// spawned in a play tic draws from the tic's cost budget (p_ticcost.h); an
-// action cut by it waits, and runs once, at the thing's next think or as
-// the thing leaves the state, whichever comes first.  Also the visual-only
-// things (hitscan trails and snow flakes) that live outside the type table,
-// never draw from the play simulation's random numbers and draw from this
-// machine's visual allowance, not the budget.
+// spawned in a play tic counts in the run under way and draws from the
+// tic's cost budget (p_ticcost.h); an action a guarded tic cuts waits, and
+// runs once, at the thing's next think or as the thing leaves the state,
+// whichever comes first.  Also the visual-only things (hitscan trails and
+// snow flakes) that live outside the type table, never draw from the play
+// simulation's random numbers and draw from this machine's visual
+// allowance, not the budget, in blocks of their own.
 #include <vector>
 #include <cstdlib>
 #include <cstring>
@@ -195,11 +196,13 @@ bool RunActionBeforeLeaving(mobj_t *mobj)
         return true;
     }
     mobj->intflags &= ~MIF_ACTIONWAITS;
+    P_TicActionWaits(-1);
     if (!HasThingAction(mobj->state) || setstate_nesting >= kMaxThingNesting)
     {
         // Past the bound of nested changes no action runs, this one either.
         return true;
     }
+    P_TicCount(P_COUNT_ENTRIES);
     P_TicCost(P_COST_ENTRY);
     RunStateAction(mobj, mobj->state);
     return mobj->thinker.function != P_RemoveMobjThinkerDelayed;
@@ -394,10 +397,14 @@ void P_SetMobjState(mobj_t *mobj, int state)
             removed = true;
             break;
         }
-        if (!P_TicBudgetTake(P_COST_ENTRY))
+        if (!P_TicEnter())
         {
             // The action is not lost: it waits for the thing's next tic.
             EnterWithoutAction(mobj, state);
+            if (!(mobj->intflags & MIF_ACTIONWAITS))
+            {
+                P_TicActionWaits(1);
+            }
             mobj->intflags |= MIF_ACTIONWAITS;
             break;
         }
@@ -442,9 +449,15 @@ void P_SetMobjState(mobj_t *mobj, int state)
 
 bool P_RunWaitingAction(mobj_t *mobj)
 {
-    if (!P_TicBudgetTake(P_COST_ENTRY))
+    // The thing goes on with the runaway's work a cut left it.
+    P_TicResumeRunaway();
+    if (!P_TicEnter())
     {
         return false;
+    }
+    if (mobj->intflags & MIF_ACTIONWAITS)
+    {
+        P_TicActionWaits(-1);
     }
     mobj->intflags &= ~MIF_ACTIONWAITS;
     const state_t *st = mobj->state;
@@ -541,7 +554,7 @@ int P_FindVarkedNum(int editornum)
 mobj_t *P_SpawnVisualMobj(fixed_t x, fixed_t y, fixed_t z, int altstate)
 {
     const int counting = P_BeginVisualSteps();
-    mobj_t *mobj = static_cast<mobj_t *>(P_NewVisualThingBlock(sizeof(mobj_t)));
+    mobj_t *mobj = static_cast<mobj_t *>(P_NewVisualThingBlock());
     if (!mobj)
     {
         P_EndVisualSteps(counting);

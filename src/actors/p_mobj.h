@@ -23,21 +23,35 @@ typedef void (*think_t)(thinker_t *thinker);
 extern thinker_t thinkercap;
 extern thinker_t thinkerclasscap[NUMTHCLASS];
 extern thinker_t *currentthinker;
-// Every thing and mover of the level is carved from this arena.  What it
-// may hold is the population's only limit: a block made past it stops the
-// game with "Out of memory".  It reserves P_THING_ARENA_MIB (address space,
-// committed as it fills): some 550,000 things, four times the most live
-// blocks any ordinary level measured reaches (bench_actors' level rows hold
-// their peaks under a quarter of P_ThingArenaBlocks: 125,000 for 50,000
-// monsters on the fifth skill).  Every limit derived from the arena's size
-// (the loaders' room checks, the key frames) follows from it.
+// Every thing and mover of the level is carved from this arena.  Its
+// reservation (address space, committed as it fills) is shared: a
+// seventeenth is the visual-only things' room, the rest the simulation's,
+// and what the simulation may hold is the population's only limit: a block
+// made past its room stops the game with "Out of memory".  That is 256 MiB,
+// some 550,000 things, four times the most live blocks any ordinary level
+// measured reaches (bench_actors' level rows hold their peaks under a
+// quarter of P_ThingArenaBlocks: 125,000 for 50,000 monsters on the fifth
+// skill).  Visual-only things take blocks of a shape of their own (a
+// thing's and 8 bytes more) that the arena tallies: they never take a
+// block the simulation freed nor leave one it takes, and no more are carved
+// than their room holds, so the point where the simulation runs out is the
+// same whatever this machine shows.  Every limit derived from the arena's
+// size (the loaders' room checks, the key frames) follows from
+// P_THING_ARENA_MIB.
 extern arena_t *thinkers_arena;
-constexpr int P_THING_ARENA_MIB = 256;
+constexpr int P_THING_ARENA_MIB = 272;
+constexpr int P_VISUAL_THING_SHARE = 17;
 constexpr int P_THING_ARENA_COMMIT_MIB = 2;
-// The things a full arena holds.
+// The things the simulation's room holds.
 constexpr int64_t P_ThingArenaBlocks(void)
 {
-    return (static_cast<int64_t>(P_THING_ARENA_MIB) << 20) / ((sizeof(struct mobj_s) + 7) / 8 * 8);
+    constexpr int64_t reserved = static_cast<int64_t>(P_THING_ARENA_MIB) << 20;
+    return (reserved - reserved / P_VISUAL_THING_SHARE) / static_cast<int64_t>((sizeof(struct mobj_s) + 7) / 8 * 8);
+}
+// A visual-only thing's block.
+constexpr size_t P_VisualThingBlock(void)
+{
+    return (sizeof(struct mobj_s) + 7) / 8 * 8 + 8;
 }
 
 // Thinker functions numbered for saved games: a thinker's kind is the index
@@ -60,15 +74,24 @@ extern int frozen_mode;
 void P_InitThinkers(void);
 thinker_t *P_AddThinker(thinker_t *thinker);
 // The one maker of thinker blocks in play, things and the lights, movers
-// and scrollers of specials alike: a zero-filled block that draws a spawn
-// from the tic's budget (p_ticcost.h); "Out of memory" when the arena is
-// spent.  Loads and restores carve their blocks themselves and draw nothing.
+// and scrollers of specials alike: a zero-filled block that counts a spawn
+// of the run under way and draws one from the tic's budget (p_ticcost.h);
+// "Out of memory" when the simulation's room is spent.  Loads and restores
+// carve their blocks themselves and draw nothing.
 void *P_NewThinkerBlock(size_t size);
-// A visual-only thing's block, drawn from the tic's visual allowance; null
-// when the allowance or the arena has no room for it (the thing is left out).
-void *P_NewVisualThingBlock(size_t size);
+// Whether the simulation's room in the thing arena holds a block of that
+// size.
+bool P_ThingRoomLeft(size_t size);
+// A visual-only thing's block (P_VisualThingBlock bytes, at least a thing),
+// drawn from the tic's visual allowance; null when the allowance or the
+// visual-only things' room is spent (the thing is left out).
+void *P_NewVisualThingBlock(void);
 // The live blocks of the thing arena, visual-only things among them.
 int64_t P_LiveThinkerBlocks(void);
+// Whether a thinker is a visual-only thing, live or retired: a walk of the
+// thinker list passes it without counting it, as nothing the simulation
+// decides may depend on how many this machine shows.
+bool P_IsVisualThinker(const thinker_t *thinker);
 void P_RelinkThinkerClass(thinker_t *thinker);
 void P_SetCountedRef(struct mobj_s **field, struct mobj_s *thing);
 // Deferred removal, one routine per kind of retired record.

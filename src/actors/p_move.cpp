@@ -4,8 +4,9 @@
 // the vertical half (p_zmove.cpp), the topple of dead things hanging over a
 // ledge, instant-kill floors, the state countdown with nightmare respawning,
 // and the animation of visual-only things.  The slide globals and tmthing
-// are shared with the collision code and hold only during one move.  Past
-// the tic's cost budget a thing's move waits for a later tic.
+// are shared with the collision code and hold only during one move.  Where
+// a tic guarded from a runaway cuts a run (p_ticcost.h), the thing's move
+// waits for a later tic.
 #include <cstdlib>
 #include <initializer_list>
 
@@ -765,9 +766,10 @@ void P_MobjThinker(thinker_t *thinker)
         mo->oldangle = mo->angle;
     }
 
-    // Past the tic's budget a thing's move waits, with its momentum, for a
-    // later tic: a crowd moving through itself costs each of its moves as
-    // much as the crowd is large.  A visual-only thing's moves are never cut.
+    // Where the tic cuts the run, a thing's move waits, with its momentum,
+    // for a later tic: a runaway's crowd moving through itself costs each of
+    // its moves as much as the crowd is large.  A visual-only thing's moves
+    // are never cut.
     const bool moved = mo->momx || mo->momy;
     const bool alive = (moved && !mo->isvisual && !P_TicBudgetLeft()) || P_XYMovement(mo);
     mo->intflags &= ~MIF_SCROLLED;

@@ -254,7 +254,7 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
     ++psprite_nesting;
     for (;;)
     {
-        if (!P_TicBudgetTake(P_COST_ENTRY))
+        if (!P_TicEnter())
         {
             EnterPspriteStateForATic(psp, stnum);
             break;

@@ -184,19 +184,20 @@ player_t lineeffect_player;
 
 // The thing's own block first, then ring after ring of blocks around it:
 // the first thing a block yields becomes the tracer.  Each block searched
-// draws from the tic's budget; the search ends without a tracer where the
-// budget ends.
+// is a repeat of the run and draws from the tic's budget; the search ends
+// without a tracer where a guarded tic cuts it.
 mobj_t *SearchBlocks(mobj_t *actor, angle_t fov, int range)
 {
     const int bx = static_cast<int>((static_cast<int64_t>(actor->x) - bmaporgx) >> MAPBLOCKSHIFT);
     const int by = static_cast<int>((static_cast<int64_t>(actor->y) - bmaporgy) >> MAPBLOCKSHIFT);
     bool cut = false;
     const auto check = [&](int x, int y) -> mobj_t * {
-        if (!P_TicBudgetTake(P_COST_CELL))
+        if (!P_TicRepeat())
         {
             cut = true;
             return nullptr;
         }
+        P_TicCost(P_COST_CELL);
         return RoughBlockCheck(actor, P_BlockCellIndex(x, y), fov);
     };
 
@@ -424,13 +425,13 @@ void A_Mushroom(mobj_t *actor)
     const fixed_t speed = st->misc2 ? st->misc2 : U / 2;
 
     P_RadiusAttack(actor, actor->target, 128, 128);
-    // Each fireball draws its spawn from the tic's budget; the fountain stops
-    // where the budget ends.
+    // Each fireball is a repeat of the run and draws its spawn from the
+    // tic's budget; the fountain stops where a guarded tic cuts it.
     for (int64_t i = -n; i <= n; i += 8)
     {
         for (int64_t j = -n; j <= n; j += 8)
         {
-            if (!P_TicBudgetLeft())
+            if (!P_TicRepeat())
             {
                 return;
             }
@@ -591,9 +592,9 @@ void A_MonsterBulletAttack(mobj_t *actor)
     A_FaceTarget(actor);
     Sound(actor, actor->info->attacksound);
     const fixed_t aimslope = P_AimLineAttack(actor, actor->angle, MISSILERANGE, 0);
-    // Each bullet's trace draws from the tic's budget; the volley stops where
-    // it ends.
-    for (int i = 0; i < a[2] && P_TicBudgetLeft(); ++i)
+    // Each bullet is a repeat of the run and its trace draws from the tic's
+    // budget; the volley stops where a guarded tic cuts it.
+    for (int i = 0; i < a[2] && P_TicRepeat(); ++i)
     {
         const int damage = RollDamage(a[3], a[4]);
         const angle_t angle = actor->angle + Spread(hspread);

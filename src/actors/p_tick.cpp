@@ -5,7 +5,10 @@
 // retired and freed by their deferred-removal routine once no counted
 // pointer holds them.  P_Ticker runs one tic of the play simulation in a
 // fixed order that recordings replay, on the tic's cost budget
-// (p_ticcost.h), answering a quit signalled between two thinkers.
+// (p_ticcost.h): each player's tic, each think and the tic's own steps are
+// runs of their own, and a quit signalled is answered between two
+// thinkers.  The thing arena's room is the simulation's but for the
+// visual-only things' own share (p_mobj.h).
 #include <cstring>
 
 #include "world/p_subgrid.h"
@@ -143,6 +146,47 @@ arena_t *ThingArena()
         thinkers_arena = M_ArenaInit(P_THING_ARENA_MIB << 20, P_THING_ARENA_COMMIT_MIB << 20);
     }
     return thinkers_arena;
+}
+
+// The visual-only things' room in the arena, and the bytes their blocks
+// took (the arena tallies their shape).
+int64_t VisualRoom(const arena_t *arena)
+{
+    return arena->reserved / P_VISUAL_THING_SHARE;
+}
+
+int64_t VisualBytes(arena_t *arena)
+{
+    M_ArenaTallyShape(arena, P_VisualThingBlock(), 8);
+    return static_cast<int64_t>(M_ArenaTallied(arena)) * static_cast<int64_t>(P_VisualThingBlock());
+}
+
+// Where the last play tic left the level: what changes it between tics (a
+// load, a key frame, a new level, a cheat's thing) shows in one of these.
+struct LevelMark
+{
+    int time;
+    const thinker_t *first, *last;
+    int blocks;
+    bool operator==(const LevelMark &) const = default;
+};
+LevelMark left_by_last_tic;
+
+LevelMark MarkLevel()
+{
+    return {leveltime, thinkercap.next, thinkercap.prev, thinkers_arena ? M_ArenaBlockCount(thinkers_arena) : 0};
+}
+
+// The things whose action a cut left waiting, counted on the list: after a
+// change between tics the count the tics kept may not hold.
+int64_t CountWaitingActions()
+{
+    int64_t count = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        count += th->function == P_MobjThinker && (reinterpret_cast<mobj_t *>(th)->intflags & MIF_ACTIONWAITS);
+    }
+    return count;
 }
 
 // The common behaviour of every deferred-removal routine.
@@ -380,31 +424,60 @@ void P_InitThinkers(void)
         chain = nullptr;
     }
     P_EndTicBudget();
+    P_SetTicWaitingActions(0);
     // No thing outlives its level: the target of the last aim goes with
     // them, or a save made before the next aim would name a thing of the
     // level before.
     linetarget = nullptr;
 }
 
-void *P_NewThinkerBlock(size_t size)
+bool P_ThingRoomLeft(size_t size)
 {
-    P_TicCost(P_COST_SPAWN);
-    return M_ArenaAlloc(ThingArena(), size, 8);
+    arena_t *arena = ThingArena();
+    if (M_ArenaFreeBlocks(arena, size, 8) > 0)
+    {
+        return true;
+    }
+    // The arena's used bytes less the visual-only things' (every block is
+    // whole 8-byte words, so none leaves a gap before the next).
+    const int64_t used = (arena->cursor - arena->base) - VisualBytes(arena);
+    return used + static_cast<int64_t>(size) <= arena->reserved - VisualRoom(arena);
 }
 
-void *P_NewVisualThingBlock(size_t size)
+void *P_NewThinkerBlock(size_t size)
 {
-    if (!P_VisualAllowanceLeft() || !M_ArenaHasRoom(ThingArena(), size, 8))
+    if (!P_ThingRoomLeft(size))
+    {
+        I_Error("Out of memory");
+    }
+    void *block = M_ArenaAlloc(thinkers_arena, size, 8);
+    P_TicMadeBlock(block);
+    return block;
+}
+
+void *P_NewVisualThingBlock(void)
+{
+    arena_t *arena = ThingArena();
+    const size_t block = P_VisualThingBlock();
+    if (!P_VisualAllowanceLeft() || !M_ArenaHasRoom(arena, block, 8)
+        || (M_ArenaFreeBlocks(arena, block, 8) == 0
+            && VisualBytes(arena) + static_cast<int64_t>(block) > VisualRoom(arena)))
     {
         return nullptr;
     }
     P_TicCost(P_COST_SPAWN);
-    return M_ArenaAlloc(thinkers_arena, size, 8);
+    return M_ArenaAlloc(arena, block, 8);
 }
 
 int64_t P_LiveThinkerBlocks(void)
 {
     return ArenaBlocks();
+}
+
+bool P_IsVisualThinker(const thinker_t *thinker)
+{
+    return (thinker->function == P_MobjThinker || thinker->function == P_RemoveMobjThinkerDelayed)
+           && reinterpret_cast<const mobj_t *>(thinker)->isvisual;
 }
 
 thinker_t *P_AddThinker(thinker_t *thinker)
@@ -484,6 +557,10 @@ void P_Ticker(void)
     {
         I_Error("tmthing set!");
     }
+    if (!(MarkLevel() == left_by_last_tic))
+    {
+        P_SetTicWaitingActions(CountWaitingActions());
+    }
     P_BeginTicBudget();
 
     if (frozen_mode)
@@ -494,6 +571,7 @@ void P_Ticker(void)
             {
                 if (playeringame[i])
                 {
+                    P_BeginRun(nullptr);
                     P_PlayerThink(&players[i]);
                 }
             }
@@ -501,6 +579,7 @@ void P_Ticker(void)
             {
                 if (playeringame[i] && players[i].mo)
                 {
+                    P_BeginRun(players[i].mo);
                     P_MobjThinker(&players[i].mo->thinker);
                 }
             }
@@ -516,15 +595,19 @@ void P_Ticker(void)
         tmthing = nullptr;
         leveltime = G_NextLevelTime(leveltime);
         P_EndTicBudget();
+        left_by_last_tic = MarkLevel();
         return;
     }
 
+    // Each player's tic, each think of the walk and the tic's own steps
+    // after it are runs of their own (p_ticcost.h).
     if (gamestate == GAMESTATE_LEVEL)
     {
         for (int i = 0; i < MAXPLAYERS; ++i)
         {
             if (playeringame[i])
             {
+                P_BeginRun(nullptr);
                 P_PlayerThink(&players[i]);
             }
         }
@@ -537,9 +620,11 @@ void P_Ticker(void)
         I_QuitStep();
         if (currentthinker->function)
         {
+            P_BeginRun(currentthinker);
             currentthinker->function(currentthinker);
         }
     }
+    P_BeginRun(nullptr);
 
     RunMusInfo();
 
@@ -566,4 +651,5 @@ void P_Ticker(void)
     tmthing = nullptr;
     leveltime = G_NextLevelTime(leveltime);
     P_EndTicBudget();
+    left_by_last_tic = MarkLevel();
 }

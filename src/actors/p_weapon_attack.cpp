@@ -410,9 +410,9 @@ void A_BFGSpray(mobj_t *mo)
         return;
     }
     int hits = 0;
-    // Each ray's aim draws what its trace visits; the spray stops where the
-    // tic's budget ends.
-    for (int i = 0; i < 40 && P_TicBudgetLeft(); i++)
+    // Each ray is a repeat of the run and its aim draws what its trace
+    // visits; the spray stops where a guarded tic cuts it.
+    for (int i = 0; i < 40 && P_TicRepeat(); i++)
     {
         const angle_t an = mo->angle - ANG90 / 2 + static_cast<angle_t>(i) * 0x1999999u;
         fixed_t slope = 0;

@@ -180,9 +180,9 @@ void A_WeaponBulletAttack(player_t *player, psprite_t *psp)
     const angle_t hspread = P_ParamAngleD3(args[0]);
     const angle_t vspread = P_ParamAngleD3(args[1]);
     P_BulletSlope(mo);
-    // Each bullet's trace draws from the tic's budget; the volley stops where
-    // it ends.
-    for (int i = 0; i < args[2] && P_TicBudgetLeft(); ++i)
+    // Each bullet is a repeat of the run and its trace draws from the tic's
+    // budget; the volley stops where a guarded tic cuts it.
+    for (int i = 0; i < args[2] && P_TicRepeat(); ++i)
     {
         const int damage = Damage(args[3], P_Random(pr_argactions), args[4]);
         const int a1 = P_Random(pr_argactions);

@@ -160,6 +160,10 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
 
     unsigned char *block = arena->cursor + gap;
     arena->cursor = block + size;
+    if (arena->tally_size == static_cast<int32_t>(size) && arena->tally_alignment == static_cast<int32_t>(alignment))
+    {
+        ++arena->tallied;
+    }
 
     array_push(arena->blocks, arena_block_t{static_cast<uint32_t>(block - arena->base), static_cast<int32_t>(size),
                                             static_cast<int32_t>(alignment)});
@@ -174,6 +178,23 @@ bool M_ArenaHasRoom(const arena_t *arena, size_t size, size_t alignment)
     alignment = alignment == 0 ? 1 : alignment;
     const arena_free_list_t *freed = FreedOfShape(arena, size, alignment);
     return (freed && array_size(freed->list) > 0) || FitsInReservation(arena, GapBefore(arena, alignment) + size);
+}
+
+int M_ArenaFreeBlocks(const arena_t *arena, size_t size, size_t alignment)
+{
+    const arena_free_list_t *freed = FreedOfShape(arena, size == 0 ? 1 : size, alignment == 0 ? 1 : alignment);
+    return freed ? array_size(freed->list) : 0;
+}
+
+void M_ArenaTallyShape(arena_t *arena, size_t size, size_t alignment)
+{
+    arena->tally_size = static_cast<int32_t>(size == 0 ? 1 : size);
+    arena->tally_alignment = static_cast<int32_t>(alignment == 0 ? 1 : alignment);
+}
+
+int M_ArenaTallied(const arena_t *arena)
+{
+    return arena->tallied;
 }
 
 int M_ArenaBlockCount(const arena_t *arena)
@@ -240,6 +261,7 @@ static void FreeFreeLists(arena_free_list_t *&free_lists)
 void M_ArenaClear(arena_t *arena)
 {
     arena->cursor = arena->base;
+    arena->tallied = 0;
     FreeFreeLists(arena->free_lists);
     array_free(arena->blocks);
 }
@@ -309,6 +331,7 @@ void M_ArenaSnapshot(const arena_t *arena, arena_copy_t *copy)
     }
     copy->free_lists = CopyBlocks(arena->free_lists);
     copy->blocks = CopyList(arena->blocks);
+    copy->tallied = arena->tallied;
 }
 
 void M_ArenaRestore(arena_t *arena, const arena_copy_t *copy)
@@ -325,6 +348,7 @@ void M_ArenaRestore(arena_t *arena, const arena_copy_t *copy)
 
     array_free(arena->blocks);
     arena->blocks = CopyList(copy->blocks);
+    arena->tallied = copy->tallied;
 }
 
 void M_ArenaFreeCopy(arena_copy_t *copy)
@@ -334,4 +358,5 @@ void M_ArenaFreeCopy(arena_copy_t *copy)
     copy->length = 0;
     FreeFreeLists(copy->free_lists);
     array_free(copy->blocks);
+    copy->tallied = 0;
 }

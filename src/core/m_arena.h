@@ -9,7 +9,8 @@
 // keeps its address and place, so the list, in allocation order, is also
 // in the order of the blocks' addresses: a block is found by a binary
 // search, and a new one is added at the end (no table to rebuild as the
-// arena fills).
+// arena fills).  An arena can tally the blocks it carves of one shape, so
+// that an owner who keeps room apart for them knows what they take.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,9 @@ typedef struct
     unsigned char *committed_end; // readable and writable up to here
     arena_free_list_t *free_lists; // growable array, null when there are none
     arena_block_t *blocks;        // growable array, in allocation (and address) order
+    int32_t tally_size;           // the shape tallied (size 0: none)
+    int32_t tally_alignment;
+    int32_t tallied;              // blocks of that shape carved since the last clear
 } arena_t;
 
 // A snapshot of an arena; it belongs to whoever made it.
@@ -50,6 +54,7 @@ typedef struct
     size_t length;
     arena_free_list_t *free_lists; // CopyBlocks of the arena's free lists
     arena_block_t *blocks;         // copy of the arena's list of blocks
+    int32_t tallied;               // the arena's tally
 } arena_copy_t;
 
 // A new arena reserving `reserve` bytes with `commit` bytes usable at once.
@@ -60,6 +65,14 @@ arena_t *M_ArenaInit(int reserve, int commit);
 void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment);
 // Whether M_ArenaAlloc would hand out such a block without running out.
 bool M_ArenaHasRoom(const arena_t *arena, size_t size, size_t alignment);
+// The freed blocks of this size and alignment waiting to be used again.
+int M_ArenaFreeBlocks(const arena_t *arena, size_t size, size_t alignment);
+// Tallies the blocks of this shape carved from now on (set it while the
+// arena holds none of them); M_ArenaTallied counts those carved since the
+// last clear (a freed one used again is not carved again).  Snapshots and
+// restores keep the count.
+void M_ArenaTallyShape(arena_t *arena, size_t size, size_t alignment);
+int M_ArenaTallied(const arena_t *arena);
 // Puts a block on the free list of its size and alignment.
 void arena_free(arena_t *arena, void *block);
 // Forgets every block; the next allocation starts at the base again.

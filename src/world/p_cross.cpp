@@ -7,6 +7,7 @@
 #include "world/p_spec.h"
 
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "core/d_mode.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
@@ -261,6 +262,10 @@ void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction)
         return;
     }
     const unsigned special = SpecialOf(line);
+    if (special)
+    {
+        P_TicCount(P_COUNT_SPECIALS);
+    }
     if (!thing->player && !bossaction && IsMissileType(thing->type))
     {
         return;
@@ -551,6 +556,10 @@ void P_ShootSpecialLine(struct mobj_s *thing, line_t *line, int side)
         return;
     }
     const unsigned special = SpecialOf(line);
+    if (special)
+    {
+        P_TicCount(P_COUNT_SPECIALS);
+    }
     const bool player = thing && thing->player;
 
     if (demo_version >= 200 && special >= GEN_CRUSHER)

@@ -259,6 +259,7 @@ bool HitsTwoSided(const line_t *li, fixed_t dist, fixed_t margin)
 
 fixed_t P_AimLineAttack(mobj_t *t1, angle_t angle, fixed_t distance, int flags)
 {
+    P_TicCount(P_COUNT_REPEATS);
     distance_travelled = distance;
     if (!t1)
     {
@@ -348,6 +349,7 @@ bool PTR_SmartAimTraverse(intercept_t *in)
 
 void P_LineAttack(mobj_t *t1, angle_t angle, fixed_t distance, fixed_t slope, int damage)
 {
+    P_TicCount(P_COUNT_REPEATS);
     const int a = static_cast<int>(angle >> ANGLETOFINESHIFT);
     la_damage = damage;
     shootthing = t1;
@@ -580,9 +582,10 @@ void P_RadiusAttack(mobj_t *spot, mobj_t *source, int damage, int distance)
         return static_cast<int>(static_cast<fixed_t>(static_cast<uint32_t>(v - origin)) >> MAPBLOCKSHIFT);
     };
     // Only the cells of the blockmap: the box of a wide blast reaches far
-    // past the map, where there is nothing to walk.  Each cell, each thing in
-    // it and each line of sight tested draws from the tic's budget, and the
-    // walk stops where the budget ends.
+    // past the map, where there is nothing to walk.  Each cell is a repeat
+    // of the run; each cell, each thing in it and each line of sight tested
+    // draws from the tic's budget, and the walk stops where a guarded tic
+    // cuts it.
     const int yl = std::max(cell(spot->y - reach, bmaporgy), 0);
     const int yh = std::min(cell(spot->y + reach, bmaporgy), bmapheight - 1);
     const int xl = std::max(cell(spot->x - reach, bmaporgx), 0);
@@ -592,7 +595,7 @@ void P_RadiusAttack(mobj_t *spot, mobj_t *source, int damage, int distance)
     {
         for (int x = xl; x <= xh; ++x)
         {
-            if (!P_TicBudgetLeft() || !P_BlockThingsIterator(x, y, touch, false))
+            if (!P_TicRepeat() || !P_BlockThingsIterator(x, y, touch, false))
             {
                 return;
             }

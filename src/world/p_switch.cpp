@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "actors/p_player.h"
+#include "actors/p_ticcost.h"
 #include "actors/p_user.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
@@ -501,6 +502,10 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
     }
     player_t *player = thing->player;
     const unsigned special = SpecialOf(line);
+    if (special)
+    {
+        P_TicCount(P_COUNT_SPECIALS);
+    }
 
     if (demo_version >= 200 && special >= GEN_CRUSHER)
     {

@@ -119,10 +119,16 @@ mobj_t *P_TeleptFromSector(int secnum)
         entry.valid = 1;
         entry.thing = nullptr;
         // Once per sector and level, a walk of the thinker list that is
-        // never cut (it finds the destination) and draws each thinker.
+        // never cut (it finds the destination) and draws each thinker but
+        // the visual-only things.
         int64_t steps = 0;
-        for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next, ++steps)
+        for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
         {
+            if (P_IsVisualThinker(th))
+            {
+                continue;
+            }
+            ++steps;
             if (th->function != P_MobjThinker)
             {
                 continue;
@@ -131,7 +137,6 @@ mobj_t *P_TeleptFromSector(int secnum)
             if (mo->type == MT_TeleportDest && mo->subsector && mo->subsector->sector == &sectors[secnum])
             {
                 entry.thing = mo;
-                ++steps;
                 break;
             }
         }

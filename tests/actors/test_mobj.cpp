@@ -24,6 +24,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 #include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "support/play_level.h"
+#include "support/tic_harness.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
@@ -385,9 +386,10 @@ TEST_F(MobjLife, NestedStateChangesAreBounded)
 // action, draws from the tic's budget, and so does every thing spawned.  A
 // fan-out of jumps (each of two zero-tic frames a level jumps into the level
 // below, whose chain ends in a cycle, so both run) makes 3 x 2^levels - 2
-// entries from one change.  Within the budget it runs whole; once the tic
-// has spent it, every change, the outermost too, enters its state with its
-// action waiting for the thing's next tic, where its thinker runs it first.
+// entries from one change.  Within the budget it runs whole; once a tic
+// guarded from a runaway has spent it, every change the runaway makes, the
+// outermost too, enters its state with its action waiting for the thing's
+// next tic, where its thinker runs it first.
 // The cut is no state cycle: the HUD stays quiet, the console says so once
 // in a level, and the tic is counted cut once.  Outside a play tic (a
 // level's set-up) nothing is counted or cut.
@@ -431,9 +433,9 @@ TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
     EXPECT_EQ(mo->state, &states[3]) << "within the budget a jump runs its action";
     EXPECT_FALSE(P_TicWasCut());
 
-    // The rest of the tic's budget but ten entries is spent elsewhere: the
-    // fan-out is cut a few entries in.
-    P_TicCost(P_TicBudget() - P_TicBudgetSpent() - 10 * P_COST_ENTRY);
+    // The run runs away and spends the rest of the tic's budget but ten
+    // entries: the fan-out is cut a few entries in.
+    kvtest::SpendTicOnARunaway(10 * P_COST_ENTRY);
     const int64_t cuts = P_TicBudgetCuts();
     testing::internal::CaptureStderr();
     P_SetMobjState(mo, kFanOut);
@@ -461,7 +463,7 @@ TEST_F(MobjLife, StateEntriesAndSpawnsDrawFromTheTicBudget)
     P_SetMobjState(mo, kFanOut);
     EXPECT_TRUE(whole()) << "a new tic has the whole budget";
     // A second cut tic in the level says nothing more.
-    P_TicCost(P_TicBudget());
+    kvtest::SpendTicOnARunaway();
     P_SetMobjState(mo, 1);
     EXPECT_TRUE(mo->intflags & MIF_ACTIONWAITS);
     EXPECT_EQ(P_TicBudgetCuts(), cuts + 2);

@@ -1,17 +1,24 @@
-// The tic's cost budget on whole levels: an ordinary large fight, and a
-// level whose missiles keep many times its start count in the air, are
-// never cut and play exactly as with no budget at all; things that
-// multiply without end are slowed tic by tic by the budget and stop the
-// game, with the arena's line, when the thing arena is spent; a line of
-// sight draws by what it crosses, whoever asks; and an action cut by the
-// budget runs once, however its thing leaves the state.  The levels
-// are built here with the game's own tables; what a test changes beside
-// them is put back.
+// The tic's guard on whole levels: ordinary fights whose tics spend the
+// budget many times over, and a level whose missiles keep many times its
+// start count in the air, are never cut and play exactly as with no budget
+// at all; runaway runs of patches guard their tics and are cut and bounded,
+// while a run within the small allowance goes on; a run past its allowance
+// of cost is a runaway too, and a runaway's waiting work guards the tics it
+// waits in; things that multiply without end are slowed tic by tic and stop
+// the game, with the arena's line, when the thing arena is spent; a line of
+// sight draws by what it crosses, whoever asks; an action cut by the
+// budget runs once, however its thing leaves the state; and visual-only
+// things enter no count the simulation decides by: walks of the thinker
+// list pass them without drawing, a cut game plays back the same with
+// them, and they never take the simulation's room in the thing arena.  The
+// levels are built here with the game's own tables; what a test changes
+// beside them is put back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,18 +34,23 @@
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
 #include "render/r_geom.h"
+#include "render/r_tranmap.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
+#include "state/g_optbind.h"
 #include "state/p_action.h"
 #include "actors/p_actions.h"
 #include "world/p_levelsvc.h"
 #include "world/p_lights.h"
+#include "world/p_hitscan.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
 #include "world/p_spec.h"
+#include "support/crowd_floor.h"
 #include "support/definition_tables.h"
 #include "support/missile_gallery.h"
+#include "support/own_arena.h"
 #include "support/patch_text.h"
 #include "support/sight_corridor.h"
 #include "support/save_level.h"
@@ -56,15 +68,26 @@ const kvtest::MapData &Room()
     return map;
 }
 
+// The things of the type in play.
+int ThingsOfType(int type)
+{
+    int n = 0;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        n += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == type;
+    }
+    return n;
+}
+
 // The room on the fifth skill with fast monsters and the game's tables,
 // the player in its middle with the pistol; the game's state as a level in
 // play leaves it, put back when the scene goes away.
 struct FifthSkillRoom
 {
-    // Or another map on another skill (its own fast monsters and respawns),
-    // the player at (x, y).
+    // Or another map (with the lumps the options give) on another skill (its
+    // own fast monsters and respawns), the player at (x, y).
     explicit FifthSkillRoom(const kvtest::MapData &map = Room(), skill_t skill = SKILL_5, int x = kMiddle,
-                            int y = kMiddle)
+                            int y = kMiddle, const kvtest::MapLumpOptions &options = {})
         : saved_verbosity(verbosity), saved_version(demo_version), saved_skill(gameskill), saved_fast(fastmonsters),
           saved_respawn(respawnmonsters)
     {
@@ -77,7 +100,7 @@ struct FifthSkillRoom
         fastmonsters = fastmonsters || skill == SKILL_5;
         G_SetFastParms(fastmonsters);
         P_SeedRandom(1);
-        level = std::make_unique<kvtest::TicHarness>(map, kvtest::TicHarness::TablesInPlace{});
+        level = std::make_unique<kvtest::TicHarness>(map, kvtest::TicHarness::TablesInPlace{}, options);
         P_SpawnSpecials();
         P_BuildSightLines();
         player = level->SpawnArmedPlayer(x, y);
@@ -101,23 +124,27 @@ struct FifthSkillRoom
     FifthSkillRoom &operator=(const FifthSkillRoom &) = delete;
 
     // count monsters of twelve kinds 64 units apart around the player,
-    // nearest first, facing it and looking in the first tic.
-    void Crowd(int count)
+    // nearest first, where `clear` says they stand clear (by default, in
+    // the room), facing it and looking in the first tic.
+    void Crowd(int count, const std::function<bool(int, int)> &clear = {})
     {
         const int kinds[] = {MT_ZombieMan,   MT_ShotgunGuy, MT_ChaingunGuy, MT_VarkImp,   MT_Demon,         MT_Cacodemon,
                              MT_BaronOfHell, MT_Revenant,   MT_Fatso,       MT_Arachnotron, MT_PainElemental, MT_Archvile};
+        const int x0 = player->x >> FRACBITS, y0 = player->y >> FRACBITS;
         int made = 0;
-        for (int ring = 1; made < count && ring * 64 < kMiddle - 64; ++ring)
+        for (int ring = 1; made < count && ring < 1024; ++ring)
         {
             for (int i = -ring; i <= ring && made < count; ++i)
             {
                 for (int j = -ring; j <= ring && made < count; ++j)
                 {
-                    if (std::max(std::abs(i), std::abs(j)) != ring)
+                    const int x = x0 + 64 * i, y = y0 + 64 * j;
+                    if (std::max(std::abs(i), std::abs(j)) != ring
+                        || !(clear ? clear(x, y) : x >= 64 && y >= 64 && x <= kRoom - 64 && y <= kRoom - 64))
                     {
                         continue;
                     }
-                    mobj_t *mo = level->Spawn(kMiddle + 64 * i, kMiddle + 64 * j, kinds[made % 12]);
+                    mobj_t *mo = level->Spawn(x, y, kinds[made % 12]);
                     mo->angle = R_PointToAngle2(mo->x, mo->y, player->x, player->y);
                     mo->tics = 1;
                     ++made;
@@ -140,27 +167,57 @@ struct Fight
 {
     std::vector<uint64_t> digests;
     int64_t cuts = 0;
+    int guarded = 0;
     int64_t most_spent = 0;
     int64_t most_spawned = 0;
     int awake = 0;
 };
 
-Fight PlayFight(int monsters, int tics, int64_t budget)
+// The floors the fights are played on: the open room, or a checkerboard
+// of 64-unit squares, on which every line of sight crosses a node and a
+// line a square.
+struct FightFloor
+{
+    const char *name;
+    int monsters;
+    bool checkerboard;
+};
+
+const kvtest::CrowdFloor &Checkerboard()
+{
+    static const kvtest::CrowdFloor floor = kvtest::CrowdFloorFor(kvtest::FloorKind::Checkerboard, 64, 1500);
+    return floor;
+}
+
+Fight PlayFight(const FightFloor &where, int tics, int64_t budget)
 {
     Fight fight;
-    FifthSkillRoom room;
-    room.Crowd(monsters);
+    const kvtest::CrowdFloor &floor = Checkerboard();
+    static const kvtest::MapData board = kvtest::CrowdFloorMap(floor);
+    std::unique_ptr<FifthSkillRoom> room =
+        where.checkerboard ? std::make_unique<FifthSkillRoom>(board, SKILL_5, floor.Middle(), floor.Middle(),
+                                                              kvtest::CrowdFloorLumpOptions())
+                           : std::make_unique<FifthSkillRoom>();
+    if (where.checkerboard)
+    {
+        room->Crowd(where.monsters, [&floor](int x, int y) { return kvtest::CrowdFloorClear(floor, x, y, 20); });
+    }
+    else
+    {
+        room->Crowd(where.monsters);
+    }
     P_SetTicBudgetForTests(budget);
-    P_NoiseAlert(room.player, room.player);
+    P_NoiseAlert(room->player, room->player);
     const int64_t cuts = P_TicBudgetCuts();
     for (int t = 0; t < tics; ++t)
     {
         players[0].cmd = {};
         players[0].cmd.buttons = BUTTON_ATTACK;
         const int64_t before = P_LiveThinkerBlocks();
-        room.level->RunTics(1);
+        room->level->RunTics(1);
         fight.most_spawned = std::max(fight.most_spawned, P_LiveThinkerBlocks() - before);
         fight.most_spent = std::max(fight.most_spent, P_TicBudgetSpent());
+        fight.guarded += P_TicGuarded();
         fight.digests.push_back(kvtest::PlayDigest());
     }
     fight.cuts = P_TicBudgetCuts() - cuts;
@@ -172,25 +229,32 @@ Fight PlayFight(int monsters, int tics, int64_t budget)
     return fight;
 }
 
-// A large fight on the fifth skill: ten thousand monsters of twelve kinds
-// crowding round the player wake at once and fight it, making well over a
-// thousand missiles, puffs and fogs in a tic (a budget whose spawns drew a
-// share of their later life cut fifteen of these tics).  No tic is cut, and every tic
+// Large fights on the fifth skill: ten thousand monsters of twelve kinds
+// crowding round the player in the open room, and fifteen hundred on a
+// checkerboard, wake at once and fight it, making well over a thousand
+// missiles, puffs and fogs in a tic.  With a budget a few hundredth of the
+// real one, their costliest tics spend it many times over, but no run of
+// theirs comes near an allowance: no tic is guarded or cut, and every tic
 // leaves the play state it leaves with the budget set aside.
-TEST(TicBudget, ALargeOrdinaryFightIsNeverCut)
+TEST(TicBudget, OrdinaryFightsManyTimesTheBudgetAreNeverCut)
 {
-    constexpr int kMonsters = 10000;
     constexpr int kTics = 70;
-    const Fight counted = PlayFight(kMonsters, kTics, 0);
-    EXPECT_EQ(counted.cuts, 0);
-    EXPECT_LE(counted.most_spent * 4, P_TIC_BUDGET) << "an ordinary tic spends at most a quarter of the budget";
-    EXPECT_GT(counted.most_spawned, 0);
-    EXPECT_GT(counted.awake, kMonsters / 2);
-    const Fight aside = PlayFight(kMonsters, kTics, INT64_MAX / 2);
-    ASSERT_EQ(counted.digests.size(), aside.digests.size());
-    for (size_t t = 0; t < counted.digests.size(); ++t)
+    constexpr int64_t kBudget = 100000;
+    for (const FightFloor &where : {FightFloor{"open room", 10000, false}, FightFloor{"checkerboard", 1500, true}})
     {
-        ASSERT_EQ(counted.digests[t], aside.digests[t]) << "tic " << t;
+        SCOPED_TRACE(where.name);
+        const Fight counted = PlayFight(where, kTics, kBudget);
+        EXPECT_EQ(counted.cuts, 0);
+        EXPECT_EQ(counted.guarded, 0);
+        EXPECT_GE(counted.most_spent, 16 * kBudget) << "the costliest tic spends the budget many times over";
+        EXPECT_GT(counted.most_spawned, 0);
+        EXPECT_GT(counted.awake, where.monsters / 2);
+        const Fight aside = PlayFight(where, kTics, INT64_MAX / 2);
+        ASSERT_EQ(counted.digests.size(), aside.digests.size());
+        for (size_t t = 0; t < counted.digests.size(); ++t)
+        {
+            ASSERT_EQ(counted.digests[t], aside.digests[t]) << "tic " << t;
+        }
     }
 }
 
@@ -254,9 +318,10 @@ TEST(TicBudget, BlocksDrawASpawnEachAndVisualThingsTheirOwnAllowance)
 }
 
 // A runaway (a pain elemental's lost souls that die where they are made,
-// each death shooting three more) is bounded tic by tic by the budget alone
-// and stops the game with the arena's line when the thing arena is spent:
-// here a small one, made in the child that dies.
+// each death shooting three more, all in the elemental's run) is bounded
+// tic by tic: it passes its allowance of spawns, its tic is cut where the
+// budget ends, and it stops the game with the arena's line when the thing
+// arena is spent: here a small one, made in the child that dies.
 TEST(TicBudgetDeathTest, ARunawayStopsWhenTheThingArenaIsSpent)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -272,14 +337,14 @@ TEST(TicBudgetDeathTest, ARunawayStopsWhenTheThingArenaIsSpent)
             P_SetCountedRef(&pain->target, room.player);
             pain->state = &states[712];
             pain->tics = 1;
-            const int64_t most_a_tic = 2000000 / P_COST_SPAWN + 64;
+            const int64_t most_a_tic = std::max<int64_t>(2000000 / P_COST_SPAWN, P_RUN_ALLOWANCE[P_COUNT_SPAWNS]) + 64;
             for (int t = 0; t < 100000; ++t)
             {
                 const int64_t before = P_LiveThinkerBlocks();
                 room.level->RunTics(1);
                 if (P_LiveThinkerBlocks() - before > most_a_tic)
                 {
-                    exit(3); // a tic made more than its budget pays for
+                    exit(3); // a tic made more than its budget or the allowance pays for
                 }
             }
             exit(4); // never ran out
@@ -436,17 +501,10 @@ TEST(TicBudget, AWaitingActionRunsOnceHoweverItsStateIsLeft)
         mobj_t *corpse = room.level->Spawn(300, 300, MT_ZombieMan);
         corpse->health = 0;
         corpse->flags = (corpse->flags & ~(MF_SOLID | MF_SHOOTABLE)) | MF_CORPSE;
-        const auto fogs = [] {
-            int n = 0;
-            for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-            {
-                n += th->function == P_MobjThinker && reinterpret_cast<mobj_t *>(th)->type == MT_TeleportFog;
-            }
-            return n;
-        };
+        const auto fogs = [] { return ThingsOfType(MT_TeleportFog); };
 
         P_BeginTicBudget();
-        P_TicCost(P_TicBudget());
+        kvtest::SpendTicOnARunaway();
         P_SetMobjState(corpse, frame);
         ASSERT_TRUE(corpse->intflags & MIF_ACTIONWAITS) << c.name;
         ASSERT_EQ(fogs(), 0) << c.name;
@@ -480,6 +538,545 @@ TEST(TicBudget, AWaitingActionRunsOnceHoweverItsStateIsLeft)
         EXPECT_EQ(fogs(), 1) << c.name;
         EXPECT_FALSE(corpse->intflags & MIF_ACTIONWAITS) << c.name;
     }
+}
+
+// What one play tic of a patched game leaves: whether it was guarded and
+// cut, what it spent past the point where it cuts every run (twice its
+// budget, or what it had spent when a runaway guarded it, whichever is
+// later), and the thinker blocks it made.
+struct RunawayTic
+{
+    bool guarded = false, cut = false;
+    int64_t over = 0, made = 0;
+};
+
+RunawayTic PlayRunawayTic(FifthSkillRoom &room)
+{
+    const int64_t before = P_LiveThinkerBlocks();
+    players[0].cmd = {};
+    room.level->RunTics(1);
+    RunawayTic tic;
+    tic.guarded = P_TicGuarded();
+    tic.cut = P_TicWasCut();
+    tic.over = P_TicBudgetSpent() - std::max(2 * P_TicBudget(), P_TicGuardedSpent());
+    tic.made = P_LiveThinkerBlocks() - before;
+    return tic;
+}
+
+// The patches that ran away in earlier rounds, each a zero-tic fan-out of
+// 2^20 jumps from the zombieman's chase frame whose leaves run one action:
+// sounds, punches, charges, lines of sight (down a corridor of two
+// thousand sectors), a line special setting every untagged sector's light,
+// things so wide that each touches scores of sectors, bullets leaving
+// trails, the BFG's spray, the brain's death rockets and fountains of
+// fireballs; and a level of two thousand patched zombiemen.  Each fan-out
+// is one run past its allowance: its tics are guarded and cut where their
+// budget ends, none spends past the point where it cuts every run more
+// than the step under way, and none makes more thinker blocks than a run's
+// allowance and the budget pay for.
+TEST(TicBudget, RunawayFanOutsAreCutAndBounded)
+{
+    constexpr int64_t kBudget = int64_t{1} << 20;
+    constexpr int kCorridor = 2000;
+    constexpr int kLastChase = 183;
+    constexpr int kChase = 176;
+    const std::string sturdy = "Thing 2\nHit points = 1000000\nPain chance = 0\nMissile damage = 512\n\n";
+    const std::string wide = "Thing 39\nWidth = 33554432\n\n";
+    enum Where
+    {
+        ROOM,
+        CORRIDOR,
+        GRID,
+    };
+    struct Row
+    {
+        const char *what;
+        std::string patch;
+        Where where;
+        int zombies;
+        bool trails;
+    };
+    // A jump's end: a zero-tic frame leading to itself, so that the chain
+    // that jumped there ends and the fan-out goes on.
+    const std::string dead_end = kvtest::PatchFrame(3300, "Duration = 0\nNext frame = 3300\n");
+    const Row rows[] = {
+        {"punches", kvtest::FanOutOfJumps(kChase, 20, "SkelFist"), ROOM, 1, false},
+        {"screams", kvtest::FanOutOfJumps(kChase, 20, "XScream"), ROOM, 1, false},
+        {"charges", kvtest::FanOutOfJumps(kChase, 20, "SkullAttack"), ROOM, 1, false},
+        {"sight jumps down the corridor",
+         kvtest::FanOutOfJumps(kChase, 20, "JumpIfTargetInSight", "Args1 = 3300\n") + dead_end, CORRIDOR, 1, false},
+        {"refires down the corridor", kvtest::FanOutOfJumps(kChase, 20, "CPosRefire"), CORRIDOR, 1, false},
+        {"light specials", kvtest::FanOutOfJumps(kChase, 20, "LineEffect", "Unknown 1 = 157\nUnknown 2 = 0\n"),
+         GRID, 1, false},
+        {"wide things", kvtest::FanOutOfJumps(kChase, 20, "Spawn", "Unknown 1 = 39\n") + wide, GRID, 1, false},
+        {"bullets with trails",
+         kvtest::FanOutOfJumps(kChase, 20, "MonsterBulletAttack", "Args3 = 4\nArgs4 = 1\nArgs5 = 1\n"), ROOM, 1,
+         true},
+        {"sprays", kvtest::FanOutOfJumps(kChase, 20, "BFGSpray") + sturdy, ROOM, 1, false},
+        {"brain death rockets", kvtest::FanOutOfJumps(kChase, 20, "BrainScream") + sturdy, ROOM, 1, false},
+        {"fountains of fireballs", kvtest::FanOutOfJumps(kChase, 20, "Mushroom") + sturdy, ROOM, 1, false},
+        {"two thousand zombiemen screaming", kvtest::FanOutOfJumps(kChase, 20, "XScream"), ROOM, 2000, false},
+    };
+    static const kvtest::MapData corridor = kvtest::SightCorridorMap(kCorridor);
+    static const kvtest::MapData grid = kvtest::GridMap("MAP01", 41, 41, 128, true);
+    const int saved_trails = show_hitscan_trails;
+    // The trails' puffs fade through the generic translucency map start-up
+    // makes (of the palette, which these levels do not hold).
+    std::vector<byte> faded(256 * 256, 0);
+    byte *const saved_faded = generic_tranmaps[15];
+    generic_tranmaps[15] = faded.data();
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const int y = row.where == CORRIDOR ? kvtest::kCorridorWidth / 2 : row.where == GRID ? 64 : kMiddle;
+        const int player_x = row.where == CORRIDOR ? kCorridor * kvtest::kCorridorSectorLength - 24
+                             : row.where == GRID   ? 41 * 128 - 64
+                                                   : kMiddle;
+        FifthSkillRoom room(row.where == CORRIDOR ? corridor : row.where == GRID ? grid : Room(), SKILL_4, player_x,
+                            y);
+        DEH_LoadBuffer("runaway.deh", row.patch.data(), row.patch.size());
+        DEH_ValidateStateArgs();
+        show_hitscan_trails = row.trails ? 1 : 0;
+        P_SetTicBudgetForTests(kBudget);
+        for (int z = 0; z < row.zombies; ++z)
+        {
+            const int x = row.where == ROOM ? kMiddle - 1600 + 64 * (z % 50) : 40 + 64 * z;
+            mobj_t *zombie = room.level->Spawn(x, row.where == ROOM ? kMiddle - 1600 + 64 * (z / 50) : y, MT_ZombieMan);
+            P_SetCountedRef(&zombie->target, room.player);
+            zombie->state = &states[kLastChase];
+            zombie->tics = 1;
+        }
+        for (int t = 0; t < 3; ++t)
+        {
+            SCOPED_TRACE("tic " + std::to_string(t));
+            room.player->health = players[0].health = 100;
+            const RunawayTic tic = PlayRunawayTic(room);
+            if (t == 0)
+            {
+                EXPECT_TRUE(tic.guarded);
+                EXPECT_TRUE(tic.cut);
+            }
+            EXPECT_LE(tic.over, kBudget / 8);
+            // The trails' puffs are made on this machine's visual allowance.
+            const int64_t visual = row.trails ? P_VISUAL_ALLOWANCE / P_COST_SPAWN : 0;
+            EXPECT_LE(tic.made, P_RUN_ALLOWANCE[P_COUNT_SPAWNS] + kBudget / P_COST_SPAWN + 64 + visual);
+        }
+        show_hitscan_trails = saved_trails;
+        if (HasFatalFailure())
+        {
+            break;
+        }
+    }
+    generic_tranmaps[15] = saved_faded;
+}
+
+// In a tic a runaway guarded, whose budget it spent, another thinker's run
+// within the small allowance goes on whole: its state changes run their
+// actions and its moves are made.  The runaway's own steps are cut, and
+// past twice the budget every run's are.
+TEST(TicBudget, ARunWithinTheSmallAllowanceGoesOnInASpentGuardedTic)
+{
+    FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 200, 200);
+    mobj_t *imp = room.level->Spawn(600, 600, MT_VarkImp);
+    P_SetCountedRef(&imp->target, room.player);
+    const int attack = imp->info->missilestate;
+    const auto fireballs = [] { return ThingsOfType(MT_VarkImpBall); };
+    P_BeginTicBudget();
+    P_BeginRun(nullptr);
+    kvtest::SpendTicOnARunaway();
+    ASSERT_TRUE(P_TicGuarded());
+    P_BeginRun(imp);
+    // The imp's attack frames, its fireball among them, and a step.
+    int entered = 0;
+    for (int st = attack; st > 0 && entered < 3; st = states[st].nextstate, ++entered)
+    {
+        P_SetMobjState(imp, st);
+        EXPECT_FALSE(imp->intflags & MIF_ACTIONWAITS) << "frame " << st;
+    }
+    EXPECT_EQ(fireballs(), 1) << "the attack ran";
+    EXPECT_FALSE(P_TicWasCut());
+    imp->momx = 8 * FRACUNIT;
+    const fixed_t x = imp->x;
+    P_MobjThinker(&imp->thinker);
+    EXPECT_EQ(imp->x, x + 8 * FRACUNIT) << "it moved";
+
+    // The runaway's own step waits.
+    P_BeginRun(nullptr);
+    kvtest::SpendTicOnARunaway();
+    P_SetMobjState(imp, attack);
+    EXPECT_TRUE(imp->intflags & MIF_ACTIONWAITS);
+    EXPECT_TRUE(P_TicWasCut());
+
+    // Past twice the budget the small run's steps wait too.
+    P_BeginRun(imp);
+    P_TicCost(P_TicBudget());
+    P_SetMobjState(imp, attack);
+    EXPECT_TRUE(imp->intflags & MIF_ACTIONWAITS);
+    P_EndTicBudget();
+    tmthing = nullptr;
+}
+
+// A run is a runaway too when it draws past its allowance of cost (its
+// steps each cost what the level makes them: a fan-out whose leaves walk a
+// ring of forty thousand things passes no count's allowance before it has
+// spent budgets): runs that each stay within it guard nothing however many
+// there are, one past it guards the tic at its next step, and a thinker a
+// run made goes on with what the run drew.
+TEST(TicBudget, ARunPastItsAllowanceOfCostIsARunaway)
+{
+    FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 512), SKILL_4, 64, 64);
+    P_BeginTicBudget();
+    for (int i = 0; i < 8; ++i)
+    {
+        P_BeginRun(nullptr);
+        P_TicCost(P_ALLOW_COST);
+        EXPECT_TRUE(P_TicBudgetLeft());
+    }
+    EXPECT_FALSE(P_TicGuarded()) << "eight runs, each within its allowance";
+
+    P_BeginRun(nullptr);
+    P_TicCost(P_ALLOW_COST / 2);
+    mobj_t *made = room.level->Spawn(200, 200, MT_VarkImp);
+    P_BeginRun(made);
+    P_TicCost(P_ALLOW_COST / 2);
+    EXPECT_FALSE(P_TicBudgetLeft()) << "the thing made goes on with its maker's cost, past the allowance";
+    EXPECT_TRUE(P_TicGuarded());
+    EXPECT_TRUE(P_TicWasCut());
+    P_EndTicBudget();
+    tmthing = nullptr;
+}
+
+// A runaway's work a cut left waiting (an action that waits in its state)
+// guards every tic that starts with any from its start, and the run that
+// takes it up goes on as the runaway's: a patch re-armed every tic cannot
+// spend its allowance over again on things piled up by the tics before.
+// The tic after the work is done is no longer guarded.
+TEST(TicBudget, ARunawaysWaitingWorkGuardsTheTicsItWaitsIn)
+{
+    FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 512), SKILL_4, 64, 64);
+    mobj_t *imp = room.level->Spawn(300, 300, MT_VarkImp);
+    P_SetCountedRef(&imp->target, room.player);
+    P_BeginTicBudget();
+    kvtest::SpendTicOnARunaway();
+    P_SetMobjState(imp, imp->info->missilestate);
+    ASSERT_TRUE(imp->intflags & MIF_ACTIONWAITS);
+    P_EndTicBudget();
+    tmthing = nullptr;
+
+    room.level->RunTics(1);
+    EXPECT_TRUE(P_TicGuarded()) << "the action waiting guards the tic";
+    EXPECT_EQ(P_TicGuardedSpent(), 0) << "from its start";
+    EXPECT_FALSE(P_TicWasCut()) << "within its budget nothing is cut";
+    EXPECT_FALSE(imp->intflags & MIF_ACTIONWAITS) << "the action ran";
+    room.level->RunTics(1);
+    EXPECT_FALSE(P_TicGuarded());
+}
+
+// The level's thinkers, each followed on the list by a snow flake when
+// `flakes`: monsters of the type at the points given, in order.
+void SpawnAmongFlakes(FifthSkillRoom &room, int type, const std::vector<std::pair<int, int>> &at, bool flakes,
+                      std::vector<mobj_t *> *made = nullptr)
+{
+    for (const auto &[x, y] : at)
+    {
+        mobj_t *mo = room.level->Spawn(x, y, type);
+        if (made)
+        {
+            made->push_back(mo);
+        }
+        if (flakes)
+        {
+            ASSERT_NE(P_SpawnVisualMobj(mo->x + 8 * FRACUNIT, mo->y, 40 * FRACUNIT, 8), nullptr);
+        }
+    }
+}
+
+std::vector<std::pair<int, int>> Row(int count, int y)
+{
+    std::vector<std::pair<int, int>> at;
+    for (int i = 0; i < count; ++i)
+    {
+        at.push_back({100 + 72 * (i % 12), y + 72 * (i / 12)});
+    }
+    return at;
+}
+
+// What a walk drew from the tic's budget, and what it decided.
+struct Walked
+{
+    int64_t drawn = 0;
+    int64_t decided = 0;
+};
+
+template <typename Walk>
+Walked CountedWalk(Walk walk)
+{
+    P_BeginTicBudget();
+    P_BeginRun(nullptr);
+    Walked walked;
+    walked.decided = walk();
+    walked.drawn = P_TicBudgetSpent();
+    P_EndTicBudget();
+    tmthing = nullptr;
+    return walked;
+}
+
+// Walks of the thinker list pass visual-only things without drawing them:
+// a boss death's search for another of its type, the pain elemental's
+// count of lost souls, the search for any target and the teleport's search
+// for its destination each walk a level whose thinkers are each followed
+// by a snow flake, and draw and decide what they do without the flakes.
+TEST(TicBudget, WalksOfTheThinkerListPassFlakesWithoutDrawing)
+{
+    struct Case
+    {
+        const char *what;
+        Walked (*walk)(FifthSkillRoom &room, bool flakes);
+    };
+    const Case cases[] = {
+        {"another boss alive",
+         [](FifthSkillRoom &room, bool flakes) {
+             SpawnAmongFlakes(room, MT_ZombieMan, Row(60, 100), flakes);
+             std::vector<mobj_t *> bosses;
+             SpawnAmongFlakes(room, MT_CommanderPira, {{700, 700}, {800, 800}}, flakes, &bosses);
+             mobj_t *dying = bosses[0];
+             dying->health = 0;
+             return CountedWalk([dying] {
+                 const int64_t blocks = P_LiveThinkerBlocks();
+                 A_PiraDie(dying);
+                 return P_LiveThinkerBlocks() - blocks;
+             });
+         }},
+        {"lost souls counted",
+         [](FifthSkillRoom &room, bool flakes) {
+             SpawnAmongFlakes(room, MT_LostSoul, Row(21, 100), flakes);
+             std::vector<mobj_t *> pain;
+             SpawnAmongFlakes(room, MT_PainElemental, {{600, 800}}, flakes, &pain);
+             const int saved = comp[comp_pain];
+             comp[comp_pain] = 1;
+             const Walked walked = CountedWalk([&pain] {
+                 const int64_t blocks = P_LiveThinkerBlocks();
+                 A_PainShootSkull(pain[0], 0);
+                 return P_LiveThinkerBlocks() - blocks;
+             });
+             comp[comp_pain] = saved;
+             return walked;
+         }},
+        {"any target",
+         [](FifthSkillRoom &room, bool flakes) {
+             std::vector<mobj_t *> crowd;
+             SpawnAmongFlakes(room, MT_VarkImp, Row(60, 100), flakes, &crowd);
+             mobj_t *looker = crowd.back();
+             return CountedWalk([looker] {
+                 P_LookForAnyTargets(looker, 1);
+                 return looker->target ? int64_t{looker->target->x} : -1;
+             });
+         }},
+        {"teleport destination",
+         [](FifthSkillRoom &room, bool flakes) {
+             SpawnAmongFlakes(room, MT_ZombieMan, Row(60, 100), flakes);
+             SpawnAmongFlakes(room, MT_TeleportDest, {{900, 900}}, flakes);
+             return CountedWalk([] {
+                 const mobj_t *dest = P_TeleptFromSector(0);
+                 return dest ? int64_t{dest->x} : -1;
+             });
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Walked plain, among_flakes;
+        {
+            FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 512, 40);
+            plain = c.walk(room, false);
+        }
+        {
+            FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 512, 40);
+            among_flakes = c.walk(room, true);
+        }
+        EXPECT_GE(plain.drawn, 20 * P_COST_THINKER) << "the walk draws for the thinkers it passes";
+        EXPECT_EQ(among_flakes.drawn, plain.drawn);
+        EXPECT_EQ(among_flakes.decided, plain.decided);
+    }
+}
+
+// A digest of the simulation alone: every thinker but the visual-only
+// things, the sectors' heights and the synchronised random numbers.
+uint64_t SimulationDigest()
+{
+    uint64_t h = 1469598103934665603u;
+    const auto mix = [&h](int64_t v) { h = (h ^ static_cast<uint64_t>(v)) * 1099511628211u; };
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        if (P_IsVisualThinker(th))
+        {
+            continue;
+        }
+        mix(th->function == P_MobjThinker);
+        if (th->function == P_MobjThinker)
+        {
+            const mobj_t *mo = reinterpret_cast<const mobj_t *>(th);
+            for (int64_t v : {int64_t{mo->type}, int64_t{mo->x}, int64_t{mo->y}, int64_t{mo->z}, int64_t{mo->angle},
+                              int64_t{mo->momx}, int64_t{mo->momy}, int64_t{mo->momz}, int64_t{mo->health},
+                              int64_t{mo->flags}, int64_t{mo->tics}, int64_t{mo->state - states},
+                              int64_t{mo->intflags}})
+            {
+                mix(v);
+            }
+        }
+    }
+    for (int i = 0; i < numsectors; ++i)
+    {
+        mix(sectors[i].floorheight);
+        mix(sectors[i].ceilingheight);
+    }
+    mix(rng.rndindex);
+    for (int c = 0; c < NUMSAVEDSEEDS; ++c)
+    {
+        if (c != pr_own_index)
+        {
+            mix(static_cast<int64_t>(rng.seeds[c]));
+        }
+    }
+    return h;
+}
+
+// What a tic of a game spent, whether it was guarded and cut, and what it
+// left of the simulation.
+struct PlayedTic
+{
+    int64_t spent;
+    bool guarded, cut;
+    uint64_t digest;
+    bool operator==(const PlayedTic &) const = default;
+};
+
+// A game whose zombieman fans out into volleys of bullets every time it
+// chases, among imps fighting the player, played twice: as a recording
+// made on a machine showing nothing more, and as its playback on one
+// whose bullets leave trails and that snows beside every thing.  Its tics
+// are guarded and cut, and every tic spends, cuts and leaves of the
+// simulation what it did in the recording.
+TEST(TicBudget, ACutGamePlaysBackTheSameWithFlakesAndTrails)
+{
+    constexpr int kTics = 30;
+    const std::string patch =
+        kvtest::FanOutOfJumps(176, 20, "MonsterBulletAttack", "Args3 = 2\nArgs4 = 1\nArgs5 = 1\n") +
+        "Thing 2\nHit points = 1000000\nPain chance = 0\n\n";
+    std::vector<byte> faded(256 * 256, 0);
+    byte *const saved_faded = generic_tranmaps[15];
+    generic_tranmaps[15] = faded.data();
+    const int saved_trails = show_hitscan_trails;
+    const auto play = [&](bool shown) {
+        std::vector<PlayedTic> tics;
+        FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 2048), SKILL_4, 1024, 200);
+        DEH_LoadBuffer("runaway.deh", patch.data(), patch.size());
+        DEH_ValidateStateArgs();
+        P_SetTicBudgetForTests(int64_t{1} << 20);
+        show_hitscan_trails = shown ? 1 : 0;
+        std::vector<mobj_t *> imps;
+        SpawnAmongFlakes(room, MT_VarkImp, Row(48, 900), shown, &imps);
+        mobj_t *zombie = room.level->Spawn(1024, 700, MT_ZombieMan);
+        P_SetCountedRef(&zombie->target, room.player);
+        zombie->state = &states[183];
+        zombie->tics = 1;
+        P_NoiseAlert(room.player, room.player);
+        for (int t = 0; t < kTics; ++t)
+        {
+            if (shown)
+            {
+                for (int i = 0; i < 40; ++i)
+                {
+                    P_SpawnVisualMobj((200 + 40 * i) * FRACUNIT, (400 + 7 * t) * FRACUNIT, 60 * FRACUNIT, 8);
+                }
+            }
+            room.player->health = players[0].health = 100;
+            players[0].cmd = {};
+            players[0].cmd.buttons = BUTTON_ATTACK;
+            room.level->RunTics(1);
+            tics.push_back({P_TicBudgetSpent(), P_TicGuarded(), P_TicWasCut(), SimulationDigest()});
+        }
+        return tics;
+    };
+    const std::vector<PlayedTic> recorded = play(false);
+    const std::vector<PlayedTic> played = play(true);
+    show_hitscan_trails = saved_trails;
+    generic_tranmaps[15] = saved_faded;
+    int cut = 0;
+    for (size_t t = 0; t < recorded.size(); ++t)
+    {
+        cut += recorded[t].cut;
+        EXPECT_EQ(played[t], recorded[t]) << "tic " << t << ": spent " << played[t].spent << " and "
+                                          << recorded[t].spent;
+    }
+    EXPECT_GT(cut, 0) << "the recording has cut tics";
+}
+
+// The arena's room in the test: the visual-only things' seventeenth holds
+// some hundred and twenty of them, the rest two thousand things.
+arena_t *SmallThingArena()
+{
+    return M_ArenaInit(17 << 16, 1 << 16);
+}
+
+// How many things the simulation may make in a small thing arena, after
+// this machine made as many visual-only things as their room holds and
+// let half of them go (none when `visual` is 0).
+struct ArenaFill
+{
+    int visual_made = 0, visual_again = 0, things = 0;
+};
+
+ArenaFill FillSmallArena(bool visual)
+{
+    ArenaFill fill;
+    FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 512, 512);
+    arena_t *const saved = thinkers_arena;
+    thinkers_arena = SmallThingArena();
+    std::vector<mobj_t *> flakes;
+    while (visual)
+    {
+        mobj_t *flake = P_SpawnVisualMobj(200 * FRACUNIT, 200 * FRACUNIT, 40 * FRACUNIT, 8);
+        if (!flake)
+        {
+            break;
+        }
+        flakes.push_back(flake);
+    }
+    fill.visual_made = static_cast<int>(flakes.size());
+    for (size_t i = 0; i < flakes.size(); i += 2)
+    {
+        P_RemoveMobj(flakes[i]);
+        P_RemoveMobjThinkerDelayed(&flakes[i]->thinker);
+    }
+    while (P_ThingRoomLeft(sizeof(mobj_t)))
+    {
+        room.level->Spawn(300, 300, MT_BossTarget);
+        ++fill.things;
+    }
+    while (visual && P_SpawnVisualMobj(200 * FRACUNIT, 200 * FRACUNIT, 40 * FRACUNIT, 8))
+    {
+        ++fill.visual_again;
+    }
+    P_InitThinkers();
+    kvtest::ReleaseArena(thinkers_arena);
+    thinkers_arena = saved;
+    return fill;
+}
+
+// Visual-only things have room of their own in the thing arena, in blocks
+// of their own: the simulation runs out of room at the same count whether
+// this machine made as many of them as their room holds or none, and past
+// their room visual things are left out, the blocks let go made again.
+TEST(TicBudget, VisualThingsNeverTakeTheSimulationsRoom)
+{
+    const ArenaFill none = FillSmallArena(false);
+    const ArenaFill most = FillSmallArena(true);
+    const int64_t reserved = 17 << 16;
+    EXPECT_EQ(most.visual_made, reserved / P_VISUAL_THING_SHARE / static_cast<int64_t>(P_VisualThingBlock()));
+    EXPECT_GT(none.things, 1000);
+    EXPECT_EQ(most.things, none.things);
+    EXPECT_EQ(most.visual_again, (most.visual_made + 1) / 2) << "the blocks let go, and no more";
 }
 
 } // namespace

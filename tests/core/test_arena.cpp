@@ -1,10 +1,9 @@
 // The arena allocator: layout, growth inside the reservation, free-list
-// reuse, clearing, the block table and snapshot/restore.
+// reuse, clearing, the block table, snapshot/restore and the tally of one
+// shape.
 
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "core/i_system.h"
 #include "core/m_arena.h"
 #include "core/m_array.h"
+#include "support/own_arena.h"
 
 namespace
 {
@@ -19,16 +19,7 @@ namespace
 constexpr int KiB = 1024;
 constexpr int MiB = 1024 * 1024;
 
-// The program keeps its arenas for the whole run; tests give theirs back.
-void ReleaseArena(arena_t *arena)
-{
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t reserved = (static_cast<size_t>(arena->reserved) + page - 1) / page * page;
-    M_ArenaClear(arena);
-    array_free(arena->blocks);
-    munmap(arena->base, reserved);
-    free(arena);
-}
+using kvtest::ReleaseArena;
 
 std::vector<void *> Table(arena_t *arena)
 {
@@ -260,6 +251,43 @@ TEST(Arena, CopyBlocksCapacities)
     EXPECT_EQ(copy[1].list, nullptr);
     array_free(copy[0].list);
     array_free(copy);
+    ReleaseArena(arena);
+}
+
+// An arena tallies the blocks of one shape it carves: blocks of other
+// sizes or alignments are not counted, nor is a freed block used again;
+// the free blocks of a shape are counted by shape; a snapshot and its
+// restore keep the tally, a clear starts it again.
+TEST(Arena, TalliesTheBlocksOfOneShapeItCarves)
+{
+    arena_t *arena = M_ArenaInit(1 * MiB, 64 * KiB);
+    M_ArenaTallyShape(arena, 40, 8);
+    void *a = M_ArenaAlloc(arena, 40, 8);
+    M_ArenaAlloc(arena, 32, 8);
+    M_ArenaAlloc(arena, 40, 16);
+    void *b = M_ArenaAlloc(arena, 40, 8);
+    EXPECT_EQ(M_ArenaTallied(arena), 2);
+    arena_free(arena, a);
+    arena_free(arena, b);
+    EXPECT_EQ(M_ArenaFreeBlocks(arena, 40, 8), 2);
+    EXPECT_EQ(M_ArenaFreeBlocks(arena, 40, 16), 0);
+    EXPECT_EQ(M_ArenaAlloc(arena, 40, 8), b);
+    EXPECT_EQ(M_ArenaTallied(arena), 2) << "a block used again is not carved again";
+    EXPECT_EQ(M_ArenaFreeBlocks(arena, 40, 8), 1);
+
+    arena_copy_t snapshot;
+    M_ArenaSnapshot(arena, &snapshot);
+    M_ArenaAlloc(arena, 40, 8);
+    M_ArenaAlloc(arena, 40, 8);
+    EXPECT_EQ(M_ArenaTallied(arena), 3);
+    M_ArenaRestore(arena, &snapshot);
+    EXPECT_EQ(M_ArenaTallied(arena), 2);
+    M_ArenaFreeCopy(&snapshot);
+
+    M_ArenaClear(arena);
+    EXPECT_EQ(M_ArenaTallied(arena), 0);
+    M_ArenaAlloc(arena, 40, 8);
+    EXPECT_EQ(M_ArenaTallied(arena), 1);
     ReleaseArena(arena);
 }
 

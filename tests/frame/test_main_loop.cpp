@@ -34,6 +34,7 @@
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
 #include "support/test_env.h"
+#include "support/tic_harness.h"
 
 namespace
 {
@@ -240,16 +241,16 @@ TicKind KindOf(int tic)
 // Milliseconds of the clock that the first tic of a level takes, when not 0.
 uint32_t first_tic_ms;
 
-// The level's one thinker: notes the tic; in a cut tic it spends the whole
-// budget and asks for more, as a runaway patch's action would; a slow tic
-// takes a tic and a half of the clock.
+// The level's one thinker: notes the tic; in a cut tic it runs away,
+// spending the whole budget, and asks for more, as a runaway patch's action
+// would; a slow tic takes a tic and a half of the clock.
 void NotingThinker(thinker_t *)
 {
     ran.push_back({runner_call, leveltime, {players[0].cmd.forwardmove, players[1].cmd.forwardmove}});
     switch (KindOf(leveltime))
     {
         case CUT:
-            P_TicCost(P_TicBudget());
+            kvtest::SpendTicOnARunaway();
             EXPECT_FALSE(P_TicBudgetLeft());
             break;
         case SLOW:

@@ -359,9 +359,11 @@ class PatchedGame : public testing::Test
 
     // Plays tics with the attack button held (unless fire_ is off).  The
     // game's loop takes a quit request (SIGTERM) between tics, so what the
-    // costliest tic spent is how long the game can take to answer one.  The
-    // tics whose play cut a loop of state changes (the cycle line) are
-    // counted, and so are those that ran over their cost budget.
+    // costliest tic spent past the point where it cuts every run (twice its
+    // budget, or what it had spent when a runaway guarded it, whichever is
+    // later) is how much longer the game can take to answer one.  The tics whose play cut
+    // a loop of state changes (the cycle line) are counted, and so are
+    // those that ran over their cost budget.
     void Play(int tics)
     {
         for (int t = 0; t < tics; ++t)
@@ -370,19 +372,20 @@ class PatchedGame : public testing::Test
             players[0].cmd.buttons = fire_ ? BUTTON_ATTACK : 0;
             players[displayplayer].message = nullptr;
             level_->RunTics(1);
-            most_spent_ = std::max(most_spent_, P_TicBudgetSpent());
+            const int64_t cuts_from = std::max(2 * P_TicBudget(), P_TicGuardedSpent());
+            most_over_ = std::max(most_over_, P_TicBudgetSpent() - cuts_from);
             const char *said = players[displayplayer].message;
             cycle_tics_ += said != nullptr && std::string(said) == "Warning: State Cycle Detected";
             spent_tics_ += P_TicWasCut();
         }
     }
 
-    // No tic played spent more than its budget and the one step that ran
-    // over it (a walk begun with budget left finishes: in these small
+    // No tic played spent more past where it cuts than the one step that
+    // ran over it (a walk begun with budget left finishes: in these small
     // levels far less than an eighth of the budget).
     void ExpectTicsBounded() const
     {
-        EXPECT_LE(most_spent_, P_TicBudget() + P_TicBudget() / 8);
+        EXPECT_LE(most_over_, P_TicBudget() / 8);
     }
 
     // Saves the game in play as the menu does, loads it back and plays on.
@@ -404,7 +407,7 @@ class PatchedGame : public testing::Test
     void PlayEveryValue(bool (*part)(const std::string &section));
     void PlayEveryArgument(bool weapons);
 
-    int64_t most_spent_ = 0;
+    int64_t most_over_ = 0;
     int cycle_tics_ = 0;
     int spent_tics_ = 0;
     bool fire_ = true;
@@ -704,7 +707,7 @@ void PatchedGame::PlayEveryArgument(bool weapons)
                 continue; // plays as a column already played
             }
             played.push_back(held);
-            most_spent_ = 0;
+            most_over_ = 0;
             StartLevel();
             Play(kTicsWithAction);
             SaveLoadPlay(kTicsAfterActionLoad);
@@ -765,7 +768,8 @@ mobj_t *FirstOfType(int type)
 // zombieman's falling frame, entered once the tic has spent its budget,
 // leaves it solid with the fall waiting; the game is saved and loaded
 // meanwhile, and the fall runs on the zombieman's next tic, so no corpse
-// stays solid for the rest of the level.
+// stays solid for the rest of the level.  That tic, as the one after the
+// cut would have been, is guarded from its start.
 TEST_F(PatchedGame, AnActionEnteredInACutTicRunsOnTheNextTicAfterALoad)
 {
     PatchedValues restore;
@@ -781,7 +785,7 @@ TEST_F(PatchedGame, AnActionEnteredInACutTicRunsOnTheNextTicAfterALoad)
     zombie->health = 0;
     zombie->flags &= ~MF_SHOOTABLE;
     P_BeginTicBudget();
-    P_TicCost(P_TicBudget());
+    kvtest::SpendTicOnARunaway();
     P_SetMobjState(zombie, fall);
     P_EndTicBudget();
     EXPECT_EQ(zombie->state, &states[fall]);
@@ -790,6 +794,8 @@ TEST_F(PatchedGame, AnActionEnteredInACutTicRunsOnTheNextTicAfterALoad)
     tmthing = nullptr;
 
     SaveLoadPlay(1);
+    EXPECT_TRUE(P_TicGuarded());
+    EXPECT_EQ(P_TicGuardedSpent(), 0);
     zombie = FirstOfType(MT_ZombieMan);
     ASSERT_NE(zombie, nullptr);
     EXPECT_FALSE(zombie->intflags & MIF_ACTIONWAITS);
@@ -1179,7 +1185,7 @@ TEST_F(PatchedGame, LoopsOfStateChangesAreCutAndPlayOn)
         }
         cycle_tics_ = 0;
         spent_tics_ = 0;
-        most_spent_ = 0;
+        most_over_ = 0;
         const int things = ThingsInPlay();
         Play(kTicsOfLoop);
         EXPECT_EQ(cycle_tics_ + spent_tics_ > 0, row.cut) << cycle_tics_ << " tics cut a loop, " << spent_tics_
@@ -1215,7 +1221,7 @@ TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
     ASSERT_EQ(Declare(lump), "");
     ASSERT_NE(imp_type_, MT_VarkImp);
     cycle_tics_ = 0;
-    most_spent_ = 0;
+    most_over_ = 0;
     StartLevel();
     Play(kTicsOfLoop);
     EXPECT_GT(cycle_tics_, 0);
@@ -1233,11 +1239,11 @@ TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
 // same tic, explosion rockets whose frame spawns sixty-four more, and blood
 // that blasts things whose pain shoots and bleeds.  Every tic draws from its
 // cost budget (a small one here, so that the sanitizers run them quickly):
-// the tic that would run away is cut where the budget ends, no tic makes
-// more thinker blocks than the budget and the level's allowance pay for,
-// the level stays below the most it may hold, no tic spends more than its
-// budget and the one step that ran over it, and the game saves, loads and
-// plays on.
+// the run that would run away passes its allowance, and its tic is cut
+// where the budget ends; no tic makes more thinker blocks than a run's
+// allowance and the budget pay for, the level stays below the most it may
+// hold, no tic spends past where it cuts more than the one step that ran
+// over it, and the game saves, loads and plays on.
 namespace costs
 {
 
@@ -1335,9 +1341,11 @@ TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
     constexpr int kMostTics = 70;
     constexpr int kTicsAfterCut = 3;
     constexpr int kTicsAfterCostLoad = 10;
-    // What one tic may make: a budget of spawns, and the few more that the
-    // step running over the budget makes (a death that spawns three souls).
-    const int most_made_in_a_tic = static_cast<int>(kTestTicBudget / P_COST_SPAWN) + 64;
+    // What one tic may make: a runaway's allowance of spawns before the tic
+    // is guarded, a budget of spawns, and the few more that the step
+    // running over the budget makes (a death that spawns three souls).
+    const int most_made_in_a_tic =
+        static_cast<int>(P_RUN_ALLOWANCE[P_COUNT_SPAWNS] + kTestTicBudget / P_COST_SPAWN) + 64;
     for (const CostRow &row : CostRows())
     {
         SCOPED_TRACE(row.what + "\n" + row.patch);
@@ -1346,7 +1354,7 @@ TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
         EXPECT_EQ(said.find(" is held to "), std::string::npos) << said;
         StartLevel();
         row.arrange();
-        most_spent_ = 0;
+        most_over_ = 0;
         spent_tics_ = 0;
         int after_cut = 0;
         for (int t = 0; t < kMostTics && after_cut < kTicsAfterCut; ++t)
@@ -1477,23 +1485,28 @@ TEST_F(PatchedGame, JumpChainsAndFlagsArgumentsReadBackFromASave)
 
 // Line specials run from things' frames walk the level's sectors and lines
 // and may make a light per sector; with tag 0 they walk every untagged
-// sector.  Each sector and line walked draws from the tic's budget, so a
-// zero-tic fan-out of boss deaths or a crowd running a line effect on every
-// frame is cut where the budget ends instead of freezing the game or
-// piling up lights faster than the budget pays for.  The level is the room
-// of these games with a corridor of small sectors along its north wall, the
-// room and the corridor's east end tagged 1 (never walked); a small budget,
-// put back after, shows the cut on a level this small.
+// sector.  Each sector and line walked draws from the tic's budget and each
+// special counts in its run, so a zero-tic fan-out of boss deaths or light
+// effects passes its allowance and is cut where the budget ends instead of
+// freezing the game, while a crowd running a line effect on every frame,
+// whose runs each make what a special on a large tag makes, is never cut.
+// The level is the room of these games with a corridor of small sectors
+// along its north wall, the room and the corridor's east end tagged 1
+// (never walked); a small budget, put back after, shows the cut on a level
+// this small.
 namespace walks
 {
 
-constexpr int kCells = 32;
+// The corridor's cells: more than twice the light effects a fan-out's run
+// may call before it passes its allowance of specials.
+constexpr int kCells = 1024;
 constexpr int16_t kOutside = 1;
 
-// The room, then the corridor's cells (sectors 1 to kCells, west to east,
-// tagged `tag`) and its east end (the last sector, tagged kOutside).  Every
-// sector has light `light` but the east end, which has `end_light`.
-kvtest::MapData RoomWithCorridor(int16_t tag, int16_t light, int16_t end_light)
+// The room, then the corridor's cells (sectors 1 to `cells`, west to east,
+// one unit wide, tagged `tag`) and its east end (the last sector, tagged
+// kOutside).  Every sector has light `light` but the east end, which has
+// `end_light`.
+kvtest::MapData RoomWithCorridor(int16_t tag, int16_t light, int16_t end_light, int cells = kCells)
 {
     kvtest::MapData map;
     kvtest::MapSector room;
@@ -1502,18 +1515,18 @@ kvtest::MapData RoomWithCorridor(int16_t tag, int16_t light, int16_t end_light)
     room.light = light;
     const int room_sector = map.AddSector(room);
     map.AddRoom(room_sector, {{0, 0}, {0, 768}, {1536, 768}, {1536, 0}});
-    constexpr int kWest = 320, kSouth = 640, kNorth = 672, kWidth = 32;
-    for (int i = 0; i <= kCells; ++i)
+    constexpr int kWest = 320, kSouth = 640, kNorth = 672, kWidth = 1;
+    for (int i = 0; i <= cells; ++i)
     {
         kvtest::MapSector cell;
-        cell.tag = i < kCells ? tag : kOutside;
-        cell.light = i < kCells ? light : end_light;
+        cell.tag = i < cells ? tag : kOutside;
+        cell.light = i < cells ? light : end_light;
         const int sector = map.AddSector(cell);
         const int west = kWest + i * kWidth, east = west + kWidth;
         map.AddWall(west, kSouth, west, kNorth, sector, i == 0 ? room_sector : sector - 1);
         map.AddWall(west, kNorth, east, kNorth, sector, room_sector);
         map.AddWall(east, kSouth, west, kSouth, sector, room_sector);
-        if (i == kCells)
+        if (i == cells)
         {
             map.AddWall(east, kNorth, east, kSouth, sector, room_sector);
         }
@@ -1564,16 +1577,17 @@ void RemoveImps(int type)
 // the sector's step of the tag walk and its four lines' look at their
 // neighbours' light.
 constexpr int kStrobeDraws = P_COST_SECTOR + 4 * P_COST_LINE;
-// The lights a tic of budget `units` may make: what the budget pays for,
-// and the one special under way when it ends, which acts on every sector.
+// The lights a tic of budget `units` may make: a run's allowance of spawns
+// before its tic is guarded, what the budget pays for, and the one special
+// under way when it ends, which acts on every sector.
 constexpr int64_t MostStrobes(int64_t units)
 {
-    return units / kStrobeDraws + 1 + kCells;
+    return P_RUN_ALLOWANCE[P_COUNT_SPAWNS] + units / kStrobeDraws + 1 + kCells;
 }
 
 // Plays four tics of a game whose tic `budget` runs out in the first: no
-// tic makes more lights than it pays for, and the first makes at least a
-// corridor's worth before its cut.
+// tic makes more lights than a run's allowance and the budget pay for, and
+// the first makes at least a corridor's worth before its cut.
 void PlayCountingStrobes(const std::function<void()> &play, int64_t budget, const char *first_cut)
 {
     for (int t = 0; t < 4; ++t)
@@ -1619,20 +1633,23 @@ TEST_F(PatchedGame, BossActionsOfAFanOutAreCutWhereTheBudgetEnds)
 }
 
 // A line effect strobing every untagged sector (special 156, tag 0) from a
-// zero-tic chase frame of a crowd of zombiemen: each of them made a strobe
-// per untagged sector every time it passed the frame, uncounted, until the
-// thing arena ran out.
-TEST_F(PatchedGame, LineEffectsOfACrowdMakeNoMoreLightsThanTheBudgetPays)
+// zero-tic chase frame of a crowd of zombiemen: each of them makes a strobe
+// per untagged sector every time it passes the frame, as a special on a tag
+// of as many sectors would in an ordinary level.  No run of theirs comes
+// near an allowance, so no tic is guarded or cut, however far past its
+// small budget; each makes the lights its runs' specials make, no more.
+TEST_F(PatchedGame, LineEffectsOfACrowdAreRunsOfTheirOwnAndNeverCut)
 {
     PatchedValues restore;
     constexpr int64_t kBudget = int64_t{1} << 14;
     constexpr int kCrowd = 64;
+    constexpr int kCrowdCells = 32;
     TicBudget budget(kBudget);
     ASSERT_EQ(Read(Pointer(kChase, "LineEffect") + Frame(kChase, "Duration = 0\nUnknown 1 = 156\nUnknown 2 = 0\n") +
                    Zombie("")),
               "");
     fire_ = false;
-    StartLevel(288, RoomWithCorridor(0, 160, 160));
+    StartLevel(288, RoomWithCorridor(0, 160, 160, kCrowdCells));
     RemoveImps(imp_type_);
     costs::ZombieChasesAtOnce();
     for (int i = 0; i < kCrowd; ++i)
@@ -1640,8 +1657,20 @@ TEST_F(PatchedGame, LineEffectsOfACrowdMakeNoMoreLightsThanTheBudgetPays)
         costs::EntersNextFrameAtOnce(level_->Spawn(300 + 120 * (i % 8), 80 + 64 * (i / 8), MT_ZombieMan),
                                      costs::kLastChase);
     }
-    ASSERT_GT((kCrowd + 1) * kCells, 2 * MostStrobes(kBudget)) << "uncounted, the crowd would make more";
-    PlayCountingStrobes([this] { Play(1); }, kBudget, "the crowd's first pass through the frame is cut");
+    int made = 0;
+    for (int t = 0; t < 4; ++t)
+    {
+        SCOPED_TRACE("tic " + std::to_string(t));
+        const int before = Strobes();
+        Play(1);
+        EXPECT_FALSE(P_TicGuarded());
+        EXPECT_FALSE(P_TicWasCut());
+        EXPECT_EQ((Strobes() - before) % kCrowdCells, 0) << "whole specials only";
+        EXPECT_LE(Strobes() - before, (kCrowd + 1) * kCrowdCells);
+        made += Strobes() - before;
+    }
+    EXPECT_GE(made, (kCrowd + 1) * kCrowdCells) << "every zombieman passed the frame";
+    EXPECT_GT(made * kStrobeDraws, 4 * kBudget) << "far past the budget";
 }
 
 // Fan-out leaves whose line effect sets the light of every untagged sector
@@ -1659,8 +1688,10 @@ TEST_F(PatchedGame, LightEffectsOfAFanOutWalkNoMoreThanTheBudgetPays)
         int16_t light, end_light;
     };
     constexpr int64_t kBudget = int64_t{1} << 13;
-    // What the budget pays for, and the call under way when it ends.
-    constexpr int kMostCalls = kBudget / (kCells * kStrobeDraws) + 2;
+    // The calls before the fan-out's run passes its allowance (each call
+    // counts as used, then crossed), what the budget pays for, and the call
+    // under way when it ends.
+    constexpr int kMostCalls = P_RUN_ALLOWANCE[P_COUNT_SPECIALS] / 2 + kBudget / (kCells * kStrobeDraws) + 2;
     static_assert(2 * kMostCalls < kCells, "uncounted, the fan-out would light every cell");
     for (const Row &row : {Row{80, 100, 250}, Row{157, 160, 0}})
     {

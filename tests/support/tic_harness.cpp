@@ -3,6 +3,7 @@
 
 #include "support/tic_harness.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/i_system.h"
@@ -33,7 +34,8 @@ TicHarness::TicHarness(const MapData &map, int numstates, int numtypes) : TicHar
     tables = std::make_unique<PlayTables>(numstates, numtypes);
 }
 
-TicHarness::TicHarness(const MapData &map, TablesInPlace) : saved_leveltime_(leveltime)
+TicHarness::TicHarness(const MapData &map, TablesInPlace, const MapLumpOptions &options)
+    : saved_leveltime_(leveltime)
 {
     ResetPlayState();
     // The play simulation reads no textures or flats: the level goes in
@@ -45,7 +47,7 @@ TicHarness::TicHarness(const MapData &map, TablesInPlace) : saved_leveltime_(lev
     }
     const print_level_t saved_verbosity = verbosity;
     verbosity = PRINT_ERROR;
-    LoadLevel(dir.File("tics.wad"), bare);
+    LoadLevel(dir.File("tics.wad"), bare, options);
     verbosity = saved_verbosity;
     P_InitThinkers();
     // As level set-up leaves them: no cut shown.
@@ -132,6 +134,15 @@ void TicHarness::RunTics(int tics)
     {
         P_Ticker();
     }
+}
+
+void SpendTicOnARunaway(int64_t left)
+{
+    for (int64_t i = 0; i <= P_RUN_ALLOWANCE[P_COUNT_ENTRIES]; ++i)
+    {
+        P_TicCount(P_COUNT_ENTRIES);
+    }
+    P_TicCost(std::max<int64_t>(P_TicBudget() - P_TicBudgetSpent() - left, 0));
 }
 
 bool TicHarness::MoveFloor(int sector, fixed_t height, int crunch)

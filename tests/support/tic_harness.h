@@ -1,7 +1,8 @@
 // A scripted-tic harness for the play simulation: a level from the map
 // builder loaded by the engine's own loader (nodes and blockmap included),
 // small definition tables, and helpers to spawn things, give them momenta,
-// step them tic by tic through the movement code and read where they end.
+// step them tic by tic through the movement code and read where they end,
+// and one that makes the counted tic under way a runaway's, to be cut.
 // Everything the harness changes is put back when it goes away.
 #pragma once
 
@@ -21,11 +22,12 @@ struct TicHarness
     // (the defaults hold the gibs state and the blood and puff types).
     explicit TicHarness(const MapData &map, int numstates = 900, int numtypes = 40);
     // Loads the level and plays it with the definition tables in place
-    // (start-up's built-in ones, say): tables stays empty.
+    // (start-up's built-in ones, say): tables stays empty.  The options say
+    // which lumps the level carries.
     struct TablesInPlace
     {
     };
-    TicHarness(const MapData &map, TablesInPlace);
+    TicHarness(const MapData &map, TablesInPlace, const MapLumpOptions &options = {});
     ~TicHarness();
     TicHarness(const TicHarness &) = delete;
     TicHarness &operator=(const TicHarness &) = delete;
@@ -62,5 +64,11 @@ struct TicHarness
   private:
     int saved_leveltime_;
 };
+
+// Inside a counted tic (P_BeginTicBudget): the run under way passes its
+// allowance of entries and the tic spends its budget but `left` units (none
+// already past it), so the run's steps past those are cut as a guarded tic
+// cuts a runaway's.
+void SpendTicOnARunaway(int64_t left = 0);
 
 } // namespace kvtest

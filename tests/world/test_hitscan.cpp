@@ -578,11 +578,11 @@ TEST_F(Hitscan, BlastsWalkOnlyTheMapsCellsAndStopWhereTheBudgetEnds)
     // The line of sight to the victim draws what it crosses on top.
     EXPECT_GE(P_TicBudgetSpent(), cells * P_COST_CELL + things * P_COST_TOUCH);
 
-    // The budget of less than the first cell left: the victim's cell is never
-    // reached.
+    // A runaway's blast with the budget of less than the first cell left:
+    // the victim's cell is never reached.
     hits.clear();
     P_BeginTicBudget();
-    P_TicCost(P_TicBudget() - P_COST_CELL);
+    kvtest::SpendTicOnARunaway(P_COST_CELL);
     players[displayplayer].message = nullptr;
     P_RadiusAttack(spot, nullptr, 0, 28000);
     EXPECT_TRUE(hits.empty());

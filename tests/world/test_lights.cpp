@@ -16,6 +16,7 @@
 #include "world/p_lights.h"
 #include "world/p_spec.h"
 #include "core/m_arena.h"
+#include "support/tic_harness.h"
 
 namespace
 {
@@ -308,8 +309,8 @@ TEST_F(LightsLevel, StartLightStrobingSkipsBusySectorsByLevel)
 
 // In a play tic the tag walk of a light action draws each sector it passes
 // and each line it looks across.  A special once begun acts on every tagged
-// sector, even past the budget's end: a one-shot line half done would stay
-// so.
+// sector, even past the budget's end in a runaway's run: a one-shot line
+// half done would stay so.
 TEST_F(LightsLevel, TagWalksDrawEachSectorAndLineAndFinishPastTheBudget)
 {
     // Tag 7: sectors 3, 4 and 5 with a line each, 9 without.
@@ -318,7 +319,7 @@ TEST_F(LightsLevel, TagWalksDrawEachSectorAndLineAndFinishPastTheBudget)
     EXPECT_EQ(P_TicBudgetSpent(), 4 * P_COST_SECTOR + 3 * P_COST_LINE);
 
     P_BeginTicBudget();
-    P_TicCost(P_TIC_BUDGET - 2 * P_COST_SECTOR);
+    kvtest::SpendTicOnARunaway(2 * P_COST_SECTOR);
     const int64_t spent = P_TicBudgetSpent();
     EXPECT_TRUE(EV_StartLightStrobing(&tag7));
     EXPECT_EQ(CountThinkers(T_StrobeFlashAdapter), 4) << "sectors 3, 4, 5 and 9";

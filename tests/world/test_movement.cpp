@@ -262,7 +262,8 @@ TEST_F(Movement, ThingsBlockEachOther)
 // In a play tic each thing a move meets in the cells it may reach draws
 // from the tic's budget, so that moves through a crowd cost what they take;
 // a visual-only thing (a trail puff, a snow flake), which is not simulated
-// alike on every machine, draws from this machine's own allowance instead.  Past the budget a thing's move
+// alike on every machine, draws from this machine's own allowance instead.
+// Past the budget of a tic guarded from a runaway, the runaway's move
 // waits, with its momentum, for a later tic.
 TEST_F(Movement, MovesThroughACrowdDrawFromTheTicBudget)
 {
@@ -285,7 +286,7 @@ TEST_F(Movement, MovesThroughACrowdDrawFromTheTicBudget)
     EXPECT_EQ(P_TicBudgetSpent(), spent) << "its making and its move draw from this machine's allowance";
     EXPECT_GT(P_VisualSpent(), 0);
 
-    P_TicCost(P_TicBudget());
+    kvtest::SpendTicOnARunaway();
     mover->momx = 8 * U;
     P_MobjThinker(&mover->thinker);
     EXPECT_EQ(mover->x, 68 * U);
