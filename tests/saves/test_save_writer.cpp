@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/i_threads.h"
