@@ -30,6 +30,19 @@ set(KV_NETQUERY_SOURCES
     net/net_packet.cpp net/net_structrw.cpp net/net_io.cpp net/net_udp.cpp net/net_common.cpp
     net/net_master.cpp net/net_settings.cpp net/net_query.cpp)
 
+# The sanitizer build compiles each library's files in unity groups
+# (cmake/UnityGroups.cmake), KV_ENGINE_UNITY_GROUPS of them a library.  A
+# test program that links its own version of an engine function
+# (tests/frame/test_doubles.cpp, tests/menus/test_menu_text.cpp) relies on
+# the file that defines the engine's staying out of the program, so each
+# such file is compiled on its own: a file of a group would be taken in with
+# the group for another name, and its definition would clash with the
+# test's.
+set(KV_ENGINE_UNITY_GROUPS 6)
+set(KV_TEST_REPLACED_SOURCES
+    audio/s_startsound.cpp menus/mn_responder.cpp saves/g_demo_tic.cpp screens/am_responder.cpp
+    screens/hu_chatinput.cpp screens/hu_print.cpp screens/v_patchcalls.cpp screens/wi_begin.cpp)
+
 function(kv_add_module name)
     file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp ${PROJECT_SOURCE_DIR}/src/${name}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
@@ -47,4 +60,8 @@ function(kv_add_module name)
         add_library(kv_${name} OBJECT ${srcs})
     endif()
     target_include_directories(kv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    if(KV_UNITY_BUILD AND KV_SANITIZE)
+        list(TRANSFORM KV_TEST_REPLACED_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/src/ OUTPUT_VARIABLE replaced)
+        kv_unity_groups(kv_${name} ${KV_ENGINE_UNITY_GROUPS} ALONE ${replaced})
+    endif()
 endfunction()

@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
+
+#include <ftw.h>
+#include <unistd.h>
 
 #include "core/kv_sanitizer.h"
 #if KV_ASAN
@@ -53,13 +53,19 @@ inline void ThrowBack(void)
 // The temporary folder of this run ("" until TempPath makes it).
 inline std::string temp_folder;
 
-// Removes the temporary folder with what it holds.
+// Removes the temporary folder with what it holds, deepest first and
+// following no link; what cannot be removed stays.  (Through nftw rather
+// than std::filesystem, whose header alone took a fifth of each target's
+// compile time.)
 inline void RemoveTempFolder(void)
 {
     if (!temp_folder.empty())
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(temp_folder, ignored);
+        const auto remove_one = [](const char *path, const struct stat *, int, struct FTW *) {
+            remove(path);
+            return 0;
+        };
+        nftw(temp_folder.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
         temp_folder.clear();
     }
 }

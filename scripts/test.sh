@@ -38,7 +38,10 @@ echo "tests run in shuffled order, seed $GTEST_RANDOM_SEED"
 status=0
 # --timeout is the limit of a case that sets none: each test suite's case
 # sets its own (cmake/TestSuitesList.cmake), which its tests' waits read.
-ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?
+# One case more than there are processors: some cases wait on the programs
+# they start or on a virtual X server, and on two processors two cases left
+# them idle a twelfth of the run (three: 1 %, and the run 12 % shorter).
+ctest --output-on-failure -j "$((jobs + 1))" --timeout 600 || status=$?
 echo "fuzz target replays of the committed inputs:"
 grep -h -E '^fuzz_[a-z0-9_]+: ran [0-9]+ inputs?$' Testing/Temporary/LastTest.log | sort || true
 exit "$status"

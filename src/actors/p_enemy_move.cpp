@@ -69,7 +69,7 @@ bool IsFriend(const mobj_t *mo)
     return (mo->flags & MF_FRIEND) != 0;
 }
 
-bool BothFriends(const mobj_t *a, const mobj_t *b)
+bool BothAreFriends(const mobj_t *a, const mobj_t *b)
 {
     return (a->flags & b->flags & MF_FRIEND) != 0;
 }
@@ -212,7 +212,7 @@ bool ChaseMissileChance(mobj_t *actor)
         }
         return !(target->flags & MF_JUSTHIT) && P_Random(pr_friendfire) > 128;
     }
-    if (BothFriends(actor, target) || actor->reactiontime)
+    if (BothAreFriends(actor, target) || actor->reactiontime)
     {
         return false;
     }
@@ -250,7 +250,7 @@ bool ChaseMissileChance(mobj_t *actor)
 bool ChaseMeleeInReach(mobj_t *actor)
 {
     mobj_t *target = actor->target;
-    if (!actor->info->meleestate || BothFriends(actor, target))
+    if (!actor->info->meleestate || BothAreFriends(actor, target))
     {
         return false;
     }
@@ -544,7 +544,7 @@ void P_NewChaseDir(mobj_t *actor)
             return;
         }
         const fixed_t dist = DistanceTo(actor, target);
-        if (BothFriends(actor, target))
+        if (BothAreFriends(actor, target))
         {
             if (static_cast<int64_t>(dist) < static_cast<int64_t>(distfriend) * FRACUNIT && !P_IsOnLift(target)
                 && !P_HazardTest(actor))

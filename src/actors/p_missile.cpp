@@ -39,7 +39,7 @@ int bloodcolor[NUMBLOODCOLORS] = {
 namespace
 {
 
-constexpr int SARN_VERSION = 202;
+constexpr int MISSILE_SARN_VERSION = 202;
 constexpr int pr_shadow = 15;
 constexpr int pr_spawnpuff = 12;
 constexpr int pr_spawnblood = 13;
@@ -94,7 +94,7 @@ fixed_t Autoaim(mobj_t *source, int type, angle_t *an)
     const bool one_direction = casual_play && no_hor_autoaim;
     const angle_t tries[3] = {*an, *an + AIM_SPREAD, *an - AIM_SPREAD};
     const int masks[2] = {static_cast<int>(SKIP_FRIENDS), 0};
-    const int first_round = demo_version > SARN_VERSION ? 0 : 1;
+    const int first_round = demo_version > MISSILE_SARN_VERSION ? 0 : 1;
 
     fixed_t slope = 0;
     bool found = false;
@@ -169,8 +169,8 @@ mobj_t *P_SpawnPlayerMissile(mobj_t *source, int type)
         // The trace runs for what it leaves in linetarget.
         const fixed_t range = static_cast<fixed_t>(
             (casual_play ? static_cast<int64_t>(comp_longautoaim) + 1 : 1) * 1024 * FRACUNIT);
-        P_MissileAimHook(source, an, range, 1 | (demo_version > SARN_VERSION ? static_cast<int>(SKIP_FRIENDS) : 0));
-        if (demo_version > SARN_VERSION && !linetarget)
+        P_MissileAimHook(source, an, range, 1 | (demo_version > MISSILE_SARN_VERSION ? static_cast<int>(SKIP_FRIENDS) : 0));
+        if (demo_version > MISSILE_SARN_VERSION && !linetarget)
         {
             P_MissileAimHook(source, an, range, 1);
         }

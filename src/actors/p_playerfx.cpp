@@ -55,7 +55,7 @@ constexpr angle_t HALF_DEGREE = 11930464u / 2;
 constexpr fixed_t USERANGE = 64 * FRACUNIT;
 constexpr int INVERSECOLORMAP = 32;
 constexpr int NIGHTCOLORMAP = 33;
-constexpr angle_t ONE_DEGREE = 11930464u;
+constexpr angle_t FX_ONE_DEGREE = 11930464u;
 constexpr int LOCKON_TICS = 21;
 
 // Vertical lock-on: tics left of the lock, and the tic it was last stepped.
@@ -390,13 +390,13 @@ void P_VerticalLockon(player_t *player)
     const int64_t diff = wanted - SignedAngle(player->pitch);
     const int64_t adiff = diff < 0 ? -diff : diff;
     int64_t step;
-    if (adiff <= ONE_DEGREE)
+    if (adiff <= FX_ONE_DEGREE)
     {
-        step = ONE_DEGREE / 4;
+        step = FX_ONE_DEGREE / 4;
     }
     else
     {
-        step = static_cast<int64_t>(vertical_lockon_speed_pct) * 8 * ONE_DEGREE / 100;
+        step = static_cast<int64_t>(vertical_lockon_speed_pct) * 8 * FX_ONE_DEGREE / 100;
         if (step > adiff / 4)
         {
             step = adiff / 4;

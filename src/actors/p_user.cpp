@@ -38,7 +38,7 @@ void (*p_player_damage)(mobj_t *, mobj_t *, mobj_t *, int, int) = P_DamageMobjBy
 namespace
 {
 
-constexpr angle_t ONE_DEGREE = 11930464u;
+constexpr angle_t LOOK_ONE_DEGREE = 11930464u;
 constexpr fixed_t MAXBOB = 16 * FRACUNIT;
 constexpr fixed_t MAXBOB_ICE = 4 * FRACUNIT;
 
@@ -48,7 +48,7 @@ fixed_t breathing_dir = 32;
 // Edge flag of the crouch input.
 bool crouch_down;
 
-int32_t SignedAngle(angle_t a)
+int32_t SignedLookAngle(angle_t a)
 {
     return static_cast<int32_t>(a);
 }
@@ -56,7 +56,7 @@ int32_t SignedAngle(angle_t a)
 // Moves a signed angle one degree toward 0.
 angle_t TowardZero(angle_t a, angle_t step)
 {
-    const int32_t v = SignedAngle(a);
+    const int32_t v = SignedLookAngle(a);
     if (v > 0)
     {
         return static_cast<uint32_t>(v) > step ? a - step : 0;
@@ -68,9 +68,9 @@ angle_t TowardZero(angle_t a, angle_t step)
     return 0;
 }
 
-angle_t ClampPitch(int64_t pitch)
+angle_t ClampLookPitch(int64_t pitch)
 {
-    const int64_t limit = SignedAngle(max_pitch_angle);
+    const int64_t limit = SignedLookAngle(max_pitch_angle);
     if (pitch > limit)
     {
         pitch = limit;
@@ -373,7 +373,7 @@ void Move(player_t *player)
 
     if (!menuactive && !demoplayback && !player->centering)
     {
-        player->pitch = ClampPitch(static_cast<int64_t>(SignedAngle(player->pitch)) +
+        player->pitch = ClampLookPitch(static_cast<int64_t>(SignedLookAngle(player->pitch)) +
                                    static_cast<int64_t>(cmd->pitch) * 65536);
         player->slope = P_PitchSlope(player->pitch);
     }
@@ -538,7 +538,7 @@ void P_PlayerThink(player_t *player)
     }
     else if (player->centering)
     {
-        const int32_t pitch = SignedAngle(player->pitch);
+        const int32_t pitch = SignedLookAngle(player->pitch);
         if (pitch == 0)
         {
             player->centering = 0;
@@ -546,12 +546,12 @@ void P_PlayerThink(player_t *player)
         else
         {
             const int32_t halved = pitch / 2;
-            player->pitch = std::abs(static_cast<int64_t>(halved)) <= ONE_DEGREE ? 0 : static_cast<angle_t>(halved);
+            player->pitch = std::abs(static_cast<int64_t>(halved)) <= LOOK_ONE_DEGREE ? 0 : static_cast<angle_t>(halved);
         }
     }
     player->slope = P_PitchSlope(player->pitch);
-    player->recoilpitch = TowardZero(player->recoilpitch, ONE_DEGREE);
-    player->flinch = TowardZero(player->flinch, ONE_DEGREE);
+    player->recoilpitch = TowardZero(player->recoilpitch, LOOK_ONE_DEGREE);
+    player->flinch = TowardZero(player->flinch, LOOK_ONE_DEGREE);
 
     if (player->playerstate == PLAYER_DEAD)
     {

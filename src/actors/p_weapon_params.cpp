@@ -35,7 +35,7 @@ namespace
 constexpr int PARAM_VERSION = 220; // the actions work above this level
 constexpr int BT_ATTACK = 1;
 constexpr fixed_t MISSILERANGE = 2048 * FRACUNIT;
-constexpr int64_t ONE_DEGREE = 11930464;
+constexpr int64_t PARAM_ONE_DEGREE = 11930464;
 constexpr int RUMBLE_MELEE = 7;
 constexpr int RUMBLE_SOUND = 8;
 
@@ -93,7 +93,7 @@ void RecoilPitch(player_t *player)
     {
         return;
     }
-    int64_t pitch = recoil_values[w][1] * ONE_DEGREE;
+    int64_t pitch = recoil_values[w][1] * PARAM_ONE_DEGREE;
     if (weapon_recoilpitch_scale_pct != 100)
     {
         pitch = pitch * weapon_recoilpitch_scale_pct / 100;

@@ -45,7 +45,7 @@ constexpr unsigned int volume_mapping_table[128] = {
 
 constexpr uint64_t RESTART_DELAY_US = 5000;
 
-opl_channel_t channels[OPL_NUM_CHANNELS];
+opl_channel_t opl_channels[OPL_NUM_CHANNELS];
 
 const midi_file_t *midifile;
 midi_cursor_t **tracks;
@@ -78,7 +78,7 @@ const genmidi_voice_t *VoiceData(const opl_voice_t *voice)
 
 int ChannelIndex(const opl_channel_t *channel)
 {
-    return static_cast<int>(channel - channels);
+    return static_cast<int>(channel - opl_channels);
 }
 
 // The channel record of a MIDI channel: 9 and 15 trade places.
@@ -93,7 +93,7 @@ opl_channel_t *ChannelRecord(unsigned int midi_channel)
     {
         midi_channel = 9;
     }
-    return &channels[midi_channel];
+    return &opl_channels[midi_channel];
 }
 
 void LoadOperatorData(const opl_voice_t *voice, int op, const uint8_t data[4], int level)
@@ -489,7 +489,7 @@ uint64_t TicksToUs(uint32_t ticks)
 
 void InitChannels(void)
 {
-    for (opl_channel_t &channel : channels)
+    for (opl_channel_t &channel : opl_channels)
     {
         channel.instrument = &main_instrs[0];
         channel.volume = current_music_volume < 100 ? current_music_volume : 100;
@@ -595,7 +595,7 @@ void OPL_StartSong(const midi_file_t *file, bool looping)
     }
     midifile = file;
     current_music_volume = 127;
-    for (opl_channel_t &channel : channels)
+    for (opl_channel_t &channel : opl_channels)
     {
         channel.volume = channel.volume_base < current_music_volume ? channel.volume_base : current_music_volume;
     }
@@ -627,7 +627,7 @@ void OPL_StopSong(void)
     {
         driver->ClearCallbacks();
     }
-    for (const opl_channel_t &channel : channels)
+    for (const opl_channel_t &channel : opl_channels)
     {
         ReleaseChannelVoices(&channel, true, 0);
     }

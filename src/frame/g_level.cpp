@@ -149,7 +149,7 @@ fixed_t FineCosine(int an)
     return FineSine(an + 2048);
 }
 
-fixed_t MulFine(int whole, fixed_t fine)
+fixed_t MulWholeFine(int whole, fixed_t fine)
 {
     return static_cast<fixed_t>(static_cast<int64_t>(whole) * fine);
 }
@@ -917,8 +917,8 @@ int G_CheckSpot(int playernum, mapthing_t *mthing)
     fixed_t fx, fy;
     if (demo_version >= 200 || (angle >= 0 && angle <= 179))
     {
-        fx = x + MulFine(20, FineCosine(an));
-        fy = y + MulFine(20, FineSine(an));
+        fx = x + MulWholeFine(20, FineCosine(an));
+        fy = y + MulWholeFine(20, FineSine(an));
     }
     else if (angle >= 180 && angle <= 224)
     {

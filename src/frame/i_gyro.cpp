@@ -34,8 +34,8 @@ int gyro_supported;
 
 static int gyro_tap, gyro_press, gyro_time;
 
-constexpr float pi_f = std::numbers::pi_v<float>;
-constexpr float degrees = pi_f / 180.0f;
+constexpr float gyro_pi = std::numbers::pi_v<float>;
+constexpr float degrees = gyro_pi / 180.0f;
 constexpr float calibration_unit = 16777216.0f; // 2^24
 
 namespace
@@ -393,10 +393,10 @@ void I_CalcGyroAxes(bool strafe)
         }
     }
 
-    gyro_axes[0] = strafe ? 0.0f : gyro_axes[0] * 32768.0f / pi_f;
+    gyro_axes[0] = strafe ? 0.0f : gyro_axes[0] * 32768.0f / gyro_pi;
     if (freelook)
     {
-        gyro_axes[1] = gyro_axes[1] * 32768.0f / pi_f;
+        gyro_axes[1] = gyro_axes[1] * 32768.0f / gyro_pi;
         if (correct_aspect_ratio)
         {
             gyro_axes[1] /= 1.2f;

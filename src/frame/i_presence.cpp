@@ -37,7 +37,7 @@ constexpr uint32_t OP_FRAME = 1;
 constexpr int MAX_SOCKETS = 10;
 
 bool initialized;
-int64_t starttime;
+int64_t presence_start;
 int presence_fd = -1;
 unsigned nonce;
 
@@ -259,9 +259,9 @@ void I_UpdateDiscordPresence(const char *curstate, const char *details)
         I_AtExitPrio(Discord_ClearPresence, true, "Discord_ClearPresence", 1);
         I_AtSignal(Discord_ClearPresence);
     }
-    if (starttime == 0)
+    if (presence_start == 0)
     {
-        starttime = static_cast<int64_t>(std::time(nullptr));
+        presence_start = static_cast<int64_t>(std::time(nullptr));
     }
 
     DrainReplies();
@@ -280,7 +280,7 @@ void I_UpdateDiscordPresence(const char *curstate, const char *details)
     JS_SetString(doc, activity, "state", curstate ? curstate : "");
     JS_SetString(doc, activity, "details", details ? details : "");
     json_mut_t *timestamps = JS_NewObject(doc);
-    JS_SetUInt(doc, timestamps, "start", static_cast<uint64_t>(starttime));
+    JS_SetUInt(doc, timestamps, "start", static_cast<uint64_t>(presence_start));
     JS_SetObject(doc, activity, "timestamps", timestamps);
     json_mut_t *assets = JS_NewObject(doc);
     JS_SetString(doc, assets, "large_image", "game-image");

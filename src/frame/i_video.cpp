@@ -509,7 +509,7 @@ static void CopyDiskBlock(T *frame, T *block, bool to_frame)
     }
 }
 
-static bool DemoFastForward(void)
+static bool VideoDemoFastForward(void)
 {
     return playback_warp >= 0 || playback_skiptics || playback_nextlevel;
 }
@@ -940,7 +940,7 @@ void I_FinishUpdate(void)
         }
     }
 
-    const bool disk_allowed = disk_icon && !DemoFastForward();
+    const bool disk_allowed = disk_icon && !VideoDemoFastForward();
     if (disk_allowed && disk_to_draw >= DISK_FLASH_BYTES)
     {
         if (truecolor_rendering)

@@ -741,7 +741,7 @@ void CheckStall(net_client_t *client)
     }
 }
 
-void AdvanceWindow(void)
+void AdvanceServerWindow(void)
 {
     if (NumPlayers() == 0)
     {
@@ -764,7 +764,7 @@ void AdvanceWindow(void)
     }
 }
 
-void CheckResends(void)
+void CheckServerResends(void)
 {
     const uint32_t now = I_GetTimeMS();
     for (int p = 0; p < NET_MAXPLAYERS; p++)
@@ -1247,7 +1247,7 @@ void NET_SV_Run(void)
     }
     else if (server_state == NET_SERVER_IN_GAME)
     {
-        AdvanceWindow();
-        CheckResends();
+        AdvanceServerWindow();
+        CheckServerResends();
     }
 }

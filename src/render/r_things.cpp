@@ -62,7 +62,7 @@ sprite_height_t *HeightEntry(int i)
     return &height_blocks[i / HEIGHT_BLOCK][i % HEIGHT_BLOCK];
 }
 
-fixed_t Saturate(int64_t v)
+fixed_t SaturateThing(int64_t v)
 {
     return (fixed_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
 }
@@ -71,7 +71,7 @@ fixed_t Saturate(int64_t v)
 // metrics, computed in floating point (float products come in whole):
 // held to 32 bits, so that a large scale or picture offset draws at the
 // edge of the range instead of overflowing it.
-fixed_t Saturate(double v)
+fixed_t SaturateThing(double v)
 {
     if (!(v > INT32_MIN))
     {
@@ -167,13 +167,13 @@ void ProjectShadow(int vi, const mobj_t *thing, fixed_t x, fixed_t y, fixed_t z,
     const double fade = 0.125 * (0.3125 * dz) * (0.3125 * dz);
     const double k = fade / 20.0;
     const double w = 1.0 - k;
-    const fixed_t sh = Saturate(height * vfactor);
+    const fixed_t sh = SaturateThing(height * vfactor);
     double v;
     int divisor;
     if (sprite_shadows == 2)
     {
         const fixed_t eye = Sub32(viewz, floor);
-        const fixed_t dist = Saturate(tz + sh / 2 - sh / 16);
+        const fixed_t dist = SaturateThing(tz + sh / 2 - sh / 16);
         const fixed_t t = FixedDiv(eye, dist);
         const angle_t elevation = ElevationAngle(t);
         v = 0.5 * floatsine[elevation >> ANGLETOFINESHIFT] * (1.0 - k);
@@ -184,9 +184,9 @@ void ProjectShadow(int vi, const mobj_t *thing, fixed_t x, fixed_t y, fixed_t z,
         v = 0.1 * (1.0 - k);
         divisor = 4;
     }
-    const fixed_t shadow_yscale = Saturate(yscale * v);
-    const fixed_t shadow_height = Saturate(sh * v);
-    const fixed_t shadow_xscale = Saturate(xscale * w);
+    const fixed_t shadow_yscale = SaturateThing(yscale * v);
+    const fixed_t shadow_height = SaturateThing(sh * v);
+    const fixed_t shadow_xscale = SaturateThing(xscale * w);
 
     const int si = R_NewVisSpriteIndex();
     vissprite_t &s = vissprites[si];
@@ -206,13 +206,13 @@ void ProjectShadow(int vi, const mobj_t *thing, fixed_t x, fixed_t y, fixed_t z,
 
     const double d = shadow_height - shadow_height / divisor;
     const int va = (int)(viewangle >> ANGLETOFINESHIFT);
-    const fixed_t cx = Saturate(floatcosine[va] * d + x);
-    const fixed_t cy = Saturate(d * floatsine[va] + y);
+    const fixed_t cx = SaturateThing(floatcosine[va] * d + x);
+    const fixed_t cy = SaturateThing(d * floatsine[va] + y);
     const double sc = vissprites[vi].scale / 65536.0;
 
     const int64_t x1u = (origin - (((int64_t)offset * shadow_xscale) >> FRACBITS)) >> FRACBITS;
     const int left = (int)((viewangle + ANG90) >> ANGLETOFINESHIFT);
-    if (!ClipShadow(cx, cy, Saturate(offset * vissprites[vi].x_factor), left, floor))
+    if (!ClipShadow(cx, cy, SaturateThing(offset * vissprites[vi].x_factor), left, floor))
     {
         s.x1 = (int32_t)std::max<int64_t>(0, x1u);
     }
@@ -223,7 +223,7 @@ void ProjectShadow(int vi, const mobj_t *thing, fixed_t x, fixed_t y, fixed_t z,
     }
     const fixed_t rest = width - offset;
     const int right = (int)((viewangle - ANG90) >> ANGLETOFINESHIFT);
-    if (!ClipShadow(cx, cy, Saturate(rest * vissprites[vi].x_factor), right, floor))
+    if (!ClipShadow(cx, cy, SaturateThing(rest * vissprites[vi].x_factor), right, floor))
     {
         const int64_t x2 = ((origin + (((int64_t)rest * shadow_xscale) >> FRACBITS)) >> FRACBITS) - 1;
         s.x2 = (int32_t)std::min<int64_t>(viewwidth - 1, x2);
@@ -369,7 +369,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
         }
         s = (float)thing->info->scale / 65536.0f;
         scaled = true;
-        xscale = Saturate((float)scale * s);
+        xscale = SaturateThing((float)scale * s);
     }
 
     // 4. Valid sprite and frame.
@@ -440,8 +440,8 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     if (h >= 0 && h < num_hires_lumps && hires_graphic_widths[h] > 0)
     {
         const float hx = hires_sprite_xscales[h], hy = hires_sprite_yscales[h];
-        yscale = Saturate(hy * (float)xscale);
-        xscale = Saturate(hx * (float)xscale);
+        yscale = SaturateThing(hy * (float)xscale);
+        xscale = SaturateThing(hx * (float)xscale);
         width = hires_graphic_widths[h];
         height = hires_graphic_heights[h];
         offset = (fixed_t)((float)offset / hx);
@@ -470,7 +470,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
 
     // 9. Top and the vertical view test.
     const fixed_t gzt = s == 1.0f ? (fixed_t)((uint32_t)z + (uint32_t)topoffset)
-                                  : Saturate((float)topoffset * s + (float)z);
+                                  : SaturateThing((float)topoffset * s + (float)z);
     if ((int64_t)z > (int64_t)viewz + FixedDiv(viewheightfrac, xscale) ||
         (int64_t)gzt < (int64_t)viewz - FixedDiv(viewheightfrac - viewheight, xscale))
     {
@@ -518,7 +518,7 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
     vis.x_factor = x_factor;
     vis.y_scale = yscale;
     vis.light_level = (uint8_t)std::clamp(lightlevel >> LIGHTSEGSHIFT, 0, 255);
-    vis.x_offset = Saturate((float)spriteoffset[lump] * s);
+    vis.x_offset = SaturateThing((float)spriteoffset[lump] * s);
     vis.flags = (mirrored ? VIS_MIRRORED : 0) | (scaled ? VIS_SCALED : 0);
     vis.column_step = FixedDiv(FRACUNIT, xscale);
     vis.start_frac = 0;
@@ -657,8 +657,8 @@ void R_ProjectSprite(mobj_t *thing, int lightlevel)
 int ClipShadow(fixed_t x, fixed_t y, fixed_t distance, int fineangle, fixed_t floorz)
 {
     const int a = fineangle & FINEMASK;
-    const fixed_t px = Saturate(floatcosine[a] * (float)distance + (float)x);
-    const fixed_t py = Saturate((float)distance * floatsine[a] + (float)y);
+    const fixed_t px = SaturateThing(floatcosine[a] * (float)distance + (float)x);
+    const fixed_t py = SaturateThing((float)distance * floatsine[a] + (float)y);
     return std::llabs((int64_t)FloorAt(px, py) - floorz) > 12 * FRACUNIT;
 }
 

@@ -24,7 +24,7 @@ constexpr int CHAT_END = 13;
 constexpr int CHAT_DELETE = 127;
 constexpr int CHAT_ESCAPE = 27;
 constexpr int CHAT_EVERYBODY = 5;
-constexpr int LINE_MAX = 119;
+constexpr int CHAT_LINE_MAX = 119;
 } // namespace
 
 static bool QueueChatChar(int c)
@@ -136,7 +136,7 @@ bool HU_HandleChatInput(const event_t *ev)
         }
         if (t >= 32 && t <= 95)
         {
-            if (chatline_len >= LINE_MAX)
+            if (chatline_len >= CHAT_LINE_MAX)
             {
                 return false;
             }

@@ -32,7 +32,7 @@ patch_t *PatchOfLump(int lump)
     return V_CachePicture(lump, TAG_STATIC);
 }
 
-patch_t *Picture(const char *name)
+patch_t *KeshudPicture(const char *name)
 {
     return PatchOfLump(W_CheckNumForName(name, LUMPNS_GLOBAL));
 }
@@ -52,7 +52,7 @@ void LoadSet(patch_t **set, int count, const char *stem, bool all_or_none)
     for (int i = 0; i < count; i++)
     {
         snprintf(name, sizeof(name), "%s%d", stem, i);
-        set[i] = Picture(name);
+        set[i] = KeshudPicture(name);
         if (set[i] == nullptr)
         {
             if (all_or_none)
@@ -126,7 +126,7 @@ void DrawWeaponIcon(int weapon)
                                          "SMPLAS0", "SMBFGG0", "SMCSAW0", "SMSGN20"};
     if (weapon < 0 || weapon > 8)
     {
-        DrawKeshudPatch(&keshud.weaponicon, Picture("SMUNKN0"), true);
+        DrawKeshudPatch(&keshud.weaponicon, KeshudPicture("SMUNKN0"), true);
     }
     else if (khweap[0])
     {
@@ -134,7 +134,7 @@ void DrawWeaponIcon(int weapon)
     }
     else
     {
-        DrawKeshudPatch(&keshud.weaponicon, Picture(icons[weapon]), true);
+        DrawKeshudPatch(&keshud.weaponicon, KeshudPicture(icons[weapon]), true);
     }
 }
 
@@ -157,7 +157,7 @@ void ST_KeshudLoadPatches(void)
         }
         keshud_patchlump[i] = lump;
     }
-    khbersrk = Picture("KHBERSRK");
+    khbersrk = KeshudPicture("KHBERSRK");
     LoadSet(khammo, 4, "KHAMMO", true);
     LoadSet(khambar, 2, "KHAMBAR", false);
     LoadSet(khweap, 9, "KHWEAP", true);
@@ -165,7 +165,7 @@ void ST_KeshudLoadPatches(void)
     LoadSet(khhlbar, 2, "KHHLBAR", false);
     LoadSet(kharmor, 3, "KHARMOR", true);
     LoadSet(kharbar, 2, "KHARBAR", false);
-    khinfnty = Picture("KHINFNTY");
+    khinfnty = KeshudPicture("KHINFNTY");
 }
 
 int KeshudWideShift(int x, int wide)

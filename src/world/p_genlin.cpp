@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr fixed_t UNIT = 0x10000;
+constexpr fixed_t GEN_UNIT = 0x10000;
 constexpr int32_t HEIGHT_LIMIT = 32000;
 
 unsigned Special(const line_t *line)
@@ -88,7 +88,7 @@ bool TwoSided(const line_t *line)
 template <typename Pick>
 fixed_t ShortestTexture(sector_t *sector, Pick pick)
 {
-    fixed_t shortest = comp[comp_model] ? 0x7FFFFFFF : HEIGHT_LIMIT * UNIT;
+    fixed_t shortest = comp[comp_model] ? 0x7FFFFFFF : HEIGHT_LIMIT * GEN_UNIT;
     for (int i = 0; i < sector->linecount && sector->lines; ++i)
     {
         P_TicCost(P_COST_LINE);
@@ -127,7 +127,7 @@ fixed_t TextureRelative(fixed_t height, int direction, fixed_t shortest)
     {
         d = HEIGHT_LIMIT;
     }
-    return static_cast<fixed_t>(d * UNIT);
+    return static_cast<fixed_t>(d * GEN_UNIT);
 }
 
 template <typename T>
@@ -165,8 +165,8 @@ door_t *NewDoor(sector_t *sector, line_t *line)
 
 constexpr int door_delays[4] = {35, 150, 300, 1050};
 constexpr int lift_delays[4] = {35, 105, 175, 350};
-constexpr fixed_t stair_speeds[4] = {UNIT / 4, UNIT / 2, 2 * UNIT, 4 * UNIT};
-constexpr fixed_t lift_speeds[4] = {2 * UNIT, 4 * UNIT, 8 * UNIT, 16 * UNIT};
+constexpr fixed_t stair_speeds[4] = {GEN_UNIT / 4, GEN_UNIT / 2, 2 * GEN_UNIT, 4 * GEN_UNIT};
+constexpr fixed_t lift_speeds[4] = {2 * GEN_UNIT, 4 * GEN_UNIT, 8 * GEN_UNIT, 16 * GEN_UNIT};
 constexpr fixed_t beta_lift_speeds[4] = {43690, 87380, 174760, 349520};
 
 } // namespace
@@ -238,7 +238,7 @@ gen_plane_t DecodeGenPlane(unsigned value)
     return {
         (value & GEN_FLOOR_CRUSH) ? 1 : 0,
         (value & GEN_FLOOR_UP) ? 1 : -1,
-        UNIT << ((value & GEN_FLOOR_SPEED_MASK) >> GEN_FLOOR_SPEED_SHIFT),
+        GEN_UNIT << ((value & GEN_FLOOR_SPEED_MASK) >> GEN_FLOOR_SPEED_SHIFT),
         (value & GEN_FLOOR_TARGET_MASK) >> GEN_FLOOR_TARGET_SHIFT,
         (value & GEN_FLOOR_CHANGE_MASK) >> GEN_FLOOR_CHANGE_SHIFT,
         (value & GEN_FLOOR_MODEL) != 0,
@@ -280,8 +280,8 @@ bool EV_DoGenFloor(line_t *line)
         case 3: floor->floordestheight = P_LowestSurroundingCeiling(sector); break;
         case 4: floor->floordestheight = sector->ceilingheight; break;
         case 5: floor->floordestheight = TextureRelative(h, direction, P_ShortestLowerTexture(sector)); break;
-        case 6: floor->floordestheight = Add32(h, direction * 24 * UNIT); break;
-        default: floor->floordestheight = Add32(h, direction * 32 * UNIT); break;
+        case 6: floor->floordestheight = Add32(h, direction * 24 * GEN_UNIT); break;
+        default: floor->floordestheight = Add32(h, direction * 32 * GEN_UNIT); break;
         }
 
         if (change == 0)
@@ -353,8 +353,8 @@ bool EV_DoGenCeiling(line_t *line)
         case 3: t = P_HighestSurroundingFloor(sector); break;
         case 4: t = sector->floorheight; break;
         case 5: t = TextureRelative(h, direction, P_ShortestUpperTexture(sector)); break;
-        case 6: t = Add32(h, direction * 24 * UNIT); break;
-        default: t = Add32(h, direction * 32 * UNIT); break;
+        case 6: t = Add32(h, direction * 24 * GEN_UNIT); break;
+        default: t = Add32(h, direction * 32 * GEN_UNIT); break;
         }
         if (direction == 1)
         {
@@ -543,7 +543,7 @@ bool EV_DoGenStairs(line_t *line)
     const int direction = (value & GEN_STAIR_UP) ? 1 : -1;
     const fixed_t speed = stair_speeds[(value & GEN_STAIR_SPEED_MASK) >> GEN_STAIR_SPEED_SHIFT];
     static constexpr int steps[4] = {4, 8, 16, 24};
-    const fixed_t rise = direction * steps[(value & GEN_STAIR_STEP_MASK) >> GEN_STAIR_STEP_SHIFT] * UNIT;
+    const fixed_t rise = direction * steps[(value & GEN_STAIR_STEP_MASK) >> GEN_STAIR_STEP_SHIFT] * GEN_UNIT;
     const bool ignore_texture = (value & GEN_STAIR_IGNORE_TEXTURE) != 0;
 
     auto busy = [](sector_t *sector) { return P_SectorHasMover(sector, MOVER_FLOOR) || sector->stairlock != 0; };
@@ -585,7 +585,7 @@ bool EV_DoGenStairs(line_t *line)
 bool EV_DoGenCrusher(line_t *line)
 {
     const unsigned value = Special(line);
-    const fixed_t speed = UNIT << ((value & GEN_CRUSHER_SPEED_MASK) >> GEN_CRUSHER_SPEED_SHIFT);
+    const fixed_t speed = GEN_UNIT << ((value & GEN_CRUSHER_SPEED_MASK) >> GEN_CRUSHER_SPEED_SHIFT);
     const int type = (value & GEN_CRUSHER_SILENT) ? CEIL_GEN_SILENT_CRUSHER : CEIL_GEN_CRUSHER;
 
     bool restarted = false;
@@ -609,7 +609,7 @@ bool EV_DoGenCrusher(line_t *line)
         ceiling->direction = -1;
         ceiling->type = type;
         ceiling->topheight = sector->ceilingheight;
-        ceiling->bottomheight = Add32(sector->floorheight, 8 * UNIT);
+        ceiling->bottomheight = Add32(sector->floorheight, 8 * GEN_UNIT);
         ceiling->speed = speed;
         ceiling->oldspeed = speed;
         ceiling->texture = sector->ceilingpic;
@@ -631,7 +631,7 @@ bool EV_DoGenLockedDoor(line_t *line)
     return ForSelectedSectors(line, false, CeilingBusy, [&](sector_t *sector) {
         door_t *door = NewDoor(sector, line);
         door->topwait = VDOORWAIT;
-        door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * UNIT);
+        door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * GEN_UNIT);
         door->direction = 1;
         door->speed = VDOORSPEED << speed_field;
         door->type = (stay ? DOOR_GEN_OPEN : DOOR_GEN_RAISE) + (blazing ? 1 : 0);
@@ -656,7 +656,7 @@ bool EV_DoGenDoor(line_t *line)
         case 0:
         case 1:
             door->direction = 1;
-            door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * UNIT);
+            door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * GEN_UNIT);
             door->type = (kind == 0 ? DOOR_GEN_RAISE : DOOR_GEN_OPEN) + (blazing ? 1 : 0);
             if (door->topheight != sector->ceilingheight)
             {
@@ -670,7 +670,7 @@ bool EV_DoGenDoor(line_t *line)
             SectorSound(sector, blazing ? sfx_bdcls : sfx_dorcls);
             break;
         default:
-            door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * UNIT);
+            door->topheight = Add32(P_LowestSurroundingCeiling(sector), -4 * GEN_UNIT);
             door->direction = -1;
             door->type = blazing ? DOOR_GEN_BLAZE_CLOSE : DOOR_GEN_CLOSE;
             SectorSound(sector, blazing ? sfx_bdcls : sfx_dorcls);

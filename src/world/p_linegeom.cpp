@@ -18,20 +18,12 @@
 #include "state/d_state.h"
 #include "state/g_optbind.h"
 #include "world/p_levelsvc.h"
+#include "world/p_map.h"
+#include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "render/r_colormap.h"
 
 byte *rejectmatrix;
-
-enum
-{
-    BOXTOP,
-    BOXBOTTOM,
-    BOXLEFT,
-    BOXRIGHT
-};
-
-constexpr fixed_t MAXRADIUS = 32 * FRACUNIT;
 
 static int64_t Abs64(int64_t v)
 {

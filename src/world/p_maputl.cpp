@@ -221,7 +221,7 @@ void CollectTouchedSectors()
     }
 }
 
-void SetBox(fixed_t *box, fixed_t x, fixed_t y, fixed_t radius)
+void SetRadiusBox(fixed_t *box, fixed_t x, fixed_t y, fixed_t radius)
 {
     box[BOXTOP] = Add32(y, radius);
     box[BOXBOTTOM] = Sub32(y, radius);
@@ -490,7 +490,7 @@ void P_SetThingPositionIn(mobj_t *thing, subsector_t *ss)
         tmflags = thing->flags;
         tmx = thing->x;
         tmy = thing->y;
-        SetBox(tmbbox, thing->x, thing->y, thing->radius);
+        SetRadiusBox(tmbbox, thing->x, thing->y, thing->radius);
         ++validcount;
 
         secnodes_passed = 0;
@@ -522,7 +522,7 @@ void P_SetThingPositionIn(mobj_t *thing, subsector_t *ss)
                 tmy = saved_y;
                 if (tmthing)
                 {
-                    SetBox(tmbbox, tmx, tmy, tmthing->radius);
+                    SetRadiusBox(tmbbox, tmx, tmy, tmthing->radius);
                 }
             }
         }

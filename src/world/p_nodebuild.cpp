@@ -15,14 +15,13 @@
 
 #include "core/z_zone.h"
 #include "world/p_levelsvc.h"
+#include "world/p_maputl.h"
 #include "world/p_setup.h"
 
 int nano_seg_index;
 
 namespace
 {
-
-constexpr int BOXTOP = 0, BOXBOTTOM = 1, BOXLEFT = 2, BOXRIGHT = 3;
 
 // Partitions shorter than this on both axes (1/16 map unit) are never used.
 constexpr int64_t MIN_PARTITION_EXTENT = 4095;

@@ -65,7 +65,7 @@ enum
 };
 
 template <typename T>
-T *NewThinker(void (*function)(thinker_t *))
+T *NewSpecialThinker(void (*function)(thinker_t *))
 {
     auto *t = static_cast<T *>(P_NewThinkerBlock(sizeof(T)));
     std::memset(t, 0, sizeof(T));
@@ -125,7 +125,7 @@ fixed_t LowestNeighbourCeilingOrStart(sector_t *sector)
 
 void SpawnDoorCloseIn30(sector_t *sector)
 {
-    auto *door = NewThinker<door_t>(T_VerticalDoorAdapter);
+    auto *door = NewSpecialThinker<door_t>(T_VerticalDoorAdapter);
     sector->ceilingdata = &door->thinker;
     sector->special = 0;
     door->sector = sector;
@@ -139,7 +139,7 @@ void SpawnDoorCloseIn30(sector_t *sector)
 
 void SpawnDoorRaiseIn5Mins(sector_t *sector)
 {
-    auto *door = NewThinker<door_t>(T_VerticalDoorAdapter);
+    auto *door = NewSpecialThinker<door_t>(T_VerticalDoorAdapter);
     sector->ceilingdata = &door->thinker;
     sector->special = 0;
     door->sector = sector;
@@ -229,7 +229,7 @@ void BuildTagLists()
 
 scroller_t *NewScroller(int type, fixed_t dx, fixed_t dy, int control, int affectee, int accel)
 {
-    auto *s = NewThinker<scroller_t>(T_ScrollAdapter);
+    auto *s = NewSpecialThinker<scroller_t>(T_ScrollAdapter);
     s->type = type;
     s->dx = dx;
     s->dy = dy;
@@ -457,7 +457,7 @@ void SpawnFriction()
         ForTaggedSectors(line.tag, [&](int s) {
             if (demo_version >= 200 && demo_version <= 202)
             {
-                auto *f = NewThinker<friction_t>(T_FrictionAdapter);
+                auto *f = NewSpecialThinker<friction_t>(T_FrictionAdapter);
                 f->friction = friction;
                 f->movefactor = movefactor;
                 f->affectee = s;
@@ -470,7 +470,7 @@ void SpawnFriction()
 
 pusher_t *NewPusher(int type, const line_t &line, mobj_t *source, int affectee)
 {
-    auto *p = NewThinker<pusher_t>(T_PusherAdapter);
+    auto *p = NewSpecialThinker<pusher_t>(T_PusherAdapter);
     p->type = type;
     p->source = source;
     p->x_mag = line.dx >> FRACBITS;

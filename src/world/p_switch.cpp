@@ -31,7 +31,7 @@ void (*P_SpecialSoundHook)(const void *origin, int sound) = S_StartSound;
 namespace
 {
 
-constexpr fixed_t UNIT = 0x10000;
+constexpr fixed_t SWITCH_UNIT = 0x10000;
 
 enum
 {
@@ -43,12 +43,12 @@ enum
     RED_SKULL = 5,
 };
 
-unsigned SpecialOf(const line_t *line)
+unsigned SwitchSpecialOf(const line_t *line)
 {
     return static_cast<uint16_t>(line->special);
 }
 
-void ClearSpecial(line_t *line)
+void ClearSwitchSpecial(line_t *line)
 {
     if (!line->dirty)
     {
@@ -179,7 +179,7 @@ int UseGeneralised(mobj_t *thing, line_t *line, unsigned special, bool bossactio
     case 6:
         if (started)
         {
-            ClearSpecial(line);
+            ClearSwitchSpecial(line);
         }
         break;
     case 2:
@@ -302,7 +302,7 @@ int EV_DoLockedDoor(line_t *line, player_t *player)
     {
         return 0;
     }
-    switch (SpecialOf(line))
+    switch (SwitchSpecialOf(line))
     {
     case 99:
     case 133:
@@ -336,7 +336,7 @@ int EV_DoLockedDoor(line_t *line, player_t *player)
 
 int EV_VerticalDoor(line_t *line, mobj_t *thing)
 {
-    const unsigned special = SpecialOf(line);
+    const unsigned special = SwitchSpecialOf(line);
     player_t *player = thing ? thing->player : nullptr;
 
     switch (special)
@@ -449,7 +449,7 @@ int EV_VerticalDoor(line_t *line, mobj_t *thing)
     door->speed = VDOORSPEED;
     door->topwait = VDOORWAIT;
     door->line = P_LevelLine(line);
-    door->topheight = P_LowestSurroundingCeiling(sector) - 4 * UNIT;
+    door->topheight = P_LowestSurroundingCeiling(sector) - 4 * SWITCH_UNIT;
     const int doorlight = strictmode ? default_comp[comp_doorlight] : comp[comp_doorlight];
     door->lighttag = doorlight ? 0 : line->tag;
     switch (special)
@@ -459,16 +459,16 @@ int EV_VerticalDoor(line_t *line, mobj_t *thing)
     case 33:
     case 34:
         door->type = DOOR_OPEN;
-        ClearSpecial(line);
+        ClearSwitchSpecial(line);
         break;
     case 117:
         door->type = DOOR_BLAZE_RAISE;
-        door->speed = 8 * UNIT;
+        door->speed = 8 * SWITCH_UNIT;
         break;
     case 118:
         door->type = DOOR_BLAZE_OPEN;
-        door->speed = 8 * UNIT;
-        ClearSpecial(line);
+        door->speed = 8 * SWITCH_UNIT;
+        ClearSwitchSpecial(line);
         break;
     default:
         door->type = DOOR_NORMAL;
@@ -479,13 +479,13 @@ int EV_VerticalDoor(line_t *line, mobj_t *thing)
 
 void P_ChangeSwitchTexture(line_t *line, int use_again)
 {
-    const unsigned special = SpecialOf(line);
+    const unsigned special = SwitchSpecialOf(line);
     const bool exit = special == 11 || special == 51 || special == 52 || special == 124 || special == 197 ||
                       special == 198 || (special >= 2069 && special <= 2074);
     const int sound = exit ? sfx_swtchx : sfx_swtchn;
     if (!use_again)
     {
-        ClearSpecial(line);
+        ClearSwitchSpecial(line);
     }
     if (P_FlipSwitchSide(line, use_again))
     {
@@ -501,7 +501,7 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
         return 0;
     }
     player_t *player = thing->player;
-    const unsigned special = SpecialOf(line);
+    const unsigned special = SwitchSpecialOf(line);
     if (special)
     {
         P_TicCount(P_COUNT_SPECIALS);

@@ -34,6 +34,7 @@
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
 #include "world/g_umapinfo.h"
+#include "world/p_maputl.h"
 
 namespace test_number_rows
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/s_rumble.h"
+#include "core/i_system.h"
 #include "core/m_cfgfile.h"
 #include "core/m_config.h"
 #include "menus/mn_setup.h"

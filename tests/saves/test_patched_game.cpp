@@ -50,6 +50,7 @@
 #include "state/p_fieldrange.h"
 #include "state/p_playerrec.h"
 #include "world/g_umapinfo.h"
+#include "world/p_init.h"
 #include "world/p_levelsvc.h"
 #include "world/p_lights.h"
 #include "world/p_map.h"

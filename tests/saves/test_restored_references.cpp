@@ -38,6 +38,7 @@
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
+#include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 #include "world/p_sight.h"
 

@@ -29,6 +29,7 @@
 #include "support/kept_ints.h"
 #include "support/manual_clock.h"
 #include "support/save_level.h"
+#include "world/p_levelsvc.h"
 #include "world/p_map.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"

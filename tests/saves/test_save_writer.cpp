@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "actors/p_deh.h"
 #include "actors/p_enemy.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"

@@ -16,7 +16,7 @@ namespace
 {
 
 constexpr int kPlayer = 1;
-constexpr int kMonster = 2;
+constexpr int kChaser = 2;
 constexpr int kSeeState = 2;
 
 } // namespace
@@ -28,7 +28,7 @@ ChaseScene::ChaseScene(int size, int count) : harness(GridMap("MAP01", size, siz
     memcpy(saved_ingame_, playeringame, sizeof(saved_ingame_));
 
     mobjinfo[kPlayer].flags = MF_SOLID | MF_SHOOTABLE | MF_FRIEND;
-    mobjinfo_t &info = mobjinfo[kMonster];
+    mobjinfo_t &info = mobjinfo[kChaser];
     info.flags = MF_SOLID | MF_SHOOTABLE | MF_COUNTKILL;
     info.seestate = kSeeState;
     info.spawnstate = 1;
@@ -51,7 +51,7 @@ ChaseScene::ChaseScene(int size, int count) : harness(GridMap("MAP01", size, siz
         {
             continue;
         }
-        mobj_t *mo = harness.Spawn(i * 128 + 24, j * 128 + 24, kMonster);
+        mobj_t *mo = harness.Spawn(i * 128 + 24, j * 128 + 24, kChaser);
         P_SetMobjState(mo, kSeeState);
         P_SetCountedRef(&mo->target, player);
         monsters.push_back(mo);

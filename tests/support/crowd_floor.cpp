@@ -10,7 +10,7 @@ namespace
 {
 
 constexpr int kPillarHalf = 8;
-constexpr int kSpacing = 64;
+constexpr int kCrowdSpacing = 64;
 
 bool IsCloset(const CrowdFloor &floor, int i, int j)
 {
@@ -175,13 +175,13 @@ CrowdFloor CrowdFloorFor(FloorKind kind, int square, int things)
     floor.square = square;
     for (floor.squares = 4;; floor.squares += 4)
     {
-        const int middle = floor.Middle(), reach = floor.Side() / kSpacing + 1;
+        const int middle = floor.Middle(), reach = floor.Side() / kCrowdSpacing + 1;
         int clear = 0;
         for (int i = -reach; i <= reach; ++i)
         {
             for (int j = -reach; j <= reach; ++j)
             {
-                clear += (i || j) && CrowdFloorClear(floor, middle + kSpacing * i, middle + kSpacing * j, 20);
+                clear += (i || j) && CrowdFloorClear(floor, middle + kCrowdSpacing * i, middle + kCrowdSpacing * j, 20);
             }
         }
         if (clear >= things)

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include "support/wad_builder.h"
+
 namespace kvtest
 {
 
@@ -19,18 +21,6 @@ namespace
 void Put8(std::vector<uint8_t> &out, unsigned v)
 {
     out.push_back((uint8_t)v);
-}
-
-void Put16(std::vector<uint8_t> &out, unsigned v)
-{
-    Put8(out, v & 0xFF);
-    Put8(out, (v >> 8) & 0xFF);
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
 }
 
 struct GlSeg
@@ -87,26 +77,26 @@ std::vector<uint8_t> BuildExtNodesBody(const MapData &map, const std::string &ma
     const bool wide = magic == "XGL3" || magic == "ZGL3";
     std::vector<uint8_t> out;
     const size_t orgverts = map.vertices.size();
-    Put32(out, (uint32_t)orgverts);
-    Put32(out, (uint32_t)(bsp.vertices.size() - orgverts));
+    PutLE32(out, (uint32_t)orgverts);
+    PutLE32(out, (uint32_t)(bsp.vertices.size() - orgverts));
     for (size_t i = orgverts; i < bsp.vertices.size(); ++i)
     {
-        Put32(out, (uint32_t)((int32_t)bsp.vertices[i].x * 65536));
-        Put32(out, (uint32_t)((int32_t)bsp.vertices[i].y * 65536));
+        PutLE32(out, (uint32_t)((int32_t)bsp.vertices[i].x * 65536));
+        PutLE32(out, (uint32_t)((int32_t)bsp.vertices[i].y * 65536));
     }
 
     std::vector<std::vector<GlSeg>> outlines;
-    Put32(out, (uint32_t)bsp.subsectors.size());
+    PutLE32(out, (uint32_t)bsp.subsectors.size());
     for (const MapBsp::SubSector &ss : bsp.subsectors)
     {
         if (gl)
         {
             outlines.push_back(Outline(bsp, ss));
-            Put32(out, (uint32_t)outlines.back().size());
+            PutLE32(out, (uint32_t)outlines.back().size());
         }
         else
         {
-            Put32(out, ss.count);
+            PutLE32(out, ss.count);
         }
     }
     if (gl)
@@ -116,20 +106,20 @@ std::vector<uint8_t> BuildExtNodesBody(const MapData &map, const std::string &ma
         {
             total += o.size();
         }
-        Put32(out, (uint32_t)total);
+        PutLE32(out, (uint32_t)total);
         for (const auto &o : outlines)
         {
             for (const GlSeg &s : o)
             {
-                Put32(out, s.v1);
-                Put32(out, 0xFFFFFFFFu);  // partner, unused
+                PutLE32(out, s.v1);
+                PutLE32(out, 0xFFFFFFFFu);  // partner, unused
                 if (narrow)
                 {
-                    Put16(out, s.on_line ? s.line : 0xFFFF);
+                    PutLE16(out, s.on_line ? s.line : 0xFFFF);
                 }
                 else
                 {
-                    Put32(out, s.on_line ? s.line : 0xFFFFFFFFu);
+                    PutLE32(out, s.on_line ? s.line : 0xFFFFFFFFu);
                 }
                 Put8(out, s.side);
             }
@@ -137,35 +127,35 @@ std::vector<uint8_t> BuildExtNodesBody(const MapData &map, const std::string &ma
     }
     else
     {
-        Put32(out, (uint32_t)bsp.segs.size());
+        PutLE32(out, (uint32_t)bsp.segs.size());
         for (const MapBsp::Seg &s : bsp.segs)
         {
-            Put32(out, s.v1);
-            Put32(out, s.v2);
-            Put16(out, s.line);
+            PutLE32(out, s.v1);
+            PutLE32(out, s.v2);
+            PutLE16(out, s.line);
             Put8(out, (unsigned)s.side);
         }
     }
 
-    Put32(out, (uint32_t)bsp.nodes.size());
+    PutLE32(out, (uint32_t)bsp.nodes.size());
     for (const MapBsp::Node &n : bsp.nodes)
     {
         for (int16_t v : {n.x, n.y, n.dx, n.dy})
         {
             if (wide)
             {
-                Put32(out, (uint32_t)((int32_t)v * 65536));
+                PutLE32(out, (uint32_t)((int32_t)v * 65536));
             }
             else
             {
-                Put16(out, (uint16_t)v);
+                PutLE16(out, (uint16_t)v);
             }
         }
         for (int j = 0; j < 2; ++j)
         {
             for (int k = 0; k < 4; ++k)
             {
-                Put16(out, (uint16_t)n.bbox[j][k]);
+                PutLE16(out, (uint16_t)n.bbox[j][k]);
             }
         }
         for (int j = 0; j < 2; ++j)
@@ -175,7 +165,7 @@ std::vector<uint8_t> BuildExtNodesBody(const MapData &map, const std::string &ma
             {
                 child = 0x80000000u | (child & 0x7FFF);
             }
-            Put32(out, child);
+            PutLE32(out, child);
         }
     }
     return out;

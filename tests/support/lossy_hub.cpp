@@ -19,7 +19,7 @@ struct Held
 };
 
 LossyPattern pattern;
-uint32_t rng = 1;
+uint32_t hub_rng = 1;
 LossyStats stats;
 
 std::vector<Held> held;
@@ -72,8 +72,8 @@ std::string client_text[kHubEnds];
 
 uint32_t Next()
 {
-    rng = rng * 1103515245u + 12345u;
-    return (rng >> 16) & 0x7fff;
+    hub_rng = hub_rng * 1103515245u + 12345u;
+    return (hub_rng >> 16) & 0x7fff;
 }
 
 // A copy in a packet of the largest datagram's size, so that the packets
@@ -217,7 +217,7 @@ net_addr_t *HubClientAddr(int end)
 void HubReset(const LossyPattern &p)
 {
     pattern = p;
-    rng = p.seed;
+    hub_rng = p.seed;
     stats = {};
     for (Held &h : held)
     {

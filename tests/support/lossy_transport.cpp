@@ -11,65 +11,66 @@ namespace kvtest
 namespace
 {
 
-struct Held
+struct PipeHeld
 {
     net_module_t *inner;  // the loopback end that sends it
     net_packet_t *packet;
     int wait;
 };
 
-LossyPattern pattern;
-uint32_t rng = 1;
-std::vector<Held> held;
-LossyStats stats;
+LossyPattern pipe_pattern;
+uint32_t pipe_rng = 1;
+std::vector<PipeHeld> pipe_held;
+LossyStats pipe_stats;
 net_addr_t client_end_addr;  // the server, seen from the client end
 net_addr_t server_end_addr;  // the client, seen from the server end
 
-uint32_t Next()
+uint32_t PipeNext()
 {
-    rng = rng * 1103515245u + 12345u;
-    return (rng >> 16) & 0x7fff;
+    pipe_rng = pipe_rng * 1103515245u + 12345u;
+    return (pipe_rng >> 16) & 0x7fff;
 }
 
-void Send(net_module_t *inner, net_addr_t *, net_packet_t *packet)
+void PipeSend(net_module_t *inner, net_addr_t *, net_packet_t *packet)
 {
-    stats.sent++;
-    if (static_cast<int>(Next() % 100) < pattern.drop_percent)
+    pipe_stats.sent++;
+    if (static_cast<int>(PipeNext() % 100) < pipe_pattern.drop_percent)
     {
-        stats.dropped++;
+        pipe_stats.dropped++;
         return;
     }
-    if (static_cast<int>(Next() % 100) < pattern.delay_percent)
+    if (static_cast<int>(PipeNext() % 100) < pipe_pattern.delay_percent)
     {
-        stats.delayed++;
-        const int wait = 1 + static_cast<int>(Next() % static_cast<uint32_t>(pattern.max_delay > 0 ? pattern.max_delay : 1));
-        held.push_back({inner, NET_PacketDup(packet), wait});
+        pipe_stats.delayed++;
+        const uint32_t spread = static_cast<uint32_t>(pipe_pattern.max_delay > 0 ? pipe_pattern.max_delay : 1);
+        const int wait = 1 + static_cast<int>(PipeNext() % spread);
+        pipe_held.push_back({inner, NET_PacketDup(packet), wait});
         return;
     }
     inner->SendPacket(nullptr, packet);
 }
 
-bool ClientInitClient()
+bool PipeClientInit()
 {
     return net_loop_client_module.InitClient();
 }
-bool ServerInitServer()
+bool PipeServerInit()
 {
     return net_loop_server_module.InitServer();
 }
-bool Refuse()
+bool PipeRefuse()
 {
     return false;
 }
-void ClientSend(net_addr_t *addr, net_packet_t *packet)
+void PipeClientSend(net_addr_t *addr, net_packet_t *packet)
 {
-    Send(&net_loop_client_module, addr, packet);
+    PipeSend(&net_loop_client_module, addr, packet);
 }
-void ServerSend(net_addr_t *addr, net_packet_t *packet)
+void PipeServerSend(net_addr_t *addr, net_packet_t *packet)
 {
-    Send(&net_loop_server_module, addr, packet);
+    PipeSend(&net_loop_server_module, addr, packet);
 }
-bool ClientRecv(net_addr_t **addr, net_packet_t **packet)
+bool PipeClientRecv(net_addr_t **addr, net_packet_t **packet)
 {
     net_addr_t *inner;
     if (!net_loop_client_module.RecvPacket(&inner, packet))
@@ -79,7 +80,7 @@ bool ClientRecv(net_addr_t **addr, net_packet_t **packet)
     *addr = &client_end_addr;
     return true;
 }
-bool ServerRecv(net_addr_t **addr, net_packet_t **packet)
+bool PipeServerRecv(net_addr_t **addr, net_packet_t **packet)
 {
     net_addr_t *inner;
     if (!net_loop_server_module.RecvPacket(&inner, packet))
@@ -89,41 +90,41 @@ bool ServerRecv(net_addr_t **addr, net_packet_t **packet)
     *addr = &server_end_addr;
     return true;
 }
-void ClientName(net_addr_t *, char *buffer, int size)
+void PipeClientName(net_addr_t *, char *buffer, int size)
 {
     net_loop_client_module.AddrToString(nullptr, buffer, size);
 }
-void ServerName(net_addr_t *, char *buffer, int size)
+void PipeServerName(net_addr_t *, char *buffer, int size)
 {
     net_loop_server_module.AddrToString(nullptr, buffer, size);
 }
-void FreeNothing(net_addr_t *) {}
-net_addr_t *ClientResolve(const char *text)
+void PipeFreeNothing(net_addr_t *) {}
+net_addr_t *PipeClientResolve(const char *text)
 {
     return text == nullptr ? &client_end_addr : nullptr;
 }
-net_addr_t *ServerResolve(const char *text)
+net_addr_t *PipeServerResolve(const char *text)
 {
     return text == nullptr ? &server_end_addr : nullptr;
 }
 
 } // namespace
 
-net_module_t lossy_client_module = {ClientInitClient, Refuse,       ClientSend,    ClientRecv,
-                                    ClientName,       FreeNothing, ClientResolve, nullptr};
-net_module_t lossy_server_module = {Refuse,     ServerInitServer, ServerSend,    ServerRecv,
-                                    ServerName, FreeNothing,      ServerResolve, nullptr};
+net_module_t lossy_client_module = {PipeClientInit, PipeRefuse,      PipeClientSend,    PipeClientRecv,
+                                    PipeClientName, PipeFreeNothing, PipeClientResolve, nullptr};
+net_module_t lossy_server_module = {PipeRefuse,     PipeServerInit,  PipeServerSend,    PipeServerRecv,
+                                    PipeServerName, PipeFreeNothing, PipeServerResolve, nullptr};
 
 void LossyReset(const LossyPattern &p)
 {
-    pattern = p;
-    rng = p.seed;
-    for (Held &h : held)
+    pipe_pattern = p;
+    pipe_rng = p.seed;
+    for (PipeHeld &h : pipe_held)
     {
         NET_FreePacket(h.packet);
     }
-    held.clear();
-    stats = {};
+    pipe_held.clear();
+    pipe_stats = {};
     client_end_addr = {&lossy_client_module, 1, nullptr};
     server_end_addr = {&lossy_server_module, 1, nullptr};
     net_loop_client_module.InitClient();
@@ -132,8 +133,8 @@ void LossyReset(const LossyPattern &p)
 
 void LossyStep()
 {
-    std::vector<Held> waiting;
-    for (Held &h : held)
+    std::vector<PipeHeld> waiting;
+    for (PipeHeld &h : pipe_held)
     {
         if (--h.wait <= 0)
         {
@@ -145,12 +146,12 @@ void LossyStep()
             waiting.push_back(h);
         }
     }
-    held.swap(waiting);
+    pipe_held.swap(waiting);
 }
 
 LossyStats LossyCounts()
 {
-    return stats;
+    return pipe_stats;
 }
 
 } // namespace kvtest

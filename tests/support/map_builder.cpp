@@ -14,12 +14,6 @@ namespace kvtest
 namespace
 {
 
-void Put16(std::vector<uint8_t> &out, int v)
-{
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
 void PutName(std::vector<uint8_t> &out, const std::string &name)
 {
     if (name.size() > 8)
@@ -428,10 +422,10 @@ std::vector<uint8_t> BuildBlockmap(const MapData &map)
         }
     }
     std::vector<uint8_t> out;
-    Put16(out, minx);
-    Put16(out, miny);
-    Put16(out, cols);
-    Put16(out, rows);
+    PutLE16(out, minx);
+    PutLE16(out, miny);
+    PutLE16(out, cols);
+    PutLE16(out, rows);
     size_t pos = 4 + cells.size();
     for (const std::vector<int> &cell : cells)
     {
@@ -439,17 +433,17 @@ std::vector<uint8_t> BuildBlockmap(const MapData &map)
         {
             throw std::length_error("blockmap too large for the classic format");
         }
-        Put16(out, static_cast<int>(pos));
+        PutLE16(out, static_cast<int>(pos));
         pos += cell.size() + 2;
     }
     for (const std::vector<int> &cell : cells)
     {
-        Put16(out, 0);
+        PutLE16(out, 0);
         for (int line : cell)
         {
-            Put16(out, line);
+            PutLE16(out, line);
         }
-        Put16(out, 0xFFFF);
+        PutLE16(out, 0xFFFF);
     }
     return out;
 }
@@ -581,40 +575,40 @@ std::vector<Lump> BuildMapLumps(const MapData &map, const MapLumpOptions &option
         blockmap;
     for (const MapThing &t : map.things)
     {
-        Put16(things, t.x);
-        Put16(things, t.y);
-        Put16(things, t.angle);
-        Put16(things, t.type);
-        Put16(things, t.options);
+        PutLE16(things, t.x);
+        PutLE16(things, t.y);
+        PutLE16(things, t.angle);
+        PutLE16(things, t.type);
+        PutLE16(things, t.options);
     }
     for (const MapLine &l : map.lines)
     {
-        Put16(linedefs, l.v1);
-        Put16(linedefs, l.v2);
-        Put16(linedefs, l.flags);
-        Put16(linedefs, l.special);
-        Put16(linedefs, l.tag);
-        Put16(linedefs, l.front);
-        Put16(linedefs, l.back);
+        PutLE16(linedefs, l.v1);
+        PutLE16(linedefs, l.v2);
+        PutLE16(linedefs, l.flags);
+        PutLE16(linedefs, l.special);
+        PutLE16(linedefs, l.tag);
+        PutLE16(linedefs, l.front);
+        PutLE16(linedefs, l.back);
     }
     for (const MapSide &s : map.sides)
     {
-        Put16(sidedefs, s.xoffset);
-        Put16(sidedefs, s.yoffset);
+        PutLE16(sidedefs, s.xoffset);
+        PutLE16(sidedefs, s.yoffset);
         PutName(sidedefs, s.top);
         PutName(sidedefs, s.bottom);
         PutName(sidedefs, s.mid);
-        Put16(sidedefs, s.sector);
+        PutLE16(sidedefs, s.sector);
     }
     for (const MapSector &s : map.sectors)
     {
-        Put16(sectors, s.floor);
-        Put16(sectors, s.ceiling);
+        PutLE16(sectors, s.floor);
+        PutLE16(sectors, s.ceiling);
         PutName(sectors, s.floorpic);
         PutName(sectors, s.ceilingpic);
-        Put16(sectors, s.light);
-        Put16(sectors, s.special);
-        Put16(sectors, s.tag);
+        PutLE16(sectors, s.light);
+        PutLE16(sectors, s.special);
+        PutLE16(sectors, s.tag);
     }
     std::vector<MapVertex> verts = map.vertices;
     if (options.nodes)
@@ -623,39 +617,39 @@ std::vector<Lump> BuildMapLumps(const MapData &map, const MapLumpOptions &option
         verts = bsp.vertices;
         for (const MapBsp::Seg &s : bsp.segs)
         {
-            Put16(segs, s.v1);
-            Put16(segs, s.v2);
-            Put16(segs, s.angle);
-            Put16(segs, s.line);
-            Put16(segs, s.side);
-            Put16(segs, s.offset);
+            PutLE16(segs, s.v1);
+            PutLE16(segs, s.v2);
+            PutLE16(segs, s.angle);
+            PutLE16(segs, s.line);
+            PutLE16(segs, s.side);
+            PutLE16(segs, s.offset);
         }
         for (const MapBsp::SubSector &s : bsp.subsectors)
         {
-            Put16(ssectors, s.count);
-            Put16(ssectors, s.first);
+            PutLE16(ssectors, s.count);
+            PutLE16(ssectors, s.first);
         }
         for (const MapBsp::Node &n : bsp.nodes)
         {
-            Put16(nodes, n.x);
-            Put16(nodes, n.y);
-            Put16(nodes, n.dx);
-            Put16(nodes, n.dy);
+            PutLE16(nodes, n.x);
+            PutLE16(nodes, n.y);
+            PutLE16(nodes, n.dx);
+            PutLE16(nodes, n.dy);
             for (const auto &box : n.bbox)
             {
                 for (int16_t v : box)
                 {
-                    Put16(nodes, v);
+                    PutLE16(nodes, v);
                 }
             }
-            Put16(nodes, n.children[0]);
-            Put16(nodes, n.children[1]);
+            PutLE16(nodes, n.children[0]);
+            PutLE16(nodes, n.children[1]);
         }
     }
     for (const MapVertex &v : verts)
     {
-        Put16(vertexes, v.x);
-        Put16(vertexes, v.y);
+        PutLE16(vertexes, v.x);
+        PutLE16(vertexes, v.y);
     }
     if (options.reject)
     {

@@ -32,8 +32,8 @@ std::vector<std::pair<int, int>> menu_sounds;
 namespace
 {
 
-std::string save_folder;
-frame_hooks_t saved_hooks;
+std::string menu_save_folder;
+frame_hooks_t menu_saved_hooks;
 
 void RecordSound(int sound, int fallback)
 {
@@ -42,7 +42,7 @@ void RecordSound(int sound, int fallback)
 
 const char *SaveFolder(void)
 {
-    return save_folder.c_str();
+    return menu_save_folder.c_str();
 }
 
 const char *SavePrefix(void)
@@ -157,8 +157,8 @@ MenuWorld::MenuWorld(const std::vector<std::string> &lumps_without, const std::v
     BindKey(input_menu_escape, MKEY_ESCAPE);
     BindKey(input_menu_clear, MKEY_DELETE);
 
-    saved_hooks = frame_hooks;
-    save_folder = dir.path;
+    menu_saved_hooks = frame_hooks;
+    menu_save_folder = dir.path;
     frame_hooks.save_folder = SaveFolder;
     frame_hooks.savegame_prefix = SavePrefix;
     frame_hooks.menu_sensors = NoSensors;
@@ -194,7 +194,7 @@ MenuWorld::MenuWorld(const std::vector<std::string> &lumps_without, const std::v
 MenuWorld::~MenuWorld()
 {
     MN_ResetMenuTables();
-    frame_hooks = saved_hooks;
+    frame_hooks = menu_saved_hooks;
     stcfnt = nullptr;
     event = nullptr;
     dest_screen = nullptr;

@@ -13,6 +13,7 @@
 #include <sndfile.h>
 
 #include "support/sound_builder.h"
+#include "support/wad_builder.h"
 
 namespace kvtest
 {
@@ -143,19 +144,6 @@ std::vector<uint8_t> MakeOplBank(size_t size)
     bank.resize(size, 0);
     return bank;
 }
-
-namespace
-{
-
-void PutLE32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
-} // namespace
 
 std::vector<uint8_t> VorbisComments(const std::string &vendor, const std::vector<std::string> &comments)
 {
@@ -373,18 +361,6 @@ int LinesSayingWhy(const std::string &text, const std::string &named, const std:
 namespace
 {
 
-void Put16(std::vector<uint8_t> &out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t value)
-{
-    Put16(out, value & 0xffff);
-    Put16(out, value >> 16);
-}
-
 // A name field of `size` bytes, zero-filled.
 void PutName(std::vector<uint8_t> &out, const char *name, size_t size)
 {
@@ -396,7 +372,7 @@ void PutName(std::vector<uint8_t> &out, const char *name, size_t size)
 void PutChunk(std::vector<uint8_t> &out, const char *id, const std::vector<uint8_t> &body)
 {
     out.insert(out.end(), id, id + 4);
-    Put32(out, static_cast<uint32_t>(body.size()));
+    PutLE32(out, static_cast<uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
 }
 
@@ -417,51 +393,51 @@ bool WriteSoundFont(const std::string &path, uint32_t sample_frames)
     // zone loops sample 0; each list ends with its terminal record.
     std::vector<uint8_t> phdr, pbag, pmod(10, 0), pgen, inst, ibag, imod(10, 0), igen, shdr;
     PutName(phdr, "Preset", 20);
-    Put16(phdr, 0); // program
-    Put16(phdr, 0); // bank
-    Put16(phdr, 0); // first bag
-    Put32(phdr, 0);
-    Put32(phdr, 0);
-    Put32(phdr, 0);
+    PutLE16(phdr, 0); // program
+    PutLE16(phdr, 0); // bank
+    PutLE16(phdr, 0); // first bag
+    PutLE32(phdr, 0);
+    PutLE32(phdr, 0);
+    PutLE32(phdr, 0);
     PutName(phdr, "EOP", 20);
-    Put16(phdr, 0);
-    Put16(phdr, 0);
-    Put16(phdr, 1);
-    Put32(phdr, 0);
-    Put32(phdr, 0);
-    Put32(phdr, 0);
+    PutLE16(phdr, 0);
+    PutLE16(phdr, 0);
+    PutLE16(phdr, 1);
+    PutLE32(phdr, 0);
+    PutLE32(phdr, 0);
+    PutLE32(phdr, 0);
     for (uint32_t bag : {0u, 1u})
     {
-        Put16(pbag, bag); // generator
-        Put16(pbag, 0);   // modulator
+        PutLE16(pbag, bag); // generator
+        PutLE16(pbag, 0);   // modulator
     }
-    Put16(pgen, 41); // instrument
-    Put16(pgen, 0);
-    Put32(pgen, 0);
+    PutLE16(pgen, 41); // instrument
+    PutLE16(pgen, 0);
+    PutLE32(pgen, 0);
     PutName(inst, "Instrument", 20);
-    Put16(inst, 0);
+    PutLE16(inst, 0);
     PutName(inst, "EOI", 20);
-    Put16(inst, 1);
+    PutLE16(inst, 1);
     for (uint32_t bag : {0u, 2u})
     {
-        Put16(ibag, bag);
-        Put16(ibag, 0);
+        PutLE16(ibag, bag);
+        PutLE16(ibag, 0);
     }
-    Put16(igen, 54); // sample modes: loop
-    Put16(igen, 1);
-    Put16(igen, 53); // sample
-    Put16(igen, 0);
-    Put32(igen, 0);
+    PutLE16(igen, 54); // sample modes: loop
+    PutLE16(igen, 1);
+    PutLE16(igen, 53); // sample
+    PutLE16(igen, 0);
+    PutLE32(igen, 0);
     PutName(shdr, "Sample", 20);
-    Put32(shdr, 0);          // start
-    Put32(shdr, frames);     // end
-    Put32(shdr, 8);          // loop start
-    Put32(shdr, frames - 8); // loop end
-    Put32(shdr, 44100);
+    PutLE32(shdr, 0);          // start
+    PutLE32(shdr, frames);     // end
+    PutLE32(shdr, 8);          // loop start
+    PutLE32(shdr, frames - 8); // loop end
+    PutLE32(shdr, 44100);
     shdr.push_back(60); // original key
     shdr.push_back(0);
-    Put16(shdr, 0);
-    Put16(shdr, 1); // mono
+    PutLE16(shdr, 0);
+    PutLE16(shdr, 1); // mono
     PutName(shdr, "EOS", 20);
     shdr.insert(shdr.end(), 26, 0);
     std::vector<uint8_t> pdta = {'p', 'd', 't', 'a'};
@@ -482,15 +458,15 @@ bool WriteSoundFont(const std::string &path, uint32_t sample_frames)
     {
         return false;
     }
-    Put32(head, static_cast<uint32_t>(riff_size));
+    PutLE32(head, static_cast<uint32_t>(riff_size));
     head.insert(head.end(), {'s', 'f', 'b', 'k', 'L', 'I', 'S', 'T'});
-    Put32(head, static_cast<uint32_t>(4 + info.size()));
+    PutLE32(head, static_cast<uint32_t>(4 + info.size()));
     head.insert(head.end(), {'I', 'N', 'F', 'O'});
     head.insert(head.end(), info.begin(), info.end());
     head.insert(head.end(), {'L', 'I', 'S', 'T'});
-    Put32(head, static_cast<uint32_t>(sdta_size));
+    PutLE32(head, static_cast<uint32_t>(sdta_size));
     head.insert(head.end(), {'s', 'd', 't', 'a', 's', 'm', 'p', 'l'});
-    Put32(head, static_cast<uint32_t>(sample_bytes));
+    PutLE32(head, static_cast<uint32_t>(sample_bytes));
 
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -502,7 +478,7 @@ bool WriteSoundFont(const std::string &path, uint32_t sample_frames)
     std::vector<uint8_t> block;
     for (uint32_t i = 0; i < 65500; ++i)
     {
-        Put16(block, static_cast<uint16_t>(static_cast<int16_t>(8000.0 * std::sin(i * 2.0 * M_PI / 100.0))));
+        PutLE16(block, static_cast<uint16_t>(static_cast<int16_t>(8000.0 * std::sin(i * 2.0 * M_PI / 100.0))));
     }
     for (uint32_t done = 0; ok && done < frames;)
     {
@@ -514,7 +490,7 @@ bool WriteSoundFont(const std::string &path, uint32_t sample_frames)
     ok = ok && std::fwrite(zeros.data(), 1, zeros.size(), file) == zeros.size();
     const std::vector<uint8_t> tail = [&pdta] {
         std::vector<uint8_t> out = {'L', 'I', 'S', 'T'};
-        Put32(out, static_cast<uint32_t>(pdta.size()));
+        PutLE32(out, static_cast<uint32_t>(pdta.size()));
         out.insert(out.end(), pdta.begin(), pdta.end());
         return out;
     }();

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "support/test_env.h"
@@ -26,7 +25,7 @@ constexpr auto kPollEvery = std::chrono::milliseconds(250);
 std::vector<uint8_t> ReadScreenFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in ? ReadRest(in) : std::vector<uint8_t>();
 }
 
 } // namespace

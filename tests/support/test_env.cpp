@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -78,7 +79,29 @@ std::vector<uint8_t> ReadFile(const std::string &path)
         ADD_FAILURE() << "cannot read " << path;
         return {};
     }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadRest(in);
+}
+
+std::vector<uint8_t> ReadRest(std::istream &in)
+{
+    std::vector<uint8_t> data;
+    const std::istream::pos_type at = in.tellg();
+    if (at != std::istream::pos_type(-1) && in.seekg(0, std::ios::end))
+    {
+        const std::streamoff size = in.tellg() - at;
+        in.seekg(at);
+        if (size > 0)
+        {
+            data.resize(static_cast<size_t>(size));
+            in.read(reinterpret_cast<char *>(data.data()), size);
+            data.resize(static_cast<size_t>(in.gcount()));
+        }
+    }
+    in.clear();
+    // What a size did not tell: a file that grew meanwhile, or one of the
+    // system's that reports none.
+    data.insert(data.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return data;
 }
 
 ScopedEnv::ScopedEnv(const char *name, const char *value) : name_(name)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ std::string WriteFile(const std::string &path, const std::vector<uint8_t> &data)
 // The whole content of a file; empty when it cannot be read (the failure is
 // reported).
 std::vector<uint8_t> ReadFile(const std::string &path);
+
+// The bytes of a stream from where it stands to its end, read in one piece
+// as far as its size is known (a fixture's sound font takes a moment byte
+// by byte).
+std::vector<uint8_t> ReadRest(std::istream &in);
 
 // Sets (or with nullptr unsets) an environment variable for the scope and
 // restores the old value afterwards.

@@ -17,7 +17,7 @@ void PutLE32(std::vector<uint8_t> &out, uint32_t v)
     }
 }
 
-static void PutLE16(std::vector<uint8_t> &out, uint16_t v)
+void PutLE16(std::vector<uint8_t> &out, uint32_t v)
 {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));

@@ -17,7 +17,9 @@ struct Lump
     std::vector<uint8_t> data;
 };
 
-// Little-endian 32-bit numbers, appended to out or written at pos.
+// Little-endian numbers, appended to out or written at pos (PutLE16 writes
+// the low 16 bits of v).
+void PutLE16(std::vector<uint8_t> &out, uint32_t v);
 void PutLE32(std::vector<uint8_t> &out, uint32_t v);
 void SetLE32(std::vector<uint8_t> &out, size_t pos, uint32_t v);
 

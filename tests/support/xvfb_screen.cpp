@@ -102,7 +102,7 @@ bool HaveXvfb()
 namespace
 {
 
-uint32_t Big32(const std::vector<uint8_t> &d, size_t at)
+uint32_t DumpWord(const std::vector<uint8_t> &d, size_t at)
 {
     return (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3];
 }
@@ -115,8 +115,8 @@ uint32_t ScreenPixel(const std::vector<uint8_t> &d, int x, int y)
     {
         return 0xFFFFFFFF;
     }
-    const uint32_t header = Big32(d, 0), width = Big32(d, 16), height = Big32(d, 20);
-    const uint32_t byte_order = Big32(d, 28), bpp = Big32(d, 44), line = Big32(d, 48), ncolors = Big32(d, 76);
+    const uint32_t header = DumpWord(d, 0), width = DumpWord(d, 16), height = DumpWord(d, 20);
+    const uint32_t byte_order = DumpWord(d, 28), bpp = DumpWord(d, 44), line = DumpWord(d, 48), ncolors = DumpWord(d, 76);
     const size_t at = (size_t)header + (size_t)ncolors * 12 + (size_t)y * line + (size_t)x * 4;
     if (bpp != 32 || x < 0 || y < 0 || (uint32_t)x >= width || (uint32_t)y >= height || at + 4 > d.size())
     {

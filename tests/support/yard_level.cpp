@@ -66,17 +66,7 @@ MapData YardMap()
 namespace
 {
 
-void Put16(std::vector<uint8_t> &d, int v)
-{
-    d.push_back(uint8_t(v & 255));
-    d.push_back(uint8_t((v >> 8) & 255));
-}
-void Put32(std::vector<uint8_t> &d, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        d.push_back(uint8_t((uint32_t(v) >> (8 * i)) & 255));
-}
-void PutName(std::vector<uint8_t> &d, const std::string &name)
+void PutTextureName(std::vector<uint8_t> &d, const std::string &name)
 {
     for (size_t i = 0; i < 8; ++i)
         d.push_back(i < name.size() ? uint8_t(name[i]) : 0);
@@ -105,27 +95,27 @@ std::vector<Lump> TextureLumps()
     const Texture textures[] = {{"AASTINKY", 64, 128, 0}, {"WALL", 64, 128, 0}, {"GRATE", 64, 128, 1},
                                 {"SKY1", 256, 128, 2}};
     std::vector<uint8_t> pnames;
-    Put32(pnames, 3);
+    PutLE32(pnames, 3);
     for (const char *name : {"KVWALL", "KVGRATE", "KVSKY"})
-        PutName(pnames, name);
+        PutTextureName(pnames, name);
     std::vector<uint8_t> texture1;
     const int count = 4;
-    Put32(texture1, count);
+    PutLE32(texture1, count);
     for (int i = 0; i < count; ++i)
-        Put32(texture1, 4 + 4 * count + i * 32);
+        PutLE32(texture1, 4 + 4 * count + i * 32);
     for (const Texture &t : textures)
     {
-        PutName(texture1, t.name);
-        Put32(texture1, 0);
-        Put16(texture1, t.w);
-        Put16(texture1, t.h);
-        Put32(texture1, 0);
-        Put16(texture1, 1);
-        Put16(texture1, 0);
-        Put16(texture1, 0);
-        Put16(texture1, t.patch);
-        Put16(texture1, 1);
-        Put16(texture1, 0);
+        PutTextureName(texture1, t.name);
+        PutLE32(texture1, 0);
+        PutLE16(texture1, t.w);
+        PutLE16(texture1, t.h);
+        PutLE32(texture1, 0);
+        PutLE16(texture1, 1);
+        PutLE16(texture1, 0);
+        PutLE16(texture1, 0);
+        PutLE16(texture1, t.patch);
+        PutLE16(texture1, 1);
+        PutLE16(texture1, 0);
     }
     return {{"PNAMES", pnames},
             {"KVWALL", Picture(64, 128, [](int x, int y) { return 100 + (x + y / 4) % 50; })},
