@@ -32,6 +32,7 @@
 #include "saves/g_demo.h"
 #include "saves/g_load.h"
 #include "saves/g_save.h"
+#include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/p_info.h"
