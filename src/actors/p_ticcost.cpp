@@ -139,7 +139,8 @@ void P_BeginTicBudget()
 void P_BeginRun(const void *thinker)
 {
     EndRun();
-    const auto found = thinker ? made_by.find(thinker) : made_by.end();
+    // Most tics make no thinker: the walk then looks nothing up.
+    const auto found = thinker && !made_by.empty() ? made_by.find(thinker) : made_by.end();
     run_began = spent;
     if (found == made_by.end())
     {

@@ -145,7 +145,8 @@ bool P_TicRepeat(void);
 void P_TicResumeRunaway(void);
 // Things whose action a cut left waiting: a runaway's work under way, which
 // guards every tic that starts with any.  Kept as the flag is set and
-// cleared (delta 1 or -1), and set afresh when the level was restored.
+// cleared (delta 1 or -1), and counted afresh from the things when a
+// level is set up (none) or restored (saves/p_relink.cpp).
 void P_TicActionWaits(int delta);
 void P_SetTicWaitingActions(int64_t count);
 // Counts an entry, then P_TicBudgetTake of what it costs.

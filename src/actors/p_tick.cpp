@@ -161,34 +161,6 @@ int64_t VisualBytes(arena_t *arena)
     return static_cast<int64_t>(M_ArenaTallied(arena)) * static_cast<int64_t>(P_VisualThingBlock());
 }
 
-// Where the last play tic left the level: what changes it between tics (a
-// load, a key frame, a new level, a cheat's thing) shows in one of these.
-struct LevelMark
-{
-    int time;
-    const thinker_t *first, *last;
-    int blocks;
-    bool operator==(const LevelMark &) const = default;
-};
-LevelMark left_by_last_tic;
-
-LevelMark MarkLevel()
-{
-    return {leveltime, thinkercap.next, thinkercap.prev, thinkers_arena ? M_ArenaBlockCount(thinkers_arena) : 0};
-}
-
-// The things whose action a cut left waiting, counted on the list: after a
-// change between tics the count the tics kept may not hold.
-int64_t CountWaitingActions()
-{
-    int64_t count = 0;
-    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
-    {
-        count += th->function == P_MobjThinker && (reinterpret_cast<mobj_t *>(th)->intflags & MIF_ACTIONWAITS);
-    }
-    return count;
-}
-
 // The common behaviour of every deferred-removal routine.
 void RemoveDelayed(thinker_t *thinker)
 {
@@ -557,10 +529,6 @@ void P_Ticker(void)
     {
         I_Error("tmthing set!");
     }
-    if (!(MarkLevel() == left_by_last_tic))
-    {
-        P_SetTicWaitingActions(CountWaitingActions());
-    }
     P_BeginTicBudget();
 
     if (frozen_mode)
@@ -595,7 +563,6 @@ void P_Ticker(void)
         tmthing = nullptr;
         leveltime = G_NextLevelTime(leveltime);
         P_EndTicBudget();
-        left_by_last_tic = MarkLevel();
         return;
     }
 
@@ -651,5 +618,4 @@ void P_Ticker(void)
     tmthing = nullptr;
     leveltime = G_NextLevelTime(leveltime);
     P_EndTicBudget();
-    left_by_last_tic = MarkLevel();
 }

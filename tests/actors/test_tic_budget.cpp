@@ -35,6 +35,7 @@
 #include "frame/g_level.h"
 #include "render/r_geom.h"
 #include "render/r_tranmap.h"
+#include "saves/p_relink.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/g_optbind.h"
@@ -762,6 +763,11 @@ TEST(TicBudget, ARunawaysWaitingWorkGuardsTheTicsItWaitsIn)
     ASSERT_TRUE(imp->intflags & MIF_ACTIONWAITS);
     P_EndTicBudget();
     tmthing = nullptr;
+    // As a save loaded (or a key frame restored) between the tics leaves
+    // it: the level's start counted no waiting action, and the restore
+    // counts them from the things it brought back.
+    P_SetTicWaitingActions(0);
+    P_RelinkRestoredLevel(true, true);
 
     room.level->RunTics(1);
     EXPECT_TRUE(P_TicGuarded()) << "the action waiting guards the tic";
