@@ -33,7 +33,6 @@ namespace
 {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr fixed_t MISSILERANGE = 2048 * U;
 constexpr fixed_t SKULLSPEED = 20 * U;
 constexpr angle_t TRACEANGLE = 0xC000000;
 constexpr angle_t FATSPREAD = 0x8000000;

@@ -46,7 +46,6 @@ constexpr int pr_spawnblood = 13;
 constexpr fixed_t MISSILE_HEIGHT = 32 * FRACUNIT;
 constexpr angle_t AIM_SPREAD = 1u << 26;
 constexpr uint32_t SKIP_FRIENDS = 0x40000000;
-constexpr int64_t ONE_DEGREE = 11930464;
 
 void SetMomentum(mobj_t *mo, angle_t angle, fixed_t speed)
 {
@@ -197,7 +196,7 @@ mobj_t *P_SpawnPlayerMissile(mobj_t *source, int type)
 
     if (weapon_recoilpitch && player && player->readyweapon >= 0 && player->readyweapon < NUMWEAPONS)
     {
-        int64_t pitch = recoil_values[player->readyweapon][1] * ONE_DEGREE;
+        int64_t pitch = recoil_values[player->readyweapon][1] * static_cast<int64_t>(ANG1);
         if (weapon_recoilpitch_scale_pct != 100)
         {
             pitch = pitch * weapon_recoilpitch_scale_pct / 100;

@@ -55,7 +55,6 @@ constexpr angle_t HALF_DEGREE = 11930464u / 2;
 constexpr fixed_t USERANGE = 64 * FRACUNIT;
 constexpr int INVERSECOLORMAP = 32;
 constexpr int NIGHTCOLORMAP = 33;
-constexpr angle_t FX_ONE_DEGREE = 11930464u;
 constexpr int LOCKON_TICS = 21;
 
 // Vertical lock-on: tics left of the lock, and the tic it was last stepped.
@@ -390,13 +389,13 @@ void P_VerticalLockon(player_t *player)
     const int64_t diff = wanted - SignedAngle(player->pitch);
     const int64_t adiff = diff < 0 ? -diff : diff;
     int64_t step;
-    if (adiff <= FX_ONE_DEGREE)
+    if (adiff <= ANG1)
     {
-        step = FX_ONE_DEGREE / 4;
+        step = ANG1 / 4;
     }
     else
     {
-        step = static_cast<int64_t>(vertical_lockon_speed_pct) * 8 * FX_ONE_DEGREE / 100;
+        step = static_cast<int64_t>(vertical_lockon_speed_pct) * 8 * ANG1 / 100;
         if (step > adiff / 4)
         {
             step = adiff / 4;

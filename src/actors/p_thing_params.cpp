@@ -38,7 +38,6 @@ namespace
 {
 
 constexpr fixed_t U = FRACUNIT;
-constexpr fixed_t MISSILERANGE = 2048 * U;
 constexpr int RUMBLE_PLAYSOUND = 8;
 // The widest fireball fountain of the mushroom blast, in units each way:
 // (2 * 512 / 8 + 1)^2 = 16641 fireballs at most, where any damage the

@@ -38,7 +38,6 @@ void (*p_player_damage)(mobj_t *, mobj_t *, mobj_t *, int, int) = P_DamageMobjBy
 namespace
 {
 
-constexpr angle_t LOOK_ONE_DEGREE = 11930464u;
 constexpr fixed_t MAXBOB = 16 * FRACUNIT;
 constexpr fixed_t MAXBOB_ICE = 4 * FRACUNIT;
 
@@ -546,12 +545,12 @@ void P_PlayerThink(player_t *player)
         else
         {
             const int32_t halved = pitch / 2;
-            player->pitch = std::abs(static_cast<int64_t>(halved)) <= LOOK_ONE_DEGREE ? 0 : static_cast<angle_t>(halved);
+            player->pitch = std::abs(static_cast<int64_t>(halved)) <= ANG1 ? 0 : static_cast<angle_t>(halved);
         }
     }
     player->slope = P_PitchSlope(player->pitch);
-    player->recoilpitch = TowardZero(player->recoilpitch, LOOK_ONE_DEGREE);
-    player->flinch = TowardZero(player->flinch, LOOK_ONE_DEGREE);
+    player->recoilpitch = TowardZero(player->recoilpitch, ANG1);
+    player->flinch = TowardZero(player->flinch, ANG1);
 
     if (player->playerstate == PLAYER_DEAD)
     {

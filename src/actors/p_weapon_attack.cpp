@@ -40,9 +40,7 @@ constexpr int pr_punch = 17, pr_punchangle = 18, pr_saw = 19, pr_plasma = 20, pr
 constexpr int MT_PlasmaBallType = 34, MT_BFGBallType = 35, MT_BFGExtraType = 42, MT_PlasmaBall1Type = 140,
               MT_PlasmaBall2Type = 141;
 constexpr fixed_t MELEERANGE = 64 * FRACUNIT;
-constexpr fixed_t ATTACK_RANGE = 2048 * FRACUNIT;
 constexpr fixed_t AIMRANGE = 1024 * FRACUNIT;
-constexpr int64_t ONE_DEGREE = 11930464;
 constexpr int32_t SAW_SNAP = 0x3333333;    // 4.5 degrees
 constexpr angle_t SAW_SHORT = 0x30C30C3u;  // short of the target's direction
 
@@ -119,7 +117,7 @@ void WeaponRecoilPitch(player_t *player)
     const int w = player->readyweapon;
     if (w >= 0 && w < NUMWEAPONS)
     {
-        RecoilPitch(player, recoil_values[w][1] * ONE_DEGREE);
+        RecoilPitch(player, recoil_values[w][1] * static_cast<int64_t>(ANG1));
     }
 }
 
@@ -146,7 +144,7 @@ void GunShot(mobj_t *mo, bool accurate)
         angle += static_cast<angle_t>((t - P_Random(pr_misfire)) * (1 << 18));
     }
     ExplosiveFlag(mo->player);
-    P_LineAttack(mo, angle, ATTACK_RANGE, bulletslope, damage);
+    P_LineAttack(mo, angle, MISSILERANGE, bulletslope, damage);
 }
 
 // The aim of a melee attack along angle within range.
@@ -263,7 +261,7 @@ void A_FireShotgun2(player_t *player, psprite_t *)
         const int r5 = P_Random(pr_shotgun);
         const fixed_t slope = bulletslope + (r4 - r5) * 32;
         ExplosiveFlag(player);
-        P_LineAttack(mo, angle, ATTACK_RANGE, slope, damage);
+        P_LineAttack(mo, angle, MISSILERANGE, slope, damage);
     }
 }
 
@@ -533,7 +531,7 @@ void A_Punch(player_t *player, psprite_t *)
                 }
             }
             ExplosiveFlag(player);
-            P_LineAttack(mo, an, ATTACK_RANGE, slope, 1000000);
+            P_LineAttack(mo, an, MISSILERANGE, slope, 1000000);
         }
         return;
     }

@@ -34,8 +34,6 @@ namespace
 
 constexpr int PARAM_VERSION = 220; // the actions work above this level
 constexpr int BT_ATTACK = 1;
-constexpr fixed_t MISSILERANGE = 2048 * FRACUNIT;
-constexpr int64_t PARAM_ONE_DEGREE = 11930464;
 constexpr int RUMBLE_MELEE = 7;
 constexpr int RUMBLE_SOUND = 8;
 
@@ -93,7 +91,7 @@ void RecoilPitch(player_t *player)
     {
         return;
     }
-    int64_t pitch = recoil_values[w][1] * PARAM_ONE_DEGREE;
+    int64_t pitch = recoil_values[w][1] * static_cast<int64_t>(ANG1);
     if (weapon_recoilpitch_scale_pct != 100)
     {
         pitch = pitch * weapon_recoilpitch_scale_pct / 100;

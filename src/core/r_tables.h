@@ -7,6 +7,7 @@ constexpr int FINEANGLES = 8192;
 constexpr int FINEMASK = FINEANGLES - 1;
 constexpr int ANGLETOFINESHIFT = 19;  // angle_t >> this = fine angle
 
+constexpr angle_t ANG1 = 11930464u;  // ANG45 / 45, rounded down
 constexpr angle_t ANG45 = 0x20000000u;
 constexpr angle_t ANG90 = 0x40000000u;
 constexpr angle_t ANG180 = 0x80000000u;

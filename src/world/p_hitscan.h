@@ -15,6 +15,9 @@
 
 struct mobj_s;
 
+// The reach of a hitscan shot and of the aim before it.
+constexpr fixed_t MISSILERANGE = 2048 * FRACUNIT;
+
 // --- The traces in progress (shootz, aimslope and attackrange are in
 // world/p_trace.h).
 extern struct mobj_s *shootthing;

@@ -19,6 +19,7 @@
 #include "state/g_complevel.h"
 #include "core/r_tables.h"
 #include "world/p_levelsvc.h"
+#include "world/p_map.h"
 #include "world/p_maputl.h"
 #include "world/p_scroll.h"
 #include "world/p_setup.h"
@@ -31,7 +32,6 @@ pusher_t *tmpusher;
 namespace
 {
 
-constexpr fixed_t PUSHER_MAXRADIUS = 32 * FRACUNIT;
 constexpr int THING_LOSTSOUL = 18;
 constexpr int THING_POINTPUSHER = 137;
 
@@ -358,10 +358,10 @@ void T_PusherAdapter(thinker_t *thinker)
         tmpusher = p;
         const int64_t left = (int64_t)p->x - p->radius, right = (int64_t)p->x + p->radius;
         const int64_t bottom = (int64_t)p->y - p->radius, top = (int64_t)p->y + p->radius;
-        const int xl = (int)((left - bmaporgx - PUSHER_MAXRADIUS) >> MAPBLOCKSHIFT);
-        const int xh = (int)((right - bmaporgx + PUSHER_MAXRADIUS) >> MAPBLOCKSHIFT);
-        const int yl = (int)((bottom - bmaporgy - PUSHER_MAXRADIUS) >> MAPBLOCKSHIFT);
-        const int yh = (int)((top - bmaporgy + PUSHER_MAXRADIUS) >> MAPBLOCKSHIFT);
+        const int xl = (int)((left - bmaporgx - MAXRADIUS) >> MAPBLOCKSHIFT);
+        const int xh = (int)((right - bmaporgx + MAXRADIUS) >> MAPBLOCKSHIFT);
+        const int yl = (int)((bottom - bmaporgy - MAXRADIUS) >> MAPBLOCKSHIFT);
+        const int yh = (int)((top - bmaporgy + MAXRADIUS) >> MAPBLOCKSHIFT);
         for (int bx = xl; bx <= xh; ++bx)
         {
             for (int by = yl; by <= yh; ++by)
