@@ -67,11 +67,6 @@ const music_module_t *active_module;
 std::set<std::string> missing_warned;
 std::set<int> refused_warned;
 
-bool DemoFastForward(void)
-{
-    return playback_warp >= 0 || playback_skiptics || playback_nextlevel;
-}
-
 const char *LumpSource(int lump)
 {
     if (lump < 0 || lump >= numlumps)
@@ -269,7 +264,7 @@ void S_ChangeMusic(int musicnum, int looping)
 
 void S_ChangeMusInfoMusic(int lumpnum, int looping)
 {
-    if (DemoFastForward())
+    if (G_DemoFastForward())
     {
         musinfo.current_item = lumpnum;
         return;
@@ -296,7 +291,7 @@ void S_RestartMusic(void)
         }
     }
     // A MUSINFO item that names no lump (nothing chose one yet) plays nothing.
-    else if (musinfo.current_item >= 0 && musinfo.current_item < numlumps && !DemoFastForward() && !nomusicparm &&
+    else if (musinfo.current_item >= 0 && musinfo.current_item < numlumps && !G_DemoFastForward() && !nomusicparm &&
              !(mus_playing && mus_playing == &S_music[mus_musinfo] && mus_playing->lumpnum == musinfo.current_item))
     {
         MusInfoStart(musinfo.current_item, 1);

@@ -397,11 +397,6 @@ void TryRunTics(void)
     }
 }
 
-static bool DemoFastForward(void)
-{
-    return playback_warp >= 0 || playback_skiptics || playback_nextlevel;
-}
-
 void D_RunFrame(void)
 {
     // Paused, or with the menu up, no tic runs to look at the quit flag.
@@ -421,7 +416,7 @@ void D_RunFrame(void)
         return;
     }
 
-    if (demobar && DemoFastForward())
+    if (demobar && G_DemoFastForward())
     {
         // No bar while the length of the demo is unknown.
         if (playback_totaltics > 0)
@@ -503,7 +498,7 @@ void D_DoAdvanceDemo(void)
                 const int music = W_CheckNumForName(demoloop_point->secondary_lump, LUMPNS_GLOBAL);
                 if (music >= 0)
                 {
-                    if (DemoFastForward())
+                    if (G_DemoFastForward())
                     {
                         S_SetPendingMusInfo(music);
                     }

@@ -509,11 +509,6 @@ static void CopyDiskBlock(T *frame, T *block, bool to_frame)
     }
 }
 
-static bool VideoDemoFastForward(void)
-{
-    return playback_warp >= 0 || playback_skiptics || playback_nextlevel;
-}
-
 // ---------------------------------------------------------------------------
 // Window, texture and buffers
 
@@ -940,7 +935,7 @@ void I_FinishUpdate(void)
         }
     }
 
-    const bool disk_allowed = disk_icon && !VideoDemoFastForward();
+    const bool disk_allowed = disk_icon && !G_DemoFastForward();
     if (disk_allowed && disk_to_draw >= DISK_FLASH_BYTES)
     {
         if (truecolor_rendering)

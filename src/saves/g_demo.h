@@ -24,6 +24,12 @@ extern int playback_nextlevel;
 extern int playback_tic;
 extern int playback_totaltics;
 extern int fauxdemo;
+// Whether a recording's playback is skipping ahead (a warp, a skip of tics
+// or to the next level): nothing is shown or played until it ends.
+inline bool G_DemoFastForward(void)
+{
+    return playback_warp >= 0 || playback_skiptics || playback_nextlevel;
+}
 
 extern int playback_levelstarttic;
 void G_EnableWarp(int on);

@@ -202,7 +202,7 @@ namespace
 
 void PlayLevelMusic(int lump, int looping)
 {
-    if (playback_warp >= 0 || playback_skiptics || playback_nextlevel)
+    if (G_DemoFastForward())
     {
         musinfo.current_item = lump;
         return;

@@ -115,7 +115,7 @@ static void StartLevelMusic(int episode, int mapnum)
         int lump = W_CheckNumForName(gamemapinfo->music, LUMPNS_GLOBAL);
         if (lump >= 0)
         {
-            if (playback_warp >= 0 || playback_skiptics || playback_nextlevel)
+            if (G_DemoFastForward())
             {
                 musinfo.current_item = lump;
             }
