@@ -64,6 +64,8 @@ static_assert(__atomic_always_lock_free(sizeof(int), 0), "the signal handler sto
 // armed it, the one whose answers_quit is set.
 static void (*quit_answer)(void);
 static thread_local bool answers_quit;
+// Holds in force on the armed thread.
+static thread_local int quit_holds;
 
 unsigned i_signal_watchdog_ms = 10000;
 
@@ -385,6 +387,7 @@ void I_ResetSystemState(void)
     __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
     quit_answer = nullptr;
     answers_quit = false;
+    quit_holds = 0;
 }
 
 void I_AtSignal(atexit_func_t func)
@@ -472,13 +475,41 @@ void I_ArmQuitAnswer(void (*answer)(void))
 
 void I_AnswerQuitSignal(void)
 {
-    if (!answers_quit || quit_answer == nullptr || !I_QuitSignalled())
+    if (!answers_quit || quit_answer == nullptr || quit_holds > 0 || !I_QuitSignalled())
     {
         return;
     }
+    answers_quit = false;
+    throw quit_unwind_t{};
+}
+
+void I_RunQuitAnswer(void)
+{
     void (*answer)(void) = quit_answer;
     quit_answer = nullptr;
-    answer();
+    answers_quit = false;
+    if (answer != nullptr)
+    {
+        answer();
+    }
+}
+
+void I_HoldQuit(void)
+{
+    ++quit_holds;
+}
+
+void I_ReleaseQuit(void)
+{
+    if (quit_holds > 0)
+    {
+        --quit_holds;
+    }
+}
+
+bool I_QuitHeld(void)
+{
+    return quit_holds > 0;
 }
 
 void *I_Realloc(void *ptr, size_t size)

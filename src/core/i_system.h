@@ -52,26 +52,46 @@ void I_SignalHandler(int sig);
 // heap must not keep a crashed program alive): 10 seconds.
 extern unsigned i_signal_watchdog_ms;
 
-// A quit asked by a signal (SIGTERM, SIGINT).  The game program's handler
-// only raises a flag; the main thread's long loops look at it at each of
-// their steps (a thinker run, a unit of a tic's cost, a subsector walked, a
-// sprite drawn) with I_QuitStep, one relaxed load, and once it is up call
-// the answer the game armed: its ordinary quit, which ends the program and
-// does not come back.  So a quit is answered at the next step of whatever
-// runs, however long the tic or the frame.  Only the thread that armed the
-// answer answers: the worker pool and the save writer never end the
-// program.  Before an answer is armed the flag only waits.
+// A quit asked by a signal (SIGTERM, SIGINT) or by the window system.  The
+// game program's handler only raises a flag; the main thread's long loops
+// look at it at each of their steps (a thinker run, a unit of a tic's cost,
+// a subsector walked, a sprite drawn) with I_QuitStep, one relaxed load,
+// and once it is up unwind to the main loop: the step throws
+// quit_unwind_t, every frame between it and the main loop puts back what
+// it changed as it unwinds, and the main loop then runs the answer the game
+// armed, its ordinary quit.  So a quit is answered at the next step of
+// whatever runs, however long the tic or the frame, and the exit never
+// runs from inside a step.  Only the thread that armed the answer unwinds:
+// the worker pool and the save writer never do.  Before an answer is armed
+// the flag only waits.
 // The flag: set by the handler, read and written with atomic operations
 // only (a relaxed load is all a step pays).
 extern int i_quit_signalled;
+// What a step throws to unwind a quit to the main loop.  Nothing catches
+// it on the way but to put back what it changed and throw it on.
+struct quit_unwind_t
+{
+};
 // Installs the handler for SIGTERM and SIGINT.  Installed before the
 // window system's library starts, which then leaves both alone.
 void I_CatchQuitSignals(void);
-// The quit answered at a step, run on the calling thread; null disarms.
+// The quit answered by the main loop, run on the calling thread; null
+// disarms.
 void I_ArmQuitAnswer(void (*answer)(void));
-// Calls the armed answer when the flag is up and this is its thread (it
-// is disarmed first, so that the exit's own steps do not answer again).
+// Throws quit_unwind_t when the flag is up, this is the armed thread and
+// no hold is in force (it is disarmed first, so that the exit's own steps
+// do not unwind again).
 void I_AnswerQuitSignal(void);
+// Runs the armed answer, from the main loop that caught the unwinding (or
+// after a hold ends there); returns when none is armed.
+void I_RunQuitAnswer(void);
+// Work that must be finished before a quit is answered (a save the player
+// asked for) runs between these: its steps leave the flag up and do not
+// unwind until the last hold is released.  Nested holds count.
+void I_HoldQuit(void);
+void I_ReleaseQuit(void);
+// Whether a hold is in force on this thread.
+bool I_QuitHeld(void);
 inline bool I_QuitSignalled(void)
 {
     return __atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) != 0;
@@ -83,6 +103,14 @@ inline void I_QuitStep(void)
         I_AnswerQuitSignal();
     }
 }
+// Holds the quit for the lifetime of a scope.
+struct quit_hold_t
+{
+    quit_hold_t() { I_HoldQuit(); }
+    ~quit_hold_t() { I_ReleaseQuit(); }
+    quit_hold_t(const quit_hold_t &) = delete;
+    quit_hold_t &operator=(const quit_hold_t &) = delete;
+};
 
 // realloc that never returns null for a non-zero size.
 void *I_Realloc(void *ptr, size_t size);

@@ -1381,8 +1381,19 @@ void D_VarkMain(void)
     // alone instead of queueing a quit event that only the pump would see.
     I_CatchQuitSignals();
     I_ArmQuitAnswer(I_Quit);
-    D_StartupToMainLoop();
-    D_MainLoop();
+    // A quit seen at a step of the start-up or of a frame unwinds here, with
+    // whatever the steps on the way changed put back, and only then runs
+    // the ordinary quit.
+    try
+    {
+        D_StartupToMainLoop();
+        D_MainLoop();
+    }
+    catch (const quit_unwind_t &)
+    {
+        I_RunQuitAnswer();
+        I_Quit();
+    }
 }
 
 int screen_wipe_internal = -1; // one-shot wipe kind; -1 when none

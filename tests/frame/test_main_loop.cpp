@@ -506,7 +506,14 @@ TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
                 I_ArmQuitAnswer(I_Quit);
                 thinkers_run = steps_back = 0;
                 AdvanceTics(1);
-                TryRunTics();
+                try
+                {
+                    TryRunTics();
+                }
+                catch (const quit_unwind_t &)
+                {
+                    I_RunQuitAnswer(); // as the main loop answers it
+                }
                 std::exit(3); // the tic ran whole
             },
             testing::ExitedWithCode(0),

@@ -671,7 +671,14 @@ TEST_F(SpriteFrames, AQuitSignalledWhileThingsAreDrawnEndsTheFrame)
             I_ArmQuitAnswer(ReportSprites);
             plain_sprite_loop = DrawVisSpriteLoop;
             DrawVisSpriteLoop = SignallingSpriteLoop;
-            Render(128, 256, 0);
+            try
+            {
+                Render(128, 256, 0);
+            }
+            catch (const quit_unwind_t &)
+            {
+                I_RunQuitAnswer(); // as the main loop answers it
+            }
             std::fprintf(stderr, "the frame ended whole, %d things drawn\n", sprites_drawn);
             std::exit(3);
         },
