@@ -647,7 +647,7 @@ void BurstSizes(benchmark::internal::Benchmark *b)
 }
 
 // The look for leftovers before a save, in a folder of 88 saves and the
-// file of another running copy's save under way (kept).
+// file of another running copy's save of the same slot under way (kept).
 void BM_SweepFullSaveFolder(benchmark::State &state)
 {
     kvtest::TempDir dir;
@@ -661,12 +661,12 @@ void BM_SweepFullSaveFolder(benchmark::State &state)
         kvtest::WriteFile(dir.File("autosav" + std::to_string(n) + ".dsg"), save);
     }
     kvtest::WriteFile(dir.File("autosave.dsg"), save);
-    kvtest::WriteFile(dir.File("kestsav1.dsg.tmp" + std::to_string(getppid()) + "-1"), save);
+    kvtest::WriteFile(dir.File("kestsav0.dsg.tmp" + std::to_string(getppid()) + "-1"), save);
     const std::string path = dir.File("kestsav0.dsg");
     int removed = 0;
     for (auto _ : state)
     {
-        removed += M_RemoveLeftTemporaries(path.c_str(), ".dsg");
+        removed += M_RemoveLeftTemporaries(path.c_str());
     }
     if (removed != 0)
     {

@@ -28,6 +28,11 @@ void P_SetPspritePtr(player_t *player, int position, int stnum);
 // Per weapon: {thrust, pitch} of the recoil.
 extern const int recoil_values[NUMWEAPONS][2];
 
+// The height of the eye of a player standing still on the ground, as the
+// player's tic places it (without the walking bob): what a view drawn
+// before the level's first tic shows, when the eye is not placed yet.
+fixed_t P_RestingViewZ(const player_t *player);
+
 // Set by the player's tic: the body stands on its floor this tic.
 extern int onground;
 

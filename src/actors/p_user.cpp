@@ -378,6 +378,27 @@ void Move(player_t *player)
     }
 }
 
+// The eye of a player on the ground at height eye: lowered by a crouch (not
+// below the floor), and below the ceiling.
+fixed_t PlacedEye(const player_t *player, fixed_t eye)
+{
+    const mobj_t *mo = player->mo;
+    if (player->crouchoffset)
+    {
+        fixed_t lowered = Sub32(eye, player->crouchoffset);
+        if (lowered < Add32(mo->floorz, FRACUNIT))
+        {
+            lowered = Add32(mo->floorz, FRACUNIT);
+        }
+        if (lowered < eye)
+        {
+            eye = lowered;
+        }
+    }
+    const fixed_t ceiling = Sub32(mo->ceilingz, 4 * FRACUNIT);
+    return eye > ceiling ? ceiling : eye;
+}
+
 } // namespace
 
 const uint32_t crouching_flag = MIF_CROUCHING;
@@ -473,23 +494,12 @@ void P_CalcHeight(player_t *player)
         }
     }
 
-    player->viewz = Add32(Add32(mo->z, player->viewheight), bobofs);
-    if (player->crouchoffset)
-    {
-        fixed_t lowered = Sub32(player->viewz, player->crouchoffset);
-        if (lowered < Add32(mo->floorz, FRACUNIT))
-        {
-            lowered = Add32(mo->floorz, FRACUNIT);
-        }
-        if (lowered < player->viewz)
-        {
-            player->viewz = lowered;
-        }
-    }
-    if (player->viewz > ceiling)
-    {
-        player->viewz = ceiling;
-    }
+    player->viewz = PlacedEye(player, Add32(Add32(mo->z, player->viewheight), bobofs));
+}
+
+fixed_t P_RestingViewZ(const player_t *player)
+{
+    return PlacedEye(player, Add32(player->mo->z, player->viewheight));
 }
 
 void P_PlayerThink(player_t *player)

@@ -340,44 +340,33 @@ void ApplyString(default_t *d, std::string_view value, bool from_wad, const char
     }
 }
 
-[[noreturn]] void WriteFailed(const char *tmpfile, int error)
+[[noreturn]] void WriteFailed(int error, bool unchanged)
 {
-    // unlink, not remove: a folder in the way of the temporary file stays.
-    unlink(tmpfile);
-    I_Error("Could not write defaults to %s: %s\n%s left unchanged\n", tmpfile,
-            error ? strerror(error) : "(Unknown Error)", defaultfile);
+    I_Error("Could not write defaults to %s: %s\n%s%s", defaultfile, error ? strerror(error) : "(Unknown Error)",
+            unchanged ? defaultfile : "", unchanged ? " left unchanged\n" : "");
 }
 
-// Copies the temporary file over the configuration file (used only when
-// renaming is impossible, e.g. across file systems).
-bool CopyFileOver(const char *from, const char *to)
+// Writes the text over the configuration file in place: used only when it
+// cannot be replaced by a rename, as a file mounted on its own cannot.
+// Returns 0, or the errno of the step that failed.
+int WriteOver(const char *to, const char *text, size_t length)
 {
-    FILE *in = fopen(from, "rb");
-    if (!in)
-    {
-        return false;
-    }
+    errno = 0;
     FILE *out = fopen(to, "wb");
     if (!out)
     {
-        fclose(in);
-        return false;
+        return errno ? errno : EIO;
     }
-    bool ok = true;
-    char buffer[8192];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0)
+    int error = 0;
+    if (fwrite(text, 1, length, out) != length || fflush(out) != 0 || fsync(fileno(out)) != 0)
     {
-        if (fwrite(buffer, 1, n, out) != n)
-        {
-            ok = false;
-            break;
-        }
+        error = errno ? errno : EIO;
     }
-    ok = ok && !ferror(in) && fflush(out) == 0 && fsync(fileno(out)) == 0;
-    fclose(in);
-    ok = (fclose(out) == 0) && ok;
-    return ok;
+    if (fclose(out) != 0 && error == 0)
+    {
+        error = errno ? errno : EIO;
+    }
+    return error;
 }
 
 int KeyWidth(void)
@@ -666,80 +655,54 @@ void M_SaveDefaults(void)
         return;
     }
 
+    // The text is made whole first (a few kilobytes), then written as
+    // every whole file is (core/m_filesave): through a temporary file of
+    // this write's own name beside the file (beside a link's target),
+    // synced, then renamed over it, so that a crash leaves either the old
+    // or the new file and no other file of the folder is touched.
     const int width = KeyWidth();
-    const std::string target = M_SaveTarget(defaultfile);
-    char *tmpfile;
-    if (target == defaultfile)
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *f = open_memstream(&text, &length);
+    bool written = f != nullptr;
+    if (written && config_help)
     {
-        tmpfile = M_StringJoin(D_VarkPrefDir(), "/", "tmp", PROGRAM_NAME, ".cfg");
+        written = fprintf(f,
+                          ";%s.cfg format:\n;[min-max(default)] description of variable\n"
+                          ";* at end indicates variable is settable in wads\n;variable   value\n",
+                          PROGRAM_NAME) >= 0;
     }
-    else
+    for (const default_t *d = defaults; written && d && d->name; ++d)
     {
-        // Beside the link's target, so the rename stays on its file system.
-        const size_t slash = target.rfind('/');
-        const std::string dir = (slash == std::string::npos) ? "." : target.substr(0, slash);
-        const std::string base = (slash == std::string::npos) ? target : target.substr(slash + 1);
-        tmpfile = M_StringJoin(dir.c_str(), "/tmp", base.c_str());
-    }
-
-    errno = 0;
-    FILE *f = fopen(tmpfile, "w");
-    if (!f)
-    {
-        WriteFailed(tmpfile, errno);
-    }
-
-    if (config_help &&
-        fprintf(f,
-                ";%s.cfg format:\n;[min-max(default)] description of variable\n"
-                ";* at end indicates variable is settable in wads\n;variable   value\n",
-                PROGRAM_NAME) < 0)
-    {
-        const int error = errno;
-        fclose(f);
-        WriteFailed(tmpfile, error);
-    }
-
-    for (const default_t *d = defaults; d && d->name; ++d)
-    {
-        if (d->kind == CFG_MENU)
+        if (d->kind != CFG_MENU)
         {
-            continue;
-        }
-        if (WriteEntry(f, d, width) < 0)
-        {
-            const int error = errno;
-            fclose(f);
-            WriteFailed(tmpfile, error);
+            written = WriteEntry(f, d, width) >= 0;
         }
     }
-
-    // The data reaches the disk before the new file replaces the old one, so
-    // a crash leaves either the old or the new file.
-    if (fflush(f) != 0 || fsync(fileno(f)) != 0)
+    if (f && fclose(f) != 0)
     {
-        const int error = errno;
-        fclose(f);
-        WriteFailed(tmpfile, error);
+        written = false;
     }
-    if (fclose(f) != 0)
+    if (!written)
     {
-        WriteFailed(tmpfile, errno);
+        free(text);
+        WriteFailed(ENOMEM, true);
     }
 
-    errno = 0;
-    if (rename(tmpfile, target.c_str()) != 0)
+    // A write of this file killed on the way left its temporary file.
+    M_RemoveLeftTemporaries(defaultfile);
+    int error = M_SaveFile(defaultfile, text, length);
+    bool unchanged = true;
+    if (error == EBUSY || error == EXDEV)
     {
-        const bool copied = CopyFileOver(tmpfile, target.c_str());
-        const int error = errno;
-        unlink(tmpfile);
-        if (!copied)
-        {
-            I_Error("Could not write defaults to %s: %s\n", defaultfile,
-                    error ? strerror(error) : "(Unknown Error)");
-        }
+        error = WriteOver(M_SaveTarget(defaultfile).c_str(), text, length);
+        unchanged = false;
     }
-    free(tmpfile);
+    free(text);
+    if (error != 0)
+    {
+        WriteFailed(error, unchanged);
+    }
 }
 
 void M_TakeEntryWhereUsed(int *variable, int used, int low, int high)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,6 +81,21 @@ namespace
 // How many fresh names a save tries when a sweep takes each from it.
 constexpr int NAME_TRIES = 8;
 
+// The name of the count-th temporary file process pid writes for the file
+// named target (a path or a bare name): "<target>.tmp<pid>-<count>", both
+// numbers in decimal without leading zeros.  The writer makes its names
+// here and the sweep recognises a leftover by making the name again, so
+// that the two can never disagree on what a temporary file is called.
+std::string TemporaryName(std::string_view target, unsigned long pid, unsigned long count)
+{
+    std::string name(target);
+    name += ".tmp";
+    name += std::to_string(pid);
+    name += '-';
+    name += std::to_string(count);
+    return name;
+}
+
 // The temporary file of a write, created new and locked.  -1 with *error
 // set when it cannot be made.
 int OpenTemporary(const std::string &target, std::string *temp, int *error)
@@ -90,7 +106,13 @@ int OpenTemporary(const std::string &target, std::string *temp, int *error)
     static std::atomic<unsigned> counter;
     for (int tries = 0; tries < NAME_TRIES; ++tries)
     {
-        *temp = target + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(++counter);
+        // Counts from 1; a count that wraps skips 0, which no name has.
+        unsigned count = ++counter;
+        if (count == 0)
+        {
+            count = ++counter;
+        }
+        *temp = TemporaryName(target, static_cast<unsigned long>(getpid()), count);
         const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
         {
@@ -170,52 +192,74 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
 namespace
 {
 
-// The process number of a temporary file's name "<name><suffix>.tmp<pid>-<n>",
-// or 0 when the name is not one.
-pid_t TemporaryOwner(std::string_view name, std::string_view suffix)
+// The largest process number the system gives: one below its limit,
+// /proc/sys/kernel/pid_max, or below the largest limit Linux allows when
+// that cannot be read.
+unsigned long LargestPid()
 {
-    const size_t tmp = name.rfind(".tmp");
-    if (tmp == std::string_view::npos || tmp <= suffix.size())
+    unsigned long limit = 0;
+    if (FILE *f = fopen("/proc/sys/kernel/pid_max", "re"))
     {
-        return 0;
-    }
-    const std::string_view target = name.substr(0, tmp);
-    const std::string_view end = target.substr(target.size() - suffix.size());
-    for (size_t i = 0; i < suffix.size(); ++i)
-    {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(end[i]) != lower(suffix[i]))
+        if (fscanf(f, "%lu", &limit) != 1)
         {
-            return 0;
+            limit = 0;
         }
+        fclose(f);
     }
-    // Digits, "-", digits: the process number within pid_t's range.
-    const std::string_view numbers = name.substr(tmp + 4);
-    const size_t dash = numbers.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == numbers.size())
+    constexpr unsigned long LINUX_PID_LIMIT = 4194304;
+    if (limit < 2 || limit > LINUX_PID_LIMIT)
     {
-        return 0;
+        limit = LINUX_PID_LIMIT;
     }
-    unsigned long long pid = 0;
-    for (size_t i = 0; i < numbers.size(); ++i)
+    return limit - 1;
+}
+
+// A decimal number of up to max_digits digits, or false.  Leading zeros
+// are read here and refused by the caller's comparison of the whole name.
+bool ReadDecimal(std::string_view digits, size_t max_digits, unsigned long long *value)
+{
+    if (digits.empty() || digits.size() > max_digits)
     {
-        const char c = numbers[i];
-        if (i == dash)
-        {
-            continue;
-        }
+        return false;
+    }
+    *value = 0;
+    for (const char c : digits)
+    {
         if (c < '0' || c > '9')
         {
-            return 0;
+            return false;
         }
-        if (i < dash)
-        {
-            pid = pid * 10 + static_cast<unsigned>(c - '0');
-            if (pid > INT_MAX)
-            {
-                return 0;
-            }
-        }
+        *value = *value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return true;
+}
+
+// The process number of a temporary file name that the writer makes for
+// the file named base ("<base>.tmp<pid>-<n>", TemporaryName), or 0 when no
+// write of this program gives that name: another file's name, numbers
+// with leading zeros or signs, a process number past the system's
+// largest, a count of 0 or past the writer's counter.
+pid_t TemporaryOwner(std::string_view name, std::string_view base, unsigned long largest_pid)
+{
+    const std::string_view head = ".tmp";
+    if (name.size() <= base.size() + head.size() || name.substr(0, base.size()) != base
+        || name.substr(base.size(), head.size()) != head)
+    {
+        return 0;
+    }
+    const std::string_view numbers = name.substr(base.size() + head.size());
+    const size_t dash = numbers.find('-');
+    unsigned long long pid = 0, count = 0;
+    if (dash == std::string_view::npos || !ReadDecimal(numbers.substr(0, dash), 10, &pid)
+        || !ReadDecimal(numbers.substr(dash + 1), 10, &count) || pid == 0 || pid > largest_pid || count == 0
+        || count > UINT_MAX)
+    {
+        return 0;
+    }
+    // The name exactly as the writer makes it.
+    if (TemporaryName(base, static_cast<unsigned long>(pid), static_cast<unsigned long>(count)) != name)
+    {
+        return 0;
     }
     return static_cast<pid_t>(pid);
 }
@@ -258,20 +302,26 @@ bool RemoveUnheld(const std::string &path)
 
 } // namespace
 
-int M_RemoveLeftTemporaries(const char *path, const char *suffix)
+int M_RemoveLeftTemporaries(const char *path)
 {
     const std::string target = M_SaveTarget(path);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..")
+    {
+        return 0;
+    }
     DIR *dir = opendir(folder.c_str());
     if (!dir)
     {
         return 0;
     }
+    const unsigned long largest_pid = LargestPid();
     int removed = 0;
     while (const dirent *entry = readdir(dir))
     {
-        const pid_t owner = TemporaryOwner(entry->d_name, suffix);
+        const pid_t owner = TemporaryOwner(entry->d_name, base, largest_pid);
         if (owner > 0 && !OtherRunning(owner) && RemoveUnheld(folder + "/" + entry->d_name))
         {
             ++removed;

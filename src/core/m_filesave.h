@@ -5,12 +5,14 @@
 // games and every other file the program writes in one piece.
 //
 // A temporary file is named "<target>.tmp<pid>-<n>" (the writing process
-// and its count of writes) and is held by an advisory lock (flock) from
-// its creation until it has been renamed or removed.  A program killed in
-// the middle of a write leaves its temporary file behind; a later write
-// into the folder removes such leftovers, and only those: a name of that
-// pattern that no one holds locked, whose process is gone or is the one
-// sweeping (an earlier process that had the same number).
+// and its count of writes, in decimal without leading zeros) and is held
+// by an advisory lock (flock) from its creation until it has been renamed
+// or removed.  A program killed in the middle of a write leaves its
+// temporary file behind; the next write of the same file removes it, and
+// nothing else: only a name exactly as a write of that file makes it, that
+// no one holds locked, whose process is gone or is the one sweeping (an
+// earlier process that had the same number).  Other files of the folder,
+// whatever their names, are the user's.
 #pragma once
 
 #include <cstddef>
@@ -34,13 +36,13 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
 // write that failed (every later piece is dropped and gives it again).
 int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length);
 
-// Removes the temporary files that killed writes left in the folder a save
-// of path writes its temporary file into (beside the target of a symbolic
-// link): regular files named "<name><suffix>.tmp<pid>-<n>" (suffix compared
-// without regard to ASCII case, name not empty) that no write holds and
-// whose process is not running, or is this one.  Returns how many it
-// removed; a folder it cannot list removes none.
-int M_RemoveLeftTemporaries(const char *path, const char *suffix);
+// Removes the temporary files that killed writes of path left (beside the
+// target of a symbolic link, named after it): regular files named exactly
+// as a write of that file names its temporary file, with a process number
+// no larger than the system's largest, that no write holds and whose
+// process is not running, or is this one.  Returns how many it removed; a
+// folder it cannot list removes none.
+int M_RemoveLeftTemporaries(const char *path);
 
 // The write call M_SaveFile uses; tests point it at a failing one (a full
 // disk) and put it back.

@@ -63,7 +63,7 @@ int old_progress = 0;
 constexpr int NUM_WIPES = 5;
 constexpr const char *WIPE_NAMES[NUM_WIPES] = {"none", "melt", "crossfade", "fizzle", "fade"};
 
-display_calls_t display_calls = {R_RenderPlayerView, R_DrawViewBorder, V_DrawPatchFullScreen, V_DrawPatchShadowed};
+display_calls_t display_calls = {R_RenderGameView, R_DrawViewBorder, V_DrawPatchFullScreen, V_DrawPatchShadowed};
 
 // ---------------------------------------------------------------------------
 // Frame copies

@@ -200,7 +200,7 @@ static void RenderCleanView(void)
     setsizeneeded = 1;
     setblocks = 11;
     R_PrepareView();
-    R_RenderPlayerView(&players[displayplayer]);
+    R_RenderGameView(&players[displayplayer]);
     hud_crosshair = old_crosshair;
     hide_weapon = old_hide_weapon;
     setsizeneeded = 1;

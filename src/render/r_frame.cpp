@@ -344,7 +344,11 @@ bool R_PrepareView(void)
     return resized;
 }
 
-void R_RenderPlayerView(player_t *player)
+namespace
+{
+
+// The view of player, the eye at height eyez (a free camera's at its own).
+void RenderView(player_t *player, fixed_t eyez)
 {
     // 1. Statistics.
     rendered_visplanes = rendered_segs = rendered_vissprites = rendered_voxels = 0;
@@ -370,7 +374,7 @@ void R_RenderPlayerView(player_t *player)
     mobj_t *mo = player->mo;
     viewx = mo->x;
     viewy = mo->y;
-    viewz = player->viewz;
+    viewz = freecam_view ? player->viewz : eyez;
     const bool use_localview = player == &players[consoleplayer] && player->playerstate != PLAYER_DEAD &&
                                mo->reactiontime == 0 && !demoplayback && (!netgame || solonet);
 
@@ -536,6 +540,22 @@ void R_RenderPlayerView(player_t *player)
     if (colormaps32 != nullptr)
         fullcolormap32 = colormaps32[0];
     MaybeNetUpdate();
+}
+
+} // namespace
+
+void R_RenderPlayerView(player_t *player)
+{
+    RenderView(player, player->viewz);
+}
+
+void R_RenderGameView(player_t *player)
+{
+    // Before the level's first tic the eye is not placed yet: the player's
+    // record holds the game's mark of a level not yet played, or the last
+    // level's height.  The view is then from where that tic places the eye
+    // of the player standing there.
+    RenderView(player, leveltime == 0 ? P_RestingViewZ(player) : player->viewz);
 }
 
 // Copies the saved background around the view window.  It lives beside the

@@ -112,7 +112,12 @@ void R_DrawBorder(int x, int y, int width, int height);
 // made, as in a program that has drawn no frame yet).  True when the view
 // window was set anew.
 bool R_PrepareView(void);
+// Draws the view of player from its body and its eye's height.
 void R_RenderPlayerView(player_t *player);
+// The view of a player of the game in play, as the display, a screenshot
+// and a save's picture draw it: the same, but before the level's first
+// tic (which places the eye) from where that tic places it.
+void R_RenderGameView(player_t *player);
 extern drawer_func_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
 void DrawHOMDetector8(void);
 void DrawPlane8(void);

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/i_system.h"
+#include "core/m_filesave.h"
 #include "core/m_md5.h"
 #include "core/m_misc.h"
 #include "core/w_wad.h"
@@ -175,25 +176,14 @@ byte *ReadCacheFile(const std::string &path)
     return map;
 }
 
-// Writes the map to a temporary file beside the cache file and renames it
-// into place; on failure the temporary file is removed and the error
-// printed.
+// Writes the map as every whole file is written (core/m_filesave): through
+// a locked temporary file of this write's own name beside the cache file
+// and a rename, after sweeping what a killed write of that file left.  A
+// failure is printed; the map is used all the same.
 void WriteCacheFile(const std::string &path, const byte *map)
 {
-    const std::string temp = path + ".tmp" + std::to_string((long)getpid());
-    FILE *f = fopen(temp.c_str(), "wb");
-    int error = f == nullptr ? errno : 0;
-    if (f != nullptr)
-    {
-        if (fwrite(map, 1, TRANMAP_SIZE, f) != (size_t)TRANMAP_SIZE)
-            error = errno ? errno : EIO;
-        if (fclose(f) != 0 && error == 0)
-            error = errno ? errno : EIO;
-        if (error == 0 && rename(temp.c_str(), path.c_str()) != 0)
-            error = errno;
-        if (error != 0)
-            remove(temp.c_str());
-    }
+    M_RemoveLeftTemporaries(path.c_str());
+    const int error = M_SaveFile(path.c_str(), map, TRANMAP_SIZE);
     if (error != 0)
         I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path.c_str(), strerror(error));
 }

@@ -288,9 +288,9 @@ void EndRecording(void)
     std::memcpy(demobuffer + used, footer.data(), footer.size());
     used += footer.size();
 
-    // A recording killed while it was written left its temporary file
-    // beside the demos; the next one written there sweeps it.
-    M_RemoveLeftTemporaries(demoname, ".lmp");
+    // A recording of this file killed while it was written left its
+    // temporary file beside it; this write sweeps it.
+    M_RemoveLeftTemporaries(demoname);
     const int error = M_SaveFile(demoname, demobuffer, used);
     if (error != 0)
     {

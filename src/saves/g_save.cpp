@@ -81,7 +81,7 @@ void RenderThumbnail(byte *thumbnail)
     setblocks = 11;
     setsizeneeded = 1;
     R_PrepareView();
-    R_RenderPlayerView(&players[displayplayer]);
+    R_RenderGameView(&players[displayplayer]);
     for (int y = 0; y < SNAPSHOT_HEIGHT; ++y)
     {
         const int row = y1lookup[y];

@@ -7,9 +7,9 @@
 // nothing: what it has to say is kept with the save and told on the main
 // loop, which alone shows messages.  A save is told written ("game saved.")
 // only once its file is whole on disk, and a failed write is told as one
-// made on the main loop would be.  Before each save the temporary files of
-// saves that a killed program left in its folder are removed (never one a
-// running write holds).  Saves are written one at a time in the order asked
+// made on the main loop would be.  Before each save the temporary files
+// that killed saves of the same file left are removed (never one a running
+// write holds, nor any other file of the folder).  Saves are written one at a time in the order asked
 // for, so two never write one file at once and the last asked for is the
 // one a slot keeps; at most one waits behind the one being written, so that
 // no more than two documents are held.  A load, the load and save menus'
@@ -209,8 +209,9 @@ void Write(SaveJob *job)
 {
     std::error_code ignored;
     std::filesystem::create_directories(job->folder, ignored);
-    // What saves of a program killed while writing left in the folder.
-    M_RemoveLeftTemporaries(job->path.c_str(), ".dsg");
+    // What a save of this file left when its program was killed while
+    // writing it.
+    M_RemoveLeftTemporaries(job->path.c_str());
     Compressor compressor(&job->notes);
     const bool written = !compressor.failed && JS_WriteDocumentTo(job->doc, Compressor::Sink, &compressor);
     if (written && compressor.Finish())

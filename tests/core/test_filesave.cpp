@@ -1,9 +1,10 @@
 // The temporary files of whole-file saves that killed writes left behind:
-// a sweep of the folder removes those of the pattern whose write is over
-// (its process gone, or an earlier process that had this one's number),
-// and keeps everything else: the file of a write under way, in this
-// process or in another running one, names of other forms, links and
-// folders.
+// the sweep before a write of a file removes that file's own leftovers
+// whose write is over (its process gone, or an earlier process that had
+// this one's number), named exactly as the writer names them, and keeps
+// everything else: the file of a write under way, in this process or in
+// another running one, the leftovers of other files, every name the writer
+// never makes (the user's files), links, folders and pipes.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/m_filesave.h"
 #include "support/lock_holder.h"
@@ -40,57 +42,99 @@ std::set<std::string> Listing(const std::string &dir)
     return names;
 }
 
-std::string Temporary(const std::string &target, pid_t pid, const std::string &count)
-{
-    return target + ".tmp" + std::to_string(pid) + "-" + count;
-}
-
 } // namespace
 
-TEST(LeftTemporaries, OnlyThoseOfWritesThatAreOverAreRemoved)
+TEST(LeftTemporaries, OnlyTheTargetsOwnLeftoversOfWritesThatAreOverAreRemoved)
 {
     kvtest::TempDir dir;
-    const pid_t dead = kvtest::DeadPid(), self = getpid(), parent = getppid();
+    const std::string dead = std::to_string(kvtest::DeadPid());
+    const std::string past = std::to_string(kvtest::PastLargestPid());
+    const std::string self = std::to_string(getpid()), parent = std::to_string(getppid());
     const std::vector<uint8_t> half = {1, 2, 3, 4};
+    const std::string own = "kestsav0.dsg.tmp";
     const std::set<std::string> gone = {
-        Temporary("kestsav3.dsg", dead, "1"),     // its program was killed
-        Temporary("KESTSAV0.DSG", dead, "2"),     // the suffix in any case
-        Temporary("autosav6.dsg", self, "9999"),  // an earlier process with this number
+        own + dead + "-1",           // its program was killed
+        own + dead + "-4294967295",  // the writer's last count
+        own + self + "-9999",        // an earlier process with this number
+    };
+    // Held by a running process whose number is not one here: a copy of
+    // the game in another process namespace sharing the folder.
+    const std::string running = own + dead + "-2";
+    std::set<std::string> kept = {
+        "kestsav0.dsg",
+        running,
+        own + parent + "-1", // its process runs, unlocked
+        // The user's files named like the leftovers of other files.
+        "backup of my game.dsg.tmp2025-1",
+        "backup of my game.dsg.tmp" + dead + "-1",
+        "holiday.DSG.tmp1999-5",
+        "notes.dsg.tmp300000-1",
+        "speedrun.lmp.tmp2024-12",
+        "notes.lmp.tmp12345-2",
+        // Another slot's leftover: the next save of that slot sweeps it.
+        "kestsav3.dsg.tmp" + dead + "-1",
+        // Near misses of the target's own names.
+        "KESTSAV0.DSG.tmp" + dead + "-1",
+        "kestsav0.DSG.tmp" + dead + "-1",
+        "xkestsav0.dsg.tmp" + dead + "-1",
+        "kestsav0.dsg.TMP" + dead + "-1",
+        own + "0" + dead + "-1",
+        own + dead + "-01",
+        own + "0-1",
+        own + dead + "-0",
+        own + past + "-1",
+        own + "99999999999-1",
+        own + dead + "-4294967296",
+        own + "+" + dead + "-1",
+        own + dead + "-+1",
+        own + dead + "--1",
+        own + "-" + dead + "-1",
+        own + dead + "-1x",
+        own + dead + "-1-2",
+        own + dead + "-1.dsg",
+        own + dead + "-",
+        own + dead,
+        own + "-1",
+        own + "x-1",
+        own,
     };
     for (const std::string &name : gone)
     {
         kvtest::WriteFile(dir.File(name), half);
     }
-    // Held by a running process whose number is not one here: a copy of
-    // the game in another process namespace sharing the folder.
-    const std::string running = Temporary("kestsav4.dsg", dead, "1");
-    std::set<std::string> kept = {
-        "kestsav0.dsg",
-        running,
-        Temporary("kestsav6.dsg", parent, "1"), // its process runs, unlocked
-        Temporary("notes.txt", dead, "1"),      // not a save
-        Temporary(".dsg", dead, "1"),           // no name before the suffix
-        "kestsav7.dsg.tmp" + std::to_string(dead),
-        "kestsav8.dsg.tmpx-1",
-        Temporary("kestsav9.dsg", dead, "1x"),
-        Temporary("kestsav1.dsg", dead, "-1"),
-    };
     for (const std::string &name : kept)
     {
         kvtest::WriteFile(dir.File(name), half);
     }
     const std::string elsewhere = kvtest::WriteFile(dir.File("elsewhere/target.dsg"), half);
-    const std::string link = Temporary("kestsav2.dsg", dead, "4");
+    const std::string link = own + dead + "-4", folder = own + dead + "-5", fifo = own + dead + "-6";
     ASSERT_EQ(symlink(elsewhere.c_str(), dir.File(link).c_str()), 0);
-    const std::string folder = Temporary("kestsav2.dsg", dead, "5");
     ASSERT_EQ(mkdir(dir.File(folder).c_str(), 0755), 0);
-    kept.insert({link, folder, "elsewhere"});
+    ASSERT_EQ(mkfifo(dir.File(fifo).c_str(), 0644), 0);
+    kept.insert({link, folder, fifo, "elsewhere"});
 
     kvtest::LockHolder holder({dir.File(running)});
-    // The sweep of the folder a save of a slot writes into.
-    EXPECT_EQ(M_RemoveLeftTemporaries(dir.File("kestsav0.dsg").c_str(), ".dsg"), int(gone.size()));
+    EXPECT_EQ(M_RemoveLeftTemporaries(dir.File("kestsav0.dsg").c_str()), int(gone.size()));
     EXPECT_EQ(Listing(dir.path), kept);
     EXPECT_EQ(kvtest::ReadFile(elsewhere), half);
+}
+
+// A save through a symbolic link writes its temporary file beside the
+// link's target, named after the target: the sweep looks there for that
+// name, not for the link's.
+TEST(LeftTemporaries, ALinksSweepLooksBesideItsTarget)
+{
+    kvtest::TempDir dir;
+    const std::string dead = std::to_string(kvtest::DeadPid());
+    const std::vector<uint8_t> half = {1, 2, 3, 4};
+    const std::string target = kvtest::WriteFile(dir.File("real/saved.dsg"), half);
+    kvtest::WriteFile(dir.File("real/saved.dsg.tmp" + dead + "-1"), half);
+    kvtest::WriteFile(dir.File("real/slot.dsg.tmp" + dead + "-1"), half);
+    kvtest::WriteFile(dir.File("links/slot.dsg.tmp" + dead + "-1"), half);
+    ASSERT_EQ(symlink(target.c_str(), dir.File("links/slot.dsg").c_str()), 0);
+    EXPECT_EQ(M_RemoveLeftTemporaries(dir.File("links/slot.dsg").c_str()), 1);
+    EXPECT_EQ(Listing(dir.File("real")), (std::set<std::string>{"saved.dsg", "slot.dsg.tmp" + dead + "-1"}));
+    EXPECT_EQ(Listing(dir.File("links")), (std::set<std::string>{"slot.dsg", "slot.dsg.tmp" + dead + "-1"}));
 }
 
 namespace
@@ -109,7 +153,7 @@ int SweepWhileWriting(void *data, m_save_out_t *out)
 {
     Sweep *sweep = static_cast<Sweep *>(data);
     const int error = M_SaveFileWrite(out, "whole", 5);
-    sweep->removed = M_RemoveLeftTemporaries(sweep->path.c_str(), ".dsg");
+    sweep->removed = M_RemoveLeftTemporaries(sweep->path.c_str());
     sweep->during = Listing(sweep->path.substr(0, sweep->path.rfind('/')));
     return error;
 }

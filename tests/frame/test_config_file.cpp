@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "core/i_system.h"
 #include "core/m_cfgfile.h"
+#include "core/m_filesave.h"
 #include "core/m_config.h"
 #include "core/m_hold.h"
 #include "frame/m_settings.h"
@@ -22,6 +24,7 @@
 #include "frame/i_gamepad.h"
 #include "state/g_optbind.h"
 #include "frame/m_input.h"
+#include "support/lock_holder.h"
 #include "support/saved_settings.h"
 #include "support/text_count.h"
 #include "support/test_env.h"
@@ -662,19 +665,48 @@ TEST_F(ConfigFile, MissingFileWarnsAndKeepsDefaults)
     EXPECT_EQ(defaults_loaded, 1);
 }
 
+// The names of the files in a folder that look like a write's temporary
+// file: none is left behind by the configuration's writes.
+std::vector<std::string> Temporaries(const std::string &folder)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp") != std::string::npos || name.rfind("tmp", 0) == 0)
+        {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// The fixed name the configuration's temporary file once had, in the
+// preferences folder whatever the configuration file's own folder.
+std::string OldTemporary()
+{
+    return std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg";
+}
+
+ssize_t DiskFull(int, const void *, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
 TEST_F(ConfigFile, WriteFailureIsFatalAndLeavesTheOldFile)
 {
     Load("fov 100\n");
     const std::string old_text = ReadText(defaultfile);
-    // A folder in the way of the temporary file makes opening it fail.
-    const std::string tmp = std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg";
-    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     Num("fov") = 120;
+    m_save_write = DiskFull;
     EXPECT_EXIT(M_SaveDefaults(), testing::ExitedWithCode(255),
-                "Could not write defaults to " + tmp + ": Is a directory\n" + std::string(defaultfile) +
-                    " left unchanged");
+                "Could not write defaults to " + std::string(defaultfile) + ": No space left on device\n" +
+                    std::string(defaultfile) + " left unchanged");
+    m_save_write = write;
     EXPECT_EQ(ReadText(defaultfile), old_text);
-    rmdir(tmp.c_str());
+    EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
 }
 
 TEST_F(ConfigFile, SaveReplacesTheFileAndLeavesNoTemporaryFile)
@@ -682,10 +714,48 @@ TEST_F(ConfigFile, SaveReplacesTheFileAndLeavesNoTemporaryFile)
     Load("fov 100\n");
     Num("fov") = 120;
     M_SaveDefaults();
-    struct stat st;
-    EXPECT_NE(stat((std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg").c_str(), &st), 0);
+    EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
+    EXPECT_NE(access(OldTemporary().c_str(), F_OK), 0);
     Load(ReadText(defaultfile).c_str());
     EXPECT_EQ(Num("fov"), 120);
+}
+
+// The write opens no file of the user's: not one of the name the
+// configuration's temporary file once had (even a link to another file),
+// not another file's leftover; only what a killed write of this file
+// left goes.
+TEST_F(ConfigFile, SaveKeepsTheUsersFilesNamedLikeTemporaries)
+{
+    const std::string dead = std::to_string(kvtest::DeadPid());
+    const std::string precious = WriteText(dir.File("precious.txt"), "mine\n");
+    const std::string pref = D_VarkPrefDir();
+    const std::vector<std::string> users = {
+        WriteText(dir.File("tmpkestro-vark.cfg"), "mine\n"),
+        WriteText(dir.File("other.cfg.tmp" + dead + "-1"), "mine\n"),
+        WriteText(dir.File("kestro-vark.cfg.tmp0" + dead + "-1"), "mine\n"),
+        WriteText(pref + "/notes.cfg.tmp2025-1", "mine\n"),
+    };
+    const std::string linked = OldTemporary();
+    ASSERT_EQ(symlink(precious.c_str(), linked.c_str()), 0);
+    const std::string left = WriteText(dir.File("kestro-vark.cfg.tmp" + dead + "-1"), "fov 90\n");
+    Load("fov 100\n");
+    Num("fov") = 120;
+    M_SaveDefaults();
+    EXPECT_THAT(ReadText(defaultfile), testing::ContainsRegex("\nfov +120\n"));
+    for (const std::string &user : users)
+    {
+        EXPECT_EQ(ReadText(user), "mine\n") << user;
+    }
+    EXPECT_EQ(ReadText(precious), "mine\n");
+    struct stat st;
+    EXPECT_EQ(lstat(linked.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(lstat(left.c_str(), &st), 0);
+    unlink(linked.c_str());
+    for (const std::string &user : users)
+    {
+        unlink(user.c_str());
+    }
 }
 
 TEST_F(ConfigFile, SymbolicLinkStaysALinkAndItsTargetReceivesTheChange)
@@ -706,12 +776,11 @@ TEST_F(ConfigFile, SymbolicLinkStaysALinkAndItsTargetReceivesTheChange)
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_THAT(ReadText(dir.File("shared/real.cfg")), testing::ContainsRegex("\nfov +120\n"));
-    EXPECT_NE(stat(dir.File("shared/tmpreal.cfg").c_str(), &st), 0);
+    EXPECT_EQ(Temporaries(dir.File("shared")), std::vector<std::string>{});
 }
 
 TEST_F(ConfigFile, FailedSaveLeavesNoTemporaryFile)
 {
-    const std::string tmp = std::string(D_VarkPrefDir()) + "/tmpkestro-vark.cfg";
     struct
     {
         const char *name;
@@ -729,8 +798,8 @@ TEST_F(ConfigFile, FailedSaveLeavesNoTemporaryFile)
         defaultfile = strdup(c.path.c_str());
         EXPECT_EXIT(M_SaveDefaults(), testing::ExitedWithCode(255),
                     "Could not write defaults to " + c.path);
-        struct stat st;
-        EXPECT_NE(stat(tmp.c_str(), &st), 0);
+        EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
+        EXPECT_NE(access(OldTemporary().c_str(), F_OK), 0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/w_wad.h"
 #include "frame/d_files.h"
 #include "render/r_tranmap.h"
+#include "support/lock_holder.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
@@ -172,8 +173,10 @@ TEST_F(TranmapFixture, CacheIsWrittenReadBackAndReplacedWhenDamaged)
         }
     }
 
-    // A rebuild ignores the cache file.
+    // A rebuild ignores the cache file; its write sweeps what a killed
+    // write of the file left.
     kvtest::WriteFile(file, std::vector<uint8_t>(TRANMAP_SIZE, 9));
+    kvtest::WriteFile(file + ".tmp" + std::to_string(kvtest::DeadPid()) + "-1", std::vector<uint8_t>(100, 9));
     const byte *rebuilt = R_NormalTranMap(40, 1);
     EXPECT_EQ(std::vector<byte>(rebuilt, rebuilt + TRANMAP_SIZE), computed);
     EXPECT_EQ(kvtest::ReadFile(file), computed);

@@ -637,14 +637,26 @@ TEST_F(Demo, ScriptedGamePlaysBackToTheSameState)
     const uint64_t recorded = kvtest::PlayDigest();
     ASSERT_NE(recorded, start);
     const fixed_t recorded_x = players[0].mo->x;
-    // A recording killed while it was written left its temporary file
-    // there: this one's write sweeps it.
-    const std::string left = dir_.File("scripted.lmp.tmp" + std::to_string(kvtest::DeadPid()) + "-1");
+    // A recording of this file killed while it was written left its
+    // temporary file there: this one's write sweeps it, and keeps the
+    // user's files named like the leftovers of other recordings.
+    const std::string dead = std::to_string(kvtest::DeadPid());
+    const std::string left = dir_.File("scripted.lmp.tmp" + dead + "-1");
     kvtest::WriteFile(left, Bytes(64, 1));
+    const std::string users[] = {dir_.File("speedrun.lmp.tmp2024-12"), dir_.File("notes.lmp.tmp12345-2"),
+                                 dir_.File("other.lmp.tmp" + dead + "-1")};
+    for (const std::string &user : users)
+    {
+        kvtest::WriteFile(user, Bytes(16, 2));
+    }
     gameaction = GAMEACTION_NEW_GAME;
     G_CheckDemoStatus();
     gameaction = GAMEACTION_NONE;
     EXPECT_NE(access(left.c_str(), F_OK), 0);
+    for (const std::string &user : users)
+    {
+        EXPECT_EQ(kvtest::ReadFile(user), Bytes(16, 2)) << user;
+    }
     const Bytes demo = kvtest::ReadFile(dir_.File("scripted.lmp"));
     ASSERT_EQ(demo.size() > 90 + 70 * 5 ? demo[90 + 70 * 5] : 0, DEMOMARKER);
 

@@ -5,7 +5,8 @@
 // loaded now.  A save made while frames are not drawn has no picture of
 // its own: nothing is drawn for it, and it loads and is listed without one;
 // while frames are drawn its picture is the view, even before the first
-// frame has made the renderer ready.
+// frame has made the renderer ready, and the view from the player's eye
+// even before the level's first tic has placed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -379,6 +380,49 @@ TEST_F(PicturelessYard, SaveHasAPictureOnlyWhileFramesAreDrawn)
     snprintf(savegamestrings[0], sizeof(savegamestrings[0]), "%s", listed.c_str());
     snprintf(savegametimes[0], sizeof(savegametimes[0]), "%s", listed_time.c_str());
     LoadMenu[0].status = listed_status;
+}
+
+// A save made in a level's first tic, before the level's clock has run and
+// placed the player's eye (the game keeps its mark of a level not yet
+// played there), pictures the view the player has: the view from the west
+// yard into the east one, as it is drawn once the first tic has set the
+// eye up, the player standing still.  The partly invisible thing, whose
+// shimmer moves from tic to tic, is taken away first.
+TEST_F(PicturelessYard, SaveInTheLevelsFirstTicPicturesThePlayersView)
+{
+    save_thumbnail = drawn_thumbnail_;
+    ASSERT_EQ(leveltime, 0);
+    std::vector<mobj_t *> shimmering;
+    for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+    {
+        mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+        if (th->function == P_MobjThinker && (mo->flags & MF_SHADOW))
+            shimmering.push_back(mo);
+    }
+    ASSERT_FALSE(shimmering.empty());
+    for (mobj_t *mo : shimmering)
+        P_RemoveMobj(mo);
+    const std::string path = dir_.File("kestsav0.dsg");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    snprintf(savedescription, sizeof(savedescription), "first tic");
+    DoSaveGame(name.data());
+    G_WaitForSaves();
+    const std::vector<byte> picture = SavedPicture(path);
+    ASSERT_EQ(picture.size(), SNAPSHOT_SIZE);
+
+    const fixed_t x = players[0].mo->x, y = players[0].mo->y, z = players[0].mo->z;
+    const angle_t angle = players[0].mo->angle;
+    P_Ticker();
+    gametic++;
+    ASSERT_EQ(leveltime, 1);
+    ASSERT_TRUE(players[0].mo->x == x && players[0].mo->y == y && players[0].mo->z == z && players[0].mo->angle == angle);
+    std::vector<byte> set_up(SNAPSHOT_SIZE);
+    drawn_thumbnail_(set_up.data());
+    size_t differ = 0;
+    for (size_t i = 0; i < SNAPSHOT_SIZE; ++i)
+        differ += picture[i] != set_up[i];
+    EXPECT_EQ(differ, 0u);
 }
 
 // A save the game writes of a level whose things show a sprite without

@@ -354,19 +354,36 @@ TEST_F(SaveFile, SaveThroughALinkReplacesTheLinksTarget)
     EXPECT_GT(kvtest::ReadFile(target).size(), 1u);
 }
 
-// A save removes from its folder the temporary files of saves whose
-// program was killed while writing, whichever slot they were for, and
-// keeps the file of a write another running copy of the game is making.
-TEST_F(SaveFile, SaveRemovesWhatKilledSavesLeftAndKeepsARunningWrite)
+// A save removes what a save of its slot left when the program was killed
+// while writing it, and keeps the file of a write another running copy of
+// the game is making, another slot's leftover (for that slot's next save)
+// and the user's files named like the leftovers of other files.
+TEST_F(SaveFile, SaveRemovesWhatKilledSavesOfItsSlotLeftAndNothingElse)
 {
     const std::string dead = std::to_string(kvtest::DeadPid());
-    const std::string left = "autosav6.dsg.tmp" + dead + "-7";
-    const std::string running = "kestsav3.dsg.tmp" + dead + "-1";
+    const std::string left = "kestsav0.dsg.tmp" + dead + "-7";
+    const std::string running = "kestsav0.dsg.tmp" + dead + "-1";
+    const std::set<std::string> others = {
+        "autosav6.dsg.tmp" + dead + "-7",
+        "backup of my game.dsg.tmp2025-1",
+        "holiday.DSG.tmp1999-5",
+        "notes.dsg.tmp300000-1",
+    };
     kvtest::WriteFile(folder + "/" + left, std::vector<uint8_t>(4096, 1));
     kvtest::WriteFile(folder + "/" + running, std::vector<uint8_t>(4096, 2));
+    for (const std::string &name : others)
+    {
+        kvtest::WriteFile(folder + "/" + name, std::vector<uint8_t>(16, 3));
+    }
     kvtest::LockHolder other_copy({folder + "/" + running});
     EXPECT_EQ(Save(Path(G_SaveGameName(0))), "game saved.");
-    EXPECT_EQ(Listing(folder), (std::set<std::string>{"kestsav0.dsg", running}));
+    std::set<std::string> kept = others;
+    kept.insert({"kestsav0.dsg", running});
+    EXPECT_EQ(Listing(folder), kept);
+    for (const std::string &name : others)
+    {
+        EXPECT_EQ(kvtest::ReadFile(folder + "/" + name), std::vector<uint8_t>(16, 3)) << name;
+    }
 }
 
 TEST(SaveImage, UncompressedFormIsTheTextAndANul)

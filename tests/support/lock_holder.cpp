@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -80,6 +81,25 @@ LockHolder::~LockHolder()
 }
 
 pid_t DeadPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        _exit(0);
+    }
+    if (child < 0)
+    {
+        ADD_FAILURE() << "no child process to end";
+        return PastLargestPid();
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return child;
+}
+
+pid_t PastLargestPid()
 {
     // Process numbers stay below the limit.
     long limit = 0;

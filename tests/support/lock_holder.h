@@ -1,7 +1,7 @@
 // Another running process that holds files locked, as a running copy of the
 // game holds the temporary file of the write it is making: a child process
 // opens each file, takes its advisory lock (flock) and keeps it until the
-// holder goes away; and a process number that no running process has, for
+// holder goes away; and process numbers that no running process has, for
 // the names of writes whose program is gone.
 #pragma once
 
@@ -30,7 +30,12 @@ class LockHolder
     int release_ = -1; // closed to let the child end
 };
 
-// A process number no process can have: the system's limit on them.
+// A process number that no running process has, within the system's
+// range: that of a child that has ended and been collected (the number of
+// a program killed while it wrote).  The system hands it out again only
+// after it has gone through all the others.
 pid_t DeadPid();
+// The smallest process number past the system's largest: none can have it.
+pid_t PastLargestPid();
 
 } // namespace kvtest
