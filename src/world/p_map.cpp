@@ -905,29 +905,15 @@ bool P_CheckSector(sector_t *sector, int crunch)
     }
     crushchange = crunch;
     nofit = 0;
-    for (msecnode_t *n = sector->touching_thinglist; n; n = n->m_snext)
-    {
-        n->visited = 0;
-    }
-    // Start again from the head after every thing: handling one may change
-    // the list under the walk.
-    for (;;)
-    {
-        msecnode_t *n = sector->touching_thinglist;
-        while (n && n->visited)
+    // Handling a thing may link and unlink things under the walk (blood,
+    // removals, a nested check); the walk hands them out in the order of a
+    // walk that starts again from the head after every thing.
+    P_WalkTouchingThings(sector, [](mobj_t *thing) {
+        if (!(thing->flags & MF_NOBLOCKMAP))
         {
-            n = n->m_snext;
+            PIT_ChangeSector(thing);
         }
-        if (!n)
-        {
-            break;
-        }
-        n->visited = 1;
-        if (!(n->m_thing->flags & MF_NOBLOCKMAP))
-        {
-            PIT_ChangeSector(n->m_thing);
-        }
-    }
+    });
     return nofit;
 }
 

@@ -4,12 +4,18 @@
 // its blockmap cell's list and on the lists of every sector its box
 // touches.  All of it runs for every move of every thing, so the touching
 // lists recycle their nodes instead of freeing them, and a line stamp keeps
-// a line from being examined twice in one rebuild.
+// a line from being examined twice in one rebuild.  The walk over a
+// sector's touching things lives here too: handling one thing may link and
+// unlink nodes under the walk, and the walk learns of each change from the
+// link and unlink steps, so it never has to look at a node twice.
 #include "world/p_maputl.h"
 #include "actors/p_ticcost.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <vector>
 
 #include "actors/p_mobj.h"
 #include "core/m_fixed.h"
@@ -98,6 +104,105 @@ void ClearTeleptEntry(const mobj_t *thing)
     }
 }
 
+// One walk over a sector's touching things under way (walks nest: handling
+// a thing may start a walk of this or another sector).  The walk hands out
+// the first node of the list not yet handled, as a walk that starts again
+// from the head after every thing would find it.  Nodes are only ever
+// linked at the head, and the walk takes the list from the head on, so at
+// any moment the list is: the nodes linked since the walk began (newest
+// first, handled or not), then the nodes it began with that it has handled,
+// then those it has not (from `cursor` on).  The first unhandled node is
+// therefore the newest of the linked ones still waiting, if any, else the
+// cursor's: the waiting ones form a stack.
+struct TouchingWalk
+{
+    sector_t *sector = nullptr;
+    // The first node of the list the walk began with that it has not handled.
+    msecnode_t *cursor = nullptr;
+    // Nodes linked at the head during the walk and not yet handled, newest
+    // last; an unlinked one leaves a null in its slot.
+    std::vector<msecnode_t *> waiting;
+    std::unordered_map<const msecnode_t *, size_t> waiting_slot;
+};
+
+// The walks under way, innermost last; a deque, so that a walk's record
+// stays in place while walks nested in it start.  Records are kept for
+// reuse, with their storage.
+std::deque<TouchingWalk> touching_walks;
+size_t touching_walk_depth;
+
+void ForgetWaiting(TouchingWalk *w)
+{
+    for (const msecnode_t *node : w->waiting)
+    {
+        if (node)
+        {
+            w->waiting_slot.erase(node);
+        }
+    }
+    w->waiting.clear();
+}
+
+// A node just linked at the head of its sector's list: the innermost walk
+// of that sector hands it out before anything it already had.
+void NoteNodeLinked(msecnode_t *node)
+{
+    for (size_t i = touching_walk_depth; i-- > 0;)
+    {
+        TouchingWalk &w = touching_walks[i];
+        if (w.sector == node->m_sector)
+        {
+            w.waiting_slot.emplace(node, w.waiting.size());
+            w.waiting.push_back(node);
+            return;
+        }
+    }
+}
+
+// A node about to be unlinked (its links still whole): no walk hands it
+// out, and a walk standing on it moves on to the node after it.
+void NoteNodeUnlinked(const msecnode_t *node)
+{
+    for (size_t i = 0; i < touching_walk_depth; ++i)
+    {
+        TouchingWalk &w = touching_walks[i];
+        if (w.sector != node->m_sector)
+        {
+            continue;
+        }
+        if (w.cursor == node)
+        {
+            w.cursor = node->m_snext;
+        }
+        else if (auto it = w.waiting_slot.find(node); it != w.waiting_slot.end())
+        {
+            w.waiting[it->second] = nullptr;
+            w.waiting_slot.erase(it);
+        }
+    }
+}
+
+// The next node the walk hands out, or null when every node is handled.
+msecnode_t *NextTouchingNode(TouchingWalk *w)
+{
+    while (!w->waiting.empty())
+    {
+        msecnode_t *node = w->waiting.back();
+        w->waiting.pop_back();
+        if (node)
+        {
+            w->waiting_slot.erase(node);
+            return node;
+        }
+    }
+    msecnode_t *node = w->cursor;
+    if (node)
+    {
+        w->cursor = node->m_snext;
+    }
+    return node;
+}
+
 // The sector nodes the position being set has passed and made: a thing
 // wide enough to touch hundreds of sectors costs as many nodes, and each
 // looks through the list made so far.  Drawn when the position is set.
@@ -147,12 +252,20 @@ void AddSecnode(sector_t *sec, mobj_t *thing)
     }
     sec->touching_thinglist = node;
     sector_list = node;
+    if (touching_walk_depth)
+    {
+        NoteNodeLinked(node);
+    }
 }
 
 // Unlinks a node from both lists and frees it; returns the next node of the
 // thing's list.
 msecnode_t *DelSecnode(msecnode_t *node)
 {
+    if (touching_walk_depth)
+    {
+        NoteNodeUnlinked(node);
+    }
     msecnode_t *tp = node->m_tprev;
     msecnode_t *tn = node->m_tnext;
     if (tp)
@@ -565,5 +678,51 @@ void P_DelSeclist(msecnode_t *node)
     while (node)
     {
         node = DelSecnode(node);
+    }
+}
+
+void P_WalkTouchingThings(sector_t *sector, void (*func)(mobj_t *thing))
+{
+    for (msecnode_t *n = sector->touching_thinglist; n; n = n->m_snext)
+    {
+        n->visited = 0;
+    }
+    // A walk of the same sector already under way finds, once this one
+    // ends, every node of the list handled: it has nothing left to hand out
+    // but what is linked after this walk.
+    for (size_t i = 0; i < touching_walk_depth; ++i)
+    {
+        if (touching_walks[i].sector == sector)
+        {
+            touching_walks[i].cursor = nullptr;
+            ForgetWaiting(&touching_walks[i]);
+        }
+    }
+    if (touching_walk_depth == touching_walks.size())
+    {
+        touching_walks.emplace_back();
+    }
+    TouchingWalk &w = touching_walks[touching_walk_depth];
+    w.sector = sector;
+    w.cursor = sector->touching_thinglist;
+    ++touching_walk_depth;
+    // Ends the walk however the handling of a thing leaves it (an error
+    // unwinds through here).
+    struct WalkEnd
+    {
+        TouchingWalk *w;
+        ~WalkEnd()
+        {
+            ForgetWaiting(w);
+            w->sector = nullptr;
+            w->cursor = nullptr;
+            --touching_walk_depth;
+        }
+    } end{&w};
+
+    while (msecnode_t *n = NextTouchingNode(&w))
+    {
+        n->visited = 1;
+        func(n->m_thing);
     }
 }

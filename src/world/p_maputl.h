@@ -79,6 +79,14 @@ void P_SetThingPositionIn(struct mobj_s *thing, subsector_t *ss);
 // Returns the nodes parked in sector_list to the free list (thing removal).
 void P_DelSeclist(msecnode_t *node);
 
+// Calls func on the thing of every node of the sector's touching list, in
+// the order of a walk that marks each node it hands out (`visited`) and
+// starts again from the head of the list after every thing: func may link
+// and unlink things and start walks of its own, and a node linked at the
+// head comes next, the newest first.  Each node is looked at a bounded
+// number of times, however long the list.
+void P_WalkTouchingThings(sector_t *sector, void (*func)(struct mobj_s *thing));
+
 // Thing-linking state of the level.
 extern msecnode_t *sector_list;
 extern msecnode_t *headsecnode;
