@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <limits>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -70,6 +71,30 @@ int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length)
         }
         p += n;
         left -= static_cast<size_t>(n);
+    }
+    return out->error;
+}
+
+int M_SaveFileWriteAt(m_save_out_t *out, uint64_t offset, const void *bytes, size_t length)
+{
+    if (out->error != 0)
+    {
+        return out->error;
+    }
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+    {
+        out->error = EINVAL;
+        return out->error;
+    }
+    if (lseek(out->fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+    {
+        out->error = errno ? errno : EIO;
+        return out->error;
+    }
+    M_SaveFileWrite(out, bytes, length);
+    if (lseek(out->fd, 0, SEEK_END) < 0 && out->error == 0)
+    {
+        out->error = errno ? errno : EIO;
     }
     return out->error;
 }
