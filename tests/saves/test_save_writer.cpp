@@ -512,17 +512,32 @@ namespace
 {
 
 // The writer's file writes, counted; the first raises a quit's flag when
-// asked, as a quit that comes while the writer writes a save.
+// asked, as a quit that comes while the writer writes a save: at once, or
+// once the main loop has handed the whole text (so that only the writer
+// sees it).
 std::atomic<int> writes_made;
 std::atomic<bool> quit_at_first_write;
+std::atomic<bool> quit_once_handed;
+std::atomic<bool> handed_whole;
 
 ssize_t CountedWrite(int fd, const void *data, size_t length)
 {
     if (writes_made.fetch_add(1) == 0 && quit_at_first_write)
     {
+        if (quit_once_handed)
+        {
+            handed_whole.wait(false);
+        }
         __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
     }
     return write(fd, data, length);
+}
+
+// Lets a write waiting for the whole text go on.
+void HandedWhole()
+{
+    handed_whole = true;
+    handed_whole.notify_all();
 }
 
 // The quit's answer on this thread: a step that sees the flag unwinds.
@@ -563,7 +578,10 @@ class QuitAndSaves : public testing::Test
     void TearDown() override
     {
         I_ArmQuitAnswer(nullptr);
+        HandedWhole();
         G_WaitForSaves();
+        quit_once_handed = false;
+        handed_whole = false;
         m_save_write = write;
         save_wait_begins = nullptr;
         quit_at_first_write = false;
@@ -607,28 +625,33 @@ class QuitAndSaves : public testing::Test
 
 } // namespace
 
-// A quit that comes as the writer begins the file: an autosave is given up
-// at once (the write that raised the flag is its last), its temporary file
-// removed and the slot's earlier file whole; a save the player asked for
-// is written whole, and the quit is answered once it is made.
-TEST_F(QuitAndSaves, AQuitWhileTheWriterWritesGivesAnAutosaveUpAndFinishesAPlayersSave)
+// A quit that comes as the writer begins an autosave's file, once the main
+// loop has handed the whole text, gives it up at once (the write that
+// raised the flag is its last), its temporary file removed and the slot's
+// earlier file whole.  A save the player asked for while the quit's flag
+// is up is built and written whole, and the quit is answered once it is
+// made.
+TEST_F(QuitAndSaves, AQuitGivesAnAutosaveUpAsItIsWrittenAndWaitsForAPlayersSave)
 {
     for (const bool asked : {false, true})
     {
         SCOPED_TRACE(asked ? "a player's save" : "an autosave");
         writes_made = 0;
-        quit_at_first_write = true;
         players[displayplayer].message = nullptr;
         snprintf(savedescription, sizeof(savedescription), "%s", "next");
-        // The answer armed on this thread: the player's save holds it.
-        I_ArmQuitAnswer(Unwound);
-        if (!asked)
+        if (asked)
         {
-            // Unarmed, the save's own steps stop on the flag without
-            // unwinding, whenever the writer raises it.
-            I_ArmQuitAnswer(nullptr);
+            __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
+            I_ArmQuitAnswer(Unwound);
+        }
+        else
+        {
+            quit_at_first_write = true;
+            quit_once_handed = true;
+            handed_whole = false;
         }
         Save(asked);
+        HandedWhole();
         G_WaitForSaves();
         if (asked)
         {
@@ -636,7 +659,7 @@ TEST_F(QuitAndSaves, AQuitWhileTheWriterWritesGivesAnAutosaveUpAndFinishesAPlaye
         }
         // A load's reading answers a quit: the flag goes down first.
         __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
-        quit_at_first_write = false;
+        quit_at_first_write = quit_once_handed = false;
         EXPECT_EQ(Leftovers(), std::vector<std::string>{});
         const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
         if (!asked)
