@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -621,14 +622,29 @@ void CrowdSizes(benchmark::internal::Benchmark *b)
     b->ArgNames({"things"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 }
 
+// The writes of an autosave, the twentieth raising a quit's flag, and when.
+std::atomic<std::chrono::steady_clock::time_point> quit_raised_at;
+std::atomic<int> writes_seen;
+
+ssize_t QuittingWrite(int fd, const void *data, size_t length)
+{
+    if (++writes_seen == 20)
+    {
+        quit_raised_at = std::chrono::steady_clock::now();
+        __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
+    }
+    return write(fd, data, length);
+}
+
 // An autosave of a full thing arena: a small level whose arena is filled
 // with light thinkers (fire flickers, the smallest thinker a level starts,
 // several million of them), saved as the periodic autosave is.  The
 // program holds the world and what the save adds beside it: the peak of
 // resident memory the save adds, the most the program held (world
 // included), the time the save holds the main loop and the time until the
-// file is whole; the file's size and whether it loads.  The smoke run fills
-// a few tens of thousands.
+// file is whole; the file's size; and the time a quit signalled while the
+// writer writes the next autosave takes to end it (the slot keeping its
+// file).  The smoke run fills a few tens of thousands.
 void BM_AutosaveFullArena(benchmark::State &state)
 {
     kvbench::loaded_by = nullptr;
@@ -676,7 +692,25 @@ void BM_AutosaveFullArena(benchmark::State &state)
         state.SkipWithError("the save was not written");
         return;
     }
+    // A quit signalled while the writer writes the next autosave (at its
+    // twentieth write): the time until no save is under way, and whether
+    // the slot kept its file.
+    quit_raised_at = std::chrono::steady_clock::time_point{};
+    writes_seen = 0;
+    m_save_write = QuittingWrite;
+    DoSaveGame(name.data(), false);
+    G_WaitForSaves();
+    const double quit_ms = quit_raised_at.load() == std::chrono::steady_clock::time_point{}
+                               ? -1
+                               : 1000 * Seconds(quit_raised_at.load());
+    m_save_write = write;
+    __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+    if (kvtest::ReadFile(path) != file)
+    {
+        state.SkipWithError("a quit left the slot changed");
+    }
     const double n = static_cast<double>(state.iterations());
+    state.counters["quit_ms"] = quit_ms;
     state.counters["lights"] = static_cast<double>(lights);
     state.counters["stall_ms"] = 1000 * stall / n;
     state.counters["written_ms"] = 1000 * written / n;
