@@ -51,7 +51,13 @@ struct m_save_out_s
 {
     int fd;
     int error;
+    uint64_t unsent; // bytes written since the disk was last asked to take them
 };
+
+// The bytes after which a file's writing asks the disk to start taking
+// what was written: a file of hundreds of MB then waits at its sync only
+// for its last few MB, and a quit that comes there is not kept waiting.
+constexpr uint64_t WRITE_BACK_BYTES = uint64_t{16} << 20;
 
 int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length)
 {
@@ -71,6 +77,13 @@ int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length)
         }
         p += n;
         left -= static_cast<size_t>(n);
+        out->unsent += static_cast<uint64_t>(n);
+    }
+    if (out->unsent >= WRITE_BACK_BYTES)
+    {
+        // Only started here (a hint: the sync at the end still decides).
+        sync_file_range(out->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        out->unsent = 0;
     }
     return out->error;
 }
@@ -166,7 +179,7 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
     // descriptor of it keeps the file locked after the first is closed (and
     // its errors told) until the rename is done.
     const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    m_save_out_t out = {fd, 0};
+    m_save_out_t out = {fd, 0, 0};
     const int given_up = produce(data, &out);
     error = out.error ? out.error : given_up;
     if (error == 0 && fsync(fd) != 0)
