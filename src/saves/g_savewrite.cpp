@@ -290,9 +290,8 @@ struct Output
     size_t taken = 0; // pieces taken
 };
 
-int WriteUncompressed(void *data, m_save_out_t *out)
+int WriteUncompressed(Output *o, m_save_out_t *out)
 {
-    Output *o = static_cast<Output *>(data);
     Piece piece;
     for (;;)
     {
@@ -320,9 +319,8 @@ int WriteUncompressed(void *data, m_save_out_t *out)
 
 // The compressed form: the text's length (LE32, written last) and its zlib
 // stream at level 1, made as the pieces come.
-int WriteCompressed(void *data, m_save_out_t *out)
+int WriteCompressed(Output *o, m_save_out_t *out)
 {
-    Output *o = static_cast<Output *>(data);
     SaveJob *job = o->job;
     z_stream stream{};
     if (deflateInit(&stream, 1) != Z_OK)
@@ -417,6 +415,21 @@ int WriteCompressed(void *data, m_save_out_t *out)
     }
 }
 
+// A content's writer for M_SaveFileFrom, which must not be left by an
+// exception: memory that runs out gives the file up.
+template <int (*Produce)(Output *, m_save_out_t *)>
+int Producing(void *data, m_save_out_t *out)
+{
+    try
+    {
+        return Produce(static_cast<Output *>(data), out);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return ENOMEM;
+    }
+}
+
 // Writes the save's file (on the writer's thread).
 void Write(SaveJob *job)
 {
@@ -431,7 +444,7 @@ void Write(SaveJob *job)
     // What saves of a program killed while writing left in the folder.
     M_RemoveLeftTemporaries(job->path.c_str(), ".dsg");
     Output compressed{job};
-    int error = M_SaveFileFrom(job->path.c_str(), WriteCompressed, &compressed);
+    int error = M_SaveFileFrom(job->path.c_str(), Producing<WriteCompressed>, &compressed);
     if (compressed.gave_up_for_restart)
     {
         // Stored uncompressed: the pieces that come (the text from its
@@ -442,7 +455,7 @@ void Write(SaveJob *job)
         do
         {
             uncompressed = Output{job};
-            error = M_SaveFileFrom(job->path.c_str(), WriteUncompressed, &uncompressed);
+            error = M_SaveFileFrom(job->path.c_str(), Producing<WriteUncompressed>, &uncompressed);
         } while (uncompressed.gave_up_for_restart);
         compressed.abandoned = uncompressed.abandoned;
     }
