@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,7 @@
 #include "support/save_game.h"
 #include "support/test_env.h"
 #include "support/tic_harness.h"
+#include "world/p_lights.h"
 #include "world/p_spec.h"
 
 #include "bench_state.h"
@@ -620,6 +622,106 @@ void CrowdSizes(benchmark::internal::Benchmark *b)
     b->ArgNames({"things"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 }
 
+// The writes of an autosave, the twentieth raising a quit's flag, and when.
+std::atomic<std::chrono::steady_clock::time_point> quit_raised_at;
+std::atomic<int> writes_seen;
+
+ssize_t QuittingWrite(int fd, const void *data, size_t length)
+{
+    if (++writes_seen == 20)
+    {
+        quit_raised_at = std::chrono::steady_clock::now();
+        __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
+    }
+    return write(fd, data, length);
+}
+
+// An autosave of a full thing arena: a small level whose arena is filled
+// with light thinkers (fire flickers, the smallest thinker a level starts,
+// several million of them), saved as the periodic autosave is.  The
+// program holds the world and what the save adds beside it: the peak of
+// resident memory the save adds, the most the program held (world
+// included), the time the save holds the main loop and the time until the
+// file is whole; the file's size; and the time a quit signalled while the
+// writer writes the next autosave takes to end it (the slot keeping its
+// file).  The smoke run fills a few tens of thousands.
+void BM_AutosaveFullArena(benchmark::State &state)
+{
+    kvbench::loaded_by = nullptr;
+    kvbench::KeepGlobals keep(gamemode, gameepisode, gamemap);
+    gamemode = GAMEMODE_COMMERCIAL;
+    gameepisode = 1;
+    gamemap = 1;
+    Level level = Populate(13, 10);
+    level.harness->SpawnPlayer(84, 84, 1);
+    int64_t lights = 0;
+    const int64_t most = kvbench::Smoke() ? 20000 : INT64_MAX;
+    while (lights < most && P_ThingRoomLeft(sizeof(fireflicker_t)))
+    {
+        P_SpawnFireFlicker(&sectors[lights % numsectors]);
+        ++lights;
+    }
+    kvtest::TempDir dir;
+    kvtest::SaveHooks hooks(dir.path);
+    frame_hooks.saving_periodic_autosave = []() { return 1; };
+    frame_hooks.save_finished = []() {};
+    const std::string path = dir.File("autosav1.dsg");
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    const size_t world = ResidentBytes("VmRSS:");
+    double stall = 0, written = 0;
+    size_t peak = 0, most_held = 0;
+    for (auto _ : state)
+    {
+        const size_t before = ResidentBytes("VmRSS:");
+        ResetResidentPeak();
+        const auto start = std::chrono::steady_clock::now();
+        DoSaveGame(name.data());
+        const double took = Seconds(start);
+        G_WaitForSaves();
+        written += Seconds(start);
+        const size_t high = ResidentBytes("VmHWM:");
+        peak = std::max(peak, high > before ? high - before : 0);
+        most_held = std::max(most_held, high);
+        stall += took;
+        state.SetIterationTime(took);
+    }
+    const std::vector<uint8_t> file = kvtest::ReadFile(path);
+    if (file.empty())
+    {
+        state.SkipWithError("the save was not written");
+        return;
+    }
+    // A quit signalled while the writer writes the next autosave (at its
+    // twentieth write): the time until no save is under way, and whether
+    // the slot kept its file.
+    quit_raised_at = std::chrono::steady_clock::time_point{};
+    writes_seen = 0;
+    m_save_write = QuittingWrite;
+    DoSaveGame(name.data(), false);
+    G_WaitForSaves();
+    const double quit_ms = quit_raised_at.load() == std::chrono::steady_clock::time_point{}
+                               ? -1
+                               : 1000 * Seconds(quit_raised_at.load());
+    m_save_write = write;
+    __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+    if (kvtest::ReadFile(path) != file)
+    {
+        state.SkipWithError("a quit left the slot changed");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["quit_ms"] = quit_ms;
+    state.counters["lights"] = static_cast<double>(lights);
+    state.counters["stall_ms"] = 1000 * stall / n;
+    state.counters["written_ms"] = 1000 * written / n;
+    state.counters["file_MB"] = static_cast<double>(file.size()) / MB;
+    state.counters["world_MB"] = static_cast<double>(world) / MB;
+    state.counters["peak_MB"] = static_cast<double>(peak) / MB;
+    state.counters["resident_MB"] = static_cast<double>(most_held) / MB;
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
 // The things that live and those of the burst: 160, 1,600 and 16,000 (as
 // many as things that spawn things from tic to tic level off at) against
 // no burst, one of 10,000 and one of 100,000 (160 against none and 1,000
@@ -700,6 +802,7 @@ BENCHMARK(BM_LoadLongString)->Apply(TextSizes);
 BENCHMARK(BM_LoadBlankPadding)->Apply(TextSizes);
 BENCHMARK(BM_LoadLongThinkerList)->Apply(TextSizes);
 BENCHMARK(BM_AutosaveCrowd)->Apply(CrowdSizes);
+BENCHMARK(BM_AutosaveFullArena)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_SaveAfterBurst)->Apply(BurstSizes);
 BENCHMARK(BM_LoadAfterBurst)->Apply(BurstSizes);
 BENCHMARK(BM_StoreKeyframeAfterBurst)->Apply(BurstSizes);

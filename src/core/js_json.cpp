@@ -1296,7 +1296,9 @@ const char *JS_GetKey(const json_t *member)
 // object of a shape whose integers lie in one block: a thing of some eighty
 // values costs one value and its integers, written into the block as they
 // are read from the thing, and the shape's keys are escaped once for every
-// record of it.
+// record of it.  A record source is an array whose records its caller makes
+// only as the text is written, a batch at a time: a list too long to hold
+// beside what it describes costs one value.
 //
 // The chunks of a freed document are kept for the next one, up to a number
 // of bytes (a save builds a document of the same size again, and fresh
@@ -1314,6 +1316,7 @@ enum mut_type_t : uint8_t
     MUT_STRING,
     MUT_RECORD,
     MUT_INTS,
+    MUT_SOURCE,
 };
 
 struct js_shape_s
@@ -1349,6 +1352,11 @@ struct json_mut_s
     {
         size_t at, length;    // in the pool
     };
+    struct Source
+    {
+        js_record_source_t give;
+        void *data;
+    };
     json_mut_doc_t *doc;
     json_mut_t *next;         // the following member or element
     union
@@ -1358,6 +1366,7 @@ struct json_mut_s
         Record record;
         Ints ints;
         Text text;
+        Source source;
     };
     uint32_t key, key_len;    // member: its key in the pool
     mut_type_t type;
@@ -1637,7 +1646,7 @@ static bool Placeable(const json_mut_doc_t *doc, const json_mut_t *value)
 {
     return value && value->doc == doc && !value->placed
            && (value->type == MUT_OBJECT || value->type == MUT_ARRAY || value->type == MUT_RECORD
-               || value->type == MUT_INTS);
+               || value->type == MUT_INTS || value->type == MUT_SOURCE);
 }
 
 int JS_SetObject(json_mut_doc_t *doc, json_mut_t *object, const char *key, json_mut_t *value)
@@ -1748,6 +1757,20 @@ int JS_AddRecord(json_mut_doc_t *doc, json_mut_t *object, const js_shape_t *shap
     }
     v->spliced = true;
     return 1;
+}
+
+json_mut_t *JS_NewRecordSource(json_mut_doc_t *doc, js_record_source_t source, void *data)
+{
+    if (!source)
+    {
+        return nullptr;
+    }
+    json_mut_t *v = NewContainer(doc, MUT_SOURCE);
+    if (v)
+    {
+        v->source = {source, data};
+    }
+    return v;
 }
 
 int JS_DocumentWhole(const json_mut_doc_t *doc)
@@ -1992,6 +2015,36 @@ static void WriteTree(TextOut &out, const json_mut_doc_t *doc, const json_mut_t 
                 }
                 out.Put(']');
                 break;
+            case MUT_SOURCE:
+            {
+                out.Put('[');
+                bool first = true;
+                for (size_t at = 0;;)
+                {
+                    const js_record_batch_t batch = v->source.give(v->source.data, at);
+                    if (batch.count == 0)
+                    {
+                        break;
+                    }
+                    for (size_t i = 0; i < batch.count; ++i)
+                    {
+                        if (!batch.shapes[i])
+                        {
+                            continue;
+                        }
+                        if (!first)
+                        {
+                            out.Put(',');
+                        }
+                        first = false;
+                        const int32_t *values = batch.values[i];
+                        WriteRecordObject(out, batch.shapes[i], values);
+                    }
+                    at += batch.count;
+                }
+                out.Put(']');
+                break;
+            }
             case MUT_OBJECT:
             case MUT_ARRAY:
                 out.Put(v->type == MUT_OBJECT ? '{' : '[');

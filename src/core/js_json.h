@@ -1,8 +1,9 @@
 // JSON layer: every JSON text the program reads (definition lumps, save
 // games) is parsed here into a read-only document, and the save writers
 // build and write their documents here: a document of a great many
-// records of a few shapes costs little more than their integers, and its
-// text can be handed on in pieces, never held whole.
+// records of a few shapes costs little more than their integers (or
+// nothing, for a list whose records are made only as its text is
+// written), and its text can be handed on in pieces, never held whole.
 //
 // Reading keeps the document as written: members of an object stay in
 // document order (duplicates included; a lookup returns the first), and
@@ -321,6 +322,25 @@ json_mut_t *JS_NewRecord(json_mut_doc_t *doc, const js_shape_t *shape, int32_t *
 // members so far: 1, or 0 (*values null) as the calls above.
 int JS_AddRecord(json_mut_doc_t *doc, json_mut_t *object, const js_shape_t *shape, int32_t **values);
 
+// An array of records made only as its text is written, for a list too
+// long to hold beside what it describes: source(data, first) gives the
+// batch of elements from element first on (first counts every element
+// given so far), and a batch of none ends the array.  Element i of a batch
+// is a record of shapes[i] whose integers are at values[i], or nothing
+// when its shape is null; both live until the source is asked again.  A
+// document holding such an array is written where and while its source
+// can give it (the thread that built it, before what it reads changes),
+// as often as it is written.
+struct js_record_batch_t
+{
+    size_t count;
+    const js_shape_t *const *shapes;
+    const int32_t *const *values;
+};
+typedef js_record_batch_t (*js_record_source_t)(void *data, size_t first);
+// The array, not yet placed; null when it cannot be allocated.
+json_mut_t *JS_NewRecordSource(json_mut_doc_t *doc, js_record_source_t source, void *data);
+
 // Whether every addition to the document was stored: 0 once one ran out of
 // memory (the text would lack it).
 int JS_DocumentWhole(const json_mut_doc_t *doc);
@@ -332,7 +352,8 @@ char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length);
 // The same text handed to sink(data, text, length) in pieces of at most a
 // few MB, in order; false when the sink refused a piece (writing stops
 // there) or memory ran out.  The document is only read: once built, it may
-// be written and freed on another thread than the one that built it.
+// be written and freed on another thread than the one that built it
+// (unless it holds a record source, see JS_NewRecordSource).
 bool JS_WriteDocumentTo(const json_mut_doc_t *doc, bool (*sink)(void *data, const char *text, size_t length),
                         void *data);
 void JS_FreeDocument(json_mut_doc_t *doc);

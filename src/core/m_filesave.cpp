@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <limits>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -51,7 +52,13 @@ struct m_save_out_s
 {
     int fd;
     int error;
+    uint64_t unsent; // bytes written since the disk was last asked to take them
 };
+
+// The bytes after which a file's writing asks the disk to start taking
+// what was written: a file of hundreds of MB then waits at its sync only
+// for its last few MB, and a quit that comes there is not kept waiting.
+constexpr uint64_t WRITE_BACK_BYTES = uint64_t{16} << 20;
 
 int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length)
 {
@@ -71,6 +78,37 @@ int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length)
         }
         p += n;
         left -= static_cast<size_t>(n);
+        out->unsent += static_cast<uint64_t>(n);
+    }
+    if (out->unsent >= WRITE_BACK_BYTES)
+    {
+        // Only started here (a hint: the sync at the end still decides).
+        sync_file_range(out->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        out->unsent = 0;
+    }
+    return out->error;
+}
+
+int M_SaveFileWriteAt(m_save_out_t *out, uint64_t offset, const void *bytes, size_t length)
+{
+    if (out->error != 0)
+    {
+        return out->error;
+    }
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+    {
+        out->error = EINVAL;
+        return out->error;
+    }
+    if (lseek(out->fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+    {
+        out->error = errno ? errno : EIO;
+        return out->error;
+    }
+    M_SaveFileWrite(out, bytes, length);
+    if (lseek(out->fd, 0, SEEK_END) < 0 && out->error == 0)
+    {
+        out->error = errno ? errno : EIO;
     }
     return out->error;
 }
@@ -163,7 +201,7 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
     // descriptor of it keeps the file locked after the first is closed (and
     // its errors told) until the rename is done.
     const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    m_save_out_t out = {fd, 0};
+    m_save_out_t out = {fd, 0, 0};
     const int given_up = produce(data, &out);
     error = out.error ? out.error : given_up;
     if (error == 0 && fsync(fd) != 0)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -35,6 +36,10 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
 // Appends a piece to the file being saved: 0, or the errno of the first
 // write that failed (every later piece is dropped and gives it again).
 int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length);
+// Writes bytes over the file's content at offset (a header whose value is
+// known only once the rest is written); later pieces are appended at the
+// end again.  0, or the errno as M_SaveFileWrite gives it.
+int M_SaveFileWriteAt(m_save_out_t *out, uint64_t offset, const void *bytes, size_t length);
 
 // Removes the temporary files that killed writes of path left (beside the
 // target of a symbolic link, named after it): regular files named exactly

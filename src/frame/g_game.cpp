@@ -109,11 +109,12 @@ void WriteAutosaveDescription(const char *suffix)
     M_snprintf(savedescription, sizeof(savedescription), "%s", description);
 }
 
-void DoSaveNamed(char *name)
+// asked: a save the player asked for, else an autosave (see DoSaveGame).
+void DoSaveNamed(char *name, bool asked)
 {
     if (name)
     {
-        DoSaveGame(name);
+        DoSaveGame(name, asked);
         std::free(name);
     }
 }
@@ -227,7 +228,7 @@ void PerformActions(void)
                 break;
             case GAMEACTION_SAVE_GAME:
                 gameaction = GAMEACTION_NONE;
-                DoSaveNamed(G_SaveGameName(savegameslot));
+                DoSaveNamed(G_SaveGameName(savegameslot), true);
                 QuickSaveSlotUpdate();
                 break;
             case GAMEACTION_PLAY_DEMO:
@@ -262,7 +263,7 @@ void PerformActions(void)
                 break;
             case GAMEACTION_SAVE_AUTOSAVE:
                 gameaction = GAMEACTION_NONE;
-                DoSaveNamed(G_AutoSaveName());
+                DoSaveNamed(G_AutoSaveName(), false);
                 break;
             case GAMEACTION_REWIND:
                 gameaction = GAMEACTION_NONE;
@@ -341,7 +342,7 @@ void PeriodicAutosave(void)
         saving_periodic_autosave = 1;
         WriteAutosaveDescription("P.Auto");
         save_autosave = 0;
-        DoSaveNamed(G_AutoSaveName());
+        DoSaveNamed(G_AutoSaveName(), false);
         saving_periodic_autosave = 0;
     }
 }

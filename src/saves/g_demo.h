@@ -36,7 +36,10 @@ void G_EnableWarp(int on);
 // The drawing, music and sound switches saved when a demo skip or warp began.
 extern int nodrawers_old, nomusicparm_old, nosfxparm_old;
 int DoLoadGame(int autosave);
-void DoSaveGame(char *name);
+// Saves the game to the file: asked, a save the player asked for (a slot,
+// quick or network save), finished before a quit is answered; else an
+// autosave, which a quit gives up.
+void DoSaveGame(char *name, bool asked = true);
 char *G_SaveGameName(int slot);
 char *G_AutoSaveName(void);
 void G_DoPlayDemo(void);

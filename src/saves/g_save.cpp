@@ -1,21 +1,23 @@
 // Writing saved games: the names of the slot and auto-save files (with the
 // rotation of the periodic auto-saves), the level signature and the JSON
 // document of a save (game, options, world archive, and a thumbnail when
-// frames are drawn), built on the main loop at the tic the save is made and
-// handed to the writer's thread, which writes the file
+// frames are drawn), built on the main loop at the tic the save is made,
+// its text handed in pieces to the writer's thread, which writes the file
 // (saves/g_savewrite.cpp).  Every value goes in under its row of the
 // archive's tables, which the loader checks it against: a document holding
 // a value outside its row (the program's own fault) is not written.  The
 // file is written through a temporary file and a rename, so a refused or
 // failed save leaves the earlier save of the slot as it was.  The build of
 // a level of a great many things answers a quit signalled between its
-// records (I_QuitStep): that save is not made.
+// records (I_QuitStep): that autosave is not made.  A save the player asked
+// for is built and written whole first.
 #include "saves/g_save.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "actors/p_deh.h"
@@ -335,14 +337,66 @@ int64_t G_Signature(int episode, int map)
     return static_cast<int64_t>(sum);
 }
 
-void DoSaveGame(char *path)
+namespace
+{
+
+// What a save's build holds until its text is handed on: the document
+// and the archive's work tables.  Freed as the save is left, also by a quit
+// unwinding past it.
+struct BuiltSave
+{
+    json_mut_doc_t *doc = JS_NewDocument();
+    ~BuiltSave()
+    {
+        JS_FreeDocument(doc);
+        P_EndArchive();
+    }
+    BuiltSave() = default;
+    BuiltSave(const BuiltSave &) = delete;
+    BuiltSave &operator=(const BuiltSave &) = delete;
+};
+
+// A save begun and not yet ended is given up as it is left, also by a quit
+// unwinding past it.
+struct BegunSave
+{
+    save_stream_t *save;
+    explicit BegunSave(save_stream_t *begun) : save(begun) {}
+    ~BegunSave()
+    {
+        if (save)
+        {
+            G_EndSave(save, false);
+        }
+    }
+    BegunSave(const BegunSave &) = delete;
+    BegunSave &operator=(const BegunSave &) = delete;
+    void End(bool whole)
+    {
+        G_EndSave(save, whole);
+        save = nullptr;
+    }
+};
+
+} // namespace
+
+void DoSaveGame(char *path, bool asked)
 {
     const bool periodic = frame_hooks.saving_periodic_autosave() != 0;
+    // A save the player asked for is made whole before a quit is answered;
+    // a quit answered at a step of an autosave's build unwinds past it, and
+    // the slot keeps its earlier file.
+    std::optional<quit_hold_t> hold;
+    if (asked)
+    {
+        hold.emplace();
+    }
     // No more than one save waits behind the one being written.
     G_WaitForSaveRoom();
     S_KeepAmbientOffsets();
 
-    json_mut_doc_t *doc = JS_NewDocument();
+    const BuiltSave built;
+    json_mut_doc_t *doc = built.doc;
     if (!doc)
     {
         I_Error("DoSaveGame: out of memory");
@@ -351,22 +405,26 @@ void DoSaveGame(char *path)
     BuildDocument(doc, periodic);
     // A value outside its row would make the loader refuse the save, and a
     // document that lacks a value is no save: neither is written, and the
-    // file of the slot stays as it was.
+    // file of the slot stays as it was.  The thinkers' values are read as
+    // their text is handed to the writer, which gives the file up when one
+    // is outside its row.
     std::string fault = P_TakeArchiveFault();
     if (fault.empty() && !JS_DocumentWhole(doc))
     {
         fault = "out of memory";
     }
+    if (fault.empty())
+    {
+        BegunSave save{G_BeginSave(path, frame_hooks.save_folder(), periodic, asked)};
+        const bool handed = G_SaveDocument(save.save, doc);
+        fault = P_TakeArchiveFault();
+        // Written on the writer's thread; told once whole on disk.
+        save.End(handed && fault.empty());
+    }
     if (!fault.empty())
     {
-        JS_FreeDocument(doc);
         I_Printf(PRINT_ERROR, "Couldn't save the game to %s: %s", path, fault.c_str());
         varkprintf(&players[displayplayer], 0, "Could not save game: %s", fault.c_str());
-    }
-    else
-    {
-        // Written on the writer's thread; told once whole on disk.
-        G_WriteSaveLater(doc, path, frame_hooks.save_folder(), periodic);
     }
 
     savedescription[0] = '\0';

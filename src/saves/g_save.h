@@ -44,12 +44,29 @@ js_token_limits_t G_SaveTokenLimits(void);
 byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 
 // Saves are written in the background (saves/g_savewrite.cpp): DoSaveGame
-// builds the document on the main loop and hands it over with the file's
-// path and folder; the writer's thread writes the file as G_SaveImage
-// makes its image (the text compressed in pieces as it is written) and
-// frees the document.  Saves are written one at a time in the order handed
-// over.
-void G_WriteSaveLater(json_mut_doc_t *doc, const char *path, const char *folder, bool periodic);
+// builds the document on the main loop, begins the save with the file's
+// path and folder, and writes the document's text to it in pieces, which
+// the writer's thread compresses and writes to the file as they come; the
+// main loop waits only while the pieces handed and not yet written fill
+// save_queue_bytes.  Saves are written one at a time in the order begun.
+// asked: a save the player asked for, which a quit waits for; else an
+// autosave, which a quit gives up (the slot keeps its earlier file).
+typedef struct save_stream_s save_stream_t;
+save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, bool asked);
+// Writes the document's text to the save (on the thread that built it: its
+// thinkers are read as their text is written), from its start again,
+// uncompressed, should it pass save_stream_limit.  False when the writer
+// gave the save up (it tells why), a quit did, or the memory ran out (told
+// as the write's error).  A quit answered at one of its steps unwinds past
+// it: the save is then to be ended, not whole.
+bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc);
+// Ends the save: whole, its file is finished and told as it is written;
+// else it is given up (no file, its temporary file removed), told only
+// when the writing had failed.  The save is not used after.
+void G_EndSave(save_stream_t *save, bool whole);
+// The bytes of text handed and not yet taken by the writer beyond which
+// the main loop waits (16 MB).  Tests lower it.
+extern size_t save_queue_bytes;
 // Waits until no save waits to be written (the one being written may go
 // on), so that a save about to be built makes at most the second held.
 void G_WaitForSaveRoom(void);

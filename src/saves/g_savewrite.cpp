@@ -1,29 +1,40 @@
 // Writing saved games in the background.  The main loop builds a save's
-// document (the game's state at that tic) and hands it over whole; a thread
-// of the writer's own writes its text, compresses it into the file image
-// and writes and syncs the file through a temporary file and a rename,
-// while the game goes on.  The thread reads only the document and the path
-// it was given, which nothing else touches once handed over, and prints
-// nothing: what it has to say is kept with the save and told on the main
-// loop, which alone shows messages.  A save is told written ("game saved.")
-// only once its file is whole on disk, and a failed write is told as one
-// made on the main loop would be.  Before each save the temporary files
-// that killed saves of the same file left are removed (never one a running
-// write holds, nor any other file of the folder).  Saves are written one at a time in the order asked
-// for, so two never write one file at once and the last asked for is the
-// one a slot keeps; at most one waits behind the one being written, so that
-// no more than two documents are held.  A load, the load and save menus'
-// listing of the slots, and the program's end wait for the saves under way.
+// document (the game's state at that tic) and writes its text in pieces,
+// which go to a thread of the writer's own through a queue of bounded size:
+// the thread compresses them and writes them to a temporary file as they
+// come, then syncs it and renames it over the slot's file, while the game
+// goes on.  So a save holds its document (whose longest list, the
+// thinkers, is read only as its text is written) and a few MB of text,
+// never the text or the file whole, and the main loop waits for the
+// writer only when the pieces of a save outrun it.  The thread reads only
+// the pieces and the path it was given and prints nothing: what it has to
+// say is kept with the save and told on the main loop, which alone shows
+// messages.  A save is told written ("game saved.") only once its file is
+// whole on disk, and a failed write is told as one made on the main loop
+// would be.  Before each save the temporary files that killed saves of the
+// same file left are removed (never one a running write holds, nor any
+// other file of the folder).  Saves are written one at a time in the order asked for, so two
+// never write one file at once and the last asked for is the one a slot
+// keeps; at most one waits behind the one being written.  A load, the
+// load and save menus' listing of the slots, and the program's end wait
+// for the saves under way.
 //
-// The image is the compressed form of the text when it can be made (the
-// text's length and its zlib stream at level 1), else the text and a NUL.
-// The text is compressed in pieces as it is written, never held whole: a
-// text longer than the compressed form allows is written to the file
-// uncompressed, in pieces again.
+// A quit abandons an autosave (one the player did not ask for) under way:
+// the thread looks at the quit's flag between pieces and gives the file
+// up, its temporary file removed and the slot's earlier file left whole,
+// and one that had not begun is dropped; the main loop's pieces of it stop
+// at its next step.  A save the player asked for is written whole first.
+//
+// The file is the compressed form of the text when it can be made (the
+// text's length and its zlib stream at level 1; the length, known only at
+// the end, is written over the first four bytes then), else the text and a
+// NUL.  A text longer than the compressed form allows is written again
+// from its start, uncompressed, once its length passes the limit.
 #include "saves/g_save.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -49,16 +60,19 @@
 
 void (*save_wait_begins)(void);
 size_t save_stream_limit = 0x0FFFFFFF;
-
-namespace
-{
+size_t save_queue_bytes = size_t{16} << 20;
 
 // A line to print once the save is told.
-struct Note
+struct save_note_t
 {
     print_level_t level;
     std::string text;
 };
+
+namespace
+{
+
+using Note = save_note_t;
 
 // The zlib image of a text given in pieces: its length (LE32) and the
 // stream at level 1.  What went wrong, when it cannot be made, is noted.
@@ -173,61 +187,41 @@ struct Compressor
 };
 
 constexpr const char *UNCOMPRESSED = "P_ArchiveKeyframe: Saving uncompressed keyframe";
+constexpr const char *TOO_LARGE = "P_ArchiveKeyframe: Stream too large";
 
-// A save handed to the writer: what it writes, and what came of it.
-struct SaveJob
+// A piece of a save's text; an empty one marks where the text starts over,
+// uncompressed.
+using Piece = std::string;
+
+} // namespace
+
+// A save handed to the writer: the pieces of its text, what it writes,
+// and what came of it.  The main loop hands the pieces and ends it; the
+// writer takes them.  Shared under the writer's lock but for what each
+// side alone touches.
+struct save_stream_s
 {
-    json_mut_doc_t *doc;
     std::string path, folder;
-    bool periodic;
+    bool periodic = false;
+    bool asked = false;          // a save the player asked for: a quit waits for it
+    std::deque<Piece> pieces;    // handed, not yet taken
+    bool ended = false;          // the text was handed whole
+    bool abandoned = false;      // the main loop gave it up: no file
+    bool stopped = false;        // the writer gave it up: more pieces are not taken
+    bool quit = false;           // given up for a quit: nothing is told
     int error = 0;
-    std::vector<Note> notes;
+    std::vector<save_note_t> notes;
+    // The main loop's own.
+    size_t length = 0;           // of the text handed since it started (over)
+    bool raw = false;            // the text is being handed again, to be stored uncompressed
+    bool restart = false;        // the text passed the compressed form's limit
+    int hand_error = 0;          // the text could not be handed whole (told as the write's)
 };
 
-// The text and a NUL, as the file's content.
-int WriteUncompressed(void *job, m_save_out_t *out)
+namespace
 {
-    struct Pass
-    {
-        m_save_out_t *out;
-        static bool Sink(void *pass, const char *text, size_t n)
-        {
-            return M_SaveFileWrite(static_cast<Pass *>(pass)->out, text, n) == 0;
-        }
-    } pass{out};
-    if (!JS_WriteDocumentTo(static_cast<SaveJob *>(job)->doc, Pass::Sink, &pass))
-    {
-        // A write that failed, or else the memory ran out.
-        const int error = M_SaveFileWrite(out, "", 0);
-        return error ? error : ENOMEM;
-    }
-    return M_SaveFileWrite(out, "", 1);
-}
 
-// Writes the save's file (on the writer's thread).
-void Write(SaveJob *job)
-{
-    std::error_code ignored;
-    std::filesystem::create_directories(job->folder, ignored);
-    // What a save of this file left when its program was killed while
-    // writing it.
-    M_RemoveLeftTemporaries(job->path.c_str());
-    Compressor compressor(&job->notes);
-    const bool written = !compressor.failed && JS_WriteDocumentTo(job->doc, Compressor::Sink, &compressor);
-    if (written && compressor.Finish())
-    {
-        job->error = M_SaveFile(job->path.c_str(), compressor.image.data(), compressor.image.size());
-        return;
-    }
-    if (!written && !compressor.failed)
-    {
-        job->error = ENOMEM;   // the text could not be written
-        return;
-    }
-    std::vector<byte>().swap(compressor.image);
-    job->notes.push_back({PRINT_WARNING, UNCOMPRESSED});
-    job->error = M_SaveFileFrom(job->path.c_str(), WriteUncompressed, job);
-}
+using SaveJob = save_stream_t;
 
 // The writer: its thread, the saves handed to it and those it has written
 // and not yet told.
@@ -237,12 +231,240 @@ struct Writer
     std::condition_variable changed;
     std::deque<std::unique_ptr<SaveJob>> waiting;
     bool writing = false;
+    size_t queued = 0;           // bytes of the pieces handed and not yet taken
     std::vector<std::unique_ptr<SaveJob>> written;
 };
 
 // Made with its thread at the first save; both last as long as the
 // program, which waits for the saves under way as it ends.
 Writer *writer;
+
+// Whether a quit gives the save up (on either thread).
+bool QuitTakes(const SaveJob *job)
+{
+    return !job->asked && I_QuitSignalled();
+}
+
+// What the writer's thread takes next of a save.
+enum class Next
+{
+    PIECE,
+    RESTART, // the text starts over, uncompressed
+    END,     // the text is whole
+    ABANDON, // the main loop gave it up, or a quit did
+};
+
+Next TakePiece(SaveJob *job, Piece *piece)
+{
+    std::unique_lock<std::mutex> hold(writer->lock);
+    for (;;)
+    {
+        if (job->abandoned || QuitTakes(job))
+        {
+            job->quit = job->quit || !job->abandoned;
+            return Next::ABANDON;
+        }
+        if (!job->pieces.empty())
+        {
+            piece->swap(job->pieces.front());
+            job->pieces.pop_front();
+            writer->queued -= piece->size();
+            writer->changed.notify_all();
+            return piece->empty() ? Next::RESTART : Next::PIECE;
+        }
+        if (job->ended)
+        {
+            return Next::END;
+        }
+        writer->changed.wait(hold);
+    }
+}
+
+// The file's content as it is made: the compressed form, or the text and a
+// NUL.  What it gave up for is kept.
+struct Output
+{
+    SaveJob *job;
+    bool gave_up_for_restart = false;
+    bool abandoned = false;
+    size_t taken = 0; // pieces taken
+};
+
+int WriteUncompressed(Output *o, m_save_out_t *out)
+{
+    Piece piece;
+    for (;;)
+    {
+        switch (TakePiece(o->job, &piece))
+        {
+            case Next::PIECE:
+                ++o->taken;
+                if (M_SaveFileWrite(out, piece.data(), piece.size()) != 0)
+                {
+                    return 0; // the write's error
+                }
+                break;
+            case Next::RESTART:
+                if (o->taken > 0)
+                {
+                    o->gave_up_for_restart = true;
+                    return ECANCELED;
+                }
+                break;
+            case Next::END: return M_SaveFileWrite(out, "", 1);
+            case Next::ABANDON: o->abandoned = true; return ECANCELED;
+        }
+    }
+}
+
+// The compressed form: the text's length (LE32, written last) and its zlib
+// stream at level 1, made as the pieces come.
+int WriteCompressed(Output *o, m_save_out_t *out)
+{
+    SaveJob *job = o->job;
+    z_stream stream{};
+    if (deflateInit(&stream, 1) != Z_OK)
+    {
+        job->notes.push_back({PRINT_ERROR, std::string("P_ArchiveKeyframe: Compression error (") + zError(Z_MEM_ERROR) + ")"});
+        o->gave_up_for_restart = true;
+        return ECANCELED;
+    }
+    struct End
+    {
+        z_stream *stream;
+        ~End() { deflateEnd(stream); }
+    } end{&stream};
+    if (M_SaveFileWrite(out, "\0\0\0\0", 4) != 0)
+    {
+        return 0;
+    }
+    std::vector<byte> buffer(size_t{1} << 16);
+    size_t length = 0;
+    // Compresses what was given, finishing the stream when asked.
+    const auto deflate_all = [&](int flush) {
+        for (;;)
+        {
+            stream.next_out = buffer.data();
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            const int result = deflate(&stream, flush);
+            if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END)
+            {
+                job->notes.push_back({PRINT_ERROR, std::string("P_ArchiveKeyframe: Compression error (") + zError(result) + ")"});
+                return EIO;
+            }
+            if (M_SaveFileWrite(out, buffer.data(), buffer.size() - stream.avail_out) != 0)
+            {
+                return 0;
+            }
+            if (stream.total_out > save_stream_limit)
+            {
+                job->notes.push_back({PRINT_ERROR, TOO_LARGE});
+                return EFBIG;
+            }
+            if (result == Z_STREAM_END || (flush == Z_NO_FLUSH && stream.avail_in == 0 && stream.avail_out > 0))
+            {
+                return -1; // done
+            }
+        }
+    };
+    Piece piece;
+    for (;;)
+    {
+        switch (TakePiece(job, &piece))
+        {
+            case Next::PIECE:
+            {
+                ++o->taken;
+                length += piece.size();
+                stream.next_in = reinterpret_cast<Bytef *>(piece.data());
+                stream.avail_in = static_cast<uInt>(piece.size());
+                const int result = deflate_all(Z_NO_FLUSH);
+                if (result >= 0)
+                {
+                    return result;
+                }
+                break;
+            }
+            case Next::RESTART:
+                job->notes.push_back({PRINT_ERROR, TOO_LARGE});
+                o->gave_up_for_restart = true;
+                return ECANCELED;
+            case Next::END:
+            {
+                if (length == 0)
+                {
+                    // No text: it is stored as it is.
+                    job->notes.push_back({PRINT_ERROR, TOO_LARGE});
+                    o->gave_up_for_restart = true;
+                    return ECANCELED;
+                }
+                const int result = deflate_all(Z_FINISH);
+                if (result >= 0)
+                {
+                    return result;
+                }
+                byte header[4];
+                for (int i = 0; i < 4; ++i)
+                {
+                    header[i] = static_cast<byte>(length >> (8 * i));
+                }
+                return M_SaveFileWriteAt(out, 0, header, sizeof(header));
+            }
+            case Next::ABANDON: o->abandoned = true; return ECANCELED;
+        }
+    }
+}
+
+// A content's writer for M_SaveFileFrom, which must not be left by an
+// exception: memory that runs out gives the file up.
+template <int (*Produce)(Output *, m_save_out_t *)>
+int Producing(void *data, m_save_out_t *out)
+{
+    try
+    {
+        return Produce(static_cast<Output *>(data), out);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return ENOMEM;
+    }
+}
+
+// Writes the save's file (on the writer's thread).
+void Write(SaveJob *job)
+{
+    if (QuitTakes(job))
+    {
+        std::lock_guard<std::mutex> hold(writer->lock);
+        job->quit = true;
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(job->folder, ignored);
+    // What saves of a program killed while writing left in the folder.
+    M_RemoveLeftTemporaries(job->path.c_str());
+    Output compressed{job};
+    int error = M_SaveFileFrom(job->path.c_str(), Producing<WriteCompressed>, &compressed);
+    if (compressed.gave_up_for_restart)
+    {
+        // Stored uncompressed: the pieces that come (the text from its
+        // start again, or all of it when none was taken yet), and once more
+        // should the text start over in the middle of that file.
+        job->notes.push_back({PRINT_WARNING, UNCOMPRESSED});
+        Output uncompressed{job};
+        do
+        {
+            uncompressed = Output{job};
+            error = M_SaveFileFrom(job->path.c_str(), Producing<WriteUncompressed>, &uncompressed);
+        } while (uncompressed.gave_up_for_restart);
+        compressed.abandoned = uncompressed.abandoned;
+    }
+    if (compressed.abandoned)
+    {
+        return; // the main loop tells why, or the program ends
+    }
+    job->error = error;
+}
 
 void WriterThread(Writer *w)
 {
@@ -262,10 +484,26 @@ void WriterThread(Writer *w)
         {
             job->error = ENOMEM;
         }
-        JS_FreeDocument(job->doc);
-        job->doc = nullptr;
         hold.lock();
-        w->written.push_back(std::move(job));
+        // The main loop ends its part before the save goes: it may still be
+        // handing pieces the writer no longer takes.
+        job->stopped = true;
+        w->changed.notify_all();
+        w->changed.wait(hold, [&] { return job->ended || job->abandoned; });
+        for (const Piece &piece : job->pieces)
+        {
+            w->queued -= piece.size();
+        }
+        job->pieces.clear();
+        if (job->error == 0)
+        {
+            job->error = job->hand_error;
+        }
+        if (!job->quit && (!job->abandoned || job->error != 0))
+        {
+            w->written.push_back(std::move(job));
+        }
+        job.reset();
         w->writing = false;
         w->changed.notify_all();
     }
@@ -287,6 +525,66 @@ void WaitUntil(std::unique_lock<std::mutex> &hold, Done done)
         hold.lock();
     }
     writer->changed.wait(hold, done);
+}
+
+// Hands a piece of the text (on the main loop): false once the save is
+// given up or the text must start over.
+bool HandPiece(void *data, const char *text, size_t n)
+{
+    SaveJob *job = static_cast<SaveJob *>(data);
+    // A quit answered here unwinds past the save, which is then abandoned.
+    I_QuitStep();
+    if (!job->raw && job->length + n > save_stream_limit)
+    {
+        job->restart = true;
+        return false;
+    }
+    job->length += n;
+    Piece piece(text, n);
+    std::unique_lock<std::mutex> hold(writer->lock);
+    // Room for the piece, unless none is queued (a piece larger than the
+    // room goes alone).  The writer takes pieces until a quit gives the
+    // save up, which it then tells.
+    const auto room = [&] {
+        return job->stopped || writer->queued == 0 || writer->queued + n <= save_queue_bytes;
+    };
+    if (!room())
+    {
+        if (save_wait_begins)
+        {
+            hold.unlock();
+            save_wait_begins();
+            hold.lock();
+        }
+        // A quit's flag wakes nothing: it is looked at every few ms.
+        while (!QuitTakes(job) && !writer->changed.wait_for(hold, std::chrono::milliseconds(10), room))
+        {
+        }
+    }
+    if (QuitTakes(job))
+    {
+        hold.unlock();
+        I_QuitStep();
+        return false;
+    }
+    if (job->stopped)
+    {
+        return false;
+    }
+    writer->queued += n;
+    job->pieces.push_back(std::move(piece));
+    writer->changed.notify_all();
+    return true;
+}
+
+// Hands the mark where the text starts over, uncompressed.
+void HandRestart(SaveJob *job)
+{
+    std::lock_guard<std::mutex> hold(writer->lock);
+    job->pieces.emplace_back();
+    job->raw = true;
+    job->length = 0;
+    writer->changed.notify_all();
 }
 
 } // namespace
@@ -333,7 +631,7 @@ void G_WaitForSaveRoom(void)
     WaitUntil(hold, [] { return writer->waiting.empty(); });
 }
 
-void G_WriteSaveLater(json_mut_doc_t *doc, const char *path, const char *folder, bool periodic)
+save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, bool asked)
 {
     if (!writer)
     {
@@ -341,12 +639,53 @@ void G_WriteSaveLater(json_mut_doc_t *doc, const char *path, const char *folder,
         std::thread(WriterThread, writer).detach();
     }
     auto job = std::make_unique<SaveJob>();
-    job->doc = doc;
     job->path = path;
     job->folder = folder;
     job->periodic = periodic;
+    job->asked = asked;
+    SaveJob *save = job.get();
     std::unique_lock<std::mutex> hold(writer->lock);
     writer->waiting.push_back(std::move(job));
+    writer->changed.notify_all();
+    return save;
+}
+
+bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc)
+{
+    if (JS_WriteDocumentTo(doc, HandPiece, save))
+    {
+        return true;
+    }
+    if (save->restart)
+    {
+        save->restart = false;
+        HandRestart(save);
+        if (JS_WriteDocumentTo(doc, HandPiece, save))
+        {
+            return true;
+        }
+    }
+    // Given up by the writer (which tells why) or by a quit; else the
+    // memory ran out.
+    std::lock_guard<std::mutex> hold(writer->lock);
+    if (!save->stopped && !QuitTakes(save))
+    {
+        save->hand_error = ENOMEM;
+    }
+    return false;
+}
+
+void G_EndSave(save_stream_t *save, bool whole)
+{
+    std::lock_guard<std::mutex> hold(writer->lock);
+    if (whole && save->hand_error == 0)
+    {
+        save->ended = true;
+    }
+    else
+    {
+        save->abandoned = true;
+    }
     writer->changed.notify_all();
 }
 

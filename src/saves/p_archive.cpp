@@ -8,7 +8,10 @@
 // keys all hold integers (every thinker's, every node's) is written as one
 // record of the JSON layer, of a shape made once from its table, its
 // values read from it in the order the reader stages them back: a save of
-// a great many things costs little more than their integers.
+// a great many things costs little more than their integers.  The
+// thinkers' records are not even held: they are read a batch at a time as
+// their text is written, so that a save of a full thing arena does not
+// hold a second copy of it.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -1248,16 +1251,33 @@ void read_thinker_t(thinker_t *thinker, int kind, const json_t *object)
 namespace
 {
 
-// The values of thinker i of the archive into its record's block.
-void CaptureThinker(size_t i, void *blocks)
+// The thinkers' records are not held in the document: a save of a level
+// whose arena is full of them would hold a second copy of the arena beside
+// it.  They are read a batch at a time as their text is written, into
+// buffers that one batch reuses (the save writes its text on the main
+// loop, right after the document is built).
+constexpr size_t THINKER_BATCH = 4096;
+struct ThinkerBatch
 {
-    int32_t *values = static_cast<int32_t **>(blocks)[i];
+    size_t first = 0;                   // the batch's first thinker of the archive
+    std::vector<const js_shape_t *> shapes;
+    std::vector<int32_t *> blocks;      // each thinker's values, in values
+    std::vector<int32_t> values;
+};
+ThinkerBatch thinker_batch;
+
+// The values of thinker first + i of the archive into its record's block.
+void CaptureThinker(size_t i, void *data)
+{
+    const ThinkerBatch *batch = static_cast<const ThinkerBatch *>(data);
+    int32_t *values = batch->blocks[i];
     if (!values)
     {
         return;
     }
-    const archive_thinker_t &entry = thinker_pointers[i];
-    const archive_place_t place = {"thinkers", static_cast<int>(i), nullptr};
+    const size_t index = batch->first + i;
+    const archive_thinker_t &entry = thinker_pointers[index];
+    const archive_place_t place = {"thinkers", static_cast<int>(index), nullptr};
     // The header is the element's "thinker" object, or that object's own
     // "thinker" member.
     const archive_place_t element_place = {"thinker", -1, &place};
@@ -1271,31 +1291,51 @@ void CaptureThinker(size_t i, void *blocks)
     }
 }
 
+// The records of the thinkers from first on: each one of its kind's shape
+// (P_ThinkerShape), its class, its header and its kind's keys, the values
+// read on the worker pool.  Once the list is given whole, the buffers go.
+js_record_batch_t GiveThinkers(void *, size_t first)
+{
+    ThinkerBatch &batch = thinker_batch;
+    if (first >= thinker_pointers.size())
+    {
+        batch = ThinkerBatch();
+        return {0, nullptr, nullptr};
+    }
+    const size_t n = std::min(THINKER_BATCH, thinker_pointers.size() - first);
+    batch.first = first;
+    batch.shapes.assign(n, nullptr);
+    batch.blocks.assign(n, nullptr);
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        I_QuitStep();
+        const int kind = thinker_pointers[first + i].kind;
+        if (kind <= ARCHIVE_KIND_BARE)
+        {
+            batch.shapes[i] = P_ThinkerShape(kind);
+            total += JS_ShapeValues(batch.shapes[i]);
+        }
+    }
+    batch.values.resize(total);
+    total = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (batch.shapes[i])
+        {
+            batch.blocks[i] = batch.values.data() + total;
+            total += JS_ShapeValues(batch.shapes[i]);
+        }
+    }
+    P_CaptureInParallel(n, CaptureThinker, &batch);
+    return {n, batch.shapes.data(), batch.blocks.data()};
+}
+
 } // namespace
 
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
 {
-    // Each element one record of its kind's shape (P_ThinkerShape): its
-    // class, its header and its kind's keys.  The records are made here,
-    // their values read on the worker pool.
-    json_mut_t *array = JS_NewArray(doc);
-    std::vector<int32_t *> blocks(thinker_pointers.size(), nullptr);
-    for (size_t i = 0; i < thinker_pointers.size(); ++i)
-    {
-        I_QuitStep();
-        const int kind = thinker_pointers[i].kind;
-        if (kind > ARCHIVE_KIND_BARE)
-        {
-            continue;
-        }
-        json_mut_t *element = JS_NewRecord(doc, P_ThinkerShape(kind), &blocks[i]);
-        if (blocks[i])
-        {
-            JS_ArrayAppend(doc, array, element);
-        }
-    }
-    P_CaptureInParallel(blocks.size(), CaptureThinker, blocks.data());
-    JS_SetObject(doc, root, "thinkers", array);
+    JS_SetObject(doc, root, "thinkers", JS_NewRecordSource(doc, GiveThinkers, nullptr));
 }
 
 void PrepareUnArchiveThinkers(const archive_records_t &records, const std::vector<uint8_t> &kept)

@@ -330,7 +330,11 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
         JS_ArrayAddInt(doc, targets, code);
     }
     JS_SetObject(doc, root, archive_brain_targets.key, targets);
+    // The tables stay for the thinkers' text (P_EndArchive).
+}
 
+void P_EndArchive(void)
+{
     P_FreeArchiveTables();
 }
 

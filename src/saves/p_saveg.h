@@ -114,7 +114,13 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits);
 
 // Adds the world archive's keys to the root object, "thinkercap" to
 // "automap".  Changes no game state but the placeholder thing's position.
+// The thinkers' records are read as the document's text is written (see
+// JS_NewRecordSource): the text is to be written on this thread before the
+// level changes, and the archive's work tables it reads are held until
+// P_EndArchive (or the next archive or load).
 void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root);
+// Frees what the archive written last held for its text.
+void P_EndArchive(void);
 
 // The most values (as the JSON layer counts them) the member of the save's
 // root with that key may hold in an archive for a level of these limits,

@@ -4,6 +4,7 @@
 // writer, with its records of a shape, its integer arrays and its text in
 // pieces.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -651,6 +652,52 @@ TEST(JsonWriter, RecordsAndIntegerArraysWriteTheMembersTheyStandFor)
     JS_FreeShape(shape);
     JS_FreeShape(point);
     JS_FreeShape(empty);
+}
+
+// A record source's array is the records of its batches, in order, those
+// of no shape left out, asked for afresh each time the text is written;
+// a source that gives nothing is an empty array.
+TEST(JsonWriter, ARecordSourceWritesItsBatchesEachTimeTheTextIsWritten)
+{
+    const js_shape_field_t fields[] = {{"v", JS_FIELD_INT, 0, nullptr}};
+    js_shape_t *shape = JS_NewShape(fields, 1);
+    ASSERT_NE(shape, nullptr);
+    // Elements 0..6 in batches of three; every third has no record.
+    struct Source
+    {
+        const js_shape_t *shape;
+        size_t total;
+        std::vector<size_t> asked;
+        const js_shape_t *shapes[3];
+        int32_t values[3];
+        const int32_t *blocks[3];
+        static js_record_batch_t Give(void *data, size_t first)
+        {
+            Source *s = static_cast<Source *>(data);
+            s->asked.push_back(first);
+            const size_t n = first < s->total ? std::min<size_t>(3, s->total - first) : 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                s->shapes[i] = (first + i) % 3 == 2 ? nullptr : s->shape;
+                s->values[i] = static_cast<int32_t>(10 * (first + i));
+                s->blocks[i] = &s->values[i];
+            }
+            return {n, s->shapes, s->blocks};
+        }
+    };
+    Source seven{shape, 7, {}, {}, {}, {}};
+    Source none{shape, 0, {}, {}, {}, {}};
+    json_mut_doc_t *doc = JS_NewDocument();
+    json_mut_t *root = JS_DocumentRoot(doc);
+    EXPECT_TRUE(JS_SetObject(doc, root, "seven", JS_NewRecordSource(doc, Source::Give, &seven)));
+    EXPECT_TRUE(JS_SetObject(doc, root, "none", JS_NewRecordSource(doc, Source::Give, &none)));
+    EXPECT_EQ(JS_NewRecordSource(doc, nullptr, nullptr), nullptr);
+    const std::string text = "{\"seven\":[{\"v\":0},{\"v\":10},{\"v\":30},{\"v\":40},{\"v\":60}],\"none\":[]}";
+    EXPECT_EQ(Written(doc), text);
+    EXPECT_EQ(Written(doc), text) << "written again";
+    EXPECT_EQ(seven.asked, (std::vector<size_t>{0, 3, 6, 7, 0, 3, 6, 7}));
+    JS_FreeDocument(doc);
+    JS_FreeShape(shape);
 }
 
 // The text handed to a sink in pieces is the whole text; a sink that

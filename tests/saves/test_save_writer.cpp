@@ -4,18 +4,24 @@
 // background and told written only once its file is whole; saves asked for
 // while one is written are written after it, in order; a load and the
 // program's end wait for the save being written; a text too long for the
-// compressed form is stored uncompressed and loads.  The writer's file
-// writes are held by a gate of the test's (m_save_write), and the waits
-// are seen through the writer's hook (save_wait_begins): counted, never
-// timed.
+// compressed form is stored uncompressed and loads, also when its length
+// passes the limit halfway through the pieces the main loop hands the
+// writer.  A quit gives an autosave up, while its build or its text is
+// handed or while the writer writes it, leaving the slot's earlier file
+// whole and no temporary file, and waits for a save the player asked for.
+// The writer's file writes are held by a gate of the test's
+// (m_save_write), or counted, or raise the quit's flag; the waits are seen
+// through the writer's hook (save_wait_begins): counted, never timed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -495,6 +501,265 @@ TEST(SaveWriter, ATextTooLongForTheCompressedFormIsStoredUncompressedAndLoads)
     EXPECT_NE(console.find("P_ArchiveKeyframe: Saving uncompressed keyframe"), std::string::npos) << console;
     EXPECT_EQ(game.Load(file), 1) << kvtest::SaveGame::Prompt();
     EXPECT_EQ(kvtest::PlayDigest(), saved);
+}
+
+} // namespace test_save_writer
+
+namespace test_save_writer
+{
+
+namespace
+{
+
+// The writer's file writes, counted; the first raises a quit's flag when
+// asked, as a quit that comes while the writer writes a save: at once, or
+// once the main loop has handed the whole text (so that only the writer
+// sees it).
+std::atomic<int> writes_made;
+std::atomic<bool> quit_at_first_write;
+std::atomic<bool> quit_once_handed;
+std::atomic<bool> handed_whole;
+
+ssize_t CountedWrite(int fd, const void *data, size_t length)
+{
+    if (writes_made.fetch_add(1) == 0 && quit_at_first_write)
+    {
+        if (quit_once_handed)
+        {
+            handed_whole.wait(false);
+        }
+        __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
+    }
+    return write(fd, data, length);
+}
+
+// Lets a write waiting for the whole text go on.
+void HandedWhole()
+{
+    handed_whole = true;
+    handed_whole.notify_all();
+}
+
+// The quit's answer on this thread: a step that sees the flag unwinds.
+void Unwound()
+{
+}
+
+int waits_begun;
+void CountWait()
+{
+    ++waits_begun;
+}
+
+// The saves' fixture game with a crowd whose text is several of the
+// pieces the writer is handed, an earlier save in the autosave slot, and
+// the writer's writes counted.  The quit's flag and answer, the writer's
+// room and limit and its hooks are put back.
+class QuitAndSaves : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            game_.level->Spawn(16 + (i * 11) % 224, 16 + (i * 7) % 96, 1);
+        }
+        game_.Save();
+        ASSERT_GT(game_.text.size(), size_t{3} << 20) << "a text of a few pieces";
+        Save(true);
+        G_WaitForSaves();
+        earlier_ = kvtest::ReadFile(slot_);
+        ASSERT_FALSE(earlier_.empty());
+        // The next save's text is not the earlier one's.
+        snprintf(savedescription, sizeof(savedescription), "%s", "next");
+        m_save_write = CountedWrite;
+        writes_made = 0;
+    }
+    void TearDown() override
+    {
+        I_ArmQuitAnswer(nullptr);
+        HandedWhole();
+        G_WaitForSaves();
+        quit_once_handed = false;
+        handed_whole = false;
+        m_save_write = write;
+        save_wait_begins = nullptr;
+        quit_at_first_write = false;
+        __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+        save_queue_bytes = queue_;
+        save_stream_limit = limit_;
+        savedescription[0] = '\0';
+    }
+
+    void Save(bool asked)
+    {
+        std::string path = slot_;
+        DoSaveGame(path.data(), asked);
+    }
+    // The temporary files in the save folder.
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(game_.dir.path))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp") != std::string::npos)
+            {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+    static std::string Message()
+    {
+        const char *message = players[displayplayer].message;
+        return message ? message : "";
+    }
+
+    kvtest::SaveGame game_;
+    const std::string slot_ = game_.dir.File("autosave.dsg");
+    std::vector<uint8_t> earlier_;
+    const size_t queue_ = save_queue_bytes;
+    const size_t limit_ = save_stream_limit;
+};
+
+} // namespace
+
+// A quit that comes as the writer begins an autosave's file, once the main
+// loop has handed the whole text, gives it up at once (the write that
+// raised the flag is its last), its temporary file removed and the slot's
+// earlier file whole.  A save the player asked for while the quit's flag
+// is up is built and written whole, and the quit is answered once it is
+// made.
+TEST_F(QuitAndSaves, AQuitGivesAnAutosaveUpAsItIsWrittenAndWaitsForAPlayersSave)
+{
+    for (const bool asked : {false, true})
+    {
+        SCOPED_TRACE(asked ? "a player's save" : "an autosave");
+        writes_made = 0;
+        players[displayplayer].message = nullptr;
+        snprintf(savedescription, sizeof(savedescription), "%s", "next");
+        if (asked)
+        {
+            __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
+            I_ArmQuitAnswer(Unwound);
+        }
+        else
+        {
+            quit_at_first_write = true;
+            quit_once_handed = true;
+            handed_whole = false;
+        }
+        Save(asked);
+        HandedWhole();
+        G_WaitForSaves();
+        if (asked)
+        {
+            EXPECT_THROW(I_QuitStep(), quit_unwind_t) << "answered once the save is made";
+        }
+        // A load's reading answers a quit: the flag goes down first.
+        __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+        quit_at_first_write = quit_once_handed = false;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+        const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
+        if (!asked)
+        {
+            EXPECT_EQ(writes_made, 1) << "no write after the quit";
+            EXPECT_TRUE(file == earlier_) << "the slot keeps its earlier file whole";
+            EXPECT_EQ(Message(), "") << "nothing told of it";
+        }
+        else
+        {
+            EXPECT_GT(writes_made, 1);
+            EXPECT_EQ(kvtest::ParseJson(TextOf(file))["savedescription"].text, "next");
+            EXPECT_EQ(game_.Load(file), 1) << kvtest::SaveGame::Prompt();
+        }
+    }
+}
+
+// A quit answered at a step of an autosave unwinds past it: before its
+// text is handed on (nothing is written), or while it is (what was handed
+// is given up): no temporary file is left and the slot keeps its earlier
+// file.
+TEST_F(QuitAndSaves, AQuitAtAnAutosavesStepUnwindsPastItAndLeavesTheSlotWhole)
+{
+    const struct
+    {
+        const char *when;
+        bool before; // the flag up before the save, else raised by its first write
+        int writes;
+    } cases[] = {
+        {"before its build", true, 0},
+        {"while its text is handed", false, 1},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.when);
+        writes_made = 0;
+        // The main loop hands a piece only once the writer took the one
+        // before: the text is still being handed when the writer begins.
+        save_queue_bytes = 1;
+        quit_at_first_write = !c.before;
+        __atomic_store_n(&i_quit_signalled, c.before ? 1 : 0, __ATOMIC_RELAXED);
+        I_ArmQuitAnswer(Unwound);
+        EXPECT_THROW(Save(false), quit_unwind_t);
+        I_ArmQuitAnswer(nullptr);
+        G_WaitForSaves();
+        EXPECT_EQ(writes_made, c.writes);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+        EXPECT_TRUE(kvtest::ReadFile(slot_) == earlier_) << "the slot keeps its earlier file whole";
+        __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+        quit_at_first_write = false;
+    }
+}
+
+// A text of many pieces, the main loop waiting for the writer between
+// them, saves and loads the game it saved: compressed, and stored
+// uncompressed when its length passes the limit in the middle of the text
+// (handed again from its start), the same text either way.
+TEST_F(QuitAndSaves, ALargeSaveRoundTripsThroughItsPieces)
+{
+    const uint64_t digest = kvtest::PlayDigest();
+    std::vector<std::vector<uint8_t>> files;
+    std::vector<std::string> texts;
+    for (const bool uncompressed : {false, true})
+    {
+        SCOPED_TRACE(uncompressed ? "uncompressed" : "compressed");
+        save_queue_bytes = size_t{1} << 18;
+        save_stream_limit = uncompressed ? game_.text.size() / 2 : limit_;
+        waits_begun = 0;
+        save_wait_begins = CountWait;
+        snprintf(savedescription, sizeof(savedescription), "%s", "large");
+        Save(true);
+        G_WaitForSaves();
+        save_wait_begins = nullptr;
+        save_stream_limit = limit_;
+        EXPECT_GT(waits_begun, 0) << "the main loop waited for room";
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+        const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
+        ASSERT_GT(file.size(), 4u);
+        std::string text = TextOf(file);
+        if (uncompressed)
+        {
+            EXPECT_EQ(file.front(), '{');
+            EXPECT_EQ(file.back(), 0) << "the text and a NUL";
+            text.assign(file.begin(), file.end() - 1);
+        }
+        else
+        {
+            const size_t stated = file[0] | file[1] << 8 | file[2] << 16 | static_cast<size_t>(file[3]) << 24;
+            EXPECT_EQ(stated, text.size()) << "the length written over the header";
+        }
+        files.push_back(file);
+        texts.push_back(text);
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(FirstDifference(texts[0], texts[1]), "");
+    for (const std::vector<uint8_t> &file : files)
+    {
+        EXPECT_EQ(game_.Load(file), 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(kvtest::PlayDigest(), digest);
+    }
 }
 
 } // namespace test_save_writer
