@@ -532,13 +532,23 @@ TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
 // the window system is due.  The quit unwinds the tic through the step,
 // which puts the setting back, and only then the exit writes the
 // configuration: it holds the player's value.  The unwinding also leaves
-// no movement check under way, and the events the look pumped stay queued.
+// no movement check under way, the events the look pumped stay queued,
+// and the recording keeps the commands of the whole tics before, not the
+// command of the tic that never finished.  The quit comes in the second
+// of two tics, at its second thinker.
 void (*cause_quit)(void);
 mobj_t moving_thing;
 
+byte recorded[64];
+void ReadRecordedTiccmd(ticcmd_t *cmd)
+{
+    *cmd = {};
+    demo_p += 4; // as the reader steps over what was just recorded
+}
+
 void ChangingThinker(thinker_t *)
 {
-    if (++thinkers_run != 2)
+    if (++thinkers_run != 6)
     {
         return;
     }
@@ -578,9 +588,11 @@ void CloseTheWindow(void)
 
 void ReportTheUnwoundTic(void)
 {
-    std::fprintf(stderr, "%d thinkers ran, %d steps came back, game tic %d, crosshair %d, tmthing %s, key %s\n",
+    std::fprintf(stderr,
+                 "%d thinkers ran, %d steps came back, game tic %d, crosshair %d, tmthing %s, key %s, "
+                 "recorded %d bytes\n",
                  thinkers_run, steps_back, gametic, hud_crosshair, tmthing ? "set" : "clear",
-                 SDL_HasEvent(SDL_KEYDOWN) ? "queued" : "gone");
+                 SDL_HasEvent(SDL_KEYDOWN) ? "queued" : "gone", static_cast<int>(demo_p - demobuffer));
 }
 
 TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
@@ -591,9 +603,10 @@ TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
         void (*cause)(void);
         const char *report;
     } cases[] = {
-        {"SIGTERM", Signal, "2 thinkers ran, 0 steps came back, game tic 0, crosshair 4, tmthing clear, key gone\n"},
+        {"SIGTERM", Signal,
+         "6 thinkers ran, 0 steps came back, game tic 1, crosshair 4, tmthing clear, key gone, recorded 4 bytes\n"},
         {"the window's close", CloseTheWindow,
-         "2 thinkers ran, 1 steps came back, game tic 0, crosshair 4, tmthing clear, key queued\n"},
+         "6 thinkers ran, 1 steps came back, game tic 1, crosshair 4, tmthing clear, key queued, recorded 4 bytes\n"},
     };
     kvtest::TempDir dir;
     const std::string config = dir.File("kestro-vark.cfg");
@@ -622,6 +635,7 @@ TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
                 defaultfile = strdup(config.c_str());
                 M_LoadDefaults();
                 hud_crosshair = 4; // the player's
+                rewind_auto = autosave = 0; // as the level started: no save in the first tic
                 I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
                 I_AtExitPrio(ReportTheUnwoundTic, true, "ReportTheUnwoundTic", 0);
                 I_CatchQuitSignals();
@@ -629,7 +643,11 @@ TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
                 I_SetQuitPoll(I_WindowCloseWaiting);
                 I_ArmQuitAnswer(I_Quit);
                 thinkers_run = steps_back = 0;
-                AdvanceTics(1);
+                demorecording = 1;
+                demobuffer = demo_p = recorded;
+                maxdemosize = sizeof recorded;
+                kvtest::doubles::read_demo_ticcmd = ReadRecordedTiccmd;
+                AdvanceTics(2);
                 try
                 {
                     TryRunTics();
