@@ -10,6 +10,7 @@
 // thinkers.  The thing arena's room is the simulation's but for the
 // visual-only things' own share (p_mobj.h).
 #include <cstring>
+#include <exception>
 
 #include "world/p_subgrid.h"
 #include "actors/p_later.h"
@@ -530,6 +531,21 @@ void P_Ticker(void)
         I_Error("tmthing set!");
     }
     P_BeginTicBudget();
+    // A quit unwinding the tic from one of its steps leaves it as a tic's
+    // end does: no movement check under way, the walk of the thinkers
+    // over and the budget counting nothing.
+    struct tic_end_t
+    {
+        ~tic_end_t()
+        {
+            if (std::uncaught_exceptions() > 0)
+            {
+                tmthing = nullptr;
+                currentthinker = &thinkercap;
+                P_EndTicBudget();
+            }
+        }
+    } tic_end;
 
     if (frozen_mode)
     {

@@ -3,7 +3,8 @@
 // from any thread (the music's player thread, a sound font's loader): one
 // lock keeps each message whole and guards the open-line flag that every
 // message reads and writes.  The quit flag is set from a signal handler and
-// read by any thread; the rest runs on the main thread.
+// the poll's timer thread and read by any thread; the rest runs on the main
+// thread.
 
 #include "core/i_system.h"
 
@@ -12,6 +13,7 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <strings.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
@@ -66,8 +69,29 @@ static void (*quit_answer)(void);
 static thread_local bool answers_quit;
 // Holds in force on the armed thread.
 static thread_local int quit_holds;
+// The look at the window system's queue, asked on the armed thread.
+static bool (*quit_poll)(void);
+
+// The dispositions SIGTERM and SIGINT had before the handler, put back
+// once the program is ending; caught_signal says which the handler holds.
+static const int quit_signals[2] = {SIGTERM, SIGINT};
+static struct sigaction signal_before[2];
+static bool caught_signal[2];
+
+// The poll's timer: a thread that marks a look due every tenth of a second
+// until told to stop.  Its state is the main thread's but for the stop
+// request, read under the lock.
+static pthread_mutex_t poll_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t poll_wake;
+static pthread_t poll_thread;
+static bool poll_running;
+static bool poll_stop;
+static pid_t poll_owner; // the process that started it: a forked child has no such thread
 
 unsigned i_signal_watchdog_ms = 10000;
+unsigned i_quit_poll_ms = 100;
+// The period the running timer was started with.
+static unsigned poll_period_ms;
 
 // Arms (or with 0 disarms) the watchdog's timer; a system call, so safe in a
 // signal handler.
@@ -324,9 +348,15 @@ void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int p
     exit_funcs[priority] = record;
 }
 
+static void StopPollTimer(void);
+
 void I_SafeExit(int status)
 {
-    // The exit under way answers any quit signalled from here on.
+    // The exit under way answers any quit signalled from here on, and a
+    // signal now ends the program as it would without the handler, also
+    // while a fatal error's message box waits for the player.
+    I_ReleaseQuitSignals();
+    StopPollTimer();
     if (answers_quit)
     {
         quit_answer = nullptr;
@@ -384,10 +414,12 @@ void I_ResetSystemState(void)
     }
     FreeExitList(&atsignal_funcs);
     exit_priority = 0;
+    StopPollTimer();
     __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
     quit_answer = nullptr;
     answers_quit = false;
     quit_holds = 0;
+    quit_poll = nullptr;
 }
 
 void I_AtSignal(atexit_func_t func)
@@ -453,7 +485,12 @@ void I_SignalHandler(int sig)
 
 static void QuitSignalHandler(int)
 {
-    __atomic_store_n(&i_quit_signalled, 1, __ATOMIC_RELAXED);
+    I_RaiseQuit();
+}
+
+void I_RaiseQuit(void)
+{
+    __atomic_fetch_or(&i_quit_signalled, QUIT_RAISED, __ATOMIC_RELAXED);
 }
 
 void I_CatchQuitSignals(void)
@@ -463,19 +500,184 @@ void I_CatchQuitSignals(void)
     sigemptyset(&action.sa_mask);
     // Reads and writes under way go on: the answer comes at the next step.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (size_t i = 0; i < arrlen(quit_signals); ++i)
+    {
+        struct sigaction before = {};
+        if (caught_signal[i] || sigaction(quit_signals[i], nullptr, &before) != 0)
+        {
+            continue;
+        }
+        // A signal ignored at start (a background job of a non-interactive
+        // shell) was meant not to reach the program.
+        if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN)
+        {
+            continue;
+        }
+        signal_before[i] = before;
+        caught_signal[i] = sigaction(quit_signals[i], &action, nullptr) == 0;
+    }
+}
+
+void I_ReleaseQuitSignals(void)
+{
+    for (size_t i = 0; i < arrlen(quit_signals); ++i)
+    {
+        if (caught_signal[i])
+        {
+            sigaction(quit_signals[i], &signal_before[i], nullptr);
+            caught_signal[i] = false;
+        }
+    }
+}
+
+static void *PollTimerThread(void *)
+{
+    pthread_mutex_lock(&poll_lock);
+    while (!poll_stop)
+    {
+        struct timespec due;
+        clock_gettime(CLOCK_MONOTONIC, &due);
+        due.tv_sec += static_cast<time_t>(poll_period_ms / 1000);
+        due.tv_nsec += static_cast<long>(poll_period_ms % 1000) * 1000 * 1000;
+        if (due.tv_nsec >= 1000 * 1000 * 1000)
+        {
+            due.tv_nsec -= 1000 * 1000 * 1000;
+            ++due.tv_sec;
+        }
+        int waited = 0;
+        while (!poll_stop && waited != ETIMEDOUT)
+        {
+            waited = pthread_cond_timedwait(&poll_wake, &poll_lock, &due);
+        }
+        if (!poll_stop)
+        {
+            I_MarkQuitPollDue();
+        }
+    }
+    pthread_mutex_unlock(&poll_lock);
+    return nullptr;
+}
+
+static void StartPollTimer(void)
+{
+    if (poll_running)
+    {
+        return;
+    }
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    pthread_cond_init(&poll_wake, &attr);
+    pthread_condattr_destroy(&attr);
+    poll_stop = false;
+    poll_period_ms = i_quit_poll_ms;
+    // The timer takes no signal: a quit signal reaches a thread that acts
+    // on it, and no system call of the game's is cut short for the timer.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    poll_running = pthread_create(&poll_thread, nullptr, PollTimerThread, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!poll_running)
+    {
+        pthread_cond_destroy(&poll_wake);
+        return;
+    }
+    poll_owner = getpid();
+}
+
+static void StopPollTimer(void)
+{
+    if (!poll_running)
+    {
+        return;
+    }
+    poll_running = false;
+    if (poll_owner != getpid())
+    {
+        // A forked child: the thread, and whatever it held, stayed with
+        // the parent.
+        poll_lock = PTHREAD_MUTEX_INITIALIZER;
+        return;
+    }
+    pthread_mutex_lock(&poll_lock);
+    poll_stop = true;
+    pthread_cond_signal(&poll_wake);
+    pthread_mutex_unlock(&poll_lock);
+    pthread_join(poll_thread, nullptr);
+    pthread_cond_destroy(&poll_wake);
+}
+
+// The timer runs while this thread answers a quit and has a poll to ask.
+static void UpdatePollTimer(void)
+{
+    if (answers_quit && quit_answer != nullptr && quit_poll != nullptr)
+    {
+        StartPollTimer();
+    }
+    else
+    {
+        StopPollTimer();
+    }
 }
 
 void I_ArmQuitAnswer(void (*answer)(void))
 {
     quit_answer = answer;
     answers_quit = answer != nullptr;
+    UpdatePollTimer();
+}
+
+bool I_QuitAnswerArmed(void)
+{
+    return answers_quit && quit_answer != nullptr;
+}
+
+void I_SetQuitPoll(bool (*poll)(void))
+{
+    quit_poll = poll;
+    if (answers_quit)
+    {
+        UpdatePollTimer();
+    }
+}
+
+void I_MarkQuitPollDue(void)
+{
+    __atomic_fetch_or(&i_quit_signalled, QUIT_POLL_DUE, __ATOMIC_RELAXED);
+}
+
+bool I_QuitPollTimerRunning(void)
+{
+    return poll_running;
 }
 
 void I_AnswerQuitSignal(void)
 {
-    if (!answers_quit || quit_answer == nullptr || quit_holds > 0 || !I_QuitSignalled())
+    if (!answers_quit || quit_answer == nullptr)
+    {
+        return;
+    }
+    const int word = __atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED);
+    if ((word & QUIT_POLL_DUE) != 0)
+    {
+        __atomic_fetch_and(&i_quit_signalled, ~QUIT_POLL_DUE, __ATOMIC_RELAXED);
+        if ((word & QUIT_RAISED) == 0 && quit_poll != nullptr && quit_poll())
+        {
+            I_RaiseQuit();
+        }
+    }
+    if (quit_holds > 0 || !I_QuitSignalled())
+    {
+        return;
+    }
+    answers_quit = false;
+    throw quit_unwind_t{};
+}
+
+void I_UnwindToMainLoop(void)
+{
+    if (!answers_quit || quit_answer == nullptr || quit_holds > 0)
     {
         return;
     }
@@ -488,6 +690,7 @@ void I_RunQuitAnswer(void)
     void (*answer)(void) = quit_answer;
     quit_answer = nullptr;
     answers_quit = false;
+    StopPollTimer();
     if (answer != nullptr)
     {
         answer();

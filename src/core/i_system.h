@@ -64,24 +64,64 @@ extern unsigned i_signal_watchdog_ms;
 // runs from inside a step.  Only the thread that armed the answer unwinds:
 // the worker pool and the save writer never do.  Before an answer is armed
 // the flag only waits.
-// The flag: set by the handler, read and written with atomic operations
-// only (a relaxed load is all a step pays).
+// The window's close reaches no signal handler: it waits in the window
+// system's queue, which only the main thread may read.  While an answer is
+// armed with a poll set (I_SetQuitPoll), a timer thread marks a look due
+// every tenth of a second (QUIT_POLL_DUE), so that the next step takes the
+// slow path once, asks the poll, and answers a close it reports as a
+// signal is answered.  The clock decides only when to look.
+// The flag word: set by the handler and the timer, read and written with
+// atomic operations only (a relaxed load is all a step pays).
 extern int i_quit_signalled;
+constexpr int QUIT_RAISED = 1;   // a quit was asked
+constexpr int QUIT_POLL_DUE = 2; // the window system's queue is due a look
 // What a step throws to unwind a quit to the main loop.  Nothing catches
 // it on the way but to put back what it changed and throw it on.
 struct quit_unwind_t
 {
 };
 // Installs the handler for SIGTERM and SIGINT.  Installed before the
-// window system's library starts, which then leaves both alone.
+// window system's library starts, which then leaves both alone.  A signal
+// ignored when the program starts (a background job of a non-interactive
+// shell) stays ignored.
 void I_CatchQuitSignals(void);
+// Puts back the dispositions SIGTERM and SIGINT had before the handler:
+// once the program is ending (the exit under way, a fatal error shown) a
+// signal ends it as it would have without the game.  I_SafeExit does this
+// first.
+void I_ReleaseQuitSignals(void);
+// Raises the flag as the signal handler does: a quit asked elsewhere (the
+// window's close read by the event pump, the menu's quit) is answered as a
+// signal is, by unwinding to the main loop.
+void I_RaiseQuit(void);
 // The quit answered by the main loop, run on the calling thread; null
-// disarms.
+// disarms.  Arming starts the poll's timer when a poll is set; disarming
+// (and the exit) stops it.
 void I_ArmQuitAnswer(void (*answer)(void));
-// Throws quit_unwind_t when the flag is up, this is the armed thread and
-// no hold is in force (it is disarmed first, so that the exit's own steps
-// do not unwind again).
+// Whether this thread answers a quit (an answer is armed here).
+bool I_QuitAnswerArmed(void);
+// The look at the window system the steps make when QUIT_POLL_DUE is up,
+// on the armed thread: true when a close waits.  It must leave every event
+// queued.  Set before arming; null sets none.
+void I_SetQuitPoll(bool (*poll)(void));
+// How often the timer marks a look due, in milliseconds: 100.  Read when
+// the timer starts; tests lengthen it to count the looks they make due.
+extern unsigned i_quit_poll_ms;
+// What the timer does each tenth of a second: marks a look due.  Tests
+// call it to make one due without waiting.
+void I_MarkQuitPollDue(void);
+// Whether the poll's timer thread runs.
+bool I_QuitPollTimerRunning(void);
+// The slow path of I_QuitStep: on the armed thread, asks the poll when a
+// look is due, then throws quit_unwind_t when a quit is raised and no hold
+// is in force (it is disarmed first, so that the exit's own steps do not
+// unwind again).
 void I_AnswerQuitSignal(void);
+// Unwinds to the main loop at once, as a quit raised does, without raising
+// the flag (a quit the player chose, whose exit screen waits for a key
+// while a flag would end it); returns, doing nothing, where no answer is
+// armed on this thread or a hold is in force.
+void I_UnwindToMainLoop(void);
 // Runs the armed answer, from the main loop that caught the unwinding (or
 // after a hold ends there); returns when none is armed.
 void I_RunQuitAnswer(void);
@@ -94,11 +134,11 @@ void I_ReleaseQuit(void);
 bool I_QuitHeld(void);
 inline bool I_QuitSignalled(void)
 {
-    return __atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) != 0;
+    return (__atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) & QUIT_RAISED) != 0;
 }
 inline void I_QuitStep(void)
 {
-    if (I_QuitSignalled()) [[unlikely]]
+    if (__atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) != 0) [[unlikely]]
     {
         I_AnswerQuitSignal();
     }
@@ -123,7 +163,7 @@ extern char **myargv;
 // Forgets what this process knows of its console and its ending: whether
 // both outputs are terminals (asked again at the next output), the open
 // line, the fatal messages so far, every exit and at-signal function, and
-// a quit signalled with its armed answer.
+// a quit signalled with its armed answer, poll and timer.
 // For a process whose outputs were just redirected and that starts over
 // (a forked child in the tests).
 void I_ResetSystemState(void);

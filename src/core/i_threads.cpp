@@ -224,7 +224,21 @@ void I_RunJob(thread_job_t *job, unsigned units, void (*func)(void))
         {
             SDL_SemPost(semaphores[worker_semaphore]);
         }
-        func();
+        // A quit unwinding the main thread's share (a step of it) leaves
+        // only once the other participants are done: they work on buffers
+        // the frames it unwinds may free.
+        try
+        {
+            func();
+        }
+        catch (...)
+        {
+            for (unsigned i = 1; i < participants; ++i)
+            {
+                SemWaitPolling(semaphores[main_semaphore], JOB_END_POLL);
+            }
+            throw;
+        }
         for (unsigned i = 1; i < participants; ++i)
         {
             SemWaitPolling(semaphores[main_semaphore], JOB_END_POLL);

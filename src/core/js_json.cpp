@@ -884,6 +884,13 @@ json_doc_t *ParseDocument(const char *text, size_t length, bool allow_comments, 
         read = JS_READ_OUT_OF_MEMORY;
         I_Printf(PRINT_ERROR, "%s: out of memory after reading %zu bytes\n", source_name, length);
     }
+    catch (...)
+    {
+        // A quit unwinding from a callback of the read (a save's staging
+        // answers one between its records) takes the half-built tree away.
+        delete doc;
+        throw;
+    }
     if (result)
     {
         *result = read;

@@ -321,7 +321,17 @@ int M_ReadFile(const char *path, byte **buffer)
         constexpr size_t PIECE = size_t{32} << 20;
         for (size_t done = 0; done < length;)
         {
-            I_QuitStep();
+            try
+            {
+                I_QuitStep();
+            }
+            catch (...)
+            {
+                // The quit unwinds past a read that leaves nothing open.
+                fclose(file);
+                Z_Free(data);
+                throw;
+            }
             const size_t piece = length - done < PIECE ? length - done : PIECE;
             if (fread(data + done, 1, piece, file) != piece)
             {

@@ -252,59 +252,76 @@ static void RunScreenWipe(void)
     I_Printf(PRINT_DEBUG, "Screen wipe: %s", WIPE_NAMES[kind]);
 
     int last = I_GetTime() - 1;
-    for (int frame = 0;; frame++)
+    // A quit that unwinds through the wipe (a step of the menu drawn over
+    // it) leaves no wipe half done: its buffers are freed and the one-shot
+    // kind forgotten on the way.
+    try
     {
-        const int now = I_GetTime();
-        const int tics = now - last;
-        last = now;
-        fractionaltic = I_GetFracTime();
-        if (draw_to_texture && !in_update && !noblit)
+        for (int frame = 0;; frame++)
         {
-            // Presenting unlocked the texture; the new lock may place the
-            // frame elsewhere, so the wipe follows it.
-            LockFrameTexture();
-            if (go)
+            const int now = I_GetTime();
+            const int tics = now - last;
+            last = now;
+            fractionaltic = I_GetFracTime();
+            if (draw_to_texture && !in_update && !noblit)
             {
+                // Presenting unlocked the texture; the new lock may place the
+                // frame elsewhere, so the wipe follows it.
+                LockFrameTexture();
+                if (go)
+                {
+                    wipe_scr = I_VideoBuffer;
+                    wipe_scr32 = I_VideoBuffer32;
+                }
+            }
+            if (!go)
+            {
+                go = 1;
                 wipe_scr = I_VideoBuffer;
                 wipe_scr32 = I_VideoBuffer32;
+                row.init(video.width, video.height, tics);
+            }
+            // The loop reads no input, and at a low game speed a wipe lasts
+            // many seconds: each frame pumps the window system's events to look
+            // for a quit request (the rest stay queued for the game), which
+            // cuts the wipe short.  Its exit puts the new picture in the frame
+            // and frees what the wipe holds before the quit unwinds to the main
+            // loop, so that the program ends from a whole frame.
+            if (I_QuitRequested())
+            {
+                I_Printf(PRINT_DEBUG, "Screen wipe: %s cut short by a quit request at its frame %d", WIPE_NAMES[kind],
+                         frame);
+                row.exit(video.width, video.height, tics);
+                go = 0;
+                screen_wipe_internal = -1;
+                I_UnwindQuit();
+                return; // a hold keeps the quit waiting: the wipe is over
+            }
+            const int done = row.do_wipe(video.width, video.height, tics);
+            row.render(video.width, video.height, tics);
+            if (done)
+            {
+                row.exit(video.width, video.height, tics);
+                go = 0;
+            }
+            M_Drawer();
+            PresentFrame();
+            if (done)
+            {
+                I_Printf(PRINT_DEBUG, "Screen wipe: %s done in %d frames", WIPE_NAMES[kind], frame + 1);
+                break;
             }
         }
-        if (!go)
+    }
+    catch (...)
+    {
+        if (go)
         {
-            go = 1;
-            wipe_scr = I_VideoBuffer;
-            wipe_scr32 = I_VideoBuffer32;
-            row.init(video.width, video.height, tics);
-        }
-        // The loop reads no input, and at a low game speed a wipe lasts
-        // many seconds: each frame pumps the window system's events to look
-        // for a quit request (the rest stay queued for the game), which
-        // cuts the wipe short.  Its exit puts the new picture in the frame
-        // and frees what the wipe holds, so that the program ends from a
-        // whole frame.
-        if (I_QuitRequested())
-        {
-            I_Printf(PRINT_DEBUG, "Screen wipe: %s cut short by a quit request at its frame %d", WIPE_NAMES[kind],
-                     frame);
-            row.exit(video.width, video.height, tics);
-            go = 0;
-            screen_wipe_internal = -1;
-            I_Quit();
-        }
-        const int done = row.do_wipe(video.width, video.height, tics);
-        row.render(video.width, video.height, tics);
-        if (done)
-        {
-            row.exit(video.width, video.height, tics);
+            row.exit(video.width, video.height, 0);
             go = 0;
         }
-        M_Drawer();
-        PresentFrame();
-        if (done)
-        {
-            I_Printf(PRINT_DEBUG, "Screen wipe: %s done in %d frames", WIPE_NAMES[kind], frame + 1);
-            break;
-        }
+        screen_wipe_internal = -1;
+        throw;
     }
     screen_wipe_internal = -1;
 }

@@ -1380,6 +1380,9 @@ void D_VarkMain(void)
     // a frame looks at; caught before SDL starts, so that SDL leaves them
     // alone instead of queueing a quit event that only the pump would see.
     I_CatchQuitSignals();
+    // The window's close is looked for at the steps too, every tenth of a
+    // second, so that a long tic or frame does not keep it waiting.
+    I_SetQuitPoll(I_WindowCloseWaiting);
     I_ArmQuitAnswer(I_Quit);
     // A quit seen at a step of the start-up or of a frame unwinds here, with
     // whatever the steps on the way changed put back, and only then runs

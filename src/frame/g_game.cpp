@@ -18,9 +18,11 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "actors/p_deh.h"
 #include "core/i_system.h"
@@ -793,6 +795,22 @@ void G_ResetTickerState(void)
 
 void G_Ticker(void)
 {
+    // A quit that unwinds the tic from one of its steps leaves the
+    // recording as it stood before the tic: the command of a tic that
+    // never finished is not kept, so a playback ends where play did.
+    struct unrecord_t
+    {
+        ptrdiff_t at;
+        ~unrecord_t()
+        {
+            if (std::uncaught_exceptions() > 0 && at >= 0 && demorecording && demobuffer != nullptr
+                && demo_p != nullptr && demo_p - demobuffer >= at)
+            {
+                demo_p = demobuffer + at;
+            }
+        }
+    } unrecord{demorecording && demobuffer != nullptr && demo_p != nullptr ? demo_p - demobuffer : -1};
+
     // The saves whose files became whole (or failed) since the last tic.
     G_ReportSaves();
     RebornPlayers();

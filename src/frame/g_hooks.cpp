@@ -382,10 +382,5 @@ frame_hooks_t frame_hooks = {
     [](int music) { zomusnum = music; },
     I_GetRawAxesScaleMenu,
     GyroSpeed,
-    []() {
-        if (I_QuitRequested())
-        {
-            I_Quit();
-        }
-    },
+    I_AnswerQuitRequest,
 };

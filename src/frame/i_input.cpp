@@ -465,14 +465,19 @@ static void HandleWindow(const SDL_WindowEvent &window)
     I_ResetDRS();
 }
 
-bool I_QuitRequested(void)
+bool I_WindowCloseWaiting(void)
 {
-    if (I_QuitSignalled())
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
     {
-        return true;
+        return false;
     }
     SDL_PumpEvents();
     return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+}
+
+bool I_QuitRequested(void)
+{
+    return I_QuitSignalled() || I_WindowCloseWaiting();
 }
 
 void I_Quit(void)
@@ -481,12 +486,30 @@ void I_Quit(void)
     I_SafeExit(0);
 }
 
+void I_UnwindQuit(void)
+{
+    I_RaiseQuit();
+    if (!I_QuitAnswerArmed())
+    {
+        I_Quit();
+    }
+    I_QuitStep();
+}
+
+void I_AnswerQuitRequest(void)
+{
+    if (I_QuitRequested())
+    {
+        I_UnwindQuit();
+    }
+}
+
 static void HandleEvent(const SDL_Event &sdlevent)
 {
     switch (sdlevent.type)
     {
         case SDL_QUIT:
-            I_Quit();
+            I_UnwindQuit();
             break;
         case SDL_KEYDOWN:
             HandleKeyDown(sdlevent.key);

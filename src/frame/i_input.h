@@ -7,17 +7,27 @@
 // Drains SDL's event queue into the game's event queue.
 void I_GetEvent(void);
 
+// Whether the window's close waits in SDL's queue, where it stays, as do
+// all other events (they are only moved into the queue from the window
+// system).  The poll the steps ask while a quit answer is armed
+// (I_SetQuitPoll); false before SDL's events start.
+bool I_WindowCloseWaiting(void);
 // Whether a quit was asked: signalled (SIGTERM, SIGINT; see
-// I_QuitSignalled), or the window's close waiting in SDL's queue, where it
-// stays, as do all other events.  Loops that show frames without the pump
-// ask this each pass.
+// I_QuitSignalled), or the window's close waiting.  Loops that show frames
+// without the pump ask this each pass.
 bool I_QuitRequested(void);
 // A quit request answered: no exit screen, then the ordinary exit.  It is
-// also the answer armed for a quit signalled (I_ArmQuitAnswer), which may
-// come at any step of a tic or a frame: the exit runs from there, and the
-// half-run tic leaves nothing behind (no save, key frame or statistics are
-// made at exit).
+// the answer the main loop runs once a quit unwound to it, whatever raised
+// it.
 NORETURN void I_Quit(void);
+// A quit asked where it is read (the window's close met by the event pump
+// or a loop that asks I_QuitRequested): raised as a signal's is and
+// unwound to the main loop.  With a hold in force it returns, and the
+// quit waits for the hold's end; with no answer armed (a piece of the game
+// run alone) the program ends here.
+void I_UnwindQuit(void);
+// I_UnwindQuit when I_QuitRequested.
+void I_AnswerQuitRequest(void);
 
 // Key code of an SDL scancode (0 = none).
 int TranslateKey(int scancode);

@@ -278,7 +278,17 @@ byte *G_UnwrapSave(const byte *file, size_t length, size_t *text_length)
         stream.next_out = inflated + stream.total_out;
         stream.avail_out = std::min<uint32_t>(size - static_cast<uint32_t>(stream.total_out), PIECE);
         result = inflate(&stream, Z_NO_FLUSH);
-        G_AnswerQuitRequest();
+        try
+        {
+            G_AnswerQuitRequest();
+        }
+        catch (...)
+        {
+            // The quit unwinds past an inflation that holds nothing.
+            inflateEnd(&stream);
+            std::free(inflated);
+            throw;
+        }
     }
     inflateEnd(&stream);
     if (result != Z_STREAM_END || stream.total_out != size)

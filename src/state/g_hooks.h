@@ -131,7 +131,8 @@ typedef struct
     void (*stick_meter)(bool is_camera, float *level, float *deadzone);
     float (*gyro_speed)(void);
     // A quit request (SIGTERM, the window's close) that waits is answered
-    // as the event pump answers it: the program ends.
+    // as the event pump answers it: it unwinds to the main loop, which
+    // ends the program (it returns while a hold keeps the quit waiting).
     void (*answer_quit_request)(void);
 } frame_hooks_t;
 

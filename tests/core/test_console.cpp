@@ -1,4 +1,5 @@
-// Console output, fatal errors, exit functions and the fatal-signal handler.
+// Console output, fatal errors, exit functions, the fatal-signal handler and
+// the quit signals' handler with its look at the window system.
 // Every case runs in a child process, because the console state, the error
 // text and the exit lists belong to the whole program.
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -555,6 +557,175 @@ TEST(Signal, HungAtSignalFunctionIsEndedByTheWatchdog)
     });
     EXPECT_EQ(r.status, 128 + SIGFPE);
     EXPECT_EQ(r.out, "H");
+}
+
+// ---------------------------------------------------------------------------
+// The quit signals' handler and the poll of the window system
+
+int box_signal;
+
+// Stands for the fatal error's message box, which waits for the player: a
+// quit signal arrives while it shows.
+void SignalWhileTheBoxShows()
+{
+    fputs("box ", stdout);
+    raise(box_signal); // delivered to this thread before raise returns
+    fputs("outlived the signal", stdout);
+}
+
+TEST(QuitSignals, OnceTheProgramEndsTheyTakeTheirDefaultAction)
+{
+    // While the game runs, each only raises the flag; once a fatal error
+    // is being shown, or the ordinary exit runs, it ends the program as
+    // it would have without the handler.
+    for (const int sig : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(sig);
+        box_signal = sig;
+        ProcessResult fatal = RunInChild([] {
+            SetArgs({"prog"});
+            I_CatchQuitSignals();
+            raise(box_signal);
+            printf("flag %d, ", I_QuitSignalled() ? 1 : 0);
+            I_AtExitPrio(SignalWhileTheBoxShows, true, "message box", 3);
+            I_Error("MAP45 not found!");
+        });
+        EXPECT_EQ(fatal.status, 128 + sig);
+        EXPECT_EQ(fatal.out, "flag 1, box ");
+
+        ProcessResult exit = RunInChild([] {
+            I_CatchQuitSignals();
+            I_AtExitPrio(SignalWhileTheBoxShows, true, "exit function", 2);
+            I_SafeExit(0);
+        });
+        EXPECT_EQ(exit.status, 128 + sig);
+        EXPECT_EQ(exit.out, "box ");
+    }
+}
+
+TEST(QuitSignals, ASignalIgnoredAtStartStaysIgnored)
+{
+    // A background job of a non-interactive shell starts with SIGINT
+    // ignored: the program runs on after it, to the end of its exit.
+    const struct
+    {
+        int ignored, caught;
+    } cases[] = {{SIGINT, SIGTERM}, {SIGTERM, SIGINT}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.ignored);
+        box_signal = c.ignored;
+        static int caught;
+        caught = c.caught;
+        ProcessResult r = RunInChild([] {
+            signal(box_signal, SIG_IGN);
+            I_CatchQuitSignals();
+            raise(box_signal);
+            printf("ignored: flag %d; ", I_QuitSignalled() ? 1 : 0);
+            raise(caught);
+            printf("caught: flag %d; ", I_QuitSignalled() ? 1 : 0);
+            I_AtExitPrio(SignalWhileTheBoxShows, true, "exit function", 2);
+            I_SafeExit(0);
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "ignored: flag 0; caught: flag 1; box outlived the signal");
+    }
+}
+
+int polls;
+bool close_waits;
+bool CountedPoll()
+{
+    ++polls;
+    return close_waits;
+}
+
+void NoAnswer()
+{
+    fputs("the answer ran", stdout);
+}
+
+// One step on the armed thread, as the main loop sees it: "step" when it
+// came back, "unwound" when it threw the quit.
+const char *Step()
+{
+    try
+    {
+        I_QuitStep();
+    }
+    catch (const quit_unwind_t &)
+    {
+        return "unwound";
+    }
+    return "step";
+}
+
+TEST(QuitPoll, ADueLookAsksThePollOnceOnTheArmedThreadAndACloseUnwinds)
+{
+    ProcessResult r = RunInChild([] {
+        // The test makes the looks due itself: the timer marks none.
+        i_quit_poll_ms = 3600 * 1000;
+        I_SetQuitPoll(CountedPoll);
+        printf("timer %d; ", I_QuitPollTimerRunning() ? 1 : 0); // nothing armed
+        I_ArmQuitAnswer(NoAnswer);
+        printf("armed: timer %d; ", I_QuitPollTimerRunning() ? 1 : 0);
+        I_ArmQuitAnswer(nullptr);
+        printf("disarmed: timer %d; ", I_QuitPollTimerRunning() ? 1 : 0);
+        I_SetQuitPoll(nullptr);
+        I_ArmQuitAnswer(NoAnswer);
+        printf("no poll: timer %d; ", I_QuitPollTimerRunning() ? 1 : 0);
+        I_SetQuitPoll(CountedPoll);
+        printf("poll set: timer %d; ", I_QuitPollTimerRunning() ? 1 : 0);
+
+        const char *s = Step();
+        printf("not due: %s, polls %d; ", s, polls);
+        // Another thread's steps never look: the window system is the
+        // main thread's.
+        I_MarkQuitPollDue();
+        std::thread other([] { I_QuitStep(); });
+        other.join();
+        printf("other thread: polls %d; ", polls);
+        s = Step();
+        printf("due: %s, polls %d; ", s, polls);
+        s = Step();
+        printf("looked: %s, polls %d; ", s, polls);
+        close_waits = true;
+        I_MarkQuitPollDue();
+        {
+            quit_hold_t hold; // a save the player asked for
+            s = Step();
+            printf("held: %s, polls %d, flag %d; ", s, polls, I_QuitSignalled() ? 1 : 0);
+            s = Step();
+            printf("%s, polls %d; ", s, polls);
+        }
+        s = Step();
+        printf("released: %s, polls %d; ", s, polls);
+        I_RunQuitAnswer();
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "timer 0; armed: timer 1; disarmed: timer 0; no poll: timer 0; poll set: timer 1; "
+                     "not due: step, polls 0; other thread: polls 0; due: step, polls 1; looked: step, polls 1; "
+                     "held: step, polls 2, flag 1; step, polls 2; released: unwound, polls 2; the answer ran");
+}
+
+TEST(QuitPoll, TheTimerMarksLooksDueUntilTheExit)
+{
+    // Waits for the timer's mark (the test's limit ends a timer that never
+    // marks), then exits: the exit stops and joins the timer.
+    ProcessResult r = RunInChild([] {
+        I_SetQuitPoll(CountedPoll);
+        I_ArmQuitAnswer(NoAnswer);
+        while (polls == 0)
+        {
+            I_QuitStep();
+            usleep(1000);
+        }
+        printf("looked; ");
+        I_AtExitPrio([] { printf("timer %d", I_QuitPollTimerRunning() ? 1 : 0); }, true, "exit", 1);
+        I_SafeExit(0);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "looked; timer 0");
 }
 
 } // namespace

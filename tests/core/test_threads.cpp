@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/i_system.h"
@@ -132,6 +133,58 @@ TEST_F(ThreadsTest, JobSharesCoverEveryUnitOnce)
     {
         ExpectShares(10, {4, 3, 3});
     }
+}
+
+// A quit unwinding the main thread's share: the job leaves only once the
+// pool's shares are done, as the frames it unwinds may free their buffers.
+std::thread::id main_thread;
+std::atomic<bool> main_threw;
+std::atomic<int> pool_shares_done;
+
+void UnwindingJob(void)
+{
+    unsigned first, count;
+    I_TakeJobShare(&job, &first, &count);
+    if (std::this_thread::get_id() == main_thread)
+    {
+        main_threw = true;
+        throw quit_unwind_t{};
+    }
+    // The pool's shares go on after the main thread's ends, with work that
+    // takes a while.
+    while (!main_threw)
+    {
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::this_thread::yield();
+    }
+    ++pool_shares_done;
+}
+
+TEST_F(ThreadsTest, AQuitUnwindingTheMainThreadsShareWaitsForThePool)
+{
+    StartPool(2);
+    main_thread = std::this_thread::get_id();
+    for (int round = 0; round < 20; ++round)
+    {
+        main_threw = false;
+        pool_shares_done = 0;
+        bool unwound = false;
+        try
+        {
+            I_RunJob(&job, 3, UnwindingJob);
+        }
+        catch (const quit_unwind_t &)
+        {
+            unwound = true;
+        }
+        EXPECT_TRUE(unwound);
+        ASSERT_EQ(pool_shares_done, 2) << "round " << round;
+    }
+    // The pool takes the next job as ever.
+    ExpectShares(10, {4, 3, 3});
 }
 
 TEST_F(ThreadsTest, JobOverNoUnitsReturnsAtOnce)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/i_system.h"
+#include "core/m_cfgfile.h"
 #include "core/v_patch.h"
 #include "core/w_wad.h"
 #include "frame/d_display.h"
@@ -49,6 +50,7 @@
 #include "support/video_window.h"
 #include "support/wad_builder.h"
 #include "render/r_plane.h"
+#include "render/r_settings.h"
 
 // ---------------------------------------------------------------------------
 // Recording versions of the drawing calls, installed through the display's
@@ -480,6 +482,7 @@ struct CutWipe
 {
     int kind;
     void (*quit)(void);
+    bool armed = false; // as in the game: the quit unwinds to the main loop
 };
 CutWipe cut_wipe;
 wipe_t uncut_row;
@@ -550,7 +553,21 @@ void RunCutWipe(void)
     screen_wipe_internal = cut_wipe.kind;
     wipegamestate = GAMESTATE_LEVEL;
     I_AtExitPrio(ReportWipeAtExit, true, "ReportWipeAtExit", 0);
-    D_Display();
+    if (!cut_wipe.armed)
+    {
+        D_Display();
+        return;
+    }
+    I_ArmQuitAnswer(I_Quit);
+    try
+    {
+        D_Display();
+    }
+    catch (const quit_unwind_t &)
+    {
+        I_RunQuitAnswer(); // as the main loop answers it
+    }
+    std::fprintf(stderr, "the frame ended whole\n");
 }
 
 TEST_F(Display, QuitRequestCutsAWipeShort)
@@ -561,15 +578,90 @@ TEST_F(Display, QuitRequestCutsAWipeShort)
     const CutWipe cases[] = {
         {WIPE_MELT, SendTerm},   {WIPE_MELT, CloseWindow}, {WIPE_CROSSFADE, CloseWindow},
         {WIPE_FIZZLE, SendTerm}, {WIPE_FADE, CloseWindow}, {WIPE_MELT, CaughtTerm},
+        {WIPE_MELT, CloseWindow, true}, {WIPE_FADE, CaughtTerm, true},
     };
     for (const CutWipe &c : cases)
     {
         SCOPED_TRACE(c.kind);
         SCOPED_TRACE(c.quit == SendTerm ? "SIGTERM" : c.quit == CaughtTerm ? "SIGTERM caught" : "window close");
+        SCOPED_TRACE(c.armed ? "unwound" : "ended where it stood");
         cut_wipe = c;
         EXPECT_EXIT(RunCutWipe(), testing::ExitedWithCode(0), "after pass 3: go 0, freed, whole");
     }
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A quit signalled at a step of the view's drawing (a subsector walked, a
+// thing drawn), inside a step that changed a saved setting for its
+// duration and puts it back however it ends: the frame unwinds through
+// it to the main loop, and the configuration written at exit holds the
+// player's value.
+int view_steps_back;
+void ChangingView(player_t *)
+{
+    struct passing_t
+    {
+        int was = screenblocks;
+        passing_t() { screenblocks = 3; }
+        ~passing_t() { screenblocks = was; }
+    } passing;
+    raise(SIGTERM); // delivered to this thread before raise returns
+    I_QuitStep();
+    ++view_steps_back;
+}
+
+void ReportTheFrame(void)
+{
+    std::fprintf(stderr, "%d steps came back, view size %d\n", view_steps_back, screenblocks);
+}
+
+TEST_F(Display, AQuitAtAStepOfTheViewUnwindsThroughTheFrame)
+{
+    const std::string config = dir->File("kestro-vark.cfg");
+    std::remove(config.c_str());
+    gamestate = GAMESTATE_LEVEL;
+    wipegamestate = GAMESTATE_LEVEL;
+    oldgamestate = GAMESTATE_LEVEL;
+    viewactive = viewactivestate = 1;
+    menuactivestate = 0;
+    setsizeneeded = 0;
+    EXPECT_EXIT(
+        {
+            I_ResetSystemState();
+            free(defaultfile);
+            defaultfile = strdup(config.c_str());
+            M_LoadDefaults();
+            setsizeneeded = 0;
+            screenblocks = 9; // the player's
+            I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
+            I_AtExitPrio(ReportTheFrame, true, "ReportTheFrame", 0);
+            I_CatchQuitSignals();
+            I_ArmQuitAnswer(I_Quit);
+            mobj_t body{};
+            displayplayer = 0;
+            players[0].mo = &body;
+            gametic = 5;
+            display_calls.render_player_view = ChangingView;
+            try
+            {
+                D_Display();
+            }
+            catch (const quit_unwind_t &)
+            {
+                I_RunQuitAnswer(); // as the main loop answers it
+            }
+            std::exit(3); // the frame ran whole
+        },
+        testing::ExitedWithCode(0), "0 steps came back, view size 9\n");
+    const std::vector<uint8_t> saved = kvtest::ReadFile(config);
+    const std::string text(saved.begin(), saved.end());
+    const size_t at = text.find("\nscreenblocks ");
+    ASSERT_NE(at, std::string::npos) << "the configuration is written";
+    const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(line.substr(line.find_last_not_of("0123456789") + 1), "9") << line;
+    gamestate = GAMESTATE_DEMOSCREEN;
+    wipegamestate = GAMESTATE_DEMOSCREEN;
+    oldgamestate = GAMESTATE_DEMOSCREEN;
 }
 
 TEST_F(Display, LevelFrameOrder)

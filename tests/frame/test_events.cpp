@@ -1,6 +1,7 @@
 // The event pump: SDL events pushed under the dummy video driver become game
 // events in the 64-entry queue; SIGTERM and SIGINT, caught by the game before
-// SDL starts, raise the quit flag instead of becoming SDL's quit event.
+// SDL starts, raise the quit flag instead of becoming SDL's quit event; the
+// window's close read by the pump unwinds to the main loop.
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,80 @@ TEST(EventQueue, FullQueueKeepsTheOldestInOrder)
         EXPECT_EQ(got->data1, round);
     }
     EXPECT_EQ(D_PopEvent(), nullptr);
+}
+
+// The window's close read by the pump (inside a frame, as the events are
+// read between the view's parts) unwinds to the main loop where an answer
+// is armed; a save the player asked for holds it to the hold's end, and
+// the pump reads on meanwhile.  Where none is armed (a piece of the game
+// run alone) it ends the program on the spot, as it always did.
+void SayTheAnswer(void)
+{
+    std::fprintf(stderr, "the answer ran\n");
+    std::exit(0);
+}
+
+// Pushes a key, the close, and a key after it; pumps as the frame does and
+// says what it saw.
+void PumpTheClose(void)
+{
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&key);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    SDL_PushEvent(&key);
+    try
+    {
+        I_GetEvent();
+        std::fprintf(stderr, "read on, flag %d; ", I_QuitSignalled() ? 1 : 0);
+    }
+    catch (const quit_unwind_t &)
+    {
+        std::fprintf(stderr, "unwound; ");
+    }
+}
+
+TEST_F(EventPump, TheWindowsCloseUnwindsToTheMainLoop)
+{
+    EXPECT_EXIT(
+        {
+            I_ResetSystemState();
+            I_ArmQuitAnswer(SayTheAnswer);
+            PumpTheClose();
+            I_RunQuitAnswer();
+        },
+        testing::ExitedWithCode(0), "^unwound; the answer ran\n");
+    EXPECT_EXIT(
+        {
+            I_ResetSystemState();
+            I_ArmQuitAnswer(SayTheAnswer);
+            {
+                quit_hold_t hold;
+                PumpTheClose();
+            }
+            try
+            {
+                I_QuitStep(); // the next step after the hold's end
+            }
+            catch (const quit_unwind_t &)
+            {
+                std::fprintf(stderr, "unwound; ");
+                I_RunQuitAnswer();
+            }
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "^read on, flag 1; unwound; the answer ran\n");
+    EXPECT_EXIT(
+        {
+            I_ResetSystemState();
+            I_AtExitPrio([] { std::fprintf(stderr, "the exit ran\n"); }, true, "exit", 0);
+            PumpTheClose();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "^the exit ran\n");
 }
 
 // Caught before SDL starts, as the game program does, a quit signal raises

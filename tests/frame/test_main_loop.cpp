@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -31,10 +33,12 @@
 #include "frame/i_video.h"
 #include "net/net_client.h"
 #include "saves/g_demo.h"
+#include "screens/st_settings.h"
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
 #include "support/test_env.h"
 #include "support/tic_harness.h"
+#include "world/p_maputl.h"
 
 namespace
 {
@@ -519,6 +523,149 @@ TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
             testing::ExitedWithCode(0),
             "3 thinkers ran, " + std::to_string(c.back) + " steps came back, level time 0, game tic 0\n");
         EXPECT_FALSE(kvtest::ReadFile(config).empty()) << "the configuration is written";
+    }
+}
+
+// A step that changes a saved setting for its duration and puts it back
+// as it ends, however it ends (a test double of any step that does), and
+// meets a quit inside: signalled, or the window's close once a look at
+// the window system is due.  The quit unwinds the tic through the step,
+// which puts the setting back, and only then the exit writes the
+// configuration: it holds the player's value.  The unwinding also leaves
+// no movement check under way, the events the look pumped stay queued,
+// and the recording keeps the commands of the whole tics before, not the
+// command of the tic that never finished.  The quit comes in the second
+// of two tics, at its second thinker.
+void (*cause_quit)(void);
+mobj_t moving_thing;
+
+byte recorded[64];
+void ReadRecordedTiccmd(ticcmd_t *cmd)
+{
+    *cmd = {};
+    demo_p += 4; // as the reader steps over what was just recorded
+}
+
+void ChangingThinker(thinker_t *)
+{
+    if (++thinkers_run != 6)
+    {
+        return;
+    }
+    struct passing_t
+    {
+        int was = hud_crosshair;
+        passing_t() { hud_crosshair = 0; }
+        ~passing_t() { hud_crosshair = was; }
+    } passing;
+    tmthing = &moving_thing; // a movement check under way
+    cause_quit();
+    P_TicCost(1);
+    ++steps_back;
+    tmthing = nullptr;
+}
+
+void Signal(void)
+{
+    raise(SIGTERM);
+}
+
+// The close waits in the queue behind a key; a step before the look is
+// due comes back, the one after unwinds.
+void CloseTheWindow(void)
+{
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    SDL_PushEvent(&key);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    P_TicCost(1);
+    ++steps_back;
+    I_MarkQuitPollDue();
+}
+
+void ReportTheUnwoundTic(void)
+{
+    std::fprintf(stderr,
+                 "%d thinkers ran, %d steps came back, game tic %d, crosshair %d, tmthing %s, key %s, "
+                 "recorded %d bytes\n",
+                 thinkers_run, steps_back, gametic, hud_crosshair, tmthing ? "set" : "clear",
+                 SDL_HasEvent(SDL_KEYDOWN) ? "queued" : "gone", static_cast<int>(demo_p - demobuffer));
+}
+
+TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
+{
+    const struct
+    {
+        const char *what;
+        void (*cause)(void);
+        const char *report;
+    } cases[] = {
+        {"SIGTERM", Signal,
+         "6 thinkers ran, 0 steps came back, game tic 1, crosshair 4, tmthing clear, key gone, recorded 4 bytes\n"},
+        {"the window's close", CloseTheWindow,
+         "6 thinkers ran, 1 steps came back, game tic 1, crosshair 4, tmthing clear, key queued, recorded 4 bytes\n"},
+    };
+    kvtest::TempDir dir;
+    const std::string config = dir.File("kestro-vark.cfg");
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove(config.c_str());
+        StartLevel();
+        thinker_t thinkers[4] = {};
+        P_InitThinkers();
+        for (thinker_t &th : thinkers)
+        {
+            th.function = ChangingThinker;
+            P_AddThinker(&th);
+        }
+        cause_quit = c.cause;
+        EXPECT_EXIT(
+            {
+                I_ResetSystemState();
+                if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+                {
+                    std::exit(2);
+                }
+                SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                free(defaultfile);
+                defaultfile = strdup(config.c_str());
+                M_LoadDefaults();
+                hud_crosshair = 4; // the player's
+                rewind_auto = autosave = 0; // as the level started: no save in the first tic
+                I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
+                I_AtExitPrio(ReportTheUnwoundTic, true, "ReportTheUnwoundTic", 0);
+                I_CatchQuitSignals();
+                i_quit_poll_ms = 3600 * 1000; // the test makes the look due
+                I_SetQuitPoll(I_WindowCloseWaiting);
+                I_ArmQuitAnswer(I_Quit);
+                thinkers_run = steps_back = 0;
+                demorecording = 1;
+                demobuffer = demo_p = recorded;
+                maxdemosize = sizeof recorded;
+                kvtest::doubles::read_demo_ticcmd = ReadRecordedTiccmd;
+                AdvanceTics(2);
+                try
+                {
+                    TryRunTics();
+                }
+                catch (const quit_unwind_t &)
+                {
+                    I_RunQuitAnswer(); // as the main loop answers it
+                }
+                std::exit(3); // the tic ran whole
+            },
+            testing::ExitedWithCode(0), c.report);
+        const std::vector<uint8_t> saved = kvtest::ReadFile(config);
+        const std::string text(saved.begin(), saved.end());
+        const size_t at = text.find("\nhud_crosshair ");
+        ASSERT_NE(at, std::string::npos) << "the configuration is written";
+        const size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 1, end - at - 1);
+        EXPECT_EQ(line.substr(line.find_last_not_of("0123456789") + 1), "4") << line;
     }
 }
 

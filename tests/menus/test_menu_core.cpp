@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "audio/s_sound.h"
 #include "core/i_system.h"
 #include "frame/d_endvark.h"
+#include "frame/i_input.h"
 #include "menus/m_menu.h"
 #include "menus/mn_setup.h"
 #include "render/r_colormap.h"
@@ -466,6 +468,45 @@ TEST(MenuGame, QuitRequestCutsTheQuitSoundShort)
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(QuitWithTheSoundAndAClosedWindow(), testing::ExitedWithCode(0), "fast exit 1");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Answered in the menu, which may run inside a frame (the events read
+// between the view's parts), the quit unwinds to the main loop, which then
+// ends the program as the menu's quit does, with the exit screen: unless
+// the window closed while the quit sound played, which ends it without.
+void AnswerQuitAsTheMainLoop(bool close_window)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    if (close_window)
+    {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    quit_sound = close_window ? 1 : 0;
+    nosfxparm = 0;
+    I_AtExitPrio(ReportFastExit, true, "ReportFastExit", 0);
+    I_ArmQuitAnswer(I_Quit); // as the game arms it
+    try
+    {
+        M_QuitResponse('y');
+    }
+    catch (const quit_unwind_t &)
+    {
+        std::fprintf(stderr, "unwound; ");
+        I_RunQuitAnswer();
+    }
+    std::exit(3);
+}
+
+TEST(MenuGame, TheMenusQuitUnwindsToTheMainLoop)
+{
+    kvtest::MenuWorld world;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(AnswerQuitAsTheMainLoop(false), testing::ExitedWithCode(0), "unwound; fast exit 0");
+    EXPECT_EXIT(AnswerQuitAsTheMainLoop(true), testing::ExitedWithCode(0), "unwound; fast exit 1");
     GTEST_FLAG_SET(death_test_style, style);
 }
 
