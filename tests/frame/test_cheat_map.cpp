@@ -2,7 +2,9 @@
 // tables: every one leaves the movement check clear, so that the next tic
 // starts (the massacre over a pain elemental, whose souls the movement code
 // moves, among them), typed or bound to an input and at the versions whose
-// linking of a thing leaves its check behind.
+// linking of a thing leaves its check behind; and the massacre kills
+// without the bloodier-gibbing burst while that setting, which the
+// configuration saves, keeps the player's value at every step of it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,8 +13,10 @@
 #include <vector>
 
 #include "actors/p_deh.h"
+#include "actors/p_inter.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "actors/p_settings.h"
 #include "core/i_system.h"
 #include "core/m_random.h"
 #include "frame/g_weapon.h"
@@ -26,6 +30,7 @@
 #include "support/game_flags.h"
 #include "support/kept_settings.h"
 #include "support/map_builder.h"
+#include "support/step_watch.h"
 #include "support/tic_harness.h"
 #include "world/p_maputl.h"
 
@@ -198,6 +203,35 @@ TEST_F(MapCheats, EveryCheatThatRunsTheMapLeavesTheCheckClear)
             M_ResetCheats();
         }
     }
+}
+
+// The massacre's kills burst no bloodier-gibbing splats, as before, while
+// the setting keeps the player's value at every step of the massacre (a
+// quit answered there writes it) and afterwards; an ordinary gory death
+// with the setting on still bursts them.
+TEST_F(MapCheats, MassacreKillsWithoutTheBurstAndLeavesTheSetting)
+{
+    Start(221);
+    casual_play = 1;
+    bloodier_gibbing = 1;
+    bloodier_gibbing_splats = 40;
+    {
+        const kvtest::StepWatch watch({&bloodier_gibbing});
+        EXPECT_TRUE(Type("killem"));
+        EXPECT_GT(watch.Steps(), 0u) << "the souls' spawns are steps of the massacre";
+        EXPECT_TRUE(watch.AllAsBefore());
+    }
+    EXPECT_LE(zombie_->health, 0);
+    EXPECT_EQ(zombie_->state, &states[mobjinfo[MT_ZombieMan].xdeathstate]) << "a gory death";
+    EXPECT_EQ(ThingsOfType(MT_Blood), 0);
+    EXPECT_EQ(bloodier_gibbing, 1);
+    EXPECT_EQ(massacre_kills, 0);
+
+    mobj_t *other = level_->Spawn(kMiddle - 200, kMiddle, MT_ZombieMan);
+    tmthing = nullptr;
+    P_DamageMobjBy(other, nullptr, nullptr, 10000, DAMAGE_KIND_NONE);
+    tmthing = nullptr;
+    EXPECT_GT(ThingsOfType(MT_Blood), 0) << "outside the massacre the setting bursts";
 }
 
 } // namespace
