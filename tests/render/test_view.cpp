@@ -21,9 +21,13 @@
 #include "render/r_view.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
+#include "support/step_watch.h"
+#include "support/kept_ints.h"
 #include "support/test_env.h"
 #include "state/g_input.h"
 #include "render/r_settings.h"
+#include "state/g_optbind.h"
+#include "world/p_trace.h"
 
 namespace
 {
@@ -206,6 +210,37 @@ TEST_F(ViewCameras, ChaseCameraInFront)
     EXPECT_EQ(viewx, mo.x + (80 << 16));
     EXPECT_EQ(viewangle, ANG180);
     EXPECT_EQ(chaseaofs, ANG180);
+}
+
+// The chase camera's trace is the view's: it runs without the classic
+// intercepts overrun, which would write into the level, and blockmap fix
+// rules as when the emulation is off; the emulation setting, which the
+// configuration saves, keeps the player's value at every step of the trace
+// (a quit answered there writes it) and afterwards.
+TEST_F(ViewCameras, ChaseCameraTraceLeavesTheInterceptsSetting)
+{
+    player_t &player = Room(128);
+    kvtest::KeptInts kept({&overflow[emu_intercepts].enabled, &demo_version});
+    demo_version = 109;
+    for (const int setting : {1, 0})
+    {
+        SCOPED_TRACE(setting ? "emulation on" : "emulation off");
+        overflow[emu_intercepts].enabled = setting;
+        chasecam_on = 1;
+        chasecam_mode = 1;
+        leveltime++;
+        {
+            const kvtest::StepWatch watch({&overflow[emu_intercepts].enabled, &intercepts_emulation_held});
+            Chase(player, 0);
+            EXPECT_GT(watch.Steps(), 0u) << "the trace's crossings are steps";
+            EXPECT_TRUE(watch.Always(0, setting));
+            EXPECT_TRUE(watch.Always(1, 1)) << "the trace runs as the view's";
+        }
+        EXPECT_EQ(viewx, mo.x - (80 << 16));
+        EXPECT_EQ(overflow[emu_intercepts].enabled, setting);
+        EXPECT_EQ(intercepts_emulation_held, 0);
+        EXPECT_EQ(P_InterceptsEmulated(), setting == 1) << "the game's traces emulate as set";
+    }
 }
 
 // Explosions shake the view by distance; never beyond 50, never from five
