@@ -113,6 +113,10 @@ void R_DrawBorder(int x, int y, int width, int height);
 // window was set anew.
 bool R_PrepareView(void);
 void R_RenderPlayerView(player_t *player);
+// Set while a view is drawn bare, for a clean screenshot: neither the
+// crosshair nor the weapon, whatever the settings of either say (they,
+// which the configuration saves, are never switched for it).
+extern int r_bare_view;
 extern drawer_func_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
 void DrawHOMDetector8(void);
 void DrawPlane8(void);
