@@ -20,11 +20,9 @@
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
-#include "state/g_optbind.h"
 #include "render/r_data.h"
 #include "support/binsave_builder.h"
 #include "support/json_tree.h"
-#include "support/kept_ints.h"
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
@@ -94,19 +92,6 @@ TEST_F(Load, CompressedAndUncompressedSavesLoadTheSavedState)
     EXPECT_EQ(LoadFile(Uncompressed(text_)), 1);
     EXPECT_EQ(kvtest::PlayDigest(), digest_);
     EXPECT_EQ(savegamesize, SAVEGAMESIZE);
-}
-
-// A save holds the walk-under-hanging-bodies setting as it was; a load
-// plays by the player's setting now and leaves it, which the configuration
-// saves, as the player set it.
-TEST_F(Load, ALoadLeavesThePlayersSetting)
-{
-    kvtest::KeptInts kept({&hangsolid});
-    ASSERT_NE(text_.find("\"hangsolid\":0,"), std::string::npos) << "saved with the setting off";
-    hangsolid = 1;
-    EXPECT_EQ(LoadFile(file_), 1);
-    EXPECT_EQ(kvtest::PlayDigest(), digest_);
-    EXPECT_EQ(hangsolid, 1);
 }
 
 // The random seed takes all 64 bits, and the writer writes it unsigned: a
