@@ -23,6 +23,7 @@
 #include "frame/m_cheat.h"
 #include "frame/m_input.h"
 #include "frame_doubles.h"
+#include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/m_inputids.h"
 #include "state/p_info.h"
