@@ -26,6 +26,7 @@
 #include "world/p_maputl.h"
 
 int is_bfg_tracer;
+int massacre_kills;
 int w2rndindex;
 
 const char *playerstr[MAXPLAYERS] = {"Player 1", "Player 2", "Player 3", "Player 4"};
@@ -481,7 +482,7 @@ void P_KillThing(mobj_t *source, mobj_t *target, mobj_t *inflictor, int kind)
                       && (static_cast<int64_t>(target->health) < -static_cast<int64_t>(info->health)
                           || GoryDeath(source, target, inflictor));
     P_SetMobjState(target, gory ? info->xdeathstate : info->deathstate);
-    if (gory && casual_play && bloodier_gibbing)
+    if (gory && casual_play && bloodier_gibbing && massacre_kills == 0)
     {
         SplatBurst(target);
     }

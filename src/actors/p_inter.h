@@ -36,6 +36,18 @@ void P_SpawnBlood(fixed_t x, fixed_t y, fixed_t z, int damage, mobj_t *target);
 // Set while the BFG spray damages a thing; the death code clears it.
 extern int is_bfg_tracer;
 
+// Held while a cheat's massacre kills: its deaths burst no extra blood
+// splats whatever the bloodier-gibbing setting says, and the setting, which
+// the configuration saves, keeps the player's value throughout.
+extern int massacre_kills;
+struct massacre_kills_t
+{
+    massacre_kills_t() { ++massacre_kills; }
+    ~massacre_kills_t() { --massacre_kills; }
+    massacre_kills_t(const massacre_kills_t &) = delete;
+    massacre_kills_t &operator=(const massacre_kills_t &) = delete;
+};
+
 // A second free-running index into the classic random table (splat and toss
 // directions); outside the synchronised state.
 extern int w2rndindex;

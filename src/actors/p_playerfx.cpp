@@ -250,13 +250,13 @@ int ClassicColormap(const player_t *player, int infrared)
 void ShowLineTarget(player_t *player)
 {
     mobj_t *mo = player->mo;
-    const int saved = overflow[emu_intercepts].enabled;
-    overflow[emu_intercepts].enabled = 0;
     const fixed_t range = (casual_play ? 2048 : 1024) * FRACUNIT;
     const int counting = P_SetTicBudgetAside();
-    P_AimLineAttack(mo, mo->angle, range, 0);
+    {
+        const intercepts_emulation_off_t view_trace;
+        P_AimLineAttack(mo, mo->angle, range, 0);
+    }
     P_RestoreTicBudget(counting);
-    overflow[emu_intercepts].enabled = saved;
     if (linetarget != nullptr)
     {
         char text[80];

@@ -3,7 +3,8 @@
 // current situation, and the row access the patch reader uses to rename a
 // code.  Every key press reaching the matcher advances each allowed row's
 // match; a completed row runs its handler (m_cheat_player.cpp,
-// m_cheat_world.cpp) or starts collecting its parameter characters.
+// m_cheat_world.cpp) or starts collecting its parameter characters.  No
+// handler leaves the map code's movement check set for the next tic.
 #include "frame/m_cheat.h"
 
 #include <cstdarg>
@@ -20,6 +21,7 @@
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
 #include "state/m_inputids.h"
+#include "world/p_maputl.h"
 
 namespace
 {
@@ -177,8 +179,27 @@ int ParamCount(const cheat_entry_t *row)
     return count < CHEAT_HANDED_PARAMS ? count : CHEAT_HANDED_PARAMS;
 }
 
+// Held around every handler, typed or bound to an input.  Handlers run
+// between tics, where no movement check is in progress; but those that
+// spawn, damage, move or trigger through the map code leave its moving
+// thing behind (a pain elemental's soul is moved by P_TryMove, a thing
+// linked into the blockmap sets it in some versions), and the next tic
+// refuses to start with it set.  Putting back what was found, whichever
+// path of the map code a handler took, leaves every cheat's movement check
+// clear; the handlers that run the map code stop the program before they
+// start one where it is not (M_CheatGuard).
+struct movement_check_kept_t
+{
+    struct mobj_s *found = tmthing;
+    movement_check_kept_t() = default;
+    movement_check_kept_t(const movement_check_kept_t &) = delete;
+    movement_check_kept_t &operator=(const movement_check_kept_t &) = delete;
+    ~movement_check_kept_t() { tmthing = found; }
+};
+
 void Fire(cheat_entry_t *row)
 {
+    const movement_check_kept_t kept;
     if (row->arg >= 0)
     {
         if (row->handler.with_int)
@@ -353,6 +374,7 @@ bool CheatResponder(const event_t *ev)
         {
             if (CheatAllowed(row.when))
             {
+                const movement_check_kept_t kept;
                 row.handler(row.arg);
             }
             return true;

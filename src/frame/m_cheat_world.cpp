@@ -744,16 +744,17 @@ void SummonMobj(bool friend_)
 void cheat_massacre(int)
 {
     complete_milestones |= 0x1;
-    const int saved_gibbing = bloodier_gibbing;
-    bloodier_gibbing = 0;
     M_CheatGuard();
-    int killed = KillMonsters(true);
-    if (killed == 0)
+    int killed;
     {
-        killed = KillMonsters(false);
+        const massacre_kills_t quiet;
+        killed = KillMonsters(true);
+        if (killed == 0)
+        {
+            killed = KillMonsters(false);
+        }
     }
     M_CheatMessage("%d Monster%s Killed", killed, killed == 1 ? "" : "s");
-    bloodier_gibbing = saved_gibbing;
 }
 
 void cheat_spechits(int)

@@ -192,19 +192,24 @@ int I_WritePNGfile(const char *path)
 // renderer is brought up to date first, as a frame does.
 static void RenderCleanView(void)
 {
-    const int old_screenblocks = screenblocks;
-    const int old_crosshair = hud_crosshair;
-    const int old_hide_weapon = hide_weapon;
-    hud_crosshair = 0;
-    hide_weapon = 1;
+    // Bare for the drawing only: the crosshair and weapon settings keep the
+    // player's values, as the configuration saves them.
+    struct bare_view_t
+    {
+        bare_view_t() { r_bare_view = 1; }
+        ~bare_view_t() { r_bare_view = 0; }
+        bare_view_t(const bare_view_t &) = delete;
+        bare_view_t &operator=(const bare_view_t &) = delete;
+    };
     setsizeneeded = 1;
     setblocks = 11;
     R_PrepareView();
-    R_RenderGameView(&players[displayplayer]);
-    hud_crosshair = old_crosshair;
-    hide_weapon = old_hide_weapon;
+    {
+        const bare_view_t bare;
+        R_RenderGameView(&players[displayplayer]);
+    }
     setsizeneeded = 1;
-    setblocks = old_screenblocks < 11 ? old_screenblocks : 11;
+    setblocks = screenblocks < 11 ? screenblocks : 11;
 }
 
 // The number the next screenshot name tries first: the search carries on

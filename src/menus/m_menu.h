@@ -131,6 +131,9 @@ void MN_DrawStringCR2(int x, int y, const byte *translation, const byte *second,
 void WriteTextCR(int x, int y, const byte *translation, const char *text);
 void WriteTextCR(int x, int y, const char *text);
 int MN_GetPixelWidth(const char *text);
+// The same with every lower-case letter measured as its capital, whatever
+// the lower-case setting says.
+int MN_GetPixelWidthCapitals(const char *text);
 bool MN_DrawFon2String(int x, int y, const byte *translation, const char *text);
 void MN_DrawTitle(int x, int y, const char *patch, const char *text);
 // Loads the big font from "DBIGFONT"; MN_LoadFon2 reads one lump's bytes.

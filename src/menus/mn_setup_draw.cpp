@@ -556,10 +556,7 @@ void DrawTabs(void)
     {
         if (!tab->rect.w)
         {
-            const int lowercase = hud_menu_allow_lowercase;
-            hud_menu_allow_lowercase = 0;
-            tab->rect.w = static_cast<int16_t>(MN_GetPixelWidth(tab->text));
-            hud_menu_allow_lowercase = lowercase;
+            tab->rect.w = static_cast<int16_t>(MN_GetPixelWidthCapitals(tab->text));
             tab->rect.y = 22;
             tab->rect.h = 9;
         }

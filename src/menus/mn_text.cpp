@@ -34,15 +34,16 @@ namespace
 constexpr int BLANK_WIDTH = 4;
 constexpr int FON2_BLANK = 12;
 
-// The small-font glyph of a text byte, or null for a blank.
-patch_t *SmallGlyph(unsigned char c)
+// The small-font glyph of a text byte, or null for a blank; a lower-case
+// letter takes its capital's glyph unless lowercase.
+patch_t *SmallGlyph(unsigned char c, bool lowercase = hud_menu_allow_lowercase != 0)
 {
     if (c < 33 || c > 127 || !stcfnt)
     {
         return nullptr;
     }
     int index = c - 33;
-    if (c >= 'a' && c <= 'z' && !hud_menu_allow_lowercase)
+    if (c >= 'a' && c <= 'z' && !lowercase)
     {
         index = c - 65;
     }
@@ -56,8 +57,8 @@ void DrawGlyph(int x, int y, patch_t *patch, const byte *table)
 }
 
 // Sum of glyph widths (plus kerning per glyph when kern is set), skipping
-// escapes.
-int SmallWidth(const char *text, int kern)
+// escapes; lower-case letters measured as SmallGlyph draws them.
+int SmallWidth(const char *text, int kern, bool lowercase = hud_menu_allow_lowercase != 0)
 {
     int width = 0;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
@@ -71,7 +72,7 @@ int SmallWidth(const char *text, int kern)
             p++;
             continue;
         }
-        patch_t *glyph = SmallGlyph(*p);
+        patch_t *glyph = SmallGlyph(*p, lowercase);
         width += glyph ? glyph->width + kern : BLANK_WIDTH;
     }
     return width;
@@ -287,6 +288,11 @@ void WriteTextCR(int x, int y, const char *text)
 int MN_GetPixelWidth(const char *text)
 {
     return SmallWidth(text, menu_font_kerning) - menu_font_kerning;
+}
+
+int MN_GetPixelWidthCapitals(const char *text)
+{
+    return SmallWidth(text, menu_font_kerning, false) - menu_font_kerning;
 }
 
 int MN_StringWidth(const char *text)

@@ -118,6 +118,10 @@ void R_RenderPlayerView(player_t *player);
 // and a save's picture draw it: the same, but before the level's first
 // tic (which places the eye) from where that tic places it.
 void R_RenderGameView(player_t *player);
+// Set while a view is drawn bare, for a clean screenshot: neither the
+// crosshair nor the weapon, whatever the settings of either say (they,
+// which the configuration saves, are never switched for it).
+extern int r_bare_view;
 extern drawer_func_t DrawHOMDetector, DrawPlane, CalculateLighting, DrawVisSpriteLoop;
 void DrawHOMDetector8(void);
 void DrawPlane8(void);

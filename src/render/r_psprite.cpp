@@ -42,6 +42,7 @@
 
 
 void (*R_DrawPSpriteRecord)(struct vissprite_s *vis) = R_DrawVisSprite;
+int r_bare_view;
 
 namespace
 {
@@ -74,7 +75,7 @@ bool AltInterpicShowing(void)
 // Weapon sprites are not shown at all in these views.
 bool WeaponHidden(void)
 {
-    return (!strictmode && hide_weapon) || chasecam_on || FreecamInLevel() || AltInterpicShowing();
+    return r_bare_view || (!strictmode && hide_weapon) || chasecam_on || FreecamInLevel() || AltInterpicShowing();
 }
 
 const byte *GenericMap(int percent)
@@ -88,8 +89,7 @@ const byte *GenericMap(int percent)
 
 void DrawCrosshair(void)
 {
-    // A clean screenshot sets the type to 0 for its frame.
-    if (!hud_crosshair_on || hud_crosshair == 0 || automapactive || menuactive || paused || gamestate == GAMESTATE_INTERMISSION)
+    if (r_bare_view || !hud_crosshair_on || hud_crosshair == 0 || automapactive || menuactive || paused || gamestate == GAMESTATE_INTERMISSION)
         return;
     if (players[displayplayer].playerstate != PLAYER_LIVE || crosshair.cr == nullptr)
         return;

@@ -122,10 +122,10 @@ mobj_t *LockOnTarget(void)
     aimer_player.slope = -PitchSlope(freecam.pitch);
     const int64_t units = casual_play ? ((int64_t)comp[comp_longautoaim] + 1) * 1024 : 1024;
     const fixed_t range = (fixed_t)std::min<int64_t>(units << FRACBITS, INT32_MAX);
-    const int saved = overflow[emu_intercepts].enabled;
-    overflow[emu_intercepts].enabled = 0;
-    P_AimLineAttack(&aimer, freecam.angle, range, 1);
-    overflow[emu_intercepts].enabled = saved;
+    {
+        const intercepts_emulation_off_t view_trace;
+        P_AimLineAttack(&aimer, freecam.angle, range, 1);
+    }
     mobj_t *target = linetarget;
     linetarget = nullptr;
     if (target == nullptr || target == players[consoleplayer].mo || target == &aimer)
@@ -399,11 +399,11 @@ void R_ShakeAndChase(player_t *player, fixed_t thingz, int pitch, int *total, bo
     aimslope = slope;
     attackrange = range;
     chasecam.hit = 0;
-    const int saved = overflow[emu_intercepts].enabled;
-    overflow[emu_intercepts].enabled = 0;
-    P_PathTraverseLines(eyex, eyey, Add32(eyex, FixedMul(range, Cos(dir))), Add32(eyey, FixedMul(range, Sin(dir))),
-                        PTR_ChasecamTraverse);
-    overflow[emu_intercepts].enabled = saved;
+    {
+        const intercepts_emulation_off_t view_trace;
+        P_PathTraverseLines(eyex, eyey, Add32(eyex, FixedMul(range, Cos(dir))),
+                            Add32(eyey, FixedMul(range, Sin(dir))), PTR_ChasecamTraverse);
+    }
 
     if (chasecam.hit)
     {

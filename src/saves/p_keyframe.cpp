@@ -662,7 +662,9 @@ bool P_UnArchiveKeyframe(const json_t *root, char *error, size_t size, const arc
     felldown = JS_GetIntegerValue(root, "felldown");
     tmfloorz = JS_GetIntegerValue(root, "tmfloorz");
     tmceilingz = JS_GetIntegerValue(root, "tmceilingz");
-    hangsolid = JS_GetIntegerValue(root, "hangsolid");
+    // "hangsolid" is the player's setting as the save was made; the game
+    // loaded plays by the player's setting now, which the configuration
+    // saves, and the load leaves it alone.
     {
         const int32_t c = JS_GetIntegerValue(root, "ceilingline");
         const int32_t f = JS_GetIntegerValue(root, "floorline");

@@ -42,7 +42,6 @@
 #include "state/d_state.h"
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
-#include "state/g_optbind.h"
 #include "world/p_blockmap.h"
 #include "world/p_map.h"
 #include "world/p_maputl.h"
@@ -314,7 +313,6 @@ keyframe_t *P_SaveKeyframe(int tic)
     Put(f, felldown);
     Put(f, tmfloorz);
     Put(f, tmceilingz);
-    Put(f, hangsolid);
     Put(f, ceilingline);
     Put(f, floorline);
     Put(f, linetarget);
@@ -569,7 +567,6 @@ void P_RestoreKeyframe(const keyframe_t *f)
     r.Get(felldown);
     r.Get(tmfloorz);
     r.Get(tmceilingz);
-    r.Get(hangsolid);
     r.Get(ceilingline);
     r.Get(floorline);
     r.Get(linetarget);

@@ -91,30 +91,31 @@ void FindTarget(player_t *player)
                              weaponinfo[player->readyweapon].analysis.range == -1;
     linetarget = nullptr;
     crosshair_target = nullptr;
-    const int intercepts = overflow[emu_intercepts].enabled;
-    overflow[emu_intercepts].enabled = 0;
-
-    const bool smart = P_SetUpSmartAim(player);
+    // The aid's traces are the view's, not the game's (world/p_trace.h).
+    bool smart;
     int side = 0;
-    P_AimLineAttack(mo, mo->angle, range, 0);
-    if (linetarget == nullptr && projectiles && !vertical_aiming && !(casual_play && no_hor_autoaim))
     {
-        P_AimLineAttack(mo, mo->angle + (1u << 26), range, 0);
-        if (linetarget != nullptr)
+        const intercepts_emulation_off_t view_trace;
+        smart = P_SetUpSmartAim(player);
+        P_AimLineAttack(mo, mo->angle, range, 0);
+        if (linetarget == nullptr && projectiles && !vertical_aiming && !(casual_play && no_hor_autoaim))
         {
-            side = -1;
-        }
-        else
-        {
-            P_AimLineAttack(mo, mo->angle - (1u << 26), range, 0);
-            side = linetarget != nullptr ? 1 : 0;
-        }
-        if (!hud_crosshair_indicators)
-        {
-            side = 0;
+            P_AimLineAttack(mo, mo->angle + (1u << 26), range, 0);
+            if (linetarget != nullptr)
+            {
+                side = -1;
+            }
+            else
+            {
+                P_AimLineAttack(mo, mo->angle - (1u << 26), range, 0);
+                side = linetarget != nullptr ? 1 : 0;
+            }
+            if (!hud_crosshair_indicators)
+            {
+                side = 0;
+            }
         }
     }
-    overflow[emu_intercepts].enabled = intercepts;
     if (smart)
     {
         firing_player_projectile = 0;

@@ -465,7 +465,7 @@ bool P_BlockThingsIterator(int col, int row, bool (*func)(mobj_t *), bool use_fi
 bool P_BlockThingsFixApplies(bool use_fix)
 {
     return !critical && !strictmode && blockmapfix && use_fix
-           && !(demo_version < 200 && overflow[emu_intercepts].enabled);
+           && !(demo_version < 200 && P_InterceptsEmulated());
 }
 
 bool P_BlockThingsNeighbours(int col, int row, bool (*func)(mobj_t *))

@@ -32,6 +32,12 @@ intercept_t *intercepts;
 intercept_t *intercept_p;
 size_t num_intercepts;
 divline_t trace;
+int intercepts_emulation_held;
+
+bool P_InterceptsEmulated(void)
+{
+    return overflow[emu_intercepts].enabled && intercepts_emulation_held == 0;
+}
 
 intercepts_overrun_t intercepts_overrun[23] = {
     {4, nullptr, 0},     {4, nullptr, 0},      {4, nullptr, 0},   {4, &lowfloor, 0},
@@ -99,7 +105,7 @@ void WriteOverrun(int location, int32_t value)
 void InterceptsOverrun(void)
 {
     const ptrdiff_t n = intercept_p - intercepts;
-    if (n <= CLASSIC_INTERCEPTS || demo_version >= 200 || !overflow[emu_intercepts].enabled)
+    if (n <= CLASSIC_INTERCEPTS || demo_version >= 200 || !P_InterceptsEmulated())
     {
         return;
     }

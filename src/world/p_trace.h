@@ -66,6 +66,27 @@ typedef struct
 } intercepts_overrun_t;
 extern intercepts_overrun_t intercepts_overrun[23];
 
+// Traces made for what the player sees rather than for the game (the chase
+// camera's, the free camera's aim, the crosshair's target, the line-target
+// display) never emulate the overrun, which writes into the level; whether
+// the traces emulate it also decides whether the blockmap fix applies.
+// Such a trace holds one of these for its length instead of switching the
+// setting off and back: the setting, which the configuration saves, keeps
+// the player's value throughout.  They nest.
+extern int intercepts_emulation_held;
+struct intercepts_emulation_off_t
+{
+    intercepts_emulation_off_t() { ++intercepts_emulation_held; }
+    ~intercepts_emulation_off_t() { --intercepts_emulation_held; }
+    intercepts_emulation_off_t(const intercepts_emulation_off_t &) = delete;
+    intercepts_emulation_off_t &operator=(const intercepts_emulation_off_t &) = delete;
+};
+
+// Whether the traces now emulate the overrun as the setting asks: not while
+// a trace for the view is under way.  The compatibility level decides
+// beside it.
+bool P_InterceptsEmulated(void);
+
 // Walks the blockmap cells along (x1, y1)-(x2, y2), gathers line crossings
 // (and, in the first form, thing crossings) and hands them to trav in order
 // of distance up to the end point.  False when a callback stopped it.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "core/w_wad.h"
 #include "menus/m_menu.h"
@@ -19,6 +20,7 @@
 #include "support/fon2_builder.h"
 #include "support/menu_fixture.h"
 #include "support/test_env.h"
+#include "support/wad_builder.h"
 
 void V_DrawPatchShadowed(int x, int y, int, int, patch_t *patch, const byte *translation1, crop_t, const byte *,
                          const byte *)
@@ -68,6 +70,24 @@ TEST(MenuText, WidthsCountKerningAndBlanks)
     EXPECT_EQ(MN_StringWidth("a"), GlyphWidth('a'));
     // Bytes above 127 are blanks, not glyph indexes.
     EXPECT_EQ(MN_StringWidth("\xc8\xff"), 8);
+}
+
+// The settings tabs are measured in capitals whatever the lower-case
+// setting says, without switching that setting, which the configuration
+// saves.
+TEST(MenuText, CapitalWidthsLeaveTheLowerCaseSetting)
+{
+    // A lower-case 'a' wider than its capital.
+    kvtest::MenuWorld world({}, {{"STCFN097", kvtest::MakePatch(12, 7, std::vector<int>(84, 97))}});
+    menu_font_kerning = 0;
+    for (const int lowercase : {1, 0})
+    {
+        SCOPED_TRACE(lowercase ? "lower case allowed" : "capitals only");
+        hud_menu_allow_lowercase = lowercase;
+        EXPECT_EQ(MN_GetPixelWidth("a"), lowercase ? 12 : GlyphWidth('A'));
+        EXPECT_EQ(MN_GetPixelWidthCapitals("a"), GlyphWidth('A'));
+        EXPECT_EQ(hud_menu_allow_lowercase, lowercase);
+    }
 }
 
 TEST(MenuText, WriteTextBreaksLinesAndStopsAtTheRightEdge)

@@ -422,6 +422,24 @@ TEST_F(PSpriteDraw, HiddenInOtherViews)
     EXPECT_TRUE(drawn.empty());
 }
 
+// A bare view (a clean screenshot's) draws no weapon while the setting
+// asks for it, and leaves the weapon and crosshair settings, which the
+// configuration saves, as they are.
+TEST_F(PSpriteDraw, BareViewHasNoWeapon)
+{
+    Hold(PSPRITE_WEAPON, &gun, 160, 32);
+    for (const int bare : {0, 1})
+    {
+        SCOPED_TRACE(bare ? "bare" : "as set");
+        drawn.clear();
+        r_bare_view = bare;
+        R_DrawPlayerSprites();
+        r_bare_view = 0;
+        EXPECT_EQ(drawn.size(), bare ? 0u : 1u);
+        EXPECT_EQ(hide_weapon, 0);
+    }
+}
+
 // A weapon whose sprite has no picture in the loaded files, a named sprite
 // or a row a patch numbered past the table without naming it, draws
 // nothing, with one warning naming the sprite however often it is drawn;

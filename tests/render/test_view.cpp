@@ -1,7 +1,8 @@
 // The cameras of the view: the free camera's reset, moves and centring;
 // the chase camera behind the player in an open room, in a low room, and
 // with a trace height under the floor (it never goes farther than its
-// distance); the screen shake of explosions.
+// distance); the traces made for the view, which leave the intercepts
+// emulation setting as the player set it; the screen shake of explosions.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,17 @@
 #include "render/r_view.h"
 #include "support/map_builder.h"
 #include "support/map_loader.h"
+#include "support/step_watch.h"
+#include "support/kept_ints.h"
 #include "support/test_env.h"
 #include "state/g_input.h"
 #include "render/r_settings.h"
+#include "state/g_optbind.h"
+#include "actors/p_cheats.h"
+#include "actors/p_user.h"
+#include "screens/st_settings.h"
+#include "screens/st_bar.h"
+#include "world/p_trace.h"
 
 namespace
 {
@@ -206,6 +215,79 @@ TEST_F(ViewCameras, ChaseCameraInFront)
     EXPECT_EQ(viewx, mo.x + (80 << 16));
     EXPECT_EQ(viewangle, ANG180);
     EXPECT_EQ(chaseaofs, ANG180);
+}
+
+// The traces made for the view (the chase camera's, the free camera's aim,
+// the crosshair's target aid, the line-target display) run without the
+// classic intercepts overrun, which would write into the level, and with
+// the blockmap fix ruled as when that emulation is off; the emulation
+// setting, which the configuration saves, keeps the player's value at every
+// step of each trace (a quit answered there writes it) and afterwards, and
+// the game's own traces emulate as it says.
+TEST_F(ViewCameras, ViewTracesLeaveTheInterceptsSetting)
+{
+    struct Case
+    {
+        const char *label;
+        void (*run)(player_t &player);
+    };
+    const Case cases[] = {
+        {"chase camera",
+         [](player_t &player) {
+             chasecam_on = 1;
+             chasecam_mode = 1;
+             leveltime++;
+             viewx = player.mo->x;
+             viewy = player.mo->y;
+             viewz = player.mo->z + player.viewheight;
+             viewangle = 0;
+             int total = 0;
+             R_ShakeAndChase(&player, player.mo->z, 0, &total, false);
+             EXPECT_EQ(viewx, player.mo->x - (80 << 16)) << "the camera placed as ever";
+         }},
+        {"free camera's aim",
+         [](player_t &) {
+             freecam_on = 1;
+             R_FreecamRequestReset(2);
+             R_UpdateFreecam(0, 0, 0, 0, 0, 0, 0, 0);
+             R_UpdateFreecam(0, 0, 0, 0, 0, 0, 0, 1);
+             EXPECT_FALSE(R_FreecamHasLock()) << "nothing to lock on in the empty room";
+         }},
+        {"crosshair's target aid",
+         [](player_t &) {
+             kvtest::KeptInts kept({&hud_crosshair_target, &hud_crosshair_lockon});
+             hud_crosshair_target = 1;
+             HU_UpdateCrosshair();
+         }},
+        {"line-target display",
+         [](player_t &player) {
+             player.cheats |= PLAYER_CHEAT_LINETARGET;
+             P_PlayerCounters(&player);
+             player.cheats &= ~PLAYER_CHEAT_LINETARGET;
+         }},
+    };
+    kvtest::KeptInts kept({&overflow[emu_intercepts].enabled, &demo_version});
+    demo_version = 109;
+    for (const Case &c : cases)
+    {
+        for (const int setting : {1, 0})
+        {
+            SCOPED_TRACE(testing::Message() << c.label << (setting ? ", emulation on" : ", emulation off"));
+            player_t &player = Room(128);
+            Reset();
+            overflow[emu_intercepts].enabled = setting;
+            {
+                const kvtest::StepWatch watch({&overflow[emu_intercepts].enabled, &intercepts_emulation_held});
+                c.run(player);
+                EXPECT_GT(watch.Steps(), 0u) << "the trace's crossings are steps";
+                EXPECT_TRUE(watch.Always(0, setting));
+                EXPECT_TRUE(watch.Always(1, 1)) << "the trace runs as the view's";
+            }
+            EXPECT_EQ(overflow[emu_intercepts].enabled, setting);
+            EXPECT_EQ(intercepts_emulation_held, 0);
+            EXPECT_EQ(P_InterceptsEmulated(), setting == 1) << "the game's traces emulate as set";
+        }
+    }
 }
 
 // Explosions shake the view by distance; never beyond 50, never from five

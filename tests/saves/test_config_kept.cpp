@@ -62,6 +62,7 @@ TEST(ConfigKept, NoLoadedGameChangesTheConfigurationFile)
              }
          },
          1},
+        {"save made walking under hanging bodies", [](JsonNode &r) { r["hangsolid"] = JsonNode::Int(1); }, 1},
     };
     for (const Case &c : cases)
     {

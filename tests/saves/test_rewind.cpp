@@ -26,6 +26,7 @@
 #include "render/r_view.h"
 #include "state/d_state.h"
 #include "state/g_hooks.h"
+#include "state/g_optbind.h"
 #include "support/kept_ints.h"
 #include "support/manual_clock.h"
 #include "support/save_level.h"
@@ -258,6 +259,20 @@ TEST_F(Rewind, ARewoundGamePlaysOnAsTheFirstPassLevelValuesIncluded)
         script.Run();
         level_->RunTics(1);
     }
+}
+
+// A rewind gives back the level, not the player's settings: the
+// walk-under-hanging-bodies setting, which the configuration saves, keeps
+// the value the player gave it after the frame was taken.
+TEST_F(Rewind, ARewindLeavesThePlayersSetting)
+{
+    kvtest::KeptInts kept({&hangsolid});
+    hangsolid = 0;
+    keyframe_t *frame = P_SaveKeyframe(0);
+    hangsolid = 1;
+    P_RestoreKeyframe(frame);
+    P_FreeKeyframe(frame);
+    EXPECT_EQ(hangsolid, 1);
 }
 
 TEST_F(Rewind, NothingOldEnoughChangesNothing)
