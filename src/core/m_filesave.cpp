@@ -134,23 +134,28 @@ std::string TemporaryName(std::string_view target, unsigned long pid, unsigned l
     return name;
 }
 
+// The count of this process's next temporary file: the counter keeps two
+// writes of one process apart, whichever thread they are made on.  Counts
+// from 1; a count that wraps skips 0, which no name has.
+unsigned NextCount()
+{
+    static std::atomic<unsigned> counter;
+    unsigned count = ++counter;
+    if (count == 0)
+    {
+        count = ++counter;
+    }
+    return count;
+}
+
 // The temporary file of a write, created new and locked.  -1 with *error
 // set when it cannot be made.
 int OpenTemporary(const std::string &target, std::string *temp, int *error)
 {
-    // Beside the target, so that the rename stays on its file system; the
-    // counter keeps two saves of one process apart, whichever thread they
-    // are written on.
-    static std::atomic<unsigned> counter;
+    // Beside the target, so that the rename stays on its file system.
     for (int tries = 0; tries < NAME_TRIES; ++tries)
     {
-        // Counts from 1; a count that wraps skips 0, which no name has.
-        unsigned count = ++counter;
-        if (count == 0)
-        {
-            count = ++counter;
-        }
-        *temp = TemporaryName(target, static_cast<unsigned long>(getpid()), count);
+        *temp = TemporaryName(target, static_cast<unsigned long>(getpid()), NextCount());
         const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
         {
@@ -390,4 +395,9 @@ int M_SaveFile(const char *path, const void *data, size_t length)
 {
     Whole whole = {data, length};
     return M_SaveFileFrom(path, WriteWhole, &whole);
+}
+
+std::string M_TemporaryNameFor(const char *path)
+{
+    return TemporaryName(M_SaveTarget(path), static_cast<unsigned long>(getpid()), NextCount());
 }

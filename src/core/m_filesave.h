@@ -41,6 +41,15 @@ int M_SaveFileWrite(m_save_out_t *out, const void *bytes, size_t length);
 // end again.  0, or the errno as M_SaveFileWrite gives it.
 int M_SaveFileWriteAt(m_save_out_t *out, uint64_t offset, const void *bytes, size_t length);
 
+// A temporary file's name for a write of path that cannot go through
+// M_SaveFile (a fatal signal's handler, which may only make system calls):
+// the name, beside the target, that a write of this process would give
+// it, its count taken, so that no other write of the process takes it and
+// a leftover of a killed program is swept as any other.  The writer
+// creates it exclusively (O_EXCL, never through a link) and renames it
+// over M_SaveTarget(path), or removes it.
+std::string M_TemporaryNameFor(const char *path);
+
 // Removes the temporary files that killed writes of path left (beside the
 // target of a symbolic link, named after it): regular files named exactly
 // as a write of that file names its temporary file, with a process number

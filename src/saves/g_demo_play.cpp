@@ -200,8 +200,11 @@ namespace
 void PrepareSignalWrite(void)
 {
     signal_footer = G_DemoFooter();
-    signal_name = demoname ? demoname : "";
-    signal_temp_name = signal_name + ".part";
+    // The file a write replaces (a link's target), and a temporary file's
+    // name beside it as whole-file writes name theirs: the handler never
+    // writes over a file of the user's, nor through a link.
+    signal_name = demoname && demoname[0] ? M_SaveTarget(demoname) : "";
+    signal_temp_name = demoname && demoname[0] ? M_TemporaryNameFor(demoname) : "";
 }
 
 bool WriteAll(int fd, const byte *data, size_t length)
@@ -232,7 +235,7 @@ void G_WriteDemoOnSignal(void)
         return;
     }
     demorecording = 0;
-    const int fd = open(signal_temp_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = open(signal_temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
     {
         return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -683,6 +684,49 @@ TEST_F(Demo, ScriptedGamePlaysBackToTheSameState)
     EXPECT_EQ(tics, 70);
     EXPECT_EQ(kvtest::PlayDigest(), recorded);
     EXPECT_EQ(players[0].mo->x, recorded_x);
+    level.reset();
+    P_ClearActiveCeilings();
+    P_ClearActivePlats();
+}
+
+// A program that dies of a fatal signal while it records writes what it
+// recorded from the signal's handler: through a temporary file named as
+// whole-file writes name theirs, made new, so that a user's file that
+// happens to bear a name beside the demo's is never written over.
+TEST_F(Demo, ARecordingWrittenAtAFatalSignalLeavesTheUsersFilesAlone)
+{
+    demo_version = 221;
+    longtics = 1;
+    std::unique_ptr<kvtest::TicHarness> level = kvtest::LoadSaveLevel();
+    const std::string users[] = {dir_.File("crashed.lmp.part"), dir_.File("crashed.lmp.tmp")};
+    for (const std::string &user : users)
+    {
+        kvtest::WriteFile(user, Bytes(16, 2));
+    }
+    G_RecordDemo(dir_.File("crashed").c_str());
+    G_BeginRecording();
+    for (int t = 0; t < 5; ++t)
+    {
+        ticcmd_t cmd = Script(t);
+        RecordTiccmd(&cmd);
+        players[0].cmd = cmd;
+        level->RunTics(1);
+    }
+    G_WriteDemoOnSignal();
+    EXPECT_EQ(demorecording, 0);
+    const Bytes demo = kvtest::ReadFile(dir_.File("crashed.lmp"));
+    ASSERT_GT(demo.size(), 90u + 5 * 5);
+    EXPECT_EQ(demo[90 + 5 * 5], DEMOMARKER);
+    for (const std::string &user : users)
+    {
+        EXPECT_EQ(kvtest::ReadFile(user), Bytes(16, 2)) << user;
+    }
+    size_t files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir_.path))
+    {
+        files += entry.path().filename().string().rfind("crashed", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(files, 3u) << "the demo and the user's two files, no temporary file";
     level.reset();
     P_ClearActiveCeilings();
     P_ClearActivePlats();
