@@ -10,12 +10,13 @@
 // scattered over memory) and walks of every untagged sector and its lines
 // (a fan-out whose leaves set those sectors' lights from their neighbours'
 // on the grid level with pillars); what a spawn and its first think cost;
-// and the costliest ordinary tics, which must never be guarded: each
-// reports its time, the part of the budget it spent and the most one thing
-// counted of each kind and a chain summed, which must stay under a
-// sixteenth of their allowances.  The budget tics report their time per
-// unit: with the weights right, no tic that spends the whole budget takes
-// much longer than another.
+// and the costliest ordinary tics and the tics of actions that meet as much
+// as a level holds, which must never be guarded: each reports its time, the
+// part of the budget it spent and the most one thing counted of each kind
+// and a chain summed, which must stay under a sixteenth of their
+// allowances.  The budget tics report their time per unit: with the weights
+// right, no tic that spends the whole budget takes much longer than
+// another.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,6 +53,7 @@
 #include "support/definition_tables.h"
 #include "support/map_builder.h"
 #include "support/crowd_floor.h"
+#include "support/level_sized.h"
 #include "support/missile_gallery.h"
 #include "support/sight_corridor.h"
 #include "support/patch_text.h"
@@ -889,6 +891,138 @@ void BM_BossDeathTic(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BossDeathTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Levels whose one action meets as much as the level holds
+// (support/level_sized.h), with a crowd of mixed monsters 64 units apart in
+// the east room woken to fight the player on the fifth skill with fast
+// monsters: a monster crossing a door line tagged to 2,500 closed doors, a
+// cyberdemon's rocket meeting a stack of 2,500 zombiemen on one spot, the
+// player starting a stair of 3,000 steps, the player starting a fast
+// crusher over the crowd (of some 5,000: the crusher's sector check is
+// quadratic in the things on its sector) and the player telefragging a
+// pile of 2,500.  The counts of the most one thing and chain must stay as
+// ordinary play's; the row reports what the action met.  The smoke run
+// plays a twentieth of the crowd, piles of a tenth, for a few tics.
+const kvtest::SizedLevel *sized_in_play = nullptr;
+
+bool InSizedLevel(int x, int y)
+{
+    return kvtest::SizedLevelClear(*sized_in_play, x, y, 20);
+}
+
+void BM_LevelSizedAction(benchmark::State &state)
+{
+    using kvtest::SizedAction;
+    const auto action = static_cast<SizedAction>(state.range(0));
+    const int scale = kvbench::Smoke() ? 10 : 1;
+    const int pile = 2500 / scale;
+    const int crowd = static_cast<int>(state.range(1)) / (kvbench::Smoke() ? 20 : 1);
+    const int tics = kvbench::Smoke() ? 4 : static_cast<int>(state.range(2));
+    kvtest::SizedLevel shape;
+    shape.action = action;
+    shape.count = action == SizedAction::TaggedDoors ? pile : action == SizedAction::Stair ? 3000 / scale : 0;
+    // Room for the doors (a 64-unit lattice) and the crowd.
+    shape.side = 512;
+    while ((shape.side / 64 - 1) * (shape.side / 64) < shape.count + crowd + 600)
+    {
+        shape.side += 512;
+    }
+    const kvtest::MapData map = kvtest::SizedLevelMap(shape);
+    sized_in_play = &shape;
+    const int middle = 256 + shape.side / 2; // a lattice corner, off the doors
+    for (auto _ : state)
+    {
+        OrdinaryScene scene(map, SKILL_5, middle, kvtest::CrowdFloorLumpOptions(), InSizedLevel);
+        fastmonsters = 1;
+        G_SetFastParms(fastmonsters);
+        scene.Crowd(crowd, 64, kMixedKinds, 12);
+        kvtest::TicHarness &level = *scene.scene->level;
+        mobj_t *player = scene.scene->player;
+        std::vector<mobj_t *> met;
+        if (action == SizedAction::Stack || action == SizedAction::Telefrag)
+        {
+            for (int i = 0; i < pile; ++i)
+            {
+                met.push_back(level.Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_ZombieMan));
+            }
+        }
+        if (action == SizedAction::Telefrag)
+        {
+            level.Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_TeleportDest);
+        }
+        if (action == SizedAction::Crusher)
+        {
+            for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+            {
+                mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+                if (th->function == P_MobjThinker && mo != player && (mo->flags & MF_COUNTKILL))
+                {
+                    met.push_back(mo);
+                }
+            }
+        }
+        mobj_t *crosser = player;
+        if (action == SizedAction::TaggedDoors)
+        {
+            crosser = level.Spawn(kvtest::kSizedCrosserX, kvtest::kSizedCrosserY, MT_ZombieMan);
+        }
+        if (action == SizedAction::Stack)
+        {
+            mobj_t *cyber = level.Spawn(kvtest::kSizedSpotX - 200, kvtest::kSizedSpotY, MT_Cyberdemon);
+            P_SpawnMissile(cyber, met.front(), MT_Rocket);
+            tmthing = nullptr;
+        }
+        // The player in the west room; the crosser walking over the line.
+        P_UnsetThingPosition(player);
+        player->x = 128 * FRACUNIT;
+        player->y = kvtest::kSizedCrosserY * FRACUNIT;
+        P_SetThingPosition(player);
+        if (action != SizedAction::Stack)
+        {
+            P_UnsetThingPosition(crosser);
+            crosser->x = kvtest::kSizedCrosserX * FRACUNIT;
+            crosser->y = kvtest::kSizedCrosserY * FRACUNIT;
+            P_SetThingPosition(crosser);
+            crosser->momx = 16 * FRACUNIT;
+        }
+        P_NoiseAlert(player, player);
+        player_t &p = players[0];
+        for (int t = 0; t < tics; ++t)
+        {
+            p.health = player->health = 1000000;
+            scene.Tic(0);
+        }
+        int64_t reached = 0;
+        if (action == SizedAction::TaggedDoors || action == SizedAction::Stair)
+        {
+            for (int s = 0; s < numsectors; ++s)
+            {
+                reached += action == SizedAction::TaggedDoors
+                               ? sectors[s].tag == 1 && sectors[s].ceilingheight > sectors[s].floorheight
+                               : sectors[s].floorheight > 0;
+            }
+        }
+        for (const mobj_t *mo : met)
+        {
+            reached += mo->health < mo->info->health;
+        }
+        state.SetIterationTime(scene.costliest_seconds);
+        state.counters["met"] = static_cast<double>(reached);
+        ReportOrdinary(state, scene);
+    }
+    sized_in_play = nullptr;
+    state.SetLabel(kvtest::SizedActionName(action));
+}
+BENCHMARK(BM_LevelSizedAction)
+    ->Args({static_cast<int>(kvtest::SizedAction::TaggedDoors), 5000, 70})
+    ->Args({static_cast<int>(kvtest::SizedAction::Stack), 5000, 35})
+    ->Args({static_cast<int>(kvtest::SizedAction::Stair), 5000, 70})
+    ->Args({static_cast<int>(kvtest::SizedAction::Crusher), 5000, 105})
+    ->Args({static_cast<int>(kvtest::SizedAction::Telefrag), 5000, 35})
+    ->ArgNames({"action", "crowd", "tics"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The weights: each row times steps of one kind on growing inputs within a
 // counted tic and reports the ns a unit drawn is worth (some 1.5 with the

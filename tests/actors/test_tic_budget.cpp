@@ -1,19 +1,21 @@
 // The tic's guard on whole levels: ordinary fights whose tics spend the
-// budget many times over and a level whose missiles keep many times its
-// start count in the air are never guarded and play exactly as with no
-// budget at all; runaway things of patches guard their tics and are cut and
-// bounded, while a thing within the small allowance goes on; walks count
-// one each, whatever their length; things made in a tic are summed for
-// their chain's root and a chain too deep is a runaway; a runaway's waiting
-// work guards the tics it waits in; things that multiply without end are
-// slowed tic by tic and stop the game, with the arena's line, when the
-// thing arena is spent; a line of sight draws by what it crosses, whoever
-// asks; an action cut by the budget runs once, however its thing leaves the
-// state; and visual-only things enter no count the simulation decides by:
-// walks of the thinker list pass them without drawing, a cut game plays
-// back the same with them, and they never take the simulation's room in the
-// thing arena.  The levels are built here with the game's own tables; what a
-// test changes beside them is put back.
+// budget many times over, a level whose missiles keep many times its start
+// count in the air, and single actions that meet as much as a level holds
+// (a special over thousands of sectors, a blast into a stack, a stair, a
+// crusher over a crowd, a telefrag into a pile) are never guarded and play
+// exactly as with no budget at all; runaway things of patches guard their
+// tics and are cut and bounded, while a thing within the small allowance
+// goes on; walks count one each, whatever their length; things made in a
+// tic are summed for their chain's root and a chain too deep is a runaway;
+// a runaway's waiting work guards the tics it waits in; things that
+// multiply without end are slowed tic by tic and stop the game, with the
+// arena's line, when the thing arena is spent; a line of sight draws by
+// what it crosses, whoever asks; an action cut by the budget runs once,
+// however its thing leaves the state; and visual-only things enter no count
+// the simulation decides by: walks of the thinker list pass them without
+// drawing, a cut game plays back the same with them, and they never take
+// the simulation's room in the thing arena.  The levels are built here with
+// the game's own tables; what a test changes beside them is put back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +54,7 @@
 #include "world/p_spec.h"
 #include "support/crowd_floor.h"
 #include "support/definition_tables.h"
+#include "support/level_sized.h"
 #include "support/missile_gallery.h"
 #include "support/own_arena.h"
 #include "support/patch_text.h"
@@ -1082,6 +1085,166 @@ TEST(TicBudget, ACutGamePlaysBackTheSameWithFlakesAndTrails)
                                           << recorded[t].spent;
     }
     EXPECT_GT(cut, 0) << "the recording has cut tics";
+}
+
+// What a level-sized action's game leaves after each tic, and whether any
+// tic was guarded or cut.
+struct SizedPlay
+{
+    std::vector<uint64_t> digests;
+    int guarded = 0, cut = 0;
+    int64_t reached = 0; // what the action met, counted after the last tic
+    int64_t most_thing = 0, most_chain = 0;
+};
+
+struct SizedRow
+{
+    kvtest::SizedAction action;
+    int count; // doors or steps
+    int side;
+    int tics;
+};
+
+// The row's level on the fourth skill: its crosser (a monster for the
+// doors, the player for the rest) walking over the line in the first tic,
+// the stack or pile on the spot, a crowd standing on the crusher, a
+// cyberdemon's rocket flying at the stack; played for the row's tics.
+SizedPlay PlaySized(const SizedRow &row, int64_t budget)
+{
+    constexpr int kPile = 2100;
+    const kvtest::SizedLevel shape{row.action, row.count, row.side};
+    static std::vector<std::pair<kvtest::SizedAction, std::unique_ptr<kvtest::MapData>>> maps;
+    const kvtest::MapData *map = nullptr;
+    for (const auto &[action, made] : maps)
+    {
+        map = action == row.action ? made.get() : map;
+    }
+    if (!map)
+    {
+        maps.emplace_back(row.action, std::make_unique<kvtest::MapData>(kvtest::SizedLevelMap(shape)));
+        map = maps.back().second.get();
+    }
+    FifthSkillRoom room(*map, SKILL_4, 128, kvtest::kSizedCrosserY, kvtest::CrowdFloorLumpOptions());
+    using kvtest::SizedAction;
+    mobj_t *crosser = room.player;
+    std::vector<mobj_t *> met;
+    switch (row.action)
+    {
+    case SizedAction::TaggedDoors:
+        crosser = room.level->Spawn(kvtest::kSizedCrosserX, kvtest::kSizedCrosserY, MT_ZombieMan);
+        break;
+    case SizedAction::Stack:
+    case SizedAction::Telefrag:
+        for (int i = 0; i < kPile; ++i)
+        {
+            met.push_back(room.level->Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_ZombieMan));
+        }
+        break;
+    case SizedAction::Crusher:
+        for (int x = 0; x < 256 + row.side && static_cast<int>(met.size()) < kPile; x += 48)
+        {
+            for (int y = 0; y < row.side && static_cast<int>(met.size()) < kPile; y += 48)
+            {
+                if (kvtest::SizedLevelClear(shape, x, y, 20))
+                {
+                    met.push_back(room.level->Spawn(x, y, MT_ZombieMan));
+                }
+            }
+        }
+        break;
+    case SizedAction::Stair:
+        break;
+    }
+    if (row.action == SizedAction::Telefrag)
+    {
+        room.level->Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_TeleportDest);
+    }
+    if (row.action == SizedAction::Stack)
+    {
+        mobj_t *cyber = room.level->Spawn(kvtest::kSizedSpotX - 200, kvtest::kSizedSpotY, MT_Cyberdemon);
+        P_SpawnMissile(cyber, met.front(), MT_Rocket);
+        crosser = nullptr;
+    }
+    if (crosser)
+    {
+        P_UnsetThingPosition(crosser);
+        crosser->x = kvtest::kSizedCrosserX * FRACUNIT;
+        crosser->y = kvtest::kSizedCrosserY * FRACUNIT;
+        P_SetThingPosition(crosser);
+        crosser->momx = 16 * FRACUNIT;
+    }
+    tmthing = nullptr; // as the end of a tic leaves it
+    P_SetTicBudgetForTests(budget);
+    SizedPlay play;
+    for (int t = 0; t < row.tics; ++t)
+    {
+        room.player->health = players[0].health = 100;
+        players[0].cmd = {};
+        room.level->RunTics(1);
+        play.guarded += P_TicGuarded();
+        play.cut += P_TicWasCut();
+        play.most_thing = std::max(play.most_thing, P_TicThingPeak(P_COUNT_SPAWNS));
+        play.most_chain = std::max(play.most_chain, P_TicChainPeak(P_COUNT_ENTRIES));
+        play.digests.push_back(SimulationDigest());
+    }
+    switch (row.action)
+    {
+    case SizedAction::TaggedDoors:
+        for (int s = 0; s < numsectors; ++s)
+        {
+            play.reached += sectors[s].tag == 1 && sectors[s].ceilingheight > sectors[s].floorheight;
+        }
+        break;
+    case SizedAction::Stair:
+        for (int s = 0; s < numsectors; ++s)
+        {
+            play.reached += sectors[s].floorheight > 0;
+        }
+        break;
+    case SizedAction::Stack:
+    case SizedAction::Telefrag:
+    case SizedAction::Crusher:
+        for (const mobj_t *mo : met)
+        {
+            play.reached += mo->health < mo->info->health;
+        }
+        break;
+    }
+    return play;
+}
+
+// One action meets as much as a level holds, in tics that spend a small
+// budget many times over: a monster crossing a door line tagged to more
+// closed doors than any allowance, a cyberdemon's rocket meeting a stack
+// of 2,100 on one spot, the player starting a stair of 3,000 steps, a fast
+// crusher over 2,100 and a telefrag into a pile of 2,100.  Each thing met
+// counts as itself and the special's movers count nothing, so no tic is
+// guarded or cut, and every tic leaves what it leaves with the guard set
+// aside.
+TEST(TicBudget, ActionsMeetingALevelsSizeAreNeverGuarded)
+{
+    using kvtest::SizedAction;
+    const SizedRow rows[] = {
+        {SizedAction::TaggedDoors, 2100, 3072, 6}, {SizedAction::Stack, 0, 1024, 14},
+        {SizedAction::Stair, 3000, 1024, 4},       {SizedAction::Crusher, 0, 2560, 14},
+        {SizedAction::Telefrag, 0, 1024, 4},
+    };
+    const int64_t most_allowed = *std::max_element(std::begin(P_ALLOWANCE), std::end(P_ALLOWANCE));
+    for (const SizedRow &row : rows)
+    {
+        SCOPED_TRACE(kvtest::SizedActionName(row.action));
+        const SizedPlay counted = PlaySized(row, int64_t{1} << 12);
+        EXPECT_GT(counted.reached, most_allowed) << "the action met more than any allowance";
+        EXPECT_EQ(counted.guarded, 0);
+        EXPECT_EQ(counted.cut, 0);
+        EXPECT_LE(counted.most_thing, 16) << "the most one thing made";
+        const SizedPlay aside = PlaySized(row, INT64_MAX / 2);
+        ASSERT_EQ(counted.digests.size(), aside.digests.size());
+        for (size_t t = 0; t < counted.digests.size(); ++t)
+        {
+            ASSERT_EQ(counted.digests[t], aside.digests[t]) << "tic " << t;
+        }
+    }
 }
 
 // The arena's room in the test: the visual-only things' seventeenth holds
