@@ -19,10 +19,12 @@
 // actions make and run: spawns (thinker blocks of things; visual-only
 // things are none), line specials run, repeats (traces, cells of a blast or
 // a search, turns of a loop whose length an action's arguments, a patch or
-// a setting decide) and walks of the thinker list.  A walk counts one
-// however long it is (a boss death's walk of a full arena, a crusher's of
-// the things on its sector, a line of sight across a detailed floor): what
-// it passes only draws from the budget.  When a step reaches another thing
+// a setting decide) and walks whose length the level decides: of the
+// thinker list (or a class list), and of a tag's sectors.  A walk counts
+// one however long it is (a boss death's walk of a full arena, a special's
+// of thousands of sectors, a crusher's of the things on its sector, a line
+// of sight across a detailed floor): what it passes only draws from the
+// budget.  When a step reaches another thing
 // and handles it (a blast, a crusher, a telefrag or an attack damaging it,
 // a death), what is done in that thing's name (its states, its blood, what
 // it drops, its death's actions) counts on that thing; and the movers,
@@ -62,19 +64,20 @@
 // skill's respawns, and the level-sized actions among crowds of 5,000: a
 // door line tagged to 2,500 closed doors, a rocket into 2,500 zombiemen on
 // one spot, a stair of 3,000 steps, a fast crusher over 5,000 and a
-// telefrag into 2,500; the public base maps are not on this machine): 48
-// entries for one thing (a thing in a crowd's fire, hurt some forty times
-// in a tic) and 66 for a chain (the brain's death, its rockets entering
-// their states), 65 spawns (those rockets), 26 specials (a monster pressing
-// the door lines of closets 64 units wide), 83 repeats (the BFG's spray
-// into a crowd), a walk (a boss death's search for another of its kind; 4
-// where the old count of lost souls is kept, for a pain elemental that
-// attacks and dies in one tic) and a depth of 2.  The level-sized actions
-// reach no more than the crowds around them (at most 15 entries, under the
-// crusher, 4 spawns, 1 special, 9 repeats, 1 walk, depth 2), for none of
-// the counts grows with the level: a tag's sectors, a
-// pile's things and a level's population add things, not counts.  The small
-// allowance lets the rest of a runaway's level play on.
+// telefrag into 2,500; the public base maps are not on this machine): 81
+// entries for one thing (a thing in a crowd's fire, hurt dozens of times in
+// a tic; 41 to 48 on checkerboard floors) and 66 for a chain (the brain's
+// death, its rockets entering their states), 65 spawns (those rockets), 26
+// specials (a monster pressing the door lines of closets 64 units wide), 83
+// repeats (the BFG's spray into a crowd), 2 walks (a boss death's search
+// for another of its kind and its special's walk of the tag; 4 where the
+// old count of lost souls is kept, for a pain elemental that attacks and
+// dies in one tic) and a depth of 2.  The level-sized actions reach no more
+// than the crowds around them (at most 15 entries, under the crusher, 4
+// spawns, 1 special, 9 repeats, 2 walks, depth 2), for none of the counts
+// grows with the level: a tag's sectors, a pile's things and a level's
+// population add things, not counts.  The small allowance lets the rest of a
+// runaway's level play on.
 //
 // Nothing depends on how many things a level started with: the
 // population's only limit is the memory of the thing arena (p_mobj.h), and
@@ -120,29 +123,32 @@ enum tic_count_t
     P_COUNT_SPAWNS,   // things made (not visual-only things, nor the thinkers of specials)
     P_COUNT_SPECIALS, // line specials run (crossed, used, shot, from frames or boss deaths)
     P_COUNT_REPEATS,  // traces, cells of a blast or search, turns of an action's loop
-    P_COUNT_WALKS,    // walks of the thinker list or a class list, whatever their length
+    P_COUNT_WALKS,    // walks of the thinker list, a class list or a tag's sectors, whatever their length
     P_NUM_COUNTS,
 };
 // The allowance of each kind past which a thing, or a chain's sum, is a
 // runaway: at least sixteen times the most one was measured to reach (in
 // the comments), a power of two.
-constexpr int64_t P_ALLOW_ENTRIES = 2048;  // 66: the brain's death and its rockets (a chain); 48 one thing
+constexpr int64_t P_ALLOW_ENTRIES = 2048;  // 81: a thing in a crowd's fire; 66 a chain: the brain's death
 constexpr int64_t P_ALLOW_SPAWNS = 2048;   // 65: the brain's death rockets
 constexpr int64_t P_ALLOW_SPECIALS = 512;  // 26: a monster pressing the door lines of closets 64 units wide
 constexpr int64_t P_ALLOW_REPEATS = 2048;  // 83: the BFG's forty rays, aims and traces into a crowd
-constexpr int64_t P_ALLOW_WALKS = 64;      // 1 (a boss death); 4 where the old count of lost souls is kept
+constexpr int64_t P_ALLOW_WALKS = 64;      // 2: a boss death; 4 where the old count of lost souls is kept
 // The allowance of depth: a thing made deeper in a chain of things each
-// made by the one before in the same tic is a runaway (2 measured).
-constexpr int P_ALLOW_DEPTH = 32;
+// made by the one before in the same tic is a runaway (2 measured; held
+// at 64, the bound of nested state changes, so that a tree of things each
+// made in the death of the one before is caught by its chain's sums, which
+// cut it whole, with its actions left waiting).
+constexpr int P_ALLOW_DEPTH = 64;
 constexpr int64_t P_ALLOWANCE[P_NUM_COUNTS] = {P_ALLOW_ENTRIES, P_ALLOW_SPAWNS, P_ALLOW_SPECIALS, P_ALLOW_REPEATS,
                                                P_ALLOW_WALKS};
 // The small allowance of each kind: a thing (and chain) within all of them
-// is not cut below twice the budget.  A few dozen entries and repeats, a
-// few spawns, specials and walks: more than a monster reaches in the crowds
-// measured (7 to 18 entries, 48 for one in a crowd's fire; 4 spawns; 4 to
-// 9 repeats; a walk; specials none, but for the monsters pressing door
+// is not cut below twice the budget.  A hundred-odd entries, a few dozen
+// repeats, a few spawns, specials and walks: more than a monster reaches in the crowds
+// measured (7 to 18 entries, 81 for one in a crowd's fire; 4 spawns; 4 to
+// 9 repeats; 2 walks; specials none, but for the monsters pressing door
 // lines on a closeted floor, whose moves then wait).
-constexpr int64_t P_SMALL[P_NUM_COUNTS] = {64, 8, 8, 32, 4};
+constexpr int64_t P_SMALL[P_NUM_COUNTS] = {128, 8, 8, 32, 4};
 constexpr int P_SMALL_DEPTH = 4;
 
 // The play tic starts with the whole budget and counts its steps until it
@@ -176,8 +182,8 @@ struct tic_counted_as_t
 void P_TicCount(tic_count_t kind);
 // Counts a repeat, then P_TicBudgetLeft: a loop's turn, or a cell.
 bool P_TicRepeat(void);
-// Counts a walk of the thinker list or a class list (what it passes draws
-// as it goes, P_COST_THINKER each).
+// Counts a walk of the thinker list, a class list or a tag's sectors (what
+// it passes draws as it goes).
 void P_TicWalk(void);
 // The counted thing goes on with a runaway's cut work (an action a cut
 // left waiting): it is past its allowance, and guards its tic.

@@ -786,6 +786,7 @@ TEST_F(PatchedGame, AnActionEnteredInACutTicRunsOnTheNextTicAfterALoad)
     zombie->health = 0;
     zombie->flags &= ~MF_SHOOTABLE;
     P_BeginTicBudget();
+    P_BeginRun(zombie);
     kvtest::SpendTicOnARunaway();
     P_SetMobjState(zombie, fall);
     P_EndTicBudget();
@@ -1578,18 +1579,19 @@ void RemoveImps(int type)
 // the sector's step of the tag walk and its four lines' look at their
 // neighbours' light.
 constexpr int kStrobeDraws = P_COST_SECTOR + 4 * P_COST_LINE;
-// The lights a tic of budget `units` may make: as many as a thing's
-// allowance of spawns before its tic is guarded (the lights of specials
-// count none: the fan-out is caught by its specials and entries long
-// before), what the budget pays for, and the one special under way when it
-// ends, which acts on every sector.
+// The lights a tic of budget `units` may make: those of the specials a
+// thing runs before its tic is guarded (each walks its tag, and a thing's
+// walks are held to their allowance; the lights count nothing), what the
+// budget pays for, and the one special under way when it ends, which acts
+// on every sector.
 constexpr int64_t MostStrobes(int64_t units)
 {
-    return P_ALLOWANCE[P_COUNT_SPAWNS] + units / kStrobeDraws + 1 + kCells;
+    return (P_ALLOWANCE[P_COUNT_WALKS] + 1) * kCells + units / kStrobeDraws + 1 + kCells;
 }
 
 // Plays four tics of a game whose tic `budget` runs out in the first: no
-// tic makes more lights than a thing's allowance and the budget pay for, and
+// tic makes more lights than a thing's allowance of walks and the budget
+// pay for, and
 // the first makes at least a corridor's worth before its cut.
 void PlayCountingStrobes(const std::function<void()> &play, int64_t budget, const char *first_cut)
 {
