@@ -1,20 +1,22 @@
 // The play tic's guard, with the game's own tables.  Tics that spend the
 // whole budget, one for each kind of costly step a patch can multiply, each
-// a runaway run that guards its tic: state entries (a fan-out of zero-tic
-// jumps), spawns (a fan-out of fountains of fireballs), blasts (a fan-out
-// whose leaves blast the whole grid level), volleys (a fan-out whose leaves
-// fire 256 bullets), a crowd (lost souls that die where they are spawned,
-// each death spawning three more, all moving through one another), walks
-// of every thinker (a fan-out whose leaves ask whether another of their
-// type lives, among four thousand or forty thousand things scattered over
-// memory) and walks of every untagged sector and its lines (a fan-out
-// whose leaves set those sectors' lights from their neighbours' on the grid
-// level with pillars); what a spawn and its first think cost; and the
-// costliest ordinary tics, which must never be cut: each reports its time,
-// the part of the budget it spent and the most one run counted of each
-// kind and drew, which must stay under a sixteenth of their allowances.
-// The budget tics report their time per unit: with the weights right, no
-// tic that spends the whole budget takes much longer than another.
+// with a runaway thing that guards its tic: state entries (a fan-out of
+// zero-tic jumps), spawns (a fan-out of fountains of fireballs), blasts (a
+// fan-out whose leaves blast the whole grid level), volleys (a fan-out
+// whose leaves fire 256 bullets), a crowd (lost souls that die where they
+// are spawned, each death spawning three more, all moving through one
+// another), walks of every thinker (a fan-out whose leaves ask whether
+// another of their type lives, among four thousand or forty thousand things
+// scattered over memory) and walks of every untagged sector and its lines
+// (a fan-out whose leaves set those sectors' lights from their neighbours'
+// on the grid level with pillars); what a spawn and its first think cost;
+// and the costliest ordinary tics and the tics of actions that meet as much
+// as a level holds, which must never be guarded: each reports its time, the
+// part of the budget it spent and the most one thing counted of each kind
+// and a chain summed, which must stay under a sixteenth of their
+// allowances.  The budget tics report their time per unit: with the weights
+// right, no tic that spends the whole budget takes much longer than
+// another.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@
 #include "support/definition_tables.h"
 #include "support/map_builder.h"
 #include "support/crowd_floor.h"
+#include "support/level_sized.h"
 #include "support/missile_gallery.h"
 #include "support/sight_corridor.h"
 #include "support/patch_text.h"
@@ -316,8 +319,8 @@ BENCHMARK(BM_TicSpentOnSectorWalks)->UseManualTime()->Unit(benchmark::kMilliseco
 // The costliest ordinary tics: what the allowances are measured against.
 // Each row plays a level no patch touches and reports the largest part of
 // the budget one of its tics spent (any: ordinary play is never cut), the
-// most one run counted of each kind and drew (under a sixteenth of its
-// allowance) and the peak count of live thinker blocks against what the
+// most one thing counted of each kind and a chain summed, and the deepest
+// chain (under a sixteenth of their allowances) and the peak count of live thinker blocks against what the
 // thing arena holds (at most a quarter).  The smoke run plays small crowds.
 const int kCrowdScale = kvbench::Smoke() ? 50 : 1;
 const int kTicsScale = kvbench::Smoke() ? 10 : 1;
@@ -414,7 +417,7 @@ struct OrdinaryScene
     {
     }
 
-    // One play tic, fire held, its spent budget, its runs' counts and the
+    // One play tic, fire held, its spent budget, its things' counts and the
     // live blocks counted.
     void Tic(int buttons = BUTTON_ATTACK)
     {
@@ -423,8 +426,8 @@ struct OrdinaryScene
         const double took = TimedTic();
         Counted(took);
     }
-    // Steps played as one run of a tic of their own (a kill the player
-    // makes, say), counted as a tic.
+    // Steps played in a tic of their own, counted on the world (a kill the
+    // player makes, say), counted as a tic.
     template <typename Steps>
     void RunOfItsOwn(Steps steps)
     {
@@ -449,16 +452,18 @@ struct OrdinaryScene
         Runs();
         peak_live = std::max(peak_live, P_LiveThinkerBlocks());
     }
-    // The cuts, guards and runs' counts of the tic just counted.
+    // The cuts, guards and things' and chains' counts of the tic just
+    // counted.
     void Runs()
     {
         cuts += P_TicWasCut();
         guarded += P_TicGuarded();
         for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
         {
-            peaks[kind] = std::max(peaks[kind], P_TicRunPeak(static_cast<tic_count_t>(kind)));
+            peaks[kind] = std::max(peaks[kind], P_TicThingPeak(static_cast<tic_count_t>(kind)));
+            chain_peaks[kind] = std::max(chain_peaks[kind], P_TicChainPeak(static_cast<tic_count_t>(kind)));
         }
-        run_cost = std::max(run_cost, P_TicRunCostPeak());
+        depth = std::max(depth, P_TicDepthPeak());
     }
 
     kvbench::KeepGlobals<int, int> kept;
@@ -470,29 +475,32 @@ struct OrdinaryScene
     int cuts = 0;
     int guarded = 0;
     int64_t peaks[P_NUM_COUNTS] = {};
-    int64_t run_cost = 0;
+    int64_t chain_peaks[P_NUM_COUNTS] = {};
+    int64_t depth = 0;
     int64_t peak_live = 0;
 };
 
 // What an ordinary level's row reports: the costliest tic's part of the
-// budget and its time, the most one run counted of each kind and drew, and
-// its peak of live blocks.  It fails when a tic was cut, when a run came
-// within a sixteenth of an allowance (the allowances are at least sixteen
-// times what ordinary play reaches), or when the level held more than a
-// quarter of what the thing arena holds.
+// budget and its time, the most one thing counted of each kind, the most a
+// chain's root summed, the deepest chain, and its peak of live blocks.  It
+// fails when a tic was guarded or cut, when a thing or chain came within a
+// sixteenth of an allowance (the allowances are at least sixteen times what
+// ordinary play reaches), or when the level held more than a quarter of
+// what the thing arena holds.
 void ReportOrdinary(benchmark::State &state, const OrdinaryScene &scene)
 {
     state.counters["spent_of_budget"] = static_cast<double>(scene.most) / static_cast<double>(P_TIC_BUDGET);
     state.counters["costliest_tic_ms"] = scene.costliest_seconds * 1e3;
     state.counters["cut_tics"] = scene.cuts;
-    const char *const names[P_NUM_COUNTS] = {"run_entries", "run_spawns", "run_specials", "run_repeats"};
-    bool near = scene.guarded > 0 || scene.run_cost * 16 > P_ALLOW_COST;
+    const char *const names[P_NUM_COUNTS] = {"entries", "spawns", "specials", "repeats", "walks"};
+    bool near = scene.guarded > 0 || scene.depth * 16 > P_ALLOW_DEPTH;
     for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
     {
-        state.counters[names[kind]] = static_cast<double>(scene.peaks[kind]);
-        near = near || scene.peaks[kind] * 16 > P_RUN_ALLOWANCE[kind];
+        state.counters[std::string("thing_") + names[kind]] = static_cast<double>(scene.peaks[kind]);
+        state.counters[std::string("chain_") + names[kind]] = static_cast<double>(scene.chain_peaks[kind]);
+        near = near || scene.peaks[kind] * 16 > P_ALLOWANCE[kind] || scene.chain_peaks[kind] * 16 > P_ALLOWANCE[kind];
     }
-    state.counters["run_cost_of_budget"] = static_cast<double>(scene.run_cost) / static_cast<double>(P_TIC_BUDGET);
+    state.counters["depth"] = static_cast<double>(scene.depth);
     state.counters["peak_live"] = static_cast<double>(scene.peak_live);
     state.counters["peak_of_arena"] = static_cast<double>(scene.peak_live) / static_cast<double>(P_ThingArenaBlocks());
     if (scene.cuts > 0)
@@ -505,10 +513,12 @@ void ReportOrdinary(benchmark::State &state, const OrdinaryScene &scene)
         std::string counts;
         for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
         {
-            counts += std::string(" ") + names[kind] + " " + std::to_string(scene.peaks[kind]);
+            counts += std::string(" ") + names[kind] + " " + std::to_string(scene.peaks[kind]) + "/" +
+                      std::to_string(scene.chain_peaks[kind]);
         }
-        counts += " run_cost " + std::to_string(scene.run_cost);
-        state.SkipWithError(("a run of an ordinary level came within a sixteenth of an allowance:" + counts).c_str());
+        counts += " depth " + std::to_string(scene.depth) + " guarded tics " + std::to_string(scene.guarded);
+        state.SkipWithError(
+            ("a thing or chain of an ordinary level came within a sixteenth of an allowance:" + counts).c_str());
     }
     else if (scene.peak_live * 4 > P_ThingArenaBlocks())
     {
@@ -666,7 +676,7 @@ BENCHMARK(BM_OrdinaryFiringTic)->Iterations(1)->UseManualTime()->Unit(benchmark:
 
 // Levels played for 90 s (3,150 tics) with the player holding fire: the
 // most live thinker blocks they reach (against what the thing arena holds),
-// the costliest tic's share of the budget and the most one run counted.  The
+// the costliest tic's share of the budget and the most one thing counted.  The
 // missile galleries keep their missiles in the air without end (see
 // support/missile_gallery.h); the mixed levels are the hall's crowds of
 // twelve kinds.  Under the smoke run a row plays a few tics.
@@ -881,6 +891,138 @@ void BM_BossDeathTic(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BossDeathTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Levels whose one action meets as much as the level holds
+// (support/level_sized.h), with a crowd of mixed monsters 64 units apart in
+// the east room woken to fight the player on the fifth skill with fast
+// monsters: a monster crossing a door line tagged to 2,500 closed doors, a
+// cyberdemon's rocket meeting a stack of 2,500 zombiemen on one spot, the
+// player starting a stair of 3,000 steps, the player starting a fast
+// crusher over the crowd (of some 5,000: the crusher's sector check is
+// quadratic in the things on its sector) and the player telefragging a
+// pile of 2,500.  The counts of the most one thing and chain must stay as
+// ordinary play's; the row reports what the action met.  The smoke run
+// plays a twentieth of the crowd, piles of a tenth, for a few tics.
+const kvtest::SizedLevel *sized_in_play = nullptr;
+
+bool InSizedLevel(int x, int y)
+{
+    return kvtest::SizedLevelClear(*sized_in_play, x, y, 20);
+}
+
+void BM_LevelSizedAction(benchmark::State &state)
+{
+    using kvtest::SizedAction;
+    const auto action = static_cast<SizedAction>(state.range(0));
+    const int scale = kvbench::Smoke() ? 10 : 1;
+    const int pile = 2500 / scale;
+    const int crowd = static_cast<int>(state.range(1)) / (kvbench::Smoke() ? 20 : 1);
+    const int tics = kvbench::Smoke() ? 4 : static_cast<int>(state.range(2));
+    kvtest::SizedLevel shape;
+    shape.action = action;
+    shape.count = action == SizedAction::TaggedDoors ? pile : action == SizedAction::Stair ? 3000 / scale : 0;
+    // Room for the doors (a 64-unit lattice) and the crowd.
+    shape.side = 512;
+    while ((shape.side / 64 - 1) * (shape.side / 64) < shape.count + crowd + 600)
+    {
+        shape.side += 512;
+    }
+    const kvtest::MapData map = kvtest::SizedLevelMap(shape);
+    sized_in_play = &shape;
+    const int middle = 256 + shape.side / 2; // a lattice corner, off the doors
+    for (auto _ : state)
+    {
+        OrdinaryScene scene(map, SKILL_5, middle, kvtest::CrowdFloorLumpOptions(), InSizedLevel);
+        fastmonsters = 1;
+        G_SetFastParms(fastmonsters);
+        scene.Crowd(crowd, 64, kMixedKinds, 12);
+        kvtest::TicHarness &level = *scene.scene->level;
+        mobj_t *player = scene.scene->player;
+        std::vector<mobj_t *> met;
+        if (action == SizedAction::Stack || action == SizedAction::Telefrag)
+        {
+            for (int i = 0; i < pile; ++i)
+            {
+                met.push_back(level.Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_ZombieMan));
+            }
+        }
+        if (action == SizedAction::Telefrag)
+        {
+            level.Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_TeleportDest);
+        }
+        if (action == SizedAction::Crusher)
+        {
+            for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
+            {
+                mobj_t *mo = reinterpret_cast<mobj_t *>(th);
+                if (th->function == P_MobjThinker && mo != player && (mo->flags & MF_COUNTKILL))
+                {
+                    met.push_back(mo);
+                }
+            }
+        }
+        mobj_t *crosser = player;
+        if (action == SizedAction::TaggedDoors)
+        {
+            crosser = level.Spawn(kvtest::kSizedCrosserX, kvtest::kSizedCrosserY, MT_ZombieMan);
+        }
+        if (action == SizedAction::Stack)
+        {
+            mobj_t *cyber = level.Spawn(kvtest::kSizedSpotX - 200, kvtest::kSizedSpotY, MT_Cyberdemon);
+            P_SpawnMissile(cyber, met.front(), MT_Rocket);
+            tmthing = nullptr;
+        }
+        // The player in the west room; the crosser walking over the line.
+        P_UnsetThingPosition(player);
+        player->x = 128 * FRACUNIT;
+        player->y = kvtest::kSizedCrosserY * FRACUNIT;
+        P_SetThingPosition(player);
+        if (action != SizedAction::Stack)
+        {
+            P_UnsetThingPosition(crosser);
+            crosser->x = kvtest::kSizedCrosserX * FRACUNIT;
+            crosser->y = kvtest::kSizedCrosserY * FRACUNIT;
+            P_SetThingPosition(crosser);
+            crosser->momx = 16 * FRACUNIT;
+        }
+        P_NoiseAlert(player, player);
+        player_t &p = players[0];
+        for (int t = 0; t < tics; ++t)
+        {
+            p.health = player->health = 1000000;
+            scene.Tic(0);
+        }
+        int64_t reached = 0;
+        if (action == SizedAction::TaggedDoors || action == SizedAction::Stair)
+        {
+            for (int s = 0; s < numsectors; ++s)
+            {
+                reached += action == SizedAction::TaggedDoors
+                               ? sectors[s].tag == 1 && sectors[s].ceilingheight > sectors[s].floorheight
+                               : sectors[s].floorheight > 0;
+            }
+        }
+        for (const mobj_t *mo : met)
+        {
+            reached += mo->health < mo->info->health;
+        }
+        state.SetIterationTime(scene.costliest_seconds);
+        state.counters["met"] = static_cast<double>(reached);
+        ReportOrdinary(state, scene);
+    }
+    sized_in_play = nullptr;
+    state.SetLabel(kvtest::SizedActionName(action));
+}
+BENCHMARK(BM_LevelSizedAction)
+    ->Args({static_cast<int>(kvtest::SizedAction::TaggedDoors), 5000, 70})
+    ->Args({static_cast<int>(kvtest::SizedAction::Stack), 5000, 35})
+    ->Args({static_cast<int>(kvtest::SizedAction::Stair), 5000, 70})
+    ->Args({static_cast<int>(kvtest::SizedAction::Crusher), 5000, 105})
+    ->Args({static_cast<int>(kvtest::SizedAction::Telefrag), 5000, 35})
+    ->ArgNames({"action", "crowd", "tics"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The weights: each row times steps of one kind on growing inputs within a
 // counted tic and reports the ns a unit drawn is worth (some 1.5 with the

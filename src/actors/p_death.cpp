@@ -459,6 +459,8 @@ void DropItem(const mobj_t *target)
 
 void P_KillThing(mobj_t *source, mobj_t *target, mobj_t *inflictor, int kind)
 {
+    // A death and all it sets off count on the thing that dies.
+    const tic_counted_as_t as_target(target);
     target->flags &= ~(MF_SHOOTABLE | MF_FLOAT | MF_SKULLFLY);
     if (target->type != MT_LostSoul)
     {

@@ -97,6 +97,7 @@ bool OtherOfTypeAlive(const mobj_t *actor)
 {
     int64_t steps = 0;
     bool found = false;
+    P_TicWalk();
     thinker_t *th = &thinkercap;
     for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
     {
@@ -648,6 +649,7 @@ void A_PainShootSkull(mobj_t *actor, angle_t angle)
     {
         int count = 0;
         int64_t steps = 0;
+        P_TicWalk();
         thinker_t *th = &thinkercap;
         for (mobj_t *mo = NextThing(th, steps); mo; mo = NextThing(th, steps))
         {

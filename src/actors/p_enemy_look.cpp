@@ -358,6 +358,7 @@ int P_LookForAnyTargets(mobj_t *actor, int allaround)
     fixed_t bestdist = 0;
     bool bestvisible = false;
     int64_t steps = 0, sights = 0;
+    P_TicWalk();
     for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
     {
         if (P_IsVisualThinker(th))

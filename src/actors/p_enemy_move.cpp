@@ -725,6 +725,7 @@ void A_Chase(mobj_t *actor)
                 current_actor = actor;
                 current_allaround = 1;
                 thinker_t *cap = &thinkerclasscap[IsFriend(actor) ? THINKER_CLASS_FRIEND : THINKER_CLASS_ENEMY];
+                P_TicWalk();
                 for (thinker_t *th = cap->cnext; th != cap; th = th->cnext)
                 {
                     P_TicCost(P_COST_THINKER);

@@ -10,6 +10,7 @@
 
 #include "actors/p_cheats.h"
 #include "actors/p_inter.h"
+#include "actors/p_ticcost.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
 #include "state/d_state.h"
@@ -230,6 +231,10 @@ void P_DamageMobjBy(mobj_t *target, mobj_t *inflictor, mobj_t *source, int damag
     {
         return;
     }
+    // What the damage sets off in the target (its pain, its death, what it
+    // drops) counts on the target, not on whoever reached it: a blast into a
+    // pile counts each thing of the pile as itself.
+    const tic_counted_as_t as_target(target);
 
     if (target->flags & MF_SKULLFLY)
     {

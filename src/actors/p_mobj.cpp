@@ -202,6 +202,8 @@ bool RunActionBeforeLeaving(mobj_t *mobj)
         // Past the bound of nested changes no action runs, this one either.
         return true;
     }
+    // The action is the thing's own, whoever makes it leave the state.
+    const tic_counted_as_t as_itself(mobj);
     P_TicCount(P_COUNT_ENTRIES);
     P_TicCost(P_COST_ENTRY);
     RunStateAction(mobj, mobj->state);
@@ -279,7 +281,7 @@ mobj_t *P_SpawnMobj(fixed_t x, fixed_t y, fixed_t z, int type)
     {
         I_Error("P_SpawnMobj: thing type %d is not in the thing table (0 to %d)", type, num_mobj_types - 1);
     }
-    mobj_t *mobj = static_cast<mobj_t *>(P_NewThinkerBlock(sizeof(mobj_t)));
+    mobj_t *mobj = static_cast<mobj_t *>(P_NewThingBlock(sizeof(mobj_t)));
     mobjinfo_t *info = &mobjinfo[type];
 
     mobj->type = type;
@@ -369,6 +371,9 @@ void P_SetMobjState(mobj_t *mobj, int state)
         // links it into the map again or retires it twice.
         return;
     }
+    // The states a thing enters and what their actions do count on it,
+    // whoever set them off.
+    const tic_counted_as_t as_itself(mobj);
     if (!RunActionBeforeLeaving(mobj))
     {
         return;
@@ -450,6 +455,7 @@ void P_SetMobjState(mobj_t *mobj, int state)
 bool P_RunWaitingAction(mobj_t *mobj)
 {
     // The thing goes on with the runaway's work a cut left it.
+    const tic_counted_as_t as_itself(mobj);
     P_TicResumeRunaway();
     if (!P_TicEnter())
     {

@@ -73,11 +73,14 @@ extern int frozen_mode;
 // Level start: empty thinker and class lists, and no things by tid.
 void P_InitThinkers(void);
 thinker_t *P_AddThinker(thinker_t *thinker);
-// The one maker of thinker blocks in play, things and the lights, movers
-// and scrollers of specials alike: a zero-filled block that counts a spawn
-// of the run under way and draws one from the tic's budget (p_ticcost.h);
-// "Out of memory" when the simulation's room is spent.  Loads and restores
-// carve their blocks themselves and draw nothing.
+// The makers of thinker blocks in play: a zero-filled block that draws a
+// spawn from the tic's budget (p_ticcost.h); "Out of memory" when the
+// simulation's room is spent.  A thing's block counts a spawn of the thing
+// in whose name it is made, and the new thing is a link of its chain; the
+// lights, movers and scrollers of specials count nothing (a special counts
+// one, however many sectors its tag has).  Loads and restores carve their
+// blocks themselves and draw nothing.
+void *P_NewThingBlock(size_t size);
 void *P_NewThinkerBlock(size_t size);
 // Whether the simulation's room in the thing arena holds a block of that
 // size.

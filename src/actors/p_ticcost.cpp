@@ -1,15 +1,22 @@
 // The guard of a play tic: what the tic has spent, whether it is counting
 // (only inside the play tic, and there either the simulation's budget or
-// the visual-only things' allowance), the counts and cost of the run under
-// way and of the runs whose made thinkers go on with them, whether a run
-// passed an allowance (the tic is guarded), the cuts it made, and the one
-// console line shown when a level first cuts a step.  All of it lives for
-// one tic and is never saved (saves are made between tics), but for the
-// count of actions a cut left waiting, which the things' flags hold.
+// the visual-only things' allowance), the counts of each thing that counted
+// anything in the tic with the sums of the chains things made in it
+// belong to, whether a thing or chain passed an allowance (the tic is
+// guarded), the cuts it made, and the one console line shown when a level
+// first cuts a step.  All of it lives for one tic and is never saved
+// (saves are made between tics), but for the count of actions a cut left
+// waiting, which the things' flags hold.
+//
+// A thing's record is looked up by its block only when it first counts in
+// the tic (most thinkers count nothing in most tics), in a table of its own
+// that a tic empties by a new stamp and that grows only past the most
+// records a tic has held, so that steady play allocates nothing; what a
+// lookup finds never depends on where a block lies in memory.
 #include "actors/p_ticcost.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 #include "core/i_system.h"
@@ -34,28 +41,101 @@ bool tic_cut;
 int64_t cut_tics;
 bool level_cut_shown;
 
-struct Counts
+// One thing's counts in the tic, and, on a chain's root, the sums of the
+// chain (its own counts among them).
+struct ThingCounts
 {
     int64_t n[P_NUM_COUNTS];
-    int64_t cost; // drawn before the run last began or went on
-    bool runaway; // passed an allowance, or goes on with a runaway's cut work
+    int64_t chain[P_NUM_COUNTS];
+    int64_t root;  // the record of its chain's root (its own, unless made in the tic)
+    int64_t depth; // 0 unless made in the tic
+    bool runaway;  // past an allowance, made too deep, or taking up a runaway's cut work
+    bool past_small;
+    bool chain_runaway; // on a root: the chain's sums passed an allowance
+    bool chain_past_small;
 };
 
-// The run under way: its counts, what the tic had spent when it began,
-// whether it passed a small allowance, and its place in `lineages` once it
-// made a thinker.
-Counts run;
-int64_t run_began;
-bool run_past_small;
-int run_lineage = -1;
-// The counts of the tic's runs that made thinkers, and the run that made
-// each block this tic (a thinker made in the tic thinks in it, going on
-// with its maker's counts: a chain of things that each make the next in
-// the same tic is one run).
-std::vector<Counts> lineages;
-std::unordered_map<const void *, int> made_by;
-Counts peaks;
-int64_t peak_cost;
+std::vector<ThingCounts> records;
+
+// The record of each block that counted in the tic: open addressing with
+// linear probes; a slot is live in the tic of its stamp.  A special's
+// thinker made in a freed thing's block marks the slot with no record.
+struct RecordSlot
+{
+    const void *key;
+    int64_t record;
+    uint32_t stamp;
+};
+std::vector<RecordSlot> slots;
+uint32_t slot_stamp = 1;
+size_t live_slots;
+
+size_t SlotIndex(const void *key, size_t mask)
+{
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    return static_cast<size_t>(((bits >> 3) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+// The slot of the key, live in the tic, made when `make`; null when it
+// has none and none is made.
+RecordSlot *FindSlot(const void *key, bool make)
+{
+    if (make && (live_slots + 1) * 2 > slots.size())
+    {
+        std::vector<RecordSlot> old(std::max<size_t>(slots.size() * 2, 1024));
+        old.swap(slots);
+        live_slots = 0;
+        for (const RecordSlot &slot : old)
+        {
+            if (slot.stamp == slot_stamp)
+            {
+                *FindSlot(slot.key, true) = slot;
+            }
+        }
+    }
+    if (slots.empty())
+    {
+        return nullptr;
+    }
+    const size_t mask = slots.size() - 1;
+    for (size_t i = SlotIndex(key, mask);; i = (i + 1) & mask)
+    {
+        RecordSlot &slot = slots[i];
+        if (slot.stamp != slot_stamp)
+        {
+            if (!make)
+            {
+                return nullptr;
+            }
+            slot = {key, -1, slot_stamp};
+            ++live_slots;
+            return &slot;
+        }
+        if (slot.key == key)
+        {
+            return &slot;
+        }
+    }
+}
+
+void ClearSlots()
+{
+    live_slots = 0;
+    if (++slot_stamp == 0)
+    {
+        // After four billion tics the stamps start again from clean slots.
+        std::fill(slots.begin(), slots.end(), RecordSlot{});
+        slot_stamp = 1;
+    }
+}
+// The counted thing in force: its block (null for the world) and its
+// record, or -1 while it has counted nothing yet in this scope.
+const void *counted_key;
+int64_t counted = -1;
+
+int64_t thing_peaks[P_NUM_COUNTS];
+int64_t chain_peaks[P_NUM_COUNTS];
+int64_t depth_peak;
 bool guarded;
 int64_t guarded_spent;
 // Things whose action a cut left waiting in their state.
@@ -70,48 +150,52 @@ void Guard()
     }
 }
 
-bool PastSmall(const Counts &counts)
+int64_t NewRecord(int64_t root, int64_t depth)
 {
-    if (counts.runaway)
+    const auto index = static_cast<int64_t>(records.size());
+    ThingCounts made{};
+    made.root = root < 0 ? index : root;
+    made.depth = depth;
+    records.push_back(made);
+    return index;
+}
+
+// The counted thing's record, made at its first count in the tic.
+int64_t Counted()
+{
+    if (counted < 0 || counted >= static_cast<int64_t>(records.size()))
     {
-        return true;
-    }
-    for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
-    {
-        if (counts.n[kind] > P_RUN_SMALL[kind])
+        RecordSlot *slot = FindSlot(counted_key, true);
+        if (slot->record < 0)
         {
-            return true;
+            slot->record = NewRecord(-1, 0);
         }
+        counted = slot->record;
     }
-    return false;
+    return counted;
 }
 
-int64_t RunCost()
+bool PastSmall(int64_t record)
 {
-    return run.cost + spent - run_began;
+    const ThingCounts &thing = records[static_cast<size_t>(record)];
+    const ThingCounts &root = records[static_cast<size_t>(thing.root)];
+    return thing.runaway || thing.past_small || root.chain_runaway || root.chain_past_small;
 }
 
-// A run that has drawn past the allowance of cost is a runaway too.
-void CheckRunCost()
+// Whether the counted thing is past its small allowance (a thing that has
+// counted nothing in the tic is not).
+bool CountedPastSmall()
 {
-    if (!run.runaway && RunCost() > P_ALLOW_COST)
+    if (counted < 0 || counted >= static_cast<int64_t>(records.size()))
     {
-        run.runaway = true;
-        run_past_small = true;
-        Guard();
+        const RecordSlot *slot = FindSlot(counted_key, false);
+        if (!slot || slot->record < 0)
+        {
+            return false;
+        }
+        counted = slot->record;
     }
-}
-
-// The run under way hands its counts to its lineage, if it has one.
-void EndRun()
-{
-    run.cost = RunCost();
-    run_began = spent;
-    peak_cost = std::max(peak_cost, run.cost);
-    if (run_lineage >= 0)
-    {
-        lineages[static_cast<size_t>(run_lineage)] = run;
-    }
+    return PastSmall(counted);
 }
 
 } // namespace
@@ -126,32 +210,36 @@ void P_BeginTicBudget()
     // tic from its start.
     guarded = waiting > 0;
     guarded_spent = guarded ? 0 : -1;
-    peaks = {};
-    peak_cost = 0;
-    lineages.clear();
-    made_by.clear();
-    run = {};
-    run_began = 0;
-    run_past_small = false;
-    run_lineage = -1;
+    std::fill(std::begin(thing_peaks), std::end(thing_peaks), 0);
+    std::fill(std::begin(chain_peaks), std::end(chain_peaks), 0);
+    depth_peak = 0;
+    records.clear();
+    ClearSlots();
+    counted_key = nullptr;
+    counted = -1;
 }
 
 void P_BeginRun(const void *thinker)
 {
-    EndRun();
-    // Most tics make no thinker: the walk then looks nothing up.
-    const auto found = thinker && !made_by.empty() ? made_by.find(thinker) : made_by.end();
-    run_began = spent;
-    if (found == made_by.end())
+    counted_key = thinker;
+    counted = -1;
+}
+
+tic_counted_t P_TicCountAs(const void *thing)
+{
+    const tic_counted_t was{counted_key, counted};
+    if (thing != counted_key)
     {
-        run = {};
-        run_past_small = false;
-        run_lineage = -1;
-        return;
+        counted_key = thing;
+        counted = -1;
     }
-    run_lineage = found->second;
-    run = lineages[static_cast<size_t>(run_lineage)];
-    run_past_small = PastSmall(run);
+    return was;
+}
+
+void P_TicCountAsBefore(tic_counted_t was)
+{
+    counted_key = was.key;
+    counted = was.record;
 }
 
 void P_TicCount(tic_count_t kind)
@@ -160,26 +248,33 @@ void P_TicCount(tic_count_t kind)
     {
         return;
     }
-    const int64_t n = ++run.n[kind];
-    if (n > peaks.n[kind])
+    ThingCounts &thing = records[static_cast<size_t>(Counted())];
+    const int64_t n = ++thing.n[kind];
+    thing_peaks[kind] = std::max(thing_peaks[kind], n);
+    thing.past_small = thing.past_small || n > P_SMALL[kind];
+    if (n > P_ALLOWANCE[kind])
     {
-        peaks.n[kind] = n;
-    }
-    run_past_small = run_past_small || n > P_RUN_SMALL[kind];
-    if (n > P_RUN_ALLOWANCE[kind])
-    {
-        run.runaway = true;
+        thing.runaway = true;
         Guard();
     }
-    CheckRunCost();
+    ThingCounts &root = records[static_cast<size_t>(thing.root)];
+    const int64_t sum = ++root.chain[kind];
+    chain_peaks[kind] = std::max(chain_peaks[kind], sum);
+    root.chain_past_small = root.chain_past_small || sum > P_SMALL[kind];
+    if (sum > P_ALLOWANCE[kind])
+    {
+        root.chain_runaway = true;
+        Guard();
+    }
 }
 
 void P_TicResumeRunaway()
 {
     if (counting == COUNT_PLAY)
     {
-        run.runaway = true;
-        run_past_small = true;
+        ThingCounts &thing = records[static_cast<size_t>(Counted())];
+        thing.runaway = true;
+        thing.past_small = true;
         Guard();
     }
 }
@@ -200,13 +295,18 @@ bool P_TicRepeat()
     return P_TicBudgetLeft();
 }
 
+void P_TicWalk()
+{
+    P_TicCount(P_COUNT_WALKS);
+}
+
 bool P_TicEnter()
 {
     P_TicCount(P_COUNT_ENTRIES);
     return P_TicBudgetTake(P_COST_ENTRY);
 }
 
-void P_TicMadeBlock(const void *block)
+void P_TicMadeThing(const void *block)
 {
     P_TicCost(P_COST_SPAWN);
     if (counting != COUNT_PLAY)
@@ -214,12 +314,40 @@ void P_TicMadeBlock(const void *block)
         return;
     }
     P_TicCount(P_COUNT_SPAWNS);
-    if (run_lineage < 0)
+    const ThingCounts &maker = records[static_cast<size_t>(Counted())];
+    const int64_t depth = maker.depth + 1;
+    const int64_t made = NewRecord(maker.root, depth);
+    // A block freed and made again in the same tic is a new thing.
+    FindSlot(block, true)->record = made;
+    if (block == counted_key)
     {
-        run_lineage = static_cast<int>(lineages.size());
-        lineages.push_back(run);
+        counted = made;
     }
-    made_by[block] = run_lineage;
+    depth_peak = std::max(depth_peak, depth);
+    ThingCounts &thing = records[static_cast<size_t>(made)];
+    thing.past_small = depth > P_SMALL_DEPTH;
+    if (depth > P_ALLOW_DEPTH)
+    {
+        thing.runaway = true;
+        Guard();
+    }
+}
+
+void P_TicMadeMover(const void *block)
+{
+    P_TicCost(P_COST_SPAWN);
+    if (counting != COUNT_PLAY)
+    {
+        return;
+    }
+    if (RecordSlot *slot = FindSlot(block, false))
+    {
+        slot->record = -1;
+    }
+    if (block == counted_key)
+    {
+        counted = -1;
+    }
 }
 
 bool P_TicGuarded()
@@ -232,14 +360,19 @@ int64_t P_TicGuardedSpent()
     return guarded_spent;
 }
 
-int64_t P_TicRunPeak(tic_count_t kind)
+int64_t P_TicThingPeak(tic_count_t kind)
 {
-    return peaks.n[kind];
+    return thing_peaks[kind];
 }
 
-int64_t P_TicRunCostPeak()
+int64_t P_TicChainPeak(tic_count_t kind)
 {
-    return std::max(peak_cost, RunCost());
+    return chain_peaks[kind];
+}
+
+int64_t P_TicDepthPeak()
+{
+    return depth_peak;
 }
 
 void P_EndTicBudget()
@@ -263,12 +396,7 @@ void P_TicCost(int64_t units)
 bool P_TicBudgetLeft()
 {
     I_QuitStep();
-    if (counting != COUNT_PLAY)
-    {
-        return true;
-    }
-    CheckRunCost();
-    if (!guarded || spent < budget || (!run_past_small && spent < 2 * budget))
+    if (counting != COUNT_PLAY || !guarded || spent < budget || (spent < 2 * budget && !CountedPastSmall()))
     {
         return true;
     }

@@ -13,52 +13,71 @@
 // tics cost: mixed crowds of 12,800 to 50,000 on checkerboard floors (two
 // sectors of equal heights, so that every line of sight crosses a node and
 // a line a square) spend up to ten budgets, 1.8 s, in their costliest tic.
-// One run decides: a player's tic with its weapon, one think of the walk
-// of the thinker list, or the tic's own steps after it, each with all it
-// sets off (what it damages, kills, spawns and changes, the specials it
-// triggers; a thinker made in the tic thinks in it as part of the run that
-// made it).  A run counts its state entries (waiting actions run among
-// them), spawns (thinker blocks; visual-only things are none), line
-// specials run, and repeats (traces, cells of a blast or a search, turns of
-// a loop whose length an action's arguments, a patch or a setting decide).
-// A run past an allowance of any kind, or one that drew past its allowance
-// of cost (for what each step costs is the level's to decide: a fan-out
-// whose every leaf walks a ring of forty thousand things has spent budgets
-// before it counts its allowance), is a runaway, and its tic is guarded; a
-// tic no run guarded is never cut, whatever its total.  A runaway's work
-// a cut left waiting (an action waiting in its state) goes on as the
-// runaway's in the run that takes it up, and guards every tic that starts
-// with any from its start, so that a patch re-armed every tic cannot spend
-// its allowance over again on what the tics before piled up.  In a guarded
-// tic whose budget is spent, the steps of a run past its small allowance
-// are cut, the runaway's first; past twice the budget every run's are, so
-// that things whose every run stays small but multiplies (blood that blasts
-// things that bleed) stay bounded too.  Cut, a thing's state is entered
-// with its action waiting until the thing's next tic or until it leaves the
-// state (a weapon sprite's without its action, for a tic), a move waits
-// with its momentum, and an action that spawns, traces, blasts or searches
-// in a loop stops there; a walk whose answer decides play and a line
-// special under way finish, drawing as they go.  The first cut of a level
-// says so on the console.
+// Nor does anything a level sets the size of: counts are kept per thing,
+// never summed over all a step sets off.  A thing counts, in one tic, the
+// states it enters (whoever set them off), and what its own thinks and
+// actions make and run: spawns (thinker blocks of things; visual-only
+// things are none), line specials run, repeats (traces, cells of a blast or
+// a search, turns of a loop whose length an action's arguments, a patch or
+// a setting decide) and walks whose length the level decides: of the
+// thinker list (or a class list), and of a tag's sectors.  A walk counts
+// one however long it is (a boss death's walk of a full arena, a special's
+// of thousands of sectors, a crusher's of the things on its sector, a line
+// of sight across a detailed floor): what it passes only draws from the
+// budget.  When a step reaches another thing
+// and handles it (a blast, a crusher, a telefrag or an attack damaging it,
+// a death), what is done in that thing's name (its states, its blood, what
+// it drops, its death's actions) counts on that thing; and the movers,
+// lights and stair steps a line special makes for the sectors of its tag
+// count nothing for anyone: the special counts one.  A player's tic counts
+// on its body; the tic's own steps after the walk count on the world.
 //
-// The allowances are at least sixteen times the most one run of an
-// ordinary level reaches, measured in release (bench_actors: crowds of up
-// to 50,000 on plain, pillared, closeted and checkerboard floors of 64- to
-// 256-unit squares on the fourth and fifth skills, the missile galleries,
-// the boss brain's level, every weapon fired into 50,000, a boss death
-// among 50,000, barrel chains, the fifth skill's respawns; the public base
-// maps are not on this machine): 66 entries and 65 spawns (the brain's
-// death and its rockets), 26 specials (a monster pressing the door lines
-// of a closeted floor), 83 repeats (the BFG's spray into a crowd), and a
-// cost of 1.04 million units, 0.65 % of the budget (that monster's run;
-// the boss death's walk of 50,000 things draws 0.86 million, and of the
-// most the thing arena holds some 9 million).  Unlike a tic's total the
-// counts do not grow with the level, which adds runs, not counts.  Where a level enters a run it is bounded: the movers or lights
-// of a special by the sectors of its tag (a special under way finishes
-// anyway), a blast's victims by the things standing within its reach (a
-// map that stacks thousands on one spot guards the tic of a blast among
-// them, cut only if it also spent its budget).  The small allowance lets
-// the rest of a runaway's level play on.
+// A thing made in the tic is a link of its maker's chain: its depth is its
+// maker's and one (a thing made before the tic has depth 0 and roots a
+// chain of its own; reaching a thing never makes it a link of the reacher's
+// chain), and what it counts is also summed for the chain's root, so that a fan-out (each thing making two thousand, each of
+// those two thousand more) is caught though no link passes an allowance.
+// A thing past an allowance of any kind, a chain whose sums are, and a
+// thing made deeper than the allowance of depth are runaways, and guard
+// their tic; a tic no runaway guarded is never cut, whatever its total.  A
+// runaway's work a cut left waiting (an action waiting in its state) goes
+// on as a runaway's when its thing takes it up, and guards every tic that
+// starts with any from its start, so that a patch re-armed every tic
+// cannot spend its allowance over again on what the tics before piled up.
+// In a guarded tic whose budget is spent, the steps of a thing past its
+// small allowance (or of a chain past it) are cut, the runaways' first;
+// past twice the budget every thing's are, so that things whose every
+// count stays small but multiplies (blood that blasts things that bleed)
+// stay bounded too.  Cut, a thing's state is entered with its action
+// waiting until the thing's next tic or until it leaves the state (a weapon
+// sprite's without its action, for a tic), a move waits with its momentum,
+// and an action that spawns, traces, blasts or searches in a loop stops
+// there; a walk whose answer decides play and a line special under way
+// finish, drawing as they go.  The first cut of a level says so on the
+// console.
+//
+// The allowances are at least sixteen times the most one thing or chain of
+// an ordinary level reaches, measured in release (bench_actors: crowds of
+// up to 50,000 in a hall and on closeted and checkerboard floors on the
+// fifth skill, the missile galleries, the boss brain's level, every weapon
+// fired into 50,000, a boss death among 50,000, barrel chains, the fifth
+// skill's respawns, and the level-sized actions among crowds of 5,000: a
+// door line tagged to 2,500 closed doors, a rocket into 2,500 zombiemen on
+// one spot, a stair of 3,000 steps, a fast crusher over 5,000 and a
+// telefrag into 2,500; the public base maps are not on this machine): 81
+// entries for one thing (a thing in a crowd's fire, hurt dozens of times in
+// a tic; 41 to 48 on checkerboard floors) and 66 for a chain (the brain's
+// death, its rockets entering their states), 65 spawns (those rockets), 26
+// specials (a monster pressing the door lines of closets 64 units wide), 83
+// repeats (the BFG's spray into a crowd), 2 walks (a boss death's search
+// for another of its kind and its special's walk of the tag; 4 where the
+// old count of lost souls is kept, for a pain elemental that attacks and
+// dies in one tic) and a depth of 2.  The level-sized actions reach no more
+// than the crowds around them (at most 15 entries, under the crusher, 4
+// spawns, 1 special, 9 repeats, 2 walks, depth 2), for none of the counts
+// grows with the level: a tag's sectors, a pile's things and a level's
+// population add things, not counts.  The small allowance lets the rest of a
+// runaway's level play on.
 //
 // Nothing depends on how many things a level started with: the
 // population's only limit is the memory of the thing arena (p_mobj.h), and
@@ -97,50 +116,76 @@ constexpr int64_t P_TIC_BUDGET = 160000000;
 // thousand trail puffs or flakes, a few milliseconds.
 constexpr int64_t P_VISUAL_ALLOWANCE = 4096 * static_cast<int64_t>(P_COST_SPAWN);
 
-// What one run counts (see above).
+// What one thing counts in a tic, and a chain's root sums (see above).
 enum tic_count_t
 {
-    P_COUNT_ENTRIES,  // states entered (a thing's or a weapon sprite's), waiting actions run
-    P_COUNT_SPAWNS,   // thinker blocks made (things, movers, lights; not visual-only things)
+    P_COUNT_ENTRIES,  // states entered (a thing's or its weapon sprites'), waiting actions run
+    P_COUNT_SPAWNS,   // things made (not visual-only things, nor the thinkers of specials)
     P_COUNT_SPECIALS, // line specials run (crossed, used, shot, from frames or boss deaths)
     P_COUNT_REPEATS,  // traces, cells of a blast or search, turns of an action's loop
+    P_COUNT_WALKS,    // walks of the thinker list, a class list or a tag's sectors, whatever their length
     P_NUM_COUNTS,
 };
-// The allowance of each kind past which a run is a runaway: at least
-// sixteen times the most one run of an ordinary level was measured to
-// reach (in the comments), a power of two.
-constexpr int64_t P_ALLOW_ENTRIES = 2048;  // 66: the brain's death, its rockets entering their states
+// The allowance of each kind past which a thing, or a chain's sum, is a
+// runaway: at least sixteen times the most one was measured to reach (in
+// the comments), a power of two.
+constexpr int64_t P_ALLOW_ENTRIES = 2048;  // 81: a thing in a crowd's fire; 66 a chain: the brain's death
 constexpr int64_t P_ALLOW_SPAWNS = 2048;   // 65: the brain's death rockets
 constexpr int64_t P_ALLOW_SPECIALS = 512;  // 26: a monster pressing the door lines of closets 64 units wide
 constexpr int64_t P_ALLOW_REPEATS = 2048;  // 83: the BFG's forty rays, aims and traces into a crowd
-constexpr int64_t P_RUN_ALLOWANCE[P_NUM_COUNTS] = {P_ALLOW_ENTRIES, P_ALLOW_SPAWNS, P_ALLOW_SPECIALS,
-                                                   P_ALLOW_REPEATS};
-// What one run may draw from the budget before it is a runaway: 1.04
-// million measured, some 9 million for the boss death's walk of a full
-// thing arena.
-constexpr int64_t P_ALLOW_COST = P_TIC_BUDGET / 4;
-// The small allowance of each kind: a run within all of them is not cut
-// below twice the budget.  A few dozen entries and repeats and a few spawns
-// and specials: more than a monster's run reaches in the crowds measured
-// (7 to 13 entries, 4 to 6 spawns, 6 to 9 repeats; specials none, but for
-// the monsters pressing door lines on a closeted floor, whose moves then
-// wait).
-constexpr int64_t P_RUN_SMALL[P_NUM_COUNTS] = {32, 8, 8, 32};
+constexpr int64_t P_ALLOW_WALKS = 64;      // 2: a boss death; 4 where the old count of lost souls is kept
+// The allowance of depth: a thing made deeper in a chain of things each
+// made by the one before in the same tic is a runaway (2 measured; held
+// at 64, the bound of nested state changes, so that a tree of things each
+// made in the death of the one before is caught by its chain's sums, which
+// cut it whole, with its actions left waiting).
+constexpr int P_ALLOW_DEPTH = 64;
+constexpr int64_t P_ALLOWANCE[P_NUM_COUNTS] = {P_ALLOW_ENTRIES, P_ALLOW_SPAWNS, P_ALLOW_SPECIALS, P_ALLOW_REPEATS,
+                                               P_ALLOW_WALKS};
+// The small allowance of each kind: a thing (and chain) within all of them
+// is not cut below twice the budget.  A hundred-odd entries, a few dozen
+// repeats, a few spawns, specials and walks: more than a monster reaches in the crowds
+// measured (7 to 18 entries, 81 for one in a crowd's fire; 4 spawns; 4 to
+// 9 repeats; 2 walks; specials none, but for the monsters pressing door
+// lines on a closeted floor, whose moves then wait).
+constexpr int64_t P_SMALL[P_NUM_COUNTS] = {128, 8, 8, 32, 4};
+constexpr int P_SMALL_DEPTH = 4;
 
 // The play tic starts with the whole budget and counts its steps until it
 // ends; outside a play tic nothing is counted and nothing cut.
 void P_BeginTicBudget(void);
 void P_EndTicBudget(void);
-// A run begins: a thinker's think in the walk (thinker, its block), or a
-// player's tic or the tic's own steps (null).  A thinker made in this tic
-// goes on with the counts of the run that made it.
+// A thinker's think begins (thinker, its block): its steps count on it.  A
+// player's tic counts on its body, the tic's own steps on the world (null).
 void P_BeginRun(const void *thinker);
-// Counts one step of the run under way; past its allowance the tic is
-// guarded.
+// Steps done in another thing's name (a thing a step reaches and handles,
+// a state it enters, a waiting action of its own) count on that thing
+// between these: the first returns the counted thing in force, the second
+// puts it back.  tic_counted_as_t does both for a scope.
+struct tic_counted_t
+{
+    const void *key;
+    int64_t record;
+};
+tic_counted_t P_TicCountAs(const void *thing);
+void P_TicCountAsBefore(tic_counted_t was);
+struct tic_counted_as_t
+{
+    explicit tic_counted_as_t(const void *thing) : was(P_TicCountAs(thing)) {}
+    ~tic_counted_as_t() { P_TicCountAsBefore(was); }
+    tic_counted_as_t(const tic_counted_as_t &) = delete;
+    tic_counted_as_t &operator=(const tic_counted_as_t &) = delete;
+    tic_counted_t was;
+};
+// Counts one step of the counted thing (and its chain); past an allowance
+// the tic is guarded.
 void P_TicCount(tic_count_t kind);
 // Counts a repeat, then P_TicBudgetLeft: a loop's turn, or a cell.
 bool P_TicRepeat(void);
-// The run under way goes on with a runaway's cut work (an action a cut
+// Counts a walk of the thinker list, a class list or a tag's sectors (what
+// it passes draws as it goes).
+void P_TicWalk(void);
+// The counted thing goes on with a runaway's cut work (an action a cut
 // left waiting): it is past its allowance, and guards its tic.
 void P_TicResumeRunaway(void);
 // Things whose action a cut left waiting: a runaway's work under way, which
@@ -151,27 +196,32 @@ void P_TicActionWaits(int delta);
 void P_SetTicWaitingActions(int64_t count);
 // Counts an entry, then P_TicBudgetTake of what it costs.
 bool P_TicEnter(void);
-// Whether a run of the tic under way (or the last) passed an allowance,
-// and what the tic had spent then (-1 while it is not guarded): no step is
-// cut before it.
+// Whether a thing of the tic under way (or the last) was a runaway, and
+// what the tic had spent then (-1 while it is not guarded): no step is cut
+// before it.
 bool P_TicGuarded(void);
 int64_t P_TicGuardedSpent(void);
-// The most one run of the tic under way, or the last, counted of a kind,
-// and the most one drew from the budget.
-int64_t P_TicRunPeak(tic_count_t kind);
-int64_t P_TicRunCostPeak(void);
+// The most one thing of the tic under way, or the last, counted of a kind,
+// the most a chain's root summed, and the deepest chain.
+int64_t P_TicThingPeak(tic_count_t kind);
+int64_t P_TicChainPeak(tic_count_t kind);
+int64_t P_TicDepthPeak(void);
 // Spends units on a step that is not refused (a spawn, whose callers go on
 // with the thing; a walk under way).
 void P_TicCost(int64_t units);
-// A thinker block made in play (P_NewThinkerBlock): counts a spawn, draws
-// its cost, and records which run made it.
-void P_TicMadeBlock(const void *block);
+// A thing's block made in play (P_NewThingBlock): counts a spawn of the
+// counted thing, draws its cost, and makes the new thing a link of the
+// counted thing's chain.
+void P_TicMadeThing(const void *block);
+// The block of a special's thinker (a mover, a light, a scroller) made in
+// play: draws its cost and counts nothing.
+void P_TicMadeMover(const void *block);
 // Whether a step may go on: always, but in a guarded tic whose budget is
-// spent for a run past its small allowance, and past twice the budget for
-// any run; then the step is cut, the tic is counted as cut, and the first
-// cut of the level is shown on the console (not on the HUD: it is no fault
-// of the level's).  Actions that spawn, trace, blast or search in loops
-// ask before each step.
+// spent for a counted thing past its small allowance, and past twice the
+// budget for any; then the step is cut, the tic is counted as cut, and the
+// first cut of the level is shown on the console (not on the HUD: it is no
+// fault of the level's).  Actions that spawn, trace, blast or search in
+// loops ask before each step.
 bool P_TicBudgetLeft(void);
 // P_TicBudgetLeft, then spends the units when it is.
 bool P_TicBudgetTake(int units);

@@ -5,10 +5,10 @@
 // retired and freed by their deferred-removal routine once no counted
 // pointer holds them.  P_Ticker runs one tic of the play simulation in a
 // fixed order that recordings replay, on the tic's cost budget
-// (p_ticcost.h): each player's tic, each think and the tic's own steps are
-// runs of their own, and a quit signalled is answered between two
-// thinkers.  The thing arena's room is the simulation's but for the
-// visual-only things' own share (p_mobj.h).
+// (p_ticcost.h): each player's tic counts on its body, each think on its
+// thinker and the tic's own steps on the world, and a quit signalled is
+// answered between two thinkers.  The thing arena's room is the
+// simulation's but for the visual-only things' own share (p_mobj.h).
 #include <cstring>
 #include <exception>
 
@@ -160,6 +160,16 @@ int64_t VisualBytes(arena_t *arena)
 {
     M_ArenaTallyShape(arena, P_VisualThingBlock(), 8);
     return static_cast<int64_t>(M_ArenaTallied(arena)) * static_cast<int64_t>(P_VisualThingBlock());
+}
+
+// A block of the simulation's room, or "Out of memory".
+void *NewSimulationBlock(size_t size)
+{
+    if (!P_ThingRoomLeft(size))
+    {
+        I_Error("Out of memory");
+    }
+    return M_ArenaAlloc(thinkers_arena, size, 8);
 }
 
 // The common behaviour of every deferred-removal routine.
@@ -419,12 +429,15 @@ bool P_ThingRoomLeft(size_t size)
 
 void *P_NewThinkerBlock(size_t size)
 {
-    if (!P_ThingRoomLeft(size))
-    {
-        I_Error("Out of memory");
-    }
-    void *block = M_ArenaAlloc(thinkers_arena, size, 8);
-    P_TicMadeBlock(block);
+    void *block = NewSimulationBlock(size);
+    P_TicMadeMover(block);
+    return block;
+}
+
+void *P_NewThingBlock(size_t size)
+{
+    void *block = NewSimulationBlock(size);
+    P_TicMadeThing(block);
     return block;
 }
 
@@ -555,7 +568,7 @@ void P_Ticker(void)
             {
                 if (playeringame[i])
                 {
-                    P_BeginRun(nullptr);
+                    P_BeginRun(players[i].mo);
                     P_PlayerThink(&players[i]);
                 }
             }
@@ -582,15 +595,15 @@ void P_Ticker(void)
         return;
     }
 
-    // Each player's tic, each think of the walk and the tic's own steps
-    // after it are runs of their own (p_ticcost.h).
+    // Each player's tic counts on its body, each think of the walk on its
+    // thinker and the tic's own steps after it on the world (p_ticcost.h).
     if (gamestate == GAMESTATE_LEVEL)
     {
         for (int i = 0; i < MAXPLAYERS; ++i)
         {
             if (playeringame[i])
             {
-                P_BeginRun(nullptr);
+                P_BeginRun(players[i].mo);
                 P_PlayerThink(&players[i]);
             }
         }

@@ -190,6 +190,8 @@ int P_FindSectorFromLineTag(const line_t *line, int start)
     int index;
     if (start < 0)
     {
+        // A walk of the tag's sectors, however many the level gives it.
+        P_TicWalk();
         const uint32_t bucket = static_cast<uint32_t>(static_cast<int32_t>(line->tag)) % static_cast<uint32_t>(numsectors);
         index = sectors[bucket].tag_chain_head;
     }

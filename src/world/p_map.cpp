@@ -596,6 +596,9 @@ void GibThing(mobj_t *thing)
 
 void CrushThing(mobj_t *thing)
 {
+    // A crushed thing's gibs, blood and death count on it, not on the mover
+    // (which may crush a crowd).
+    const tic_counted_as_t as_crushed(thing);
     if (thing->health <= 0)
     {
         GibThing(thing);

@@ -122,6 +122,7 @@ mobj_t *P_TeleptFromSector(int secnum)
         // never cut (it finds the destination) and draws each thinker but
         // the visual-only things.
         int64_t steps = 0;
+        P_TicWalk();
         for (thinker_t *th = thinkercap.next; th && th != &thinkercap; th = th->next)
         {
             if (P_IsVisualThinker(th))

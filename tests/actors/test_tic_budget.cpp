@@ -1,18 +1,21 @@
 // The tic's guard on whole levels: ordinary fights whose tics spend the
-// budget many times over, and a level whose missiles keep many times its
-// start count in the air, are never cut and play exactly as with no budget
-// at all; runaway runs of patches guard their tics and are cut and bounded,
-// while a run within the small allowance goes on; a run past its allowance
-// of cost is a runaway too, and a runaway's waiting work guards the tics it
-// waits in; things that multiply without end are slowed tic by tic and stop
-// the game, with the arena's line, when the thing arena is spent; a line of
-// sight draws by what it crosses, whoever asks; an action cut by the
-// budget runs once, however its thing leaves the state; and visual-only
-// things enter no count the simulation decides by: walks of the thinker
-// list pass them without drawing, a cut game plays back the same with
-// them, and they never take the simulation's room in the thing arena.  The
-// levels are built here with the game's own tables; what a test changes
-// beside them is put back.
+// budget many times over, a level whose missiles keep many times its start
+// count in the air, and single actions that meet as much as a level holds
+// (a special over thousands of sectors, a blast into a stack, a stair, a
+// crusher over a crowd, a telefrag into a pile) are never guarded and play
+// exactly as with no budget at all; runaway things of patches guard their
+// tics and are cut and bounded, while a thing within the small allowance
+// goes on; walks count one each, whatever their length; things made in a
+// tic are summed for their chain's root and a chain too deep is a runaway;
+// a runaway's waiting work guards the tics it waits in; things that
+// multiply without end are slowed tic by tic and stop the game, with the
+// arena's line, when the thing arena is spent; a line of sight draws by
+// what it crosses, whoever asks; an action cut by the budget runs once,
+// however its thing leaves the state; and visual-only things enter no count
+// the simulation decides by: walks of the thinker list pass them without
+// drawing, a cut game plays back the same with them, and they never take
+// the simulation's room in the thing arena.  The levels are built here with
+// the game's own tables; what a test changes beside them is put back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 
 #include "actors/p_deh.h"
 #include "actors/p_enemy.h"
+#include "actors/p_inter.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 #include "actors/p_pspr.h"
@@ -50,6 +54,7 @@
 #include "world/p_spec.h"
 #include "support/crowd_floor.h"
 #include "support/definition_tables.h"
+#include "support/level_sized.h"
 #include "support/missile_gallery.h"
 #include "support/own_arena.h"
 #include "support/patch_text.h"
@@ -234,7 +239,7 @@ Fight PlayFight(const FightFloor &where, int tics, int64_t budget)
 // crowding round the player in the open room, and fifteen hundred on a
 // checkerboard, wake at once and fight it, making well over a thousand
 // missiles, puffs and fogs in a tic.  With a budget a few hundredth of the
-// real one, their costliest tics spend it many times over, but no run of
+// real one, their costliest tics spend it many times over, but no thing of
 // theirs comes near an allowance: no tic is guarded or cut, and every tic
 // leaves the play state it leaves with the budget set aside.
 TEST(TicBudget, OrdinaryFightsManyTimesTheBudgetAreNeverCut)
@@ -280,7 +285,8 @@ TEST(TicBudget, BlocksDrawASpawnEachAndVisualThingsTheirOwnAllowance)
     P_SpawnStrobeFlash(&sectors[0], 35, 0);
     // The strobe looks across the sector's lines for its dark level.
     EXPECT_EQ(P_TicBudgetSpent(), thing + P_COST_SPAWN + sectors[0].linecount * P_COST_LINE)
-        << "a special's thinker is a spawn too";
+        << "a special's thinker draws as a spawn";
+    EXPECT_EQ(P_TicThingPeak(P_COUNT_SPAWNS), 1) << "but counts none";
     // A level holding many times what it started with draws the same.
     P_EndTicBudget();
     while (P_LiveThinkerBlocks() < 4 * start + 20000)
@@ -319,7 +325,8 @@ TEST(TicBudget, BlocksDrawASpawnEachAndVisualThingsTheirOwnAllowance)
 }
 
 // A runaway (a pain elemental's lost souls that die where they are made,
-// each death shooting three more, all in the elemental's run) is bounded
+// each death shooting three more, all links of the elemental's chain) is
+// bounded
 // tic by tic: it passes its allowance of spawns, its tic is cut where the
 // budget ends, and it stops the game with the arena's line when the thing
 // arena is spent: here a small one, made in the child that dies.
@@ -338,7 +345,7 @@ TEST(TicBudgetDeathTest, ARunawayStopsWhenTheThingArenaIsSpent)
             P_SetCountedRef(&pain->target, room.player);
             pain->state = &states[712];
             pain->tics = 1;
-            const int64_t most_a_tic = std::max<int64_t>(2000000 / P_COST_SPAWN, P_RUN_ALLOWANCE[P_COUNT_SPAWNS]) + 64;
+            const int64_t most_a_tic = std::max<int64_t>(2000000 / P_COST_SPAWN, P_ALLOWANCE[P_COUNT_SPAWNS]) + 64;
             for (int t = 0; t < 100000; ++t)
             {
                 const int64_t before = P_LiveThinkerBlocks();
@@ -505,6 +512,7 @@ TEST(TicBudget, AWaitingActionRunsOnceHoweverItsStateIsLeft)
         const auto fogs = [] { return ThingsOfType(MT_TeleportFog); };
 
         P_BeginTicBudget();
+        P_BeginRun(corpse);
         kvtest::SpendTicOnARunaway();
         P_SetMobjState(corpse, frame);
         ASSERT_TRUE(corpse->intflags & MIF_ACTIONWAITS) << c.name;
@@ -542,7 +550,7 @@ TEST(TicBudget, AWaitingActionRunsOnceHoweverItsStateIsLeft)
 }
 
 // What one play tic of a patched game leaves: whether it was guarded and
-// cut, what it spent past the point where it cuts every run (twice its
+// cut, what it spent past the point where it cuts every thing (twice its
 // budget, or what it had spent when a runaway guarded it, whichever is
 // later), and the thinker blocks it made.
 struct RunawayTic
@@ -571,10 +579,10 @@ RunawayTic PlayRunawayTic(FifthSkillRoom &room)
 // things so wide that each touches scores of sectors, bullets leaving
 // trails, the BFG's spray, the brain's death rockets and fountains of
 // fireballs; and a level of two thousand patched zombiemen.  Each fan-out
-// is one run past its allowance: its tics are guarded and cut where their
-// budget ends, none spends past the point where it cuts every run more
-// than the step under way, and none makes more thinker blocks than a run's
-// allowance and the budget pay for.
+// is a thing (or chain) past its allowance: its tics are guarded and cut
+// where their budget ends, none spends past the point where it cuts every
+// thing more than the step under way, and none makes more thinker blocks
+// than an allowance and the budget pay for.
 TEST(TicBudget, RunawayFanOutsAreCutAndBounded)
 {
     constexpr int64_t kBudget = int64_t{1} << 20;
@@ -660,7 +668,7 @@ TEST(TicBudget, RunawayFanOutsAreCutAndBounded)
             EXPECT_LE(tic.over, kBudget / 8);
             // The trails' puffs are made on this machine's visual allowance.
             const int64_t visual = row.trails ? P_VISUAL_ALLOWANCE / P_COST_SPAWN : 0;
-            EXPECT_LE(tic.made, P_RUN_ALLOWANCE[P_COUNT_SPAWNS] + kBudget / P_COST_SPAWN + 64 + visual);
+            EXPECT_LE(tic.made, P_ALLOWANCE[P_COUNT_SPAWNS] + kBudget / P_COST_SPAWN + 64 + visual);
         }
         show_hitscan_trails = saved_trails;
         if (HasFatalFailure())
@@ -671,19 +679,21 @@ TEST(TicBudget, RunawayFanOutsAreCutAndBounded)
     generic_tranmaps[15] = saved_faded;
 }
 
-// In a tic a runaway guarded, whose budget it spent, another thinker's run
-// within the small allowance goes on whole: its state changes run their
-// actions and its moves are made.  The runaway's own steps are cut, and
-// past twice the budget every run's are.
-TEST(TicBudget, ARunWithinTheSmallAllowanceGoesOnInASpentGuardedTic)
+// In a tic a runaway guarded, whose budget it spent, another thing within
+// the small allowance goes on whole: its state changes run their actions
+// and its moves are made.  The runaway's own steps are cut, whoever sets
+// them off, and past twice the budget every thing's are.
+TEST(TicBudget, AThingWithinTheSmallAllowanceGoesOnInASpentGuardedTic)
 {
     FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 1024), SKILL_4, 200, 200);
     mobj_t *imp = room.level->Spawn(600, 600, MT_VarkImp);
+    mobj_t *runaway = room.level->Spawn(800, 800, MT_VarkImp);
     P_SetCountedRef(&imp->target, room.player);
+    P_SetCountedRef(&runaway->target, room.player);
     const int attack = imp->info->missilestate;
     const auto fireballs = [] { return ThingsOfType(MT_VarkImpBall); };
     P_BeginTicBudget();
-    P_BeginRun(nullptr);
+    P_BeginRun(runaway);
     kvtest::SpendTicOnARunaway();
     ASSERT_TRUE(P_TicGuarded());
     P_BeginRun(imp);
@@ -701,15 +711,13 @@ TEST(TicBudget, ARunWithinTheSmallAllowanceGoesOnInASpentGuardedTic)
     P_MobjThinker(&imp->thinker);
     EXPECT_EQ(imp->x, x + 8 * FRACUNIT) << "it moved";
 
-    // The runaway's own step waits.
-    P_BeginRun(nullptr);
-    kvtest::SpendTicOnARunaway();
-    P_SetMobjState(imp, attack);
-    EXPECT_TRUE(imp->intflags & MIF_ACTIONWAITS);
+    // The runaway's state entered in the imp's think waits: it counts on
+    // the runaway.
+    P_SetMobjState(runaway, attack);
+    EXPECT_TRUE(runaway->intflags & MIF_ACTIONWAITS);
     EXPECT_TRUE(P_TicWasCut());
 
-    // Past twice the budget the small run's steps wait too.
-    P_BeginRun(imp);
+    // Past twice the budget the small thing's steps wait too.
     P_TicCost(P_TicBudget());
     P_SetMobjState(imp, attack);
     EXPECT_TRUE(imp->intflags & MIF_ACTIONWAITS);
@@ -717,39 +725,99 @@ TEST(TicBudget, ARunWithinTheSmallAllowanceGoesOnInASpentGuardedTic)
     tmthing = nullptr;
 }
 
-// A run is a runaway too when it draws past its allowance of cost (its
-// steps each cost what the level makes them: a fan-out whose leaves walk a
-// ring of forty thousand things passes no count's allowance before it has
-// spent budgets): runs that each stay within it guard nothing however many
-// there are, one past it guards the tic at its next step, and a thinker a
-// run made goes on with what the run drew.
-TEST(TicBudget, ARunPastItsAllowanceOfCostIsARunaway)
+// A walk of the thinker list counts one, however long (what it passes only
+// draws from the budget): a thing is a runaway when it makes more walks
+// than its allowance, and what it does in another thing's name counts on
+// that one.
+TEST(TicBudget, AThingsWalksCountOneEachWhateverTheirLength)
 {
     FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 512), SKILL_4, 64, 64);
+    mobj_t *walker = room.level->Spawn(200, 200, MT_BossTarget);
+    mobj_t *reached = room.level->Spawn(300, 300, MT_BossTarget);
     P_BeginTicBudget();
+    P_BeginRun(walker);
+    for (int64_t i = 0; i < P_ALLOW_WALKS; ++i)
+    {
+        P_TicWalk();
+        P_TicCost(P_TicBudget()); // a walk of a huge level's list
+    }
+    {
+        const tic_counted_as_t as_reached(reached);
+        for (int64_t i = 0; i < P_ALLOW_WALKS; ++i)
+        {
+            P_TicWalk();
+        }
+    }
+    EXPECT_FALSE(P_TicGuarded()) << "each at its allowance, budgets spent";
+    EXPECT_TRUE(P_TicBudgetLeft()) << "an unguarded tic is never cut";
+    EXPECT_EQ(P_TicThingPeak(P_COUNT_WALKS), P_ALLOW_WALKS);
+    P_TicWalk();
+    EXPECT_TRUE(P_TicGuarded()) << "one walk more";
+    EXPECT_FALSE(P_TicBudgetLeft()) << "the runaway is cut";
+    P_EndTicBudget();
+    tmthing = nullptr;
+}
+
+// Things made in a tic are links of their maker's chain: what they count
+// is summed for its root, so that a fan-out whose every link stays within
+// the allowances is a runaway when the sum passes one, while a thing a
+// link reaches counts as a root of its own; and a thing made deeper than
+// the allowance of depth is a runaway.
+TEST(TicBudget, ChainsOfThingsMadeInATicAreSummedForTheirRoot)
+{
+    FifthSkillRoom room(kvtest::SquareRoomMap("MAP01", 512), SKILL_4, 64, 64);
+    mobj_t *root = room.level->Spawn(200, 200, MT_BossTarget);
+    mobj_t *other = room.level->Spawn(300, 300, MT_BossTarget);
+    P_BeginTicBudget();
+    P_BeginRun(root);
+    std::vector<mobj_t *> made;
     for (int i = 0; i < 8; ++i)
     {
-        P_BeginRun(nullptr);
-        P_TicCost(P_ALLOW_COST);
-        EXPECT_TRUE(P_TicBudgetLeft());
+        made.push_back(room.level->Spawn(100 + 32 * i, 400, MT_BossTarget));
     }
-    EXPECT_FALSE(P_TicGuarded()) << "eight runs, each within its allowance";
+    for (mobj_t *link : made)
+    {
+        P_BeginRun(link);
+        for (int64_t k = 0; k < P_ALLOW_WALKS / 8; ++k)
+        {
+            P_TicWalk();
+        }
+        // Reached from the link: its own root.
+        const tic_counted_as_t as_other(other);
+        for (int64_t k = 0; k < P_ALLOW_WALKS / 8; ++k)
+        {
+            P_TicWalk();
+        }
+    }
+    EXPECT_FALSE(P_TicGuarded());
+    EXPECT_EQ(P_TicChainPeak(P_COUNT_WALKS), P_ALLOW_WALKS);
+    EXPECT_EQ(P_TicThingPeak(P_COUNT_WALKS), P_ALLOW_WALKS) << "the thing reached";
+    EXPECT_EQ(P_TicDepthPeak(), 1);
+    P_BeginRun(made.back());
+    P_TicWalk();
+    EXPECT_TRUE(P_TicGuarded()) << "the chain's sum passed its allowance";
+    P_EndTicBudget();
 
-    P_BeginRun(nullptr);
-    P_TicCost(P_ALLOW_COST / 2);
-    mobj_t *made = room.level->Spawn(200, 200, MT_VarkImp);
-    P_BeginRun(made);
-    P_TicCost(P_ALLOW_COST / 2);
-    EXPECT_FALSE(P_TicBudgetLeft()) << "the thing made goes on with its maker's cost, past the allowance";
-    EXPECT_TRUE(P_TicGuarded());
-    EXPECT_TRUE(P_TicWasCut());
+    // A line of things each made by the one before.
+    P_BeginTicBudget();
+    mobj_t *maker = root;
+    for (int depth = 1; depth <= P_ALLOW_DEPTH; ++depth)
+    {
+        P_BeginRun(maker);
+        maker = room.level->Spawn(100 + depth * 4, 100, MT_BossTarget);
+    }
+    EXPECT_FALSE(P_TicGuarded());
+    EXPECT_EQ(P_TicDepthPeak(), P_ALLOW_DEPTH);
+    P_BeginRun(maker);
+    room.level->Spawn(400, 100, MT_BossTarget);
+    EXPECT_TRUE(P_TicGuarded()) << "made deeper than the allowance";
     P_EndTicBudget();
     tmthing = nullptr;
 }
 
 // A runaway's work a cut left waiting (an action that waits in its state)
-// guards every tic that starts with any from its start, and the run that
-// takes it up goes on as the runaway's: a patch re-armed every tic cannot
+// guards every tic that starts with any from its start, and the thing that
+// takes it up goes on as a runaway: a patch re-armed every tic cannot
 // spend its allowance over again on things piled up by the tics before.
 // The tic after the work is done is no longer guarded.
 TEST(TicBudget, ARunawaysWaitingWorkGuardsTheTicsItWaitsIn)
@@ -758,6 +826,7 @@ TEST(TicBudget, ARunawaysWaitingWorkGuardsTheTicsItWaitsIn)
     mobj_t *imp = room.level->Spawn(300, 300, MT_VarkImp);
     P_SetCountedRef(&imp->target, room.player);
     P_BeginTicBudget();
+    P_BeginRun(imp);
     kvtest::SpendTicOnARunaway();
     P_SetMobjState(imp, imp->info->missilestate);
     ASSERT_TRUE(imp->intflags & MIF_ACTIONWAITS);
@@ -1016,6 +1085,166 @@ TEST(TicBudget, ACutGamePlaysBackTheSameWithFlakesAndTrails)
                                           << recorded[t].spent;
     }
     EXPECT_GT(cut, 0) << "the recording has cut tics";
+}
+
+// What a level-sized action's game leaves after each tic, and whether any
+// tic was guarded or cut.
+struct SizedPlay
+{
+    std::vector<uint64_t> digests;
+    int guarded = 0, cut = 0;
+    int64_t reached = 0; // what the action met, counted after the last tic
+    int64_t most_thing = 0, most_chain = 0;
+};
+
+struct SizedRow
+{
+    kvtest::SizedAction action;
+    int count; // doors or steps
+    int side;
+    int tics;
+};
+
+// The row's level on the fourth skill: its crosser (a monster for the
+// doors, the player for the rest) walking over the line in the first tic,
+// the stack or pile on the spot, a crowd standing on the crusher, a
+// cyberdemon's rocket flying at the stack; played for the row's tics.
+SizedPlay PlaySized(const SizedRow &row, int64_t budget)
+{
+    constexpr int kPile = 2100;
+    const kvtest::SizedLevel shape{row.action, row.count, row.side};
+    static std::vector<std::pair<kvtest::SizedAction, std::unique_ptr<kvtest::MapData>>> maps;
+    const kvtest::MapData *map = nullptr;
+    for (const auto &[action, made] : maps)
+    {
+        map = action == row.action ? made.get() : map;
+    }
+    if (!map)
+    {
+        maps.emplace_back(row.action, std::make_unique<kvtest::MapData>(kvtest::SizedLevelMap(shape)));
+        map = maps.back().second.get();
+    }
+    FifthSkillRoom room(*map, SKILL_4, 128, kvtest::kSizedCrosserY, kvtest::CrowdFloorLumpOptions());
+    using kvtest::SizedAction;
+    mobj_t *crosser = room.player;
+    std::vector<mobj_t *> met;
+    switch (row.action)
+    {
+    case SizedAction::TaggedDoors:
+        crosser = room.level->Spawn(kvtest::kSizedCrosserX, kvtest::kSizedCrosserY, MT_ZombieMan);
+        break;
+    case SizedAction::Stack:
+    case SizedAction::Telefrag:
+        for (int i = 0; i < kPile; ++i)
+        {
+            met.push_back(room.level->Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_ZombieMan));
+        }
+        break;
+    case SizedAction::Crusher:
+        for (int x = 0; x < 256 + row.side && static_cast<int>(met.size()) < kPile; x += 48)
+        {
+            for (int y = 0; y < row.side && static_cast<int>(met.size()) < kPile; y += 48)
+            {
+                if (kvtest::SizedLevelClear(shape, x, y, 20))
+                {
+                    met.push_back(room.level->Spawn(x, y, MT_ZombieMan));
+                }
+            }
+        }
+        break;
+    case SizedAction::Stair:
+        break;
+    }
+    if (row.action == SizedAction::Telefrag)
+    {
+        room.level->Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_TeleportDest);
+    }
+    if (row.action == SizedAction::Stack)
+    {
+        mobj_t *cyber = room.level->Spawn(kvtest::kSizedSpotX - 200, kvtest::kSizedSpotY, MT_Cyberdemon);
+        P_SpawnMissile(cyber, met.front(), MT_Rocket);
+        crosser = nullptr;
+    }
+    if (crosser)
+    {
+        P_UnsetThingPosition(crosser);
+        crosser->x = kvtest::kSizedCrosserX * FRACUNIT;
+        crosser->y = kvtest::kSizedCrosserY * FRACUNIT;
+        P_SetThingPosition(crosser);
+        crosser->momx = 16 * FRACUNIT;
+    }
+    tmthing = nullptr; // as the end of a tic leaves it
+    P_SetTicBudgetForTests(budget);
+    SizedPlay play;
+    for (int t = 0; t < row.tics; ++t)
+    {
+        room.player->health = players[0].health = 100;
+        players[0].cmd = {};
+        room.level->RunTics(1);
+        play.guarded += P_TicGuarded();
+        play.cut += P_TicWasCut();
+        play.most_thing = std::max(play.most_thing, P_TicThingPeak(P_COUNT_SPAWNS));
+        play.most_chain = std::max(play.most_chain, P_TicChainPeak(P_COUNT_ENTRIES));
+        play.digests.push_back(SimulationDigest());
+    }
+    switch (row.action)
+    {
+    case SizedAction::TaggedDoors:
+        for (int s = 0; s < numsectors; ++s)
+        {
+            play.reached += sectors[s].tag == 1 && sectors[s].ceilingheight > sectors[s].floorheight;
+        }
+        break;
+    case SizedAction::Stair:
+        for (int s = 0; s < numsectors; ++s)
+        {
+            play.reached += sectors[s].floorheight > 0;
+        }
+        break;
+    case SizedAction::Stack:
+    case SizedAction::Telefrag:
+    case SizedAction::Crusher:
+        for (const mobj_t *mo : met)
+        {
+            play.reached += mo->health < mo->info->health;
+        }
+        break;
+    }
+    return play;
+}
+
+// One action meets as much as a level holds, in tics that spend a small
+// budget many times over: a monster crossing a door line tagged to more
+// closed doors than any allowance, a cyberdemon's rocket meeting a stack
+// of 2,100 on one spot, the player starting a stair of 3,000 steps, a fast
+// crusher over 2,100 and a telefrag into a pile of 2,100.  Each thing met
+// counts as itself and the special's movers count nothing, so no tic is
+// guarded or cut, and every tic leaves what it leaves with the guard set
+// aside.
+TEST(TicBudget, ActionsMeetingALevelsSizeAreNeverGuarded)
+{
+    using kvtest::SizedAction;
+    const SizedRow rows[] = {
+        {SizedAction::TaggedDoors, 2100, 3072, 6}, {SizedAction::Stack, 0, 1024, 14},
+        {SizedAction::Stair, 3000, 1024, 4},       {SizedAction::Crusher, 0, 2560, 14},
+        {SizedAction::Telefrag, 0, 1024, 4},
+    };
+    const int64_t most_allowed = *std::max_element(std::begin(P_ALLOWANCE), std::end(P_ALLOWANCE));
+    for (const SizedRow &row : rows)
+    {
+        SCOPED_TRACE(kvtest::SizedActionName(row.action));
+        const SizedPlay counted = PlaySized(row, int64_t{1} << 12);
+        EXPECT_GT(counted.reached, most_allowed) << "the action met more than any allowance";
+        EXPECT_EQ(counted.guarded, 0);
+        EXPECT_EQ(counted.cut, 0);
+        EXPECT_LE(counted.most_thing, 16) << "the most one thing made";
+        const SizedPlay aside = PlaySized(row, INT64_MAX / 2);
+        ASSERT_EQ(counted.digests.size(), aside.digests.size());
+        for (size_t t = 0; t < counted.digests.size(); ++t)
+        {
+            ASSERT_EQ(counted.digests[t], aside.digests[t]) << "tic " << t;
+        }
+    }
 }
 
 // The arena's room in the test: the visual-only things' seventeenth holds

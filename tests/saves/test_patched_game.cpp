@@ -786,6 +786,7 @@ TEST_F(PatchedGame, AnActionEnteredInACutTicRunsOnTheNextTicAfterALoad)
     zombie->health = 0;
     zombie->flags &= ~MF_SHOOTABLE;
     P_BeginTicBudget();
+    P_BeginRun(zombie);
     kvtest::SpendTicOnARunaway();
     P_SetMobjState(zombie, fall);
     P_EndTicBudget();
@@ -1240,8 +1241,8 @@ TEST_F(PatchedGame, DeclaredLoopOfStateChangesIsCutAndPlaysOn)
 // same tic, explosion rockets whose frame spawns sixty-four more, and blood
 // that blasts things whose pain shoots and bleeds.  Every tic draws from its
 // cost budget (a small one here, so that the sanitizers run them quickly):
-// the run that would run away passes its allowance, and its tic is cut
-// where the budget ends; no tic makes more thinker blocks than a run's
+// the thing that would run away passes its allowance, and its tic is cut
+// where the budget ends; no tic makes more thinker blocks than a thing's
 // allowance and the budget pay for, the level stays below the most it may
 // hold, no tic spends past where it cuts more than the one step that ran
 // over it, and the game saves, loads and plays on.
@@ -1346,7 +1347,7 @@ TEST_F(PatchedCostlyTics, AreCutWhereTheirBudgetEndsAndPlayOn)
     // is guarded, a budget of spawns, and the few more that the step
     // running over the budget makes (a death that spawns three souls).
     const int most_made_in_a_tic =
-        static_cast<int>(P_RUN_ALLOWANCE[P_COUNT_SPAWNS] + kTestTicBudget / P_COST_SPAWN) + 64;
+        static_cast<int>(P_ALLOWANCE[P_COUNT_SPAWNS] + kTestTicBudget / P_COST_SPAWN) + 64;
     for (const CostRow &row : CostRows())
     {
         SCOPED_TRACE(row.what + "\n" + row.patch);
@@ -1578,16 +1579,19 @@ void RemoveImps(int type)
 // the sector's step of the tag walk and its four lines' look at their
 // neighbours' light.
 constexpr int kStrobeDraws = P_COST_SECTOR + 4 * P_COST_LINE;
-// The lights a tic of budget `units` may make: a run's allowance of spawns
-// before its tic is guarded, what the budget pays for, and the one special
-// under way when it ends, which acts on every sector.
+// The lights a tic of budget `units` may make: those of the specials a
+// thing runs before its tic is guarded (each walks its tag, and a thing's
+// walks are held to their allowance; the lights count nothing), what the
+// budget pays for, and the one special under way when it ends, which acts
+// on every sector.
 constexpr int64_t MostStrobes(int64_t units)
 {
-    return P_RUN_ALLOWANCE[P_COUNT_SPAWNS] + units / kStrobeDraws + 1 + kCells;
+    return (P_ALLOWANCE[P_COUNT_WALKS] + 1) * kCells + units / kStrobeDraws + 1 + kCells;
 }
 
 // Plays four tics of a game whose tic `budget` runs out in the first: no
-// tic makes more lights than a run's allowance and the budget pay for, and
+// tic makes more lights than a thing's allowance of walks and the budget
+// pay for, and
 // the first makes at least a corridor's worth before its cut.
 void PlayCountingStrobes(const std::function<void()> &play, int64_t budget, const char *first_cut)
 {
@@ -1636,10 +1640,11 @@ TEST_F(PatchedGame, BossActionsOfAFanOutAreCutWhereTheBudgetEnds)
 // A line effect strobing every untagged sector (special 156, tag 0) from a
 // zero-tic chase frame of a crowd of zombiemen: each of them makes a strobe
 // per untagged sector every time it passes the frame, as a special on a tag
-// of as many sectors would in an ordinary level.  No run of theirs comes
-// near an allowance, so no tic is guarded or cut, however far past its
-// small budget; each makes the lights its runs' specials make, no more.
-TEST_F(PatchedGame, LineEffectsOfACrowdAreRunsOfTheirOwnAndNeverCut)
+// of as many sectors would in an ordinary level.  Each counts as itself,
+// the lights counting nothing: none comes near an allowance, so no tic is
+// guarded or cut, however far past its small budget; each makes the lights
+// its specials make, no more.
+TEST_F(PatchedGame, LineEffectsOfACrowdCountEachAsItselfAndAreNeverCut)
 {
     PatchedValues restore;
     constexpr int64_t kBudget = int64_t{1} << 14;
@@ -1689,10 +1694,10 @@ TEST_F(PatchedGame, LightEffectsOfAFanOutWalkNoMoreThanTheBudgetPays)
         int16_t light, end_light;
     };
     constexpr int64_t kBudget = int64_t{1} << 13;
-    // The calls before the fan-out's run passes its allowance (each call
+    // The calls before the fan-out's thing passes its allowance (each call
     // counts as used, then crossed), what the budget pays for, and the call
     // under way when it ends.
-    constexpr int kMostCalls = P_RUN_ALLOWANCE[P_COUNT_SPECIALS] / 2 + kBudget / (kCells * kStrobeDraws) + 2;
+    constexpr int kMostCalls = P_ALLOWANCE[P_COUNT_SPECIALS] / 2 + kBudget / (kCells * kStrobeDraws) + 2;
     static_assert(2 * kMostCalls < kCells, "uncounted, the fan-out would light every cell");
     for (const Row &row : {Row{80, 100, 250}, Row{157, 160, 0}})
     {

@@ -138,7 +138,7 @@ void TicHarness::RunTics(int tics)
 
 void SpendTicOnARunaway(int64_t left)
 {
-    for (int64_t i = 0; i <= P_RUN_ALLOWANCE[P_COUNT_ENTRIES]; ++i)
+    for (int64_t i = 0; i <= P_ALLOWANCE[P_COUNT_ENTRIES]; ++i)
     {
         P_TicCount(P_COUNT_ENTRIES);
     }

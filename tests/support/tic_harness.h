@@ -65,10 +65,10 @@ struct TicHarness
     int saved_leveltime_;
 };
 
-// Inside a counted tic (P_BeginTicBudget): the run under way passes its
-// allowance of entries and the tic spends its budget but `left` units (none
-// already past it), so the run's steps past those are cut as a guarded tic
-// cuts a runaway's.
+// Inside a counted tic (P_BeginTicBudget): the counted thing in force
+// (P_BeginRun) passes its allowance of entries and the tic spends its
+// budget but `left` units (none already past it), so that thing's steps
+// past those are cut as a guarded tic cuts a runaway's.
 void SpendTicOnARunaway(int64_t left = 0);
 
 } // namespace kvtest
