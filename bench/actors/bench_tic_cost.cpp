@@ -898,8 +898,7 @@ BENCHMARK(BM_BossDeathTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 // monsters: a monster crossing a door line tagged to 2,500 closed doors, a
 // cyberdemon's rocket meeting a stack of 2,500 zombiemen on one spot, the
 // player starting a stair of 3,000 steps, the player starting a fast
-// crusher over the crowd (of some 5,000: the crusher's sector check is
-// quadratic in the things on its sector) and the player telefragging a
+// crusher over the crowd of some 5,000 and the player telefragging a
 // pile of 2,500.  The counts of the most one thing and chain must stay as
 // ordinary play's; the row reports what the action met.  The smoke run
 // plays a twentieth of the crowd, piles of a tenth, for a few tics.
