@@ -480,6 +480,36 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// What the autosaves of a row's iterations took: the time each held the
+// main loop (the iteration's time) and until its file was whole, the most
+// resident memory rose during one, and the most the program held.
+struct AutosaveTimes
+{
+    double stall = 0, written = 0;
+    size_t peak = 0, most_held = 0;
+};
+
+AutosaveTimes TimeAutosaves(benchmark::State &state, char *name)
+{
+    AutosaveTimes times;
+    for (auto _ : state)
+    {
+        const size_t before = ResidentBytes("VmRSS:");
+        ResetResidentPeak();
+        const auto start = std::chrono::steady_clock::now();
+        DoSaveGame(name);
+        const double took = Seconds(start);
+        G_WaitForSaves();
+        times.written += Seconds(start);
+        const size_t high = ResidentBytes("VmHWM:");
+        times.peak = std::max(times.peak, high > before ? high - before : 0);
+        times.most_held = std::max(times.most_held, high);
+        times.stall += took;
+        state.SetIterationTime(took);
+    }
+    return times;
+}
+
 void BM_AutosaveCrowd(benchmark::State &state)
 {
     kvbench::loaded_by = nullptr;
@@ -517,23 +547,10 @@ void BM_AutosaveCrowd(benchmark::State &state)
     const std::string path = dir.File("autosav1.dsg");
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
-    double stall = 0, written = 0;
-    size_t peak = 0;
     ResetResidentPeak();
-    for (auto _ : state)
-    {
-        const size_t before = ResidentBytes("VmRSS:");
-        ResetResidentPeak();
-        const auto start = std::chrono::steady_clock::now();
-        DoSaveGame(name.data());
-        const double took = Seconds(start);
-        G_WaitForSaves();
-        written += Seconds(start);
-        const size_t high = ResidentBytes("VmHWM:");
-        peak = std::max(peak, high > before ? high - before : 0);
-        stall += took;
-        state.SetIterationTime(took);
-    }
+    const AutosaveTimes times = TimeAutosaves(state, name.data());
+    const double stall = times.stall, written = times.written;
+    const size_t peak = times.peak;
     // The most the program held while it saved.
     const size_t resident = ResidentBytes("VmHWM:");
     const std::vector<uint8_t> file = kvtest::ReadFile(path);
@@ -669,23 +686,9 @@ void BM_AutosaveFullArena(benchmark::State &state)
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     const size_t world = ResidentBytes("VmRSS:");
-    double stall = 0, written = 0;
-    size_t peak = 0, most_held = 0;
-    for (auto _ : state)
-    {
-        const size_t before = ResidentBytes("VmRSS:");
-        ResetResidentPeak();
-        const auto start = std::chrono::steady_clock::now();
-        DoSaveGame(name.data());
-        const double took = Seconds(start);
-        G_WaitForSaves();
-        written += Seconds(start);
-        const size_t high = ResidentBytes("VmHWM:");
-        peak = std::max(peak, high > before ? high - before : 0);
-        most_held = std::max(most_held, high);
-        stall += took;
-        state.SetIterationTime(took);
-    }
+    const AutosaveTimes times = TimeAutosaves(state, name.data());
+    const double stall = times.stall, written = times.written;
+    const size_t peak = times.peak, most_held = times.most_held;
     const std::vector<uint8_t> file = kvtest::ReadFile(path);
     if (file.empty())
     {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cheat_keys.h"
 #include "actors/p_cheats.h"
 #include "actors/p_deh.h"
 #include "actors/p_mobj.h"
@@ -83,20 +84,7 @@ class Cheats : public ::testing::Test
         deh_max_health = saved_max_health;
     }
 
-    // Key presses with the layout character of each letter; true when the
-    // last one was taken.
-    static bool Type(const char *text)
-    {
-        bool taken = false;
-        for (const char *c = text; *c; ++c)
-        {
-            const event_t ev{EVENT_KEY_DOWN, *c, *c, 0, 0};
-            event = &ev;
-            taken = CheatResponder(&ev);
-            event = nullptr;
-        }
-        return taken;
-    }
+    static bool Type(const char *text) { return kvtest::TypeCheat(text); }
 
     static bool God() { return (players[0].cheats & PLAYER_CHEAT_GOD) != 0; }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cheat_keys.h"
 #include "actors/p_deh.h"
 #include "actors/p_inter.h"
 #include "actors/p_mobj.h"
@@ -100,19 +101,7 @@ class MapCheats : public testing::Test
         tmthing = nullptr;
     }
 
-    // Key presses of the letters; true when the last one was taken.
-    static bool Type(const char *text)
-    {
-        bool taken = false;
-        for (const char *c = text; *c; ++c)
-        {
-            const event_t ev{EVENT_KEY_DOWN, *c, *c, 0, 0};
-            event = &ev;
-            taken = CheatResponder(&ev);
-            event = nullptr;
-        }
-        return taken;
-    }
+    static bool Type(const char *text) { return kvtest::TypeCheat(text); }
 
     static inline std::vector<std::string> messages;
     kvtest::KeptSettings kept_settings_;

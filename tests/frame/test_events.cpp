@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/i_system.h"
+#include "window_events.h"
 #include "frame/d_event.h"
 #include "state/g_input.h"
 #include "frame/i_gamepad.h"
@@ -365,13 +366,10 @@ void SayTheAnswer(void)
 // says what it saw.
 void PumpTheClose(void)
 {
+    kvtest::PushKeyThenClose();
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.scancode = SDL_SCANCODE_A;
-    SDL_PushEvent(&key);
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
     SDL_PushEvent(&key);
     try
     {

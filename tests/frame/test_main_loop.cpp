@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "net/net_client.h"
 #include "saves/g_demo.h"
 #include "screens/st_settings.h"
+#include "window_events.h"
 #include "support/game_flags.h"
 #include "support/kept_ints.h"
 #include "support/test_env.h"
@@ -471,6 +473,27 @@ void ReportTheTic(void)
                  steps_back, leveltime, gametic);
 }
 
+// The level's thinkers for a quit test: each runs think when the tic walks
+// it.
+void ThinkersOf(std::span<thinker_t> thinkers, void (*think)(thinker_t *))
+{
+    P_InitThinkers();
+    for (thinker_t &th : thinkers)
+    {
+        th = {};
+        th.function = think;
+        P_AddThinker(&th);
+    }
+}
+
+// A forked child's configuration: read from config, written there at exit.
+void UseConfigFile(const std::string &config)
+{
+    free(defaultfile);
+    defaultfile = strdup(config.c_str());
+    M_LoadDefaults();
+}
+
 TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
 {
     const struct
@@ -491,19 +514,12 @@ TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
         std::remove(config.c_str());
         StartLevel();
         thinker_t thinkers[5] = {};
-        P_InitThinkers();
-        for (thinker_t &th : thinkers)
-        {
-            th.function = SignallingThinker;
-            P_AddThinker(&th);
-        }
+        ThinkersOf(thinkers, SignallingThinker);
         after_signal = c.step;
         EXPECT_EXIT(
             {
                 I_ResetSystemState();
-                free(defaultfile);
-                defaultfile = strdup(config.c_str());
-                M_LoadDefaults();
+                UseConfigFile(config);
                 I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
                 I_AtExitPrio(ReportTheTic, true, "ReportTheTic", 0);
                 I_CatchQuitSignals();
@@ -574,13 +590,7 @@ void Signal(void)
 // due comes back, the one after unwinds.
 void CloseTheWindow(void)
 {
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.scancode = SDL_SCANCODE_A;
-    SDL_PushEvent(&key);
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    kvtest::PushKeyThenClose();
     P_TicCost(1);
     ++steps_back;
     I_MarkQuitPollDue();
@@ -616,12 +626,7 @@ TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
         std::remove(config.c_str());
         StartLevel();
         thinker_t thinkers[4] = {};
-        P_InitThinkers();
-        for (thinker_t &th : thinkers)
-        {
-            th.function = ChangingThinker;
-            P_AddThinker(&th);
-        }
+        ThinkersOf(thinkers, ChangingThinker);
         cause_quit = c.cause;
         EXPECT_EXIT(
             {
@@ -631,9 +636,7 @@ TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
                     std::exit(2);
                 }
                 SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-                free(defaultfile);
-                defaultfile = strdup(config.c_str());
-                M_LoadDefaults();
+                UseConfigFile(config);
                 hud_crosshair = 4; // the player's
                 rewind_auto = autosave = 0; // as the level started: no save in the first tic
                 I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
