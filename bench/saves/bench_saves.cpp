@@ -480,6 +480,22 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The periodic autosave's slot in a row's folder: the save hooks pointed
+// there, and the slot's file name as DoSaveGame takes it.
+struct AutosaveSlot
+{
+    kvtest::SaveHooks hooks;
+    std::string path;
+    std::vector<char> name;
+    explicit AutosaveSlot(const kvtest::TempDir &dir)
+        : hooks(dir.path), path(dir.File("autosav1.dsg")), name(path.begin(), path.end())
+    {
+        name.push_back('\0');
+        frame_hooks.saving_periodic_autosave = []() { return 1; };
+        frame_hooks.save_finished = []() {};
+    }
+};
+
 // What the autosaves of a row's iterations took: the time each held the
 // main loop (the iteration's time) and until its file was whole, the most
 // resident memory rose during one, and the most the program held.
@@ -541,12 +557,9 @@ void BM_AutosaveCrowd(benchmark::State &state)
         }
     } pool;
     kvtest::TempDir dir;
-    kvtest::SaveHooks hooks(dir.path);
-    frame_hooks.saving_periodic_autosave = []() { return 1; };
-    frame_hooks.save_finished = []() {};
-    const std::string path = dir.File("autosav1.dsg");
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
+    AutosaveSlot slot(dir);
+    const std::string &path = slot.path;
+    std::vector<char> &name = slot.name;
     ResetResidentPeak();
     const AutosaveTimes times = TimeAutosaves(state, name.data());
     const double stall = times.stall, written = times.written;
@@ -679,12 +692,9 @@ void BM_AutosaveFullArena(benchmark::State &state)
         ++lights;
     }
     kvtest::TempDir dir;
-    kvtest::SaveHooks hooks(dir.path);
-    frame_hooks.saving_periodic_autosave = []() { return 1; };
-    frame_hooks.save_finished = []() {};
-    const std::string path = dir.File("autosav1.dsg");
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
+    AutosaveSlot slot(dir);
+    const std::string &path = slot.path;
+    std::vector<char> &name = slot.name;
     const size_t world = ResidentBytes("VmRSS:");
     const AutosaveTimes times = TimeAutosaves(state, name.data());
     const double stall = times.stall, written = times.written;

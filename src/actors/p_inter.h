@@ -4,6 +4,8 @@
 // through P_KillThing.
 #pragma once
 
+#include "core/kv_types.h"
+
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
 
@@ -40,13 +42,7 @@ extern int is_bfg_tracer;
 // splats whatever the bloodier-gibbing setting says, and the setting, which
 // the configuration saves, keeps the player's value throughout.
 extern int massacre_kills;
-struct massacre_kills_t
-{
-    massacre_kills_t() { ++massacre_kills; }
-    ~massacre_kills_t() { --massacre_kills; }
-    massacre_kills_t(const massacre_kills_t &) = delete;
-    massacre_kills_t &operator=(const massacre_kills_t &) = delete;
-};
+using massacre_kills_t = count_held_t<&massacre_kills>;
 
 // A second free-running index into the classic random table (splat and toss
 // directions); outside the synchronised state.

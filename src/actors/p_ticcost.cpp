@@ -49,10 +49,11 @@ struct ThingCounts
     int64_t chain[P_NUM_COUNTS];
     int64_t root;  // the record of its chain's root (its own, unless made in the tic)
     int64_t depth; // 0 unless made in the tic
-    bool runaway;  // past an allowance, made too deep, or taking up a runaway's cut work
+    // Past a small allowance (a runaway, past an allowance, made too deep
+    // or taking up a runaway's cut work, is past its small one too; that
+    // the tic is guarded is kept by Guard).
     bool past_small;
-    bool chain_runaway; // on a root: the chain's sums passed an allowance
-    bool chain_past_small;
+    bool chain_past_small; // on a root: the chain's sums
 };
 
 std::vector<ThingCounts> records;
@@ -160,14 +161,19 @@ int64_t NewRecord(int64_t root, int64_t depth)
     return index;
 }
 
-// The counted thing's record, made at its first count in the tic.
-int64_t Counted()
+// The counted thing's record: made at its first count in the tic when
+// `make`, else -1 while it has counted nothing.
+int64_t LookUpCounted(bool make)
 {
     if (counted < 0 || counted >= static_cast<int64_t>(records.size()))
     {
-        RecordSlot *slot = FindSlot(counted_key, true);
-        if (slot->record < 0)
+        RecordSlot *slot = FindSlot(counted_key, make);
+        if (!slot || slot->record < 0)
         {
+            if (!make)
+            {
+                return -1;
+            }
             slot->record = NewRecord(-1, 0);
         }
         counted = slot->record;
@@ -175,27 +181,39 @@ int64_t Counted()
     return counted;
 }
 
+int64_t Counted()
+{
+    return LookUpCounted(true);
+}
+
+// A thing past an allowance is past its small one: so a runaway needs no
+// mark of its own beside past_small.
+constexpr bool AllowancesPassSmall()
+{
+    for (int kind = 0; kind < P_NUM_COUNTS; ++kind)
+    {
+        if (P_ALLOWANCE[kind] < P_SMALL[kind])
+        {
+            return false;
+        }
+    }
+    return P_ALLOW_DEPTH >= P_SMALL_DEPTH;
+}
+static_assert(AllowancesPassSmall(), "every allowance reaches past its small one");
+
 bool PastSmall(int64_t record)
 {
     const ThingCounts &thing = records[static_cast<size_t>(record)];
     const ThingCounts &root = records[static_cast<size_t>(thing.root)];
-    return thing.runaway || thing.past_small || root.chain_runaway || root.chain_past_small;
+    return thing.past_small || root.chain_past_small;
 }
 
 // Whether the counted thing is past its small allowance (a thing that has
 // counted nothing in the tic is not).
 bool CountedPastSmall()
 {
-    if (counted < 0 || counted >= static_cast<int64_t>(records.size()))
-    {
-        const RecordSlot *slot = FindSlot(counted_key, false);
-        if (!slot || slot->record < 0)
-        {
-            return false;
-        }
-        counted = slot->record;
-    }
-    return PastSmall(counted);
+    const int64_t record = LookUpCounted(false);
+    return record >= 0 && PastSmall(record);
 }
 
 } // namespace
@@ -221,8 +239,7 @@ void P_BeginTicBudget()
 
 void P_BeginRun(const void *thinker)
 {
-    counted_key = thinker;
-    counted = -1;
+    (void)P_TicCountAs(thinker);
 }
 
 tic_counted_t P_TicCountAs(const void *thing)
@@ -254,7 +271,6 @@ void P_TicCount(tic_count_t kind)
     thing.past_small = thing.past_small || n > P_SMALL[kind];
     if (n > P_ALLOWANCE[kind])
     {
-        thing.runaway = true;
         Guard();
     }
     ThingCounts &root = records[static_cast<size_t>(thing.root)];
@@ -263,7 +279,6 @@ void P_TicCount(tic_count_t kind)
     root.chain_past_small = root.chain_past_small || sum > P_SMALL[kind];
     if (sum > P_ALLOWANCE[kind])
     {
-        root.chain_runaway = true;
         Guard();
     }
 }
@@ -272,9 +287,7 @@ void P_TicResumeRunaway()
 {
     if (counting == COUNT_PLAY)
     {
-        ThingCounts &thing = records[static_cast<size_t>(Counted())];
-        thing.runaway = true;
-        thing.past_small = true;
+        records[static_cast<size_t>(Counted())].past_small = true;
         Guard();
     }
 }
@@ -328,7 +341,6 @@ void P_TicMadeThing(const void *block)
     thing.past_small = depth > P_SMALL_DEPTH;
     if (depth > P_ALLOW_DEPTH)
     {
-        thing.runaway = true;
         Guard();
     }
 }

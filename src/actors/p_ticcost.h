@@ -20,12 +20,12 @@
 // things are none), line specials run, repeats (traces, cells of a blast or
 // a search, turns of a loop whose length an action's arguments, a patch or
 // a setting decide) and walks whose length the level decides: of the
-// thinker list (or a class list), and of a tag's sectors.  A walk counts
-// one however long it is (a boss death's walk of a full arena, a special's
-// of thousands of sectors, a crusher's of the things on its sector, a line
-// of sight across a detailed floor): what it passes only draws from the
-// budget.  When a step reaches another thing
-// and handles it (a blast, a crusher, a telefrag or an attack damaging it,
+// thinker list (or a class list), and of a tag's sectors.  Such a walk
+// counts one however long it is (a boss death's walk of a full arena, a
+// special's of thousands of sectors); a crusher's walk of the things on its
+// sector and a line of sight across a detailed floor count nothing: what
+// any walk passes only draws from the budget.  When a step reaches another
+// thing and handles it (a blast, a crusher, a telefrag or an attack damaging it,
 // a death), what is done in that thing's name (its states, its blood, what
 // it drops, its death's actions) counts on that thing; and the movers,
 // lights and stair steps a line special makes for the sectors of its tag

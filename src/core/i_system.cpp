@@ -710,11 +710,6 @@ void I_ReleaseQuit(void)
     }
 }
 
-bool I_QuitHeld(void)
-{
-    return quit_holds > 0;
-}
-
 void *I_Realloc(void *ptr, size_t size)
 {
     void *result = realloc(ptr, size);

@@ -130,8 +130,6 @@ void I_RunQuitAnswer(void);
 // unwind until the last hold is released.  Nested holds count.
 void I_HoldQuit(void);
 void I_ReleaseQuit(void);
-// Whether a hold is in force on this thread.
-bool I_QuitHeld(void);
 inline bool I_QuitSignalled(void)
 {
     return (__atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) & QUIT_RAISED) != 0;

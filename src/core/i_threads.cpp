@@ -9,6 +9,7 @@
 
 #include "core/i_threads.h"
 
+#include <exception>
 #include <chrono>
 
 #include <SDL2/SDL_cpuinfo.h>
@@ -227,21 +228,22 @@ void I_RunJob(thread_job_t *job, unsigned units, void (*func)(void))
         // A quit unwinding the main thread's share (a step of it) leaves
         // only once the other participants are done: they work on buffers
         // the frames it unwinds may free.
+        std::exception_ptr unwinding;
         try
         {
             func();
         }
         catch (...)
         {
-            for (unsigned i = 1; i < participants; ++i)
-            {
-                SemWaitPolling(semaphores[main_semaphore], JOB_END_POLL);
-            }
-            throw;
+            unwinding = std::current_exception();
         }
         for (unsigned i = 1; i < participants; ++i)
         {
             SemWaitPolling(semaphores[main_semaphore], JOB_END_POLL);
+        }
+        if (unwinding)
+        {
+            std::rethrow_exception(unwinding);
         }
     }
     else

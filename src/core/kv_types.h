@@ -28,3 +28,16 @@ typedef uint32_t pixel32_t;
 #endif
 
 #define arrlen(array) (sizeof(array) / sizeof(*(array)))
+
+// Holds a count up for the lifetime of a scope, nesting: work that changes
+// how a shared step behaves while it runs says so through a count the step
+// reads, never by switching a setting the configuration saves and putting
+// it back.
+template <int *count>
+struct count_held_t
+{
+    count_held_t() { ++*count; }
+    ~count_held_t() { --*count; }
+    count_held_t(const count_held_t &) = delete;
+    count_held_t &operator=(const count_held_t &) = delete;
+};

@@ -689,8 +689,6 @@ void M_SaveDefaults(void)
         WriteFailed(ENOMEM, true);
     }
 
-    // A write of this file killed on the way left its temporary file.
-    M_RemoveLeftTemporaries(defaultfile);
     int error = M_SaveFile(defaultfile, text, length);
     bool unchanged = true;
     if (error == EBUSY || error == EXDEV)

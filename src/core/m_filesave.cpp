@@ -148,6 +148,8 @@ unsigned NextCount()
     return count;
 }
 
+int RemoveLeftTemporariesOf(const std::string &target);
+
 // The temporary file of a write, created new and locked.  -1 with *error
 // set when it cannot be made.
 int OpenTemporary(const std::string &target, std::string *temp, int *error)
@@ -186,7 +188,8 @@ int OpenTemporary(const std::string &target, std::string *temp, int *error)
         }
         return fd;
     }
-    *error = EBUSY;
+    // Every name tried was taken: no write of this file can begin.
+    *error = EEXIST;
     return -1;
 }
 
@@ -195,6 +198,8 @@ int OpenTemporary(const std::string &target, std::string *temp, int *error)
 int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data)
 {
     const std::string target = M_SaveTarget(path);
+    // What a write of this file killed on the way left beside it.
+    RemoveLeftTemporariesOf(target);
     std::string temp;
     int error = 0;
     const int fd = OpenTemporary(target, &temp, &error);
@@ -343,11 +348,9 @@ bool RemoveUnheld(const std::string &path)
     return removed;
 }
 
-} // namespace
-
-int M_RemoveLeftTemporaries(const char *path)
+// The sweep beside a resolved target (see M_RemoveLeftTemporaries).
+int RemoveLeftTemporariesOf(const std::string &target)
 {
-    const std::string target = M_SaveTarget(path);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -372,6 +375,13 @@ int M_RemoveLeftTemporaries(const char *path)
     }
     closedir(dir);
     return removed;
+}
+
+} // namespace
+
+int M_RemoveLeftTemporaries(const char *path)
+{
+    return RemoveLeftTemporariesOf(M_SaveTarget(path));
 }
 
 namespace

@@ -54,8 +54,9 @@ std::string M_TemporaryNameFor(const char *path);
 // target of a symbolic link, named after it): regular files named exactly
 // as a write of that file names its temporary file, with a process number
 // no larger than the system's largest, that no write holds and whose
-// process is not running, or is this one.  Returns how many it removed; a
-// folder it cannot list removes none.
+// process is not running, or is this one.  Every write of a file does this
+// first.  Returns how many it removed; a folder it cannot list removes
+// none.
 int M_RemoveLeftTemporaries(const char *path);
 
 // The write call M_SaveFile uses; tests point it at a failing one (a full

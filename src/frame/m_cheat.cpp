@@ -180,26 +180,24 @@ int ParamCount(const cheat_entry_t *row)
 }
 
 // Held around every handler, typed or bound to an input.  Handlers run
-// between tics, where no movement check is in progress; but those that
-// spawn, damage, move or trigger through the map code leave its moving
-// thing behind (a pain elemental's soul is moved by P_TryMove, a thing
-// linked into the blockmap sets it in some versions), and the next tic
-// refuses to start with it set.  Putting back what was found, whichever
-// path of the map code a handler took, leaves every cheat's movement check
-// clear; the handlers that run the map code stop the program before they
-// start one where it is not (M_CheatGuard).
-struct movement_check_kept_t
+// between tics, where no movement check is in progress (M_CheatGuard stops
+// the program before a handler that runs the map code starts one where it
+// is); but those that spawn, damage, move or trigger through the map code
+// leave its moving thing behind (a pain elemental's soul is moved by
+// P_TryMove, a thing linked into the blockmap sets it in some versions),
+// and the next tic refuses to start with it set.  So whatever path of the
+// map code a handler took, the check is clear after it, as after a tic.
+struct movement_check_cleared_t
 {
-    struct mobj_s *found = tmthing;
-    movement_check_kept_t() = default;
-    movement_check_kept_t(const movement_check_kept_t &) = delete;
-    movement_check_kept_t &operator=(const movement_check_kept_t &) = delete;
-    ~movement_check_kept_t() { tmthing = found; }
+    movement_check_cleared_t() = default;
+    movement_check_cleared_t(const movement_check_cleared_t &) = delete;
+    movement_check_cleared_t &operator=(const movement_check_cleared_t &) = delete;
+    ~movement_check_cleared_t() { tmthing = nullptr; }
 };
 
 void Fire(cheat_entry_t *row)
 {
-    const movement_check_kept_t kept;
+    const movement_check_cleared_t cleared;
     if (row->arg >= 0)
     {
         if (row->handler.with_int)
@@ -374,7 +372,7 @@ bool CheatResponder(const event_t *ev)
         {
             if (CheatAllowed(row.when))
             {
-                const movement_check_kept_t kept;
+                const movement_check_cleared_t cleared;
                 row.handler(row.arg);
             }
             return true;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/kv_types.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_misc.h"
@@ -192,20 +193,13 @@ int I_WritePNGfile(const char *path)
 // renderer is brought up to date first, as a frame does.
 static void RenderCleanView(void)
 {
-    // Bare for the drawing only: the crosshair and weapon settings keep the
-    // player's values, as the configuration saves them.
-    struct bare_view_t
-    {
-        bare_view_t() { r_bare_view = 1; }
-        ~bare_view_t() { r_bare_view = 0; }
-        bare_view_t(const bare_view_t &) = delete;
-        bare_view_t &operator=(const bare_view_t &) = delete;
-    };
     setsizeneeded = 1;
     setblocks = 11;
     R_PrepareView();
     {
-        const bare_view_t bare;
+        // Bare for the drawing only: the crosshair and weapon settings keep
+        // the player's values, as the configuration saves them.
+        const count_held_t<&r_bare_view> bare;
         R_RenderGameView(&players[displayplayer]);
     }
     setsizeneeded = 1;

@@ -18,7 +18,6 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/i_system.h"
 #include "core/m_filesave.h"
@@ -182,7 +181,6 @@ byte *ReadCacheFile(const std::string &path)
 // failure is printed; the map is used all the same.
 void WriteCacheFile(const std::string &path, const byte *map)
 {
-    M_RemoveLeftTemporaries(path.c_str());
     const int error = M_SaveFile(path.c_str(), map, TRANMAP_SIZE);
     if (error != 0)
         I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path.c_str(), strerror(error));

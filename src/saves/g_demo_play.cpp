@@ -291,9 +291,6 @@ void EndRecording(void)
     std::memcpy(demobuffer + used, footer.data(), footer.size());
     used += footer.size();
 
-    // A recording of this file killed while it was written left its
-    // temporary file beside it; this write sweeps it.
-    M_RemoveLeftTemporaries(demoname);
     const int error = M_SaveFile(demoname, demobuffer, used);
     if (error != 0)
     {

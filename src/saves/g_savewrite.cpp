@@ -441,8 +441,6 @@ void Write(SaveJob *job)
     }
     std::error_code ignored;
     std::filesystem::create_directories(job->folder, ignored);
-    // What saves of a program killed while writing left in the folder.
-    M_RemoveLeftTemporaries(job->path.c_str());
     Output compressed{job};
     int error = M_SaveFileFrom(job->path.c_str(), Producing<WriteCompressed>, &compressed);
     if (compressed.gave_up_for_restart)

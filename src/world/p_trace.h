@@ -74,13 +74,7 @@ extern intercepts_overrun_t intercepts_overrun[23];
 // setting off and back: the setting, which the configuration saves, keeps
 // the player's value throughout.  They nest.
 extern int intercepts_emulation_held;
-struct intercepts_emulation_off_t
-{
-    intercepts_emulation_off_t() { ++intercepts_emulation_held; }
-    ~intercepts_emulation_off_t() { --intercepts_emulation_held; }
-    intercepts_emulation_off_t(const intercepts_emulation_off_t &) = delete;
-    intercepts_emulation_off_t &operator=(const intercepts_emulation_off_t &) = delete;
-};
+using intercepts_emulation_off_t = count_held_t<&intercepts_emulation_held>;
 
 // Whether the traces now emulate the overrun as the setting asks: not while
 // a trace for the view is under way.  The compatibility level decides
