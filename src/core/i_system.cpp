@@ -675,14 +675,20 @@ void I_AnswerQuitSignal(void)
     throw quit_unwind_t{};
 }
 
-void I_UnwindToMainLoop(void)
+static void ExitAnswer(void)
 {
-    if (!answers_quit || quit_answer == nullptr || quit_holds > 0)
+    I_SafeExit(0);
+}
+
+void I_ExitFromMainLoop(void)
+{
+    if (answers_quit && quit_answer != nullptr && quit_holds == 0)
     {
-        return;
+        quit_answer = ExitAnswer;
+        answers_quit = false;
+        throw quit_unwind_t{};
     }
-    answers_quit = false;
-    throw quit_unwind_t{};
+    I_SafeExit(0);
 }
 
 void I_RunQuitAnswer(void)

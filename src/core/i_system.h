@@ -117,11 +117,13 @@ bool I_QuitPollTimerRunning(void);
 // is in force (it is disarmed first, so that the exit's own steps do not
 // unwind again).
 void I_AnswerQuitSignal(void);
-// Unwinds to the main loop at once, as a quit raised does, without raising
-// the flag (a quit the player chose, whose exit screen waits for a key
-// while a flag would end it); returns, doing nothing, where no answer is
-// armed on this thread or a hold is in force.
-void I_UnwindToMainLoop(void);
+// The ordinary exit (I_SafeExit(0)) asked inside a step, a quit the player
+// chose (the menu's quit, leaving the network lobby): unwinds to the main
+// loop at once, as a quit raised does but without raising the flag (the
+// exit screen waits for a key while a flag would end it), and the main
+// loop then exits; where no answer is armed on this thread or a hold is in
+// force, exits on the spot.
+NORETURN void I_ExitFromMainLoop(void);
 // Runs the armed answer, from the main loop that caught the unwinding (or
 // after a hold ends there); returns when none is armed.
 void I_RunQuitAnswer(void);

@@ -107,24 +107,13 @@ net_addr_t *FindLANServer(void)
     return found;
 }
 
-// The player's leaving the lobby, run by the main loop.
-void LeaveLobby(void)
-{
-    I_SafeExit(0);
-}
-
 // The lobby's wait is part of the start-up: leaving it (the escape key,
 // the window's close) unwinds to the main loop, which ends the program.
 void EscapePressed(txt_widget_t *, void *)
 {
     TXT_Shutdown();
     window = nullptr;
-    if (I_QuitAnswerArmed())
-    {
-        I_ArmQuitAnswer(LeaveLobby);
-        I_UnwindToMainLoop();
-    }
-    I_SafeExit(0);
+    I_ExitFromMainLoop();
 }
 
 void StartGame(txt_widget_t *, void *)

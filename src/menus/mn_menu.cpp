@@ -886,12 +886,6 @@ void M_QuitVARK(int)
     M_ShowPrompt(message, M_QuitResponse, 1);
 }
 
-// The menu's quit, run by the main loop once the quit unwound to it.
-static void QuitWithExitScreen(void)
-{
-    I_SafeExit(0);
-}
-
 void M_QuitResponse(int key)
 {
     static const int quitsounds[8] = {sfx_pldeth, sfx_dmpain, sfx_popain, sfx_slop,
@@ -919,12 +913,7 @@ void M_QuitResponse(int key)
     // The menu may be answering events read inside a frame (between the
     // view's parts): the quit unwinds to the main loop, which then ends the
     // program as the menu's quit always did, with the exit screen.
-    if (I_QuitAnswerArmed())
-    {
-        I_ArmQuitAnswer(QuitWithExitScreen);
-        I_UnwindToMainLoop();
-    }
-    I_SafeExit(0);
+    I_ExitFromMainLoop();
 }
 
 void M_EndGameResponse(int key)

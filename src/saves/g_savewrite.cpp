@@ -74,6 +74,14 @@ namespace
 
 using Note = save_note_t;
 
+constexpr const char *TOO_LARGE = "P_ArchiveKeyframe: Stream too large";
+
+// What a failed step of zlib is told as.
+std::string CompressionError(int result)
+{
+    return std::string("P_ArchiveKeyframe: Compression error (") + zError(result) + ")";
+}
+
 // The zlib image of a text given in pieces: its length (LE32) and the
 // stream at level 1.  What went wrong, when it cannot be made, is noted.
 struct Compressor
@@ -105,12 +113,12 @@ struct Compressor
 
     void Fail(int result)
     {
-        notes->push_back({PRINT_ERROR, std::string("P_ArchiveKeyframe: Compression error (") + zError(result) + ")"});
+        notes->push_back({PRINT_ERROR, CompressionError(result)});
         failed = true;
     }
     void TooLarge()
     {
-        notes->push_back({PRINT_ERROR, "P_ArchiveKeyframe: Stream too large"});
+        notes->push_back({PRINT_ERROR, TOO_LARGE});
         failed = true;
     }
     // Compresses what was given so far, finishing the stream when asked.
@@ -187,7 +195,6 @@ struct Compressor
 };
 
 constexpr const char *UNCOMPRESSED = "P_ArchiveKeyframe: Saving uncompressed keyframe";
-constexpr const char *TOO_LARGE = "P_ArchiveKeyframe: Stream too large";
 
 // A piece of a save's text; an empty one marks where the text starts over,
 // uncompressed.
@@ -325,7 +332,7 @@ int WriteCompressed(Output *o, m_save_out_t *out)
     z_stream stream{};
     if (deflateInit(&stream, 1) != Z_OK)
     {
-        job->notes.push_back({PRINT_ERROR, std::string("P_ArchiveKeyframe: Compression error (") + zError(Z_MEM_ERROR) + ")"});
+        job->notes.push_back({PRINT_ERROR, CompressionError(Z_MEM_ERROR)});
         o->gave_up_for_restart = true;
         return ECANCELED;
     }
@@ -349,7 +356,7 @@ int WriteCompressed(Output *o, m_save_out_t *out)
             const int result = deflate(&stream, flush);
             if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END)
             {
-                job->notes.push_back({PRINT_ERROR, std::string("P_ArchiveKeyframe: Compression error (") + zError(result) + ")"});
+                job->notes.push_back({PRINT_ERROR, CompressionError(result)});
                 return EIO;
             }
             if (M_SaveFileWrite(out, buffer.data(), buffer.size() - stream.avail_out) != 0)
@@ -374,7 +381,6 @@ int WriteCompressed(Output *o, m_save_out_t *out)
         {
             case Next::PIECE:
             {
-                ++o->taken;
                 length += piece.size();
                 stream.next_in = reinterpret_cast<Bytef *>(piece.data());
                 stream.avail_in = static_cast<uInt>(piece.size());
@@ -443,21 +449,23 @@ void Write(SaveJob *job)
     std::filesystem::create_directories(job->folder, ignored);
     Output compressed{job};
     int error = M_SaveFileFrom(job->path.c_str(), Producing<WriteCompressed>, &compressed);
+    bool abandoned = compressed.abandoned;
     if (compressed.gave_up_for_restart)
     {
         // Stored uncompressed: the pieces that come (the text from its
         // start again, or all of it when none was taken yet), and once more
         // should the text start over in the middle of that file.
         job->notes.push_back({PRINT_WARNING, UNCOMPRESSED});
-        Output uncompressed{job};
-        do
+        bool restarted = true;
+        while (restarted)
         {
-            uncompressed = Output{job};
+            Output uncompressed{job};
             error = M_SaveFileFrom(job->path.c_str(), Producing<WriteUncompressed>, &uncompressed);
-        } while (uncompressed.gave_up_for_restart);
-        compressed.abandoned = uncompressed.abandoned;
+            restarted = uncompressed.gave_up_for_restart;
+            abandoned = uncompressed.abandoned;
+        }
     }
-    if (compressed.abandoned)
+    if (abandoned)
     {
         return; // the main loop tells why, or the program ends
     }
