@@ -605,7 +605,7 @@ void A_BrainScream(mobj_t *actor)
         hi = 280;
     }
     const fixed_t y = static_cast<fixed_t>(static_cast<int64_t>(actor->y) - 320 * U);
-    // Each rocket is a repeat of the run; the rockets stop where a guarded
+    // Each rocket is a repeat of the thing counted; the rockets stop where a guarded
     // tic cuts them (p_ticcost.h).
     for (int64_t x = actor->x + lo * U; x < actor->x + hi * U && P_TicRepeat(); x += 8 * U)
     {
@@ -637,7 +637,7 @@ void A_BrainDie(mobj_t *)
 
 void A_PainShootSkull(mobj_t *actor, angle_t angle)
 {
-    // A soul is spawned only while the tic lets the run go on: souls whose
+    // A soul is spawned only while the tic lets the thing go on: souls whose
     // death shoots more souls stop where a guarded tic cuts them.  The count
     // of souls, once begun, is never cut (its answer decides the spawn): it
     // draws each thinker it passed.

@@ -1,7 +1,7 @@
 // Things: creating them from their type, moving them through their states
 // (following zero-tic chains and cutting state cycles), retiring them, and
 // finding a type by its editor number.  Each state entered and each thing
-// spawned in a play tic counts in the run under way and draws from the
+// spawned in a play tic counts on the thing counted (p_ticcost.h) and draws from the
 // tic's cost budget (p_ticcost.h); an action a guarded tic cuts waits, and
 // runs once, at the thing's next think or as the thing leaves the state,
 // whichever comes first.  Also the visual-only things (hitscan trails and

@@ -5,7 +5,7 @@
 // ledge, instant-kill floors, the state countdown with nightmare respawning,
 // and the animation of visual-only things.  The slide globals and tmthing
 // are shared with the collision code and hold only during one move.  Where
-// a tic guarded from a runaway cuts a run (p_ticcost.h), the thing's move
+// a tic guarded from a runaway cuts a thing (p_ticcost.h), the thing's move
 // waits for a later tic.
 #include <cstdlib>
 #include <initializer_list>
@@ -766,7 +766,7 @@ void P_MobjThinker(thinker_t *thinker)
         mo->oldangle = mo->angle;
     }
 
-    // Where the tic cuts the run, a thing's move waits, with its momentum,
+    // Where the tic cuts the thing, its move waits, with its momentum,
     // for a later tic: a runaway's crowd moving through itself costs each of
     // its moves as much as the crowd is large.  A visual-only thing's moves
     // are never cut.

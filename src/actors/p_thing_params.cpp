@@ -183,7 +183,7 @@ player_t lineeffect_player;
 
 // The thing's own block first, then ring after ring of blocks around it:
 // the first thing a block yields becomes the tracer.  Each block searched
-// is a repeat of the run and draws from the tic's budget; the search ends
+// is a repeat of the thing counted and draws from the tic's budget; the search ends
 // without a tracer where a guarded tic cuts it.
 mobj_t *SearchBlocks(mobj_t *actor, angle_t fov, int range)
 {
@@ -424,7 +424,7 @@ void A_Mushroom(mobj_t *actor)
     const fixed_t speed = st->misc2 ? st->misc2 : U / 2;
 
     P_RadiusAttack(actor, actor->target, 128, 128);
-    // Each fireball is a repeat of the run and draws its spawn from the
+    // Each fireball is a repeat of the thing counted and draws its spawn from the
     // tic's budget; the fountain stops where a guarded tic cuts it.
     for (int64_t i = -n; i <= n; i += 8)
     {
@@ -591,7 +591,7 @@ void A_MonsterBulletAttack(mobj_t *actor)
     A_FaceTarget(actor);
     Sound(actor, actor->info->attacksound);
     const fixed_t aimslope = P_AimLineAttack(actor, actor->angle, MISSILERANGE, 0);
-    // Each bullet is a repeat of the run and its trace draws from the tic's
+    // Each bullet is a repeat of the thing counted and its trace draws from the tic's
     // budget; the volley stops where a guarded tic cuts it.
     for (int i = 0; i < a[2] && P_TicRepeat(); ++i)
     {

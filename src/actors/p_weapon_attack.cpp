@@ -408,7 +408,7 @@ void A_BFGSpray(mobj_t *mo)
         return;
     }
     int hits = 0;
-    // Each ray is a repeat of the run and its aim draws what its trace
+    // Each ray is a repeat of the thing counted and its aim draws what its trace
     // visits; the spray stops where a guarded tic cuts it.
     for (int i = 0; i < 40 && P_TicRepeat(); i++)
     {

@@ -178,7 +178,7 @@ void A_WeaponBulletAttack(player_t *player, psprite_t *psp)
     const angle_t hspread = P_ParamAngleD3(args[0]);
     const angle_t vspread = P_ParamAngleD3(args[1]);
     P_BulletSlope(mo);
-    // Each bullet is a repeat of the run and its trace draws from the tic's
+    // Each bullet is a repeat of the thing counted and its trace draws from the tic's
     // budget; the volley stops where a guarded tic cuts it.
     for (int i = 0; i < args[2] && P_TicRepeat(); ++i)
     {

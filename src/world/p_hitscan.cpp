@@ -583,7 +583,7 @@ void P_RadiusAttack(mobj_t *spot, mobj_t *source, int damage, int distance)
     };
     // Only the cells of the blockmap: the box of a wide blast reaches far
     // past the map, where there is nothing to walk.  Each cell is a repeat
-    // of the run; each cell, each thing in it and each line of sight tested
+    // of the thing counted; each cell, each thing in it and each line of sight tested
     // draws from the tic's budget, and the walk stops where a guarded tic
     // cuts it.
     const int yl = std::max(cell(spot->y - reach, bmaporgy), 0);
