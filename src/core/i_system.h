@@ -126,8 +126,9 @@ void I_AnswerQuitSignal(void);
 // chose (the menu's quit, leaving the network lobby): unwinds to the main
 // loop at once, as a quit raised does but without raising the flag (the
 // exit screen waits for a key while a flag would end it), and the main
-// loop then exits; the program is marked ending (I_ProgramEnding) at once; where no answer is armed on this thread or a hold is in
-// force, exits on the spot.
+// loop then exits (the program is marked ending at once, I_ProgramEnding);
+// where no answer is armed on this thread or a hold is in force, exits on
+// the spot.
 NORETURN void I_ExitFromMainLoop(void);
 // Runs the armed answer, from the main loop that caught the unwinding (or
 // after a hold ends there); returns when none is armed.

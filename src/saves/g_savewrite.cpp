@@ -20,7 +20,7 @@
 // for the saves under way.
 //
 // A quit abandons an autosave (one the player did not ask for) under way:
-// the thread looks at whether the program is ending between pieces and gives the file
+// the thread asks whether the program ends between pieces and gives the file
 // up, its temporary file removed and the slot's earlier file left whole,
 // and one that had not begun is dropped; the main loop's pieces of it stop
 // at its next step.  A save the player asked for is written whole first.
