@@ -3,8 +3,9 @@
 // from any thread (the music's player thread, a sound font's loader): one
 // lock keeps each message whole and guards the open-line flag that every
 // message reads and writes.  The quit flag is set from a signal handler and
-// the poll's timer thread and read by any thread; the rest runs on the main
-// thread.
+// the poll's timer thread and read by any thread, as is the mark of the
+// exit begun; the rest runs on the main thread.  The ordinary exit keeps
+// the quit signals' handler until the game's writes are done.
 
 #include "core/i_system.h"
 
@@ -63,6 +64,8 @@ static exit_func_t *atsignal_funcs;
 
 int i_quit_signalled;
 static_assert(__atomic_always_lock_free(sizeof(int), 0), "the signal handler stores the quit flag");
+// Set once the player's quit or the exit has begun; read by any thread.
+static int exit_begun;
 // What answers a quit signalled; read and written only by the thread that
 // armed it, the one whose answers_quit is set.
 static void (*quit_answer)(void);
@@ -352,10 +355,15 @@ static void StopPollTimer(void);
 
 void I_SafeExit(int status)
 {
-    // The exit under way answers any quit signalled from here on, and a
-    // signal now ends the program as it would without the handler, also
-    // while a fatal error's message box waits for the player.
-    I_ReleaseQuitSignals();
+    __atomic_store_n(&exit_begun, 1, __ATOMIC_RELAXED);
+    // The exit under way answers any quit signalled from here on.  A
+    // fatal error's lets a signal end the program as it would without the
+    // handler, also while its message box waits for the player; the
+    // ordinary exit keeps the handler until its writes are done.
+    if (status != 0)
+    {
+        I_ReleaseQuitSignals();
+    }
     StopPollTimer();
     if (answers_quit)
     {
@@ -388,6 +396,7 @@ void I_SafeExit(int status)
         record.func();
     }
 
+    I_ReleaseQuitSignals();
     exit(status);
 }
 
@@ -416,6 +425,7 @@ void I_ResetSystemState(void)
     exit_priority = 0;
     StopPollTimer();
     __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&exit_begun, 0, __ATOMIC_RELAXED);
     quit_answer = nullptr;
     answers_quit = false;
     quit_holds = 0;
@@ -491,6 +501,11 @@ static void QuitSignalHandler(int)
 void I_RaiseQuit(void)
 {
     __atomic_fetch_or(&i_quit_signalled, QUIT_RAISED, __ATOMIC_RELAXED);
+}
+
+bool I_ProgramEnding(void)
+{
+    return I_QuitSignalled() || __atomic_load_n(&exit_begun, __ATOMIC_RELAXED) != 0;
 }
 
 void I_CatchQuitSignals(void)
@@ -682,6 +697,7 @@ static void ExitAnswer(void)
 
 void I_ExitFromMainLoop(void)
 {
+    __atomic_store_n(&exit_begun, 1, __ATOMIC_RELAXED);
     if (answers_quit && quit_answer != nullptr && quit_holds == 0)
     {
         quit_answer = ExitAnswer;

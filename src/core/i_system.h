@@ -85,10 +85,15 @@ struct quit_unwind_t
 // ignored when the program starts (a background job of a non-interactive
 // shell) stays ignored.
 void I_CatchQuitSignals(void);
-// Puts back the dispositions SIGTERM and SIGINT had before the handler:
-// once the program is ending (the exit under way, a fatal error shown) a
-// signal ends it as it would have without the game.  I_SafeExit does this
-// first.
+// Puts back the dispositions SIGTERM and SIGINT had before the handler, so
+// that a signal ends the program as it would have without the game.  The
+// ordinary exit writes first: until the saves under way are finished and
+// the configuration is written the handler stays, a signal only raises the
+// flag (a step that waits for the player, the exit screen, ends on it) and
+// the exit goes on to status 0; the game runs this as the exit function
+// after its writes.  An exit with a non-zero status (a fatal error, also
+// one inside an exit function) does this first, so that a signal ends a
+// fatal error's message box; I_SafeExit does it last in any case.
 void I_ReleaseQuitSignals(void);
 // Raises the flag as the signal handler does: a quit asked elsewhere (the
 // window's close read by the event pump, the menu's quit) is answered as a
@@ -121,8 +126,9 @@ void I_AnswerQuitSignal(void);
 // chose (the menu's quit, leaving the network lobby): unwinds to the main
 // loop at once, as a quit raised does but without raising the flag (the
 // exit screen waits for a key while a flag would end it), and the main
-// loop then exits; where no answer is armed on this thread or a hold is in
-// force, exits on the spot.
+// loop then exits (the program is marked ending at once, I_ProgramEnding);
+// where no answer is armed on this thread or a hold is in force, exits on
+// the spot.
 NORETURN void I_ExitFromMainLoop(void);
 // Runs the armed answer, from the main loop that caught the unwinding (or
 // after a hold ends there); returns when none is armed.
@@ -136,6 +142,11 @@ inline bool I_QuitSignalled(void)
 {
     return (__atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) & QUIT_RAISED) != 0;
 }
+// Whether the program is ending: a quit raised, the player's quit
+// (I_ExitFromMainLoop) or the exit under way.  What gives work up for any
+// quit alike (the save writer's autosave) asks this, from any thread; the
+// exit screen asks I_QuitSignalled, since the player's quit must not end it.
+bool I_ProgramEnding(void);
 inline void I_QuitStep(void)
 {
     if (__atomic_load_n(&i_quit_signalled, __ATOMIC_RELAXED) != 0) [[unlikely]]

@@ -182,8 +182,13 @@ void D_EndVark(void)
     for (;;)
     {
         TXT_UpdateScreenArea();
-        if (TXT_GetChar() > 0 || I_QuitSignalled())
+        if (TXT_GetChar() > 0)
         {
+            break;
+        }
+        if (I_QuitSignalled())
+        {
+            I_Printf(PRINT_DEBUG, "D_EndVark: closed by a quit signal");
             break;
         }
         // Until an event, with blinking cells until 1 ms past the next

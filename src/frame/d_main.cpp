@@ -235,18 +235,29 @@ static void RunSetup(void)
     I_SafeExit(1);
 }
 
-void D_StartupEarly(void)
+void D_AtExitSteps(void)
 {
-    setbuf(stdout, nullptr);
-
     I_AtSignal(G_WriteDemoOnSignal);
     I_AtExitPrio(G_CheckDemoRecordingStatus, true, "G_CheckDemoRecordingStatus", 0);
     // A save being written is finished before the program ends.
     I_AtExitPrio(G_WaitForSaves, true, "G_WaitForSaves", 0);
+    // The exit writes first: until the configuration is written (the saves
+    // were finished at priority 0) a quit signal only raises the flag,
+    // which ends the exit screen; from here on it ends the program as it
+    // would without the game.  Registered before M_SaveDefaults, it runs
+    // right after it.
+    I_AtExitPrio(I_ReleaseQuitSignals, true, "I_ReleaseQuitSignals", 2);
     I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
     I_AtExitPrio(I_QuitVideo, true, "I_QuitVideo", 2);
     I_AtExitPrio(W_Close, true, "W_Close", 2);
     I_AtExitPrio(I_ErrorMsg, true, "I_ErrorMsg", 3);
+}
+
+void D_StartupEarly(void)
+{
+    setbuf(stdout, nullptr);
+
+    D_AtExitSteps();
 
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
 

@@ -31,6 +31,13 @@ extern const char usage_text[];
 
 // The steps of the sequence, in order; D_VarkMain runs them all.
 void D_StartupEarly(void);      // exit functions .. response files
+// The program's own exit functions and its at-signal function, as
+// D_StartupEarly registers them first: the saves under way finished, the
+// recording closed, the configuration written, then the quit signals given
+// their default action back, the window and files closed and a fatal
+// error's box shown.  The exit screen and each subsystem's shutdown are
+// registered as they start.
+void D_AtExitSteps(void);
 [[noreturn]] void D_DedicatedServer(void);
 void CheckForClientOptions(void);
 void InitGameVersion(void);

@@ -20,7 +20,7 @@
 // for the saves under way.
 //
 // A quit abandons an autosave (one the player did not ask for) under way:
-// the thread looks at the quit's flag between pieces and gives the file
+// the thread asks whether the program ends between pieces and gives the file
 // up, its temporary file removed and the slot's earlier file left whole,
 // and one that had not begun is dropped; the main loop's pieces of it stop
 // at its next step.  A save the player asked for is written whole first.
@@ -246,10 +246,11 @@ struct Writer
 // program, which waits for the saves under way as it ends.
 Writer *writer;
 
-// Whether a quit gives the save up (on either thread).
+// Whether a quit gives the save up (on either thread): any quit alike, the
+// player's from the menu as a signal or the window's close, and the exit.
 bool QuitTakes(const SaveJob *job)
 {
-    return !job->asked && I_QuitSignalled();
+    return !job->asked && I_ProgramEnding();
 }
 
 // What the writer's thread takes next of a save.

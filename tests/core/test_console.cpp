@@ -573,33 +573,67 @@ void SignalWhileTheBoxShows()
     fputs("outlived the signal", stdout);
 }
 
-TEST(QuitSignals, OnceTheProgramEndsTheyTakeTheirDefaultAction)
+// Stands for the exit's wait for the saves under way: the quit signal
+// comes, twice, while it waits.
+void SignalTwiceWhileTheSavesAreFinished()
 {
-    // While the game runs, each only raises the flag; once a fatal error
-    // is being shown, or the ordinary exit runs, it ends the program as
-    // it would have without the handler.
+    raise(box_signal);
+    raise(box_signal);
+    printf("saves finished, flag %d; ", I_QuitSignalled() ? 1 : 0);
+}
+
+TEST(QuitSignals, TheExitWritesFirstThenTheyTakeTheirDefaultAction)
+{
+    // While the game runs, and in the ordinary exit until its writes are
+    // done, each only raises the flag; from the release after the writes
+    // on, or once a fatal error is being shown (also one inside an exit
+    // function), it ends the program as it would have without the handler.
+    const struct
+    {
+        const char *what;
+        void (*body)(void);
+        const char *out;
+    } cases[] = {
+        {"a fatal error's box",
+         [] {
+             SetArgs({"prog"});
+             I_CatchQuitSignals();
+             raise(box_signal);
+             printf("flag %d, ", I_QuitSignalled() ? 1 : 0);
+             I_AtExitPrio(SignalWhileTheBoxShows, true, "message box", 3);
+             I_Error("MAP45 not found!");
+         },
+         "flag 1, box "},
+        {"a fatal error inside an exit function",
+         [] {
+             SetArgs({"prog"});
+             I_CatchQuitSignals();
+             I_AtExitPrio(SignalWhileTheBoxShows, true, "message box", 3);
+             I_AtExitPrio(FailInExit, true, "fail", 1);
+             I_SafeExit(0);
+         },
+         "fbox "},
+        {"the ordinary exit, signalled before and after its writes",
+         [] {
+             I_CatchQuitSignals();
+             I_AtExitPrio(SignalWhileTheBoxShows, true, "after the writes", 3);
+             I_AtExitPrio(I_ReleaseQuitSignals, true, "I_ReleaseQuitSignals", 2);
+             I_AtExitPrio(Mark<'w'>, false, "write the configuration", 2);
+             I_AtExitPrio(SignalTwiceWhileTheSavesAreFinished, true, "wait for the saves", 0);
+             I_SafeExit(0);
+         },
+         "saves finished, flag 1; wbox "},
+    };
     for (const int sig : {SIGTERM, SIGINT})
     {
-        SCOPED_TRACE(sig);
         box_signal = sig;
-        ProcessResult fatal = RunInChild([] {
-            SetArgs({"prog"});
-            I_CatchQuitSignals();
-            raise(box_signal);
-            printf("flag %d, ", I_QuitSignalled() ? 1 : 0);
-            I_AtExitPrio(SignalWhileTheBoxShows, true, "message box", 3);
-            I_Error("MAP45 not found!");
-        });
-        EXPECT_EQ(fatal.status, 128 + sig);
-        EXPECT_EQ(fatal.out, "flag 1, box ");
-
-        ProcessResult exit = RunInChild([] {
-            I_CatchQuitSignals();
-            I_AtExitPrio(SignalWhileTheBoxShows, true, "exit function", 2);
-            I_SafeExit(0);
-        });
-        EXPECT_EQ(exit.status, 128 + sig);
-        EXPECT_EQ(exit.out, "box ");
+        for (const auto &c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(sig));
+            ProcessResult r = RunInChild(c.body);
+            EXPECT_EQ(r.status, 128 + sig);
+            EXPECT_EQ(r.out, c.out);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // The game program started as a process: version, usage, option check,
-// response files, the dedicated-server refusal, a missing resource package
-// and the order of the start-up steps.
+// response files, the dedicated-server refusal, a missing resource package,
+// the order of the start-up steps and a quit signal at the exit screen.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/kv_version.h"
+#include "support/demo_builder.h"
 #include "support/game_home.h"
 #include "support/map_builder.h"
 #include "support/test_env.h"
@@ -195,6 +196,54 @@ TEST(Program, QuitDuringAWipeAtLowSpeed)
     EXPECT_EQ(answer.find("Screen wipe: melt done"), std::string::npos) << answer;
     // The exit's first step is the next thing the program does.
     EXPECT_EQ(answer.compare(size_t(at.position(0) + at.length(0)), 14, "Exit Sequence["), 0) << answer;
+}
+
+// The exit screen of an add-on (its ENVARK lump, the setting on) waits for
+// the player after a recording played with -playdemo ends the program; a
+// SIGTERM while it waits closes it, and the exit goes on to write the
+// configuration (with the player's values) and ends with status 0.
+TEST(Program, AQuitSignalClosesTheExitScreenAndTheExitWrites)
+{
+    Home home;
+    std::vector<uint8_t> screen(4000);
+    for (size_t i = 0; i < screen.size(); i += 2)
+    {
+        screen[i] = 'K';
+        screen[i + 1] = 0x1F;
+    }
+    const std::string addon = WriteFile(home.dir.File("addon.wad"), BuildWad({{"ENVARK", screen}}));
+    std::vector<uint8_t> demo = kvtest::DemoHeader(2, 1, 1, {1, 0, 0, 0});
+    for (int tic = 0; tic < 4; ++tic)
+    {
+        demo.insert(demo.end(), {0, 0, 0, 0, 0});
+    }
+    demo.push_back(0x80);
+    const std::string lmp = WriteFile(home.dir.File("short.lmp"), demo);
+    // The player's settings, and no other line: the exit writes them all.
+    const std::string config = WriteFile(home.dir.File("data/kestro-vark/kestro-vark.cfg"),
+                                         kvtest::Bytes("show_envark 1\nhud_crosshair 3\n"));
+    const auto r = kvtest::RunProcessUntil({Program(), "-nogui", "-nosound", "-verbose", "-iwad", home.Iwad(), "-file",
+                                            addon, "-playdemo", lmp},
+                                           home.env, "", "Exit Sequence[2]: D_EndVark");
+    ASSERT_TRUE(r.stopped) << "no exit screen\n" << r.out << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string answer = r.err.substr(r.err_at_stop);
+    EXPECT_NE(answer.find("D_EndVark: closed by a quit signal\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Exit Sequence[2]: M_SaveDefaults"), std::string::npos) << answer;
+    const std::vector<uint8_t> saved = kvtest::ReadFile(config);
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_NE(text.find("\nautosave "), std::string::npos) << "the configuration is written whole\n" << text;
+    const struct
+    {
+        const char *key, *value;
+    } kept[] = {{"show_envark", "1"}, {"hud_crosshair", "3"}};
+    for (const auto &k : kept)
+    {
+        const size_t at = text.find(std::string("\n") + k.key + " ");
+        ASSERT_NE(at, std::string::npos) << k.key << "\n" << text;
+        const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), k.value) << line;
+    }
 }
 
 } // namespace
