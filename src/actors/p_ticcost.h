@@ -183,8 +183,52 @@ void P_TicCount(tic_count_t kind);
 // Counts a repeat, then P_TicBudgetLeft: a loop's turn, or a cell.
 bool P_TicRepeat(void);
 // Counts a walk of the thinker list, a class list or a tag's sectors (what
-// it passes draws as it goes).
+// it passes draws as it goes), but for a walk after the first of a scope
+// that counts walks once (below).
 void P_TicWalk(void);
+// Kinds that count once in a scope: what one action run or one line
+// special makes of them, however many times the level has it repeat them
+// (a sector's walk per tagged sector, a stair's walks of its tag after
+// each stair, a boss death's map-info rows), counts one.
+constexpr unsigned P_ONCE_WALKS = 1u << P_COUNT_WALKS;
+constexpr unsigned P_ONCE_SPECIALS = 1u << P_COUNT_SPECIALS;
+// The scope in force: whose counts it folds (the counted thing when it was
+// opened), the kinds it folds and those it has counted.
+struct tic_once_t
+{
+    const void *key;
+    unsigned kinds;
+    unsigned counted;
+    bool open;
+    bool joined; // on what P_TicOnce returns: the new scope joined this one
+};
+// Opens a scope folding `kinds` for the counted thing: a scope already
+// open for the same thing is joined (what either counted stays counted),
+// unless `fresh`, which starts anew (an action run: a patch that repeats
+// an action repeats its counts).  Returns the scope to put back.
+tic_once_t P_TicOnce(unsigned kinds, bool fresh);
+void P_TicOnceBefore(tic_once_t was);
+// A line special's run, or an action's loop over what the level lists
+// (tagged sectors, stairs, map-info rows): its walks, and what else it
+// names, count once.
+struct tic_counted_once_t
+{
+    explicit tic_counted_once_t(unsigned kinds = P_ONCE_WALKS) : was(P_TicOnce(kinds, false)) {}
+    ~tic_counted_once_t() { P_TicOnceBefore(was); }
+    tic_counted_once_t(const tic_counted_once_t &) = delete;
+    tic_counted_once_t &operator=(const tic_counted_once_t &) = delete;
+    tic_once_t was;
+};
+// A state's action run (a thing's or a weapon sprite's): a fresh scope
+// whose walks count once, whatever scope it runs within.
+struct tic_action_run_t
+{
+    tic_action_run_t() : was(P_TicOnce(P_ONCE_WALKS, true)) {}
+    ~tic_action_run_t() { P_TicOnceBefore(was); }
+    tic_action_run_t(const tic_action_run_t &) = delete;
+    tic_action_run_t &operator=(const tic_action_run_t &) = delete;
+    tic_once_t was;
+};
 // The counted thing goes on with a runaway's cut work (an action a cut
 // left waiting): it is past its allowance, and guards its tic.
 void P_TicResumeRunaway(void);
