@@ -28,9 +28,9 @@
 // the list; the old stair builder, which walks the tag again after each
 // stair; a boss death's actions of the map information, which count one
 // special too), while each run of an action counts anew, so that a patch
-// that repeats an action repeats its walks; a crusher's walk of the things on its
-// sector and a line of sight across a detailed floor count nothing: what
-// any walk passes only draws from the budget.  When a step reaches another
+// that repeats an action repeats its walks; a crusher's walk of the things
+// on its sector and a line of sight across a detailed floor count nothing:
+// what any walk passes only draws from the budget.  When a step reaches another
 // thing and handles it (a blast, a crusher, a telefrag or an attack damaging it,
 // a death), what is done in that thing's name (its states, its blood, what
 // it drops, its death's actions) counts on that thing; and the movers,
@@ -63,32 +63,30 @@
 // console.
 //
 // The allowances are at least sixteen times the most one thing or chain of
-// an ordinary level reaches, measured in release (bench_actors: crowds of
-// up to 50,000 in a hall and on closeted and checkerboard floors on the
-// fifth skill, the missile galleries, the boss brain's level, every weapon
-// fired into 50,000, a boss death among 50,000, barrel chains, the fifth
-// skill's respawns, and the level-sized actions among crowds of 5,000: a
-// door line tagged to 2,500 closed doors, a rocket into 2,500 zombiemen on
-// one spot, a stair of 3,000 steps, a fast crusher over 5,000, a
-// telefrag into 2,500, and, their tics past two budgets, a teleport whose
-// search passes 100 sectors, 100 stairs of the old builder and a baron's
-// death with 100 actions of the map information; the public base maps are
-// not on this machine): 81
-// entries for one thing (a thing in a crowd's fire, hurt dozens of times in
-// a tic; 41 to 48 on checkerboard floors) and 66 for a chain (the brain's
-// death, its rockets entering their states), 65 spawns (those rockets), 26
-// specials (a monster pressing the door lines of closets 64 units wide), 83
-// repeats (the BFG's spray into a crowd), 1 walk (a boss death: its
-// search for another of its kind and its special's walk of the tag are
-// one action's; 2 where the old count of lost souls is kept, for a pain
-// elemental that attacks and dies in one tic) and a depth of 2.  The
-// level-sized actions reach no more than the crowds around them (at most
-// 15 entries, under the crusher, 4 spawns, 1 special, 9 repeats, 1 walk,
-// depth 2), for none of the counts grows with the level: a tag's sectors,
-// a pile's things and a level's population add things, not counts, and
-// the sectors a search passes, the stairs of a tag and the rows of the
-// map information add no walks.  The small allowance lets the rest of a
-// runaway's level play on.
+// an ordinary level reaches, measured in release (bench_actors: crowds of up
+// to 50,000 in a hall and on closeted and checkerboard floors on the fifth
+// skill, the missile galleries, the boss brain's level, every weapon fired
+// into 50,000, a boss death among 50,000, barrel chains, the fifth skill's
+// respawns, and the level-sized actions among crowds of 5,000: a door line
+// tagged to 2,500 closed doors, a rocket into 2,500 zombiemen on one spot, a
+// stair of 3,000 steps, a fast crusher over 5,000, a telefrag into 2,500,
+// and, their tics past two budgets, a teleport whose search passes 100
+// sectors, 100 stairs of the old builder and a baron's death with 100
+// actions of the map information; the public base maps are not on this
+// machine): 81 entries for one thing (a thing in a crowd's fire, hurt dozens
+// of times in a tic; 41 to 48 on checkerboard floors) and 66 for a chain
+// (the brain's death, its rockets entering their states), 65 spawns (those
+// rockets), 26 specials (a monster pressing the door lines of closets 64
+// units wide), 83 repeats (the BFG's spray into a crowd), 1 walk (a boss
+// death: its search for another of its kind and its special's walk of the
+// tag are one action's; 2 where the old count of lost souls is kept, for a
+// pain elemental that attacks and dies in one tic) and a depth of 2.  The
+// level-sized actions reach no more than the crowds around them (at most 15
+// entries, under the crusher, 4 spawns, 1 special, 9 repeats, 1 walk, depth
+// 2), for none of the counts grows with the level: a tag's sectors, a pile's
+// things and a level's population add things, not counts, and the sectors a
+// search passes, the stairs of a tag and the rows of the map information add
+// no walks.  The small allowance lets the rest of a runaway's level play on.
 //
 // Nothing depends on how many things a level started with: the
 // population's only limit is the memory of the thing arena (p_mobj.h), and
@@ -132,9 +130,11 @@ enum tic_count_t
 {
     P_COUNT_ENTRIES,  // states entered (a thing's or its weapon sprites'), waiting actions run
     P_COUNT_SPAWNS,   // things made (not visual-only things, nor the thinkers of specials)
-    P_COUNT_SPECIALS, // line specials run (crossed, used, shot, from frames or boss deaths; a death's map-info rows one)
+    P_COUNT_SPECIALS, // line specials run (crossed, used, shot, from frames or boss deaths: a death's rows one)
     P_COUNT_REPEATS,  // traces, cells of a blast or search, turns of an action's loop
-    P_COUNT_WALKS,    // walks of the thinker list, a class list or a tag's sectors, whatever their length (one an action run or special)
+    // Walks of the thinker list, a class list or a tag's sectors, whatever
+    // their length: an action run's or a special's count one.
+    P_COUNT_WALKS,
     P_NUM_COUNTS,
 };
 // The allowance of each kind past which a thing, or a chain's sum, is a

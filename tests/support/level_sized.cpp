@@ -137,7 +137,8 @@ MapData SizedLevelMap(const SizedLevel &level)
     // boss actions' the nth n); a teleport's sectors or stairs, open,
     // tagged 1.
     const bool closed = level.action == SizedAction::TaggedDoors || level.action == SizedAction::BossActions;
-    for (int n = 0; n < level.count && HasSquares(level.action); ++n)
+    const int room_for = DoorsAcross(level) * (DoorsAcross(level) - 1);
+    for (int n = 0; n < level.count && n < room_for && HasSquares(level.action); ++n)
     {
         MapSector square;
         square.ceiling = closed ? 0 : 128;

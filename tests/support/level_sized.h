@@ -4,21 +4,22 @@
 // over a crowd and a teleport onto a pile; and levels that decide how many
 // times one action walks: a teleport line whose tag has many sectors, the
 // destination in the last, a stair line whose tag starts many stairs, and
-// a boss death whose map information lists many actions.  Each is a west room (x 0 to
-// 256) whose east wall is a line the crosser walks over into the east room
-// (x 256 to 256 + side): the line carries the action's special (a W1 door,
-// fast crusher, teleport or stair line, tag 1; none for the stack), and
-// the east room holds what the action meets: the doors (16-unit squares at
-// the middle of every 64-unit cell, closed and tagged 1), the crusher's
-// sector (the east room itself, tagged 1, its ceiling 72 units up), or the
-// spot of the pile (the teleport's destination, in the east room tagged
-// 1).  The stair's steps, 8 units wide, run east in a corridor of their
-// own north of the east room, the first tagged 1.  The teleport's sectors
-// (48-unit squares, open, tagged 1, the caller's destination in the last),
-// the stairs (16-unit squares, open, tagged 1, their lines' front the room,
-// so that each stair is one step) and the boss actions' doors (16-unit
-// squares, closed, the nth tagged n, the line plain) take the doors' places
-// in the east room.  Made as map data, so that a test and a benchmark play
+// a boss death whose map information lists many actions.  Each is a west
+// room (x 0 to 256) whose east wall is a line the crosser walks over into
+// the east room (x 256 to 256 + side): the line carries the action's
+// special (a W1 door, fast crusher, teleport or stair line, or a WR
+// teleport for the search, tag 1; none for the stack and the boss
+// actions), and the east room holds what the action meets: the doors
+// (16-unit squares at the middle of every 64-unit cell, closed and tagged
+// 1), the crusher's sector (the east room itself, tagged 1, its ceiling 72
+// units up), or the spot of the pile (the teleport's destination, in the
+// east room tagged 1).  The stair's steps, 8 units wide, run east in a
+// corridor of their own north of the east room, the first tagged 1.  The
+// teleport's sectors (48-unit squares, open, tagged 1, the caller's
+// destination in the last), the stairs (16-unit squares, open, tagged 1,
+// their lines' front the room, so that each stair is one step) and the
+// boss actions' doors (16-unit squares, closed, the nth tagged n) take the
+// doors' places.  Made as map data, so that a test and a benchmark play
 // the same level.
 #pragma once
 
@@ -43,7 +44,9 @@ enum class SizedAction
 struct SizedLevel
 {
     SizedAction action = SizedAction::Stack;
-    int count = 0;    // doors, stair steps, tagged sectors or stairs (the pile and the crowd are things, spawned by the caller)
+    // Doors, stair steps, tagged sectors, stairs or boss actions (the pile
+    // and the crowd are things, spawned by the caller).
+    int count = 0;
     int side = 1024;  // the east room's side: a multiple of 512, room enough for the doors
 };
 
