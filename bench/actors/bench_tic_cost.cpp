@@ -11,7 +11,8 @@
 // (a fan-out whose leaves set those sectors' lights from their neighbours'
 // on the grid level with pillars); what a spawn and its first think cost;
 // and the costliest ordinary tics and the tics of actions that meet as much
-// as a level holds, which must never be guarded: each reports its time, the
+// as a level holds or that the level has walk a hundred times, which must
+// never be guarded: each reports its time, the
 // part of the budget it spent and the most one thing counted of each kind
 // and a chain summed, which must stay under a sixteenth of their
 // allowances.  The budget tics report their time per unit: with the weights
@@ -44,6 +45,7 @@
 #include "render/r_geom.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
+#include "state/g_optbind.h"
 #include "world/p_blockmap.h"
 #include "world/p_levelsvc.h"
 #include "world/p_maputl.h"
@@ -899,9 +901,20 @@ BENCHMARK(BM_BossDeathTic)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 // cyberdemon's rocket meeting a stack of 2,500 zombiemen on one spot, the
 // player starting a stair of 3,000 steps, the player starting a fast
 // crusher over the crowd of some 5,000 and the player telefragging a
-// pile of 2,500.  The counts of the most one thing and chain must stay as
-// ordinary play's; the row reports what the action met.  The smoke run
-// plays a twentieth of the crowd, piles of a tenth, for a few tics.
+// pile of 2,500; and levels that decide how many times one action walks:
+// a monster crossing a teleport line whose search passes 100 tagged
+// sectors, the destination in the last, the player starting 100 stairs
+// with the old stair builder (which walks the tag again after each), and
+// a baron's death running 100 actions of the map information (the crowd
+// holding hell knights in the barons' place).  These three play on a
+// budget of 2^17 units (2^14 in the smoke run), so that the crowd's tics
+// pass two budgets, where a guard would cut every thing, as the tics of
+// 30,000 on a checkerboard floor pass the default's; they report how many
+// did.
+// The counts of the most one thing and chain must stay as ordinary play's
+// and no tic may be cut; the row reports what the action met (the sectors
+// searched, stairs or doors).  The smoke run plays a twentieth of the
+// crowd, piles and counts of a tenth, for a few tics.
 const kvtest::SizedLevel *sized_in_play = nullptr;
 
 bool InSizedLevel(int x, int y)
@@ -916,10 +929,17 @@ void BM_LevelSizedAction(benchmark::State &state)
     const int scale = kvbench::Smoke() ? 10 : 1;
     const int pile = 2500 / scale;
     const int crowd = static_cast<int>(state.range(1)) / (kvbench::Smoke() ? 20 : 1);
-    const int tics = kvbench::Smoke() ? 4 : static_cast<int>(state.range(2));
+    // The smoke run too plays the boss actions' baron to its death's actions.
+    const int smoke_tics = action == kvtest::SizedAction::BossActions ? 56 : 4;
+    const int tics = kvbench::Smoke() ? smoke_tics : static_cast<int>(state.range(2));
     kvtest::SizedLevel shape;
     shape.action = action;
-    shape.count = action == SizedAction::TaggedDoors ? pile : action == SizedAction::Stair ? 3000 / scale : 0;
+    const bool walked = action == SizedAction::TeleportSearch || action == SizedAction::VanillaStairs ||
+                        action == SizedAction::BossActions;
+    shape.count = action == SizedAction::TaggedDoors ? pile
+                  : action == SizedAction::Stair     ? 3000 / scale
+                  : walked                           ? 100 / scale
+                                                     : 0;
     // Room for the doors (a 64-unit lattice) and the crowd.
     shape.side = 512;
     while ((shape.side / 64 - 1) * (shape.side / 64) < shape.count + crowd + 600)
@@ -929,12 +949,18 @@ void BM_LevelSizedAction(benchmark::State &state)
     const kvtest::MapData map = kvtest::SizedLevelMap(shape);
     sized_in_play = &shape;
     const int middle = 256 + shape.side / 2; // a lattice corner, off the doors
+    // No baron in the crowd: the boss actions' baron is the last of its kind.
+    int kinds[12];
+    std::copy(std::begin(kMixedKinds), std::end(kMixedKinds), kinds);
+    std::replace(std::begin(kinds), std::end(kinds), static_cast<int>(MT_BaronOfHell), static_cast<int>(MT_HellKnight));
     for (auto _ : state)
     {
         OrdinaryScene scene(map, SKILL_5, middle, kvtest::CrowdFloorLumpOptions(), InSizedLevel);
         fastmonsters = 1;
         G_SetFastParms(fastmonsters);
-        scene.Crowd(crowd, 64, kMixedKinds, 12);
+        kvbench::KeepGlobals<int> stairs(comp[comp_stairs]);
+        comp[comp_stairs] = action == SizedAction::VanillaStairs;
+        scene.Crowd(crowd, 64, kinds, 12);
         kvtest::TicHarness &level = *scene.scene->level;
         mobj_t *player = scene.scene->player;
         std::vector<mobj_t *> met;
@@ -949,6 +975,18 @@ void BM_LevelSizedAction(benchmark::State &state)
         {
             level.Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_TeleportDest);
         }
+        if (action == SizedAction::TeleportSearch)
+        {
+            const kvtest::SizedSpot last = kvtest::SizedLevelSquare(shape, shape.count - 1);
+            level.Spawn(last.x, last.y, MT_TeleportDest);
+        }
+        std::unique_ptr<kvtest::SizedBossActions> boss_actions;
+        mobj_t *baron = nullptr;
+        if (action == SizedAction::BossActions)
+        {
+            boss_actions = std::make_unique<kvtest::SizedBossActions>(shape.count, MT_BaronOfHell);
+            baron = level.Spawn(64, 448, MT_BaronOfHell);
+        }
         if (action == SizedAction::Crusher)
         {
             for (thinker_t *th = thinkercap.next; th != &thinkercap; th = th->next)
@@ -961,7 +999,7 @@ void BM_LevelSizedAction(benchmark::State &state)
             }
         }
         mobj_t *crosser = player;
-        if (action == SizedAction::TaggedDoors)
+        if (action == SizedAction::TaggedDoors || action == SizedAction::TeleportSearch)
         {
             crosser = level.Spawn(kvtest::kSizedCrosserX, kvtest::kSizedCrosserY, MT_ZombieMan);
         }
@@ -976,7 +1014,7 @@ void BM_LevelSizedAction(benchmark::State &state)
         player->x = 128 * FRACUNIT;
         player->y = kvtest::kSizedCrosserY * FRACUNIT;
         P_SetThingPosition(player);
-        if (action != SizedAction::Stack)
+        if (action != SizedAction::Stack && action != SizedAction::BossActions)
         {
             P_UnsetThingPosition(crosser);
             crosser->x = kvtest::kSizedCrosserX * FRACUNIT;
@@ -985,20 +1023,54 @@ void BM_LevelSizedAction(benchmark::State &state)
             crosser->momx = 16 * FRACUNIT;
         }
         P_NoiseAlert(player, player);
+        struct WalkedBudget
+        {
+            explicit WalkedBudget(bool small)
+            {
+                P_SetTicBudgetForTests(!small ? 0 : kvbench::Smoke() ? 1 << 14 : 1 << 17);
+            }
+            ~WalkedBudget() { P_SetTicBudgetForTests(0); }
+        } budget(walked);
+        int past_two = 0;
+        if (baron)
+        {
+            // Its death's actions run some 48 tics on, in its own think.
+            scene.RunOfItsOwn([&] { P_DamageMobjBy(baron, nullptr, player, baron->health, 0); });
+        }
         player_t &p = players[0];
         for (int t = 0; t < tics; ++t)
         {
             p.health = player->health = 1000000;
             scene.Tic(0);
+            past_two += P_TicBudgetSpent() > 2 * P_TicBudget();
+        }
+        if (walked)
+        {
+            state.counters["tics_past_two_budgets"] = past_two;
         }
         int64_t reached = 0;
-        if (action == SizedAction::TaggedDoors || action == SizedAction::Stair)
+        if (action == SizedAction::TaggedDoors || action == SizedAction::Stair || action == SizedAction::VanillaStairs)
         {
             for (int s = 0; s < numsectors; ++s)
             {
                 reached += action == SizedAction::TaggedDoors
                                ? sectors[s].tag == 1 && sectors[s].ceilingheight > sectors[s].floorheight
                                : sectors[s].floorheight > 0;
+            }
+        }
+        if (action == SizedAction::BossActions)
+        {
+            for (int s = 2; s < numsectors; ++s)
+            {
+                reached += sectors[s].ceilingheight > sectors[s].floorheight;
+            }
+        }
+        if (action == SizedAction::TeleportSearch && sectors_telept && sectors_telept[numsectors - 1].thing)
+        {
+            // The sectors whose destination was looked for, up to the last.
+            for (int s = 0; s < numsectors; ++s)
+            {
+                reached += sectors[s].tag == 1 && sectors_telept && sectors_telept[s].valid;
             }
         }
         for (const mobj_t *mo : met)
@@ -1018,6 +1090,9 @@ BENCHMARK(BM_LevelSizedAction)
     ->Args({static_cast<int>(kvtest::SizedAction::Stair), 5000, 70})
     ->Args({static_cast<int>(kvtest::SizedAction::Crusher), 5000, 105})
     ->Args({static_cast<int>(kvtest::SizedAction::Telefrag), 5000, 35})
+    ->Args({static_cast<int>(kvtest::SizedAction::TeleportSearch), 5000, 35})
+    ->Args({static_cast<int>(kvtest::SizedAction::VanillaStairs), 5000, 35})
+    ->Args({static_cast<int>(kvtest::SizedAction::BossActions), 5000, 70})
     ->ArgNames({"action", "crowd", "tics"})
     ->Iterations(1)
     ->UseManualTime()

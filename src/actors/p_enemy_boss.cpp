@@ -759,6 +759,9 @@ void A_BossDeath(mobj_t *actor)
             {
                 return;
             }
+            // The death's actions, however many the map lists, are its
+            // special and walk: they count one, as the classic death's.
+            const tic_counted_once_t one_special(P_ONCE_WALKS | P_ONCE_SPECIALS);
             for (int i = 0; i < count; ++i)
             {
                 if (list[i].type != actor->type)

@@ -173,7 +173,10 @@ void EnterWithoutAction(mobj_t *mobj, int state)
 void RunStateAction(mobj_t *mobj, const state_t *st)
 {
     ++setstate_nesting;
-    actiondefs[st->action].thing(mobj);
+    {
+        const tic_action_run_t run;
+        actiondefs[st->action].thing(mobj);
+    }
     --setstate_nesting;
     if (setstate_nesting == 0)
     {
@@ -420,6 +423,7 @@ void P_SetMobjState(mobj_t *mobj, int state)
         mobj->frame = st->frame;
         if (st->action > ACT_NULL && st->action < NUMACTIONS && actiondefs[st->action].thing)
         {
+            const tic_action_run_t run;
             actiondefs[st->action].thing(mobj);
         }
         seen[state] |= mark;

@@ -268,7 +268,10 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
         const state_t *state = psp->state;
         if (state->action > ACT_NULL && state->action < NUMACTIONS && actiondefs[state->action].weapon)
         {
-            actiondefs[state->action].weapon(player, psp);
+            {
+                const tic_action_run_t run;
+                actiondefs[state->action].weapon(player, psp);
+            }
             if (psp->state == nullptr)
             {
                 break;

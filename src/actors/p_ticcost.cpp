@@ -2,7 +2,8 @@
 // (only inside the play tic, and there either the simulation's budget or
 // the visual-only things' allowance), the counts of each thing that counted
 // anything in the tic with the sums of the chains things made in it
-// belong to, whether a thing or chain passed an allowance (the tic is
+// belong to, the scope in force within which an action run's or a line
+// special's walks count once, whether a thing or chain passed an allowance (the tic is
 // guarded), the cuts it made, and the one console line shown when a level
 // first cuts a step.  All of it lives for one tic and is never saved
 // (saves are made between tics), but for the count of actions a cut left
@@ -134,6 +135,9 @@ void ClearSlots()
 const void *counted_key;
 int64_t counted = -1;
 
+// The scope that folds kinds to one count (p_ticcost.h), if open.
+tic_once_t once;
+
 int64_t thing_peaks[P_NUM_COUNTS];
 int64_t chain_peaks[P_NUM_COUNTS];
 int64_t depth_peak;
@@ -235,6 +239,7 @@ void P_BeginTicBudget()
     ClearSlots();
     counted_key = nullptr;
     counted = -1;
+    once = {};
 }
 
 void P_BeginRun(const void *thinker)
@@ -265,6 +270,15 @@ void P_TicCount(tic_count_t kind)
     {
         return;
     }
+    const unsigned bit = 1u << kind;
+    if ((once.kinds & bit) && once.key == counted_key)
+    {
+        if (once.counted & bit)
+        {
+            return;
+        }
+        once.counted |= bit;
+    }
     ThingCounts &thing = records[static_cast<size_t>(Counted())];
     const int64_t n = ++thing.n[kind];
     thing_peaks[kind] = std::max(thing_peaks[kind], n);
@@ -281,6 +295,30 @@ void P_TicCount(tic_count_t kind)
     {
         Guard();
     }
+}
+
+tic_once_t P_TicOnce(unsigned kinds, bool fresh)
+{
+    tic_once_t was = once;
+    was.joined = !fresh && once.open && once.key == counted_key;
+    if (was.joined)
+    {
+        once.kinds |= kinds;
+    }
+    else
+    {
+        once = {counted_key, kinds, 0, true, false};
+    }
+    return was;
+}
+
+void P_TicOnceBefore(tic_once_t was)
+{
+    // What a joined scope counted, the one it joined counted too.
+    const unsigned counted = was.joined ? once.counted & was.kinds : 0;
+    once = was;
+    once.counted |= counted;
+    once.joined = false;
 }
 
 void P_TicResumeRunaway()

@@ -22,9 +22,15 @@
 // a setting decide) and walks whose length the level decides: of the
 // thinker list (or a class list), and of a tag's sectors.  Such a walk
 // counts one however long it is (a boss death's walk of a full arena, a
-// special's of thousands of sectors); a crusher's walk of the things on its
-// sector and a line of sight across a detailed floor count nothing: what
-// any walk passes only draws from the budget.  When a step reaches another
+// special's of thousands of sectors), and the walks of one state's action
+// run or one line special count one however many the level has it make (a
+// teleport's search, which looks for each tagged sector's destination in
+// the list; the old stair builder, which walks the tag again after each
+// stair; a boss death's actions of the map information, which count one
+// special too), while each run of an action counts anew, so that a patch
+// that repeats an action repeats its walks; a crusher's walk of the things
+// on its sector and a line of sight across a detailed floor count nothing:
+// what any walk passes only draws from the budget.  When a step reaches another
 // thing and handles it (a blast, a crusher, a telefrag or an attack damaging it,
 // a death), what is done in that thing's name (its states, its blood, what
 // it drops, its death's actions) counts on that thing; and the movers,
@@ -57,27 +63,30 @@
 // console.
 //
 // The allowances are at least sixteen times the most one thing or chain of
-// an ordinary level reaches, measured in release (bench_actors: crowds of
-// up to 50,000 in a hall and on closeted and checkerboard floors on the
-// fifth skill, the missile galleries, the boss brain's level, every weapon
-// fired into 50,000, a boss death among 50,000, barrel chains, the fifth
-// skill's respawns, and the level-sized actions among crowds of 5,000: a
-// door line tagged to 2,500 closed doors, a rocket into 2,500 zombiemen on
-// one spot, a stair of 3,000 steps, a fast crusher over 5,000 and a
-// telefrag into 2,500; the public base maps are not on this machine): 81
-// entries for one thing (a thing in a crowd's fire, hurt dozens of times in
-// a tic; 41 to 48 on checkerboard floors) and 66 for a chain (the brain's
-// death, its rockets entering their states), 65 spawns (those rockets), 26
-// specials (a monster pressing the door lines of closets 64 units wide), 83
-// repeats (the BFG's spray into a crowd), 2 walks (a boss death's search
-// for another of its kind and its special's walk of the tag; 4 where the
-// old count of lost souls is kept, for a pain elemental that attacks and
-// dies in one tic) and a depth of 2.  The level-sized actions reach no more
-// than the crowds around them (at most 15 entries, under the crusher, 4
-// spawns, 1 special, 9 repeats, 2 walks, depth 2), for none of the counts
-// grows with the level: a tag's sectors, a pile's things and a level's
-// population add things, not counts.  The small allowance lets the rest of a
-// runaway's level play on.
+// an ordinary level reaches, measured in release (bench_actors: crowds of up
+// to 50,000 in a hall and on closeted and checkerboard floors on the fifth
+// skill, the missile galleries, the boss brain's level, every weapon fired
+// into 50,000, a boss death among 50,000, barrel chains, the fifth skill's
+// respawns, and the level-sized actions among crowds of 5,000: a door line
+// tagged to 2,500 closed doors, a rocket into 2,500 zombiemen on one spot, a
+// stair of 3,000 steps, a fast crusher over 5,000, a telefrag into 2,500,
+// and, their tics past two budgets, a teleport whose search passes 100
+// sectors, 100 stairs of the old builder and a baron's death with 100
+// actions of the map information; the public base maps are not on this
+// machine): 81 entries for one thing (a thing in a crowd's fire, hurt dozens
+// of times in a tic; 41 to 48 on checkerboard floors) and 66 for a chain
+// (the brain's death, its rockets entering their states), 65 spawns (those
+// rockets), 26 specials (a monster pressing the door lines of closets 64
+// units wide), 83 repeats (the BFG's spray into a crowd), 1 walk (a boss
+// death: its search for another of its kind and its special's walk of the
+// tag are one action's; 2 where the old count of lost souls is kept, for a
+// pain elemental that attacks and dies in one tic) and a depth of 2.  The
+// level-sized actions reach no more than the crowds around them (at most 15
+// entries, under the crusher, 4 spawns, 1 special, 9 repeats, 1 walk, depth
+// 2), for none of the counts grows with the level: a tag's sectors, a pile's
+// things and a level's population add things, not counts, and the sectors a
+// search passes, the stairs of a tag and the rows of the map information add
+// no walks.  The small allowance lets the rest of a runaway's level play on.
 //
 // Nothing depends on how many things a level started with: the
 // population's only limit is the memory of the thing arena (p_mobj.h), and
@@ -121,9 +130,11 @@ enum tic_count_t
 {
     P_COUNT_ENTRIES,  // states entered (a thing's or its weapon sprites'), waiting actions run
     P_COUNT_SPAWNS,   // things made (not visual-only things, nor the thinkers of specials)
-    P_COUNT_SPECIALS, // line specials run (crossed, used, shot, from frames or boss deaths)
+    P_COUNT_SPECIALS, // line specials run (crossed, used, shot, from frames or boss deaths: a death's rows one)
     P_COUNT_REPEATS,  // traces, cells of a blast or search, turns of an action's loop
-    P_COUNT_WALKS,    // walks of the thinker list, a class list or a tag's sectors, whatever their length
+    // Walks of the thinker list, a class list or a tag's sectors, whatever
+    // their length: an action run's or a special's count one.
+    P_COUNT_WALKS,
     P_NUM_COUNTS,
 };
 // The allowance of each kind past which a thing, or a chain's sum, is a
@@ -133,7 +144,7 @@ constexpr int64_t P_ALLOW_ENTRIES = 2048;  // 81: a thing in a crowd's fire; 66 
 constexpr int64_t P_ALLOW_SPAWNS = 2048;   // 65: the brain's death rockets
 constexpr int64_t P_ALLOW_SPECIALS = 512;  // 26: a monster pressing the door lines of closets 64 units wide
 constexpr int64_t P_ALLOW_REPEATS = 2048;  // 83: the BFG's forty rays, aims and traces into a crowd
-constexpr int64_t P_ALLOW_WALKS = 64;      // 2: a boss death; 4 where the old count of lost souls is kept
+constexpr int64_t P_ALLOW_WALKS = 64;      // 1: a boss death; 2 where the old count of lost souls is kept
 // The allowance of depth: a thing made deeper in a chain of things each
 // made by the one before in the same tic is a runaway (2 measured; held
 // at 64, the bound of nested state changes, so that a tree of things each
@@ -146,7 +157,7 @@ constexpr int64_t P_ALLOWANCE[P_NUM_COUNTS] = {P_ALLOW_ENTRIES, P_ALLOW_SPAWNS, 
 // is not cut below twice the budget.  A hundred-odd entries, a few dozen
 // repeats, a few spawns, specials and walks: more than a monster reaches in the crowds
 // measured (7 to 18 entries, 81 for one in a crowd's fire; 4 spawns; 4 to
-// 9 repeats; 2 walks; specials none, but for the monsters pressing door
+// 9 repeats; 1 walk; specials none, but for the monsters pressing door
 // lines on a closeted floor, whose moves then wait).
 constexpr int64_t P_SMALL[P_NUM_COUNTS] = {128, 8, 8, 32, 4};
 constexpr int P_SMALL_DEPTH = 4;
@@ -183,8 +194,52 @@ void P_TicCount(tic_count_t kind);
 // Counts a repeat, then P_TicBudgetLeft: a loop's turn, or a cell.
 bool P_TicRepeat(void);
 // Counts a walk of the thinker list, a class list or a tag's sectors (what
-// it passes draws as it goes).
+// it passes draws as it goes), but for a walk after the first of a scope
+// that counts walks once (below).
 void P_TicWalk(void);
+// Kinds that count once in a scope: what one action run or one line
+// special makes of them, however many times the level has it repeat them
+// (a sector's walk per tagged sector, a stair's walks of its tag after
+// each stair, a boss death's map-info rows), counts one.
+constexpr unsigned P_ONCE_WALKS = 1u << P_COUNT_WALKS;
+constexpr unsigned P_ONCE_SPECIALS = 1u << P_COUNT_SPECIALS;
+// The scope in force: whose counts it folds (the counted thing when it was
+// opened), the kinds it folds and those it has counted.
+struct tic_once_t
+{
+    const void *key;
+    unsigned kinds;
+    unsigned counted;
+    bool open;
+    bool joined; // on what P_TicOnce returns: the new scope joined this one
+};
+// Opens a scope folding `kinds` for the counted thing: a scope already
+// open for the same thing is joined (what either counted stays counted),
+// unless `fresh`, which starts anew (an action run: a patch that repeats
+// an action repeats its counts).  Returns the scope to put back.
+tic_once_t P_TicOnce(unsigned kinds, bool fresh);
+void P_TicOnceBefore(tic_once_t was);
+// A line special's run, or an action's loop over what the level lists
+// (tagged sectors, stairs, map-info rows): its walks, and what else it
+// names, count once.
+struct tic_counted_once_t
+{
+    explicit tic_counted_once_t(unsigned kinds = P_ONCE_WALKS) : was(P_TicOnce(kinds, false)) {}
+    ~tic_counted_once_t() { P_TicOnceBefore(was); }
+    tic_counted_once_t(const tic_counted_once_t &) = delete;
+    tic_counted_once_t &operator=(const tic_counted_once_t &) = delete;
+    tic_once_t was;
+};
+// A state's action run (a thing's or a weapon sprite's): a fresh scope
+// whose walks count once, whatever scope it runs within.
+struct tic_action_run_t
+{
+    tic_action_run_t() : was(P_TicOnce(P_ONCE_WALKS, true)) {}
+    ~tic_action_run_t() { P_TicOnceBefore(was); }
+    tic_action_run_t(const tic_action_run_t &) = delete;
+    tic_action_run_t &operator=(const tic_action_run_t &) = delete;
+    tic_once_t was;
+};
 // The counted thing goes on with a runaway's cut work (an action a cut
 // left waiting): it is past its allowance, and guards its tic.
 void P_TicResumeRunaway(void);

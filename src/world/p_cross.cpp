@@ -266,6 +266,9 @@ void P_CrossSpecialLine(line_t *line, int side, mobj_t *thing, bool bossaction)
     {
         P_TicCount(P_COUNT_SPECIALS);
     }
+    // The special's walks (of its tags, a stair's restarts, a teleport's
+    // search) count one, with those of the action it runs in.
+    const tic_counted_once_t one_walk;
     if (!thing->player && !bossaction && IsMissileType(thing->type))
     {
         return;
@@ -560,6 +563,9 @@ void P_ShootSpecialLine(struct mobj_s *thing, line_t *line, int side)
     {
         P_TicCount(P_COUNT_SPECIALS);
     }
+    // The special's walks (of its tags, a stair's restarts, a teleport's
+    // search) count one, with those of the action it runs in.
+    const tic_counted_once_t one_walk;
     const bool player = thing && thing->player;
 
     if (demo_version >= 200 && special >= GEN_CRUSHER)

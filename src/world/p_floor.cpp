@@ -336,6 +336,9 @@ bool EV_BuildStairs(line_t *line, int kind)
     const bool count_busy = comp[comp_stairs] || demo_version == 203;
     bool started = false;
     int resume = -1;
+    // The stairs' walks of the tag are one, restarted after each stair or
+    // not.
+    const tic_counted_once_t one_walk;
     int s = P_FindSectorFromLineTag(line, -1);
     while (s >= 0)
     {

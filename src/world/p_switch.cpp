@@ -506,6 +506,9 @@ int P_UseSpecialLine(struct mobj_s *thing, line_t *line, int side, bool bossacti
     {
         P_TicCount(P_COUNT_SPECIALS);
     }
+    // The special's walks (of its tags, a stair's restarts, a teleport's
+    // search) count one, with those of the action it runs in.
+    const tic_counted_once_t one_walk;
 
     if (demo_version >= 200 && special >= GEN_CRUSHER)
     {

@@ -58,9 +58,12 @@ bool Ignored(int side, const mobj_t *thing)
 
 // The destination of the first sector tagged like the line that has one.
 // The search decides where the thing goes, so it is never cut; its steps
-// draw from the tic's budget all the same.
+// draw from the tic's budget all the same.  It is one walk, whatever the
+// sectors it passes: the tag's, and each sector's first look for its
+// destination.
 mobj_t *FindDestination(const line_t *line)
 {
+    const tic_counted_once_t one_walk;
     for (int s = P_FindSectorFromLineTag(line, -1); s >= 0; s = P_FindSectorFromLineTag(line, s))
     {
         if (mobj_t *dest = P_TeleptFromSector(s))

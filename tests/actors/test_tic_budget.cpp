@@ -2,10 +2,13 @@
 // budget many times over, a level whose missiles keep many times its start
 // count in the air, and single actions that meet as much as a level holds
 // (a special over thousands of sectors, a blast into a stack, a stair, a
-// crusher over a crowd, a telefrag into a pile) are never guarded and play
-// exactly as with no budget at all; runaway things of patches guard their
-// tics and are cut and bounded, while a thing within the small allowance
-// goes on; walks count one each, whatever their length; things made in a
+// crusher over a crowd, a telefrag into a pile), or that the level has walk
+// a hundred times (a teleport's search, the old stair builder, a death's
+// map-info actions), are never guarded and play exactly as with no budget
+// at all; runaway things of patches guard their tics and are cut and
+// bounded, while a thing within the small allowance goes on; walks count
+// one each, whatever their length, and one for the action or special that
+// makes them, while an action a patch repeats counts each run; things made in a
 // tic are summed for their chain's root and a chain too deep is a runaway;
 // a runaway's waiting work guards the tics it waits in; things that
 // multiply without end are slowed tic by tic and stop the game, with the
@@ -1095,12 +1098,13 @@ struct SizedPlay
     int guarded = 0, cut = 0;
     int64_t reached = 0; // what the action met, counted after the last tic
     int64_t most_thing = 0, most_chain = 0;
+    int64_t most_walks = 0;
 };
 
 struct SizedRow
 {
     kvtest::SizedAction action;
-    int count; // doors or steps
+    int count; // doors, steps, tagged sectors, stairs or boss actions
     int side;
     int tics;
 };
@@ -1128,10 +1132,27 @@ SizedPlay PlaySized(const SizedRow &row, int64_t budget)
     using kvtest::SizedAction;
     mobj_t *crosser = room.player;
     std::vector<mobj_t *> met;
+    // The old stair builder walks the tag again after each stair.
+    const int kept_stairs = comp[comp_stairs];
+    comp[comp_stairs] = row.action == SizedAction::VanillaStairs;
+    std::unique_ptr<kvtest::SizedBossActions> boss_actions;
     switch (row.action)
     {
     case SizedAction::TaggedDoors:
+    case SizedAction::TeleportSearch:
         crosser = room.level->Spawn(kvtest::kSizedCrosserX, kvtest::kSizedCrosserY, MT_ZombieMan);
+        break;
+    case SizedAction::BossActions:
+    {
+        // The baron dies before the first tic: its death's actions run
+        // some 48 tics on, in its own think.
+        boss_actions = std::make_unique<kvtest::SizedBossActions>(row.count, MT_BaronOfHell);
+        mobj_t *baron = room.level->Spawn(64, 448, MT_BaronOfHell);
+        P_DamageMobjBy(baron, nullptr, room.player, baron->health, 0);
+        crosser = nullptr;
+        break;
+    }
+    case SizedAction::VanillaStairs:
         break;
     case SizedAction::Stack:
     case SizedAction::Telefrag:
@@ -1159,6 +1180,11 @@ SizedPlay PlaySized(const SizedRow &row, int64_t budget)
     {
         room.level->Spawn(kvtest::kSizedSpotX, kvtest::kSizedSpotY, MT_TeleportDest);
     }
+    if (row.action == SizedAction::TeleportSearch)
+    {
+        const kvtest::SizedSpot last = kvtest::SizedLevelSquare(shape, row.count - 1);
+        room.level->Spawn(last.x, last.y, MT_TeleportDest);
+    }
     if (row.action == SizedAction::Stack)
     {
         mobj_t *cyber = room.level->Spawn(kvtest::kSizedSpotX - 200, kvtest::kSizedSpotY, MT_Cyberdemon);
@@ -1185,8 +1211,10 @@ SizedPlay PlaySized(const SizedRow &row, int64_t budget)
         play.cut += P_TicWasCut();
         play.most_thing = std::max(play.most_thing, P_TicThingPeak(P_COUNT_SPAWNS));
         play.most_chain = std::max(play.most_chain, P_TicChainPeak(P_COUNT_ENTRIES));
+        play.most_walks = std::max(play.most_walks, P_TicThingPeak(P_COUNT_WALKS));
         play.digests.push_back(SimulationDigest());
     }
+    comp[comp_stairs] = kept_stairs;
     switch (row.action)
     {
     case SizedAction::TaggedDoors:
@@ -1195,6 +1223,21 @@ SizedPlay PlaySized(const SizedRow &row, int64_t budget)
             play.reached += sectors[s].tag == 1 && sectors[s].ceilingheight > sectors[s].floorheight;
         }
         break;
+    case SizedAction::BossActions:
+        for (int s = 2; s < numsectors; ++s)
+        {
+            play.reached += sectors[s].ceilingheight > sectors[s].floorheight;
+        }
+        break;
+    case SizedAction::TeleportSearch:
+        // The sectors whose destination was looked for, up to the last's,
+        // where the crosser stands.
+        for (int s = 0; s < numsectors && crosser->subsector->sector == &sectors[numsectors - 1]; ++s)
+        {
+            play.reached += sectors[s].tag == 1 && sectors_telept && sectors_telept[s].valid;
+        }
+        break;
+    case SizedAction::VanillaStairs:
     case SizedAction::Stair:
         for (int s = 0; s < numsectors; ++s)
         {
@@ -1217,27 +1260,43 @@ SizedPlay PlaySized(const SizedRow &row, int64_t budget)
 // budget many times over: a monster crossing a door line tagged to more
 // closed doors than any allowance, a cyberdemon's rocket meeting a stack
 // of 2,100 on one spot, the player starting a stair of 3,000 steps, a fast
-// crusher over 2,100 and a telefrag into a pile of 2,100.  Each thing met
-// counts as itself and the special's movers count nothing, so no tic is
-// guarded or cut, and every tic leaves what it leaves with the guard set
-// aside.
+// crusher over 2,100 and a telefrag into a pile of 2,100.  Or the level
+// decides how many times one action walks, past a thing's allowance of
+// walks: a monster crossing a teleport line whose search passes 100
+// tagged sectors (the destination in the last), each looked up afresh,
+// the player starting 100 stairs with the old builder, which walks the tag
+// again after each, and a baron's death running 100 actions of the map
+// information, each walking its tag.  Each thing met counts as itself, the
+// special's movers count nothing and an action's or special's walks count
+// one, so no tic is guarded or cut, and every tic leaves what it leaves
+// with the guard set aside.
 TEST(TicBudget, ActionsMeetingALevelsSizeAreNeverGuarded)
 {
     using kvtest::SizedAction;
     const SizedRow rows[] = {
-        {SizedAction::TaggedDoors, 2100, 3072, 6}, {SizedAction::Stack, 0, 1024, 14},
-        {SizedAction::Stair, 3000, 1024, 4},       {SizedAction::Crusher, 0, 2560, 14},
-        {SizedAction::Telefrag, 0, 1024, 4},
+        {SizedAction::TaggedDoors, 2100, 3072, 6},  {SizedAction::Stack, 0, 1024, 14},
+        {SizedAction::Stair, 3000, 1024, 4},        {SizedAction::Crusher, 0, 2560, 14},
+        {SizedAction::Telefrag, 0, 1024, 4},        {SizedAction::TeleportSearch, 100, 1024, 4},
+        {SizedAction::VanillaStairs, 100, 1024, 4}, {SizedAction::BossActions, 100, 1024, 56},
     };
     const int64_t most_allowed = *std::max_element(std::begin(P_ALLOWANCE), std::end(P_ALLOWANCE));
     for (const SizedRow &row : rows)
     {
         SCOPED_TRACE(kvtest::SizedActionName(row.action));
         const SizedPlay counted = PlaySized(row, int64_t{1} << 12);
-        EXPECT_GT(counted.reached, most_allowed) << "the action met more than any allowance";
+        if (row.count > 0 && row.count < most_allowed)
+        {
+            EXPECT_EQ(counted.reached, row.count) << "every sector, stair or action walked";
+            EXPECT_GT(counted.reached, P_ALLOW_WALKS);
+        }
+        else
+        {
+            EXPECT_GT(counted.reached, most_allowed) << "the action met more than any allowance";
+        }
         EXPECT_EQ(counted.guarded, 0);
         EXPECT_EQ(counted.cut, 0);
         EXPECT_LE(counted.most_thing, 16) << "the most one thing made";
+        EXPECT_LE(counted.most_walks, P_SMALL[P_COUNT_WALKS]) << "the most walks one thing made";
         const SizedPlay aside = PlaySized(row, INT64_MAX / 2);
         ASSERT_EQ(counted.digests.size(), aside.digests.size());
         for (size_t t = 0; t < counted.digests.size(); ++t)
@@ -1245,6 +1304,45 @@ TEST(TicBudget, ActionsMeetingALevelsSizeAreNeverGuarded)
             ASSERT_EQ(counted.digests[t], aside.digests[t]) << "tic " << t;
         }
     }
+}
+
+// A patch that repeats a walking action is caught all the same: a zero-tic
+// fan-out of jumps from the zombieman's chase frame whose 2^20 leaves run
+// its boss death, with the map information listing 100 actions for it on
+// the boss actions' level.  Each leaf is an action run of its own, which
+// counts one walk (the search for another zombieman and its actions' walks
+// of their tags as one) and one special (its actions as one), so that the
+// zombieman passes its allowance of walks after 64 leaves: the tic is
+// guarded and cut.
+TEST(TicBudget, APatchRepeatingAWalkingActionIsStillCaught)
+{
+    constexpr int kActions = 100;
+    constexpr int kChase = 176;
+    constexpr int kLastChase = 183;
+    const kvtest::SizedLevel shape{kvtest::SizedAction::BossActions, kActions, 1024};
+    static const kvtest::MapData map = kvtest::SizedLevelMap(shape);
+    FifthSkillRoom room(map, SKILL_4, 128, kvtest::kSizedCrosserY, kvtest::CrowdFloorLumpOptions());
+    const std::string patch = kvtest::FanOutOfJumps(kChase, 20, "BossDeath");
+    DEH_LoadBuffer("walks.deh", patch.data(), patch.size());
+    DEH_ValidateStateArgs();
+    const kvtest::SizedBossActions actions(kActions, MT_ZombieMan);
+    mobj_t *zombie = room.level->Spawn(1100, 900, MT_ZombieMan);
+    P_SetCountedRef(&zombie->target, room.player);
+    zombie->state = &states[kLastChase];
+    zombie->tics = 1;
+    P_SetTicBudgetForTests(int64_t{1} << 16);
+    players[0].cmd = {};
+    room.level->RunTics(1);
+    EXPECT_TRUE(P_TicGuarded());
+    EXPECT_TRUE(P_TicWasCut());
+    EXPECT_GT(P_TicThingPeak(P_COUNT_WALKS), P_ALLOW_WALKS) << "a walk for each leaf";
+    EXPECT_EQ(P_TicThingPeak(P_COUNT_SPECIALS), P_TicThingPeak(P_COUNT_WALKS)) << "a special for each leaf";
+    int opening = 0;
+    for (int s = 2; s < numsectors; ++s)
+    {
+        opening += sectors[s].ceilingdata != nullptr || sectors[s].ceilingheight > sectors[s].floorheight;
+    }
+    EXPECT_EQ(opening, kActions) << "the first leaf ran every action";
 }
 
 // The arena's room in the test: the visual-only things' seventeenth holds

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+#include "core/m_array.h"
+#include "world/g_umapinfo.h"
+
 namespace kvtest
 {
 
@@ -21,12 +24,24 @@ int DoorsAcross(const SizedLevel &level)
     return level.side / kCell;
 }
 
+bool HasSquares(SizedAction action)
+{
+    return action == SizedAction::TaggedDoors || action == SizedAction::TeleportSearch ||
+           action == SizedAction::VanillaStairs || action == SizedAction::BossActions;
+}
+
+// Half a square's side: a monster fits in a teleport's.
+int SquareHalf(const SizedLevel &level)
+{
+    return level.action == SizedAction::TeleportSearch ? 24 : kDoorHalf;
+}
+
 // The door cells used, in order along the rows: the first column is left
 // free beside the line.
 bool IsDoorCell(const SizedLevel &level, int i, int j)
 {
     const int across = DoorsAcross(level);
-    return level.action == SizedAction::TaggedDoors && i >= 1 && i < across && j < across
+    return HasSquares(level.action) && i >= 1 && i < across && j < across
            && j * (across - 1) + (i - 1) < level.count;
 }
 
@@ -46,8 +61,21 @@ int SizedLevelSpecial(SizedAction action)
         return 6; // W1 fast crusher
     case SizedAction::Telefrag:
         return 39; // W1 teleport
+    case SizedAction::TeleportSearch:
+        return 97; // WR teleport (monsters may cross it)
+    case SizedAction::VanillaStairs:
+        return 8; // W1 stairs of 8 units
+    case SizedAction::BossActions:
+        return 0;
     }
     return 0;
+}
+
+SizedSpot SizedLevelSquare(const SizedLevel &level, int n)
+{
+    const int across = DoorsAcross(level);
+    const int i = 1 + n % (across - 1), j = n / (across - 1);
+    return {kEast + i * kCell + kCell / 2, j * kCell + kCell / 2};
 }
 
 const char *SizedActionName(SizedAction action)
@@ -64,6 +92,12 @@ const char *SizedActionName(SizedAction action)
         return "crusher";
     case SizedAction::Telefrag:
         return "telefrag";
+    case SizedAction::TeleportSearch:
+        return "teleport search";
+    case SizedAction::VanillaStairs:
+        return "vanilla stairs";
+    case SizedAction::BossActions:
+        return "boss actions";
     }
     return "";
 }
@@ -99,25 +133,33 @@ MapData SizedLevelMap(const SizedLevel &level)
         map.AddWall(east_end - k, 0, east_end - k - kPiece, 0, 1);
     }
 
-    // The doors, closed, tagged 1.
-    for (int i = 0; i < DoorsAcross(level); ++i)
+    // The squares, in order along the rows: doors, closed, tagged 1 (the
+    // boss actions' the nth n); a teleport's sectors or stairs, open,
+    // tagged 1.
+    const bool closed = level.action == SizedAction::TaggedDoors || level.action == SizedAction::BossActions;
+    const int room_for = DoorsAcross(level) * (DoorsAcross(level) - 1);
+    for (int n = 0; n < level.count && n < room_for && HasSquares(level.action); ++n)
     {
-        for (int j = 0; j < DoorsAcross(level); ++j)
+        MapSector square;
+        square.ceiling = closed ? 0 : 128;
+        square.tag = static_cast<int16_t>(level.action == SizedAction::BossActions ? n + 1 : 1);
+        const int d = map.AddSector(square);
+        const SizedSpot at = SizedLevelSquare(level, n);
+        const int x = at.x, y = at.y, h = SquareHalf(level);
+        if (level.action == SizedAction::VanillaStairs)
         {
-            if (!IsDoorCell(level, i, j))
-            {
-                continue;
-            }
-            MapSector door;
-            door.ceiling = 0;
-            door.tag = 1;
-            const int d = map.AddSector(door);
-            const int x = kEast + i * kCell + kCell / 2, y = j * kCell + kCell / 2, h = kDoorHalf;
-            map.AddWall(x - h, y - h, x - h, y + h, d, 1);
-            map.AddWall(x - h, y + h, x + h, y + h, d, 1);
-            map.AddWall(x + h, y + h, x + h, y - h, d, 1);
-            map.AddWall(x + h, y - h, x - h, y - h, d, 1);
+            // The room on the lines' front: a stair's walk from the square
+            // finds no step after it.
+            map.AddWall(x - h, y + h, x - h, y - h, 1, d);
+            map.AddWall(x + h, y + h, x - h, y + h, 1, d);
+            map.AddWall(x + h, y - h, x + h, y + h, 1, d);
+            map.AddWall(x - h, y - h, x + h, y - h, 1, d);
+            continue;
         }
+        map.AddWall(x - h, y - h, x - h, y + h, d, 1);
+        map.AddWall(x - h, y + h, x + h, y + h, d, 1);
+        map.AddWall(x + h, y + h, x + h, y - h, d, 1);
+        map.AddWall(x + h, y - h, x - h, y - h, d, 1);
     }
 
     // The stair's corridor, north of the east room: each step's west line
@@ -156,6 +198,25 @@ MapData SizedLevelMap(const SizedLevel &level)
     return map;
 }
 
+SizedBossActions::SizedBossActions(int count, int type) : saved(gamemapinfo)
+{
+    bossaction_t *list = nullptr;
+    for (int n = 0; n < count; ++n)
+    {
+        array_push(list, bossaction_t{type, 2, n + 1});
+    }
+    actions = list;
+    info.bossactions = list;
+    gamemapinfo = &info;
+}
+
+SizedBossActions::~SizedBossActions()
+{
+    gamemapinfo = saved;
+    bossaction_t *list = static_cast<bossaction_t *>(actions);
+    array_free(list);
+}
+
 bool SizedLevelClear(const SizedLevel &level, int x, int y, int radius)
 {
     if (x < kEast + 128 || y < radius || x > kEast + level.side - radius || y > level.side - radius)
@@ -172,8 +233,8 @@ bool SizedLevelClear(const SizedLevel &level, int x, int y, int radius)
         for (int dj = -1; dj <= 1; ++dj)
         {
             const int cx = kEast + (i + di) * kCell + kCell / 2, cy = (j + dj) * kCell + kCell / 2;
-            if (IsDoorCell(level, i + di, j + dj) && std::abs(x - cx) < kDoorHalf + radius
-                && std::abs(y - cy) < kDoorHalf + radius)
+            if (IsDoorCell(level, i + di, j + dj) && std::abs(x - cx) < SquareHalf(level) + radius
+                && std::abs(y - cy) < SquareHalf(level) + radius)
             {
                 return false;
             }
