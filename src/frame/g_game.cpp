@@ -30,6 +30,7 @@
 #include "core/m_array.h"
 #include "core/z_zone.h"
 #include "core/m_misc.h"
+#include "core/m_owned.h"
 #include "core/m_random.h"
 #include "frame/d_titleloop.h"
 #include "frame/g_compat.h"
@@ -112,12 +113,14 @@ void WriteAutosaveDescription(const char *suffix)
 }
 
 // asked: a save the player asked for, else an autosave (see DoSaveGame).
+// The name is freed however the save ends, also when a quit unwinds past
+// it.
 void DoSaveNamed(char *name, bool asked)
 {
-    if (name)
+    const m_owned_t<char> owned{name};
+    if (owned)
     {
-        DoSaveGame(name, asked);
-        std::free(name);
+        DoSaveGame(owned.get(), asked);
     }
 }
 
@@ -341,11 +344,18 @@ void PeriodicAutosave(void)
     }
     if (--autosave_countdown <= 0)
     {
-        saving_periodic_autosave = 1;
+        // Down again however the save ends: a quit that unwinds past it
+        // leaves no later save taken for a periodic one.
+        struct periodic_t
+        {
+            periodic_t() { saving_periodic_autosave = 1; }
+            ~periodic_t() { saving_periodic_autosave = 0; }
+            periodic_t(const periodic_t &) = delete;
+            periodic_t &operator=(const periodic_t &) = delete;
+        } periodic;
         WriteAutosaveDescription("P.Auto");
         save_autosave = 0;
         DoSaveNamed(G_AutoSaveName(), false);
-        saving_periodic_autosave = 0;
     }
 }
 

@@ -412,9 +412,23 @@ static void SpawnThings(void)
         I_Error("Tried to spawn things on invalid map format");
     }
 
+    // A spawn may meet a quit, which unwinds past the set-up: the lump goes
+    // back to the cache and the list of doubles is freed however the spawns
+    // end.
+    struct spawning_t
+    {
+        const byte *data;
+        mapthing_t *doubles = nullptr;
+        ~spawning_t()
+        {
+            Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
+            array_free(doubles);
+            duplicatespawns = 0;
+        }
+    } spawning{(const byte *)W_CacheLumpNum(map.things, TAG_STATIC)};
+    const byte *data = spawning.data;
+    mapthing_t *&doubles = spawning.doubles;
     const int count = W_LumpLength(map.things) / 10;
-    const byte *data = (const byte *)W_CacheLumpNum(map.things, TAG_STATIC);
-    mapthing_t *doubles = nullptr;
     for (int i = 0; i < count; ++i)
     {
         const byte *r = data + i * 10;
@@ -457,8 +471,6 @@ static void SpawnThings(void)
             }
         }
     }
-    Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
-
     if (x2monsters)
     {
         duplicatespawns = 1;
@@ -466,8 +478,6 @@ static void SpawnThings(void)
         {
             P_SpawnMapThing(&doubles[i]);
         }
-        duplicatespawns = 0;
-        array_free(doubles);
     }
     // A level without monsters or items has its milestones from the start.
     complete_milestones = totalkills == 0 ? complete_milestones | 1 : complete_milestones & ~1;
