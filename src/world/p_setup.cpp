@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <strings.h>
 
 #include "state/p_info.h"
@@ -735,6 +736,18 @@ void P_SetupLevel(int episode, int mapnum)
     {
         I_ErrorInternal("P_MapStart", "tmthing set!");
     }
+    // A spawn below may meet a quit: as it unwinds the set-up, no movement
+    // check is left under way, as at a tic's end.
+    struct spawns_end_t
+    {
+        ~spawns_end_t()
+        {
+            if (std::uncaught_exceptions() > 0)
+            {
+                tmthing = nullptr;
+            }
+        }
+    } spawns_end;
 
     // The players' bodies went with the last level's memory: a player in the
     // game whose start spawns no body here (in a single-player game a
