@@ -805,21 +805,23 @@ void G_ResetTickerState(void)
 
 void G_Ticker(void)
 {
-    // A quit that unwinds the tic from one of its steps leaves the
-    // recording as it stood before the tic: the command of a tic that
-    // never finished is not kept, so a playback ends where play did.
+    // A quit that unwinds the tic from one of its steps takes back the
+    // commands the tic recorded (after a rewind in the tic too): the
+    // command of a tic that never finished is not kept, so a playback ends
+    // where play did.
     struct unrecord_t
     {
-        ptrdiff_t at;
+        unrecord_t() { G_BeginDemoTic(); }
         ~unrecord_t()
         {
-            if (std::uncaught_exceptions() > 0 && at >= 0 && demorecording && demobuffer != nullptr
-                && demo_p != nullptr && demo_p - demobuffer >= at)
+            if (std::uncaught_exceptions() > 0)
             {
-                demo_p = demobuffer + at;
+                G_TakeBackDemoTic();
             }
         }
-    } unrecord{demorecording && demobuffer != nullptr && demo_p != nullptr ? demo_p - demobuffer : -1};
+        unrecord_t(const unrecord_t &) = delete;
+        unrecord_t &operator=(const unrecord_t &) = delete;
+    } unrecord;
 
     // The saves whose files became whole (or failed) since the last tic.
     G_ReportSaves();
