@@ -5,19 +5,22 @@
 // checker then looks at.  The steps are those of the ticker's periodic
 // autosave and level-start autosave (its thumbnail's view drawn), a save
 // the player asked for (made whole, the quit answered after it), a load of
-// the compressed save (read, unpacked, built, the level set up anew and
-// restored) and a level's set-up with doubled monsters.
+// the compressed save of some thousand records (read, unpacked, scanned,
+// built, the level set up anew and restored) and a level's set-up with
+// doubled monsters.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "actors/p_player.h"
 #include "core/i_system.h"
 #include "core/m_owned.h"
 #include "frame/g_game.h"
 #include "saves/g_demo.h"
+#include "saves/g_load.h"
 #include "saves/g_save.h"
 #include "state/d_state.h"
 #include "state/g_complevel.h"
@@ -103,6 +106,10 @@ void SaveTic(gameaction_t action)
 
 TEST(UnwoundSteps, AQuitAtAnyStepOfASaveALoadOrASetUpLeavesNothingHeld)
 {
+    if (!kvtest::LeakCheckAvailable())
+    {
+        GTEST_SKIP() << "built without the leak checker";
+    }
     const struct
     {
         const char *what;
@@ -130,20 +137,27 @@ TEST(UnwoundSteps, AQuitAtAnyStepOfASaveALoadOrASetUpLeavesNothingHeld)
              const m_owned_t<char> name{G_SaveGameName(0)};
              G_LoadGame(name.get(), 0, 0);
          },
-         [] { DoLoadGame(0); }},
+         // Loaded when no quit comes.
+         [] { EXPECT_EQ(DoLoadGame(0), 1) << kvtest::SaveGame::Prompt(); }},
         {"a level's set-up", [] { x2monsters = 1; }, [] { StartLevel(); }},
     };
-    ASSERT_TRUE(kvtest::LeakCheckAvailable());
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
         kvtest::ExpectNoLeak([&] {
             const YardGame game;
-            // The save that the load reads, written whole.
+            // The save that the load reads, written whole, with records
+            // enough for its reading to answer between them.
             SaveTic(GAMEACTION_SAVE_GAME);
             G_Ticker();
             G_WaitForSaves();
-            ASSERT_FALSE(kvtest::ReadFile(game.slot).empty());
+            const std::vector<uint8_t> file = kvtest::ReadFile(game.slot);
+            size_t length = 0;
+            const m_owned_t<byte> text{G_UnwrapSave(file.data(), file.size(), &length)};
+            ASSERT_TRUE(text);
+            kvtest::WriteFile(game.slot, kvtest::SaveGame::Compressed(kvtest::SaveGame::WithFrictionRecords(
+                                             std::string(reinterpret_cast<const char *>(text.get()), length),
+                                             3 * QUIT_CHECK_RECORDS)));
             const kvtest::QuitSteps quits = kvtest::QuitAtEachStep(c.before, c.work);
             G_WaitForSaves();
             EXPECT_GT(quits.steps, 10u);
