@@ -168,20 +168,31 @@ void EnterWithoutAction(mobj_t *mobj, int state)
     mobj->frame = st->frame;
 }
 
+// One change deeper for the lifetime of a scope: the depth is back as the
+// change is left, also when a quit unwinds from a step of its actions, and
+// once the outermost change is left a cycle is told again.
+struct change_depth_t
+{
+    change_depth_t() { ++setstate_nesting; }
+    ~change_depth_t()
+    {
+        --setstate_nesting;
+        if (setstate_nesting == 0)
+        {
+            setstate_cut_shown = false;
+        }
+    }
+    change_depth_t(const change_depth_t &) = delete;
+    change_depth_t &operator=(const change_depth_t &) = delete;
+};
+
 // Runs the thing's state's action as the entry that was cut would have run
 // it, one change deep.
 void RunStateAction(mobj_t *mobj, const state_t *st)
 {
-    ++setstate_nesting;
-    {
-        const tic_action_run_t run;
-        actiondefs[st->action].thing(mobj);
-    }
-    --setstate_nesting;
-    if (setstate_nesting == 0)
-    {
-        setstate_cut_shown = false;
-    }
+    const change_depth_t deeper;
+    const tic_action_run_t run;
+    actiondefs[st->action].thing(mobj);
 }
 
 bool HasThingAction(const state_t *st)
@@ -390,12 +401,27 @@ void P_SetMobjState(mobj_t *mobj, int state)
         return;
     }
 
-    uint64_t *seen = SeenTable();
-    const uint64_t mark = uint64_t{1} << setstate_nesting;
-    ++setstate_nesting;
+    // This depth's marks along the chain it followed are cleared as the
+    // change is left, however it is.
+    struct marks_t
+    {
+        uint64_t *seen;
+        uint64_t mark;
+        int first;
+        int entered = 0;
+        ~marks_t()
+        {
+            for (int i = first; entered > 0; --entered, i = states[i].nextstate)
+            {
+                seen[i] &= ~mark;
+            }
+        }
+    } marks{SeenTable(), uint64_t{1} << setstate_nesting, state};
+    uint64_t *seen = marks.seen;
+    const uint64_t mark = marks.mark;
+    int &entered = marks.entered;
+    const change_depth_t deeper;
 
-    const int first = state;
-    int entered = 0;
     bool removed = false;
     do
     {
@@ -442,17 +468,6 @@ void P_SetMobjState(mobj_t *mobj, int state)
     if (!removed && !mobj->tics)
     {
         P_ShowStateCut(setstate_cut_shown);
-    }
-
-    --setstate_nesting;
-    if (setstate_nesting == 0)
-    {
-        setstate_cut_shown = false;
-    }
-    // Clear this depth's marks along the chain it followed.
-    for (int i = first; entered > 0; --entered, i = states[i].nextstate)
-    {
-        seen[i] &= ~mark;
     }
 }
 

@@ -251,7 +251,29 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
     {
         chain.seen.resize(static_cast<size_t>(num_states > 0 ? num_states : 1), 0);
     }
-    ++psprite_nesting;
+    // One change deeper until it is left, however it is (also when a quit
+    // unwinds from a step of an action): the depth back, its chain's marks
+    // cleared, and a cycle told again once the outermost change is left.
+    struct deeper_t
+    {
+        psprite_chain_t &chain;
+        explicit deeper_t(psprite_chain_t &c) : chain(c) { ++psprite_nesting; }
+        ~deeper_t()
+        {
+            --psprite_nesting;
+            if (psprite_nesting == 0)
+            {
+                psprite_cut_shown = false;
+            }
+            for (int entered : chain.entered)
+            {
+                chain.seen[static_cast<size_t>(entered)] = 0;
+            }
+            chain.entered.clear();
+        }
+        deeper_t(const deeper_t &) = delete;
+        deeper_t &operator=(const deeper_t &) = delete;
+    } deeper{chain};
     for (;;)
     {
         if (!P_TicEnter())
@@ -290,16 +312,6 @@ void P_SetPspritePtr(player_t *player, int position, int stnum)
             break;
         }
     }
-    --psprite_nesting;
-    if (psprite_nesting == 0)
-    {
-        psprite_cut_shown = false;
-    }
-    for (int entered : chain.entered)
-    {
-        chain.seen[static_cast<size_t>(entered)] = 0;
-    }
-    chain.entered.clear();
 }
 
 void P_BringUpWeapon(player_t *player)

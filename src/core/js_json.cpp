@@ -967,6 +967,14 @@ static void CloseRoot(const json_t *root)
     }
 }
 
+void JS_CloseDocument(const json_t *root)
+{
+    if (root)
+    {
+        CloseRoot(root);
+    }
+}
+
 // Reads "%d.%d.%d" the way scanf would (leading blanks and signs allowed,
 // trailing text ignored), but saturating instead of overflowing.
 static bool ParseVersion(const char *text, int out[3])

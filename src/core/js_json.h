@@ -166,6 +166,8 @@ json_t *JS_OpenOptions(int lump, int allow_comments);
 json_t *JS_Open(const char *lump, const char *type, js_version_t version);
 // Frees the first open document recorded under the lump number.
 void JS_CloseOptions(int lump);
+// Frees the open document whose root this is (null: none).
+void JS_CloseDocument(const json_t *root);
 // Frees the first open document of the newest global lump of that name.
 void JS_Close(const char *lump);
 

@@ -30,6 +30,7 @@
 #include "core/m_array.h"
 #include "core/z_zone.h"
 #include "core/m_misc.h"
+#include "core/m_owned.h"
 #include "core/m_random.h"
 #include "frame/d_titleloop.h"
 #include "frame/g_compat.h"
@@ -112,12 +113,14 @@ void WriteAutosaveDescription(const char *suffix)
 }
 
 // asked: a save the player asked for, else an autosave (see DoSaveGame).
+// The name is freed however the save ends, also when a quit unwinds past
+// it.
 void DoSaveNamed(char *name, bool asked)
 {
-    if (name)
+    const m_owned_t<char> owned{name};
+    if (owned)
     {
-        DoSaveGame(name, asked);
-        std::free(name);
+        DoSaveGame(owned.get(), asked);
     }
 }
 
@@ -341,11 +344,18 @@ void PeriodicAutosave(void)
     }
     if (--autosave_countdown <= 0)
     {
-        saving_periodic_autosave = 1;
+        // Down again however the save ends: a quit that unwinds past it
+        // leaves no later save taken for a periodic one.
+        struct periodic_t
+        {
+            periodic_t() { saving_periodic_autosave = 1; }
+            ~periodic_t() { saving_periodic_autosave = 0; }
+            periodic_t(const periodic_t &) = delete;
+            periodic_t &operator=(const periodic_t &) = delete;
+        } periodic;
         WriteAutosaveDescription("P.Auto");
         save_autosave = 0;
         DoSaveNamed(G_AutoSaveName(), false);
-        saving_periodic_autosave = 0;
     }
 }
 
@@ -795,21 +805,23 @@ void G_ResetTickerState(void)
 
 void G_Ticker(void)
 {
-    // A quit that unwinds the tic from one of its steps leaves the
-    // recording as it stood before the tic: the command of a tic that
-    // never finished is not kept, so a playback ends where play did.
+    // A quit that unwinds the tic from one of its steps takes back the
+    // commands the tic recorded (after a rewind in the tic too): the
+    // command of a tic that never finished is not kept, so a playback ends
+    // where play did.
     struct unrecord_t
     {
-        ptrdiff_t at;
+        unrecord_t() { G_BeginDemoTic(); }
         ~unrecord_t()
         {
-            if (std::uncaught_exceptions() > 0 && at >= 0 && demorecording && demobuffer != nullptr
-                && demo_p != nullptr && demo_p - demobuffer >= at)
+            if (std::uncaught_exceptions() > 0)
             {
-                demo_p = demobuffer + at;
+                G_TakeBackDemoTic();
             }
         }
-    } unrecord{demorecording && demobuffer != nullptr && demo_p != nullptr ? demo_p - demobuffer : -1};
+        unrecord_t(const unrecord_t &) = delete;
+        unrecord_t &operator=(const unrecord_t &) = delete;
+    } unrecord;
 
     // The saves whose files became whole (or failed) since the last tic.
     G_ReportSaves();

@@ -48,6 +48,15 @@ void G_ReadDemoTiccmd(ticcmd_t *cmd);
 // Appends the command to the demo being recorded (growing the buffer) and
 // reads it back into cmd as playback will; the demo-quit key ends recording.
 void RecordTiccmd(ticcmd_t *cmd);
+// A recording keeps only whole tics.  The ticker begins each tic with
+// G_BeginDemoTic; the tic's first RecordTiccmd notes where its commands
+// begin, and G_TakeBackDemoTic, called as a quit unwinds the tic, moves the
+// recording's end back there: the tic that never finished leaves no
+// command.  A rewind moves the end back with G_MoveRecordingEnd (offset at
+// most maxdemosize), after which the tic's commands begin where it left it.
+void G_BeginDemoTic(void);
+void G_TakeBackDemoTic(void);
+void G_MoveRecordingEnd(size_t offset);
 void G_RecordDemo(const char *name);
 void G_BeginRecording(void);
 void G_CheckDemoStatus(void);

@@ -29,6 +29,7 @@
 #include "core/m_array.h"
 #include "core/m_filesave.h"
 #include "core/m_misc.h"
+#include "core/m_owned.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -653,14 +654,14 @@ size_t LoadDemoData(const char **shown_name)
         {
             wanted += ".lmp";
         }
-        char *found = D_FindWADByName(wanted.c_str());
+        // Freed also when a quit unwinds from the read.
+        const m_owned_t<char> found{D_FindWADByName(wanted.c_str())};
         if (found)
         {
             byte *data = nullptr;
-            const int length = M_ReadFile(found, &data);
+            const int length = M_ReadFile(found.get(), &data);
             demobuffer = data;
-            I_Printf(level, "G_DoPlayDemo: %s", found);
-            std::free(found);
+            I_Printf(level, "G_DoPlayDemo: %s", found.get());
             *shown_name = defdemoname;
             return length > 0 ? static_cast<size_t>(length) : 0;
         }

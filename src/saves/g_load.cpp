@@ -35,6 +35,7 @@
 #include "core/js_json.h"
 #include "core/m_argv.h"
 #include "core/m_misc.h"
+#include "core/m_owned.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -1047,7 +1048,7 @@ bool G_ReadSaveText(const char *text, size_t length, save_map_limits_t map_limit
         // Read again, building nothing, for the parser to say where.
         js_read_options_t nothing{};
         nothing.keep = [](void *, const char *, size_t) { return false; };
-        JS_OpenStringKeeping(text, length, &nothing, &save->result);
+        JS_CloseDocument(JS_OpenStringKeeping(text, length, &nothing, &save->result));
     }
     if (save->result != JS_READ_OK)
     {
@@ -1157,6 +1158,16 @@ int DoLoadGame(int autosave_load)
     // The file is read once every save under way is whole.
     G_WaitForSaves();
     gameaction = GAMEACTION_NONE;
+    // The file is let go however the load ends (every way but a quit lets
+    // it go already): a quit that unwinds from one of the load's steps
+    // leaves nothing held.
+    struct file_held_t
+    {
+        file_held_t() = default;
+        ~file_held_t() { FreeSaveBuffer(); }
+        file_held_t(const file_held_t &) = delete;
+        file_held_t &operator=(const file_held_t &) = delete;
+    } file_held;
     byte *file = nullptr;
     const int read = M_ReadFile(savename, &file);
     savebuffer = file;
@@ -1175,25 +1186,26 @@ int DoLoadGame(int autosave_load)
     // refused for what is wrong with it.
     size_t length = 0;
     G_AnswerQuitRequest();
-    byte *inflated = G_UnwrapSave(savebuffer, savegamesize, &length);
+    m_owned_t<byte> inflated{G_UnwrapSave(savebuffer, savegamesize, &length)};
     G_AnswerQuitRequest();
-    const byte *data = inflated ? inflated : savebuffer;
+    const byte *data = inflated ? inflated.get() : savebuffer;
     const bool binary = P_BinaryVersion(savebuffer, savegamesize) >= 0;
     int loaded;
     if (G_IsJSONSave(data, length))
     {
         save_text_t save;
+        // The document built goes however the load ends.
+        struct built_t
+        {
+            const save_text_t &save;
+            ~built_t() { JS_CloseDocument(save.root); }
+        } built{save};
         if (G_ReadSaveText(reinterpret_cast<const char *>(data), length, LoadLimits, nullptr, &save))
         {
             // What the load reads is built: the text and the file go.
-            std::free(inflated);
-            inflated = nullptr;
+            inflated.reset();
             FreeSaveBuffer();
             loaded = DoLoadGameJSON(autosave_load, &save);
-            if (save.root)
-            {
-                JS_CloseOptions(-1);
-            }
         }
         else if (save.result == JS_READ_OUT_OF_MEMORY)
         {
@@ -1249,7 +1261,7 @@ int DoLoadGame(int autosave_load)
     {
         loaded = DoLoadGameBinary(autosave_load);
     }
-    std::free(inflated);
+    inflated.reset();
     if (!loaded)
     {
         return 0;

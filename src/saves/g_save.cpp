@@ -80,8 +80,23 @@ bool ThumbnailDrawable()
 // a frame does: a save may come before the first frame is drawn.
 void RenderThumbnail(byte *thumbnail)
 {
-    setblocks = 11;
-    setsizeneeded = 1;
+    // The player's view size again however the drawing ends, also when a
+    // quit unwinds from one of its steps.
+    struct view_size_t
+    {
+        view_size_t()
+        {
+            setblocks = 11;
+            setsizeneeded = 1;
+        }
+        ~view_size_t()
+        {
+            setblocks = screenblocks < 11 ? screenblocks : 11;
+            setsizeneeded = 1;
+        }
+        view_size_t(const view_size_t &) = delete;
+        view_size_t &operator=(const view_size_t &) = delete;
+    } full_screen;
     R_PrepareView();
     R_RenderGameView(&players[displayplayer]);
     for (int y = 0; y < SNAPSHOT_HEIGHT; ++y)
@@ -95,8 +110,6 @@ void RenderThumbnail(byte *thumbnail)
                 I_VideoBuffer ? I_VideoBuffer[at] : static_cast<byte>(I_VideoBuffer32[at] >> 24);
         }
     }
-    setblocks = screenblocks < 11 ? screenblocks : 11;
-    setsizeneeded = 1;
 }
 
 // path with its file name in lower case (A-Z only) unless a file of that

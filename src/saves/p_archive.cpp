@@ -593,8 +593,16 @@ const archive_field_t *P_FindField(archive_fields_t fields, const char *key)
     return nullptr;
 }
 
+namespace
+{
+void FreeThinkerBatch();
+} // namespace
+
 void P_FreeArchiveTables(void)
 {
+    // Also the buffers of the thinkers' text, which a save left by a quit
+    // in the middle of its text keeps.
+    FreeThinkerBatch();
     std::vector<archive_thinker_t>().swap(thinker_pointers);
     std::vector<msecnode_t *>().swap(msecnode_pointers);
     std::vector<ceilinglist_t *>().swap(ceilinglist_pointers);
@@ -1265,6 +1273,11 @@ struct ThinkerBatch
     std::vector<int32_t> values;
 };
 ThinkerBatch thinker_batch;
+
+void FreeThinkerBatch()
+{
+    thinker_batch = ThinkerBatch();
+}
 
 // The values of thinker first + i of the archive into its record's block.
 void CaptureThinker(size_t i, void *data)

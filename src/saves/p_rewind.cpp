@@ -644,7 +644,7 @@ void P_RestoreKeyframe(const keyframe_t *f)
     r.Get(demo_offset);
     if (demo_offset >= 0 && demobuffer && static_cast<size_t>(demo_offset) <= maxdemosize)
     {
-        demo_p = demobuffer + demo_offset;
+        G_MoveRecordingEnd(static_cast<size_t>(demo_offset));
     }
     P_RelinkRestoredLevel(true, true);
 }

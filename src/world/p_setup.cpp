@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <strings.h>
 
 #include "state/p_info.h"
@@ -412,9 +413,23 @@ static void SpawnThings(void)
         I_Error("Tried to spawn things on invalid map format");
     }
 
+    // A spawn may meet a quit, which unwinds past the set-up: the lump goes
+    // back to the cache and the list of doubles is freed however the spawns
+    // end.
+    struct spawning_t
+    {
+        const byte *data;
+        mapthing_t *doubles = nullptr;
+        ~spawning_t()
+        {
+            Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
+            array_free(doubles);
+            duplicatespawns = 0;
+        }
+    } spawning{(const byte *)W_CacheLumpNum(map.things, TAG_STATIC)};
+    const byte *data = spawning.data;
+    mapthing_t *&doubles = spawning.doubles;
     const int count = W_LumpLength(map.things) / 10;
-    const byte *data = (const byte *)W_CacheLumpNum(map.things, TAG_STATIC);
-    mapthing_t *doubles = nullptr;
     for (int i = 0; i < count; ++i)
     {
         const byte *r = data + i * 10;
@@ -457,8 +472,6 @@ static void SpawnThings(void)
             }
         }
     }
-    Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
-
     if (x2monsters)
     {
         duplicatespawns = 1;
@@ -466,8 +479,6 @@ static void SpawnThings(void)
         {
             P_SpawnMapThing(&doubles[i]);
         }
-        duplicatespawns = 0;
-        array_free(doubles);
     }
     // A level without monsters or items has its milestones from the start.
     complete_milestones = totalkills == 0 ? complete_milestones | 1 : complete_milestones & ~1;
@@ -725,6 +736,18 @@ void P_SetupLevel(int episode, int mapnum)
     {
         I_ErrorInternal("P_MapStart", "tmthing set!");
     }
+    // A spawn below may meet a quit: as it unwinds the set-up, no movement
+    // check is left under way, as at a tic's end.
+    struct spawns_end_t
+    {
+        ~spawns_end_t()
+        {
+            if (std::uncaught_exceptions() > 0)
+            {
+                tmthing = nullptr;
+            }
+        }
+    } spawns_end;
 
     // The players' bodies went with the last level's memory: a player in the
     // game whose start spawns no body here (in a single-player game a

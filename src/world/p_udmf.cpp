@@ -915,6 +915,12 @@ void UDMF_LoadMap(void)
 
 void UDMF_SpawnThings(void)
 {
+    // The records go once the things are spawned, also when a quit unwinds
+    // from a spawn.
+    struct records_t
+    {
+        ~records_t() { UDMF_ClearMemory(); }
+    } records;
     for (int i = 0; i < array_size(udmf.things); ++i)
     {
         const udmf_thing_t &u = udmf.things[i];
@@ -941,5 +947,4 @@ void UDMF_SpawnThings(void)
         mt.tranmap = NamedOrAlphaTranmap(u.tranmap, u.alpha);
         P_SpawnMapThing(&mt);
     }
-    UDMF_ClearMemory();
 }

@@ -24,6 +24,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 #include "state/d_state.h"
 #include "frame/g_compat.h"
 #include "support/play_level.h"
+#include "support/quit_at_step.h"
 #include "support/tic_harness.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
@@ -380,6 +381,48 @@ TEST_F(MobjLife, NestedStateChangesAreBounded)
     P_SetMobjState(mo, 33);
     EXPECT_EQ(mo->state, nullptr);
     EXPECT_TRUE(marks_clear());
+}
+
+// A quit that unwinds from a step inside nested state changes (each entry
+// draws from the tic's budget, a step a quit is answered at) leaves them
+// as their end does: the seen marks clear and no depth left over, so a
+// loop met after it is cut and told each time.
+TEST_F(MobjLife, AQuitInsideNestedStateChangesLeavesThemAsTheirEndDoes)
+{
+    kvtest::PlayTables big(48, 16);
+    auto jump = [&](int n, int tics, int to) {
+        state_t &st = big.statelist[static_cast<size_t>(n)];
+        st = kvtest::TicState(tics, ACT_RandomJump, n);
+        st.sprite = n;
+        st.misc1 = to;
+        st.misc2 = 256; // always
+    };
+    jump(1, 5, 2); // lasting states jumping to each other
+    jump(2, 5, 1);
+    for (int n = 10; n < 22; ++n)
+    {
+        jump(n, 1, n + 1); // twelve jumps, one inside the other
+    }
+    big.statelist[22] = kvtest::TicState(7, ACT_NULL, 22);
+    mobj_t *mo = P_SpawnMobj(64 * U, 64 * U, SPAWN_ON_FLOOR, 3);
+    for (const size_t at : {size_t{1}, size_t{6}, size_t{12}})
+    {
+        SCOPED_TRACE(at);
+        {
+            const kvtest::QuitAtStep quit(at);
+            EXPECT_THROW(P_SetMobjState(mo, 10), quit_unwind_t);
+        }
+        for (int i = 0; i < num_states; ++i)
+        {
+            ASSERT_EQ(seenstate_tab[i], 0u) << "state " << i;
+        }
+        for (int told = 0; told < 2; ++told)
+        {
+            players[displayplayer].message = nullptr;
+            P_SetMobjState(mo, 1);
+            EXPECT_STREQ(players[displayplayer].message, "Warning: State Cycle Detected");
+        }
+    }
 }
 
 // Every state entered in a play tic, by a thing's own count-down or by an

@@ -2,8 +2,9 @@
 // the play state of its tic, the level's values beside the records
 // included, so that a rewound game plays on as it first did; the rewind
 // picks the newest frame at least an interval old and walks further back
-// on quick repeats, the queue keeps at most its depth, and the demo
-// position follows a demo buffer that moved.
+// on quick repeats, the queue keeps at most its depth, the demo position
+// follows a demo buffer that moved, and a recording keeps only whole tics
+// when a quit unwinds a rewound tic.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "core/m_array.h"
 #include "core/m_random.h"
 #include "core/z_zone.h"
+#include "frame/g_game.h"
 #include "saves/g_demo.h"
 #include "saves/p_rewind.h"
 #include "render/r_sky.h"
@@ -27,6 +29,7 @@
 #include "state/d_state.h"
 #include "state/g_hooks.h"
 #include "state/g_optbind.h"
+#include "state/m_inputids.h"
 #include "support/kept_ints.h"
 #include "support/manual_clock.h"
 #include "support/save_level.h"
@@ -320,6 +323,53 @@ TEST_F(Rewind, DemoPositionFollowsAGrownBuffer)
     EXPECT_EQ(demo_p, demobuffer + 13);
     *demo_p = 1;   // writing there stays inside the live buffer
     P_FreeKeyframe(frame);
+    Z_Free(demobuffer);
+    demobuffer = nullptr;
+    demo_p = nullptr;
+    maxdemosize = 0;
+}
+
+// A recording keeps only whole tics also when the rewind key and a quit
+// fall in one tic: the rewind moves the recording's end back to its key
+// frame's, the tic records its command there, and the quit that unwinds
+// the tic after that takes the command back, leaving the tics up to the
+// key frame.
+TEST_F(Rewind, AQuitInARewoundTicTakesItsCommandBack)
+{
+    kvtest::KeptInts kept{&demorecording, &longtics, &rewind_auto, &paused, &menuactive, &autosave};
+    demorecording = 1;
+    longtics = 0;
+    rewind_auto = paused = menuactive = autosave = 0;
+    maxdemosize = 64;
+    demobuffer = static_cast<byte *>(Z_Malloc(maxdemosize, TAG_STATIC, nullptr));
+    demo_p = demobuffer + 8; // two tics recorded when the frame is stored
+    gametic = 0;
+    P_PushKeyframe(P_SaveKeyframe(0));
+    level_->RunTics(3);
+    demo_p = demobuffer + 20; // three more since
+    gametic = 5;
+
+    // The quit comes as the tic records its command; the tic's next step
+    // answers it.
+    static int recorded;
+    recorded = 0;
+    frame_hooks.input_game_active = [](int number) {
+        if (number == input_demo_quit)
+        {
+            ++recorded;
+            I_RaiseQuit();
+        }
+        return false;
+    };
+    I_ArmQuitAnswer([] {});
+    gameaction = GAMEACTION_REWIND;
+    EXPECT_THROW(G_Ticker(), quit_unwind_t);
+    I_ArmQuitAnswer(nullptr);
+    __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
+    EXPECT_EQ(restored, 1) << "the tic rewound";
+    EXPECT_EQ(recorded, 1) << "and recorded its command";
+    EXPECT_EQ(demo_p - demobuffer, 8) << "the tics up to the key frame";
+
     Z_Free(demobuffer);
     demobuffer = nullptr;
     demo_p = nullptr;

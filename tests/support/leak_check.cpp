@@ -46,43 +46,46 @@ void RunChildWith(const char *option, const std::function<void()> &child)
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// Runs body in the child of a death test, which reports nothing of its
+// own: the failures of body's checks (on any thread) are taken and written
+// where the test shows the child's output.  Their number.
+int FailuresOf(const std::function<void()> &body)
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter taken(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        body();
+    }
+    int failed = 0;
+    for (int i = 0; i < results.size(); ++i)
+    {
+        const testing::TestPartResult &result = results.GetTestPartResult(i);
+        if (result.failed())
+        {
+            ++failed;
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                         result.line_number(), result.message());
+        }
+    }
+    return failed;
+}
+
 } // namespace
 
 void ExpectNoLeak(const std::function<void()> &body)
 {
     ASSERT_TRUE(LeakCheckAvailable());
     RunChildWith("detect_leaks=1", [&] {
-        std::thread(body).join();
+        const int failed = FailuresOf([&] { std::thread(body).join(); });
         // _exit: the at-exit check of the whole program is not this one.
-        _exit(__lsan_do_recoverable_leak_check() != 0 ? 1 : 0);
+        _exit(__lsan_do_recoverable_leak_check() != 0 || failed > 0 ? 1 : 0);
     });
 }
 
 void ExpectNoStackUseAfterReturn(const std::function<void()> &body)
 {
-    RunChildWith("detect_stack_use_after_return=1", [&] {
-        // A child of a death test reports nothing of its own: the failures
-        // of body's checks are taken and written where the test shows the
-        // child's output.
-        testing::TestPartResultArray results;
-        {
-            testing::ScopedFakeTestPartResultReporter taken(
-                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-            body();
-        }
-        int failed = 0;
-        for (int i = 0; i < results.size(); ++i)
-        {
-            const testing::TestPartResult &result = results.GetTestPartResult(i);
-            if (result.failed())
-            {
-                ++failed;
-                std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
-                             result.line_number(), result.message());
-            }
-        }
-        _exit(failed > 0 ? 1 : 0);
-    });
+    RunChildWith("detect_stack_use_after_return=1", [&] { _exit(FailuresOf(body) > 0 ? 1 : 0); });
 }
 
 } // namespace kvtest

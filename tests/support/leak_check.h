@@ -17,8 +17,8 @@ bool LeakCheckAvailable();
 // afresh as the "threadsafe" style does) on a thread of its own, so that
 // nothing the finished body left on a stack is taken for a reference; then
 // checks the child's heap for leaks with the leak checker on, whatever the
-// program's default.  A leak, or a body that ends the child, is a test
-// failure naming what leaked.  Leaks of the system libraries are left out
+// program's default.  A leak, a failure of body's own checks, or a body
+// that ends the child, is a test failure naming what leaked or failed.  Leaks of the system libraries are left out
 // as under ctest (LSAN_OPTIONS).
 void ExpectNoLeak(const std::function<void()> &body);
 
