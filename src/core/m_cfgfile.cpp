@@ -340,19 +340,32 @@ void ApplyString(default_t *d, std::string_view value, bool from_wad, const char
     }
 }
 
-[[noreturn]] void WriteFailed(int error, bool unchanged)
+// A configuration that could not be written is told on the console, and
+// the exit it is part of carries on: the program's other files are written
+// and its status is kept.
+void WriteFailed(int error, bool unchanged)
 {
-    I_Error("Could not write defaults to %s: %s\n%s%s", defaultfile, error ? strerror(error) : "(Unknown Error)",
-            unchanged ? defaultfile : "", unchanged ? " left unchanged\n" : "");
+    const char *reason = error ? strerror(error) : "(Unknown Error)";
+    if (unchanged)
+    {
+        I_Printf(PRINT_WARNING, "Could not write defaults to %s: %s\n%s left unchanged", defaultfile, reason,
+                 defaultfile);
+    }
+    else
+    {
+        I_Printf(PRINT_WARNING, "Could not write defaults to %s: %s", defaultfile, reason);
+    }
 }
 
 // Writes the text over the configuration file in place: used only when it
-// cannot be replaced by a rename, as a file mounted on its own cannot.
-// Returns 0, or the errno of the step that failed.
-int WriteOver(const char *to, const char *text, size_t length)
+// cannot be replaced through a temporary file (none can be made in its
+// folder, or it is mounted on its own).  Returns 0, or the errno of the
+// step that failed, with *unchanged set when the file was not opened.
+int WriteOver(const char *to, const char *text, size_t length, bool *unchanged)
 {
     errno = 0;
     FILE *out = fopen(to, "wb");
+    *unchanged = out == nullptr;
     if (!out)
     {
         return errno ? errno : EIO;
@@ -687,14 +700,19 @@ void M_SaveDefaults(void)
     {
         free(text);
         WriteFailed(ENOMEM, true);
+        return;
     }
 
-    int error = M_SaveFile(defaultfile, text, length);
+    // A file the player may write in a folder where no temporary file can
+    // be made (one the player cannot write, or every name taken), or a
+    // file mounted on its own, is written in place, as it always was.  Any
+    // other failure leaves the file as it was.
+    bool unreplaceable = false;
+    int error = M_SaveFileTelling(defaultfile, text, length, &unreplaceable);
     bool unchanged = true;
-    if (error == EBUSY || error == EXDEV)
+    if (error != 0 && unreplaceable)
     {
-        error = WriteOver(M_SaveTarget(defaultfile).c_str(), text, length);
-        unchanged = false;
+        error = WriteOver(M_SaveTarget(defaultfile).c_str(), text, length, &unchanged);
     }
     free(text);
     if (error != 0)

@@ -21,8 +21,10 @@ extern int defaults_loaded;
 // passed over without the unknown-key warning.
 void M_LoadDefaults(bool own_keys_only = false);
 
-// Writes the configuration file through a temporary file in the preferences
-// folder.  Fatal "Could not write defaults to ..." when that fails.
+// Writes the configuration file through a temporary file beside it, or in
+// place when none can be made there (a folder the player cannot write) or
+// it is mounted on its own.  A file that cannot be written is told on the
+// console ("Could not write defaults to ..."), and the caller carries on.
 void M_SaveDefaults(void);
 
 // Applies one "name value" line; from_wad is set for OPTIONS lump lines,

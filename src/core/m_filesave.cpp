@@ -18,6 +18,19 @@
 
 ssize_t (*m_save_write)(int fd, const void *data, size_t length) = write;
 
+namespace
+{
+
+// A new file of that name, never one already there nor through a link.
+int CreateNew(const char *path)
+{
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+} // namespace
+
+int (*m_save_create)(const char *path) = CreateNew;
+
 std::string M_SaveTarget(const char *path)
 {
     std::string current = path;
@@ -116,8 +129,11 @@ int M_SaveFileWriteAt(m_save_out_t *out, uint64_t offset, const void *bytes, siz
 namespace
 {
 
-// How many fresh names a save tries when a sweep takes each from it.
-constexpr int NAME_TRIES = 8;
+// How many names a save tries before it gives up: each that is taken (by
+// what the sweep keeps, or by a sweep for a moment) costs one failed
+// create, and only the first write of a process after such leftovers pays
+// for them, as the counter goes on past the names they hold.
+constexpr int NAME_TRIES = 1024;
 
 // The name of the count-th temporary file process pid writes for the file
 // named target (a path or a bare name): "<target>.tmp<pid>-<count>", both
@@ -151,14 +167,24 @@ unsigned NextCount()
 int RemoveLeftTemporariesOf(const std::string &target);
 
 // The temporary file of a write, created new and locked.  -1 with *error
-// set when it cannot be made.
+// set when it cannot be made: the create's errno, or EEXIST when every
+// name tried was taken.
 int OpenTemporary(const std::string &target, std::string *temp, int *error)
 {
     // Beside the target, so that the rename stays on its file system.
     for (int tries = 0; tries < NAME_TRIES; ++tries)
     {
         *temp = TemporaryName(target, static_cast<unsigned long>(getpid()), NextCount());
-        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        errno = 0;
+        const int fd = m_save_create(temp->c_str());
+        if (fd < 0 && errno == EEXIST)
+        {
+            // Something the sweep keeps has the name (a folder, a pipe, a
+            // link, a file that a write of a process with this number in
+            // another namespace holds, or a file on a file system without
+            // locks): it is not ours to touch, and the next name is tried.
+            continue;
+        }
         if (fd < 0)
         {
             *error = errno ? errno : EIO;
@@ -193,10 +219,15 @@ int OpenTemporary(const std::string &target, std::string *temp, int *error)
     return -1;
 }
 
-} // namespace
-
-int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data)
+// M_SaveFileFrom, also telling through *unreplaceable (when given) that a
+// failure came from no temporary file beside the target or from a rename
+// that the target refuses.
+int SaveFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data, bool *unreplaceable)
 {
+    if (unreplaceable)
+    {
+        *unreplaceable = false;
+    }
     const std::string target = M_SaveTarget(path);
     // What a write of this file killed on the way left beside it.
     RemoveLeftTemporariesOf(target);
@@ -205,6 +236,10 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
     const int fd = OpenTemporary(target, &temp, &error);
     if (fd < 0)
     {
+        if (unreplaceable)
+        {
+            *unreplaceable = true;
+        }
         return error;
     }
     // The lock belongs to the open file, not to the descriptor: a second
@@ -225,6 +260,12 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
     if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
     {
         error = errno ? errno : EIO;
+        // A file mounted on its own (EBUSY, or EXDEV as some systems
+        // say it): it can be written, not replaced.
+        if (unreplaceable && (error == EBUSY || error == EXDEV))
+        {
+            *unreplaceable = true;
+        }
     }
     if (error != 0)
     {
@@ -235,6 +276,13 @@ int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *ou
         close(lock);
     }
     return error;
+}
+
+} // namespace
+
+int M_SaveFileFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data)
+{
+    return SaveFrom(path, produce, data, nullptr);
 }
 
 namespace
@@ -404,7 +452,13 @@ int WriteWhole(void *whole, m_save_out_t *out)
 int M_SaveFile(const char *path, const void *data, size_t length)
 {
     Whole whole = {data, length};
-    return M_SaveFileFrom(path, WriteWhole, &whole);
+    return SaveFrom(path, WriteWhole, &whole, nullptr);
+}
+
+int M_SaveFileTelling(const char *path, const void *data, size_t length, bool *unreplaceable)
+{
+    Whole whole = {data, length};
+    return SaveFrom(path, WriteWhole, &whole, unreplaceable);
 }
 
 std::string M_TemporaryNameFor(const char *path)

@@ -7,7 +7,10 @@
 // A temporary file is named "<target>.tmp<pid>-<n>" (the writing process
 // and its count of writes, in decimal without leading zeros) and is held
 // by an advisory lock (flock) from its creation until it has been renamed
-// or removed.  A program killed in the middle of a write leaves its
+// or removed.  A name found taken (by anything the sweep keeps: a folder,
+// a pipe, a link, a file another write holds) is left alone and the next
+// count is tried, up to a bound; only when no name can be made does the
+// write fail (EEXIST).  A program killed in the middle of a write leaves its
 // temporary file behind; the next write of the same file removes it, and
 // nothing else: only a name exactly as a write of that file makes it, that
 // no one holds locked, whose process is gone or is the one sweeping (an
@@ -27,6 +30,14 @@ std::string M_SaveTarget(const char *path);
 // Writes length bytes as the whole new content of path (through a symbolic
 // link to its target).  Returns 0, or the errno of the step that failed.
 int M_SaveFile(const char *path, const void *data, size_t length);
+// M_SaveFile that also tells a caller who may write the file in place
+// instead whether the target cannot be replaced: *unreplaceable is set
+// when the save failed as no temporary file could be made beside the
+// target (a folder that refuses new files, a name too long to be given a
+// temporary name, every name taken) or as the rename was refused (a file
+// mounted on its own), and cleared otherwise.  The target is untouched
+// and no temporary file is left either way.
+int M_SaveFileTelling(const char *path, const void *data, size_t length, bool *unreplaceable);
 
 // The same for a content made in pieces: produce(data, out) hands them to
 // M_SaveFileWrite in order and returns 0, or an errno to give up (the file
@@ -62,3 +73,8 @@ int M_RemoveLeftTemporaries(const char *path);
 // The write call M_SaveFile uses; tests point it at a failing one (a full
 // disk) and put it back.
 extern ssize_t (*m_save_write)(int fd, const void *data, size_t length);
+// The call that creates a temporary file (new, exclusive, for writing):
+// a descriptor, or -1 with errno set.  Tests point it at one that fails
+// (a folder that refuses new files) or that puts something in the way of
+// a name first, and put it back.
+extern int (*m_save_create)(const char *path);

@@ -4,10 +4,16 @@
 // this one's number), named exactly as the writer names them, and keeps
 // everything else: the file of a write under way, in this process or in
 // another running one, the leftovers of other files, every name the writer
-// never makes (the user's files), links, folders and pipes.
+// never makes (the user's files), links, folders and pipes.  A write that
+// finds a name it tries taken by such a thing leaves it and takes the next,
+// and tells a caller who may write in place when no temporary file can be
+// made or the target cannot be replaced.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -174,6 +180,212 @@ TEST(LeftTemporaries, FilesOfWritesUnderWayAreKept)
     EXPECT_EQ(own.rfind("kestsav0.dsg.tmp" + std::to_string(getpid()) + "-", 0), 0u) << own;
     EXPECT_EQ(Listing(dir.path), std::set<std::string>{"kestsav0.dsg"});
     EXPECT_EQ(kvtest::ReadFile(sweep.path), (std::vector<uint8_t>{'w', 'h', 'o', 'l', 'e'}));
+}
+
+namespace
+{
+
+// The next names a write of path in this process tries, first to last:
+// the count that M_TemporaryNameFor takes is the one before them.
+std::vector<std::string> NextNames(const std::string &path, unsigned long how_many)
+{
+    const std::string taken = M_TemporaryNameFor(path.c_str());
+    const size_t dash = taken.rfind('-');
+    const unsigned long count = std::stoul(taken.substr(dash + 1));
+    std::vector<std::string> names;
+    for (unsigned long i = 1; i <= how_many; ++i)
+    {
+        names.push_back(taken.substr(0, dash + 1) + std::to_string(count + i));
+    }
+    return names;
+}
+
+// The create hook's obstacles: each name in `racing` is made a file of
+// another writer's just before the write's own create of it (after its
+// sweep), as a copy of the game with this process number in another
+// namespace, on a file system without locks, would make it.
+std::set<std::string> racing;
+int (*real_create)(const char *path) = nullptr;
+
+int CreateAfterRacer(const char *path)
+{
+    if (racing.count(path))
+    {
+        kvtest::WriteFile(path, {'r', 'a', 'c', 'e', 'r'});
+    }
+    return real_create(path);
+}
+
+// A create that finds every name taken, counting its calls.
+int creates = 0;
+int EveryNameTaken(const char *)
+{
+    ++creates;
+    errno = EEXIST;
+    return -1;
+}
+
+int FolderRefusesNewFiles(const char *)
+{
+    errno = EACCES;
+    return -1;
+}
+
+ssize_t DiskFull(int, const void *, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+mode_t KindOf(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+} // namespace
+
+// The first names a write tries are taken, by every kind of thing the sweep
+// keeps: the write passes over them, leaves each as it was, and ends whole
+// under the next name.
+TEST(TakenTemporaryNames, TheWriteTakesTheNextNameAndLeavesWhatIsThere)
+{
+    const std::vector<uint8_t> saved = {'s', 'a', 'v', 'e', 'd'}, theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    struct
+    {
+        const char *kind;
+        mode_t mode;
+        // Makes it at path before the write; null for one made while the
+        // write is under way, after its sweep.
+        void (*make)(const std::string &path);
+        bool held; // locked by a running write of another process
+    } cases[] = {
+        {"folder", S_IFDIR, [](const std::string &path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }, false},
+        {"pipe", S_IFIFO, [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, false},
+        {"link to a file", S_IFLNK,
+         [](const std::string &path) { ASSERT_EQ(symlink("theirs", path.c_str()), 0); }, false},
+        {"dangling link", S_IFLNK,
+         [](const std::string &path) { ASSERT_EQ(symlink("nothing here", path.c_str()), 0); }, false},
+        {"file held by a write of another namespace", S_IFREG,
+         [](const std::string &path) { kvtest::WriteFile(path, {'t', 'h', 'e', 'i', 'r', 's'}); }, true},
+        {"file made after the sweep", S_IFREG, nullptr, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        kvtest::TempDir dir;
+        const std::string target = dir.File("kestsav0.dsg");
+        kvtest::WriteFile(dir.File("theirs"), theirs);
+        const std::vector<std::string> taken = NextNames(target, 2);
+        std::unique_ptr<kvtest::LockHolder> holder;
+        if (c.make)
+        {
+            for (const std::string &name : taken)
+            {
+                c.make(name);
+            }
+        }
+        else
+        {
+            racing.insert(taken.begin(), taken.end());
+        }
+        if (c.held)
+        {
+            holder = std::make_unique<kvtest::LockHolder>(taken);
+        }
+        real_create = m_save_create;
+        m_save_create = CreateAfterRacer;
+        const int error = M_SaveFile(target.c_str(), saved.data(), saved.size());
+        m_save_create = real_create;
+        racing.clear();
+        holder.reset();
+
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(kvtest::ReadFile(target), saved);
+        std::set<std::string> expected = {"kestsav0.dsg", "theirs"};
+        for (const std::string &name : taken)
+        {
+            expected.insert(name.substr(name.rfind('/') + 1));
+            EXPECT_EQ(KindOf(name), c.mode) << name;
+        }
+        EXPECT_EQ(Listing(dir.path), expected);
+        EXPECT_EQ(kvtest::ReadFile(dir.File("theirs")), theirs);
+        if (c.mode == S_IFREG)
+        {
+            const std::vector<uint8_t> racer = {'r', 'a', 'c', 'e', 'r'};
+            EXPECT_EQ(kvtest::ReadFile(taken[0]), c.make ? theirs : racer);
+        }
+    }
+}
+
+// A save that fails says whether the target could have been written in
+// place: only when no temporary file could be made beside it (a folder
+// that refuses new files, a name too long to be given a temporary name,
+// every name taken), not when the write or the rename went wrong.  The
+// target is untouched and nothing is left beside it in every case.
+TEST(TakenTemporaryNames, AFailedSaveTellsWhetherTheTargetCouldNotBeReplaced)
+{
+    const std::vector<uint8_t> before = {'o', 'l', 'd'}, saved = {'n', 'e', 'w'};
+    struct
+    {
+        const char *name;
+        int (*create)(const char *path);
+        ssize_t (*write)(int fd, const void *data, size_t length);
+        std::string file; // in the test's folder
+        int error;
+        bool unreplaceable;
+    } cases[] = {
+        {"written", nullptr, nullptr, "kestrel.cfg", 0, false},
+        {"a folder that refuses new files", FolderRefusesNewFiles, nullptr, "kestrel.cfg", EACCES, true},
+        {"every name taken", EveryNameTaken, nullptr, "kestrel.cfg", EEXIST, true},
+        {"a name with no room for the temporary's", nullptr, nullptr, std::string(250, 'k'), ENAMETOOLONG, true},
+        {"a missing folder", nullptr, nullptr, "missing/kestrel.cfg", ENOENT, true},
+        {"a full disk", nullptr, DiskFull, "kestrel.cfg", ENOSPC, false},
+        {"a folder in the target's place", nullptr, nullptr, "folder.cfg", EISDIR, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir dir;
+        ASSERT_EQ(mkdir(dir.File("folder.cfg").c_str(), 0755), 0);
+        const std::string target = dir.File(c.file);
+        const bool was_there = c.file.find('/') == std::string::npos && c.file != "folder.cfg";
+        if (was_there)
+        {
+            kvtest::WriteFile(target, before);
+        }
+        const std::set<std::string> listed = Listing(dir.path);
+        int (*const create)(const char *) = m_save_create;
+        creates = 0;
+        if (c.create)
+        {
+            m_save_create = c.create;
+        }
+        if (c.write)
+        {
+            m_save_write = c.write;
+        }
+        bool unreplaceable = !c.unreplaceable;
+        const int error = M_SaveFileTelling(target.c_str(), saved.data(), saved.size(), &unreplaceable);
+        m_save_create = create;
+        m_save_write = write;
+
+        EXPECT_EQ(error, c.error) << strerror(error);
+        EXPECT_EQ(unreplaceable, c.unreplaceable);
+        if (c.error != 0)
+        {
+            EXPECT_EQ(Listing(dir.path), listed);
+        }
+        if (was_there)
+        {
+            EXPECT_EQ(kvtest::ReadFile(target), c.error ? before : saved);
+        }
+        if (c.create == EveryNameTaken)
+        {
+            // Many names, then an end.
+            EXPECT_GT(creates, 100);
+        }
+    }
 }
 
 } // namespace test_filesave

@@ -24,7 +24,9 @@
 #include "frame/i_gamepad.h"
 #include "state/g_optbind.h"
 #include "frame/m_input.h"
+#include "support/game_home.h"
 #include "support/lock_holder.h"
+#include "support/map_builder.h"
 #include "support/saved_settings.h"
 #include "support/text_count.h"
 #include "support/test_env.h"
@@ -695,18 +697,98 @@ ssize_t DiskFull(int, const void *, size_t)
     return -1;
 }
 
-TEST_F(ConfigFile, WriteFailureIsFatalAndLeavesTheOldFile)
+// M_SaveDefaults, returning what it printed.
+std::string SaveSaying()
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    M_SaveDefaults();
+    return testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+}
+
+// A write that fails once the temporary file is made leaves the old file:
+// it is told once, and the exit that writes it goes on.
+TEST_F(ConfigFile, WriteFailureIsToldOnceAndLeavesTheOldFile)
 {
     Load("fov 100\n");
     const std::string old_text = ReadText(defaultfile);
     Num("fov") = 120;
     m_save_write = DiskFull;
-    EXPECT_EXIT(M_SaveDefaults(), testing::ExitedWithCode(255),
-                "Could not write defaults to " + std::string(defaultfile) + ": No space left on device\n" +
-                    std::string(defaultfile) + " left unchanged");
+    const std::string said = SaveSaying();
     m_save_write = write;
+    EXPECT_EQ(kvtest::CountOf(said, "Could not write defaults to " + std::string(defaultfile) +
+                                        ": No space left on device\n" + std::string(defaultfile) +
+                                        " left unchanged"),
+              1)
+        << said;
+    EXPECT_EQ(kvtest::CountOf(said, "Could not write"), 1) << said;
     EXPECT_EQ(ReadText(defaultfile), old_text);
     EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
+}
+
+int FolderRefusesNewFiles(const char *)
+{
+    errno = EACCES;
+    return -1;
+}
+
+int EveryNameTaken(const char *)
+{
+    errno = EEXIST;
+    return -1;
+}
+
+// A file the player may write where no temporary file can be made beside
+// it is written in place, without a word: a folder the player cannot
+// write, every temporary name taken, a name too long to be given a
+// temporary name; also through a link, to the link's target.
+TEST_F(ConfigFile, FileWithoutATemporaryBesideItIsWrittenInPlace)
+{
+    struct
+    {
+        const char *name;
+        int (*create)(const char *path); // null: the writer's own
+        std::string file;
+        bool linked;
+    } cases[] = {
+        {"a folder the player cannot write", FolderRefusesNewFiles, "kestro-vark.cfg", false},
+        {"every temporary name taken", EveryNameTaken, "kestro-vark.cfg", false},
+        {"a name with no room for a temporary name", nullptr, std::string(250, 'k'), false},
+        {"through a link", FolderRefusesNewFiles, "kestro-vark.cfg", true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir folder;
+        const std::string file = WriteText(folder.File(c.file), "fov 100\n");
+        const std::string path = c.linked ? dir.File("linked.cfg") : file;
+        if (c.linked)
+        {
+            ASSERT_EQ(symlink(file.c_str(), path.c_str()), 0);
+        }
+        free(defaultfile);
+        defaultfile = strdup(path.c_str());
+        M_LoadDefaults();
+        ASSERT_EQ(Num("fov"), 100);
+        Num("fov") = 120;
+        int (*const create)(const char *) = m_save_create;
+        if (c.create)
+        {
+            m_save_create = c.create;
+        }
+        const std::string said = SaveSaying();
+        m_save_create = create;
+        EXPECT_EQ(said.find("Could not write"), std::string::npos) << said;
+        EXPECT_THAT(ReadText(file), testing::ContainsRegex("\nfov +120\n"));
+        EXPECT_EQ(Temporaries(folder.path), std::vector<std::string>{});
+        if (c.linked)
+        {
+            struct stat st;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            unlink(path.c_str());
+        }
+    }
 }
 
 TEST_F(ConfigFile, SaveReplacesTheFileAndLeavesNoTemporaryFile)
@@ -779,15 +861,18 @@ TEST_F(ConfigFile, SymbolicLinkStaysALinkAndItsTargetReceivesTheChange)
     EXPECT_EQ(Temporaries(dir.File("shared")), std::vector<std::string>{});
 }
 
-TEST_F(ConfigFile, FailedSaveLeavesNoTemporaryFile)
+// A file that cannot be written at all is told once, on the console; the
+// exit goes on, and nothing is left beside it.
+TEST_F(ConfigFile, FailedSaveIsToldOnceAndLeavesNoTemporaryFile)
 {
     struct
     {
         const char *name;
         std::string path;
+        const char *reason;
     } cases[] = {
-        {"a folder", dir.File("folder.cfg")},
-        {"in a missing folder", dir.File("missing/kestro-vark.cfg")},
+        {"a folder", dir.File("folder.cfg"), "Is a directory"},
+        {"in a missing folder", dir.File("missing/kestro-vark.cfg"), "No such file or directory"},
     };
     std::filesystem::create_directories(dir.File("folder.cfg"));
     for (const auto &c : cases)
@@ -796,11 +881,51 @@ TEST_F(ConfigFile, FailedSaveLeavesNoTemporaryFile)
         Load("fov 100\n");
         free(defaultfile);
         defaultfile = strdup(c.path.c_str());
-        EXPECT_EXIT(M_SaveDefaults(), testing::ExitedWithCode(255),
-                    "Could not write defaults to " + c.path);
+        const std::string said = SaveSaying();
+        EXPECT_EQ(kvtest::CountOf(said, "Could not write defaults to " + c.path + ": " + c.reason), 1) << said;
+        EXPECT_EQ(kvtest::CountOf(said, "Could not write"), 1) << said;
         EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
         EXPECT_NE(access(OldTemporary().c_str(), F_OK), 0);
     }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.cfg")));
+}
+
+// The game asked to quit writes its configuration as its exit's last file
+// and ends with its own status: a -config file without room for a
+// temporary name beside it is written in place, one in a missing folder is
+// told once on the console.
+TEST(ConfigAtExit, TheGameEndsWithItsStatusWhateverTheFilesWrite)
+{
+    kvtest::GameHome home;
+    const std::string iwad =
+        kvtest::WriteFile(home.dir.File("wads/vark2.wad"), kvtest::BuildBaseDataWad({kvtest::SquareRoomMap()}));
+    const std::string long_name = WriteText(home.dir.File(std::string(250, 'k')), "fov 100\n");
+    const std::string missing = home.dir.File("missing/kestro-vark.cfg");
+    struct
+    {
+        const char *name;
+        std::string config;
+        int told; // "Could not write defaults" lines
+    } cases[] = {
+        {"no room for a temporary name", long_name, 0},
+        {"a missing folder", missing, 1},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const kvtest::ProcessResult r = kvtest::RunProcessUntil(
+            {kvtest::BuildDir() + "/kestro-vark", "-nogui", "-nosound", "-verbose", "-iwad", iwad, "-config", c.config},
+            home.env, "", "ResetResolution: ");
+        ASSERT_TRUE(r.stopped) << r.out << r.err;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::string said = r.out + r.err;
+        EXPECT_EQ(kvtest::CountOf(said, "Could not write defaults to " + c.config), c.told) << said;
+        EXPECT_EQ(kvtest::CountOf(said, "Could not write"), c.told) << said;
+    }
+    // The whole configuration, not the line it was given.
+    const std::string written = ReadText(long_name);
+    EXPECT_THAT(written, testing::ContainsRegex("\nfov +100\n"));
+    EXPECT_GT(kvtest::CountOf(written, "\n"), 100);
 }
 
 TEST_F(ConfigFile, FifoIsRefusedWithoutWaitingForAWriter)

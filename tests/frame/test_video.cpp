@@ -39,6 +39,7 @@
 #include "support/lump_directory.h"
 #include "support/wad_builder.h"
 #include "support/test_env.h"
+#include "support/screen_size_kept.h"
 #include "support/video_window.h"
 
 // The texture lock calls are watched: every lock must be released once,
@@ -148,6 +149,7 @@ TEST(VideoGeometry, RatiosSizesAndLookupTables)
         {"unknown choice is 16:9", 9, 0, 1920, 1080, 400, 355, 710, 400, 17},
         {"odd width is made even", 3, 1, 1920, 1080, 201, 426, 428, 241, 53},
     };
+    const kvtest::ScreenSizeKept kept_size;
     for (const GeometryCase &c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -269,6 +271,7 @@ class DynamicResolution : public ::testing::Test
 {
   protected:
     kvtest::SavedGameFlags saved_flags_;
+    kvtest::ScreenSizeKept kept_size_;
     void SetUp() override
     {
         I_InitDiskFlash = nullptr;

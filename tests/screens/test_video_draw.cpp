@@ -17,6 +17,7 @@
 #include "frame/i_video.h"
 #include "screens/v_colors.h"
 #include "screens/v_video.h"
+#include "support/screen_size_kept.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "render/r_tranmap.h"
@@ -61,6 +62,7 @@ pixel32_t TestColor(int i)
 // The frame, its video geometry and the drawers of one depth.
 struct Frame
 {
+    kvtest::ScreenSizeKept kept_size; // Setup sets one
     bool truecolor = false;
     std::vector<byte> buf8;
     std::vector<pixel32_t> buf32;

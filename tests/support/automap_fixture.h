@@ -9,6 +9,7 @@
 
 #include "core/kv_types.h"
 #include "support/amapdef_builder.h"
+#include "support/screen_size_kept.h"
 
 namespace kvtest
 {
@@ -20,7 +21,8 @@ pixel32_t AutomapTestColor(int i);
 // A frame of the given height (ResetResolution, no aspect correction) and
 // widescreen mode, rows `extra_pitch` pixels wider than the frame, with
 // `guard` pixels of sentinel before and after it.  Points the frame buffer,
-// palcolors, the automap's primitives and the blending tables at it.
+// palcolors, the automap's primitives and the blending tables at it.  The
+// screen size is put back when it goes.
 struct AutomapFrame
 {
     AutomapFrame(int height, int widescreen_mode, bool truecolor, int extra_pitch = 0, int guard = 4096);
@@ -42,6 +44,9 @@ struct AutomapFrame
     // The first pixel outside the rectangle that is not index `outside`
     // anymore, including the guards and padding; "" when there is none.
     std::string WrittenOutside(int x, int y, int w, int h, byte outside) const;
+
+  private:
+    ScreenSizeKept kept_size_;
 };
 
 } // namespace kvtest

@@ -159,6 +159,18 @@ HudWorld::~HudWorld()
     {
         array_free(w->lines);
     }
+    // The HUD remembers the widgets it updated, for a later frame (the
+    // intermission's time lines): not these, which are freed here.
+    for (sbarelem_t **found : {&st_time_elem, &st_cmd_elem, &st_msg_elem})
+    {
+        for (const auto &elem : elems_)
+        {
+            if (*found == elem.get())
+            {
+                *found = nullptr;
+            }
+        }
+    }
     HU_FreeMessages();
     HU_ResetChat();
     HU_ResetCommandHistory();

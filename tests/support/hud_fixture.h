@@ -2,7 +2,9 @@
 // HUD settings at their defaults, four empty players with a thing each,
 // an empty message list and chat, a proportional test font whose glyphs
 // are all `glyph_width` wide, widget elements built in memory, and a 4:3
-// screen 320 wide to measure the widgets' room on.
+// screen 320 wide to measure the widgets' room on.  The elements go with
+// the world, and so do the HUD's pointers to them (the time, command and
+// message widgets it found while updating them).
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 // font glyphs, the skull, thermometer, border and box pictures; a 320 x 200
 // 8-bit frame; the menu bindings on fixed keys; a recording of the menu
 // sounds and of every shadowed patch drawn; and save files built in code.
+// The screen size it sets is put back when it goes.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "core/kv_types.h"
 #include "screens/st_sbardef.h"
 #include "support/input_keys.h"
+#include "support/screen_size_kept.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -65,6 +67,7 @@ struct MenuWorld
 
   private:
     SavedInputs saved_;
+    ScreenSizeKept kept_size_;
 };
 
 // Save files in their three forms.

@@ -4,7 +4,8 @@
 // a number font "Num" (stem "TN", 6 x 8) and a text font "Text" (stem
 // "TF", 5 x 7)), loaded after the resource package, the status bar started
 // with a definition, one player in a level, and a frame of a chosen size
-// and depth whose buffers this object owns.
+// and depth whose buffers this object owns (the screen size put back when
+// it goes).
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "actors/p_mobj.h"
 #include "core/kv_types.h"
+#include "support/screen_size_kept.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 
@@ -60,6 +62,7 @@ struct SbarWorld
     // data), hidden while this world draws: it starts none.
     byte **colormaps_ = nullptr;
     pixel32_t **colormaps32_ = nullptr;
+    ScreenSizeKept kept_size_; // Screen sets one
 };
 
 } // namespace kvtest

@@ -1,7 +1,8 @@
 // The frame of the wipe tests and benchmark: a frame in memory at either
 // colour depth with rows wider than the frame when asked, blending and
 // shading tables made from a small test palette, and the wipe's start and
-// end screens captured the way the frame composer captures them.
+// end screens captured the way the frame composer captures them.  The
+// screen size it sets is put back when it goes.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/kv_types.h"
+#include "support/screen_size_kept.h"
 
 namespace kvtest
 {
@@ -50,6 +52,9 @@ struct WipeFrame
     std::vector<pixel32_t> light;
     byte *rows8[1];
     pixel32_t *rows32[1];
+
+  private:
+    ScreenSizeKept kept_size_;
 };
 
 constexpr byte WIPE_PADDING = 0xEE;
