@@ -46,8 +46,7 @@
 #include "support/save_game.h"
 #include "support/save_level.h"
 #include "support/test_env.h"
-#include "support/view_screen.h"
-#include "support/yard_level.h"
+#include "support/yard_game.h"
 #include "world/p_setup.h"
 
 namespace
@@ -97,22 +96,8 @@ class PicturelessYard : public testing::Test
         verbosity = PRINT_WARNING;
         drawn_thumbnail_ = save_thumbnail;
         hooks_ = std::make_unique<kvtest::SaveHooks>(dir_.path);
-        frame_hooks.set_music_cheat = [](int) {};
-        frame_hooks.save_finished = []() {};
-        frame_hooks.start_title = []() {};
         // Starting the saved level loads it afresh with player 1 in it.
-        frame_hooks.init_new = [](int, int, int) { StartLevel(); };
-        for (int i = 0; i < MAXPLAYERS; ++i)
-            playeringame[i] = i == 0;
-        consoleplayer = displayplayer = 0;
-        players[0] = player_t{};
-        players[0].playerstate = PLAYER_REBORN;
-        gameepisode = gamemap = 1;
-        G_ClearDirtyLists();
-        kvtest::LoadYardLevel(kvtest::WriteYardFiles(dir_));
-        gamestate = GAMESTATE_LEVEL;
-        gameaction = GAMEACTION_NONE;
-        kvtest::SetViewScreen(200, false);
+        kvtest::StartYardGame(dir_);
     }
     void TearDown() override
     {
@@ -134,15 +119,6 @@ class PicturelessYard : public testing::Test
         messageString = nullptr;
         W_ResetDirectory();
         kvtest::ResetLevelMemory();
-    }
-
-    // As the game starts a level: no switched walls carried over.
-    static void StartLevel()
-    {
-        G_ClearDirtyLists();
-        kvtest::ResetLevelMemory();
-        players[0].playerstate = PLAYER_REBORN;
-        P_SetupLevel(1, 1);
     }
 
     // The view of player 1, drawn over a screen of one value; true when

@@ -26,12 +26,10 @@
 #include "state/g_complevel.h"
 #include "state/g_hooks.h"
 #include "support/leak_check.h"
-#include "support/map_loader.h"
 #include "support/quit_at_step.h"
 #include "support/save_game.h"
 #include "support/test_env.h"
-#include "support/view_screen.h"
-#include "support/yard_level.h"
+#include "support/yard_game.h"
 #include "world/p_setup.h"
 
 extern int autosave, autosave_interval;
@@ -41,16 +39,6 @@ namespace test_unwound_steps
 
 namespace
 {
-
-// As the game starts a level: no switched walls carried over, player 1
-// spawned afresh.
-void StartLevel()
-{
-    G_ClearDirtyLists();
-    kvtest::ResetLevelMemory();
-    players[0].playerstate = PLAYER_REBORN;
-    P_SetupLevel(1, 1);
-}
 
 // The yard in play as a game, its saves in a private folder with their
 // thumbnails drawn from the player's view, a load setting the level up
@@ -67,27 +55,11 @@ struct YardGame
     {
         verbosity = PRINT_ERROR;
         save_thumbnail = drawn;
-        frame_hooks.set_music_cheat = [](int) {};
-        frame_hooks.save_finished = []() {};
-        frame_hooks.start_title = []() {};
-        frame_hooks.init_new = [](int, int, int) { StartLevel(); };
         frame_hooks.answer_quit_request = []() { I_QuitStep(); };
         // No event pump inside the view: the video library keeps memory of
         // its own for the thread that pumps, which ends with the check's.
         frame_hooks.net_update = []() {};
-        for (int i = 0; i < MAXPLAYERS; ++i)
-        {
-            playeringame[i] = i == 0;
-        }
-        consoleplayer = displayplayer = 0;
-        players[0] = player_t{};
-        players[0].playerstate = PLAYER_REBORN;
-        gameepisode = gamemap = 1;
-        G_ClearDirtyLists();
-        kvtest::LoadYardLevel(kvtest::WriteYardFiles(dir));
-        gamestate = GAMESTATE_LEVEL;
-        gameaction = GAMEACTION_NONE;
-        kvtest::SetViewScreen(200, false);
+        kvtest::StartYardGame(dir);
     }
 };
 
@@ -139,7 +111,7 @@ TEST(UnwoundSteps, AQuitAtAnyStepOfASaveALoadOrASetUpLeavesNothingHeld)
          },
          // Loaded when no quit comes.
          [] { EXPECT_EQ(DoLoadGame(0), 1) << kvtest::SaveGame::Prompt(); }},
-        {"a level's set-up", [] { x2monsters = 1; }, [] { StartLevel(); }},
+        {"a level's set-up", [] { x2monsters = 1; }, [] { kvtest::StartYardLevelAfresh(); }},
     };
     for (const auto &c : cases)
     {
