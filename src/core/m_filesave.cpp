@@ -463,5 +463,19 @@ int M_SaveFileTelling(const char *path, const void *data, size_t length, bool *u
 
 std::string M_TemporaryNameFor(const char *path)
 {
-    return TemporaryName(M_SaveTarget(path), static_cast<unsigned long>(getpid()), NextCount());
+    // A name something already has (a leftover the sweep keeps) would make
+    // the handler's exclusive create fail: the next count is taken, as a
+    // write's does.
+    const std::string target = M_SaveTarget(path);
+    std::string name;
+    for (int tries = 0; tries < NAME_TRIES; ++tries)
+    {
+        name = TemporaryName(target, static_cast<unsigned long>(getpid()), NextCount());
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+        {
+            break;
+        }
+    }
+    return name;
 }

@@ -56,7 +56,8 @@ int M_SaveFileWriteAt(m_save_out_t *out, uint64_t offset, const void *bytes, siz
 // M_SaveFile (a fatal signal's handler, which may only make system calls):
 // the name, beside the target, that a write of this process would give
 // it, its count taken, so that no other write of the process takes it and
-// a leftover of a killed program is swept as any other.  The writer
+// a leftover of a killed program is swept as any other; a name found taken
+// now is passed over for the next.  The writer
 // creates it exclusively (O_EXCL, never through a link) and renames it
 // over M_SaveTarget(path), or removes it.
 std::string M_TemporaryNameFor(const char *path);

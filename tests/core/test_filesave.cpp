@@ -318,6 +318,18 @@ TEST(TakenTemporaryNames, TheWriteTakesTheNextNameAndLeavesWhatIsThere)
     }
 }
 
+// The name a fatal signal's handler will create is one nothing has now: a
+// taken name (a folder the sweep keeps) is passed over for the next.
+TEST(TakenTemporaryNames, TheSignalWritersNameIsOneNothingHas)
+{
+    kvtest::TempDir dir;
+    const std::string path = dir.File("demo.lmp");
+    const std::vector<std::string> next = NextNames(path, 2);
+    ASSERT_EQ(mkdir(next[0].c_str(), 0755), 0);
+    EXPECT_EQ(M_TemporaryNameFor(path.c_str()), next[1]);
+    EXPECT_EQ(KindOf(next[0]), S_IFDIR);
+}
+
 // A save that fails says whether the target could have been written in
 // place: only when no temporary file could be made beside it (a folder
 // that refuses new files, a name too long to be given a temporary name,
