@@ -1,12 +1,17 @@
 // Writing saved games in the background.  The main loop builds a save's
 // document (the game's state at that tic) and writes its text in pieces,
-// which go to a thread of the writer's own through a queue of bounded size:
-// the thread compresses them and writes them to a temporary file as they
-// come, then syncs it and renames it over the slot's file, while the game
-// goes on.  So a save holds its document (whose longest list, the
-// thinkers, is read only as its text is written) and a few MB of text,
-// never the text or the file whole, and the main loop waits for the
-// writer only when the pieces of a save outrun it.  The thread reads only
+// which go to a thread of the writer's own through a queue: the thread
+// compresses them and writes them to a temporary file as they come, then
+// syncs it and renames it over the slot's file, while the game goes on.
+// The queue holds as much text as the thing arena leaves of its
+// reservation, and never less than save_queue_bytes: so a save of an
+// ordinary level hands its whole text at once and the main loop does not
+// wait for the compression, while with the arena near full (its text the
+// largest) the arena and the queued text together hold no more than the
+// full arena and a few MB, the memory the program is sized for; only there
+// does the main loop wait for the writer, when the pieces outrun it.  A
+// save holds its document (whose longest list, the thinkers, is read only
+// as its text is written), never the file whole.  The thread reads only
 // the pieces and the path it was given and prints nothing: what it has to
 // say is kept with the save and told on the main loop, which alone shows
 // messages.  A save is told written ("game saved.") only once its file is
@@ -51,6 +56,7 @@
 #include <zlib.h>
 
 #include "actors/p_deh.h"
+#include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_filesave.h"
 #include "screens/st_settings.h"
@@ -61,6 +67,7 @@
 void (*save_wait_begins)(void);
 size_t save_stream_limit = 0x0FFFFFFF;
 size_t save_queue_bytes = size_t{16} << 20;
+size_t save_queue_shared = size_t{P_THING_ARENA_MIB} << 20;
 
 // A line to print once the save is told.
 struct save_note_t
@@ -533,6 +540,18 @@ void WaitUntil(std::unique_lock<std::mutex> &hold, Done done)
     writer->changed.wait(hold, done);
 }
 
+// The bytes of text the queue holds before the main loop waits (on the
+// main loop, which alone changes the arena): what the thing arena leaves
+// of the memory it shares with the queue, its committed pages (which stay
+// committed until the program ends) counted as used, and at least
+// save_queue_bytes.
+size_t QueueRoom()
+{
+    const size_t used =
+        thinkers_arena ? static_cast<size_t>(thinkers_arena->committed_end - thinkers_arena->base) : 0;
+    return std::max(save_queue_bytes, save_queue_shared > used ? save_queue_shared - used : 0);
+}
+
 // Hands a piece of the text (on the main loop): false once the save is
 // given up or the text must start over.
 bool HandPiece(void *data, const char *text, size_t n)
@@ -547,13 +566,12 @@ bool HandPiece(void *data, const char *text, size_t n)
     }
     job->length += n;
     Piece piece(text, n);
+    const size_t bound = QueueRoom();
     std::unique_lock<std::mutex> hold(writer->lock);
     // Room for the piece, unless none is queued (a piece larger than the
     // room goes alone).  The writer takes pieces until a quit gives the
     // save up, which it then tells.
-    const auto room = [&] {
-        return job->stopped || writer->queued == 0 || writer->queued + n <= save_queue_bytes;
-    };
+    const auto room = [&] { return job->stopped || writer->queued == 0 || writer->queued + n <= bound; };
     if (!room())
     {
         if (save_wait_begins)
