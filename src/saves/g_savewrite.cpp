@@ -41,6 +41,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -203,9 +205,67 @@ struct Compressor
 
 constexpr const char *UNCOMPRESSED = "P_ArchiveKeyframe: Saving uncompressed keyframe";
 
-// A piece of a save's text; an empty one marks where the text starts over,
-// uncompressed.
-using Piece = std::string;
+// The memory the queued text is copied into: chunks of 2 MB (a piece
+// larger than that has one of its own size), mapped from the system and
+// asked to be backed by huge pages and committed at once.  A save's text
+// is the most memory the main loop fills in one frame: faulted in page by
+// page it would cost the frame more than writing the text.  A chunk goes
+// back to the system as the last piece copied into it is dropped.
+struct Chunk
+{
+    void *mapping = nullptr;
+    size_t mapped = 0;
+    char *data = nullptr;
+    size_t size = 0;
+    size_t used = 0; // by the main loop's copies
+    Chunk() = default;
+    ~Chunk()
+    {
+        if (mapping)
+        {
+            munmap(mapping, mapped);
+        }
+    }
+    Chunk(const Chunk &) = delete;
+    Chunk &operator=(const Chunk &) = delete;
+};
+
+constexpr size_t CHUNK_BYTES = size_t{2} << 20;
+
+// A chunk of at least n bytes; bad_alloc when none can be mapped.
+std::shared_ptr<Chunk> NewChunk(size_t n)
+{
+    auto chunk = std::make_shared<Chunk>();
+    chunk->size = (std::max<size_t>(n, 1) + CHUNK_BYTES - 1) / CHUNK_BYTES * CHUNK_BYTES;
+    // Room to align the chunk to a huge page; what lies outside it is never
+    // touched.
+    chunk->mapped = chunk->size + CHUNK_BYTES;
+    void *mapping = mmap(nullptr, chunk->mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+    {
+        throw std::bad_alloc();
+    }
+    chunk->mapping = mapping;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(mapping);
+    chunk->data = static_cast<char *>(mapping) + ((CHUNK_BYTES - at % CHUNK_BYTES) % CHUNK_BYTES);
+    // Both are hints: without them the pages come as they are written.
+#ifdef MADV_HUGEPAGE
+    madvise(chunk->data, chunk->size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(chunk->data, chunk->size, MADV_POPULATE_WRITE);
+#endif
+    return chunk;
+}
+
+// A piece of a save's text, in the chunk it was copied into; an empty one
+// marks where the text starts over, uncompressed.
+struct Piece
+{
+    std::shared_ptr<Chunk> chunk;
+    char *text = nullptr;
+    size_t size = 0;
+};
 
 } // namespace
 
@@ -230,6 +290,7 @@ struct save_stream_s
     bool raw = false;            // the text is being handed again, to be stored uncompressed
     bool restart = false;        // the text passed the compressed form's limit
     int hand_error = 0;          // the text could not be handed whole (told as the write's)
+    std::shared_ptr<Chunk> chunk; // the one pieces are copied into
 };
 
 namespace
@@ -280,11 +341,11 @@ Next TakePiece(SaveJob *job, Piece *piece)
         }
         if (!job->pieces.empty())
         {
-            piece->swap(job->pieces.front());
+            *piece = std::move(job->pieces.front());
             job->pieces.pop_front();
-            writer->queued -= piece->size();
+            writer->queued -= piece->size;
             writer->changed.notify_all();
-            return piece->empty() ? Next::RESTART : Next::PIECE;
+            return piece->size == 0 ? Next::RESTART : Next::PIECE;
         }
         if (job->ended)
         {
@@ -313,7 +374,7 @@ int WriteUncompressed(Output *o, m_save_out_t *out)
         {
             case Next::PIECE:
                 ++o->taken;
-                if (M_SaveFileWrite(out, piece.data(), piece.size()) != 0)
+                if (M_SaveFileWrite(out, piece.text, piece.size) != 0)
                 {
                     return 0; // the write's error
                 }
@@ -388,9 +449,9 @@ int WriteCompressed(Output *o, m_save_out_t *out)
         {
             case Next::PIECE:
             {
-                length += piece.size();
-                stream.next_in = reinterpret_cast<Bytef *>(piece.data());
-                stream.avail_in = static_cast<uInt>(piece.size());
+                length += piece.size;
+                stream.next_in = reinterpret_cast<Bytef *>(piece.text);
+                stream.avail_in = static_cast<uInt>(piece.size);
                 const int result = deflate_all(Z_NO_FLUSH);
                 if (result >= 0)
                 {
@@ -505,7 +566,7 @@ void WriterThread(Writer *w)
         w->changed.wait(hold, [&] { return job->ended || job->abandoned; });
         for (const Piece &piece : job->pieces)
         {
-            w->queued -= piece.size();
+            w->queued -= piece.size;
         }
         job->pieces.clear();
         if (job->error == 0)
@@ -565,7 +626,13 @@ bool HandPiece(void *data, const char *text, size_t n)
         return false;
     }
     job->length += n;
-    Piece piece(text, n);
+    if (!job->chunk || job->chunk->size - job->chunk->used < n)
+    {
+        job->chunk = NewChunk(n);
+    }
+    Piece piece{job->chunk, job->chunk->data + job->chunk->used, n};
+    memcpy(piece.text, text, n);
+    job->chunk->used += n;
     const size_t bound = QueueRoom();
     std::unique_lock<std::mutex> hold(writer->lock);
     // Room for the piece, unless none is queued (a piece larger than the
