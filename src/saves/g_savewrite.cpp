@@ -285,6 +285,9 @@ struct save_stream_s
     bool quit = false;           // given up for a quit: nothing is told
     int error = 0;
     std::vector<save_note_t> notes;
+    size_t ahead = 0;            // bytes of chunks the writer maps before it begins the file
+    size_t room = 0;             // the queue's room as the save began
+    std::deque<std::shared_ptr<Chunk>> ready; // mapped by the writer, not yet copied into
     // The main loop's own.
     size_t length = 0;           // of the text handed since it started (over)
     bool raw = false;            // the text is being handed again, to be stored uncompressed
@@ -504,6 +507,33 @@ int Producing(void *data, m_save_out_t *out)
     }
 }
 
+// Maps chunks for the save's text before its file is begun (on the
+// writer's thread), as much as the save before it had: the main loop,
+// which hands the text meanwhile, takes them and need not fault its memory
+// in itself.  The chunks not yet taken and the text queued stay within the
+// queue's room.  It stops once the text is handed or the save given up,
+// and when memory runs out (the main loop maps its own).
+void MapAhead(SaveJob *job)
+{
+    try
+    {
+        for (size_t made = 0; made < job->ahead; made += CHUNK_BYTES)
+        {
+            std::shared_ptr<Chunk> chunk = NewChunk(CHUNK_BYTES);
+            std::lock_guard<std::mutex> hold(writer->lock);
+            if (job->ended || job->abandoned || QuitTakes(job)
+                || writer->queued + (job->ready.size() + 1) * CHUNK_BYTES > job->room)
+            {
+                return;
+            }
+            job->ready.push_back(std::move(chunk));
+        }
+    }
+    catch (const std::bad_alloc &)
+    {
+    }
+}
+
 // Writes the save's file (on the writer's thread).
 void Write(SaveJob *job)
 {
@@ -550,6 +580,7 @@ void WriterThread(Writer *w)
         w->waiting.pop_front();
         w->writing = true;
         hold.unlock();
+        MapAhead(job.get());
         try
         {
             Write(job.get());
@@ -569,6 +600,7 @@ void WriterThread(Writer *w)
             w->queued -= piece.size;
         }
         job->pieces.clear();
+        job->ready.clear();
         if (job->error == 0)
         {
             job->error = job->hand_error;
@@ -613,6 +645,26 @@ size_t QueueRoom()
     return std::max(save_queue_bytes, save_queue_shared > used ? save_queue_shared - used : 0);
 }
 
+// The length of the last text handed whole (on the main loop).
+size_t last_text = 0;
+
+// A chunk with room for n bytes for the save's pieces (on the main loop):
+// one the writer mapped ahead, else one mapped now.
+std::shared_ptr<Chunk> TakeChunk(SaveJob *job, size_t n)
+{
+    if (n <= CHUNK_BYTES)
+    {
+        std::lock_guard<std::mutex> hold(writer->lock);
+        if (!job->ready.empty())
+        {
+            std::shared_ptr<Chunk> chunk = std::move(job->ready.front());
+            job->ready.pop_front();
+            return chunk;
+        }
+    }
+    return NewChunk(n);
+}
+
 // Hands a piece of the text (on the main loop): false once the save is
 // given up or the text must start over.
 bool HandPiece(void *data, const char *text, size_t n)
@@ -628,7 +680,7 @@ bool HandPiece(void *data, const char *text, size_t n)
     job->length += n;
     if (!job->chunk || job->chunk->size - job->chunk->used < n)
     {
-        job->chunk = NewChunk(n);
+        job->chunk = TakeChunk(job, n);
     }
     Piece piece{job->chunk, job->chunk->data + job->chunk->used, n};
     memcpy(piece.text, text, n);
@@ -734,6 +786,8 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
     job->folder = folder;
     job->periodic = periodic;
     job->asked = asked;
+    job->room = QueueRoom();
+    job->ahead = std::min(last_text, job->room);
     SaveJob *save = job.get();
     std::unique_lock<std::mutex> hold(writer->lock);
     writer->waiting.push_back(std::move(job));
@@ -771,6 +825,7 @@ void G_EndSave(save_stream_t *save, bool whole)
     std::lock_guard<std::mutex> hold(writer->lock);
     if (whole && save->hand_error == 0)
     {
+        last_text = save->length;
         save->ended = true;
     }
     else
