@@ -457,7 +457,8 @@ void BM_StoreKeyframeAfterBurst(benchmark::State &state)
 // An autosave of a crowd: the level of 41 x 41 rooms with `things` idle
 // things and player 1, saved as the periodic autosave is (no thumbnail).
 // The stall is the time the save holds the main loop (its document built
-// and handed to the writer's thread); the write, the time until the file
+// and handed to the writer's thread), the mean and the median of the row's
+// saves; the write, the time until the file
 // is whole on disk.  Where the time goes, each piece timed on its own once:
 // the world archive's document, its text written whole, the text
 // compressed and the file written and synced.  Then the peak of resident
@@ -497,12 +498,21 @@ struct AutosaveSlot
 };
 
 // What the autosaves of a row's iterations took: the time each held the
-// main loop (the iteration's time) and until its file was whole, the most
-// resident memory rose during one, and the most the program held.
+// main loop (the iteration's time; in all, and the median) and until its
+// file was whole, the most resident memory rose during one, and the most
+// the program held.
 struct AutosaveTimes
 {
     double stall = 0, written = 0;
+    std::vector<double> stalls;
     size_t peak = 0, most_held = 0;
+    double MedianStall() const
+    {
+        std::vector<double> sorted = stalls;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n == 0 ? 0 : n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
 };
 
 AutosaveTimes TimeAutosaves(benchmark::State &state, char *name)
@@ -521,6 +531,7 @@ AutosaveTimes TimeAutosaves(benchmark::State &state, char *name)
         times.peak = std::max(times.peak, high > before ? high - before : 0);
         times.most_held = std::max(times.most_held, high);
         times.stall += took;
+        times.stalls.push_back(took);
         state.SetIterationTime(took);
     }
     return times;
@@ -618,6 +629,7 @@ void BM_AutosaveCrowd(benchmark::State &state)
     const double n = static_cast<double>(state.iterations());
     state.counters["things"] = things;
     state.counters["stall_ms"] = 1000 * stall / n;
+    state.counters["stall_median_ms"] = 1000 * times.MedianStall();
     state.counters["written_ms"] = 1000 * written / n;
     state.counters["archive_ms"] = 1000 * build;
     state.counters["text_ms"] = 1000 * write;
@@ -634,8 +646,8 @@ void BM_AutosaveCrowd(benchmark::State &state)
     P_ClearActivePlats();
 }
 
-// 10,000, 50,000 and 200,000 things, and nine tenths of what the thing arena
-// holds; a few hundred in the smoke run.
+// 10,000, 50,000, 150,000 and 200,000 things, and nine tenths of what the
+// thing arena holds; a few hundred in the smoke run.
 void CrowdSizes(benchmark::internal::Benchmark *b)
 {
     if (kvbench::Smoke())
@@ -644,12 +656,13 @@ void CrowdSizes(benchmark::internal::Benchmark *b)
     }
     else
     {
-        for (int64_t things : {int64_t{10000}, int64_t{50000}, int64_t{200000}, P_ThingArenaBlocks() * 9 / 10})
+        for (int64_t things :
+             {int64_t{10000}, int64_t{50000}, int64_t{150000}, int64_t{200000}, P_ThingArenaBlocks() * 9 / 10})
         {
             b->Arg(things);
         }
     }
-    b->ArgNames({"things"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+    b->ArgNames({"things"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 }
 
 // The writes of an autosave, the twentieth raising a quit's flag, and when.
@@ -726,6 +739,7 @@ void BM_AutosaveFullArena(benchmark::State &state)
     state.counters["quit_ms"] = quit_ms;
     state.counters["lights"] = static_cast<double>(lights);
     state.counters["stall_ms"] = 1000 * stall / n;
+    state.counters["stall_median_ms"] = 1000 * times.MedianStall();
     state.counters["written_ms"] = 1000 * written / n;
     state.counters["file_MB"] = static_cast<double>(file.size()) / MB;
     state.counters["world_MB"] = static_cast<double>(world) / MB;

@@ -1345,6 +1345,7 @@ struct js_shape_s
     };
     std::vector<Field> fields;
     size_t values = 0;
+    size_t longest = 2; // the longest text of a record of the shape, as an object
 };
 
 struct json_mut_s
@@ -1860,6 +1861,8 @@ static_assert(JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<uint64_t>::digits10
                   && JS_WRITTEN_NUMBER_CHARS == std::numeric_limits<int64_t>::digits10 + 2,
               "UINT64_MAX, and INT64_MIN with its sign, are the longest numbers written");
 static_assert(JS_WRITTEN_BYTES_PER_BYTE == sizeof("\\u001f") - 1, "a control character is the longest escape");
+// The longest text of a record's integer: INT32_MIN and its sign.
+constexpr size_t JS_WRITTEN_INT32_CHARS = std::numeric_limits<int32_t>::digits10 + 2;
 
 // A string as a JSON string literal; invalid UTF-8 becomes U+FFFD.  Plain
 // printable ASCII without quotes or backslashes (every key, most texts) is
@@ -1919,14 +1922,30 @@ js_shape_t *JS_NewShape(const js_shape_field_t *fields, size_t count)
         {
             return nullptr;
         }
+        // Each value its longest text; a comma before each member and
+        // element, brackets round each array.
+        size_t value_text = 0;
         switch (f.kind)
         {
-            case JS_FIELD_INT: shape->values += 1; break;
-            case JS_FIELD_INTS: shape->values += f.count; break;
-            case JS_FIELD_OBJECT: shape->values += f.sub->values; break;
-            case JS_FIELD_OBJECTS: shape->values += size_t{f.count} * f.sub->values; break;
+            case JS_FIELD_INT:
+                shape->values += 1;
+                value_text = JS_WRITTEN_INT32_CHARS;
+                break;
+            case JS_FIELD_INTS:
+                shape->values += f.count;
+                value_text = 2 + size_t{f.count} * (JS_WRITTEN_INT32_CHARS + 1);
+                break;
+            case JS_FIELD_OBJECT:
+                shape->values += f.sub->values;
+                value_text = f.sub->longest;
+                break;
+            case JS_FIELD_OBJECTS:
+                shape->values += size_t{f.count} * f.sub->values;
+                value_text = 2 + size_t{f.count} * (f.sub->longest + 1);
+                break;
         }
         shape->fields.push_back({StringLiteral(f.key, strlen(f.key)) + ':', f.kind, f.count, f.sub});
+        shape->longest += 1 + shape->fields.back().literal.size() + value_text;
     }
     return shape.release();
 }
@@ -1941,58 +1960,107 @@ size_t JS_ShapeValues(const js_shape_t *shape)
     return shape ? shape->values : 0;
 }
 
-// A record's members, its integers taken from values on; a comma before
-// each but the first of its object (*first: none written there yet).
-static void WriteRecord(TextOut &out, const js_shape_t *shape, const int32_t *&values, bool *first);
-
-static void WriteRecordObject(TextOut &out, const js_shape_t *shape, const int32_t *&values)
+// An int32 value's text at p; past it returned.  Most of a record's values
+// are small.
+static char *PutInt(char *p, int32_t value)
 {
-    bool first = true;
-    out.Put('{');
-    WriteRecord(out, shape, values, &first);
-    out.Put('}');
+    if (static_cast<uint32_t>(value) < 10)
+    {
+        *p = static_cast<char>('0' + value);
+        return p + 1;
+    }
+    return std::to_chars(p, p + JS_WRITTEN_INT32_CHARS, value).ptr;
 }
 
-static void WriteRecord(TextOut &out, const js_shape_t *shape, const int32_t *&values, bool *first)
+// A record's members at p, which has room for the shape's longest text,
+// its integers taken from values on; a comma before each but the first of
+// its object (first: none written there yet).  Past them returned.  The
+// text is written through a pointer of its own, not the TextOut, so that
+// each byte's store does not make the compiler reload where it goes.
+static char *PutMembers(char *p, const js_shape_t *shape, const int32_t *&values, bool first);
+
+static char *PutRecordObject(char *p, const js_shape_t *shape, const int32_t *&values)
 {
+    *p++ = '{';
+    p = PutMembers(p, shape, values, true);
+    *p++ = '}';
+    return p;
+}
+
+static char *PutMembers(char *p, const js_shape_t *shape, const int32_t *&values, bool first)
+{
+    const int32_t *v = values;
     for (const js_shape_t::Field &f : shape->fields)
     {
-        if (!*first)
+        if (!first)
         {
-            out.Put(',');
+            *p++ = ',';
         }
-        *first = false;
-        out.Append(f.literal.data(), f.literal.size());
+        first = false;
+        memcpy(p, f.literal.data(), f.literal.size());
+        p += f.literal.size();
         switch (f.kind)
         {
-            case JS_FIELD_INT: out.Number(*values++); break;
+            case JS_FIELD_INT: p = PutInt(p, *v++); break;
             case JS_FIELD_INTS:
-                out.Put('[');
+                *p++ = '[';
                 for (uint32_t i = 0; i < f.count; ++i)
                 {
                     if (i > 0)
                     {
-                        out.Put(',');
+                        *p++ = ',';
                     }
-                    out.Number(*values++);
+                    p = PutInt(p, *v++);
                 }
-                out.Put(']');
+                *p++ = ']';
                 break;
-            case JS_FIELD_OBJECT: WriteRecordObject(out, f.sub, values); break;
+            case JS_FIELD_OBJECT: p = PutRecordObject(p, f.sub, v); break;
             case JS_FIELD_OBJECTS:
-                out.Put('[');
+                *p++ = '[';
                 for (uint32_t i = 0; i < f.count; ++i)
                 {
                     if (i > 0)
                     {
-                        out.Put(',');
+                        *p++ = ',';
                     }
-                    WriteRecordObject(out, f.sub, values);
+                    p = PutRecordObject(p, f.sub, v);
                 }
-                out.Put(']');
+                *p++ = ']';
                 break;
         }
     }
+    values = v;
+    return p;
+}
+
+// A record's members (first: none of its object written yet), or the
+// record as an object, written at the TextOut's buffer when its longest
+// text fits there, else made apart and appended.
+static void WriteRecord(TextOut &out, const js_shape_t *shape, const int32_t *&values, bool *first, bool object)
+{
+    const auto put = [&](char *p) {
+        if (object)
+        {
+            return PutRecordObject(p, shape, values);
+        }
+        char *end = PutMembers(p, shape, values, *first);
+        *first = *first && end == p;
+        return end;
+    };
+    if (shape->longest <= TextOut::SIZE)
+    {
+        char *at = out.Room(shape->longest);
+        out.used += static_cast<size_t>(put(at) - at);
+        return;
+    }
+    std::string text(shape->longest, '\0');
+    text.resize(static_cast<size_t>(put(text.data()) - text.data()));
+    out.Append(text.data(), text.size());
+}
+
+static void WriteRecordObject(TextOut &out, const js_shape_t *shape, const int32_t *&values)
+{
+    WriteRecord(out, shape, values, nullptr, true);
 }
 
 // Writes the tree without recursion: a stack of the containers being
@@ -2083,7 +2151,7 @@ static void WriteTree(TextOut &out, const json_mut_doc_t *doc, const json_mut_t 
         {
             // A record added to the object: its members are the object's.
             const int32_t *values = value->record.values;
-            WriteRecord(out, value->record.shape, values, &top.first);
+            WriteRecord(out, value->record.shape, values, &top.first, false);
             continue;
         }
         if (!top.first)

@@ -48,7 +48,8 @@ byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 // path and folder, and writes the document's text to it in pieces, which
 // the writer's thread compresses and writes to the file as they come; the
 // main loop waits only while the pieces handed and not yet written fill
-// save_queue_bytes.  Saves are written one at a time in the order begun.
+// the queue's room (see save_queue_shared), which an ordinary level's text
+// does not.  Saves are written one at a time in the order begun.
 // asked: a save the player asked for, which a quit waits for; else an
 // autosave, which a quit gives up (the slot keeps its earlier file).
 typedef struct save_stream_s save_stream_t;
@@ -65,8 +66,15 @@ bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc);
 // when the writing had failed.  The save is not used after.
 void G_EndSave(save_stream_t *save, bool whole);
 // The bytes of text handed and not yet taken by the writer beyond which
-// the main loop waits (16 MB).  Tests lower it.
+// the main loop waits: what the thing arena leaves of save_queue_shared
+// (its committed bytes taken off), and at least save_queue_bytes (16 MB),
+// the room a full arena leaves.  So the arena and the text queued together
+// hold no more than the full arena's reservation and those 16 MB.  Tests
+// lower them: save_queue_shared 0 plays a full arena.
 extern size_t save_queue_bytes;
+// The memory the thing arena and the queued text share: the arena's
+// reservation (P_THING_ARENA_MIB).
+extern size_t save_queue_shared;
 // Waits until no save waits to be written (the one being written may go
 // on), so that a save about to be built makes at most the second held.
 void G_WaitForSaveRoom(void);

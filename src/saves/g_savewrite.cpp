@@ -1,12 +1,17 @@
 // Writing saved games in the background.  The main loop builds a save's
 // document (the game's state at that tic) and writes its text in pieces,
-// which go to a thread of the writer's own through a queue of bounded size:
-// the thread compresses them and writes them to a temporary file as they
-// come, then syncs it and renames it over the slot's file, while the game
-// goes on.  So a save holds its document (whose longest list, the
-// thinkers, is read only as its text is written) and a few MB of text,
-// never the text or the file whole, and the main loop waits for the
-// writer only when the pieces of a save outrun it.  The thread reads only
+// which go to a thread of the writer's own through a queue: the thread
+// compresses them and writes them to a temporary file as they come, then
+// syncs it and renames it over the slot's file, while the game goes on.
+// The queue holds as much text as the thing arena leaves of its
+// reservation, and never less than save_queue_bytes: so a save of an
+// ordinary level hands its whole text at once and the main loop does not
+// wait for the compression, while with the arena near full (its text the
+// largest) the arena and the queued text together hold no more than the
+// full arena and a few MB, the memory the program is sized for; only there
+// does the main loop wait for the writer, when the pieces outrun it.  A
+// save holds its document (whose longest list, the thinkers, is read only
+// as its text is written), never the file whole.  The thread reads only
 // the pieces and the path it was given and prints nothing: what it has to
 // say is kept with the save and told on the main loop, which alone shows
 // messages.  A save is told written ("game saved.") only once its file is
@@ -36,6 +41,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -45,12 +51,14 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <utility>
 #include <vector>
 #include <zlib.h>
 
 #include "actors/p_deh.h"
+#include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_filesave.h"
 #include "screens/st_settings.h"
@@ -61,6 +69,7 @@
 void (*save_wait_begins)(void);
 size_t save_stream_limit = 0x0FFFFFFF;
 size_t save_queue_bytes = size_t{16} << 20;
+size_t save_queue_shared = size_t{P_THING_ARENA_MIB} << 20;
 
 // A line to print once the save is told.
 struct save_note_t
@@ -196,9 +205,67 @@ struct Compressor
 
 constexpr const char *UNCOMPRESSED = "P_ArchiveKeyframe: Saving uncompressed keyframe";
 
-// A piece of a save's text; an empty one marks where the text starts over,
-// uncompressed.
-using Piece = std::string;
+// The memory the queued text is copied into: chunks of 2 MB (a piece
+// larger than that has one of its own size), mapped from the system and
+// asked to be backed by huge pages and committed at once.  A save's text
+// is the most memory the main loop fills in one frame: faulted in page by
+// page it would cost the frame more than writing the text.  A chunk goes
+// back to the system as the last piece copied into it is dropped.
+struct Chunk
+{
+    void *mapping = nullptr;
+    size_t mapped = 0;
+    char *data = nullptr;
+    size_t size = 0;
+    size_t used = 0; // by the main loop's copies
+    Chunk() = default;
+    ~Chunk()
+    {
+        if (mapping)
+        {
+            munmap(mapping, mapped);
+        }
+    }
+    Chunk(const Chunk &) = delete;
+    Chunk &operator=(const Chunk &) = delete;
+};
+
+constexpr size_t CHUNK_BYTES = size_t{2} << 20;
+
+// A chunk of at least n bytes; bad_alloc when none can be mapped.
+std::shared_ptr<Chunk> NewChunk(size_t n)
+{
+    auto chunk = std::make_shared<Chunk>();
+    chunk->size = (std::max<size_t>(n, 1) + CHUNK_BYTES - 1) / CHUNK_BYTES * CHUNK_BYTES;
+    // Room to align the chunk to a huge page; what lies outside it is never
+    // touched.
+    chunk->mapped = chunk->size + CHUNK_BYTES;
+    void *mapping = mmap(nullptr, chunk->mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+    {
+        throw std::bad_alloc();
+    }
+    chunk->mapping = mapping;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(mapping);
+    chunk->data = static_cast<char *>(mapping) + ((CHUNK_BYTES - at % CHUNK_BYTES) % CHUNK_BYTES);
+    // Both are hints: without them the pages come as they are written.
+#ifdef MADV_HUGEPAGE
+    madvise(chunk->data, chunk->size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    madvise(chunk->data, chunk->size, MADV_POPULATE_WRITE);
+#endif
+    return chunk;
+}
+
+// A piece of a save's text, in the chunk it was copied into; an empty one
+// marks where the text starts over, uncompressed.
+struct Piece
+{
+    std::shared_ptr<Chunk> chunk;
+    char *text = nullptr;
+    size_t size = 0;
+};
 
 } // namespace
 
@@ -218,11 +285,15 @@ struct save_stream_s
     bool quit = false;           // given up for a quit: nothing is told
     int error = 0;
     std::vector<save_note_t> notes;
+    size_t ahead = 0;            // bytes of chunks the writer maps before it begins the file
+    size_t room = 0;             // the queue's room as the save began
+    std::deque<std::shared_ptr<Chunk>> ready; // mapped by the writer, not yet copied into
     // The main loop's own.
     size_t length = 0;           // of the text handed since it started (over)
     bool raw = false;            // the text is being handed again, to be stored uncompressed
     bool restart = false;        // the text passed the compressed form's limit
     int hand_error = 0;          // the text could not be handed whole (told as the write's)
+    std::shared_ptr<Chunk> chunk; // the one pieces are copied into
 };
 
 namespace
@@ -274,11 +345,11 @@ Next TakePiece(SaveJob *job, Piece *piece)
         }
         if (!job->pieces.empty())
         {
-            piece->swap(job->pieces.front());
+            *piece = std::move(job->pieces.front());
             job->pieces.pop_front();
-            writer->queued -= piece->size();
+            writer->queued -= piece->size;
             writer->changed.notify_all();
-            return piece->empty() ? Next::RESTART : Next::PIECE;
+            return piece->size == 0 ? Next::RESTART : Next::PIECE;
         }
         if (job->ended)
         {
@@ -307,7 +378,7 @@ int WriteUncompressed(Output *o, m_save_out_t *out)
         {
             case Next::PIECE:
                 ++o->taken;
-                if (M_SaveFileWrite(out, piece.data(), piece.size()) != 0)
+                if (M_SaveFileWrite(out, piece.text, piece.size) != 0)
                 {
                     return 0; // the write's error
                 }
@@ -382,9 +453,9 @@ int WriteCompressed(Output *o, m_save_out_t *out)
         {
             case Next::PIECE:
             {
-                length += piece.size();
-                stream.next_in = reinterpret_cast<Bytef *>(piece.data());
-                stream.avail_in = static_cast<uInt>(piece.size());
+                length += piece.size;
+                stream.next_in = reinterpret_cast<Bytef *>(piece.text);
+                stream.avail_in = static_cast<uInt>(piece.size);
                 const int result = deflate_all(Z_NO_FLUSH);
                 if (result >= 0)
                 {
@@ -437,6 +508,33 @@ int Producing(void *data, m_save_out_t *out)
     }
 }
 
+// Maps chunks for the save's text before its file is begun (on the
+// writer's thread), as much as the save before it had: the main loop,
+// which hands the text meanwhile, takes them and need not fault its memory
+// in itself.  The chunks not yet taken and the text queued stay within the
+// queue's room.  It stops once the text is handed or the save given up,
+// and when memory runs out (the main loop maps its own).
+void MapAhead(SaveJob *job)
+{
+    try
+    {
+        for (size_t made = 0; made < job->ahead; made += CHUNK_BYTES)
+        {
+            std::shared_ptr<Chunk> chunk = NewChunk(CHUNK_BYTES);
+            std::lock_guard<std::mutex> hold(writer->lock);
+            if (job->ended || job->abandoned || QuitTakes(job)
+                || writer->queued + (job->ready.size() + 1) * CHUNK_BYTES > job->room)
+            {
+                return;
+            }
+            job->ready.push_back(std::move(chunk));
+        }
+    }
+    catch (const std::bad_alloc &)
+    {
+    }
+}
+
 // Writes the save's file (on the writer's thread).
 void Write(SaveJob *job)
 {
@@ -483,6 +581,7 @@ void WriterThread(Writer *w)
         w->waiting.pop_front();
         w->writing = true;
         hold.unlock();
+        MapAhead(job.get());
         try
         {
             Write(job.get());
@@ -499,9 +598,10 @@ void WriterThread(Writer *w)
         w->changed.wait(hold, [&] { return job->ended || job->abandoned; });
         for (const Piece &piece : job->pieces)
         {
-            w->queued -= piece.size();
+            w->queued -= piece.size;
         }
         job->pieces.clear();
+        job->ready.clear();
         if (job->error == 0)
         {
             job->error = job->hand_error;
@@ -534,6 +634,38 @@ void WaitUntil(std::unique_lock<std::mutex> &hold, Done done)
     writer->changed.wait(hold, done);
 }
 
+// The bytes of text the queue holds before the main loop waits (on the
+// main loop, which alone changes the arena): what the thing arena leaves
+// of the memory it shares with the queue, its committed pages (which stay
+// committed until the program ends) counted as used, and at least
+// save_queue_bytes.
+size_t QueueRoom()
+{
+    const size_t used =
+        thinkers_arena ? static_cast<size_t>(thinkers_arena->committed_end - thinkers_arena->base) : 0;
+    return std::max(save_queue_bytes, save_queue_shared > used ? save_queue_shared - used : 0);
+}
+
+// The length of the last text handed whole (on the main loop).
+size_t last_text = 0;
+
+// A chunk with room for n bytes for the save's pieces (on the main loop):
+// one the writer mapped ahead, else one mapped now.
+std::shared_ptr<Chunk> TakeChunk(SaveJob *job, size_t n)
+{
+    if (n <= CHUNK_BYTES)
+    {
+        std::lock_guard<std::mutex> hold(writer->lock);
+        if (!job->ready.empty())
+        {
+            std::shared_ptr<Chunk> chunk = std::move(job->ready.front());
+            job->ready.pop_front();
+            return chunk;
+        }
+    }
+    return NewChunk(n);
+}
+
 // Hands a piece of the text (on the main loop): false once the save is
 // given up or the text must start over.
 bool HandPiece(void *data, const char *text, size_t n)
@@ -547,14 +679,19 @@ bool HandPiece(void *data, const char *text, size_t n)
         return false;
     }
     job->length += n;
-    Piece piece(text, n);
+    if (!job->chunk || job->chunk->size - job->chunk->used < n)
+    {
+        job->chunk = TakeChunk(job, n);
+    }
+    Piece piece{job->chunk, job->chunk->data + job->chunk->used, n};
+    memcpy(piece.text, text, n);
+    job->chunk->used += n;
+    const size_t bound = QueueRoom();
     std::unique_lock<std::mutex> hold(writer->lock);
     // Room for the piece, unless none is queued (a piece larger than the
     // room goes alone).  The writer takes pieces until a quit gives the
     // save up, which it then tells.
-    const auto room = [&] {
-        return job->stopped || writer->queued == 0 || writer->queued + n <= save_queue_bytes;
-    };
+    const auto room = [&] { return job->stopped || writer->queued == 0 || writer->queued + n <= bound; };
     if (!room())
     {
         if (save_wait_begins)
@@ -650,6 +787,8 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
     job->folder = folder;
     job->periodic = periodic;
     job->asked = asked;
+    job->room = QueueRoom();
+    job->ahead = std::min(last_text, job->room);
     SaveJob *save = job.get();
     std::unique_lock<std::mutex> hold(writer->lock);
     writer->waiting.push_back(std::move(job));
@@ -687,6 +826,7 @@ void G_EndSave(save_stream_t *save, bool whole)
     std::lock_guard<std::mutex> hold(writer->lock);
     if (whole && save->hand_error == 0)
     {
+        last_text = save->length;
         save->ended = true;
     }
     else

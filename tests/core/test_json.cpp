@@ -742,4 +742,37 @@ TEST(JsonWriter, TextInPiecesIsTheWholeTextAndStopsWhereRefused)
     JS_FreeDocument(doc);
 }
 
+// A record whose longest text passes a piece of the writer's (an array of
+// 300,000 integers), whole or added to an object, is written as any
+// other.
+TEST(JsonWriter, ARecordLongerThanAPieceIsWrittenWhole)
+{
+    constexpr uint32_t n = 300000;
+    const js_shape_field_t fields[] = {{"n", JS_FIELD_INTS, n, nullptr}, {"after", JS_FIELD_INT, 0, nullptr}};
+    js_shape_t *shape = JS_NewShape(fields, 2);
+    ASSERT_NE(shape, nullptr);
+    json_mut_doc_t *doc = JS_NewDocument();
+    json_mut_t *root = JS_DocumentRoot(doc);
+    std::string members = "\"n\":[";
+    int32_t *values = nullptr;
+    ASSERT_TRUE(JS_SetObject(doc, root, "whole", JS_NewRecord(doc, shape, &values)));
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        values[i] = static_cast<int32_t>(i * 7919u - 1234567u);
+        members += (i > 0 ? "," : "") + std::to_string(values[i]);
+    }
+    values[n] = INT32_MIN;
+    members += "],\"after\":" + std::to_string(INT32_MIN);
+    json_mut_t *object = JS_NewObject(doc);
+    ASSERT_TRUE(JS_SetInt(doc, object, "before", 1));
+    int32_t *added = nullptr;
+    ASSERT_TRUE(JS_AddRecord(doc, object, shape, &added));
+    std::copy(values, values + n + 1, added);
+    ASSERT_TRUE(JS_SetObject(doc, root, "added", object));
+
+    EXPECT_EQ(Written(doc), "{\"whole\":{" + members + "},\"added\":{\"before\":1," + members + "}}");
+    JS_FreeDocument(doc);
+    JS_FreeShape(shape);
+}
+
 } // namespace

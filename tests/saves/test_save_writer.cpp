@@ -6,9 +6,11 @@
 // program's end wait for the save being written; a text too long for the
 // compressed form is stored uncompressed and loads, also when its length
 // passes the limit halfway through the pieces the main loop hands the
-// writer.  A quit gives an autosave up, while its build or its text is
-// handed or while the writer writes it, leaving the slot's earlier file
-// whole and no temporary file, and waits for a save the player asked for.
+// writer.  A save's text is handed whole without the main loop waiting
+// for the writer, unless the thing arena is full.  A quit gives an
+// autosave up, while its build or its text is handed or while the writer
+// writes it, leaving the slot's earlier file whole and no temporary file,
+// and waits for a save the player asked for.
 // The writer's file writes are held by a gate of the test's
 // (m_save_write), or counted, or raise the quit's flag; the waits are seen
 // through the writer's hook (save_wait_begins): counted, never timed.
@@ -587,6 +589,7 @@ class QuitAndSaves : public testing::Test
         quit_at_first_write = false;
         __atomic_store_n(&i_quit_signalled, 0, __ATOMIC_RELAXED);
         save_queue_bytes = queue_;
+        save_queue_shared = shared_;
         save_stream_limit = limit_;
         savedescription[0] = '\0';
     }
@@ -620,6 +623,7 @@ class QuitAndSaves : public testing::Test
     const std::string slot_ = game_.dir.File("autosave.dsg");
     std::vector<uint8_t> earlier_;
     const size_t queue_ = save_queue_bytes;
+    const size_t shared_ = save_queue_shared;
     const size_t limit_ = save_stream_limit;
 };
 
@@ -697,8 +701,10 @@ TEST_F(QuitAndSaves, AQuitAtAnAutosavesStepUnwindsPastItAndLeavesTheSlotWhole)
         SCOPED_TRACE(c.when);
         writes_made = 0;
         // The main loop hands a piece only once the writer took the one
-        // before: the text is still being handed when the writer begins.
+        // before (the thing arena leaves no room): the text is still being
+        // handed when the writer begins.
         save_queue_bytes = 1;
+        save_queue_shared = 0;
         quit_at_first_write = !c.before;
         __atomic_store_n(&i_quit_signalled, c.before ? 1 : 0, __ATOMIC_RELAXED);
         I_ArmQuitAnswer(Unwound);
@@ -714,9 +720,10 @@ TEST_F(QuitAndSaves, AQuitAtAnAutosavesStepUnwindsPastItAndLeavesTheSlotWhole)
 }
 
 // A text of many pieces, the main loop waiting for the writer between
-// them, saves and loads the game it saved: compressed, and stored
-// uncompressed when its length passes the limit in the middle of the text
-// (handed again from its start), the same text either way.
+// them (the thing arena full: the queue has only its least room), saves
+// and loads the game it saved: compressed, and stored uncompressed when
+// its length passes the limit in the middle of the text (handed again from
+// its start), the same text either way.
 TEST_F(QuitAndSaves, ALargeSaveRoundTripsThroughItsPieces)
 {
     const uint64_t digest = kvtest::PlayDigest();
@@ -726,6 +733,7 @@ TEST_F(QuitAndSaves, ALargeSaveRoundTripsThroughItsPieces)
     {
         SCOPED_TRACE(uncompressed ? "uncompressed" : "compressed");
         save_queue_bytes = size_t{1} << 18;
+        save_queue_shared = 0;
         save_stream_limit = uncompressed ? game_.text.size() / 2 : limit_;
         waits_begun = 0;
         save_wait_begins = CountWait;
@@ -759,6 +767,61 @@ TEST_F(QuitAndSaves, ALargeSaveRoundTripsThroughItsPieces)
     {
         EXPECT_EQ(game_.Load(file), 1) << kvtest::SaveGame::Prompt();
         EXPECT_EQ(kvtest::PlayDigest(), digest);
+    }
+}
+
+// An autosave hands its whole text, of several pieces, and returns while
+// the writer is held at its first write (the file's header, before it
+// takes a piece), never waiting for it, when the thing arena leaves room
+// for the text: the queue's least room lowered under the text does not
+// hold it back.  With the arena full (it leaves no room) the main loop
+// waits for the writer to take pieces.  The file saves the game either way.
+TEST_F(QuitAndSaves, AnAutosaveHandsItsWholeTextWithoutWaitingUnlessTheArenaIsFull)
+{
+    const struct
+    {
+        const char *arena;
+        size_t shared;
+        bool waits;
+    } cases[] = {
+        {"leaves room", save_queue_shared, false},
+        {"is full", 0, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.arena);
+        Gate held;
+        gate = &held;
+        m_save_write = HeldWrite;
+        save_wait_begins = OpenGate;
+        save_queue_bytes = size_t{1} << 20;
+        save_queue_shared = c.shared;
+        snprintf(savedescription, sizeof(savedescription), "%s", "next");
+        Save(false);
+        int waits = 0, entered = 0;
+        {
+            std::lock_guard<std::mutex> hold(held.lock);
+            waits = held.waits;
+            entered = held.entered;
+        }
+        if (c.waits)
+        {
+            EXPECT_GT(waits, 0) << "the main loop waited for room";
+        }
+        else
+        {
+            EXPECT_EQ(waits, 0) << "the main loop never waited for the writer";
+            EXPECT_LE(entered, 1) << "the writer is held before it takes a piece";
+        }
+        OpenGate();
+        G_WaitForSaves();
+        m_save_write = write;
+        save_wait_begins = nullptr;
+        gate = nullptr;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+        const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
+        EXPECT_EQ(kvtest::ParseJson(TextOf(file))["savedescription"].text, "next");
+        EXPECT_EQ(game_.Load(file), 1) << kvtest::SaveGame::Prompt();
     }
 }
 
