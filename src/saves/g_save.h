@@ -85,7 +85,9 @@ void G_WaitForSaveRoom(void);
 void G_ReportSaves(void);
 // Waits until every save handed over is whole on disk (or failed), then
 // tells them.  A load, the save and load menus' slots and the program's
-// end wait so.
+// end wait so.  A save whose text the main loop has not finished handing
+// (the wait of a fatal error's exit, made in the middle of it) is given up
+// first: the slot keeps its earlier file.
 void G_WaitForSaves(void);
 // The longest text, and compressed stream, the compressed form of a save
 // holds (0x0FFFFFFF, as its length allows); a longer text is stored

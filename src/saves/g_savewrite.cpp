@@ -22,7 +22,9 @@
 // never write one file at once and the last asked for is the one a slot
 // keeps; at most one waits behind the one being written.  A load, the
 // load and save menus' listing of the slots, and the program's end wait
-// for the saves under way.
+// for the saves under way; a save whose text is not yet whole when the
+// program's end waits (a fatal error in the middle of making it) is given
+// up.
 //
 // A quit abandons an autosave (one the player did not ask for) under way:
 // the thread asks whether the program ends between pieces and gives the file
@@ -316,6 +318,9 @@ struct Writer
 // Made with its thread at the first save; both last as long as the
 // program, which waits for the saves under way as it ends.
 Writer *writer;
+
+// The save whose text the main loop is handing (begun, not yet ended).
+SaveJob *handing;
 
 // Whether a quit gives the save up (on either thread): any quit alike, the
 // player's from the menu as a signal or the window's close, and the exit.
@@ -790,6 +795,7 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
     job->room = QueueRoom();
     job->ahead = std::min(last_text, job->room);
     SaveJob *save = job.get();
+    handing = save;
     std::unique_lock<std::mutex> hold(writer->lock);
     writer->waiting.push_back(std::move(job));
     writer->changed.notify_all();
@@ -823,6 +829,10 @@ bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc)
 
 void G_EndSave(save_stream_t *save, bool whole)
 {
+    if (handing == save)
+    {
+        handing = nullptr;
+    }
     std::lock_guard<std::mutex> hold(writer->lock);
     if (whole && save->hand_error == 0)
     {
@@ -870,6 +880,14 @@ void G_WaitForSaves(void)
     if (!writer)
     {
         return;
+    }
+    // The wait runs on the main loop, which makes the text: a save whose
+    // text is still being handed has its maker stopped below this (a
+    // fatal error in the middle of it, whose exit waits here), and can
+    // never be whole.  It is given up, and the slot keeps its earlier file.
+    if (handing)
+    {
+        G_EndSave(handing, false);
     }
     {
         std::unique_lock<std::mutex> hold(writer->lock);

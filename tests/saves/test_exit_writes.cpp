@@ -197,6 +197,54 @@ void Report()
     std::exit(4);
 }
 
+// The child of a fatal error while the main loop hands a save's text (as
+// it waits for the writer, which is held until the exit begins, to take
+// pieces): the exit's wait for the saves gives the unfinished save up.
+[[noreturn]] void RunFatalWhileHanding(bool asked)
+{
+    quit_signal = 0;
+    I_ResetSystemState();
+    D_AtExitSteps();
+    I_AtExitPrio(ExitBegins, true, "ExitBegins", 0);
+    I_AtExitPrio(Report, true, "Report", 3);
+    m_save_write = WriteAtTheQuit;
+    save_queue_bytes = 1;
+    save_queue_shared = 0;
+    save_wait_begins = [] { I_Error("Out of memory while the save was handed"); };
+    snprintf(savedescription, sizeof(savedescription), "%s", "next");
+    std::string path = game->path;
+    DoSaveGame(path.data(), asked);
+    std::exit(4);
+}
+
+TEST(ExitWrites, AFatalErrorWhileASaveIsHandedEndsWithTheSlotsEarlierSave)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kvtest::SaveGame fixture;
+    // A text of a few pieces, the first of which fills the queue.
+    for (int i = 0; i < 3000; ++i)
+    {
+        fixture.level->Spawn(16 + (i * 11) % 224, 16 + (i * 7) % 96, 1);
+    }
+    game = &fixture;
+    config = fixture.dir.File("kestro-vark.cfg");
+    snprintf(savedescription, sizeof(savedescription), "%s", "earlier");
+    fixture.Save();
+    earlier = fixture.file;
+    ASSERT_FALSE(earlier.empty());
+    for (const bool asked : {false, true})
+    {
+        SCOPED_TRACE(asked ? "a player's save" : "an autosave");
+        EXPECT_EXIT(RunFatalWhileHanding(asked), testing::ExitedWithCode(255),
+                    "slot earlier, 0 temporary files\n");
+    }
+    savedescription[0] = '\0';
+    game = nullptr;
+    earlier.clear();
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST(ExitWrites, QuitSignalsCloseTogetherAndTheMenusQuitEndWithTheWritesDone)
 {
     const struct
