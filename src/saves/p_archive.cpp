@@ -9,9 +9,11 @@
 // record of the JSON layer, of a shape made once from its table, its
 // values read from it in the order the reader stages them back: a save of
 // a great many things costs little more than their integers.  The
-// thinkers' records are not even held: they are read a batch at a time as
-// their text is written, so that a save of a full thing arena does not
-// hold a second copy of it.
+// thinkers' records are not even held in the document: they are read a
+// batch at a time as their text is written, so that a save of a full
+// thing arena does not hold a second copy of it, or, when the save has
+// room for them, read whole beforehand into memory the save owns, so that
+// the text can be written on another thread.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
