@@ -355,7 +355,8 @@ char *JS_WriteDocument(const json_mut_doc_t *doc, size_t *length);
 // few MB, in order; false when the sink refused a piece (writing stops
 // there) or memory ran out.  The document is only read: once built, it may
 // be written and freed on another thread than the one that built it
-// (unless it holds a record source, see JS_NewRecordSource).
+// (unless it holds a record source that reads what only that thread may,
+// see JS_NewRecordSource).
 bool JS_WriteDocumentTo(const json_mut_doc_t *doc, bool (*sink)(void *data, const char *text, size_t length),
                         void *data);
 void JS_FreeDocument(json_mut_doc_t *doc);

@@ -1,11 +1,13 @@
 // Writing saved games: the names of the slot and auto-save files (with the
 // rotation of the periodic auto-saves), the level signature and the JSON
 // document of a save (game, options, world archive, and a thumbnail when
-// frames are drawn), built on the main loop at the tic the save is made,
-// its text handed in pieces to the writer's thread, which writes the file
-// (saves/g_savewrite.cpp).  Every value goes in under its row of the
-// archive's tables, which the loader checks it against: a document holding
-// a value outside its row (the program's own fault) is not written.  The
+// frames are drawn), built on the main loop at the tic the save is made
+// and handed to the writer's thread with its thinkers' values read whole
+// when there is room for them, else its text handed in pieces; the thread
+// writes the file (saves/g_savewrite.cpp).  Every value goes in under its
+// row of the archive's tables, which the loader checks it against: a
+// document holding a value outside its row (the program's own fault) is
+// not written.  The
 // file is written through a temporary file and a rename, so a refused or
 // failed save leaves the earlier save of the slot as it was.  The build of
 // a level of a great many things answers a quit signalled between its
@@ -367,6 +369,30 @@ struct BuiltSave
     BuiltSave() = default;
     BuiltSave(const BuiltSave &) = delete;
     BuiltSave &operator=(const BuiltSave &) = delete;
+    // The document, no longer freed here.
+    json_mut_doc_t *Release()
+    {
+        json_mut_doc_t *taken = doc;
+        doc = nullptr;
+        return taken;
+    }
+};
+
+// The thinkers' values held whole for a save, until handed with it.
+struct HeldThinkers
+{
+    size_t bytes = 0;
+    archive_held_t *held;
+    explicit HeldThinkers(size_t room) : held(P_HoldThinkers(room, &bytes)) {}
+    ~HeldThinkers() { P_FreeHeldThinkers(held); }
+    HeldThinkers(const HeldThinkers &) = delete;
+    HeldThinkers &operator=(const HeldThinkers &) = delete;
+    archive_held_t *Release()
+    {
+        archive_held_t *taken = held;
+        held = nullptr;
+        return taken;
+    }
 };
 
 // A save begun and not yet ended is given up as it is left, also by a quit
@@ -408,7 +434,7 @@ void DoSaveGame(char *path, bool asked)
     G_WaitForSaveRoom();
     S_KeepAmbientOffsets();
 
-    const BuiltSave built;
+    BuiltSave built;
     json_mut_doc_t *doc = built.doc;
     if (!doc)
     {
@@ -420,13 +446,31 @@ void DoSaveGame(char *path, bool asked)
     // document that lacks a value is no save: neither is written, and the
     // file of the slot stays as it was.  The thinkers' values are read as
     // their text is handed to the writer, which gives the file up when one
-    // is outside its row.
+    // is outside its row (or as they are held whole, below).
     std::string fault = P_TakeArchiveFault();
     if (fault.empty() && !JS_DocumentWhole(doc))
     {
         fault = "out of memory";
     }
+    // With room for them beside the game (the thing arena not near full),
+    // the thinkers' values are read whole now, and the document goes with
+    // them to the writer's thread, which writes the text there.  Else the
+    // text is handed from here, the thinkers read as it is.
+    std::optional<HeldThinkers> held;
     if (fault.empty())
+    {
+        held.emplace(G_SaveRoom());
+        if (held->held)
+        {
+            fault = P_TakeArchiveFault();
+        }
+    }
+    if (fault.empty() && held->held)
+    {
+        const size_t bytes = held->bytes;
+        G_SaveWhole(path, frame_hooks.save_folder(), periodic, asked, built.Release(), held->Release(), bytes);
+    }
+    else if (fault.empty())
     {
         BegunSave save{G_BeginSave(path, frame_hooks.save_folder(), periodic, asked)};
         const bool handed = G_SaveDocument(save.save, doc);

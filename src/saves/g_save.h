@@ -44,12 +44,13 @@ js_token_limits_t G_SaveTokenLimits(void);
 byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 
 // Saves are written in the background (saves/g_savewrite.cpp): DoSaveGame
-// builds the document on the main loop, begins the save with the file's
-// path and folder, and writes the document's text to it in pieces, which
-// the writer's thread compresses and writes to the file as they come; the
-// main loop waits only while the pieces handed and not yet written fill
-// the queue's room (see save_queue_shared), which an ordinary level's text
-// does not.  Saves are written one at a time in the order begun.
+// builds the document on the main loop and hands it whole when its
+// thinkers' values fit in G_SaveRoom (G_SaveWhole); else it begins the
+// save with the file's path and folder, and writes the document's text to
+// it in pieces, which the writer's thread compresses and writes to the
+// file as they come; the main loop waits only while the pieces handed and
+// not yet written fill the queue's room (see save_queue_shared), which an
+// ordinary level's text does not.  Saves are written one at a time in the order begun.
 // asked: a save the player asked for, which a quit waits for; else an
 // autosave, which a quit gives up (the slot keeps its earlier file).
 typedef struct save_stream_s save_stream_t;
@@ -61,6 +62,18 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
 // as the write's error).  A quit answered at one of its steps unwinds past
 // it: the save is then to be ended, not whole.
 bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc);
+// The bytes a save may hold beside the game now (on the main loop): the
+// queue's room (see save_queue_bytes) less what the saves under way hold.
+size_t G_SaveRoom(void);
+// A save handed whole: its document, whose thinkers' values are held
+// (P_HoldThinkers, held_bytes of them), both owned by the save from here
+// on.  The writer's thread writes the text from them, the pieces
+// G_SaveDocument would hand, compressed, and from its start again,
+// uncompressed, should it pass save_stream_limit; then frees them.  The
+// main loop holds nothing of it and does not wait for it.
+typedef struct archive_held_s archive_held_t;
+void G_SaveWhole(const char *path, const char *folder, bool periodic, bool asked, json_mut_doc_t *doc,
+                 archive_held_t *held, size_t held_bytes);
 // Ends the save: whole, its file is finished and told as it is written;
 // else it is given up (no file, its temporary file removed), told only
 // when the writing had failed.  The save is not used after.

@@ -1,18 +1,22 @@
 // Writing saved games in the background.  The main loop builds a save's
-// document (the game's state at that tic) and writes its text in pieces,
-// which go to a thread of the writer's own through a queue: the thread
-// compresses them and writes them to a temporary file as they come, then
-// syncs it and renames it over the slot's file, while the game goes on.
+// document (the game's state at that tic); a thread of the writer's own
+// writes its text, compressed, to a temporary file, then syncs it and
+// renames it over the slot's file, while the game goes on.  When the
+// thinkers' values (the longest list, which the document does not copy)
+// fit in the room the thing arena leaves, the main loop reads them whole
+// and hands them with the document to the thread, which writes the text
+// from both and frees them: the main loop neither writes the text nor
+// waits.  Else (the arena near full) the main loop writes the text in
+// pieces, reading the thinkers as it goes, which go to the thread through
+// a queue: it compresses them and writes them to the file as they come.
 // The queue holds as much text as the thing arena leaves of its
-// reservation, and never less than save_queue_bytes: so a save of an
-// ordinary level hands its whole text at once and the main loop does not
-// wait for the compression, while with the arena near full (its text the
-// largest) the arena and the queued text together hold no more than the
-// full arena and a few MB, the memory the program is sized for; only there
-// does the main loop wait for the writer, when the pieces outrun it.  A
-// save holds its document (whose longest list, the thinkers, is read only
-// as its text is written), never the file whole.  The thread reads only
-// the pieces and the path it was given and prints nothing: what it has to
+// reservation (less what a save handed whole holds), and never less than
+// save_queue_bytes: so the arena and what the saves hold together hold no
+// more than the full arena and a few MB, the memory the program is sized
+// for; only there does the main loop wait for the writer, when the pieces
+// outrun it.  A save never holds its file whole.  Either way the text is
+// the same, piece for piece, and so is the file.  The thread reads only
+// what it was handed and the path and prints nothing: what it has to
 // say is kept with the save and told on the main loop, which alone shows
 // messages.  A save is told written ("game saved.") only once its file is
 // whole on disk, and a failed write is told as one made on the main loop
@@ -27,8 +31,8 @@
 // up.
 //
 // A quit abandons an autosave (one the player did not ask for) under way:
-// the thread asks whether the program ends between pieces and gives the file
-// up, its temporary file removed and the slot's earlier file left whole,
+// the thread asks whether the program ends between pieces (those it takes
+// or writes itself) and gives the file up, its temporary file removed and the slot's earlier file left whole,
 // and one that had not begun is dropped; the main loop's pieces of it stop
 // at its next step.  A save the player asked for is written whole first.
 //
@@ -36,7 +40,9 @@
 // text's length and its zlib stream at level 1; the length, known only at
 // the end, is written over the first four bytes then), else the text and a
 // NUL.  A text longer than the compressed form allows is written again
-// from its start, uncompressed, once its length passes the limit.
+// from its start, uncompressed, once its length passes the limit: handed
+// again by the main loop, or written again from the document the thread
+// holds.
 #include "saves/g_save.h"
 
 #include <algorithm>
@@ -63,6 +69,7 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/m_filesave.h"
+#include "saves/p_saveg.h"
 #include "screens/st_settings.h"
 #include "screens/st_stuff.h"
 #include "state/d_state.h"
@@ -296,6 +303,21 @@ struct save_stream_s
     bool restart = false;        // the text passed the compressed form's limit
     int hand_error = 0;          // the text could not be handed whole (told as the write's)
     std::shared_ptr<Chunk> chunk; // the one pieces are copied into
+    // A save handed whole: its document and its thinkers' values, which
+    // the writer writes the text from and frees, and the bytes they count
+    // in the queue (held); no pieces come.
+    json_mut_doc_t *doc = nullptr;
+    archive_held_t *held = nullptr;
+    size_t held_bytes = 0;
+
+    save_stream_s() = default;
+    ~save_stream_s()
+    {
+        JS_FreeDocument(doc);
+        P_FreeHeldThinkers(held);
+    }
+    save_stream_s(const save_stream_s &) = delete;
+    save_stream_s &operator=(const save_stream_s &) = delete;
 };
 
 namespace
@@ -401,31 +423,44 @@ int WriteUncompressed(Output *o, m_save_out_t *out)
     }
 }
 
-// The compressed form: the text's length (LE32, written last) and its zlib
-// stream at level 1, made as the pieces come.
-int WriteCompressed(Output *o, m_save_out_t *out)
+// The compressed form: the text's length (LE32, written over the first
+// four bytes at the end) and its zlib stream at level 1, made as the text
+// comes.  Each step gives -1 to go on, else what the file's writing ends
+// with.
+struct Deflating
 {
-    SaveJob *job = o->job;
+    Output *o;
+    m_save_out_t *out;
     z_stream stream{};
-    if (deflateInit(&stream, 1) != Z_OK)
+    bool open = false;
+    std::vector<byte> buffer = std::vector<byte>(size_t{1} << 16);
+    size_t length = 0; // of the text so far
+
+    Deflating(Output *o_, m_save_out_t *out_) : o(o_), out(out_) {}
+    ~Deflating()
     {
-        job->notes.push_back({PRINT_ERROR, CompressionError(Z_MEM_ERROR)});
-        o->gave_up_for_restart = true;
-        return ECANCELED;
+        if (open)
+        {
+            deflateEnd(&stream);
+        }
     }
-    struct End
+    Deflating(const Deflating &) = delete;
+    Deflating &operator=(const Deflating &) = delete;
+
+    int Begin()
     {
-        z_stream *stream;
-        ~End() { deflateEnd(stream); }
-    } end{&stream};
-    if (M_SaveFileWrite(out, "\0\0\0\0", 4) != 0)
-    {
-        return 0;
+        if (deflateInit(&stream, 1) != Z_OK)
+        {
+            o->job->notes.push_back({PRINT_ERROR, CompressionError(Z_MEM_ERROR)});
+            o->gave_up_for_restart = true;
+            return ECANCELED;
+        }
+        open = true;
+        return M_SaveFileWrite(out, "\0\0\0\0", 4) != 0 ? 0 : -1;
     }
-    std::vector<byte> buffer(size_t{1} << 16);
-    size_t length = 0;
     // Compresses what was given, finishing the stream when asked.
-    const auto deflate_all = [&](int flush) {
+    int Deflate(int flush)
+    {
         for (;;)
         {
             stream.next_out = buffer.data();
@@ -433,7 +468,7 @@ int WriteCompressed(Output *o, m_save_out_t *out)
             const int result = deflate(&stream, flush);
             if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END)
             {
-                job->notes.push_back({PRINT_ERROR, CompressionError(result)});
+                o->job->notes.push_back({PRINT_ERROR, CompressionError(result)});
                 return EIO;
             }
             if (M_SaveFileWrite(out, buffer.data(), buffer.size() - stream.avail_out) != 0)
@@ -442,7 +477,7 @@ int WriteCompressed(Output *o, m_save_out_t *out)
             }
             if (stream.total_out > save_stream_limit)
             {
-                job->notes.push_back({PRINT_ERROR, TOO_LARGE});
+                o->job->notes.push_back({PRINT_ERROR, TOO_LARGE});
                 return EFBIG;
             }
             if (result == Z_STREAM_END || (flush == Z_NO_FLUSH && stream.avail_in == 0 && stream.avail_out > 0))
@@ -450,52 +485,138 @@ int WriteCompressed(Output *o, m_save_out_t *out)
                 return -1; // done
             }
         }
-    };
+    }
+    int Feed(const char *text, size_t n)
+    {
+        length += n;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text));
+        stream.avail_in = static_cast<uInt>(n);
+        return Deflate(Z_NO_FLUSH);
+    }
+    // The text passed the limit: it is stored as it is.
+    int GiveUp()
+    {
+        o->job->notes.push_back({PRINT_ERROR, TOO_LARGE});
+        o->gave_up_for_restart = true;
+        return ECANCELED;
+    }
+    int End()
+    {
+        if (length == 0)
+        {
+            return GiveUp(); // no text
+        }
+        const int result = Deflate(Z_FINISH);
+        if (result >= 0)
+        {
+            return result;
+        }
+        byte header[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            header[i] = static_cast<byte>(length >> (8 * i));
+        }
+        return M_SaveFileWriteAt(out, 0, header, sizeof(header));
+    }
+};
+
+int WriteCompressed(Output *o, m_save_out_t *out)
+{
+    Deflating deflating(o, out);
+    const int begun = deflating.Begin();
+    if (begun >= 0)
+    {
+        return begun;
+    }
     Piece piece;
     for (;;)
     {
-        switch (TakePiece(job, &piece))
+        switch (TakePiece(o->job, &piece))
         {
             case Next::PIECE:
             {
-                length += piece.size;
-                stream.next_in = reinterpret_cast<Bytef *>(piece.text);
-                stream.avail_in = static_cast<uInt>(piece.size);
-                const int result = deflate_all(Z_NO_FLUSH);
+                const int result = deflating.Feed(piece.text, piece.size);
                 if (result >= 0)
                 {
                     return result;
                 }
                 break;
             }
-            case Next::RESTART:
-                job->notes.push_back({PRINT_ERROR, TOO_LARGE});
-                o->gave_up_for_restart = true;
-                return ECANCELED;
-            case Next::END:
-            {
-                if (length == 0)
-                {
-                    // No text: it is stored as it is.
-                    job->notes.push_back({PRINT_ERROR, TOO_LARGE});
-                    o->gave_up_for_restart = true;
-                    return ECANCELED;
-                }
-                const int result = deflate_all(Z_FINISH);
-                if (result >= 0)
-                {
-                    return result;
-                }
-                byte header[4];
-                for (int i = 0; i < 4; ++i)
-                {
-                    header[i] = static_cast<byte>(length >> (8 * i));
-                }
-                return M_SaveFileWriteAt(out, 0, header, sizeof(header));
-            }
+            case Next::RESTART: return deflating.GiveUp();
+            case Next::END: return deflating.End();
             case Next::ABANDON: o->abandoned = true; return ECANCELED;
         }
     }
+}
+
+// The text of a save whose document the writer holds, written here from
+// the document: its pieces, the same the main loop would hand, go to the
+// compressed form (deflating) or as they are.  A quit that takes the save
+// gives it up between pieces.
+struct Formatting
+{
+    Output *o;
+    m_save_out_t *out;
+    Deflating *deflating; // null: stored as it is
+    size_t length = 0;
+    int result = -1;      // what stopped the text, when it stopped
+};
+
+bool FormatPiece(void *data, const char *text, size_t n)
+{
+    Formatting *f = static_cast<Formatting *>(data);
+    SaveJob *job = f->o->job;
+    if (QuitTakes(job))
+    {
+        std::lock_guard<std::mutex> hold(writer->lock);
+        job->quit = true;
+        f->o->abandoned = true;
+        f->result = ECANCELED;
+        return false;
+    }
+    if (!f->deflating)
+    {
+        f->result = M_SaveFileWrite(f->out, text, n) != 0 ? 0 : -1;
+        return f->result < 0;
+    }
+    if (f->length + n > save_stream_limit)
+    {
+        f->result = f->deflating->GiveUp();
+        return false;
+    }
+    f->length += n;
+    f->result = f->deflating->Feed(text, n);
+    return f->result < 0;
+}
+
+// Writes the document's text through f: -1 once whole, else the file's end.
+int Format(Formatting *f)
+{
+    if (JS_WriteDocumentTo(f->o->job->doc, FormatPiece, f))
+    {
+        return -1;
+    }
+    return f->result >= 0 ? f->result : ENOMEM;
+}
+
+int FormatCompressed(Output *o, m_save_out_t *out)
+{
+    Deflating deflating(o, out);
+    int result = deflating.Begin();
+    if (result >= 0)
+    {
+        return result;
+    }
+    Formatting f{o, out, &deflating};
+    result = Format(&f);
+    return result >= 0 ? result : deflating.End();
+}
+
+int FormatUncompressed(Output *o, m_save_out_t *out)
+{
+    Formatting f{o, out, nullptr};
+    const int result = Format(&f);
+    return result >= 0 ? result : M_SaveFileWrite(out, "", 1);
 }
 
 // A content's writer for M_SaveFileFrom, which must not be left by an
@@ -551,8 +672,12 @@ void Write(SaveJob *job)
     }
     std::error_code ignored;
     std::filesystem::create_directories(job->folder, ignored);
+    // The text from the document the writer holds, else from the pieces
+    // the main loop hands.
+    const bool formatted = job->doc != nullptr;
     Output compressed{job};
-    int error = M_SaveFileFrom(job->path.c_str(), Producing<WriteCompressed>, &compressed);
+    int error = M_SaveFileFrom(job->path.c_str(), formatted ? Producing<FormatCompressed> : Producing<WriteCompressed>,
+                               &compressed);
     bool abandoned = compressed.abandoned;
     if (compressed.gave_up_for_restart)
     {
@@ -564,7 +689,9 @@ void Write(SaveJob *job)
         while (restarted)
         {
             Output uncompressed{job};
-            error = M_SaveFileFrom(job->path.c_str(), Producing<WriteUncompressed>, &uncompressed);
+            error = M_SaveFileFrom(job->path.c_str(),
+                                   formatted ? Producing<FormatUncompressed> : Producing<WriteUncompressed>,
+                                   &uncompressed);
             restarted = uncompressed.gave_up_for_restart;
             abandoned = uncompressed.abandoned;
         }
@@ -595,7 +722,14 @@ void WriterThread(Writer *w)
         {
             job->error = ENOMEM;
         }
+        // What the main loop handed with the save goes with its text.
+        JS_FreeDocument(job->doc);
+        job->doc = nullptr;
+        P_FreeHeldThinkers(job->held);
+        job->held = nullptr;
         hold.lock();
+        w->queued -= job->held_bytes;
+        job->held_bytes = 0;
         // The main loop ends its part before the save goes: it may still be
         // handing pieces the writer no longer takes.
         job->stopped = true;
@@ -780,7 +914,12 @@ void G_WaitForSaveRoom(void)
     WaitUntil(hold, [] { return writer->waiting.empty(); });
 }
 
-save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, bool asked)
+namespace
+{
+
+// A save to be written, not yet handed to the writer (made with its thread
+// at the first save).
+std::unique_ptr<SaveJob> NewSave(const char *path, const char *folder, bool periodic, bool asked)
 {
     if (!writer)
     {
@@ -793,6 +932,14 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
     job->periodic = periodic;
     job->asked = asked;
     job->room = QueueRoom();
+    return job;
+}
+
+} // namespace
+
+save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, bool asked)
+{
+    std::unique_ptr<SaveJob> job = NewSave(path, folder, periodic, asked);
     job->ahead = std::min(last_text, job->room);
     SaveJob *save = job.get();
     handing = save;
@@ -800,6 +947,41 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
     writer->waiting.push_back(std::move(job));
     writer->changed.notify_all();
     return save;
+}
+
+size_t G_SaveRoom(void)
+{
+    const size_t room = QueueRoom();
+    if (!writer)
+    {
+        return room;
+    }
+    std::lock_guard<std::mutex> hold(writer->lock);
+    return room > writer->queued ? room - writer->queued : 0;
+}
+
+void G_SaveWhole(const char *path, const char *folder, bool periodic, bool asked, json_mut_doc_t *doc,
+                 archive_held_t *held, size_t held_bytes)
+{
+    std::unique_ptr<SaveJob> job;
+    try
+    {
+        job = NewSave(path, folder, periodic, asked);
+    }
+    catch (...)
+    {
+        JS_FreeDocument(doc);
+        P_FreeHeldThinkers(held);
+        throw;
+    }
+    job->doc = doc;
+    job->held = held;
+    job->held_bytes = held_bytes;
+    job->ended = true;
+    std::lock_guard<std::mutex> hold(writer->lock);
+    writer->waiting.push_back(std::move(job));
+    writer->queued += held_bytes;
+    writer->changed.notify_all();
 }
 
 bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc)

@@ -9,16 +9,22 @@
 // record of the JSON layer, of a shape made once from its table, its
 // values read from it in the order the reader stages them back: a save of
 // a great many things costs little more than their integers.  The
-// thinkers' records are not even held: they are read a batch at a time as
-// their text is written, so that a save of a full thing arena does not
-// hold a second copy of it.
+// thinkers' records are not even held in the document: they are read a
+// batch at a time as their text is written, so that a save of a full
+// thing arena does not hold a second copy of it, or, when the save has
+// room for them, read whole beforehand into memory the save owns, so that
+// the text can be written on another thread.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <unordered_map>
 
 #include "actors/p_mobj.h"
@@ -1261,22 +1267,89 @@ namespace
 
 // The thinkers' records are not held in the document: a save of a level
 // whose arena is full of them would hold a second copy of the arena beside
-// it.  They are read a batch at a time as their text is written, into
+// it.  Their text reads them a batch at a time as it is written, into
 // buffers that one batch reuses (the save writes its text on the main
-// loop, right after the document is built).
+// loop, right after the document is built), unless the save had them read
+// whole beforehand (P_HoldThinkers), when memory allows: then the batches
+// are slices of that copy, and the text may be written on any thread.
 constexpr size_t THINKER_BATCH = 4096;
 struct ThinkerBatch
 {
     size_t first = 0;                   // the batch's first thinker of the archive
     std::vector<const js_shape_t *> shapes;
-    std::vector<int32_t *> blocks;      // each thinker's values, in values
+    std::vector<int32_t *> blocks;      // each thinker's values, in values (or those held whole)
     std::vector<int32_t> values;
 };
-ThinkerBatch thinker_batch;
+
+// The memory of the values held whole, mapped from the system, asked to
+// be backed by huge pages and committed at once: faulted in page by page
+// as they are read it would cost the main loop's frame more than reading
+// them.
+struct HeldValues
+{
+    static constexpr size_t HUGE_PAGE = size_t{2} << 20;
+    void *mapping = nullptr;
+    size_t mapped = 0;
+    int32_t *data = nullptr;
+    HeldValues() = default;
+    ~HeldValues()
+    {
+        if (mapping)
+        {
+            munmap(mapping, mapped);
+        }
+    }
+    HeldValues(const HeldValues &) = delete;
+    HeldValues &operator=(const HeldValues &) = delete;
+    // Room for count values; false when it cannot be mapped.
+    bool Map(size_t count)
+    {
+        const size_t size = (std::max<size_t>(count * sizeof(int32_t), 1) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        // Room to align the values to a huge page; what lies outside them
+        // is never touched.
+        void *at = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+        {
+            return false;
+        }
+        mapping = at;
+        mapped = size + HUGE_PAGE;
+        const uintptr_t address = reinterpret_cast<uintptr_t>(at);
+        char *aligned = static_cast<char *>(at) + ((HUGE_PAGE - address % HUGE_PAGE) % HUGE_PAGE);
+        data = reinterpret_cast<int32_t *>(aligned);
+        // Both are hints: without them the pages come as they are written.
+#ifdef MADV_HUGEPAGE
+        madvise(aligned, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+        madvise(aligned, size, MADV_POPULATE_WRITE);
+#endif
+        return true;
+    }
+};
+
+} // namespace
+
+// The source of the thinkers' records of one document: the batch being
+// written, or (whole) every thinker's, their values in held.
+struct archive_held_s
+{
+    ThinkerBatch batch;
+    HeldValues held;
+    bool whole = false;
+};
+
+namespace
+{
+
+using ThinkerSource = archive_held_t;
+
+// The source of the document archived last, until a save holds it.
+std::unique_ptr<ThinkerSource> thinker_source;
 
 void FreeThinkerBatch()
 {
-    thinker_batch = ThinkerBatch();
+    thinker_source.reset();
 }
 
 // The values of thinker first + i of the archive into its record's block.
@@ -1304,21 +1377,12 @@ void CaptureThinker(size_t i, void *data)
     }
 }
 
-// The records of the thinkers from first on: each one of its kind's shape
-// (P_ThinkerShape), its class, its header and its kind's keys, the values
-// read on the worker pool.  Once the list is given whole, the buffers go.
-js_record_batch_t GiveThinkers(void *, size_t first)
+// The shapes of the n thinkers from first on (P_ThinkerShape) into the
+// batch; the values they hold.
+size_t ShapeBatch(ThinkerBatch &batch, size_t first, size_t n)
 {
-    ThinkerBatch &batch = thinker_batch;
-    if (first >= thinker_pointers.size())
-    {
-        batch = ThinkerBatch();
-        return {0, nullptr, nullptr};
-    }
-    const size_t n = std::min(THINKER_BATCH, thinker_pointers.size() - first);
     batch.first = first;
     batch.shapes.assign(n, nullptr);
-    batch.blocks.assign(n, nullptr);
     size_t total = 0;
     for (size_t i = 0; i < n; ++i)
     {
@@ -1330,17 +1394,53 @@ js_record_batch_t GiveThinkers(void *, size_t first)
             total += JS_ShapeValues(batch.shapes[i]);
         }
     }
-    batch.values.resize(total);
-    total = 0;
+    return total;
+}
+
+// Reads the batch's values on the worker pool, into blocks of values (room
+// for as many as its shapes hold).
+void CaptureBatch(ThinkerBatch &batch, int32_t *values)
+{
+    const size_t n = batch.shapes.size();
+    batch.blocks.assign(n, nullptr);
+    size_t total = 0;
     for (size_t i = 0; i < n; ++i)
     {
         if (batch.shapes[i])
         {
-            batch.blocks[i] = batch.values.data() + total;
+            batch.blocks[i] = values + total;
             total += JS_ShapeValues(batch.shapes[i]);
         }
     }
     P_CaptureInParallel(n, CaptureThinker, &batch);
+}
+
+// The records of the thinkers from first on: each one of its kind's shape
+// (P_ThinkerShape), its class, its header and its kind's keys.  Read on the
+// worker pool as they are asked for (once the list is given whole, the
+// buffers go), or sliced from the values held whole, which stay for the
+// text written again.
+js_record_batch_t GiveThinkers(void *data, size_t first)
+{
+    ThinkerSource *source = static_cast<ThinkerSource *>(data);
+    ThinkerBatch &batch = source->batch;
+    if (source->whole)
+    {
+        if (first >= batch.shapes.size())
+        {
+            return {0, nullptr, nullptr};
+        }
+        const size_t n = std::min(THINKER_BATCH, batch.shapes.size() - first);
+        return {n, batch.shapes.data() + first, batch.blocks.data() + first};
+    }
+    if (first >= thinker_pointers.size())
+    {
+        batch = ThinkerBatch();
+        return {0, nullptr, nullptr};
+    }
+    const size_t n = std::min(THINKER_BATCH, thinker_pointers.size() - first);
+    batch.values.resize(ShapeBatch(batch, first, n));
+    CaptureBatch(batch, batch.values.data());
     return {n, batch.shapes.data(), batch.blocks.data()};
 }
 
@@ -1348,7 +1448,55 @@ js_record_batch_t GiveThinkers(void *, size_t first)
 
 void ArchiveThinkers(json_mut_doc_t *doc, json_mut_t *root)
 {
-    JS_SetObject(doc, root, "thinkers", JS_NewRecordSource(doc, GiveThinkers, nullptr));
+    thinker_source = std::make_unique<ThinkerSource>();
+    JS_SetObject(doc, root, "thinkers", JS_NewRecordSource(doc, GiveThinkers, thinker_source.get()));
+}
+
+archive_held_t *P_HoldThinkers(size_t room, size_t *bytes)
+{
+    if (!thinker_source)
+    {
+        return nullptr;
+    }
+    // What they would take, counted before anything is made: with the
+    // arena near full they are far more than the room.
+    const size_t n = thinker_pointers.size();
+    size_t held = n * (sizeof(const js_shape_t *) + sizeof(int32_t *));
+    for (size_t i = 0; i < n && held <= room; ++i)
+    {
+        const int kind = thinker_pointers[i].kind;
+        if (kind <= ARCHIVE_KIND_BARE)
+        {
+            held += JS_ShapeValues(P_ThinkerShape(kind)) * sizeof(int32_t);
+        }
+    }
+    if (held > room)
+    {
+        return nullptr;
+    }
+    ThinkerBatch whole;
+    try
+    {
+        const size_t total = ShapeBatch(whole, 0, n);
+        if (!thinker_source->held.Map(total))
+        {
+            return nullptr;
+        }
+        CaptureBatch(whole, thinker_source->held.data);
+    }
+    catch (const std::bad_alloc &)
+    {
+        return nullptr; // read as the text is written
+    }
+    thinker_source->batch = std::move(whole);
+    thinker_source->whole = true;
+    *bytes = held;
+    return thinker_source.release();
+}
+
+void P_FreeHeldThinkers(archive_held_t *held)
+{
+    delete held;
 }
 
 void PrepareUnArchiveThinkers(const archive_records_t &records, const std::vector<uint8_t> &kept)

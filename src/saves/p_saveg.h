@@ -121,6 +121,16 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits);
 void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root);
 // Frees what the archive written last held for its text.
 void P_EndArchive(void);
+// The thinkers' values of the archive written last, read whole (on the
+// worker pool, faults noted as the text's would be) when they and their
+// tables take no more than room bytes (*bytes gets how many): the
+// document's text then reads them from there, no longer the game nor the
+// archive's tables, and may be written on any thread, and again, until
+// they are freed.  The caller owns them.  Null, and the text reads the
+// thinkers as it is written, when they take more or the memory runs out.
+typedef struct archive_held_s archive_held_t;
+archive_held_t *P_HoldThinkers(size_t room, size_t *bytes);
+void P_FreeHeldThinkers(archive_held_t *held);
 
 // The most values (as the JSON layer counts them) the member of the save's
 // root with that key may hold in an archive for a level of these limits,

@@ -7,7 +7,9 @@
 // compressed form is stored uncompressed and loads, also when its length
 // passes the limit halfway through the pieces the main loop hands the
 // writer.  A save's text is handed whole without the main loop waiting
-// for the writer, unless the thing arena is full.  A quit gives an
+// for the writer, unless the thing arena is full; written on the writer's
+// thread from the document (room left) or handed in pieces (arena full),
+// it makes the same file.  A quit gives an
 // autosave up, while its build or its text is handed or while the writer
 // writes it, leaving the slot's earlier file whole and no temporary file,
 // and waits for a save the player asked for.
@@ -770,22 +772,59 @@ TEST_F(QuitAndSaves, ALargeSaveRoundTripsThroughItsPieces)
     }
 }
 
+// The same world saved with its text written on the writer's thread (the
+// thing arena leaves room for its thinkers' values, read whole) and handed
+// in pieces by the main loop (the arena full, the queue's least room a
+// byte) makes the same file byte for byte: compressed, and stored
+// uncompressed when the text's length passes the limit halfway, written
+// again from its start by either.
+TEST_F(QuitAndSaves, ATextWrittenOnTheWritersThreadMakesTheFileOfTheHandedPieces)
+{
+    const uint64_t digest = kvtest::PlayDigest();
+    for (const bool uncompressed : {false, true})
+    {
+        SCOPED_TRACE(uncompressed ? "uncompressed" : "compressed");
+        std::vector<std::vector<uint8_t>> files;
+        for (const bool full : {false, true})
+        {
+            SCOPED_TRACE(full ? "handed in pieces" : "written on the writer's thread");
+            save_queue_bytes = full ? 1 : queue_;
+            save_queue_shared = full ? 0 : shared_;
+            save_stream_limit = uncompressed ? game_.text.size() / 2 : limit_;
+            snprintf(savedescription, sizeof(savedescription), "%s", "same");
+            Save(false);
+            G_WaitForSaves();
+            save_stream_limit = limit_;
+            EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+            files.push_back(kvtest::ReadFile(slot_));
+        }
+        ASSERT_EQ(files.size(), 2u);
+        ASSERT_GT(files[0].size(), 4u);
+        EXPECT_TRUE(files[0] == files[1]) << "the same bytes";
+        EXPECT_EQ(files[0].back() == 0 && files[0].front() == '{', uncompressed);
+        EXPECT_EQ(game_.Load(files[0]), 1) << kvtest::SaveGame::Prompt();
+        EXPECT_EQ(kvtest::PlayDigest(), digest);
+    }
+}
+
 // An autosave hands its whole text, of several pieces, and returns while
 // the writer is held at its first write (the file's header, before it
 // takes a piece), never waiting for it, when the thing arena leaves room
 // for the text: the queue's least room lowered under the text does not
-// hold it back.  With the arena full (it leaves no room) the main loop
-// waits for the writer to take pieces.  The file saves the game either way.
+// hold it back.  With the arena full (it leaves no room, and the queue's
+// least room holds neither the text nor the thinkers' values) the main
+// loop waits for the writer to take pieces.  The file saves the game
+// either way.
 TEST_F(QuitAndSaves, AnAutosaveHandsItsWholeTextWithoutWaitingUnlessTheArenaIsFull)
 {
     const struct
     {
         const char *arena;
-        size_t shared;
+        size_t shared, least;
         bool waits;
     } cases[] = {
-        {"leaves room", save_queue_shared, false},
-        {"is full", 0, true},
+        {"leaves room", save_queue_shared, size_t{1} << 20, false},
+        {"is full", 0, size_t{1} << 16, true},
     };
     for (const auto &c : cases)
     {
@@ -794,7 +833,7 @@ TEST_F(QuitAndSaves, AnAutosaveHandsItsWholeTextWithoutWaitingUnlessTheArenaIsFu
         gate = &held;
         m_save_write = HeldWrite;
         save_wait_begins = OpenGate;
-        save_queue_bytes = size_t{1} << 20;
+        save_queue_bytes = c.least;
         save_queue_shared = c.shared;
         snprintf(savedescription, sizeof(savedescription), "%s", "next");
         Save(false);
