@@ -59,7 +59,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <sys/mman.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -68,6 +67,7 @@
 #include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
+#include "core/m_committed.h"
 #include "core/m_filesave.h"
 #include "saves/p_saveg.h"
 #include "screens/st_settings.h"
@@ -215,55 +215,28 @@ struct Compressor
 constexpr const char *UNCOMPRESSED = "P_ArchiveKeyframe: Saving uncompressed keyframe";
 
 // The memory the queued text is copied into: chunks of 2 MB (a piece
-// larger than that has one of its own size), mapped from the system and
-// asked to be backed by huge pages and committed at once.  A save's text
+// larger than that has one of its own size), committed at once on huge
+// pages (core/m_committed.h).  A save's text
 // is the most memory the main loop fills in one frame: faulted in page by
 // page it would cost the frame more than writing the text.  A chunk goes
 // back to the system as the last piece copied into it is dropped.
 struct Chunk
 {
-    void *mapping = nullptr;
-    size_t mapped = 0;
-    char *data = nullptr;
-    size_t size = 0;
+    m_committed_t memory;
     size_t used = 0; // by the main loop's copies
-    Chunk() = default;
-    ~Chunk()
-    {
-        if (mapping)
-        {
-            munmap(mapping, mapped);
-        }
-    }
-    Chunk(const Chunk &) = delete;
-    Chunk &operator=(const Chunk &) = delete;
 };
 
-constexpr size_t CHUNK_BYTES = size_t{2} << 20;
+constexpr size_t CHUNK_BYTES = M_HUGE_PAGE;
 
-// A chunk of at least n bytes; bad_alloc when none can be mapped.
+// A chunk of at least n bytes (whole chunks of CHUNK_BYTES); bad_alloc when
+// none can be mapped.
 std::shared_ptr<Chunk> NewChunk(size_t n)
 {
     auto chunk = std::make_shared<Chunk>();
-    chunk->size = (std::max<size_t>(n, 1) + CHUNK_BYTES - 1) / CHUNK_BYTES * CHUNK_BYTES;
-    // Room to align the chunk to a huge page; what lies outside it is never
-    // touched.
-    chunk->mapped = chunk->size + CHUNK_BYTES;
-    void *mapping = mmap(nullptr, chunk->mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
+    if (!M_MapCommitted(&chunk->memory, (std::max<size_t>(n, 1) + CHUNK_BYTES - 1) / CHUNK_BYTES * CHUNK_BYTES))
     {
         throw std::bad_alloc();
     }
-    chunk->mapping = mapping;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(mapping);
-    chunk->data = static_cast<char *>(mapping) + ((CHUNK_BYTES - at % CHUNK_BYTES) % CHUNK_BYTES);
-    // Both are hints: without them the pages come as they are written.
-#ifdef MADV_HUGEPAGE
-    madvise(chunk->data, chunk->size, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-    madvise(chunk->data, chunk->size, MADV_POPULATE_WRITE);
-#endif
     return chunk;
 }
 
@@ -818,11 +791,11 @@ bool HandPiece(void *data, const char *text, size_t n)
         return false;
     }
     job->length += n;
-    if (!job->chunk || job->chunk->size - job->chunk->used < n)
+    if (!job->chunk || job->chunk->memory.size - job->chunk->used < n)
     {
         job->chunk = TakeChunk(job, n);
     }
-    Piece piece{job->chunk, job->chunk->data + job->chunk->used, n};
+    Piece piece{job->chunk, job->chunk->memory.data + job->chunk->used, n};
     memcpy(piece.text, text, n);
     job->chunk->used += n;
     const size_t bound = QueueRoom();

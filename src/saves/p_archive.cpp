@@ -24,7 +24,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <unordered_map>
 
 #include "actors/p_mobj.h"
@@ -32,6 +31,7 @@
 #include "core/i_threads.h"
 #include "core/m_arena.h"
 #include "core/m_array.h"
+#include "core/m_committed.h"
 #include "render/r_tranmap.h"
 #include "saves/p_archive_tables.h"
 #include "saves/p_saveg.h"
@@ -1281,49 +1281,21 @@ struct ThinkerBatch
     std::vector<int32_t> values;
 };
 
-// The memory of the values held whole, mapped from the system, asked to
-// be backed by huge pages and committed at once: faulted in page by page
-// as they are read it would cost the main loop's frame more than reading
-// them.
+// The memory of the values held whole, committed at once on huge pages
+// (core/m_committed.h): faulted in page by page as they are read it would
+// cost the main loop's frame more than reading them.
 struct HeldValues
 {
-    static constexpr size_t HUGE_PAGE = size_t{2} << 20;
-    void *mapping = nullptr;
-    size_t mapped = 0;
+    m_committed_t memory;
     int32_t *data = nullptr;
-    HeldValues() = default;
-    ~HeldValues()
-    {
-        if (mapping)
-        {
-            munmap(mapping, mapped);
-        }
-    }
-    HeldValues(const HeldValues &) = delete;
-    HeldValues &operator=(const HeldValues &) = delete;
     // Room for count values; false when it cannot be mapped.
     bool Map(size_t count)
     {
-        const size_t size = (std::max<size_t>(count * sizeof(int32_t), 1) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        // Room to align the values to a huge page; what lies outside them
-        // is never touched.
-        void *at = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (at == MAP_FAILED)
+        if (!M_MapCommitted(&memory, count * sizeof(int32_t)))
         {
             return false;
         }
-        mapping = at;
-        mapped = size + HUGE_PAGE;
-        const uintptr_t address = reinterpret_cast<uintptr_t>(at);
-        char *aligned = static_cast<char *>(at) + ((HUGE_PAGE - address % HUGE_PAGE) % HUGE_PAGE);
-        data = reinterpret_cast<int32_t *>(aligned);
-        // Both are hints: without them the pages come as they are written.
-#ifdef MADV_HUGEPAGE
-        madvise(aligned, size, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-        madvise(aligned, size, MADV_POPULATE_WRITE);
-#endif
+        data = reinterpret_cast<int32_t *>(memory.data);
         return true;
     }
 };
