@@ -22,6 +22,7 @@
 #include "core/i_system.h"
 #include "core/m_fixed.h"
 #include "core/m_random.h"
+#include "core/m_scope.h"
 #include "core/z_zone.h"
 #include "core/d_ticcmd.h"
 #include "core/d_mode.h"
@@ -401,25 +402,18 @@ void P_SetMobjState(mobj_t *mobj, int state)
         return;
     }
 
+    uint64_t *seen = SeenTable();
+    const uint64_t mark = uint64_t{1} << setstate_nesting;
+    const int first = state;
+    int entered = 0;
     // This depth's marks along the chain it followed are cleared as the
     // change is left, however it is.
-    struct marks_t
-    {
-        uint64_t *seen;
-        uint64_t mark;
-        int first;
-        int entered = 0;
-        ~marks_t()
+    const m_scope_end_t marks_cleared{[&] {
+        for (int i = first; entered > 0; --entered, i = states[i].nextstate)
         {
-            for (int i = first; entered > 0; --entered, i = states[i].nextstate)
-            {
-                seen[i] &= ~mark;
-            }
+            seen[i] &= ~mark;
         }
-    } marks{SeenTable(), uint64_t{1} << setstate_nesting, state};
-    uint64_t *seen = marks.seen;
-    const uint64_t mark = marks.mark;
-    int &entered = marks.entered;
+    }};
     const change_depth_t deeper;
 
     bool removed = false;

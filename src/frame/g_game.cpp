@@ -32,6 +32,7 @@
 #include "core/m_misc.h"
 #include "core/m_owned.h"
 #include "core/m_random.h"
+#include "core/m_scope.h"
 #include "frame/d_titleloop.h"
 #include "frame/g_compat.h"
 #include "frame/g_level.h"
@@ -346,13 +347,8 @@ void PeriodicAutosave(void)
     {
         // Down again however the save ends: a quit that unwinds past it
         // leaves no later save taken for a periodic one.
-        struct periodic_t
-        {
-            periodic_t() { saving_periodic_autosave = 1; }
-            ~periodic_t() { saving_periodic_autosave = 0; }
-            periodic_t(const periodic_t &) = delete;
-            periodic_t &operator=(const periodic_t &) = delete;
-        } periodic;
+        saving_periodic_autosave = 1;
+        const m_scope_end_t periodic_ends{[] { saving_periodic_autosave = 0; }};
         WriteAutosaveDescription("P.Auto");
         save_autosave = 0;
         DoSaveNamed(G_AutoSaveName(), false);

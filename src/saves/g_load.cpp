@@ -36,6 +36,7 @@
 #include "core/m_argv.h"
 #include "core/m_misc.h"
 #include "core/m_owned.h"
+#include "core/m_scope.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -1161,13 +1162,7 @@ int DoLoadGame(int autosave_load)
     // The file is let go however the load ends (every way but a quit lets
     // it go already): a quit that unwinds from one of the load's steps
     // leaves nothing held.
-    struct file_held_t
-    {
-        file_held_t() = default;
-        ~file_held_t() { FreeSaveBuffer(); }
-        file_held_t(const file_held_t &) = delete;
-        file_held_t &operator=(const file_held_t &) = delete;
-    } file_held;
+    const m_scope_end_t file_let_go{[] { FreeSaveBuffer(); }};
     byte *file = nullptr;
     const int read = M_ReadFile(savename, &file);
     savebuffer = file;
@@ -1195,11 +1190,7 @@ int DoLoadGame(int autosave_load)
     {
         save_text_t save;
         // The document built goes however the load ends.
-        struct built_t
-        {
-            const save_text_t &save;
-            ~built_t() { JS_CloseDocument(save.root); }
-        } built{save};
+        const m_scope_end_t built_let_go{[&save] { JS_CloseDocument(save.root); }};
         if (G_ReadSaveText(reinterpret_cast<const char *>(data), length, LoadLimits, nullptr, &save))
         {
             // What the load reads is built: the text and the file go.

@@ -33,6 +33,7 @@
 #include "core/m_base64.h"
 #include "core/m_misc.h"
 #include "core/m_random.h"
+#include "core/m_scope.h"
 #include "core/w_wad.h"
 #include "menus/m_menu.h"
 #include "render/r_main.h"
@@ -84,21 +85,12 @@ void RenderThumbnail(byte *thumbnail)
 {
     // The player's view size again however the drawing ends, also when a
     // quit unwinds from one of its steps.
-    struct view_size_t
-    {
-        view_size_t()
-        {
-            setblocks = 11;
-            setsizeneeded = 1;
-        }
-        ~view_size_t()
-        {
-            setblocks = screenblocks < 11 ? screenblocks : 11;
-            setsizeneeded = 1;
-        }
-        view_size_t(const view_size_t &) = delete;
-        view_size_t &operator=(const view_size_t &) = delete;
-    } full_screen;
+    setblocks = 11;
+    setsizeneeded = 1;
+    const m_scope_end_t players_size{[] {
+        setblocks = screenblocks < 11 ? screenblocks : 11;
+        setsizeneeded = 1;
+    }};
     R_PrepareView();
     R_RenderGameView(&players[displayplayer]);
     for (int y = 0; y < SNAPSHOT_HEIGHT; ++y)

@@ -23,6 +23,7 @@
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_scope.h"
 #include "core/m_md5.h"
 #include "core/m_random.h"
 #include "core/sc_scanner.h"
@@ -416,19 +417,13 @@ static void SpawnThings(void)
     // A spawn may meet a quit, which unwinds past the set-up: the lump goes
     // back to the cache and the list of doubles is freed however the spawns
     // end.
-    struct spawning_t
-    {
-        const byte *data;
-        mapthing_t *doubles = nullptr;
-        ~spawning_t()
-        {
-            Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
-            array_free(doubles);
-            duplicatespawns = 0;
-        }
-    } spawning{(const byte *)W_CacheLumpNum(map.things, TAG_STATIC)};
-    const byte *data = spawning.data;
-    mapthing_t *&doubles = spawning.doubles;
+    const byte *data = (const byte *)W_CacheLumpNum(map.things, TAG_STATIC);
+    mapthing_t *doubles = nullptr;
+    const m_scope_end_t things_let_go{[&] {
+        Z_ChangeTag(const_cast<byte *>(data), TAG_CACHE);
+        array_free(doubles);
+        duplicatespawns = 0;
+    }};
     const int count = W_LumpLength(map.things) / 10;
     for (int i = 0; i < count; ++i)
     {
@@ -738,16 +733,12 @@ void P_SetupLevel(int episode, int mapnum)
     }
     // A spawn below may meet a quit: as it unwinds the set-up, no movement
     // check is left under way, as at a tic's end.
-    struct spawns_end_t
-    {
-        ~spawns_end_t()
+    const m_scope_end_t spawns_end{[] {
+        if (std::uncaught_exceptions() > 0)
         {
-            if (std::uncaught_exceptions() > 0)
-            {
-                tmthing = nullptr;
-            }
+            tmthing = nullptr;
         }
-    } spawns_end;
+    }};
 
     // The players' bodies went with the last level's memory: a player in the
     // game whose start spawns no body here (in a single-player game a

@@ -31,6 +31,7 @@
 #include "core/i_system.h"
 #include "core/m_array.h"
 #include "core/m_misc.h"
+#include "core/m_scope.h"
 #include "core/sc_scanner.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
@@ -917,10 +918,7 @@ void UDMF_SpawnThings(void)
 {
     // The records go once the things are spawned, also when a quit unwinds
     // from a spawn.
-    struct records_t
-    {
-        ~records_t() { UDMF_ClearMemory(); }
-    } records;
+    const m_scope_end_t records_let_go{[] { UDMF_ClearMemory(); }};
     for (int i = 0; i < array_size(udmf.things); ++i)
     {
         const udmf_thing_t &u = udmf.things[i];
