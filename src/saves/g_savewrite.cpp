@@ -531,7 +531,6 @@ struct Formatting
     Output *o;
     m_save_out_t *out;
     Deflating *deflating; // null: stored as it is
-    size_t length = 0;
     int result = -1;      // what stopped the text, when it stopped
 };
 
@@ -552,12 +551,11 @@ bool FormatPiece(void *data, const char *text, size_t n)
         f->result = M_SaveFileWrite(f->out, text, n) != 0 ? 0 : -1;
         return f->result < 0;
     }
-    if (f->length + n > save_stream_limit)
+    if (f->deflating->length + n > save_stream_limit)
     {
         f->result = f->deflating->GiveUp();
         return false;
     }
-    f->length += n;
     f->result = f->deflating->Feed(text, n);
     return f->result < 0;
 }
