@@ -217,35 +217,57 @@ void Report()
     std::exit(4);
 }
 
-TEST(ExitWrites, AFatalErrorWhileASaveIsHandedEndsWithTheSlotsEarlierSave)
+// Each case's child starts afresh (threadsafe death tests: the writer's
+// thread, which the earlier save starts, must be the child's own), from a
+// game whose slot holds an earlier save.
+class ExitWrites : public testing::Test
 {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    kvtest::SaveGame fixture;
-    // A text of a few pieces, the first of which fills the queue.
-    for (int i = 0; i < 3000; ++i)
+  protected:
+    void SetUp() override
     {
-        fixture.level->Spawn(16 + (i * 11) % 224, 16 + (i * 7) % 96, 1);
+        style_ = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        game = &fixture_;
+        config = fixture_.dir.File("kestro-vark.cfg");
     }
-    game = &fixture;
-    config = fixture.dir.File("kestro-vark.cfg");
-    snprintf(savedescription, sizeof(savedescription), "%s", "earlier");
-    fixture.Save();
-    earlier = fixture.file;
-    ASSERT_FALSE(earlier.empty());
+    void TearDown() override
+    {
+        savedescription[0] = '\0';
+        game = nullptr;
+        earlier.clear();
+        GTEST_FLAG_SET(death_test_style, style_);
+    }
+    // The earlier save of the slot, of the game with things spawned first.
+    void SaveEarlier(int things)
+    {
+        for (int i = 0; i < things; ++i)
+        {
+            fixture_.level->Spawn(16 + (i * 11) % 224, 16 + (i * 7) % 96, 1);
+        }
+        snprintf(savedescription, sizeof(savedescription), "%s", "earlier");
+        fixture_.Save();
+        earlier = fixture_.file;
+        ASSERT_FALSE(earlier.empty());
+    }
+
+  private:
+    std::string style_;
+    kvtest::SaveGame fixture_;
+};
+
+TEST_F(ExitWrites, AFatalErrorWhileASaveIsHandedEndsWithTheSlotsEarlierSave)
+{
+    // A text of a few pieces, the first of which fills the queue.
+    ASSERT_NO_FATAL_FAILURE(SaveEarlier(3000));
     for (const bool asked : {false, true})
     {
         SCOPED_TRACE(asked ? "a player's save" : "an autosave");
         EXPECT_EXIT(RunFatalWhileHanding(asked), testing::ExitedWithCode(255),
                     "slot earlier, 0 temporary files\n");
     }
-    savedescription[0] = '\0';
-    game = nullptr;
-    earlier.clear();
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
-TEST(ExitWrites, QuitSignalsCloseTogetherAndTheMenusQuitEndWithTheWritesDone)
+TEST_F(ExitWrites, QuitSignalsCloseTogetherAndTheMenusQuitEndWithTheWritesDone)
 {
     const struct
     {
@@ -267,27 +289,13 @@ TEST(ExitWrites, QuitSignalsCloseTogetherAndTheMenusQuitEndWithTheWritesDone)
         {"autosave, SIGTERM 50 ms", When::AUTOSAVE, SIGTERM, 50, "earlier"},
         {"the menu's quit during an autosave", When::MENU_QUIT, 0, 0, "earlier"},
     };
-    // A fresh process for each child: the writer's thread, which the
-    // earlier save starts, must be the child's own.
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    kvtest::SaveGame fixture;
-    game = &fixture;
-    config = fixture.dir.File("kestro-vark.cfg");
-    snprintf(savedescription, sizeof(savedescription), "%s", "earlier");
-    fixture.Save();
-    earlier = fixture.file;
-    ASSERT_FALSE(earlier.empty());
+    ASSERT_NO_FATAL_FAILURE(SaveEarlier(0));
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(RunCase(c.when, c.sig, c.apart_ms), testing::ExitedWithCode(0),
                     std::string("crosshair 3, slot ") + c.slot + ", 0 temporary files\n");
     }
-    savedescription[0] = '\0';
-    game = nullptr;
-    earlier.clear();
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace
