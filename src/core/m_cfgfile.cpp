@@ -357,31 +357,6 @@ void WriteFailed(int error, bool unchanged)
     }
 }
 
-// Writes the text over the configuration file in place: used only when it
-// cannot be replaced through a temporary file (none can be made in its
-// folder, or it is mounted on its own).  Returns 0, or the errno of the
-// step that failed, with *unchanged set when the file was not opened.
-int WriteOver(const char *to, const char *text, size_t length, bool *unchanged)
-{
-    errno = 0;
-    FILE *out = fopen(to, "wb");
-    *unchanged = out == nullptr;
-    if (!out)
-    {
-        return errno ? errno : EIO;
-    }
-    int error = 0;
-    if (fwrite(text, 1, length, out) != length || fflush(out) != 0 || fsync(fileno(out)) != 0)
-    {
-        error = errno ? errno : EIO;
-    }
-    if (fclose(out) != 0 && error == 0)
-    {
-        error = errno ? errno : EIO;
-    }
-    return error;
-}
-
 int KeyWidth(void)
 {
     int width = 0;
@@ -703,16 +678,18 @@ void M_SaveDefaults(void)
         return;
     }
 
-    // A file the player may write in a folder where no temporary file can
-    // be made (one the player cannot write, or every name taken), or a
-    // file mounted on its own, is written in place, as it always was.  Any
-    // other failure leaves the file as it was.
+    // A file the player may write where the system refuses a temporary
+    // file beside it (a folder the player cannot write, every name taken,
+    // a name too long) or the rename over it (a file mounted on its own,
+    // another user's file in a shared folder with the sticky bit) is
+    // written in place, as it always was, never cut: the new text's room
+    // is had first.  A full or failing file system leaves it as it was.
     bool unreplaceable = false;
     int error = M_SaveFileTelling(defaultfile, text, length, &unreplaceable);
     bool unchanged = true;
     if (error != 0 && unreplaceable)
     {
-        error = WriteOver(M_SaveTarget(defaultfile).c_str(), text, length, &unchanged);
+        error = M_WriteInPlace(defaultfile, text, length, &unchanged);
     }
     free(text);
     if (error != 0)

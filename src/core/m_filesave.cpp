@@ -30,6 +30,50 @@ int CreateNew(const char *path)
 } // namespace
 
 int (*m_save_create)(const char *path) = CreateNew;
+int (*m_save_rename)(const char *from, const char *to) = rename;
+
+namespace
+{
+
+// Room for length bytes from the file's start, taken from the file system
+// now (a file system without its own call gets it written as zeros past
+// the end by the C library).
+int ReserveRoom(int fd, uint64_t length)
+{
+    if (length == 0)
+    {
+        return 0;
+    }
+    if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+    {
+        return EFBIG;
+    }
+    return posix_fallocate(fd, 0, static_cast<off_t>(length));
+}
+
+// Whether the system refused a temporary file beside the target, or the
+// rename over it, rather than failing to hold it: the target itself may
+// still be written in place.  EEXIST is every name taken.
+bool Refusal(int error)
+{
+    switch (error)
+    {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ENAMETOOLONG:
+        case EEXIST:
+        case EBUSY: // a file mounted on its own
+        case EXDEV: // the same, as some systems say it
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
+int (*m_save_reserve)(int fd, uint64_t length) = ReserveRoom;
 
 std::string M_SaveTarget(const char *path)
 {
@@ -220,8 +264,8 @@ int OpenTemporary(const std::string &target, std::string *temp, int *error)
 }
 
 // M_SaveFileFrom, also telling through *unreplaceable (when given) that a
-// failure came from no temporary file beside the target or from a rename
-// that the target refuses.
+// failure came from the system refusing a temporary file beside the
+// target or the rename over it.
 int SaveFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), void *data, bool *unreplaceable)
 {
     if (unreplaceable)
@@ -238,7 +282,7 @@ int SaveFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), vo
     {
         if (unreplaceable)
         {
-            *unreplaceable = true;
+            *unreplaceable = Refusal(error);
         }
         return error;
     }
@@ -257,14 +301,14 @@ int SaveFrom(const char *path, int (*produce)(void *data, m_save_out_t *out), vo
     {
         error = errno ? errno : EIO;
     }
-    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
+    if (error == 0 && m_save_rename(temp.c_str(), target.c_str()) != 0)
     {
         error = errno ? errno : EIO;
-        // A file mounted on its own (EBUSY, or EXDEV as some systems
-        // say it): it can be written, not replaced.
-        if (unreplaceable && (error == EBUSY || error == EXDEV))
+        // A file mounted on its own, or one of another owner in a folder
+        // with the sticky bit: it can be written, not replaced.
+        if (unreplaceable)
         {
-            *unreplaceable = true;
+            *unreplaceable = Refusal(error);
         }
     }
     if (error != 0)
@@ -459,6 +503,60 @@ int M_SaveFileTelling(const char *path, const void *data, size_t length, bool *u
 {
     Whole whole = {data, length};
     return SaveFrom(path, WriteWhole, &whole, unreplaceable);
+}
+
+int M_WriteInPlace(const char *path, const void *data, size_t length, bool *unchanged)
+{
+    *unchanged = true;
+    const std::string target = M_SaveTarget(path);
+    errno = 0;
+    // Not cut at the open: the old content stays until the new one has
+    // room.  A pipe with no reader refuses at once instead of waiting.
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        return errno ? errno : EIO;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+    {
+        const int error = errno ? errno : EIO;
+        close(fd);
+        return error;
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular)
+    {
+        const int error = m_save_reserve(fd, length);
+        if (error != 0)
+        {
+            // What a reservation that ran out of room added past the old
+            // end goes again.
+            struct stat now;
+            if (fstat(fd, &now) == 0 && now.st_size != st.st_size)
+            {
+                (void)!ftruncate(fd, st.st_size);
+            }
+            close(fd);
+            return error;
+        }
+    }
+    *unchanged = false;
+    m_save_out_t out = {fd, 0, 0};
+    int error = M_SaveFileWrite(&out, data, length);
+    if (error == 0 && regular && ftruncate(fd, static_cast<off_t>(length)) != 0)
+    {
+        error = errno ? errno : EIO;
+    }
+    if (error == 0 && fsync(fd) != 0 && regular)
+    {
+        error = errno ? errno : EIO;
+    }
+    if (close(fd) != 0 && error == 0)
+    {
+        error = errno ? errno : EIO;
+    }
+    return error;
 }
 
 std::string M_TemporaryNameFor(const char *path)

@@ -31,13 +31,25 @@ std::string M_SaveTarget(const char *path);
 // link to its target).  Returns 0, or the errno of the step that failed.
 int M_SaveFile(const char *path, const void *data, size_t length);
 // M_SaveFile that also tells a caller who may write the file in place
-// instead whether the target cannot be replaced: *unreplaceable is set
-// when the save failed as no temporary file could be made beside the
-// target (a folder that refuses new files, a name too long to be given a
-// temporary name, every name taken) or as the rename was refused (a file
-// mounted on its own), and cleared otherwise.  The target is untouched
-// and no temporary file is left either way.
+// instead whether the target refuses to be replaced: *unreplaceable is set
+// when the save failed as the system refused a temporary file beside the
+// target (a folder or file system that refuses new files, a name too long
+// to be given a temporary name, every name taken) or refused the rename
+// over it (a file mounted on its own, a file of another owner in a shared
+// folder with the sticky bit), and cleared otherwise: a full or failing
+// file system (no room, a quota, an I/O error, no descriptor left) is no
+// refusal, and writing in place there could only cut the file.  The
+// target is untouched and no temporary file is left either way.
 int M_SaveFileTelling(const char *path, const void *data, size_t length, bool *unreplaceable);
+
+// Writes length bytes over path's content in place (through a symbolic
+// link to its target), for a file that cannot be replaced: the room for
+// the whole new content is reserved on the open file before its first
+// byte changes, then the content is written and the length set.  Where
+// the room cannot be had the file is left whole and unchanged.  Returns
+// 0, or the errno of the step that failed, with *unchanged set when the
+// failure came before the file was changed.
+int M_WriteInPlace(const char *path, const void *data, size_t length, bool *unchanged);
 
 // The same for a content made in pieces: produce(data, out) hands them to
 // M_SaveFileWrite in order and returns 0, or an errno to give up (the file
@@ -79,3 +91,12 @@ extern ssize_t (*m_save_write)(int fd, const void *data, size_t length);
 // (a folder that refuses new files) or that puts something in the way of
 // a name first, and put it back.
 extern int (*m_save_create)(const char *path);
+// The rename of a written temporary file over its target: 0, or -1 with
+// errno set.  Tests point it at one that refuses (a shared folder's
+// sticky bit) and put it back.
+extern int (*m_save_rename)(const char *from, const char *to);
+// The reservation of room for a write in place of length bytes on an
+// open regular file: 0, or the errno (no room, a quota).  It may have
+// lengthened the file when it fails; the writer puts the length back.
+// Tests point it at one that fails (a full file system) and put it back.
+extern int (*m_save_reserve)(int fd, uint64_t length);

@@ -231,6 +231,18 @@ int FolderRefusesNewFiles(const char *)
     return -1;
 }
 
+// A create or a rename that fails with error.
+template <int error> int CreateFails(const char *)
+{
+    errno = error;
+    return -1;
+}
+template <int error> int RenameFails(const char *, const char *)
+{
+    errno = error;
+    return -1;
+}
+
 ssize_t DiskFull(int, const void *, size_t)
 {
     errno = ENOSPC;
@@ -331,10 +343,13 @@ TEST(TakenTemporaryNames, TheSignalWritersNameIsOneNothingHas)
 }
 
 // A save that fails says whether the target could have been written in
-// place: only when no temporary file could be made beside it (a folder
-// that refuses new files, a name too long to be given a temporary name,
-// every name taken), not when the write or the rename went wrong.  The
-// target is untouched and nothing is left beside it in every case.
+// place: only when the system refused a temporary file beside it (a
+// folder or file system that refuses new files, a name too long to be
+// given a temporary name, every name taken) or the rename over it (a file
+// mounted on its own, another owner's file in a folder with the sticky
+// bit), not when the file system is full or failing, nor when the write
+// went wrong.  The target is untouched and nothing is left beside it in
+// every case.
 TEST(TakenTemporaryNames, AFailedSaveTellsWhetherTheTargetCouldNotBeReplaced)
 {
     const std::vector<uint8_t> before = {'o', 'l', 'd'}, saved = {'n', 'e', 'w'};
@@ -343,17 +358,27 @@ TEST(TakenTemporaryNames, AFailedSaveTellsWhetherTheTargetCouldNotBeReplaced)
         const char *name;
         int (*create)(const char *path);
         ssize_t (*write)(int fd, const void *data, size_t length);
+        int (*rename)(const char *from, const char *to);
         std::string file; // in the test's folder
         int error;
         bool unreplaceable;
     } cases[] = {
-        {"written", nullptr, nullptr, "kestrel.cfg", 0, false},
-        {"a folder that refuses new files", FolderRefusesNewFiles, nullptr, "kestrel.cfg", EACCES, true},
-        {"every name taken", EveryNameTaken, nullptr, "kestrel.cfg", EEXIST, true},
-        {"a name with no room for the temporary's", nullptr, nullptr, std::string(250, 'k'), ENAMETOOLONG, true},
-        {"a missing folder", nullptr, nullptr, "missing/kestrel.cfg", ENOENT, true},
-        {"a full disk", nullptr, DiskFull, "kestrel.cfg", ENOSPC, false},
-        {"a folder in the target's place", nullptr, nullptr, "folder.cfg", EISDIR, false},
+        {"written", nullptr, nullptr, nullptr, "kestrel.cfg", 0, false},
+        {"a folder that refuses new files", FolderRefusesNewFiles, nullptr, nullptr, "kestrel.cfg", EACCES, true},
+        {"a read-only file system", CreateFails<EROFS>, nullptr, nullptr, "kestrel.cfg", EROFS, true},
+        {"every name taken", EveryNameTaken, nullptr, nullptr, "kestrel.cfg", EEXIST, true},
+        {"a name with no room for the temporary's", nullptr, nullptr, nullptr, std::string(250, 'k'), ENAMETOOLONG,
+         true},
+        {"the rename refused by a sticky folder", nullptr, nullptr, RenameFails<EPERM>, "kestrel.cfg", EPERM, true},
+        {"the rename refused to its owner", nullptr, nullptr, RenameFails<EACCES>, "kestrel.cfg", EACCES, true},
+        {"a file mounted on its own", nullptr, nullptr, RenameFails<EBUSY>, "kestrel.cfg", EBUSY, true},
+        {"a missing folder", nullptr, nullptr, nullptr, "missing/kestrel.cfg", ENOENT, false},
+        {"no room for the temporary file", CreateFails<ENOSPC>, nullptr, nullptr, "kestrel.cfg", ENOSPC, false},
+        {"a quota reached", CreateFails<EDQUOT>, nullptr, nullptr, "kestrel.cfg", EDQUOT, false},
+        {"no descriptor left", CreateFails<EMFILE>, nullptr, nullptr, "kestrel.cfg", EMFILE, false},
+        {"a failing disk at the rename", nullptr, nullptr, RenameFails<EIO>, "kestrel.cfg", EIO, false},
+        {"a full disk", nullptr, DiskFull, nullptr, "kestrel.cfg", ENOSPC, false},
+        {"a folder in the target's place", nullptr, nullptr, nullptr, "folder.cfg", EISDIR, false},
     };
     for (const auto &c : cases)
     {
@@ -368,6 +393,7 @@ TEST(TakenTemporaryNames, AFailedSaveTellsWhetherTheTargetCouldNotBeReplaced)
         }
         const std::set<std::string> listed = Listing(dir.path);
         int (*const create)(const char *) = m_save_create;
+        int (*const renamer)(const char *, const char *) = m_save_rename;
         creates = 0;
         if (c.create)
         {
@@ -377,10 +403,15 @@ TEST(TakenTemporaryNames, AFailedSaveTellsWhetherTheTargetCouldNotBeReplaced)
         {
             m_save_write = c.write;
         }
+        if (c.rename)
+        {
+            m_save_rename = c.rename;
+        }
         bool unreplaceable = !c.unreplaceable;
         const int error = M_SaveFileTelling(target.c_str(), saved.data(), saved.size(), &unreplaceable);
         m_save_create = create;
         m_save_write = write;
+        m_save_rename = renamer;
 
         EXPECT_EQ(error, c.error) << strerror(error);
         EXPECT_EQ(unreplaceable, c.unreplaceable);
@@ -397,6 +428,57 @@ TEST(TakenTemporaryNames, AFailedSaveTellsWhetherTheTargetCouldNotBeReplaced)
             // Many names, then an end.
             EXPECT_GT(creates, 100);
         }
+    }
+}
+
+// A reservation that finds no room, after lengthening the file with
+// zeros as the C library's own does where the file system has no call of
+// its own.
+int ReserveFindsNoRoom(int fd, uint64_t length)
+{
+    if (ftruncate(fd, static_cast<off_t>(length)) != 0)
+    {
+        return errno;
+    }
+    return ENOSPC;
+}
+
+// A write in place never cuts the file: the new content is written whole
+// over an older one longer or shorter than it, and where its room cannot
+// be had (a full file system, a quota) the file keeps its content and its
+// length, and says it was not changed.
+TEST(WriteInPlace, TheNewContentOrTheOldOneWhole)
+{
+    const std::vector<uint8_t> longer(10000, 'n'), shorter = {'n', 'e', 'w'}, old(5000, 'o');
+    struct
+    {
+        const char *name;
+        const std::vector<uint8_t> *content;
+        int (*reserve)(int fd, uint64_t length);
+        int error;
+    } cases[] = {
+        {"a longer content", &longer, nullptr, 0},
+        {"a shorter content", &shorter, nullptr, 0},
+        {"no room", &longer, ReserveFindsNoRoom, ENOSPC},
+        {"a quota reached", &longer, [](int, uint64_t) { return EDQUOT; }, EDQUOT},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir dir;
+        const std::string target = kvtest::WriteFile(dir.File("kestrel.cfg"), old);
+        int (*const reserve)(int, uint64_t) = m_save_reserve;
+        if (c.reserve)
+        {
+            m_save_reserve = c.reserve;
+        }
+        bool unchanged = false;
+        const int error = M_WriteInPlace(target.c_str(), c.content->data(), c.content->size(), &unchanged);
+        m_save_reserve = reserve;
+        EXPECT_EQ(error, c.error) << strerror(error);
+        EXPECT_EQ(unchanged, c.error != 0);
+        EXPECT_EQ(kvtest::ReadFile(target), c.error ? old : *c.content);
+        EXPECT_EQ(Listing(dir.path), std::set<std::string>{"kestrel.cfg"});
     }
 }
 

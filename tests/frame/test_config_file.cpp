@@ -738,23 +738,92 @@ int EveryNameTaken(const char *)
     return -1;
 }
 
-// A file the player may write where no temporary file can be made beside
-// it is written in place, without a word: a folder the player cannot
-// write, every temporary name taken, a name too long to be given a
-// temporary name; also through a link, to the link's target.
+int RenameRefusedBySticky(const char *, const char *)
+{
+    errno = EPERM;
+    return -1;
+}
+
+int RenameRefusedToItsOwner(const char *, const char *)
+{
+    errno = EACCES;
+    return -1;
+}
+
+// The system's answers to a write that finds no room.
+int CreateFindsNoRoom(const char *)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+int CreateFindsQuotaReached(const char *)
+{
+    errno = EDQUOT;
+    return -1;
+}
+
+int CreateFindsNoDescriptor(const char *)
+{
+    errno = EMFILE;
+    return -1;
+}
+
+// As the C library's reservation does where the file system has no call
+// of its own: the file lengthened with zeros up to where the room ran out.
+int ReserveFindsNoRoom(int fd, uint64_t length)
+{
+    if (ftruncate(fd, static_cast<off_t>(length / 2)) != 0)
+    {
+        return errno;
+    }
+    return ENOSPC;
+}
+
+// The writer's hooks a case sets, put back when it ends.
+struct WriterHooks
+{
+    int (*create)(const char *path) = nullptr; // null: the writer's own
+    int (*rename)(const char *from, const char *to) = nullptr;
+    int (*reserve)(int fd, uint64_t length) = nullptr;
+};
+
+std::string SaveSayingWith(const WriterHooks &hooks)
+{
+    int (*const create)(const char *) = m_save_create;
+    int (*const renamer)(const char *, const char *) = m_save_rename;
+    int (*const reserve)(int, uint64_t) = m_save_reserve;
+    m_save_create = hooks.create ? hooks.create : create;
+    m_save_rename = hooks.rename ? hooks.rename : renamer;
+    m_save_reserve = hooks.reserve ? hooks.reserve : reserve;
+    const std::string said = SaveSaying();
+    m_save_create = create;
+    m_save_rename = renamer;
+    m_save_reserve = reserve;
+    return said;
+}
+
+// A file the player may write where the system refuses a temporary file
+// beside it, or the rename over it, is written in place, without a word:
+// a folder the player cannot write, every temporary name taken, a name
+// too long to be given a temporary name, another user's file in a shared
+// folder with the sticky bit (the rename refused); also through a link,
+// to the link's target.
 TEST_F(ConfigFile, FileWithoutATemporaryBesideItIsWrittenInPlace)
 {
     struct
     {
         const char *name;
-        int (*create)(const char *path); // null: the writer's own
+        WriterHooks hooks;
         std::string file;
         bool linked;
     } cases[] = {
-        {"a folder the player cannot write", FolderRefusesNewFiles, "kestro-vark.cfg", false},
-        {"every temporary name taken", EveryNameTaken, "kestro-vark.cfg", false},
-        {"a name with no room for a temporary name", nullptr, std::string(250, 'k'), false},
-        {"through a link", FolderRefusesNewFiles, "kestro-vark.cfg", true},
+        {"a folder the player cannot write", {FolderRefusesNewFiles}, "kestro-vark.cfg", false},
+        {"every temporary name taken", {EveryNameTaken}, "kestro-vark.cfg", false},
+        {"a name with no room for a temporary name", {}, std::string(250, 'k'), false},
+        {"a shared folder with the sticky bit", {nullptr, RenameRefusedBySticky}, "kestro-vark.cfg", false},
+        {"the rename refused to the file's owner", {nullptr, RenameRefusedToItsOwner}, "kestro-vark.cfg", false},
+        {"through a link", {FolderRefusesNewFiles}, "kestro-vark.cfg", true},
     };
     for (const auto &c : cases)
     {
@@ -771,15 +840,13 @@ TEST_F(ConfigFile, FileWithoutATemporaryBesideItIsWrittenInPlace)
         M_LoadDefaults();
         ASSERT_EQ(Num("fov"), 100);
         Num("fov") = 120;
-        int (*const create)(const char *) = m_save_create;
-        if (c.create)
-        {
-            m_save_create = c.create;
-        }
-        const std::string said = SaveSaying();
-        m_save_create = create;
+        // Longer than what is written: the rest goes.
+        WriteText(file, "fov 100\n" + std::string(200000, '#'));
+        const std::string said = SaveSayingWith(c.hooks);
         EXPECT_EQ(said.find("Could not write"), std::string::npos) << said;
-        EXPECT_THAT(ReadText(file), testing::ContainsRegex("\nfov +120\n"));
+        const std::string written = ReadText(file);
+        EXPECT_THAT(written, testing::ContainsRegex("\nfov +120\n"));
+        EXPECT_EQ(written.find('#'), std::string::npos);
         EXPECT_EQ(Temporaries(folder.path), std::vector<std::string>{});
         if (c.linked)
         {
@@ -788,6 +855,43 @@ TEST_F(ConfigFile, FileWithoutATemporaryBesideItIsWrittenInPlace)
             EXPECT_TRUE(S_ISLNK(st.st_mode));
             unlink(path.c_str());
         }
+    }
+}
+
+// A full or failing file system never cuts the configuration: with no
+// room (or quota, or descriptor) for the temporary file the file is not
+// written in place, and where it must be written in place but the room
+// for its new text cannot be had, it stays whole.  Either way it is told
+// once and left as it was.
+TEST_F(ConfigFile, AFullFileSystemLeavesTheFileWholeAndIsToldOnce)
+{
+    struct
+    {
+        const char *name;
+        WriterHooks hooks;
+        const char *reason;
+    } cases[] = {
+        {"no room for the temporary file", {CreateFindsNoRoom}, "No space left on device"},
+        {"a quota reached", {CreateFindsQuotaReached}, "Disk quota exceeded"},
+        {"no descriptor left", {CreateFindsNoDescriptor}, "Too many open files"},
+        {"a folder the player cannot write, no room", {FolderRefusesNewFiles, nullptr, ReserveFindsNoRoom},
+         "No space left on device"},
+        {"a sticky folder, no room", {nullptr, RenameRefusedBySticky, ReserveFindsNoRoom}, "No space left on device"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Load("fov 100\n");
+        const std::string old_text = ReadText(defaultfile);
+        Num("fov") = 120;
+        const std::string said = SaveSayingWith(c.hooks);
+        EXPECT_EQ(kvtest::CountOf(said, "Could not write defaults to " + std::string(defaultfile) + ": " + c.reason +
+                                            "\n" + std::string(defaultfile) + " left unchanged"),
+                  1)
+            << said;
+        EXPECT_EQ(kvtest::CountOf(said, "Could not write"), 1) << said;
+        EXPECT_EQ(ReadText(defaultfile), old_text);
+        EXPECT_EQ(Temporaries(dir.path), std::vector<std::string>{});
     }
 }
 
