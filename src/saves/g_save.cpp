@@ -465,10 +465,14 @@ void DoSaveGame(char *path, bool asked)
     else if (fault.empty())
     {
         BegunSave save{G_BeginSave(path, frame_hooks.save_folder(), periodic, asked)};
-        const bool handed = G_SaveDocument(save.save, doc);
-        fault = P_TakeArchiveFault();
-        // Written on the writer's thread; told once whole on disk.
-        save.End(handed && fault.empty());
+        // None when the writer could not be had, which is told.
+        if (save.save)
+        {
+            const bool handed = G_SaveDocument(save.save, doc);
+            fault = P_TakeArchiveFault();
+            // Written on the writer's thread; told once whole on disk.
+            save.End(handed && fault.empty());
+        }
     }
     if (!fault.empty())
     {
