@@ -10,7 +10,9 @@
 #include "core/i_system.h"
 
 #include <atomic>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include <pthread.h>
 
@@ -393,7 +395,20 @@ void I_SafeExit(int status)
         }
 
         I_Printf(PRINT_DEBUG, "Exit Sequence[%d]: %s (%d)", (int)exit_priority, record.name, status);
-        record.func();
+        // One that the system refuses memory or a thread is told and
+        // passed over: the steps after it still run.
+        try
+        {
+            record.func();
+        }
+        catch (const std::bad_alloc &)
+        {
+            I_Printf(PRINT_ERROR, "%s: Out of memory", record.name);
+        }
+        catch (const std::system_error &e)
+        {
+            I_Printf(PRINT_ERROR, "%s: %s", record.name, e.what());
+        }
     }
 
     I_ReleaseQuitSignals();

@@ -36,7 +36,9 @@ typedef void (*atexit_func_t)(void);
 
 // Registers an exit function at priority 0..3.  Within one priority the
 // newest runs first; with a non-zero exit status only functions registered
-// with run_on_error run.
+// with run_on_error run.  One left by memory or a thread the system refused
+// (std::bad_alloc, std::system_error) is told in a line, and the exit goes
+// on with the next.
 void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int priority);
 #define I_AtExit(func, run_on_error) I_AtExitPrio(func, run_on_error, #func, 2)
 
