@@ -251,7 +251,9 @@ void D_AtExitSteps(void)
     // would without the game.  Registered before M_SaveDefaults, it runs
     // right after it.
     I_AtExitPrio(I_ReleaseQuitSignals, true, "I_ReleaseQuitSignals", 2);
-    I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
+    // Not after a fatal error, but for one of memory or a thread the system
+    // refused: the player's settings are sound then.
+    I_AtExitWrites(M_SaveDefaults, "M_SaveDefaults", 2);
     I_AtExitPrio(I_QuitVideo, true, "I_QuitVideo", 2);
     I_AtExitPrio(W_Close, true, "W_Close", 2);
     I_AtExitPrio(I_ErrorMsg, true, "I_ErrorMsg", 3);
@@ -1387,17 +1389,15 @@ namespace
 {
 
 // A thread or memory the system refused, thrown up from where the program
-// could not go on without it: the program's own fatal error.  The
-// player's settings are sound (only the room to go on is missing), so its
-// exit writes the configuration as the ordinary exit does.
+// could not go on without it: the program's own fatal error, whose exit
+// writes the configuration.
 [[noreturn]] void EndForRefused(const char *what, const char *why)
 {
-    I_AtExitPrio(M_SaveDefaults, true, "M_SaveDefaults", 2);
     if (why)
     {
-        I_Error("%s: %s", what, why);
+        I_ErrorRefused("%s: %s", what, why);
     }
-    I_Error("%s", what);
+    I_ErrorRefused("%s", what);
 }
 
 void VarkMain(void)

@@ -41,7 +41,8 @@ extern const char usage_text[];
 void D_StartupEarly(void);      // exit functions .. response files
 // The program's own exit functions and its at-signal function, as
 // D_StartupEarly registers them first: the saves under way finished, the
-// recording closed, the configuration written, then the quit signals given
+// recording closed, the configuration written (also after a fatal error of
+// memory or a thread the system refused: I_ErrorRefused), then the quit signals given
 // their default action back, the window and files closed and a fatal
 // error's box shown.  The exit screen and each subsystem's shutdown are
 // registered as they start.

@@ -17,10 +17,10 @@ int main(int argc, char **argv)
     }
     catch (const std::bad_alloc &)
     {
-        I_Error("Out of memory");
+        I_ErrorRefused("Out of memory");
     }
     catch (const std::system_error &e)
     {
-        I_Error("The system refused a resource: %s", e.what());
+        I_ErrorRefused("The system refused a resource: %s", e.what());
     }
 }

@@ -430,7 +430,7 @@ void DoSaveGame(char *path, bool asked)
     json_mut_doc_t *doc = built.doc;
     if (!doc)
     {
-        I_Error("DoSaveGame: out of memory");
+        I_ErrorRefused("DoSaveGame: out of memory");
     }
     P_TakeArchiveFault();
     BuildDocument(doc, periodic);
