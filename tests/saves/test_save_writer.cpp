@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -946,6 +947,33 @@ TEST(SaveWriter, ASaveWhoseWritersThreadIsRefusedIsToldFailedAndTheNextIsWritten
                     "next: game saved., slot next, loads 1\n");
     }
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Memory that runs out while a save is built (here as its thumbnail is
+// drawn) fails that save alone: told, the slot keeps its earlier file,
+// and the next save is written.
+TEST(SaveWriter, MemoryRunningOutWhileASaveIsBuiltFailsThatSaveAlone)
+{
+    kvtest::SaveGame game;
+    snprintf(savedescription, sizeof(savedescription), "%s", "earlier");
+    game.Save();
+    ASSERT_FALSE(game.file.empty());
+    void (*const thumbnail)(byte *) = save_thumbnail;
+    save_thumbnail = [](byte *) { throw std::bad_alloc(); };
+    snprintf(savedescription, sizeof(savedescription), "%s", "refused");
+    players[displayplayer].message = nullptr;
+    DoSaveGame(game.path.data());
+    save_thumbnail = thumbnail;
+    G_WaitForSaves();
+    const char *told = players[displayplayer].message;
+    EXPECT_STREQ(told ? told : "none", "Could not save game: out of memory");
+    EXPECT_TRUE(kvtest::ReadFile(game.path) == game.file) << "the slot keeps its earlier file";
+    EXPECT_EQ(savedescription[0], '\0');
+
+    snprintf(savedescription, sizeof(savedescription), "%s", "next");
+    DoSaveGame(game.path.data());
+    G_WaitForSaves();
+    EXPECT_EQ(kvtest::ParseJson(TextOf(kvtest::ReadFile(game.path)))["savedescription"].text, "next");
 }
 
 } // namespace test_save_writer
