@@ -148,7 +148,7 @@ char *Duplicate(const char *text)
     char *copy = strdup(text ? text : "");
     if (!copy)
     {
-        I_Error("Out of memory.");
+        I_ErrorRefused("Out of memory.");
     }
     return copy;
 }
@@ -261,7 +261,7 @@ T *Allocate()
     T *record = static_cast<T *>(calloc(1, sizeof(T)));
     if (!record)
     {
-        I_Error("Out of memory.");
+        I_ErrorRefused("Out of memory.");
     }
     return record;
 }

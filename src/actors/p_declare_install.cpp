@@ -49,7 +49,7 @@ char *Duplicate(const char *text)
     char *copy = strdup(text);
     if (!copy)
     {
-        I_Error("Out of memory.");
+        I_ErrorRefused("Out of memory.");
     }
     return copy;
 }

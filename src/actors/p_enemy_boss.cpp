@@ -410,7 +410,7 @@ void AddBrainTarget(mobj_t *mo)
         auto *grown = static_cast<mobj_t **>(std::realloc(braintargets, sizeof(*braintargets) * size));
         if (!grown)
         {
-            I_Error("P_CollectBrainTargets: out of memory for %d brain targets", size);
+            I_ErrorRefused("P_CollectBrainTargets: out of memory for %d brain targets", size);
         }
         braintargets = grown;
         numbraintargets_alloc = size;

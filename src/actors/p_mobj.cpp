@@ -130,7 +130,7 @@ uint64_t *SeenTable()
         seenstate_tab = static_cast<uint64_t *>(calloc(static_cast<size_t>(num_states > 0 ? num_states : 1), sizeof(uint64_t)));
         if (!seenstate_tab)
         {
-            I_Error("Out of memory");
+            I_ErrorRefused("Out of memory");
         }
         seenstate_owned = true;
         seenstate_size = num_states;

@@ -167,7 +167,7 @@ void *NewSimulationBlock(size_t size)
 {
     if (!P_ThingRoomLeft(size))
     {
-        I_Error("Out of memory");
+        I_ErrorRefused("Out of memory");
     }
     return M_ArenaAlloc(thinkers_arena, size, 8);
 }

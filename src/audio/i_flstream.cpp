@@ -47,7 +47,10 @@
 // still its own, not a leak.  Only a sanitizer build joins them, at the
 // very end of its exit, so that its leak check finds none at work.
 // Loaders take turns, and one whose font is no longer wanted when its turn
-// comes loads nothing.
+// comes loads nothing.  A loader the system refuses its thread, or whose
+// memory runs out, fails its font with a line that says so (the font
+// gives way as one that does not load); a font whose freer is refused its
+// thread is kept until the program ends.
 //
 // The libraries under FluidSynth log through GLib; the lines they log while
 // they load a font, like FluidSynth's own warnings, are the program's debug
@@ -66,6 +69,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -77,6 +81,7 @@
 #include "core/i_glob.h"
 #include "core/i_paths.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/kv_sanitizer.h"
 #include "core/m_array.h"
 #include "core/m_config.h"
@@ -223,17 +228,28 @@ std::vector<font_thread_t> &JoinedAtExit(void)
 }
 
 // Runs a loader's or freer's work on a thread of its own, counted in
-// font_threads until the work has let go of all it holds.
-void StartFontThread(std::function<void()> work)
+// font_threads until the work has let go of all it holds: 0, or the errno
+// of the system's refusal of the thread, the work then not done and given
+// back in *work.
+int StartFontThread(std::function<void()> *work)
 {
-    ++font_threads;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([work = std::move(work), done]() mutable {
-        work();
-        work = nullptr;
+    // The work's holder: the thread's, or the caller's again when refused.
+    auto held = std::make_shared<std::function<void()>>(std::move(*work));
+    ++font_threads;
+    std::thread thread;
+    const int refused = I_StartThread(&thread, [held, done] {
+        (*held)();
+        *held = nullptr;
         --font_threads;
         *done = true;
     });
+    if (refused != 0)
+    {
+        --font_threads;
+        *work = std::move(*held);
+        return refused;
+    }
     if constexpr (KV_ASAN)
     {
         std::lock_guard<std::mutex> guard(FontThreadLock());
@@ -251,6 +267,16 @@ void StartFontThread(std::function<void()> work)
     {
         thread.detach();
     }
+    return 0;
+}
+
+// The frees whose thread the system refused: their fonts are kept until
+// the program ends (freeing one here could pull its synthesizer from under
+// a render under way).  Never destroyed, as the list of kept threads.
+std::vector<std::function<void()>> &Unfreed(void)
+{
+    static std::vector<std::function<void()>> *const frees = new std::vector<std::function<void()>>;
+    return *frees;
 }
 
 // The end of a sanitizer build's exit: the frees let go of start (one let
@@ -624,9 +650,13 @@ void DropFont(kept_font_t *kept)
             kept->state.compare_exchange_strong(loading, FONT_DROPPED);
             std::shared_ptr<kept_font_t> dropped = std::move(*it);
             kept_fonts.erase(it);
-            StartFontThread([dropped = std::move(dropped), frame = FreeFrame()]() mutable {
+            std::function<void()> free = [dropped = std::move(dropped), frame = FreeFrame()]() mutable {
                 FreeFont(std::move(dropped), frame);
-            });
+            };
+            if (StartFontThread(&free) != 0)
+            {
+                Unfreed().push_back(std::move(free));
+            }
             return;
         }
     }
@@ -769,7 +799,25 @@ void LoadInTurn(std::shared_ptr<kept_font_t> kept, const std::string &path, cons
         std::lock_guard<std::mutex> turn(LoadLock());
         if (kept->state.load() == FONT_LOADING)
         {
-            LoadSoundFont(kept.get(), path, name, where, false);
+            // Memory that runs out fails the load (the font gives way as
+            // one that does not load).
+            try
+            {
+                LoadSoundFont(kept.get(), path, name, where, false);
+            }
+            catch (const std::bad_alloc &)
+            {
+                try
+                {
+                    kept->report_level = PRINT_ERROR;
+                    kept->report = "FluidSynth: Out of memory loading " + where + ".";
+                }
+                catch (const std::bad_alloc &)
+                {
+                }
+                int loading = FONT_LOADING;
+                kept->state.compare_exchange_strong(loading, FONT_FAILED);
+            }
         }
     }
     kept.reset();
@@ -855,7 +903,16 @@ kept_font_t *LoadFont(const std::string &file, const std::string &setup, const s
     kept_fonts.push_back(kept);
     if (background)
     {
-        StartFontThread([kept, path, name, where]() mutable { LoadInTurn(std::move(kept), path, name, where); });
+        std::function<void()> load = [kept, path, name, where]() mutable {
+            LoadInTurn(std::move(kept), path, name, where);
+        };
+        if (const int refused = StartFontThread(&load); refused != 0)
+        {
+            // Told, and given way to, as a font that does not load.
+            kept->report_level = PRINT_ERROR;
+            kept->report = "FluidSynth: No thread to load " + where + " (" + strerror(refused) + ").";
+            kept->state.store(FONT_FAILED);
+        }
         return kept.get();
     }
     LoadSoundFont(kept.get(), path, name, where, true);

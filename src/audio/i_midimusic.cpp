@@ -3,7 +3,9 @@
 // software synthesizer).  It owns the sequencer connection and its port
 // list, the player thread with its state machine and timing, the loop
 // handling and the module operations of music_mid_module.  What each event
-// sends is decided by the processors in i_midievent.cpp.
+// sends is decided by the processors in i_midievent.cpp.  A player thread
+// the system refuses leaves the song unplayed, and memory that runs out
+// while it plays ends it, each told in a line; the game goes on.
 #include "audio/i_midimusic.h"
 
 #include <alsa/asoundlib.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "audio/i_music.h"
 #include "audio/mus2mid.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/i_timer.h"
 #include "core/m_array.h"
 #include "core/m_config.h"
@@ -516,14 +520,23 @@ void PlayerThread(void)
 {
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
     bool sleep = false;
-    while (player_thread_running.load())
+    // Memory that runs out while the song is read ends the song (its
+    // flag stays up: the stop joins the thread as ever).
+    try
     {
-        if (sleep)
+        while (player_thread_running.load())
         {
-            SleepMicroseconds(500);
+            if (sleep)
+            {
+                SleepMicroseconds(500);
+            }
+            std::lock_guard<std::mutex> guard(music_lock);
+            sleep = MID_PlayerPass();
         }
-        std::lock_guard<std::mutex> guard(music_lock);
-        sleep = MID_PlayerPass();
+    }
+    catch (const std::bad_alloc &)
+    {
+        I_Printf(PRINT_ERROR, "I_MID_PlaySong: Out of memory; the song stops.");
     }
 }
 
@@ -671,7 +684,14 @@ void I_MID_PlaySong(void *, bool looping)
     midi_state = MIDI_STATE_STARTUP;
     pause_time = 0;
     player_thread_running.store(1);
-    player_thread_handle = std::thread(PlayerThread);
+    const int refused = I_StartThread(&player_thread_handle, PlayerThread);
+    if (refused != 0)
+    {
+        // No song plays without its player; the next one tries again.
+        player_thread_running.store(0);
+        I_Printf(PRINT_ERROR, "I_MID_PlaySong: No thread for the music (%s); the song does not play.",
+                 strerror(refused));
+    }
 }
 
 void I_MID_StopSong(void *)

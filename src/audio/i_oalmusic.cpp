@@ -9,7 +9,9 @@
 // Stopping the player thread always waits for it to end, so nothing it uses
 // is closed or freed while it runs.  The thread looks at its flag between
 // any two buffers it decodes, and each stream module bounds the work of one
-// buffer, so that the wait is short for any song.
+// buffer, so that the wait is short for any song.  A player thread the
+// system refuses leaves the song unplayed, and memory that runs out while
+// it plays ends it, each told in a line; the game goes on.
 //
 // The player the user picks in the menu is saved as the configured player
 // once it plays: a sound font that loads on its own thread is pending
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -50,6 +53,7 @@
 #include "audio/mus2mid.h"
 #include "audio/s_music.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/m_array.h"
 #include "core/m_config.h"
 #include "core/m_misc.h"
@@ -208,11 +212,15 @@ bool Running(void)
     return player_thread_running.load() == 1;
 }
 
-void PlayerThread(void)
+void PlayBuffers(void)
 {
     if (!player.pcm)
     {
         player.pcm = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(BUFFER_FRAMES) * player.frame_size));
+        if (!player.pcm)
+        {
+            throw std::bad_alloc();
+        }
     }
     alSourceRewind(player.source);
     alSourcei(player.source, AL_BUFFER, 0);
@@ -281,6 +289,20 @@ void PlayerThread(void)
             }
         }
         SleepMs();
+    }
+}
+
+// The player thread: memory that runs out (its buffer, or a stream
+// module's decoding) ends the song, told in a line.
+void PlayerThread(void)
+{
+    try
+    {
+        PlayBuffers();
+    }
+    catch (const std::bad_alloc &)
+    {
+        I_Printf(PRINT_ERROR, "I_OAL_PlaySong: Out of memory; the song stops.");
     }
     player_thread_running.store(0);
 }
@@ -442,7 +464,15 @@ void I_OAL_PlaySong(void *, bool looping)
         return;
     }
     player_thread_running.store(1);
-    player_thread = std::thread(PlayerThread);
+    const int refused = I_StartThread(&player_thread, PlayerThread);
+    if (refused != 0)
+    {
+        // No song plays without its player; the next one tries again.
+        player_thread_running.store(0);
+        alSourceStop(player.source);
+        I_Printf(PRINT_ERROR, "I_OAL_PlaySong: No thread for the music (%s); the song does not play.",
+                 strerror(refused));
+    }
 }
 
 void I_OAL_StopSong(void *)

@@ -4,7 +4,8 @@
 // tones are rendered by a generator into a streaming source: a small feeder
 // thread refills the source's queued buffers, and the main thread changes
 // the current sound only under sound_lock, which the generator also holds
-// while it reads the sound.
+// while it reads the sound.  A feeder thread the system refuses leaves the
+// PC speaker's sound off, told in a line; the game goes on without it.
 #include "audio/i_pcsound.h"
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "actors/p_mobj.h"
 #include "audio/i_oalsound.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 
@@ -228,7 +230,16 @@ void InitPCSound(void)
         return;
     }
     feeder_running.store(1);
-    feeder = std::thread(FeederThread);
+    const int refused = I_StartThread(&feeder, FeederThread);
+    if (refused != 0)
+    {
+        // Without the thread that feeds it the tone source stays silent:
+        // the PC speaker's sound is off, and the game goes on.
+        feeder_running.store(0);
+        DeleteToneSource();
+        I_Printf(PRINT_ERROR, "InitPCSound: No thread for the PC speaker's sound (%s); it is off.",
+                 std::strerror(refused));
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "core/i_system.h"
 
 #include <atomic>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include <pthread.h>
 
@@ -49,16 +51,26 @@ static pthread_mutex_t print_lock = PTHREAD_MUTEX_INITIALIZER;
 // The text of every fatal error so far, one per line.
 static char errmsg[2048];
 
+// When an exit function runs besides the ordinary exit.
+enum exit_on_t
+{
+    EXIT_NOT_ON_ERROR,
+    EXIT_ON_ERROR,
+    EXIT_ON_REFUSED, // after a fatal error of a refused resource too
+};
+
 struct exit_func_t
 {
     atexit_func_t func;
-    int run_on_error;
+    exit_on_t run_on_error;
     exit_func_t *next;
     const char *name;
 };
 
 static exit_func_t *exit_funcs[4];
 static unsigned exit_priority;
+// A fatal error of memory or a thread the system refused is under way.
+static bool exit_refused;
 
 static exit_func_t *atsignal_funcs;
 
@@ -264,20 +276,16 @@ const char *I_ErrorText(void)
     return errmsg;
 }
 
-void I_ErrorInternal(const char *function_name, const char *format, ...)
+// Appends a fatal error's text to the error buffer: where it starts.
+PRINTF_ATTR(1, 0) static size_t AppendError(const char *format, va_list args)
 {
-    (void)function_name;
-
     size_t n = strlen(errmsg);
     constexpr size_t limit = sizeof(errmsg) - 1; // 2047 characters
 
     if (n < limit)
     {
         size_t room = limit - n; // bytes for the text and its terminator
-        va_list args;
-        va_start(args, format);
         int written = vsnprintf(errmsg + n, room, format, args);
-        va_end(args);
 
         if (written < 0)
         {
@@ -285,7 +293,13 @@ void I_ErrorInternal(const char *function_name, const char *format, ...)
             errmsg[n] = '\0';
         }
     }
+    return n;
+}
 
+// Prints the fatal error's text that starts at n, ends its line in the
+// buffer and runs the exit.
+NORETURN static void EndWithError(size_t n)
+{
     I_Printf(PRINT_ERROR, "%s", errmsg + n);
 
     size_t len = strlen(errmsg);
@@ -296,6 +310,27 @@ void I_ErrorInternal(const char *function_name, const char *format, ...)
     }
 
     I_SafeExit(-1);
+}
+
+void I_ErrorInternal(const char *function_name, const char *format, ...)
+{
+    (void)function_name;
+    va_list args;
+    va_start(args, format);
+    const size_t n = AppendError(format, args);
+    va_end(args);
+    EndWithError(n);
+}
+
+void I_ErrorRefusedInternal(const char *function_name, const char *format, ...)
+{
+    (void)function_name;
+    exit_refused = true;
+    va_list args;
+    va_start(args, format);
+    const size_t n = AppendError(format, args);
+    va_end(args);
+    EndWithError(n);
 }
 
 void I_MessageBox(const char *format, ...)
@@ -336,7 +371,7 @@ void I_ShutdownPrintf(void)
     // Nothing to restore on this platform.
 }
 
-void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int priority)
+static void AtExit(atexit_func_t func, exit_on_t run_on_error, const char *name, int priority)
 {
     if (priority < 0 || priority >= (int)arrlen(exit_funcs))
     {
@@ -345,10 +380,20 @@ void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int p
 
     exit_func_t *record = static_cast<exit_func_t *>(I_Realloc(nullptr, sizeof(exit_func_t)));
     record->func = func;
-    record->run_on_error = run_on_error ? 1 : 0;
+    record->run_on_error = run_on_error;
     record->name = name;
     record->next = exit_funcs[priority];
     exit_funcs[priority] = record;
+}
+
+void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int priority)
+{
+    AtExit(func, run_on_error ? EXIT_ON_ERROR : EXIT_NOT_ON_ERROR, name, priority);
+}
+
+void I_AtExitWrites(atexit_func_t func, const char *name, int priority)
+{
+    AtExit(func, EXIT_ON_REFUSED, name, priority);
 }
 
 static void StopPollTimer(void);
@@ -387,13 +432,27 @@ void I_SafeExit(int status)
         exit_func_t record = *entry;
         free(entry);
 
-        if (status != 0 && !record.run_on_error)
+        if (status != 0 && record.run_on_error != EXIT_ON_ERROR
+            && !(record.run_on_error == EXIT_ON_REFUSED && exit_refused))
         {
             continue;
         }
 
         I_Printf(PRINT_DEBUG, "Exit Sequence[%d]: %s (%d)", (int)exit_priority, record.name, status);
-        record.func();
+        // One that the system refuses memory or a thread is told and
+        // passed over: the steps after it still run.
+        try
+        {
+            record.func();
+        }
+        catch (const std::bad_alloc &)
+        {
+            I_Printf(PRINT_ERROR, "%s: Out of memory", record.name);
+        }
+        catch (const std::system_error &e)
+        {
+            I_Printf(PRINT_ERROR, "%s: %s", record.name, e.what());
+        }
     }
 
     I_ReleaseQuitSignals();
@@ -417,6 +476,7 @@ void I_ResetSystemState(void)
     terminal_state = -1;
     whole_line = 1;
     errmsg[0] = '\0';
+    exit_refused = false;
     for (exit_func_t *&head : exit_funcs)
     {
         FreeExitList(&head);
@@ -436,7 +496,7 @@ void I_AtSignal(atexit_func_t func)
 {
     exit_func_t *record = static_cast<exit_func_t *>(I_Realloc(nullptr, sizeof(exit_func_t)));
     record->func = func;
-    record->run_on_error = 1;
+    record->run_on_error = EXIT_ON_ERROR;
     record->name = nullptr;
     record->next = atsignal_funcs;
     atsignal_funcs = record;
@@ -737,7 +797,7 @@ void *I_Realloc(void *ptr, size_t size)
     void *result = realloc(ptr, size);
     if (size != 0 && result == nullptr)
     {
-        I_Error("failed on reallocation");
+        I_ErrorRefused("failed on reallocation");
     }
     return result;
 }

@@ -27,6 +27,13 @@ void M_ProgressBarStart(int total, const char *name);
 NORETURN void I_ErrorInternal(const char *function_name, const char *format, ...) PRINTF_ATTR(2, 3);
 #define I_Error(...) I_ErrorInternal(__func__, __VA_ARGS__)
 
+// A fatal error for memory or a thread the system refused ("Out of memory",
+// or what could not be had): as I_Error, and its exit also runs the exit
+// functions registered with I_AtExitWrites (the configuration's write): the
+// player's settings are sound, only the room to go on is missing.
+NORETURN void I_ErrorRefusedInternal(const char *function_name, const char *format, ...) PRINTF_ATTR(2, 3);
+#define I_ErrorRefused(...) I_ErrorRefusedInternal(__func__, __VA_ARGS__)
+
 // The accumulated text of fatal errors (for tests and the exit screen).
 const char *I_ErrorText(void);
 
@@ -36,9 +43,14 @@ typedef void (*atexit_func_t)(void);
 
 // Registers an exit function at priority 0..3.  Within one priority the
 // newest runs first; with a non-zero exit status only functions registered
-// with run_on_error run.
+// with run_on_error run.  One left by memory or a thread the system refused
+// (std::bad_alloc, std::system_error) is told in a line, and the exit goes
+// on with the next.
 void I_AtExitPrio(atexit_func_t func, bool run_on_error, const char *name, int priority);
 #define I_AtExit(func, run_on_error) I_AtExitPrio(func, run_on_error, #func, 2)
+// An exit function that runs on the ordinary exit and after a fatal error
+// of a refused resource (I_ErrorRefused), not after any other error.
+void I_AtExitWrites(atexit_func_t func, const char *name, int priority);
 
 NORETURN void I_SafeExit(int status);
 void I_ErrorMsg(void);

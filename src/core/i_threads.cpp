@@ -6,11 +6,19 @@
 // when it is done with its part polls the main semaphore for a moment
 // before sleeping on it: the workers are finishing their last shares, and
 // waking a sleeping thread can cost tens of microseconds.
+//
+// A pool thread the system refuses leaves the pool smaller (none at all:
+// every job runs on the main thread alone), told in one line.  An
+// exception that leaves a pool thread's share (memory that ran out) would
+// end the process from that thread: it is kept and thrown on the main
+// thread once the job's shares are done, as its own share's would be.
 
 #include "core/i_threads.h"
 
-#include <exception>
 #include <chrono>
+#include <cstring>
+#include <exception>
+#include <mutex>
 
 #include <SDL2/SDL_cpuinfo.h>
 #include <SDL2/SDL_mutex.h>
@@ -31,12 +39,18 @@ SDL_mutex *worker_mutex;
 
 void (*WorkerFunction)(void);
 int destroy_threads;
+int (*i_thread_refusal)(void);
 
 namespace {
 
 // Thread handles; entry 0 stands for the main thread and holds nothing.
 SDL_Thread **threads;
 size_t max_threads;
+
+// The first exception that left a pool thread's share of the running job,
+// for the main thread to throw on.
+std::mutex fault_lock;
+std::exception_ptr worker_fault;
 
 // How long the main thread polls for the end of a job before sleeping.
 constexpr std::chrono::microseconds JOB_END_POLL{200};
@@ -105,7 +119,18 @@ int WorkerFunctionWrapper(void *)
         {
             return 0;
         }
-        WorkerFunction();
+        try
+        {
+            WorkerFunction();
+        }
+        catch (...)
+        {
+            std::lock_guard<std::mutex> hold(fault_lock);
+            if (!worker_fault)
+            {
+                worker_fault = std::current_exception();
+            }
+        }
         SDL_SemPost(semaphores[main_semaphore]);
     }
 }
@@ -127,35 +152,36 @@ void I_InitThreading(void)
     I_AtExitPrio(I_ShutdownThreading, true, "I_ShutdownThreading", 1);
 
     main_semaphore = I_SemaphoreCreate();
-    if (main_semaphore < 0)
-    {
-        I_Error("Failed to create main semaphore.");
-    }
     worker_semaphore = I_SemaphoreCreate();
-    if (worker_semaphore < 0)
-    {
-        I_Error("Failed to create worker semaphore.");
-    }
     worker_mutex = SDL_CreateMutex();
-    if (worker_mutex == nullptr)
+    if (main_semaphore < 0 || worker_semaphore < 0 || worker_mutex == nullptr)
     {
-        I_Error("Failed to create worker mutex.");
+        I_Printf(PRINT_WARNING, "I_InitThreading: No worker threads: %s", SDL_GetError());
+        I_ShutdownThreading();
+        worker_threads = 0;
+        return;
     }
 
     max_threads = 2;
     threads = static_cast<SDL_Thread **>(I_Realloc(threads, max_threads * sizeof(*threads)));
     threads[0] = nullptr;
 
-    for (int i = 1; i <= worker_threads; ++i)
+    const int wanted = worker_threads;
+    for (int i = 1; i <= wanted; ++i)
     {
         char name[24];
         SDL_snprintf(name, sizeof(name), "KesThr%i", i);
 
         thread_start_t start = {WorkerFunctionWrapper, i};
-        SDL_Thread *thread = SDL_CreateThread(FunctionWrapper, name, &start);
+        const int refused = i_thread_refusal ? i_thread_refusal() : 0;
+        SDL_Thread *thread = refused != 0 ? nullptr : SDL_CreateThread(FunctionWrapper, name, &start);
         if (thread == nullptr)
         {
-            I_Error("Failed to create worker threads.");
+            // The pool goes on with the threads it has.
+            worker_threads = i - 1;
+            I_Printf(PRINT_WARNING, "I_InitThreading: The system refused worker thread %d of %d (%s).", i, wanted,
+                     refused != 0 ? strerror(refused) : SDL_GetError());
+            break;
         }
 
         if (num_threads == max_threads)
@@ -169,6 +195,11 @@ void I_InitThreading(void)
         SDL_SemWait(semaphores[main_semaphore]);
     }
 
+    if (worker_threads == 0)
+    {
+        I_ShutdownThreading();
+        return;
+    }
     I_Printf(PRINT_INFO, "%s: Using %i thread%s.", "I_InitThreading", worker_threads + 1, "s");
 }
 
@@ -241,9 +272,18 @@ void I_RunJob(thread_job_t *job, unsigned units, void (*func)(void))
         {
             SemWaitPolling(semaphores[main_semaphore], JOB_END_POLL);
         }
+        std::exception_ptr pool_fault;
+        {
+            std::lock_guard<std::mutex> hold(fault_lock);
+            pool_fault.swap(worker_fault);
+        }
         if (unwinding)
         {
             std::rethrow_exception(unwinding);
+        }
+        if (pool_fault)
+        {
+            std::rethrow_exception(pool_fault);
         }
     }
     else

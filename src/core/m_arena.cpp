@@ -40,7 +40,7 @@ static void Commit(unsigned char *start, unsigned char *end)
     const uintptr_t last = RoundUp(reinterpret_cast<uintptr_t>(end));
     if (last > first && mprotect(reinterpret_cast<void *>(first), last - first, PROT_READ | PROT_WRITE) != 0)
     {
-        I_Error("Failed to commit region.");
+        I_ErrorRefused("Failed to commit region.");
     }
 }
 
@@ -48,13 +48,13 @@ arena_t *M_ArenaInit(int reserve, int commit)
 {
     if (reserve <= 0 || commit < 0)
     {
-        I_Error("Failed to reserve region.");
+        I_ErrorRefused("Failed to reserve region.");
     }
     const size_t reserved_bytes = RoundUp(static_cast<uintptr_t>(reserve));
     void *base = mmap(nullptr, reserved_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
     {
-        I_Error("Failed to reserve region.");
+        I_ErrorRefused("Failed to reserve region.");
     }
 
     arena_t *arena = static_cast<arena_t *>(I_Realloc(nullptr, sizeof(arena_t)));
@@ -126,7 +126,7 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
     }
     if (size > INT32_MAX || alignment > INT32_MAX)
     {
-        I_Error("Out of memory");
+        I_ErrorRefused("Out of memory");
     }
 
     arena_free_list_t *freed = FreedOfShape(arena, size, alignment);
@@ -144,7 +144,7 @@ void *M_ArenaAlloc(arena_t *arena, size_t size, size_t alignment)
     // place behind the old ones, which keep their contents.
     if (!FitsInReservation(arena, gap + size))
     {
-        I_Error("Out of memory");
+        I_ErrorRefused("Out of memory");
     }
     while (static_cast<uintptr_t>(arena->committed_end - arena->cursor) < gap + size)
     {
@@ -272,7 +272,7 @@ void **M_ArenaTable(arena_t *arena)
     void **table = static_cast<void **>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(void *)));
     if (!table)
     {
-        I_Error("failed on reallocation");
+        I_ErrorRefused("failed on reallocation");
     }
     for (int i = 0; i < count; ++i)
     {

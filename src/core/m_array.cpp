@@ -22,7 +22,7 @@ static size_t BlockSize(size_t element_size, int64_t capacity)
     if (capacity < 0 || capacity > INT_MAX
         || (element_size != 0 && static_cast<uint64_t>(capacity) > (SIZE_MAX - sizeof(array_header_t)) / element_size))
     {
-        I_ErrorInternal("I_Realloc", "failed on reallocation");
+        I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
     }
     return sizeof(array_header_t) + static_cast<size_t>(capacity) * element_size;
 }

@@ -39,7 +39,7 @@ static void *CheckedCalloc(size_t count, size_t size)
     void *block = calloc(count ? count : 1, size ? size : 1);
     if (!block)
     {
-        I_ErrorInternal("I_Realloc", "failed on reallocation");
+        I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
     }
     return block;
 }
@@ -69,7 +69,7 @@ static int BucketCount(int request)
     }
     if (capacity > (INT_MAX / 2 + 1))
     {
-        I_ErrorInternal("I_Realloc", "failed on reallocation");
+        I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
     }
     return static_cast<int>(capacity);
 }
@@ -190,7 +190,7 @@ static void *Put(hashmap_t *map, uint64_t hash, uint64_t key, const char *key_st
         }
         if (doubled > INT_MAX / 2 + 1)
         {
-            I_ErrorInternal("I_Realloc", "failed on reallocation");
+            I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
         }
         Rehash(map, static_cast<int>(doubled));
     }
@@ -215,7 +215,7 @@ static void *Put(hashmap_t *map, uint64_t hash, uint64_t key, const char *key_st
                 if (grown > INT_MAX
                     || static_cast<uint64_t>(grown) > SIZE_MAX / (map->value_size ? map->value_size : 1))
                 {
-                    I_ErrorInternal("I_Realloc", "failed on reallocation");
+                    I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
                 }
                 map->side_values = static_cast<unsigned char *>(
                     I_Realloc(map->side_values, static_cast<size_t>(grown) * map->value_size));

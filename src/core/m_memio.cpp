@@ -16,7 +16,7 @@ static mem_stream_t *NewStream(void)
     auto *stream = static_cast<mem_stream_t *>(calloc(1, sizeof(mem_stream_t)));
     if (!stream)
     {
-        I_ErrorInternal("I_Realloc", "failed on reallocation");
+        I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
     }
     return stream;
 }

@@ -52,7 +52,7 @@ char *M_StringJoinInternal(const char *const *list, size_t count)
     char *result = static_cast<char *>(malloc(total));
     if (!result)
     {
-        I_Error("Failed to allocate new string");
+        I_ErrorRefused("Failed to allocate new string");
     }
 
     char *out = result;
@@ -107,7 +107,7 @@ char *M_StringReplaceEx(const char *text, const char *pattern, const char *repla
     char *copy = static_cast<char *>(malloc(result.size() + 1));
     if (!copy)
     {
-        I_Error("Failed to allocate new string");
+        I_ErrorRefused("Failed to allocate new string");
     }
     memcpy(copy, result.c_str(), result.size() + 1);
     return copy;

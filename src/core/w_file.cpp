@@ -38,7 +38,7 @@ static w_file_t *NewFileRecord(const char *path, FILE *stream)
     w_file_t *record = static_cast<w_file_t *>(calloc(1, sizeof(w_file_t)));
     if (!record)
     {
-        I_ErrorInternal("W_FILE_Open", "Failed to allocate a file record for %s", path);
+        I_ErrorRefusedInternal("W_FILE_Open", "Failed to allocate a file record for %s", path);
     }
     record->path = M_StringDuplicate(path);
     record->stream = stream;
@@ -105,7 +105,7 @@ static int OpenWad(const char *path, FILE *stream, int64_t file_size, int source
     byte *table = static_cast<byte *>(malloc((size_t)table_size));
     if (!table)
     {
-        I_ErrorInternal("W_FILE_Open", "Failed to allocate file table from %s", path);
+        I_ErrorRefusedInternal("W_FILE_Open", "Failed to allocate file table from %s", path);
     }
     if (fseek(stream, offset, SEEK_SET) != 0)
     {

@@ -478,7 +478,7 @@ void W_InitMultipleFiles(void)
     lumpcache = static_cast<void **>(Z_Calloc((size_t)numlumps, sizeof(void *), TAG_STATIC));
     if (!lumpcache)
     {
-        I_ErrorInternal("W_InitMultipleFiles", "Couldn't allocate lumpcache");
+        I_ErrorRefusedInternal("W_InitMultipleFiles", "Couldn't allocate lumpcache");
     }
 
     for (int i = 0; i < numlumps; ++i)

@@ -175,7 +175,7 @@ int W_ZIP_Open(const char *path, w_handle_t *handle)
     archive_record_t *record = static_cast<archive_record_t *>(calloc(1, sizeof(archive_record_t)));
     if (!record)
     {
-        I_ErrorInternal("W_ZIP_Open", "Failed to allocate an archive record for %s", path);
+        I_ErrorRefusedInternal("W_ZIP_Open", "Failed to allocate an archive record for %s", path);
     }
     record->archive = archive;
     record->entries = entries;

@@ -118,7 +118,7 @@ static zone_block_t *AllocBlock(size_t size, bool zeroed)
 {
     if (size > SIZE_MAX - HEADER_SIZE)
     {
-        I_Error("Failure trying to allocate %lu bytes", (unsigned long)size);
+        I_ErrorRefused("Failure trying to allocate %lu bytes", (unsigned long)size);
     }
 
     zone_block_t *block;
@@ -126,7 +126,7 @@ static zone_block_t *AllocBlock(size_t size, bool zeroed)
     {
         if (blockbytag[TAG_CACHE] == nullptr)
         {
-            I_Error("Failure trying to allocate %lu bytes", (unsigned long)size);
+            I_ErrorRefused("Failure trying to allocate %lu bytes", (unsigned long)size);
         }
         Z_FreeTag(TAG_CACHE);
     }
@@ -174,7 +174,7 @@ void *Z_Calloc(size_t count, size_t size, zone_tag_t tag)
     size_t total;
     if (__builtin_mul_overflow(count, size, &total))
     {
-        I_Error("Failure trying to allocate %lu bytes", (unsigned long)SIZE_MAX);
+        I_ErrorRefused("Failure trying to allocate %lu bytes", (unsigned long)SIZE_MAX);
     }
     return NewBlock(total, tag, nullptr, true);
 }

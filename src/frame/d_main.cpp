@@ -3,7 +3,9 @@
 // parameters from options and lumps, each subsystem's start in its fixed
 // order, and the hand-over to the main loop.  The order is part of the
 // program's behaviour (later steps read what earlier ones set), so it lives
-// in one place.
+// in one place.  Memory or a thread the system refuses, thrown up to the
+// program's main (a level's set-up, the start-up), ends the program with
+// its own fatal error, whose exit also writes the configuration.
 #include "frame/d_main.h"
 
 #include <SDL2/SDL.h>
@@ -19,7 +21,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "actors/p_deh.h"
 #include "actors/p_mobj.h"
@@ -247,7 +251,9 @@ void D_AtExitSteps(void)
     // would without the game.  Registered before M_SaveDefaults, it runs
     // right after it.
     I_AtExitPrio(I_ReleaseQuitSignals, true, "I_ReleaseQuitSignals", 2);
-    I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
+    // Not after a fatal error, but for one of memory or a thread the system
+    // refused: the player's settings are sound then.
+    I_AtExitWrites(M_SaveDefaults, "M_SaveDefaults", 2);
     I_AtExitPrio(I_QuitVideo, true, "I_QuitVideo", 2);
     I_AtExitPrio(W_Close, true, "W_Close", 2);
     I_AtExitPrio(I_ErrorMsg, true, "I_ErrorMsg", 3);
@@ -1379,7 +1385,22 @@ void D_StartupToMainLoop(void)
     }
 }
 
-void D_VarkMain(void)
+namespace
+{
+
+// A thread or memory the system refused, thrown up from where the program
+// could not go on without it: the program's own fatal error, whose exit
+// writes the configuration.
+[[noreturn]] void EndForRefused(const char *what, const char *why)
+{
+    if (why)
+    {
+        I_ErrorRefused("%s: %s", what, why);
+    }
+    I_ErrorRefused("%s", what);
+}
+
+void VarkMain(void)
 {
     D_StartupEarly();
     if (M_CheckParm("-dedicated"))
@@ -1395,19 +1416,49 @@ void D_VarkMain(void)
     // second, so that a long tic or frame does not keep it waiting.
     I_SetQuitPoll(I_WindowCloseWaiting);
     I_ArmQuitAnswer(I_Quit);
-    // A quit seen at a step of the start-up or of a frame unwinds here, with
-    // whatever the steps on the way changed put back, and only then runs
-    // the ordinary quit.
+    D_StartupToMainLoop();
+    D_MainLoop();
+}
+
+} // namespace
+
+void D_RunProgram(void (*steps)(void))
+{
     try
     {
-        D_StartupToMainLoop();
-        D_MainLoop();
+        // A quit seen at a step of the start-up or of a frame unwinds here,
+        // with whatever the steps on the way changed put back, and only
+        // then runs the ordinary quit.
+        try
+        {
+            steps();
+        }
+        catch (const quit_unwind_t &)
+        {
+            I_RunQuitAnswer();
+            I_Quit();
+        }
     }
-    catch (const quit_unwind_t &)
+    // The stack has unwound: nothing the exit functions use is in the
+    // middle of a change.
+    catch (const std::bad_alloc &)
     {
-        I_RunQuitAnswer();
-        I_Quit();
+        EndForRefused("Out of memory", nullptr);
     }
+    catch (const std::system_error &e)
+    {
+        if (e.code() == std::errc::resource_unavailable_try_again)
+        {
+            EndForRefused("Could not start a thread", e.what());
+        }
+        EndForRefused("The system refused a resource", e.what());
+    }
+    I_SafeExit(0);
+}
+
+void D_VarkMain(void)
+{
+    D_RunProgram(VarkMain);
 }
 
 int screen_wipe_internal = -1; // one-shot wipe kind; -1 when none

@@ -28,12 +28,21 @@ extern const char usage_text[];
 
 // The start-up sequence and the main loop; never returns.
 [[noreturn]] void D_VarkMain(void);
+// Runs the program's steps (D_VarkMain's: the start-up and the main loop)
+// and ends the program: a quit unwound to here runs the armed answer and
+// the ordinary quit; memory the system refused (std::bad_alloc) ends it
+// with the fatal error "Out of memory", a thread it refused
+// (std::system_error) with "Could not start a thread: <why>", both of
+// whose exits write the configuration as the ordinary exit does; steps
+// that return end it with status 0.
+[[noreturn]] void D_RunProgram(void (*steps)(void));
 
 // The steps of the sequence, in order; D_VarkMain runs them all.
 void D_StartupEarly(void);      // exit functions .. response files
 // The program's own exit functions and its at-signal function, as
 // D_StartupEarly registers them first: the saves under way finished, the
-// recording closed, the configuration written, then the quit signals given
+// recording closed, the configuration written (also after a fatal error of
+// memory or a thread the system refused: I_ErrorRefused), then the quit signals given
 // their default action back, the window and files closed and a fatal
 // error's box shown.  The exit screen and each subsystem's shutdown are
 // registered as they start.

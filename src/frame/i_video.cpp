@@ -640,7 +640,7 @@ void CreateVideoBuffer(void)
         }
         if (!I_VideoBuffer && !I_VideoBuffer32)
         {
-            I_Error("Out of memory for a %dx%d frame buffer", video.width, video.height);
+            I_ErrorRefused("Out of memory for a %dx%d frame buffer", video.width, video.height);
         }
     }
     dest_screen = I_VideoBuffer;

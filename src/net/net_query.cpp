@@ -225,7 +225,7 @@ query_target_t *GetTargetForAddr(net_addr_t *addr, bool create)
         std::realloc(targets, sizeof(query_target_t) * static_cast<size_t>(num_targets + 1)));
     if (grown == nullptr)
     {
-        I_ErrorInternal("I_Realloc", "failed on reallocation");
+        I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
     }
     targets = grown;
     query_target_t *target = &targets[num_targets++];

@@ -217,7 +217,7 @@ void GrowDrawsegs(void)
     auto *grown = static_cast<drawseg_t *>(std::realloc(drawsegs, size_t(size) * sizeof(drawseg_t)));
     if (!grown)
     {
-        I_Error("Out of memory for %d wall ranges", size);
+        I_ErrorRefused("Out of memory for %d wall ranges", size);
     }
     drawsegs = grown;
     maxdrawsegs = size;

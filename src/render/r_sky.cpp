@@ -260,7 +260,7 @@ byte SkyColor(int texture)
         byte *rgb = static_cast<byte *>(std::malloc(size_t(width) * 3));
         if (!rgb)
         {
-            I_Error("Out of memory for the colours of a sky");
+            I_ErrorRefused("Out of memory for the colours of a sky");
         }
         for (int x = 0; x < width; x++)
         {

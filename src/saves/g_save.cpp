@@ -9,7 +9,9 @@
 // document holding a value outside its row (the program's own fault) is
 // not written.  The
 // file is written through a temporary file and a rename, so a refused or
-// failed save leaves the earlier save of the slot as it was.  The build of
+// failed save leaves the earlier save of the slot as it was; memory that
+// runs out while a save is built or handed fails that save alone, told as
+// such.  The build of
 // a level of a great many things answers a quit signalled between its
 // records (I_QuitStep): that autosave is not made.  A save the player asked
 // for is built and written whole first.
@@ -409,28 +411,16 @@ struct BegunSave
     }
 };
 
-} // namespace
-
-void DoSaveGame(char *path, bool asked)
+// Builds the save's document and hands it to the writer: the fault that
+// keeps it from being written ("" once handed; a failed write is told by
+// the writer).
+std::string BuildAndHand(char *path, bool asked, bool periodic)
 {
-    const bool periodic = frame_hooks.saving_periodic_autosave() != 0;
-    // A save the player asked for is made whole before a quit is answered;
-    // a quit answered at a step of an autosave's build unwinds past it, and
-    // the slot keeps its earlier file.
-    std::optional<quit_hold_t> hold;
-    if (asked)
-    {
-        hold.emplace();
-    }
-    // No more than one save waits behind the one being written.
-    G_WaitForSaveRoom();
-    S_KeepAmbientOffsets();
-
     BuiltSave built;
     json_mut_doc_t *doc = built.doc;
     if (!doc)
     {
-        I_Error("DoSaveGame: out of memory");
+        return "out of memory";
     }
     P_TakeArchiveFault();
     BuildDocument(doc, periodic);
@@ -465,10 +455,46 @@ void DoSaveGame(char *path, bool asked)
     else if (fault.empty())
     {
         BegunSave save{G_BeginSave(path, frame_hooks.save_folder(), periodic, asked)};
-        const bool handed = G_SaveDocument(save.save, doc);
-        fault = P_TakeArchiveFault();
-        // Written on the writer's thread; told once whole on disk.
-        save.End(handed && fault.empty());
+        // None when the writer could not be had, which is told.
+        if (save.save)
+        {
+            const bool handed = G_SaveDocument(save.save, doc);
+            fault = P_TakeArchiveFault();
+            // Written on the writer's thread; told once whole on disk.
+            save.End(handed && fault.empty());
+        }
+    }
+    return fault;
+}
+
+} // namespace
+
+void DoSaveGame(char *path, bool asked)
+{
+    const bool periodic = frame_hooks.saving_periodic_autosave() != 0;
+    // A save the player asked for is made whole before a quit is answered;
+    // a quit answered at a step of an autosave's build unwinds past it, and
+    // the slot keeps its earlier file.
+    std::optional<quit_hold_t> hold;
+    if (asked)
+    {
+        hold.emplace();
+    }
+    // No more than one save waits behind the one being written.
+    G_WaitForSaveRoom();
+    S_KeepAmbientOffsets();
+
+    // Memory that runs out while the save is built or handed (its
+    // document, the thinkers' values, the writer's records) fails this
+    // save alone: what it held goes as the stack unwinds, as for a quit.
+    std::string fault;
+    try
+    {
+        fault = BuildAndHand(path, asked, periodic);
+    }
+    catch (const std::bad_alloc &)
+    {
+        fault = "out of memory";
     }
     if (!fault.empty())
     {

@@ -53,6 +53,9 @@ byte *G_SaveImage(const char *text, size_t length, size_t *image_length);
 // ordinary level's text does not.  Saves are written one at a time in the order begun.
 // asked: a save the player asked for, which a quit waits for; else an
 // autosave, which a quit gives up (the slot keeps its earlier file).
+// Null when the system refuses the writer's thread or the save's memory:
+// the save is told failed ("Couldn't write file ..." and "Could not save
+// game") and the slot keeps its file.
 typedef struct save_stream_s save_stream_t;
 save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, bool asked);
 // Writes the document's text to the save (on the thread that built it: its
@@ -70,7 +73,8 @@ size_t G_SaveRoom(void);
 // on.  The writer's thread writes the text from them, the pieces
 // G_SaveDocument would hand, compressed, and from its start again,
 // uncompressed, should it pass save_stream_limit; then frees them.  The
-// main loop holds nothing of it and does not wait for it.
+// main loop holds nothing of it and does not wait for it.  A save refused
+// its thread or memory is told failed as G_BeginSave's, and freed.
 typedef struct archive_held_s archive_held_t;
 void G_SaveWhole(const char *path, const char *folder, bool periodic, bool asked, json_mut_doc_t *doc,
                  archive_held_t *held, size_t held_bytes);

@@ -20,7 +20,10 @@
 // say is kept with the save and told on the main loop, which alone shows
 // messages.  A save is told written ("game saved.") only once its file is
 // whole on disk, and a failed write is told as one made on the main loop
-// would be.  Before each save the temporary files that killed saves of the
+// would be; so is a save for which the system refuses the writer's thread
+// (made at the first save, and tried again at the next) or the memory to
+// hold it, which the slot's file outlives as it does any failed write.
+// Before each save the temporary files that killed saves of the
 // same file left are removed (never one a running write holds, nor any
 // other file of the folder).  Saves are written one at a time in the order asked for, so two
 // never write one file at once and the last asked for is the one a slot
@@ -67,6 +70,7 @@
 #include "actors/p_deh.h"
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
+#include "core/i_threads.h"
 #include "core/m_committed.h"
 #include "core/m_filesave.h"
 #include "saves/p_saveg.h"
@@ -756,6 +760,14 @@ size_t QueueRoom()
     return std::max(save_queue_bytes, save_queue_shared > used ? save_queue_shared - used : 0);
 }
 
+// Tells a save that failed (on the main loop): the console's line with the
+// error and the player's message.
+void TellFailedWrite(const char *path, int error)
+{
+    I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", path, strerror(error));
+    varkprintf(&players[displayplayer], 0, "%s", "Could not save game");
+}
+
 // The length of the last text handed whole (on the main loop).
 size_t last_text = 0;
 
@@ -889,21 +901,46 @@ namespace
 {
 
 // A save to be written, not yet handed to the writer (made with its thread
-// at the first save).
+// at the first save).  Null when the system refuses the writer's thread or
+// the save's memory: the save is told failed as a failed write is, the
+// slot keeps its file, and the next save tries to make the thread again.
 std::unique_ptr<SaveJob> NewSave(const char *path, const char *folder, bool periodic, bool asked)
 {
-    if (!writer)
+    int error = 0;
+    try
     {
-        writer = new Writer;
-        std::thread(WriterThread, writer).detach();
+        if (!writer)
+        {
+            writer = new Writer;
+            std::thread thread;
+            error = I_StartThread(&thread, [w = writer] { WriterThread(w); });
+            if (error == 0)
+            {
+                thread.detach();
+            }
+            else
+            {
+                delete writer;
+                writer = nullptr;
+            }
+        }
+        if (error == 0)
+        {
+            auto job = std::make_unique<SaveJob>();
+            job->path = path;
+            job->folder = folder;
+            job->periodic = periodic;
+            job->asked = asked;
+            job->room = QueueRoom();
+            return job;
+        }
     }
-    auto job = std::make_unique<SaveJob>();
-    job->path = path;
-    job->folder = folder;
-    job->periodic = periodic;
-    job->asked = asked;
-    job->room = QueueRoom();
-    return job;
+    catch (const std::bad_alloc &)
+    {
+        error = ENOMEM;
+    }
+    TellFailedWrite(path, error);
+    return nullptr;
 }
 
 } // namespace
@@ -911,6 +948,10 @@ std::unique_ptr<SaveJob> NewSave(const char *path, const char *folder, bool peri
 save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, bool asked)
 {
     std::unique_ptr<SaveJob> job = NewSave(path, folder, periodic, asked);
+    if (!job)
+    {
+        return nullptr;
+    }
     job->ahead = std::min(last_text, job->room);
     SaveJob *save = job.get();
     handing = save;
@@ -934,16 +975,12 @@ size_t G_SaveRoom(void)
 void G_SaveWhole(const char *path, const char *folder, bool periodic, bool asked, json_mut_doc_t *doc,
                  archive_held_t *held, size_t held_bytes)
 {
-    std::unique_ptr<SaveJob> job;
-    try
-    {
-        job = NewSave(path, folder, periodic, asked);
-    }
-    catch (...)
+    std::unique_ptr<SaveJob> job = NewSave(path, folder, periodic, asked);
+    if (!job)
     {
         JS_FreeDocument(doc);
         P_FreeHeldThinkers(held);
-        throw;
+        return;
     }
     job->doc = doc;
     job->held = held;
@@ -1018,8 +1055,7 @@ void G_ReportSaves(void)
         }
         if (job->error != 0)
         {
-            I_Printf(PRINT_ERROR, "Couldn't write file %s: %s", job->path.c_str(), strerror(job->error));
-            varkprintf(&players[displayplayer], 0, "%s", "Could not save game");
+            TellFailedWrite(job->path.c_str(), job->error);
         }
         else if (show_save_messages && !job->periodic)
         {

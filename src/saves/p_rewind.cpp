@@ -93,7 +93,7 @@ void Write(keyframe_t *f, const void *data, size_t size)
         byte *grown = static_cast<byte *>(std::realloc(f->stream, capacity));
         if (!grown)
         {
-            I_ErrorInternal("I_Realloc", "failed on reallocation");
+            I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
         }
         f->stream = grown;
         f->capacity = capacity;
@@ -224,12 +224,12 @@ keyframe_t *P_SaveKeyframe(int tic)
     keyframe_t *f = static_cast<keyframe_t *>(std::calloc(1, sizeof(keyframe_t)));
     if (!f)
     {
-        I_ErrorInternal("I_Realloc", "failed on reallocation");
+        I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
     }
     f->stream = static_cast<byte *>(std::malloc(initial_stream));
     if (!f->stream)
     {
-        I_ErrorInternal("I_Realloc", "failed on reallocation");
+        I_ErrorRefusedInternal("I_Realloc", "failed on reallocation");
     }
     f->capacity = initial_stream;
 

@@ -639,7 +639,7 @@ sbardef_t *ST_ParseSbarDef(void)
     sbardef_t *def = static_cast<sbardef_t *>(calloc(1, sizeof(sbardef_t)));
     if (def == nullptr)
     {
-        I_Error("out of memory");
+        I_ErrorRefused("out of memory");
     }
     reading = def;
     iter = JS_ArrayIterator(JS_GetObject(data, "statusbars"));
@@ -669,7 +669,7 @@ void *ST_NewElemRecord(sbarelem_t *elem, size_t size)
     void *record = calloc(1, size);
     if (record == nullptr)
     {
-        I_Error("out of memory");
+        I_ErrorRefused("out of memory");
     }
     elem->subtype.data = record;
     return record;

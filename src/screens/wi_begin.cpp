@@ -106,7 +106,7 @@ void WI_BeginIntermission(wminfo_t *wbstartstruct)
             wi.animation = static_cast<intermission_anims_t *>(std::calloc(1, sizeof(intermission_anims_t)));
             if (!wi.animation)
             {
-                I_Error("out of memory");
+                I_ErrorRefused("out of memory");
             }
         }
         return wi.animation;

@@ -40,7 +40,7 @@ char *CopyString(const char *text)
     char *copy = static_cast<char *>(std::malloc(n));
     if (!copy)
     {
-        I_Error("out of memory");
+        I_ErrorRefused("out of memory");
     }
     std::memcpy(copy, text, n);
     return copy;
@@ -313,7 +313,7 @@ interlevel_t *WI_ParseInterlevel(const char *lumpname)
     interlevel_t *definition = static_cast<interlevel_t *>(std::calloc(1, sizeof(interlevel_t)));
     if (!definition)
     {
-        I_Error("out of memory");
+        I_ErrorRefused("out of memory");
     }
     definition->music = CopyString(music);
     definition->backgroundimage = CopyString(background);

@@ -16,6 +16,7 @@
 // FluidSynth's messages.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "audio/i_music.h"
 #include "audio/i_oalsound.h"
 #include "audio/s_music.h"
+#include "core/i_threads.h"
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/i_system.h"
@@ -426,6 +428,46 @@ TEST_F(MusicOutput, PlayerThreadStartsAndStopsWhileSongsChange)
     EXPECT_TRUE(WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4410), 0) > 0.0; }));
     music_oal_module.StopSong(handle);
     music_oal_module.UnRegisterSong(handle);
+}
+
+// The player's thread refused (once): the song does not play, told in a
+// line, and the game goes on; the next song plays.
+TEST_F(MusicOutput, ASongWhosePlayerThreadIsRefusedIsToldAndTheNextPlays)
+{
+    TempDir empty;
+    StartMusic(empty.path.c_str());
+    nomusicparm = 0;
+    const std::vector<uint8_t> song = MakeSoundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                                                    std::vector<short>(22050, 1000));
+    i_thread_refusal = [] {
+        i_thread_refusal = nullptr;
+        return EAGAIN;
+    };
+    for (const bool refused : {true, false})
+    {
+        SCOPED_TRACE(refused ? "refused" : "the next");
+        void *handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(song.data()), static_cast<int>(song.size()));
+        ASSERT_NE(handle, nullptr);
+        music_oal_module.SetMusicVolume(8);
+        testing::internal::CaptureStderr();
+        music_oal_module.PlaySong(handle, true);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const bool told =
+            err.find("I_OAL_PlaySong: No thread for the music (Resource temporarily unavailable); the song does not "
+                     "play.") != std::string::npos;
+        EXPECT_EQ(told, refused) << err;
+        if (refused)
+        {
+            EXPECT_EQ(ChannelRms(RenderFrames(4410), 0), 0.0);
+        }
+        else
+        {
+            EXPECT_TRUE(WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4410), 0) > 0.0; }));
+        }
+        music_oal_module.StopSong(handle);
+        music_oal_module.UnRegisterSong(handle);
+    }
+    i_thread_refusal = nullptr;
 }
 
 TEST_F(MusicOutput, FluidSynthPlaysMusThroughTheInstalledFont)

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "audio/i_oalsound.h"
 #include "audio/i_pcsound.h"
+#include "core/i_threads.h"
 #include "state/d_state.h"
 #include "support/audio_loopback.h"
 #include "support/lump_directory.h"
@@ -251,6 +254,32 @@ TEST(PcSpeakerModule, ToneReachesTheOutput)
 
     I_PCS_ShutdownSound();
     snd_SfxVolume = saved_volume;
+}
+
+// The feeder's thread refused (once): the PC speaker's sound is off, told
+// in a line, and the game goes on; the next start of the sound makes it.
+TEST(PcSpeakerModule, AFeederThreadTheSystemRefusesLeavesTheSoundOffAndTold)
+{
+    LoopbackOutput loopback;
+    SpeakerSounds sounds;
+    i_thread_refusal = [] {
+        i_thread_refusal = nullptr;
+        return EAGAIN;
+    };
+    testing::internal::CaptureStderr();
+    const int started = I_PCS_InitSound();
+    const std::string err = testing::internal::GetCapturedStderr();
+    i_thread_refusal = nullptr;
+    EXPECT_EQ(started, 1);
+    EXPECT_NE(err.find("InitPCSound: No thread for the PC speaker's sound (Resource temporarily unavailable); "
+                       "it is off."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(I_PCS_QueuedToneBuffers(), 0);
+
+    ASSERT_EQ(I_PCS_ReinitSound(), 1);
+    EXPECT_TRUE(WaitFor(RunDeadline(), [] { return I_PCS_QueuedToneBuffers() == 4; }));
+    I_PCS_ShutdownSound();
 }
 
 } // namespace kvtest

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -401,6 +404,68 @@ TEST(Fatal, ExitFunctionThatEndsTheProgramRunsOnce)
     });
     EXPECT_EQ(nested.status, 3);
     EXPECT_EQ(nested.out, "ek");
+}
+
+// The writes (I_AtExitWrites) run on the ordinary exit and after a fatal
+// error of memory or a thread the system refused, not after another one.
+TEST(Fatal, TheWritesRunAfterARefusedResourcesFatalErrorAlone)
+{
+    const struct
+    {
+        const char *what;
+        void (*end)(void);
+        int status;
+        const char *out;
+    } cases[] = {
+        {"ordinary exit", [] { I_SafeExit(0); }, 0, "ews"},
+        {"fatal error", [] { I_Error("bad lump"); }, 255, "e"},
+        {"refused resource", [] { I_ErrorRefused("Out of memory"); }, 255, "ew"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        static void (*end)(void);
+        end = c.end;
+        ProcessResult r = RunInChild([] {
+            SetArgs({"prog", "-nogui"});
+            I_AtExitPrio(Mark<'s'>, false, "save", 2);
+            I_AtExitWrites(Mark<'w'>, "writes", 2);
+            I_AtExitPrio(Mark<'e'>, true, "every", 1);
+            end();
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// An exit function the system refuses memory or a thread: told, passed
+// over, and the exit goes on under its own status.
+TEST(Fatal, AnExitFunctionRefusedMemoryOrAThreadIsToldAndTheExitGoesOn)
+{
+    const struct
+    {
+        void (*refused)(void);
+        const char *told;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, "refused: Out of memory\n"},
+        {[] { throw std::system_error(EAGAIN, std::generic_category()); },
+         "refused: Resource temporarily unavailable\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.told);
+        static void (*refused)(void);
+        refused = c.refused;
+        ProcessResult r = RunInChild([] {
+            I_AtExitPrio(Mark<'a'>, true, "after", 1);
+            I_AtExitPrio(refused, true, "refused", 1);
+            I_AtExitPrio(Mark<'0'>, true, "zero", 0);
+            I_SafeExit(0);
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "0a");
+        EXPECT_EQ(r.err, c.told);
+    }
 }
 
 void PrintErrorLength()

@@ -5,6 +5,8 @@
 #include <SDL2/SDL_cpuinfo.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -185,6 +187,65 @@ TEST_F(ThreadsTest, AQuitUnwindingTheMainThreadsShareWaitsForThePool)
     }
     // The pool takes the next job as ever.
     ExpectShares(10, {4, 3, 3});
+}
+
+// Memory that runs out in a pool thread's share is thrown on the main
+// thread once the job is done, and the pool goes on.
+void ShareOutOfMemoryOffTheMainThread(void)
+{
+    unsigned first, count;
+    I_TakeJobShare(&job, &first, &count);
+    if (std::this_thread::get_id() != main_thread)
+    {
+        throw std::bad_alloc();
+    }
+}
+
+TEST_F(ThreadsTest, MemoryRunningOutInAPoolThreadIsThrownOnTheMainThread)
+{
+    StartPool(2);
+    main_thread = std::this_thread::get_id();
+    for (int round = 0; round < 5; ++round)
+    {
+        EXPECT_THROW(I_RunJob(&job, 3, ShareOutOfMemoryOffTheMainThread), std::bad_alloc) << "round " << round;
+        ExpectShares(10, {4, 3, 3});
+    }
+}
+
+// The system refuses pool threads from the n-th on: the pool goes on with
+// those it had (none: jobs run on the main thread), told in one line.
+int threads_allowed;
+int RefuseBeyondAllowed(void)
+{
+    return threads_allowed-- > 0 ? 0 : EAGAIN;
+}
+
+TEST_F(ThreadsTest, PoolThreadsTheSystemRefusesLeaveASmallerPool)
+{
+    const struct
+    {
+        int allowed;
+        std::vector<unsigned> shares;
+        const char *told;
+    } cases[] = {
+        {2, {4, 3, 3}, "I_InitThreading: The system refused worker thread 3 of 3 (Resource temporarily unavailable)."},
+        {0, {10}, "I_InitThreading: The system refused worker thread 1 of 3 (Resource temporarily unavailable)."},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.allowed);
+        threads_allowed = c.allowed;
+        i_thread_refusal = RefuseBeyondAllowed;
+        testing::internal::CaptureStderr();
+        StartPool(3);
+        const std::string err = testing::internal::GetCapturedStderr();
+        i_thread_refusal = nullptr;
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        EXPECT_EQ(worker_threads, c.allowed);
+        EXPECT_EQ(num_threads, uint64_t(c.allowed) + 1);
+        ExpectShares(10, c.shares);
+        I_ShutdownThreading();
+    }
 }
 
 TEST_F(ThreadsTest, JobOverNoUnitsReturnsAtOnce)

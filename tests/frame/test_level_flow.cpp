@@ -2,16 +2,24 @@
 // done to the next level or the finale, and the level statistics line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
+#include <system_error>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_array.h"
+#include "core/m_cfgfile.h"
 #include "core/w_wad.h"
 #include "state/d_state.h"
+#include "frame/d_main.h"
 #include "frame/g_compat.h"
 #include "frame/g_game.h"
 #include "frame/g_level.h"
@@ -27,6 +35,7 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "actors/p_mobj.h"
+#include "screens/st_settings.h"
 #include "world/p_setup.h"
 #include "world/p_maputl.h"
 
@@ -542,6 +551,73 @@ TEST_F(LevelFlow, RebornKeepsCountersAndResetsInventory)
     EXPECT_EQ(p.lastweapon, WP_FIST);
     EXPECT_EQ(p.playerstate, PLAYER_LIVE);
     EXPECT_EQ(p.attackdown, 1);
+}
+
+// Memory or a thread the system refuses while a level is set up, thrown up
+// to the program's main: the program ends with its own fatal error
+// (status 255), and its exit writes the configuration with the player's
+// values.  Each case runs the program's exit steps in a child of its own,
+// whose last exit step tells the crosshair the configuration holds.
+std::string refused_config;
+void (*start_refused_level)(void);
+
+void TellTheConfigurationsCrosshair(void)
+{
+    std::string crosshair = "none";
+    if (FILE *f = fopen(refused_config.c_str(), "r"))
+    {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+        {
+            if (strncmp(line, "hud_crosshair ", 14) == 0)
+            {
+                crosshair = std::to_string(atoi(line + 14 + strspn(line + 14, " ")));
+            }
+        }
+        fclose(f);
+    }
+    fprintf(stderr, "crosshair %s\n", crosshair.c_str());
+}
+
+[[noreturn]] void RunRefusedAtALevelsSetUp(void (*refuse)(int, int))
+{
+    I_ResetSystemState();
+    free(defaultfile);
+    defaultfile = strdup(refused_config.c_str());
+    M_LoadDefaults();
+    hud_crosshair = 3; // the player's
+    D_AtExitSteps();
+    I_AtExitPrio(TellTheConfigurationsCrosshair, true, "TellTheConfigurationsCrosshair", 3);
+    setup_level_hook = refuse;
+    D_RunProgram(start_refused_level);
+}
+
+TEST_F(LevelFlow, MemoryOrAThreadRefusedAtALevelsSetUpEndsWithTheFatalErrorAndTheConfigurationWritten)
+{
+    const struct
+    {
+        const char *what;
+        void (*refuse)(int episode, int map);
+        const char *told;
+    } cases[] = {
+        {"memory", [](int, int) { throw std::bad_alloc(); }, "Out of memory"},
+        {"a thread", [](int, int) { throw std::system_error(EAGAIN, std::generic_category()); },
+         "Could not start a thread: Resource temporarily unavailable"},
+    };
+    static std::remove_pointer_t<decltype(this)> *flow;
+    flow = this;
+    start_refused_level = [] { flow->Start(GAMEMODE_RETAIL, 1, 1); };
+    refused_config = dir.File("kestro-vark.cfg");
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(RunRefusedAtALevelsSetUp(c.refuse), testing::ExitedWithCode(255),
+                    std::string(c.told) + "\n.*crosshair 3\n");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+    start_refused_level = nullptr;
 }
 
 } // namespace

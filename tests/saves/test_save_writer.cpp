@@ -21,12 +21,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -862,6 +864,116 @@ TEST_F(QuitAndSaves, AnAutosaveHandsItsWholeTextWithoutWaitingUnlessTheArenaIsFu
         EXPECT_EQ(kvtest::ParseJson(TextOf(file))["savedescription"].text, "next");
         EXPECT_EQ(game_.Load(file), 1) << kvtest::SaveGame::Prompt();
     }
+}
+
+namespace
+{
+
+// The system's refusal of the next thread (EAGAIN, as at the thread count's
+// limit), once.
+int RefuseOnce(void)
+{
+    i_thread_refusal = nullptr;
+    return EAGAIN;
+}
+
+// The child of a save whose writer's thread the system refuses: the slot
+// holds an earlier file; the save (handed whole, or in pieces as with the
+// thing arena full) is told failed, the game plays on, and the next save
+// makes the thread and is written.  What came of it is told on stderr
+// after the line the failed save printed, the game gone.
+[[noreturn]] void SaveWithTheWritersThreadRefused(bool whole)
+{
+    std::string report;
+    {
+        kvtest::SaveGame game;
+        verbosity = PRINT_ERROR;
+        show_save_messages = 1;
+        if (!whole)
+        {
+            save_queue_bytes = 1;
+            save_queue_shared = 0;
+        }
+        const std::string earlier_text = "an earlier save";
+        const std::vector<uint8_t> earlier(earlier_text.begin(), earlier_text.end());
+        kvtest::WriteFile(game.path, earlier);
+        const auto message = [] {
+            const char *text = players[displayplayer].message;
+            return std::string(text ? text : "none");
+        };
+
+        i_thread_refusal = RefuseOnce;
+        snprintf(savedescription, sizeof(savedescription), "%s", "refused");
+        players[displayplayer].message = nullptr;
+        DoSaveGame(game.path.data());
+        G_WaitForSaves();
+        int temporary = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(game.dir.path))
+        {
+            temporary += entry.path().filename().string().find(".tmp") != std::string::npos;
+        }
+        report = "first: " + message() + ", slot " +
+                 (kvtest::ReadFile(game.path) == earlier ? "earlier" : "changed") + ", " + std::to_string(temporary) +
+                 " temporary files";
+
+        game.level->RunTics(3);
+        snprintf(savedescription, sizeof(savedescription), "%s", "next");
+        players[displayplayer].message = nullptr;
+        DoSaveGame(game.path.data());
+        G_WaitForSaves();
+        report += "; next: " + message();
+        const std::string text = TextOf(kvtest::ReadFile(game.path));
+        report += ", slot " + (text.empty() ? "unreadable" : kvtest::ParseJson(text)["savedescription"].text);
+        report += ", loads " + std::to_string(game.Load(kvtest::ReadFile(game.path)));
+    }
+    fprintf(stderr, "%s\n", report.c_str());
+    std::exit(0);
+}
+
+} // namespace
+
+// The writer's thread is made at the first save of the process: each case
+// runs in a child of its own (threadsafe death tests start it afresh).
+TEST(SaveWriter, ASaveWhoseWritersThreadIsRefusedIsToldFailedAndTheNextIsWritten)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool whole : {true, false})
+    {
+        SCOPED_TRACE(whole ? "handed whole" : "handed in pieces");
+        EXPECT_EXIT(SaveWithTheWritersThreadRefused(whole), testing::ExitedWithCode(0),
+                    "Couldn't write file [^\n]*kestsav0.dsg: Resource temporarily unavailable\n"
+                    ".*first: Could not save game, slot earlier, 0 temporary files; "
+                    "next: game saved., slot next, loads 1\n");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Memory that runs out while a save is built (here as its thumbnail is
+// drawn) fails that save alone: told, the slot keeps its earlier file,
+// and the next save is written.
+TEST(SaveWriter, MemoryRunningOutWhileASaveIsBuiltFailsThatSaveAlone)
+{
+    kvtest::SaveGame game;
+    snprintf(savedescription, sizeof(savedescription), "%s", "earlier");
+    game.Save();
+    ASSERT_FALSE(game.file.empty());
+    void (*const thumbnail)(byte *) = save_thumbnail;
+    save_thumbnail = [](byte *) { throw std::bad_alloc(); };
+    snprintf(savedescription, sizeof(savedescription), "%s", "refused");
+    players[displayplayer].message = nullptr;
+    DoSaveGame(game.path.data());
+    save_thumbnail = thumbnail;
+    G_WaitForSaves();
+    const char *told = players[displayplayer].message;
+    EXPECT_STREQ(told ? told : "none", "Could not save game: out of memory");
+    EXPECT_TRUE(kvtest::ReadFile(game.path) == game.file) << "the slot keeps its earlier file";
+    EXPECT_EQ(savedescription[0], '\0');
+
+    snprintf(savedescription, sizeof(savedescription), "%s", "next");
+    DoSaveGame(game.path.data());
+    G_WaitForSaves();
+    EXPECT_EQ(kvtest::ParseJson(TextOf(kvtest::ReadFile(game.path)))["savedescription"].text, "next");
 }
 
 } // namespace test_save_writer
