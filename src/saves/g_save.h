@@ -64,6 +64,7 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
 bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc);
 // The bytes a save may hold beside the game now (on the main loop): the
 // queue's room (see save_queue_bytes) less what the saves under way hold.
+// The memory kept for the next saves is held to the queue's room here.
 size_t G_SaveRoom(void);
 // A save handed whole: its document, whose thinkers' values are held
 // (P_HoldThinkers, held_bytes of them), both owned by the save from here

@@ -215,6 +215,19 @@ size_t SmallestRecord(load_arena_t which)
     return 1;
 }
 
+// A block found, and its thinker kind.
+struct HeldBlock
+{
+    void *block;
+    int kind;
+};
+
+// The lists of the blocks found, kept from archive to archive with the
+// tables (archive_blocks) as a save of a crowd fills them on the main
+// loop: memory the system gave anew to each save would cost it more than
+// the work.
+std::vector<HeldBlock> kept_found[NUM_LOAD_ARENAS], kept_ordered[NUM_LOAD_ARENAS];
+
 // The blocks of one arena an archive being written holds, as they are
 // found; numbered at the end in the order of their allocation.  Lists the
 // game keeps of its records (the thinker ring, the touching-sector and
@@ -222,18 +235,20 @@ size_t SmallestRecord(load_arena_t which)
 // not held yet is looked up in the arena's list of blocks.
 struct Held
 {
-    struct Block
-    {
-        void *block;
-        int kind;
-    };
+    using Block = HeldBlock;
     const arena_t *arena = nullptr;
     archive_blocks_t *out = nullptr;
-    std::vector<Block> found;   // until Number, by_step holds places in it
+    std::vector<Block> &found;   // until Number, by_step holds places in it
+    std::vector<Block> &ordered;
 
-    explicit Held(load_arena_t which) : arena(ArenaOf(which)), out(&archive_blocks[which])
+    explicit Held(load_arena_t which)
+        : arena(ArenaOf(which)), out(&archive_blocks[which]), found(kept_found[which]), ordered(kept_ordered[which])
     {
-        *out = archive_blocks_t{};
+        out->blocks.clear();
+        out->by_step.clear();
+        out->base = 0;
+        out->step = 0;
+        found.clear();
         if (arena && arena->cursor > arena->base)
         {
             out->base = reinterpret_cast<uintptr_t>(arena->base);
@@ -291,7 +306,7 @@ struct Held
     // Indexes in the order of allocation, found in that order too.
     void Number()
     {
-        std::vector<Block> ordered;
+        ordered.clear();
         ordered.reserve(found.size());
         out->blocks.reserve(found.size());
         for (int32_t &slot : out->by_step)
@@ -338,7 +353,7 @@ int KindOf(const thinker_t *thinker, const std::unordered_set<const void *> &lis
 
 void PrepareArchiveThinkers(void)
 {
-    P_FreeArchiveTables();
+    P_ClearArchiveTables();
     Held things(LOAD_ARENA_THINKERS), nodes(LOAD_ARENA_MSECNODES), ceilings(LOAD_ARENA_CEILINGS),
         plats(LOAD_ARENA_PLATS);
 

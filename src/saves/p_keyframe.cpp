@@ -262,7 +262,9 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     json_mut_t *nodes = JS_NewArray(doc);
     const std::vector<void *> &held_nodes = archive_blocks[LOAD_ARENA_MSECNODES].blocks;
     const js_shape_t *node_shape = P_ArchiveShape(archive_msecnode_fields);
-    std::vector<int32_t *> node_values(held_nodes.size(), nullptr);
+    // Kept from save to save, as the tables are (P_EndArchive).
+    static std::vector<int32_t *> node_values;
+    node_values.assign(held_nodes.size(), nullptr);
     for (size_t i = 0; i < held_nodes.size(); ++i)
     {
         I_QuitStep();
@@ -335,7 +337,7 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
 
 void P_EndArchive(void)
 {
-    P_FreeArchiveTables();
+    P_ClearArchiveTables();
 }
 
 // --- Reading --------------------------------------------------------------

@@ -9,7 +9,9 @@
 // writer.  A save's text is handed whole without the main loop waiting
 // for the writer, unless the thing arena is full; written on the writer's
 // thread from the document (room left) or handed in pieces (arena full),
-// it makes the same file.  A quit gives an
+// it makes the same file.  An autosave after another fills memory the
+// writer made ahead: none is made on the main loop, and it takes few page
+// faults there (counted).  A quit gives an
 // autosave up, while its build or its text is handed or while the writer
 // writes it, leaving the slot's earlier file whole and no temporary file,
 // and waits for a save the player asked for.
@@ -27,6 +29,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sys/resource.h>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -38,6 +42,7 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/i_threads.h"
+#include "core/m_committed.h"
 #include "core/m_filesave.h"
 #include "core/m_random.h"
 #include "saves/g_demo.h"
@@ -65,6 +70,7 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
+#include "world/p_lights.h"
 
 namespace test_save_writer
 {
@@ -862,6 +868,87 @@ TEST_F(QuitAndSaves, AnAutosaveHandsItsWholeTextWithoutWaitingUnlessTheArenaIsFu
         EXPECT_EQ(kvtest::ParseJson(TextOf(file))["savedescription"].text, "next");
         EXPECT_EQ(game_.Load(file), 1) << kvtest::SaveGame::Prompt();
     }
+}
+
+namespace
+{
+
+// The memory the main loop makes for a save, counted over the save's step:
+// the bytes of the blocks mapped on this thread (the writer's own are
+// not counted) and the minor page faults this thread takes.
+std::thread::id main_loop;
+size_t main_loop_mapped;
+
+void CountMainLoopMap(size_t bytes)
+{
+    if (std::this_thread::get_id() == main_loop)
+    {
+        main_loop_mapped += bytes;
+    }
+}
+
+long ThreadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+struct MainLoopMemory
+{
+    size_t mapped;
+    long faults;
+};
+
+// The memory one autosave made on the main loop; the writer is waited for.
+template <typename SaveStep>
+MainLoopMemory MeasureSave(SaveStep save)
+{
+    main_loop = std::this_thread::get_id();
+    main_loop_mapped = 0;
+    m_committed_mapped = CountMainLoopMap;
+    const long before = ThreadFaults();
+    save();
+    const MainLoopMemory made = {main_loop_mapped, ThreadFaults() - before};
+    m_committed_mapped = nullptr;
+    G_WaitForSaves();
+    return made;
+}
+
+} // namespace
+
+// Autosaves seconds apart fill memory kept from one to the next.  The
+// memory the saves keep given back to the system (as when the arena grows
+// into it), the next autosave makes its own on the main loop, and the
+// writer, once it is written, makes ahead what the one after takes.  That
+// one (the crowd and lights enough that its values held whole are many MB)
+// maps nothing on the main loop and takes no more than a few page faults
+// there.
+TEST_F(QuitAndSaves, AnAutosaveAfterAnotherFillsMemoryTheWriterMadeAhead)
+{
+    for (int i = 0; i < 60000; ++i)
+    {
+        P_SpawnFireFlicker(&sectors[i % numsectors]);
+    }
+    M_BoundKeptCommitted(0);
+    ASSERT_EQ(M_KeptCommittedBytes(), 0u);
+    const MainLoopMemory cold = MeasureSave([this] {
+        snprintf(savedescription, sizeof(savedescription), "%s", "cold");
+        Save(false);
+    });
+    EXPECT_GT(cold.mapped, 0u) << "the values held whole, in memory made on the main loop";
+    EXPECT_GE(M_KeptCommittedBytes(), cold.mapped) << "made ahead";
+
+    constexpr long FEW_PAGES = 256;
+    const MainLoopMemory warm = MeasureSave([this] {
+        snprintf(savedescription, sizeof(savedescription), "%s", "warm");
+        Save(false);
+    });
+    EXPECT_EQ(warm.mapped, 0u);
+    EXPECT_LE(warm.faults, FEW_PAGES) << "pages first touched on the main loop";
+    EXPECT_GE(M_KeptCommittedBytes(), size_t{FEW_PAGES} * 4096 * 4) << "the memory it filled: far more pages";
+    const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
+    EXPECT_EQ(kvtest::ParseJson(TextOf(file))["savedescription"].text, "warm");
 }
 
 } // namespace test_save_writer
