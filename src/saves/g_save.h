@@ -81,7 +81,7 @@ void G_SaveWhole(const char *path, const char *folder, bool periodic, bool asked
 void G_EndSave(save_stream_t *save, bool whole);
 // The bytes of text handed and not yet taken by the writer beyond which
 // the main loop waits: what the thing arena leaves of save_queue_shared
-// (its committed bytes taken off), and at least save_queue_bytes (16 MB),
+// (the bytes it has handed out taken off), and at least save_queue_bytes (16 MB),
 // the room a full arena leaves.  So the arena and the text queued together
 // hold no more than the full arena's reservation and those 16 MB.  Tests
 // lower them: save_queue_shared 0 plays a full arena.

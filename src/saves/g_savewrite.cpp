@@ -14,7 +14,9 @@
 // save_queue_bytes: so the arena and what the saves hold together hold no
 // more than the full arena and a few MB, the memory the program is sized
 // for; only there does the main loop wait for the writer, when the pieces
-// outrun it.  A save never holds its file whole.  Either way the text
+// outrun it.  The arena counts what it has handed out, not what it has
+// committed ahead of that, so every level whose values fit beside it is
+// saved whole.  A save never holds its file whole.  Either way the text
 // is the same, piece for piece, and so is the file.  The thread reads only
 // what it was handed and the path and prints nothing: what it has to
 // say is kept with the save and told on the main loop, which alone shows
@@ -765,13 +767,14 @@ void WaitUntil(std::unique_lock<std::mutex> &hold, Done done)
 
 // The bytes of text the queue holds before the main loop waits (on the
 // main loop, which alone changes the arena): what the thing arena leaves
-// of the memory it shares with the queue, its committed pages (which stay
-// committed until the program ends) counted as used, and at least
-// save_queue_bytes.
+// of the memory it shares with the queue, and at least save_queue_bytes.
+// The arena's part is what it has handed out (its blocks in play and
+// those freed for the next of their size), the pages it has touched: the
+// rest of what it has committed ahead, which it commits in ever larger
+// steps, holds nothing and takes no memory.
 size_t QueueRoom()
 {
-    const size_t used =
-        thinkers_arena ? static_cast<size_t>(thinkers_arena->committed_end - thinkers_arena->base) : 0;
+    const size_t used = thinkers_arena ? static_cast<size_t>(thinkers_arena->cursor - thinkers_arena->base) : 0;
     return std::max(save_queue_bytes, save_queue_shared > used ? save_queue_shared - used : 0);
 }
 

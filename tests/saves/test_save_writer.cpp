@@ -11,7 +11,8 @@
 // thread from the document (room left) or handed in pieces (arena full),
 // it makes the same file.  An autosave after another fills memory the
 // writer made ahead: none is made on the main loop, and it takes few page
-// faults there (counted).  A quit gives an
+// faults there (counted).  A level whose thing arena has handed out more
+// than half its reservation still hands its autosave whole.  A quit gives an
 // autosave up, while its build or its text is handed or while the writer
 // writes it, leaving the slot's earlier file whole and no temporary file,
 // and waits for a save the player asked for.
@@ -42,6 +43,7 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/i_threads.h"
+#include "core/m_arena.h"
 #include "core/m_committed.h"
 #include "core/m_filesave.h"
 #include "core/m_random.h"
@@ -949,6 +951,61 @@ TEST_F(QuitAndSaves, AnAutosaveAfterAnotherFillsMemoryTheWriterMadeAhead)
     EXPECT_GE(M_KeptCommittedBytes(), size_t{FEW_PAGES} * 4096 * 4) << "the memory it filled: far more pages";
     const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
     EXPECT_EQ(kvtest::ParseJson(TextOf(file))["savedescription"].text, "warm");
+}
+
+// A level whose thing arena has handed out more than half its reservation
+// (lights whose values are more than the queue's least room, then records
+// it freed), and so committed nearly all of it, hands its autosave whole
+// when its values fit in what the arena leaves: the main loop never waits
+// for the writer, held at its first write.  Its values and the arena
+// together stay within the arena's reservation and the least room.
+TEST_F(QuitAndSaves, ALevelPastHalfTheArenaHandsItsAutosaveWhole)
+{
+    const size_t reservation = static_cast<size_t>(thinkers_arena->reserved);
+    // Each light's values: its shape, their place and 10 integers.
+    const size_t lights = save_queue_bytes / 56 + 20000;
+    for (size_t i = 0; i < lights; ++i)
+    {
+        P_SpawnFireFlicker(&sectors[i % static_cast<size_t>(numsectors)]);
+    }
+    std::vector<void *> freed;
+    while (static_cast<size_t>(thinkers_arena->cursor - thinkers_arena->base) < reservation / 2 + (size_t{1} << 20))
+    {
+        freed.push_back(M_ArenaAlloc(thinkers_arena, size_t{1} << 20, 8));
+    }
+    for (void *block : freed)
+    {
+        arena_free(thinkers_arena, block);
+    }
+    const size_t used = static_cast<size_t>(thinkers_arena->cursor - thinkers_arena->base);
+    ASSERT_GE(static_cast<size_t>(thinkers_arena->committed_end - thinkers_arena->base) + save_queue_bytes,
+              reservation)
+        << "what the arena committed leaves no more than the least room";
+
+    Gate held;
+    gate = &held;
+    m_save_write = HeldWrite;
+    save_wait_begins = OpenGate;
+    snprintf(savedescription, sizeof(savedescription), "%s", "past half");
+    Save(false);
+    int waits = 0;
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        waits = held.waits;
+    }
+    EXPECT_EQ(waits, 0) << "the main loop never waited for the writer";
+    const size_t holds = reservation - used - G_SaveRoom();
+    EXPECT_GT(holds, save_queue_bytes) << "the values held whole";
+    EXPECT_LE(used + holds, reservation);
+    OpenGate();
+    G_WaitForSaves();
+    m_save_write = write;
+    save_wait_begins = nullptr;
+    gate = nullptr;
+    const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
+    ASSERT_GT(file.size(), 5u);
+    EXPECT_EQ(file[4], 0x78) << "compressed";
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 } // namespace test_save_writer
