@@ -273,6 +273,19 @@ struct Held
         }
     }
 
+    // Whether Hold would hold the block, a record on one of the game's
+    // lists: one of the arena's not held yet.  Reads the tables alone.
+    bool Lacks(const void *block) const
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+        if (out->step == 0 || at < out->base || at >= reinterpret_cast<uintptr_t>(arena->cursor))
+        {
+            return false;
+        }
+        const int32_t slot = out->by_step[(at - out->base) / out->step];
+        return slot < 0 || found[static_cast<size_t>(slot)].block != block;
+    }
+
     // Holds a block of the arena not held yet; false for anything else.
     // listed: the block is a record on one of the game's lists.
     bool Hold(const void *block, bool listed)
@@ -321,6 +334,28 @@ struct Held
         found.swap(ordered);
     }
 };
+
+// The blockmap's cells whose chains hold a thing the archive does not hold
+// yet (every thing on a chain is on the thinker ring, but for the game's
+// own faults): found on the worker pool, the tables only read, so that
+// the main loop walks only those chains.  Kept from save to save.
+struct StrayCells
+{
+    const Held *things;
+    std::vector<uint8_t> flagged;
+};
+StrayCells stray_cells;
+
+void FindStrays(size_t k, void *data)
+{
+    StrayCells *cells = static_cast<StrayCells *>(data);
+    uint8_t stray = 0;
+    for (const mobj_t *mo = blocklinks[k]; mo && !stray; mo = mo->block_next)
+    {
+        stray = cells->things->Lacks(mo) ? 1 : 0;
+    }
+    cells->flagged[k] = stray;
+}
 
 // A thinker's kind: the index of its function in the table of kinds.  A
 // stopped lift or crusher has no function but stays on its active list; it
@@ -424,10 +459,13 @@ void PrepareArchiveThinkers(void)
         }
     }
     hold(AF_THING, linetarget);
-    const int numblocks = blocklinks ? bmapwidth * bmapheight : 0;
-    for (int k = 0; k < numblocks; ++k)
+    const size_t numblocks = blocklinks ? static_cast<size_t>(bmapwidth) * static_cast<size_t>(bmapheight) : 0;
+    stray_cells.things = &things;
+    stray_cells.flagged.assign(numblocks, 0);
+    P_CaptureInParallel(numblocks, FindStrays, &stray_cells);
+    for (size_t k = 0; k < numblocks; ++k)
     {
-        for (const mobj_t *mo = blocklinks[k]; mo; mo = mo->block_next)
+        for (const mobj_t *mo = stray_cells.flagged[k] ? blocklinks[k] : nullptr; mo; mo = mo->block_next)
         {
             things.Hold(mo, true);
         }
