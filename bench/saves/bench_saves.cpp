@@ -794,8 +794,8 @@ void CrowdSizes(benchmark::internal::Benchmark *b)
     }
     else
     {
-        for (int64_t things :
-             {int64_t{10000}, int64_t{50000}, int64_t{150000}, int64_t{200000}, int64_t{285000}, P_ThingArenaBlocks() * 9 / 10})
+        for (int64_t things : {int64_t{10000}, int64_t{50000}, int64_t{150000}, int64_t{200000}, int64_t{285000},
+                               P_ThingArenaBlocks() * 9 / 10})
         {
             b->Arg(things);
         }
@@ -819,8 +819,9 @@ ssize_t QuittingWrite(int fd, const void *data, size_t length)
 
 // An autosave of a full thing arena: a small level whose arena is filled
 // with light thinkers (fire flickers, the smallest thinker a level starts,
-// several million of them), saved as the periodic autosave is.  The
-// program holds the world and what the save adds beside it: the peak of
+// several million of them), saved as the periodic autosave is, the level
+// playing a second between two saves as the crowd's does.  The program
+// holds the world and what the save adds beside it: the peak of
 // resident memory the save adds, the most the program held (world
 // included), the time the save holds the main loop and the time until the
 // file is whole; the file's size; and the time a quit signalled while the
