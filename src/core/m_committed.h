@@ -3,7 +3,8 @@
 // tens of MB in one frame of the main loop (a save's text, the thinkers'
 // values held whole): faulted in page by page as they are first written
 // they would cost the frame more than the work itself.  Both requests are
-// hints; without them the pages come as they are written.
+// hints; without the second, each page is written once as the block is
+// mapped.
 //
 // Committing a block is itself the cost (the kernel clears every page of
 // it, and may first gather huge pages), paid by the thread that maps it.
