@@ -26,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -47,9 +49,11 @@
 #include "saves/p_saveg.h"
 #include "support/map_builder.h"
 #include "support/save_game.h"
+#include "support/save_level.h"
 #include "support/test_env.h"
 #include "support/tic_harness.h"
 #include "world/p_lights.h"
+#include "world/p_scroll.h"
 #include "world/p_spec.h"
 
 #include "bench_state.h"
@@ -455,10 +459,20 @@ void BM_StoreKeyframeAfterBurst(benchmark::State &state)
 }
 
 // An autosave of a crowd: the level of 41 x 41 rooms with `things` idle
-// things and player 1, saved as the periodic autosave is (no thumbnail).
+// things, player 1 and sixteen thinkers of every other kind (lights of
+// each kind, wall scrollers, winds, icy floors, lifts, crushers in stasis,
+// doors, floors and elevators on their way), saved as the periodic
+// autosave is (no thumbnail) and as the program saves it: autosaves come
+// seconds apart, so between two of the row's saves the level plays on for
+// a second (every thing and mover thinks, the caches hold the game, not
+// the save), and the heap's free memory goes back to the system (more than
+// the program's allocator gives back by itself): only what the program
+// keeps for the next save (core/m_committed.h) is there for it.
 // The stall is the time the save holds the main loop (its document built
-// and handed to the writer's thread), the mean and the median of the row's
-// saves; the write, the time until the file
+// and handed to the writer's thread), the mean and the median of the
+// row's saves, and that of the level's first save, which finds no memory
+// kept; with the minor page faults the main loop took during a save (the
+// most of the saves after the first).  The write, the time until the file
 // is whole on disk.  Where the time goes, each piece timed on its own once:
 // the world archive's document, its text written whole, the text
 // compressed and the file written and synced.  Then the peak of resident
@@ -498,13 +512,15 @@ struct AutosaveSlot
 };
 
 // What the autosaves of a row's iterations took: the time each held the
-// main loop (the iteration's time; in all, and the median) and until its
-// file was whole, the most resident memory rose during one, and the most
-// the program held.
+// main loop (the iteration's time; in all, the median and the first's)
+// and until its file was whole, the main loop's minor page faults during
+// the first and the most during a later one, the most resident memory rose
+// during one, and the most the program held.
 struct AutosaveTimes
 {
-    double stall = 0, written = 0;
+    double stall = 0, written = 0, first_stall = 0;
     std::vector<double> stalls;
+    long first_faults = 0, most_faults = 0;
     size_t peak = 0, most_held = 0;
     double MedianStall() const
     {
@@ -515,17 +531,45 @@ struct AutosaveTimes
     }
 };
 
-AutosaveTimes TimeAutosaves(benchmark::State &state, char *name)
+long ThreadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Autosaves between which the program plays on (between, outside the
+// timed part); the first is the level's first.
+AutosaveTimes TimeAutosaves(benchmark::State &state, char *name, void (*between)(void))
 {
     AutosaveTimes times;
+    bool first = true;
     for (auto _ : state)
     {
+        if (!first)
+        {
+            between();
+        }
         const size_t before = ResidentBytes("VmRSS:");
         ResetResidentPeak();
+        const long faults = ThreadFaults();
         const auto start = std::chrono::steady_clock::now();
         DoSaveGame(name);
         const double took = Seconds(start);
+        const long made = ThreadFaults() - faults;
         G_WaitForSaves();
+        // What the program gives back after a save (the heap's free top).
+        malloc_trim(0);
+        if (first)
+        {
+            times.first_stall = took;
+            times.first_faults = made;
+        }
+        else
+        {
+            times.most_faults = std::max(times.most_faults, made);
+        }
+        first = false;
         times.written += Seconds(start);
         const size_t high = ResidentBytes("VmHWM:");
         times.peak = std::max(times.peak, high > before ? high - before : 0);
@@ -535,6 +579,95 @@ AutosaveTimes TimeAutosaves(benchmark::State &state, char *name)
         state.SetIterationTime(took);
     }
     return times;
+}
+
+// The level's sectors from 1 on are tagged 1, 2, ... for the movers, and
+// the tags' chains built as a level's load builds them.
+void TagSectors(int count)
+{
+    for (int i = 1; i <= count && i < numsectors; ++i)
+    {
+        sectors[i].tag = static_cast<int16_t>(i);
+    }
+    for (int i = 0; i < numsectors; ++i)
+    {
+        sectors[i].tag_chain_head = sectors[i].tag_chain_next = -1;
+    }
+    for (int i = 0; i < numsectors; ++i)
+    {
+        const uint32_t bucket = static_cast<uint32_t>(static_cast<int32_t>(sectors[i].tag)) % uint32_t(numsectors);
+        int32_t *link = &sectors[bucket].tag_chain_head;
+        while (*link >= 0)
+        {
+            link = &sectors[*link].tag_chain_next;
+        }
+        *link = i;
+    }
+}
+
+// A line that names the sectors of a tag.
+line_t Tagged(int tag)
+{
+    line_t line = lines[0];
+    line.tag = static_cast<int16_t>(tag);
+    return line;
+}
+
+constexpr int PER_KIND = 16;
+
+// Sets the movers that end on their way again (doors, floors, elevators):
+// a mover still on its way keeps going.
+void MoveAgain()
+{
+    for (int i = 0; i < PER_KIND; ++i)
+    {
+        line_t door = Tagged(3 * PER_KIND + 1 + i), floor = Tagged(4 * PER_KIND + 1 + i),
+               elevator = Tagged(5 * PER_KIND + 1 + i);
+        EV_DoDoor(&door, DOOR_NORMAL);
+        EV_DoFloor(&floor, FLOOR_RAISE_512);
+        EV_DoElevator(&elevator, ELEV_DOWN);
+    }
+}
+
+// PER_KIND thinkers of every other kind than things, each mover on a
+// sector of its own: lights of each kind, wall scrollers, winds and icy
+// floors, lifts running for ever, crushers in stasis, and doors, floors
+// and elevators on their way.
+void AddEveryKind()
+{
+    kvtest::ClearLevelLists();
+    TagSectors(6 * PER_KIND);
+    for (int i = 0; i < PER_KIND; ++i)
+    {
+        sector_t *sector = &sectors[(7 * PER_KIND + 4 * i) % numsectors];
+        P_SpawnLightFlash(sector);
+        P_SpawnStrobeFlash(sector + 1, SLOWDARK, 0);
+        P_SpawnGlowingLight(sector + 2);
+        P_SpawnFireFlicker(sector + 3);
+        Add_Scroller(FRACUNIT, 0, -1, lines[4 * i].sidenum[0], 0);
+        pusher_t *wind = kvtest::AddThinker<pusher_t>(T_PusherAdapter);
+        wind->type = 2;
+        wind->x_mag = 1;
+        wind->magnitude = 1;
+        wind->affectee = static_cast<int>(sector - sectors);
+        friction_t *ice = kvtest::AddThinker<friction_t>(T_FrictionAdapter);
+        ice->friction = 0xF900;
+        ice->movefactor = 0x400;
+        ice->affectee = static_cast<int>(sector - sectors) + 1;
+        line_t lift = Tagged(1 + i), crusher = Tagged(PER_KIND + 1 + i);
+        EV_DoPlat(&lift, PLAT_PERPETUAL_RAISE, 0);
+        EV_DoCeiling(&crusher, CEIL_CRUSH_AND_RAISE);
+        EV_CeilingCrushStop(&crusher);
+    }
+    MoveAgain();
+}
+
+// What the program does between two autosaves: it plays a second.
+kvtest::TicHarness *playing;
+void PlayASecond()
+{
+    MoveAgain();
+    playing->RunTics(35);
 }
 
 void BM_AutosaveCrowd(benchmark::State &state)
@@ -548,6 +681,8 @@ void BM_AutosaveCrowd(benchmark::State &state)
     gamemap = 1;
     Level level = Populate(41, things);
     level.harness->SpawnPlayer(84, 84, 1);
+    AddEveryKind();
+    playing = level.harness.get();
     // The worker pool the program starts with.
     struct Pool
     {
@@ -572,7 +707,7 @@ void BM_AutosaveCrowd(benchmark::State &state)
     const std::string &path = slot.path;
     std::vector<char> &name = slot.name;
     ResetResidentPeak();
-    const AutosaveTimes times = TimeAutosaves(state, name.data());
+    const AutosaveTimes times = TimeAutosaves(state, name.data(), PlayASecond);
     const double stall = times.stall, written = times.written;
     const size_t peak = times.peak;
     // The most the program held while it saved.
@@ -630,6 +765,9 @@ void BM_AutosaveCrowd(benchmark::State &state)
     state.counters["things"] = things;
     state.counters["stall_ms"] = 1000 * stall / n;
     state.counters["stall_median_ms"] = 1000 * times.MedianStall();
+    state.counters["first_stall_ms"] = 1000 * times.first_stall;
+    state.counters["first_faults"] = static_cast<double>(times.first_faults);
+    state.counters["later_faults"] = static_cast<double>(times.most_faults);
     state.counters["written_ms"] = 1000 * written / n;
     state.counters["archive_ms"] = 1000 * build;
     state.counters["text_ms"] = 1000 * write;
@@ -642,12 +780,12 @@ void BM_AutosaveCrowd(benchmark::State &state)
     state.counters["peak_per_thing"] = static_cast<double>(peak) / things;
     state.counters["resident_MB"] = static_cast<double>(resident) / MB;
     state.counters["threads"] = static_cast<double>(num_threads);
-    P_ClearActiveCeilings();
-    P_ClearActivePlats();
+    kvtest::ClearLevelLists();
 }
 
-// 10,000, 50,000, 150,000 and 200,000 things, and nine tenths of what the
-// thing arena holds; a few hundred in the smoke run.
+// 10,000, 50,000, 150,000, 200,000 and 285,000 things (past half the thing
+// arena), and nine tenths of what the arena holds; a few hundred in the
+// smoke run.
 void CrowdSizes(benchmark::internal::Benchmark *b)
 {
     if (kvbench::Smoke())
@@ -656,8 +794,8 @@ void CrowdSizes(benchmark::internal::Benchmark *b)
     }
     else
     {
-        for (int64_t things :
-             {int64_t{10000}, int64_t{50000}, int64_t{150000}, int64_t{200000}, P_ThingArenaBlocks() * 9 / 10})
+        for (int64_t things : {int64_t{10000}, int64_t{50000}, int64_t{150000}, int64_t{200000}, int64_t{285000},
+                               P_ThingArenaBlocks() * 9 / 10})
         {
             b->Arg(things);
         }
@@ -681,8 +819,9 @@ ssize_t QuittingWrite(int fd, const void *data, size_t length)
 
 // An autosave of a full thing arena: a small level whose arena is filled
 // with light thinkers (fire flickers, the smallest thinker a level starts,
-// several million of them), saved as the periodic autosave is.  The
-// program holds the world and what the save adds beside it: the peak of
+// several million of them), saved as the periodic autosave is, the level
+// playing a second between two saves as the crowd's does.  The program
+// holds the world and what the save adds beside it: the peak of
 // resident memory the save adds, the most the program held (world
 // included), the time the save holds the main loop and the time until the
 // file is whole; the file's size; and the time a quit signalled while the
@@ -709,7 +848,8 @@ void BM_AutosaveFullArena(benchmark::State &state)
     const std::string &path = slot.path;
     std::vector<char> &name = slot.name;
     const size_t world = ResidentBytes("VmRSS:");
-    const AutosaveTimes times = TimeAutosaves(state, name.data());
+    playing = level.harness.get();
+    const AutosaveTimes times = TimeAutosaves(state, name.data(), PlayASecond);
     const double stall = times.stall, written = times.written;
     const size_t peak = times.peak, most_held = times.most_held;
     const std::vector<uint8_t> file = kvtest::ReadFile(path);

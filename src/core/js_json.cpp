@@ -1399,7 +1399,9 @@ constexpr size_t INT_CHUNK = size_t{1} << 18;
 // and values of a save of some hundred thousand things.
 constexpr size_t MAX_SPARE_BYTES = size_t{64} << 20;
 
-// The spare chunks, for the program's whole run: a document written in the
+// The spare chunks and the room of the keys and texts of a document, kept
+// for the next (a save every few seconds would have the system give them
+// anew to each), for the program's whole run: a document written in the
 // background may be freed as the program ends.
 struct Spares
 {
@@ -1407,6 +1409,7 @@ struct Spares
     std::vector<std::unique_ptr<json_mut_t[]>> values;
     std::vector<std::unique_ptr<int32_t[]>> ints;
     size_t bytes = 0;
+    std::string pool; // the room of the last document's keys and texts
 };
 Spares &SparePool()
 {
@@ -1471,6 +1474,12 @@ struct json_mut_doc_s
         catch (const std::bad_alloc &)
         {
         }
+        Spares &spares = SparePool();
+        std::lock_guard<std::mutex> hold(spares.lock);
+        if (pool.capacity() > spares.pool.capacity() && pool.capacity() <= MAX_SPARE_BYTES)
+        {
+            spares.pool.swap(pool);
+        }
     }
 };
 
@@ -1528,6 +1537,12 @@ json_mut_doc_t *JS_NewDocument(void)
     try
     {
         json_mut_doc_t *doc = new json_mut_doc_t();
+        {
+            Spares &spares = SparePool();
+            std::lock_guard<std::mutex> hold(spares.lock);
+            doc->pool.swap(spares.pool);
+        }
+        doc->pool.clear();
         doc->root = NewValue(doc, MUT_OBJECT);
         doc->root->placed = true;
         return doc;

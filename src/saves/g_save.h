@@ -67,6 +67,7 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
 bool G_SaveDocument(save_stream_t *save, const json_mut_doc_t *doc);
 // The bytes a save may hold beside the game now (on the main loop): the
 // queue's room (see save_queue_bytes) less what the saves under way hold.
+// The memory kept for the next saves is held to the queue's room here.
 size_t G_SaveRoom(void);
 // A save handed whole: its document, whose thinkers' values are held
 // (P_HoldThinkers, held_bytes of them), both owned by the save from here
@@ -84,7 +85,7 @@ void G_SaveWhole(const char *path, const char *folder, bool periodic, bool asked
 void G_EndSave(save_stream_t *save, bool whole);
 // The bytes of text handed and not yet taken by the writer beyond which
 // the main loop waits: what the thing arena leaves of save_queue_shared
-// (its committed bytes taken off), and at least save_queue_bytes (16 MB),
+// (the bytes it has handed out taken off), and at least save_queue_bytes (16 MB),
 // the room a full arena leaves.  So the arena and the text queued together
 // hold no more than the full arena's reservation and those 16 MB.  Tests
 // lower them: save_queue_shared 0 plays a full arena.

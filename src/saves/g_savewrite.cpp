@@ -14,8 +14,10 @@
 // save_queue_bytes: so the arena and what the saves hold together hold no
 // more than the full arena and a few MB, the memory the program is sized
 // for; only there does the main loop wait for the writer, when the pieces
-// outrun it.  A save never holds its file whole.  Either way the text is
-// the same, piece for piece, and so is the file.  The thread reads only
+// outrun it.  The arena counts what it has handed out, not what it has
+// committed ahead of that, so every level whose values fit beside it is
+// saved whole.  A save never holds its file whole.  Either way the text
+// is the same, piece for piece, and so is the file.  The thread reads only
 // what it was handed and the path and prints nothing: what it has to
 // say is kept with the save and told on the main loop, which alone shows
 // messages.  A save is told written ("game saved.") only once its file is
@@ -32,6 +34,14 @@
 // for the saves under way; a save whose text is not yet whole when the
 // program's end waits (a fatal error in the middle of making it) is given
 // up.
+//
+// Autosaves come seconds apart, and memory the system gives anew is
+// cleared page by page by whoever first writes it: the memory a save fills
+// on the main loop (the values held whole, the queue's chunks) is kept
+// from one save to the next within the queue's room (core/m_committed.h),
+// and the writer's thread, once a save is written, makes ahead what the
+// next one will take, with room for the level to grow.  So the main loop
+// of a save, but the first of a level, fills memory already there.
 //
 // A quit abandons an autosave (one the player did not ask for) under way:
 // the thread asks whether the program ends between pieces (those it takes
@@ -220,24 +230,28 @@ constexpr const char *UNCOMPRESSED = "P_ArchiveKeyframe: Saving uncompressed key
 
 // The memory the queued text is copied into: chunks of 2 MB (a piece
 // larger than that has one of its own size), committed at once on huge
-// pages (core/m_committed.h).  A save's text
-// is the most memory the main loop fills in one frame: faulted in page by
-// page it would cost the frame more than writing the text.  A chunk goes
-// back to the system as the last piece copied into it is dropped.
+// pages (core/m_committed.h).  A save's text is the most memory the main
+// loop fills in one frame: faulted in page by page it would cost the frame
+// more than writing the text.  A chunk is kept for the next pieces (of
+// this save or a later one) as the last piece copied into it is dropped.
 struct Chunk
 {
     m_committed_t memory;
     size_t used = 0; // by the main loop's copies
+    Chunk() = default;
+    ~Chunk() { M_KeepCommitted(&memory); }
+    Chunk(const Chunk &) = delete;
+    Chunk &operator=(const Chunk &) = delete;
 };
 
 constexpr size_t CHUNK_BYTES = M_HUGE_PAGE;
 
-// A chunk of at least n bytes (whole chunks of CHUNK_BYTES); bad_alloc when
-// none can be mapped.
+// A chunk of at least n bytes (whole chunks of CHUNK_BYTES), a kept one
+// when there is one; bad_alloc when none can be had.
 std::shared_ptr<Chunk> NewChunk(size_t n)
 {
     auto chunk = std::make_shared<Chunk>();
-    if (!M_MapCommitted(&chunk->memory, (std::max<size_t>(n, 1) + CHUNK_BYTES - 1) / CHUNK_BYTES * CHUNK_BYTES))
+    if (!M_TakeCommitted(&chunk->memory, (std::max<size_t>(n, 1) + CHUNK_BYTES - 1) / CHUNK_BYTES * CHUNK_BYTES))
     {
         throw std::bad_alloc();
     }
@@ -697,11 +711,18 @@ void WriterThread(Writer *w)
         {
             job->error = ENOMEM;
         }
-        // What the main loop handed with the save goes with its text.
+        // What the main loop handed with the save goes with its text; the
+        // memory of the values is kept for the next save, which the thread
+        // makes ahead with room for the level to grow by an eighth when
+        // it is short: the main loop takes it filled in.
         JS_FreeDocument(job->doc);
         job->doc = nullptr;
         P_FreeHeldThinkers(job->held);
         job->held = nullptr;
+        if (job->held_bytes > 0 && !QuitTakes(job.get()))
+        {
+            M_MakeCommittedAhead(job->held_bytes + job->held_bytes / 8);
+        }
         hold.lock();
         w->queued -= job->held_bytes;
         job->held_bytes = 0;
@@ -750,13 +771,14 @@ void WaitUntil(std::unique_lock<std::mutex> &hold, Done done)
 
 // The bytes of text the queue holds before the main loop waits (on the
 // main loop, which alone changes the arena): what the thing arena leaves
-// of the memory it shares with the queue, its committed pages (which stay
-// committed until the program ends) counted as used, and at least
-// save_queue_bytes.
+// of the memory it shares with the queue, and at least save_queue_bytes.
+// The arena's part is what it has handed out (its blocks in play and
+// those freed for the next of their size), the pages it has touched: the
+// rest of what it has committed ahead, which it commits in ever larger
+// steps, holds nothing and takes no memory.
 size_t QueueRoom()
 {
-    const size_t used =
-        thinkers_arena ? static_cast<size_t>(thinkers_arena->committed_end - thinkers_arena->base) : 0;
+    const size_t used = thinkers_arena ? static_cast<size_t>(thinkers_arena->cursor - thinkers_arena->base) : 0;
     return std::max(save_queue_bytes, save_queue_shared > used ? save_queue_shared - used : 0);
 }
 
@@ -964,6 +986,9 @@ save_stream_t *G_BeginSave(const char *path, const char *folder, bool periodic, 
 size_t G_SaveRoom(void)
 {
     const size_t room = QueueRoom();
+    // The memory kept for the saves (core/m_committed.h) holds no more than
+    // the queue may: what passes it, the arena having grown, goes back.
+    M_BoundKeptCommitted(room);
     if (!writer)
     {
         return room;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -606,16 +607,29 @@ void FreeThinkerBatch();
 
 void P_FreeArchiveTables(void)
 {
+    P_ClearArchiveTables();
+    std::vector<archive_thinker_t>().swap(thinker_pointers);
+    for (archive_blocks_t &held : archive_blocks)
+    {
+        held = archive_blocks_t{};
+    }
+}
+
+void P_ClearArchiveTables(void)
+{
     // Also the buffers of the thinkers' text, which a save left by a quit
     // in the middle of its text keeps.
     FreeThinkerBatch();
-    std::vector<archive_thinker_t>().swap(thinker_pointers);
+    thinker_pointers.clear();
     std::vector<msecnode_t *>().swap(msecnode_pointers);
     std::vector<ceilinglist_t *>().swap(ceilinglist_pointers);
     std::vector<platlist_t *>().swap(platlist_pointers);
     for (archive_blocks_t &held : archive_blocks)
     {
-        held = archive_blocks_t{};
+        held.blocks.clear();
+        held.by_step.clear();
+        held.base = 0;
+        held.step = 0;
     }
 }
 
@@ -1275,27 +1289,42 @@ namespace
 constexpr size_t THINKER_BATCH = 4096;
 struct ThinkerBatch
 {
-    size_t first = 0;                   // the batch's first thinker of the archive
-    std::vector<const js_shape_t *> shapes;
-    std::vector<int32_t *> blocks;      // each thinker's values, in values (or those held whole)
+    size_t first = 0;                     // the batch's first thinker of the archive
+    std::span<const js_shape_t *> shapes; // each thinker's shape (null: none)
+    std::span<int32_t *> blocks;          // each thinker's values
+    // The room a batch read as the text is written has of its own (the
+    // list held whole lies in the save's memory, HeldValues).
+    std::vector<const js_shape_t *> shape_room;
+    std::vector<int32_t *> block_room;
     std::vector<int32_t> values;
 };
 
-// The memory of the values held whole, committed at once on huge pages
-// (core/m_committed.h): faulted in page by page as they are read it would
-// cost the main loop's frame more than reading them.
+// The memory of the list held whole: every thinker's shape, the place of
+// its values, then the values.  Committed at once on huge pages and kept
+// from one save to the next (core/m_committed.h), the writer's thread
+// making it ahead: faulted in page by page as they are read, or committed
+// anew for each save, it would cost the main loop's frame more than
+// reading them.
 struct HeldValues
 {
     m_committed_t memory;
-    int32_t *data = nullptr;
-    // Room for count values; false when it cannot be mapped.
-    bool Map(size_t count)
+    HeldValues() = default;
+    ~HeldValues() { M_KeepCommitted(&memory); }
+    HeldValues(const HeldValues &) = delete;
+    HeldValues &operator=(const HeldValues &) = delete;
+    // Room for n thinkers and count values in batch; false when there is
+    // none.
+    bool Take(ThinkerBatch &batch, size_t n, size_t bytes, int32_t **values)
     {
-        if (!M_MapCommitted(&memory, count * sizeof(int32_t)))
+        if (!M_TakeCommitted(&memory, bytes))
         {
             return false;
         }
-        data = reinterpret_cast<int32_t *>(memory.data);
+        char *at = memory.data;
+        batch.shapes = {reinterpret_cast<const js_shape_t **>(at), n};
+        at += n * sizeof(const js_shape_t *);
+        batch.blocks = {reinterpret_cast<int32_t **>(at), n};
+        *values = reinterpret_cast<int32_t *>(at + n * sizeof(int32_t *));
         return true;
     }
 };
@@ -1303,11 +1332,11 @@ struct HeldValues
 } // namespace
 
 // The source of the thinkers' records of one document: the batch being
-// written, or (whole) every thinker's, their values in held.
+// written, or (whole) every thinker's, in held.
 struct archive_held_s
 {
-    ThinkerBatch batch;
     HeldValues held;
+    ThinkerBatch batch;
     bool whole = false;
 };
 
@@ -1349,20 +1378,19 @@ void CaptureThinker(size_t i, void *data)
     }
 }
 
-// The shapes of the n thinkers from first on (P_ThinkerShape) into the
-// batch; the values they hold.
-size_t ShapeBatch(ThinkerBatch &batch, size_t first, size_t n)
+// The shapes (P_ThinkerShape) of the thinkers from first on into the
+// batch's room for them; the values they hold.
+size_t ShapeBatch(ThinkerBatch &batch, size_t first)
 {
     batch.first = first;
-    batch.shapes.assign(n, nullptr);
     size_t total = 0;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < batch.shapes.size(); ++i)
     {
         I_QuitStep();
         const int kind = thinker_pointers[first + i].kind;
-        if (kind <= ARCHIVE_KIND_BARE)
+        batch.shapes[i] = kind <= ARCHIVE_KIND_BARE ? P_ThinkerShape(kind) : nullptr;
+        if (batch.shapes[i])
         {
-            batch.shapes[i] = P_ThinkerShape(kind);
             total += JS_ShapeValues(batch.shapes[i]);
         }
     }
@@ -1374,13 +1402,12 @@ size_t ShapeBatch(ThinkerBatch &batch, size_t first, size_t n)
 void CaptureBatch(ThinkerBatch &batch, int32_t *values)
 {
     const size_t n = batch.shapes.size();
-    batch.blocks.assign(n, nullptr);
     size_t total = 0;
     for (size_t i = 0; i < n; ++i)
     {
+        batch.blocks[i] = batch.shapes[i] ? values + total : nullptr;
         if (batch.shapes[i])
         {
-            batch.blocks[i] = values + total;
             total += JS_ShapeValues(batch.shapes[i]);
         }
     }
@@ -1411,7 +1438,11 @@ js_record_batch_t GiveThinkers(void *data, size_t first)
         return {0, nullptr, nullptr};
     }
     const size_t n = std::min(THINKER_BATCH, thinker_pointers.size() - first);
-    batch.values.resize(ShapeBatch(batch, first, n));
+    batch.shape_room.assign(n, nullptr);
+    batch.block_room.assign(n, nullptr);
+    batch.shapes = batch.shape_room;
+    batch.blocks = batch.block_room;
+    batch.values.resize(ShapeBatch(batch, first));
     CaptureBatch(batch, batch.values.data());
     return {n, batch.shapes.data(), batch.blocks.data()};
 }
@@ -1447,14 +1478,15 @@ archive_held_t *P_HoldThinkers(size_t room, size_t *bytes)
         return nullptr;
     }
     ThinkerBatch whole;
+    int32_t *values = nullptr;
     try
     {
-        const size_t total = ShapeBatch(whole, 0, n);
-        if (!thinker_source->held.Map(total))
+        if (!thinker_source->held.Take(whole, n, held, &values))
         {
             return nullptr;
         }
-        CaptureBatch(whole, thinker_source->held.data);
+        ShapeBatch(whole, 0);
+        CaptureBatch(whole, values);
     }
     catch (const std::bad_alloc &)
     {

@@ -215,6 +215,19 @@ size_t SmallestRecord(load_arena_t which)
     return 1;
 }
 
+// A block found, and its thinker kind.
+struct HeldBlock
+{
+    void *block;
+    int kind;
+};
+
+// The lists of the blocks found, kept from archive to archive with the
+// tables (archive_blocks) as a save of a crowd fills them on the main
+// loop: memory the system gave anew to each save would cost it more than
+// the work.
+std::vector<HeldBlock> kept_found[NUM_LOAD_ARENAS], kept_ordered[NUM_LOAD_ARENAS];
+
 // The blocks of one arena an archive being written holds, as they are
 // found; numbered at the end in the order of their allocation.  Lists the
 // game keeps of its records (the thinker ring, the touching-sector and
@@ -222,18 +235,20 @@ size_t SmallestRecord(load_arena_t which)
 // not held yet is looked up in the arena's list of blocks.
 struct Held
 {
-    struct Block
-    {
-        void *block;
-        int kind;
-    };
+    using Block = HeldBlock;
     const arena_t *arena = nullptr;
     archive_blocks_t *out = nullptr;
-    std::vector<Block> found;   // until Number, by_step holds places in it
+    std::vector<Block> &found;   // until Number, by_step holds places in it
+    std::vector<Block> &ordered;
 
-    explicit Held(load_arena_t which) : arena(ArenaOf(which)), out(&archive_blocks[which])
+    explicit Held(load_arena_t which)
+        : arena(ArenaOf(which)), out(&archive_blocks[which]), found(kept_found[which]), ordered(kept_ordered[which])
     {
-        *out = archive_blocks_t{};
+        out->blocks.clear();
+        out->by_step.clear();
+        out->base = 0;
+        out->step = 0;
+        found.clear();
         if (arena && arena->cursor > arena->base)
         {
             out->base = reinterpret_cast<uintptr_t>(arena->base);
@@ -256,6 +271,19 @@ struct Held
             }
             slot = static_cast<int32_t>(i);
         }
+    }
+
+    // Whether Hold would hold the block, a record on one of the game's
+    // lists: one of the arena's not held yet.  Reads the tables alone.
+    bool Lacks(const void *block) const
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+        if (out->step == 0 || at < out->base || at >= reinterpret_cast<uintptr_t>(arena->cursor))
+        {
+            return false;
+        }
+        const int32_t slot = out->by_step[(at - out->base) / out->step];
+        return slot < 0 || found[static_cast<size_t>(slot)].block != block;
     }
 
     // Holds a block of the arena not held yet; false for anything else.
@@ -291,7 +319,7 @@ struct Held
     // Indexes in the order of allocation, found in that order too.
     void Number()
     {
-        std::vector<Block> ordered;
+        ordered.clear();
         ordered.reserve(found.size());
         out->blocks.reserve(found.size());
         for (int32_t &slot : out->by_step)
@@ -306,6 +334,28 @@ struct Held
         found.swap(ordered);
     }
 };
+
+// The blockmap's cells whose chains hold a thing the archive does not hold
+// yet (every thing on a chain is on the thinker ring, but for the game's
+// own faults): found on the worker pool, the tables only read, so that
+// the main loop walks only those chains.  Kept from save to save.
+struct StrayCells
+{
+    const Held *things;
+    std::vector<uint8_t> flagged;
+};
+StrayCells stray_cells;
+
+void FindStrays(size_t k, void *data)
+{
+    StrayCells *cells = static_cast<StrayCells *>(data);
+    uint8_t stray = 0;
+    for (const mobj_t *mo = blocklinks[k]; mo && !stray; mo = mo->block_next)
+    {
+        stray = cells->things->Lacks(mo) ? 1 : 0;
+    }
+    cells->flagged[k] = stray;
+}
 
 // A thinker's kind: the index of its function in the table of kinds.  A
 // stopped lift or crusher has no function but stays on its active list; it
@@ -338,7 +388,7 @@ int KindOf(const thinker_t *thinker, const std::unordered_set<const void *> &lis
 
 void PrepareArchiveThinkers(void)
 {
-    P_FreeArchiveTables();
+    P_ClearArchiveTables();
     Held things(LOAD_ARENA_THINKERS), nodes(LOAD_ARENA_MSECNODES), ceilings(LOAD_ARENA_CEILINGS),
         plats(LOAD_ARENA_PLATS);
 
@@ -409,10 +459,13 @@ void PrepareArchiveThinkers(void)
         }
     }
     hold(AF_THING, linetarget);
-    const int numblocks = blocklinks ? bmapwidth * bmapheight : 0;
-    for (int k = 0; k < numblocks; ++k)
+    const size_t numblocks = blocklinks ? static_cast<size_t>(bmapwidth) * static_cast<size_t>(bmapheight) : 0;
+    stray_cells.things = &things;
+    stray_cells.flagged.assign(numblocks, 0);
+    P_CaptureInParallel(numblocks, FindStrays, &stray_cells);
+    for (size_t k = 0; k < numblocks; ++k)
     {
-        for (const mobj_t *mo = blocklinks[k]; mo; mo = mo->block_next)
+        for (const mobj_t *mo = stray_cells.flagged[k] ? blocklinks[k] : nullptr; mo; mo = mo->block_next)
         {
             things.Hold(mo, true);
         }

@@ -306,8 +306,11 @@ typedef struct
     size_t step;
 } archive_blocks_t;
 extern archive_blocks_t archive_blocks[NUM_LOAD_ARENAS];
-// Frees the work tables and the held blocks (the end of every archive).
+// Frees the work tables and the held blocks (the end of a load).
 void P_FreeArchiveTables(void);
+// Empties them, keeping their memory for the next archive written (the
+// end of a save's build, and its start).
+void P_ClearArchiveTables(void);
 
 // Thinker references: -1 none, -2 thinkercap, -3 dummy_mobj, -4 .. -7 the
 // class heads (class links only), else the record's index in the archive.

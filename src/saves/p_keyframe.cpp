@@ -112,6 +112,61 @@ void CaptureNode(size_t i, void *blocks)
     }
 }
 
+// The codes of the things of the blockmap's cells, each cell's chain in
+// its order, cell after cell: read on the worker pool, the lengths first,
+// then the codes at their places.  Kept from save to save, as the tables
+// are (P_EndArchive).
+struct CellCodes
+{
+    std::vector<size_t> starts; // cell k's codes from starts[k] to starts[k + 1]
+    std::vector<int32_t> codes;
+};
+CellCodes cell_codes;
+
+void CountCell(size_t k, void *data)
+{
+    size_t n = 0;
+    for (const mobj_t *mo = blocklinks[k]; mo; mo = mo->block_next)
+    {
+        ++n;
+    }
+    static_cast<CellCodes *>(data)->starts[k + 1] = n;
+}
+
+void CodeCell(size_t k, void *data)
+{
+    CellCodes *cells = static_cast<CellCodes *>(data);
+    int32_t *code = cells->codes.data() + cells->starts[k];
+    for (const mobj_t *mo = blocklinks[k]; mo; mo = mo->block_next)
+    {
+        *code++ = P_ThinkerCode(mo);
+    }
+}
+
+// The blockmap's cells' chains (as P_ThingChain makes each).
+json_mut_t *CellChains(json_mut_doc_t *doc)
+{
+    const size_t numblocks = blocklinks ? static_cast<size_t>(bmapwidth) * static_cast<size_t>(bmapheight) : 0;
+    cell_codes.starts.assign(numblocks + 1, 0);
+    P_CaptureInParallel(numblocks, CountCell, &cell_codes);
+    for (size_t k = 0; k < numblocks; ++k)
+    {
+        cell_codes.starts[k + 1] += cell_codes.starts[k];
+    }
+    cell_codes.codes.resize(cell_codes.starts[numblocks]);
+    P_CaptureInParallel(numblocks, CodeCell, &cell_codes);
+    json_mut_t *cells = JS_NewArray(doc);
+    for (size_t k = 0; k < numblocks; ++k)
+    {
+        // A level of a great many things answers a quit signalled as its
+        // chains and records are made.
+        I_QuitStep();
+        const size_t start = cell_codes.starts[k], end = cell_codes.starts[k + 1];
+        JS_ArrayAppend(doc, cells, JS_NewIntArray(doc, cell_codes.codes.data() + start, end - start));
+    }
+    return cells;
+}
+
 // The boss brain's list, by record: a thing the archive holds (none is
 // not one).
 constexpr archive_field_t brain_target_fields[] = {
@@ -239,16 +294,7 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     P_WriteFields(doc, tr, &trace, archive_trace_fields, &trace_place);
     JS_SetObject(doc, root, "trace", tr);
 
-    json_mut_t *cells = JS_NewArray(doc);
-    const int numblocks = blocklinks ? bmapwidth * bmapheight : 0;
-    for (int k = 0; k < numblocks; ++k)
-    {
-        // A level of a great many things answers a quit signalled as its
-        // chains and records are made.
-        I_QuitStep();
-        JS_ArrayAppend(doc, cells, P_ThingChain(doc, blocklinks[k], true));
-    }
-    JS_SetObject(doc, root, "blocklinks", cells);
+    JS_SetObject(doc, root, "blocklinks", CellChains(doc));
 
     json_mut_t *pls = JS_NewArray(doc);
     for (int i = 0; i < MAXPLAYERS; ++i)
@@ -262,7 +308,9 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
     json_mut_t *nodes = JS_NewArray(doc);
     const std::vector<void *> &held_nodes = archive_blocks[LOAD_ARENA_MSECNODES].blocks;
     const js_shape_t *node_shape = P_ArchiveShape(archive_msecnode_fields);
-    std::vector<int32_t *> node_values(held_nodes.size(), nullptr);
+    // Kept from save to save, as the tables are (P_EndArchive).
+    static std::vector<int32_t *> node_values;
+    node_values.assign(held_nodes.size(), nullptr);
     for (size_t i = 0; i < held_nodes.size(); ++i)
     {
         I_QuitStep();
@@ -335,7 +383,7 @@ void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root)
 
 void P_EndArchive(void)
 {
-    P_FreeArchiveTables();
+    P_ClearArchiveTables();
 }
 
 // --- Reading --------------------------------------------------------------

@@ -119,7 +119,8 @@ void P_ShapeLimits(const map_shape_t *shape, archive_limits_t *limits);
 // level changes, and the archive's work tables it reads are held until
 // P_EndArchive (or the next archive or load).
 void P_ArchiveKeyframe(json_mut_doc_t *doc, json_mut_t *root);
-// Frees what the archive written last held for its text.
+// Ends the archive written last: what it held for its text goes, its work
+// tables emptied (their memory kept for the next save).
 void P_EndArchive(void);
 // The thinkers' values of the archive written last, read whole (on the
 // worker pool, faults noted as the text's would be) when they and their

@@ -9,7 +9,10 @@
 // writer.  A save's text is handed whole without the main loop waiting
 // for the writer, unless the thing arena is full; written on the writer's
 // thread from the document (room left) or handed in pieces (arena full),
-// it makes the same file.  A quit gives an
+// it makes the same file.  An autosave after another fills memory the
+// writer made ahead: none is made on the main loop, and it takes few page
+// faults there (counted).  A level whose thing arena has handed out more
+// than half its reservation still hands its autosave whole.  A quit gives an
 // autosave up, while its build or its text is handed or while the writer
 // writes it, leaving the slot's earlier file whole and no temporary file,
 // and waits for a save the player asked for.
@@ -29,6 +32,8 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <sys/resource.h>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -40,6 +45,8 @@
 #include "actors/p_mobj.h"
 #include "core/i_system.h"
 #include "core/i_threads.h"
+#include "core/m_arena.h"
+#include "core/m_committed.h"
 #include "core/m_filesave.h"
 #include "core/m_random.h"
 #include "saves/g_demo.h"
@@ -67,6 +74,7 @@
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 #include "world/p_trace.h"
+#include "world/p_lights.h"
 
 namespace test_save_writer
 {
@@ -930,6 +938,48 @@ int RefuseOnce(void)
     std::exit(0);
 }
 
+// The memory the main loop makes for a save, counted over the save's step:
+// the bytes of the blocks mapped on this thread (the writer's own are
+// not counted) and the minor page faults this thread takes.
+std::thread::id main_loop;
+size_t main_loop_mapped;
+
+void CountMainLoopMap(size_t bytes)
+{
+    if (std::this_thread::get_id() == main_loop)
+    {
+        main_loop_mapped += bytes;
+    }
+}
+
+long ThreadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+struct MainLoopMemory
+{
+    size_t mapped;
+    long faults;
+};
+
+// The memory one autosave made on the main loop; the writer is waited for.
+template <typename SaveStep>
+MainLoopMemory MeasureSave(SaveStep save)
+{
+    main_loop = std::this_thread::get_id();
+    main_loop_mapped = 0;
+    m_committed_mapped = CountMainLoopMap;
+    const long before = ThreadFaults();
+    save();
+    const MainLoopMemory made = {main_loop_mapped, ThreadFaults() - before};
+    m_committed_mapped = nullptr;
+    G_WaitForSaves();
+    return made;
+}
+
 } // namespace
 
 // The writer's thread is made at the first save of the process: each case
@@ -974,6 +1024,95 @@ TEST(SaveWriter, MemoryRunningOutWhileASaveIsBuiltFailsThatSaveAlone)
     DoSaveGame(game.path.data());
     G_WaitForSaves();
     EXPECT_EQ(kvtest::ParseJson(TextOf(kvtest::ReadFile(game.path)))["savedescription"].text, "next");
+}
+
+// Autosaves seconds apart fill memory kept from one to the next.  The
+// memory the saves keep given back to the system (as when the arena grows
+// into it), the next autosave makes its own on the main loop, and the
+// writer, once it is written, makes ahead what the one after takes.  That
+// one (the crowd and lights enough that its values held whole are many MB)
+// maps nothing on the main loop and takes no more than a few page faults
+// there.
+TEST_F(QuitAndSaves, AnAutosaveAfterAnotherFillsMemoryTheWriterMadeAhead)
+{
+    for (int i = 0; i < 60000; ++i)
+    {
+        P_SpawnFireFlicker(&sectors[i % numsectors]);
+    }
+    M_BoundKeptCommitted(0);
+    ASSERT_EQ(M_KeptCommittedBytes(), 0u);
+    const MainLoopMemory cold = MeasureSave([this] {
+        snprintf(savedescription, sizeof(savedescription), "%s", "cold");
+        Save(false);
+    });
+    EXPECT_GT(cold.mapped, 0u) << "the values held whole, in memory made on the main loop";
+    EXPECT_GE(M_KeptCommittedBytes(), cold.mapped) << "made ahead";
+
+    constexpr long FEW_PAGES = 256;
+    const MainLoopMemory warm = MeasureSave([this] {
+        snprintf(savedescription, sizeof(savedescription), "%s", "warm");
+        Save(false);
+    });
+    EXPECT_EQ(warm.mapped, 0u);
+    EXPECT_LE(warm.faults, FEW_PAGES) << "pages first touched on the main loop";
+    EXPECT_GE(M_KeptCommittedBytes(), size_t{FEW_PAGES} * 4096 * 4) << "the memory it filled: far more pages";
+    const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
+    EXPECT_EQ(kvtest::ParseJson(TextOf(file))["savedescription"].text, "warm");
+}
+
+// A level whose thing arena has handed out more than half its reservation
+// (lights whose values are more than the queue's least room, then records
+// it freed), and so committed nearly all of it, hands its autosave whole
+// when its values fit in what the arena leaves: the main loop never waits
+// for the writer, held at its first write.  Its values and the arena
+// together stay within the arena's reservation and the least room.
+TEST_F(QuitAndSaves, ALevelPastHalfTheArenaHandsItsAutosaveWhole)
+{
+    const size_t reservation = static_cast<size_t>(thinkers_arena->reserved);
+    // Each light's values: its shape, their place and 10 integers.
+    const size_t lights = save_queue_bytes / 56 + 20000;
+    for (size_t i = 0; i < lights; ++i)
+    {
+        P_SpawnFireFlicker(&sectors[i % static_cast<size_t>(numsectors)]);
+    }
+    std::vector<void *> freed;
+    while (static_cast<size_t>(thinkers_arena->cursor - thinkers_arena->base) < reservation / 2 + (size_t{1} << 20))
+    {
+        freed.push_back(M_ArenaAlloc(thinkers_arena, size_t{1} << 20, 8));
+    }
+    for (void *block : freed)
+    {
+        arena_free(thinkers_arena, block);
+    }
+    const size_t used = static_cast<size_t>(thinkers_arena->cursor - thinkers_arena->base);
+    ASSERT_GE(static_cast<size_t>(thinkers_arena->committed_end - thinkers_arena->base) + save_queue_bytes,
+              reservation)
+        << "what the arena committed leaves no more than the least room";
+
+    Gate held;
+    gate = &held;
+    m_save_write = HeldWrite;
+    save_wait_begins = OpenGate;
+    snprintf(savedescription, sizeof(savedescription), "%s", "past half");
+    Save(false);
+    int waits = 0;
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        waits = held.waits;
+    }
+    EXPECT_EQ(waits, 0) << "the main loop never waited for the writer";
+    const size_t holds = reservation - used - G_SaveRoom();
+    EXPECT_GT(holds, save_queue_bytes) << "the values held whole";
+    EXPECT_LE(used + holds, reservation);
+    OpenGate();
+    G_WaitForSaves();
+    m_save_write = write;
+    save_wait_begins = nullptr;
+    gate = nullptr;
+    const std::vector<uint8_t> file = kvtest::ReadFile(slot_);
+    ASSERT_GT(file.size(), 5u);
+    EXPECT_EQ(file[4], 0x78) << "compressed";
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 } // namespace test_save_writer
