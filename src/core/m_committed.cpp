@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,22 @@ bool Serves(size_t size, size_t n)
     return size >= n && size <= std::max(2 * n, n + M_HUGE_PAGE);
 }
 
+// Moves a block out of the kept ones (the lock held) into gone, to be
+// unmapped once the lock is let go; where gone has no room for it (the
+// memory run out) it is unmapped here, as it leaves the list.
+void Drop(Kept &kept, std::vector<m_committed_t>::iterator it, std::vector<m_committed_t> *gone)
+{
+    kept.bytes -= it->size;
+    try
+    {
+        gone->push_back(std::move(*it));
+    }
+    catch (const std::bad_alloc &)
+    {
+    }
+    kept.blocks.erase(it);
+}
+
 // Takes out of the kept blocks (the lock held) those past the bound, the
 // smallest first, into gone.
 void TakeOverBound(Kept &kept, std::vector<m_committed_t> *gone)
@@ -113,10 +131,24 @@ void TakeOverBound(Kept &kept, std::vector<m_committed_t> *gone)
               [](const m_committed_t &a, const m_committed_t &b) { return a.size > b.size; });
     while (kept.bytes > kept.bound && !kept.blocks.empty())
     {
-        kept.bytes -= kept.blocks.back().size;
-        gone->push_back(std::move(kept.blocks.back()));
-        kept.blocks.pop_back();
+        Drop(kept, kept.blocks.end() - 1, gone);
     }
+}
+
+// Adds a block to the kept ones (the lock held): false, the block left as
+// it was for its owner to unmap, where the list has no room for it.
+bool Add(Kept &kept, m_committed_t *block)
+{
+    try
+    {
+        kept.blocks.push_back(std::move(*block));
+    }
+    catch (const std::bad_alloc &)
+    {
+        return false;
+    }
+    kept.bytes += kept.blocks.back().size;
+    return true;
 }
 
 } // namespace
@@ -154,9 +186,10 @@ void M_KeepCommitted(m_committed_t *block)
     Kept &kept = KeptBlocks();
     std::vector<m_committed_t> gone; // unmapped once the lock is let go
     std::lock_guard<std::mutex> hold(kept.lock);
-    kept.bytes += block->size;
-    kept.blocks.push_back(std::move(*block));
-    TakeOverBound(kept, &gone);
+    if (Add(kept, block))
+    {
+        TakeOverBound(kept, &gone);
+    }
 }
 
 void M_MakeCommittedAhead(size_t n)
@@ -190,18 +223,19 @@ void M_MakeCommittedAhead(size_t n)
     {
         if (it->size > M_HUGE_PAGE && it->size < block.size)
         {
-            kept.bytes -= it->size;
-            gone.push_back(std::move(*it));
-            it = kept.blocks.erase(it);
+            const ptrdiff_t at = it - kept.blocks.begin();
+            Drop(kept, it, &gone);
+            it = kept.blocks.begin() + at;
         }
         else
         {
             ++it;
         }
     }
-    kept.bytes += block.size;
-    kept.blocks.push_back(std::move(block));
-    TakeOverBound(kept, &gone);
+    if (Add(kept, &block))
+    {
+        TakeOverBound(kept, &gone);
+    }
 }
 
 void M_BoundKeptCommitted(size_t bytes)

@@ -49,7 +49,8 @@ extern void (*m_committed_mapped)(size_t bytes);
 // new one mapped here (M_MapCommitted).  False when none can be had.
 bool M_TakeCommitted(m_committed_t *block, size_t n);
 // Keeps the block for a later M_TakeCommitted (any thread); it is left
-// empty.  Past the bound, kept blocks go back to the system.
+// empty, or as it was (its owner's to unmap) where no memory is left to
+// list it.  Past the bound, kept blocks go back to the system.
 void M_KeepCommitted(m_committed_t *block);
 // Makes sure a kept block serves a request of n bytes: else one is mapped
 // and committed on the calling thread, unless it alone passes the bound,

@@ -948,6 +948,13 @@ std::unique_ptr<SaveJob> NewSave(const char *path, const char *folder, bool peri
         }
         if (error == 0)
         {
+            {
+                // Room for the writer to list this save and every one
+                // before it as written, which it does on its own thread
+                // where memory that runs out could not be told.
+                std::lock_guard<std::mutex> hold(writer->lock);
+                writer->written.reserve(writer->written.size() + writer->waiting.size() + 2);
+            }
             auto job = std::make_unique<SaveJob>();
             job->path = path;
             job->folder = folder;
