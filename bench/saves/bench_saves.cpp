@@ -589,20 +589,7 @@ void TagSectors(int count)
     {
         sectors[i].tag = static_cast<int16_t>(i);
     }
-    for (int i = 0; i < numsectors; ++i)
-    {
-        sectors[i].tag_chain_head = sectors[i].tag_chain_next = -1;
-    }
-    for (int i = 0; i < numsectors; ++i)
-    {
-        const uint32_t bucket = static_cast<uint32_t>(static_cast<int32_t>(sectors[i].tag)) % uint32_t(numsectors);
-        int32_t *link = &sectors[bucket].tag_chain_head;
-        while (*link >= 0)
-        {
-            link = &sectors[*link].tag_chain_next;
-        }
-        *link = i;
-    }
+    kvtest::BuildTagChains();
 }
 
 // A line that names the sectors of a tag.

@@ -72,6 +72,14 @@ line_t Tagged(int tag)
     return line;
 }
 
+uint64_t Mix(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0x100000001B3ull;
+}
+
+} // namespace
+
 void BuildTagChains()
 {
     for (int i = 0; i < numsectors; ++i)
@@ -89,14 +97,6 @@ void BuildTagChains()
         *link = i;
     }
 }
-
-uint64_t Mix(uint64_t h, uint64_t v)
-{
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h * 0x100000001B3ull;
-}
-
-} // namespace
 
 MapData SaveLevelMap()
 {

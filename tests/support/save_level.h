@@ -46,6 +46,10 @@ T *AddThinker(void (*function)(thinker_t *))
 // line and a walk-over line.
 MapData SaveLevelMap();
 
+// Builds the sectors' tag chains as a level's load does, from the tags
+// they hold now.
+void BuildTagChains();
+
 // Empties what a level keeps beside its map and thinkers, as a level start
 // does: the active mover lists, the switch timers, the changed-line and
 // changed-side lists and the automap marks.
