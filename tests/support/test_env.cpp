@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -137,8 +138,39 @@ ScopedEnv::~ScopedEnv()
 namespace
 {
 
-// The program's start, taken as its objects are made (before main).
-const std::chrono::steady_clock::time_point run_start = std::chrono::steady_clock::now();
+// The program's start, taken as its objects are made (before main), and
+// the start its parent passed down (KV_TEST_RUN_START, nanoseconds of the
+// system-wide steady clock).  A death test's child, which runs the program
+// again, counts ctest's limit from its parent's start: its waits end
+// before ctest ends the parent, whenever in the case it was started.
+std::string inherited_start;
+const std::chrono::steady_clock::time_point run_start = [] {
+    const auto now = std::chrono::steady_clock::now();
+    if (const char *given = getenv("KV_TEST_RUN_START"))
+    {
+        inherited_start = given;
+    }
+    setenv("KV_TEST_RUN_START", std::to_string(now.time_since_epoch().count()).c_str(), 1);
+    return now;
+}();
+
+// The start a limit given by ctest counts from.
+std::chrono::steady_clock::time_point CaseStart()
+{
+    if (GTEST_FLAG_GET(internal_run_death_test).empty() || inherited_start.empty())
+    {
+        return run_start;
+    }
+    char *end = nullptr;
+    errno = 0;
+    const long long ticks = std::strtoll(inherited_start.c_str(), &end, 10);
+    const std::chrono::steady_clock::time_point parent{std::chrono::steady_clock::duration(ticks)};
+    if (errno != 0 || end == inherited_start.c_str() || *end != '\0' || parent > run_start)
+    {
+        return run_start;
+    }
+    return parent;
+}
 
 } // namespace
 
@@ -148,13 +180,16 @@ std::chrono::steady_clock::time_point RunDeadline()
     // limit from their number.
     static const std::chrono::steady_clock::time_point deadline = [] {
         long limit = 0;
+        std::chrono::steady_clock::time_point start = run_start;
         const char *given = getenv("KV_TEST_TIME_LIMIT");
         if (given != nullptr && given[0] != '\0')
         {
             limit = std::strtol(given, nullptr, 10);
+            start = CaseStart();
         }
         if (limit <= 0)
         {
+            start = run_start;
             // A program with no test to run is a benchmark run by hand,
             // whose waits last as long as it runs.
             const int tests = testing::UnitTest::GetInstance()->test_to_run_count();
@@ -162,7 +197,7 @@ std::chrono::steady_clock::time_point RunDeadline()
         }
         // A week stands for no limit, and keeps the sum in the clock's range.
         limit = std::min(limit, 7L * 24 * 3600);
-        return run_start + std::chrono::seconds(std::max(limit - RUN_END_MARGIN_SECONDS, 1L));
+        return start + std::chrono::seconds(std::max(limit - RUN_END_MARGIN_SECONDS, 1L));
     }();
     return deadline;
 }

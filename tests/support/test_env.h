@@ -71,9 +71,10 @@ std::string RegexQuote(const std::string &text);
 // KV_TEST_SECONDS_A_TEST for each test it runs, and a benchmark program run
 // by hand has no deadline.  The deadline, counted from the program's start,
 // falls RUN_END_MARGIN_SECONDS before that limit, so that a wait that runs
-// out fails with its own message before ctest ends the process.  A wait
-// ends as soon as its point is reached, so an idle machine does not pay for
-// the room.
+// out fails with its own message before ctest ends the process (a death
+// test's child counts ctest's limit from its parent's start).  A wait ends
+// as soon as its point is reached, so an idle machine does not pay for the
+// room.
 constexpr int RUN_END_MARGIN_SECONDS = 30;
 std::chrono::steady_clock::time_point RunDeadline();
 
