@@ -9,9 +9,10 @@
 // the exit left once it has written, from an exit function after the
 // writes.  The second signal is known to come before the writes: the
 // writer's write that raises both holds the save until they came, and a
-// shutdown step of the exit waits for it.  A child that never ends (an
-// exit waiting for a save it never gives up) says so as the run's time
-// runs out.
+// shutdown step of the exit waits for it.  A child catches the signal it
+// sends whatever the test program inherited (a background job starts with
+// SIGINT ignored), and one that never ends (an exit waiting for a save
+// it never gives up) says so as the run's time runs out.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -176,12 +177,18 @@ void EndAtTheRunsEnd()
 
 // The child: the game with an earlier save in its slot, the program's
 // exit steps, its quit signals' handler and its quit armed; then the
-// case, answered as the main loop answers a quit.
+// case, answered as the main loop answers a quit.  The signal it sends
+// reaches the handler even when the test program was started with it
+// ignored.
 [[noreturn]] void RunCase(When when, int sig, int apart)
 {
     EndAtTheRunsEnd();
     quit_signal = sig;
     apart_ms = apart;
+    if (sig != 0)
+    {
+        signal(sig, SIG_DFL);
+    }
     I_ResetSystemState();
     free(defaultfile);
     defaultfile = strdup(config.c_str());
