@@ -497,6 +497,7 @@ void SendTerm(void)
 // As the game program receives it: its own handler raises the quit flag.
 void CaughtTerm(void)
 {
+    kvtest::DefaultSignals();
     I_CatchQuitSignals();
     raise(SIGTERM);
 }
@@ -635,6 +636,7 @@ TEST_F(Display, AQuitAtAStepOfTheViewUnwindsThroughTheFrame)
             screenblocks = 9; // the player's
             I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
             I_AtExitPrio(ReportTheFrame, true, "ReportTheFrame", 0);
+            kvtest::DefaultSignals();
             I_CatchQuitSignals();
             I_ArmQuitAnswer(I_Quit);
             mobj_t body{};

@@ -21,6 +21,7 @@
 #include "frame/i_gyro.h"
 #include "frame/i_input.h"
 #include "frame/i_video.h"
+#include "support/test_env.h"
 
 namespace
 {
@@ -438,6 +439,7 @@ TEST(QuitSignals, CaughtBeforeSdlStartsRaiseTheFlagAndQueueNoEvent)
             {
                 SDL_Quit();
                 I_ResetSystemState();
+                kvtest::DefaultSignals();
                 I_CatchQuitSignals();
                 if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
                 {

@@ -667,6 +667,7 @@ TEST_F(SpriteFrames, AQuitSignalledWhileThingsAreDrawnEndsTheFrame)
     EXPECT_EXIT(
         {
             I_ResetSystemState();
+            kvtest::DefaultSignals();
             I_CatchQuitSignals();
             I_ArmQuitAnswer(ReportSprites);
             plain_sprite_loop = DrawVisSpriteLoop;

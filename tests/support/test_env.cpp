@@ -208,6 +208,21 @@ int SecondsLeft()
     return (int)std::max<long long>(left.count(), 1);
 }
 
+void DefaultSignals()
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGCHLD})
+    {
+        struct sigaction now = {};
+        if (sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN)
+        {
+            signal(sig, SIG_DFL);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 namespace
 {
 
@@ -288,6 +303,9 @@ pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::st
 
     if (pid == 0)
     {
+        // A test's SIGTERM ends the child, whatever the test program
+        // inherited.
+        DefaultSignals();
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
         {

@@ -95,8 +95,9 @@ struct ProcessResult
 
 // Runs argv[0] (searched in PATH when it has no slash) with the current
 // environment plus the "NAME=value" entries of extra_env (which override),
-// in cwd when it is not empty.  Standard input is /dev/null.  A child still
-// running at RunDeadline() is killed (a test failure).
+// in cwd when it is not empty.  Standard input is /dev/null, and the
+// signals DefaultSignals names are neither ignored nor blocked.  A child
+// still running at RunDeadline() is killed (a test failure).
 ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::vector<std::string> &extra_env = {},
                          const std::string &cwd = "");
@@ -111,6 +112,14 @@ ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::v
 // is stopped as RunProcessUntil does when marker is not empty, and killed
 // at RunDeadline().
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker = "");
+
+// Gives SIGINT, SIGTERM, SIGQUIT, SIGPIPE and SIGCHLD, where ignored, their
+// default dispositions, and blocks none, as a program started from a
+// terminal has them, whatever the test program inherited (a background job
+// starts with SIGINT ignored, nohup SIGQUIT too): for a child process,
+// before the handler a signal it is sent is meant for is installed.  A
+// handler in place (SDL's, copied by a fork) is kept.
+void DefaultSignals();
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();
