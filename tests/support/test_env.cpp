@@ -38,10 +38,15 @@ TempDir::TempDir()
         throw std::runtime_error("mkdtemp failed: " + std::string(strerror(errno)));
     }
     path = buf.data();
+    maker = getpid();
 }
 
 TempDir::~TempDir()
 {
+    if (getpid() != maker)
+    {
+        return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
 }

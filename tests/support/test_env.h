@@ -15,7 +15,10 @@ namespace kvtest
 {
 
 // A fresh folder under the system temporary folder, removed recursively
-// when the object goes out of scope.
+// when the object goes out of scope, by the process that made it only: a
+// forked child (a death test) that ends by exit() runs the destructors of
+// the folders it copied, a static one's too, and must not pull them away
+// from the process that goes on with them.
 struct TempDir
 {
     TempDir();
@@ -24,6 +27,7 @@ struct TempDir
     TempDir &operator=(const TempDir &) = delete;
 
     std::string path;
+    pid_t maker;
 
     // path + "/" + name (the file is not created).
     std::string File(std::string_view name) const;
