@@ -22,6 +22,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/kept_value.h"
 #include "screens/v_colors.h"
 
 extern int invul_mode;
@@ -44,6 +45,11 @@ std::vector<uint8_t> Colormap(int rows, int salt)
 
 struct ColormapFixture : ::testing::Test
 {
+    // The palettes the program built, put back for the tests after: the
+    // palette code keeps them for as long as its settings stay the same.
+    const kvtest::Kept<pixel32_t **> kept_palettes{palscolors};
+    const kvtest::Kept<pixel32_t *> kept_palette{palcolors};
+    const kvtest::Kept<int> kept_count{num_palettes};
     kvtest::TempDir dir;
     std::vector<uint8_t> playpal = kvtest::MakePlaypal(14);
     std::vector<std::vector<pixel32_t>> pals;
