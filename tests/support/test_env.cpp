@@ -231,6 +231,39 @@ void DefaultSignals()
 namespace
 {
 
+bool Ignored(int sig)
+{
+    struct sigaction now = {};
+    return sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+}
+
+bool AtDefault(int sig)
+{
+    struct sigaction now = {};
+    return sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+}
+
+} // namespace
+
+SignalNotIgnored::SignalNotIgnored(int sig) : sig_(sig), was_ignored_(Ignored(sig))
+{
+    if (was_ignored_)
+    {
+        signal(sig_, SIG_DFL);
+    }
+}
+
+SignalNotIgnored::~SignalNotIgnored()
+{
+    if (was_ignored_ && AtDefault(sig_))
+    {
+        signal(sig_, SIG_IGN);
+    }
+}
+
+namespace
+{
+
 // Starts argv as RunProcess describes; gives the child's pid and the read
 // ends of its output pipes, or -1 after a reported failure.
 pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::string> &extra_env,

@@ -125,6 +125,24 @@ ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string 
 // handler in place (SDL's, copied by a fork) is kept.
 void DefaultSignals();
 
+// A signal the test program was started with ignored, given its default
+// disposition for a scope, so that a handler installed in it catches what a
+// test sends (SDL installs its own for SIGINT and SIGTERM only where they
+// have their default); ignored again after, unless a handler is still in
+// place.  A signal not ignored is left as it is.
+class SignalNotIgnored
+{
+  public:
+    explicit SignalNotIgnored(int sig);
+    ~SignalNotIgnored();
+    SignalNotIgnored(const SignalNotIgnored &) = delete;
+    SignalNotIgnored &operator=(const SignalNotIgnored &) = delete;
+
+  private:
+    int sig_;
+    bool was_ignored_ = false;
+};
+
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();
 
