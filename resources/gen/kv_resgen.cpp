@@ -2,8 +2,9 @@
 // the package are computed rather than kept in the source tree; this host
 // program writes them into a folder of the build tree, then zips the files
 // of both trees into the package.  The package is byte-identical from build
-// to build: entries in sorted path order, one fixed time stamp, fixed
-// attributes and compression.
+// to build, on any machine: entries in sorted path order, one fixed time
+// stamp (the zip keeps local times, so the maker writes it in UTC whatever
+// the builder's time zone), fixed attributes and compression.
 //
 //   kv_resgen <tree files folder> <generated folder> <package path> [<console font>]
 //
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -451,6 +453,9 @@ void WritePackage(const fs::path &output, const std::map<std::string, fs::path> 
 
 int main(int argc, char **argv)
 {
+    // The zip's time stamps are local times: UTC's, on any machine.
+    setenv("TZ", "UTC0", 1);
+    tzset();
     if (argc != 4 && argc != 5)
     {
         std::fprintf(stderr,

@@ -9,6 +9,7 @@
 #include "core/m_random.h"
 #include "support/chase_scene.h"
 #include "support/malloc_count.h"
+#include "support/kept_value.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ TEST(ChaseTics, SameTicsGiveTheRecordedState)
 // random state of a fresh start whatever ran before.
 TEST(ChaseTics, TheCrowdKeepsTheRecordedState)
 {
-    const rng_t saved_rng = rng;
+    const kvtest::Kept kept_rng{rng};
     rng = rng_t{};
     kvtest::ChaseScene scene(41, 300);
     ASSERT_EQ(scene.monsters.size(), 300u);
@@ -44,7 +45,6 @@ TEST(ChaseTics, TheCrowdKeepsTheRecordedState)
     for (int tic = 100; tic < 400; tic++)
         scene.Tic();
     EXPECT_EQ(scene.StateChecksum(), 5879147908786438906ull) << "after 400 tics";
-    rng = saved_rng;
 }
 
 // Steady play allocates nothing: once the first tics have built what they

@@ -67,6 +67,7 @@
 #include "support/sound_builder.h"
 #include "support/test_env.h"
 #include "support/wait_for.h"
+#include "support/kept_value.h"
 #include "world/p_maputl.h"
 #include "world/p_setup.h"
 
@@ -1380,7 +1381,7 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
     WriteFile(fonts.File("c-held.sf2"), good);
     const std::vector<uint8_t> song = MakeMusScore(8);
     int &fl_reverb = FlReverb();
-    const int saved_reverb = fl_reverb;
+    const kvtest::Kept kept_reverb{fl_reverb};
     struct Row
     {
         const char *what;
@@ -1429,7 +1430,6 @@ TEST_F(MusicOutput, StandInsLoadOffTheGamesThread)
         Frame();
         const bool sounds = WaitFor(RunDeadline(), [] { return ChannelRms(RenderFrames(4096), 0) > 0.001; }, 5);
         const std::string all = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-        fl_reverb = saved_reverb;
         EXPECT_TRUE(held_open);
         EXPECT_FALSE(waited) << "the game's thread waited for a load";
         EXPECT_TRUE(sounds);
@@ -1465,7 +1465,7 @@ TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
         WriteFile(fonts.File(name), good);
     }
     int &fl_reverb = FlReverb();
-    const int saved_reverb = fl_reverb;
+    const kvtest::Kept kept_reverb{fl_reverb};
     // Until the player picked plays its font.
     const auto plays = [] {
         return WaitFor(RunDeadline(), [] {
@@ -1524,7 +1524,6 @@ TEST_F(MusicOutput, SoundFontsLetGoOfAreFreedOffTheGamesThread)
             calls.LetGo();
             waited = calls.waited;
         }
-        fl_reverb = saved_reverb;
         EXPECT_TRUE(held_open);
         EXPECT_FALSE(waited) << "the game's thread freed the sound font";
         EXPECT_EQ(sounds, row.plays_on);
@@ -1999,7 +1998,7 @@ TEST_F(MusicOutput, SongsOfAKnownFormatAreNamedWithTheReason)
 TEST_F(MusicOutput, FluidSynthMessagesOnceASong)
 {
     StartMusic(FontDir());
-    const print_level_t saved = verbosity;
+    const Kept kept_verbosity{verbosity};
     verbosity = PRINT_DEBUG;
     std::vector<uint8_t> song = MakeNoteBurstSong(1000);
     std::vector<float> chunk(2 * 4096);
@@ -2031,7 +2030,6 @@ TEST_F(MusicOutput, FluidSynthMessagesOnceASong)
             EXPECT_EQ(n, 1) << line;
         }
     }
-    verbosity = saved;
 }
 
 } // namespace kvtest

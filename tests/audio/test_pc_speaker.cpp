@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/m_scope.h"
 #include "audio/i_oalsound.h"
 #include "audio/i_pcsound.h"
 #include "core/i_threads.h"
@@ -228,6 +229,10 @@ TEST(PcSpeakerModule, ToneReachesTheOutput)
     LoopbackOutput loopback;
     SpeakerSounds sounds;
     const int saved_volume = snd_SfxVolume;
+    const m_scope_end_t put_back{[saved_volume] {
+        I_PCS_ShutdownSound();
+        snd_SfxVolume = saved_volume;
+    }};
     snd_SfxVolume = 15;
     ASSERT_EQ(I_PCS_InitSound(), 1);
     // 300 steps (2.1 s) of tone byte 20: 1193181 / 3950 = 302 Hz.
@@ -251,9 +256,6 @@ TEST(PcSpeakerModule, ToneReachesTheOutput)
     EXPECT_GT(ToneLevel(out, 0, 302), 0.05);
     EXPECT_LT(ToneLevel(out, 0, 250), 0.02);
     EXPECT_EQ(I_PCS_SoundIsPlaying(0), 1);
-
-    I_PCS_ShutdownSound();
-    snd_SfxVolume = saved_volume;
 }
 
 // The feeder's thread refused (once): the PC speaker's sound is off, told

@@ -12,6 +12,7 @@
 #include "audio/i_music.h"
 #include "audio/i_oalsound.h"
 #include "core/r_tables.h"
+#include "core/m_scope.h"
 #include "render/r_settings.h"
 #include "state/d_gameopts.h"
 #include "state/d_state.h"
@@ -326,6 +327,32 @@ TEST(SoundModules, SwitchingThroughAllModulesWhileSoundsAndMusicPlay)
     sfxinfo_t *const saved_sfx = S_sfx;
     const int saved_num = num_sfx, saved_channels = snd_channels, saved_nomusic = nomusicparm;
     mobj_t *const saved_mo = players[displayplayer].mo;
+    char *const saved_dirs = soundfont_dirs;
+    void *handle = nullptr;
+    bool music_started = false;
+    // The music and the sound stop and the settings go back however the
+    // test ends.
+    const m_scope_end_t put_back{[&] {
+        if (handle != nullptr)
+        {
+            music_oal_module.StopSong(handle);
+            music_oal_module.UnRegisterSong(handle);
+        }
+        if (music_started)
+        {
+            I_ShutdownMusic();
+            midi_module = nullptr;
+            I_ResetMusicDeviceLists();
+        }
+        soundfont_dirs = saved_dirs;
+        S_EvictChannels();
+        I_ShutdownSound();
+        S_sfx = saved_sfx;
+        num_sfx = saved_num;
+        snd_channels = saved_channels;
+        nomusicparm = saved_nomusic;
+        players[displayplayer].mo = saved_mo;
+    }};
     S_sfx = table;
     num_sfx = 2;
     snd_channels = 8;
@@ -338,14 +365,14 @@ TEST(SoundModules, SwitchingThroughAllModulesWhileSoundsAndMusicPlay)
     ASSERT_EQ(snd_init, 1);
 
     // Music from the OpenAL music module's own source.
-    char *const saved_dirs = soundfont_dirs;
     soundfont_dirs = const_cast<char *>(dir.path.c_str());
     I_ResetMusicDeviceLists();
     midi_player_menu = 0;
     nomusicparm = 0;
+    music_started = true;
     I_InitMusic();
     const std::vector<uint8_t> song = MakeTrackerModule();
-    void *handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(song.data()), static_cast<int>(song.size()));
+    handle = music_oal_module.RegisterSong(const_cast<uint8_t *>(song.data()), static_cast<int>(song.size()));
     ASSERT_NE(handle, nullptr);
     music_oal_module.SetMusicVolume(8);
     music_oal_module.PlaySong(handle, true);
@@ -371,20 +398,6 @@ TEST(SoundModules, SwitchingThroughAllModulesWhileSoundsAndMusicPlay)
     ASSERT_EQ(StartSoundEx(nullptr, 1, 0, 0, nullptr), 1);
     S_UpdateSounds();
     EXPECT_GT(ToneLevel(RenderFrames(4410), 0, 500), 0.02);
-
-    music_oal_module.StopSong(handle);
-    music_oal_module.UnRegisterSong(handle);
-    I_ShutdownMusic();
-    midi_module = nullptr;
-    I_ResetMusicDeviceLists();
-    soundfont_dirs = saved_dirs;
-    S_EvictChannels();
-    I_ShutdownSound();
-    S_sfx = saved_sfx;
-    num_sfx = saved_num;
-    snd_channels = saved_channels;
-    nomusicparm = saved_nomusic;
-    players[displayplayer].mo = saved_mo;
 }
 
 } // namespace kvtest

@@ -10,11 +10,13 @@
 #include "audio/s_settings.h"
 #include "audio/s_sound.h"
 #include "core/m_random.h"
+#include "core/m_scope.h"
 #include "frame/d_loop.h"
 #include "state/d_state.h"
 #include "world/p_ambient.h"
 #include "support/fake_sound_module.h"
 #include "support/kept_ints.h"
+#include "support/kept_value.h"
 
 namespace kvtest
 {
@@ -342,7 +344,8 @@ TEST(SoundChannels, ContinuousAmbientSoundResumesWhereItWouldBe)
         fake.table[4].flags = SFX_AMBIENT;
         fake.table[4].looping = 1;
         fake.table[4].length = c.length;
-        const int saved_time = leveltime, saved_rate = realtic_clock_rate;
+        const Kept kept_time{leveltime};
+        const Kept kept_rate{realtic_clock_rate};
         leveltime = 1000;
         realtic_clock_rate = 100;
         mobj_t origin{};
@@ -355,13 +358,11 @@ TEST(SoundChannels, ContinuousAmbientSoundResumesWhereItWouldBe)
         emitter.active = 1;
         emitter.last_offset = c.last_offset;
         emitter.last_leveltime = leveltime - c.elapsed_tics;
+        const m_scope_end_t evicted{[] { S_EvictChannels(); }}; // before the emitter goes
         ASSERT_EQ(StartSoundEx(&origin, 4, 2, 0, &emitter), 1);
         ASSERT_FALSE(fake_calls.empty());
         EXPECT_FLOAT_EQ(fake_calls.back().offset, c.offset);
         EXPECT_FLOAT_EQ(emitter.offset, c.offset);
-        S_EvictChannels(); // before the emitter goes
-        leveltime = saved_time;
-        realtic_clock_rate = saved_rate;
     }
 }
 

@@ -89,6 +89,7 @@ ProcessResult RunInChild(const std::function<void()> &body, Outputs outputs = Ou
         // fork copies what earlier tests left).
         setvbuf(stdout, nullptr, _IONBF, 0);
         I_ResetSystemState();
+        kvtest::DefaultSignals();
         body();
         fflush(stdout);
         _exit(0);

@@ -14,6 +14,7 @@
 #include "actors/p_mobj.h"
 #include "core/d_mode.h"
 #include "core/m_config.h"
+#include "core/m_scope.h"
 #include "frame/g_game.h"
 #include "state/g_complevel.h"
 #include "frame/g_ticcmd.h"
@@ -32,6 +33,7 @@
 #include "render/r_things.h"
 #include "support/game_flags.h"
 #include "support/play_level.h"
+#include "support/kept_value.h"
 #include "world/p_setup.h"
 
 namespace
@@ -207,15 +209,16 @@ TEST_F(Cheats, ParameterRowsTakeAnyCharactersAndCheckThem)
     EXPECT_EQ(messages, (std::vector<std::string>{"Summon: Enemy or Friend?", "Summon Enemy: Enter mobj index",
                                                   "Summon: Digits only"}));
 
-    const int saved_ambient = zmt_ambientsound;
-    zmt_ambientsound = 5;
-    messages.clear();
-    Type("summonf005summone999");
-    ASSERT_EQ(messages.size(), 6u);
-    EXPECT_EQ(messages[2], "Summon: Cannot summon mobj 5");
-    EXPECT_EQ(messages[5], "Summon: Cannot summon mobj 999");
-    EXPECT_EQ(spawneetype, -1);
-    zmt_ambientsound = saved_ambient;
+    {
+        const kvtest::Kept kept_ambient{zmt_ambientsound};
+        zmt_ambientsound = 5;
+        messages.clear();
+        Type("summonf005summone999");
+        ASSERT_EQ(messages.size(), 6u);
+        EXPECT_EQ(messages[2], "Summon: Cannot summon mobj 5");
+        EXPECT_EQ(messages[5], "Summon: Cannot summon mobj 999");
+        EXPECT_EQ(spawneetype, -1);
+    }
 
     // Nothing summoned yet: the repeat has nothing to repeat.
     messages.clear();
@@ -228,6 +231,14 @@ TEST_F(Cheats, TurboWritesTheSideTableNotTheForwardSpeeds)
     const int saved_forward[2] = {forwardmove[0], forwardmove[1]};
     const int saved_side[2] = {default_sidemove[0], default_sidemove[1]};
     const int saved_autostrafe = autostrafe50;
+    const m_scope_end_t speeds_back{[saved_forward, saved_side, saved_autostrafe] {
+        autostrafe50 = saved_autostrafe;
+        forwardmove[0] = saved_forward[0];
+        forwardmove[1] = saved_forward[1];
+        default_sidemove[0] = saved_side[0];
+        default_sidemove[1] = saved_side[1];
+        G_UpdateSideMove();
+    }};
     autostrafe50 = 1;
     G_UpdateSideMove();
     ASSERT_EQ(sidemove, forwardmove);
@@ -246,13 +257,6 @@ TEST_F(Cheats, TurboWritesTheSideTableNotTheForwardSpeeds)
     Type("turbo1x0");
     EXPECT_EQ(messages.back(), "Turbo: Digits only");
     EXPECT_EQ(forwardmove[1], 127);
-
-    autostrafe50 = saved_autostrafe;
-    forwardmove[0] = saved_forward[0];
-    forwardmove[1] = saved_forward[1];
-    default_sidemove[0] = saved_side[0];
-    default_sidemove[1] = saved_side[1];
-    G_UpdateSideMove();
 }
 
 TEST_F(Cheats, AllowedFollowsTheRestrictionsAndTheSituation)
@@ -387,7 +391,7 @@ TEST_F(Cheats, APatchedMessageIsShownAsTextNeverUsedAsAFormat)
 TEST_F(Cheats, LevelWarpRestartsForMapZeroAndRefusesMissingMaps)
 {
     gamemode = GAMEMODE_COMMERCIAL;
-    const int saved_map = gamemap;
+    const kvtest::Kept kept_map{gamemap};
     gamemap = 7;
     Type("zoclev00");
     ASSERT_EQ(messages.size(), 2u);
@@ -408,7 +412,6 @@ TEST_F(Cheats, LevelWarpRestartsForMapZeroAndRefusesMissingMaps)
     Type("zoclev00");
     EXPECT_TRUE(messages.empty());
     menuactive = 0;
-    gamemap = saved_map;
 }
 
 TEST_F(Cheats, PowerUpsBecomePermanentUnlessTheCompatibilitySwitchIsOn)

@@ -4,11 +4,14 @@
 // drawing (a quit answered there writes them) and afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "actors/p_player.h"
 #include "core/i_system.h"
 #include "core/w_wad.h"
+#include "core/m_scope.h"
 #include "frame/d_files.h"
 #include "frame/m_screenshot.h"
 #include "frame_doubles.h"
@@ -26,6 +29,7 @@
 #include "support/test_env.h"
 #include "support/view_screen.h"
 #include "support/yard_level.h"
+#include "support/kept_value.h"
 
 namespace
 {
@@ -35,16 +39,25 @@ TEST(CleanShot, DrawsTheViewBareAndLeavesTheSettings)
     kvtest::KeptSettings kept_settings;
     kvtest::SavedGameFlags saved_flags;
     kvtest::KeptInts kept({&nodrawers, &clean_screenshot, &numtextures, &numflats});
-    const print_level_t saved_verbosity = verbosity;
-    const player_t saved_player = players[0];
+    const kvtest::Kept kept_verbosity{verbosity};
+    const kvtest::Kept kept_player{players[0]};
     int saved_ingame[MAXPLAYERS];
+    std::copy(std::begin(playeringame), std::end(playeringame), saved_ingame);
+    const m_scope_end_t ingame_back{[&saved_ingame] {
+        std::copy(std::begin(saved_ingame), std::end(saved_ingame), playeringame);
+    }};
+    const kvtest::Kept kept_sprites{sprites};
+    const kvtest::Kept kept_shotdir{screenshotdir};
+    // The level and its data go before the settings are put back.
+    const m_scope_end_t level_let_go{[] {
+        kvtest::doubles::Reset();
+        W_ResetDirectory();
+        kvtest::ResetLevelMemory();
+    }};
     for (int i = 0; i < MAXPLAYERS; ++i)
     {
-        saved_ingame[i] = playeringame[i];
         playeringame[i] = i == 0;
     }
-    spritedef_t *const saved_sprites = sprites;
-    char *const saved_shotdir = screenshotdir;
     // No folder: the view is drawn, then the picture is not written.
     screenshotdir = nullptr;
     verbosity = PRINT_ERROR;
@@ -77,18 +90,6 @@ TEST(CleanShot, DrawsTheViewBareAndLeavesTheSettings)
     EXPECT_EQ(r_bare_view, 0);
     EXPECT_EQ(hud_crosshair, 3);
     EXPECT_EQ(hide_weapon, 0);
-
-    kvtest::doubles::Reset();
-    screenshotdir = saved_shotdir;
-    W_ResetDirectory();
-    kvtest::ResetLevelMemory();
-    sprites = saved_sprites;
-    players[0] = saved_player;
-    for (int i = 0; i < MAXPLAYERS; ++i)
-    {
-        playeringame[i] = saved_ingame[i];
-    }
-    verbosity = saved_verbosity;
 }
 
 } // namespace

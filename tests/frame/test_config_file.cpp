@@ -18,6 +18,7 @@
 #include "core/m_filesave.h"
 #include "core/m_config.h"
 #include "core/m_hold.h"
+#include "core/m_scope.h"
 #include "frame/m_settings.h"
 #include "frame/d_files.h"
 #include "frame/d_main.h"
@@ -30,6 +31,7 @@
 #include "support/saved_settings.h"
 #include "support/text_count.h"
 #include "support/test_env.h"
+#include "support/kept_value.h"
 
 extern int demo_version;
 
@@ -337,7 +339,8 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
     const auto value = [](const default_t *d) {
         return d->kind == CFG_STRING ? std::string(*d->variable.s) : std::to_string(*d->variable.i);
     };
-    const print_level_t was = verbosity;
+    const kvtest::Kept kept_verbosity{verbosity};
+    const m_scope_end_t defaults_again{[this] { Load(nullptr); }};
     verbosity = PRINT_WARNING;
     for (int round = 0; round <= 12; ++round)
     {
@@ -411,8 +414,6 @@ TEST_F(ConfigFile, EveryEntryReadsBackToTheValueInEffect)
             }
         }
     }
-    verbosity = was;
-    Load(nullptr);
 }
 
 // The launcher reads the game's file for its own settings: on the file the

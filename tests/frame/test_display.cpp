@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,9 @@ class Display : public ::testing::Test
     // whatever driver the environment names.
     static inline std::string saved_driver;
     static inline bool had_driver;
+    // SDL, started for the suite, turns the tests' SIGTERM into a quit
+    // request, whatever the test program was started with.
+    static inline std::optional<kvtest::SignalNotIgnored> term;
     static inline int saved_gamma_off_fix;
     static inline int saved_lighting_mode;
 
@@ -199,6 +203,7 @@ class Display : public ::testing::Test
         // that follow: they start the video and load data of their own.
         I_ShutdownGraphics();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        term.reset();
         W_ResetDirectory();
         delete dir;
         dir = nullptr;
@@ -220,6 +225,7 @@ class Display : public ::testing::Test
         had_driver = driver != nullptr;
         saved_driver = driver != nullptr ? driver : "";
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        term.emplace(SIGTERM);
         dir = new kvtest::TempDir;
         ASSERT_NO_FATAL_FAILURE(LoadBaseWad(DiskIcon(16)));
 
@@ -497,6 +503,7 @@ void SendTerm(void)
 // As the game program receives it: its own handler raises the quit flag.
 void CaughtTerm(void)
 {
+    kvtest::DefaultSignals();
     I_CatchQuitSignals();
     raise(SIGTERM);
 }
@@ -635,6 +642,7 @@ TEST_F(Display, AQuitAtAStepOfTheViewUnwindsThroughTheFrame)
             screenblocks = 9; // the player's
             I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
             I_AtExitPrio(ReportTheFrame, true, "ReportTheFrame", 0);
+            kvtest::DefaultSignals();
             I_CatchQuitSignals();
             I_ArmQuitAnswer(I_Quit);
             mobj_t body{};

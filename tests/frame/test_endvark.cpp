@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,13 +74,19 @@ std::vector<uint8_t> Screen(size_t size, uint8_t attribute)
 class ExitScreen : public ::testing::Test
 {
   protected:
+    // The dummy driver, whatever the environment names, for the suite.
+    static inline std::optional<kvtest::ScopedEnv> driver_;
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        driver_.emplace("SDL_VIDEODRIVER", "dummy");
         SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
-    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    static void TearDownTestSuite()
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        driver_.reset();
+    }
 
     void SetUp() override
     {

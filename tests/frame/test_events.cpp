@@ -21,6 +21,8 @@
 #include "frame/i_gyro.h"
 #include "frame/i_input.h"
 #include "frame/i_video.h"
+#include "support/test_env.h"
+#include "support/kept_value.h"
 
 namespace
 {
@@ -278,7 +280,7 @@ TEST_F(EventPump, WindowEventsTrackVisibilityFocusSizeAndDisplay)
 
 TEST_F(EventPump, GyroReportsCarryTheTimeSinceThePreviousOne)
 {
-    const int saved_uncapped = uncapped;
+    const kvtest::Kept kept_uncapped{uncapped};
     uncapped = 0;
     static int device;
     gamepad = reinterpret_cast<SDL_GameController *>(&device); // only tested for null
@@ -320,7 +322,6 @@ TEST_F(EventPump, GyroReportsCarryTheTimeSinceThePreviousOne)
     e.csensor.timestamp_us = 2000000;
     SDL_PushEvent(&e);
     EXPECT_TRUE(Pump().empty());
-    uncapped = saved_uncapped;
 }
 
 TEST(EventQueue, FullQueueKeepsTheOldestInOrder)
@@ -438,6 +439,7 @@ TEST(QuitSignals, CaughtBeforeSdlStartsRaiseTheFlagAndQueueNoEvent)
             {
                 SDL_Quit();
                 I_ResetSystemState();
+                kvtest::DefaultSignals();
                 I_CatchQuitSignals();
                 if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
                 {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "frame/i_input.h"
 #include "state/d_state.h"
 #include "support/manual_clock.h"
+#include "support/test_env.h"
 
 namespace
 {
@@ -189,12 +191,18 @@ TEST_F(GamepadSticks, HugeLookSaturatesThePitch)
 class VirtualPad : public ::testing::Test
 {
   protected:
+    // The dummy driver, whatever the environment names, for the suite.
+    static inline std::optional<kvtest::ScopedEnv> driver_;
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        driver_.emplace("SDL_VIDEODRIVER", "dummy");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     }
-    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER); }
+    static void TearDownTestSuite()
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        driver_.reset();
+    }
 
     void SetUp() override
     {

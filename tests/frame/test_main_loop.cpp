@@ -522,6 +522,7 @@ TEST_F(CutTics, AQuitSignalledInATicEndsItAtItsNextStepAndTheProgram)
                 UseConfigFile(config);
                 I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
                 I_AtExitPrio(ReportTheTic, true, "ReportTheTic", 0);
+                kvtest::DefaultSignals();
                 I_CatchQuitSignals();
                 I_ArmQuitAnswer(I_Quit);
                 thinkers_run = steps_back = 0;
@@ -641,6 +642,7 @@ TEST_F(CutTics, AQuitInsideAStepUnwindsThroughItBeforeTheConfigurationIsWritten)
                 rewind_auto = autosave = 0; // as the level started: no save in the first tic
                 I_AtExitPrio(M_SaveDefaults, false, "M_SaveDefaults", 2);
                 I_AtExitPrio(ReportTheUnwoundTic, true, "ReportTheUnwoundTic", 0);
+                kvtest::DefaultSignals();
                 I_CatchQuitSignals();
                 i_quit_poll_ms = 3600 * 1000; // the test makes the look due
                 I_SetQuitPoll(I_WindowCloseWaiting);

@@ -14,6 +14,7 @@
 #include "core/d_mode.h"
 #include "core/i_system.h"
 #include "core/m_argv.h"
+#include "core/m_scope.h"
 #include "core/w_wad.h"
 #include "frame/d_loop.h"
 #include "frame/d_main.h"
@@ -28,6 +29,7 @@
 #include "support/kept_settings.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "support/kept_value.h"
 
 namespace
 {
@@ -150,10 +152,11 @@ TEST(NumericArgumentsDeathTest, EveryNumberPast32BitsIsHeldOrRefusedNeverCut)
     const kvtest::KeptSettings settings;
     // -warp also asks a demo to skip to the map.
     const kvtest::KeptInts start{&startskill, &startepisode, &startmap, &timelimit, &autostart, &playback_warp};
-    const print_level_t was = verbosity;
+    const kvtest::Kept kept_verbosity{verbosity};
+    const m_scope_end_t comp_again{[] { G_ResetCompatState(); }};
+    const kvtest::Kept kept_deathmatch{deathmatch};
+    const kvtest::Kept kept_gamemode{gamemode};
     verbosity = PRINT_WARNING;
-    const int deathmatch_was = deathmatch;
-    const gamemode_t gamemode_was = gamemode;
     deathmatch = 1;
     gamemode = GAMEMODE_COMMERCIAL;
     for (const char *option : M_OptionsWithParameters())
@@ -182,8 +185,4 @@ TEST(NumericArgumentsDeathTest, EveryNumberPast32BitsIsHeldOrRefusedNeverCut)
             EXPECT_EXIT(run(), testing::ExitedWithCode(255), std::string("'") + PAST_32 + "' for " + option);
         }
     }
-    deathmatch = deathmatch_was;
-    gamemode = gamemode_was;
-    G_ResetCompatState();
-    verbosity = was;
 }

@@ -10,6 +10,7 @@
 #include "audio/s_sound.h"
 #include "core/d_mode.h"
 #include "core/z_zone.h"
+#include "core/m_scope.h"
 #include "frame/d_files.h"
 #include "frame/d_loop.h"
 #include "state/d_state.h"
@@ -28,6 +29,7 @@
 
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "support/kept_value.h"
 #include "state/g_optbind.h"
 #include "world/p_maputl.h"
 #include "world/p_sight.h"
@@ -267,7 +269,17 @@ TEST_F(Ticker, DemoLevelStartsInCriticalPlay)
     kvtest::TempDir dir;
     // The marker of the demo's map: a demo starts only on a map of the data.
     kvtest::LoadWad(dir.File("demo.wad"), {{"PLAYPAL", kvtest::MakePlaypal(1)}, {"DEMO1", demo}, {"E1M1", {}}});
-    const int saved_fix = blockmapfix, saved_sight = checksight12;
+    const kvtest::Kept kept_fix{blockmapfix};
+    const kvtest::Kept kept_sight{checksight12};
+    const m_scope_end_t demo_let_go{[] {
+        if (demobuffer)
+        {
+            Z_Free(demobuffer);
+        }
+        demobuffer = demo_p = nullptr;
+        demoplayback = 0;
+        critical = 0;
+    }};
     gamemode = GAMEMODE_REGISTERED; // the demo's map is an episode map
     blockmapfix = 1;
     checksight12 = 1;
@@ -282,13 +294,6 @@ TEST_F(Ticker, DemoLevelStartsInCriticalPlay)
     EXPECT_FALSE(setups[0].blockmap_fix);
     EXPECT_EQ(demoplayback, 1);
     EXPECT_EQ(gameaction, GAMEACTION_NONE);
-
-    Z_Free(demobuffer);
-    demobuffer = demo_p = nullptr;
-    demoplayback = 0;
-    critical = 0;
-    blockmapfix = saved_fix;
-    checksight12 = saved_sight;
 }
 
 TEST_F(Ticker, ConsistencyFailureIsFatalAfterTic128)

@@ -1,10 +1,17 @@
 // Linked into every test program: the environment the tests expect, set before
 // any test runs, so that a test program behaves the same under ctest and when
 // it is started by hand.  Values already in the environment win, except for
-// the user's folders: HOME and the XDG data, configuration, cache and state
-// folders always point at a temporary folder of this run, so that nothing a
-// test or benchmark writes (translucency caches, configuration, saves,
-// screenshots) lands among the user's files.
+// the user's folders and the drivers: HOME and the XDG data, configuration,
+// cache and state folders always point at a temporary folder of this run,
+// so that nothing a test or benchmark writes (translucency caches,
+// configuration, saves, screenshots) lands among the user's files, and
+// video and sound always go to SDL's and OpenAL's null drivers, which the
+// tests' pictures and sounds are made on (a test that wants a display
+// starts one of its own).  SIGCHLD, when the program was
+// started with it ignored, gets its default: the children the tests start
+// (death tests, programs) would otherwise be reaped unseen, and no wait for
+// them could tell how they ended.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,11 +88,17 @@ struct TestDefaults
 {
     TestDefaults()
     {
+        struct sigaction child = {};
+        if (sigaction(SIGCHLD, nullptr, &child) == 0 && (child.sa_flags & SA_SIGINFO) == 0
+            && child.sa_handler == SIG_IGN)
+        {
+            signal(SIGCHLD, SIG_DFL);
+        }
         MakeRunHome();
         PointUserFoldersAtRunHome();
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("KV_TEST_BINARY_DIR", KV_TEST_BINARY_DIR, 0);
         setenv("KV_TEST_PK3", KV_TEST_PK3, 0);
         setenv("KV_TEST_SOURCE_DIR", KV_TEST_SOURCE_DIR, 0);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -39,6 +40,9 @@ inline std::string Text(const std::vector<uint8_t> &data)
 class Launcher : public testing::Test
 {
   protected:
+    // SDL, started for each test, turns the tests' SIGTERM into a quit
+    // request, whatever the test program was started with.
+    kvtest::SignalNotIgnored term{SIGTERM};
     kvtest::TempDir root;
     std::string wad_dir = root.File("wads");
     std::string tmp_dir = root.File("tmp");

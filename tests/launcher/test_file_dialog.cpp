@@ -155,6 +155,8 @@ TEST_F(Launcher, AQuitEndsTheLauncherWhileItsFileDialogIsOpen)
             // reads end without SDL's poll sentinel; the launcher's are
             // SDL's own.
             TXT_Shutdown();
+            // SDL catches the test's SIGTERM where it is not ignored.
+            kvtest::DefaultSignals();
             SDL_ResetHint(SDL_HINT_POLL_SENTINEL);
             setenv("DISPLAY", server.display.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);

@@ -29,6 +29,7 @@
 #include "state/v_screen.h"
 #include "support/menu_fixture.h"
 #include "support/setup_fixture.h"
+#include "support/test_env.h"
 
 namespace
 {
@@ -334,7 +335,7 @@ TEST(SetupActions, AutoSaveIntervalBelowThirtyBecomesThirty)
 TEST(SetupActions, TheNullOpenALDeviceListsAResampler)
 {
     SetupWorld world;
-    setenv("ALSOFT_DRIVERS", "null", 1);
+    const kvtest::ScopedEnv null_device("ALSOFT_DRIVERS", "null");
     ALCdevice *device = alcOpenDevice(nullptr);
     ASSERT_NE(device, nullptr);
     ALCcontext *context = alcCreateContext(device, nullptr);

@@ -30,6 +30,7 @@
 #include "support/menu_fixture.h"
 #include "support/setup_fixture.h"
 #include "support/test_env.h"
+#include "support/kept_value.h"
 
 namespace
 {
@@ -717,7 +718,7 @@ MeterLine DrawMeter(kvtest::SetupWorld &world, const char *key, uint64_t flags)
 TEST(SetupDrawing, TheLiveMeterShowsTheStickAgainstItsDeadZoneAndTheGyroAgainstItsThreshold)
 {
     SetupWorld world;
-    const frame_hooks_t saved = frame_hooks;
+    const kvtest::Kept kept_hooks{frame_hooks};
     frame_hooks.stick_meter = [](bool, float *level, float *deadzone) {
         *level = meter_level;
         *deadzone = meter_deadzone;
@@ -730,15 +731,17 @@ TEST(SetupDrawing, TheLiveMeterShowsTheStickAgainstItsDeadZoneAndTheGyroAgainstI
     {
         identity[i] = static_cast<byte>(i);
     }
-    byte *saved_shaded = cr_shaded;
-    const int saved_lightest = v_lightest_color;
+    const kvtest::Kept kept_shaded{cr_shaded};
+    const kvtest::Kept kept_lightest{v_lightest_color};
     cr_shaded = identity;
     v_lightest_color = 200;
     static byte green[256], gold[256], red[256];
     std::fill(std::begin(green), std::end(green), 11);
     std::fill(std::begin(gold), std::end(gold), 22);
     std::fill(std::begin(red), std::end(red), 33);
-    byte *const saved_ranges[3] = {colrngs[CR_GREEN], colrngs[CR_GOLD], colrngs[CR_RED]};
+    const kvtest::Kept kept_green{colrngs[CR_GREEN]};
+    const kvtest::Kept kept_gold{colrngs[CR_GOLD]};
+    const kvtest::Kept kept_red{colrngs[CR_RED]};
     colrngs[CR_GREEN] = green;
     colrngs[CR_GOLD] = gold;
     colrngs[CR_RED] = red;
@@ -773,10 +776,4 @@ TEST(SetupDrawing, TheLiveMeterShowsTheStickAgainstItsDeadZoneAndTheGyroAgainstI
     meter_gyro_speed = 25.0f;
     EXPECT_EQ(DrawMeter(world, "gyro_smooth_threshold", lit).pixels, half.pixels);
 
-    frame_hooks = saved;
-    cr_shaded = saved_shaded;
-    v_lightest_color = saved_lightest;
-    colrngs[CR_GREEN] = saved_ranges[0];
-    colrngs[CR_GOLD] = saved_ranges[1];
-    colrngs[CR_RED] = saved_ranges[2];
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/i_timer.h"
+#include "core/m_scope.h"
 #include "net/net_client.h"
 #include "net/net_packet.h"
 #include "core/m_misc.h"
@@ -17,6 +18,7 @@
 #include "support/fake_master.h"
 #include "support/lossy_hub.h"
 #include "support/manual_clock.h"
+#include "support/master_setting.h"
 #include "support/net_game.h"
 #include "support/netlib_socket.h"
 #include "support/udp_peer.h"
@@ -462,24 +464,25 @@ TEST(ClientHolePunch, AskedOnceWhenTheServerIsSilent)
     the_clock = &clock;
     kvtest::FakeMaster master;
     kvtest::UdpPeer silent;
-    char *saved_master = net_master_server;
-    net_master_server = M_StringDuplicate(master.Text().c_str());
-    void (*saved_delay)(int) = net_client_delay;
-    net_client_delay = [](int) { the_clock->Advance(1); };
-    net_client_save_t *save = NET_CL_NewSave();
-    NET_CL_Swap(save);
+    bool ok = true;
+    {
+        const kvtest::MasterSetting setting(master.Text());
+        void (*const saved_delay)(int) = net_client_delay;
+        net_client_delay = [](int) { the_clock->Advance(1); };
+        net_client_save_t *save = NET_CL_NewSave();
+        NET_CL_Swap(save);
+        const m_scope_end_t client_put_back{[save, saved_delay] {
+            NET_CL_Swap(save);
+            net_client_delay = saved_delay;
+        }};
 
-    kvtest::NetlibSocketPort();  // the program's one UDP socket
-    net_addr_t *server = netlib_module.ResolveAddress(silent.Text().c_str());
-    ASSERT_NE(server, nullptr);
-    net_connect_data_t data = {};
-    data.max_players = 4;
-    const bool ok = NET_CL_Connect(server, &data);
-
-    NET_CL_Swap(save);
-    net_client_delay = saved_delay;
-    free(net_master_server);
-    net_master_server = saved_master;
+        kvtest::NetlibSocketPort();  // the program's one UDP socket
+        net_addr_t *server = netlib_module.ResolveAddress(silent.Text().c_str());
+        ASSERT_NE(server, nullptr);
+        net_connect_data_t data = {};
+        data.max_players = 4;
+        ok = NET_CL_Connect(server, &data);
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(master.Serve(2), 1);

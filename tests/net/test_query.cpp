@@ -11,6 +11,7 @@
 
 #include "core/m_misc.h"
 #include "core/m_random.h"
+#include "core/m_scope.h"
 #include "frame/d_main.h"
 #include "frame/d_netgame.h"
 #include "net/net_client.h"
@@ -163,8 +164,9 @@ TEST(ServerMaster, RegistersRefreshesAndPunches)
     registered_with_master = false;
     got_master_response = false;
     resolver_calls = 0;
-    auto *old_resolver = netlib_getaddrinfo;
+    auto *const old_resolver = netlib_getaddrinfo;
     netlib_getaddrinfo = CountingResolver;
+    const m_scope_end_t resolver_put_back{[old_resolver] { netlib_getaddrinfo = old_resolver; }};
 
     NET_SV_RegisterWithMaster();
     std::vector<byte> got;
@@ -210,7 +212,6 @@ TEST(ServerMaster, RegistersRefreshesAndPunches)
     EXPECT_FALSE(client.TryRecv(&got, nullptr));
     EXPECT_FALSE(master.TryRecv(&got, nullptr));
     EXPECT_EQ(resolver_calls, 0);
-    netlib_getaddrinfo = old_resolver;
 }
 
 TEST(ServerMaster, PrivateServerNeverTalksToTheMaster)

@@ -187,20 +187,22 @@ TEST(NetUdpGame, TwoProcessesPlayAThousandTics)
     pid_t host;
     ASSERT_EQ(posix_spawn(&host, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
 
+    // The host needs a moment to open its socket: the connect is tried
+    // again until the host answers or the run's deadline passes.  The address
+    // is held here, as a connect that gives up lets go of its own hold.  It
+    // is had before the client's state is swapped in, so that a failure
+    // here leaves the program's own.
+    kvtest::NetlibSocketPort();  // the program's one UDP socket
+    net_addr_t *server = netlib_module.ResolveAddress(("127.0.0.1:" + std::to_string(port)).c_str());
+    ASSERT_NE(server, nullptr);
+    NET_ReferenceAddress(server);
+
     const frame_hooks_t saved = frame_hooks;
     frame_hooks.store_net_tic = Record;
     other_player = 0;
     other_tics.clear();
     net_client_save_t *save = NET_CL_NewSave();
     NET_CL_Swap(save);
-
-    // The host needs a moment to open its socket: the connect is tried
-    // again until the host answers or the run's deadline passes.  The address
-    // is held here, as a connect that gives up lets go of its own hold.
-    kvtest::NetlibSocketPort();  // the program's one UDP socket
-    net_addr_t *server = netlib_module.ResolveAddress(("127.0.0.1:" + std::to_string(port)).c_str());
-    ASSERT_NE(server, nullptr);
-    NET_ReferenceAddress(server);
     const net_connect_data_t data = ConnectData();
     bool connected = false;
     while (!connected && TimeLeft())

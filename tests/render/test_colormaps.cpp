@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/i_threads.h"
+#include "core/m_scope.h"
 #include "core/w_wad.h"
 #include "frame/d_main.h"
 #include "state/d_state.h"
@@ -20,6 +22,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/kept_value.h"
 #include "screens/v_colors.h"
 
 extern int invul_mode;
@@ -42,6 +45,11 @@ std::vector<uint8_t> Colormap(int rows, int salt)
 
 struct ColormapFixture : ::testing::Test
 {
+    // The palettes the program built, put back for the tests after: the
+    // palette code keeps them for as long as its settings stay the same.
+    const kvtest::Kept<pixel32_t **> kept_palettes{palscolors};
+    const kvtest::Kept<pixel32_t *> kept_palette{palcolors};
+    const kvtest::Kept<int> kept_count{num_palettes};
     kvtest::TempDir dir;
     std::vector<uint8_t> playpal = kvtest::MakePlaypal(14);
     std::vector<std::vector<pixel32_t>> pals;
@@ -359,12 +367,11 @@ TEST_F(ColormapFixture, ResourcePackageGivesTheMarkers)
     EXPECT_EQ(colormaps[1][20 * 256 + 77], 77);
 }
 
+// The map is made once a run, at its first call, so the case runs in a
+// child started afresh, whatever an earlier test made it with.
 TEST_F(ColormapFixture, SpriteShadowsAtFullOpacityAreNearBlack)
 {
     Load({});
-    sprite_shadows_tran_pct = 100;
-    R_InitSpriteShadowsColormap();
-    sprite_shadows_tran_pct = 50;
     // The fixture palette's colour nearest to black: (i, 255 - i, 7i & 255)
     // has the smallest i*i + (255-i)^2 + (7i & 255)^2.
     int best = 0;
@@ -379,8 +386,19 @@ TEST_F(ColormapFixture, SpriteShadowsAtFullOpacityAreNearBlack)
             best_d = d;
         }
     }
-    for (int i : {0, 100, 255})
-        EXPECT_EQ(sprite_shadows_colormap[i], best);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    const m_scope_end_t style_back{[style] { GTEST_FLAG_SET(death_test_style, style); }};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sprite_shadows_tran_pct = 100;
+            R_InitSpriteShadowsColormap();
+            std::fprintf(stderr, "shadows %d %d %d\n", sprite_shadows_colormap[0], sprite_shadows_colormap[100],
+                         sprite_shadows_colormap[255]);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "shadows " + std::to_string(best) + " " + std::to_string(best) + " " + std::to_string(best) + "\n");
 }
 
 // Without tables from elsewhere the night-vision and grey maps come from the

@@ -12,6 +12,7 @@
 #include "state/p_info.h"
 #include "actors/p_mobj.h"
 #include "actors/p_player.h"
+#include "core/m_scope.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "frame/d_display.h"
@@ -388,6 +389,11 @@ TEST_F(PSpriteDraw, InvisibilityFuzzAndItsRunOut)
     };
     const drawer_t saved_fuzz = R_DrawFuzzColumn;
     R_DrawFuzzColumn = CountFuzz;
+    const m_scope_end_t put_back{[saved_fuzz] {
+        R_DrawFuzzColumn = saved_fuzz;
+        comp_powerrunout = 0;
+        pspr_invis_translucent = 0;
+    }};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -405,9 +411,6 @@ TEST_F(PSpriteDraw, InvisibilityFuzzAndItsRunOut)
         EXPECT_EQ(Count(GUN_COLOUR) == 0, c.fuzzy || c.map != nullptr);
         EXPECT_EQ(drawn[0].tranmap, c.map);
     }
-    R_DrawFuzzColumn = saved_fuzz;
-    comp_powerrunout = 0;
-    pspr_invis_translucent = 0;
 }
 
 TEST_F(PSpriteDraw, HiddenInOtherViews)

@@ -14,11 +14,13 @@
 #include "core/m_array.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
+#include "core/m_scope.h"
 #include "render/r_data.h"
 #include "render/r_sky.h"
 #include "state/p_records.h"
 #include "support/lump_directory.h"
 #include "support/test_env.h"
+#include "support/kept_value.h"
 #include "world/p_levelsvc.h"
 #include "render/r_settings.h"
 
@@ -325,7 +327,9 @@ TEST_F(SkyTextures, SetupMapsFlatsToSkiesAndAddsForegroundSkies)
                                             {"FLOOR0", kvtest::MakeFlat()},
                                             {"F_SKY2", kvtest::MakeFlat()},
                                             {"F_END", {}}});
-    const int saved_firstflat = firstflat, saved_skyflat = skyflatnum;
+    const m_scope_end_t flats_let_go{[] { W_ResetDirectory(); }};
+    const kvtest::Kept kept_firstflat{firstflat};
+    const kvtest::Kept kept_skyflat{skyflatnum};
     firstflat = W_GetNumForName("F_START") + 1;
     skyflatnum = 7;
     skydefs = Parse(R"({"type": "skydefs", "version": "1.0.0", "data": {
@@ -338,19 +342,14 @@ TEST_F(SkyTextures, SetupMapsFlatsToSkiesAndAddsForegroundSkies)
     sector_list[0].floorpic = 1;
     sector_list[0].ceilingpic = 0;
     sector_list[1].ceilingpic = 1;
-    sector_t *saved_sectors = sectors;
-    const int saved_numsectors = numsectors;
-    sectors = sector_list;
-    numsectors = 2;
-
-    AddLevelsky(0, nullptr);   // the level's own sky
-    P_SetupSkies();
-
-    sectors = saved_sectors;
-    numsectors = saved_numsectors;
-    firstflat = saved_firstflat;
-    skyflatnum = saved_skyflat;
-    W_ResetDirectory();
+    {
+        const kvtest::Kept kept_sectors{sectors};
+        const kvtest::Kept kept_numsectors{numsectors};
+        sectors = sector_list;
+        numsectors = 2;
+        AddLevelsky(0, nullptr);   // the level's own sky
+        P_SetupSkies();
+    }
 
     ASSERT_EQ(array_size(levelskies), 3);
     EXPECT_EQ(sector_list[0].floorpic, 7);

@@ -42,6 +42,7 @@
 #include "support/map_builder.h"
 #include "support/map_loader.h"
 #include "support/test_env.h"
+#include "support/kept_value.h"
 #include "world/p_levelsvc.h"
 #include "world/p_setup.h"
 #include "render/r_tranmap.h"
@@ -250,8 +251,12 @@ kvtest::MapData Hall(bool step, bool grate)
 
 struct SpriteFrames : ::testing::Test
 {
-    // The screen's size goes back with the tables made for it.
+    // The screen's size goes back with the tables made for it, and the
+    // video's clip rows, which the fixture's stand in for.
     video_t saved_video = video;
+    const kvtest::Kept<int *> kept_openings{openings};
+    const kvtest::Kept<int *> kept_lastopening{lastopening};
+    const kvtest::Kept<int> kept_maxopenings{maxopenings};
     kvtest::TempDir dir;
     SpriteNames names;
     std::vector<angle_t> xangles, skyangles;
@@ -667,6 +672,7 @@ TEST_F(SpriteFrames, AQuitSignalledWhileThingsAreDrawnEndsTheFrame)
     EXPECT_EXIT(
         {
             I_ResetSystemState();
+            kvtest::DefaultSignals();
             I_CatchQuitSignals();
             I_ArmQuitAnswer(ReportSprites);
             plain_sprite_loop = DrawVisSpriteLoop;

@@ -329,6 +329,11 @@ TEST_F(ViewCameras, ShakeMovesTheEye)
 {
     player_t &player = Room(128);
     rng_override = 130;  // (130 - 128) mod 3 = 2
+    // The tic before is the last the shake dropped in, whatever tic an
+    // earlier test left the renderer with.
+    shake = 1;
+    leveltime = 99;
+    Chase(player, 0);
     shake = 50;
     leveltime = 100;
     Chase(player, 0);

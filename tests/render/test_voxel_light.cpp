@@ -26,6 +26,7 @@
 #include "render/r_voxel.h"
 #include "state/p_records.h"
 #include "support/kvx_builder.h"
+#include "support/kept_value.h"
 
 namespace test_voxel_light
 {
@@ -46,6 +47,9 @@ constexpr int W = 32, H = 32;
 
 struct VoxelLight : testing::Test
 {
+    // The renderer's own records, which the test's record stands in for
+    // and which the renderer keeps growing: put back for the tests after.
+    const kvtest::Kept<visvoxel_t *> kept_records{visvoxels};
     voxel_t *model = nullptr;
     std::vector<byte> frame8 = std::vector<byte>(W * H);
     std::vector<pixel32_t> frame32 = std::vector<pixel32_t>(W * H);
@@ -154,7 +158,6 @@ struct VoxelLight : testing::Test
         numnodes = 0;
         subsectors = nullptr;
         numsubsectors = 0;
-        visvoxels = nullptr;
         num_visvoxels = 0;
         thing_lighting_mode = 0;
         do_radial_fog = 0;

@@ -32,6 +32,7 @@
 #include "support/lump_directory.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
+#include "support/kept_value.h"
 #include "render/r_tranmap.h"
 
 namespace
@@ -618,6 +619,9 @@ struct VoxelDraw : VoxelModels
         std::fill(frame.begin(), frame.end(), 0);
         num_visvoxels = 1;
         static visvoxel_t record;
+        // The renderer's own records, which it keeps growing, come back
+        // after the drawing.
+        const kvtest::Kept kept_records{visvoxels};
         visvoxels = &record;
         record.model = v;
         record.angle = ANG180;
@@ -637,7 +641,6 @@ struct VoxelDraw : VoxelModels
         vis.tint = -1;
         vis.brightmap = nobrightmap;
         VX_DrawVoxel(&vis);
-        visvoxels = nullptr;
         std::string picture;
         for (int y = 0; y < H; ++y)
         {

@@ -23,6 +23,7 @@
 #include "core/r_tables.h"
 #include "render/r_plane.h"
 #include "render/r_bsp.h"
+#include "support/kept_value.h"
 
 namespace
 {
@@ -54,6 +55,10 @@ int FixedLightIndex(fixed_t, int)
 // (x, y) = x.
 struct WallColumns : testing::Test
 {
+    // The video's clip rows, which the fixture's stand in for, put back for
+    // the tests after.
+    const kvtest::Kept<int *> kept_openings{openings};
+    const kvtest::Kept<int *> kept_lastopening{lastopening};
     video_t saved_video;
     int saved[8];
     fixed_t saved_fixed[6];

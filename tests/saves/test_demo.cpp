@@ -4,6 +4,8 @@
 // the game-start hook to the end of the demo.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -406,7 +408,17 @@ TEST_F(Demo, RecordingSizesNamesAndFooter)
     kvtest::WriteFile(dir_.File("mydemo.lmp"), {1});
 
     const Bytes a = Record(dir_.File("mydemo.lmp"), 203, 200);
-    EXPECT_STREQ(demoname, dir_.File("mydemo-00000.lmp").c_str());
+    // The file is there: the recording is numbered, from where the run's
+    // numbering stands (0 in a fresh run, further after earlier tests).
+    const std::string base = dir_.File("mydemo-");
+    ASSERT_EQ(std::string(demoname).rfind(base, 0), 0u) << demoname;
+    const int number = std::atoi(demoname + base.size());
+    const auto numbered = [&base](int n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%05d.lmp", n);
+        return base + digits;
+    };
+    EXPECT_EQ(demoname, numbered(number));
     const size_t body = 109 + 800 + 1;
     ASSERT_GT(a.size(), body + 12);
     EXPECT_EQ(a[0], 203);
@@ -441,7 +453,7 @@ TEST_F(Demo, RecordingSizesNamesAndFooter)
 
     // The base name of the first recording serves the whole run.
     const Bytes b = Record("ignored", 221, 200);
-    EXPECT_STREQ(demoname, dir_.File("mydemo-00001.lmp").c_str()) << "the counter goes on";
+    EXPECT_EQ(demoname, numbered(number + 1)) << "the counter goes on";
     ASSERT_GT(b.size(), 90u + 1000u + 1u);
     EXPECT_EQ(b[90 + 1000], DEMOMARKER);
     EXPECT_EQ(b[92] | b[93] << 8, 300) << "long tics keep the whole turn";

@@ -9,7 +9,10 @@
 // the exit left once it has written, from an exit function after the
 // writes.  The second signal is known to come before the writes: the
 // writer's write that raises both holds the save until they came, and a
-// shutdown step of the exit waits for it.
+// shutdown step of the exit waits for it.  A child catches the signal it
+// sends whatever the test program inherited (a background job starts with
+// SIGINT ignored), and one that never ends (an exit waiting for a save
+// it never gives up) says so as the run's time runs out.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -152,13 +155,40 @@ void Report()
     std::filesystem::remove_all(game->dir.path, ignored);
 }
 
+// A child still running as the run's time runs out: its exit never ended.
+void NeverEnded(int)
+{
+    static const char said[] = "the child never ended\n";
+    const ssize_t ignored = write(STDERR_FILENO, said, sizeof said - 1);
+    (void)ignored;
+    _exit(3);
+}
+
+// Ends the child with NeverEnded shortly before the run's limit, which no
+// passing case comes near however busy the machine.
+void EndAtTheRunsEnd()
+{
+    struct sigaction action = {};
+    action.sa_handler = NeverEnded;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(static_cast<unsigned>(kvtest::SecondsLeft()));
+}
+
 // The child: the game with an earlier save in its slot, the program's
 // exit steps, its quit signals' handler and its quit armed; then the
-// case, answered as the main loop answers a quit.
+// case, answered as the main loop answers a quit.  The signal it sends
+// reaches the handler even when the test program was started with it
+// ignored.
 [[noreturn]] void RunCase(When when, int sig, int apart)
 {
+    EndAtTheRunsEnd();
     quit_signal = sig;
     apart_ms = apart;
+    if (sig != 0)
+    {
+        signal(sig, SIG_DFL);
+    }
     I_ResetSystemState();
     free(defaultfile);
     defaultfile = strdup(config.c_str());
@@ -200,8 +230,11 @@ void Report()
 // The child of a fatal error while the main loop hands a save's text (as
 // it waits for the writer, which is held until the exit begins, to take
 // pieces): the exit's wait for the saves gives the unfinished save up.
+// The error is raised once, at the hand-over's wait; the exit's own wait
+// goes through the same hook and must wait as the program's does.
 [[noreturn]] void RunFatalWhileHanding(bool asked)
 {
+    EndAtTheRunsEnd();
     quit_signal = 0;
     I_ResetSystemState();
     D_AtExitSteps();
@@ -210,7 +243,10 @@ void Report()
     m_save_write = WriteAtTheQuit;
     save_queue_bytes = 1;
     save_queue_shared = 0;
-    save_wait_begins = [] { I_Error("Out of memory while the save was handed"); };
+    save_wait_begins = [] {
+        save_wait_begins = nullptr;
+        I_Error("Out of memory while the save was handed");
+    };
     snprintf(savedescription, sizeof(savedescription), "%s", "next");
     std::string path = game->path;
     DoSaveGame(path.data(), asked);

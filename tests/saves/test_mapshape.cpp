@@ -10,6 +10,7 @@
 
 #include "actors/p_mobj.h"
 #include "core/d_mode.h"
+#include "core/m_scope.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
 #include "saves/p_mapshape.h"
@@ -135,6 +136,13 @@ TEST(MapShape, TextMapsCountAsTheLoaderCounts)
     gamemode = GAMEMODE_COMMERCIAL;
     demo_version = 221;
     R_PointOnSide = R_PointOnSide_Precise;
+    const m_scope_end_t put_back{[mode, version, side] {
+        W_ResetDirectory();
+        Z_FreeTag(TAG_LEVEL);
+        gamemode = mode;
+        demo_version = version;
+        R_PointOnSide = side;
+    }};
     kvtest::TempDir dir;
     for (const Case &c : cases)
     {
@@ -173,10 +181,6 @@ TEST(MapShape, TextMapsCountAsTheLoaderCounts)
         EXPECT_EQ(shape.numblocks, bmapwidth * bmapheight);
         W_ResetDirectory();
     }
-    Z_FreeTag(TAG_LEVEL);
-    gamemode = mode;
-    demo_version = version;
-    R_PointOnSide = side;
 }
 
 // A text map the loader would refuse is refused by the shape with the

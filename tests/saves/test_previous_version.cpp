@@ -51,6 +51,7 @@
 #include "core/m_config.h"
 #include "core/m_array.h"
 #include "core/z_zone.h"
+#include "core/m_scope.h"
 #include "saves/g_demo.h"
 #include "saves/g_demoread.h"
 #include "saves/g_load.h"
@@ -283,6 +284,26 @@ TEST(PreviousVersion, DemoPlaysToTheSameState)
     consoleplayer = 0;
     std::unique_ptr<kvtest::TicHarness> level;
     demo_level = &level;
+    // The demo and its level go, and the game's hooks and settings come
+    // back, however the test ends.
+    const m_scope_end_t put_back{[&level, &hooks, verbosity_was, version_was] {
+        if (demobuffer)
+        {
+            Z_Free(demobuffer);
+        }
+        demobuffer = nullptr;
+        demo_p = nullptr;
+        demoplayback = singledemo = netdemo = netgame = 0;
+        advancedemo = 0;
+        level.reset();
+        P_ClearActiveCeilings();
+        P_ClearActivePlats();
+        frame_hooks = hooks;
+        verbosity = verbosity_was;
+        demo_version = version_was;
+        longtics = 0;
+        gameaction = GAMEACTION_NONE;
+    }};
     frame_hooks.set_tic_base = [](int) {};
     frame_hooks.update_casual_play = []() {};
     frame_hooks.reload_defaults = [](int) {};
@@ -323,23 +344,6 @@ TEST(PreviousVersion, DemoPlaysToTheSameState)
     }
     EXPECT_EQ(tics, kDemoTics);
     EXPECT_EQ(kvtest::PlayDigest(), kDemoDigest);
-
-    if (demobuffer)
-    {
-        Z_Free(demobuffer);
-    }
-    demobuffer = nullptr;
-    demo_p = nullptr;
-    demoplayback = singledemo = netdemo = netgame = 0;
-    advancedemo = 0;
-    level.reset();
-    P_ClearActiveCeilings();
-    P_ClearActivePlats();
-    frame_hooks = hooks;
-    verbosity = verbosity_was;
-    demo_version = version_was;
-    longtics = 0;
-    gameaction = GAMEACTION_NONE;
 }
 
 

@@ -14,6 +14,7 @@
 #include "core/m_array.h"
 #include "core/m_random.h"
 #include "core/w_wad.h"
+#include "core/m_scope.h"
 #include "render/r_main.h"
 #include "screens/am_map.h"
 #include "screens/hu_stuff.h"
@@ -30,6 +31,7 @@
 #include "support/map_loader.h"
 #include "support/sbardef_builder.h"
 #include "support/test_env.h"
+#include "support/kept_value.h"
 
 extern int show_toggle_messages;
 
@@ -887,6 +889,21 @@ TEST_F(Automap, BatchedFrameEqualsTheFrameDrawnLineByLine)
     thing.y = viewy = 576 << 16;
     const int saved_band_rows = am_band_rows, saved_pos = magic_sector_color_pos;
     const int saved_color = magic_sector_color, saved_mark = magic_sector_mark_color;
+    bool threading = false;
+    // The workers stop and the colours go back however the test ends.
+    const m_scope_end_t put_back{[=, &threading] {
+        if (threading)
+        {
+            I_ShutdownThreading();
+            cvar_worker_threads = -1;
+        }
+        am_band_rows = saved_band_rows;
+        magic_sector = nullptr;
+        magic_sector_color_pos = saved_pos;
+        magic_sector_color = saved_color;
+        magic_sector_mark_color = saved_mark;
+        map_hitboxes = 0;
+    }};
 
     for (int workers : {0, 3})
     {
@@ -894,6 +911,7 @@ TEST_F(Automap, BatchedFrameEqualsTheFrameDrawnLineByLine)
         {
             cvar_worker_threads = workers;
             I_InitThreading();
+            threading = true;
         }
         for (bool tc : {false, true})
         {
@@ -942,14 +960,9 @@ TEST_F(Automap, BatchedFrameEqualsTheFrameDrawnLineByLine)
         {
             I_ShutdownThreading();
             cvar_worker_threads = -1;
+            threading = false;
         }
     }
-    am_band_rows = saved_band_rows;
-    magic_sector = nullptr;
-    magic_sector_color_pos = saved_pos;
-    magic_sector_color = saved_color;
-    magic_sector_mark_color = saved_mark;
-    map_hitboxes = 0;
 }
 
 // --- AMAPDEF ------------------------------------------------------------------
@@ -999,7 +1012,7 @@ TEST_F(AmapDef, ShapesReadAsTheyStandAndAbsentOnesStayEmpty)
     Load(kvtest::JsonLump("automap", "1.0.0",
                           R"({"player": {"lines": [{"x1": 1.5, "y1": -2, "x2": 1e300, "y2": "text"}]},)"
                           R"( "player_cheat": {"no lines": []}, "thing": {"lines": {}}, "key": 3, "extra": {}})"));
-    amdef_t *saved = amdef;
+    const kvtest::Kept kept_amdef{amdef};
     amdef = nullptr;
     AM_LoadAmapDef();
     ASSERT_NE(amdef, nullptr);
@@ -1020,13 +1033,12 @@ TEST_F(AmapDef, ShapesReadAsTheyStandAndAbsentOnesStayEmpty)
     f_h = video.height;
     AM_drawLineCharacter(amdef->key, array_size(amdef->key), 0, 100, 0, 0);
     EXPECT_EQ(frame.WrittenOutside(0, 0, 0, 0, 9), "");
-    amdef = saved;
 }
 
 TEST_F(AmapDef, ThePackageLumpLoadsAllFourShapesQuietly)
 {
     kvtest::LoadPackageAnd({});
-    amdef_t *saved = amdef;
+    const kvtest::Kept kept_amdef{amdef};
     amdef = nullptr;
     testing::internal::CaptureStderr();
     AM_LoadAmapDef();
@@ -1036,7 +1048,6 @@ TEST_F(AmapDef, ThePackageLumpLoadsAllFourShapesQuietly)
     {
         EXPECT_GE(array_size(shape), 3);
     }
-    amdef = saved;
 }
 
 // --- Colours ------------------------------------------------------------------

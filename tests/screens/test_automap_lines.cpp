@@ -12,6 +12,7 @@
 
 #include "core/i_threads.h"
 #include "core/m_array.h"
+#include "core/m_scope.h"
 #include "render/r_main.h"
 #include "screens/am_map.h"
 #include "state/d_state.h"
@@ -424,12 +425,27 @@ TEST_F(AutomapLines, BatchedLinesEqualDrawingThemOneByOne)
         {480, 64, 37, 51, 201, 97},
     };
     const int saved_band_rows = am_band_rows;
+    bool threading = false;
+    // The workers stop and the lists go however the test ends.
+    const m_scope_end_t put_back{[saved_band_rows, &threading] {
+        if (threading)
+        {
+            I_ShutdownThreading();
+            cvar_worker_threads = -1;
+        }
+        for (batch_list_t &list : batch_test_lists)
+        {
+            AM_FreeBatchList(list);
+        }
+        am_band_rows = saved_band_rows;
+    }};
     for (int workers : {0, 3})
     {
         if (workers > 0)
         {
             cvar_worker_threads = workers;
             I_InitThreading();
+            threading = true;
         }
         for (const WindowCase &c : cases)
         {
@@ -488,13 +504,9 @@ TEST_F(AutomapLines, BatchedLinesEqualDrawingThemOneByOne)
         {
             I_ShutdownThreading();
             cvar_worker_threads = -1;
+            threading = false;
         }
     }
-    for (batch_list_t &list : batch_test_lists)
-    {
-        AM_FreeBatchList(list);
-    }
-    am_band_rows = saved_band_rows;
 }
 
 TEST_F(AutomapLines, WuDotBlendsByWeightAtBothDepths)

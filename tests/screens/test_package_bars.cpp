@@ -43,6 +43,7 @@
 #include "core/m_random.h"
 #include "core/w_wad.h"
 #include "core/z_zone.h"
+#include "core/m_scope.h"
 #include "frame/g_level.h"
 #include "frame/m_settings.h"
 #include "render/r_main.h"
@@ -62,6 +63,7 @@
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "support/wi_world.h"
+#include "support/kept_value.h"
 
 extern int hud_level_stats, hud_level_time, hud_player_coords, hud_power_timers, hud_command_history,
     hud_map_announce;
@@ -823,7 +825,8 @@ TEST(PackageBars, LevelTitleShowsOnTheAutomapInEitherMode)
 {
     PackageWorld package;
     package.world.Screen(200);
-    const frame_hooks_t saved_hooks = frame_hooks;
+    const kvtest::Kept kept_hooks{frame_hooks};
+    const m_scope_end_t automap_off{[] { automapactive = automapoverlay = 0; }};
     frame_hooks.level_title = LongTitle;
     ST_ResetTitle();
     struct Map
@@ -843,8 +846,6 @@ TEST(PackageBars, LevelTitleShowsOnTheAutomapInEitherMode)
             EXPECT_EQ(title->visible && LinesShown(title) == 1, m.active != 0) << "bar " << blocks << ", " << m.name;
         }
     }
-    automapactive = automapoverlay = 0;
-    frame_hooks = saved_hooks;
 }
 
 // --- Nothing overlaps, nothing leaves the screen ----------------------------------------------

@@ -40,6 +40,7 @@
 #include "support/sbar_world.h"
 #include "support/sbardef_builder.h"
 #include "support/wad_builder.h"
+#include "support/kept_value.h"
 #include "actors/p_deh.h"
 
 extern int optional_sounds[24];
@@ -517,7 +518,7 @@ TEST(StatusBarLayout, LinesTakeTheColumnsOfTheirGlyphs)
     font.monowidth = 7;
     font.maxheight = 8;
     font.characters['X' - 33] = font.characters['1' - 33] = Patch(7, 8);
-    const int saved_shadows = hud_menu_shadows;
+    const kvtest::Kept kept_shadows{hud_menu_shadows};
     hud_menu_shadows = 0;
     sbe_widget_t widget{};
     widget.type = SBW_COORDINATES;
@@ -575,7 +576,6 @@ TEST(StatusBarLayout, LinesTakeTheColumnsOfTheirGlyphs)
     EXPECT_EQ(box.y1, 31);
     EXPECT_EQ(next.y0, 34);
     EXPECT_EQ(next.y1, 45);
-    hud_menu_shadows = saved_shadows;
     array_free(widget.lines);
     FreeGlyphs(font);
 }

@@ -24,6 +24,7 @@
 #include "state/info_sounds.h"
 #include "support/fake_sound_module.h"
 #include "support/wi_world.h"
+#include "support/kept_value.h"
 
 namespace
 {
@@ -410,7 +411,7 @@ TEST(IntermissionMusic, EditionTrackAtTheFirstTic)
     for (const gamemode_t mode : {GAMEMODE_REGISTERED, GAMEMODE_COMMERCIAL})
     {
         kvtest::IntermissionWorld world;
-        const int saved = nomusicparm;
+        const kvtest::Kept kept_nomusic{nomusicparm};
         nomusicparm = 1;
         gamemode = mode;
         current_musicnum = -1;
@@ -422,7 +423,6 @@ TEST(IntermissionMusic, EditionTrackAtTheFirstTic)
         current_musicnum = -1;
         world.Tics(1);
         EXPECT_EQ(current_musicnum, -1);
-        nomusicparm = saved;
     }
 }
 

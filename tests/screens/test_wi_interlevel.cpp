@@ -19,6 +19,7 @@
 #include "support/interlevel_builder.h"
 #include "support/sbardef_builder.h"
 #include "support/wi_world.h"
+#include "support/kept_value.h"
 #include "world/g_umapinfo.h"
 
 namespace test_wi_interlevel
@@ -317,7 +318,7 @@ TEST(InterlevelDrawing, DefinedBackgroundOrTheOrdinaryOneWhenRefused)
 {
     World world({{"ILSAMPLE", kvtest::SampleInterlevel()},
                  {"ILVERS", kvtest::JsonLump("interlevel", "1.0.1", R"({"music": "M", "backgroundimage": "B"})")}});
-    const int saved = nomusicparm;
+    const kvtest::Kept kept_nomusic{nomusicparm};
     nomusicparm = 1;
     {
         mapinfo_t last{}, next{};
@@ -344,7 +345,6 @@ TEST(InterlevelDrawing, DefinedBackgroundOrTheOrdinaryOneWhenRefused)
         // While the record exists the built-in animations stay hidden.
         EXPECT_EQ(world.Index(226, 106), kvtest::WI_MAP) << refused;
     }
-    nomusicparm = saved;
 }
 
 TEST(InterlevelMusic, DefinitionMusicAndAMissingLump)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/m_scope.h"
 #include "actors/p_mobj.h"
 #include "actors/p_user.h"
 #include "frame/d_loop.h"
@@ -89,6 +90,17 @@ TEST(IntermissionBetweenLevels, ExitCountSkipAndTheNextLevel)
     const kvtest::KeptInts level{&gameepisode, &gamemap, &leveltime, &totalleveltimes,
                                  &totalkills, &totalitems, &totalsecret, &gametic};
     const std::string saved_title = title_string;
+    ticcmd_t *const saved_netcmds = netcmds;
+    const m_scope_end_t put_back{[saved_music, saved_sfx, saved_title, saved_netcmds] {
+        // The level goes with the test.
+        kvtest::ResetLevelMemory();
+        gameaction = GAMEACTION_NONE;
+        netcmds = saved_netcmds;
+        nomusicparm = saved_music;
+        nosfxparm = saved_sfx;
+        std::snprintf(title_string, sizeof(title_string), "%s", saved_title.c_str());
+        kvtest::EndAnnouncement(); // the second level's title would show on the next frames
+    }};
     nomusicparm = nosfxparm = 1;
     gamemode = GAMEMODE_COMMERCIAL;
     frame_hooks.world_done = world.saved_world_done;   // the game flow's own
@@ -97,7 +109,6 @@ TEST(IntermissionBetweenLevels, ExitCountSkipAndTheNextLevel)
     kvtest::ResetLevelMemory();
     players[0].mo = nullptr;
     // The players' commands are the test's (no tic buffer).
-    ticcmd_t *const saved_netcmds = netcmds;
     netcmds = nullptr;
 
     G_InitNew(SKILL_3, 1, 1);
@@ -148,13 +159,4 @@ TEST(IntermissionBetweenLevels, ExitCountSkipAndTheNextLevel)
     EXPECT_EQ(gamestate, GAMESTATE_LEVEL);
     EXPECT_EQ(gamemap, 2);
     EXPECT_EQ(wi_inited, 0);
-
-    // The level goes with the test.
-    kvtest::ResetLevelMemory();
-    gameaction = GAMEACTION_NONE;
-    netcmds = saved_netcmds;
-    nomusicparm = saved_music;
-    nosfxparm = saved_sfx;
-    std::snprintf(title_string, sizeof(title_string), "%s", saved_title.c_str());
-    kvtest::EndAnnouncement(); // the second level's title would show on the next frames
 }

@@ -12,6 +12,7 @@
 
 #include "actors/p_cheats.h"
 #include "core/m_array.h"
+#include "core/m_scope.h"
 #include "render/r_main.h"
 #include "render/r_settings.h"
 #include "state/d_state.h"
@@ -21,6 +22,7 @@
 #include "screens/st_stuff.h"
 #include "state/v_screen.h"
 #include "support/hud_fixture.h"
+#include "support/kept_value.h"
 #include "world/p_setup.h"
 
 extern int hud_level_stats, hud_stats_format, hud_stats_format_map, hud_stats_kills, hud_stats_items,
@@ -339,8 +341,11 @@ TEST_F(Widgets, RenderStatisticsWrapWhereTheyDoNotFit)
     rendered_vissprites = 1234;
     rendered_segs = 12345;
     rendered_visplanes = 345;
-    const int saved_base = video.base_width, saved_delta = video.wide_delta, saved_shift = st_wide_shift;
-    const int saved_voxels = voxels_rendering;
+    const kvtest::Kept kept_base{video.base_width};
+    const kvtest::Kept kept_delta{video.wide_delta};
+    const kvtest::Kept kept_shift{st_wide_shift};
+    const kvtest::Kept kept_voxels{voxels_rendering};
+    const m_scope_end_t stats_off{[] { players[0].cheats &= ~PLAYER_CHEAT_RENDERSTATS; }};
     voxels_rendering = 0;
     auto at_width = [&](int base_width, int shift) {
         video.base_width = base_width;
@@ -403,11 +408,6 @@ TEST_F(Widgets, RenderStatisticsWrapWhereTheyDoNotFit)
         }
         EXPECT_EQ(at, text.size());
     }
-    video.base_width = saved_base;
-    video.wide_delta = saved_delta;
-    st_wide_shift = saved_shift;
-    voxels_rendering = saved_voxels;
-    players[0].cheats &= ~PLAYER_CHEAT_RENDERSTATS;
 }
 
 // Allocation hooks of the address sanitizer's allocator, when it is linked.

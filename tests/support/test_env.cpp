@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,10 +38,15 @@ TempDir::TempDir()
         throw std::runtime_error("mkdtemp failed: " + std::string(strerror(errno)));
     }
     path = buf.data();
+    maker = getpid();
 }
 
 TempDir::~TempDir()
 {
+    if (getpid() != maker)
+    {
+        return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
 }
@@ -137,8 +143,39 @@ ScopedEnv::~ScopedEnv()
 namespace
 {
 
-// The program's start, taken as its objects are made (before main).
-const std::chrono::steady_clock::time_point run_start = std::chrono::steady_clock::now();
+// The program's start, taken as its objects are made (before main), and
+// the start its parent passed down (KV_TEST_RUN_START, nanoseconds of the
+// system-wide steady clock).  A death test's child, which runs the program
+// again, counts ctest's limit from its parent's start: its waits end
+// before ctest ends the parent, whenever in the case it was started.
+std::string inherited_start;
+const std::chrono::steady_clock::time_point run_start = [] {
+    const auto now = std::chrono::steady_clock::now();
+    if (const char *given = getenv("KV_TEST_RUN_START"))
+    {
+        inherited_start = given;
+    }
+    setenv("KV_TEST_RUN_START", std::to_string(now.time_since_epoch().count()).c_str(), 1);
+    return now;
+}();
+
+// The start a limit given by ctest counts from.
+std::chrono::steady_clock::time_point CaseStart()
+{
+    if (GTEST_FLAG_GET(internal_run_death_test).empty() || inherited_start.empty())
+    {
+        return run_start;
+    }
+    char *end = nullptr;
+    errno = 0;
+    const long long ticks = std::strtoll(inherited_start.c_str(), &end, 10);
+    const std::chrono::steady_clock::time_point parent{std::chrono::steady_clock::duration(ticks)};
+    if (errno != 0 || end == inherited_start.c_str() || *end != '\0' || parent > run_start)
+    {
+        return run_start;
+    }
+    return parent;
+}
 
 } // namespace
 
@@ -148,13 +185,16 @@ std::chrono::steady_clock::time_point RunDeadline()
     // limit from their number.
     static const std::chrono::steady_clock::time_point deadline = [] {
         long limit = 0;
+        std::chrono::steady_clock::time_point start = run_start;
         const char *given = getenv("KV_TEST_TIME_LIMIT");
         if (given != nullptr && given[0] != '\0')
         {
             limit = std::strtol(given, nullptr, 10);
+            start = CaseStart();
         }
         if (limit <= 0)
         {
+            start = run_start;
             // A program with no test to run is a benchmark run by hand,
             // whose waits last as long as it runs.
             const int tests = testing::UnitTest::GetInstance()->test_to_run_count();
@@ -162,7 +202,7 @@ std::chrono::steady_clock::time_point RunDeadline()
         }
         // A week stands for no limit, and keeps the sum in the clock's range.
         limit = std::min(limit, 7L * 24 * 3600);
-        return run_start + std::chrono::seconds(std::max(limit - RUN_END_MARGIN_SECONDS, 1L));
+        return start + std::chrono::seconds(std::max(limit - RUN_END_MARGIN_SECONDS, 1L));
     }();
     return deadline;
 }
@@ -171,6 +211,54 @@ int SecondsLeft()
 {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(RunDeadline() - std::chrono::steady_clock::now());
     return (int)std::max<long long>(left.count(), 1);
+}
+
+void DefaultSignals()
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGCHLD})
+    {
+        struct sigaction now = {};
+        if (sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN)
+        {
+            signal(sig, SIG_DFL);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+namespace
+{
+
+bool Ignored(int sig)
+{
+    struct sigaction now = {};
+    return sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+}
+
+bool AtDefault(int sig)
+{
+    struct sigaction now = {};
+    return sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+}
+
+} // namespace
+
+SignalNotIgnored::SignalNotIgnored(int sig) : sig_(sig), was_ignored_(Ignored(sig))
+{
+    if (was_ignored_)
+    {
+        signal(sig_, SIG_DFL);
+    }
+}
+
+SignalNotIgnored::~SignalNotIgnored()
+{
+    if (was_ignored_ && AtDefault(sig_))
+    {
+        signal(sig_, SIG_IGN);
+    }
 }
 
 namespace
@@ -253,6 +341,9 @@ pid_t StartChild(const std::vector<std::string> &argv, const std::vector<std::st
 
     if (pid == 0)
     {
+        // A test's SIGTERM ends the child, whatever the test program
+        // inherited.
+        DefaultSignals();
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
         {

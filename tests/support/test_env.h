@@ -15,7 +15,10 @@ namespace kvtest
 {
 
 // A fresh folder under the system temporary folder, removed recursively
-// when the object goes out of scope.
+// when the object goes out of scope, by the process that made it only: a
+// forked child (a death test) that ends by exit() runs the destructors of
+// the folders it copied, a static one's too, and must not pull them away
+// from the process that goes on with them.
 struct TempDir
 {
     TempDir();
@@ -24,6 +27,7 @@ struct TempDir
     TempDir &operator=(const TempDir &) = delete;
 
     std::string path;
+    pid_t maker;
 
     // path + "/" + name (the file is not created).
     std::string File(std::string_view name) const;
@@ -71,9 +75,10 @@ std::string RegexQuote(const std::string &text);
 // KV_TEST_SECONDS_A_TEST for each test it runs, and a benchmark program run
 // by hand has no deadline.  The deadline, counted from the program's start,
 // falls RUN_END_MARGIN_SECONDS before that limit, so that a wait that runs
-// out fails with its own message before ctest ends the process.  A wait
-// ends as soon as its point is reached, so an idle machine does not pay for
-// the room.
+// out fails with its own message before ctest ends the process (a death
+// test's child counts ctest's limit from its parent's start).  A wait ends
+// as soon as its point is reached, so an idle machine does not pay for the
+// room.
 constexpr int RUN_END_MARGIN_SECONDS = 30;
 std::chrono::steady_clock::time_point RunDeadline();
 
@@ -94,8 +99,9 @@ struct ProcessResult
 
 // Runs argv[0] (searched in PATH when it has no slash) with the current
 // environment plus the "NAME=value" entries of extra_env (which override),
-// in cwd when it is not empty.  Standard input is /dev/null.  A child still
-// running at RunDeadline() is killed (a test failure).
+// in cwd when it is not empty.  Standard input is /dev/null, and the
+// signals DefaultSignals names are neither ignored nor blocked.  A child
+// still running at RunDeadline() is killed (a test failure).
 ProcessResult RunProcess(const std::vector<std::string> &argv,
                          const std::vector<std::string> &extra_env = {},
                          const std::string &cwd = "");
@@ -110,6 +116,32 @@ ProcessResult RunProcessUntil(const std::vector<std::string> &argv, const std::v
 // is stopped as RunProcessUntil does when marker is not empty, and killed
 // at RunDeadline().
 ProcessResult CollectChild(pid_t pid, int out_fd, int err_fd, const std::string &marker = "");
+
+// Gives SIGINT, SIGTERM, SIGQUIT, SIGPIPE and SIGCHLD, where ignored, their
+// default dispositions, and blocks none, as a program started from a
+// terminal has them, whatever the test program inherited (a background job
+// starts with SIGINT ignored, nohup SIGQUIT too): for a child process,
+// before the handler a signal it is sent is meant for is installed.  A
+// handler in place (SDL's, copied by a fork) is kept.
+void DefaultSignals();
+
+// A signal the test program was started with ignored, given its default
+// disposition for a scope, so that a handler installed in it catches what a
+// test sends (SDL installs its own for SIGINT and SIGTERM only where they
+// have their default); ignored again after, unless a handler is still in
+// place.  A signal not ignored is left as it is.
+class SignalNotIgnored
+{
+  public:
+    explicit SignalNotIgnored(int sig);
+    ~SignalNotIgnored();
+    SignalNotIgnored(const SignalNotIgnored &) = delete;
+    SignalNotIgnored &operator=(const SignalNotIgnored &) = delete;
+
+  private:
+    int sig_;
+    bool was_ignored_ = false;
+};
 
 // $KV_TEST_BINARY_DIR: the build folder with the programs.
 std::string BuildDir();

@@ -154,14 +154,19 @@ TEST_F(Input, PointerMotionIntoAnotherCellAsksForARedraw)
     TXT_MouseCell(&x, &y);
     EXPECT_EQ(x, 79);
     EXPECT_EQ(y, 24);
+    // The input sees a motion in this cell first, whatever cell an earlier
+    // test left it with.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    SDL_PushEvent(&motion);
+    TXT_GetChar();
     MovePointerToCell(10, 3);
     TXT_MouseCell(&x, &y);
     ASSERT_EQ(x, 10);
     ASSERT_EQ(y, 3);
 
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
     SDL_PushEvent(&motion);
     EXPECT_EQ(TXT_GetChar(), 0);
     SDL_PushEvent(&motion);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
 #include <SDL2/SDL.h>
 
+#include "support/test_env.h"
 #include "textui/txt_desktop.h"
 #include "textui/txt_main.h"
 #include "textui/txt_widget.h"
@@ -26,6 +28,9 @@ class TextScreen : public testing::Test
   protected:
     void SetUp() override;
     void TearDown() override;
+    // SDL, started for each test, turns a test's SIGTERM into a quit
+    // request, whatever the test program was started with.
+    kvtest::SignalNotIgnored term{SIGTERM};
 };
 
 // Queues input events as SDL would deliver them.

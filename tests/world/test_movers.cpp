@@ -20,6 +20,7 @@
 #include "render/r_data.h"
 #include "support/map_builder.h"
 #include "support/tic_harness.h"
+#include "support/kept_value.h"
 #include "saves/g_demo.h"
 #include "world/p_setup.h"
 #include "world/p_spec.h"
@@ -507,8 +508,8 @@ TEST_F(Movers, RaiseToTheShortestLowerTexture)
 {
     // Textures 1 to 3 are 64, 24 and 100 units tall.
     fixed_t heights[] = {16 * U, 64 * U, 24 * U, 100 * U};
-    fixed_t *saved_heights = textureheight;
-    const int saved_count = numtextures;
+    const kvtest::Kept kept_heights{textureheight};
+    const kvtest::Kept kept_count{numtextures};
     textureheight = heights;
     numtextures = 4;
     for (int model : {0, 1})
@@ -529,8 +530,6 @@ TEST_F(Movers, RaiseToTheShortestLowerTexture)
         // With comp_model, texture 0 counts too (16 units).
         EXPECT_EQ(reinterpret_cast<floormover_t *>(sectors[1].floordata)->floordestheight, (model ? 24 : 32) * U);
     }
-    textureheight = saved_heights;
-    numtextures = saved_count;
 }
 
 TEST_F(Movers, FloorsThatChangeFlatAndSpecial)
