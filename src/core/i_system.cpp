@@ -36,11 +36,6 @@ char **myargv;
 
 print_level_t verbosity = PRINT_INFO;
 
-// -1 not yet known, 0 not a terminal, 1 both standard output and standard
-// error are terminals.  Atomic: the message boxes ask for it outside the
-// console's lock, and whoever asks first computes the same answer.
-static std::atomic<int> terminal_state{-1};
-
 // 1 when the last console output ended a line.
 static int whole_line = 1;
 
@@ -118,13 +113,12 @@ static void SetWatchdogTimer(unsigned ms)
     setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
+// Whether both standard output and standard error are terminals, asked
+// at each message: output sent elsewhere since the last one (a log taken
+// over the descriptors) is never coloured.
 static bool BothTerminals(void)
 {
-    if (terminal_state.load() < 0)
-    {
-        terminal_state.store((isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) ? 1 : 0);
-    }
-    return terminal_state.load() == 1;
+    return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
 }
 
 static bool NoGuiArgument(void)
@@ -473,7 +467,6 @@ void I_ResetSystemState(void)
 {
     // A lock another thread of the parent held stays held in the child.
     print_lock = PTHREAD_MUTEX_INITIALIZER;
-    terminal_state = -1;
     whole_line = 1;
     errmsg[0] = '\0';
     exit_refused = false;
