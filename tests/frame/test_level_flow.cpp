@@ -563,19 +563,7 @@ void (*start_refused_level)(void);
 
 void TellTheConfigurationsCrosshair(void)
 {
-    std::string crosshair = "none";
-    if (FILE *f = fopen(refused_config.c_str(), "r"))
-    {
-        char line[256];
-        while (fgets(line, sizeof line, f))
-        {
-            if (strncmp(line, "hud_crosshair ", 14) == 0)
-            {
-                crosshair = std::to_string(atoi(line + 14 + strspn(line + 14, " ")));
-            }
-        }
-        fclose(f);
-    }
+    const std::string crosshair = kvtest::ConfigNumber(refused_config, "hud_crosshair");
     fprintf(stderr, "crosshair %s\n", crosshair.c_str());
 }
 

@@ -116,19 +116,7 @@ void ExitBegins()
 // with the report (the child never returns to remove it).
 void Report()
 {
-    std::string crosshair = "none";
-    if (FILE *f = fopen(config.c_str(), "r"))
-    {
-        char line[256];
-        while (fgets(line, sizeof line, f))
-        {
-            if (strncmp(line, "hud_crosshair ", 14) == 0)
-            {
-                crosshair = std::to_string(atoi(line + 14 + strspn(line + 14, " ")));
-            }
-        }
-        fclose(f);
-    }
+    const std::string crosshair = kvtest::ConfigNumber(config, "hud_crosshair");
     std::string slot = "none";
     const std::vector<uint8_t> file = kvtest::ReadFile(game->path);
     if (file == earlier)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -75,6 +76,25 @@ std::string WriteFile(const std::string &path, const std::vector<uint8_t> &data)
         throw std::runtime_error("cannot write " + path);
     }
     return path;
+}
+
+std::string ConfigNumber(const std::string &path, const std::string &key)
+{
+    std::string number = "none";
+    const std::string head = key + " ";
+    if (FILE *f = fopen(path.c_str(), "r"))
+    {
+        char line[256];
+        while (fgets(line, sizeof line, f))
+        {
+            if (strncmp(line, head.c_str(), head.size()) == 0)
+            {
+                number = std::to_string(atoi(line + head.size() + strspn(line + head.size(), " ")));
+            }
+        }
+        fclose(f);
+    }
+    return number;
 }
 
 std::vector<uint8_t> ReadFile(const std::string &path)

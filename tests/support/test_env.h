@@ -40,6 +40,10 @@ std::string WriteFile(const std::string &path, const std::vector<uint8_t> &data)
 // The whole content of a file; empty when it cannot be read (the failure is
 // reported).
 std::vector<uint8_t> ReadFile(const std::string &path);
+// The number a configuration file's line "<key> <number>" holds, in
+// decimal, or "none" when the file or the line is missing: what a child
+// reports of the configuration its exit wrote.
+std::string ConfigNumber(const std::string &path, const std::string &key);
 
 // The bytes of a stream from where it stands to its end, read in one piece
 // as far as its size is known (a fixture's sound font takes a moment byte
