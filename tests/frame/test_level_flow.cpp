@@ -32,6 +32,7 @@
 #include "support/command_line.h"
 #include "support/lump_directory.h"
 #include "support/play_level.h"
+#include "support/players_exit.h"
 #include "support/test_env.h"
 #include "support/wad_builder.h"
 #include "actors/p_mobj.h"
@@ -569,12 +570,7 @@ void TellTheConfigurationsCrosshair(void)
 
 [[noreturn]] void RunRefusedAtALevelsSetUp(void (*refuse)(int, int))
 {
-    I_ResetSystemState();
-    free(defaultfile);
-    defaultfile = strdup(refused_config.c_str());
-    M_LoadDefaults();
-    hud_crosshair = 3; // the player's
-    D_AtExitSteps();
+    kvtest::StartWithThePlayersExit(refused_config);
     I_AtExitPrio(TellTheConfigurationsCrosshair, true, "TellTheConfigurationsCrosshair", 3);
     setup_level_hook = refuse;
     D_RunProgram(start_refused_level);

@@ -38,6 +38,7 @@
 #include "screens/st_settings.h"
 #include "support/json_tree.h"
 #include "support/save_game.h"
+#include "support/players_exit.h"
 #include "support/test_env.h"
 
 namespace test_exit_writes
@@ -177,12 +178,7 @@ void EndAtTheRunsEnd()
     {
         signal(sig, SIG_DFL);
     }
-    I_ResetSystemState();
-    free(defaultfile);
-    defaultfile = strdup(config.c_str());
-    M_LoadDefaults();
-    hud_crosshair = 3; // the player's
-    D_AtExitSteps();
+    kvtest::StartWithThePlayersExit(config);
     I_AtExitPrio(ExitBegins, true, "ExitBegins", 0);
     I_AtExitPrio(ShutDownAfterTheSecondSignal, true, "ShutDownAfterTheSecondSignal", 1);
     I_AtExitPrio(Report, true, "Report", 3);
